@@ -1,0 +1,23 @@
+// Host entry point: reads the host options, then starts the console program.
+#include "Console/Host/HostOptions.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    HostOptions& options = GetHostOptions();
+    std::string error;
+    if (!ParseHostOptions(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "game: %s\n%s", error.c_str(), HostOptionsUsage());
+        return 64;
+    }
+    if (options.help)
+    {
+        std::fputs(HostOptionsUsage(), stdout);
+        return 0;
+    }
+    std::printf("game: disc '%s', flash '%s', %d frames\n", options.discRoot.c_str(),
+                options.flashRoot.c_str(), options.frames);
+    return 0;
+}

@@ -1,0 +1,45 @@
+# make run  - install what is missing, build, build the demo disc, run the game headless on it
+# make test - install what is missing, build with sanitizers, run every test (what CI runs)
+# make bench - build optimised and run the benchmarks
+# make tsan  - build and run the tests under ThreadSanitizer
+# make fuzz  - build the libFuzzer targets with clang
+
+JOBS ?= $(shell nproc)
+RUN_ARGS ?= --frames 300 --fixed-dt 0.0333333
+
+.PHONY: run test bench tsan fuzz deps clean
+
+deps:
+	@scripts/install-deps
+
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
+	  --shots build/release/shots $(RUN_ARGS)
+
+test: deps
+	@start=$$(date +%s); \
+	cmake --preset ci >/dev/null && cmake --build --preset ci -j $(JOBS) || exit 1; \
+	built=$$(date +%s); \
+	ctest --preset ci -j $(JOBS); status=$$?; \
+	done=$$(date +%s); \
+	echo "build: $$((built - start)) s, tests: $$((done - built)) s"; \
+	exit $$status
+
+bench: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target zav_bench
+	build/release/bin/zav_bench
+
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+clean:
+	rm -rf build
