@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -377,6 +379,7 @@ TEST(OSFatalTest, HookReceivesTheTextAndColours)
 
 TEST(OSFatalTest, DefaultHookWritesToStderrAndExitsWithItsOwnCode)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the stand-in runs threads of its own
     EXPECT_EXIT(OSFatal(GXColor{}, GXColor{}, "disc on fire"), ::testing::ExitedWithCode(OS_FATAL_EXIT_CODE),
                 "disc on fire");
 }
@@ -413,6 +416,7 @@ TEST(OSExitTest, EachWayOutReportsItsKindAndCode)
 
 TEST(OSExitTest, DefaultHookExitsWithTheResetAndPowerCodes)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the stand-in runs threads of its own
     EXPECT_EXIT(OSRestart(0), ::testing::ExitedWithCode(2), "");
     EXPECT_EXIT(OSShutdownSystem(), ::testing::ExitedWithCode(3), "");
 }
@@ -445,6 +449,39 @@ TEST(OSLockedCache, EnableAndDisableAreRecorded)
     EXPECT_TRUE(LCIsEnabled());
     LCDisable();
     EXPECT_FALSE(LCIsEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Signals go to a child process: the parent's own handling must stay untouched.
+void ExitFromReset() { std::_Exit(5); }
+
+TEST(OSSignals, SecondInterruptEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the stand-in runs threads of its own
+    EXPECT_EXIT(
+        {
+            OSInstallHostSignalHandlers();
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}
+
+TEST(OSSignals, InterruptBecomesAResetRequest)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OSSetResetCallback(ExitFromReset);
+            OSInstallHostSignalHandlers();
+            std::raise(SIGINT);
+            OSSleepTicks(OSSecondsToTicks(10.0)); // the callback ends the process long before
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(5), "");
 }
 
 } // namespace
