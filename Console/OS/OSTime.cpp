@@ -41,7 +41,8 @@ int64_t TicksToNanoseconds(OSTime ticks)
 {
     if (ticks <= 0)
         return 0;
-    return ticks / 243 * 4000 + (ticks % 243) * 4000 / 243;
+    // Rounded up, so that a sleep never ends before the tick it was meant for.
+    return ticks / 243 * 4000 + ((ticks % 243) * 4000 + 242) / 243;
 }
 
 } // namespace OSInternal
