@@ -20,7 +20,8 @@ struct OSAlarmImpl
     OSAlarmImpl* next = nullptr; // in the schedule, ordered by fire time
 };
 
-namespace {
+namespace
+{
 
 class AlarmSchedule
 {
@@ -73,6 +74,10 @@ public:
         OSAlarmHandler handler;
         OSAlarm* owner;
         OSAlarmImpl* alarm;
+        // A handler may advance the virtual clock itself; the outer handler
+        // stays marked as running once the inner ones are done.
+        OSAlarmImpl* outerRunning;
+        std::thread::id outerThread;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             alarm = m_head;
@@ -97,14 +102,16 @@ public:
                 OSInternal::RaiseVirtualTime(fired);
             handler = alarm->handler;
             owner = alarm->owner;
+            outerRunning = m_running;
+            outerThread = m_runningThread;
             m_running = alarm;
             m_runningThread = std::this_thread::get_id();
         }
         if (handler)
             handler(owner);
         std::lock_guard<std::mutex> guard(m_lock);
-        m_running = nullptr;
-        m_runningThread = std::thread::id();
+        m_running = outerRunning;
+        m_runningThread = outerThread;
         m_changed.notify_all();
         return true;
     }
@@ -148,7 +155,8 @@ private:
                     const OSTime now = OSGetTime();
                     if (m_head->fireTime <= now)
                         break;
-                    const auto wait = std::chrono::nanoseconds(OSInternal::TicksToNanoseconds(m_head->fireTime - now));
+                    const auto wait =
+                        std::chrono::nanoseconds(OSInternal::TicksToNanoseconds(m_head->fireTime - now));
                     m_changed.wait_for(guard, wait);
                 }
             }
@@ -181,14 +189,20 @@ OSAlarmImpl* ImplOf(OSAlarm* alarm)
 
 } // namespace
 
-namespace OSInternal {
+namespace OSInternal
+{
 
 void RunVirtualAlarms(OSTime until)
 {
-    while (AlarmSchedule::Instance().RunOneDue(until, true)) {}
+    while (AlarmSchedule::Instance().RunOneDue(until, true))
+    {
+    }
 }
 
-void NotifyClockModeChanged() { AlarmSchedule::Instance().Wake(); }
+void NotifyClockModeChanged()
+{
+    AlarmSchedule::Instance().Wake();
+}
 
 } // namespace OSInternal
 
@@ -214,7 +228,8 @@ void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHand
         return;
     if (period <= 0)
     {
-        std::fprintf(stderr, "OSSetPeriodicAlarm: period %lld is not positive\n", static_cast<long long>(period));
+        std::fprintf(stderr, "OSSetPeriodicAlarm: period %lld is not positive\n",
+                     static_cast<long long>(period));
         return;
     }
     // A start that is not in the future means the first period boundary after now.
@@ -248,4 +263,7 @@ void OSSetAlarmUserData(OSAlarm* alarm, void* data)
         alarm->userData = data;
 }
 
-void* OSGetAlarmUserData(const OSAlarm* alarm) { return alarm ? alarm->userData : nullptr; }
+void* OSGetAlarmUserData(const OSAlarm* alarm)
+{
+    return alarm ? alarm->userData : nullptr;
+}

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 struct Arena
 {

@@ -8,9 +8,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // State shared by the record and its host thread; freed by whichever lets go last.
 struct ThreadCore
@@ -69,7 +71,10 @@ void ThreadEntry(OSThread* record, ThreadCore* core)
     Release(core);
 }
 
-bool ValidPriority(OSPriority p) { return p >= OS_PRIORITY_MIN && p <= OS_PRIORITY_MAX; }
+bool ValidPriority(OSPriority p)
+{
+    return p >= OS_PRIORITY_MIN && p <= OS_PRIORITY_MAX;
+}
 
 } // namespace
 
@@ -80,7 +85,8 @@ struct OSThreadImpl
     std::thread host;
 };
 
-namespace OSInternal {
+namespace OSInternal
+{
 
 void SuspendCheckpoint()
 {
@@ -143,9 +149,20 @@ int32_t OSResumeThread(OSThread* thread)
         {
             core->started = true;
             core->references.fetch_add(1, std::memory_order_relaxed);
-            impl->host = std::thread(ThreadEntry, thread, core);
-            if (core->detached)
-                impl->host.detach();
+            try
+            {
+                impl->host = std::thread(ThreadEntry, thread, core);
+                if (core->detached)
+                    impl->host.detach();
+            }
+            catch (const std::system_error& error)
+            {
+                // The host is out of threads: the record stays created and unstarted.
+                std::fprintf(stderr, "OSResumeThread: cannot start a host thread: %s\n", error.what());
+                core->started = false;
+                core->suspendCount = 1;
+                core->references.fetch_sub(1, std::memory_order_relaxed);
+            }
         }
         core->changed.notify_all();
     }
@@ -210,7 +227,10 @@ bool OSIsThreadTerminated(OSThread* thread)
     return core->terminated;
 }
 
-bool OSIsThreadSuspended(OSThread* thread) { return OSGetSuspendCount(thread) > 0; }
+bool OSIsThreadSuspended(OSThread* thread)
+{
+    return OSGetSuspendCount(thread) > 0;
+}
 
 int32_t OSGetSuspendCount(OSThread* thread)
 {
@@ -236,7 +256,10 @@ OSPriority OSGetThreadPriority(OSThread* thread)
     return thread->impl->core->priority.load();
 }
 
-OSThread* OSGetCurrentThread() { return t_currentThread; }
+OSThread* OSGetCurrentThread()
+{
+    return t_currentThread;
+}
 
 void OSYieldThread()
 {

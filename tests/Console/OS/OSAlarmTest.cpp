@@ -7,7 +7,8 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // What the handlers saw, in firing order.
 struct Log
@@ -25,7 +26,8 @@ void Record(OSAlarm* alarm)
     const bool wasEnabled = OSDisableInterrupts();
     OSRestoreInterrupts(wasEnabled);
     std::lock_guard<std::mutex> guard(g_log->lock);
-    g_log->entries.emplace_back(static_cast<int>(reinterpret_cast<intptr_t>(OSGetAlarmUserData(alarm))), OSGetTime());
+    g_log->entries.emplace_back(static_cast<int>(reinterpret_cast<intptr_t>(OSGetAlarmUserData(alarm))),
+                                OSGetTime());
     g_log->interruptsWereOff.push_back(!wasEnabled);
     g_log->fired.notify_all();
 }
@@ -86,8 +88,8 @@ TEST_F(OSAlarmTest, PeriodicAlarmFiresAtEachPeriodOfTheVirtualClock)
 TEST_F(OSAlarmTest, AlarmsDueInOneAdvanceFireInTimeOrder)
 {
     const OSTime now = OSGetTime();
-    OSSetAlarm(&alarms[0], 5, Record);                      // once at +5
-    OSSetPeriodicAlarm(&alarms[1], now + 3, 3, Record);     // +3, +6, +9
+    OSSetAlarm(&alarms[0], 5, Record);                  // once at +5
+    OSSetPeriodicAlarm(&alarms[1], now + 3, 3, Record); // +3, +6, +9
     OSAdvanceVirtualClock(10);
     const std::vector<std::pair<int, OSTime>> expected = {
         {1, now + 3}, {0, now + 5}, {1, now + 6}, {1, now + 9}};
@@ -144,12 +146,70 @@ TEST_F(OSAlarmTest, PeriodicAlarmKeepsFiringOnTheHostClock)
     OSSetPeriodicAlarm(&alarms[0], OSGetTime(), OSMillisecondsToTicks(1), Record);
     {
         std::unique_lock<std::mutex> guard(log.lock);
-        ASSERT_TRUE(log.fired.wait_for(guard, std::chrono::seconds(10), [&] { return log.entries.size() >= 3; }));
+        ASSERT_TRUE(
+            log.fired.wait_for(guard, std::chrono::seconds(10), [&] { return log.entries.size() >= 3; }));
     }
     OSCancelAlarm(&alarms[0]);
     const size_t count = Entries().size();
     OSSleepTicks(OSMillisecondsToTicks(5));
     EXPECT_EQ(Entries().size(), count) << "no call after OSCancelAlarm has returned";
+}
+
+struct InFlight
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool release = false;
+    bool finished = false;
+    bool finishedSeenByCanceller = false;
+    OSAlarm* alarm = nullptr;
+};
+InFlight* g_inFlight = nullptr;
+
+void BlockUntilReleased(OSAlarm*)
+{
+    std::unique_lock<std::mutex> guard(g_inFlight->lock);
+    g_inFlight->entered = true;
+    g_inFlight->changed.notify_all();
+    g_inFlight->changed.wait_for(guard, std::chrono::seconds(10), [] { return g_inFlight->release; });
+    g_inFlight->finished = true;
+}
+
+void* CancelAndLook(void* arg)
+{
+    auto* f = static_cast<InFlight*>(arg);
+    OSCancelAlarm(f->alarm);
+    std::lock_guard<std::mutex> guard(f->lock);
+    f->finishedSeenByCanceller = f->finished;
+    return nullptr;
+}
+
+TEST_F(OSAlarmTest, CancelWaitsForAHandlerRunningOnAnotherThread)
+{
+    OSSetVirtualClock(false);
+    InFlight f;
+    f.alarm = &alarms[0];
+    g_inFlight = &f;
+    OSSetAlarm(&alarms[0], 0, BlockUntilReleased);
+    {
+        std::unique_lock<std::mutex> guard(f.lock);
+        ASSERT_TRUE(f.changed.wait_for(guard, std::chrono::seconds(10), [&] { return f.entered; }));
+    }
+    OSThread canceller;
+    ASSERT_TRUE(OSCreateThread(&canceller, CancelAndLook, &f, nullptr, 8192, 16, 0));
+    OSResumeThread(&canceller);
+    for (int i = 0; i < 1000; ++i) // give the canceller time to reach the wait (not needed for correctness)
+        OSYieldThread();
+    {
+        std::lock_guard<std::mutex> guard(f.lock);
+        f.release = true;
+        f.changed.notify_all();
+    }
+    ASSERT_TRUE(OSJoinThread(&canceller, nullptr));
+    OSDestroyThread(&canceller);
+    EXPECT_TRUE(f.finishedSeenByCanceller);
+    g_inFlight = nullptr;
 }
 
 } // namespace

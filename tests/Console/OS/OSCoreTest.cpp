@@ -4,11 +4,12 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 TEST(ConsoleLibCRand, SeedOneGivesTheSampleGeneratorSequence)
 {
@@ -27,7 +28,8 @@ TEST(ConsoleLibCRand, FollowsTheStateFormulaForAnySeed)
         for (int i = 0; i < 100; ++i)
         {
             state = state * 1103515245u + 12345u;
-            ASSERT_EQ(ConsoleLibC::rand(), static_cast<int>((state >> 16) & 0x7FFF)) << "seed " << seed << " draw " << i;
+            ASSERT_EQ(ConsoleLibC::rand(), static_cast<int>((state >> 16) & 0x7FFF))
+                << "seed " << seed << " draw " << i;
         }
     }
 }
@@ -228,7 +230,10 @@ TEST(OSThreadTest, DetachedThreadsCannotBeJoined)
     OSDestroyThread(&thread);
 }
 
-TEST(OSThreadTest, MainThreadIsNotAnOSThread) { EXPECT_EQ(OSGetCurrentThread(), nullptr); }
+TEST(OSThreadTest, MainThreadIsNotAnOSThread)
+{
+    EXPECT_EQ(OSGetCurrentThread(), nullptr);
+}
 
 // ---- Mutexes and the interrupt lock ----------------------------------------------
 
@@ -391,7 +396,10 @@ struct ExitRecord
 };
 ExitRecord g_exits[8];
 int g_exitCount = 0;
-void CaptureExit(OSExitKind kind, int code) { g_exits[g_exitCount++] = {kind, code}; }
+void CaptureExit(OSExitKind kind, int code)
+{
+    g_exits[g_exitCount++] = {kind, code};
+}
 
 TEST(OSExitTest, EachWayOutReportsItsKindAndCode)
 {
@@ -423,8 +431,14 @@ TEST(OSExitTest, DefaultHookExitsWithTheResetAndPowerCodes)
 
 std::atomic<int> g_resets{0};
 std::atomic<int> g_powers{0};
-void OnReset() { g_resets.fetch_add(1); }
-void OnPower() { g_powers.fetch_add(1); }
+void OnReset()
+{
+    g_resets.fetch_add(1);
+}
+void OnPower()
+{
+    g_powers.fetch_add(1);
+}
 
 TEST(OSResetTest, HostRequestsCallTheInstalledCallbacks)
 {
@@ -453,10 +467,14 @@ TEST(OSLockedCache, EnableAndDisableAreRecorded)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Signals go to a child process: the parent's own handling must stay untouched.
-void ExitFromReset() { std::_Exit(5); }
+void ExitFromReset()
+{
+    std::_Exit(5);
+}
 
 TEST(OSSignals, SecondInterruptEndsTheProcess)
 {
