@@ -4,15 +4,13 @@
 
 #include <atomic>
 
-namespace
-{
+namespace {
 
 std::atomic<uint32_t> g_state{1}; // as if srand(1) had been called
 
 } // namespace
 
-namespace ConsoleLibC
-{
+namespace ConsoleLibC {
 
 int rand()
 {
@@ -21,9 +19,6 @@ int rand()
     return static_cast<int>((next >> 16) & 0x7FFF);
 }
 
-void srand(unsigned int seed)
-{
-    g_state.store(seed, std::memory_order_relaxed);
-}
+void srand(unsigned int seed) { g_state.store(seed, std::memory_order_relaxed); }
 
 } // namespace ConsoleLibC

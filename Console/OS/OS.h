@@ -12,25 +12,13 @@ using OSPriority = int32_t;
 
 // Ticks per second of the time base (the console's bus clock / 4).
 constexpr OSTime OS_TIMER_CLOCK = 60750000;
-constexpr OSTime OSSecondsToTicks(double s)
-{
-    return static_cast<OSTime>(s * OS_TIMER_CLOCK);
-}
-constexpr OSTime OSMillisecondsToTicks(double ms)
-{
-    return static_cast<OSTime>(ms * (OS_TIMER_CLOCK / 1000));
-}
-constexpr OSTime OSMicrosecondsToTicks(double us)
-{
-    return static_cast<OSTime>(us * OS_TIMER_CLOCK / 1000000);
-}
-constexpr double OSTicksToSeconds(OSTime t)
-{
-    return static_cast<double>(t) / OS_TIMER_CLOCK;
-}
+constexpr OSTime OSSecondsToTicks(double s) { return static_cast<OSTime>(s * OS_TIMER_CLOCK); }
+constexpr OSTime OSMillisecondsToTicks(double ms) { return static_cast<OSTime>(ms * (OS_TIMER_CLOCK / 1000)); }
+constexpr OSTime OSMicrosecondsToTicks(double us) { return static_cast<OSTime>(us * OS_TIMER_CLOCK / 1000000); }
+constexpr double OSTicksToSeconds(OSTime t) { return static_cast<double>(t) / OS_TIMER_CLOCK; }
 
 // ---- Time -------------------------------------------------------------------
-OSTime OSGetTime(); // monotonic tick counter
+OSTime OSGetTime();            // monotonic tick counter
 void OSSleepTicks(OSTime ticks);
 // Virtual clock: while on, OSGetTime advances only through OSAdvanceVirtualClock
 // (and the sleeps of threads, which advance it by their own length), so runs
@@ -56,7 +44,7 @@ using OSThreadFunc = void* (*)(void* arg);
 // and is only recorded. Returns false for a priority outside 0..31.
 bool OSCreateThread(OSThread* thread, OSThreadFunc func, void* arg, void* stackTop, uint32_t stackSize,
                     OSPriority priority, uint16_t attr);
-int32_t OSResumeThread(OSThread* thread); // returns the previous suspend count
+int32_t OSResumeThread(OSThread* thread);  // returns the previous suspend count
 // Returns the previous suspend count. A thread suspending itself blocks until
 // resumed; another thread's suspension takes effect at its next OS call.
 int32_t OSSuspendThread(OSThread* thread);
@@ -87,8 +75,8 @@ bool OSTryLockMutex(OSMutex* mutex);
 void OSDestroyMutex(OSMutex* mutex); // host addition: frees the host lock
 
 // ---- Interrupts: one global recursive lock stands for "interrupts disabled" ----
-bool OSDisableInterrupts();           // returns the previous state
-bool OSRestoreInterrupts(bool level); // returns the previous state
+bool OSDisableInterrupts();            // returns the previous state
+bool OSRestoreInterrupts(bool level);  // returns the previous state
 bool OSEnableInterrupts();
 
 // ---- Alarms -----------------------------------------------------------------
@@ -174,8 +162,7 @@ void OSPanic(const char* file, int line, const char* format, ...) __attribute__(
 
 // ---- The console C library's random generator ----------------------------------------
 // state = state * 1103515245 + 12345; the result is bits 16..30 (0..32767).
-namespace ConsoleLibC
-{
+namespace ConsoleLibC {
 int rand();
 void srand(unsigned int seed);
 } // namespace ConsoleLibC

@@ -20,8 +20,7 @@ struct OSAlarmImpl
     OSAlarmImpl* next = nullptr; // in the schedule, ordered by fire time
 };
 
-namespace
-{
+namespace {
 
 class AlarmSchedule
 {
@@ -155,8 +154,7 @@ private:
                     const OSTime now = OSGetTime();
                     if (m_head->fireTime <= now)
                         break;
-                    const auto wait =
-                        std::chrono::nanoseconds(OSInternal::TicksToNanoseconds(m_head->fireTime - now));
+                    const auto wait = std::chrono::nanoseconds(OSInternal::TicksToNanoseconds(m_head->fireTime - now));
                     m_changed.wait_for(guard, wait);
                 }
             }
@@ -189,20 +187,14 @@ OSAlarmImpl* ImplOf(OSAlarm* alarm)
 
 } // namespace
 
-namespace OSInternal
-{
+namespace OSInternal {
 
 void RunVirtualAlarms(OSTime until)
 {
-    while (AlarmSchedule::Instance().RunOneDue(until, true))
-    {
-    }
+    while (AlarmSchedule::Instance().RunOneDue(until, true)) {}
 }
 
-void NotifyClockModeChanged()
-{
-    AlarmSchedule::Instance().Wake();
-}
+void NotifyClockModeChanged() { AlarmSchedule::Instance().Wake(); }
 
 } // namespace OSInternal
 
@@ -228,8 +220,7 @@ void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHand
         return;
     if (period <= 0)
     {
-        std::fprintf(stderr, "OSSetPeriodicAlarm: period %lld is not positive\n",
-                     static_cast<long long>(period));
+        std::fprintf(stderr, "OSSetPeriodicAlarm: period %lld is not positive\n", static_cast<long long>(period));
         return;
     }
     // A start that is not in the future means the first period boundary after now.
@@ -263,7 +254,4 @@ void OSSetAlarmUserData(OSAlarm* alarm, void* data)
         alarm->userData = data;
 }
 
-void* OSGetAlarmUserData(const OSAlarm* alarm)
-{
-    return alarm ? alarm->userData : nullptr;
-}
+void* OSGetAlarmUserData(const OSAlarm* alarm) { return alarm ? alarm->userData : nullptr; }

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace
-{
+namespace {
 
 struct Arena
 {

@@ -7,13 +7,13 @@
 #include <new>
 #include <utility>
 
-namespace OSInternal
-{
+namespace OSInternal {
 
 // Records of the stand-in live outside the engine's heaps: the engine routes
 // operator new through heaps that themselves lock OS mutexes, so taking the
 // records from operator new could recurse into the routing being set up.
-template <class T, class... Args> T* HostNew(Args&&... args)
+template <class T, class... Args>
+T* HostNew(Args&&... args)
 {
     void* memory = std::malloc(sizeof(T));
     if (!memory)
@@ -21,7 +21,8 @@ template <class T, class... Args> T* HostNew(Args&&... args)
     return new (memory) T(std::forward<Args>(args)...);
 }
 
-template <class T> void HostDelete(T* object)
+template <class T>
+void HostDelete(T* object)
 {
     if (!object)
         return;

@@ -9,8 +9,7 @@ struct OSMutexImpl
     std::recursive_mutex lock;
 };
 
-namespace
-{
+namespace {
 
 std::mutex g_createLock; // records made on first use of an uninitialised mutex
 
@@ -96,7 +95,4 @@ bool OSRestoreInterrupts(bool level)
     return wasEnabled;
 }
 
-bool OSEnableInterrupts()
-{
-    return OSRestoreInterrupts(true);
-}
+bool OSEnableInterrupts() { return OSRestoreInterrupts(true); }

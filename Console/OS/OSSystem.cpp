@@ -9,8 +9,7 @@
 #include <semaphore.h>
 #include <thread>
 
-namespace
-{
+namespace {
 
 std::atomic<bool> g_lockedCache{false};
 std::atomic<OSResetCallback> g_resetCallback{nullptr};
@@ -65,34 +64,16 @@ void SignalWatcher()
     }
 }
 
-void Exit(OSExitKind kind, int code)
-{
-    g_exitHook.load()(kind, code);
-}
+void Exit(OSExitKind kind, int code) { g_exitHook.load()(kind, code); }
 
 } // namespace
 
-void LCEnable()
-{
-    g_lockedCache.store(true);
-}
-void LCDisable()
-{
-    g_lockedCache.store(false);
-}
-bool LCIsEnabled()
-{
-    return g_lockedCache.load();
-}
+void LCEnable() { g_lockedCache.store(true); }
+void LCDisable() { g_lockedCache.store(false); }
+bool LCIsEnabled() { return g_lockedCache.load(); }
 
-OSResetCallback OSSetResetCallback(OSResetCallback callback)
-{
-    return g_resetCallback.exchange(callback);
-}
-OSPowerCallback OSSetPowerCallback(OSPowerCallback callback)
-{
-    return g_powerCallback.exchange(callback);
-}
+OSResetCallback OSSetResetCallback(OSResetCallback callback) { return g_resetCallback.exchange(callback); }
+OSPowerCallback OSSetPowerCallback(OSPowerCallback callback) { return g_powerCallback.exchange(callback); }
 
 void OSHostRequestReset()
 {
@@ -108,47 +89,24 @@ void OSHostRequestPower()
 
 void OSInstallHostSignalHandlers()
 {
-    std::call_once(g_signalsInstalled,
-                   []
-                   {
-                       sem_init(&g_signalPosted, 0, 0);
-                       std::thread(SignalWatcher).detach();
-                       struct sigaction action = {};
-                       action.sa_handler = OnSignal;
-                       sigemptyset(&action.sa_mask);
-                       sigaction(SIGINT, &action, nullptr);
-                       sigaction(SIGTERM, &action, nullptr);
-                   });
+    std::call_once(g_signalsInstalled, [] {
+        sem_init(&g_signalPosted, 0, 0);
+        std::thread(SignalWatcher).detach();
+        struct sigaction action = {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    });
 }
 
-OSExitHook OSSetExitHook(OSExitHook hook)
-{
-    return g_exitHook.exchange(hook ? hook : DefaultExitHook);
-}
+OSExitHook OSSetExitHook(OSExitHook hook) { return g_exitHook.exchange(hook ? hook : DefaultExitHook); }
 
-void OSRestart(uint32_t)
-{
-    Exit(OSExitKind::Restart, 2);
-}
-void OSShutdownSystem()
-{
-    Exit(OSExitKind::Shutdown, 3);
-}
-void OSReturnToMenu()
-{
-    Exit(OSExitKind::ReturnToMenu, 1);
-}
-void OSReturnToDataManager()
-{
-    Exit(OSExitKind::ReturnToDataManager, 1);
-}
+void OSRestart(uint32_t) { Exit(OSExitKind::Restart, 2); }
+void OSShutdownSystem() { Exit(OSExitKind::Shutdown, 3); }
+void OSReturnToMenu() { Exit(OSExitKind::ReturnToMenu, 1); }
+void OSReturnToDataManager() { Exit(OSExitKind::ReturnToDataManager, 1); }
 
-OSFatalHook OSSetFatalHook(OSFatalHook hook)
-{
-    return g_fatalHook.exchange(hook ? hook : DefaultFatalHook);
-}
+OSFatalHook OSSetFatalHook(OSFatalHook hook) { return g_fatalHook.exchange(hook ? hook : DefaultFatalHook); }
 
-void OSFatal(GXColor fg, GXColor bg, const char* message)
-{
-    g_fatalHook.load()(fg, bg, message);
-}
+void OSFatal(GXColor fg, GXColor bg, const char* message) { g_fatalHook.load()(fg, bg, message); }

@@ -11,8 +11,7 @@
 #include <system_error>
 #include <thread>
 
-namespace
-{
+namespace {
 
 // State shared by the record and its host thread; freed by whichever lets go last.
 struct ThreadCore
@@ -71,10 +70,7 @@ void ThreadEntry(OSThread* record, ThreadCore* core)
     Release(core);
 }
 
-bool ValidPriority(OSPriority p)
-{
-    return p >= OS_PRIORITY_MIN && p <= OS_PRIORITY_MAX;
-}
+bool ValidPriority(OSPriority p) { return p >= OS_PRIORITY_MIN && p <= OS_PRIORITY_MAX; }
 
 } // namespace
 
@@ -85,8 +81,7 @@ struct OSThreadImpl
     std::thread host;
 };
 
-namespace OSInternal
-{
+namespace OSInternal {
 
 void SuspendCheckpoint()
 {
@@ -227,10 +222,7 @@ bool OSIsThreadTerminated(OSThread* thread)
     return core->terminated;
 }
 
-bool OSIsThreadSuspended(OSThread* thread)
-{
-    return OSGetSuspendCount(thread) > 0;
-}
+bool OSIsThreadSuspended(OSThread* thread) { return OSGetSuspendCount(thread) > 0; }
 
 int32_t OSGetSuspendCount(OSThread* thread)
 {
@@ -256,10 +248,7 @@ OSPriority OSGetThreadPriority(OSThread* thread)
     return thread->impl->core->priority.load();
 }
 
-OSThread* OSGetCurrentThread()
-{
-    return t_currentThread;
-}
+OSThread* OSGetCurrentThread() { return t_currentThread; }
 
 void OSYieldThread()
 {

@@ -8,8 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace
-{
+namespace {
 
 std::atomic<bool> g_virtual{false};
 std::atomic<OSTime> g_virtualNow{0};
@@ -21,28 +20,21 @@ OSTime HostTicks()
 {
     static const auto start = std::chrono::steady_clock::now();
     const int64_t ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     // OS_TIMER_CLOCK / 1e9 = 243 / 4000 exactly.
     return ns / 4000 * 243 + (ns % 4000) * 243 / 4000;
 }
 
-OSTime RealTime()
-{
-    return HostTicks() + g_realOffset.load(std::memory_order_relaxed);
-}
+OSTime RealTime() { return HostTicks() + g_realOffset.load(std::memory_order_relaxed); }
 
 } // namespace
 
-namespace OSInternal
-{
+namespace OSInternal {
 
 void RaiseVirtualTime(OSTime t)
 {
     OSTime current = g_virtualNow.load();
-    while (current < t && !g_virtualNow.compare_exchange_weak(current, t))
-    {
-    }
+    while (current < t && !g_virtualNow.compare_exchange_weak(current, t)) {}
 }
 
 int64_t TicksToNanoseconds(OSTime ticks)
@@ -98,10 +90,7 @@ void OSSetVirtualClock(bool on)
     OSInternal::NotifyClockModeChanged();
 }
 
-bool OSIsVirtualClock()
-{
-    return g_virtual.load(std::memory_order_acquire);
-}
+bool OSIsVirtualClock() { return g_virtual.load(std::memory_order_acquire); }
 
 void OSAdvanceVirtualClock(OSTime ticks)
 {

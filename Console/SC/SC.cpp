@@ -6,8 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 std::atomic<uint8_t> g_language{SC_LANGUAGE_ENGLISH};
 std::atomic<uint8_t> g_aspect{SC_ASPECT_RATIO_4x3};
@@ -16,39 +15,15 @@ std::atomic<uint8_t> g_progressive{0};
 
 } // namespace
 
-uint8_t SCGetLanguage()
-{
-    return g_language.load();
-}
-uint8_t SCGetAspectRatio()
-{
-    return g_aspect.load();
-}
-uint8_t SCGetEuRgb60Mode()
-{
-    return g_euRgb60.load();
-}
-uint8_t SCGetProgressiveMode()
-{
-    return g_progressive.load();
-}
+uint8_t SCGetLanguage() { return g_language.load(); }
+uint8_t SCGetAspectRatio() { return g_aspect.load(); }
+uint8_t SCGetEuRgb60Mode() { return g_euRgb60.load(); }
+uint8_t SCGetProgressiveMode() { return g_progressive.load(); }
 
-void SCHostSetLanguage(uint8_t language)
-{
-    g_language.store(language);
-}
-void SCHostSetAspectRatio(uint8_t ratio)
-{
-    g_aspect.store(ratio ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3);
-}
-void SCHostSetEuRgb60Mode(uint8_t on)
-{
-    g_euRgb60.store(on ? 1 : 0);
-}
-void SCHostSetProgressiveMode(uint8_t on)
-{
-    g_progressive.store(on ? 1 : 0);
-}
+void SCHostSetLanguage(uint8_t language) { g_language.store(language); }
+void SCHostSetAspectRatio(uint8_t ratio) { g_aspect.store(ratio ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3); }
+void SCHostSetEuRgb60Mode(uint8_t on) { g_euRgb60.store(on ? 1 : 0); }
+void SCHostSetProgressiveMode(uint8_t on) { g_progressive.store(on ? 1 : 0); }
 
 void SCHostReset()
 {

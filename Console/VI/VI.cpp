@@ -9,8 +9,7 @@
 #include <mutex>
 #include <png.h>
 
-namespace
-{
+namespace {
 
 std::atomic<bool> g_initialized{false};
 std::atomic<bool> g_black{true}; // the console starts with the picture off
@@ -22,10 +21,7 @@ std::mutex g_modeLock;
 bool g_configured = false;
 VIRenderMode g_mode;
 
-int RefreshOf(int format)
-{
-    return format == VI_TV_PAL ? 50 : 60;
-}
+int RefreshOf(int format) { return format == VI_TV_PAL ? 50 : 60; }
 
 bool Progressive()
 {
@@ -35,10 +31,7 @@ bool Progressive()
 
 } // namespace
 
-void VIInit()
-{
-    g_initialized.store(true);
-}
+void VIInit() { g_initialized.store(true); }
 
 void VIConfigure(const VIRenderMode& mode)
 {
@@ -47,18 +40,9 @@ void VIConfigure(const VIRenderMode& mode)
     g_configured = true;
 }
 
-void VISetBlack(bool black)
-{
-    g_black.store(black);
-}
-void VISetGamma(int gamma)
-{
-    g_gamma.store(gamma);
-}
-void VIFlush()
-{
-    g_flushes.fetch_add(1);
-}
+void VISetBlack(bool black) { g_black.store(black); }
+void VISetGamma(int gamma) { g_gamma.store(gamma); }
+void VIFlush() { g_flushes.fetch_add(1); }
 
 void VIWaitForRetrace()
 {
@@ -71,10 +55,7 @@ void VIWaitForRetrace()
     g_retraces.fetch_add(1);
 }
 
-uint32_t VIGetRetraceCount()
-{
-    return g_retraces.load();
-}
+uint32_t VIGetRetraceCount() { return g_retraces.load(); }
 
 VITvFormat VIGetTvFormat()
 {
@@ -89,22 +70,10 @@ VIField VIGetNextField()
     return (g_retraces.load() & 1) ? VI_FIELD_BELOW : VI_FIELD_ABOVE;
 }
 
-bool VIIsInitialized()
-{
-    return g_initialized.load();
-}
-bool VIIsBlack()
-{
-    return g_black.load();
-}
-int VIGetGamma()
-{
-    return g_gamma.load();
-}
-uint32_t VIGetFlushCount()
-{
-    return g_flushes.load();
-}
+bool VIIsInitialized() { return g_initialized.load(); }
+bool VIIsBlack() { return g_black.load(); }
+int VIGetGamma() { return g_gamma.load(); }
+uint32_t VIGetFlushCount() { return g_flushes.load(); }
 
 bool VIIsConfigured()
 {
@@ -118,15 +87,9 @@ VIRenderMode VIGetConfiguredMode()
     return g_mode;
 }
 
-int VIGetRefreshRate()
-{
-    return RefreshOf(VIGetTvFormat());
-}
+int VIGetRefreshRate() { return RefreshOf(VIGetTvFormat()); }
 
-void VIHostSetTvFormat(VITvFormat format)
-{
-    g_consoleFormat.store(format);
-}
+void VIHostSetTvFormat(VITvFormat format) { g_consoleFormat.store(format); }
 
 void VIHostReset()
 {
@@ -141,8 +104,7 @@ void VIHostReset()
     g_mode = VIRenderMode();
 }
 
-namespace
-{
+namespace {
 
 struct PngWrite
 {
@@ -181,8 +143,7 @@ bool WriteRows(png_structp png, png_infop info, const uint8_t* rgba, int w, int 
 
 } // namespace
 
-namespace
-{
+namespace {
 
 // Writes the picture into an open file; the caller closes it.
 bool WritePng(FILE* file, const uint8_t* rgba, int w, int h)
@@ -203,8 +164,7 @@ bool VIWriteFrameToPNG(const char* path, const uint8_t* rgba, int w, int h)
 {
     if (!path || !rgba || w <= 0 || h <= 0 || w > 16384 || h > 16384)
     {
-        std::fprintf(stderr, "VIWriteFrameToPNG: no picture to write to '%s' (%d x %d)\n", path ? path : "",
-                     w, h);
+        std::fprintf(stderr, "VIWriteFrameToPNG: no picture to write to '%s' (%d x %d)\n", path ? path : "", w, h);
         return false;
     }
     FILE* file = std::fopen(path, "wb");

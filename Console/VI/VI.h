@@ -49,9 +49,9 @@ int VIGetGamma();
 uint32_t VIGetFlushCount();
 bool VIIsConfigured();
 VIRenderMode VIGetConfiguredMode();
-int VIGetRefreshRate();                    // 50 or 60 retraces per second
+int VIGetRefreshRate();                   // 50 or 60 retraces per second
 void VIHostSetTvFormat(VITvFormat format); // the console's own format before VIConfigure
-void VIHostReset();                        // back to the state before VIInit (tests)
+void VIHostReset();                       // back to the state before VIInit (tests)
 
 // Writes an RGBA picture (w x h, rows top to bottom, 4 bytes a pixel) as PNG.
 // False, with a message on stderr, if the file cannot be written.

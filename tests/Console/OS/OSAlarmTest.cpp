@@ -7,8 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // What the handlers saw, in firing order.
 struct Log
@@ -26,8 +25,7 @@ void Record(OSAlarm* alarm)
     const bool wasEnabled = OSDisableInterrupts();
     OSRestoreInterrupts(wasEnabled);
     std::lock_guard<std::mutex> guard(g_log->lock);
-    g_log->entries.emplace_back(static_cast<int>(reinterpret_cast<intptr_t>(OSGetAlarmUserData(alarm))),
-                                OSGetTime());
+    g_log->entries.emplace_back(static_cast<int>(reinterpret_cast<intptr_t>(OSGetAlarmUserData(alarm))), OSGetTime());
     g_log->interruptsWereOff.push_back(!wasEnabled);
     g_log->fired.notify_all();
 }
@@ -88,8 +86,8 @@ TEST_F(OSAlarmTest, PeriodicAlarmFiresAtEachPeriodOfTheVirtualClock)
 TEST_F(OSAlarmTest, AlarmsDueInOneAdvanceFireInTimeOrder)
 {
     const OSTime now = OSGetTime();
-    OSSetAlarm(&alarms[0], 5, Record);                  // once at +5
-    OSSetPeriodicAlarm(&alarms[1], now + 3, 3, Record); // +3, +6, +9
+    OSSetAlarm(&alarms[0], 5, Record);                      // once at +5
+    OSSetPeriodicAlarm(&alarms[1], now + 3, 3, Record);     // +3, +6, +9
     OSAdvanceVirtualClock(10);
     const std::vector<std::pair<int, OSTime>> expected = {
         {1, now + 3}, {0, now + 5}, {1, now + 6}, {1, now + 9}};
@@ -146,8 +144,7 @@ TEST_F(OSAlarmTest, PeriodicAlarmKeepsFiringOnTheHostClock)
     OSSetPeriodicAlarm(&alarms[0], OSGetTime(), OSMillisecondsToTicks(1), Record);
     {
         std::unique_lock<std::mutex> guard(log.lock);
-        ASSERT_TRUE(
-            log.fired.wait_for(guard, std::chrono::seconds(10), [&] { return log.entries.size() >= 3; }));
+        ASSERT_TRUE(log.fired.wait_for(guard, std::chrono::seconds(10), [&] { return log.entries.size() >= 3; }));
     }
     OSCancelAlarm(&alarms[0]);
     const size_t count = Entries().size();

@@ -4,12 +4,11 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
+#include <cstdint>
 #include <string>
 
-namespace
-{
+namespace {
 
 TEST(ConsoleLibCRand, SeedOneGivesTheSampleGeneratorSequence)
 {
@@ -28,8 +27,7 @@ TEST(ConsoleLibCRand, FollowsTheStateFormulaForAnySeed)
         for (int i = 0; i < 100; ++i)
         {
             state = state * 1103515245u + 12345u;
-            ASSERT_EQ(ConsoleLibC::rand(), static_cast<int>((state >> 16) & 0x7FFF))
-                << "seed " << seed << " draw " << i;
+            ASSERT_EQ(ConsoleLibC::rand(), static_cast<int>((state >> 16) & 0x7FFF)) << "seed " << seed << " draw " << i;
         }
     }
 }
@@ -230,10 +228,7 @@ TEST(OSThreadTest, DetachedThreadsCannotBeJoined)
     OSDestroyThread(&thread);
 }
 
-TEST(OSThreadTest, MainThreadIsNotAnOSThread)
-{
-    EXPECT_EQ(OSGetCurrentThread(), nullptr);
-}
+TEST(OSThreadTest, MainThreadIsNotAnOSThread) { EXPECT_EQ(OSGetCurrentThread(), nullptr); }
 
 // ---- Mutexes and the interrupt lock ----------------------------------------------
 
@@ -396,10 +391,7 @@ struct ExitRecord
 };
 ExitRecord g_exits[8];
 int g_exitCount = 0;
-void CaptureExit(OSExitKind kind, int code)
-{
-    g_exits[g_exitCount++] = {kind, code};
-}
+void CaptureExit(OSExitKind kind, int code) { g_exits[g_exitCount++] = {kind, code}; }
 
 TEST(OSExitTest, EachWayOutReportsItsKindAndCode)
 {
@@ -431,14 +423,8 @@ TEST(OSExitTest, DefaultHookExitsWithTheResetAndPowerCodes)
 
 std::atomic<int> g_resets{0};
 std::atomic<int> g_powers{0};
-void OnReset()
-{
-    g_resets.fetch_add(1);
-}
-void OnPower()
-{
-    g_powers.fetch_add(1);
-}
+void OnReset() { g_resets.fetch_add(1); }
+void OnPower() { g_powers.fetch_add(1); }
 
 TEST(OSResetTest, HostRequestsCallTheInstalledCallbacks)
 {
@@ -467,14 +453,10 @@ TEST(OSLockedCache, EnableAndDisableAreRecorded)
 
 } // namespace
 
-namespace
-{
+namespace {
 
 // Signals go to a child process: the parent's own handling must stay untouched.
-void ExitFromReset()
-{
-    std::_Exit(5);
-}
+void ExitFromReset() { std::_Exit(5); }
 
 TEST(OSSignals, SecondInterruptEndsTheProcess)
 {

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 class SCTest : public ::testing::Test
 {
@@ -28,8 +27,8 @@ TEST_F(SCTest, LanguageCodesMapToTheConsoleNumbers)
     {
         const char* code;
         int language;
-    } cases[] = {{"ja", 0}, {"en", 1}, {"de", 2}, {"fr", 3}, {"es", 4},   {"it", 5},
-                 {"nl", 6}, {"DE", 2}, {"", -1},  {"e", -1}, {"eng", -1}, {"xx", -1}};
+    } cases[] = {{"ja", 0}, {"en", 1}, {"de", 2}, {"fr", 3}, {"es", 4}, {"it", 5},
+                 {"nl", 6}, {"DE", 2}, {"", -1},  {"e", -1},  {"eng", -1}, {"xx", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(SCLanguageFromCode(c.code), c.language) << "'" << c.code << "'";
     EXPECT_EQ(SCLanguageFromCode(nullptr), -1);
