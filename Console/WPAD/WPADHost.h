@@ -41,7 +41,7 @@ void WPADHostQueueSample(int32_t chan, KPADVec3 remoteAcc, KPADVec3 nunchukAcc);
 
 // Makes probes of a connected channel answer `result` (WPAD_ERR_BUSY or
 // WPAD_ERR_TRANSFER) for the next `probes` probes (< 0: until cleared with
-// probes 0). Reads deliver nothing meanwhile.
+// probes 0; any other result also clears it). Reads deliver nothing meanwhile.
 void WPADHostForceProbeResult(int32_t chan, int32_t result, int32_t probes);
 
 void WPADHostSetSpeakerVolume(uint8_t volume); // clamped to 0-127

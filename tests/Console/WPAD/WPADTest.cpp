@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -304,6 +305,24 @@ TEST_F(WPADTest, SpeakerSettingsAndAllocatorAreReported)
     EXPECT_FALSE(WPADHostHasAllocator());
     WPADRegisterAllocator([](uint32_t) -> void* { return nullptr; }, [](void*) -> int32_t { return 1; });
     EXPECT_TRUE(WPADHostHasAllocator());
+}
+
+TEST_F(WPADTest, MotorSwitchesFromAnotherThreadWhileTheMainThreadReads)
+{
+    WPADHostConnect(0);
+    std::thread alarm([] {
+        for (int i = 0; i < 2000; ++i)
+            WPADControlMotor(0, (i % 2) ? WPAD_MOTOR_STOP : WPAD_MOTOR_RUMBLE);
+    });
+    KPADStatus s{};
+    for (int i = 0; i < 2000; ++i)
+    {
+        WPADProbe(0, nullptr);
+        Read(0, s);
+    }
+    alarm.join();
+    EXPECT_FALSE(WPADHostIsMotorOn(0));
+    EXPECT_EQ(WPADHostGetMotorStartCount(0), 1000u);
 }
 
 TEST_F(WPADTest, BadArgumentsReadNothing)

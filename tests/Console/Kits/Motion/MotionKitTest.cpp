@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -227,6 +228,76 @@ TEST_F(MotionKitTest, IntermediateGuessAndProgressDuringTheMotion)
     EXPECT_EQ(LMGetBestGuess(acc), 12);
     EXPECT_GT(LMGetMotionProgress(acc, 12), 0.8f);
     EXPECT_EQ(LMGetMotionProgress(acc, 99), 0.0f);
+}
+
+// The caller's per-frame use of the kit: start intermediate classification
+// when a motion begins, take the guess early once its progress passes
+// `accept`, else at the end of the motion.
+struct GestureDetector
+{
+    bool inProgress = false;
+    bool classified = false;
+
+    int Detect(LMAccelerometer* acc, const LMClassifier* classifier, float accept)
+    {
+        int16_t valid = 0;
+        const bool active = LMIsMotionActive(acc, &valid);
+        if (inProgress && !active)
+        {
+            inProgress = false;
+            return (valid != 0 && !classified) ? LMGetBestGuess(acc) : -1;
+        }
+        if (inProgress)
+        {
+            if (classified)
+                return -1;
+            const int16_t guess = LMGetBestGuess(acc);
+            if (guess != LM_UNDETERMINED_CLASS && LMGetMotionProgress(acc, guess) > accept)
+            {
+                classified = true;
+                return guess;
+            }
+            return -1;
+        }
+        if (active)
+        {
+            LMBeginIntermediateClassification(acc, classifier);
+            classified = false;
+            inProgress = true;
+        }
+        return -1;
+    }
+};
+
+TEST_F(MotionKitTest, PerFrameUseGivesOneLabelEarlyOrAtTheEnd)
+{
+    classifier = Load(WriteMotionClassifier(ThreeGestures()));
+    LMBeginClassification(acc, classifier);
+    Trace frames(6, {0.0f, 0.0f, 0.0f});
+    const Trace lift = Lift();
+    frames.insert(frames.end(), lift.begin(), lift.end());
+    frames.insert(frames.end(), 30, {0.0f, 0.0f, 0.0f});
+
+    for (float accept : {0.8f, 1.5f})
+    {
+        GestureDetector detector;
+        std::vector<std::pair<size_t, int>> labels;
+        // Three samples a frame.
+        for (size_t f = 0; f * 3 < frames.size(); ++f)
+        {
+            for (size_t i = f * 3; i < std::min(frames.size(), f * 3 + 3); ++i)
+                LMUpdateAccelerometer(acc, frames[i][0], frames[i][1], frames[i][2]);
+            if (const int label = detector.Detect(acc, classifier, accept); label >= 0)
+                labels.emplace_back(f, label);
+        }
+        ASSERT_EQ(labels.size(), 1u) << accept;
+        EXPECT_EQ(labels[0].second, 11);
+        const size_t motionEndFrame = (6 + kSamples) / 3;
+        if (accept < 1.0f)
+            EXPECT_LT(labels[0].first, motionEndFrame); // early
+        else
+            EXPECT_GT(labels[0].first, motionEndFrame); // once the motion has ended
+    }
 }
 
 TEST_F(MotionKitTest, NoMotionIsTrackedWithoutClassification)
