@@ -308,10 +308,13 @@ TEST_F(NANDTest, CloseWaitsForQueuedBackgroundWrites)
     NANDSetUserData(&block, &done);
     NANDFileInfo file;
     ASSERT_EQ(NANDOpen("zav04.sav", &file, NAND_ACCESS_WRITE), NAND_RESULT_OK);
-    ASSERT_EQ(NANDWriteAsync(&file, "first,", 6, &WriteDone::Callback, &block), NAND_RESULT_OK);
+    // Large enough that the worker is still busy when the close comes.
+    const std::string first(4 << 20, 'a');
+    ASSERT_EQ(NANDWriteAsync(&file, first.data(), static_cast<uint32_t>(first.size()), &WriteDone::Callback, &block),
+              NAND_RESULT_OK);
     ASSERT_EQ(NANDWriteAsync(&file, "second", 6, &WriteDone::Callback, &block), NAND_RESULT_OK);
     ASSERT_EQ(NANDClose(&file), NAND_RESULT_OK);
-    EXPECT_EQ(Get("zav04.sav"), "first,second");
+    EXPECT_EQ(Get("zav04.sav"), first + "second");
     EXPECT_TRUE(done.WaitFor(2));
 }
 
