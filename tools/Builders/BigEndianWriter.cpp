@@ -85,8 +85,8 @@ bool BigEndianWriter::PatchBytes(size_t offset, const void* data, size_t size)
 {
     if (offset > bytes.size() || size > bytes.size() - offset)
     {
-        Report("patch of " + std::to_string(size) + " bytes at " + std::to_string(offset) + " passes the end (" +
-               std::to_string(bytes.size()) + ")");
+        Report("patch of " + std::to_string(size) + " bytes at " + std::to_string(offset) +
+               " passes the end (" + std::to_string(bytes.size()) + ")");
         return false;
     }
     if (size != 0)
