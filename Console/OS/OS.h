@@ -80,6 +80,11 @@ bool OSRestoreInterrupts(bool level);  // returns the previous state
 bool OSEnableInterrupts();
 
 // ---- Alarms -----------------------------------------------------------------
+// Handlers run with the interrupt lock held (as from the console's timer
+// interrupt): on the timer thread for the host clock, on the advancing thread
+// for the virtual clock. A periodic alarm whose start is not in the future
+// first fires at the next period boundary after now. After OSCancelAlarm
+// returns, the handler is not running on another thread.
 struct OSAlarm;
 using OSAlarmHandler = void (*)(OSAlarm* alarm);
 struct OSAlarmImpl;
@@ -92,6 +97,7 @@ void OSCreateAlarm(OSAlarm* alarm);
 void OSSetAlarm(OSAlarm* alarm, OSTime delay, OSAlarmHandler handler);
 void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler);
 void OSCancelAlarm(OSAlarm* alarm);
+void OSDestroyAlarm(OSAlarm* alarm); // host addition: cancels and frees the host record
 void OSSetAlarmUserData(OSAlarm* alarm, void* data);
 void* OSGetAlarmUserData(const OSAlarm* alarm);
 
@@ -117,7 +123,8 @@ using OSPowerCallback = void (*)();
 OSResetCallback OSSetResetCallback(OSResetCallback callback);
 OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
 // Host: a reset or power request calls the installed callback. SIGINT and
-// SIGTERM raise a reset request once OSInstallHostSignalHandlers has run.
+// SIGTERM raise a reset request once OSInstallHostSignalHandlers has run; a
+// second signal ends the process at once.
 void OSHostRequestReset();
 void OSHostRequestPower();
 void OSInstallHostSignalHandlers();

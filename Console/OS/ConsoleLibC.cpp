@@ -1,0 +1,24 @@
+// The console C library's random generator (the C standard's sample generator),
+// kept apart from the host's rand() so that sequences match the console's.
+#include "Console/OS/OS.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<uint32_t> g_state{1}; // as if srand(1) had been called
+
+} // namespace
+
+namespace ConsoleLibC {
+
+int rand()
+{
+    const uint32_t next = g_state.load(std::memory_order_relaxed) * 1103515245u + 12345u;
+    g_state.store(next, std::memory_order_relaxed);
+    return static_cast<int>((next >> 16) & 0x7FFF);
+}
+
+void srand(unsigned int seed) { g_state.store(seed, std::memory_order_relaxed); }
+
+} // namespace ConsoleLibC

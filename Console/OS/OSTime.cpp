@@ -1,0 +1,106 @@
+// Time base of the stand-in: a monotonic tick counter at OS_TIMER_CLOCK, or a
+// virtual clock that moves only when told to, so that runs repeat exactly.
+#include "Console/OS/OSInternal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_virtual{false};
+std::atomic<OSTime> g_virtualNow{0};
+// Added to the host clock so that leaving the virtual clock never runs time backwards.
+std::atomic<OSTime> g_realOffset{0};
+std::mutex g_modeLock;
+
+OSTime HostTicks()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    const int64_t ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    // OS_TIMER_CLOCK / 1e9 = 243 / 4000 exactly.
+    return ns / 4000 * 243 + (ns % 4000) * 243 / 4000;
+}
+
+OSTime RealTime() { return HostTicks() + g_realOffset.load(std::memory_order_relaxed); }
+
+} // namespace
+
+namespace OSInternal {
+
+void RaiseVirtualTime(OSTime t)
+{
+    OSTime current = g_virtualNow.load();
+    while (current < t && !g_virtualNow.compare_exchange_weak(current, t)) {}
+}
+
+int64_t TicksToNanoseconds(OSTime ticks)
+{
+    if (ticks <= 0)
+        return 0;
+    // Rounded up, so that a sleep never ends before the tick it was meant for.
+    return ticks / 243 * 4000 + ((ticks % 243) * 4000 + 242) / 243;
+}
+
+} // namespace OSInternal
+
+OSTime OSGetTime()
+{
+    if (g_virtual.load(std::memory_order_acquire))
+        return g_virtualNow.load();
+    return RealTime();
+}
+
+void OSSleepTicks(OSTime ticks)
+{
+    OSInternal::SuspendCheckpoint();
+    if (g_virtual.load(std::memory_order_acquire))
+    {
+        if (ticks > 0)
+            OSAdvanceVirtualClock(ticks);
+        std::this_thread::yield();
+    }
+    else if (ticks > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(OSInternal::TicksToNanoseconds(ticks)));
+    else
+        std::this_thread::yield();
+    OSInternal::SuspendCheckpoint();
+}
+
+void OSSetVirtualClock(bool on)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_modeLock);
+        if (on == g_virtual.load())
+            return;
+        if (on)
+        {
+            OSInternal::RaiseVirtualTime(RealTime());
+        }
+        else
+        {
+            const OSTime needed = g_virtualNow.load() - HostTicks();
+            g_realOffset.store(std::max(g_realOffset.load(), needed));
+        }
+        g_virtual.store(on, std::memory_order_release);
+    }
+    OSInternal::NotifyClockModeChanged();
+}
+
+bool OSIsVirtualClock() { return g_virtual.load(std::memory_order_acquire); }
+
+void OSAdvanceVirtualClock(OSTime ticks)
+{
+    if (!g_virtual.load(std::memory_order_acquire) || ticks < 0)
+        return;
+    // Alarm handlers run as if interrupts were off; taking the lock here also
+    // keeps concurrent advances from interleaving their handlers.
+    const bool level = OSDisableInterrupts();
+    const OSTime until = g_virtualNow.load() + ticks;
+    OSInternal::RunVirtualAlarms(until);
+    OSInternal::RaiseVirtualTime(until);
+    OSRestoreInterrupts(level);
+}

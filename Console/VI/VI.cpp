@@ -1,0 +1,184 @@
+#include "Console/VI/VI.h"
+
+#include "Console/OS/OS.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <png.h>
+
+namespace {
+
+std::atomic<bool> g_initialized{false};
+std::atomic<bool> g_black{true}; // the console starts with the picture off
+std::atomic<int> g_gamma{0};
+std::atomic<uint32_t> g_flushes{0};
+std::atomic<uint32_t> g_retraces{0};
+std::atomic<int> g_consoleFormat{VI_TV_PAL};
+std::mutex g_modeLock;
+bool g_configured = false;
+VIRenderMode g_mode;
+
+int RefreshOf(int format) { return format == VI_TV_PAL ? 50 : 60; }
+
+bool Progressive()
+{
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    return g_configured && g_mode.progressive;
+}
+
+} // namespace
+
+void VIInit() { g_initialized.store(true); }
+
+void VIConfigure(const VIRenderMode& mode)
+{
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    g_mode = mode;
+    g_configured = true;
+}
+
+void VISetBlack(bool black) { g_black.store(black); }
+void VISetGamma(int gamma) { g_gamma.store(gamma); }
+void VIFlush() { g_flushes.fetch_add(1); }
+
+void VIWaitForRetrace()
+{
+    if (!OSIsVirtualClock())
+    {
+        const OSTime period = OS_TIMER_CLOCK / VIGetRefreshRate();
+        const OSTime now = OSGetTime();
+        OSSleepTicks((now / period + 1) * period - now);
+    }
+    g_retraces.fetch_add(1);
+}
+
+uint32_t VIGetRetraceCount() { return g_retraces.load(); }
+
+VITvFormat VIGetTvFormat()
+{
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    return g_configured ? g_mode.tvFormat : static_cast<VITvFormat>(g_consoleFormat.load());
+}
+
+VIField VIGetNextField()
+{
+    if (Progressive())
+        return VI_FIELD_ABOVE;
+    return (g_retraces.load() & 1) ? VI_FIELD_BELOW : VI_FIELD_ABOVE;
+}
+
+bool VIIsInitialized() { return g_initialized.load(); }
+bool VIIsBlack() { return g_black.load(); }
+int VIGetGamma() { return g_gamma.load(); }
+uint32_t VIGetFlushCount() { return g_flushes.load(); }
+
+bool VIIsConfigured()
+{
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    return g_configured;
+}
+
+VIRenderMode VIGetConfiguredMode()
+{
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    return g_mode;
+}
+
+int VIGetRefreshRate() { return RefreshOf(VIGetTvFormat()); }
+
+void VIHostSetTvFormat(VITvFormat format) { g_consoleFormat.store(format); }
+
+void VIHostReset()
+{
+    g_initialized.store(false);
+    g_black.store(true);
+    g_gamma.store(0);
+    g_flushes.store(0);
+    g_retraces.store(0);
+    g_consoleFormat.store(VI_TV_PAL);
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    g_configured = false;
+    g_mode = VIRenderMode();
+}
+
+namespace {
+
+struct PngWrite
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWrite()
+    {
+        if (png)
+            png_destroy_write_struct(&png, info ? &info : nullptr);
+    }
+};
+
+void PngError(png_structp png, png_const_charp message)
+{
+    std::fprintf(stderr, "VIWriteFrameToPNG: %s\n", message);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Kept apart from the caller so that no object with a destructor lives in
+// the frame that setjmp returns to.
+bool WriteRows(png_structp png, png_infop info, const uint8_t* rgba, int w, int h)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, rgba + stride * static_cast<size_t>(y));
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// Writes the picture into an open file; the caller closes it.
+bool WritePng(FILE* file, const uint8_t* rgba, int w, int h)
+{
+    PngWrite out;
+    out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (out.png)
+        out.info = png_create_info_struct(out.png);
+    if (!out.png || !out.info)
+        return false;
+    png_init_io(out.png, file);
+    return WriteRows(out.png, out.info, rgba, w, h);
+}
+
+} // namespace
+
+bool VIWriteFrameToPNG(const char* path, const uint8_t* rgba, int w, int h)
+{
+    if (!path || !rgba || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+    {
+        std::fprintf(stderr, "VIWriteFrameToPNG: no picture to write to '%s' (%d x %d)\n", path ? path : "", w, h);
+        return false;
+    }
+    FILE* file = std::fopen(path, "wb");
+    if (!file)
+    {
+        std::fprintf(stderr, "VIWriteFrameToPNG: cannot open '%s': %s\n", path, std::strerror(errno));
+        return false;
+    }
+    bool ok = WritePng(file, rgba, w, h);
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok)
+    {
+        std::fprintf(stderr, "VIWriteFrameToPNG: writing '%s' failed\n", path);
+        std::remove(path); // no half-written picture left behind
+    }
+    return ok;
+}
