@@ -73,6 +73,10 @@ public:
         OSAlarmHandler handler;
         OSAlarm* owner;
         OSAlarmImpl* alarm;
+        // A handler may advance the virtual clock itself; the outer handler
+        // stays marked as running once the inner ones are done.
+        OSAlarmImpl* outerRunning;
+        std::thread::id outerThread;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             alarm = m_head;
@@ -97,14 +101,16 @@ public:
                 OSInternal::RaiseVirtualTime(fired);
             handler = alarm->handler;
             owner = alarm->owner;
+            outerRunning = m_running;
+            outerThread = m_runningThread;
             m_running = alarm;
             m_runningThread = std::this_thread::get_id();
         }
         if (handler)
             handler(owner);
         std::lock_guard<std::mutex> guard(m_lock);
-        m_running = nullptr;
-        m_runningThread = std::thread::id();
+        m_running = outerRunning;
+        m_runningThread = outerThread;
         m_changed.notify_all();
         return true;
     }

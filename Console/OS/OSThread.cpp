@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -143,9 +144,20 @@ int32_t OSResumeThread(OSThread* thread)
         {
             core->started = true;
             core->references.fetch_add(1, std::memory_order_relaxed);
-            impl->host = std::thread(ThreadEntry, thread, core);
-            if (core->detached)
-                impl->host.detach();
+            try
+            {
+                impl->host = std::thread(ThreadEntry, thread, core);
+                if (core->detached)
+                    impl->host.detach();
+            }
+            catch (const std::system_error& error)
+            {
+                // The host is out of threads: the record stays created and unstarted.
+                std::fprintf(stderr, "OSResumeThread: cannot start a host thread: %s\n", error.what());
+                core->started = false;
+                core->suspendCount = 1;
+                core->references.fetch_sub(1, std::memory_order_relaxed);
+            }
         }
         core->changed.notify_all();
     }

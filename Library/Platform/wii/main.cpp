@@ -1,5 +1,7 @@
 // Host entry point: reads the host options, then starts the console program.
 #include "Console/Host/HostOptions.h"
+#include "Console/OS/OS.h"
+#include "Console/SC/SC.h"
 
 #include <cstdio>
 
@@ -17,6 +19,14 @@ int main(int argc, char** argv)
         std::fputs(HostOptionsUsage(), stdout);
         return 0;
     }
+    if (!SCApplyHostOptions(options))
+    {
+        std::fprintf(stderr, "game: unknown language '%s'\n%s", options.language.c_str(), HostOptionsUsage());
+        return 64;
+    }
+    OSInstallHostSignalHandlers();
+    if (options.fixedDt > 0.0)
+        OSSetVirtualClock(true);
     std::printf("game: disc '%s', flash '%s', %d frames\n", options.discRoot.c_str(),
                 options.flashRoot.c_str(), options.frames);
     return 0;

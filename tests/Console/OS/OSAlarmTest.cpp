@@ -152,4 +152,61 @@ TEST_F(OSAlarmTest, PeriodicAlarmKeepsFiringOnTheHostClock)
     EXPECT_EQ(Entries().size(), count) << "no call after OSCancelAlarm has returned";
 }
 
+struct InFlight
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool release = false;
+    bool finished = false;
+    bool finishedSeenByCanceller = false;
+    OSAlarm* alarm = nullptr;
+};
+InFlight* g_inFlight = nullptr;
+
+void BlockUntilReleased(OSAlarm*)
+{
+    std::unique_lock<std::mutex> guard(g_inFlight->lock);
+    g_inFlight->entered = true;
+    g_inFlight->changed.notify_all();
+    g_inFlight->changed.wait_for(guard, std::chrono::seconds(10), [] { return g_inFlight->release; });
+    g_inFlight->finished = true;
+}
+
+void* CancelAndLook(void* arg)
+{
+    auto* f = static_cast<InFlight*>(arg);
+    OSCancelAlarm(f->alarm);
+    std::lock_guard<std::mutex> guard(f->lock);
+    f->finishedSeenByCanceller = f->finished;
+    return nullptr;
+}
+
+TEST_F(OSAlarmTest, CancelWaitsForAHandlerRunningOnAnotherThread)
+{
+    OSSetVirtualClock(false);
+    InFlight f;
+    f.alarm = &alarms[0];
+    g_inFlight = &f;
+    OSSetAlarm(&alarms[0], 0, BlockUntilReleased);
+    {
+        std::unique_lock<std::mutex> guard(f.lock);
+        ASSERT_TRUE(f.changed.wait_for(guard, std::chrono::seconds(10), [&] { return f.entered; }));
+    }
+    OSThread canceller;
+    ASSERT_TRUE(OSCreateThread(&canceller, CancelAndLook, &f, nullptr, 8192, 16, 0));
+    OSResumeThread(&canceller);
+    for (int i = 0; i < 1000; ++i) // give the canceller time to reach the wait (not needed for correctness)
+        OSYieldThread();
+    {
+        std::lock_guard<std::mutex> guard(f.lock);
+        f.release = true;
+        f.changed.notify_all();
+    }
+    ASSERT_TRUE(OSJoinThread(&canceller, nullptr));
+    OSDestroyThread(&canceller);
+    EXPECT_TRUE(f.finishedSeenByCanceller);
+    g_inFlight = nullptr;
+}
+
 } // namespace

@@ -1,0 +1,372 @@
+#include "Console/WPAD/InputScript.h"
+
+#include "Console/HBM/HBMHost.h"
+#include "Console/WPAD/WPAD.h"
+#include "Console/WPAD/WPADHost.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Past this many errors the rest are only counted: a wrong file should not
+// bury the first messages.
+constexpr size_t kMaxErrors = 20;
+// Larger files are not input scripts.
+constexpr std::streamoff kMaxFileBytes = 16 * 1024 * 1024;
+
+struct NamedButton
+{
+    const char* name;
+    uint32_t bit;
+};
+
+constexpr NamedButton kButtons[] = {
+    {"A", WPAD_BUTTON_A},         {"B", WPAD_BUTTON_B},       {"1", WPAD_BUTTON_1},
+    {"2", WPAD_BUTTON_2},         {"PLUS", WPAD_BUTTON_PLUS}, {"MINUS", WPAD_BUTTON_MINUS},
+    {"HOME", WPAD_BUTTON_HOME},   {"UP", WPAD_BUTTON_UP},     {"DOWN", WPAD_BUTTON_DOWN},
+    {"LEFT", WPAD_BUTTON_LEFT},   {"RIGHT", WPAD_BUTTON_RIGHT}, {"C", WPAD_BUTTON_C},
+    {"Z", WPAD_BUTTON_Z},
+};
+
+struct NamedCommand
+{
+    const char* name;
+    InputCommand command;
+};
+
+constexpr NamedCommand kCommands[] = {
+    {"connect", InputCommand::Connect},  {"disconnect", InputCommand::Disconnect},
+    {"nunchuk", InputCommand::Nunchuk},  {"press", InputCommand::Press},
+    {"release", InputCommand::Release},  {"tap", InputCommand::Tap},
+    {"stick", InputCommand::Stick},      {"pointer", InputCommand::Pointer},
+    {"accel", InputCommand::Accel},      {"nunchuk-accel", InputCommand::NunchukAccel},
+    {"home-choice", InputCommand::HomeChoice},
+};
+
+std::vector<std::string_view> SplitWords(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size())
+    {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+bool ParseNumber(std::string_view word, double& out)
+{
+    const std::string text(word);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+// Reads the words of one line into an event; returns an empty text or the
+// reason the line is bad.
+class LineParser
+{
+public:
+    LineParser(const std::vector<std::string_view>& w, InputEvent& e) : words(w), event(e) {}
+
+    std::string Parse()
+    {
+        double time = 0.0;
+        if (!ParseNumber(words[0], time) || time < 0.0)
+            return "bad time '" + std::string(words[0]) + "': expected seconds >= 0";
+        event.time = time;
+        if (words.size() < 2)
+            return "missing command after the time";
+        const std::string_view name = words[1];
+        const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                         [&](const NamedCommand& c) { return name == c.name; });
+        if (found == std::end(kCommands))
+            return "unknown command '" + std::string(name) + "'";
+        event.command = found->command;
+        command = found->name;
+        return Arguments();
+    }
+
+private:
+    std::string Arguments()
+    {
+        switch (event.command)
+        {
+        case InputCommand::Connect:
+        case InputCommand::Disconnect:
+            if (std::string e = Expect(1, "<chan>"); !e.empty())
+                return e;
+            return Channel();
+        case InputCommand::Nunchuk:
+            if (std::string e = Expect(2, "<chan> on|off"); !e.empty())
+                return e;
+            if (std::string e = Channel(); !e.empty())
+                return e;
+            if (words[3] != "on" && words[3] != "off")
+                return "expected on or off, got '" + std::string(words[3]) + "'";
+            event.on = words[3] == "on";
+            return {};
+        case InputCommand::Press:
+        case InputCommand::Release:
+        case InputCommand::Tap:
+            return Buttons();
+        case InputCommand::Stick:
+            return Values(2, "<chan> <x> <y>", 1.0);
+        case InputCommand::Pointer:
+            if (words.size() == 4 && words[3] == "off")
+            {
+                event.command = InputCommand::PointerOff;
+                return Channel();
+            }
+            return Values(2, "<chan> <x> <y> or <chan> off", 1.0);
+        case InputCommand::Accel:
+        case InputCommand::NunchukAccel:
+            return Values(3, "<chan> <x> <y> <z>", 16.0);
+        case InputCommand::HomeChoice:
+            if (std::string e = Expect(1, "0|1|2"); !e.empty())
+                return e;
+            if (words[2] != "0" && words[2] != "1" && words[2] != "2")
+                return "home-choice must be 0, 1 or 2, got '" + std::string(words[2]) + "'";
+            event.choice = words[2][0] - '0';
+            return {};
+        default:
+            return "unhandled command";
+        }
+    }
+
+    // Exactly `count` arguments.
+    std::string Expect(size_t count, const char* usage)
+    {
+        if (words.size() - 2 != count)
+            return "'" + command + "' expects " + usage;
+        return {};
+    }
+
+    std::string Channel()
+    {
+        if (words.size() < 3)
+            return {};
+        const std::string_view w = words[2];
+        if (w.size() != 1 || w[0] < '0' || w[0] >= '0' + WPAD_MAX_CONTROLLERS)
+            return "bad channel '" + std::string(w) + "': expected 0-3";
+        event.chan = w[0] - '0';
+        return {};
+    }
+
+    std::string Buttons()
+    {
+        if (words.size() < 4)
+            return "'" + command + "' expects <chan> <button>...";
+        if (std::string e = Channel(); !e.empty())
+            return e;
+        for (size_t i = 3; i < words.size(); ++i)
+        {
+            const uint32_t bit = InputButtonFromName(words[i]);
+            if (bit == 0)
+                return "unknown button '" + std::string(words[i]) +
+                       "' (known: A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z)";
+            event.buttons |= bit;
+        }
+        return {};
+    }
+
+    std::string Values(size_t count, const char* usage, double limit)
+    {
+        if (std::string e = Expect(count + 1, usage); !e.empty())
+            return e;
+        if (std::string e = Channel(); !e.empty())
+            return e;
+        float* out[3] = {&event.x, &event.y, &event.z};
+        for (size_t i = 0; i < count; ++i)
+        {
+            double v = 0.0;
+            const std::string_view w = words[3 + i];
+            if (!ParseNumber(w, v))
+                return "bad number '" + std::string(w) + "'";
+            if (v < -limit || v > limit)
+            {
+                std::ostringstream message;
+                message << "value '" << w << "' out of range " << -limit << ".." << limit;
+                return message.str();
+            }
+            *out[i] = static_cast<float>(v);
+        }
+        return {};
+    }
+
+    const std::vector<std::string_view>& words;
+    InputEvent& event;
+    std::string command;
+};
+
+} // namespace
+
+uint32_t InputButtonFromName(std::string_view name)
+{
+    for (const NamedButton& b : kButtons)
+    {
+        const std::string_view known = b.name;
+        if (known.size() == name.size() &&
+            std::equal(known.begin(), known.end(), name.begin(), [](char a, char c) {
+                return a == std::toupper(static_cast<unsigned char>(c));
+            }))
+            return b.bit;
+    }
+    return 0;
+}
+
+bool InputScript::Parse(std::string_view text, const std::string& fileName)
+{
+    events.clear();
+    errors.clear();
+    next = 0;
+    size_t errorCount = 0;
+    int lineNumber = 0;
+    size_t pos = 0;
+    while (pos <= text.size())
+    {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        const std::vector<std::string_view> words = SplitWords(line);
+        if (words.empty())
+            continue;
+        InputEvent event;
+        event.line = lineNumber;
+        const std::string error = LineParser(words, event).Parse();
+        if (error.empty())
+        {
+            events.push_back(event);
+            continue;
+        }
+        if (++errorCount <= kMaxErrors)
+            errors.push_back(fileName + ":" + std::to_string(lineNumber) + ": " + error);
+    }
+    if (errorCount > kMaxErrors)
+        errors.push_back(fileName + ": " + std::to_string(errorCount - kMaxErrors) + " more errors");
+    if (errorCount > 0)
+    {
+        events.clear();
+        return false;
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
+    return true;
+}
+
+bool InputScript::Load(const std::string& path)
+{
+    events.clear();
+    errors.clear();
+    next = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        errors.push_back(path + ": cannot open input script");
+        return false;
+    }
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || size > kMaxFileBytes)
+    {
+        errors.push_back(path + ": cannot read input script (too large or unreadable)");
+        return false;
+    }
+    std::string text(static_cast<size_t>(size), '\0');
+    if (size > 0 && !file.read(text.data(), size))
+    {
+        errors.push_back(path + ": cannot read input script");
+        return false;
+    }
+    return Parse(text, path);
+}
+
+std::string InputScript::ErrorText() const
+{
+    std::string text;
+    for (const std::string& e : errors)
+        text += e + "\n";
+    return text;
+}
+
+size_t InputScript::ApplyDue(double seconds)
+{
+    size_t applied = 0;
+    while (next < events.size() && events[next].time <= seconds)
+    {
+        ApplyInputEvent(events[next]);
+        ++next;
+        ++applied;
+    }
+    return applied;
+}
+
+double InputScript::NextEventTime() const
+{
+    return IsFinished() ? -1.0 : events[next].time;
+}
+
+void ApplyInputEvent(const InputEvent& e)
+{
+    switch (e.command)
+    {
+    case InputCommand::Connect:
+        WPADHostConnect(e.chan);
+        break;
+    case InputCommand::Disconnect:
+        WPADHostDisconnect(e.chan);
+        break;
+    case InputCommand::Nunchuk:
+        WPADHostAttachNunchuk(e.chan, e.on);
+        break;
+    case InputCommand::Press:
+        WPADHostPress(e.chan, e.buttons);
+        break;
+    case InputCommand::Release:
+        WPADHostRelease(e.chan, e.buttons);
+        break;
+    case InputCommand::Tap:
+        WPADHostTap(e.chan, e.buttons);
+        break;
+    case InputCommand::Stick:
+        WPADHostSetStick(e.chan, e.x, e.y);
+        break;
+    case InputCommand::Pointer:
+        WPADHostSetPointer(e.chan, e.x, e.y);
+        break;
+    case InputCommand::PointerOff:
+        WPADHostSetPointerOff(e.chan);
+        break;
+    case InputCommand::Accel:
+        WPADHostSetAccel(e.chan, e.x, e.y, e.z);
+        break;
+    case InputCommand::NunchukAccel:
+        WPADHostSetNunchukAccel(e.chan, e.x, e.y, e.z);
+        break;
+    case InputCommand::HomeChoice:
+        HBMHostSetChoice(e.choice);
+        break;
+    }
+}
