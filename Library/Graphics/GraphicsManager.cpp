@@ -1,12 +1,80 @@
 #include "Library/Graphics/GraphicsManager.h"
 
+#include "Library/Debug/CallTrace.h"
+
 GraphicsManager& GraphicsManager::Instance()
 {
     static GraphicsManager instance;
     return instance;
 }
 
-GraphicsManager::GraphicsManager() : framebufferRenderTarget(1024, 576), renderTarget(&framebufferRenderTarget) {}
+GraphicsManager::GraphicsManager()
+    : framebufferRenderTarget(1024, 576), renderDevice(&device), renderTarget(&framebufferRenderTarget)
+{
+}
+
+void GraphicsManager::Init(void*)
+{
+    CallTrace::Record("GraphicsManager::Init");
+    device.Init();
+    isInitialized = true;
+}
+
+void GraphicsManager::OneTimeInit()
+{
+    CallTrace::Record("GraphicsManager::OneTimeInit");
+}
+
+bool GraphicsManager::BeginRender()
+{
+    CallTrace::Record("GraphicsManager::BeginRender");
+    if (failBeginRender)
+        return false;
+    ++beginRenderCount;
+    inBeginRender = true;
+    return true;
+}
+
+void GraphicsManager::EndRender()
+{
+    CallTrace::Record("GraphicsManager::EndRender");
+    inBeginRender = false;
+}
+
+void GraphicsManager::Present()
+{
+    CallTrace::Record("GraphicsManager::Present");
+    ++presentCount;
+}
+
+void GraphicsManager::Sync()
+{
+    ++syncCount;
+}
+
+void GraphicsManager::SetClearFlags(bool color, bool depth)
+{
+    CallTrace::Record("GraphicsManager::SetClearFlags");
+    clearColor = color;
+    clearDepth = depth;
+}
+
+void GraphicsManager::ColorRegion(const IRect& rect, Color color)
+{
+    CallTrace::Record("GraphicsManager::ColorRegion");
+    ++colorRegionCount;
+    lastColorRegion = rect;
+    lastColorRegionColor = color;
+}
+
+void GraphicsManager::CopyToRenderTarget(RenderTarget*, const IRect&, const Vector2&, bool, bool,
+                                         const Color&)
+{
+    CallTrace::Record("GraphicsManager::CopyToRenderTarget");
+    ++copyToRenderTargetCount;
+}
+
+void GraphicsManager::SetTextureMatrix(const Matrix4&, int) {}
 
 const Matrix4& GraphicsManager::GetMatrix(MatrixStack stack) const
 {
