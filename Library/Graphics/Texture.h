@@ -1,7 +1,6 @@
 #pragma once
-// A texture, shared and reference counted: holders release it with
-// RemoveReference. Least form until the rendering core is built: its name and
-// size.
+// A texture: shared and reference counted; the texture manager hands them
+// out. Least form until the rendering core is built: its name and size.
 
 #include "Library/SmartPtr/ReferencedObject.h"
 #include "Library/Util/String.h"
@@ -14,6 +13,11 @@ public:
     const char* GetName() const { return name.c_str(); }
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }
+    void SetSize(int width_, int height_)
+    {
+        width = width_;
+        height = height_;
+    }
 
 private:
     String name;

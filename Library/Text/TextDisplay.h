@@ -1,93 +1,69 @@
 #pragma once
-// Draws texts with inline markup in registered fonts. Least form until the text
-// renderer is built: fonts by name, the style stack, a fixed advance of half
-// the character scale's 32 pixels per character, and the texts drawn.
+// Text drawing with fonts and styles. Least form until the text system is
+// built: fonts registered by name, the style stack (colour, character scale,
+// font name) and plain texts recorded with the style they were drawn in.
 
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Math/Vector2.h"
 #include "Library/Util/Color.h"
-#include "Library/Util/FRect.h"
 #include "Library/Util/String.h"
 
-#include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 class Font;
+struct FRect;
 
 class TextDisplay : public Singleton<TextDisplay>
 {
 public:
     struct Style
     {
-        Color color = Color::WHITE;
-        Vector2 scale = Vector2(1.0f, 1.0f);
+        Color color = Color(1.0f, 1.0f, 1.0f, 1.0f);
+        Vector2 charScale = Vector2(1.0f, 1.0f);
+        String font;
+    };
+    struct DrawnText
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        String text;
+        Color color;
         String font;
     };
 
-    void Init() { CallTrace::Record("TextDisplay::Init"); }
-    void Exit()
-    {
-        CallTrace::Record("TextDisplay::Exit");
-        fonts.clear();
-    }
-    // Drops every pending text and style.
-    void Reset()
-    {
-        CallTrace::Record("TextDisplay::Reset");
-        styles.clear();
-        style = Style();
-        drawnTexts.clear();
-    }
-    void AddFont(const char* name, Font* font)
-    {
-        CallTrace::Record("TextDisplay::AddFont");
-        fonts.emplace_back(String(name), font);
-    }
-    Font* GetFont(const char* name) const
-    {
-        for (const std::pair<String, Font*>& entry : fonts)
-            if (entry.first == name)
-                return entry.second;
-        return nullptr;
-    }
-    void Draw(const char* text, const FRect&)
-    {
-        CallTrace::Record("TextDisplay::Draw");
-        drawnTexts.emplace_back(text);
-    }
-    void DrawSimple(float, float, const char* text, const Vector2&)
-    {
-        CallTrace::Record("TextDisplay::DrawSimple");
-        drawnTexts.emplace_back(text);
-    }
-    float GetTextWidth(const char* text) const
-    {
-        return text ? 16.0f * style.scale.x * static_cast<float>(std::strlen(text)) : 0.0f;
-    }
-    void SetFont(const char* name) { style.font = name; }
-    void PushStyle()
-    {
-        CallTrace::Record("TextDisplay::PushStyle");
-        styles.push_back(style);
-    }
-    void PopStyle()
-    {
-        CallTrace::Record("TextDisplay::PopStyle");
-        if (!styles.empty())
-        {
-            style = styles.back();
-            styles.pop_back();
-        }
-    }
-    size_t GetStyleDepth() const { return styles.size(); }
+    // Width of one character at scale 1 in this least form.
+    static constexpr float CHARACTER_WIDTH = 8.0f;
 
+    void Init();
+    void Exit();
+    // Drops every pending text and style.
+    void Reset();
+    // Registers the font under the name (one font may have several names).
+    void AddFont(const char* name, Font* font);
+    Font* GetFont(const char* name) const;
+
+    void PushStyle();
+    void PopStyle();
+    void SetFont(const char* name);
+    // Width of a plain text with the current style.
+    float GetTextWidth(const char* text) const;
+    // Draws a text with inline markup in the rectangle.
+    void Draw(const char* text, const FRect& rect);
+    // Draws a plain text (no markup) at (x, y) with a scale.
+    void DrawSimple(float x, float y, const char* text, const Vector2& scale);
+
+    // The current style, set directly by callers.
     Style style;
-    // Host addition: what was drawn since the last Reset.
-    std::vector<String> drawnTexts;
+
+    // Host addition for tests: the texts drawn since the last call, which clears them.
+    std::vector<DrawnText> TakeDrawnTexts();
+    size_t GetStyleDepth() const { return styleStack.size(); }
 
 private:
+    std::vector<Style> styleStack;
+    std::mutex lock;
+    std::vector<DrawnText> drawn;
     std::vector<std::pair<String, Font*>> fonts;
-    std::vector<Style> styles;
 };

@@ -1,110 +1,91 @@
 #include "Library/Graphics/2d/Render2d.h"
 
-#include "Library/Debug/CallTrace.h"
+#include "Library/Math/Vector2.h"
+#include "Library/Util/IRect.h"
 
 #include <algorithm>
 
-namespace
-{
-
-int g_nesting = 0;
-bool g_recording = false;
-std::vector<Render2d::Quad> g_quads;
-Render2d::QuadObserver g_observer = nullptr;
-void* g_observerUser = nullptr;
-
-void Add(const FRect& rect, const Texture* texture, Color color)
-{
-    Render2d::Quad quad{rect, texture, color};
-    if (g_recording)
-        g_quads.push_back(quad);
-    if (g_observer)
-        g_observer(quad, g_observerUser);
-}
-
-} // namespace
-
-void Render2d::Init()
-{
-    CallTrace::Record("Render2d::Init");
-}
-
-void Render2d::Exit()
-{
-    CallTrace::Record("Render2d::Exit");
-}
-
 void Render2d::Begin(bool)
 {
-    ++g_nesting;
+    std::lock_guard<std::mutex> guard(lock);
+    ++nesting;
 }
 
 void Render2d::End()
 {
-    if (g_nesting > 0)
-        --g_nesting;
+    std::lock_guard<std::mutex> guard(lock);
+    if (nesting > 0)
+        --nesting;
 }
 
-int Render2d::GetNesting()
+int Render2d::GetNesting() const
 {
-    return g_nesting;
+    std::lock_guard<std::mutex> guard(lock);
+    return nesting;
+}
+
+void Render2d::Record(const Quad& quad)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    quads.push_back(quad);
+    quads.back().nesting = nesting;
+}
+
+std::vector<Render2d::Quad> Render2d::TakeQuads()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<Quad> taken;
+    taken.swap(quads);
+    return taken;
 }
 
 void Render2d::RenderQuad(const FRect& rect, Color color)
 {
-    Add(rect, nullptr, color);
+    Quad quad;
+    quad.rect = rect;
+    quad.color = color;
+    Record(quad);
 }
 
 void Render2d::RenderQuad(const FRect& rect, Texture* texture, Color color, Vector2*, bool)
 {
-    Add(rect, texture, color);
+    Quad quad;
+    quad.rect = rect;
+    quad.texture = texture;
+    quad.color = color;
+    Record(quad);
 }
 
-void Render2d::RenderQuad(const IRect& rect, Texture* texture, Color color, Vector2*, bool)
+void Render2d::RenderQuad(const IRect& rect, Texture* texture, Color color, Vector2* uvs, bool filter)
 {
-    Add(FRect(static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
-              static_cast<float>(rect.height)),
-        texture, color);
+    RenderQuad(FRect(static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
+                     static_cast<float>(rect.height)),
+               texture, color, uvs, filter);
 }
 
 void Render2d::RenderQuad(const FRect& rect, Texture* texture, Color color, const FRect&, bool)
 {
-    Add(rect, texture, color);
+    RenderQuad(rect, texture, color, static_cast<Vector2*>(nullptr), false);
 }
 
-void Render2d::RenderQuad(const Vector2* corners, Texture* texture, const Color* colors, Vector2*, bool,
-                          Technique*)
+void Render2d::RenderQuad(const Vector2* corners, Texture* texture, const Color* colors, Vector2*, bool, Technique*)
 {
-    // The bounding rectangle of the four corners stands for the quad.
-    float left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
-    for (int i = 1; i < 4; ++i)
+    Quad quad;
+    quad.texture = texture;
+    quad.freeQuad = true;
+    if (colors)
+        quad.color = colors[0];
+    if (corners)
     {
-        left = std::min(left, corners[i].x);
-        right = std::max(right, corners[i].x);
-        top = std::min(top, corners[i].y);
-        bottom = std::max(bottom, corners[i].y);
+        float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+        for (int i = 1; i < 4; ++i)
+        {
+            minX = std::min(minX, corners[i].x);
+            maxX = std::max(maxX, corners[i].x);
+            minY = std::min(minY, corners[i].y);
+            maxY = std::max(maxY, corners[i].y);
+        }
+        quad.rect = FRect(minX, minY, maxX - minX, maxY - minY);
     }
-    Add(FRect(left, top, right - left, bottom - top), texture, colors ? colors[0] : Color::WHITE);
-}
-
-void Render2d::StartRecording()
-{
-    g_quads.clear();
-    g_recording = true;
-}
-
-void Render2d::StopRecording()
-{
-    g_recording = false;
-}
-
-std::vector<Render2d::Quad> Render2d::GetRecordedQuads()
-{
-    return g_quads;
-}
-
-void Render2d::SetQuadObserver(QuadObserver observer, void* user)
-{
-    g_observer = observer;
-    g_observerUser = user;
+    Record(quad);
 }
