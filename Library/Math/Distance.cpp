@@ -135,7 +135,8 @@ float Distance::SqrDistance(const Segment3& seg0, const Segment3& seg1, float* s
     }
     Store(seg0P, r0);
     Store(seg1P, r1);
-    return std::fabs(q.Value(r0, r1));
+    // Measured between the closest points themselves (see point-triangle).
+    return ((seg0.origin + d0 * r0) - (seg1.origin + d1 * r1)).SquaredLength();
 }
 
 float Distance::SqrDistance(const Vector3& point, const Triangle3& tri, float* triP0, float* triP1)
@@ -184,7 +185,9 @@ float Distance::SqrDistance(const Vector3& point, const Triangle3& tri, float* t
     }
     Store(triP0, s);
     Store(triP1, t);
-    return std::fabs(q.Value(s, t));
+    // Measured from the closest point itself: never negative, and exact
+    // where the quadratic form would cancel.
+    return (tri.origin + tri.edge0 * s + tri.edge1 * t - point).SquaredLength();
 }
 
 float Distance::SqrDistance(const Vector3& segOrigin, const Vector3& segDirection, const Vector3& a,
