@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 ::testing::AssertionResult Near(const Vector3& a, const Vector3& b, float tolerance)
 {
@@ -15,8 +16,8 @@ namespace {
     {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                         << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ")";
 }
 
 class PickingRay : public ::testing::Test
@@ -82,36 +83,38 @@ class IntersectRayTriangle : public ::testing::TestWithParam<TriangleCase>
 // travelling down can hit.
 TEST_P(IntersectRayTriangle, IsOneSided)
 {
-    EXPECT_EQ(CollisionUtil::IntersectRayTriangle(GetParam().ray, Vector3(0, 0, 0), Vector3(0, 0, 2), Vector3(2, 0, 0)),
+    EXPECT_EQ(CollisionUtil::IntersectRayTriangle(GetParam().ray, Vector3(0, 0, 0), Vector3(0, 0, 2),
+                                                  Vector3(2, 0, 0)),
               GetParam().hit)
         << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntersectRayTriangle,
-    ::testing::Values(TriangleCase{"down onto the front", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, -1, 0), 1, false), true},
-                      TriangleCase{"up onto the back", Ray(Vector3(0.5f, -3, 0.5f), Vector3(0, 1, 0), 1, false), false},
-                      TriangleCase{"down beside it", Ray(Vector3(1.5f, 3, 1.5f), Vector3(0, -1, 0), 1, false), false},
-                      TriangleCase{"parallel", Ray(Vector3(-1, 0, 0.5f), Vector3(1, 0, 0), 1, false), false}));
+    ::testing::Values(
+        TriangleCase{"down onto the front", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, -1, 0), 1, false), true},
+        TriangleCase{"up onto the back", Ray(Vector3(0.5f, -3, 0.5f), Vector3(0, 1, 0), 1, false), false},
+        TriangleCase{"down beside it", Ray(Vector3(1.5f, 3, 1.5f), Vector3(0, -1, 0), 1, false), false},
+        TriangleCase{"parallel", Ray(Vector3(-1, 0, 0.5f), Vector3(1, 0, 0), 1, false), false}));
 
 TEST(IntersectVectorsDirs, CrossingLinesGiveBothParameters)
 {
     float t1 = 0;
     float t2 = 0;
-    ASSERT_TRUE(CollisionUtil::IntersectVectorsDirs(Vector2(0, 0), Vector2(1, 0), Vector2(3, -2), Vector2(0, 2), &t1,
-                                                    &t2));
+    ASSERT_TRUE(CollisionUtil::IntersectVectorsDirs(Vector2(0, 0), Vector2(1, 0), Vector2(3, -2),
+                                                    Vector2(0, 2), &t1, &t2));
     EXPECT_FLOAT_EQ(t1, 3.0f);
     EXPECT_FLOAT_EQ(t2, 1.0f);
-    EXPECT_TRUE(CollisionUtil::IntersectVectorsDirs(Vector2(0, 0), Vector2(1, 0), Vector2(3, -2), Vector2(0, 2),
-                                                    nullptr, nullptr));
+    EXPECT_TRUE(CollisionUtil::IntersectVectorsDirs(Vector2(0, 0), Vector2(1, 0), Vector2(3, -2),
+                                                    Vector2(0, 2), nullptr, nullptr));
 }
 
 TEST(IntersectVectorsDirs, ParallelLinesWriteNothing)
 {
     float t1 = 7;
     float t2 = 8;
-    EXPECT_FALSE(CollisionUtil::IntersectVectorsDirs(Vector2(0, 0), Vector2(1, 1), Vector2(0, 1), Vector2(-2, -2), &t1,
-                                                     &t2));
+    EXPECT_FALSE(CollisionUtil::IntersectVectorsDirs(Vector2(0, 0), Vector2(1, 1), Vector2(0, 1),
+                                                     Vector2(-2, -2), &t1, &t2));
     EXPECT_EQ(t1, 7.0f);
     EXPECT_EQ(t2, 8.0f);
 }

@@ -1,11 +1,12 @@
-#include "Library/Math/AABB.h"
 #include "Library/Math/Box.h"
+#include "Library/Math/AABB.h"
 #include "Library/Math/Distance.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Ray.h"
 #include "MathTestUtil.h"
 
-namespace {
+namespace
+{
 
 TEST(AABBEmpty, AddingAPointMakesItThatPoint)
 {
@@ -44,7 +45,8 @@ class AABBTriBoxOverlap : public ::testing::TestWithParam<TriBoxCase>
 TEST_P(AABBTriBoxOverlap, SeparatingAxisTest)
 {
     const AABB box(Vector3(0, 0, 0), Vector3(2, 2, 2));
-    EXPECT_EQ(box.Intersects(GetParam().a, GetParam().b, GetParam().c), GetParam().overlaps) << GetParam().name;
+    EXPECT_EQ(box.Intersects(GetParam().a, GetParam().b, GetParam().c), GetParam().overlaps)
+        << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TriBoxCase{"wholly outside", {3, 3, 3}, {4, 3, 3}, {3, 4, 3}, false},
                       TriBoxCase{"crossing with no vertex inside", {-1, -1, 3}, {3, -1, 3}, {1, 3, -1}, true},
                       TriBoxCase{"touching a face", {2, 0, 0}, {5, 0, 0}, {2, 2, 2}, true},
-                      TriBoxCase{"beyond a corner, only an edge axis separates", {4.5f, 0, 1}, {0, 4.5f, 1}, {4.5f, 4.5f, 1}, false}));
+                      TriBoxCase{"beyond a corner, only an edge axis separates",
+                                 {4.5f, 0, 1},
+                                 {0, 4.5f, 1},
+                                 {4.5f, 4.5f, 1},
+                                 false}));
 
 TEST(AABBDistance, MeasuresToTheCentreInsideUnlikeDistance)
 {
@@ -138,16 +144,17 @@ TEST_P(BoxRay, RespectsTheRayLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoxRay,
-    ::testing::Values(BoxRayCase{"reaches", Ray(Vector3(-5, 0, 0), Vector3(1, 0, 0), 10, false), true},
-                      BoxRayCase{"stops short", Ray(Vector3(-5, 0, 0), Vector3(1, 0, 0), 3, false), false},
-                      BoxRayCase{"parallel outside the slab", Ray(Vector3(-5, 2, 0), Vector3(1, 0, 0), 10, false),
-                                 false},
-                      BoxRayCase{"pointing away", Ray(Vector3(-5, 0, 0), Vector3(-1, 0, 0), 10, false), false}));
+    ::testing::Values(
+        BoxRayCase{"reaches", Ray(Vector3(-5, 0, 0), Vector3(1, 0, 0), 10, false), true},
+        BoxRayCase{"stops short", Ray(Vector3(-5, 0, 0), Vector3(1, 0, 0), 3, false), false},
+        BoxRayCase{"parallel outside the slab", Ray(Vector3(-5, 2, 0), Vector3(1, 0, 0), 10, false), false},
+        BoxRayCase{"pointing away", Ray(Vector3(-5, 0, 0), Vector3(-1, 0, 0), 10, false), false}));
 
 TEST(BoxRayHit, WorksInTheBoxFrame)
 {
     // Local z (half size 3) lies along world x after the quarter turn.
-    const Box box(Matrix4::CreateRotationY(Math::HALF_PI) * Matrix4::CreateTranslation(10, 0, 0), Vector3(1, 2, 3));
+    const Box box(Matrix4::CreateRotationY(Math::HALF_PI) * Matrix4::CreateTranslation(10, 0, 0),
+                  Vector3(1, 2, 3));
     Vector3 hit;
     ASSERT_TRUE(box.Intersects(Ray(Vector3(0, 0, 0), Vector3(1, 0, 0), 100, false), hit, false));
     EXPECT_TRUE(VectorNear(hit, Vector3(7, 0, 0), 1e-5f));

@@ -1,8 +1,9 @@
-#include "Library/Math/Box.h"
 #include "Library/Math/Distance.h"
+#include "Library/Math/Box.h"
 #include "MathTestUtil.h"
 
-namespace {
+namespace
+{
 
 struct SegmentsCase
 {
@@ -33,11 +34,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SegmentsCase{"skew", {{0, 0, 0}, {1, 0, 0}}, {{0, 1, 0}, {0, 0, 1}}, 1.0f, 0.0f, 0.0f},
         SegmentsCase{"crossing", {{0, 0, 0}, {2, 0, 0}}, {{1, -1, 0}, {0, 4, 0}}, 0.0f, 0.5f, 0.25f},
-        SegmentsCase{"skew beyond both ends", {{0, 0, 0}, {1, 0, 0}}, {{3, 1, -1}, {0, 0, -2}}, 6.0f, 1.0f, 0.0f},
+        SegmentsCase{
+            "skew beyond both ends", {{0, 0, 0}, {1, 0, 0}}, {{3, 1, -1}, {0, 0, -2}}, 6.0f, 1.0f, 0.0f},
         SegmentsCase{"parallel, same way", {{0, 0, 0}, {2, 0, 0}}, {{1, 1, 0}, {2, 0, 0}}, 1.0f, 0.5f, 0.0f},
-        SegmentsCase{"parallel, starts beyond the end", {{0, 0, 0}, {1, 0, 0}}, {{2, 1, 0}, {1, 0, 0}}, 2.0f, 1.0f,
+        SegmentsCase{"parallel, starts beyond the end",
+                     {{0, 0, 0}, {1, 0, 0}},
+                     {{2, 1, 0}, {1, 0, 0}},
+                     2.0f,
+                     1.0f,
                      0.0f},
-        SegmentsCase{"parallel, pointing apart", {{0, 0, 0}, {1, 0, 0}}, {{3, 1, 0}, {-2, 0, 0}}, 1.0f, 1.0f, 1.0f},
+        SegmentsCase{
+            "parallel, pointing apart", {{0, 0, 0}, {1, 0, 0}}, {{3, 1, 0}, {-2, 0, 0}}, 1.0f, 1.0f, 1.0f},
         SegmentsCase{"both points", {{0, 0, 0}, {0, 0, 0}}, {{0, 3, 0}, {0, 0, 0}}, 9.0f, 1.0f, 0.0f}));
 
 struct PointTriangleCase
@@ -91,8 +98,8 @@ TEST_P(DistanceSegmentTriangle, ParallelCandidatesKeepTheFirstMinimum)
     float r = -1;
     float s = -1;
     float t = -1;
-    const float d = Distance::SqrDistance(c.origin, c.direction, Vector3(0, 0, 0), Vector3(0, 0, 2), Vector3(2, 0, 0),
-                                          &parallel, &r, &s, &t);
+    const float d = Distance::SqrDistance(c.origin, c.direction, Vector3(0, 0, 0), Vector3(0, 0, 2),
+                                          Vector3(2, 0, 0), &parallel, &r, &s, &t);
     EXPECT_EQ(parallel, c.parallel) << c.name;
     EXPECT_NEAR(d, c.sqrDistance, 1e-5f) << c.name;
     if (c.r >= 0.0f)
@@ -108,10 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SegmentTriangleCase{"just parallel", {0, 1, 0}, {1, 0.00099f, 0}, true, 1.0f, -1, -1, -1},
         SegmentTriangleCase{"just not parallel", {0, 1, 0}, {1, 0.00101f, 0}, false, 1.0f, -1, -1, -1},
-        SegmentTriangleCase{"start projection wins the tie", {0.2f, 1, 0.2f}, {1, 0, 0}, true, 1.0f, 0.0f, 0.1f,
-                            0.1f},
+        SegmentTriangleCase{
+            "start projection wins the tie", {0.2f, 1, 0.2f}, {1, 0, 0}, true, 1.0f, 0.0f, 0.1f, 0.1f},
         SegmentTriangleCase{"edge0 found first", {-1, 1, 0.5f}, {4, 0, 0}, true, 1.0f, 0.25f, 0.25f, 0.0f},
-        SegmentTriangleCase{"through the triangle", {0.5f, 1, 0.5f}, {0, -2, 0}, false, 0.0f, 0.5f, 0.25f, 0.25f},
+        SegmentTriangleCase{
+            "through the triangle", {0.5f, 1, 0.5f}, {0, -2, 0}, false, 0.0f, 0.5f, 0.25f, 0.25f},
         SegmentTriangleCase{"stops above", {0.5f, 3, 0.5f}, {0, -2, 0}, false, 1.0f, 1.0f, 0.25f, 0.25f}));
 
 TEST(DistanceClosestPoint, ClampsToTheSegment)

@@ -1,13 +1,14 @@
+#include "Library/Math/Frustum.h"
 #include "Library/Math/AABB.h"
 #include "Library/Math/Box.h"
-#include "Library/Math/Frustum.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Plane.h"
 #include "Library/Math/Ray.h"
 #include "Library/Math/Sphere.h"
 #include "MathTestUtil.h"
 
-namespace {
+namespace
+{
 
 void ExpectPlane(const Plane& p, float x, float y, float z, float d)
 {
@@ -83,7 +84,8 @@ TEST_P(FrustumAABB, CountsCornersBehindEachPlane)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrustumAABB,
     ::testing::Values(BoxCase{AABB(Vector3(2, 2, 2), Vector3(3, 3, 3)), Frustum::INTERSECT_OUTSIDE},
-                      BoxCase{AABB(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)), Frustum::INTERSECT_INSIDE},
+                      BoxCase{AABB(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)),
+                              Frustum::INTERSECT_INSIDE},
                       BoxCase{AABB(Vector3(0, 0, 0), Vector3(2, 2, 2)), Frustum::INTERSECT_INTERSECTS}));
 
 TEST(FrustumFromMatrix, CullsAgainstAPerspectiveView)

@@ -8,7 +8,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(MathConstants, AreTheFloatRoundingsOfTheArcTangent)
 {
@@ -111,7 +112,8 @@ TEST_P(MathWrap, WrapsIntoTheRangeFromZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MathWrap,
-                         ::testing::Values(WrapCase{-0.5f, 1.5f}, WrapCase{3.7f, 1.7f}, WrapCase{2.0f, 0.0f}));
+                         ::testing::Values(WrapCase{-0.5f, 1.5f}, WrapCase{3.7f, 1.7f},
+                                           WrapCase{2.0f, 0.0f}));
 
 TEST(MathRound, HalfRoundsUp)
 {
@@ -170,7 +172,8 @@ class MathTriangleRay : public ::testing::TestWithParam<TriangleRayCase>
 TEST_P(MathTriangleRay, RespectsTheRayLength)
 {
     Vector3 hit(9, 9, 9);
-    EXPECT_EQ(Math::TriangleRayIntersection(GetParam().ray, Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(0, 0, 2), &hit),
+    EXPECT_EQ(Math::TriangleRayIntersection(GetParam().ray, Vector3(0, 0, 0), Vector3(2, 0, 0),
+                                            Vector3(0, 0, 2), &hit),
               GetParam().hit)
         << GetParam().name;
     if (GetParam().hit)
@@ -181,17 +184,15 @@ TEST_P(MathTriangleRay, RespectsTheRayLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MathTriangleRay,
-    ::testing::Values(TriangleRayCase{"down, long enough", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, -1, 0), 5, false),
-                                      true},
-                      TriangleRayCase{"hit exactly at the length", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, -1, 0), 3, false),
-                                      true},
-                      TriangleRayCase{"stops short", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, -1, 0), 2.999f, false),
-                                      false},
-                      TriangleRayCase{"up from below counts too", Ray(Vector3(0.5f, -1, 0.5f), Vector3(0, 1, 0), 5, false),
-                                      true},
-                      TriangleRayCase{"parallel to the plane", Ray(Vector3(-1, 0, 0.5f), Vector3(1, 0, 0), 5, false),
-                                      false},
-                      TriangleRayCase{"pointing away", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, 1, 0), 5, false),
-                                      false}));
+    ::testing::Values(
+        TriangleRayCase{"down, long enough", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, -1, 0), 5, false), true},
+        TriangleRayCase{"hit exactly at the length", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, -1, 0), 3, false),
+                        true},
+        TriangleRayCase{"stops short", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, -1, 0), 2.999f, false), false},
+        TriangleRayCase{"up from below counts too", Ray(Vector3(0.5f, -1, 0.5f), Vector3(0, 1, 0), 5, false),
+                        true},
+        TriangleRayCase{"parallel to the plane", Ray(Vector3(-1, 0, 0.5f), Vector3(1, 0, 0), 5, false),
+                        false},
+        TriangleRayCase{"pointing away", Ray(Vector3(0.5f, 3, 0.5f), Vector3(0, 1, 0), 5, false), false}));
 
 } // namespace

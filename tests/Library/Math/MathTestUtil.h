@@ -28,9 +28,9 @@ inline ::testing::AssertionResult VectorNear(const Vector3& actual, const Vector
     {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                         << ") is not within " << tolerance << " of (" << expected.x << ", "
-                                         << expected.y << ", " << expected.z << ")";
+    return ::testing::AssertionFailure()
+           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not within " << tolerance
+           << " of (" << expected.x << ", " << expected.y << ", " << expected.z << ")";
 }
 
 inline ::testing::AssertionResult BitIdentical(const Vector3& actual, const Vector3& expected)
@@ -39,9 +39,9 @@ inline ::testing::AssertionResult BitIdentical(const Vector3& actual, const Vect
     {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                         << ") differs from (" << expected.x << ", " << expected.y << ", "
-                                         << expected.z << ")";
+    return ::testing::AssertionFailure()
+           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") differs from (" << expected.x
+           << ", " << expected.y << ", " << expected.z << ")";
 }
 
 // Collects the reports made while it lives.

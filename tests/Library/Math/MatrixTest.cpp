@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 bool SameBits(const Matrix3& a, const Matrix3& b)
 {
@@ -29,7 +30,8 @@ TEST_P(Matrix3Inverse, GivesZeroForNearlySingularMatrices)
     const Matrix3 inverse = GetParam().input.Inverse();
     for (int i = 0; i < 9; ++i)
     {
-        EXPECT_NEAR(inverse.entry[i], GetParam().expected.entry[i], 1e-6f) << GetParam().name << " entry " << i;
+        EXPECT_NEAR(inverse.entry[i], GetParam().expected.entry[i], 1e-6f)
+            << GetParam().name << " entry " << i;
     }
 }
 
@@ -38,12 +40,12 @@ constexpr float kQuarterByte = 1.0f / 256.0f;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Matrix3Inverse,
-    ::testing::Values(InverseCase{"scale 0.002", Matrix3(0.002f, 0, 0, 0, 0.002f, 0, 0, 0, 0.002f), Matrix3::ZERO},
-                      InverseCase{"determinant 2^-23",
-                                  Matrix3(kQuarterByte, 0, 0, 0, kQuarterByte, 0, 0, 0, 2 * kQuarterByte),
-                                  Matrix3::ZERO},
-                      InverseCase{"diagonal", Matrix3(2, 0, 0, 0, 4, 0, 0, 0, 0.5f),
-                                  Matrix3(0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 2)}),
+    ::testing::Values(
+        InverseCase{"scale 0.002", Matrix3(0.002f, 0, 0, 0, 0.002f, 0, 0, 0, 0.002f), Matrix3::ZERO},
+        InverseCase{"determinant 2^-23",
+                    Matrix3(kQuarterByte, 0, 0, 0, kQuarterByte, 0, 0, 0, 2 * kQuarterByte), Matrix3::ZERO},
+        InverseCase{"diagonal", Matrix3(2, 0, 0, 0, 4, 0, 0, 0, 0.5f),
+                    Matrix3(0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 2)}),
     [](const ::testing::TestParamInfo<InverseCase>& p) { return std::to_string(p.index); });
 
 TEST(Matrix3Assign, KeepsTargetBitsWhenWithinEpsilon)
@@ -74,7 +76,8 @@ TEST(Matrix4Assign, AlwaysCopies)
 
 TEST(Matrix4Inverse, UndoesAnAffineTransform)
 {
-    Matrix4 m = Matrix4::CreateRotationY(0.7f) * Matrix4::CreateRotationX(-0.3f) * Matrix4::CreateTranslation(3, -2, 5);
+    Matrix4 m = Matrix4::CreateRotationY(0.7f) * Matrix4::CreateRotationX(-0.3f) *
+                Matrix4::CreateTranslation(3, -2, 5);
     m.Scale(2, 1, 0.5f);
     const Matrix4 product = m * m.Inverse();
     for (int i = 0; i < 16; ++i)
@@ -173,7 +176,8 @@ TEST(Matrix3Rotations, AxisAngleAgreesWithAxisRotations)
         EXPECT_NEAR(fromAxis.entry[i], direct.entry[i], 1e-6f);
     }
     // +X turns toward +Y about Z.
-    EXPECT_TRUE(VectorNear(Matrix3::CreateRotationZ(Math::HALF_PI) * Vector3(1, 0, 0), Vector3(0, 1, 0), 1e-6f));
+    EXPECT_TRUE(
+        VectorNear(Matrix3::CreateRotationZ(Math::HALF_PI) * Vector3(1, 0, 0), Vector3(0, 1, 0), 1e-6f));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "Library/Math/NonuniformSpline.h"
 #include "MathTestUtil.h"
 
-namespace {
+namespace
+{
 
 RoundedNonuniformSpline TwoNodes()
 {

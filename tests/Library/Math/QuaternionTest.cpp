@@ -1,22 +1,24 @@
+#include "Library/Math/Quaternion.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix3.h"
-#include "Library/Math/Quaternion.h"
 #include "MathTestUtil.h"
 
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 ::testing::AssertionResult QuaternionNear(const Quaternion& a, const Quaternion& b, float tolerance)
 {
-    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance &&
-        std::fabs(a.w - b.w) <= tolerance)
+    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
+        std::fabs(a.z - b.z) <= tolerance && std::fabs(a.w - b.w) <= tolerance)
     {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
-                                         << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+    return ::testing::AssertionFailure()
+           << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y
+           << ", " << b.z << ", " << b.w << ")";
 }
 
 TEST(QuaternionAxisAngle, QuarterTurnAboutZ)
@@ -104,8 +106,8 @@ TEST(QuaternionInverse, IsTheConjugate)
 TEST(QuaternionFromMatrix, RoundTripsUpToSign)
 {
     for (const Quaternion& q : {Quaternion(Vector3(1, 2, 3) * (1.0f / std::sqrt(14.0f)), 1.2f),
-                                Quaternion(Vector3::Z_AXIS, 0.9f * Math::PI), Quaternion(Vector3::X_AXIS, 3.0f),
-                                Quaternion(Vector3::Y_AXIS, -2.9f)})
+                                Quaternion(Vector3::Z_AXIS, 0.9f * Math::PI),
+                                Quaternion(Vector3::X_AXIS, 3.0f), Quaternion(Vector3::Y_AXIS, -2.9f)})
     {
         const Quaternion back(q.BuildMatrix());
         Quaternion negated = q;

@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 struct SphereRayCase
 {
@@ -38,12 +39,12 @@ TEST_P(SphereRay, RespectsTheRayLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SphereRay,
-    ::testing::Values(SphereRayCase{"through", Ray(Vector3(-5, 0, 0), Vector3(1, 0, 0), 10, false), true, {-1, 0, 0}},
-                      SphereRayCase{"short", Ray(Vector3(-5, 0, 0), Vector3(1, 0, 0), 3, false), false, {}},
-                      SphereRayCase{"inside", Ray(Vector3(0, 0, 0), Vector3(1, 0, 0), 0.5f, false), false, {}},
-                      SphereRayCase{"out from inside", Ray(Vector3(0, 0, 0), Vector3(1, 0, 0), 5, false), true,
-                                    {1, 0, 0}},
-                      SphereRayCase{"no length", Ray(Vector3(0, 0, 0), Vector3(1, 0, 0), 0, false), false, {}}));
+    ::testing::Values(
+        SphereRayCase{"through", Ray(Vector3(-5, 0, 0), Vector3(1, 0, 0), 10, false), true, {-1, 0, 0}},
+        SphereRayCase{"short", Ray(Vector3(-5, 0, 0), Vector3(1, 0, 0), 3, false), false, {}},
+        SphereRayCase{"inside", Ray(Vector3(0, 0, 0), Vector3(1, 0, 0), 0.5f, false), false, {}},
+        SphereRayCase{"out from inside", Ray(Vector3(0, 0, 0), Vector3(1, 0, 0), 5, false), true, {1, 0, 0}},
+        SphereRayCase{"no length", Ray(Vector3(0, 0, 0), Vector3(1, 0, 0), 0, false), false, {}}));
 
 struct GrowCase
 {
@@ -96,7 +97,8 @@ TEST(Capsule3dIntersection, SegmentMeetsBothSidesOfTheWall)
 {
     int quantity = 0;
     Vector3 points[2];
-    ASSERT_TRUE(Capsule3d::FindIntersection(Distance::Segment3{{-5, 1, 0}, {10, 0, 0}}, kCapsule, quantity, points));
+    ASSERT_TRUE(
+        Capsule3d::FindIntersection(Distance::Segment3{{-5, 1, 0}, {10, 0, 0}}, kCapsule, quantity, points));
     ASSERT_EQ(quantity, 2);
     EXPECT_TRUE(VectorNear(points[0], Vector3(-1, 1, 0), 1e-5f));
     EXPECT_TRUE(VectorNear(points[1], Vector3(1, 1, 0), 1e-5f));
@@ -106,8 +108,8 @@ TEST(Capsule3dIntersection, RayFormIgnoresTheLength)
 {
     int quantity = 0;
     Vector3 points[2];
-    ASSERT_TRUE(Capsule3d::FindIntersection(Ray(Vector3(-5, 1, 0), Vector3(1, 0, 0), 2.0f, false), kCapsule, quantity,
-                                            points));
+    ASSERT_TRUE(Capsule3d::FindIntersection(Ray(Vector3(-5, 1, 0), Vector3(1, 0, 0), 2.0f, false), kCapsule,
+                                            quantity, points));
     ASSERT_EQ(quantity, 2);
     EXPECT_TRUE(VectorNear(points[0], Vector3(-1, 1, 0), 1e-5f));
     EXPECT_TRUE(VectorNear(points[1], Vector3(1, 1, 0), 1e-5f));
@@ -117,7 +119,8 @@ TEST(Capsule3dIntersection, ThroughTheCapsAlongTheAxis)
 {
     int quantity = 0;
     Vector3 points[2];
-    ASSERT_TRUE(Capsule3d::FindIntersection(Distance::Segment3{{0, -5, 0}, {0, 10, 0}}, kCapsule, quantity, points));
+    ASSERT_TRUE(
+        Capsule3d::FindIntersection(Distance::Segment3{{0, -5, 0}, {0, 10, 0}}, kCapsule, quantity, points));
     ASSERT_EQ(quantity, 2);
     EXPECT_TRUE(VectorNear(points[0], Vector3(0, -1, 0), 1e-5f));
     EXPECT_TRUE(VectorNear(points[1], Vector3(0, 3, 0), 1e-5f));
@@ -131,10 +134,12 @@ TEST(Capsule3dIntersection, TestUsesSegmentDistance)
 
 TEST(CapsuleNormal, CapOrWall)
 {
-    EXPECT_TRUE(VectorNear(Capsule::GetCapsuleNormal(Vector3(0, 0, 0), Vector3(0, 2, 0), 0.0f, 0.5f, Vector3(1, 1, 0)),
-                           Vector3(1, 0, 0), 1e-6f));
-    EXPECT_TRUE(VectorNear(Capsule::GetCapsuleNormal(Vector3(0, 0, 0), Vector3(0, 2, 0), 0.0f, 1.0f, Vector3(1, 1, 0)),
-                           Vector3(0.7071068f, 0.7071068f, 0), 1e-6f));
+    EXPECT_TRUE(VectorNear(
+        Capsule::GetCapsuleNormal(Vector3(0, 0, 0), Vector3(0, 2, 0), 0.0f, 0.5f, Vector3(1, 1, 0)),
+        Vector3(1, 0, 0), 1e-6f));
+    EXPECT_TRUE(VectorNear(
+        Capsule::GetCapsuleNormal(Vector3(0, 0, 0), Vector3(0, 2, 0), 0.0f, 1.0f, Vector3(1, 1, 0)),
+        Vector3(0.7071068f, 0.7071068f, 0), 1e-6f));
 }
 
 struct CylinderInsideCase
@@ -172,10 +177,12 @@ TEST(CylinderIntersection, AcrossAndSlanted)
 {
     const Cylinder cylinder(Vector3::ZERO, Vector3(0, 1, 0), 1.0f, 2.0f);
     float distances[2] = {0, 0};
-    ASSERT_EQ(cylinder.GetIntersection(Ray(Vector3(-5, 0.5f, 0), Vector3(1, 0, 0), 1.0f, false), distances), 2);
+    ASSERT_EQ(cylinder.GetIntersection(Ray(Vector3(-5, 0.5f, 0), Vector3(1, 0, 0), 1.0f, false), distances),
+              2);
     EXPECT_NEAR(distances[0], 4.0f, 1e-5f);
     EXPECT_NEAR(distances[1], 6.0f, 1e-5f);
-    EXPECT_EQ(cylinder.GetIntersection(Ray(Vector3(-5, 1.5f, 0), Vector3(1, 0, 0), 1.0f, false), distances), 0);
+    EXPECT_EQ(cylinder.GetIntersection(Ray(Vector3(-5, 1.5f, 0), Vector3(1, 0, 0), 1.0f, false), distances),
+              0);
 
     // Down through the top cap at (0.5, 1, 0), out through the wall.
     Vector3 dir(0.5f, -1, 0);

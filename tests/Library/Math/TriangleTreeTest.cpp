@@ -1,8 +1,8 @@
+#include "Library/Math/TriangleTree.h"
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Ray.h"
 #include "Library/Math/TriangleIntersectRayCallback.h"
-#include "Library/Math/TriangleTree.h"
 #include "MathTestUtil.h"
 #include "tools/Builders/TriangleTreeBuilder.h"
 
@@ -12,7 +12,8 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Records the triangles it is handed, by their first corner.
 class Recorder : public TriangleTreeCallback
@@ -143,7 +144,8 @@ TEST_F(TriangleTreeQueries, RayQueryHandsOverWholeCells)
     // at z = 0, the segment from z = 0.5 to 0.9): the leaf passes, so A is
     // handed over without a test of its own.
     Recorder recorder;
-    EXPECT_TRUE(tree.ProcessTriangles(&recorder, Ray(Vector3(0.2f, 0.2f, 0.5f), Vector3(0, 0, 1), 0.4f, false)));
+    EXPECT_TRUE(
+        tree.ProcessTriangles(&recorder, Ray(Vector3(0.2f, 0.2f, 0.5f), Vector3(0, 0, 1), 0.4f, false)));
     ASSERT_EQ(recorder.triangles.size(), 1u);
     EXPECT_EQ(FirstX(recorder.triangles[0]), 0.0f);
 
@@ -165,7 +167,8 @@ TEST(TriangleTreeLists, EarlyStopOfTheBoxQueryReliesOnTheSort)
     // D (x from 1) and B (x from 1.5) both straddle; a box up to x = 1.2
     // overlaps D only.
     const AABB query(Vector3(0.9f, 0, 0), Vector3(1.2f, 1, 1));
-    auto reportedOf = [&](std::vector<TriangleTreeTriangle> straddling) {
+    auto reportedOf = [&](std::vector<TriangleTreeTriangle> straddling)
+    {
         const std::vector<uint8_t> blob = TriangleTreeBuilder::Write(ThreeCells(std::move(straddling)));
         TriangleTree tree;
         EXPECT_TRUE(tree.SetData(const_cast<uint8_t*>(blob.data()), static_cast<unsigned int>(blob.size()),
@@ -270,8 +273,8 @@ struct GridMesh
             {
                 const uint16_t i = static_cast<uint16_t>(z * (n + 1) + x);
                 triangles.push_back({i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + n + 1)});
-                triangles.push_back(
-                    {static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + n + 2), static_cast<uint16_t>(i + n + 1)});
+                triangles.push_back({static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + n + 2),
+                                     static_cast<uint16_t>(i + n + 1)});
             }
         }
     }
@@ -296,10 +299,9 @@ TEST(TriangleTreeBuilt, BoxQueriesMatchBruteForce)
     TriangleTree tree;
     ASSERT_TRUE(tree.SetData(blob.data(), static_cast<unsigned int>(blob.size()), mesh.vertices.data(),
                              static_cast<unsigned int>(mesh.vertices.size())));
-    const AABB queries[] = {AABB(Vector3(0.5f, -1, 0.5f), Vector3(2.2f, 2, 3.1f)),
-                            AABB(Vector3(3, 0.4f, 3), Vector3(3, 0.6f, 3)),
-                            AABB(Vector3(-1, -1, -1), Vector3(9, 9, 9)),
-                            AABB(Vector3(7.9f, 0, 0), Vector3(12, 1, 0.1f))};
+    const AABB queries[] = {
+        AABB(Vector3(0.5f, -1, 0.5f), Vector3(2.2f, 2, 3.1f)), AABB(Vector3(3, 0.4f, 3), Vector3(3, 0.6f, 3)),
+        AABB(Vector3(-1, -1, -1), Vector3(9, 9, 9)), AABB(Vector3(7.9f, 0, 0), Vector3(12, 1, 0.1f))};
     for (const AABB& query : queries)
     {
         Recorder recorder;
@@ -336,8 +338,8 @@ TEST(TriangleTreeBuilt, RayQueriesFindEveryHit)
         size_t expected = 0;
         for (const TriangleTreeTriangle& t : mesh.triangles)
         {
-            if (Math::TriangleRayIntersection(ray, mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]],
-                                              nullptr))
+            if (Math::TriangleRayIntersection(ray, mesh.vertices[t[0]], mesh.vertices[t[1]],
+                                              mesh.vertices[t[2]], nullptr))
             {
                 ++expected;
             }
@@ -390,7 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptionCase{"shorter than the header", [](std::vector<uint8_t>& b) { b.resize(63); }},
         CorruptionCase{"root outside", [](std::vector<uint8_t>& b) { PutU32(b, 0, 101); }},
         CorruptionCase{"child past the end", [](std::vector<uint8_t>& b) { PutU32(b, 64 + 3, 100); }},
-        CorruptionCase{"child before the blob", [](std::vector<uint8_t>& b) { PutU32(b, 64 + 7, 0xFFFFFF00u); }},
+        CorruptionCase{"child before the blob",
+                       [](std::vector<uint8_t>& b) { PutU32(b, 64 + 7, 0xFFFFFF00u); }},
         CorruptionCase{"child loops to its parent", [](std::vector<uint8_t>& b) { PutU32(b, 64 + 3, 0); }},
         CorruptionCase{"both children the same", [](std::vector<uint8_t>& b) { PutU32(b, 64 + 7, 21); }},
         CorruptionCase{"triangles run past the end", [](std::vector<uint8_t>& b) { b[94] = 2; }},

@@ -6,7 +6,8 @@
 #include <set>
 #include <vector>
 
-namespace {
+namespace
+{
 
 uint16_t U16(const std::vector<uint8_t>& b, size_t at)
 {
