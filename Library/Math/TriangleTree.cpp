@@ -90,6 +90,11 @@ void TriangleTree::Clear()
 
 bool TriangleTree::ReadHeader(unsigned char* data, unsigned int size)
 {
+    if (ownsData && treeData != data)
+    {
+        delete[] treeData;
+    }
+    ownsData = false;
     treeData = data;
     treeSize = size;
     Clear();

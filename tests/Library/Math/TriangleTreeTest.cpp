@@ -162,6 +162,26 @@ TEST_F(TriangleTreeQueries, RayQueryHandsOverWholeCells)
     EXPECT_TRUE(missing.triangles.empty());
 }
 
+TEST(TriangleTreeOwnership, OwnedBlobsAreFreedWhenReplacedOrDestroyed)
+{
+    // Leaks would show under the leak checker of the sanitizer build.
+    const std::vector<uint8_t> bytes = TriangleTreeBuilder::Write(ThreeCells({{3, 4, 5}}));
+    auto copy = [&]
+    {
+        unsigned char* blob = new unsigned char[bytes.size()];
+        std::memcpy(blob, bytes.data(), bytes.size());
+        return blob;
+    };
+    TriangleTree tree;
+    ASSERT_TRUE(tree.SetData(copy(), static_cast<unsigned int>(bytes.size()), kVertices.data(), 9));
+    tree.SetOwnsData(true);
+    ASSERT_TRUE(tree.SetData(copy(), static_cast<unsigned int>(bytes.size()), kVertices.data(), 9));
+    tree.SetOwnsData(true);
+    Recorder recorder;
+    tree.ProcessTriangles(&recorder, kRoot);
+    EXPECT_EQ(recorder.triangles.size(), 3u);
+}
+
 TEST(TriangleTreeLists, EarlyStopOfTheBoxQueryReliesOnTheSort)
 {
     // D (x from 1) and B (x from 1.5) both straddle; a box up to x = 1.2
