@@ -1,0 +1,18 @@
+#pragma once
+// The loading screen. Least body until it is built: never active; the calls
+// the disc check makes do nothing but keep `allowVideos` as the screen would.
+
+#include "Library/Base/Singleton.h"
+
+class LoadingScreen : public Singleton<LoadingScreen>
+{
+public:
+    bool IsActive() const { return isActive; }
+    // Keeps the current picture to fade from; videos wait until allowed again.
+    void MakeScreenshot(bool, bool) { allowVideos = false; }
+    // The simple waiting picture of the disc check.
+    void RenderSimple(bool) {}
+
+    bool isActive = false;
+    bool allowVideos = true;
+};
