@@ -18,7 +18,8 @@ struct DVDHostFile
     std::FILE* fp = nullptr;
 };
 
-namespace {
+namespace
+{
 
 struct ReadRequest
 {
@@ -147,7 +148,8 @@ public:
             }
             readDone.notify_all();
             if (!OnWorker())
-                readDone.wait(lock, [&] { return serving == nullptr || (file != nullptr && serving != file); });
+                readDone.wait(lock,
+                              [&] { return serving == nullptr || (file != nullptr && serving != file); });
         }
         for (const ReadRequest& request : cancelled)
         {
@@ -194,7 +196,8 @@ private:
         for (;;)
         {
             // A drive error holds every queued read until it is cleared.
-            workReady.wait(lock, [&] { return stopping || (errorState.load() == DVD_STATE_END && HasWork()); });
+            workReady.wait(lock,
+                           [&] { return stopping || (errorState.load() == DVD_STATE_END && HasWork()); });
             if (stopping)
                 break;
             ReadRequest request;
@@ -316,8 +319,8 @@ bool DVDClose(DVDFileInfo* fileInfo)
     return true;
 }
 
-bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, uint32_t length, uint32_t offset, DVDCallback callback,
-                      int32_t priority)
+bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, uint32_t length, uint32_t offset,
+                      DVDCallback callback, int32_t priority)
 {
     if (fileInfo == nullptr || fileInfo->host == nullptr || (addr == nullptr && length != 0) ||
         priority < DVD_PRIO_HIGHEST || priority > DVD_PRIO_LOWEST || length > INT32_MAX)

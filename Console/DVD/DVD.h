@@ -13,20 +13,21 @@
 #include <atomic>
 #include <cstdint>
 
-// Command-block and drive states.
+// Command-block and drive states. The error states and busy/waiting are the
+// numbers the game tests; "canceled" is this stand-in's own.
 constexpr int32_t DVD_STATE_FATAL_ERROR = -1;
 constexpr int32_t DVD_STATE_END = 0; // done (or idle)
 constexpr int32_t DVD_STATE_BUSY = 1;
 constexpr int32_t DVD_STATE_WAITING = 2; // queued
 constexpr int32_t DVD_STATE_NO_DISK = 4;
 constexpr int32_t DVD_STATE_WRONG_DISK = 6;
-constexpr int32_t DVD_STATE_CANCELED = 10;
 constexpr int32_t DVD_STATE_RETRY = 11;
+constexpr int32_t DVD_STATE_CANCELED = 12;
 
 // Results passed to callbacks and returned by synchronous reads (negative),
 // otherwise the byte count.
 constexpr int32_t DVD_RESULT_FATAL_ERROR = -1;
-constexpr int32_t DVD_RESULT_CANCELED = -3;
+constexpr int32_t DVD_RESULT_CANCELED = -2;
 
 // Read priorities: 0 is the most urgent.
 constexpr int32_t DVD_PRIO_HIGHEST = 0;
@@ -75,8 +76,8 @@ bool DVDClose(DVDFileInfo* fileInfo);
 // a null address with a non-zero length, or a priority outside 0..3. The
 // callback, if any, runs on the worker thread with the byte count or a
 // negative result.
-bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, uint32_t length, uint32_t offset, DVDCallback callback,
-                      int32_t priority);
+bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, uint32_t length, uint32_t offset,
+                      DVDCallback callback, int32_t priority);
 bool DVDReadAsync(DVDFileInfo* fileInfo, void* addr, uint32_t length, uint32_t offset, DVDCallback callback);
 // Reads and waits: the byte count, or DVD_RESULT_FATAL_ERROR / _CANCELED.
 // Like the console's, it waits as long as a drive error lasts.

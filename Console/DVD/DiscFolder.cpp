@@ -5,7 +5,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // A game asks for a bounded set of names; the cap only keeps a misbehaving
 // caller from growing the cache without end.
@@ -79,8 +80,8 @@ bool DiscFolder::InsideRoot(const fs::path& hostPath) const
     std::string base = canonicalRoot.string();
     while (!base.empty() && base.back() == '/')
         base.pop_back();
-    return real == base || (real.size() > base.size() && real.compare(0, base.size(), base) == 0 &&
-                            real[base.size()] == '/');
+    return real == base ||
+           (real.size() > base.size() && real.compare(0, base.size(), base) == 0 && real[base.size()] == '/');
 }
 
 int32_t DiscFolder::EntryFor(const std::string& path, bool isDirectory)

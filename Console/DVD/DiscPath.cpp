@@ -1,6 +1,7 @@
 #include "Console/DVD/DiscPath.h"
 
-namespace {
+namespace
+{
 
 char FoldAscii(char c)
 {

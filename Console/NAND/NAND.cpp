@@ -62,7 +62,8 @@ struct NANDFileImpl
     }
 };
 
-namespace {
+namespace
+{
 
 // Private copies are hidden files with this ending; flash names with it are
 // refused so that a copy can never be mistaken for a game file.
@@ -217,14 +218,13 @@ public:
                 EndsWith(part, kTempSuffix))
                 return NAND_RESULT_INVALID;
         }
-        flashPath.clear();
-        for (const std::string_view part : parts)
+        flashPath.assign(1, '/');
+        for (size_t i = 0; i < parts.size(); ++i)
         {
-            flashPath += '/';
-            flashPath += part;
+            if (i > 0)
+                flashPath += '/';
+            flashPath += parts[i];
         }
-        if (flashPath.empty())
-            flashPath = "/";
         if (flashPath.size() >= static_cast<size_t>(NAND_MAX_PATH))
             return NAND_RESULT_INVALID;
         hostPath = flashPath == "/" ? root : root / flashPath.substr(1);
@@ -306,9 +306,9 @@ private:
         const std::string real = fs::weakly_canonical(hostPath, ec).string();
         if (ec)
             return false;
-        return real == canonicalRoot ||
-               (real.size() > canonicalRoot.size() && real.compare(0, canonicalRoot.size(), canonicalRoot) == 0 &&
-                real[canonicalRoot.size()] == '/');
+        return real == canonicalRoot || (real.size() > canonicalRoot.size() &&
+                                         real.compare(0, canonicalRoot.size(), canonicalRoot) == 0 &&
+                                         real[canonicalRoot.size()] == '/');
     }
 
     void Run()
@@ -467,9 +467,10 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
     }
     else
     {
-        file->temp = hostPath.parent_path() /
-                     ("." + hostPath.filename().string() + "." + std::to_string(getpid()) + "." +
-                      std::to_string(++flash.tempCounter) + std::string(kTempSuffix));
+        std::string tempName(1, '.');
+        tempName.append(hostPath.filename().string()).append(1, '.').append(std::to_string(getpid()));
+        tempName.append(1, '.').append(std::to_string(++flash.tempCounter)).append(kTempSuffix);
+        file->temp = hostPath.parent_path() / tempName;
         fs::copy_file(hostPath, file->temp, fs::copy_options::overwrite_existing, ec);
         if (ec)
         {

@@ -19,14 +19,16 @@
 
 #include <cstdint>
 
+// Results. Corrupt, exists, missing and unknown keep the numbers the game
+// tests; the others are this stand-in's own.
 constexpr int32_t NAND_RESULT_OK = 0;
-constexpr int32_t NAND_RESULT_ACCESS = -1;   // access denied (mode, or outside the flash folder)
-constexpr int32_t NAND_RESULT_CORRUPT = -4;  // flash memory damaged
-constexpr int32_t NAND_RESULT_EXISTS = -6;   // the file exists already
-constexpr int32_t NAND_RESULT_INVALID = -8;  // bad argument or path
-constexpr int32_t NAND_RESULT_NOSPACE = -9;  // no space left
+constexpr int32_t NAND_RESULT_ACCESS = -1;    // access denied (mode, or outside the flash folder)
+constexpr int32_t NAND_RESULT_INVALID = -2;   // bad argument or path
+constexpr int32_t NAND_RESULT_NOSPACE = -3;   // no space left
+constexpr int32_t NAND_RESULT_CORRUPT = -4;   // flash memory damaged
+constexpr int32_t NAND_RESULT_EXISTS = -6;    // the file exists already
 constexpr int32_t NAND_RESULT_NOEXISTS = -12; // no such file or directory
-constexpr int32_t NAND_RESULT_UNKNOWN = -64; // unknown flash error
+constexpr int32_t NAND_RESULT_UNKNOWN = -64;  // unknown flash error
 
 constexpr uint8_t NAND_ACCESS_READ = 1;
 constexpr uint8_t NAND_ACCESS_WRITE = 2;
@@ -115,7 +117,7 @@ int32_t NANDCheck(uint32_t blocks, uint32_t inodes, uint32_t* answer);
 // the file image, so it is filled through the functions below, never cast.
 constexpr uint32_t NAND_BANNER_SIGNATURE = 0x42414E52; // "BANR"
 constexpr uint32_t NAND_BANNER_HEADER_SIZE = 0x20;
-constexpr int NAND_BANNER_COMMENT_CHARS = 32;        // per line, 16-bit characters
+constexpr int NAND_BANNER_COMMENT_CHARS = 32;         // per line, 16-bit characters
 constexpr uint32_t NAND_BANNER_TEXTURE_SIZE = 0x6000; // the banner picture
 constexpr uint32_t NAND_BANNER_ICON_SIZE = 0x1200;    // one icon picture
 constexpr int NAND_BANNER_ICON_MAX = 8;

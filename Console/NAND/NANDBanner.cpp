@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 void PutU32(uint8_t* out, uint32_t value)
 {

@@ -58,7 +58,12 @@ BigEndianWriter& BigEndianWriter::PaddedString(std::string_view text, size_t fie
         return *this;
     if (text.size() >= fieldSize)
     {
-        Report("'" + std::string(text) + "' does not fit a field of " + std::to_string(fieldSize) + " bytes");
+        std::string message(1, '\'');
+        message.append(text)
+            .append("' does not fit a field of ")
+            .append(std::to_string(fieldSize))
+            .append(" bytes");
+        Report(std::move(message));
         text = text.substr(0, fieldSize - 1);
     }
     Bytes(text);
@@ -85,8 +90,8 @@ bool BigEndianWriter::PatchBytes(size_t offset, const void* data, size_t size)
 {
     if (offset > bytes.size() || size > bytes.size() - offset)
     {
-        Report("patch of " + std::to_string(size) + " bytes at " + std::to_string(offset) + " passes the end (" +
-               std::to_string(bytes.size()) + ")");
+        Report("patch of " + std::to_string(size) + " bytes at " + std::to_string(offset) +
+               " passes the end (" + std::to_string(bytes.size()) + ")");
         return false;
     }
     if (size != 0)

@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -133,10 +134,10 @@ TEST_F(DVDTest, RefusesEveryPathThatLeavesTheDisc)
     DVDSetRoot(root.c_str());
 
     const std::string hostSecret = (disc.Path() / "secret.txt").string();
-    for (const std::string& path : {std::string("../secret.txt"), std::string("/../secret.txt"),
-                                    std::string("wii/../../secret.txt"), std::string("..\\secret.txt"),
-                                    std::string("wii/../data/small.bin"), std::string("outside/secret.txt"),
-                                    std::string("secret-link.txt"), hostSecret})
+    for (const std::string& path :
+         {std::string("../secret.txt"), std::string("/../secret.txt"), std::string("wii/../../secret.txt"),
+          std::string("..\\secret.txt"), std::string("wii/../data/small.bin"),
+          std::string("outside/secret.txt"), std::string("secret-link.txt"), hostSecret})
     {
         EXPECT_EQ(DVDConvertPathToEntrynum(path.c_str()), -1) << path;
         DVDFileInfo file;
@@ -202,7 +203,8 @@ TEST_F(DVDTest, ServesReadsByPriorityThenInOrderOfArrival)
 
 TEST_F(DVDTest, DriveErrorStatesHoldReadsUntilCleared)
 {
-    for (const int32_t error : {DVD_STATE_FATAL_ERROR, DVD_STATE_NO_DISK, DVD_STATE_WRONG_DISK, DVD_STATE_RETRY})
+    for (const int32_t error :
+         {DVD_STATE_FATAL_ERROR, DVD_STATE_NO_DISK, DVD_STATE_WRONG_DISK, DVD_STATE_RETRY})
     {
         DVDFileInfo file;
         ASSERT_TRUE(DVDOpen("data/small.bin", &file));
@@ -237,13 +239,15 @@ TEST_F(DVDTest, SynchronousReadWaitsOutADriveError)
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
-    std::thread reader([&] {
-        const int32_t got = DVDRead(&file, bytes, 32, 8);
-        std::lock_guard<std::mutex> lock(mutex);
-        result = got;
-        finished = true;
-        done.notify_all();
-    });
+    std::thread reader(
+        [&]
+        {
+            const int32_t got = DVDRead(&file, bytes, 32, 8);
+            std::lock_guard<std::mutex> lock(mutex);
+            result = got;
+            finished = true;
+            done.notify_all();
+        });
     {
         std::unique_lock<std::mutex> lock(mutex);
         EXPECT_FALSE(done.wait_for(lock, 20ms, [&] { return finished; }));
@@ -304,7 +308,7 @@ TEST_F(DVDTest, CancelAllAndCloseCancelQueuedReads)
 
     DVDSetDriveStatus(DVD_STATE_END);
     EXPECT_EQ(DVDRead(&files[0], bytes[0], 32, 0), 32); // the record is usable again
-    EXPECT_EQ(bytes[1][0], 0xAA); // the cancelled read never wrote
+    EXPECT_EQ(bytes[1][0], 0xAA);                       // the cancelled read never wrote
     EXPECT_EQ(completions.seen.size(), 3u);
     DVDClose(&files[0]);
     DVDClose(&files[1]);

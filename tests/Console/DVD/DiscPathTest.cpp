@@ -4,7 +4,8 @@
 
 #include <map>
 
-namespace {
+namespace
+{
 
 // A disc held in memory: folder path -> sorted entries.
 class MemoryDisc : public DiscDirectorySource
@@ -94,7 +95,8 @@ TEST(DiscPath, ReportsMissingNamesAndChildrenOfFiles)
     std::string resolved;
     bool isDirectory = false;
     EXPECT_EQ(ResolveDiscPath("data/missing.dat", disc, resolved, isDirectory), DiscPathStatus::NotFound);
-    EXPECT_EQ(ResolveDiscPath("data/ZAV_wii.dat/inside", disc, resolved, isDirectory), DiscPathStatus::NotFound);
+    EXPECT_EQ(ResolveDiscPath("data/ZAV_wii.dat/inside", disc, resolved, isDirectory),
+              DiscPathStatus::NotFound);
     EXPECT_EQ(ResolveDiscPath("data/../wii", disc, resolved, isDirectory), DiscPathStatus::Refused);
 }
 

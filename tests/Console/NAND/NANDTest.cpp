@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstddef>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -29,7 +30,10 @@ protected:
     void TearDown() override { NANDClearInjectedResults(); }
 
     // Writes a file into the home directory behind the library's back.
-    void Put(const std::string& name, const std::string& contents) { flash.Write(kHome + "/" + name, contents); }
+    void Put(const std::string& name, const std::string& contents)
+    {
+        flash.Write(kHome + "/" + name, contents);
+    }
     std::string Get(const std::string& name) const { return flash.Read(kHome + "/" + name); }
     std::vector<std::string> HomeNames() const
     {
@@ -100,7 +104,7 @@ TEST_F(NANDTest, WriteThatIsNeverClosedLeavesTheOldFileIntact)
         ASSERT_EQ(NANDOpen("zav01.sav", &file, NAND_ACCESS_WRITE), NAND_RESULT_OK);
         EXPECT_EQ(NANDWrite(&file, "NEW!", 4), 4);
         EXPECT_EQ(Get("zav01.sav"), "old contents"); // nothing reaches the file before the close
-    } // the handle goes without a close, as in a crash
+    }                                                // the handle goes without a close, as in a crash
     EXPECT_EQ(Get("zav01.sav"), "old contents");
     EXPECT_EQ(HomeNames(), std::vector<std::string>{"zav01.sav"});
 
@@ -143,12 +147,17 @@ TEST_F(NANDTest, SeekTellAndLengthStayWithinTheFile)
         int32_t offset, whence, expected;
     };
     const Step steps[] = {
-        {4, NAND_SEEK_SET, 4},   {3, NAND_SEEK_CUR, 7},   {-2, NAND_SEEK_END, 8},
-        {1, NAND_SEEK_END, NAND_RESULT_INVALID},          {-1, NAND_SEEK_SET, NAND_RESULT_INVALID},
-        {0, 7, NAND_RESULT_INVALID},                      {0, NAND_SEEK_CUR, 8},
+        {4, NAND_SEEK_SET, 4},
+        {3, NAND_SEEK_CUR, 7},
+        {-2, NAND_SEEK_END, 8},
+        {1, NAND_SEEK_END, NAND_RESULT_INVALID},
+        {-1, NAND_SEEK_SET, NAND_RESULT_INVALID},
+        {0, 7, NAND_RESULT_INVALID},
+        {0, NAND_SEEK_CUR, 8},
     };
     for (const Step& step : steps)
-        EXPECT_EQ(NANDSeek(&file, step.offset, step.whence), step.expected) << step.offset << "," << step.whence;
+        EXPECT_EQ(NANDSeek(&file, step.offset, step.whence), step.expected)
+            << step.offset << "," << step.whence;
     uint32_t value = 0;
     ASSERT_EQ(NANDTell(&file, &value), NAND_RESULT_OK);
     EXPECT_EQ(value, 8u);
@@ -308,10 +317,14 @@ TEST_F(NANDTest, CloseWaitsForQueuedBackgroundWrites)
     NANDSetUserData(&block, &done);
     NANDFileInfo file;
     ASSERT_EQ(NANDOpen("zav04.sav", &file, NAND_ACCESS_WRITE), NAND_RESULT_OK);
-    ASSERT_EQ(NANDWriteAsync(&file, "first,", 6, &WriteDone::Callback, &block), NAND_RESULT_OK);
+    // Large enough that the worker is still busy when the close comes.
+    const std::string first(4 << 20, 'a');
+    ASSERT_EQ(NANDWriteAsync(&file, first.data(), static_cast<uint32_t>(first.size()), &WriteDone::Callback,
+                             &block),
+              NAND_RESULT_OK);
     ASSERT_EQ(NANDWriteAsync(&file, "second", 6, &WriteDone::Callback, &block), NAND_RESULT_OK);
     ASSERT_EQ(NANDClose(&file), NAND_RESULT_OK);
-    EXPECT_EQ(Get("zav04.sav"), "first,second");
+    EXPECT_EQ(Get("zav04.sav"), first + "second");
     EXPECT_TRUE(done.WaitFor(2));
 }
 
