@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -163,6 +164,7 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
 {
     XmlNode* last = nullptr;
     char token[TOKEN_BUFFER_SIZE];
+    std::string text;
 
     while (!isFinished)
     {
@@ -238,24 +240,15 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
             int closeKind = GetNextToken(token, TOKEN_BUFFER_SIZE, true);
             while (closeKind != TOKEN_END && !isFinished)
                 closeKind = GetNextToken(token, TOKEN_BUFFER_SIZE, true);
-            return last;
+            break;
         }
+        // Text between the children, blank runs included, makes the value;
+        // it is gathered here and stored once, not appended token by token.
         if (parent != nullptr)
-        {
-            const int length = static_cast<int>(parent->value.Length());
-            const int add = static_cast<int>(std::strlen(token));
-            if (length + add <= MAX_VALUE_LENGTH)
-            {
-                parent->value += token;
-            }
-            else if (!reportedLongValue)
-            {
-                Warning("XML file '%s': text of element '%s' longer than %d characters is cut\n", sourceName,
-                        parent->nodeName.c_str(), MAX_VALUE_LENGTH);
-                reportedLongValue = true;
-            }
-        }
+            text.append(token);
     }
+    if (parent != nullptr && !text.empty())
+        parent->value += text.c_str();
     return last;
 }
 
@@ -263,7 +256,6 @@ XmlNode* XmlParser::ParseLoaded()
 {
     charIndex = 0;
     isFinished = fileLength <= 0;
-    reportedLongValue = false;
     return ParseNode(nullptr, 0);
 }
 
