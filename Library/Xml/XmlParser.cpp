@@ -2,6 +2,7 @@
 
 #include "Library/Debug/Debug.h"
 #include "Library/File/File.h"
+#include "Library/Platform/Platform.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Util/String.h"
 #include "Library/Xml/XmlNode.h"
@@ -62,7 +63,9 @@ bool XmlParser::Allocate(int length)
         return false;
     // Whole 32-byte units in 32-byte aligned memory, as the disc reads them.
     const size_t padded = (static_cast<size_t>(length) + 31u) & ~size_t(31);
+    PushHint(HEAPHINT_MEM1_TEMP, false); // a short-lived load buffer
     fileBuffer = static_cast<char*>(::operator new[](padded, std::align_val_t(32), std::nothrow));
+    PopHint();
     if (fileBuffer == nullptr)
         return false;
     std::memset(fileBuffer, 0, padded);
