@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -514,8 +515,14 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
         file->Seek(afterHeader, 0);
         if (object != nullptr)
         {
-            ScopedTempHeap temp;
-            AsciiSerializer* serializer = new AsciiSerializer(file, false);
+            // Only the serializer object comes from the temporary heap: what
+            // the object's Serialize allocates must outlive it.
+            void* memory;
+            {
+                ScopedTempHeap temp;
+                memory = ::operator new(sizeof(AsciiSerializer));
+            }
+            AsciiSerializer* serializer = new (memory) AsciiSerializer(file, false);
             serializer->Update(objectName.c_str(), object);
             delete serializer;
         }

@@ -36,16 +36,11 @@ void BinaryXmlSerializer::ParseFile(const char* fileName, Cast* cast, CreateDele
         Warning("Failed to load settings from '%s'!\n", fileName);
         return;
     }
-    BinaryXml* document;
-    {
-        ScopedTempHeap temp;
-        document = new BinaryXml();
-    }
-    if (document->Read(file))
-        ParseDocument(*document, fileName, cast, callback);
+    BinaryXml document; // its buffer comes from the temporary heap
+    if (document.Read(file))
+        ParseDocument(document, fileName, cast, callback);
     else
         Error("BinaryXmlSerializer: '%s' could not be read\n", fileName);
-    delete document;
     fileSystem.Close(file);
 }
 
