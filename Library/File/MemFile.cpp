@@ -1,5 +1,7 @@
 #include "Library/File/MemFile.h"
 
+#include "Library/Platform/Platform.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -70,4 +72,20 @@ bool MemFile::OpenMemory(unsigned char* data, int length, unsigned char* ownedBl
     dataLength = length < 0 ? 0 : length;
     ownedBuffer = ownedBlock;
     return true;
+}
+
+MemFile* MemFile::CreateAligned(File* source)
+{
+    const unsigned length = source->Length();
+    const unsigned unit = source->GetAlignment() ? source->GetAlignment() : 1;
+    // Room for the length rounded up to whole units, from an aligned start.
+    const size_t size = static_cast<size_t>((length + unit - 1) / unit) * unit + unit;
+    PushHint(HEAPHINT_MEM1_TEMP);
+    unsigned char* block = new unsigned char[size];
+    PopHint();
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    unsigned char* aligned = block + (unit - address % unit) % unit;
+    MemFile* file = new MemFile;
+    file->OpenMemory(aligned, static_cast<int>(length), block);
+    return file;
 }

@@ -55,7 +55,7 @@ unsigned HeaderSize(const char* string)
     return (Header(string) >> 2) != 0 ? SHORT_HEADER : LONG_HEADER;
 }
 
-int Kind(const char* string)
+int BlockKind(const char* string)
 {
     return Header(string) & 3;
 }
@@ -146,7 +146,7 @@ void FreeBlock(char* string)
     const unsigned size = BlockSize(string);
     unsigned char* block = reinterpret_cast<unsigned char*>(string) - HeaderSize(string);
     SmartHeap& heap = StringHeap();
-    switch (Kind(string))
+    switch (BlockKind(string))
     {
     case String::KIND_OTI:
         heap.FreeDirect(block);
@@ -427,7 +427,7 @@ unsigned String::GetBlockSize() const
 
 int String::GetBlockKind() const
 {
-    return string ? Kind(string) : -1;
+    return string ? BlockKind(string) : -1;
 }
 
 int String::Compare(const char* text) const

@@ -2,6 +2,7 @@
 #include "tools/Builders/ArchiveReader.h"
 
 #include "Library/File/ArchiveFormat.h"
+#include "tests/Support/TempFolder.h"
 #include "Library/File/Filename.h"
 
 #include <gtest/gtest.h>
@@ -9,27 +10,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 using ArchiveFormat::ReadU32;
 
 std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-struct TempDir
-{
-    std::filesystem::path path;
-    TempDir()
-    {
-        path = std::filesystem::temp_directory_path() /
-               ("archive_builder_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 TEST(ArchiveBuilder, WritesHeaderTablesAndDataWhereTheReaderLooks)
 {
@@ -204,8 +190,8 @@ TEST(ArchiveBuilder, CollidingNamesShareAHashAndBothAreStored)
 
 TEST(ArchiveBuilder, PacksAFolderSortedWithPrefixAndExtractsItBack)
 {
-    TempDir tmp;
-    const auto src = tmp.path / "src";
+    TempFolder tmp;
+    const auto src = tmp.Path() / "src";
     std::filesystem::create_directories(src / "Common" / "Settings");
     WriteHostFile((src / "top.txt").string(), Bytes("top"));
     WriteHostFile((src / "Common" / "Settings" / "misc.txt").string(), Bytes(std::string(3000, 'm')));
@@ -227,15 +213,15 @@ TEST(ArchiveBuilder, PacksAFolderSortedWithPrefixAndExtractsItBack)
         {"data/top.txt", false}};
     EXPECT_EQ(compressed, expected);
 
-    ASSERT_TRUE(reader.ExtractAll((tmp.path / "out").string(), &error)) << error;
+    ASSERT_TRUE(reader.ExtractAll((tmp.Path() / "out").string(), &error)) << error;
     std::vector<unsigned char> back;
-    ASSERT_TRUE(ReadHostFile((tmp.path / "out" / "data" / "Common" / "Settings" / "misc.txt").string(), back));
+    ASSERT_TRUE(ReadHostFile((tmp.Path() / "out" / "data" / "Common" / "Settings" / "misc.txt").string(), back));
     EXPECT_EQ(back, Bytes(std::string(3000, 'm')));
 }
 
 TEST(ArchiveReader, RefusesToExtractOutsideTheFolder)
 {
-    TempDir tmp;
+    TempFolder tmp;
     for (const char* path : {"../escape.txt", "/abs.txt", "a/../../escape.txt", "..\\x.txt"})
     {
         ArchiveBuilder builder;
@@ -245,10 +231,10 @@ TEST(ArchiveReader, RefusesToExtractOutsideTheFolder)
         ArchiveReader reader;
         ASSERT_TRUE(reader.Parse(bytes));
         std::string error;
-        EXPECT_FALSE(reader.ExtractAll((tmp.path / "out").string(), &error)) << path;
-        EXPECT_FALSE(std::filesystem::exists(tmp.path / "out" / "ok.txt")) << "wrote before refusing";
+        EXPECT_FALSE(reader.ExtractAll((tmp.Path() / "out").string(), &error)) << path;
+        EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "out" / "ok.txt")) << "wrote before refusing";
     }
-    EXPECT_FALSE(std::filesystem::exists(tmp.path / "escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "escape.txt"));
 }
 
 TEST(ArchiveReader, RefusesDamagedArchives)

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "tools/Builders/ArchiveReader.h"
+#include "tools/Builders/BigEndianWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -174,8 +175,9 @@ bool ArchiveBuilder::Build(std::vector<unsigned char>& out, std::string* error, 
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hashes[a] < hashes[b]; });
 
-    std::vector<unsigned char> data;
-    std::vector<unsigned char> table(entryTableSize, 0);
+    // Stored bytes in table order, each at its alignment from the file start.
+    BigEndianWriter data;
+    BigEndianWriter table;
     for (size_t row = 0; row < order.size(); ++row)
     {
         const Entry& e = entries[order[row]];
@@ -193,43 +195,44 @@ bool ArchiveBuilder::Build(std::vector<unsigned char>& out, std::string* error, 
             stored = e.bytes;
         }
         // Entry offsets count from the data area; alignment counts from the file start.
-        const size_t aligned = RoundUp(dataStart + data.size(), options.dataAlignment) - dataStart;
-        data.resize(aligned, 0);
-        const size_t dataOffset = data.size();
-        data.insert(data.end(), stored.begin(), stored.end());
-        if (dataStart + data.size() > std::numeric_limits<uint32_t>::max())
+        data.Zeros(RoundUp(dataStart + data.Size(), options.dataAlignment) - dataStart - data.Size());
+        const size_t dataOffset = data.Size();
+        data.Bytes(stored.data(), stored.size());
+        if (dataStart + data.Size() > std::numeric_limits<uint32_t>::max())
         {
             SetError(error, "archive larger than 4 GB");
             return false;
         }
 
-        unsigned char* rec = table.data() + row * stride;
         const size_t dirLength = DirectoryLength(e.path);
-        WriteU32(rec + ENTRY_HASH, hashes[order[row]]);
-        WriteU32(rec + ENTRY_PATH_OFFSET, dirOffsets.at(e.path.substr(0, dirLength)));
-        WriteU32(rec + ENTRY_DATA_OFFSET, static_cast<uint32_t>(dataOffset));
-        WriteU32(rec + ENTRY_DATA_LENGTH, static_cast<uint32_t>(stored.size()));
-        WriteU32(rec + ENTRY_UNCOMPRESSED_LENGTH, static_cast<uint32_t>(e.bytes.size()));
-        WriteU32(rec + ENTRY_FLAGS, e.compress ? FLAG_COMPRESSED : 0);
-        std::copy(e.path.begin() + static_cast<std::ptrdiff_t>(dirLength), e.path.end(), rec + ENTRY_NAME);
+        table.U32(hashes[order[row]])
+            .U32(dirOffsets.at(e.path.substr(0, dirLength)))
+            .U32(static_cast<uint32_t>(dataOffset))
+            .U32(static_cast<uint32_t>(stored.size()))
+            .U32(static_cast<uint32_t>(e.bytes.size()))
+            .U32(e.compress ? FLAG_COMPRESSED : 0)
+            .PaddedString(std::string_view(e.path).substr(dirLength), stride - ENTRY_NAME);
     }
     if (options.asyncPadding)
-        data.resize(RoundUp(data.size(), 32), 0);
+        data.Align(32);
 
-    out.assign(HEADER_SIZE, 0);
     // The game reads only the magic and the table sizes; the other words carry
     // a format version and the data area's place for people looking at a file.
-    WriteU32(out.data() + HEADER_MAGIC, MAGIC);
-    WriteU32(out.data() + 0x04, 1);
-    WriteU32(out.data() + 0x08, static_cast<uint32_t>(dataStart));
-    WriteU32(out.data() + 0x0C, static_cast<uint32_t>(data.size()));
-    WriteU32(out.data() + HEADER_ENTRY_COUNT, static_cast<uint32_t>(entries.size()));
-    WriteU32(out.data() + HEADER_ENTRY_TABLE_SIZE, static_cast<uint32_t>(entryTableSize));
-    WriteU32(out.data() + HEADER_ENTRY_STRIDE, static_cast<uint32_t>(stride));
-    WriteU32(out.data() + HEADER_PATH_TABLE_SIZE, static_cast<uint32_t>(pathTable.size()));
-    out.insert(out.end(), pathTable.begin(), pathTable.end());
-    out.insert(out.end(), table.begin(), table.end());
-    out.insert(out.end(), data.begin(), data.end());
+    BigEndianWriter file;
+    file.U32(MAGIC).U32(1).U32(static_cast<uint32_t>(dataStart)).U32(static_cast<uint32_t>(data.Size()));
+    file.Zeros(HEADER_ENTRY_COUNT - file.Size()).U32(static_cast<uint32_t>(entries.size()));
+    file.Zeros(HEADER_ENTRY_TABLE_SIZE - file.Size()).U32(static_cast<uint32_t>(entryTableSize));
+    file.U32(static_cast<uint32_t>(stride)).U32(static_cast<uint32_t>(pathTable.size()));
+    file.Zeros(HEADER_SIZE - file.Size());
+    file.Bytes(pathTable.data(), pathTable.size());
+    file.Bytes(table.Data().data(), table.Size());
+    file.Bytes(data.Data().data(), data.Size());
+    if (!file.Ok() || !table.Ok() || !data.Ok())
+    {
+        SetError(error, "archive layout fault: " + file.Fault() + table.Fault() + data.Fault());
+        return false;
+    }
+    out = file.Take();
 
     if (layout)
     {
@@ -238,7 +241,7 @@ bool ArchiveBuilder::Build(std::vector<unsigned char>& out, std::string* error, 
         layout->entryCount = static_cast<unsigned>(entries.size());
         layout->entryTableOffset = static_cast<unsigned>(HEADER_SIZE + pathTable.size());
         layout->dataStart = static_cast<unsigned>(dataStart);
-        layout->dataLength = static_cast<unsigned>(data.size());
+        layout->dataLength = static_cast<unsigned>(data.Size());
     }
     return true;
 }

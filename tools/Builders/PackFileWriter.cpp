@@ -1,23 +1,23 @@
 #include "tools/Builders/PackFileWriter.h"
 
 #include "Library/File/ArchiveFormat.h"
+#include "tools/Builders/BigEndianWriter.h"
 
 #include <zlib.h>
 
 std::vector<unsigned char> BuildPackFile(const std::vector<unsigned char>& data, int level)
 {
-    using ArchiveFormat::WriteU32;
     uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::vector<unsigned char> out(PackFileFormat::HEADER_SIZE + size);
-    if (compress2(out.data() + PackFileFormat::HEADER_SIZE, &size, data.data(), static_cast<uLong>(data.size()),
-                  level) != Z_OK)
+    std::vector<unsigned char> stream(size);
+    if (compress2(stream.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
         return {};
-    out.resize(PackFileFormat::HEADER_SIZE + size);
-    WriteU32(out.data() + 0, PackFileFormat::MAGIC);
-    WriteU32(out.data() + 4, PackFileFormat::METHOD_ZLIB);
-    WriteU32(out.data() + 8, static_cast<uint32_t>(data.size()));
-    WriteU32(out.data() + 12, static_cast<uint32_t>(size));
-    return out;
+    BigEndianWriter out;
+    out.U32(PackFileFormat::MAGIC)
+        .U32(PackFileFormat::METHOD_ZLIB)
+        .U32(static_cast<uint32_t>(data.size()))
+        .U32(static_cast<uint32_t>(size))
+        .Bytes(stream.data(), size);
+    return out.Take();
 }
 
 bool ReadPackFile(const std::vector<unsigned char>& pack, std::vector<unsigned char>& out, std::string* error)

@@ -1,7 +1,7 @@
 #include "Library/File/BufferedDecompressStream.h"
 
 #include "Library/File/MemFile.h"
-#include "tests/Library/File/CapturedReports.h"
+#include "tests/Support/ReportCapture.h"
 #include "tests/Library/File/FakeDiscFile.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +163,7 @@ TEST(BufferedDecompressStream, DeletingMidReadEndsTheBackgroundReadFirst)
 
 TEST(BufferedDecompressStream, StreamCutShortEndsWithAnErrorInsteadOfWaiting)
 {
-    CapturedReports reports;
+    ScopedReportCapture reports;
     for (bool async : {true, false})
     {
         CompressedOnDisc c(Pattern(50000), 0, async);

@@ -1,7 +1,7 @@
 #include "Library/File/DataFile.h"
 
 #include "Library/File/MemFile.h"
-#include "tests/Library/File/CapturedReports.h"
+#include "tests/Support/ReportCapture.h"
 #include "tests/Library/File/FakeDiscFile.h"
 
 #include <gtest/gtest.h>
@@ -98,13 +98,13 @@ TEST(DataFile, InflatedEntryReadsItsUncompressedBytes)
 
 TEST(DataFile, SeekingBackInAnInflatedEntryWarnsAndRestarts)
 {
-    CapturedReports reports;
+    ScopedReportCapture reports;
     Entry e(Pattern(5000), true);
     std::unique_ptr<DataFile> f(e.Open(true));
     unsigned char out[100];
     ASSERT_EQ(f->Read(out, 100), 100u);
     f->Seek(1000, File::SEEK_FROM_START); // forward: skips
-    EXPECT_EQ(reports.Count(), 0u);
+    EXPECT_EQ(reports.Count(), 0);
     EXPECT_EQ(f->Tell(), 1000u);
     f->Seek(0, File::SEEK_FROM_START);
     EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Seeking backwards in compressed file: slow\n"));

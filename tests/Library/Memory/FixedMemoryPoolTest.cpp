@@ -1,6 +1,6 @@
 #include "Library/Memory/FixedMemoryPool.h"
 
-#include "tests/Library/File/CapturedReports.h"
+#include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(FixedMemoryPool, FreedCellsComeBackLastFreedFirst)
 
 TEST(FixedMemoryPool, RoundsCellSizeAndRefusesForeignPointers)
 {
-    CapturedReports reports;
+    ScopedReportCapture reports;
     FixedMemoryPool pool(6, 4);
     EXPECT_EQ(pool.GetElementSize(), 8u);
     unsigned char* first = static_cast<unsigned char*>(pool.Alloc());
