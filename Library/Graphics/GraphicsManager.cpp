@@ -6,7 +6,10 @@ GraphicsManager& GraphicsManager::Instance()
     return instance;
 }
 
-GraphicsManager::GraphicsManager() : framebufferRenderTarget(1024, 576), renderTarget(&framebufferRenderTarget) {}
+GraphicsManager::GraphicsManager()
+    : framebufferRenderTarget(1024, 576), renderTarget(&framebufferRenderTarget)
+{
+}
 
 const Matrix4& GraphicsManager::GetMatrix(MatrixStack stack) const
 {
