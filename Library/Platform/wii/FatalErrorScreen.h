@@ -5,6 +5,8 @@
 
 #include "Library/Base/Singleton.h"
 
+#include <atomic>
+
 class FatalErrorScreen : public Singleton<FatalErrorScreen>
 {
 public:
@@ -26,6 +28,7 @@ public:
     bool isEnabled = true;
     // Set by every Render; the main loop reads and clears it.
     bool wasError = false;
-    // Host addition: frames drawn per type, for tests of the waiting code.
-    unsigned renderCount[ERROR_COUNT] = {};
+    // Host addition: frames drawn per type, for tests of the waiting code
+    // (read by other threads while the waiting one draws).
+    std::atomic<unsigned> renderCount[ERROR_COUNT] = {};
 };
