@@ -45,8 +45,8 @@ bool CollisionUtil::IntersectRayTriangle(const Ray& ray, const Vector3& a, const
     return v >= 0.0f && u + v <= det;
 }
 
-bool CollisionUtil::IntersectVectorsDirs(const Vector2& p1, const Vector2& d1, const Vector2& p2, const Vector2& d2,
-                                         float* t1, float* t2)
+bool CollisionUtil::IntersectVectorsDirs(const Vector2& p1, const Vector2& d1, const Vector2& p2,
+                                         const Vector2& d2, float* t1, float* t2)
 {
     const float c = d2.y * d1.x - d2.x * d1.y;
     if (c == 0.0f)

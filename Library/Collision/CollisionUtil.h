@@ -20,6 +20,6 @@ public:
     static bool IntersectRayTriangle(const Ray& ray, const Vector3& a, const Vector3& b, const Vector3& c);
     // The 2D lines p1 + t1 d1 and p2 + t2 d2; false for parallel lines, which
     // leave t1 and t2 untouched.
-    static bool IntersectVectorsDirs(const Vector2& p1, const Vector2& d1, const Vector2& p2, const Vector2& d2,
-                                     float* t1, float* t2);
+    static bool IntersectVectorsDirs(const Vector2& p1, const Vector2& d1, const Vector2& p2,
+                                     const Vector2& d2, float* t1, float* t2);
 };

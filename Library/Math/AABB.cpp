@@ -210,7 +210,8 @@ bool AABB::Intersects(const Ray& ray, Vector3& hit) const
             continue;
         }
         candidate[j] = o[j] + t[axis] * d[j];
-        if (candidate[j] < minVertex[j] - Math::FLOAT_EPSILON || candidate[j] > maxVertex[j] + Math::FLOAT_EPSILON)
+        if (candidate[j] < minVertex[j] - Math::FLOAT_EPSILON ||
+            candidate[j] > maxVertex[j] + Math::FLOAT_EPSILON)
         {
             return false;
         }
@@ -226,7 +227,8 @@ bool AABB::Intersects(const Vector3& a, const Vector3& b, const Vector3& c) cons
     return TriBoxOverlap(centre.tuple(), half.tuple(), a.tuple(), b.tuple(), c.tuple());
 }
 
-namespace {
+namespace
+{
 
 struct Projection
 {
@@ -247,7 +249,8 @@ bool Separated(float p0, float p1, float rad)
 
 } // namespace
 
-bool AABB::TriBoxOverlap(const float* boxCenter, const float* h, const float* a, const float* b, const float* c)
+bool AABB::TriBoxOverlap(const float* boxCenter, const float* h, const float* a, const float* b,
+                         const float* c)
 {
     // Triangle in box space.
     const Vector3 centre(boxCenter[0], boxCenter[1], boxCenter[2]);
@@ -264,35 +267,53 @@ bool AABB::TriBoxOverlap(const float* boxCenter, const float* h, const float* a,
         const float fx = std::fabs(e0.x), fy = std::fabs(e0.y), fz = std::fabs(e0.z);
         // X: v0, v2
         if (Separated(e0.z * v0.y - e0.y * v0.z, e0.z * v2.y - e0.y * v2.z, fz * h[1] + fy * h[2]))
+        {
             return false;
+        }
         // Y: v0, v2
         if (Separated(-e0.z * v0.x + e0.x * v0.z, -e0.z * v2.x + e0.x * v2.z, fz * h[0] + fx * h[2]))
+        {
             return false;
+        }
         // Z: v1, v2
         if (Separated(e0.y * v1.x - e0.x * v1.y, e0.y * v2.x - e0.x * v2.y, fy * h[0] + fx * h[1]))
+        {
             return false;
+        }
     }
     {
         const float fx = std::fabs(e1.x), fy = std::fabs(e1.y), fz = std::fabs(e1.z);
         if (Separated(e1.z * v0.y - e1.y * v0.z, e1.z * v2.y - e1.y * v2.z, fz * h[1] + fy * h[2]))
+        {
             return false;
+        }
         if (Separated(-e1.z * v0.x + e1.x * v0.z, -e1.z * v2.x + e1.x * v2.z, fz * h[0] + fx * h[2]))
+        {
             return false;
+        }
         // Z: v0, v1
         if (Separated(e1.y * v0.x - e1.x * v0.y, e1.y * v1.x - e1.x * v1.y, fy * h[0] + fx * h[1]))
+        {
             return false;
+        }
     }
     {
         const float fx = std::fabs(e2.x), fy = std::fabs(e2.y), fz = std::fabs(e2.z);
         // X: v0, v1
         if (Separated(e2.z * v0.y - e2.y * v0.z, e2.z * v1.y - e2.y * v1.z, fz * h[1] + fy * h[2]))
+        {
             return false;
+        }
         // Y: v0, v1
         if (Separated(-e2.z * v0.x + e2.x * v0.z, -e2.z * v1.x + e2.x * v1.z, fz * h[0] + fx * h[2]))
+        {
             return false;
+        }
         // Z: v1, v2
         if (Separated(e2.y * v1.x - e2.x * v1.y, e2.y * v2.x - e2.x * v2.y, fy * h[0] + fx * h[1]))
+        {
             return false;
+        }
     }
 
     // Box face axes.

@@ -19,7 +19,8 @@ public:
     Vector3 maxVertex;
 
     constexpr AABB()
-        : minVertex(EMPTY_LIMIT, EMPTY_LIMIT, EMPTY_LIMIT), maxVertex(-EMPTY_LIMIT, -EMPTY_LIMIT, -EMPTY_LIMIT)
+        : minVertex(EMPTY_LIMIT, EMPTY_LIMIT, EMPTY_LIMIT),
+          maxVertex(-EMPTY_LIMIT, -EMPTY_LIMIT, -EMPTY_LIMIT)
     {
     }
     constexpr AABB(const Vector3& min, const Vector3& max) : minVertex(min), maxVertex(max) {}
@@ -48,8 +49,8 @@ public:
     bool Intersects(const Vector3& a, const Vector3& b, const Vector3& c) const;
 
     // Separating-axis triangle-box test; touching counts as overlapping.
-    static bool TriBoxOverlap(const float* boxCenter, const float* boxHalfSize, const float* a, const float* b,
-                              const float* c);
+    static bool TriBoxOverlap(const float* boxCenter, const float* boxHalfSize, const float* a,
+                              const float* b, const float* c);
 
     // Outside: squared distance to the box. Inside: squared distance to the
     // centre (not 0; callers measuring levels of detail rely on it).

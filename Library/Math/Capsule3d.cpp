@@ -159,7 +159,8 @@ int Capsule3d::Find(const Vector3& origin, const Vector3& direction, const Capsu
     return count;
 }
 
-namespace {
+namespace
+{
 
 bool KeepCrossings(const Vector3& origin, const Vector3& direction, const Capsule3d& capsule, bool upToOne,
                    int& quantity, Vector3* points)

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <initializer_list>
 
-namespace {
+namespace
+{
 
 float Clamp01(float v)
 {
@@ -81,7 +82,8 @@ float Distance::SqrDistance(const Segment3& seg0, const Segment3& seg1, float* s
         {
             float bestValue = 0.0f;
             bool haveBest = false;
-            auto consider = [&](float c0, float c1) {
+            auto consider = [&](float c0, float c1)
+            {
                 const float v = q.Value(c0, c1);
                 if (!haveBest || v < bestValue)
                 {
@@ -135,7 +137,8 @@ float Distance::SqrDistance(const Segment3& seg0, const Segment3& seg1, float* s
     }
     Store(seg0P, r0);
     Store(seg1P, r1);
-    return std::fabs(q.Value(r0, r1));
+    // Measured between the closest points themselves (see point-triangle).
+    return ((seg0.origin + d0 * r0) - (seg1.origin + d1 * r1)).SquaredLength();
 }
 
 float Distance::SqrDistance(const Vector3& point, const Triangle3& tri, float* triP0, float* triP1)
@@ -164,7 +167,8 @@ float Distance::SqrDistance(const Vector3& point, const Triangle3& tri, float* t
         // The minimum lies on the boundary: the best of the three edges.
         float bestValue = 0.0f;
         bool haveBest = false;
-        auto consider = [&](float cs, float ct) {
+        auto consider = [&](float cs, float ct)
+        {
             const float v = q.Value(cs, ct);
             if (!haveBest || v < bestValue)
             {
@@ -184,7 +188,9 @@ float Distance::SqrDistance(const Vector3& point, const Triangle3& tri, float* t
     }
     Store(triP0, s);
     Store(triP1, t);
-    return std::fabs(q.Value(s, t));
+    // Measured from the closest point itself: never negative, and exact
+    // where the quadratic form would cancel.
+    return (tri.origin + tri.edge0 * s + tri.edge1 * t - point).SquaredLength();
 }
 
 float Distance::SqrDistance(const Vector3& segOrigin, const Vector3& segDirection, const Vector3& a,
@@ -206,7 +212,8 @@ float Distance::SqrDistance(const Vector3& segOrigin, const Vector3& segDirectio
     float bestS = 0.0f;
     float bestT = 0.0f;
     bool haveBest = false;
-    auto consider = [&](float value, float r, float s, float t) {
+    auto consider = [&](float value, float r, float s, float t)
+    {
         if (!haveBest || value < bestValue)
         {
             haveBest = true;
@@ -338,4 +345,3 @@ float Distance::GetSquaredDistance(const Vector3& point, const Box& box, Vector3
     }
     return sum;
 }
-

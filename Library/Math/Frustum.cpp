@@ -4,7 +4,8 @@
 #include "Library/Math/Box.h"
 #include "Library/Math/Sphere.h"
 
-namespace {
+namespace
+{
 
 // Column i as (normal x, y, z, distance).
 Plane Column(const Matrix4& m, int i)

@@ -32,7 +32,8 @@ bool Math::IsPowerOf2(int n)
     return (u & (u - 1u)) == 0u;
 }
 
-namespace {
+namespace
+{
 
 float WrapToFullTurn(float angle)
 {
@@ -92,7 +93,8 @@ Vector3 Math::InterpolatePosition(const Vector3& from, const Vector3& to, const 
     const float fx = factors.x > 1.0f ? 1.0f : factors.x;
     const float fy = factors.y > 1.0f ? 1.0f : factors.y;
     const float fz = factors.z > 1.0f ? 1.0f : factors.z;
-    return Vector3(from.x + (to.x - from.x) * fx, from.y + (to.y - from.y) * fy, from.z + (to.z - from.z) * fz);
+    return Vector3(from.x + (to.x - from.x) * fx, from.y + (to.y - from.y) * fy,
+                   from.z + (to.z - from.z) * fz);
 }
 
 Color Math::InterpolateColors(const Color& a, const Color& b, float t)
@@ -199,8 +201,8 @@ float Math::Round(float value, int decimals)
     return std::floor(value * f + 0.5f) / f;
 }
 
-void Math::GetBarycentric(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c, float& b0, float& b1,
-                          float& b2)
+void Math::GetBarycentric(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c, float& b0,
+                          float& b1, float& b2)
 {
     const Vector3 edge0 = b - a;
     const Vector3 edge1 = c - a;
@@ -221,7 +223,8 @@ Matrix3 Math::MatrixFromVectorRotation(const Vector3& direction)
     return m;
 }
 
-void Math::AxisAngleFromVectorRotation(const Vector3& from, const Vector3& target, Vector3& axis, float& angle)
+void Math::AxisAngleFromVectorRotation(const Vector3& from, const Vector3& target, Vector3& axis,
+                                       float& angle)
 {
     angle = std::acos(Clamp(from.DotProduct(target), -1.0f, 1.0f));
     axis = from.CrossProduct(target);
@@ -244,7 +247,8 @@ unsigned int Math::CalculateCrc(const unsigned char* bytes, unsigned int count)
     return (a << 16) + a;
 }
 
-bool Math::TriangleRayIntersection(const Ray& ray, const Vector3& a, const Vector3& b, const Vector3& c, Vector3* hit)
+bool Math::TriangleRayIntersection(const Ray& ray, const Vector3& a, const Vector3& b, const Vector3& c,
+                                   Vector3* hit)
 {
     const Vector3& d = ray.direction;
     const Vector3& o = ray.origin;

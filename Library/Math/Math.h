@@ -48,10 +48,11 @@ public:
     static float InvSqrt(float x);
     static float Round(float value, int decimals);
 
-    static void GetBarycentric(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c, float& b0,
-                               float& b1, float& b2);
+    static void GetBarycentric(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c,
+                               float& b0, float& b1, float& b2);
     static Matrix3 MatrixFromVectorRotation(const Vector3& direction);
-    static void AxisAngleFromVectorRotation(const Vector3& from, const Vector3& target, Vector3& axis, float& angle);
+    static void AxisAngleFromVectorRotation(const Vector3& from, const Vector3& target, Vector3& axis,
+                                            float& angle);
     static float GetYAngleBetweenDirections(const Vector3& dir1, const Vector3& dir2);
 
     // Checksum of the settings save file; files written by one build must
@@ -60,5 +61,5 @@ public:
 
     // Two-sided ray-triangle test; the hit must lie within the ray's length.
     static bool TriangleRayIntersection(const Ray& ray, const Vector3& a, const Vector3& b, const Vector3& c,
-                                       Vector3* hit);
+                                        Vector3* hit);
 };

@@ -47,8 +47,8 @@ Matrix3 Matrix3::operator*(const Matrix3& o) const
     {
         for (int j = 0; j < 3; ++j)
         {
-            r.entry[3 * i + j] =
-                entry[3 * i] * o.entry[j] + entry[3 * i + 1] * o.entry[3 + j] + entry[3 * i + 2] * o.entry[6 + j];
+            r.entry[3 * i + j] = entry[3 * i] * o.entry[j] + entry[3 * i + 1] * o.entry[3 + j] +
+                                 entry[3 * i + 2] * o.entry[6 + j];
         }
     }
     return r;
@@ -56,7 +56,8 @@ Matrix3 Matrix3::operator*(const Matrix3& o) const
 
 Vector3 Matrix3::operator*(const Vector3& v) const
 {
-    return Vector3(v.x * entry[0] + v.y * entry[3] + v.z * entry[6], v.x * entry[1] + v.y * entry[4] + v.z * entry[7],
+    return Vector3(v.x * entry[0] + v.y * entry[3] + v.z * entry[6],
+                   v.x * entry[1] + v.y * entry[4] + v.z * entry[7],
                    v.x * entry[2] + v.y * entry[5] + v.z * entry[8]);
 }
 

@@ -60,8 +60,8 @@ Vector4 Matrix4::operator*(const Vector4& v) const
 Matrix4 Matrix4::Transposed() const
 {
     const float* m = entry;
-    return Matrix4(m[0], m[4], m[8], m[12], m[1], m[5], m[9], m[13], m[2], m[6], m[10], m[14], m[3], m[7], m[11],
-                   m[15]);
+    return Matrix4(m[0], m[4], m[8], m[12], m[1], m[5], m[9], m[13], m[2], m[6], m[10], m[14], m[3], m[7],
+                   m[11], m[15]);
 }
 
 Matrix4 Matrix4::Inverse() const
@@ -188,7 +188,8 @@ void Matrix4::SetRotation(const Quaternion& rotation)
     SetRotation(rotation.BuildMatrix());
 }
 
-void Matrix4::BuildPerspective(float fovY, float aspectRatio, float nearPlaneZ, float farPlaneZ, bool leftHanded)
+void Matrix4::BuildPerspective(float fovY, float aspectRatio, float nearPlaneZ, float farPlaneZ,
+                               bool leftHanded)
 {
     const float f = 1.0f / std::tan(fovY * 0.5f);
     const float sign = leftHanded ? 1.0f : -1.0f;
@@ -207,8 +208,9 @@ void Matrix4::BuildLookAt(const Vector3& position, const Vector3& target, const 
     Vector3 xAxis = up.CrossProduct(zAxis);
     xAxis.Normalize();
     const Vector3 yAxis = zAxis.CrossProduct(xAxis);
-    *this = Matrix4(xAxis.x, yAxis.x, zAxis.x, 0.0f, xAxis.y, yAxis.y, zAxis.y, 0.0f, xAxis.z, yAxis.z, zAxis.z, 0.0f,
-                    -xAxis.DotProduct(position), -yAxis.DotProduct(position), -zAxis.DotProduct(position), 1.0f);
+    *this = Matrix4(xAxis.x, yAxis.x, zAxis.x, 0.0f, xAxis.y, yAxis.y, zAxis.y, 0.0f, xAxis.z, yAxis.z,
+                    zAxis.z, 0.0f, -xAxis.DotProduct(position), -yAxis.DotProduct(position),
+                    -zAxis.DotProduct(position), 1.0f);
 }
 
 void Matrix4::BuildLookDir(const Vector3& position, const Vector3& direction, const Vector3& up)

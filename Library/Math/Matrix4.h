@@ -32,7 +32,8 @@ public:
     };
 
     constexpr Matrix4()
-        : entry{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}
+        : entry{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}
     {
     }
     constexpr Matrix4(float e00, float e01, float e02, float e03, float e10, float e11, float e12, float e13,

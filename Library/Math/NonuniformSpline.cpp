@@ -6,7 +6,8 @@
 #include <cfloat>
 #include <cstddef>
 
-namespace {
+namespace
+{
 
 Vector3 Normalized(Vector3 v)
 {
@@ -66,8 +67,8 @@ Vector3 RoundedNonuniformSpline::GetStartVelocity(unsigned int i) const
     }
     const float distance = nodes[i].distance;
     // Coincident nodes have no direction between them.
-    const Vector3 chord = distance > 0.0f ? (nodes[i + 1].position - nodes[i].position) * (3.0f / distance)
-                                          : Vector3::ZERO;
+    const Vector3 chord =
+        distance > 0.0f ? (nodes[i + 1].position - nodes[i].position) * (3.0f / distance) : Vector3::ZERO;
     return Normalized((chord - nodes[i + 1].velocity) * 0.5f);
 }
 
@@ -78,8 +79,8 @@ Vector3 RoundedNonuniformSpline::GetEndVelocity(unsigned int i) const
         return Vector3::ZERO;
     }
     const float distance = nodes[i - 1].distance;
-    const Vector3 chord = distance > 0.0f ? (nodes[i].position - nodes[i - 1].position) * (3.0f / distance)
-                                          : Vector3::ZERO;
+    const Vector3 chord =
+        distance > 0.0f ? (nodes[i].position - nodes[i - 1].position) * (3.0f / distance) : Vector3::ZERO;
     return Normalized((chord - nodes[i - 1].velocity) * 0.5f);
 }
 
@@ -196,14 +197,14 @@ Vector3 RoundedNonuniformSpline::GetPositionOnCubic(const Vector3& p0, const Vec
     return position;
 }
 
-void RoundedNonuniformSpline::GetPositionAndDirectionOnCubic(const Vector3& p0, const Vector3& m0, const Vector3& p1,
-                                                             const Vector3& m1, float s, Vector3& position,
-                                                             Vector3& direction, bool flat)
+void RoundedNonuniformSpline::GetPositionAndDirectionOnCubic(const Vector3& p0, const Vector3& m0,
+                                                             const Vector3& p1, const Vector3& m1, float s,
+                                                             Vector3& position, Vector3& direction, bool flat)
 {
     position = GetPositionOnCubic(p0, m0, p1, m1, s, flat);
     const float s2 = s * s;
-    direction = p0 * (6.0f * s2 - 6.0f * s) + m0 * (3.0f * s2 - 4.0f * s + 1.0f) + p1 * (-6.0f * s2 + 6.0f * s) +
-                m1 * (3.0f * s2 - 2.0f * s);
+    direction = p0 * (6.0f * s2 - 6.0f * s) + m0 * (3.0f * s2 - 4.0f * s + 1.0f) +
+                p1 * (-6.0f * s2 + 6.0f * s) + m1 * (3.0f * s2 - 2.0f * s);
 }
 
 Vector3 RoundedNonuniformSpline::GetPosition(float t, Vector3* direction, bool flat) const
@@ -260,12 +261,14 @@ Vector3 RoundedNonuniformSpline::GetPosition(float t, Vector3* direction, bool f
         return GetPositionOnCubic(nodes[i].position, m0, nodes[i + 1].position, m1, s, flat);
     }
     Vector3 position;
-    GetPositionAndDirectionOnCubic(nodes[i].position, m0, nodes[i + 1].position, m1, s, position, *direction, flat);
+    GetPositionAndDirectionOnCubic(nodes[i].position, m0, nodes[i + 1].position, m1, s, position, *direction,
+                                   flat);
     direction->Normalize();
     return position;
 }
 
-float RoundedNonuniformSpline::GetClosestPointOnLineSegment(const Vector3& a, const Vector3& b, const Vector3& p)
+float RoundedNonuniformSpline::GetClosestPointOnLineSegment(const Vector3& a, const Vector3& b,
+                                                            const Vector3& p)
 {
     const Vector3 ab = b - a;
     const float lengthSqr = ab.SquaredLength();

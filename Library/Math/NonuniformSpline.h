@@ -48,11 +48,11 @@ public:
     float GetMaxDistance() const { return maxDistance; }
     const SplineData& GetNode(unsigned int index) const { return nodes[index]; }
 
-    static Vector3 GetPositionOnCubic(const Vector3& p0, const Vector3& m0, const Vector3& p1, const Vector3& m1,
-                                      float s, bool flat);
+    static Vector3 GetPositionOnCubic(const Vector3& p0, const Vector3& m0, const Vector3& p1,
+                                      const Vector3& m1, float s, bool flat);
     static void GetPositionAndDirectionOnCubic(const Vector3& p0, const Vector3& m0, const Vector3& p1,
-                                               const Vector3& m1, float s, Vector3& position, Vector3& direction,
-                                               bool flat);
+                                               const Vector3& m1, float s, Vector3& position,
+                                               Vector3& direction, bool flat);
 
 protected:
     float maxDistance = 0.0f;

@@ -21,7 +21,9 @@ public:
 
     constexpr Plane() : normal(1.0f, 0.0f, 0.0f), distance(1.0f) {}
     constexpr Plane(const Vector3& normal_, float distance_) : normal(normal_), distance(distance_) {}
-    constexpr Plane(float nx, float ny, float nz, float distance_) : normal(nx, ny, nz), distance(distance_) {}
+    constexpr Plane(float nx, float ny, float nz, float distance_) : normal(nx, ny, nz), distance(distance_)
+    {
+    }
     constexpr Plane(const Plane& other) = default;
     Plane& operator=(const Plane& other) = default;
     // Through three points; counter-clockwise seen from the front.

@@ -147,8 +147,8 @@ Matrix3 Quaternion::BuildMatrix() const
     const float tyy = ty * y;
     const float tyz = tz * y;
     const float tzz = tz * z;
-    return Matrix3(1.0f - (tyy + tzz), txy + twz, txz - twy, txy - twz, 1.0f - (txx + tzz), tyz + twx, txz + twy,
-                   tyz - twx, 1.0f - (txx + tyy));
+    return Matrix3(1.0f - (tyy + tzz), txy + twz, txz - twy, txy - twz, 1.0f - (txx + tzz), tyz + twx,
+                   txz + twy, tyz - twx, 1.0f - (txx + tyy));
 }
 
 Quaternion Quaternion::Lerp(const Quaternion& other, float t) const

@@ -36,7 +36,8 @@ bool Sphere::IsInside(const Vector3& point) const
     return (point - position).SquaredLength() <= radius * radius;
 }
 
-namespace {
+namespace
+{
 
 // Parameters along the segment origin + d * t (t in 0..1) where the line
 // meets the sphere; false when it misses (or the segment has no length).

@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Big-endian fields read in place; the caller has checked the bounds.
 uint16_t ReadU16(const unsigned char* p)
@@ -89,6 +90,11 @@ void TriangleTree::Clear()
 
 bool TriangleTree::ReadHeader(unsigned char* data, unsigned int size)
 {
+    if (ownsData && treeData != data)
+    {
+        delete[] treeData;
+    }
+    ownsData = false;
     treeData = data;
     treeSize = size;
     Clear();
@@ -174,8 +180,8 @@ bool TriangleTree::Validate(unsigned int vertexCount) const
                              static_cast<uint64_t>(cell.numTriangles) * kTriangleSize;
         if (end > treeSize)
         {
-            Error("Triangle tree: %u triangles of the cell at %u run past the blob of %u bytes\n", cell.numTriangles,
-                  offset, treeSize);
+            Error("Triangle tree: %u triangles of the cell at %u run past the blob of %u bytes\n",
+                  cell.numTriangles, offset, treeSize);
             return false;
         }
         for (unsigned int i = 0; i < cell.numTriangles * 3; ++i)
@@ -183,8 +189,8 @@ bool TriangleTree::Validate(unsigned int vertexCount) const
             const unsigned int index = ReadU16(treeData + cell.trianglesOffset + 2 * i);
             if (index >= vertexCount)
             {
-                Error("Triangle tree: vertex index %u of the cell at %u is not below the vertex count %u\n", index,
-                      offset, vertexCount);
+                Error("Triangle tree: vertex index %u of the cell at %u is not below the vertex count %u\n",
+                      index, offset, vertexCount);
                 return false;
             }
         }
@@ -202,8 +208,8 @@ bool TriangleTree::Validate(unsigned int vertexCount) const
             const int64_t child = static_cast<int64_t>(offset) + relative;
             if (child < 0 || child + kLeafHeaderSize > treeSize)
             {
-                Error("Triangle tree: child offset %d of the cell at %u leaves the blob of %u bytes\n", relative,
-                      offset, treeSize);
+                Error("Triangle tree: child offset %d of the cell at %u leaves the blob of %u bytes\n",
+                      relative, offset, treeSize);
                 return false;
             }
             const unsigned int childOffset = static_cast<unsigned int>(child);
@@ -219,7 +225,8 @@ bool TriangleTree::Validate(unsigned int vertexCount) const
     return true;
 }
 
-bool TriangleTree::SetData(unsigned char* data, unsigned int size, const Vector3* vertices_, unsigned int vertexCount)
+bool TriangleTree::SetData(unsigned char* data, unsigned int size, const Vector3* vertices_,
+                           unsigned int vertexCount)
 {
     vertices = vertices_;
     positionStream = nullptr;
@@ -319,7 +326,8 @@ void TriangleTree::EndPositions() const
     }
 }
 
-namespace {
+namespace
+{
 
 void ReadCorners(const unsigned char* positions, int stride, const unsigned char* triangle, Vector3* corners)
 {
@@ -402,8 +410,10 @@ bool TriangleTree::VisitRay(const Walk& walk, unsigned int offset, const AABB& c
     {
         const int a = cell.axis;
         AABB straddle = cellBox;
-        straddle.minVertex[a] = rootAABB.minVertex[a] + static_cast<float>(cell.lowerBound) / bvhQuantization[a];
-        straddle.maxVertex[a] = rootAABB.minVertex[a] + static_cast<float>(cell.upperBound) / bvhQuantization[a];
+        straddle.minVertex[a] =
+            rootAABB.minVertex[a] + static_cast<float>(cell.lowerBound) / bvhQuantization[a];
+        straddle.maxVertex[a] =
+            rootAABB.minVertex[a] + static_cast<float>(cell.upperBound) / bvhQuantization[a];
         reportAll = straddle.Intersects(walk.box) && straddle.Intersects(*walk.ray);
     }
     if (reportAll)

@@ -40,7 +40,8 @@ public:
     bool SetData(unsigned char* data, unsigned int size, const Vector3* vertices, unsigned int vertexCount);
     // Positions from the vertex unit's first position stream.
     bool SetData(unsigned char* data, unsigned int size, VertexUnit* vertexUnit);
-    // The tree deletes the blob (delete[]) when destroyed.
+    // The tree deletes the blob (delete[]) when destroyed or given another;
+    // SetData clears the flag, so set it after SetData.
     void SetOwnsData(bool owns) { ownsData = owns; }
     // The blob has moved by delta bytes (movable memory).
     void OnDataMoved(int delta);

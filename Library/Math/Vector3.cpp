@@ -135,5 +135,6 @@ void Vector3::Interpolate(const Vector3& a, const Vector3& b, float t)
 
 bool Vector3::Equals(const Vector3& o, float tolerance) const
 {
-    return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance && std::fabs(z - o.z) <= tolerance;
+    return std::fabs(x - o.x) <= tolerance && std::fabs(y - o.y) <= tolerance &&
+           std::fabs(z - o.z) <= tolerance;
 }

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Big-endian writer over a growing byte vector (private until a shared one
 // is on hand).
@@ -103,9 +104,10 @@ int SplitCell(SplitState& state, const AABB& box, std::vector<size_t> members, i
             straddle.push_back(m);
         }
     }
-    std::stable_sort(straddle.begin(), straddle.end(), [&](size_t a, size_t b) {
-        return state.triangleBoxes[a].minVertex[axis] < state.triangleBoxes[b].minVertex[axis];
-    });
+    std::stable_sort(
+        straddle.begin(), straddle.end(),
+        [&](size_t a, size_t b)
+        { return state.triangleBoxes[a].minVertex[axis] < state.triangleBoxes[b].minVertex[axis]; });
 
     const float rootMin = state.layout.rootBox.minVertex[axis];
     const float q = state.layout.quantization[axis];

@@ -19,10 +19,10 @@ using TriangleTreeTriangle = std::array<uint16_t, 3>;
 struct TriangleTreeCellDesc
 {
     bool inner = false;
-    int axis = 0;             // inner: 0 x, 1 y, 2 z
-    uint16_t lowerBound = 0;  // inner: quantised bounds of the straddling triangles
+    int axis = 0;            // inner: 0 x, 1 y, 2 z
+    uint16_t lowerBound = 0; // inner: quantised bounds of the straddling triangles
     uint16_t upperBound = 0;
-    int firstChild = -1;      // inner: indices into the layout's cells
+    int firstChild = -1; // inner: indices into the layout's cells
     int secondChild = -1;
     std::vector<TriangleTreeTriangle> triangles;
 };
@@ -30,7 +30,7 @@ struct TriangleTreeCellDesc
 struct TriangleTreeLayout
 {
     AABB rootBox;
-    Vector3 quantization;  // steps per unit
+    Vector3 quantization; // steps per unit
     // Written in this order after the header; cells[rootIndex] is the root.
     std::vector<TriangleTreeCellDesc> cells;
     int rootIndex = 0;
@@ -53,9 +53,9 @@ public:
     // Splits a mesh into cells of at most maxLeafTriangles leaf triangles
     // (or maxDepth levels). No cells when an index is out of range.
     static TriangleTreeLayout Split(const std::vector<Vector3>& vertices,
-                                    const std::vector<TriangleTreeTriangle>& triangles, int maxLeafTriangles = 4,
-                                    int maxDepth = 24);
+                                    const std::vector<TriangleTreeTriangle>& triangles,
+                                    int maxLeafTriangles = 4, int maxDepth = 24);
     static std::vector<uint8_t> Build(const std::vector<Vector3>& vertices,
-                                      const std::vector<TriangleTreeTriangle>& triangles, int maxLeafTriangles = 4,
-                                      int maxDepth = 24);
+                                      const std::vector<TriangleTreeTriangle>& triangles,
+                                      int maxLeafTriangles = 4, int maxDepth = 24);
 };

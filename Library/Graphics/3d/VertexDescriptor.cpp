@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-void VertexDescriptor::Add(AttributeUsage usage, AttributeType type, int components, int frac, int bufferIndex)
+void VertexDescriptor::Add(AttributeUsage usage, AttributeType type, int components, int frac,
+                           int bufferIndex)
 {
     AttributeDescription d(usage, type, components, frac);
     d.bufferIndex = bufferIndex;
@@ -15,7 +16,8 @@ void VertexDescriptor::UpdateDescriptor()
     int current = 0;
     int offset = 0;
     int size = 0;
-    auto setStride = [this](int buffer, int stride) {
+    auto setStride = [this](int buffer, int stride)
+    {
         for (AttributeDescription& d : descriptions)
         {
             if (d.bufferIndex == buffer)

@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-VertexUnit::VertexUnit(const std::vector<void*>& handles, const VertexDescriptor& descriptor_, int vertexCount)
+VertexUnit::VertexUnit(const std::vector<void*>& handles, const VertexDescriptor& descriptor_,
+                       int vertexCount)
     : size(vertexCount), descriptor(descriptor_)
 {
     for (const AttributeDescription& d : descriptor.GetDescriptions())
