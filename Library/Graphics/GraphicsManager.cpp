@@ -9,7 +9,8 @@ GraphicsManager& GraphicsManager::Instance()
 }
 
 GraphicsManager::GraphicsManager()
-    : framebufferRenderTarget(1024, 576), renderDevice(&device), renderTarget(&framebufferRenderTarget)
+    : framebufferRenderTarget(1024, 576), renderDevice(&device), renderTarget(&framebufferRenderTarget),
+      windowWidth(1024), windowHeight(576)
 {
 }
 
@@ -25,13 +26,28 @@ void GraphicsManager::OneTimeInit()
     CallTrace::Record("GraphicsManager::OneTimeInit");
 }
 
+const Matrix4& GraphicsManager::GetMatrix(MatrixStack stack) const
+{
+    return matrices[stack >= 0 && stack < MATRIXSTACK_COUNT ? stack : MATRIXSTACK_WORLD];
+}
+
+void GraphicsManager::SetMatrix(const Matrix4& matrix, MatrixStack stack)
+{
+    if (stack >= 0 && stack < MATRIXSTACK_COUNT)
+    {
+        matrices[stack] = matrix;
+    }
+}
+
 bool GraphicsManager::BeginRender()
 {
     CallTrace::Record("GraphicsManager::BeginRender");
     if (failBeginRender)
         return false;
-    ++beginRenderCount;
+    if (beginRenderObserver)
+        beginRenderObserver(beginRenderObserverUser);
     inBeginRender = true;
+    ++beginRenderCount;
     return true;
 }
 
@@ -59,7 +75,7 @@ void GraphicsManager::SetClearFlags(bool color, bool depth)
     clearDepth = depth;
 }
 
-void GraphicsManager::ColorRegion(const IRect& rect, Color color)
+void GraphicsManager::ColorRegion(const IRect& rect, const Color& color)
 {
     CallTrace::Record("GraphicsManager::ColorRegion");
     ++colorRegionCount;
@@ -67,24 +83,10 @@ void GraphicsManager::ColorRegion(const IRect& rect, Color color)
     lastColorRegionColor = color;
 }
 
-void GraphicsManager::CopyToRenderTarget(RenderTarget*, const IRect&, const Vector2&, bool, bool,
-                                         const Color&)
+void GraphicsManager::CopyToRenderTarget(RenderTarget*, const IRect&, const Vector2&, bool, bool, const Color&)
 {
     CallTrace::Record("GraphicsManager::CopyToRenderTarget");
     ++copyToRenderTargetCount;
 }
 
 void GraphicsManager::SetTextureMatrix(const Matrix4&, int) {}
-
-const Matrix4& GraphicsManager::GetMatrix(MatrixStack stack) const
-{
-    return matrices[stack >= 0 && stack < MATRIXSTACK_COUNT ? stack : MATRIXSTACK_WORLD];
-}
-
-void GraphicsManager::SetMatrix(const Matrix4& matrix, MatrixStack stack)
-{
-    if (stack >= 0 && stack < MATRIXSTACK_COUNT)
-    {
-        matrices[stack] = matrix;
-    }
-}

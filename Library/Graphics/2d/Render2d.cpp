@@ -68,7 +68,8 @@ void Render2d::RenderQuad(const FRect& rect, Texture* texture, Color color, cons
     RenderQuad(rect, texture, color, static_cast<Vector2*>(nullptr), false);
 }
 
-void Render2d::RenderQuad(const Vector2* corners, Texture* texture, const Color* colors, Vector2*, bool, Technique*)
+void Render2d::RenderQuad(const Vector2* corners, Texture* texture, const Color* colors, Vector2*, bool,
+                          Technique*)
 {
     Quad quad;
     quad.texture = texture;

@@ -21,11 +21,11 @@ class Render2d : public Singleton<Render2d>
 public:
     struct Quad
     {
-        FRect rect;               // the bounding rectangle (of the corners for a free quad)
+        FRect rect; // the bounding rectangle (of the corners for a free quad)
         const Texture* texture = nullptr;
-        Color color;              // the first corner's colour for a free quad
-        bool freeQuad = false;    // drawn from four corners
-        int nesting = 0;          // Begin sections open while it was drawn
+        Color color;           // the first corner's colour for a free quad
+        bool freeQuad = false; // drawn from four corners
+        int nesting = 0;       // Begin sections open while it was drawn
     };
 
     void Init() {}
