@@ -14,4 +14,6 @@ public:
     float keyRepeatInitialDelay = 0.5f;
     float keyRepeatInterval = 0.1f;
     bool renderMemoryMap = false;
+    // Scales the game's time step each frame; driven by the game-speed object.
+    float gameSpeedFactor = 1.0f;
 };
