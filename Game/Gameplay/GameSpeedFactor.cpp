@@ -61,6 +61,9 @@ void GameSpeedFactor::FadeTo(float factor, float time)
     fader.SetFade(EngineSpeed());
     factorRequested = factor;
     fader.FadeTo(slowMotionEnabled ? std::min(factor, slowMotionFactor) : factor, time);
+    // An instant change runs no fade, so Update would never write it: write it now.
+    if (!fader.IsFading())
+        EngineSpeed() = fader.GetValue();
 }
 
 void GameSpeedFactor::SetAccelerationMode(bool on)
