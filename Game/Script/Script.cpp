@@ -149,9 +149,12 @@ void Script::SkipObject(Serializer* serializer, const String& className, const c
 {
     if (serializer->IsBinary())
     {
-        // Binary data carry no length: what the object stored cannot be passed over.
-        Error("Script: the stored data of '%s' (class '%s') cannot be skipped in binary settings\n", objectKey,
+        // Binary data carry no length: an empty object passes over the end
+        // marker of the stored one, and values it stored cannot be passed over.
+        Error("Script: %s of unknown class '%s' in binary settings: only its end marker is skipped\n", objectKey,
               className.c_str());
+        Object placeholder;
+        serializer->Update(objectKey, &placeholder);
         return;
     }
     // The text form: opening and closing the section passes over it, so that
