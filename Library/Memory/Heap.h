@@ -1,0 +1,127 @@
+#pragma once
+// A general-purpose heap over a buffer handed to it. Every entry starts with a
+// 16-byte header inside the buffer; allocated and free entries sit on two
+// address-sorted lists, so a release merges with its list neighbours only, and
+// two bucket tables shorten the sorted insertion.
+//
+// Header layout (bytes from the entry's start). The console kept 32-bit
+// pointers here; this host keeps 32-bit offsets from the buffer's start so that
+// every size stays as on the console:
+//   0  memory   offset of the user block of an allocated entry, 0 in a free one
+//   4  next     next entry of the same list (higher address), NONE at the end
+//   8  prev     previous entry of the same list, NONE at the start
+//   12 length << 5 | padding, stored most significant byte first, so that the
+//      header's last byte has its low five bits clear (padding is kept 0)
+// Between the header and the user block lie p padding bytes (0-31); when p > 0
+// the byte just before the user block holds p. A user pointer u therefore
+// leads back to its entry at u - (byte(u - 1) & 0x1F) - 16.
+
+#include "Library/Threads/CriticalSection.h"
+
+#include <cstdint>
+
+class Heap
+{
+public:
+    enum DumpType
+    {
+        DUMP_NO_CONTENT = 0,
+        DUMP_HEX_DATA = 1,
+        DUMP_STRING_DATA = 2,
+    };
+
+    static constexpr unsigned HEADER_SIZE = 16;
+    static constexpr unsigned MIN_SPLIT_SIZE = 8;
+    static constexpr unsigned MAX_ALIGNMENT = 32;
+    // The header's length field has 27 bits.
+    static constexpr unsigned MAX_SIZE = (1u << 27) - 1;
+
+    // Selector 0 gives 4096 lookup buckets per list, any other 512.
+    Heap(unsigned selector, const char* name);
+    Heap(unsigned selector, unsigned char* buffer, unsigned size, unsigned alignment, const char* name,
+         DumpType dump = DUMP_NO_CONTENT, bool findBest = true);
+    virtual ~Heap();
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+
+    // The whole buffer becomes one free entry.
+    void Init(unsigned char* buffer, unsigned size, unsigned alignment);
+
+    // Alignment 0 means the default alignment; the user pointer plus the offset
+    // is a multiple of the alignment (a power of two up to 32). Null when
+    // nothing fits.
+    virtual void* Alloc(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0);
+    virtual void Free(void* block);
+    // Takes the highest fitting free entry and places the block at its top.
+    virtual void* AllocFromEnd(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0);
+    virtual void Dump();
+    void DumpCallStacks();
+
+    // Allocated entries, the sum of free entry lengths and the largest one.
+    void GetStatistics(unsigned& allocatedBlocks, unsigned& freeBytes, unsigned& largestFree);
+
+    const char* GetName() const { return name; }
+    unsigned char* GetBuffer() const { return bufferPtr; }
+    unsigned GetSize() const { return size; }
+    unsigned GetDefaultAlignment() const { return defaultAlignment; }
+    bool IsFindBest() const { return findBest; }
+    void SetFindBest(bool best) { findBest = best; }
+    bool Contains(const void* p) const;
+    CriticalSection& GetLock() { return lock; }
+    // The entry (header) address of a block this heap handed out, or null.
+    unsigned char* GetEntryOf(const void* block);
+    // The length (header included) of the entry of a block, or 0.
+    unsigned GetEntryLength(const void* block);
+    // The address of the first free entry and of the largest (first of equals).
+    unsigned char* GetFirstFreeEntry();
+    unsigned char* GetLargestFreeEntry(unsigned* length = nullptr);
+    unsigned GetFreeEntryCount();
+
+protected:
+    static constexpr uint32_t NONE = 0xFFFFFFFFu;
+
+    // Hooks for SmartHeap's dump of non-chunk blocks.
+    virtual bool IsInternalBlock(const unsigned char*) const { return false; }
+    void DumpBlock(const unsigned char* user, unsigned length) const;
+
+    // Entry field access (offsets from bufferPtr).
+    uint32_t Memory(uint32_t e) const;
+    uint32_t Next(uint32_t e) const;
+    uint32_t Prev(uint32_t e) const;
+    uint32_t Length(uint32_t e) const;
+    void SetMemory(uint32_t e, uint32_t v);
+    void SetNext(uint32_t e, uint32_t v);
+    void SetPrev(uint32_t e, uint32_t v);
+    void SetLength(uint32_t e, uint32_t length);
+
+    uint32_t Padding(uint32_t e, unsigned alignment, unsigned offset) const;
+    bool Fits(uint32_t e, unsigned size, unsigned alignment, unsigned offset) const;
+    uint32_t Bucket(uint32_t e) const;
+    void LookupAdd(uint32_t* table, uint32_t e);
+    void LookupRemove(uint32_t* table, uint32_t e);
+    void ListInsert(uint32_t& head, uint32_t* table, uint32_t e);
+    void ListUnlink(uint32_t& head, uint32_t e);
+    void* FinishAlloc(uint32_t e, unsigned alignment, unsigned offset);
+    uint32_t EntryOf(const void* block) const; // NONE when not a live block of this heap
+    void ResetRequest();
+
+    const char* name;
+    uint32_t firstAlloc = NONE;
+    uint32_t firstFree = NONE;
+    unsigned size = 0;
+    unsigned char* bufferPtr = nullptr;
+    unsigned headerSize = HEADER_SIZE;
+    unsigned minSplitSize = MIN_SPLIT_SIZE;
+    DumpType dump = DUMP_NO_CONTENT;
+    unsigned currentAlignment = 4;
+    unsigned defaultAlignment = 4;
+    unsigned alignmentOffset = 0;
+    bool findBest = true;
+    CriticalSection lock;
+    unsigned lookupTableSize;
+    // Host: each heap owns its bucket tables (the console shared one static
+    // array between at most four heaps; tests build many).
+    uint32_t* freeLookupTable = nullptr;
+    uint32_t* allocLookupTable = nullptr;
+    unsigned sizePerLookup = 0;
+};

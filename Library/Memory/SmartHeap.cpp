@@ -1,0 +1,243 @@
+#include "Library/Memory/SmartHeap.h"
+
+#include "Library/Debug/Debug.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+uint32_t LoadOwner(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void StoreOwner(unsigned char* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+const char* const POOL_LABELS[SmartHeap::POOL_COUNT] = {"8 B", "16 B", "32 B", "64 B", "96 B", "128 B"};
+
+} // namespace
+
+SmartHeap::SmartHeap(unsigned selector, const char* heapName, bool poolsEnabled, unsigned poolAlign)
+    : Heap(selector, heapName), memPoolsEnabled(poolsEnabled), poolAlignment(poolAlign < 4 ? 4 : poolAlign)
+{
+    BuildPools();
+}
+
+SmartHeap::SmartHeap(unsigned selector, unsigned char* heapBuffer, unsigned heapSize, unsigned alignment,
+                     const char* heapName, Heap::DumpType dumpType, bool best, bool owns, unsigned poolAlign)
+    : Heap(selector, heapBuffer, heapSize, alignment, heapName, dumpType, best), ownsBuffer(owns), buffer(heapBuffer),
+      memPoolsEnabled(true), poolAlignment(poolAlign < 4 ? 4 : poolAlign)
+{
+    BuildPools();
+}
+
+void SmartHeap::BuildPools()
+{
+    for (int i = 0; i < POOL_COUNT; ++i)
+    {
+        const unsigned esize = (POOL_LIMITS[i] + poolAlignment - 1) & ~(poolAlignment - 1);
+        pools[i] = new (poolStorage[i]) MemoryPool(esize, this);
+    }
+}
+
+SmartHeap::~SmartHeap()
+{
+    if (ownsBuffer)
+    {
+        for (MemoryPool* pool : pools)
+            pool->Clear();
+        Dump();
+    }
+    for (MemoryPool* pool : pools)
+        pool->~MemoryPool();
+    if (ownsBuffer)
+    {
+        // Forget the blocks before the buffer goes.
+        bufferPtr = nullptr;
+        delete[] buffer;
+    }
+}
+
+int SmartHeap::PoolIndexFor(unsigned n) const
+{
+    for (int i = 0; i < POOL_COUNT; ++i)
+        if (n <= POOL_LIMITS[i])
+            return i;
+    return -1;
+}
+
+void SmartHeap::CheckOTI(const void* block) const
+{
+    if (memAddressOTI && static_cast<const unsigned char*>(block) <= memAddressOTI)
+        Error("Freeing memory from solid OTI block\n");
+}
+
+void* SmartHeap::Alloc(unsigned request, unsigned alignment, unsigned offset)
+{
+    ScopedLock<CriticalSection> guard(lock);
+    const unsigned effective = alignment ? alignment : defaultAlignment;
+    const uint64_t n = uint64_t(request) + OWNER_WORD;
+    unsigned char* block = nullptr;
+    uint32_t owner = 0;
+    if (memPoolsEnabled && effective <= poolAlignment && (offset & (effective - 1)) == 0 && n <= POOL_LIMITS[POOL_COUNT - 1])
+    {
+        const int index = PoolIndexFor(static_cast<unsigned>(n));
+        block = static_cast<unsigned char*>(pools[index]->Alloc());
+        owner = static_cast<uint32_t>(index + 1);
+    }
+    else if (n <= 0xFFFFFFFFu)
+    {
+        block = static_cast<unsigned char*>(Heap::Alloc(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
+    }
+    if (!block)
+        return nullptr;
+    StoreOwner(block, owner);
+    return block + OWNER_WORD;
+}
+
+void* SmartHeap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
+{
+    ScopedLock<CriticalSection> guard(lock);
+    const uint64_t n = uint64_t(request) + OWNER_WORD;
+    if (n > 0xFFFFFFFFu)
+        return nullptr;
+    // Never from a pool. The offset is honoured as well as the owner word.
+    unsigned char* block =
+        static_cast<unsigned char*>(Heap::AllocFromEnd(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
+    if (!block)
+        return nullptr;
+    StoreOwner(block, 0);
+    return block + OWNER_WORD;
+}
+
+void SmartHeap::Free(void* p)
+{
+    if (!p)
+        return;
+    ScopedLock<CriticalSection> guard(lock);
+    CheckOTI(p);
+    unsigned char* block = static_cast<unsigned char*>(p) - OWNER_WORD;
+    if (!Contains(block))
+    {
+        Error("Heap '%s': %p is not a block of this heap; not freed\n", name, p);
+        return;
+    }
+    const uint32_t owner = LoadOwner(block);
+    if (owner == 0)
+        Heap::Free(block);
+    else if (owner <= POOL_COUNT)
+        pools[owner - 1]->Free(block);
+    else
+        Error("Heap '%s': %p has a damaged owner word; not freed\n", name, p);
+}
+
+int SmartHeap::GetBlockPool(const void* p) const
+{
+    const unsigned char* block = static_cast<const unsigned char*>(p) - OWNER_WORD;
+    const uint32_t owner = LoadOwner(block);
+    return (owner >= 1 && owner <= POOL_COUNT) ? static_cast<int>(owner) - 1 : -1;
+}
+
+void* SmartHeap::AllocWithKnownSize(unsigned request)
+{
+    ScopedLock<CriticalSection> guard(lock);
+    if (!memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1])
+        return Heap::Alloc(request, 0, 0);
+    return pools[PoolIndexFor(request)]->Alloc();
+}
+
+void SmartHeap::FreeWithKnownSize(void* p, unsigned request)
+{
+    if (!p)
+        return;
+    ScopedLock<CriticalSection> guard(lock);
+    CheckOTI(p);
+    // Pools off: AllocWithKnownSize used the heap for every size.
+    if (!memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1])
+        Heap::Free(p);
+    else
+        pools[PoolIndexFor(request)]->Free(p);
+}
+
+void* SmartHeap::AllocDirect(unsigned request)
+{
+    // Chunks of 16-aligned pools start 4 bytes before a boundary, so that the
+    // word after each element's owner word is aligned.
+    if (poolAlignment > 4)
+        return Heap::Alloc(request, poolAlignment, OWNER_WORD);
+    return Heap::Alloc(request, 0, 0);
+}
+
+void SmartHeap::FreeDirect(void* p)
+{
+    if (!p)
+        return;
+    ScopedLock<CriticalSection> guard(lock);
+    CheckOTI(p);
+    Heap::Free(p);
+}
+
+void SmartHeap::Minimize()
+{
+    ScopedLock<CriticalSection> guard(lock);
+    for (MemoryPool* pool : pools)
+        pool->Minimize();
+}
+
+void SmartHeap::PrepareAfterOTI()
+{
+    ScopedLock<CriticalSection> guard(lock);
+    for (MemoryPool* pool : pools)
+        pool->PrepareAfterOTI();
+    if (!bufferPtr)
+        return;
+    memAddressOTI = GetLargestFreeEntry();
+    if (!memAddressOTI)
+        return;
+    const uint32_t mark = static_cast<uint32_t>(memAddressOTI - bufferPtr);
+    const bool wasBest = findBest;
+    findBest = false;
+    // Close every hole below the largest free entry for good: with alignment 1
+    // the block takes its entry whole and cannot be split.
+    while (firstFree != NONE && firstFree < mark)
+    {
+        if (!Heap::Alloc(Length(firstFree) - HEADER_SIZE, 1, 0))
+            break;
+    }
+    findBest = wasBest;
+}
+
+void SmartHeap::BeforeOTIExit()
+{
+    ScopedLock<CriticalSection> guard(lock);
+    memAddressOTI = nullptr;
+}
+
+bool SmartHeap::IsInternalBlock(const unsigned char* block) const
+{
+    for (const MemoryPool* pool : pools)
+        if (pool->IsChunk(block))
+            return true;
+    return false;
+}
+
+void SmartHeap::Dump()
+{
+    ScopedLock<CriticalSection> guard(lock);
+    if (dump == DUMP_NO_CONTENT)
+        return;
+    for (int i = 0; i < POOL_COUNT; ++i)
+    {
+        Message("Heap '%s' pool %s:\n", name, POOL_LABELS[i]);
+        const unsigned esize = pools[i]->GetElementSize();
+        pools[i]->ForEachLiveElement([&](const unsigned char* element) { DumpBlock(element, esize); });
+    }
+    Heap::Dump();
+}

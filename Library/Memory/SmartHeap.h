@@ -1,0 +1,74 @@
+#pragma once
+// A Heap that serves small requests from six fixed-size pools and marks each
+// block with a 4-byte owner word, so that a release finds its pool or heap
+// without a search. It also marks the end of one-time initialisation: the free
+// holes below its largest free entry are then filled for good and the pools'
+// chunks of that time frozen.
+//
+// Owner word: the console stored the pool's address (or null for a heap
+// block); this host stores 0 for a heap block and 1-6 for the pools, keeping
+// the word at 4 bytes.
+//
+// Pool alignment: the pools serve requests aligned to at most poolAlignment.
+// At 4 (the console's value) their elements are 8, 16, 32, 64, 96 and 128
+// bytes. Where the heap serves the host's operator new, which must return
+// 16-aligned memory, it is built with 16: element sizes are rounded up to
+// multiples of 16 and each element starts 4 bytes before a 16-byte boundary.
+
+#include "Library/Memory/Heap.h"
+#include "Library/Memory/MemoryPool.h"
+
+class SmartHeap : public Heap
+{
+public:
+    static constexpr int POOL_COUNT = 6;
+    static constexpr unsigned OWNER_WORD = 4;
+    static constexpr unsigned POOL_LIMITS[POOL_COUNT] = {8, 16, 32, 64, 96, 128};
+
+    SmartHeap(unsigned selector, const char* name, bool memPoolsEnabled, unsigned poolAlignment = 4);
+    SmartHeap(unsigned selector, unsigned char* buffer, unsigned size, unsigned alignment, const char* name,
+              Heap::DumpType dump, bool findBest, bool ownsBuffer, unsigned poolAlignment = 4);
+    ~SmartHeap() override;
+
+    void* Alloc(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) override;
+    void* AllocFromEnd(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) override;
+    void Free(void* block) override;
+    void Dump() override;
+
+    // Pool blocks without an owner word, for a caller that knows the size at
+    // both ends (the string heap).
+    void* AllocWithKnownSize(unsigned size);
+    void FreeWithKnownSize(void* block, unsigned size);
+    // Plain heap blocks without an owner word (the pools' chunks).
+    void* AllocDirect(unsigned size);
+    void FreeDirect(void* block);
+
+    // Returns the pools' chunks obtained since one-time initialisation that
+    // are wholly free.
+    void Minimize();
+    void PrepareAfterOTI();
+    void BeforeOTIExit();
+
+    MemoryPool& GetPool(int index) { return *pools[index]; }
+    // The pool (0-5) a block from Alloc came from, or -1 for a heap block.
+    int GetBlockPool(const void* block) const;
+    const unsigned char* GetOTIAddress() const { return memAddressOTI; }
+    unsigned GetPoolAlignment() const { return poolAlignment; }
+    bool ArePoolsEnabled() const { return memPoolsEnabled; }
+
+protected:
+    bool IsInternalBlock(const unsigned char* block) const override;
+
+private:
+    int PoolIndexFor(unsigned size) const; // -1 above 128
+    void CheckOTI(const void* block) const;
+    void BuildPools();
+
+    bool ownsBuffer = false;
+    unsigned char* buffer = nullptr;
+    alignas(MemoryPool) unsigned char poolStorage[POOL_COUNT][sizeof(MemoryPool)];
+    MemoryPool* pools[POOL_COUNT];
+    bool memPoolsEnabled;
+    unsigned char* memAddressOTI = nullptr;
+    unsigned poolAlignment;
+};

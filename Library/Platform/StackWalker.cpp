@@ -1,0 +1,3 @@
+#include "Library/Platform/StackWalker.h"
+
+void StackWalker::Print(char*, const char*, int) {}

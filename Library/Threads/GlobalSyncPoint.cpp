@@ -1,0 +1,97 @@
+#include "Library/Threads/GlobalSyncPoint.h"
+
+#include "Library/Base/NeverDestroyed.h"
+#include "Library/Debug/Debug.h"
+#include "Library/Threads/CriticalSection.h"
+#include "Library/Threads/Thread.h"
+
+#include <atomic>
+
+namespace {
+
+// Never destroyed: the main thread may still hold the global lock at exit.
+NeverDestroyed<CriticalSection>& GlobalLockObject()
+{
+    static NeverDestroyed<CriticalSection> lock;
+    return lock;
+}
+
+NeverDestroyed<CriticalSection>& RenderLockObject()
+{
+    static NeverDestroyed<CriticalSection> lock;
+    return lock;
+}
+
+// Used only by the thread that calls SetSafeState and OnExit.
+bool isInGlobalLock = false;
+// Loader tasks read it without the lock.
+std::atomic<bool> onExitCalled{false};
+
+} // namespace
+
+CriticalSection& GlobalSyncPoint::GetGlobalLock()
+{
+    return GlobalLockObject().Get();
+}
+
+CriticalSection& GlobalSyncPoint::GetRenderLock()
+{
+    return RenderLockObject().Get();
+}
+
+void GlobalSyncPoint::SetSafeState(float seconds)
+{
+    if (seconds > 0.5f)
+        Warning("SafeState time > %f s (%f s)\n", 0.5, static_cast<double>(seconds));
+    if (isInGlobalLock)
+        GetGlobalLock().Unlock();
+    // The loader thread may take the lock while the main thread sleeps.
+    Thread::Sleep(1000.0f * seconds);
+    GetGlobalLock().Lock();
+    isInGlobalLock = true;
+}
+
+void GlobalSyncPoint::AcquireSafeState()
+{
+    GetGlobalLock().Lock();
+}
+
+void GlobalSyncPoint::ReleaseSafeState()
+{
+    GetGlobalLock().Unlock();
+}
+
+void GlobalSyncPoint::AcquireRenderLock()
+{
+    GetRenderLock().Lock();
+}
+
+void GlobalSyncPoint::ReleaseRenderLock()
+{
+    GetRenderLock().Unlock();
+}
+
+void GlobalSyncPoint::OnInit()
+{
+    onExitCalled.store(false, std::memory_order_release);
+}
+
+void GlobalSyncPoint::OnExit()
+{
+    onExitCalled.store(true, std::memory_order_release);
+    if (isInGlobalLock)
+    {
+        GetGlobalLock().Unlock();
+        isInGlobalLock = false;
+    }
+}
+
+bool GlobalSyncPoint::OnExitCalled()
+{
+    return onExitCalled.load(std::memory_order_acquire);
+}
+
+bool GlobalSyncPoint::IsInGlobalLock()
+{
+    return isInGlobalLock;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The engine's owned, mutable text: one pointer to zero-terminated 8-bit
+// characters. When not null, the 16-bit word just before the first character
+// records the block size (bits 15-2, the whole block with its header) and
+// where the block came from (bits 1-0), so that the same type can live in any
+// of four storages and still free itself correctly:
+//   0  string heap, plain block, during one-time initialisation
+//   1  general allocator (operator new[], routed by the current heap hint)
+//   2  string heap, high end
+//   3  string heap, size-class pool (8, 16, 32, 64, 96, 128, then multiples of 4)
+// Null reads as the empty text; an emptied string may keep its block.
+//
+// The size field has 14 bits. A block of 16,384 bytes or more is marked with
+// size 0 and carries its 32-bit size in the four bytes before the 16-bit word.
+
+#include <atomic>
+#include <vector>
+
+class Heap;
+class TempString;
+struct Color;
+
+class String
+{
+public:
+    enum Kind
+    {
+        KIND_OTI = 0,
+        KIND_GENERAL = 1,
+        KIND_HIGH_END = 2,
+        KIND_POOL = 3,
+    };
+
+    // True from program start until the main program ends one-time
+    // initialisation.
+    static std::atomic<bool> isInOTI;
+
+    // The string heap "StringPool", a small-block heap over a static buffer of
+    // 0xDC000 bytes (built on first use, never destroyed).
+    static Heap* GetHeap();
+    static constexpr unsigned HEAP_SIZE = 0xDC000;
+
+    String() = default;
+    String(const char* text);
+    String(const String& other);
+    String(String&& other) noexcept;
+    String(const TempString& other);
+    explicit String(int value);
+    ~String();
+
+    String& operator=(const char* text);
+    String& operator=(const String& other);
+    String& operator=(String&& other) noexcept;
+    String& operator=(const TempString& other);
+    String& operator+=(const char* text);
+    String& operator+=(const String& other);
+    String& operator+=(char c);
+    friend String operator+(const String& a, const String& b);
+
+    // ---- Storage ----
+    // Takes a block for n characters including the terminator (the old block
+    // is released first); the contents are not initialised.
+    void Alloc(unsigned n);
+    void Free();
+    void Reserve(unsigned n);
+    void CopyFrom(const char* text);
+    void CopyFrom(const char* text, unsigned count);
+    void CopyFrom(const char* text, unsigned offset, unsigned count);
+    void Assign(const char* begin, const char* end);
+    void Clear();
+    void Append(const char* text);
+    void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    static String Create(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // ---- Queries (a null text reads as "") ----
+    const char* c_str() const { return string ? string : ""; }
+    const char* GetPointer() const { return string; } // null when nothing is allocated
+    int Length() const;
+    bool IsEmpty() const { return !string || !*string; }
+    char operator[](int index) const { return string[index]; }
+    char& operator[](int index) { return string[index]; }
+    // Room for characters including the terminator; 0 for null.
+    unsigned GetCapacity() const;
+    unsigned GetBlockSize() const;
+    int GetBlockKind() const; // -1 for null
+
+    int Compare(const char* text) const;
+    int CompareNoCase(const char* text) const;
+    bool StartsWith(const char* prefix) const;
+    int Find(const char* text, int start = 0) const;
+    int Find(char c, int start = 0) const;
+    int FindNoCase(const char* text, int start = 0) const;
+    int FindReverse(const char* text, int start = 0x7FFFFFFF) const;
+    int FindReverse(char c, int start = 0x7FFFFFFF) const;
+    int FindLastOf(const char* chars, int start = 0x7FFFFFFF) const;
+    String SubString(int start, int count) const;
+    String Left(int count) const;
+    String Right(int count) const;
+    int ParseInt(bool* ok = nullptr) const;
+    float ParseFloat() const;
+    Color ParseColor() const;
+    bool ParseBool() const;
+    int CalcHash() const;
+    void Tokenize(const String& separator, std::vector<String>& out) const;
+
+    bool operator==(const char* text) const { return Compare(text) == 0; }
+    bool operator==(const String& other) const { return Compare(other.c_str()) == 0; }
+    bool operator!=(const char* text) const { return Compare(text) != 0; }
+    bool operator!=(const String& other) const { return Compare(other.c_str()) != 0; }
+    bool operator<(const String& other) const { return Compare(other.c_str()) < 0; }
+
+    // ---- In-place changes ----
+    void ToUpper();
+    void ToLower();
+    void Trim(const char* chars);
+    void TrimRight(const char* chars);
+    void EraseLeft(int n);
+    void EraseRight(int n);
+    void Erase(int pos, int count);
+    int Replace(const char* find, const char* with, int start = 0, bool all = true);
+    int ReplaceNoCase(const char* find, const char* with, int start = 0, bool all = true);
+
+private:
+    int ReplaceImpl(const char* find, const char* with, int start, bool all, bool noCase);
+
+    char* string = nullptr;
+};
