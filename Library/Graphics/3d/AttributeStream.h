@@ -23,6 +23,7 @@ public:
     const AttributeDescription& GetDescription() const { return description; }
     // Element count.
     int GetSize() const { return size; }
+    bool IsDirectData() const { return directData; }
 
 private:
     void* handle;

@@ -151,7 +151,9 @@ bool InRange(const void* p, const unsigned char* lo, const unsigned char* hi)
 
 void SetRoutingServesOperatorNew()
 {
-    g_servesOperatorNew.store(true, std::memory_order_relaxed);
+    // Called on every operator new: write only the first time.
+    if (!g_servesOperatorNew.load(std::memory_order_relaxed))
+        g_servesOperatorNew.store(true, std::memory_order_relaxed);
 }
 
 bool IsMemoryInitialized()

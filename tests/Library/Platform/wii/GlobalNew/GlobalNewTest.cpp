@@ -1,0 +1,126 @@
+// The global operator new routed into the engine's heaps (the game's build).
+#include "Library/Events/Delegate.h"
+#include "Library/Memory/Heap.h"
+#include "Library/Memory/SmartHeap.h"
+#include "Library/Platform/Platform.h"
+#include "Library/Threads/Thread.h"
+#include "Library/Util/String.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Aligned16(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p) % 16 == 0;
+}
+
+TEST(GlobalNew, AllocationsGoToHeap1SixteenAligned)
+{
+    EXPECT_TRUE(IsMemoryInitialized());
+    EXPECT_EQ(GetDefaultAlignment(), 16u);
+    auto* h1 = static_cast<SmartHeap*>(GetHeap1());
+    EXPECT_EQ(h1->GetPoolAlignment(), 16u);
+    for (std::size_t size : {1u, 8u, 12u, 100u, 124u, 1000u, 100000u})
+    {
+        std::unique_ptr<char[]> block(new char[size]);
+        EXPECT_TRUE(h1->Contains(block.get())) << size;
+        EXPECT_TRUE(Aligned16(block.get())) << size;
+    }
+    std::unique_ptr<int> small(new int(5));
+    EXPECT_GE(h1->GetBlockPool(small.get()), 0); // small blocks come from a pool
+}
+
+TEST(GlobalNew, HintsRouteNewLikeEveryOtherAllocation)
+{
+    PushHint(HEAPHINT_MEM2);
+    std::unique_ptr<std::string> text(new std::string(200, 'x'));
+    PopHint();
+    EXPECT_TRUE(GetHeap2()->Contains(text.get()));
+    EXPECT_TRUE(GetHeap2()->Contains(text->data()));
+    text->append(300, 'y'); // grows after the pop: the new buffer comes from "H1"
+    EXPECT_TRUE(GetHeap1()->Contains(text->data()));
+}
+
+TEST(GlobalNew, TemporaryBlocksAreFreedToTheTemporaryHeap)
+{
+    SetTempMemSize(0x10000);
+    PushHint(HEAPHINT_MEM1_TEMP);
+    char* block = new char[256];
+    PopHint();
+    EXPECT_TRUE(GetHeapTemp()->Contains(block));
+    unsigned allocated = 0, freeBytes = 0, largest = 0;
+    GetHeapTemp()->GetStatistics(allocated, freeBytes, largest);
+    EXPECT_EQ(allocated, 1u);
+    delete[] block;
+    GetHeapTemp()->GetStatistics(allocated, freeBytes, largest);
+    EXPECT_EQ(allocated, 0u);
+    SetTempMemSize(0);
+    EXPECT_EQ(GetTempMemSize(), 0);
+}
+
+TEST(GlobalNew, GeneralStringsFollowTheHint)
+{
+    PushHint(HEAPHINT_MEM2);
+    PushHint(HEAPHINT_MEM1);
+    String text("general allocator");
+    PopHint();
+    PopHint();
+    EXPECT_EQ(text.GetBlockKind(), String::KIND_GENERAL);
+    EXPECT_TRUE(GetHeap1()->Contains(text.GetPointer()));
+}
+
+TEST(GlobalNew, OverAlignedTypesAreServed)
+{
+    struct alignas(32) Wide
+    {
+        char bytes[40];
+    };
+    struct alignas(128) Wider
+    {
+        char bytes[8];
+    };
+    std::unique_ptr<Wide> wide(new Wide());
+    std::unique_ptr<Wider> wider(new Wider());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.get()) % 32, 0u);
+    EXPECT_TRUE(GetHeap1()->Contains(wide.get()));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wider.get()) % 128, 0u);
+}
+
+class Churn
+{
+public:
+    void Run()
+    {
+        std::vector<std::unique_ptr<std::string>> live;
+        for (int i = 0; i < 2000; ++i)
+        {
+            live.emplace_back(new std::string(static_cast<std::size_t>(i % 200), 'a'));
+            if (live.size() > 50)
+                live.erase(live.begin());
+        }
+        done.fetch_add(1);
+    }
+    std::atomic<int> done{0};
+};
+
+TEST(GlobalNew, ThreadsAllocateConcurrently)
+{
+    Churn churn;
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back(new Thread(Delegate<void, void, NullType, NullType>(&churn, &Churn::Run)));
+    for (auto& t : threads)
+        t->Start();
+    for (auto& t : threads)
+        t->Join();
+    EXPECT_EQ(churn.done.load(), 4);
+}
+
+} // namespace

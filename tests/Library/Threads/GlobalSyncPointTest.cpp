@@ -1,0 +1,99 @@
+#include "Library/Threads/CriticalSection.h"
+#include "Library/Threads/GlobalSyncPoint.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+bool OtherThreadCanTake(CriticalSection& lock)
+{
+    bool taken = false;
+    std::thread([&] {
+        taken = lock.TryLock();
+        if (taken)
+            lock.Unlock();
+    }).join();
+    return taken;
+}
+
+struct GlobalSyncPointTest : ::testing::Test
+{
+    void SetUp() override { GlobalSyncPoint::OnInit(); }
+    void TearDown() override
+    {
+        GlobalSyncPoint::OnExit(); // the main thread lets go of the lock
+        GlobalSyncPoint::OnInit();
+    }
+};
+
+TEST_F(GlobalSyncPointTest, TheFirstSafeStateLeavesTheMainThreadHoldingTheLock)
+{
+    CriticalSection& lock = GlobalSyncPoint::GetGlobalLock();
+    EXPECT_TRUE(OtherThreadCanTake(lock));
+    EXPECT_FALSE(GlobalSyncPoint::IsInGlobalLock());
+    GlobalSyncPoint::SetSafeState(0.0f);
+    EXPECT_TRUE(GlobalSyncPoint::IsInGlobalLock());
+    EXPECT_FALSE(OtherThreadCanTake(lock));
+    GlobalSyncPoint::SetSafeState(0.0f); // unlocks, yields, locks again: still held once
+    EXPECT_FALSE(OtherThreadCanTake(lock));
+}
+
+TEST_F(GlobalSyncPointTest, TheSafeStateWindowLetsAWaitingThreadIn)
+{
+    GlobalSyncPoint::SetSafeState(0.0f);
+    std::atomic<bool> inside{false};
+    std::atomic<bool> finished{false};
+    std::thread loader([&] {
+        GlobalSyncPoint::AcquireSafeState();
+        inside = true;
+        GlobalSyncPoint::ReleaseSafeState();
+        finished = true;
+    });
+    // The loader gets the lock only inside a window; bounded.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished && std::chrono::steady_clock::now() < deadline)
+        GlobalSyncPoint::SetSafeState(0.001f);
+    loader.join();
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(GlobalSyncPoint::IsInGlobalLock());
+    EXPECT_FALSE(OtherThreadCanTake(GlobalSyncPoint::GetGlobalLock()));
+}
+
+TEST_F(GlobalSyncPointTest, OnExitTwiceUnlocksOnce)
+{
+    CriticalSection& lock = GlobalSyncPoint::GetGlobalLock();
+    GlobalSyncPoint::SetSafeState(0.0f);
+    GlobalSyncPoint::AcquireSafeState(); // a second hold by the main thread
+    GlobalSyncPoint::OnExit();
+    EXPECT_TRUE(GlobalSyncPoint::OnExitCalled());
+    EXPECT_FALSE(GlobalSyncPoint::IsInGlobalLock());
+    GlobalSyncPoint::OnExit();
+    EXPECT_FALSE(OtherThreadCanTake(lock)); // the second hold is still there
+    GlobalSyncPoint::ReleaseSafeState();
+    EXPECT_TRUE(OtherThreadCanTake(lock));
+    GlobalSyncPoint::OnInit();
+    EXPECT_FALSE(GlobalSyncPoint::OnExitCalled());
+}
+
+TEST_F(GlobalSyncPointTest, ALongSafeStateIsReportedAndStillTaken)
+{
+    ScopedReportCapture reports;
+    GlobalSyncPoint::SetSafeState(0.51f);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "SafeState time > 0.500000 s (0.510000 s)"));
+    EXPECT_TRUE(GlobalSyncPoint::IsInGlobalLock());
+}
+
+TEST_F(GlobalSyncPointTest, TheRenderLockExcludesOtherDrawers)
+{
+    GlobalSyncPoint::AcquireRenderLock();
+    EXPECT_FALSE(OtherThreadCanTake(GlobalSyncPoint::GetRenderLock()));
+    GlobalSyncPoint::ReleaseRenderLock();
+    EXPECT_TRUE(OtherThreadCanTake(GlobalSyncPoint::GetRenderLock()));
+}
+
+} // namespace
