@@ -1,0 +1,69 @@
+#include "Library/File/File.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// '\r' pairs with '\n' and the other way round.
+bool IsPairedLineEnd(char first, char second) { return IsLineEnd(second) && second != first; }
+
+} // namespace
+
+char* File::GetString(char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return nullptr;
+    // One byte of the buffer stays for the terminator, so the line always ends inside it.
+    const unsigned start = Tell();
+    const unsigned got = Read(buffer, static_cast<unsigned>(size - 1));
+    for (unsigned i = 0; i < got; ++i)
+    {
+        if (!IsLineEnd(buffer[i]))
+            continue;
+        const char first = buffer[i];
+        buffer[i] = 0;
+        unsigned next = start + i + 1;
+        // Only bytes that were read count: the rest of the buffer is stale.
+        if (i + 1 < got && IsPairedLineEnd(first, buffer[i + 1]))
+            ++next;
+        else if (i + 1 == got)
+        {
+            char after;
+            if (Read(&after, 1) == 1 && IsPairedLineEnd(first, after))
+                ++next;
+        }
+        Seek(next, SEEK_FROM_START);
+        return buffer;
+    }
+    buffer[got] = 0;
+    if (got == static_cast<unsigned>(size - 1))
+    {
+        // A line exactly as long as the room: its line end, if it follows now,
+        // belongs to it and not to an empty next line.
+        char end[2];
+        const unsigned peeked = Read(end, 2);
+        unsigned next = start + got;
+        if (peeked >= 1 && IsLineEnd(end[0]))
+            next += (peeked == 2 && IsPairedLineEnd(end[0], end[1])) ? 2 : 1;
+        if (peeked > 0)
+            Seek(next, SEEK_FROM_START);
+    }
+    return buffer;
+}
+
+unsigned File::Print(const char* format, ...)
+{
+    static char text[1024];
+    va_list args;
+    va_start(args, format);
+    const int formatted = std::vsnprintf(text, 1023, format, args);
+    va_end(args);
+    if (formatted <= 0)
+        return 0;
+    // vsnprintf reports the length it wanted; write only what fits.
+    const unsigned n = formatted > 1022 ? 1022u : static_cast<unsigned>(formatted);
+    return Write(text, n);
+}

@@ -1,0 +1,120 @@
+#include "Library/File/wii/NandFile.h"
+
+#include "Console/NAND/NAND.h"
+#include "Console/OS/OS.h"
+#include "Library/Platform/wii/FatalErrorScreen.h"
+
+#include <cstring>
+
+NandFile::NandFile() : block(new NANDCommandBlock), fp(new NANDFileInfo) {}
+
+NandFile::~NandFile()
+{
+    if (isOpen)
+        Close();
+    delete fp;
+    delete block;
+}
+
+bool NandFile::Open(const char* name, const char* mode)
+{
+    if (!name || !*name || !mode)
+        return false;
+    const bool read = std::strchr(mode, 'r') != nullptr;
+    const bool write = std::strchr(mode, 'w') != nullptr;
+    uint8_t access;
+    if (read && write)
+        access = NAND_ACCESS_RW;
+    else if (read)
+        access = NAND_ACCESS_READ;
+    else if (write)
+        access = NAND_ACCESS_WRITE;
+    else
+        return false;
+    lastResult = NANDOpen(name, fp, access);
+    CheckResult(lastResult);
+    isOpen = lastResult == NAND_RESULT_OK;
+    return isOpen;
+}
+
+bool NandFile::Close()
+{
+    isOpen = false;
+    lastResult = NANDClose(fp);
+    CheckResult(lastResult);
+    return lastResult == NAND_RESULT_OK;
+}
+
+unsigned NandFile::Read(void* dst, unsigned n)
+{
+    const int32_t result = NANDRead(fp, dst, n);
+    CheckResult(result);
+    lastResult = 0;
+    return result < 0 ? 0u : static_cast<unsigned>(result);
+}
+
+unsigned NandFile::Write(const void* src, unsigned n)
+{
+    const int32_t result = NANDWrite(fp, src, n);
+    CheckResult(result);
+    lastResult = 0;
+    return result < 0 ? 0u : static_cast<unsigned>(result);
+}
+
+unsigned NandFile::WriteAsync(const void* src, unsigned n)
+{
+    isAsyncWriteDone = false;
+    NANDSetUserData(block, this);
+    const int32_t result = NANDWriteAsync(fp, src, n, &NandFile::WriteDoneCallback, block);
+    CheckResult(result);
+    lastResult = 0;
+    return result < 0 ? 0u : static_cast<unsigned>(result);
+}
+
+void NandFile::WriteDoneCallback(int32_t, NANDCommandBlock* commandBlock)
+{
+    if (auto* file = static_cast<NandFile*>(NANDGetUserData(commandBlock)))
+        file->isAsyncWriteDone = true;
+}
+
+unsigned NandFile::Tell()
+{
+    uint32_t position = 0;
+    lastResult = NANDTell(fp, &position);
+    CheckResult(lastResult);
+    return lastResult < 0 ? 0u : position;
+}
+
+unsigned NandFile::Length()
+{
+    uint32_t length = 0;
+    lastResult = NANDGetLength(fp, &length);
+    CheckResult(lastResult);
+    return lastResult < 0 ? 0u : length;
+}
+
+void NandFile::Seek(unsigned offset, int mode)
+{
+    const int32_t whence = mode == SEEK_FROM_START ? NAND_SEEK_SET : mode == SEEK_FROM_END ? NAND_SEEK_END : NAND_SEEK_CUR;
+    lastResult = NANDSeek(fp, static_cast<int32_t>(offset), whence);
+    CheckResult(lastResult);
+}
+
+void NandFile::CheckResult(long result)
+{
+    FatalErrorScreen::ErrorType type;
+    if (result == NAND_RESULT_CORRUPT)
+        type = FatalErrorScreen::ERROR_NAND_CORRUPT;
+    else if (result == NAND_RESULT_UNKNOWN)
+        type = FatalErrorScreen::ERROR_NAND_UNKNOWN;
+    else
+        return;
+    // The console shows the screen for ever. A host run cannot wait for the
+    // flash to heal: after the screen it stops on the fatal path, whose default
+    // ends the process; only a test's fatal hook returns here.
+    FatalErrorScreen::Instance().Render(type, false);
+    OSYieldThread();
+    OSFatal(GXColor{255, 255, 255, 0}, GXColor{0, 0, 0, 0},
+            type == FatalErrorScreen::ERROR_NAND_CORRUPT ? "The system memory has been corrupted.\n"
+                                                         : "An error occurred in the system memory.\n");
+}

@@ -1,0 +1,51 @@
+#pragma once
+// One file in internal flash, read and written synchronously or written in
+// the background. Every flash call's result is kept and checked: the results
+// that mean the flash memory is damaged stop the game on the error screen.
+
+#include "Library/File/File.h"
+
+#include <atomic>
+
+struct NANDFileInfo;
+struct NANDCommandBlock;
+
+class NandFile : public File
+{
+public:
+    NandFile();
+    ~NandFile() override;
+    NandFile(const NandFile&) = delete;
+    NandFile& operator=(const NandFile&) = delete;
+
+    // "rw" reads and writes, "r" reads, "w" writes; the file must exist.
+    bool Open(const char* name, const char* mode) override;
+    bool Close() override;
+    bool IsValid() override { return isOpen; }
+    unsigned Read(void* dst, unsigned n) override;
+    unsigned Write(const void* src, unsigned n) override;
+    bool Eof() override { return Tell() >= Length(); }
+    unsigned Tell() override;
+    // Mode 0 from the start, 2 from the end, any other from the current position.
+    void Seek(unsigned offset, int mode) override;
+    unsigned Length() override;
+
+    // Starts a background write; IsAsyncWriteDone tells when it has ended.
+    unsigned WriteAsync(const void* src, unsigned n);
+    bool IsAsyncWriteDone() const { return isAsyncWriteDone.load(); }
+    int GetLastResult() const { return lastResult; }
+
+    // -4 (flash corrupted) and -64 (unknown flash error) show the system-memory
+    // error screen and never return (on the host the run then stops through the
+    // console's fatal hook, which a test may make return); others return at once.
+    static void CheckResult(long result);
+
+private:
+    static void WriteDoneCallback(int32_t result, NANDCommandBlock* block);
+
+    NANDCommandBlock* block;
+    std::atomic<bool> isAsyncWriteDone{false}; // set on the flash thread
+    NANDFileInfo* fp;
+    bool isOpen = false;
+    int lastResult = 0;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The attribute streams of one vertex layout. Least form (no shared
+// descriptor registry, no device buffers); the rendering core completes it.
+
+#include "Library/Graphics/3d/AttributeStream.h"
+#include "Library/Graphics/3d/VertexDescriptor.h"
+
+#include <memory>
+#include <vector>
+
+class VertexUnit
+{
+public:
+    // handles: one buffer per buffer index of the descriptor.
+    VertexUnit(const std::vector<void*>& handles, const VertexDescriptor& descriptor, int vertexCount);
+    VertexUnit(const VertexUnit&) = delete;
+    VertexUnit& operator=(const VertexUnit&) = delete;
+
+    // The n-th stream of the usage (0-based), or null.
+    AttributeStream* GetVertexStream(AttributeUsage usage, int n) const;
+    const VertexDescriptor& GetDescriptor() const { return descriptor; }
+    int GetSize() const { return size; }
+
+private:
+    int size;
+    VertexDescriptor descriptor;
+    std::vector<std::unique_ptr<AttributeStream>> vertexStreams;
+};

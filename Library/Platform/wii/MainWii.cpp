@@ -1,0 +1,3 @@
+#include "Library/Platform/wii/MainWii.h"
+
+void DoResetOrShutdown() {}

@@ -1,0 +1,218 @@
+// Math library costs: frustum culling of many volumes, the 4x4 product and
+// inverse, and triangle-tree ray queries against a brute-force loop over the
+// same triangles.
+
+#include "Library/Math/AABB.h"
+#include "Library/Math/Frustum.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Matrix4.h"
+#include "Library/Math/Ray.h"
+#include "Library/Math/Sphere.h"
+#include "Library/Math/TriangleIntersectRayCallback.h"
+#include "Library/Math/TriangleTree.h"
+#include "tools/Builders/TriangleTreeBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+
+// Deterministic numbers in [0, 1).
+class Sequence
+{
+public:
+    float Next()
+    {
+        state = state * 1103515245u + 12345u;
+        return static_cast<float>((state >> 8) & 0xFFFFFF) / 16777216.0f;
+    }
+    float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
+
+private:
+    uint32_t state = 12345;
+};
+
+Frustum CameraFrustum()
+{
+    Matrix4 view;
+    view.BuildLookAt(Vector3(0, 5, -60), Vector3(0, 0, 0), Vector3::Y_AXIS);
+    Matrix4 projection;
+    projection.BuildPerspective(1.0f, 16.0f / 9.0f, 1.0f, 200.0f, true);
+    Frustum frustum;
+    frustum.FromMatrix4(view * projection);
+    frustum.Normalize();
+    return frustum;
+}
+
+constexpr int kVolumes = 10000;
+
+void BM_FrustumCullBoxes(benchmark::State& state)
+{
+    Sequence random;
+    std::vector<AABB> boxes;
+    for (int i = 0; i < kVolumes; ++i)
+    {
+        const Vector3 centre(random.Range(-150, 150), random.Range(-20, 20), random.Range(-100, 200));
+        const Vector3 half(random.Range(0.5f, 4), random.Range(0.5f, 4), random.Range(0.5f, 4));
+        boxes.emplace_back(centre - half, centre + half);
+    }
+    const Frustum frustum = CameraFrustum();
+    for (auto _ : state)
+    {
+        int visible = 0;
+        for (const AABB& box : boxes)
+        {
+            visible += frustum.Intersects(box) != Frustum::INTERSECT_OUTSIDE ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(visible);
+    }
+    state.SetItemsProcessed(state.iterations() * kVolumes);
+}
+BENCHMARK(BM_FrustumCullBoxes);
+
+void BM_FrustumCullSpheres(benchmark::State& state)
+{
+    Sequence random;
+    std::vector<Sphere> spheres;
+    for (int i = 0; i < kVolumes; ++i)
+    {
+        spheres.emplace_back(Vector3(random.Range(-150, 150), random.Range(-20, 20), random.Range(-100, 200)),
+                             random.Range(0.5f, 5));
+    }
+    const Frustum frustum = CameraFrustum();
+    for (auto _ : state)
+    {
+        int visible = 0;
+        for (const Sphere& sphere : spheres)
+        {
+            visible += frustum.Intersects(sphere) != Frustum::INTERSECT_OUTSIDE ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(visible);
+    }
+    state.SetItemsProcessed(state.iterations() * kVolumes);
+}
+BENCHMARK(BM_FrustumCullSpheres);
+
+void BM_Matrix4Multiply(benchmark::State& state)
+{
+    Matrix4 a = Matrix4::CreateRotationY(0.3f) * Matrix4::CreateTranslation(1, 2, 3);
+    const Matrix4 b = Matrix4::CreateRotationX(0.01f);
+    for (auto _ : state)
+    {
+        a = a * b;
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_Matrix4Multiply);
+
+void BM_Matrix4Inverse(benchmark::State& state)
+{
+    Matrix4 m =
+        Matrix4::CreateRotationY(0.3f) * Matrix4::CreateRotationX(0.2f) * Matrix4::CreateTranslation(1, 2, 3);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(m);
+        Matrix4 inverse = m.Inverse();
+        benchmark::DoNotOptimize(inverse);
+    }
+}
+BENCHMARK(BM_Matrix4Inverse);
+
+// A bumpy 128 x 128 grid (32768 triangles) and short downward and slanted rays.
+struct Terrain
+{
+    Terrain()
+    {
+        constexpr int n = 128;
+        Sequence random;
+        for (int z = 0; z <= n; ++z)
+        {
+            for (int x = 0; x <= n; ++x)
+            {
+                vertices.emplace_back(static_cast<float>(x), random.Range(0, 2), static_cast<float>(z));
+            }
+        }
+        for (int z = 0; z < n; ++z)
+        {
+            for (int x = 0; x < n; ++x)
+            {
+                const uint16_t i = static_cast<uint16_t>(z * (n + 1) + x);
+                triangles.push_back({i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + n + 1)});
+                triangles.push_back({static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + n + 2),
+                                     static_cast<uint16_t>(i + n + 1)});
+            }
+        }
+        blob = TriangleTreeBuilder::Build(vertices, triangles, 4);
+        tree.SetData(blob.data(), static_cast<unsigned int>(blob.size()), vertices.data(),
+                     static_cast<unsigned int>(vertices.size()));
+        for (int i = 0; i < 256; ++i)
+        {
+            const Vector3 origin(random.Range(2, 126), 10, random.Range(2, 126));
+            const Vector3 direction(random.Range(-0.3f, 0.3f), -1, random.Range(-0.3f, 0.3f));
+            rays.emplace_back(origin, direction, 15.0f, true);
+        }
+    }
+
+    std::vector<Vector3> vertices;
+    std::vector<TriangleTreeTriangle> triangles;
+    std::vector<uint8_t> blob;
+    TriangleTree tree;
+    std::vector<Ray> rays;
+};
+
+const Terrain& SharedTerrain()
+{
+    static const Terrain terrain;
+    return terrain;
+}
+
+void BM_RayQueryTriangleTree(benchmark::State& state)
+{
+    const Terrain& terrain = SharedTerrain();
+    std::vector<Vector3> hits;
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        for (const Ray& ray : terrain.rays)
+        {
+            TriangleIntersectRayCallback callback(ray, &hits);
+            terrain.tree.ProcessTriangles(&callback, ray);
+            found += hits.size();
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(terrain.rays.size()));
+}
+BENCHMARK(BM_RayQueryTriangleTree);
+
+void BM_RayQueryBruteForce(benchmark::State& state)
+{
+    const Terrain& terrain = SharedTerrain();
+    std::vector<Vector3> hits;
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        for (const Ray& ray : terrain.rays)
+        {
+            hits.clear();
+            for (const TriangleTreeTriangle& t : terrain.triangles)
+            {
+                Vector3 hit;
+                if (Math::TriangleRayIntersection(ray, terrain.vertices[t[0]], terrain.vertices[t[1]],
+                                                  terrain.vertices[t[2]], &hit))
+                {
+                    hits.push_back(hit);
+                }
+            }
+            found += hits.size();
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(terrain.rays.size()));
+}
+BENCHMARK(BM_RayQueryBruteForce);
+
+} // namespace

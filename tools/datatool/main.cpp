@@ -1,0 +1,189 @@
+// datatool: builds and inspects game data archives and pack files.
+//
+//   datatool pack [options] OUT.dat DIR   every file below DIR, by its path relative to DIR
+//       -z, --compress      store entries as zlib streams where that saves space
+//       --prefix P          put P/ before every path (e.g. "data")
+//       --stride N          entry record size (default: the smallest that fits)
+//       --no-padding        no 32-byte padding of the data area (not for background opening)
+//   datatool list ARCHIVE.dat             one line per entry: stored, length, flags, hash, path
+//   datatool extract ARCHIVE.dat DIR      writes every entry, inflated, below DIR
+//   datatool packfile IN OUT              writes IN as a pack file
+//   datatool unpack IN.pak OUT            inflates a pack file
+//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive and DIR/packfile
+
+#include "tools/Builders/ArchiveBuilder.h"
+#include "tools/Builders/ArchiveReader.h"
+#include "tools/Builders/ArchiveSeeds.h"
+#include "tools/Builders/PackFileWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage:\n"
+                         "  datatool pack [-z] [--prefix P] [--stride N] [--no-padding] OUT.dat DIR\n"
+                         "  datatool list ARCHIVE.dat\n"
+                         "  datatool extract ARCHIVE.dat DIR\n"
+                         "  datatool packfile IN OUT\n"
+                         "  datatool unpack IN.pak OUT\n"
+                         "  datatool seeds DIR\n");
+    return 2;
+}
+
+int Fail(const std::string& text)
+{
+    std::fprintf(stderr, "datatool: %s\n", text.c_str());
+    return 1;
+}
+
+int Pack(int argc, char** argv)
+{
+    ArchiveBuilder::Options options;
+    bool compress = false;
+    std::string prefix;
+    std::vector<std::string> positional;
+    for (int i = 0; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "-z" || arg == "--compress")
+            compress = true;
+        else if (arg == "--no-padding")
+            options.asyncPadding = false;
+        else if ((arg == "--prefix" || arg == "--stride") && i + 1 < argc)
+        {
+            const std::string value = argv[++i];
+            if (arg == "--prefix")
+                prefix = value;
+            else
+            {
+                char* end = nullptr;
+                const unsigned long stride = std::strtoul(value.c_str(), &end, 10);
+                if (value.empty() || *end || stride == 0 || stride > 4096)
+                    return Fail("bad stride: " + value);
+                options.entryStride = static_cast<unsigned>(stride);
+            }
+        }
+        else if (!arg.empty() && arg[0] == '-')
+            return Usage();
+        else
+            positional.push_back(arg);
+    }
+    if (positional.size() != 2)
+        return Usage();
+    ArchiveBuilder builder(options);
+    std::string error;
+    if (!builder.AddFolder(positional[1], prefix, compress, &error))
+        return Fail(error);
+    if (!builder.WriteToFile(positional[0], &error))
+        return Fail(error);
+    std::printf("%zu entries -> %s\n", builder.EntryCount(), positional[0].c_str());
+    return 0;
+}
+
+bool Load(const std::string& path, std::vector<unsigned char>& bytes, ArchiveReader& reader, std::string& error)
+{
+    if (!ReadHostFile(path, bytes))
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (!reader.Parse(bytes, &error))
+    {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+int List(const std::string& archive)
+{
+    std::vector<unsigned char> bytes;
+    ArchiveReader reader;
+    std::string error;
+    if (!Load(archive, bytes, reader, error))
+        return Fail(error);
+    for (const ArchiveReader::Entry& e : reader.Entries())
+        std::printf("%10u %10u %c %08x %s\n", e.dataLength, e.uncompressedLength, e.IsCompressed() ? 'z' : '-',
+                    e.hash, e.path.c_str());
+    return 0;
+}
+
+int Extract(const std::string& archive, const std::string& outDir)
+{
+    std::vector<unsigned char> bytes;
+    ArchiveReader reader;
+    std::string error;
+    if (!Load(archive, bytes, reader, error) || !reader.ExtractAll(outDir, &error))
+        return Fail(error);
+    return 0;
+}
+
+int PackOne(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    const std::vector<unsigned char> pack = BuildPackFile(bytes);
+    if (pack.empty() || !WriteHostFile(out, pack))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
+int Unpack(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes, content;
+    std::string error;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    if (!ReadPackFile(bytes, content, &error))
+        return Fail(in + ": " + error);
+    if (!WriteHostFile(out, content))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
+int Seeds(const std::string& dir)
+{
+    const std::pair<const char*, std::vector<NamedBlob>> sets[] = {{"archive", MakeArchiveSeeds()},
+                                                                   {"packfile", MakePackFileSeeds()}};
+    for (const auto& [sub, blobs] : sets)
+    {
+        const fs::path folder = fs::path(dir) / sub;
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        for (const NamedBlob& blob : blobs)
+            if (!WriteHostFile((folder / blob.first).string(), blob.second))
+                return Fail("cannot write " + (folder / blob.first).string());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string command = argv[1];
+    if (command == "pack")
+        return Pack(argc - 2, argv + 2);
+    if (command == "list" && argc == 3)
+        return List(argv[2]);
+    if (command == "extract" && argc == 4)
+        return Extract(argv[2], argv[3]);
+    if (command == "packfile" && argc == 4)
+        return PackOne(argv[2], argv[3]);
+    if (command == "unpack" && argc == 4)
+        return Unpack(argv[2], argv[3]);
+    if (command == "seeds" && argc == 3)
+        return Seeds(argv[2]);
+    return Usage();
+}
