@@ -28,7 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Creates every SeedSettings a file names, without the fuzzers' cap.
 class BenchCreator : public DynamicObjectCreator
@@ -51,7 +52,8 @@ public:
 // About 1 MB of dynamic SeedSettings blocks, as the text writer writes them.
 const std::string& SettingsText()
 {
-    static const std::string text = [] {
+    static const std::string text = []
+    {
         const std::vector<unsigned char> seed = MakeSettingsTextSeeds()[0].second;
         std::string block(seed.begin(), seed.end());
         // Keep the first object's block and make it dynamic under new names.
@@ -94,7 +96,8 @@ BENCHMARK(BM_ParseSettingsText1MB)->Unit(benchmark::kMillisecond);
 // A menu-like document: 2000 elements with a handful of attributes each.
 const std::string& XmlDocument()
 {
-    static const std::string text = [] {
+    static const std::string text = []
+    {
         std::string xml = "<root>\n";
         for (int i = 0; i < 2000; ++i)
         {
@@ -142,7 +145,8 @@ BENCHMARK(BM_XmlParserTinyXml2)->Unit(benchmark::kMillisecond);
 // the same work per element.
 const std::string& TreeDocument()
 {
-    static const std::string text = [] {
+    static const std::string text = []
+    {
         std::string xml = "<root>\n";
         for (int i = 0; i < 500; ++i)
             xml += "  <SeedSettings name='Item" + std::to_string(i) +
@@ -206,8 +210,7 @@ public:
     virtual ~Widget() = default;
 };
 
-template <int N>
-class NumberedWidget : public Widget
+template <int N> class NumberedWidget : public Widget
 {
 };
 
@@ -219,8 +222,9 @@ void RegisterWidgets(std::integer_sequence<int, N...>, std::vector<std::string>&
     (keys.push_back("Widget" + std::to_string(N)), ...);
     names = keys;
     int index = 0;
-    ((GenericFactory<Widget>::Instance()->Register(keys[index++].c_str(), &FactoryRegister<Widget, NumberedWidget<N>>::CreateInstance,
-                                                   &FactoryRegister<Widget, NumberedWidget<N>>::TypeEquals)),
+    ((GenericFactory<Widget>::Instance()->Register(
+         keys[index++].c_str(), &FactoryRegister<Widget, NumberedWidget<N>>::CreateInstance,
+         &FactoryRegister<Widget, NumberedWidget<N>>::TypeEquals)),
      ...);
     ((map[keys[N]] = [] { return static_cast<Widget*>(new NumberedWidget<N>()); }), ...);
 }
@@ -244,7 +248,8 @@ void BM_FactoryCreate(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state)
     {
-        Widget* widget = GenericFactory<Widget>::Instance()->Create(widgets.names[i++ % widgets.names.size()].c_str(), false);
+        Widget* widget = GenericFactory<Widget>::Instance()->Create(
+            widgets.names[i++ % widgets.names.size()].c_str(), false);
         benchmark::DoNotOptimize(widget);
         delete widget;
     }

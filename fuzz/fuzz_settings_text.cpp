@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.OpenMemory(bytes.empty() ? nullptr : bytes.data(), static_cast<int>(bytes.size()), nullptr);
     FuzzSettingsCast target;
     AsciiSerializer::CreateDelegate create(&target.creator, &SeedCreator::Create);
-    AsciiSerializer::ParseOpenFile(&file, "fuzz.txt", &target.cast, &target.creator, size % 2 ? &create : nullptr);
+    AsciiSerializer::ParseOpenFile(&file, "fuzz.txt", &target.cast, &target.creator,
+                                   size % 2 ? &create : nullptr);
     return 0;
 }

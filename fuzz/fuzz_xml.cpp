@@ -1,8 +1,8 @@
 // XML files are outside input: the parser and the XML settings reader must
 // take any bytes without a fault.
 #include "Library/Main/XmlSerializer.h"
-#include "Library/Xml/XmlParser.h"
 #include "Library/Xml/XmlNode.h"
+#include "Library/Xml/XmlParser.h"
 #include "fuzz/FuzzSettingsCast.h"
 
 #include <cstddef>

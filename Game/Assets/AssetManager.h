@@ -7,6 +7,9 @@
 
 #include <vector>
 
+class GrannyAnimation;
+class GrannyModel;
+
 class AssetManager : public Singleton<AssetManager>
 {
 public:
@@ -31,6 +34,13 @@ public:
         CallTrace::Record("AssetManager::PopAssetType");
         if (!assetTypes.empty())
             assetTypes.pop_back();
+    }
+    // Loads the animation file for the model and adds it to the model's
+    // template; null on failure. No file loads in this form.
+    GrannyAnimation* LoadGrannyAnimation(const char*, GrannyModel*, bool)
+    {
+        CallTrace::Record("AssetManager::LoadGrannyAnimation");
+        return nullptr;
     }
     // AT_LEVEL while nothing is pushed.
     AssetType GetAssetType() const { return assetTypes.empty() ? AT_LEVEL : assetTypes.back(); }

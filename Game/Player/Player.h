@@ -1,13 +1,15 @@
 #pragma once
-// The player character, which lives across levels. Least form until the player
-// is built: the cameras given for its modes, a fixed position and direction.
+// The player character, a game element that lives across levels. Least form
+// until the player is built: the cameras given for its modes, a fixed
+// position and direction.
 
 #include "Library/Debug/CallTrace.h"
+#include "Library/GameElements/GameElement.h"
 #include "Library/Math/Vector3.h"
 
 class Camera;
 
-class Player
+class Player : public GameElement
 {
 public:
     enum CameraMode
@@ -30,15 +32,22 @@ public:
             singletonPointer = new Player();
         return singletonPointer;
     }
-    ~Player()
+    ~Player() override
     {
         if (singletonPointer == this)
             singletonPointer = nullptr;
     }
+    const char* GetClassName() const override { return "Player"; }
+    void Render() override {}
+    void Update(float) override {}
     void OnLevelInit(unsigned) { CallTrace::Record("Player::OnLevelInit"); }
     void OnLevelExit() { CallTrace::Record("Player::OnLevelExit"); }
     void SetToLevelStart() { CallTrace::Record("Player::SetToLevelStart"); }
-    void Reset() { CallTrace::Record("Player::Reset"); }
+    void Reset() override
+    {
+        CallTrace::Record("Player::Reset");
+        GameElement::Reset();
+    }
     void SetCameraForMode(Camera* camera, CameraMode mode)
     {
         if (mode >= 0 && mode < CAMERA_MODE_COUNT)
@@ -55,7 +64,7 @@ public:
                 return true;
         return false;
     }
-    Vector3 GetPosition() const { return position; }
+    Vector3 GetPosition() const override { return position; }
     Vector3 GetDirection() const { return direction; }
     // The player, or null before CreatePlayer.
     static inline Player* singletonPointer = nullptr;

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <new>
 
-BinaryXmlNode::BinaryXmlNode(const BinaryXml* document_, uint32_t offset_) : document(document_), offset(offset_) {}
+BinaryXmlNode::BinaryXmlNode(const BinaryXml* document_, uint32_t offset_)
+    : document(document_), offset(offset_)
+{
+}
 
 uint16_t BinaryXmlNode::Field(unsigned at) const
 {

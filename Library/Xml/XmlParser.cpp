@@ -2,8 +2,8 @@
 
 #include "Library/Debug/Debug.h"
 #include "Library/File/File.h"
-#include "Library/Platform/Platform.h"
 #include "Library/File/FileSystem.h"
+#include "Library/Platform/Platform.h"
 #include "Library/Util/String.h"
 #include "Library/Xml/XmlNode.h"
 
@@ -11,7 +11,8 @@
 #include <new>
 #include <string>
 
-namespace {
+namespace
+{
 
 bool IsBlank(char c)
 {
@@ -111,8 +112,9 @@ int XmlParser::GetNextToken(char* buffer, int maxLength, bool skipBlanks)
                 fileBuffer[charIndex + 3] == '-')
             {
                 charIndex += 4;
-                while (charIndex < fileLength && !(fileBuffer[charIndex] == '-' && charIndex + 2 < fileLength &&
-                                                   fileBuffer[charIndex + 1] == '-' && fileBuffer[charIndex + 2] == '>'))
+                while (charIndex < fileLength &&
+                       !(fileBuffer[charIndex] == '-' && charIndex + 2 < fileLength &&
+                         fileBuffer[charIndex + 1] == '-' && fileBuffer[charIndex + 2] == '>'))
                     ++charIndex;
                 charIndex = charIndex < fileLength ? charIndex + 3 : fileLength;
                 continue;

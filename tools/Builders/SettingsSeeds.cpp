@@ -13,7 +13,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Collects what the text writer prints.
 class TextSink : public File
@@ -63,18 +64,19 @@ struct SeedCast
     ~SeedCast() { cast.Clear(false); }
 };
 
-const char* const kXmlDocument = "<root>\n"
-                                 "  <!-- settings of the seed objects -->\n"
-                                 "  <SeedSettings name='Main' count='5' speed='0.5' small='0.25' enabled='TRUE'\n"
-                                 "      title='[b]bold[/b]' shortText='x' offset='1,2' position='1,2,3'\n"
-                                 "      area='0,0,10,20' tint='255,128,0,255' rotation='0,0,0,1'\n"
-                                 "      basis='1 0 0 0 1 0 0 0 1' GameElementsCount='1' Element0='Door'>\n"
-                                 "    <SeedChild name='child' level='2' label='nested'/>\n"
-                                 "    <SeedSettings name='Child' count='6'/>\n"
-                                 "  </SeedSettings>\n"
-                                 "  <SeedChild name='Extra' level='9'/>\n"
-                                 "  <SeedSettings name='Made' dynamic='true' count='7'/>\n"
-                                 "</root>\n";
+const char* const kXmlDocument =
+    "<root>\n"
+    "  <!-- settings of the seed objects -->\n"
+    "  <SeedSettings name='Main' count='5' speed='0.5' small='0.25' enabled='TRUE'\n"
+    "      title='[b]bold[/b]' shortText='x' offset='1,2' position='1,2,3'\n"
+    "      area='0,0,10,20' tint='255,128,0,255' rotation='0,0,0,1'\n"
+    "      basis='1 0 0 0 1 0 0 0 1' GameElementsCount='1' Element0='Door'>\n"
+    "    <SeedChild name='child' level='2' label='nested'/>\n"
+    "    <SeedSettings name='Child' count='6'/>\n"
+    "  </SeedSettings>\n"
+    "  <SeedChild name='Extra' level='9'/>\n"
+    "  <SeedSettings name='Made' dynamic='true' count='7'/>\n"
+    "</root>\n";
 
 } // namespace
 

@@ -16,7 +16,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 int Usage()
 {
@@ -57,8 +58,11 @@ int CompileBinXml(const std::string& in, const std::string& out)
 int Seeds(const std::string& dir)
 {
     const std::pair<const char*, std::vector<NamedBlob>> sets[] = {
-        {"settings_text", MakeSettingsTextSeeds()}, {"bns", MakeBnsSeeds()},        {"xml", MakeXmlSeeds()},
-        {"binxml", MakeBinXmlSeeds()},              {"keyfile", MakeKeyFileSeeds()},
+        {"settings_text", MakeSettingsTextSeeds()},
+        {"bns", MakeBnsSeeds()},
+        {"xml", MakeXmlSeeds()},
+        {"binxml", MakeBinXmlSeeds()},
+        {"keyfile", MakeKeyFileSeeds()},
     };
     for (const auto& set : sets)
     {

@@ -1,7 +1,7 @@
 #pragma once
 // The registry of cameras by id and the stack of pushed cameras. Least form
-// until the camera system is built: it keeps the registered cameras; nothing
-// is ever pushed, so there is no active camera.
+// until the camera system is built: it keeps the registered cameras and the
+// stack, whose top is the active camera.
 
 #include "Library/Base/Object.h"
 #include "Library/Base/Singleton.h"
@@ -37,9 +37,21 @@ public:
         }
     }
     void Reset() { CallTrace::Record("CameraManager::Reset"); }
-    void ResetStack() { CallTrace::Record("CameraManager::ResetStack"); }
+    void ResetStack()
+    {
+        CallTrace::Record("CameraManager::ResetStack");
+        cameraStack.clear();
+    }
+    // Makes the camera the active one.
+    void PushCamera(Camera* camera)
+    {
+        if (camera != nullptr)
+            cameraStack.push_back(camera);
+    }
     void Update(float) { CallTrace::Record("CameraManager::Update"); }
-    Camera* GetActiveCamera(bool) const { return nullptr; }
+    // Null when the stack is empty. With false the camera of a running switch
+    // animation counts (there is none in this form).
+    Camera* GetActiveCamera(bool) const { return cameraStack.empty() ? nullptr : cameraStack.back(); }
     size_t GetCameraCount() const { return cameras.size(); }
     // The id a camera was registered under; "" if it is not registered.
     const char* GetCameraId(const Camera* camera) const
@@ -53,4 +65,5 @@ public:
 private:
     std::vector<Camera*> cameras;
     std::vector<String> ids;
+    std::vector<Camera*> cameraStack;
 };

@@ -1,0 +1,5 @@
+#include "Library/Graphics/3d/Model.h"
+
+void Model::Update(float)
+{
+}
