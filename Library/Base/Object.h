@@ -17,6 +17,10 @@ public:
     virtual void Serialize(Serializer* serializer, const char* name);
     virtual void SerializeSaveData(Serializer* serializer, const char* name);
     virtual bool IsUsingSaveData() const;
+    // The class's own name, equal to its factory name: settings files store
+    // it, so every serializable class names itself explicitly (never the
+    // compiler's type names).
+    virtual const char* GetClassName() const { return "Object"; }
 
     void SetName(const char* name);
     // Null when unnamed.

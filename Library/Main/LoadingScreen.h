@@ -12,6 +12,9 @@ public:
     void MakeScreenshot(bool, bool) { allowVideos = false; }
     // The simple waiting picture of the disc check.
     void RenderSimple(bool) {}
+    // The progress of the current load (0..1) while loading is under way; the
+    // settings reader reports it after each object it reads.
+    void SetProgress(float, bool) {}
 
     bool isActive = false;
     bool allowVideos = true;

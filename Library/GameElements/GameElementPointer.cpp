@@ -1,0 +1,117 @@
+#include "Library/GameElements/GameElementPointer.h"
+
+#include "Library/Debug/Debug.h"
+#include "Library/GameElements/GameElement.h"
+#include "Library/Main/GameElementContainer.h"
+#include "Library/Main/Serializer.h"
+
+#include <cstdio>
+
+GameElementPointer::GameElementPointer(const GameElementPointer& other)
+    : Object(other), GameElementDeletionListener(), gameElements(other.gameElements)
+{
+    if (other.unresolvedGameElements != nullptr)
+        unresolvedGameElements = new std::vector<String>(*other.unresolvedGameElements);
+}
+
+GameElementPointer::~GameElementPointer()
+{
+    FreeNames();
+}
+
+void GameElementPointer::FreeNames() const
+{
+    delete unresolvedGameElements;
+    unresolvedGameElements = nullptr;
+}
+
+GameElementPointer& GameElementPointer::operator=(const GameElementPointer& other)
+{
+    if (this == &other)
+        return *this;
+    FreeNames();
+    SetName(other.GetName());
+    gameElements = other.gameElements;
+    if (other.unresolvedGameElements != nullptr)
+        unresolvedGameElements = new std::vector<String>(*other.unresolvedGameElements);
+    return *this;
+}
+
+GameElementPointer& GameElementPointer::operator=(const String& name)
+{
+    SetName(nullptr);
+    gameElements.clear();
+    FreeNames();
+    unresolvedGameElements = new std::vector<String>();
+    unresolvedGameElements->push_back(name);
+    return *this;
+}
+
+void GameElementPointer::ResolveGameElements() const
+{
+    if (unresolvedGameElements == nullptr)
+        return;
+    gameElements.clear();
+    const GameElementContainer& container = GameElementContainer::Instance();
+    for (const String& name : *unresolvedGameElements)
+    {
+        GameElement* element = container.Find(name.c_str());
+        if (element != nullptr)
+            gameElements.push_back(element);
+        else
+            Message("Failed to resolve game element '%s'\n", name.c_str());
+    }
+    FreeNames();
+}
+
+void GameElementPointer::Serialize(Serializer* serializer, const char* name)
+{
+    char key[32];
+    serializer->Section("GameElementPointer", name);
+    if (serializer->IsWriting())
+    {
+        ResolveGameElements();
+        int count = static_cast<int>(gameElements.size());
+        serializer->Update("GameElementsCount", &count);
+        for (int i = 0; i < count; ++i)
+        {
+            GameElement* element = gameElements[static_cast<size_t>(i)];
+            if (element == nullptr)
+                continue; // no key, so the other indices keep their places
+            std::snprintf(key, sizeof(key), "Element%d", i);
+            String elementName(element->GetName());
+            serializer->Update(key, elementName);
+        }
+    }
+    else
+    {
+        FreeNames();
+        gameElements.clear();
+        int count = 0;
+        serializer->Update("GameElementsCount", &count);
+        if (count < 0 || count > MAX_NAMES)
+        {
+            Error("GameElementPointer '%s': %d element names is not a valid count\n",
+                  name != nullptr ? name : "", count);
+            count = 0;
+        }
+        if (count != 0)
+        {
+            unresolvedGameElements = new std::vector<String>();
+            unresolvedGameElements->reserve(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+            {
+                std::snprintf(key, sizeof(key), "Element%d", i);
+                String elementName;
+                serializer->Update(key, elementName);
+                unresolvedGameElements->push_back(elementName);
+            }
+        }
+    }
+    serializer->SectionEnd();
+}
+
+void GameElementPointer::SerializeSaveData(Serializer* serializer, const char* name)
+{
+    Serialize(serializer, name);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// How an element's settings refer to other elements: a list of element names
+// in the data, turned into element pointers on first use (the named elements
+// may be created after the one that names them).
+
+#include "Library/Base/Object.h"
+#include "Library/Util/String.h"
+
+#include <vector>
+
+class GameElement;
+class Serializer;
+
+// Told when a game element is deleted (no operations yet).
+class GameElementDeletionListener
+{
+public:
+    virtual ~GameElementDeletionListener() = default;
+};
+
+class GameElementPointer : public Object, public GameElementDeletionListener
+{
+public:
+    // A pointer read with more names than this is taken as corrupt data.
+    static constexpr int MAX_NAMES = 4096;
+
+    GameElementPointer() = default;
+    GameElementPointer(const GameElementPointer& other);
+    ~GameElementPointer() override;
+    GameElementPointer& operator=(const GameElementPointer& other);
+    // Makes name the only pending name.
+    GameElementPointer& operator=(const String& name);
+
+    // Looks the pending names up in the element container, in order; a name
+    // without an element is reported and skipped. Nothing without pending
+    // names.
+    void ResolveGameElements() const;
+
+    void Serialize(Serializer* serializer, const char* name) override;
+    void SerializeSaveData(Serializer* serializer, const char* name) override;
+    bool IsUsingSaveData() const override { return true; }
+
+    // The pending names (null when everything is resolved).
+    const std::vector<String>* GetUnresolvedNames() const { return unresolvedGameElements; }
+    int GetCount() const { return static_cast<int>(gameElements.size()); }
+    GameElement* GetGameElement(int index) const { return gameElements[static_cast<size_t>(index)]; }
+
+private:
+    void FreeNames() const;
+
+    // Caches that change through a const pointer.
+    mutable std::vector<String>* unresolvedGameElements = nullptr;
+    mutable std::vector<GameElement*> gameElements;
+};

@@ -1,0 +1,569 @@
+#include "Library/Main/AsciiSerializer.h"
+
+#include "Library/Base/Object.h"
+#include "Library/Debug/Debug.h"
+#include "Library/File/File.h"
+#include "Library/File/FileSystem.h"
+#include "Library/GameElements/GameElementPointer.h"
+#include "Library/Main/Cast.h"
+#include "Library/Main/DynamicObjectCreator.h"
+#include "Library/Main/LoadingScreen.h"
+#include "Library/Main/SerializerUtil.h"
+#include "Library/Math/Matrix3.h"
+#include "Library/Math/Matrix4.h"
+#include "Library/Math/Quaternion.h"
+#include "Library/Math/Vector2.h"
+#include "Library/Math/Vector3.h"
+#include "Library/Math/Vector4.h"
+#include "Library/Util/Color.h"
+#include "Library/Util/FRect.h"
+#include "Library/Util/Half.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+// Reads one line of at most limit characters, never more than the bytes left
+// in the file. False at the end of the file. buffer holds limit + 1 bytes.
+bool ReadLine(File* file, char* buffer, int limit)
+{
+    const unsigned length = file->Length();
+    const unsigned position = file->Tell();
+    if (position >= length)
+        return false;
+    const unsigned left = length - position;
+    const int size = left < static_cast<unsigned>(limit) ? static_cast<int>(left) : limit;
+    buffer[size] = 0;
+    // The room is one more than the characters: the line reader keeps one
+    // byte for the terminator.
+    file->GetString(buffer, size + 1);
+    buffer[size] = 0;
+    return true;
+}
+
+// The text between the first two double quotes of line ("" when there are
+// not two).
+String QuotedText(const char* line)
+{
+    const char* first = std::strchr(line, '"');
+    if (first == nullptr)
+        return String();
+    const char* second = std::strchr(first + 1, '"');
+    if (second == nullptr)
+        return String();
+    String text;
+    text.Assign(first + 1, second);
+    return text;
+}
+
+} // namespace
+
+uint32_t AsciiSerializer::CalcNameHash(const char* name)
+{
+    uint32_t hash = 0;
+    if (name == nullptr)
+        return hash;
+    for (const char* p = name; *p; ++p)
+    {
+        hash = (hash << 7) | (hash >> 25);
+        hash ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    }
+    return hash;
+}
+
+AsciiSerializer::AsciiSerializer(File* file_, bool isWriting_) : file(file_), isWriting(isWriting_)
+{
+    if (!isWriting && file != nullptr)
+        ParseBlock();
+}
+
+AsciiSerializer::~AsciiSerializer() = default;
+
+void AsciiSerializer::ParseBlock()
+{
+    char buffer[BLOCK_LINE_LIMIT + 1];
+    int depth = 0;
+    while (ReadLine(file, buffer, BLOCK_LINE_LIMIT))
+    {
+        const char* p = buffer;
+        while (*p == ' ')
+            ++p;
+        while (*p == '\t')
+            ++p;
+
+        Line line;
+        if (*p == '[')
+        {
+            const char* close = std::strchr(p + 1, ']');
+            if (close != nullptr)
+                line.value.Assign(p + 1, close);
+            else
+                line.value = p + 1;
+            line.name = QuotedText(buffer);
+            line.kind = LINE_SECTION_START;
+            line.depth = depth++;
+        }
+        else if (*p == '}')
+        {
+            line.kind = LINE_SECTION_END;
+            line.depth = depth--;
+        }
+        else if (*p == '"')
+        {
+            const char* close = std::strchr(p + 1, '"');
+            if (close != nullptr)
+            {
+                line.name.Assign(p + 1, close);
+                line.value = close + 1;
+            }
+            else
+            {
+                line.name = p + 1;
+            }
+            line.kind = LINE_KEY;
+            line.depth = depth;
+        }
+        else
+        {
+            continue;
+        }
+        line.hash = CalcNameHash(line.name.c_str());
+        lineBuffer.push_back(line);
+        // A stray "}" before any section would never bring the depth back;
+        // it ends the block as well.
+        if (line.kind == LINE_SECTION_END && depth <= 0)
+            break;
+    }
+    lineNum = 0;
+}
+
+int AsciiSerializer::FindLine(int kind, const char* name, const char* type)
+{
+    if (!sectionValid)
+        return -1;
+    const int count = static_cast<int>(lineBuffer.size());
+    if (lineNum < 0 || lineNum >= count)
+        return -1;
+    if (name == nullptr)
+        name = "";
+
+    auto matches = [&](const Line& line)
+    {
+        return line.kind == kind && std::strcmp(line.name.c_str(), name) == 0 &&
+               (type == nullptr || std::strcmp(line.value.c_str(), type) == 0);
+    };
+    if (matches(lineBuffer[lineNum]))
+        return lineNum;
+
+    // Back to the start of the run at the cursor's depth, then forward over
+    // that run and the deeper lines inside it. The table's last line is never
+    // examined.
+    const int depth = lineBuffer[lineNum].depth;
+    int start = lineNum;
+    while (start > 0 && lineBuffer[start - 1].depth >= depth)
+        --start;
+    const uint32_t hash = CalcNameHash(name);
+    for (int i = start; i < count - 1 && lineBuffer[i].depth >= depth; ++i)
+    {
+        const Line& line = lineBuffer[i];
+        if (line.hash == hash && matches(line))
+            return i;
+    }
+    return -1;
+}
+
+int AsciiSerializer::FindKey(const char* name)
+{
+    const int index = FindLine(LINE_KEY, name, nullptr);
+    if (index >= 0)
+        lineNum = index + 1;
+    return index;
+}
+
+const char* AsciiSerializer::FindValue(const char* name)
+{
+    const int index = FindKey(name);
+    return index >= 0 ? lineBuffer[index].value.c_str() : nullptr;
+}
+
+void AsciiSerializer::Update(const char* name, Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (isWriting)
+    {
+        file->Print("class type: \"%s\"\n", SerializedClassName(object));
+        object->Serialize(this, name);
+        return;
+    }
+    if (!lineBuffer.empty())
+        object->Serialize(this, name);
+}
+
+void AsciiSerializer::Update(const char* name, GameElementPointer& pointer)
+{
+    pointer.Serialize(this, name);
+}
+
+void AsciiSerializer::Update(const char* name, int* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %d\n", name, *value);
+        return;
+    }
+    if (const char* text = FindValue(name))
+        *value = std::atoi(text);
+}
+
+void AsciiSerializer::Update(const char* name, float* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %f\n", name, static_cast<double>(*value));
+        return;
+    }
+    if (const char* text = FindValue(name))
+        *value = static_cast<float>(std::atof(text));
+}
+
+void AsciiSerializer::Update(const char* name, half* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %f\n", name, static_cast<double>(value->ToFloat()));
+        return;
+    }
+    if (const char* text = FindValue(name))
+        *value = half::FromFloat(static_cast<float>(std::atof(text)));
+}
+
+void AsciiSerializer::Update(const char* name, bool* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %d\n", name, *value ? 1 : 0);
+        return;
+    }
+    if (const char* text = FindValue(name))
+        *value = std::atoi(text) != 0;
+}
+
+void AsciiSerializer::Update(const char* name, String& value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" \"%s\"\n", name, value.c_str());
+        return;
+    }
+    const char* text = FindValue(name);
+    if (text == nullptr)
+        return;
+    // From the first quote of the value to the last quote of the line, so a
+    // quote inside the text reads back whole.
+    const char* first = std::strchr(text, '"');
+    if (first == nullptr)
+        return;
+    const char* last = std::strrchr(text, '"');
+    if (last == first)
+        value = "";
+    else
+        value.Assign(first + 1, last);
+}
+
+void AsciiSerializer::Update(const char* name, String* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" \"%s\"\n", name, value->c_str());
+        return;
+    }
+    const char* text = FindValue(name);
+    if (text == nullptr)
+        return;
+    const char* first = std::strchr(text, '"');
+    if (first == nullptr)
+        return;
+    // To the end of the line less its last character (the closing quote).
+    const size_t length = std::strlen(first + 1);
+    if (length == 0)
+        *value = "";
+    else
+        value->Assign(first + 1, first + length);
+}
+
+void AsciiSerializer::Update(const char* name, Vector3* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %f %f %f\n", name, static_cast<double>(value->x), static_cast<double>(value->y),
+                    static_cast<double>(value->z));
+        return;
+    }
+    if (const char* text = FindValue(name))
+        std::sscanf(text, "%f %f %f", &value->x, &value->y, &value->z);
+}
+
+void AsciiSerializer::Update(const char* name, FRect* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->x),
+                    static_cast<double>(value->y), static_cast<double>(value->width),
+                    static_cast<double>(value->height));
+        return;
+    }
+    if (const char* text = FindValue(name))
+        std::sscanf(text, "%f %f %f %f", &value->x, &value->y, &value->width, &value->height);
+}
+
+void AsciiSerializer::Update(const char* name, Vector2* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %f %f\n", name, static_cast<double>(value->x), static_cast<double>(value->y));
+        return;
+    }
+    if (const char* text = FindValue(name))
+        std::sscanf(text, "%f %f", &value->x, &value->y);
+}
+
+void AsciiSerializer::Update(const char* name, Vector4* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->x),
+                    static_cast<double>(value->y), static_cast<double>(value->z),
+                    static_cast<double>(value->w));
+        return;
+    }
+    if (const char* text = FindValue(name))
+        std::sscanf(text, "%f %f %f %f", &value->x, &value->y, &value->z, &value->w);
+}
+
+void AsciiSerializer::Update(const char* name, Color* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->red),
+                    static_cast<double>(value->green), static_cast<double>(value->blue),
+                    static_cast<double>(value->alpha));
+        return;
+    }
+    if (const char* text = FindValue(name))
+        std::sscanf(text, "%f %f %f %f", &value->red, &value->green, &value->blue, &value->alpha);
+}
+
+void AsciiSerializer::Update(const char* name, Quaternion* value)
+{
+    if (isWriting)
+    {
+        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->x),
+                    static_cast<double>(value->y), static_cast<double>(value->z),
+                    static_cast<double>(value->w));
+        return;
+    }
+    if (const char* text = FindValue(name))
+        std::sscanf(text, "%f %f %f %f", &value->x, &value->y, &value->z, &value->w);
+}
+
+void AsciiSerializer::Update(const char* name, Matrix3* value)
+{
+    if (isWriting)
+    {
+        String line = FormatFloats(value->entry, 9, " ");
+        file->Print("\"%s\" %s\n", name, line.c_str());
+        return;
+    }
+    if (const char* text = FindValue(name))
+        ParseFloatsSplit(text, " \t", value->entry, 9);
+}
+
+void AsciiSerializer::Update(const char* name, Matrix4* value)
+{
+    if (isWriting)
+    {
+        String line = FormatFloats(value->entry, 16, " ");
+        file->Print("\"%s\" %s\n", name, line.c_str());
+        return;
+    }
+    if (const char* text = FindValue(name))
+        ParseFloatsSplit(text, " \t", value->entry, 16);
+}
+
+String AsciiSerializer::GetSectionType(const char* name)
+{
+    if (isWriting || lineNum < 0 || lineNum >= static_cast<int>(lineBuffer.size()))
+        return String();
+    const Line& line = lineBuffer[lineNum];
+    if (line.kind == LINE_SECTION_START && std::strcmp(line.name.c_str(), name != nullptr ? name : "") == 0)
+        return line.value;
+    return String();
+}
+
+void AsciiSerializer::Section(const char* type, const char* name)
+{
+    if (isWriting)
+    {
+        file->Print("[%s] \"%s\"\n", type != nullptr ? type : "", name != nullptr ? name : "");
+        file->Print("{\n");
+        return;
+    }
+    ++currentDepth;
+    if (!sectionValid)
+        return;
+    const int index = FindLine(LINE_SECTION_START, name, type != nullptr ? type : "");
+    if (index >= 0)
+    {
+        lineNum = index + 1;
+        lastValidDepth = currentDepth;
+    }
+    else
+    {
+        sectionValid = false;
+    }
+}
+
+void AsciiSerializer::SectionEnd()
+{
+    if (isWriting)
+    {
+        file->Print("}\n\n");
+        return;
+    }
+    --currentDepth;
+    if (!sectionValid)
+    {
+        if (currentDepth <= lastValidDepth)
+            sectionValid = true;
+        return;
+    }
+    lastValidDepth = currentDepth;
+    const int count = static_cast<int>(lineBuffer.size());
+    for (int i = lineNum < 0 ? 0 : lineNum; i < count - 1; ++i)
+    {
+        const Line& line = lineBuffer[i];
+        if (line.kind == LINE_SECTION_END && line.depth == currentDepth + 1)
+        {
+            lineNum = i + 1;
+            return;
+        }
+    }
+}
+
+void AsciiSerializer::ParseFile(const char* fileName, Cast* cast, DynamicObjectCreator* creator,
+                                CreateDelegate* createDelegate)
+{
+    FileSystem& fileSystem = FileSystem::Instance();
+    if (!fileSystem.FileExists(fileName, true))
+        return;
+    File* file = fileSystem.OpenReadAscii(fileName, FileSystem::OPEN_STANDARD);
+    if (file == nullptr)
+    {
+        Warning("Failed to load settings from '%s'!\n", fileName);
+        return;
+    }
+    ParseOpenFile(file, fileName, cast, creator, createDelegate);
+    fileSystem.Close(file);
+}
+
+void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast,
+                                    DynamicObjectCreator* creator, CreateDelegate* createDelegate)
+{
+    (void)fileName;
+    const unsigned length = file->Length();
+    float lastProgress = 0.0f;
+    char line[HEADER_LINE_LIMIT + 1];
+    char classLine[HEADER_LINE_LIMIT + 1];
+    char nameLine[HEADER_LINE_LIMIT + 1];
+
+    for (;;)
+    {
+        bool found = false;
+        bool dynamic = false;
+        while (ReadLine(file, line, HEADER_LINE_LIMIT))
+        {
+            if (std::strncmp(line, "OBJECT START", 12) == 0)
+            {
+                found = true;
+                break;
+            }
+            if (std::strncmp(line, "DYNAMIC OBJECT START", 20) == 0)
+            {
+                found = true;
+                dynamic = true;
+                break;
+            }
+        }
+        if (!found)
+            break;
+
+        const unsigned afterHeader = file->Tell();
+        if (!ReadLine(file, classLine, HEADER_LINE_LIMIT))
+            break;
+        if (!ReadLine(file, nameLine, HEADER_LINE_LIMIT))
+            nameLine[0] = 0;
+        const String className = QuotedText(classLine);
+        const String objectName = QuotedText(nameLine);
+
+        Object* object = nullptr;
+        if (CastMember* member = cast->FindMember(objectName.c_str(), 0))
+            object = member->object;
+        else if (dynamic && createDelegate != nullptr)
+            object = createDelegate->Call(cast, className.c_str(), objectName.c_str());
+        else if (dynamic && creator != nullptr)
+            object = creator->CreateDynamicObject(cast, className.c_str(), objectName.c_str());
+
+        file->Seek(afterHeader, 0);
+        if (object != nullptr)
+        {
+            // Only the serializer object comes from the temporary heap: what
+            // the object's Serialize allocates must outlive it.
+            void* memory;
+            {
+                ScopedTempHeap temp;
+                memory = ::operator new(sizeof(AsciiSerializer));
+            }
+            AsciiSerializer* serializer = new (memory) AsciiSerializer(file, false);
+            serializer->Update(objectName.c_str(), object);
+            delete serializer;
+        }
+
+        const float progress =
+            static_cast<float>(file->Tell()) / static_cast<float>(length != 0 ? length : 1);
+        if (progress - lastProgress > 0.05f)
+            LoadingScreen::Instance().SetProgress(progress, false);
+        lastProgress = progress;
+    }
+}
+
+bool AsciiSerializer::SaveFile(const char* fileName, Cast* cast)
+{
+    FileSystem& fileSystem = FileSystem::Instance();
+    File* file = fileSystem.Open(fileName, "w", FileSystem::OPEN_STANDARD);
+    if (file == nullptr)
+    {
+        Error("Could not save settings to %s\n", fileName);
+        return false;
+    }
+    WriteCast(file, cast);
+    fileSystem.Close(file);
+    return true;
+}
+
+void AsciiSerializer::WriteCast(File* file, Cast* cast)
+{
+    for (unsigned i = 0; i < cast->GetMemberCount(); ++i)
+    {
+        const CastMember* member = cast->GetMember(i);
+        const char* name = member->object->GetName();
+        file->Print("# ------------------------------------------------ %s\n", name != nullptr ? name : "");
+        file->Print(member->dynamic ? "DYNAMIC OBJECT START\n" : "OBJECT START\n");
+        AsciiSerializer writer(file, true);
+        writer.Update(name, member->object);
+    }
+}

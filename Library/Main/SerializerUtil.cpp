@@ -1,0 +1,109 @@
+#include "Library/Main/SerializerUtil.h"
+
+#include "Library/Base/Object.h"
+#include "Library/Platform/Platform.h"
+#include "Library/Util/Color.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char* SerializedClassName(const Object* object)
+{
+    const char* name = object != nullptr ? object->GetClassName() : nullptr;
+    return name != nullptr ? name : "";
+}
+
+String FormatFloats(const float* values, int count, const char* separator)
+{
+    String text;
+    char number[64];
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            text += separator;
+        std::snprintf(number, sizeof(number), "%f", static_cast<double>(values[i]));
+        text += number;
+    }
+    return text;
+}
+
+void ParseFloatsSplit(const char* text, const char* delimiters, float* values, int count)
+{
+    if (text == nullptr)
+        return;
+    const char* p = text;
+    for (int i = 0; i < count; ++i)
+    {
+        p += std::strspn(p, delimiters);
+        if (*p == 0)
+            return;
+        const size_t length = std::strcspn(p, delimiters);
+        char token[64];
+        const size_t copy = length < sizeof(token) - 1 ? length : sizeof(token) - 1;
+        std::memcpy(token, p, copy);
+        token[copy] = 0;
+        float value;
+        if (std::sscanf(token, "%f", &value) == 1)
+            values[i] = value;
+        p += length;
+    }
+}
+
+void ParseCommaFloats(const char* text, float* values, int count)
+{
+    if (text == nullptr)
+        return;
+    float read[4] = {values[0], count > 1 ? values[1] : 0.0f, count > 2 ? values[2] : 0.0f,
+                     count > 3 ? values[3] : 0.0f};
+    int got = 0;
+    switch (count)
+    {
+    case 2:
+        got = std::sscanf(text, "%f,%f", &read[0], &read[1]);
+        break;
+    case 3:
+        got = std::sscanf(text, "%f,%f,%f", &read[0], &read[1], &read[2]);
+        break;
+    case 4:
+        got = std::sscanf(text, "%f,%f,%f,%f", &read[0], &read[1], &read[2], &read[3]);
+        break;
+    default:
+        return;
+    }
+    for (int i = 0; i < got; ++i)
+        values[i] = read[i];
+}
+
+void ParseColorInts(const char* text, Color* value)
+{
+    if (text == nullptr)
+        return;
+    int channel[4] = {0, 0, 0, 0};
+    const int got = std::sscanf(text, "%d,%d,%d,%d", &channel[0], &channel[1], &channel[2], &channel[3]);
+    float* targets[4] = {&value->red, &value->green, &value->blue, &value->alpha};
+    for (int i = 0; i < got; ++i)
+        *targets[i] = static_cast<float>(channel[i]) / 255.0f;
+}
+
+String FormatCommaFloats(const float* values, int count)
+{
+    return FormatFloats(values, count, ",");
+}
+
+String FormatColorInts(const Color& value)
+{
+    // Each channel times 255, truncated toward zero.
+    return String::Create("%d,%d,%d,%d", static_cast<int>(value.red * 255.0f),
+                          static_cast<int>(value.green * 255.0f), static_cast<int>(value.blue * 255.0f),
+                          static_cast<int>(value.alpha * 255.0f));
+}
+
+ScopedTempHeap::ScopedTempHeap()
+{
+    PushHint(HEAPHINT_MEM1_TEMP, false);
+}
+
+ScopedTempHeap::~ScopedTempHeap()
+{
+    PopHint();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The engine's small XML parser: turns a whole file into a tree of XmlNode.
+// It knows elements, attributes in single or double quotes, comments and
+// text; no entities, declarations or encodings. Inside attribute values "["
+// and "]" stand for "<" and ">".
+//
+// Files are outside input: names, values and text runs longer than 127
+// characters are cut to 127, nesting deeper than MAX_DEPTH stops the parse
+// with a report.
+
+class File;
+class XmlNode;
+
+class XmlParser
+{
+public:
+    enum TokenKind
+    {
+        TOKEN_OPEN = 0,       // "<"
+        TOKEN_CLOSE_OPEN = 1, // "</"
+        TOKEN_END = 2,        // ">"
+        TOKEN_EMPTY_END = 3,  // "/>"
+        TOKEN_EQUALS = 4,     // "="
+        TOKEN_TEXT = 5,
+    };
+
+    static constexpr int TOKEN_BUFFER_SIZE = 128;
+    static constexpr int MAX_DEPTH = 256;
+
+    XmlParser() = default;
+    ~XmlParser();
+    XmlParser(const XmlParser&) = delete;
+    XmlParser& operator=(const XmlParser&) = delete;
+
+    // Null when the file cannot be opened or holds no element. The caller
+    // owns the tree.
+    XmlNode* ParseFile(const char* fileName);
+    XmlNode* ParseFile(File* file, bool closeFile);
+    // Parses text already in memory (a copy is taken).
+    XmlNode* ParseBuffer(const char* text, int length);
+    // Takes a copy of the text and starts at its first character, without
+    // parsing (for reading tokens one by one).
+    bool LoadBuffer(const char* text, int length);
+
+    // The next token, its text in buffer (cut to maxLength - 1 characters and
+    // always terminated).
+    int GetNextToken(char* buffer, int maxLength, bool skipBlanks);
+
+    bool IsFinished() const { return isFinished; }
+
+private:
+    XmlNode* ParseNode(XmlNode* parent, int depth);
+    XmlNode* ParseLoaded();
+    bool Allocate(int length);
+    void FreeBuffer();
+
+    int charIndex = 0;
+    bool isFinished = false;
+    char* fileBuffer = nullptr;
+    int fileLength = 0;
+    const char* sourceName = "";
+};

@@ -1,0 +1,330 @@
+#include "Library/Main/AsciiSerializer.h"
+
+#include "Library/Main/Cast.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace SerializationTest;
+
+namespace
+{
+
+// Reads text into a cast holding one Pair named "P" (unless the text creates
+// it) and returns the cast's first Pair of that name.
+struct PairCast
+{
+    Cast cast{String("Test"), String(""), Cast::GROUP_PERSISTENT};
+    Pair pair;
+    RecordingCreator creator;
+
+    explicit PairCast(bool addMember = true)
+    {
+        if (addMember)
+            cast.AddMember(&pair, "P", false, false);
+    }
+    ~PairCast() { cast.Clear(true); }
+
+    void Read(const std::string& text)
+    {
+        StringFile file(text);
+        AsciiSerializer::ParseOpenFile(&file, "pair.txt", &cast, &creator, nullptr);
+    }
+};
+
+TEST(AsciiSerializer, KeysOutOfCallOrderReadTheSame)
+{
+    const char* texts[] = {
+        "OBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n\"a\" 11\n\"b\" 22\n}\n\n",
+        "OBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n\"b\" 22\n\"a\" 11\n}\n\n",
+    };
+    for (const char* text : texts)
+    {
+        PairCast c;
+        c.Read(text);
+        EXPECT_EQ(c.pair.a, 11) << text;
+        EXPECT_EQ(c.pair.b, 22) << text;
+    }
+}
+
+// A serializer over one block with direct access to its key search.
+class BlockReader : public AsciiSerializer
+{
+public:
+    explicit BlockReader(StringFile* file) : AsciiSerializer(file, false) {}
+    using AsciiSerializer::FindKey;
+};
+
+struct SearchCase
+{
+    const char* name;
+    const char* block;
+    std::vector<std::string> calls; // "S:type:name", "E", or a key to read
+    std::vector<int> expected;      // per key read: the value found, or -1 for "kept"
+};
+
+// Runs the calls against a block, reading each key as an int (default -1).
+std::vector<int> RunCalls(const SearchCase& c)
+{
+    StringFile file(c.block);
+    BlockReader reader(&file);
+    std::vector<int> got;
+    for (const std::string& call : c.calls)
+    {
+        if (call.rfind("S:", 0) == 0)
+        {
+            const size_t colon = call.find(':', 2);
+            reader.Section(call.substr(2, colon - 2).c_str(), call.substr(colon + 1).c_str());
+        }
+        else if (call == "E")
+        {
+            reader.SectionEnd();
+        }
+        else
+        {
+            int value = -1;
+            reader.Update(call.c_str(), &value);
+            got.push_back(value);
+        }
+    }
+    return got;
+}
+
+TEST(AsciiSerializer, KeySearchFollowsTheCursorRunRule)
+{
+    const SearchCase cases[] = {
+        {"duplicate key: the one at the cursor wins",
+         "[T] \"o\"\n{\n\"k\" 1\n\"x\" 5\n\"k\" 2\n}\n",
+         {"S:T:o", "x", "k"},
+         {5, 2}},
+        {"duplicate key: away from the cursor the first of the run wins",
+         "[T] \"o\"\n{\n\"k\" 1\n\"x\" 5\n\"k\" 2\n\"y\" 6\n}\n",
+         {"S:T:o", "y", "k"},
+         {6, 1}},
+        {"an outer key standing first inside a nested section is taken from there",
+         "[T] \"o\"\n{\n[Inner] \"Unknown\"\n{\n\"k\" 7\n}\n\"k\" 3\n}\n",
+         {"S:T:o", "k"},
+         {7}},
+        {"the table's last line is never examined by the scan",
+         "[T] \"o\"\n{\n\"a\" 1\n\"b\" 2\n", // unterminated: "b" is the last line
+         {"S:T:o", "b", "a", "b"},
+         {-1, 1, 2}},
+        {"a section of another name is skipped whole",
+         "[T] \"o\"\n{\n[Group] \"Other\"\n{\n\"k\" 9\n}\n\"after\" 4\n}\n",
+         {"S:T:o", "S:Group:Unknown", "k", "E", "after"},
+         {-1, 4}},
+        {"a section of another type is skipped whole",
+         "[T] \"o\"\n{\n[Other] \"Unknown\"\n{\n\"k\" 9\n}\n\"after\" 4\n}\n",
+         {"S:T:o", "S:Group:Unknown", "k", "E", "after"},
+         {-1, 4}},
+        {"a missing key keeps the default", "[T] \"o\"\n{\n\"a\" 1\n}\n", {"S:T:o", "missing", "a"}, {-1, 1}},
+        {"lines indented with tabs then spaces are ignored",
+         "[T] \"o\"\n{\n\t  \"a\" 1\n  \t\"b\" 2\n}\n",
+         {"S:T:o", "a", "b"},
+         {-1, 2}},
+    };
+    for (const SearchCase& c : cases)
+        EXPECT_EQ(RunCalls(c), c.expected) << c.name;
+}
+
+TEST(AsciiSerializer, ValuesParseAsTheirKinds)
+{
+    const std::string text = "OBJECT START\n"
+                             "class type: \"TestSettings\"\n"
+                             "[TestSettings] \"S\"\n"
+                             "{\n"
+                             "\"count\" -12\n"
+                             "\"speed\" 2.25\n"
+                             "\"small\" 0.25\n"
+                             "\"enabled\" 3\n"
+                             "\"title\" \"say \"hi\" now\"\n"
+                             "\"path\" \"a/b.txt\"\n"
+                             "[camera distortion] \"Unknown\"\n"
+                             "{\n"
+                             "\"v2\" 5 6\n"
+                             "\"v3\" 7\n"
+                             "}\n"
+                             "\"color\" 0.1 0.2 0.3\n"
+                             "\"m3\" 1 2 3 4 5 6 7 8 9\n"
+                             "class type: \"TestChild\"\n"
+                             "[TestChild] \"child\"\n"
+                             "{\n"
+                             "\"depth\" 4\n"
+                             "}\n"
+                             "}\n";
+    Cast cast(String("Test"), String(""), Cast::GROUP_PERSISTENT);
+    TestSettings settings;
+    cast.AddMember(&settings, "S", false, false);
+    StringFile file(text);
+    AsciiSerializer::ParseOpenFile(&file, "values.txt", &cast, nullptr, nullptr);
+
+    EXPECT_EQ(settings.count, -12);
+    EXPECT_FLOAT_EQ(settings.speed, 2.25f);
+    EXPECT_EQ(settings.small.data, half::FromFloat(0.25f).data);
+    EXPECT_TRUE(settings.enabled);
+    EXPECT_STREQ(settings.title.c_str(), "say \"hi\" now"); // ends at the line's last quote
+    EXPECT_STREQ(settings.path.c_str(), "a/b.txt");
+    EXPECT_EQ(settings.v2.x, 5.0f);
+    EXPECT_EQ(settings.v2.y, 6.0f);
+    EXPECT_EQ(settings.v3.x, 7.0f);
+    EXPECT_EQ(settings.v3.y, 2.0f); // not in the text: kept
+    EXPECT_FLOAT_EQ(settings.color.red, 0.1f);
+    EXPECT_FLOAT_EQ(settings.color.blue, 0.3f);
+    EXPECT_EQ(settings.color.alpha, 1.0f); // three numbers: alpha kept
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(settings.m3.entry[i], static_cast<float>(i + 1));
+    EXPECT_EQ(settings.child.depth, 4);
+    EXPECT_STREQ(settings.child.label.c_str(), "child");
+    cast.Clear(false);
+}
+
+TEST(AsciiSerializer, DynamicBlockOnAnExistingMemberReadsIntoIt)
+{
+    PairCast c;
+    c.Read("DYNAMIC OBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n\"a\" 5\n}\n");
+    EXPECT_EQ(c.pair.a, 5);
+    EXPECT_TRUE(c.creator.calls.empty());
+    EXPECT_EQ(c.cast.GetMemberCount(), 1u);
+}
+
+TEST(AsciiSerializer, DynamicBlockCreatesTheObjectThroughTheCreatorOrTheDelegate)
+{
+    const std::string text = "DYNAMIC OBJECT START\nclass type: \"Pair\"\n[Pair] \"New\"\n{\n\"b\" 8\n}\n";
+    for (bool useDelegate : {false, true})
+    {
+        PairCast c(false);
+        StringFile file(text);
+        AsciiSerializer::CreateDelegate delegate(&c.creator, &RecordingCreator::Create);
+        AsciiSerializer::ParseOpenFile(&file, "new.txt", &c.cast, useDelegate ? nullptr : &c.creator,
+                                       useDelegate ? &delegate : nullptr);
+        ASSERT_EQ(c.creator.calls.size(), 1u);
+        EXPECT_EQ(c.creator.calls[0], "Pair/New");
+        Pair* created = FindPair(c.cast, "New");
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(created->b, 8);
+    }
+}
+
+TEST(AsciiSerializer, UnknownPlainMemberIsSkippedSilentlyAndReadingGoesOn)
+{
+    ScopedReportCapture reports;
+    PairCast c;
+    c.Read("OBJECT START\nclass type: \"Pair\"\n[Pair] \"Ghost\"\n{\n\"a\" 1\n}\n\n"
+           "OBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n\"a\" 2\n}\n");
+    EXPECT_EQ(c.pair.a, 2);
+    EXPECT_TRUE(c.creator.calls.empty());
+    EXPECT_EQ(reports.Count(), 0);
+}
+
+TEST(AsciiSerializer, HeaderOnTheLastLineEndsReading)
+{
+    PairCast c;
+    c.Read("OBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n\"a\" 3\n}\nDYNAMIC OBJECT START");
+    EXPECT_EQ(c.pair.a, 3);
+    EXPECT_TRUE(c.creator.calls.empty());
+}
+
+TEST(AsciiSerializer, GetSectionTypeAnswersAtTheCursorWithoutMoving)
+{
+    StringFile file("[Outer] \"o\"\n{\n[Poly] \"inner\"\n{\n}\n}\n");
+    AsciiSerializer reader(&file, false);
+    reader.Section("Outer", "o");
+    EXPECT_STREQ(reader.GetSectionType("inner").c_str(), "Poly");
+    EXPECT_STREQ(reader.GetSectionType("other").c_str(), "");
+    EXPECT_EQ(reader.GetCursor(), 1);
+}
+
+TEST(AsciiSerializer, WriterLinesAreExact)
+{
+    Pair pair;
+    pair.a = 4;
+    pair.b = -1;
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        writer.Update("P", &pair);
+        float f = 0.5f;
+        writer.Update("f", &f);
+        bool flag = true;
+        writer.Update("flag", &flag);
+        String text("hello");
+        writer.Update("s", text);
+        String empty;
+        writer.Update("e", &empty);
+        Vector2 v(1.0f, 2.0f);
+        writer.Update("v", &v);
+    }
+    EXPECT_EQ(file.text, "class type: \"Pair\"\n"
+                         "[Pair] \"P\"\n"
+                         "{\n"
+                         "\"a\" 4\n"
+                         "\"b\" -1\n"
+                         "}\n\n"
+                         "\"f\" 0.500000\n"
+                         "\"flag\" 1\n"
+                         "\"s\" \"hello\"\n"
+                         "\"e\" \"\"\n"
+                         "\"v\" 1.000000 2.000000\n");
+}
+
+TEST(AsciiSerializer, WrittenCastReadsBackEqual)
+{
+    TestSettings original;
+    original.count = 99;
+    original.speed = -3.5f;
+    original.small = half::FromFloat(0.125f);
+    original.enabled = true;
+    original.title = "a title";
+    original.path = "p";
+    original.v2 = Vector2(-1.0f, 0.5f);
+    original.v4 = Vector4(4.0f, 3.0f, 2.0f, 1.0f);
+    original.rect = FRect(1.0f, 2.0f, 3.0f, 4.0f);
+    original.color = Color(0.5f, 0.25f, 0.125f, 0.75f);
+    original.rotation = Quaternion(0.5f, 0.5f, 0.5f, 0.5f);
+    for (int i = 0; i < 16; ++i)
+        original.m4.entry[i] = static_cast<float>(i) * 0.5f;
+    original.child.depth = 42;
+    original.child.label = "inner";
+    Cast source(String("Out"), String(""), Cast::GROUP_PERSISTENT);
+    source.AddMember(&original, "Main|Settings", false, false);
+    StringFile file;
+    AsciiSerializer::WriteCast(&file, &source);
+    EXPECT_NE(
+        file.text.find("# ------------------------------------------------ Main|Settings\nOBJECT START\n"),
+        std::string::npos);
+
+    TestSettings copy;
+    Cast target(String("In"), String(""), Cast::GROUP_PERSISTENT);
+    target.AddMember(&copy, "Main|Settings", false, false);
+    file.pos = 0;
+    AsciiSerializer::ParseOpenFile(&file, "roundtrip.txt", &target, nullptr, nullptr);
+    EXPECT_EQ(copy.count, 99);
+    EXPECT_EQ(copy.speed, -3.5f);
+    EXPECT_EQ(copy.small.data, original.small.data);
+    EXPECT_TRUE(copy.enabled);
+    EXPECT_STREQ(copy.title.c_str(), "a title");
+    EXPECT_EQ(copy.v2.x, -1.0f);
+    EXPECT_EQ(copy.v4.w, 1.0f);
+    EXPECT_EQ(copy.rect.height, 4.0f);
+    EXPECT_EQ(copy.color.alpha, 0.75f);
+    EXPECT_EQ(copy.rotation.x, 0.5f);
+    EXPECT_EQ(copy.m4.entry[15], 7.5f);
+    EXPECT_EQ(copy.child.depth, 42);
+    EXPECT_STREQ(copy.child.label.c_str(), "inner");
+    source.Clear(false);
+    target.Clear(false);
+}
+
+TEST(AsciiSerializer, NameHashRotatesAndTakesSignedCharacters)
+{
+    EXPECT_EQ(AsciiSerializer::CalcNameHash(""), 0u);
+    EXPECT_EQ(AsciiSerializer::CalcNameHash("a"), 0x61u);
+    EXPECT_EQ(AsciiSerializer::CalcNameHash("ab"), (0x61u << 7) ^ 0x62u);
+    // A character above 127 flips the upper 24 bits too.
+    EXPECT_EQ(AsciiSerializer::CalcNameHash("\xE9"), 0xFFFFFFE9u);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#include "Library/Util/Settings.h"
+
+#include "Library/File/MemFile.h"
+#include "Library/Math/Matrix4.h"
+#include "Library/Math/Vector3.h"
+#include "Library/Util/ByteStream.h"
+#include "Library/Util/Color.h"
+#include "Library/Util/StreamingUtil.h"
+#include "tests/Support/ReportCapture.h"
+#include "tools/Builders/KeyFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+Settings FromText(const std::string& text)
+{
+    // Read the way a file is read: through a memory file.
+    std::vector<unsigned char> bytes(text.begin(), text.end());
+    MemFile file;
+    file.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr);
+    Settings settings;
+    settings.LoadFromFile(&file);
+    return settings;
+}
+
+TEST(Settings, KeysCompareWithoutRegardToCase)
+{
+    KeyFileWriter writer;
+    writer.Key("spacingX", 2).Key("name", "normal").Key("bold", 1);
+    Settings settings = FromText(writer.GetText());
+    EXPECT_EQ(settings.GetFloat("SPACINGX", nullptr), 2.0f);
+    EXPECT_STREQ(settings.GetString("Name", nullptr).c_str(), "normal");
+    EXPECT_TRUE(settings.GetBool("BOLD", nullptr));
+    EXPECT_FALSE(settings.HasLine("spacing", nullptr));
+    String line;
+    ASSERT_TRUE(settings.GetLine(line, "spacingx", nullptr));
+    EXPECT_STREQ(line.c_str(), "spacingX 2"); // the whole line, unchanged
+}
+
+struct SectionCase
+{
+    const char* section;
+    bool found;
+};
+
+TEST(Settings, SectionFilterFindsKeysOnlyInsideTheirSection)
+{
+    KeyFileWriter writer;
+    writer.Key("outside", 1)
+        .BeginSection("A")
+        .Key("inner", 5)
+        .EndSection()
+        .BeginSection("B")
+        .Key("other", 6)
+        .EndSection();
+    Settings settings = FromText(writer.GetText());
+    const SectionCase cases[] = {{nullptr, true}, {"A", true}, {"a", true}, {"B", false}};
+    for (const SectionCase& c : cases)
+        EXPECT_EQ(settings.HasLine("inner", c.section), c.found) << (c.section ? c.section : "no section");
+    EXPECT_FALSE(settings.HasLine("outside", "A"));
+}
+
+TEST(Settings, OnlyAHashInTheFirstColumnIsAComment)
+{
+    Settings settings = FromText("#hidden 1\n  #shown 2\n\t\n\nplain 3\n");
+    EXPECT_FALSE(settings.HasLine("#hidden", nullptr));
+    EXPECT_TRUE(settings.HasLine("#shown", nullptr));
+    EXPECT_EQ(settings.GetFloat("#shown", nullptr), 2.0f);
+    EXPECT_EQ(settings.GetFloat("plain", nullptr), 3.0f);
+}
+
+TEST(Settings, LinesOfASectionAreCountedByIndex)
+{
+    Settings settings = FromText("SECTION Chars\n# comment\nA 1\n\nB 2\nENDSECTION\nC 3\n");
+    String line;
+    ASSERT_TRUE(settings.GetLine(line, "Chars", 0));
+    EXPECT_STREQ(line.c_str(), "A 1");
+    ASSERT_TRUE(settings.GetLine(line, "Chars", 1));
+    EXPECT_STREQ(line.c_str(), "B 2");
+    EXPECT_FALSE(settings.GetLine(line, "Chars", 2));
+    ASSERT_TRUE(settings.GetLine(line, "Chars", -1));
+    EXPECT_STREQ(line.c_str(), "SECTION Chars");
+}
+
+TEST(Settings, MissingValuesAndNamelessSectionsAreSafe)
+{
+    ScopedReportCapture reports;
+    Settings settings = FromText("SECTION\nlonely\n");
+    EXPECT_TRUE(settings.HasLine("lonely", nullptr));
+    EXPECT_STREQ(settings.GetString("lonely", nullptr).c_str(), "");
+    EXPECT_EQ(settings.GetFloat("missing", nullptr), 0.0f);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Section defined without name"));
+}
+
+TEST(Settings, LongLinesContinueAsFurtherLines)
+{
+    const std::string longKey(300, 'k');
+    Settings settings = FromText(longKey + " 1\r\nnext 2\r\n");
+    ASSERT_EQ(settings.GetLines().size(), 3u);
+    EXPECT_EQ(settings.GetLines()[0].Length(), Settings::LINE_LIMIT);
+    EXPECT_EQ(settings.GetFloat("next", nullptr), 2.0f);
+}
+
+TEST(StreamingUtil, StringToVector3ReportsWhetherAllThreeNumbersWereRead)
+{
+    bool ok = true;
+    Vector3 v = StreamingUtil::StringToVector3(String("1/2"), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(v.x, 1.0f);
+    EXPECT_EQ(v.y, 2.0f);
+    EXPECT_EQ(v.z, 0.0f);
+    v = StreamingUtil::StringToVector3(String("1/2/3"), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(v.z, 3.0f);
+}
+
+TEST(StreamingUtil, WritersStoreBigEndianAndStringsWithTheirNul)
+{
+    unsigned char bytes[32] = {};
+    ByteStream stream(bytes, sizeof(bytes), false);
+    StreamingUtil::WriteU16(&stream, 0x1234, true);
+    StreamingUtil::WriteU32(&stream, 0x01020304u, false);
+    StreamingUtil::WriteFloat(&stream, 1.0f, true);
+    StreamingUtil::WriteStr(&stream, "hi");
+    StreamingUtil::WriteStr(&stream, nullptr);
+    const std::vector<unsigned char> expected = {0x12, 0x34, 1, 2, 3, 4, 0x3F, 0x80, 0, 0, 'h', 'i', 0, 0};
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + stream.GetPosition()), expected);
+
+    ByteStream reader(bytes, stream.GetPosition(), false);
+    reader.Skip(10);
+    EXPECT_STREQ(StreamingUtil::ParseString(&reader).c_str(), "hi");
+    EXPECT_STREQ(StreamingUtil::ParseString(&reader).c_str(), "");
+    EXPECT_FALSE(reader.HasOverrun());
+    EXPECT_STREQ(StreamingUtil::ParseString(&reader).c_str(), "");
+    EXPECT_TRUE(reader.HasOverrun());
+}
+
+TEST(StreamingUtil, ValueTypesRoundTripThroughAStream)
+{
+    unsigned char bytes[256] = {};
+    ByteStream stream(bytes, sizeof(bytes), false);
+    Matrix4 m;
+    for (int i = 0; i < 16; ++i)
+        m.entry[i] = static_cast<float>(i);
+    StreamingUtil::WriteVector3(&stream, Vector3(1.0f, 2.0f, 3.0f), true);
+    StreamingUtil::WriteColor(&stream, Color(0.5f, 0.25f, 0.0f, 1.0f), true);
+    StreamingUtil::WriteMatrix4(&stream, m, true);
+    ByteStream reader(bytes, stream.GetPosition(), false);
+    EXPECT_EQ(StreamingUtil::ReadVector3(&reader).z, 3.0f);
+    EXPECT_EQ(StreamingUtil::ReadColor(&reader).green, 0.25f);
+    EXPECT_EQ(StreamingUtil::ReadMatrix4(&reader).entry[15], 15.0f);
+    EXPECT_EQ(reader.GetBytesLeft(), 0);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "Library/Xml/BinaryXml.h"
+
+#include "Library/Main/BinaryXmlSerializer.h"
+#include "Library/Main/Cast.h"
+#include "tests/Support/ReportCapture.h"
+#include "tools/Builders/BinXmlCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Compile(const std::string& xml)
+{
+    Bytes bytes;
+    std::string error;
+    EXPECT_TRUE(BinXmlCompiler::CompileText(xml, bytes, &error)) << error;
+    return bytes;
+}
+
+TEST(BinaryXml, CompiledTreeWalksInPlace)
+{
+    const Bytes bytes =
+        Compile("<root a='1' b='two'><First x='1.5'/><Second><Inner/></Second><Third/></root>");
+    BinaryXml document;
+    ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    const BinaryXmlNode root = document.GetRoot();
+    ASSERT_TRUE(root.IsValid());
+    EXPECT_STREQ(root.GetNodeName(), "root");
+    EXPECT_EQ(root.GetNumAttributes(), 2);
+    EXPECT_STREQ(root.GetAttributeName(1), "b");
+    EXPECT_STREQ(root.GetAttributeValue("b", ""), "two");
+    EXPECT_EQ(root.GetAttributeValueInt("a", 0), 1);
+    ASSERT_EQ(root.GetNumChildren(), 3);
+    EXPECT_STREQ(root.GetChild(0).GetNodeName(), "First");
+    EXPECT_FLOAT_EQ(root.GetChild(0).GetAttributeValueFloat("x", 0.0f), 1.5f);
+    EXPECT_STREQ(root.GetChild(1).GetNodeName(), "Second");
+    EXPECT_STREQ(root.GetChild(1).GetChild(0).GetNodeName(), "Inner");
+    EXPECT_STREQ(root.GetChild(2).GetNodeName(), "Third");
+    EXPECT_FALSE(root.GetChild(3).IsValid());
+}
+
+TEST(BinaryXml, AttributeLookupsAreExactAndDefaultWhenMissing)
+{
+    const Bytes bytes = Compile("<E name='n' names='m' t='trueish' f='True' x='abc'/>");
+    BinaryXml document;
+    ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    const BinaryXmlNode e = document.GetRoot();
+    EXPECT_STREQ(e.GetAttributeValue("name", ""), "n");
+    EXPECT_STREQ(e.GetAttributeValue("nam", "none"), "none");
+    EXPECT_FALSE(e.HasAttribute("Name"));
+    EXPECT_TRUE(e.GetAttributeValueBool("t", false));
+    EXPECT_FALSE(e.GetAttributeValueBool("f", true));
+    EXPECT_FLOAT_EQ(e.GetAttributeValueFloat("x", 2.5f), 2.5f); // not a number: the default
+    EXPECT_EQ(e.GetAttributeValueInt("missing", 7), 7);
+}
+
+TEST(BinaryXml, NodesAndTextsOutsideTheBufferReadAsMissing)
+{
+    const Bytes full = Compile("<root><Child name='c'/></root>");
+    const struct
+    {
+        const char* name;
+        size_t keep;
+    } cases[] = {
+        {"only part of the root header", 8},
+        {"the root without its child", 12},
+        {"the child without its texts", 24 + 4},
+    };
+    for (const auto& c : cases)
+    {
+        BinaryXml document;
+        ASSERT_TRUE(document.ReadFromMemory(full.data(), static_cast<uint32_t>(c.keep))) << c.name;
+        const BinaryXmlNode root = document.GetRoot();
+        // Whatever is missing reads as missing; nothing is read past the bytes.
+        EXPECT_STREQ(root.GetNodeName(), "") << c.name;
+        const BinaryXmlNode child = root.GetChild(0);
+        EXPECT_STREQ(child.GetAttributeValue("name", "gone"), "gone") << c.name;
+    }
+}
+
+TEST(BinaryXml, OverlappingNodesAreReadWithinABoundedWalk)
+{
+    // Every node claims two children: the next node and the one after it. A
+    // walk that trusted the tree would visit them about 1.6^100 times.
+    const int count = 100;
+    Bytes bytes(static_cast<size_t>(count) * 12 + 2, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        unsigned char* node = &bytes[static_cast<size_t>(i) * 12];
+        const unsigned nameOffset = static_cast<unsigned>(bytes.size() - 2 - static_cast<size_t>(i) * 12);
+        node[0] = static_cast<unsigned char>(nameOffset >> 8);
+        node[1] = static_cast<unsigned char>(nameOffset);
+        node[5] = i + 2 < count ? 2 : 0; // children
+        node[9] = 12;                    // next sibling
+    }
+    bytes[bytes.size() - 2] = 'A';
+    BinaryXml document;
+    ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    ScopedReportCapture reports;
+    Cast cast(String("C"), String(""), Cast::GROUP_PERSISTENT);
+    BinaryXmlSerializer::ParseDocument(document, "loop.binxml", &cast, nullptr);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "'loop.binxml' is corrupt"));
+}
+
+TEST(BinXmlCompiler, RefusesATreeWhoseOffsetsExceedSixteenBits)
+{
+    // A first child whose subtree is larger than 65535 bytes pushes the
+    // parent's texts and its second child out of reach.
+    std::string first = "<First>";
+    for (int i = 0; i < 700; ++i)
+        first += "<Node name='" + std::string(100, 'n') + "'/>";
+    first += "</First>";
+    const std::string tooLarge = "<root>" + first + "<Second/></root>";
+    Bytes bytes;
+    std::string error;
+    EXPECT_FALSE(BinXmlCompiler::CompileText(tooLarge, bytes, &error));
+    EXPECT_NE(error.find("65535"), std::string::npos);
+    EXPECT_TRUE(bytes.empty());
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "Library/Xml/XmlParser.h"
+
+#include "Library/Xml/XmlAttribute.h"
+#include "Library/Xml/XmlNode.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::unique_ptr<XmlNode> Parse(const std::string& text)
+{
+    XmlParser parser;
+    return std::unique_ptr<XmlNode>(parser.ParseBuffer(text.data(), static_cast<int>(text.size())));
+}
+
+// The tokens of a text as "kind:text", reading with blanks skipped or kept.
+std::vector<std::string> Tokens(const std::string& text, bool skipBlanks)
+{
+    XmlParser parser;
+    parser.LoadBuffer(text.data(), static_cast<int>(text.size()));
+    std::vector<std::string> tokens;
+    char buffer[XmlParser::TOKEN_BUFFER_SIZE];
+    while (!parser.IsFinished())
+    {
+        const int kind = parser.GetNextToken(buffer, sizeof(buffer), skipBlanks);
+        if (kind == XmlParser::TOKEN_TEXT && buffer[0] == 0 && parser.IsFinished())
+            break;
+        tokens.push_back(std::to_string(kind) + ":" + buffer);
+    }
+    return tokens;
+}
+
+struct TokenCase
+{
+    const char* text;
+    bool skipBlanks;
+    std::vector<std::string> tokens;
+};
+
+TEST(XmlParser, TokenizerSplitsMarkupWordsQuotesAndBlanks)
+{
+    const TokenCase cases[] = {
+        {"<a b=\"x y\"/>", true, {"0:", "5:a", "5:b", "4:", "5:x y", "3:"}},
+        {"</a>", true, {"1:", "5:a", "2:"}},
+        {"<a c='it\"s'>", true, {"0:", "5:a", "5:c", "4:", "5:it\"s", "2:"}},
+        {"x  y<", false, {"5:x", "5:  ", "5:y", "0:"}},
+        {"ab\"c d\"", true, {"5:abc d"}},         // a quote continues the word
+        {"a<!-- <b> -->c", true, {"5:a", "5:c"}}, // comments are skipped
+        {"a/b/>", true, {"5:a/b", "3:"}},         // a lone "/" is a character
+        {"\"open", true, {"5:open"}},             // unterminated quote ends at the end
+    };
+    for (const TokenCase& c : cases)
+        EXPECT_EQ(Tokens(c.text, c.skipBlanks), c.tokens) << c.text;
+}
+
+TEST(XmlParser, BuildsElementsAttributesAndText)
+{
+    auto root = Parse("<Menu name='Main' title=\"[b]Hi[/b]\">\n"
+                      "  <!-- a comment -->\n"
+                      "  <Item name=\"Left\" <!-- inside a tag --> size=\"2\"/>\n"
+                      "  text and more\n"
+                      "  <Item name=\"Right\"></wrong>\n"
+                      "</Menu>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->HasName("Menu"));
+    EXPECT_STREQ(root->GetAttributeValue("title", ""), "<b>Hi</b>");
+    ASSERT_EQ(root->nodes.size(), 2u);
+    EXPECT_STREQ(root->nodes[0]->GetAttributeValue("name", ""), "Left");
+    EXPECT_EQ(root->nodes[0]->GetAttributeValueInt("size", 0), 2);
+    EXPECT_STREQ(root->nodes[1]->GetAttributeValue("name", ""), "Right"); // closing names are not compared
+    EXPECT_TRUE(root->HasChild("Item"));
+    // Text runs between the children, blank runs included, make the value.
+    EXPECT_EQ(std::string(root->value.c_str()), "\n  \n  \n  text and more\n  \n");
+}
+
+TEST(XmlParser, AttributeReadersFollowTheirTexts)
+{
+    auto root = Parse("<E t='TRUE' f='yes' n='12' x='1.5' e=''/>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->GetAttributeValueBool("t", false));
+    EXPECT_FALSE(root->GetAttributeValueBool("f", true));
+    EXPECT_TRUE(root->GetAttributeValueBool("missing", true));
+    EXPECT_EQ(root->GetAttributeValueInt("n", 0), 12);
+    EXPECT_FLOAT_EQ(root->GetAttributeValueFloat("x", 0.0f), 1.5f);
+    EXPECT_STREQ(root->GetAttributeValue("e", "d"), "");
+    EXPECT_STREQ(root->GetAttributeValue("N", "d"), "d"); // names are case-sensitive
+}
+
+TEST(XmlParser, TheLastTopLevelElementIsTheRoot)
+{
+    auto root = Parse("<First/>\n<Second a='1'/>\n");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->HasName("Second"));
+}
+
+TEST(XmlParser, NoElementGivesNoTree)
+{
+    EXPECT_EQ(Parse("just text"), nullptr);
+    EXPECT_EQ(Parse(""), nullptr);
+}
+
+TEST(XmlParser, TokensLongerThan127CharactersAreCutSafely)
+{
+    const std::string longValue(300, 'v');
+    const std::string longName(200, 'n');
+    auto root = Parse("<" + longName + " a='" + longValue + "' b='2'>" + std::string(500, 't') + "</x>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(std::string(root->nodeName.c_str()), std::string(127, 'n'));
+    EXPECT_EQ(std::string(root->GetAttributeValue("a", "")), std::string(127, 'v'));
+    EXPECT_STREQ(root->GetAttributeValue("b", ""), "2"); // parsing goes on after the cut token
+    EXPECT_EQ(root->value.Length(), 127);                // a long word is one token, cut too
+}
+
+TEST(XmlParser, MalformedTagsEndWhereTheyEnd)
+{
+    auto root = Parse("<A x><B y=/></A>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->HasAttribute("x"));
+    ASSERT_EQ(root->nodes.size(), 1u);
+    EXPECT_TRUE(root->nodes[0]->HasAttribute("y"));
+}
+
+TEST(XmlParser, NestingDeeperThanTheLimitStopsWithAReport)
+{
+    ScopedReportCapture reports;
+    std::string text;
+    for (int i = 0; i < XmlParser::MAX_DEPTH + 50; ++i)
+        text += "<a>";
+    auto root = Parse(text);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "nested deeper than"));
+    int depth = 0;
+    for (const XmlNode* node = root.get(); !node->nodes.empty(); node = node->nodes[0])
+        ++depth;
+    EXPECT_LT(depth, XmlParser::MAX_DEPTH);
+}
+
+TEST(XmlNode, RemoveChildDetachesWithoutDeleting)
+{
+    auto root = Parse("<R><A/><B/></R>");
+    ASSERT_NE(root, nullptr);
+    XmlNode* a = root->nodes[0];
+    root->RemoveChild(a);
+    ASSERT_EQ(root->nodes.size(), 1u);
+    EXPECT_TRUE(root->nodes[0]->HasName("B"));
+    EXPECT_TRUE(a->HasName("A"));
+    delete a;
+}
+
+} // namespace
