@@ -49,6 +49,13 @@ void SetReportSink(ReportSink sink, void* user)
     g_sinkUser = user;
 }
 
+void GetReportSink(ReportSink& sink, void*& user)
+{
+    std::lock_guard<std::mutex> guard(g_sinkLock);
+    sink = g_sink;
+    user = g_sinkUser;
+}
+
 #define ZAV_REPORT(name, level)                                                                              \
     void name(const char* format, ...)                                                                       \
     {                                                                                                        \

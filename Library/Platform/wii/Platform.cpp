@@ -165,6 +165,9 @@ void InitMemoryAlloc()
 {
     if (g_memoryInitialized.load(std::memory_order_acquire))
         return;
+    // Take the thread's slot before the lock: registration disables
+    // interrupts, and alarm handlers run with interrupts disabled.
+    GetCurrentThreadIndex();
     ScopedLock<CriticalSection> guard(MemLock());
     if (g_memoryInitialized.load(std::memory_order_relaxed))
         return;
@@ -498,6 +501,9 @@ int GetCurrentThreadIndex()
         FatalError("Too many threads: all %d thread slots are taken", MAX_REGISTERED_THREADS);
         return 0;
     }
+    // A thread starts with empty stacks, whatever the slot's last owner left
+    // (the console kept the old depths).
+    g_rows[index] = ThreadRow();
     t_index = index;
     t_slotRelease.armed = true;
     if (main)
@@ -516,7 +522,6 @@ void UnregisterCurrentThread()
         return;
     ScopedLock<CriticalSection> guard(ThreadLock());
     const bool level = OSDisableInterrupts();
-    // The slot's stack depths are left as they are.
     if (g_threadIndexToThread[t_index] == &t_identity)
         g_threadIndexToThread[t_index] = nullptr;
     if (g_mainThreadIndex.load(std::memory_order_relaxed) == t_index)

@@ -21,12 +21,13 @@ void FatalHook(GXColor fg, GXColor bg, const char* message)
 
 ScopedReportCapture::ScopedReportCapture()
 {
+    GetReportSink(previousSink, previousUser);
     SetReportSink(&ScopedReportCapture::Sink, this);
 }
 
 ScopedReportCapture::~ScopedReportCapture()
 {
-    SetReportSink(nullptr, nullptr);
+    SetReportSink(previousSink, previousUser);
 }
 
 void ScopedReportCapture::Sink(ReportLevel level, const char* text, void* user)

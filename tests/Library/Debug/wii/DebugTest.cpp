@@ -96,6 +96,19 @@ TEST(Reports, GoToTheInstalledSink)
     EXPECT_EQ(all[3].text, "s4");
 }
 
+TEST(Reports, ANestedCaptureHandsTheSinkBackWhenItEnds)
+{
+    ScopedReportCapture outer;
+    {
+        ScopedReportCapture inner;
+        Warning("inner");
+        EXPECT_EQ(inner.Count(), 1);
+    }
+    Warning("outer");
+    EXPECT_EQ(outer.Count(), 1);
+    EXPECT_TRUE(outer.Contains("outer"));
+}
+
 TEST(Debug, CountsErrorsAndIgnoresTheRest)
 {
     Debug& debug = Debug::Instance();

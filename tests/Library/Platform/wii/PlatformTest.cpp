@@ -298,6 +298,17 @@ TEST(HeapSettingsStacks, AThreadStartsWithEmptyStacks)
     PopHint();
 }
 
+TEST(HeapSettingsStacks, ANewThreadDoesNotInheritWhatAnEndedThreadLeftInItsSlot)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        OnNewThread([] {
+            EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM1);
+            PushHint(HEAPHINT_MEM2, true); // never popped
+        });
+    }
+}
+
 TEST(HeapSettingsStacks, PushesNestAndPopsRestore)
 {
     OnNewThread([] {
