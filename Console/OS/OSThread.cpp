@@ -134,32 +134,45 @@ int32_t OSResumeThread(OSThread* thread)
     OSThreadImpl* impl = thread->impl;
     ThreadCore* core = impl->core;
     std::lock_guard<std::mutex> hostLock(impl->hostLock);
-    std::lock_guard<std::mutex> lock(core->lock);
-    const int32_t previous = core->suspendCount;
-    if (core->suspendCount > 0)
-        --core->suspendCount;
-    if (core->suspendCount == 0)
+    int32_t previous;
+    bool start = false;
+    bool detached = false;
     {
-        if (!core->started && !core->terminated)
+        std::lock_guard<std::mutex> lock(core->lock);
+        previous = core->suspendCount;
+        if (core->suspendCount > 0)
+            --core->suspendCount;
+        if (core->suspendCount == 0)
         {
-            core->started = true;
-            core->references.fetch_add(1, std::memory_order_relaxed);
-            try
+            if (!core->started && !core->terminated)
             {
-                impl->host = std::thread(ThreadEntry, thread, core);
-                if (core->detached)
-                    impl->host.detach();
+                core->started = true;
+                core->references.fetch_add(1, std::memory_order_relaxed);
+                start = true;
+                detached = core->detached;
             }
-            catch (const std::system_error& error)
-            {
-                // The host is out of threads: the record stays created and unstarted.
-                std::fprintf(stderr, "OSResumeThread: cannot start a host thread: %s\n", error.what());
-                core->started = false;
-                core->suspendCount = 1;
-                core->references.fetch_sub(1, std::memory_order_relaxed);
-            }
+            core->changed.notify_all();
         }
-        core->changed.notify_all();
+    }
+    if (!start)
+        return previous;
+    // The host thread is made outside the record's lock: making it allocates,
+    // and the engine's allocator locks mutexes whose lock path takes that
+    // lock (SuspendCheckpoint).
+    try
+    {
+        impl->host = std::thread(ThreadEntry, thread, core);
+        if (detached)
+            impl->host.detach();
+    }
+    catch (const std::system_error& error)
+    {
+        // The host is out of threads: the record stays created and unstarted.
+        std::fprintf(stderr, "OSResumeThread: cannot start a host thread: %s\n", error.what());
+        std::lock_guard<std::mutex> lock(core->lock);
+        core->started = false;
+        core->suspendCount = 1;
+        core->references.fetch_sub(1, std::memory_order_relaxed);
     }
     return previous;
 }

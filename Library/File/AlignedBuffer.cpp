@@ -1,13 +1,18 @@
 #include "Library/File/AlignedBuffer.h"
 
+#include "Library/Platform/Platform.h"
+
 #include <cstdint>
 
 unsigned char* AlignedBuffer::AllocateRaw(size_t size, size_t alignment, bool temporary, unsigned char*& aligned)
 {
-    (void)temporary;
     if (alignment == 0)
         alignment = 1;
+    if (temporary)
+        PushHint(HEAPHINT_MEM1_TEMP);
     unsigned char* block = new unsigned char[size + alignment - 1];
+    if (temporary)
+        PopHint();
     const uintptr_t address = reinterpret_cast<uintptr_t>(block);
     aligned = block + ((alignment - address % alignment) % alignment);
     return block;

@@ -91,8 +91,8 @@ void GameElementPointer::Serialize(Serializer* serializer, const char* name)
         serializer->Update("GameElementsCount", &count);
         if (count < 0 || count > MAX_NAMES)
         {
-            Error("GameElementPointer '%s': %d element names is not a valid count\n", name != nullptr ? name : "",
-                  count);
+            Error("GameElementPointer '%s': %d element names is not a valid count\n",
+                  name != nullptr ? name : "", count);
             count = 0;
         }
         if (count != 0)

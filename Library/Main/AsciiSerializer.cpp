@@ -22,8 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
-namespace {
+namespace
+{
 
 // Reads one line of at most limit characters, never more than the bytes left
 // in the file. False at the end of the file. buffer holds limit + 1 bytes.
@@ -149,7 +151,8 @@ int AsciiSerializer::FindLine(int kind, const char* name, const char* type)
     if (name == nullptr)
         name = "";
 
-    auto matches = [&](const Line& line) {
+    auto matches = [&](const Line& line)
+    {
         return line.kind == kind && std::strcmp(line.name.c_str(), name) == 0 &&
                (type == nullptr || std::strcmp(line.value.c_str(), type) == 0);
     };
@@ -309,8 +312,9 @@ void AsciiSerializer::Update(const char* name, FRect* value)
 {
     if (isWriting)
     {
-        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->x), static_cast<double>(value->y),
-                    static_cast<double>(value->width), static_cast<double>(value->height));
+        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->x),
+                    static_cast<double>(value->y), static_cast<double>(value->width),
+                    static_cast<double>(value->height));
         return;
     }
     if (const char* text = FindValue(name))
@@ -332,8 +336,9 @@ void AsciiSerializer::Update(const char* name, Vector4* value)
 {
     if (isWriting)
     {
-        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->x), static_cast<double>(value->y),
-                    static_cast<double>(value->z), static_cast<double>(value->w));
+        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->x),
+                    static_cast<double>(value->y), static_cast<double>(value->z),
+                    static_cast<double>(value->w));
         return;
     }
     if (const char* text = FindValue(name))
@@ -344,8 +349,9 @@ void AsciiSerializer::Update(const char* name, Color* value)
 {
     if (isWriting)
     {
-        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->red), static_cast<double>(value->green),
-                    static_cast<double>(value->blue), static_cast<double>(value->alpha));
+        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->red),
+                    static_cast<double>(value->green), static_cast<double>(value->blue),
+                    static_cast<double>(value->alpha));
         return;
     }
     if (const char* text = FindValue(name))
@@ -356,8 +362,9 @@ void AsciiSerializer::Update(const char* name, Quaternion* value)
 {
     if (isWriting)
     {
-        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->x), static_cast<double>(value->y),
-                    static_cast<double>(value->z), static_cast<double>(value->w));
+        file->Print("\"%s\" %f %f %f %f\n", name, static_cast<double>(value->x),
+                    static_cast<double>(value->y), static_cast<double>(value->z),
+                    static_cast<double>(value->w));
         return;
     }
     if (const char* text = FindValue(name))
@@ -464,8 +471,8 @@ void AsciiSerializer::ParseFile(const char* fileName, Cast* cast, DynamicObjectC
     fileSystem.Close(file);
 }
 
-void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast, DynamicObjectCreator* creator,
-                                    CreateDelegate* createDelegate)
+void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast,
+                                    DynamicObjectCreator* creator, CreateDelegate* createDelegate)
 {
     (void)fileName;
     const unsigned length = file->Length();
@@ -514,13 +521,20 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
         file->Seek(afterHeader, 0);
         if (object != nullptr)
         {
-            ScopedTempHeap temp;
-            AsciiSerializer* serializer = new AsciiSerializer(file, false);
+            // Only the serializer object comes from the temporary heap: what
+            // the object's Serialize allocates must outlive it.
+            void* memory;
+            {
+                ScopedTempHeap temp;
+                memory = ::operator new(sizeof(AsciiSerializer));
+            }
+            AsciiSerializer* serializer = new (memory) AsciiSerializer(file, false);
             serializer->Update(objectName.c_str(), object);
             delete serializer;
         }
 
-        const float progress = static_cast<float>(file->Tell()) / static_cast<float>(length != 0 ? length : 1);
+        const float progress =
+            static_cast<float>(file->Tell()) / static_cast<float>(length != 0 ? length : 1);
         if (progress - lastProgress > 0.05f)
             LoadingScreen::Instance().SetProgress(progress, false);
         lastProgress = progress;

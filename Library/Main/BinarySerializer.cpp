@@ -274,7 +274,8 @@ void BinarySerializer::ReadString(String& value)
         const char* part = stringPool.Find(id);
         if (part == nullptr)
             continue;
-        if (static_cast<size_t>(joined.Length()) + std::strlen(part) > static_cast<size_t>(MAX_SERIALIZED_STRING))
+        if (static_cast<size_t>(joined.Length()) + std::strlen(part) >
+            static_cast<size_t>(MAX_SERIALIZED_STRING))
         {
             failed = true;
             return;
@@ -408,7 +409,8 @@ bool BinarySerializer::ReadRecords(Cast* cast, DynamicObjectCreator* creator, co
         const void* nul = std::memchr(name, 0, static_cast<size_t>(stream->GetBytesLeft()));
         if (nul == nullptr)
         {
-            Error("BinarySerializer: '%s' ends inside the name of a record of class %s\n", sourceName, className);
+            Error("BinarySerializer: '%s' ends inside the name of a record of class %s\n", sourceName,
+                  className);
             return false;
         }
         stream->Skip(static_cast<unsigned>(static_cast<const char*>(nul) - name) + 1);
@@ -425,7 +427,8 @@ bool BinarySerializer::ReadRecords(Cast* cast, DynamicObjectCreator* creator, co
         }
         if (object == nullptr)
         {
-            Error("BinarySerializer::ParseFile: Object %s (%s, dynamic: %d) not found\n", name, className, dynamic);
+            Error("BinarySerializer::ParseFile: Object %s (%s, dynamic: %d) not found\n", name, className,
+                  dynamic);
             // Records carry no length: what follows cannot be found safely.
             Error("BinarySerializer: stopped reading '%s' at object %s\n", sourceName, name);
             return false;

@@ -36,16 +36,11 @@ void BinaryXmlSerializer::ParseFile(const char* fileName, Cast* cast, CreateDele
         Warning("Failed to load settings from '%s'!\n", fileName);
         return;
     }
-    BinaryXml* document;
-    {
-        ScopedTempHeap temp;
-        document = new BinaryXml();
-    }
-    if (document->Read(file))
-        ParseDocument(*document, fileName, cast, callback);
+    BinaryXml document; // its buffer comes from the temporary heap
+    if (document.Read(file))
+        ParseDocument(document, fileName, cast, callback);
     else
         Error("BinaryXmlSerializer: '%s' could not be read\n", fileName);
-    delete document;
     fileSystem.Close(file);
 }
 
@@ -89,7 +84,8 @@ void BinaryXmlSerializer::ParseNodeAt(const BinaryXmlNode& node, const String& n
     if (visitBudget == 0 || depth >= MAX_DEPTH)
     {
         if (!reportedBudget)
-            Error("BinaryXmlSerializer: '%s' is corrupt (nodes overlap or nest too deep); the rest is not read\n",
+            Error("BinaryXmlSerializer: '%s' is corrupt (nodes overlap or nest too deep); the rest is not "
+                  "read\n",
                   sourceName);
         reportedBudget = true;
         visitBudget = 0;
@@ -100,9 +96,11 @@ void BinaryXmlSerializer::ParseNodeAt(const BinaryXmlNode& node, const String& n
     const char* className = node.GetNodeName();
     String objectName;
     const char* ownName = node.GetAttributeValue("name", "");
-    if (std::strlen(namePrefix.c_str()) + 1 + std::strlen(ownName) > static_cast<size_t>(MAX_SERIALIZED_STRING))
+    if (std::strlen(namePrefix.c_str()) + 1 + std::strlen(ownName) >
+        static_cast<size_t>(MAX_SERIALIZED_STRING))
     {
-        Error("BinaryXmlSerializer: '%s': an object name is longer than %d characters; the element is not read\n",
+        Error("BinaryXmlSerializer: '%s': an object name is longer than %d characters; the element is not "
+              "read\n",
               sourceName, MAX_SERIALIZED_STRING);
         return;
     }

@@ -86,8 +86,8 @@ bool Cast::IsChild(const char* parent, const char* child)
 ObjectHierarchy* Cast::CreateHierarchy(Object* root)
 {
     const char* rootName = root->GetName();
-    ObjectHierarchy* hierarchy =
-        new ObjectHierarchy(root, rootName, rootName != nullptr ? static_cast<unsigned>(std::strlen(rootName)) : 0u);
+    ObjectHierarchy* hierarchy = new ObjectHierarchy(
+        root, rootName, rootName != nullptr ? static_cast<unsigned>(std::strlen(rootName)) : 0u);
     for (CastMember& member : members)
     {
         if (member.object == root)

@@ -4,8 +4,8 @@
 
 #include "Library/Base/Singleton.h"
 #include "Library/Main/Cast.h"
-#include "Library/Util/StringHashTable.h"
 #include "Library/Util/String.h"
+#include "Library/Util/StringHashTable.h"
 
 #include <vector>
 

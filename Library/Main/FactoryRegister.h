@@ -5,8 +5,7 @@
 
 #include "Library/Main/GenericFactory.h"
 
-template <class T, class Class>
-class FactoryRegister
+template <class T, class Class> class FactoryRegister
 {
 public:
     explicit FactoryRegister(const char* name)

@@ -10,8 +10,7 @@
 
 #include <utility>
 
-template <class T>
-class GenericFactory
+template <class T> class GenericFactory
 {
 public:
     using CreateFunction = T* (*)();

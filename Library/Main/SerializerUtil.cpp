@@ -93,8 +93,9 @@ String FormatCommaFloats(const float* values, int count)
 String FormatColorInts(const Color& value)
 {
     // Each channel times 255, truncated toward zero.
-    return String::Create("%d,%d,%d,%d", static_cast<int>(value.red * 255.0f), static_cast<int>(value.green * 255.0f),
-                          static_cast<int>(value.blue * 255.0f), static_cast<int>(value.alpha * 255.0f));
+    return String::Create("%d,%d,%d,%d", static_cast<int>(value.red * 255.0f),
+                          static_cast<int>(value.green * 255.0f), static_cast<int>(value.blue * 255.0f),
+                          static_cast<int>(value.alpha * 255.0f));
 }
 
 ScopedTempHeap::ScopedTempHeap()

@@ -111,7 +111,8 @@ void XmlSerializer::ParseNodeAt(XmlNode* node, const String& namePrefix, int dep
         return;
     const char* className = node->nodeName.c_str();
     const char* ownName = node->GetAttributeValue("name", "");
-    if (std::strlen(namePrefix.c_str()) + 1 + std::strlen(ownName) > static_cast<size_t>(MAX_SERIALIZED_STRING))
+    if (std::strlen(namePrefix.c_str()) + 1 + std::strlen(ownName) >
+        static_cast<size_t>(MAX_SERIALIZED_STRING))
     {
         Error("XmlSerializer: an object name is longer than %d characters; the element is not read\n",
               MAX_SERIALIZED_STRING);

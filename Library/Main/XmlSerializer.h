@@ -27,7 +27,8 @@ public:
 
     static void ParseFile(const char* fileName, Cast* cast, CreateDelegate* callback);
     // Reads an XML text already in memory; sourceName names it in reports.
-    static void ParseText(const char* text, int length, const char* sourceName, Cast* cast, CreateDelegate* callback);
+    static void ParseText(const char* text, int length, const char* sourceName, Cast* cast,
+                          CreateDelegate* callback);
     // Reads a parsed tree (kept by the caller; nested objects read are taken
     // out of it and deleted).
     void ReadTree(XmlNode* root);

@@ -113,7 +113,8 @@ short StringPool::Add(const char* text)
     const unsigned needed = static_cast<unsigned>(std::strlen(text)) + 1;
     if (idToOffsetSize >= MAX_IDS || stringBufferSize >= MAX_TEXT_BYTES)
     {
-        Error("StringPool: no room for '%s' (%d strings, %u bytes)\n", text, idToOffsetSize, stringBufferSize);
+        Error("StringPool: no room for '%s' (%d strings, %u bytes)\n", text, idToOffsetSize,
+              stringBufferSize);
         return -1;
     }
     if (stringBufferSize + needed >= stringBufferCapacity)

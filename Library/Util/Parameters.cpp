@@ -16,7 +16,8 @@
 bool Parameters::isDynamicMode = true;
 StringDatabase* Parameters::stringDatabase = nullptr;
 
-namespace {
+namespace
+{
 
 // Accounts the table's memory to the parameters.
 class ParametersGroup
@@ -453,7 +454,8 @@ void Parameters::SerializeParam(Serializer* serializer, InternalParam* param, bo
     default:
         return;
     }
-    if (serializer->IsReading() && (serializer->IsSerializingToDisk() || !serializer->IsUpdating()) && !keepDynamic)
+    if (serializer->IsReading() && (serializer->IsSerializingToDisk() || !serializer->IsUpdating()) &&
+        !keepDynamic)
         std::memcpy(param->DynamicValue(), start, static_cast<size_t>(bytes));
 }
 
@@ -514,12 +516,13 @@ void Parameters::SetParameter(const Parameter* parameter, ForceValue force)
     const int bytes = GetDataTypeSize(static_cast<DataType>(param->dataType));
     if (parameter->data == nullptr || parameter->dataSize != bytes)
     {
-        Error("Parameters: a value of %d bytes does not fit slot %d\n", parameter->dataSize, parameter->parameter);
+        Error("Parameters: a value of %d bytes does not fit slot %d\n", parameter->dataSize,
+              parameter->parameter);
         return;
     }
     unsigned char* target = force == FORCE_VALUE_IN_USE ? ValueInUse(param)
-                            : force == FORCE_DYNAMIC     ? param->DynamicValue()
-                                                         : param->StartValue();
+                            : force == FORCE_DYNAMIC    ? param->DynamicValue()
+                                                        : param->StartValue();
     std::memcpy(target, parameter->data, static_cast<size_t>(bytes));
 }
 

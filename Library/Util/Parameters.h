@@ -49,7 +49,10 @@ public:
         uint8_t serialize;
 
         unsigned char* StartValue() { return reinterpret_cast<unsigned char*>(this + 1); }
-        unsigned char* DynamicValue() { return StartValue() + GetDataTypeSize(static_cast<DataType>(dataType)); }
+        unsigned char* DynamicValue()
+        {
+            return StartValue() + GetDataTypeSize(static_cast<DataType>(dataType));
+        }
     };
 
     // A parsed assignment.

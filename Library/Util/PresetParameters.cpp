@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-PresetParameters::PresetParameters(const String& name, Parameters& source) : Parameters(SLOTS), presetName(name)
+PresetParameters::PresetParameters(const String& name, Parameters& source)
+    : Parameters(SLOTS), presetName(name)
 {
     CopyParameters(source, true, false);
 }

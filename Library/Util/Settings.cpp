@@ -7,7 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
+namespace
+{
 
 bool IsDelimiter(char c)
 {
@@ -37,8 +38,7 @@ bool TokenEquals(const char* begin, const char* end, const char* text)
 // Walks the lines as the key lookups do: comments and empty lines skipped,
 // the in-section flag kept. visit gets each remaining line with its first
 // token and whether the section flag is set, and returns true to stop.
-template <class Visit>
-void WalkLines(const std::vector<String>& lines, const char* section, Visit visit)
+template <class Visit> void WalkLines(const std::vector<String>& lines, const char* section, Visit visit)
 {
     bool inSection = false;
     for (const String& line : lines)
@@ -133,15 +133,17 @@ bool Settings::GetLine(String& line, const char* key, const char* section) const
     if (key == nullptr)
         return false;
     bool found = false;
-    WalkLines(settings, section, [&](const String& text, const char* begin, const char* end, bool inSection) {
-        if ((section == nullptr || inSection) && TokenEquals(begin, end, key))
-        {
-            line = text;
-            found = true;
-            return true;
-        }
-        return false;
-    });
+    WalkLines(settings, section,
+              [&](const String& text, const char* begin, const char* end, bool inSection)
+              {
+                  if ((section == nullptr || inSection) && TokenEquals(begin, end, key))
+                  {
+                      line = text;
+                      found = true;
+                      return true;
+                  }
+                  return false;
+              });
     return found;
 }
 
@@ -149,18 +151,20 @@ bool Settings::GetLine(String& line, const char* section, int index) const
 {
     bool found = false;
     int counter = -1;
-    WalkLines(settings, section, [&](const String& text, const char* begin, const char* end, bool inSection) {
-        if (!inSection || TokenEquals(begin, end, "ENDSECTION"))
-            return false;
-        if (counter == index)
-        {
-            line = text;
-            found = true;
-            return true;
-        }
-        ++counter;
-        return false;
-    });
+    WalkLines(settings, section,
+              [&](const String& text, const char* begin, const char* end, bool inSection)
+              {
+                  if (!inSection || TokenEquals(begin, end, "ENDSECTION"))
+                      return false;
+                  if (counter == index)
+                  {
+                      line = text;
+                      found = true;
+                      return true;
+                  }
+                  ++counter;
+                  return false;
+              });
     return found;
 }
 

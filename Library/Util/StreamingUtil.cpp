@@ -15,7 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Our machine order is big-endian, so both settings of the flag store the
 // same bytes.

@@ -1,13 +1,17 @@
 #include "Library/Xml/BinaryXml.h"
 
 #include "Library/File/File.h"
+#include "Library/Platform/Platform.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-BinaryXmlNode::BinaryXmlNode(const BinaryXml* document_, uint32_t offset_) : document(document_), offset(offset_) {}
+BinaryXmlNode::BinaryXmlNode(const BinaryXml* document_, uint32_t offset_)
+    : document(document_), offset(offset_)
+{
+}
 
 uint16_t BinaryXmlNode::Field(unsigned at) const
 {
@@ -160,7 +164,9 @@ bool BinaryXml::Allocate(uint32_t bytes)
     Free();
     // The disc reads whole 32-byte units into 32-byte aligned memory.
     const uint64_t padded = (static_cast<uint64_t>(bytes) + 31u) & ~uint64_t(31);
+    PushHint(HEAPHINT_MEM1_TEMP, false); // a short-lived load buffer
     buffer = static_cast<unsigned char*>(::operator new[](padded, std::align_val_t(32), std::nothrow));
+    PopHint();
     if (buffer == nullptr)
         return false;
     std::memset(buffer, 0, padded);

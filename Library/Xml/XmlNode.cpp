@@ -56,7 +56,8 @@ float XmlNode::GetAttributeValueFloat(const char* name, float defaultValue) cons
 
 bool XmlNode::HasChild(const char* name) const
 {
-    return std::any_of(nodes.begin(), nodes.end(), [name](const XmlNode* child) { return child->HasName(name); });
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [name](const XmlNode* child) { return child->HasName(name); });
 }
 
 bool XmlNode::HasName(const char* name) const

@@ -3,13 +3,16 @@
 #include "Library/Debug/Debug.h"
 #include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
+#include "Library/Platform/Platform.h"
 #include "Library/Util/String.h"
 #include "Library/Xml/XmlNode.h"
 
 #include <cstring>
 #include <new>
+#include <string>
 
-namespace {
+namespace
+{
 
 bool IsBlank(char c)
 {
@@ -61,7 +64,9 @@ bool XmlParser::Allocate(int length)
         return false;
     // Whole 32-byte units in 32-byte aligned memory, as the disc reads them.
     const size_t padded = (static_cast<size_t>(length) + 31u) & ~size_t(31);
+    PushHint(HEAPHINT_MEM1_TEMP, false); // a short-lived load buffer
     fileBuffer = static_cast<char*>(::operator new[](padded, std::align_val_t(32), std::nothrow));
+    PopHint();
     if (fileBuffer == nullptr)
         return false;
     std::memset(fileBuffer, 0, padded);
@@ -107,8 +112,9 @@ int XmlParser::GetNextToken(char* buffer, int maxLength, bool skipBlanks)
                 fileBuffer[charIndex + 3] == '-')
             {
                 charIndex += 4;
-                while (charIndex < fileLength && !(fileBuffer[charIndex] == '-' && charIndex + 2 < fileLength &&
-                                                   fileBuffer[charIndex + 1] == '-' && fileBuffer[charIndex + 2] == '>'))
+                while (charIndex < fileLength &&
+                       !(fileBuffer[charIndex] == '-' && charIndex + 2 < fileLength &&
+                         fileBuffer[charIndex + 1] == '-' && fileBuffer[charIndex + 2] == '>'))
                     ++charIndex;
                 charIndex = charIndex < fileLength ? charIndex + 3 : fileLength;
                 continue;
@@ -163,6 +169,7 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
 {
     XmlNode* last = nullptr;
     char token[TOKEN_BUFFER_SIZE];
+    std::string text;
 
     while (!isFinished)
     {
@@ -238,24 +245,15 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
             int closeKind = GetNextToken(token, TOKEN_BUFFER_SIZE, true);
             while (closeKind != TOKEN_END && !isFinished)
                 closeKind = GetNextToken(token, TOKEN_BUFFER_SIZE, true);
-            return last;
+            break;
         }
+        // Text between the children, blank runs included, makes the value;
+        // it is gathered here and stored once, not appended token by token.
         if (parent != nullptr)
-        {
-            const int length = static_cast<int>(parent->value.Length());
-            const int add = static_cast<int>(std::strlen(token));
-            if (length + add <= MAX_VALUE_LENGTH)
-            {
-                parent->value += token;
-            }
-            else if (!reportedLongValue)
-            {
-                Warning("XML file '%s': text of element '%s' longer than %d characters is cut\n", sourceName,
-                        parent->nodeName.c_str(), MAX_VALUE_LENGTH);
-                reportedLongValue = true;
-            }
-        }
+            text.append(token);
     }
+    if (parent != nullptr && !text.empty())
+        parent->value += text.c_str();
     return last;
 }
 
@@ -263,7 +261,6 @@ XmlNode* XmlParser::ParseLoaded()
 {
     charIndex = 0;
     isFinished = fileLength <= 0;
-    reportedLongValue = false;
     return ParseNode(nullptr, 0);
 }
 

@@ -6,7 +6,7 @@
 //
 // Files are outside input: names, values and text runs longer than 127
 // characters are cut to 127, nesting deeper than MAX_DEPTH stops the parse
-// with a report, and an element's text is kept up to MAX_VALUE_LENGTH.
+// with a report.
 
 class File;
 class XmlNode;
@@ -26,7 +26,6 @@ public:
 
     static constexpr int TOKEN_BUFFER_SIZE = 128;
     static constexpr int MAX_DEPTH = 256;
-    static constexpr int MAX_VALUE_LENGTH = 4096;
 
     XmlParser() = default;
     ~XmlParser();
@@ -60,5 +59,4 @@ private:
     char* fileBuffer = nullptr;
     int fileLength = 0;
     const char* sourceName = "";
-    bool reportedLongValue = false;
 };

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<unsigned char>;
 
@@ -20,15 +21,63 @@ TEST(BinXmlCompiler, LaysOutHeadersAttributesChildrenAndTexts)
     ASSERT_TRUE(BinXmlCompiler::CompileText("<r k='v'><a/><b/></r>", bytes));
     const Bytes expected = {
         // root: name at 31, value at 33, 2 children, 1 attribute, no sibling
-        0, 31, 0, 33, 0, 2, 0, 1, 0, 0, 0, 0,
-        0, 34, 0, 36, // attribute k = v
+        0,
+        31,
+        0,
+        33,
+        0,
+        2,
+        0,
+        1,
+        0,
+        0,
+        0,
+        0,
+        0,
+        34,
+        0,
+        36, // attribute k = v
         // first child at 16, right after the attribute entries; a leaf keeps its
         // texts right after its header; the next sibling is 22 bytes on
-        0, 12, 0, 14, 0, 0, 0, 0, 0, 22, 0, 0, 'a', 0, 0,
+        0,
+        12,
+        0,
+        14,
+        0,
+        0,
+        0,
+        0,
+        0,
+        22,
+        0,
+        0,
+        'a',
+        0,
+        0,
         // the root's texts follow its first child
-        'r', 0, 0, 'k', 0, 'v', 0,
+        'r',
+        0,
+        0,
+        'k',
+        0,
+        'v',
+        0,
         // second child at 38
-        0, 12, 0, 14, 0, 0, 0, 0, 0, 0, 0, 0, 'b', 0, 0,
+        0,
+        12,
+        0,
+        14,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        'b',
+        0,
+        0,
     };
     EXPECT_EQ(bytes, expected);
     BinaryXml document;
@@ -49,7 +98,11 @@ TEST(BinXmlCompiler, RefusesAnEmptyDocument)
 TEST(KeyFileWriter, WritesLinesTheSettingsReaderReadsBack)
 {
     KeyFileWriter writer;
-    writer.Comment("font description").Key("size", 12).BeginSection("Chars").Key("A", std::vector<std::string>{"1", "2"}).EndSection();
+    writer.Comment("font description")
+        .Key("size", 12)
+        .BeginSection("Chars")
+        .Key("A", std::vector<std::string>{"1", "2"})
+        .EndSection();
     EXPECT_EQ(writer.GetText(), "# font description\r\nsize 12\r\nSECTION Chars\r\nA 1 2\r\nENDSECTION\r\n");
     Settings settings;
     settings.LoadFromText(writer.GetText().c_str());

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr size_t HEADER = 12;
 constexpr size_t ENTRY = 4;
@@ -24,7 +25,8 @@ public:
         const size_t attributes = node->attributes.size();
         const size_t children = node->nodes.size();
         if (attributes > MAX_OFFSET || children > MAX_OFFSET)
-            return Fail("element '" + std::string(node->nodeName.c_str()) + "' has too many attributes or children");
+            return Fail("element '" + std::string(node->nodeName.c_str()) +
+                        "' has too many attributes or children");
         out.resize(start + HEADER + ENTRY * attributes, 0);
         Put(start + 4, static_cast<unsigned>(children));
         Put(start + 6, static_cast<unsigned>(attributes));

@@ -18,6 +18,7 @@ public:
     // False (with the reason in error) when the tree does not fit the format.
     static bool Compile(const XmlNode* root, std::vector<unsigned char>& out, std::string* error = nullptr);
     // Parses XML text with the engine's parser, then compiles it.
-    static bool CompileText(const std::string& xml, std::vector<unsigned char>& out, std::string* error = nullptr);
+    static bool CompileText(const std::string& xml, std::vector<unsigned char>& out,
+                            std::string* error = nullptr);
     static bool WriteFile(const std::vector<unsigned char>& bytes, const std::string& path);
 };

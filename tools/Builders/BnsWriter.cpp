@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 void PutU32(std::vector<unsigned char>& out, uint32_t value)
 {

@@ -71,6 +71,9 @@ TEST_F(Flash, FilesOpenByModeAndKeepTheirBytes)
     EXPECT_EQ(writeOnly.GetLastResult(), 0) << "reads reset the last result";
     EXPECT_TRUE(writeOnly.Close());
 
+    NandFile outside;
+    EXPECT_FALSE(outside.Open("/../../etc/passwd", "r")) << "flash paths stay inside the flash folder";
+
     NandFile missing;
     EXPECT_FALSE(missing.Open((Home() + "/none.dat").c_str(), "r"));
     EXPECT_EQ(missing.GetLastResult(), NAND_RESULT_NOEXISTS);

@@ -1,8 +1,8 @@
 #include "Library/Main/AsciiSerializer.h"
 
 #include "Library/Main/Cast.h"
-#include "tests/Support/ReportCapture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 
 using namespace SerializationTest;
 
-namespace {
+namespace
+{
 
 // Reads text into a cast holding one Pair named "P" (unless the text creates
 // it) and returns the cast's first Pair of that name.
@@ -119,10 +120,7 @@ TEST(AsciiSerializer, KeySearchFollowsTheCursorRunRule)
          "[T] \"o\"\n{\n[Other] \"Unknown\"\n{\n\"k\" 9\n}\n\"after\" 4\n}\n",
          {"S:T:o", "S:Group:Unknown", "k", "E", "after"},
          {-1, 4}},
-        {"a missing key keeps the default",
-         "[T] \"o\"\n{\n\"a\" 1\n}\n",
-         {"S:T:o", "missing", "a"},
-         {-1, 1}},
+        {"a missing key keeps the default", "[T] \"o\"\n{\n\"a\" 1\n}\n", {"S:T:o", "missing", "a"}, {-1, 1}},
         {"lines indented with tabs then spaces are ignored",
          "[T] \"o\"\n{\n\t  \"a\" 1\n  \t\"b\" 2\n}\n",
          {"S:T:o", "a", "b"},
@@ -294,8 +292,9 @@ TEST(AsciiSerializer, WrittenCastReadsBackEqual)
     source.AddMember(&original, "Main|Settings", false, false);
     StringFile file;
     AsciiSerializer::WriteCast(&file, &source);
-    EXPECT_NE(file.text.find("# ------------------------------------------------ Main|Settings\nOBJECT START\n"),
-              std::string::npos);
+    EXPECT_NE(
+        file.text.find("# ------------------------------------------------ Main|Settings\nOBJECT START\n"),
+        std::string::npos);
 
     TestSettings copy;
     Cast target(String("In"), String(""), Cast::GROUP_PERSISTENT);

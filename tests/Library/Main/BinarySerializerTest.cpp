@@ -3,8 +3,8 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
 #include "Library/Util/ByteStream.h"
-#include "tests/Support/ReportCapture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
 #include "tools/Builders/BnsWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@
 
 using namespace SerializationTest;
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<unsigned char>;
 
@@ -98,8 +99,8 @@ TEST(BinarySerializer, PoolTagsJoinIdsAndInvalidIdsReadEmpty)
         StringProbe probe;
         Cast cast(String("Test"), String(""), Cast::GROUP_PERSISTENT);
         cast.AddMember(&probe, "probe", false, false);
-        EXPECT_TRUE(BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "probe.bns", &cast,
-                                                  nullptr))
+        EXPECT_TRUE(BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "probe.bns",
+                                                  &cast, nullptr))
             << c.name;
         EXPECT_STREQ(probe.text.c_str(), c.expected) << c.name;
         cast.Clear(false);
@@ -114,14 +115,14 @@ TEST(BinarySerializer, FileLayoutIsPoolThenRecordHeadersAndValues)
     BnsWriter writer;
     writer.AddRecord(&pair, "Pair", "P", false);
     const Bytes bytes = writer.Finish();
-    const Bytes expected = {0, 0, 0, 1,  // N
-                            0, 0, 0, 5,  // M
-                            0, 0,        // offset of "Pair"
+    const Bytes expected = {0,   0,   0,   1, // N
+                            0,   0,   0,   5, // M
+                            0,   0,           // offset of "Pair"
                             'P', 'a', 'i', 'r', 0,
-                            0,           // not dynamic
-                            0, 0,        // class id
-                            'P', 0,      // name
-                            0, 0, 0, 1, 0, 0, 0, 2, 0xDE, 0xAD, 0x01, 0x23};
+                            0,      // not dynamic
+                            0,   0, // class id
+                            'P', 0, // name
+                            0,   0,   0,   1,   0, 0, 0, 2, 0xDE, 0xAD, 0x01, 0x23};
     EXPECT_EQ(bytes, expected);
 }
 
@@ -141,7 +142,8 @@ struct FileFixture
 
     bool Read(const Bytes& bytes, const char* name = "test.bns")
     {
-        return BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), name, &cast, &creator);
+        return BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), name, &cast,
+                                             &creator);
     }
 };
 
@@ -222,8 +224,8 @@ TEST(BinarySerializer, TextToObjectToBinaryToObjectRoundTripsEqual)
     fromBinary.count = fromBinary.child.depth = 0;
     Cast binaryCast(String("Binary"), String(""), Cast::GROUP_PERSISTENT);
     binaryCast.AddMember(&fromBinary, "S", false, false);
-    EXPECT_TRUE(
-        BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "s.bns", &binaryCast, nullptr));
+    EXPECT_TRUE(BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "s.bns",
+                                              &binaryCast, nullptr));
 
     EXPECT_EQ(fromBinary.count, 31);
     EXPECT_EQ(fromBinary.speed, 0.75f);
@@ -277,7 +279,8 @@ TEST(BinarySerializer, CorruptFilesStopWithAReportAndKeepWhatWasRead)
     noCreator.AddRecord(&after, "Pair", "First", false);
 
     const FaultCase cases[] = {
-        {"a record cut inside its values", Truncated(good, 10), 5, 0, "test.bns' is truncated or corrupt in object Second"},
+        {"a record cut inside its values", Truncated(good, 10), 5, 0,
+         "test.bns' is truncated or corrupt in object Second"},
         {"a record cut inside its end marker", Truncated(good, 2), 5, 6, "in object Second"},
         {"a wrong end marker", WithByte(good, 1, 0x24), 5, 6, "in object Second"},
         {"a record cut inside its name", Truncated(good, 12 + 4), 5, 0, "ends inside the name"},

@@ -2,8 +2,8 @@
 
 #include "Library/Base/ObjectHierarchy.h"
 #include "Library/Main/CastManager.h"
-#include "tests/Support/ReportCapture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 
 using namespace SerializationTest;
 
-namespace {
+namespace
+{
 
 // Counts its destructions.
 class Tracked : public Object
@@ -81,7 +82,8 @@ TEST_F(CastManagerTest, DestroyCastDeletesOnlyDynamicMembers)
     int deaths = 0;
     Tracked* owned = new Tracked(&deaths);
     Tracked listed(&deaths);
-    Cast* cast = manager.CreateCast(String("Level"), String("<LP>\\Settings\\level.txt"), Cast::GROUP_GAMESTATE);
+    Cast* cast =
+        manager.CreateCast(String("Level"), String("<LP>\\Settings\\level.txt"), Cast::GROUP_GAMESTATE);
     ASSERT_NE(cast, nullptr);
     cast->AddMember(owned, "Owned", true, false);
     cast->AddMember(&listed, "Listed", false, false);
@@ -132,7 +134,8 @@ TEST_F(CastManagerTest, AThirtyThirdCastIsRefusedWithAReport)
 {
     ScopedReportCapture reports;
     for (unsigned i = 0; i < CastManager::MAX_CASTS; ++i)
-        ASSERT_NE(manager.CreateCast(String::Create("Cast%u", i), String(""), Cast::GROUP_PERSISTENT), nullptr);
+        ASSERT_NE(manager.CreateCast(String::Create("Cast%u", i), String(""), Cast::GROUP_PERSISTENT),
+                  nullptr);
     EXPECT_EQ(manager.CreateCast(String("OneTooMany"), String(""), Cast::GROUP_PERSISTENT), nullptr);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "OneTooMany"));
     EXPECT_EQ(manager.GetAllCasts().size(), CastManager::MAX_CASTS);

@@ -2,8 +2,8 @@
 
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/BinarySerializer.h"
-#include "tests/Support/ReportCapture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 
 using SerializationTest::StringFile;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> Names(const GameElementPointer& pointer)
 {
@@ -52,7 +53,8 @@ TEST(GameElementPointer, CountZeroLeavesNoNamesAndResolvingChangesNothing)
 TEST(GameElementPointer, AnImplausibleCountIsRefused)
 {
     ScopedReportCapture reports;
-    GameElementPointer pointer = ReadText("[GameElementPointer] \"link\"\n{\n\"GameElementsCount\" 2000000000\n}\n");
+    GameElementPointer pointer =
+        ReadText("[GameElementPointer] \"link\"\n{\n\"GameElementsCount\" 2000000000\n}\n");
     EXPECT_EQ(pointer.GetUnresolvedNames(), nullptr);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "not a valid count"));
 }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A base of its own, so that these registrations touch no other factory.
 class Shape

@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-namespace SerializationTest {
+namespace SerializationTest
+{
 
 // A file over a std::string that can be read and written (writes append at
 // the position and grow the text).

@@ -13,7 +13,8 @@
 
 using namespace SerializationTest;
 
-namespace {
+namespace
+{
 
 bool Press(Object*, int)
 {

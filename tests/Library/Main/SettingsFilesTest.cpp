@@ -20,7 +20,8 @@
 
 using namespace SerializationTest;
 
-namespace {
+namespace
+{
 
 class SettingsFilesTest : public FileLayerTest
 {
@@ -101,8 +102,10 @@ TEST_F(SettingsFilesTest, XmlAndBinaryXmlFilesAreRead)
     ScopedReportCapture reports;
     XmlSerializer::ParseFile("<CP>\\Menu\\none.xml", &cast, nullptr);
     BinaryXmlSerializer::ParseFile("<CP>\\Menu\\none.binxml", &cast, nullptr);
-    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Failed to load settings from '<CP>\\Menu\\none.xml'!\n"));
-    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Failed to load settings from '<CP>\\Menu\\none.binxml'!\n"));
+    EXPECT_TRUE(
+        reports.Contains(ReportLevel::Warning, "Failed to load settings from '<CP>\\Menu\\none.xml'!\n"));
+    EXPECT_TRUE(
+        reports.Contains(ReportLevel::Warning, "Failed to load settings from '<CP>\\Menu\\none.binxml'!\n"));
 }
 
 TEST_F(SettingsFilesTest, KeyFileIsLoadedByName)
@@ -118,7 +121,8 @@ TEST_F(SettingsFilesTest, KeyFileIsLoadedByName)
     Settings missing;
     EXPECT_FALSE(missing.Load("<CP>\\misc\\fonts\\none.txt"));
     EXPECT_TRUE(missing.GetLines().empty());
-    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Settings::Load could not open file <<CP>\\misc\\fonts\\none.txt>\n"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error,
+                                 "Settings::Load could not open file <<CP>\\misc\\fonts\\none.txt>\n"));
 }
 
 TEST_F(SettingsFilesTest, SavingToTheReadOnlyDiscIsReported)

@@ -5,8 +5,8 @@
 #include "Library/Xml/BinaryXml.h"
 #include "Library/Xml/XmlAttribute.h"
 #include "Library/Xml/XmlNode.h"
-#include "tests/Support/ReportCapture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
 #include "tools/Builders/BinXmlCompiler.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@
 
 using namespace SerializationTest;
 
-namespace {
+namespace
+{
 
 // A cast with members made by the test and, optionally, a creator for
 // dynamic elements.
@@ -28,8 +29,7 @@ struct XmlCast
 
     ~XmlCast() { cast.Clear(true); }
 
-    template <class T>
-    T* Add(const char* name)
+    template <class T> T* Add(const char* name)
     {
         T* object = new T();
         cast.AddMember(object, name, true, false);
@@ -49,7 +49,8 @@ struct XmlCast
         ASSERT_TRUE(BinXmlCompiler::CompileText(text, bytes, &error)) << error;
         BinaryXml document;
         ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
-        BinaryXmlSerializer::ParseDocument(document, "test.binxml", &cast, withCallback ? &callback : nullptr);
+        BinaryXmlSerializer::ParseDocument(document, "test.binxml", &cast,
+                                           withCallback ? &callback : nullptr);
     }
 };
 
@@ -110,7 +111,8 @@ TEST(XmlSerializer, ChildElementsAreMembersUnderTheParentsFullName)
     Pair* main = x.Add<Pair>("Main");
     Pair* left = x.Add<Pair>("Main|Left");
     Pair* deep = x.Add<Pair>("Main|Left|Deep");
-    x.ReadXml("<root><Pair name='Main' a='1'><Pair name='Left' a='2'><Pair name='Deep' a='3'/></Pair></Pair></root>");
+    x.ReadXml("<root><Pair name='Main' a='1'><Pair name='Left' a='2'><Pair name='Deep' "
+              "a='3'/></Pair></Pair></root>");
     EXPECT_EQ(main->a, 1);
     EXPECT_EQ(left->a, 2);
     EXPECT_EQ(deep->a, 3);
@@ -121,7 +123,8 @@ TEST(XmlSerializer, NestedObjectIsReadFromItsChildElementAndTakenOut)
     XmlCast x;
     TestSettings* s = x.Add<TestSettings>("S");
     TestChild* stray = x.Add<TestChild>("S|child");
-    x.ReadXml("<root><TestSettings name='S' count='2'><TestChild name='child' depth='9' label='x'/></TestSettings></root>");
+    x.ReadXml("<root><TestSettings name='S' count='2'><TestChild name='child' depth='9' "
+              "label='x'/></TestSettings></root>");
     EXPECT_EQ(s->child.depth, 9);
     EXPECT_STREQ(s->child.label.c_str(), "x");
     // The element went to the nested object, not to a member of that name.
@@ -172,7 +175,7 @@ TEST(XmlSerializer, WritingBuildsElementsWithNameDynamicAndAttributes)
     EXPECT_STREQ(s->GetAttributeValue("color", ""), "254,127,0,255"); // 0.999 stores 254
     EXPECT_STREQ(s->GetAttributeValue("v2", ""), "0.500000,-1.000000");
     EXPECT_STREQ(s->GetAttributeValue("GameElementsCount", ""), "0"); // the element pointer's keys
-    ASSERT_EQ(s->nodes.size(), 1u);                                    // the nested object
+    ASSERT_EQ(s->nodes.size(), 1u);                                   // the nested object
     EXPECT_TRUE(s->nodes[0]->HasName("TestChild"));
     EXPECT_STREQ(s->nodes[0]->GetAttributeValue("name", ""), "child");
     EXPECT_FALSE(s->nodes[0]->HasAttribute("dynamic")); // only cast members carry it

@@ -133,7 +133,7 @@ TEST(MathSmallHelpers, FracClampAndColours)
     EXPECT_FLOAT_EQ(Math::Frac(-1.25f), -0.25f);
     EXPECT_EQ(Math::Clamp(5, 0, 3), 3);
     EXPECT_EQ(Math::Clamp(-1.0f, 0.0f, 1.0f), 0.0f);
-    const Color c = Math::InterpolateColors(Color(1, 0, 0, 1), Color(0, 0, 1, 0), 1.0f);
+    const Color c = Math::InterpolateColors(Color(1.0f, 0.0f, 0.0f, 1.0f), Color(0.0f, 0.0f, 1.0f, 0.0f), 1.0f);
     EXPECT_EQ(c.red, 1.0f);
     EXPECT_EQ(c.blue, 0.0f);
     EXPECT_EQ(Math::InterpolateCoord(2.0f, 4.0f, 5.0f), 4.0f);

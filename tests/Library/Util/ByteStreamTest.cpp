@@ -5,7 +5,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(ByteStream, ReadsBigEndianValuesAndAdvances)
 {

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <limits>
 
-namespace {
+namespace
+{
 
 uint32_t Bits(float f)
 {
@@ -36,10 +37,10 @@ TEST(Half, NarrowsWithHalfUpRoundingAndOverflowToInfinity)
         {-2.0f, 0xC000},
         {0.0f, 0x0000},
         {-0.0f, 0x8000},
-        {2049.0f, 0x6801},                // exactly half way: up, not to even (0x6800)
-        {2051.0f, 0x6802},                // half way again: up
-        {65504.0f, 0x7BFF},               // largest finite half
-        {65520.0f, 0x7C00},               // rounds past the largest: infinity
+        {2049.0f, 0x6801},  // exactly half way: up, not to even (0x6800)
+        {2051.0f, 0x6802},  // half way again: up
+        {65504.0f, 0x7BFF}, // largest finite half
+        {65520.0f, 0x7C00}, // rounds past the largest: infinity
         {1.0e6f, 0x7C00},
         {-1.0e6f, 0xFC00},
         {std::ldexp(1.0f, -24), 0x0001}, // smallest subnormal

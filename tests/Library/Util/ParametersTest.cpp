@@ -5,8 +5,8 @@
 #include "Library/Math/Vector2.h"
 #include "Library/Util/Color.h"
 #include "Library/Util/PresetParameters.h"
-#include "tests/Support/ReportCapture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@
 
 using SerializationTest::StringFile;
 
-namespace {
+namespace
+{
 
 // Restores the global mode after each test.
 class ParametersTest : public ::testing::Test
@@ -43,7 +44,7 @@ TEST_F(ParametersTest, ParseParametersTakesNamesAndValuesBetweenEqualsAndSemicol
         {"a;1;b;2", {{0, 1.0f}, {1, 2.0f}}},
         {" a = 1 ;\tb=\n2 ", {{0, 1.0f}, {1, 2.0f}}},
         {"a=;b=2", {{0, kAnyValue}}}, // the empty value is skipped: "b" becomes a's value, "2" a name
-        {"c=5;b=3", {{1, 3.0f}}},   // "c" is no parameter: dropped
+        {"c=5;b=3", {{1, 3.0f}}},     // "c" is no parameter: dropped
         {"", {}},
     };
     for (const ParseCase& c : cases)

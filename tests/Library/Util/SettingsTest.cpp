@@ -3,8 +3,8 @@
 #include "Library/File/MemFile.h"
 #include "Library/Math/Matrix4.h"
 #include "Library/Math/Vector3.h"
-#include "Library/Util/Color.h"
 #include "Library/Util/ByteStream.h"
+#include "Library/Util/Color.h"
 #include "Library/Util/StreamingUtil.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/KeyFileWriter.h"
@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 Settings FromText(const std::string& text)
 {
@@ -50,7 +51,13 @@ struct SectionCase
 TEST(Settings, SectionFilterFindsKeysOnlyInsideTheirSection)
 {
     KeyFileWriter writer;
-    writer.Key("outside", 1).BeginSection("A").Key("inner", 5).EndSection().BeginSection("B").Key("other", 6).EndSection();
+    writer.Key("outside", 1)
+        .BeginSection("A")
+        .Key("inner", 5)
+        .EndSection()
+        .BeginSection("B")
+        .Key("other", 6)
+        .EndSection();
     Settings settings = FromText(writer.GetText());
     const SectionCase cases[] = {{nullptr, true}, {"A", true}, {"a", true}, {"B", false}};
     for (const SectionCase& c : cases)

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<unsigned char>;
 
@@ -24,7 +25,8 @@ Bytes Compile(const std::string& xml)
 
 TEST(BinaryXml, CompiledTreeWalksInPlace)
 {
-    const Bytes bytes = Compile("<root a='1' b='two'><First x='1.5'/><Second><Inner/></Second><Third/></root>");
+    const Bytes bytes =
+        Compile("<root a='1' b='two'><First x='1.5'/><Second><Inner/></Second><Third/></root>");
     BinaryXml document;
     ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
     const BinaryXmlNode root = document.GetRoot();

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::unique_ptr<XmlNode> Parse(const std::string& text)
 {
@@ -49,10 +50,10 @@ TEST(XmlParser, TokenizerSplitsMarkupWordsQuotesAndBlanks)
         {"</a>", true, {"1:", "5:a", "2:"}},
         {"<a c='it\"s'>", true, {"0:", "5:a", "5:c", "4:", "5:it\"s", "2:"}},
         {"x  y<", false, {"5:x", "5:  ", "5:y", "0:"}},
-        {"ab\"c d\"", true, {"5:abc d"}},             // a quote continues the word
-        {"a<!-- <b> -->c", true, {"5:a", "5:c"}},     // comments are skipped
-        {"a/b/>", true, {"5:a/b", "3:"}},              // a lone "/" is a character
-        {"\"open", true, {"5:open"}},                  // unterminated quote ends at the end
+        {"ab\"c d\"", true, {"5:abc d"}},         // a quote continues the word
+        {"a<!-- <b> -->c", true, {"5:a", "5:c"}}, // comments are skipped
+        {"a/b/>", true, {"5:a/b", "3:"}},         // a lone "/" is a character
+        {"\"open", true, {"5:open"}},             // unterminated quote ends at the end
     };
     for (const TokenCase& c : cases)
         EXPECT_EQ(Tokens(c.text, c.skipBlanks), c.tokens) << c.text;
@@ -113,7 +114,7 @@ TEST(XmlParser, TokensLongerThan127CharactersAreCutSafely)
     EXPECT_EQ(std::string(root->nodeName.c_str()), std::string(127, 'n'));
     EXPECT_EQ(std::string(root->GetAttributeValue("a", "")), std::string(127, 'v'));
     EXPECT_STREQ(root->GetAttributeValue("b", ""), "2"); // parsing goes on after the cut token
-    EXPECT_EQ(root->value.Length(), 127);             // a long word is one token, cut too
+    EXPECT_EQ(root->value.Length(), 127);                // a long word is one token, cut too
 }
 
 TEST(XmlParser, MalformedTagsEndWhereTheyEnd)

@@ -1,0 +1,162 @@
+// The file layer against what a user would pick instead:
+// - archive lookup among 10k entries (hash, binary search, name compare) against
+//   std::unordered_map<std::string, ...>;
+// - reading and inflating a 4 MB compressed entry through DataFile (in memory
+//   and from the disc) against one zlib uncompress of the same stored bytes.
+//   Aim: within 10% of uncompress.
+#include "Console/DVD/DVD.h"
+#include "Library/Debug/Debug.h"
+#include "Library/File/DataFile.h"
+#include "Library/File/DataFileSystem.h"
+#include "tools/Builders/ArchiveBuilder.h"
+#include "tools/Builders/ArchiveReader.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kEntries = 10000;
+constexpr unsigned kBigSize = 4u << 20;
+
+void Quiet(ReportLevel, const char*, void*) {}
+
+std::string EntryPath(unsigned i)
+{
+    return "data/level" + std::to_string(i % 37) + "/models/object_" + std::to_string(i) + ".mdl";
+}
+
+// Text-like data that compresses about as well as the game's settings and models.
+std::vector<unsigned char> BigContent()
+{
+    std::vector<unsigned char> v;
+    v.reserve(kBigSize);
+    unsigned x = 1;
+    while (v.size() < kBigSize)
+    {
+        x = x * 1103515245u + 12345u;
+        const std::string word = "key" + std::to_string((x >> 16) % 500) + " = " + std::to_string((x >> 8) % 10007) + "\n";
+        v.insert(v.end(), word.begin(), word.end());
+    }
+    v.resize(kBigSize);
+    return v;
+}
+
+// A disc folder with the benchmark archives, built once.
+struct Disc
+{
+    std::filesystem::path root;
+    std::vector<unsigned char> storedBig; // the compressed bytes of big.bin
+    std::vector<std::string> paths;
+
+    Disc()
+    {
+        SetReportSink(&Quiet, nullptr);
+        root = std::filesystem::temp_directory_path() / ("file_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+
+        ArchiveBuilder many;
+        for (unsigned i = 0; i < kEntries; ++i)
+        {
+            paths.push_back(EntryPath(i));
+            many.AddText(paths.back(), "x");
+        }
+        many.WriteToFile((root / "many.dat").string());
+
+        ArchiveBuilder big;
+        big.Add("data/big.bin", BigContent(), true);
+        std::vector<unsigned char> bytes;
+        big.Build(bytes);
+        ArchiveReader reader;
+        reader.Parse(bytes);
+        reader.Extract(reader.Entries()[0], storedBig, false);
+        big.WriteToFile((root / "big.dat").string());
+        DVDSetRoot(root.string().c_str());
+    }
+    ~Disc() { std::filesystem::remove_all(root); }
+};
+
+Disc& TheDisc()
+{
+    static Disc disc;
+    return disc;
+}
+
+void BM_ArchiveFind(benchmark::State& state)
+{
+    Disc& disc = TheDisc();
+    DataFileSystem& dfs = DataFileSystem::Instance();
+    dfs.Open("many.dat", DataFileSystem::OM_SYNC, DataFileSystem::MH_DEFAULT);
+    unsigned i = 0;
+    for (auto _ : state)
+    {
+        unsigned archive;
+        benchmark::DoNotOptimize(dfs.Find(disc.paths[i].c_str(), archive));
+        i = (i + 7919) % kEntries;
+    }
+    dfs.Close("many.dat");
+}
+BENCHMARK(BM_ArchiveFind);
+
+void BM_UnorderedMapFind(benchmark::State& state)
+{
+    Disc& disc = TheDisc();
+    std::unordered_map<std::string, unsigned> map;
+    for (unsigned i = 0; i < kEntries; ++i)
+        map.emplace(disc.paths[i], i);
+    unsigned i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(map.find(disc.paths[i]));
+        i = (i + 7919) % kEntries;
+    }
+}
+BENCHMARK(BM_UnorderedMapFind);
+
+void ReadBig(benchmark::State& state, DataFileSystem::OpenMode mode)
+{
+    TheDisc();
+    DataFileSystem& dfs = DataFileSystem::Instance();
+    dfs.Open("big.dat", mode, DataFileSystem::MH_DEFAULT);
+    std::vector<unsigned char> out(kBigSize);
+    for (auto _ : state)
+    {
+        std::unique_ptr<DataFile> f(dfs.OpenFromDataFile("data/big.bin", "rb"));
+        if (!f || f->Read(out.data(), kBigSize) != kBigSize)
+            state.SkipWithError("entry not read");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigSize);
+    dfs.Close("big.dat");
+}
+
+void BM_DataFileInflateInMemory(benchmark::State& state) { ReadBig(state, DataFileSystem::OM_SYNC); }
+BENCHMARK(BM_DataFileInflateInMemory)->Unit(benchmark::kMillisecond);
+
+void BM_DataFileInflateFromDisc(benchmark::State& state) { ReadBig(state, DataFileSystem::OM_LEAVE); }
+BENCHMARK(BM_DataFileInflateFromDisc)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibUncompress(benchmark::State& state)
+{
+    Disc& disc = TheDisc();
+    std::vector<unsigned char> out(kBigSize);
+    for (auto _ : state)
+    {
+        uLongf size = kBigSize;
+        if (uncompress(out.data(), &size, disc.storedBig.data(), static_cast<uLong>(disc.storedBig.size())) != Z_OK)
+            state.SkipWithError("uncompress failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigSize);
+}
+BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
+
+} // namespace

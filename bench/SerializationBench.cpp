@@ -1,0 +1,273 @@
+// Settings reading: a 1 MB text settings file into a cast; the engine's XML
+// parser against tinyxml2 on the same document; binary XML against XML for
+// the same tree; class creation by name against an unordered_map of creators.
+
+#include "Library/File/MemFile.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/BinaryXmlSerializer.h"
+#include "Library/Main/Cast.h"
+#include "Library/Main/FactoryRegister.h"
+#include "Library/Main/GenericFactory.h"
+#include "Library/Main/XmlSerializer.h"
+#include "Library/Xml/BinaryXml.h"
+#include "Library/Xml/XmlNode.h"
+#include "Library/Xml/XmlParser.h"
+#include "tools/Builders/BinXmlCompiler.h"
+#include "tools/Builders/SettingsSeeds.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef ZAV_HAVE_TINYXML2
+#include <tinyxml2.h>
+#endif
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+
+// Creates every SeedSettings a file names, without the fuzzers' cap.
+class BenchCreator : public DynamicObjectCreator
+{
+public:
+    Object* CreateDynamicObject(Cast* cast, const char* className, const char* objectName) override
+    {
+        if (std::strcmp(className, "SeedSettings") != 0)
+            return nullptr;
+        Object* object = new SeedSettings();
+        cast->AddMember(object, objectName, true, false);
+        return object;
+    }
+    Object* Create(Cast* cast, const char* className, const char* objectName)
+    {
+        return CreateDynamicObject(cast, className, objectName);
+    }
+};
+
+// About 1 MB of dynamic SeedSettings blocks, as the text writer writes them.
+const std::string& SettingsText()
+{
+    static const std::string text = []
+    {
+        const std::vector<unsigned char> seed = MakeSettingsTextSeeds()[0].second;
+        std::string block(seed.begin(), seed.end());
+        // Keep the first object's block and make it dynamic under new names.
+        const size_t second = block.find("# ---", 10);
+        block = block.substr(0, second);
+        const std::string header = "OBJECT START\n";
+        block.replace(block.find(header), header.size(), "DYNAMIC OBJECT START\n");
+        std::string all;
+        for (int i = 0; all.size() < (1u << 20); ++i)
+        {
+            std::string copy = block;
+            const std::string name = "\"Main\"";
+            copy.replace(copy.find(name), name.size(), "\"Object" + std::to_string(i) + "\"");
+            all += copy;
+        }
+        return all;
+    }();
+    return text;
+}
+
+void BM_ParseSettingsText1MB(benchmark::State& state)
+{
+    std::vector<unsigned char> bytes(SettingsText().begin(), SettingsText().end());
+    size_t objects = 0;
+    for (auto _ : state)
+    {
+        MemFile file;
+        file.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr);
+        Cast cast(String("Bench"), String(""), Cast::GROUP_PERSISTENT);
+        BenchCreator creator;
+        AsciiSerializer::ParseOpenFile(&file, "bench.txt", &cast, &creator, nullptr);
+        objects = cast.GetMemberCount();
+        benchmark::DoNotOptimize(objects);
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ParseSettingsText1MB)->Unit(benchmark::kMillisecond);
+
+// A menu-like document: 2000 elements with a handful of attributes each.
+const std::string& XmlDocument()
+{
+    static const std::string text = []
+    {
+        std::string xml = "<root>\n";
+        for (int i = 0; i < 2000; ++i)
+        {
+            xml += "  <SeedSettings name='Item" + std::to_string(i) +
+                   "' count='5' speed='0.5' enabled='true' title='Title " + std::to_string(i) +
+                   "' position='1,2,3' tint='255,128,0,255'>\n";
+            xml += "    <SeedChild name='child' level='2' label='nested'/>\n";
+            xml += "  </SeedSettings>\n";
+        }
+        xml += "</root>\n";
+        return xml;
+    }();
+    return text;
+}
+
+void BM_XmlParser(benchmark::State& state)
+{
+    const std::string& xml = XmlDocument();
+    for (auto _ : state)
+    {
+        XmlParser parser;
+        std::unique_ptr<XmlNode> root(parser.ParseBuffer(xml.data(), static_cast<int>(xml.size())));
+        benchmark::DoNotOptimize(root.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(xml.size()));
+}
+BENCHMARK(BM_XmlParser)->Unit(benchmark::kMillisecond);
+
+#ifdef ZAV_HAVE_TINYXML2
+void BM_XmlParserTinyXml2(benchmark::State& state)
+{
+    const std::string& xml = XmlDocument();
+    for (auto _ : state)
+    {
+        tinyxml2::XMLDocument document;
+        document.Parse(xml.data(), xml.size());
+        benchmark::DoNotOptimize(document.RootElement());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(xml.size()));
+}
+BENCHMARK(BM_XmlParserTinyXml2)->Unit(benchmark::kMillisecond);
+#endif
+
+// A tree of settings objects without nested objects, so that both forms do
+// the same work per element.
+const std::string& TreeDocument()
+{
+    static const std::string text = []
+    {
+        std::string xml = "<root>\n";
+        for (int i = 0; i < 500; ++i)
+            xml += "  <SeedSettings name='Item" + std::to_string(i) +
+                   "' count='5' speed='0.5' small='0.25' enabled='true' title='Title' shortText='ab' "
+                   "offset='1,2' position='1,2,3' area='0,0,4,3' tint='255,128,0,255' rotation='0,0,0,1' "
+                   "basis='1 0 0 0 1 0 0 0 1'/>\n";
+        xml += "</root>\n";
+        return xml;
+    }();
+    return text;
+}
+
+// The same tree read into a cast from XML text and from binary XML.
+struct TreeCast
+{
+    Cast cast{String("Menu"), String(""), Cast::GROUP_PERSISTENT};
+    std::vector<std::unique_ptr<SeedSettings>> items;
+
+    TreeCast()
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            items.emplace_back(new SeedSettings());
+            cast.AddMember(items.back().get(), ("Item" + std::to_string(i)).c_str(), false, false);
+        }
+    }
+    ~TreeCast() { cast.Clear(false); }
+};
+
+void BM_ReadTreeFromXml(benchmark::State& state)
+{
+    const std::string& xml = TreeDocument();
+    TreeCast tree;
+    for (auto _ : state)
+        XmlSerializer::ParseText(xml.data(), static_cast<int>(xml.size()), "bench.xml", &tree.cast, nullptr);
+}
+BENCHMARK(BM_ReadTreeFromXml)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTreeFromBinaryXml(benchmark::State& state)
+{
+    std::vector<unsigned char> bytes;
+    if (!BinXmlCompiler::CompileText(TreeDocument(), bytes))
+    {
+        state.SkipWithError("the document does not compile");
+        return;
+    }
+    TreeCast tree;
+    for (auto _ : state)
+    {
+        BinaryXml document;
+        document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        BinaryXmlSerializer::ParseDocument(document, "bench.binxml", &tree.cast, nullptr);
+    }
+}
+BENCHMARK(BM_ReadTreeFromBinaryXml)->Unit(benchmark::kMillisecond);
+
+// Creation by name: the engine's factory against an unordered_map.
+class Widget
+{
+public:
+    virtual ~Widget() = default;
+};
+
+template <int N> class NumberedWidget : public Widget
+{
+};
+
+template <int... N>
+void RegisterWidgets(std::integer_sequence<int, N...>, std::vector<std::string>& names,
+                     std::unordered_map<std::string, std::function<Widget*()>>& map)
+{
+    static std::vector<std::string> keys;
+    (keys.push_back("Widget" + std::to_string(N)), ...);
+    names = keys;
+    int index = 0;
+    ((GenericFactory<Widget>::Instance()->Register(
+         keys[index++].c_str(), &FactoryRegister<Widget, NumberedWidget<N>>::CreateInstance,
+         &FactoryRegister<Widget, NumberedWidget<N>>::TypeEquals)),
+     ...);
+    ((map[keys[N]] = [] { return static_cast<Widget*>(new NumberedWidget<N>()); }), ...);
+}
+
+struct Widgets
+{
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::function<Widget*()>> map;
+    Widgets() { RegisterWidgets(std::make_integer_sequence<int, 60>(), names, map); }
+};
+
+Widgets& AllWidgets()
+{
+    static Widgets widgets;
+    return widgets;
+}
+
+void BM_FactoryCreate(benchmark::State& state)
+{
+    Widgets& widgets = AllWidgets();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        Widget* widget = GenericFactory<Widget>::Instance()->Create(
+            widgets.names[i++ % widgets.names.size()].c_str(), false);
+        benchmark::DoNotOptimize(widget);
+        delete widget;
+    }
+}
+BENCHMARK(BM_FactoryCreate);
+
+void BM_UnorderedMapCreate(benchmark::State& state)
+{
+    Widgets& widgets = AllWidgets();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        auto found = widgets.map.find(widgets.names[i++ % widgets.names.size()]);
+        Widget* widget = found != widgets.map.end() ? found->second() : nullptr;
+        benchmark::DoNotOptimize(widget);
+        delete widget;
+    }
+}
+BENCHMARK(BM_UnorderedMapCreate);
+
+} // namespace
