@@ -27,9 +27,10 @@ enum class ReportLevel
     OnScreen,
 };
 using ReportSink = void (*)(ReportLevel level, const char* text, void* user);
-// Replaces where reports go; null restores stderr. Returns nothing: tests use
-// ScopedReportCapture (tests/Support) rather than chaining sinks.
+// Replaces where reports go; null restores stderr. Tests use
+// ScopedReportCapture (tests/Support), which restores the sink it replaced.
 void SetReportSink(ReportSink sink, void* user);
+void GetReportSink(ReportSink& sink, void*& user);
 
 // The size of FatalError's text buffer, terminator included.
 constexpr int FATAL_ERROR_BUFFER_SIZE = 448;

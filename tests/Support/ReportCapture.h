@@ -2,7 +2,8 @@
 // Test helpers that catch what the engine reports.
 //
 // ScopedReportCapture installs a report sink for its lifetime and collects
-// every Error/Warning/Message/OnScreenMessage; ScopedFatalCapture installs a
+// every Error/Warning/Message/OnScreenMessage (the innermost capture gets
+// them; the sink it replaced comes back when it ends); ScopedFatalCapture installs a
 // fatal hook that records OSFatal calls and returns, so that a test can check
 // a fatal stop (the code after a fatal call then runs on).
 
@@ -42,6 +43,8 @@ private:
 
     mutable std::mutex lock;
     std::vector<CapturedReport> reports;
+    ReportSink previousSink = nullptr;
+    void* previousUser = nullptr;
 };
 
 struct CapturedFatal

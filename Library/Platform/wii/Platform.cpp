@@ -16,7 +16,8 @@
 #include <new>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // ---- Per-thread tables ------------------------------------------------------------------------
 
@@ -122,8 +123,8 @@ void Push(SettingsStack& stack, int value, const char* what)
 {
     if (stack.depth >= HEAP_SETTINGS_STACK_DEPTH)
     {
-        FatalError("%s stack overflow: more than %d nested pushes on thread %d", what, HEAP_SETTINGS_STACK_DEPTH,
-                   GetCurrentThreadIndex());
+        FatalError("%s stack overflow: more than %d nested pushes on thread %d", what,
+                   HEAP_SETTINGS_STACK_DEPTH, GetCurrentThreadIndex());
         return;
     }
     stack.values[stack.depth++] = value;
@@ -165,6 +166,9 @@ void InitMemoryAlloc()
 {
     if (g_memoryInitialized.load(std::memory_order_acquire))
         return;
+    // Take the thread's slot before the lock: registration disables
+    // interrupts, and alarm handlers run with interrupts disabled.
+    GetCurrentThreadIndex();
     ScopedLock<CriticalSection> guard(MemLock());
     if (g_memoryInitialized.load(std::memory_order_relaxed))
         return;
@@ -244,7 +248,9 @@ void* AllocHeapTemp(unsigned size, unsigned alignment, unsigned offset)
 
 void CrashMem(HeapHint hint)
 {
-    const char* text = hint == HEAPHINT_MEM1 ? "MEM1 overflow" : hint == HEAPHINT_MEM2 ? "MEM2 overflow" : "MEM overflow";
+    const char* text = hint == HEAPHINT_MEM1   ? "MEM1 overflow"
+                       : hint == HEAPHINT_MEM2 ? "MEM2 overflow"
+                                               : "MEM overflow";
     OSFatal(GXColor{255, 255, 255, 0}, GXColor{0, 0, 255, 0}, text);
 }
 
@@ -344,8 +350,8 @@ void SetTempMemSize(int size)
     }
     else
     {
-        Message("SetTempMemSize(%d): the temporary heap still holds %u blocks; kept at %d bytes\n", size, allocated,
-                g_tempMemSize);
+        Message("SetTempMemSize(%d): the temporary heap still holds %u blocks; kept at %d bytes\n", size,
+                allocated, g_tempMemSize);
         g_heapTemp->DumpCallStacks();
     }
 }
@@ -498,6 +504,9 @@ int GetCurrentThreadIndex()
         FatalError("Too many threads: all %d thread slots are taken", MAX_REGISTERED_THREADS);
         return 0;
     }
+    // A thread starts with empty stacks, whatever the slot's last owner left
+    // (the console kept the old depths).
+    g_rows[index] = ThreadRow();
     t_index = index;
     t_slotRelease.armed = true;
     if (main)
@@ -516,7 +525,6 @@ void UnregisterCurrentThread()
         return;
     ScopedLock<CriticalSection> guard(ThreadLock());
     const bool level = OSDisableInterrupts();
-    // The slot's stack depths are left as they are.
     if (g_threadIndexToThread[t_index] == &t_identity)
         g_threadIndexToThread[t_index] = nullptr;
     if (g_mainThreadIndex.load(std::memory_order_relaxed) == t_index)

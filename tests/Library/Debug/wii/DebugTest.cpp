@@ -1,6 +1,6 @@
+#include "Library/Debug/Debug.h"
 #include "Console/OS/OS.h"
 #include "Library/Debug/Cheats.h"
-#include "Library/Debug/Debug.h"
 #include "Library/Debug/Version.h"
 #include "Library/Platform/PlatformUtil.h"
 #include "Library/Platform/StackWalker.h"
@@ -11,11 +11,13 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 std::string VersionLine()
 {
-    return std::string("\nVersion: ") + Version::buildVersion + " MASTER EU @ " + Version::buildDateTime + "\n";
+    return std::string("\nVersion: ") + Version::buildVersion + " MASTER EU @ " + Version::buildDateTime +
+           "\n";
 }
 
 bool EndsWith(const std::string& text, const std::string& tail)
@@ -94,6 +96,19 @@ TEST(Reports, GoToTheInstalledSink)
     EXPECT_EQ(all[2].level, ReportLevel::Message);
     EXPECT_EQ(all[3].level, ReportLevel::OnScreen);
     EXPECT_EQ(all[3].text, "s4");
+}
+
+TEST(Reports, ANestedCaptureHandsTheSinkBackWhenItEnds)
+{
+    ScopedReportCapture outer;
+    {
+        ScopedReportCapture inner;
+        Warning("inner");
+        EXPECT_EQ(inner.Count(), 1);
+    }
+    Warning("outer");
+    EXPECT_EQ(outer.Count(), 1);
+    EXPECT_TRUE(outer.Contains("outer"));
 }
 
 TEST(Debug, CountsErrorsAndIgnoresTheRest)
