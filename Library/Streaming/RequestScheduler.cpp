@@ -4,6 +4,7 @@
 #include "Library/Memory/MovableMemory.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Streaming/FilePool.h"
+#include "Library/Streaming/FileSystemPool.h"
 #include "Library/Streaming/InterruptLock.h"
 #include "Library/Streaming/LoadFileTask.h"
 #include "Library/Streaming/MemoryBuffer.h"
@@ -25,6 +26,8 @@ namespace
 
 // The scheduler whose task the calling thread is executing, if any.
 thread_local RequestScheduler* t_executingScheduler = nullptr;
+// The scheduler whose loader thread the calling thread is.
+thread_local RequestScheduler* t_loaderThreadOf = nullptr;
 
 constexpr int64_t NO_ACTIVITY = std::numeric_limits<int64_t>::min() / 2;
 
@@ -86,6 +89,7 @@ RequestScheduler::RequestScheduler(const Callback& callback)
         list = new TaskList;
     thread = new Thread(Delegate<void, void, NullType, NullType>(this, &RequestScheduler::Execute));
     thread->SetPriority(Thread::PRIORITY_LOW);
+    filePools.push_back(new FileSystemPool);
     EndAllocGroup();
 }
 
@@ -129,6 +133,7 @@ void RequestScheduler::Start()
 
 void RequestScheduler::Execute()
 {
+    t_loaderThreadOf = this;
     while (!thread->IsTerminating())
     {
         const uint64_t seen = signal->Epoch();
@@ -396,9 +401,8 @@ void RequestScheduler::StopThread()
     thread->Join();
 }
 
-void RequestScheduler::Flush()
+void RequestScheduler::RunQueuedTasks()
 {
-    StopThread();
     while (IsTaskQueued())
     {
         if (ExecuteTasks(false))
@@ -409,10 +413,27 @@ void RequestScheduler::Flush()
         if (CallbackForNextFinishedRequest())
             continue;
         Error("RequestScheduler: %d queued tasks cannot finish; they are dropped\n", GetQueuedTaskCount());
+        for (TaskList* list : pendingTasks)
+            list->DestroyAndClear();
         break;
     }
-    for (TaskList* list : pendingTasks)
-        list->DestroyAndClear();
+}
+
+void RequestScheduler::Flush()
+{
+    if (t_loaderThreadOf == this)
+    {
+        // Asked from a task on the loader thread itself: it cannot stop and
+        // wait for itself, so it runs the queue here, around the task.
+        const int outerPriority = pushedPriority.load();
+        const unsigned outerGroup = pushedGroupId.load();
+        RunQueuedTasks();
+        pushedPriority.store(outerPriority);
+        pushedGroupId.store(outerGroup);
+        return;
+    }
+    StopThread();
+    RunQueuedTasks();
     TaskList::ClearMemPool();
     signal->SetStop(false);
     if (isRunning)

@@ -67,7 +67,9 @@ public:
     // Main thread: delivers the oldest queued result; false if there was none.
     bool CallbackForNextFinishedRequest();
     // Runs every queued task to its end on the calling thread (the loader
-    // thread is stopped meanwhile and started again afterwards).
+    // thread is stopped meanwhile and started again afterwards; called from a
+    // task on the loader thread, the queue is run there). A load that waits
+    // for a buffer held by an undelivered result gets it delivered.
     void Flush();
 
     bool IsBusy() const;
@@ -109,6 +111,8 @@ private:
     unsigned CreateTasksForRequest(const Request& request, RequestPriority priority);
     void MarkActivity();
     void StopThread();
+    // Runs tasks on the calling thread until none is queued.
+    void RunQueuedTasks();
 
     Callback delegate;
     bool isRunning = false;
