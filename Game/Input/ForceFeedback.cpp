@@ -42,17 +42,19 @@ ForceFeedback::~ForceFeedback()
 
 void ForceFeedback::Init()
 {
+    // Free the slots first: a tick must never meet a slot pointing into the
+    // list being replaced.
+    {
+        SlotLock lock;
+        for (ActiveRumble& slot : activeRumbles)
+            slot = ActiveRumble();
+    }
     rumbleConfigs.clear();
     RumbleConfig unknown;
     unknown.name = "Unknown";
     unknown.pulseSet.push_back(RumblePulsePause());
     unknown.time = 1.0f;
     rumbleConfigs.push_back(unknown);
-    {
-        SlotLock lock;
-        for (ActiveRumble& slot : activeRumbles)
-            slot = ActiveRumble();
-    }
     isInitialised = true;
     StartRumbleAlarm();
 }
