@@ -12,6 +12,8 @@ class PerspectiveController;
 class ChaseCameraController : public CameraController
 {
 public:
+    const char* GetClassName() const override { return "ChaseCameraController"; }
+
     explicit ChaseCameraController(PerspectiveController* perspective_) : perspective(perspective_) {}
     void SetTarget(const Vector3& position, const Vector3& direction)
     {

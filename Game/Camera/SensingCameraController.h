@@ -11,6 +11,8 @@ class PerspectiveController;
 class SensingCameraController : public CameraController
 {
 public:
+    const char* GetClassName() const override { return "SensingCameraController"; }
+
     explicit SensingCameraController(PerspectiveController* perspective_) : perspective(perspective_) {}
     void SetTarget(const Vector3& position, const Vector3& direction)
     {

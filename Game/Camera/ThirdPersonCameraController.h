@@ -11,6 +11,8 @@ class PerspectiveController;
 class ThirdPersonCameraController : public CameraController
 {
 public:
+    const char* GetClassName() const override { return "ThirdPersonCameraController"; }
+
     explicit ThirdPersonCameraController(PerspectiveController* perspective_) : perspective(perspective_) {}
     void SetTarget(const Vector3& position, const Vector3& direction)
     {

@@ -8,4 +8,5 @@
 class EnemyParameterPresets : public Singleton<EnemyParameterPresets>, public Object
 {
 public:
+    const char* GetClassName() const override { return "EnemyParameterPresets"; }
 };

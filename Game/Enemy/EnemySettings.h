@@ -9,6 +9,8 @@
 class EnemySettings : public Singleton<EnemySettings>, public Object
 {
 public:
+    const char* GetClassName() const override { return "EnemySettings"; }
+
     void OneTimeInit() { CallTrace::Record("EnemySettings::OneTimeInit"); }
     void OneTimeExit() { CallTrace::Record("EnemySettings::OneTimeExit"); }
 };

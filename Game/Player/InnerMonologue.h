@@ -9,6 +9,8 @@
 class InnerMonologue : public Singleton<InnerMonologue>, public Object
 {
 public:
+    const char* GetClassName() const override { return "InnerMonologue"; }
+
     void Init() { CallTrace::Record("InnerMonologue::Init"); }
     void Exit() { CallTrace::Record("InnerMonologue::Exit"); }
     void OnLevelInit() { CallTrace::Record("InnerMonologue::OnLevelInit"); }

@@ -8,6 +8,8 @@
 class Oxygen : public Singleton<Oxygen>, public Object
 {
 public:
+    const char* GetClassName() const override { return "Oxygen"; }
+
     void Init() { CallTrace::Record("Oxygen::Init"); }
     void Exit() { CallTrace::Record("Oxygen::Exit"); }
     void OnLevelExit() { CallTrace::Record("Oxygen::OnLevelExit"); }

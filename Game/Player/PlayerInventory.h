@@ -8,6 +8,8 @@
 class PlayerInventory : public Singleton<PlayerInventory>, public Object
 {
 public:
+    const char* GetClassName() const override { return "PlayerInventory"; }
+
     void Init() { CallTrace::Record("PlayerInventory::Init"); }
     void Exit() { CallTrace::Record("PlayerInventory::Exit"); }
     void Update(float) { CallTrace::Record("PlayerInventory::Update"); }

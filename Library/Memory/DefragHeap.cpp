@@ -3,10 +3,22 @@
 #include "Library/Debug/Debug.h"
 #include "Library/Memory/MovableMemory.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 static_assert(sizeof(DefragHeap::MemoryEntry) <= DefragHeap::HEADER_SIZE,
               "a heap entry must fit its 32-byte header");
+
+// Where a defragmentation step that met a pinned block waits: every unpin of
+// a block of the heap moves the epoch.
+struct DefragHeap::PinSignal
+{
+    std::mutex mutex;
+    std::condition_variable condition;
+    uint64_t epoch = 0;
+    unsigned waiters = 0;
+};
 
 namespace
 {
@@ -31,7 +43,7 @@ bool CanSplit(unsigned entryLength, unsigned usedLength)
 
 } // namespace
 
-DefragHeap::DefragHeap(unsigned size, HeapHint hint) : hint(hint)
+DefragHeap::DefragHeap(unsigned size, HeapHint hint) : hint(hint), pinSignal(new PinSignal)
 {
     PushHint(hint);
     PushHeapAlignment(HEAPALIGNMENT_32);
@@ -44,7 +56,8 @@ DefragHeap::DefragHeap(unsigned size, HeapHint hint) : hint(hint)
     InitBuffer(AlignUp32(ownedMemory), size);
 }
 
-DefragHeap::DefragHeap(unsigned char* memory, unsigned size, HeapHint hint) : hint(hint)
+DefragHeap::DefragHeap(unsigned char* memory, unsigned size, HeapHint hint)
+    : hint(hint), pinSignal(new PinSignal)
 {
     unsigned char* start = AlignUp32(memory);
     const unsigned skipped = static_cast<unsigned>(start - memory);
@@ -205,7 +218,10 @@ bool DefragHeap::Alloc(MovableMemory* block)
         return false;
     const unsigned n = RoundUp32(block->GetLength());
     ScopedLock<CriticalSection> guard(lock);
-    if (block->GetHeap())
+    // The caller owns an unplaced block: nobody else reads it yet, so the
+    // block's own lock is not needed (the heap never waits for a block's lock
+    // except to move it; see Move).
+    if (block->heap)
     {
         Error("DefragHeap: a block that is already placed was allocated again\n");
         return false;
@@ -217,12 +233,10 @@ bool DefragHeap::Alloc(MovableMemory* block)
     InsertSorted(firstAlloc, used);
     // The owner is recorded and told its address before the heap is let go,
     // so that a defragmentation step never meets a used entry without an
-    // owner, nor tells the owner a move before its first address.
+    // owner, nor tells the owner of a move before its first address.
     used->movableMemory = block;
-    block->lock.Lock();
     block->heap = this;
     block->OnMemoryAllocated(used->Data());
-    block->lock.Unlock();
     return true;
 }
 
@@ -231,16 +245,12 @@ void DefragHeap::Free(MovableMemory* block)
     if (!block)
         return;
     ScopedLock<CriticalSection> guard(lock);
-    block->lock.Lock();
     MemoryEntry* entry = block->heap == this ? FindUsedEntry(block) : nullptr;
-    if (entry)
-    {
-        block->heap = nullptr;
-        block->OnMemoryFreed();
-    }
-    block->lock.Unlock();
-    if (entry)
-        FreeEntry(entry);
+    if (!entry)
+        return;
+    block->heap = nullptr;
+    block->OnMemoryFreed();
+    FreeEntry(entry);
 }
 
 // ---- Queries ------------------------------------------------------------------------------
@@ -329,11 +339,14 @@ bool DefragHeap::Validate() const
                 Error("DefragHeap: used entry %p is badly linked or has no owner\n", static_cast<void*>(e));
                 return false;
             }
+            // A block pinned by another thread is not waited for.
             MovableMemory* owner = e->movableMemory;
-            owner->lock.Lock();
-            const bool ownerOk = owner->ptr == e->Data() && owner->heap == this &&
-                                 RoundUp32(owner->length) + HEADER_SIZE <= e->length;
-            owner->lock.Unlock();
+            bool ownerOk = RoundUp32(owner->length) + HEADER_SIZE <= e->length && owner->heap == this;
+            if (owner->lock.TryLock())
+            {
+                ownerOk = ownerOk && owner->ptr == e->Data();
+                owner->lock.Unlock();
+            }
             if (!ownerOk)
             {
                 Error("DefragHeap: the owner of entry %p does not point at its data\n",
@@ -435,27 +448,81 @@ DefragHeap::MemoryEntry* DefragHeap::FreeEntryAfter(MemoryEntry* entry) const
 
 // ---- Defragmentation ----------------------------------------------------------------------
 
-void DefragHeap::Move(MemoryEntry* freeEntry, MemoryEntry* usedEntry, bool atStart)
+DefragHeap::StepResult DefragHeap::Move(MemoryEntry* freeEntry, MemoryEntry* usedEntry, bool atStart)
 {
+    MovableMemory* owner = usedEntry->movableMemory;
+    // A block pinned by another thread is not copied. The heap does not wait
+    // for the pin while holding its own lock (an owner may pin its block and
+    // then call the heap): it lets the heap go, waits until some block is
+    // unpinned, and the caller chooses the step anew.
+    if (!owner->lock.TryLock())
+    {
+        WaitForUnpin(owner);
+        return STEP_RETRY;
+    }
+    // Pinned by the heap from here on (taken by the try above).
+    ++owner->lockDepth;
+    owner->isLocked = true;
+
     // Only the entry that ends the buffer can have a length that is not a
     // multiple of 32 (when a block took it whole); the moved part is rounded
     // so that every entry after it stays 32-byte aligned.
     const unsigned n = RoundUp32(usedEntry->length - HEADER_SIZE);
-    MovableMemory* owner = usedEntry->movableMemory;
     MemoryEntry* target = TakeFromFree(freeEntry, n + HEADER_SIZE, atStart);
     target->movableMemory = owner;
     InsertSorted(firstAlloc, target);
 
-    owner->Lock(); // waits while someone else has the block pinned
     CopyMovedData(target->Data(), usedEntry->Data(), owner->GetLength());
     // The owner learns the new address while it is still pinned here: whoever
     // pins it next gets the new address, never the old one.
     owner->OnMemoryMoved(target->Data());
-    owner->Unlock();
+    owner->UnlockWithoutNotice();
     FreeEntry(usedEntry);
+    return STEP_MOVED;
 }
 
-bool DefragHeap::ExactStep()
+void DefragHeap::WaitForUnpin(MovableMemory* owner)
+{
+    uint64_t seen = 0;
+    {
+        std::lock_guard<std::mutex> guard(pinSignal->mutex);
+        seen = pinSignal->epoch;
+        ++pinSignal->waiters;
+    }
+    // Unpinned between the two tries: no need to wait.
+    const bool freeNow = owner->lock.TryLock();
+    if (freeNow)
+        owner->lock.Unlock();
+    // The owner must not be touched from here on: once the heap is let go it
+    // may be freed and destroyed.
+    lock.Unlock();
+    {
+        std::unique_lock<std::mutex> guard(pinSignal->mutex);
+        if (!freeNow)
+            pinSignal->condition.wait(guard, [&] { return pinSignal->epoch != seen; });
+        --pinSignal->waiters;
+    }
+    lock.Lock();
+}
+
+void DefragHeap::NotifyUnpinned()
+{
+    {
+        std::lock_guard<std::mutex> guard(pinSignal->mutex);
+        ++pinSignal->epoch;
+        if (pinSignal->waiters == 0)
+            return;
+    }
+    pinSignal->condition.notify_all();
+}
+
+unsigned DefragHeap::GetPinWaiters() const
+{
+    std::lock_guard<std::mutex> guard(pinSignal->mutex);
+    return pinSignal->waiters;
+}
+
+DefragHeap::StepResult DefragHeap::ExactStep()
 {
     // Fill each hole, lowest first, with the largest block above it that fits.
     for (MemoryEntry* hole = firstFree; hole; hole = hole->next)
@@ -463,10 +530,7 @@ bool DefragHeap::ExactStep()
         MemoryEntry* block =
             FindBestFit(firstAlloc, false, 0, hole->length - HEADER_SIZE, hole, nullptr, true);
         if (block)
-        {
-            Move(hole, block, true);
-            return true;
-        }
+            return Move(hole, block, true);
     }
     // Else move a block next to a hole to the tightest place that takes it.
     for (MemoryEntry* hole = firstFree; hole; hole = hole->next)
@@ -483,32 +547,24 @@ bool DefragHeap::ExactStep()
         MemoryEntry* target =
             FindBestFit(firstFree, true, block->length - HEADER_SIZE, 0, nullptr, nullptr, false);
         if (target)
-        {
-            Move(target, block, true);
-            return true;
-        }
+            return Move(target, block, true);
     }
-    return false;
+    return STEP_NONE;
 }
 
-bool DefragHeap::MoveIntoNeighbours(MemoryEntry* block, MemoryEntry* before, MemoryEntry* after)
+DefragHeap::StepResult DefragHeap::MoveIntoNeighbours(MemoryEntry* block, MemoryEntry* before,
+                                                      MemoryEntry* after)
 {
     if (!IsEntryMovable(block))
-        return false;
+        return STEP_NONE;
     if (before && before->length >= block->length)
-    {
-        Move(before, block, false);
-        return true;
-    }
+        return Move(before, block, false);
     if (after && after->length >= block->length)
-    {
-        Move(after, block, true);
-        return true;
-    }
-    return false;
+        return Move(after, block, true);
+    return STEP_NONE;
 }
 
-bool DefragHeap::RelaxedStep()
+DefragHeap::StepResult DefragHeap::RelaxedStep()
 {
     // Composites: runs of used blocks that touch, sorted by span, largest first.
     compositeAllocLefts.clear();
@@ -532,7 +588,7 @@ bool DefragHeap::RelaxedStep()
     }
     const size_t count = compositeSizes.size();
     if (count < 2)
-        return false;
+        return STEP_NONE;
 
     // Gather the blocks of the small runs next to the large ones.
     for (size_t i = 0; i < count; ++i)
@@ -545,16 +601,17 @@ bool DefragHeap::RelaxedStep()
         {
             MemoryEntry* first = compositeAllocLefts[j];
             MemoryEntry* last = compositeAllocRights[j];
-            if (MoveIntoNeighbours(first, before, after))
-                return true;
-            if (last != first && MoveIntoNeighbours(last, before, after))
-                return true;
-            for (MemoryEntry* inner = first->next; inner && inner != last; inner = inner->next)
-                if (MoveIntoNeighbours(inner, before, after))
-                    return true;
+            StepResult result = MoveIntoNeighbours(first, before, after);
+            if (result == STEP_NONE && last != first)
+                result = MoveIntoNeighbours(last, before, after);
+            for (MemoryEntry* inner = first->next; result == STEP_NONE && inner && inner != last;
+                 inner = inner->next)
+                result = MoveIntoNeighbours(inner, before, after);
+            if (result != STEP_NONE)
+                return result;
         }
     }
-    return false;
+    return STEP_NONE;
 }
 
 bool DefragHeap::Defragmentation(bool singleStep)
@@ -568,10 +625,14 @@ bool DefragHeap::Defragmentation(bool singleStep)
     // back and forth between two holes of equal use.
     unsigned stepsLeft = 4 * GetUsedCount() + 4;
     bool moved = false;
-    while (stepsLeft-- > 0)
+    while (stepsLeft > 0)
     {
-        if (!(exact ? ExactStep() : RelaxedStep()))
+        const StepResult result = exact ? ExactStep() : RelaxedStep();
+        if (result == STEP_NONE)
             break;
+        if (result == STEP_RETRY)
+            continue; // waited for a pin; the lists may have changed
+        --stepsLeft;
         moved = true;
         if (singleStep)
             break;

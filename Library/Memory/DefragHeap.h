@@ -9,6 +9,7 @@
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/CriticalSection.h"
 
+#include <memory>
 #include <vector>
 
 class MovableMemory;
@@ -72,6 +73,10 @@ public:
     bool Validate() const;
     // The heap's lock, for callers that need several operations at once.
     CriticalSection& GetLock() const { return lock; }
+    // Defragmentation steps waiting for a block to be unpinned.
+    unsigned GetPinWaiters() const;
+    // A block of this heap was unpinned (MovableMemory::Unlock).
+    void NotifyUnpinned();
 
     float criticalPercent = 0.1f;
 
@@ -99,10 +104,18 @@ private:
     MemoryEntry* FreeEntryBefore(MemoryEntry* entry) const;
     MemoryEntry* FreeEntryAfter(MemoryEntry* entry) const;
 
-    void Move(MemoryEntry* freeEntry, MemoryEntry* usedEntry, bool atStart);
-    bool ExactStep();
-    bool RelaxedStep();
-    bool MoveIntoNeighbours(MemoryEntry* block, MemoryEntry* before, MemoryEntry* after);
+    enum StepResult
+    {
+        STEP_NONE,  // nothing to move
+        STEP_MOVED, // one block moved
+        STEP_RETRY, // waited for a pinned block; choose again
+    };
+    StepResult Move(MemoryEntry* freeEntry, MemoryEntry* usedEntry, bool atStart);
+    // Lets the heap's lock go until a block is unpinned.
+    void WaitForUnpin(MovableMemory* owner);
+    StepResult ExactStep();
+    StepResult RelaxedStep();
+    StepResult MoveIntoNeighbours(MemoryEntry* block, MemoryEntry* before, MemoryEntry* after);
 
     // Copy to memory that the graphics hardware reads, then make it visible.
     static void CopyMovedData(unsigned char* destination, const unsigned char* source, unsigned bytes);
@@ -120,4 +133,6 @@ private:
     std::vector<unsigned> compositeSizes;
 
     unsigned char* ownedMemory = nullptr; // what the heap allocated, null over caller memory
+    struct PinSignal;
+    std::unique_ptr<PinSignal> pinSignal;
 };

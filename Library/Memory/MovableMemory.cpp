@@ -6,15 +6,13 @@ MovableMemory::MovableMemory(unsigned length) : length(length) {}
 
 MovableMemory::~MovableMemory()
 {
-    // Taking the pin waits for a read into the block to end. The pin is let go
-    // before the heap's lock is taken: the heap takes its own lock first and
-    // then the block's (when it moves or frees a block), and the two orders
-    // must not meet.
+    // Taking the pin waits for a read into the block to end. The heap's lock
+    // is taken inside the block's: the heap never waits for a block's lock
+    // while it holds its own.
     lock.Lock();
-    DefragHeap* owner = heap;
+    if (heap)
+        heap->Free(this);
     lock.Unlock();
-    if (owner)
-        owner->Free(this);
 }
 
 void MovableMemory::OnMemoryMoved(unsigned char* newPtr)
@@ -56,6 +54,17 @@ unsigned char* MovableMemory::Lock()
 }
 
 void MovableMemory::Unlock()
+{
+    if (lockDepth > 0)
+        --lockDepth;
+    isLocked = lockDepth > 0;
+    DefragHeap* notify = isLocked ? nullptr : heap;
+    lock.Unlock();
+    if (notify)
+        notify->NotifyUnpinned();
+}
+
+void MovableMemory::UnlockWithoutNotice()
 {
     if (lockDepth > 0)
         --lockDepth;

@@ -34,6 +34,7 @@ public:
     // Pins the block (waiting while another thread holds it or the heap is
     // moving it) and returns its current address. Nests like a mutex.
     unsigned char* Lock();
+    // Ends one pin; the last one lets a waiting defragmentation step go on.
     void Unlock();
     // True while the block is pinned. Does not wait: a pin held by another
     // thread (or a move in progress) answers true at once.
@@ -49,6 +50,8 @@ protected:
 
 private:
     friend class DefragHeap;
+    // Unlock for the heap itself, which needs no notice of its own unpin.
+    void UnlockWithoutNotice();
     // How often the holder has pinned it; isLocked is lockDepth > 0.
     unsigned lockDepth = 0;
 };

@@ -10,6 +10,8 @@
 class BaseCamera : public Object
 {
 public:
+    const char* GetClassName() const override { return "BaseCamera"; }
+
     void Apply()
     {
         CallTrace::Record("BaseCamera::Apply");

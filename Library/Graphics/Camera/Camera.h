@@ -11,6 +11,8 @@ class CameraController;
 class Camera : public BaseCamera
 {
 public:
+    const char* GetClassName() const override { return "Camera"; }
+
     void SetViewController(CameraController* controller) { viewController = controller; }
     void SetProjectionController(CameraController* controller) { projectionController = controller; }
     CameraController* GetViewController() const { return viewController; }

@@ -7,5 +7,7 @@
 class CameraController : public Object
 {
 public:
+    const char* GetClassName() const override { return "CameraController"; }
+
     virtual void Update(float) {}
 };

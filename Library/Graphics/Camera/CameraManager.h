@@ -15,6 +15,8 @@ class Camera;
 class CameraManager : public Singleton<CameraManager>, public Object
 {
 public:
+    const char* GetClassName() const override { return "CameraManager"; }
+
     void AddCamera(Camera* camera, const String& id)
     {
         CallTrace::Record("CameraManager::AddCamera");

@@ -7,4 +7,5 @@
 class ClimbCameraController : public CameraController
 {
 public:
+    const char* GetClassName() const override { return "ClimbCameraController"; }
 };

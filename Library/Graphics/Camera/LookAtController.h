@@ -8,6 +8,8 @@
 class LookAtController : public CameraController
 {
 public:
+    const char* GetClassName() const override { return "LookAtController"; }
+
     void SetTarget(const Vector3& point) { target = point; }
 
     Vector3 position = Vector3::ZERO;

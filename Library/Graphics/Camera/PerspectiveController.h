@@ -7,6 +7,8 @@
 class PerspectiveController : public CameraController
 {
 public:
+    const char* GetClassName() const override { return "PerspectiveController"; }
+
     PerspectiveController(float fov_, float aspect_, float nearClip_, float farClip_)
         : fov(fov_), aspect(aspect_), nearClip(nearClip_), farClip(farClip_)
     {

@@ -359,17 +359,16 @@ TEST(DefragHeap, ABlockPinnedByAnotherThreadIsCopiedOnlyAfterItsUnlock)
         {
             unsigned char* p = l.a.Lock();
             pinned = true;
-            // Wait until the defragmenting thread holds the heap (bounded).
+            // Wait until the defragmentation step waits for this pin (bounded).
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (std::chrono::steady_clock::now() < deadline)
             {
-                if (!l.t.heap.GetLock().TryLock())
+                if (l.t.heap.GetPinWaiters() > 0)
                 {
                     sawDefragWaiting = true;
                     break;
                 }
-                l.t.heap.GetLock().Unlock();
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
             // Still pinned: the heap may not have copied or moved it yet.
             std::memset(p, 0x22, l.a.GetLength());
