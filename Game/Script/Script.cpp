@@ -151,8 +151,8 @@ void Script::SkipObject(Serializer* serializer, const String& className, const c
     {
         // Binary data carry no length: an empty object passes over the end
         // marker of the stored one, and values it stored cannot be passed over.
-        Error("Script: %s of unknown class '%s' in binary settings: only its end marker is skipped\n", objectKey,
-              className.c_str());
+        Error("Script: %s of unknown class '%s' in binary settings: only its end marker is skipped\n",
+              objectKey, className.c_str());
         Object placeholder;
         serializer->Update(objectKey, &placeholder);
         return;
@@ -184,7 +184,8 @@ void Script::ReadCommands(Serializer* serializer, int count)
 {
     if (count < 0 || count > MAX_COMMANDS)
     {
-        Error("Script '%s': %d commands is not a valid count\n", GetName() != nullptr ? GetName() : "", count);
+        Error("Script '%s': %d commands is not a valid count\n", GetName() != nullptr ? GetName() : "",
+              count);
         return;
     }
     commands.reserve(static_cast<size_t>(count));

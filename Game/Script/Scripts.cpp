@@ -5,9 +5,7 @@
 #include "Library/Debug/Debug.h"
 #include "Library/Main/Serializer.h"
 
-Scripts::Scripts(GameElement* owner) : ownerGameElement(owner)
-{
-}
+Scripts::Scripts(GameElement* owner) : ownerGameElement(owner) {}
 
 Scripts::~Scripts()
 {

@@ -3,7 +3,8 @@
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
 
-namespace ScriptTest {
+namespace ScriptTest
+{
 
 std::vector<std::string> Journal::entries;
 std::map<int, bool> Journal::finished;
