@@ -2,6 +2,7 @@
 
 #include "Game/Script/ScriptCommand.h"
 #include "Game/Script/ScriptCondition.h"
+#include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Main/Serializer.h"
@@ -21,6 +22,7 @@ constexpr int MAX_COMMANDS = 4096;
 
 Script::~Script()
 {
+    ScriptRunGuard::MarkDeleted(activeRun);
     Clear();
 }
 
@@ -95,13 +97,17 @@ bool Script::HasActiveScriptCommands() const
 
 void Script::Execute(GameElement* owner)
 {
+    // A command may delete the script (with its element): the run then
+    // stops without touching it again.
+    ScriptRunGuard run(activeRun);
     PushActive(this, owner);
 
     size_t position = 0;
     if (!IsIdle())
     {
         // The waiting command is not run again once it has finished.
-        if (!commands[resumeAtCommand]->IsFinished())
+        const bool finished = commands[resumeAtCommand]->IsFinished();
+        if (run.IsDeleted() || !finished)
         {
             PopActive();
             return;
@@ -117,7 +123,10 @@ void Script::Execute(GameElement* owner)
         if (!command->IsActive())
             continue;
         // A failure does not stop the script.
-        if (command->Execute() == ScriptCommand::COMMAND_NOTYETFINISHED)
+        const ScriptCommand::CommandResult result = command->Execute();
+        if (run.IsDeleted())
+            break;
+        if (result == ScriptCommand::COMMAND_NOTYETFINISHED)
         {
             resumeAtCommand = position;
             break;

@@ -191,6 +191,41 @@ TEST_F(ScriptRunTest, AWaitingScriptsTriggeringEventDropsADeletedElement)
     EXPECT_EQ(who.GetGameElement(), nullptr);
 }
 
+TEST_F(ScriptRunTest, ACommandThatDeletesItsOwnElementEndsTheRunSafely)
+{
+    auto doomed = std::make_unique<ScriptedElement>("Doomed");
+    doomed->AddScript(GameEvent::TYPE_UPDATE, {new TestCommand(1, ScriptCommand::COMMAND_FINISHED),
+                                               new TestCommand(2, ScriptCommand::COMMAND_FINISHED)});
+    doomed->AddScript(GameEvent::TYPE_UPDATE, {new TestCommand(3, ScriptCommand::COMMAND_FINISHED)});
+    Journal::onExecute[1] = [&] { doomed.reset(); };
+
+    GameElementContainer::Instance().Update(0.1f);
+
+    EXPECT_EQ(Journal::entries, (Strings{"exec 1"}));
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_TRUE(Script::mActiveScript.empty());
+    EXPECT_TRUE(Script::mActiveGameElement.empty());
+}
+
+TEST_F(ScriptRunTest, ADeletionInsideANestedRunOfTheSameElementStopsTheOuterRunsToo)
+{
+    auto doomed = std::make_unique<ScriptedElement>("Doomed");
+    // Script 6/7 sends its own element an event whose script deletes the element.
+    doomed->AddScript(GameEvent::TYPE_INIT, {new TestCommand(6, ScriptCommand::COMMAND_FINISHED),
+                                             new TestCommand(7, ScriptCommand::COMMAND_FINISHED)});
+    doomed->AddScript(GameEvent::TYPE_COUNTER_CHANGED, {new TestCommand(5, ScriptCommand::COMMAND_FINISHED)});
+    doomed->AddScript(GameEvent::TYPE_INIT, {new TestCommand(8, ScriptCommand::COMMAND_FINISHED)});
+    Journal::onExecute[6] = [&] { doomed->OnEvent(GameEvent(GameEvent::TYPE_COUNTER_CHANGED)); };
+    Journal::onExecute[5] = [&] { doomed.reset(); };
+
+    ScriptedElement* target = doomed.get();
+    target->OnEvent(GameEvent(GameEvent::TYPE_INIT));
+
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(Journal::entries, (Strings{"exec 6", "exec 5"}));
+    EXPECT_TRUE(Script::mActiveScript.empty());
+}
+
 // ---- The command base -------------------------------------------------------------------------
 
 TEST(ScriptCommand, TheTickBoxIsTheFirstEditorField)
