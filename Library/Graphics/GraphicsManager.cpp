@@ -83,7 +83,8 @@ void GraphicsManager::ColorRegion(const IRect& rect, const Color& color)
     lastColorRegionColor = color;
 }
 
-void GraphicsManager::CopyToRenderTarget(RenderTarget*, const IRect&, const Vector2&, bool, bool, const Color&)
+void GraphicsManager::CopyToRenderTarget(RenderTarget*, const IRect&, const Vector2&, bool, bool,
+                                         const Color&)
 {
     CallTrace::Record("GraphicsManager::CopyToRenderTarget");
     ++copyToRenderTargetCount;

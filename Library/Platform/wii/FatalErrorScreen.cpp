@@ -105,7 +105,8 @@ const char* const FatalErrorScreen::ERROR_MESSAGE[LANGUAGE_ROWS * ERROR_COUNT] =
 };
 // clang-format on
 
-namespace {
+namespace
+{
 
 // The host font has one sheet of characters.
 constexpr int FONT_SHEET = 0;
@@ -124,12 +125,11 @@ void FatalErrorScreen::Init()
 int FatalErrorScreen::GetLanguageRow()
 {
     const CommonSettings& settings = CommonSettings::Instance();
-    int row = settings.language;
-    if (row < 0 || row > 7)
-        row = 0;
-    if (row == CommonSettings::LANGUAGE_ENGLISH && settings.region == CommonSettings::REGION_AMERICA)
-        row = 8;
-    return row;
+    if (settings.language == CommonSettings::LANGUAGE_ENGLISH &&
+        settings.region == CommonSettings::REGION_AMERICA)
+        return 8;
+    const int row = settings.language;
+    return row < 0 || row > 7 ? 0 : row;
 }
 
 const char* FatalErrorScreen::GetMessage(ErrorType type)
@@ -168,7 +168,8 @@ void FatalErrorScreen::Render(ErrorType type, bool force)
     graphics.ColorRegion(IRect(0, 0, width, height), Color::BLACK);
     // Plain 2D drawing: no culling, lighting, fog, depth or blending; the
     // stand-in device keeps no such states, so there is nothing to record.
-    FPuts(static_cast<short>((width - textWidth) / 2), static_cast<short>((height - textHeight) / 2), 0, message);
+    FPuts(static_cast<short>((width - textWidth) / 2), static_cast<short>((height - textHeight) / 2), 0,
+          message);
     graphics.EndRender();
     graphics.Present();
     graphics.Sync();
@@ -276,7 +277,8 @@ void FatalErrorScreen::DrawFontChar(int x, int y, unsigned char c)
         return;
     LoadSheet(FONT_SHEET);
     Render2d::Instance().RenderQuad(FRect(static_cast<float>(x), static_cast<float>(y),
-                                          static_cast<float>(FONT_CELL_WIDTH), static_cast<float>(FONT_LEADING)),
+                                          static_cast<float>(FONT_CELL_WIDTH),
+                                          static_cast<float>(FONT_LEADING)),
                                     nullptr, Color::WHITE, nullptr, false);
 }
 

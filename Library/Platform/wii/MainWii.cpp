@@ -15,7 +15,8 @@
 #include <cstring>
 #include <execinfo.h>
 
-namespace {
+namespace
+{
 
 // Written from the operating system's callback context, polled by the loops.
 std::atomic<bool> reset_called{false};
@@ -133,24 +134,26 @@ void ErrorHandler(uint16_t, const uintptr_t* returnAddresses, int count)
     OSFatal(WHITE_TEXT, BLUE_SCREEN, text);
 }
 
-// Replaces the system's panic routine for the whole program, so that every
-// panic of the console's libraries ends on the same crash screen.
-void OSPanic(const char* file, int line, const char* format, ...)
+void FormatPanicReport(char* text, unsigned size, const char* file, int line, const char* message)
 {
-    char text[REPORT_SIZE];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    Append(text, sizeof(text), " in \"%s\" on line %d.\n Version: %s %s @ %s\n", file ? file : "", line,
+    if (size == 0)
+        return;
+    std::snprintf(text, size, "%s", message ? message : "");
+    Append(text, size, " in \"%s\" on line %d.\n Version: %s %s @ %s\n", file ? file : "", line,
            Version::buildVersion, Version::buildConfiguration, Version::buildDateTime);
-    Append(text, sizeof(text), "\nAddress:    Back Chain LR Save\n");
+    Append(text, size, "\nAddress:    Back Chain LR Save\n");
     // The host's back-trace stands in for the walk along the back chain: the
     // frame number takes the frame address's place, the chain word is 0.
     uintptr_t addresses[MAX_WALKED_FRAMES];
     const int count = HostBackTrace(addresses, MAX_WALKED_FRAMES);
     for (int i = 0; i < count; ++i)
-        Append(text, sizeof(text), "0x%08x: 0x%08x 0x%08x\n", static_cast<unsigned>(i), 0u,
+        Append(text, size, "0x%08x: 0x%08x 0x%08x\n", static_cast<unsigned>(i), 0u,
                static_cast<unsigned>(addresses[i]));
+}
+
+void ShowPanicScreen(const char* file, int line, const char* message)
+{
+    char text[REPORT_SIZE];
+    FormatPanicReport(text, sizeof(text), file, line, message);
     OSFatal(WHITE_TEXT, BLUE_SCREEN, text);
 }

@@ -28,5 +28,13 @@ void ErrorHandler(uint16_t error, const uintptr_t* returnAddresses, int count);
 // The text ErrorHandler shows (tests).
 void FormatCrashReport(char* text, unsigned size, const uintptr_t* returnAddresses, int count);
 
+// The text of the program's panic screen: the message, the place and the
+// version line, then the stack (the host's back-trace).
+void FormatPanicReport(char* text, unsigned size, const char* file, int line, const char* message);
+// The program's panic screen: the report of FormatPanicReport on the crash
+// screen. The game executable's OSPanic (which replaces the system's for the
+// whole program) calls it.
+void ShowPanicScreen(const char* file, int line, const char* message);
+
 // Host addition: forgets pending requests (tests).
 void ClearResetAndPowerRequests();
