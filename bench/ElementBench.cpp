@@ -143,13 +143,15 @@ void BM_StdSortOfTheSameRecords(benchmark::State& state)
     for (auto _ : state)
     {
         records = original;
-        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-            if (a.transparent != b.transparent)
-                return !a.transparent;
-            if (a.priority != b.priority)
-                return a.priority < b.priority;
-            return a.transparent && a.distance > b.distance;
-        });
+        std::sort(records.begin(), records.end(),
+                  [](const Record& a, const Record& b)
+                  {
+                      if (a.transparent != b.transparent)
+                          return !a.transparent;
+                      if (a.priority != b.priority)
+                          return a.priority < b.priority;
+                      return a.transparent && a.distance > b.distance;
+                  });
         benchmark::DoNotOptimize(records.data());
     }
     state.SetItemsProcessed(state.iterations() * kElements);

@@ -17,7 +17,8 @@ int Animatable::AddAnimationTracker(GrannyModel* model, const String& fileName)
     AnimationTracker* tracker = model->GetAnimationTracker(trackerName.c_str(), false);
     if (tracker == nullptr)
     {
-        GrannyAnimation* animation = AssetManager::Instance().LoadGrannyAnimation(fileName.c_str(), model, true);
+        GrannyAnimation* animation =
+            AssetManager::Instance().LoadGrannyAnimation(fileName.c_str(), model, true);
         tracker = animation != nullptr ? model->GetAnimationTracker(animation) : nullptr;
     }
     if (tracker == nullptr)
@@ -169,7 +170,8 @@ void Animatable::SerializeSaveData(Serializer* serializer, const char* name)
         return;
 
     fadeInProgress = false;
-    AnimationTracker* primary = primaryTracker >= 0 ? GetTracker(static_cast<unsigned>(primaryTracker)) : nullptr;
+    AnimationTracker* primary =
+        primaryTracker >= 0 ? GetTracker(static_cast<unsigned>(primaryTracker)) : nullptr;
     if (primary == nullptr)
     {
         DeactivateOtherTrackers(nullptr);

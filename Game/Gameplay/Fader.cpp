@@ -28,7 +28,8 @@ void Fader::Update(float deltaTime)
     if (!IsFading())
         return;
     currentValue += deltaFade * deltaTime;
-    if ((deltaFade > 0.0f && currentValue >= requestedValue) || (deltaFade < 0.0f && currentValue <= requestedValue))
+    if ((deltaFade > 0.0f && currentValue >= requestedValue) ||
+        (deltaFade < 0.0f && currentValue <= requestedValue))
     {
         currentValue = requestedValue;
         deltaFade = 0.0f;

@@ -30,7 +30,8 @@ void Flags::SetFlag(int bit, bool on)
         return;
     ScriptParameter parameter;
     parameter.SetInt(bit);
-    gameElementToNotify->OnEvent(GameEvent(on ? GameEvent::TYPE_FLAGSET : GameEvent::TYPE_FLAGCLEARED, parameter));
+    gameElementToNotify->OnEvent(
+        GameEvent(on ? GameEvent::TYPE_FLAGSET : GameEvent::TYPE_FLAGCLEARED, parameter));
 }
 
 bool Flags::GetFlag(int bit) const

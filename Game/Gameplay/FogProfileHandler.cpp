@@ -40,7 +40,8 @@ void FogProfileHandler::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Number of Profiles", &number);
     if (number < 0 || number > MAX_PROFILES)
     {
-        Error("FogProfileHandler '%s': %d fog profiles is not a valid number\n", name != nullptr ? name : "", number);
+        Error("FogProfileHandler '%s': %d fog profiles is not a valid number\n", name != nullptr ? name : "",
+              number);
         number = before;
     }
     if (number != before)

@@ -2,6 +2,7 @@
 
 #include "Game/Script/ScriptCommand.h"
 #include "Game/Script/ScriptCondition.h"
+#include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Main/Serializer.h"
@@ -21,6 +22,7 @@ constexpr int MAX_COMMANDS = 4096;
 
 Script::~Script()
 {
+    ScriptRunGuard::MarkDeleted(activeRun);
     Clear();
 }
 
@@ -95,13 +97,17 @@ bool Script::HasActiveScriptCommands() const
 
 void Script::Execute(GameElement* owner)
 {
+    // A command may delete the script (with its element): the run then
+    // stops without touching it again.
+    ScriptRunGuard run(activeRun);
     PushActive(this, owner);
 
     size_t position = 0;
     if (!IsIdle())
     {
         // The waiting command is not run again once it has finished.
-        if (!commands[resumeAtCommand]->IsFinished())
+        const bool finished = commands[resumeAtCommand]->IsFinished();
+        if (run.IsDeleted() || !finished)
         {
             PopActive();
             return;
@@ -117,7 +123,10 @@ void Script::Execute(GameElement* owner)
         if (!command->IsActive())
             continue;
         // A failure does not stop the script.
-        if (command->Execute() == ScriptCommand::COMMAND_NOTYETFINISHED)
+        const ScriptCommand::CommandResult result = command->Execute();
+        if (run.IsDeleted())
+            break;
+        if (result == ScriptCommand::COMMAND_NOTYETFINISHED)
         {
             resumeAtCommand = position;
             break;
@@ -151,8 +160,8 @@ void Script::SkipObject(Serializer* serializer, const String& className, const c
     {
         // Binary data carry no length: an empty object passes over the end
         // marker of the stored one, and values it stored cannot be passed over.
-        Error("Script: %s of unknown class '%s' in binary settings: only its end marker is skipped\n", objectKey,
-              className.c_str());
+        Error("Script: %s of unknown class '%s' in binary settings: only its end marker is skipped\n",
+              objectKey, className.c_str());
         Object placeholder;
         serializer->Update(objectKey, &placeholder);
         return;
@@ -184,7 +193,8 @@ void Script::ReadCommands(Serializer* serializer, int count)
 {
     if (count < 0 || count > MAX_COMMANDS)
     {
-        Error("Script '%s': %d commands is not a valid count\n", GetName() != nullptr ? GetName() : "", count);
+        Error("Script '%s': %d commands is not a valid count\n", GetName() != nullptr ? GetName() : "",
+              count);
         return;
     }
     commands.reserve(static_cast<size_t>(count));

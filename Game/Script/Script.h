@@ -12,6 +12,7 @@
 class GameElement;
 class ScriptCommand;
 class ScriptCondition;
+class ScriptRunGuard;
 class Serializer;
 
 class Script : public Object
@@ -92,4 +93,6 @@ private:
     static constexpr size_t IDLE = static_cast<size_t>(-1);
     // Index of the waiting command; IDLE (past every command) when idle.
     size_t resumeAtCommand = IDLE;
+    // The innermost run of this script, told when the script is deleted.
+    ScriptRunGuard* activeRun = nullptr;
 };

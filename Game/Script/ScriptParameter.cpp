@@ -59,8 +59,9 @@ void ScriptParameter::CopyValue(const ScriptParameter& other)
     if (HasStringValue(type))
         value.string = other.value.string != nullptr ? new String(*other.value.string) : nullptr;
     else if (type == TYPE_MULTIPLEGAMEELEMENTS)
-        value.gameElements =
-            other.value.gameElements != nullptr ? new std::vector<GameElement*>(*other.value.gameElements) : nullptr;
+        value.gameElements = other.value.gameElements != nullptr
+                                 ? new std::vector<GameElement*>(*other.value.gameElements)
+                                 : nullptr;
     else if (type == TYPE_UNRESOLVED_GAMEELEMENT || type == TYPE_UNRESOLVED_MULTIPLEGAMEELEMENTS)
         value.unresolvedGameElements = other.value.unresolvedGameElements != nullptr
                                            ? new std::vector<String>(*other.value.unresolvedGameElements)
@@ -149,7 +150,7 @@ void ScriptParameter::SetType(Type valueLessType)
 {
     FreeValue();
     type = valueLessType == TYPE_THISGAMEELEMENT || valueLessType == TYPE_PLAYERGAMEELEMENT ? valueLessType
-                                                                                             : TYPE_NOTUSED;
+                                                                                            : TYPE_NOTUSED;
 }
 
 void ScriptParameter::SwitchStringToInt()
@@ -168,7 +169,8 @@ void ScriptParameter::ResolveGameElements() const
     if (type == TYPE_UNRESOLVED_GAMEELEMENT)
     {
         // Only the first name counts.
-        value.gameElement = names != nullptr && !names->empty() ? container.Find((*names)[0].c_str()) : nullptr;
+        value.gameElement =
+            names != nullptr && !names->empty() ? container.Find((*names)[0].c_str()) : nullptr;
         type = TYPE_GAMEELEMENT;
     }
     else
@@ -270,7 +272,8 @@ bool ScriptParameter::DoesMatchGameElement(GameElement* candidate, GameElement* 
     case TYPE_GROUP:
         return IsInGroup(candidate, GetString());
     case TYPE_GAMEELEMENTCLASS:
-        return candidate != nullptr && GenericFactory<GameElement>::Instance()->TypeEquals(GetString(), candidate);
+        return candidate != nullptr &&
+               GenericFactory<GameElement>::Instance()->TypeEquals(GetString(), candidate);
     default:
         return false;
     }
@@ -327,7 +330,8 @@ void ScriptParameter::ReadElementNames(Serializer* serializer, const char* name)
     serializer->Update("GameElementsCount", &count);
     if (count < 0 || count > MAX_NAMES)
     {
-        Error("ScriptParameter '%s': %d element names is not a valid count\n", name != nullptr ? name : "", count);
+        Error("ScriptParameter '%s': %d element names is not a valid count\n", name != nullptr ? name : "",
+              count);
         return;
     }
     if (count == 0)
@@ -393,8 +397,8 @@ void ScriptParameter::Serialize(Serializer* serializer, const char* name)
             value.integer = raw;
     }
 
-    if (type == TYPE_GAMEELEMENT || type == TYPE_MULTIPLEGAMEELEMENTS || type == TYPE_UNRESOLVED_GAMEELEMENT ||
-        type == TYPE_UNRESOLVED_MULTIPLEGAMEELEMENTS)
+    if (type == TYPE_GAMEELEMENT || type == TYPE_MULTIPLEGAMEELEMENTS ||
+        type == TYPE_UNRESOLVED_GAMEELEMENT || type == TYPE_UNRESOLVED_MULTIPLEGAMEELEMENTS)
     {
         if (writing)
             WriteElementNames(serializer);

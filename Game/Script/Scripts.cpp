@@ -2,15 +2,15 @@
 
 #include "Game/Gameplay/GameEvent.h"
 #include "Game/Script/Script.h"
+#include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Main/Serializer.h"
 
-Scripts::Scripts(GameElement* owner) : ownerGameElement(owner)
-{
-}
+Scripts::Scripts(GameElement* owner) : ownerGameElement(owner) {}
 
 Scripts::~Scripts()
 {
+    ScriptRunGuard::MarkDeleted(activeRun);
     Clear();
 }
 
@@ -41,24 +41,38 @@ void Scripts::OnEvent(const GameEvent& event)
         RunAllStillExecutingScripts();
         return;
     }
+    // A script may delete the list with its element: the dispatch then stops.
+    ScriptRunGuard run(activeRun);
     // The count is read at every step: a run may add scripts.
     for (size_t i = 0; i < scripts.size(); ++i)
     {
         Script* script = scripts[i];
         // A waiting script ignores further events of its type until it has finished.
-        if (script->GetEventType() != event.type || !script->IsIdle() ||
-            !script->CheckCondition(ownerGameElement, event))
+        if (script->GetEventType() != event.type || !script->IsIdle())
+            continue;
+        const bool holds = script->CheckCondition(ownerGameElement, event);
+        if (run.IsDeleted())
+            return;
+        if (!holds)
             continue;
         script->SetTriggeringEvent(event);
         script->Execute(ownerGameElement);
+        if (run.IsDeleted())
+            return;
     }
 }
 
 void Scripts::RunAllStillExecutingScripts()
 {
+    ScriptRunGuard run(activeRun);
     for (size_t i = 0; i < scripts.size(); ++i)
-        if (!scripts[i]->IsIdle())
-            scripts[i]->Execute(ownerGameElement);
+    {
+        if (scripts[i]->IsIdle())
+            continue;
+        scripts[i]->Execute(ownerGameElement);
+        if (run.IsDeleted())
+            return;
+    }
 }
 
 void Scripts::Serialize(Serializer* serializer, const char* name)

@@ -11,6 +11,7 @@
 class GameElement;
 class GameEvent;
 class Script;
+class ScriptRunGuard;
 class Serializer;
 
 class Scripts : public Object
@@ -49,4 +50,6 @@ public:
 private:
     GameElement* ownerGameElement;
     std::vector<Script*> scripts;
+    // The innermost event dispatch over the list, told when the list is deleted.
+    ScriptRunGuard* activeRun = nullptr;
 };

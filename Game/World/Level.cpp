@@ -6,13 +6,9 @@ Level::Level()
     ClearStatus(STATUS_FLAG_40, true);
 }
 
-void Level::Render()
-{
-}
+void Level::Render() {}
 
-void Level::Update(float)
-{
-}
+void Level::Update(float) {}
 
 // The collision mesh comes with the level loading.
 bool Level::Intersect(const Ray&, Vector3&, Sector*&) const

@@ -7,10 +7,6 @@ Sector::Sector()
     ClearStatus(STATUS_FLAG_40, true);
 }
 
-void Sector::Render()
-{
-}
+void Sector::Render() {}
 
-void Sector::Update(float)
-{
-}
+void Sector::Update(float) {}

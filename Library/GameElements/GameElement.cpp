@@ -108,9 +108,7 @@ void GameElement::SetEnabled(bool enabled)
     ChangeStatusWithEvent(STATUS_ENABLED, enabled, GameEvent::TYPE_ENABLED_CHANGED);
 }
 
-void GameElement::OnEvent(const GameEvent&)
-{
-}
+void GameElement::OnEvent(const GameEvent&) {}
 
 int GameElement::OnMessage(int, void*)
 {
@@ -236,15 +234,15 @@ void GameElement::DetermineSectorId()
     // Not inside any sector box: the level geometry below, else above, tells.
     Vector3 hitPoint;
     Sector* hitSector = nullptr;
-    const Ray down(position + Vector3(0.0f, SECTOR_RAY_OFFSET, 0.0f), Vector3(0.0f, -1.0f, 0.0f), SECTOR_RAY_LENGTH,
-                   false);
+    const Ray down(position + Vector3(0.0f, SECTOR_RAY_OFFSET, 0.0f), Vector3(0.0f, -1.0f, 0.0f),
+                   SECTOR_RAY_LENGTH, false);
     if (level->Intersect(down, hitPoint, hitSector) && hitSector != nullptr)
     {
         sectorId = SectorIdOf(level, hitSector);
         return;
     }
-    const Ray up(position - Vector3(0.0f, SECTOR_RAY_OFFSET, 0.0f), Vector3(0.0f, 1.0f, 0.0f), SECTOR_RAY_LENGTH,
-                 false);
+    const Ray up(position - Vector3(0.0f, SECTOR_RAY_OFFSET, 0.0f), Vector3(0.0f, 1.0f, 0.0f),
+                 SECTOR_RAY_LENGTH, false);
     hitSector = nullptr;
     if (level->Intersect(up, hitPoint, hitSector) && hitSector != nullptr)
         sectorId = SectorIdOf(level, hitSector);
@@ -297,8 +295,9 @@ Box GameElement::CalcShadowBox(const Vector3& lightDir, const Sphere& sphere) co
     const Vector3 centre = sphere.position + GetPosition();
     Vector3 dir = lightDir;
     dir.Normalize();
-    const Vector3 right = std::fabs(Vector3::Y_AXIS.DotProduct(dir)) > 0.99f ? Vector3::Z_AXIS.UnitCrossProduct(dir)
-                                                                              : Vector3::Y_AXIS.UnitCrossProduct(dir);
+    const Vector3 right = std::fabs(Vector3::Y_AXIS.DotProduct(dir)) > 0.99f
+                              ? Vector3::Z_AXIS.UnitCrossProduct(dir)
+                              : Vector3::Y_AXIS.UnitCrossProduct(dir);
     const Vector3 up = dir.UnitCrossProduct(right);
 
     Matrix4 matrix = Matrix4::IDENTITY;
@@ -315,13 +314,9 @@ bool GameElement::GetShadowClipPlane(Plane&, const Vector3&) const
     return false;
 }
 
-void GameElement::GetShadowTriangles(const Box&, const Vector3&, bool, Plane*)
-{
-}
+void GameElement::GetShadowTriangles(const Box&, const Vector3&, bool, Plane*) {}
 
-void GameElement::OverrideShadowColor(Color&) const
-{
-}
+void GameElement::OverrideShadowColor(Color&) const {}
 
 void GameElement::SetSubPosition(const Vector3& position, unsigned)
 {

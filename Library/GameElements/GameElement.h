@@ -58,8 +58,8 @@ public:
         STATUS_UPDATE_FRUSTUM_TEST = 0x80000,
     };
 
-    static constexpr unsigned DEFAULT_STATUS = STATUS_ENABLED | STATUS_VISIBLE | STATUS_FLAG_20 | STATUS_FLAG_40 |
-                                               STATUS_FLAG_2000 | STATUS_RENDER_FRUSTUM_TEST;
+    static constexpr unsigned DEFAULT_STATUS = STATUS_ENABLED | STATUS_VISIBLE | STATUS_FLAG_20 |
+                                               STATUS_FLAG_40 | STATUS_FLAG_2000 | STATUS_RENDER_FRUSTUM_TEST;
     static constexpr int DEFAULT_SHADOW_RESOLUTION = 64;
     static constexpr float MIN_SHADOW_RADIUS = 0.1f;
     static constexpr float MAX_SHADOW_RADIUS = 40.0f;
@@ -99,7 +99,8 @@ public:
     // Only called for elements with shadow data: the box around the shadow sphere.
     virtual Box CalcShadowBox(const Vector3& lightDir) const;
     virtual bool GetShadowClipPlane(Plane& plane, const Vector3& lightDir) const;
-    virtual void GetShadowTriangles(const Box& box, const Vector3& lightDir, bool useClipPlane, Plane* clipPlane);
+    virtual void GetShadowTriangles(const Box& box, const Vector3& lightDir, bool useClipPlane,
+                                    Plane* clipPlane);
     virtual void OverrideShadowColor(Color& color) const;
 
     // An element is by default its own single positionable sub-object; the

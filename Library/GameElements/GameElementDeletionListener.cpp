@@ -7,9 +7,7 @@ GameElementDeletionListener::~GameElementDeletionListener()
     StopListening();
 }
 
-void GameElementDeletionListener::OnGameElementDeleted(GameElement*)
-{
-}
+void GameElementDeletionListener::OnGameElementDeleted(GameElement*) {}
 
 void GameElementDeletionListener::StartListening()
 {

@@ -26,8 +26,8 @@ void GameElementPointer::UpdateListening() const
 {
     // The resolved elements are a cache changed through const; so is listening.
     auto* self = const_cast<GameElementPointer*>(this);
-    const bool holdsElements =
-        std::any_of(gameElements.begin(), gameElements.end(), [](const GameElement* e) { return e != nullptr; });
+    const bool holdsElements = std::any_of(gameElements.begin(), gameElements.end(),
+                                           [](const GameElement* e) { return e != nullptr; });
     if (holdsElements)
         self->StartListening();
     else

@@ -157,7 +157,8 @@ void GameElementContainer::Update(float deltaTime)
     for (unsigned i = 0; i < gameElements.size(); ++i)
     {
         GameElement* element = gameElements[i].element;
-        if (element == nullptr || element->HasStatus(GameElement::STATUS_SKIP_CONTAINER) || !element->IsEnabled())
+        if (element == nullptr || element->HasStatus(GameElement::STATUS_SKIP_CONTAINER) ||
+            !element->IsEnabled())
             continue;
         if (element->HasStatus(GameElement::STATUS_UPDATE_FRUSTUM_TEST))
             SetCulled(element, IsOutside(element, frustum));

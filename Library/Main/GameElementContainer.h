@@ -82,7 +82,10 @@ private:
     class PassScope
     {
     public:
-        explicit PassScope(GameElementContainer& container_) : container(container_) { ++container.passDepth; }
+        explicit PassScope(GameElementContainer& container_) : container(container_)
+        {
+            ++container.passDepth;
+        }
         ~PassScope();
         PassScope(const PassScope&) = delete;
         PassScope& operator=(const PassScope&) = delete;

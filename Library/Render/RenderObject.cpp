@@ -27,9 +27,7 @@ Vector3 RenderObject::GetScale() const
     return Vector3::ONE;
 }
 
-void RenderObject::SetScale(const Vector3&)
-{
-}
+void RenderObject::SetScale(const Vector3&) {}
 
 Matrix4 RenderObject::GetMatrix() const
 {

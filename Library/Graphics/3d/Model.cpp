@@ -1,5 +1,3 @@
 #include "Library/Graphics/3d/Model.h"
 
-void Model::Update(float)
-{
-}
+void Model::Update(float) {}

@@ -28,7 +28,8 @@ public:
     AnimationTracker* GetAnimationTracker(GrannyAnimation* animation) const;
 
     // Adds the tracker of an animation to the model (the model owns it).
-    AnimationTracker* CreateAnimationTracker(const String& name, GrannyAnimation* animation, float localDuration);
+    AnimationTracker* CreateAnimationTracker(const String& name, GrannyAnimation* animation,
+                                             float localDuration);
 
     bool vertexUnitFreed = false;
 

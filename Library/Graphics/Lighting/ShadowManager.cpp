@@ -11,7 +11,8 @@ void ShadowManager::AddCaster(GameElement* element, unsigned resolution)
 
 void ShadowManager::RemoveCaster(GameElement* element)
 {
-    auto it = std::find_if(casters.begin(), casters.end(), [element](const Caster& c) { return c.element == element; });
+    auto it = std::find_if(casters.begin(), casters.end(),
+                           [element](const Caster& c) { return c.element == element; });
     if (it != casters.end())
         casters.erase(it);
 }

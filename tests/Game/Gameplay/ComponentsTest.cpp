@@ -13,7 +13,8 @@
 using ElementTest::RecordingElement;
 using SerializationTest::StringFile;
 
-namespace {
+namespace
+{
 
 TEST(Flags, EverySetSendsAnEventEvenWithoutAChange)
 {

@@ -17,7 +17,8 @@
 
 using SerializationTest::StringFile;
 
-namespace {
+namespace
+{
 
 // ---- Game speed -------------------------------------------------------------------------------
 

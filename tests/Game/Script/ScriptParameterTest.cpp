@@ -19,7 +19,8 @@ using ElementTest::RecordingElement;
 using SerializationTest::StringFile;
 using Elements = std::vector<GameElement*>;
 
-namespace {
+namespace
+{
 
 // Element classes for the class selection: a torch, and a kind of torch.
 class TestTorch : public RecordingElement
@@ -113,8 +114,8 @@ TEST(ScriptParameter, MissingNamesAreDroppedFromAListInOrder)
 {
     RecordingElement a("ParamA");
     RecordingElement c("ParamC");
-    const ScriptParameter parameter =
-        Read(Block(ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS, "0", "", Names({"ParamA", "ParamB", "ParamC"})));
+    const ScriptParameter parameter = Read(
+        Block(ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS, "0", "", Names({"ParamA", "ParamB", "ParamC"})));
     EXPECT_EQ(parameter.GetAllGameElements(), (Elements{&a, &c}));
     EXPECT_TRUE(parameter.DoesMatchGameElement(&c, nullptr));
     EXPECT_FALSE(parameter.DoesMatchGameElement(nullptr, nullptr));
@@ -122,7 +123,8 @@ TEST(ScriptParameter, MissingNamesAreDroppedFromAListInOrder)
 
 TEST(ScriptParameter, ResolvingTwiceKeepsTheFirstResult)
 {
-    const ScriptParameter parameter = Read(Block(ScriptParameter::TYPE_GAMEELEMENT, "0", "", Names({"ParamLate"})));
+    const ScriptParameter parameter =
+        Read(Block(ScriptParameter::TYPE_GAMEELEMENT, "0", "", Names({"ParamLate"})));
     parameter.ResolveGameElements();
     RecordingElement late("ParamLate"); // created after the resolution
     parameter.ResolveGameElements();
@@ -228,7 +230,8 @@ TEST(ScriptParameter, ADeletedElementIsDroppedFromResolvedParametersAndTheirCopi
     RecordingElement b("DropB");
     ScriptParameter single;
     single.SetGameElement(a.get());
-    ScriptParameter list = Read(Block(ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS, "0", "", Names({"DropA", "DropB"})));
+    ScriptParameter list =
+        Read(Block(ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS, "0", "", Names({"DropA", "DropB"})));
     list.ResolveGameElements();
     ScriptParameter copy(list);
     EXPECT_TRUE(single.IsListening());
@@ -253,7 +256,8 @@ TEST(ScriptParameter, WritingProducesTheKeysThatReadBack)
         AsciiSerializer writer(&file, true);
         list.Serialize(&writer, "P");
     }
-    EXPECT_EQ(file.text, Block(ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS, "0", "", Names({"WriteA", "WriteB"})) + "\n");
+    EXPECT_EQ(file.text,
+              Block(ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS, "0", "", Names({"WriteA", "WriteB"})) + "\n");
     const ScriptParameter read = Read(file.text);
     EXPECT_EQ(read.GetAllGameElements(), (Elements{&a, &b}));
 

@@ -23,7 +23,8 @@ using namespace ScriptTest;
 using SerializationTest::StringFile;
 using Strings = std::vector<std::string>;
 
-namespace {
+namespace
+{
 
 class ScriptRunTest : public ::testing::Test
 {
@@ -52,10 +53,9 @@ protected:
 
 TEST_F(ScriptRunTest, AWaitingCommandIsAskedInTheSameFrameAndTheNextOneRunsInThatCall)
 {
-    element.AddScript(GameEvent::TYPE_UPDATE,
-                      {new TestCommand(1, ScriptCommand::COMMAND_FINISHED, false),
-                       new TestCommand(2, ScriptCommand::COMMAND_NOTYETFINISHED),
-                       new TestCommand(3, ScriptCommand::COMMAND_FINISHED)});
+    element.AddScript(GameEvent::TYPE_UPDATE, {new TestCommand(1, ScriptCommand::COMMAND_FINISHED, false),
+                                               new TestCommand(2, ScriptCommand::COMMAND_NOTYETFINISHED),
+                                               new TestCommand(3, ScriptCommand::COMMAND_FINISHED)});
     GameElementContainer& container = GameElementContainer::Instance();
 
     container.Update(0.1f); // TYPE_UPDATE starts the script, the second event asks the waiting command
@@ -79,7 +79,8 @@ TEST_F(ScriptRunTest, ACommandFinishedAtOnceLetsTheRestRunInTheSameFrame)
 
 TEST_F(ScriptRunTest, AWaitingScriptIgnoresNewEventsAndKeepsItsTriggeringEvent)
 {
-    Script* script = element.AddScript(GameEvent::TYPE_FLAGSET, {new TestCommand(1, ScriptCommand::COMMAND_NOTYETFINISHED)});
+    Script* script = element.AddScript(GameEvent::TYPE_FLAGSET,
+                                       {new TestCommand(1, ScriptCommand::COMMAND_NOTYETFINISHED)});
     element.OnEvent(FlagEvent(4));
     element.OnEvent(FlagEvent(9));
     EXPECT_EQ(Journal::entries, (Strings{"exec 1"}));
@@ -107,8 +108,8 @@ TEST_F(ScriptRunTest, TheStillExecutingEventNeverStartsAScript)
 TEST_F(ScriptRunTest, AFalseConditionLeavesTheScriptIdleWithoutCopyingTheEvent)
 {
     auto* condition = new TestCondition(false);
-    Script* script = element.AddScript(GameEvent::TYPE_FLAGSET, {new TestCommand(1, ScriptCommand::COMMAND_FINISHED)},
-                                       condition);
+    Script* script = element.AddScript(GameEvent::TYPE_FLAGSET,
+                                       {new TestCommand(1, ScriptCommand::COMMAND_FINISHED)}, condition);
     element.OnEvent(FlagEvent(6));
     EXPECT_EQ(Journal::entries, (Strings{"test"}));
     EXPECT_EQ(script->GetTriggeringEvent().type, GameEvent::TYPE_NOTSET);
@@ -129,7 +130,8 @@ TEST_F(ScriptRunTest, OtherEventTypesAndEmptyScriptsDoNothing)
 
 TEST_F(ScriptRunTest, ResetMakesAWaitingScriptIdleAndResetsItsCondition)
 {
-    Script* script = element.AddScript(GameEvent::TYPE_FLAGSET, {new TestCommand(1, ScriptCommand::COMMAND_NOTYETFINISHED)},
+    Script* script = element.AddScript(GameEvent::TYPE_FLAGSET,
+                                       {new TestCommand(1, ScriptCommand::COMMAND_NOTYETFINISHED)},
                                        new TestCondition(true));
     element.OnEvent(FlagEvent(1));
     ASSERT_FALSE(script->IsIdle());
@@ -148,7 +150,8 @@ TEST_F(ScriptRunTest, ExecutionPushesAndPopsTheActiveScriptAndElement)
     auto* outer = new TestCommand(1, ScriptCommand::COMMAND_FINISHED);
     Script* outerScript = element.AddScript(GameEvent::TYPE_FLAGSET, {outer});
     std::vector<GameElement*> selectedInside;
-    Journal::onExecute[1] = [&] {
+    Journal::onExecute[1] = [&]
+    {
         ScriptParameter self;
         self.SetType(ScriptParameter::TYPE_THISGAMEELEMENT);
         selectedInside = self.GetAllGameElements();
@@ -177,7 +180,8 @@ TEST_F(ScriptRunTest, ExecutionPushesAndPopsTheActiveScriptAndElement)
 TEST_F(ScriptRunTest, AWaitingScriptsTriggeringEventDropsADeletedElement)
 {
     auto victim = std::make_unique<ScriptedElement>("Victim");
-    Script* script = element.AddScript(GameEvent::TYPE_TRIGGERENTER, {new TestCommand(1, ScriptCommand::COMMAND_NOTYETFINISHED)});
+    Script* script = element.AddScript(GameEvent::TYPE_TRIGGERENTER,
+                                       {new TestCommand(1, ScriptCommand::COMMAND_NOTYETFINISHED)});
     ScriptParameter who;
     who.SetGameElement(victim.get());
     element.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERENTER, who));
@@ -185,6 +189,41 @@ TEST_F(ScriptRunTest, AWaitingScriptsTriggeringEventDropsADeletedElement)
     victim.reset();
     EXPECT_EQ(script->GetTriggeringEvent().parameter.GetGameElement(), nullptr);
     EXPECT_EQ(who.GetGameElement(), nullptr);
+}
+
+TEST_F(ScriptRunTest, ACommandThatDeletesItsOwnElementEndsTheRunSafely)
+{
+    auto doomed = std::make_unique<ScriptedElement>("Doomed");
+    doomed->AddScript(GameEvent::TYPE_UPDATE, {new TestCommand(1, ScriptCommand::COMMAND_FINISHED),
+                                               new TestCommand(2, ScriptCommand::COMMAND_FINISHED)});
+    doomed->AddScript(GameEvent::TYPE_UPDATE, {new TestCommand(3, ScriptCommand::COMMAND_FINISHED)});
+    Journal::onExecute[1] = [&] { doomed.reset(); };
+
+    GameElementContainer::Instance().Update(0.1f);
+
+    EXPECT_EQ(Journal::entries, (Strings{"exec 1"}));
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_TRUE(Script::mActiveScript.empty());
+    EXPECT_TRUE(Script::mActiveGameElement.empty());
+}
+
+TEST_F(ScriptRunTest, ADeletionInsideANestedRunOfTheSameElementStopsTheOuterRunsToo)
+{
+    auto doomed = std::make_unique<ScriptedElement>("Doomed");
+    // Script 6/7 sends its own element an event whose script deletes the element.
+    doomed->AddScript(GameEvent::TYPE_INIT, {new TestCommand(6, ScriptCommand::COMMAND_FINISHED),
+                                             new TestCommand(7, ScriptCommand::COMMAND_FINISHED)});
+    doomed->AddScript(GameEvent::TYPE_COUNTER_CHANGED, {new TestCommand(5, ScriptCommand::COMMAND_FINISHED)});
+    doomed->AddScript(GameEvent::TYPE_INIT, {new TestCommand(8, ScriptCommand::COMMAND_FINISHED)});
+    Journal::onExecute[6] = [&] { doomed->OnEvent(GameEvent(GameEvent::TYPE_COUNTER_CHANGED)); };
+    Journal::onExecute[5] = [&] { doomed.reset(); };
+
+    ScriptedElement* target = doomed.get();
+    target->OnEvent(GameEvent(GameEvent::TYPE_INIT));
+
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(Journal::entries, (Strings{"exec 6", "exec 5"}));
+    EXPECT_TRUE(Script::mActiveScript.empty());
 }
 
 // ---- The command base -------------------------------------------------------------------------
@@ -273,7 +312,8 @@ void ReadBinary(Scripts& scripts, const std::vector<unsigned char>& bytes)
 {
     Cast cast(String("ScriptTest"), String(""), Cast::GROUP_GAMESTATE);
     cast.AddMember(&scripts, "Scripts", false, false);
-    BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "scripts.bns", &cast, nullptr);
+    BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "scripts.bns", &cast,
+                                  nullptr);
     cast.Clear(false);
 }
 
@@ -292,8 +332,9 @@ protected:
 
     ScriptedElement source{"Source"};
     ScriptedElement target{"Target"};
-    const Strings expected{"event 3 if ScriptTestCondition 0 | ScriptTestCommand 1/1/1 | ScriptTestCommand 2/2/0",
-                           "event 256 | ScriptTestCommand 3/0/1"};
+    const Strings expected{
+        "event 3 if ScriptTestCondition 0 | ScriptTestCommand 1/1/1 | ScriptTestCommand 2/2/0",
+        "event 256 | ScriptTestCommand 3/0/1"};
 };
 
 TEST_F(ScriptFileTest, TextAndBinaryGiveTheSameScriptsWithoutTheComments)
@@ -350,7 +391,8 @@ TEST_F(ScriptFileTest, UnknownClassesInTextDropTheCommandAndTheCondition)
     ScopedReportCapture reports;
     ReadText(target.scripts, WriteText(odd.scripts));
     EXPECT_EQ(Describe(target.scripts),
-              (Strings{"event 3 | ScriptTestCommand 1/1/1 | ScriptTestCommand 3/1/1", "event 0 | ScriptTestCommand 4/1/1"}));
+              (Strings{"event 3 | ScriptTestCommand 1/1/1 | ScriptTestCommand 3/1/1",
+                       "event 0 | ScriptTestCommand 4/1/1"}));
     EXPECT_TRUE(reports.Contains("Factory: could not create: [ScriptTestUnknownCommand]"));
     EXPECT_TRUE(reports.Contains("Factory: could not create: [ScriptTestUnknownCondition]"));
     // Without its condition the script runs on every event of its type.
@@ -372,8 +414,10 @@ TEST_F(ScriptFileTest, UnknownClassesInBinaryDataAreLeftOutWithAReport)
     ReadBinary(target.scripts, WriteBinary(odd.scripts));
     EXPECT_EQ(Describe(target.scripts), (Strings{"event 3 | ScriptTestCommand 1/1/1"}));
     EXPECT_TRUE(reports.Contains("Factory: could not create: [ScriptTestUnknownCommand]"));
-    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "of unknown class 'ScriptTestUnknownCondition' in binary"));
-    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "of unknown class 'ScriptTestUnknownCommand' in binary"));
+    EXPECT_TRUE(
+        reports.Contains(ReportLevel::Error, "of unknown class 'ScriptTestUnknownCondition' in binary"));
+    EXPECT_TRUE(
+        reports.Contains(ReportLevel::Error, "of unknown class 'ScriptTestUnknownCommand' in binary"));
 }
 
 TEST_F(ScriptFileTest, AnImplausibleScriptCountIsRefused)

@@ -3,7 +3,8 @@
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
 
-namespace ScriptTest {
+namespace ScriptTest
+{
 
 std::vector<std::string> Journal::entries;
 std::map<int, bool> Journal::finished;
@@ -45,10 +46,12 @@ ScriptCommand::CommandResult TestCommand::Execute()
     elementAtExecute = Script::mActiveGameElement.empty() ? nullptr : Script::mActiveGameElement.back();
     scriptAtExecute = Script::mActiveScript.empty() ? nullptr : Script::mActiveScript.back();
     depthAtExecute = Script::mActiveGameElement.size();
+    // Read first: the hook may delete this command with its element.
+    const CommandResult answer = result;
     auto hook = Journal::onExecute.find(id);
-    if (hook != Journal::onExecute.end())
+    if (hook != Journal::onExecute.end() && hook->second)
         hook->second();
-    return result;
+    return answer;
 }
 
 bool TestCommand::IsFinished()

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace ScriptTest {
+namespace ScriptTest
+{
 
 // What the test commands and conditions did, in order.
 struct Journal
@@ -34,7 +35,10 @@ public:
     static constexpr const char* CLASS_NAME = "ScriptTestCommand";
 
     TestCommand() = default;
-    TestCommand(int id_, CommandResult result_, bool active = true) : id(id_), result(result_) { mIsActive = active; }
+    TestCommand(int id_, CommandResult result_, bool active = true) : id(id_), result(result_)
+    {
+        mIsActive = active;
+    }
 
     const char* GetClassName() const override { return CLASS_NAME; }
     void Serialize(Serializer* serializer, const char* name) override;

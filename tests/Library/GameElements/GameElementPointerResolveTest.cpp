@@ -13,7 +13,8 @@
 using ElementTest::RecordingElement;
 using SerializationTest::StringFile;
 
-namespace {
+namespace
+{
 
 GameElementPointer ReadPointer(const std::string& block)
 {
@@ -99,7 +100,8 @@ TEST(GameElementPointerResolution, ADeletedElementLeavesANullEntryAndTheOthersKe
         AsciiSerializer writer(&file, true);
         writer.Update("link", pointer);
     }
-    EXPECT_EQ(file.text, "[GameElementPointer] \"link\"\n{\n\"GameElementsCount\" 2\n\"Element1\" \"ResolveB\"\n}\n\n");
+    EXPECT_EQ(file.text,
+              "[GameElementPointer] \"link\"\n{\n\"GameElementsCount\" 2\n\"Element1\" \"ResolveB\"\n}\n\n");
 }
 
 } // namespace

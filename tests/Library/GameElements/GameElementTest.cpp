@@ -22,7 +22,8 @@
 using ElementTest::RecordingElement;
 using SerializationTest::StringFile;
 
-namespace {
+namespace
+{
 
 TEST(GameElement, ANewElementHasTheDefaultStateAndIsInTheContainerUntilItsEnd)
 {
@@ -165,11 +166,15 @@ TEST(GameElement, SoundsNamedNoneOrEmptyOrWithANegativeIdPlayNothing)
 
 // ---- Serialization ----------------------------------------------------------------------------
 
-std::string ElementText(const char* castShadow, const char* receiveShadow, const char* radius, const char* interval)
+std::string ElementText(const char* castShadow, const char* receiveShadow, const char* radius,
+                        const char* interval)
 {
-    return std::string("[GameElement] \"Lamp\"\n{\n\"Enabled\" 1\n\"Visible\" 0\n\"Active\" 1\n\"Cast Shadow\" ") +
-           castShadow + "\n\"Shadow Resolution\" 128\n[Shadow Sphere] \"Unknown\"\n{\n\"Position\" 1 2 3\n\"Radius\" " +
-           radius + "\n}\n\"Receive Shadow\" " + receiveShadow + "\n\"Shadow Update Interval\" " + interval + "\n}\n";
+    return std::string(
+               "[GameElement] \"Lamp\"\n{\n\"Enabled\" 1\n\"Visible\" 0\n\"Active\" 1\n\"Cast Shadow\" ") +
+           castShadow +
+           "\n\"Shadow Resolution\" 128\n[Shadow Sphere] \"Unknown\"\n{\n\"Position\" 1 2 3\n\"Radius\" " +
+           radius + "\n}\n\"Receive Shadow\" " + receiveShadow + "\n\"Shadow Update Interval\" " + interval +
+           "\n}\n";
 }
 
 void Read(GameElement& element, const std::string& text)
@@ -220,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameElementShadowRead,
                          ::testing::Values(ShadowCase{"RadiusZero", "1", "0", "0", "0", 0.1f, 1},
                                            ShadowCase{"RadiusHundred", "0", "1", "100", "3", 40.0f, 3},
                                            ShadowCase{"InRange", "1", "1", "2.5", "2", 2.5f, 2}),
-                         [](const ::testing::TestParamInfo<ShadowCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ShadowCase>& p)
+                         { return std::string(p.param.name); });
 
 TEST(GameElement, ReadingWithoutShadowBitsMakesNoShadowDataAndLeavesTheShadowLists)
 {
@@ -261,10 +267,11 @@ TEST(GameElement, WritingStoresTheKeysInTheirOrderWithTheShadowData)
         AsciiSerializer writer(&file, true);
         element.Serialize(&writer, "Lamp");
     }
-    EXPECT_EQ(file.text, "[GameElement] \"Lamp\"\n{\n\"Enabled\" 1\n\"Visible\" 0\n\"Active\" 1\n\"Cast Shadow\" 1\n"
-                         "\"Shadow Resolution\" 128\n[Shadow Sphere] \"Unknown\"\n{\n"
-                         "\"Position\" 1.000000 2.000000 3.000000\n\"Radius\" 3.000000\n}\n\n"
-                         "\"Receive Shadow\" 0\n\"Shadow Update Interval\" 4\n}\n\n");
+    EXPECT_EQ(file.text,
+              "[GameElement] \"Lamp\"\n{\n\"Enabled\" 1\n\"Visible\" 0\n\"Active\" 1\n\"Cast Shadow\" 1\n"
+              "\"Shadow Resolution\" 128\n[Shadow Sphere] \"Unknown\"\n{\n"
+              "\"Position\" 1.000000 2.000000 3.000000\n\"Radius\" 3.000000\n}\n\n"
+              "\"Receive Shadow\" 0\n\"Shadow Update Interval\" 4\n}\n\n");
 }
 
 // ---- TYPE_INIT once ---------------------------------------------------------------------------

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace ElementTest {
+namespace ElementTest
+{
 
 class RecordingElement : public GameElement
 {

@@ -17,7 +17,8 @@
 using ElementTest::RecordingElement;
 using Strings = std::vector<std::string>;
 
-namespace {
+namespace
+{
 
 // The level's camera frustum is the default one: the cube -1..1. Elements at
 // the origin with a small sphere are inside it.
@@ -45,7 +46,8 @@ protected:
     {
         Strings result;
         for (const std::string& entry : log)
-            if (entry.size() > what.size() && entry.compare(entry.size() - what.size(), what.size(), what) == 0)
+            if (entry.size() > what.size() &&
+                entry.compare(entry.size() - what.size(), what.size(), what) == 0)
                 result.push_back(entry.substr(0, entry.size() - what.size() - 1));
         return result;
     }
@@ -225,7 +227,8 @@ TEST_F(ContainerTest, AnElementAddedDuringTheUpdateIsUpdatedInTheSamePass)
 {
     std::unique_ptr<RecordingElement> spawned;
     auto spawner = Make("Spawner");
-    spawner->onUpdate = [&] {
+    spawner->onUpdate = [&]
+    {
         if (!spawned)
             spawned = Make("Spawned");
     };
@@ -268,7 +271,8 @@ TEST_F(ContainerTest, AnElementDeletingItselfInItsUpdateGetsNoEventsAndItsFollow
 TEST_F(ContainerTest, AnElementDeletedByItsEventIsNotCalledAgain)
 {
     auto doomed = Make("Doomed");
-    doomed->onEvent = [&](const GameEvent& event) {
+    doomed->onEvent = [&](const GameEvent& event)
+    {
         if (event.type == GameEvent::TYPE_UPDATE)
             doomed.reset();
     };
