@@ -28,10 +28,6 @@ class RenderDevice;
 class GraphicsManager
 {
 public:
-    // The active device, null until the rendering core creates one; the
-    // resource manager's frame budget reads its video rate.
-    RenderDevice* renderDevice = nullptr;
-
     static GraphicsManager& Instance();
 
     GraphicsManager();
