@@ -1,8 +1,13 @@
 #pragma once
-// The active enemies. Least form until the enemies are built: there are none.
+// The active enemies. Least form until the enemies are built: a list that
+// tests fill.
 
 #include "Library/Base/Singleton.h"
 #include "Library/Debug/CallTrace.h"
+
+#include <vector>
+
+class Enemy;
 
 class EnemyManager : public Singleton<EnemyManager>
 {
@@ -11,5 +16,9 @@ public:
     void Exit() { CallTrace::Record("EnemyManager::Exit"); }
     void Reset() { CallTrace::Record("EnemyManager::Reset"); }
     void Update(float) { CallTrace::Record("EnemyManager::Update"); }
-    unsigned GetActiveEnemyCount() const { return 0; }
+    unsigned GetActiveEnemyCount() const { return static_cast<unsigned>(activeEnemies.size()); }
+    Enemy* GetActiveEnemy(unsigned index) const { return index < activeEnemies.size() ? activeEnemies[index] : nullptr; }
+
+    // Not owned.
+    std::vector<Enemy*> activeEnemies;
 };

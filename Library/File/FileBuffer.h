@@ -23,4 +23,6 @@ public:
     FileBufferFile* GetFile(const char*) { return nullptr; }
     // Starts the next read-ahead when possible.
     void Update() {}
+    // Drops every cached and queued file.
+    void Clear() {}
 };

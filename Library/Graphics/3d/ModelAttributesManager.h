@@ -9,4 +9,6 @@ class ModelAttributesManager : public Singleton<ModelAttributesManager>
 {
 public:
     void Reset() { CallTrace::Record("ModelAttributesManager::Reset"); }
+    // Once after the level's elements are sorted.
+    void AdjustBoundingBoxes() { CallTrace::Record("ModelAttributesManager::AdjustBoundingBoxes"); }
 };

@@ -4,6 +4,8 @@
 // Only the registration that game elements use is here so far.
 
 #include "Library/Base/Singleton.h"
+#include "Library/Math/Vector3.h"
+#include "Library/Util/Color.h"
 
 #include <vector>
 
@@ -32,6 +34,12 @@ public:
     // The caster record of the element, null when it casts no shadow.
     const Caster* FindCaster(const GameElement* element) const;
     bool IsReceiver(const GameElement* element) const;
+
+    // The level's default shadow, set from its settings.
+    Vector3 defaultLightDirection = Vector3(0.0f, -1.0f, 0.0f);
+    Color defaultShadowColor = Color::BLACK;
+    unsigned defaultFilterSamples = 3;
+    float defaultBlurFactor = 1.0f;
 
 private:
     std::vector<Caster> casters;

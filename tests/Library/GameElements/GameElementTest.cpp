@@ -308,6 +308,9 @@ protected:
         near.boundingBox = AABB(Vector3(-10, -10, -10), Vector3(0, 10, 10));
         far.boundingBox = AABB(Vector3(-1, -10, -10), Vector3(20, 10, 10));
         level.sectors = {&near, &far};
+        // A level's sectors know it (they leave its list when destroyed).
+        near.level = &level;
+        far.level = &level;
         level.pvs = &pvs;
         World::Instance().activeLevel = &level;
     }

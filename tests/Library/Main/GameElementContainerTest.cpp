@@ -2,6 +2,7 @@
 
 #include "Game/Gameplay/GameEvent.h"
 #include "Game/World/Level.h"
+#include "Game/World/StartPosition.h"
 #include "Game/World/World.h"
 #include "Library/GameElements/GameElementPointer.h"
 #include "Library/Graphics/Camera/Camera.h"
@@ -192,9 +193,11 @@ TEST_F(ContainerTest, WithoutAnActiveLevelNothingIsUpdatedOrDrawnButTheOrderIsKe
 
 TEST_F(ContainerTest, AllTransparentMeansNoOpaqueItems)
 {
-    // Every element of this test is transparent; the level itself is in the
-    // container too, so it becomes transparent for the check.
+    // Every element of this test is transparent; the level itself and its
+    // start position are in the container too, so they become transparent
+    // for the check.
     level.SetStatus(GameElement::STATUS_TRANSPARENT, true);
+    level.startPosition->SetStatus(GameElement::STATUS_TRANSPARENT, true);
     auto glass = Make("Glass", 15, true);
     container.RenderOpaque();
     EXPECT_EQ(container.GetNumOpaque(), 0u);

@@ -1,0 +1,179 @@
+#include "Game/World/World.h"
+
+#include "Game/GameElements/ModelElement.h"
+#include "Game/GameElements/SkyDome.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Game/World/Level.h"
+#include "Library/Graphics/3d/ModelAttributesManager.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
+#include "Library/Graphics/RenderQueue.h"
+#include "Library/Main/Cast.h"
+#include "Library/Main/CastManager.h"
+#include "Library/Text/TextManager.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace
+{
+Cast* FindCast(const char* name)
+{
+    return CastManager::Instance().GetCast(String(name));
+}
+} // namespace
+
+void World::Init()
+{
+    StreamingModelManager::Instance().Init();
+    renderQueue = &RenderQueue::Instance();
+    if (skyDome == nullptr)
+    {
+        skyDome = new SkyDome();
+        skyDome->SetName("Sky dome");
+    }
+}
+
+void World::Exit()
+{
+    delete skyDome;
+    skyDome = nullptr;
+    StreamingModelManager::Instance().Exit();
+}
+
+void World::LoadLevel(unsigned levelId)
+{
+    currentLevelId = levelId;
+    currentLevelName = String::Create("Level%s", ConvertLevelNr(levelId).c_str());
+    activeLevel = new Level();
+    if (Cast* cast = FindCast("Level"))
+        cast->AddMember(activeLevel, "Level Settings", false, false);
+    else
+        activeLevel->SetName("Level Settings");
+    if (skyDome != nullptr)
+        if (Cast* cast = FindCast("LevelSettings"))
+            cast->AddMember(skyDome, "Sky dome", false, false);
+}
+
+void World::OnLevelSettingsLoaded()
+{
+    if (activeLevel == nullptr)
+        return;
+    activeLevel->ParseChildren();
+    activeLevel->LoadData();
+    activeLevel->DetermineSector0Lods();
+    ModelAttributesManager::Instance().AdjustBoundingBoxes();
+}
+
+void World::LoadStartSectors(bool ignoreStartPosition)
+{
+    ModelElement::OnLevelLoaded();
+    if (activeLevel != nullptr)
+        activeLevel->LoadStartSector(ignoreStartPosition);
+}
+
+void World::Update(float deltaTime)
+{
+    if (skyDome != nullptr)
+        skyDome->Update(deltaTime);
+    if (activeLevel == nullptr)
+        return;
+    if (const Camera* camera = CameraManager::Instance().GetActiveCamera(false))
+        activeLevel->SetCameraPosition(camera->position);
+    activeLevel->Update(deltaTime);
+}
+
+void World::Render()
+{
+    RenderQueue& queue = RenderQueue::Instance();
+    queue.ResetPolyCounter();
+    if (skyDome != nullptr)
+    {
+        skyDome->Render();
+        VisualFxImageSpace::Instance().OnBackgroundRendered();
+    }
+    if (activeLevel != nullptr)
+        activeLevel->Render();
+    queue.Flush(1);
+}
+
+void World::RenderTransparent()
+{
+    RenderQueue::Instance().Flush(2);
+}
+
+void World::UnloadLevel()
+{
+    delete activeLevel;
+    activeLevel = nullptr;
+    if (skyDome != nullptr)
+        skyDome->OnLevelExit();
+    currentLevelId = emptyLevelId;
+    currentLevelName.Free();
+}
+
+void World::RemoveCastMembers()
+{
+    if (activeLevel != nullptr)
+        if (Cast* cast = FindCast("Level"))
+            cast->RemoveMember(activeLevel);
+    if (skyDome != nullptr)
+        if (Cast* cast = FindCast("LevelSettings"))
+            cast->RemoveMember(skyDome);
+}
+
+void World::OnStreamingAllocFailed()
+{
+    if (activeLevel != nullptr)
+        activeLevel->OnStreamingAllocFailed();
+}
+
+String World::ConvertLevelNr(unsigned n) const
+{
+    return String::Create("%s%s%u", n < 100 ? "0" : "", n < 10 ? "0" : "", n);
+}
+
+const char* World::GetLevelText(unsigned n) const
+{
+    if (n >= LEVEL_TEXT_COUNT)
+        return "";
+    return TextManager::Instance().GetText(LEVEL_TEXT_BASE + static_cast<int>(n), 0);
+}
+
+bool World::IsLodName(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    const size_t length = std::strlen(name);
+    if (length < 6)
+        return false;
+    const char* last = name + length - 1;
+    if (!std::isdigit(static_cast<unsigned char>(*last)))
+        return false;
+    if (last[-1] == 'L' || last[-1] == 'l')
+        return true;
+    return last[-4] == '_' && std::toupper(static_cast<unsigned char>(last[-3])) == 'L' &&
+           std::toupper(static_cast<unsigned char>(last[-2])) == 'O' &&
+           std::toupper(static_cast<unsigned char>(last[-1])) == 'D';
+}
+
+String World::GetLodId(const char* name, bool& isLodName)
+{
+    isLodName = IsLodName(name);
+    if (!isLodName)
+        return String();
+    String s;
+    s.CopyFrom(name, static_cast<unsigned>(std::strlen(name) - 1));
+    const char* text = s.c_str();
+    const char* lastBar = std::strrchr(text, '|');
+    if (lastBar == nullptr)
+        return s;
+    const char* firstBar = std::strchr(text + 2, '|');
+    if (firstBar == nullptr)
+        return String(lastBar + 1);
+    const unsigned c = static_cast<unsigned>(firstBar - text);
+    String front;
+    front.CopyFrom(text, c - 1);
+    return String::Create("%s%s", front.c_str(), lastBar + 1);
+}

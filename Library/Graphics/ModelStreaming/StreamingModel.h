@@ -1,0 +1,116 @@
+#pragma once
+// A streamed world model (a GIMG model file and its textures), read on the
+// loader thread. Least form until the rendering core is built: the state and
+// request group of its load, its meshes, the readiness of its textures, the
+// calls it received (counted for tests) and, standing in for its triangle
+// tree, a list of triangles for geometry queries.
+
+#include "Library/Graphics/3d/Mesh.h"
+#include "Library/Math/AABB.h"
+#include "Library/Math/Matrix4.h"
+#include "Library/Streaming/RequestTypes.h"
+#include "Library/Streaming/Resource.h"
+#include "Library/Util/String.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+class Ray;
+class TriangleTreeCallback;
+
+// One mesh of a streamed model: a name and a box besides the mesh.
+class StreamingMesh : public Mesh
+{
+public:
+    StreamingMesh(const char* name_, const AABB& box_) : name(name_), box(box_) {}
+
+    const char* GetName() const { return name.c_str(); }
+    // Shared geometry keeps the name; otherwise the attributes carry it.
+    void FreeName() { name = String(); }
+    const AABB& GetBoundingBox() const { return box; }
+
+private:
+    String name;
+    AABB box;
+};
+
+// A part of a streamed model that takes a transform of its own.
+class StreamingPartModel
+{
+public:
+    virtual ~StreamingPartModel() = default;
+    virtual void SetMatrix(const Matrix4& m) { matrix = m; }
+    virtual void SetScale(const Vector3& s) { scale = s; }
+
+    Matrix4 matrix = Matrix4::IDENTITY;
+    Vector3 scale = Vector3::ONE;
+};
+
+class StreamingModel : public Resource
+{
+public:
+    using Triangle = std::array<Vector3, 3>;
+
+    explicit StreamingModel(const char* fileName_) : fileName(fileName_) {}
+    ~StreamingModel() override;
+
+    void OnDataLoaded(unsigned char*, unsigned) override { SetState(RESOURCE_STATE_READY); }
+
+    // Fills up to capacity meshes.
+    void GetMeshes(StreamingMesh** array, unsigned& count, unsigned capacity) const;
+    void SetCameraPosition(const Vector3& position) { cameraPosition = position; }
+    void OnDataIsReady() { ++dataIsReadyCalls; }
+    void Update(float) { ++updateCalls; }
+    void Render()
+    {
+        ++renderCalls;
+        if (isRenderingStaticLevelGeometry)
+            ++staticRenderCalls;
+    }
+    bool AreTexturesReady() const { return texturesReady.load(); }
+    void EnableFrustumCulling(bool enable) { frustumCulling = enable; }
+    void GetTrianglesInBox(const AABB& box, TriangleTreeCallback* callback);
+    void GetTrianglesIntersectingRay(const Ray& ray, TriangleTreeCallback* callback);
+    void SetLoadingParams(RequestPriority priority_, int heapId_, unsigned memAction_)
+    {
+        priority = priority_;
+        heapId = heapId_;
+        memAction = memAction_;
+    }
+    unsigned GetGroupId() const { return groupId; }
+    const String& GetModelFileName() const { return fileName; }
+
+    // True while the level draws its render set.
+    static inline bool isRenderingStaticLevelGeometry = false;
+
+    std::vector<StreamingPartModel*> partModels; // owned
+    std::vector<StreamingMesh*> meshes;          // owned
+    std::vector<Triangle> triangles;
+    std::atomic<bool> texturesReady{false};
+    unsigned groupId = 0;
+    String texturePath;
+    RequestPriority priority = REQUEST_PRIORITY_HIGH;
+    int heapId = 0;
+    unsigned memAction = 0;
+    bool frustumCulling = true;
+    Vector3 cameraPosition = Vector3::ZERO;
+    // Host additions (tests): what the model was asked to do.
+    int dataIsReadyCalls = 0;
+    int updateCalls = 0;
+    int renderCalls = 0;
+    // Rendered while the static-geometry flag was set.
+    int staticRenderCalls = 0;
+
+private:
+    String fileName;
+};
+
+// Told when a model's data are interpreted (possibly on the loader thread,
+// possibly before the load call has returned).
+class StreamingModelCallback
+{
+public:
+    virtual ~StreamingModelCallback() = default;
+    virtual void OnMemoryInterpreted(StreamingModel* model) = 0;
+};
