@@ -17,7 +17,10 @@ public:
     void Reset() { CallTrace::Record("EnemyManager::Reset"); }
     void Update(float) { CallTrace::Record("EnemyManager::Update"); }
     unsigned GetActiveEnemyCount() const { return static_cast<unsigned>(activeEnemies.size()); }
-    Enemy* GetActiveEnemy(unsigned index) const { return index < activeEnemies.size() ? activeEnemies[index] : nullptr; }
+    Enemy* GetActiveEnemy(unsigned index) const
+    {
+        return index < activeEnemies.size() ? activeEnemies[index] : nullptr;
+    }
 
     // Not owned.
     std::vector<Enemy*> activeEnemies;

@@ -32,7 +32,10 @@ class RoomCheck
 public:
     RoomCheck(const unsigned char* data_, unsigned length_) : data(data_), length(length_) {}
 
-    bool Has(unsigned long long bytes) const { return bytes <= static_cast<unsigned long long>(length - position); }
+    bool Has(unsigned long long bytes) const
+    {
+        return bytes <= static_cast<unsigned long long>(length - position);
+    }
     unsigned Left() const { return length - position; }
     bool ReadU32(unsigned& value)
     {
@@ -88,7 +91,8 @@ void PVS::LoadFromFile(const char* pvsFilename, bool async)
     if (async)
     {
         Resource* self = this;
-        ResourceManager::Instance().LoadResourceData(self, pvsFilename, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM1, -1);
+        ResourceManager::Instance().LoadResourceData(self, pvsFilename, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM1,
+                                                     -1);
         return;
     }
     File* file = fileSystem.OpenRead(pvsFilename);
@@ -195,8 +199,8 @@ void PVS::Parse(unsigned char* data, unsigned length)
         const unsigned id = stream.ReadU32();
         if (!EnterName(name, id) && !reportedFull)
         {
-            Error("PVS: %s: more names than the table's %u slots; the rest are left out\n", sourceName.c_str(),
-                  TABLE_SIZE);
+            Error("PVS: %s: more names than the table's %u slots; the rest are left out\n",
+                  sourceName.c_str(), TABLE_SIZE);
             reportedFull = true;
         }
     }
@@ -222,6 +226,9 @@ void PVS::Parse(unsigned char* data, unsigned length)
 
 bool PVS::EnterName(const String& name, unsigned id)
 {
+    // Full tables refuse quietly here; the callers report once.
+    if (nameToID.GetSize() >= TABLE_SIZE || idToName.GetSize() >= TABLE_SIZE)
+        return false;
     if (nameToID.Add(name, id) == nullptr)
         return false;
     if (idToName.Add(id, name) == nullptr)

@@ -64,9 +64,7 @@ bool Portal::IsVisible(const Frustum& frustum, const Vector3& cameraPosition) co
     return toCentre.DotProduct(box.matrix.GetDir()) >= 0.0f;
 }
 
-void Portal::Update(float)
-{
-}
+void Portal::Update(float) {}
 
 void Portal::Render()
 {
@@ -86,8 +84,8 @@ Mesh* Portal::CreateArrowMesh(float length, const Vector3& size, const Color& co
     const float headStart = length - size.z * 0.2f;
     // The shaft, the two sides of the head, and a cross bar at the tail.
     const Vector3 points[8] = {
-        Vector3(0.0f, 0.0f, 0.0f),       Vector3(0.0f, 0.0f, tip),        Vector3(0.0f, 0.0f, tip),
-        Vector3(-half, 0.0f, headStart), Vector3(0.0f, 0.0f, tip),        Vector3(half, 0.0f, headStart),
+        Vector3(0.0f, 0.0f, 0.0f),       Vector3(0.0f, 0.0f, tip),  Vector3(0.0f, 0.0f, tip),
+        Vector3(-half, 0.0f, headStart), Vector3(0.0f, 0.0f, tip),  Vector3(half, 0.0f, headStart),
         Vector3(-half, 0.0f, 0.0f),      Vector3(half, 0.0f, 0.0f),
     };
     const uint32_t bytes = MeshGenerator::ColorBytes(color);

@@ -10,8 +10,8 @@ const StaticTriangleMesh::ModelInfo* StaticTriangleMesh::GetModelInfo(unsigned l
     return nullptr;
 }
 
-bool StaticTriangleMesh::GetCollisionAttributeBytes(unsigned long triangle, unsigned char& a, unsigned char& b,
-                                                    unsigned char& c) const
+bool StaticTriangleMesh::GetCollisionAttributeBytes(unsigned long triangle, unsigned char& a,
+                                                    unsigned char& b, unsigned char& c) const
 {
     if (GetModelInfo(triangle) == nullptr)
         return false;

@@ -141,8 +141,8 @@ public:
     bool IsPortalVisible(Portal* portal) const;
     bool IsSectorVisible(Sector* sector) const;
     // The two counters are passed and not filled.
-    void CalculateRenderSectors(std::vector<Sector*>& out, unsigned long& sectorCount, unsigned long& polyCount,
-                                bool renderPortals);
+    void CalculateRenderSectors(std::vector<Sector*>& out, unsigned long& sectorCount,
+                                unsigned long& polyCount, bool renderPortals);
     void GetShadowTriangles(const Box& shadowBox, const Vector3& lightDirection, bool useClipPlane,
                             Plane* clipPlane) override;
     virtual void GetTrianglesIntersectingRay(std::vector<Vector3>& intersections, const Ray& ray);

@@ -4,6 +4,7 @@
 
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/GameElements/ModelElement.h"
 #include "Game/GameSettings.h"
 #include "Game/Gameplay/GameEvent.h"
 #include "Game/Gameplay/GhostEntity.h"
@@ -16,7 +17,6 @@
 #include "Game/World/Sector.h"
 #include "Game/World/StartPosition.h"
 #include "Game/World/World.h"
-#include "Game/GameElements/ModelElement.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Graphics/Lighting/TriangleInShadowCallback.h"
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
@@ -70,7 +70,8 @@ Sector* Level::FindActiveSector()
 
 Sector* Level::GetSectorFromPosition(const Vector3& p) const
 {
-    const Ray down(p + Vector3(0.0f, SECTOR_RAY_RAISE, 0.0f), Vector3(0.0f, -1.0f, 0.0f), SECTOR_RAY_LENGTH, false);
+    const Ray down(p + Vector3(0.0f, SECTOR_RAY_RAISE, 0.0f), Vector3(0.0f, -1.0f, 0.0f), SECTOR_RAY_LENGTH,
+                   false);
     Vector3 hit;
     Sector* sector = nullptr;
     Intersect(down, hit, sector);
@@ -85,7 +86,8 @@ bool Level::Intersect(const Ray& ray, Vector3& intersection, Sector*& sector) co
     Vector3 to;
     ray.ToPoints(from, to);
     RaycastResult result;
-    const bool hit = Physics::Instance().FindFirstIntersection(from, to, result, COLLISION_FILTER_UNSPECIFIED);
+    const bool hit =
+        Physics::Instance().FindFirstIntersection(from, to, result, COLLISION_FILTER_UNSPECIFIED);
     intersection = hit ? result.point : Vector3::ZERO;
     if (hit && result.object == collisionMesh)
     {
@@ -202,7 +204,8 @@ bool Level::IsSectorVisible(Sector* sector) const
     return false;
 }
 
-void Level::CalculateRenderSectors(std::vector<Sector*>& out, unsigned long&, unsigned long&, bool renderPortals)
+void Level::CalculateRenderSectors(std::vector<Sector*>& out, unsigned long&, unsigned long&,
+                                   bool renderPortals)
 {
     visiblePortals.clear();
     if (portalCullingEnabled)
@@ -334,7 +337,8 @@ int Level::TestSegmentForIntersection(const Vector3& startPosition, const Vector
     if (testFlags & SEGMENT_STATIC_PROPS)
     {
         RaycastResult hit;
-        if (Physics::Instance().FindFirstIntersection(startPosition, endPosition, hit, COLLISION_FILTER_STATIC_PROP))
+        if (Physics::Instance().FindFirstIntersection(startPosition, endPosition, hit,
+                                                      COLLISION_FILTER_STATIC_PROP))
             offer(hit.point, SEGMENT_STATIC_PROPS, nullptr);
     }
     if (testFlags & SEGMENT_HURTING_OBJECTS)

@@ -144,7 +144,8 @@ void Level::OnCollisionFileChanged()
     const String platformRoot = fileSystem.DecodePath("<PP>/");
     if (!commonRoot.IsEmpty())
         platformFile.ReplaceNoCase(commonRoot.c_str(), platformRoot.c_str(), 0, false);
-    colbinFile = platformFile.IsEmpty() ? String() : Filename::ChangeFilenameExt(platformFile.c_str(), "colbin");
+    colbinFile =
+        platformFile.IsEmpty() ? String() : Filename::ChangeFilenameExt(platformFile.c_str(), "colbin");
 }
 
 String Level::GetCollisionFile(bool& isColBin) const

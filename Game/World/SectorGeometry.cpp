@@ -33,8 +33,7 @@ StreamingMesh* SectorGeometry::meshFetchArray[SectorGeometry::MAX_MESHES];
 namespace
 {
 
-template <class T>
-void AppendOnce(std::vector<T*>& list, T* item)
+template <class T> void AppendOnce(std::vector<T*>& list, T* item)
 {
     if (item != nullptr && std::find(list.begin(), list.end(), item) == list.end())
         list.push_back(item);
@@ -133,8 +132,8 @@ void SectorGeometry::Load(bool async)
     if (gimgFile.IsEmpty())
         return;
     const String path = gimgFile.GetString();
-    StreamingModel* model = StreamingModelManager::Instance().Load(path.c_str(), textures.c_str(), async, priority,
-                                                                    HEAPHINT_MEM2, heapId, memAction, this);
+    StreamingModel* model = StreamingModelManager::Instance().Load(
+        path.c_str(), textures.c_str(), async, priority, HEAPHINT_MEM2, heapId, memAction, this);
     // A second load without an unload between gives back the first model.
     if (gimgModel != nullptr && gimgModel != model)
         gimgModel->RemoveReference();
@@ -318,8 +317,9 @@ void SectorGeometry::SetSector(Sector* sector_)
         MeshAttributes* meshOwner = mesh != nullptr ? meshManager.GetAttributes(mesh) : nullptr;
         if (meshOwner == nullptr || material->GetMaterial() == nullptr)
             continue;
-        const String name = String::Create("%s|%s", meshOwner->GetName() != nullptr ? meshOwner->GetName() : "",
-                                           material->GetMaterial()->GetName());
+        const String name =
+            String::Create("%s|%s", meshOwner->GetName() != nullptr ? meshOwner->GetName() : "",
+                           material->GetMaterial()->GetName());
         materialManager.ChangeMaterialID(material, name.c_str());
     }
 }
@@ -346,8 +346,8 @@ void SectorGeometry::CreateAttributes()
             if (material == nullptr)
                 continue;
             const String materialName = String::Create("%s|%s", meshName.c_str(), material->GetName());
-            AppendOnce(materialAttributes,
-                       materialManager.CreateMaterialAttributes(materialName.c_str(), material, mesh, true, cast));
+            AppendOnce(materialAttributes, materialManager.CreateMaterialAttributes(
+                                               materialName.c_str(), material, mesh, true, cast));
         }
         // The attributes carry the name from here on.
         if (!isShared)

@@ -30,9 +30,9 @@ void SectorLoader::OnShutdown()
     pvsTextureSaver.OnShutdown();
 }
 
-SectorLoadTask::SectorLoadTask(Sector* sectorToLoad_, Sector* sectorToUnload_, const Vector3& indicatorPosition_,
-                               Level* level_, PVS* pvs_, const SectorLoadDelegate& delegate_,
-                               PVSTextureSaver* pvsTextureSaver_)
+SectorLoadTask::SectorLoadTask(Sector* sectorToLoad_, Sector* sectorToUnload_,
+                               const Vector3& indicatorPosition_, Level* level_, PVS* pvs_,
+                               const SectorLoadDelegate& delegate_, PVSTextureSaver* pvsTextureSaver_)
     : SchedulerTask(nullptr, false, nullptr), sectorToLoad(sectorToLoad_), sectorToUnload(sectorToUnload_),
       indicatorPosition(indicatorPosition_), level(level_), pvs(pvs_), delegate(delegate_),
       pvsTextureSaver(pvsTextureSaver_)

@@ -71,8 +71,9 @@ public:
 
     static constexpr unsigned DISTANCE_RESERVE = 20;
 
-    SectorLoadTask(Sector* sectorToLoad, Sector* sectorToUnload, const Vector3& indicatorPosition, Level* level,
-                   PVS* pvs, const SectorLoadDelegate& delegate, PVSTextureSaver* pvsTextureSaver);
+    SectorLoadTask(Sector* sectorToLoad, Sector* sectorToUnload, const Vector3& indicatorPosition,
+                   Level* level, PVS* pvs, const SectorLoadDelegate& delegate,
+                   PVSTextureSaver* pvsTextureSaver);
 
     // The switch; always done.
     bool Execute() override;

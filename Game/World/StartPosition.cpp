@@ -68,8 +68,8 @@ void StartPosition::SerializeSaveData(Serializer* serializer, const char* name)
     if (serializer->IsWriting() && level != nullptr)
     {
         // The sector under the saved place; over no sector the old name stays.
-        const Ray down(position + Vector3(0.0f, SAVE_RAY_RAISE, 0.0f), Vector3(0.0f, -1.0f, 0.0f), SAVE_RAY_LENGTH,
-                       false);
+        const Ray down(position + Vector3(0.0f, SAVE_RAY_RAISE, 0.0f), Vector3(0.0f, -1.0f, 0.0f),
+                       SAVE_RAY_LENGTH, false);
         Vector3 hit;
         Sector* sector = nullptr;
         if (level->Intersect(down, hit, sector) && sector != nullptr && sector->lod0Sector != nullptr)

@@ -20,7 +20,8 @@ public:
 
     // The registered attribute of that name bound to the mesh, or a new one
     // (added to the cast castName when addCastMember; owned by the cast then).
-    MeshAttributes* CreateMeshAttributes(const char* meshID, Mesh* mesh, bool addCastMember, const char* castName);
+    MeshAttributes* CreateMeshAttributes(const char* meshID, Mesh* mesh, bool addCastMember,
+                                         const char* castName);
     // The first attribute bound to the mesh, or null.
     MeshAttributes* GetAttributes(Mesh* mesh) const;
     bool IsRegistered(const MeshAttributes* attributes) const;

@@ -16,7 +16,8 @@ public:
             const float clamped = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
             return static_cast<uint32_t>(clamped * 255.0f + 0.5f);
         };
-        return (byte(color.red) << 24) | (byte(color.green) << 16) | (byte(color.blue) << 8) | byte(color.alpha);
+        return (byte(color.red) << 24) | (byte(color.green) << 16) | (byte(color.blue) << 8) |
+               byte(color.alpha);
     }
 
     // The twelve edges of a box of the size centred on the origin.
@@ -26,7 +27,8 @@ public:
         const Vector3 h = size * 0.5f;
         for (int i = 0; i < 8; ++i)
         {
-            mesh->positions.push_back(Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z));
+            mesh->positions.push_back(
+                Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z));
             mesh->colors.push_back(ColorBytes(color));
         }
         // Corners that differ in one bit share an edge.

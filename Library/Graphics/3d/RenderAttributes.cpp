@@ -1,11 +1,11 @@
 // The least forms of the mesh and material attributes and their managers.
 
 #include "Library/Base/Object.h"
-#include "Library/Graphics/BaseMaterial.h"
 #include "Library/Graphics/3d/MaterialAttributes.h"
 #include "Library/Graphics/3d/MaterialAttributesManager.h"
 #include "Library/Graphics/3d/MeshAttributes.h"
 #include "Library/Graphics/3d/MeshAttributesManager.h"
+#include "Library/Graphics/BaseMaterial.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Util/String.h"
@@ -16,8 +16,7 @@
 namespace
 {
 
-template <class T>
-T* FindByName(const std::vector<T*>& list, const char* name)
+template <class T> T* FindByName(const std::vector<T*>& list, const char* name)
 {
     for (T* item : list)
         if (item->HasName(name))
@@ -66,8 +65,8 @@ void MaterialAttributes::GetTextures(std::set<Texture*>& textures) const
             textures.insert(texture);
 }
 
-MeshAttributes* MeshAttributesManager::CreateMeshAttributes(const char* meshID, Mesh* mesh, bool addCastMember,
-                                                            const char* castName)
+MeshAttributes* MeshAttributesManager::CreateMeshAttributes(const char* meshID, Mesh* mesh,
+                                                            bool addCastMember, const char* castName)
 {
     MeshAttributes* attributes = FindByName(registered, meshID);
     if (attributes == nullptr)
@@ -115,8 +114,9 @@ void MeshAttributesManager::Unregister(MeshAttributes* attributes)
         registered.erase(it);
 }
 
-MaterialAttributes* MaterialAttributesManager::CreateMaterialAttributes(const char* name, BaseMaterial* material,
-                                                                        Mesh* mesh, bool addCastMember,
+MaterialAttributes* MaterialAttributesManager::CreateMaterialAttributes(const char* name,
+                                                                        BaseMaterial* material, Mesh* mesh,
+                                                                        bool addCastMember,
                                                                         const char* castName)
 {
     MaterialAttributes* attributes = FindByName(registered, name);
@@ -159,7 +159,8 @@ void MaterialAttributesManager::Register(MaterialAttributes* attributes)
 
 void MaterialAttributesManager::Unregister(MaterialAttributes* attributes)
 {
-    std::vector<MaterialAttributes*>::iterator it = std::find(registered.begin(), registered.end(), attributes);
+    std::vector<MaterialAttributes*>::iterator it =
+        std::find(registered.begin(), registered.end(), attributes);
     if (it != registered.end())
         registered.erase(it);
 }

@@ -10,9 +10,9 @@ void StreamingModelManager::Exit()
     ClearRequests();
 }
 
-StreamingModel* StreamingModelManager::Load(const char* fileName, const char* texturePath, bool, RequestPriority priority,
-                                            HeapHint, int heapId, unsigned memAction,
-                                            StreamingModelCallback* callback)
+StreamingModel* StreamingModelManager::Load(const char* fileName, const char* texturePath, bool,
+                                            RequestPriority priority, HeapHint, int heapId,
+                                            unsigned memAction, StreamingModelCallback* callback)
 {
     StreamingModel* model = new StreamingModel(fileName != nullptr ? fileName : "");
     model->texturePath = texturePath != nullptr ? texturePath : "";

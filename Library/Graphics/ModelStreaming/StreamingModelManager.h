@@ -33,8 +33,9 @@ public:
     void OnLevelExit() { CallTrace::Record("StreamingModelManager::OnLevelExit"); }
 
     // The caller owns the one reference of the returned model.
-    StreamingModel* Load(const char* fileName, const char* texturePath, bool asynchron, RequestPriority priority,
-                         HeapHint hint, int heapId, unsigned memAction, StreamingModelCallback* callback);
+    StreamingModel* Load(const char* fileName, const char* texturePath, bool asynchron,
+                         RequestPriority priority, HeapHint hint, int heapId, unsigned memAction,
+                         StreamingModelCallback* callback);
 
     // Host additions. The requests not yet delivered, oldest first.
     std::vector<LoadRequest> GetPendingRequests();

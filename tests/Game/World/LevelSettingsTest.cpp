@@ -1,0 +1,227 @@
+#include "Game/Physics/Physics.h"
+#include "Game/Physics/StaticTriangleMesh.h"
+#include "Game/World/Level.h"
+#include "Game/World/LevelDataPath.h"
+#include "Library/Graphics/Lighting/ShadowManager.h"
+#include "Library/Graphics/RenderQueue.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "tests/Game/World/WorldTestSupport.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+#include "tools/Builders/LevelSettingsWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using SerializationTest::StringFile;
+
+class LevelSettingsTest : public WorldTest::LevelFixture
+{
+protected:
+    void SetUp() override
+    {
+        LevelFixture::SetUp();
+        StartLevel();
+    }
+
+    void Read(const LevelSettingsWriter::LevelValues& values)
+    {
+        LevelSettingsWriter writer;
+        writer.Level(values);
+        StringFile file(writer.Text());
+        AsciiSerializer::ParseOpenFile(&file, "level.txt", LevelCast(), nullptr, nullptr);
+    }
+
+    std::string Written()
+    {
+        StringFile file;
+        AsciiSerializer writer(&file, true);
+        writer.Update(level->GetName(), level);
+        return file.text;
+    }
+
+    // The colbin and plain forms of the collision file, as asked.
+    void PutCollisionFiles(bool colbin, bool platform)
+    {
+        if (colbin)
+            PutOnDisc("Data/Wii/Level001/level.colbin", std::string("colbin"));
+        if (platform)
+            PutOnDisc("Data/Wii/Level001/level.col", std::string("col"));
+    }
+
+    static LevelSettingsWriter::LevelValues WithCollision(const char* path)
+    {
+        LevelSettingsWriter::LevelValues values;
+        values.collisionFile = path;
+        return values;
+    }
+};
+
+TEST_F(LevelSettingsTest, MemoryLimitsAreReadAndWrittenInWholeMebibytes)
+{
+    LevelSettingsWriter::LevelValues values;
+    values.memoryLimitWiiMib = 24;
+    values.memoryLimitPcMib = 3;
+    Read(values);
+    EXPECT_EQ(level->pvsMemoryLimitWii, 25165824);
+    EXPECT_EQ(level->pvsMemoryLimitPC, 3 * 1048576);
+
+    level->pvsMemoryLimitWii = 20971520;
+    level->pvsMemoryLimitPC = 20971520 + 1048575; // rounded toward zero
+    const std::string text = Written();
+    EXPECT_NE(text.find("\"Memory Limit Wii\" 20\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Memory Limit PC\" 20\n"), std::string::npos) << text;
+}
+
+TEST_F(LevelSettingsTest, AMemoryLimitTooLargeForBytesIsClampedNotOverflowed)
+{
+    LevelSettingsWriter::LevelValues values;
+    values.memoryLimitWiiMib = 5000;
+    values.memoryLimitPcMib = -7;
+    ScopedReportCapture reports;
+    Read(values);
+    EXPECT_EQ(level->pvsMemoryLimitWii, 2047 * 1048576);
+    EXPECT_EQ(level->pvsMemoryLimitPC, 0);
+    EXPECT_EQ(reports.Count(ReportLevel::Warning), 2);
+}
+
+TEST_F(LevelSettingsTest, FogModesAreReadAsIndicesIntoTheModeTable)
+{
+    const std::vector<std::pair<int, int>> cases = {
+        {0, Level::FOGMODE_LINEAR},  {1, Level::FOGMODE_EXP},         {2, Level::FOGMODE_EXP_SQR},
+        {3, Level::FOGMODE_INV_EXP}, {4, Level::FOGMODE_INV_EXP_SQR}, {7, Level::FOGMODE_LINEAR},
+        {-1, Level::FOGMODE_LINEAR},
+    };
+    for (const auto& [index, mode] : cases)
+    {
+        LevelSettingsWriter::LevelValues values;
+        values.wiiFogMode = index;
+        values.pcFogMode = index;
+        Read(values);
+        EXPECT_EQ(level->fogModeWii, mode) << index;
+        EXPECT_EQ(level->fogModePc, mode) << index;
+    }
+    level->fogModeWii = 99; // not in the table: written as -1
+    EXPECT_NE(Written().find("\"Wii Fog Mode\" -1\n"), std::string::npos);
+}
+
+TEST_F(LevelSettingsTest, AFinishedReadHandsTheValuesToShadowsFogFadersAndTheRenderQueue)
+{
+    LevelSettingsWriter::LevelValues values;
+    values.wiiFogStart = 12.0f;
+    values.wiiFogEnd = 340.0f;
+    values.lightDirection = Vector3(1.0f, -1.0f, 0.0f);
+    values.filterSamples = 5;
+    values.blurFactor = 2.5f;
+    values.depthBiasFactor = 3.0f;
+    values.backgroundColor = Color(0.5f, 0.25f, 0.0f, 1.0f);
+    Read(values);
+    EXPECT_FLOAT_EQ(level->fogStartFader.GetValue(), 12.0f);
+    EXPECT_FLOAT_EQ(level->fogEndFader.GetValue(), 340.0f);
+    EXPECT_EQ(ShadowManager::Instance().defaultLightDirection, Vector3(1.0f, -1.0f, 0.0f));
+    EXPECT_EQ(ShadowManager::Instance().defaultFilterSamples, 5u);
+    EXPECT_FLOAT_EQ(ShadowManager::Instance().defaultBlurFactor, 2.5f);
+    EXPECT_FLOAT_EQ(RenderQueue::Instance().globalDepthBiasFactor, 3.0f);
+    EXPECT_EQ(level->backgroundColor, Color(0.5f, 0.25f, 0.0f, 1.0f));
+}
+
+TEST_F(LevelSettingsTest, TheBinaryCollisionFormIsPreferredAndLoadedOnTheFirstReadOnly)
+{
+    PutCollisionFiles(true, true);
+    Read(WithCollision("<CP>/Level001/level.col"));
+    ASSERT_NE(level->collisionMesh, nullptr);
+    EXPECT_STREQ(level->collisionMesh->GetPath().c_str(), "Data/Wii/Level001/level.colbin");
+    EXPECT_TRUE(Physics::Instance().HasStaticTriangleMesh(level->collisionMesh));
+    EXPECT_STREQ(level->platformFile.c_str(), "Data/Wii/Level001/level.col");
+
+    const StaticTriangleMesh* first = level->collisionMesh;
+    Read(WithCollision("<CP>/Level001/level.col"));
+    EXPECT_EQ(level->collisionMesh, first); // the name was not empty before this read
+}
+
+TEST_F(LevelSettingsTest, OnlyTheBinaryFormIsLoaded)
+{
+    PutCollisionFiles(false, true);
+    ScopedReportCapture reports;
+    Read(WithCollision("<CP>/Level001/level.col"));
+    EXPECT_EQ(level->collisionMesh, nullptr);
+    EXPECT_EQ(reports.Count(), 0);
+}
+
+TEST_F(LevelSettingsTest, MissingOrEmptyCollisionFilesAreReported)
+{
+    {
+        ScopedReportCapture reports;
+        Read(WithCollision("<CP>/Level001/none.col"));
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Can't find any valid collision file for level"));
+        EXPECT_EQ(level->collisionMesh, nullptr);
+    }
+    {
+        level->commonFile = String();
+        ScopedReportCapture reports;
+        level->LoadCollision();
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "No collision file for level specified"));
+    }
+}
+
+TEST_F(LevelSettingsTest, ACollisionFileOutsideTheDataRootIsRefused)
+{
+    PutCollisionFiles(true, true);
+    const std::vector<const char*> paths = {"../../etc/level.col", "/etc/level.col", "<CP>/../../x/level.col",
+                                            "C:\\level.col"};
+    for (const char* path : paths)
+    {
+        SCOPED_TRACE(path);
+        level->commonFile = String();
+        ScopedReportCapture reports;
+        Read(WithCollision(path));
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "leaves the data root"));
+        EXPECT_TRUE(level->commonFile.IsEmpty());
+        EXPECT_EQ(level->collisionMesh, nullptr);
+    }
+}
+
+TEST(LevelDataPathTest, OnlyRelativePathsWithoutParentPartsStayInside)
+{
+    EXPECT_TRUE(LevelDataPath::IsInsideDataRoot("Data/Wii/level.col"));
+    EXPECT_TRUE(LevelDataPath::IsInsideDataRoot("Data/..x/level.col"));
+    EXPECT_TRUE(LevelDataPath::IsInsideDataRoot(""));
+    EXPECT_FALSE(LevelDataPath::IsInsideDataRoot("Data/../../level.col"));
+    EXPECT_FALSE(LevelDataPath::IsInsideDataRoot(".."));
+    EXPECT_FALSE(LevelDataPath::IsInsideDataRoot("\\level.col"));
+    EXPECT_FALSE(LevelDataPath::IsInsideDataRoot("dvd:level.col"));
+}
+
+TEST_F(LevelSettingsTest, SaveDataKeepTheSectorIndicatorAndTheFog)
+{
+    level->SetSectorIndicator(Vector3(3.0f, 4.0f, 5.0f));
+    level->useFog = true;
+    level->fogModeWii = Level::FOGMODE_EXP;
+    level->fogEndFader.FadeTo(100.0f, 2.0f);
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        level->SerializeSaveData(&writer, level->GetName());
+    }
+    EXPECT_EQ(level->saveGameSectorIndicator, Vector3(3.0f, 4.0f, 5.0f));
+
+    level->SetSectorIndicator(Vector3::ZERO);
+    level->useFog = false;
+    level->fogModeWii = Level::FOGMODE_LINEAR;
+    file.pos = 0;
+    {
+        AsciiSerializer reader(&file, false);
+        level->SerializeSaveData(&reader, level->GetName());
+    }
+    EXPECT_EQ(level->sectorIndicator, Vector3(3.0f, 4.0f, 5.0f));
+    EXPECT_TRUE(level->positionChanged);
+    EXPECT_TRUE(level->useFog);
+    EXPECT_EQ(level->fogModeWii, Level::FOGMODE_EXP);
+    EXPECT_FLOAT_EQ(level->fogEndFader.GetRequestedValue(), 100.0f);
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+#include "Game/World/SectorGeometry.h"
+
+#include "Game/World/Level.h"
+#include "Game/World/World.h"
+#include "Library/Graphics/3d/MaterialAttributes.h"
+#include "Library/Graphics/3d/MaterialAttributesManager.h"
+#include "Library/Graphics/3d/MeshAttributes.h"
+#include "Library/Graphics/3d/MeshAttributesManager.h"
+#include "Library/Graphics/BaseMaterial.h"
+#include "Library/Graphics/ModelStreaming/StreamingModel.h"
+#include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "tests/Game/World/WorldTestSupport.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+#include "tools/Builders/LevelSettingsWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using SerializationTest::StringFile;
+
+class SectorGeometryTest : public WorldTest::LevelFixture
+{
+protected:
+    void SetUp() override
+    {
+        LevelFixture::SetUp();
+        StartLevel();
+        StreamingModelManager::Instance().ClearRequests();
+    }
+    void TearDown() override
+    {
+        StreamingModelManager::Instance().ClearRequests();
+        LevelFixture::TearDown();
+    }
+
+    // A geometry read from the level files into the cast "Level".
+    SectorGeometry* ReadGeometry(const char* name, const char* file, const char* textures,
+                                 bool enabled = true)
+    {
+        LevelSettingsWriter writer;
+        writer.SectorGeometry(name, file, textures, enabled);
+        StringFile text(writer.Text());
+        WorldTest::ElementCreator creator;
+        AsciiSerializer::ParseOpenFile(&text, "geometry.txt", LevelCast(), &creator, nullptr);
+        CastMember* member = LevelCast()->FindMember(name, 0);
+        return member != nullptr ? dynamic_cast<SectorGeometry*>(member->object) : nullptr;
+    }
+
+    // The model the last load asked for, made ready with one mesh of one material.
+    StreamingModel* DeliverModel(SectorGeometry* geometry)
+    {
+        StreamingModel* model = geometry->GetModel();
+        if (model == nullptr)
+            return nullptr;
+        model->meshes.push_back(new StreamingMesh("Rock", AABB(Vector3(-1, 0, -1), Vector3(1, 2, 1))));
+        model->meshes.back()->AddBatch(&material);
+        model->texturesReady = true;
+        StreamingModelManager::Instance().Deliver(model);
+        return model;
+    }
+
+    BaseMaterial material{"Granite"};
+};
+
+TEST_F(SectorGeometryTest, AGeometryWithoutAModelPathIsReadyAtOnce)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "", "");
+    ASSERT_NE(geometry, nullptr);
+    geometry->Load(true);
+    EXPECT_TRUE(geometry->IsLoaded());
+    EXPECT_EQ(geometry->GetModel(), nullptr);
+    EXPECT_TRUE(geometry->IsDataReady());
+    EXPECT_TRUE(geometry->AreTexturesReady());
+    EXPECT_TRUE(geometry->IsReady());
+}
+
+TEST_F(SectorGeometryTest, PathsMoveToThePlatformFolderAndTheGimgForm)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "<CP>/Level001/Rock");
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_STREQ(geometry->GetGimgFile().GetString().c_str(), "data/wii/level001/hall.gimg");
+    EXPECT_TRUE(geometry->GetCommonFile().IsEmpty()); // only the path ids stay
+    EXPECT_STREQ(geometry->GetTextureDirectory().c_str(), "<CP>/Level001/Rock/");
+}
+
+TEST_F(SectorGeometryTest, TheLevelDefaultTextureFolderIsNotKeptAndIsUsedForLoading)
+{
+    SectorGeometry* geometry =
+        ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "<cp>\\level001\\textures\\");
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_TRUE(geometry->GetTextureDirectory().IsEmpty());
+    geometry->Load(true);
+    ASSERT_NE(geometry->GetModel(), nullptr);
+    EXPECT_STREQ(geometry->GetModel()->texturePath.c_str(), level->defaultTexturePath.c_str());
+}
+
+TEST_F(SectorGeometryTest, PathsThatLeaveTheDataRootAreIgnored)
+{
+    ScopedReportCapture reports;
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "../../secret/Hall.gmdl", "/tmp/textures");
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 2);
+    EXPECT_TRUE(geometry->GetGimgFile().IsEmpty());
+    EXPECT_TRUE(geometry->GetTextureDirectory().IsEmpty());
+    geometry->Load(true);
+    EXPECT_EQ(geometry->GetModel(), nullptr);
+}
+
+TEST_F(SectorGeometryTest, TheModelsDataMakeNamedAttributesAndTheOnLoadedCallbackRunsOnce)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    struct Counter
+    {
+        int calls = 0;
+        void Loaded() { ++calls; }
+    } counter;
+    geometry->SetOnLoaded(Delegate<void, void>(&counter, &Counter::Loaded));
+    geometry->Load(true);
+    EXPECT_FALSE(geometry->IsDataReady());
+    StreamingModel* model = DeliverModel(geometry);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(geometry->IsDataReady());
+
+    ASSERT_EQ(geometry->GetMeshAttributes().size(), 1u);
+    EXPECT_STREQ(geometry->GetMeshAttributes()[0]->GetName(), "Hall|Geo|Rock");
+    ASSERT_EQ(geometry->GetMaterialAttributes().size(), 1u);
+    EXPECT_STREQ(geometry->GetMaterialAttributes()[0]->GetName(), "Hall|Geo|Rock|Granite");
+    EXPECT_NE(LevelCast()->FindMember("Hall|Geo|Rock", 0), nullptr);
+    EXPECT_FLOAT_EQ(geometry->GetBoundingBox().maxVertex.y, 2.0f);
+
+    geometry->Update(0.1f);
+    geometry->Update(0.1f);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_TRUE(geometry->IsReadyFromUpdate());
+    EXPECT_EQ(model->dataIsReadyCalls, 2);
+    geometry->Render();
+    EXPECT_EQ(model->renderCalls, 1);
+}
+
+TEST_F(SectorGeometryTest, UnloadingWhileStreamingReleasesTheModelAndALaterLoadAsksAgain)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    geometry->Load(true);
+    ASSERT_NE(geometry->GetModel(), nullptr);
+    EXPECT_EQ(StreamingModelManager::Instance().GetPendingRequests().size(), 1u);
+    geometry->Unload();
+    EXPECT_EQ(geometry->GetModel(), nullptr);
+    EXPECT_FALSE(geometry->IsLoaded());
+    // The released model is gone, and with it its request.
+    EXPECT_TRUE(StreamingModelManager::Instance().GetPendingRequests().empty());
+
+    const int loads = StreamingModelManager::Instance().GetLoadCount();
+    geometry->Load(true);
+    EXPECT_EQ(StreamingModelManager::Instance().GetLoadCount(), loads + 1);
+    EXPECT_NE(geometry->GetModel(), nullptr);
+}
+
+TEST_F(SectorGeometryTest, UnloadingUnbindsTheAttributesButKeepsThem)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    geometry->Load(true);
+    DeliverModel(geometry);
+    MeshAttributes* mesh = geometry->GetMeshAttributes()[0];
+    MaterialAttributes* materialAttributes = geometry->GetMaterialAttributes()[0];
+    ASSERT_NE(mesh->GetMesh(), nullptr);
+    geometry->Unload();
+    EXPECT_EQ(mesh->GetMesh(), nullptr);
+    EXPECT_EQ(materialAttributes->GetMaterial(), nullptr);
+    EXPECT_EQ(geometry->GetMeshAttributes().size(), 1u);
+}
+
+TEST_F(SectorGeometryTest, ScalingASharedGeometryScalesItsSphereByTheXScaleOnly)
+{
+    SectorGeometry geometry;
+    geometry.isShared = true;
+    geometry.SetBoundingSphere(Sphere(Vector3(1, 0, 0), 3.0f));
+    geometry.SetScale(Vector3(2.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(geometry.GetBoundingSphere().radius, 6.0f);
+    EXPECT_EQ(geometry.GetBoundingSphere().position, Vector3(2, 0, 0));
+    geometry.SetScale(Vector3(1.0f, 5.0f, 5.0f));
+    EXPECT_FLOAT_EQ(geometry.GetBoundingSphere().radius, 3.0f);
+}
+
+TEST_F(SectorGeometryTest, ADisabledGeometryLoadsAndReportsButIsNeitherUpdatedNorDrawn)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "", false);
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_FALSE(geometry->enabled);
+    geometry->Load(true);
+    StreamingModel* model = DeliverModel(geometry);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(geometry->IsReady());
+    geometry->Update(0.1f);
+    geometry->Render();
+    EXPECT_EQ(model->updateCalls, 0);
+    EXPECT_EQ(model->renderCalls, 0);
+}
+
+TEST_F(SectorGeometryTest, ALateNoticeAfterAnUnloadBringsNothingBack)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    geometry->Load(true);
+    StreamingModel* model = geometry->GetModel();
+    model->AddReference(); // someone else still holds it
+    geometry->Unload();
+    geometry->OnMemoryInterpreted(model);
+    EXPECT_EQ(geometry->GetModel(), nullptr);
+    EXPECT_TRUE(geometry->GetMeshAttributes().empty());
+    model->RemoveReference();
+}
+
+} // namespace
