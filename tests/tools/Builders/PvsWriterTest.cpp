@@ -1,6 +1,7 @@
 #include "tools/Builders/PvsWriter.h"
 
 #include "Game/PVS/PVS.h"
+#include "tools/Builders/PvsSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,30 @@ TEST(PvsWriterTest, WhatItWritesTheVisibilitySetsReadBack)
     std::vector<unsigned> preload;
     pvs.GetPreloadSet("Hall", preload);
     EXPECT_EQ(preload, (std::vector<unsigned>{2, 4}));
+}
+
+} // namespace
+
+
+namespace
+{
+
+TEST(PvsSeedsTest, TheSeedsAreTwoGoodFilesAndOneCutShort)
+{
+    const std::vector<NamedBlob> seeds = MakePvsSeeds();
+    ASSERT_EQ(seeds.size(), 3u);
+    for (const NamedBlob& seed : seeds)
+    {
+        SCOPED_TRACE(seed.first);
+        std::vector<unsigned char> bytes = seed.second;
+        PVS pvs;
+        pvs.OnDataLoaded(bytes.data(), static_cast<unsigned>(bytes.size()));
+        EXPECT_EQ(pvs.GetNameCount(), seed.first == "level.pvs" ? 4u : 0u);
+        if (seed.first == "level.pvs")
+        {
+            EXPECT_EQ(pvs.GetPVSSet(1).size(), 4u); // two records of Hall
+        }
+    }
 }
 
 } // namespace
