@@ -50,7 +50,8 @@ void* AllocAligned32(unsigned long size, HeapHint hint)
 void HomeButton::Init()
 {
     BeginAllocGroup(ALLOCGROUP_HBM);
-    drawModeFlag = GraphicsManager::Instance().renderDevice->IsWideScreen();
+    const RenderDevice* device = GraphicsManager::Instance().renderDevice;
+    drawModeFlag = device && device->IsWideScreen();
     isShown = false;
     exitCode = 0;
     // The console sets the paired-single quantisation registers 2-5 for the
