@@ -29,4 +29,6 @@ public:
     PVS* pvs = nullptr;
     // The active camera's frustum, copied in by the in-game state each frame.
     Frustum currentCameraFrustum;
+    // Every preloaded start sector has its data: the pause menu may open.
+    bool startSectorLoadingFinished = false;
 };

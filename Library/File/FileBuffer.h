@@ -19,6 +19,9 @@ protected:
 class FileBuffer : public Singleton<FileBuffer>
 {
 public:
+    // Sets the cache up with a buffer of the size; Exit releases it.
+    void Init(unsigned) {}
+    void Exit() {}
     // The cached file of `path` (an expanded path, compared exactly), or null.
     FileBufferFile* GetFile(const char*) { return nullptr; }
     // Starts the next read-ahead when possible.

@@ -18,6 +18,9 @@ Texture* TextureManager::Load(const char* fileName, int, bool asynchron, bool tr
     request.tryDifferentLocations = tryDifferentLocations;
     request.loadMissing = loadMissing;
     request.hint = hint;
+    // Only the last requests are kept (nothing reads them in a run of the game).
+    if (requests.size() >= MAX_RECORDED)
+        requests.erase(requests.begin(), requests.begin() + MAX_RECORDED / 2);
     requests.push_back(request);
 
     if (!fileName || (!loadMissing && !FileSystem::Instance().FileExists(fileName, true)))

@@ -36,6 +36,7 @@ public:
     // Host additions for tests: the requests so far, and the size given to
     // textures from now on.
     std::vector<LoadRequest> requests;
+    static constexpr size_t MAX_RECORDED = 1024;
     int defaultWidth = 0;
     int defaultHeight = 0;
 };
