@@ -5,6 +5,7 @@
 #include "Library/Main/GameElementContainer.h"
 #include "Library/Main/Serializer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 GameElementPointer::GameElementPointer(const GameElementPointer& other)
@@ -12,11 +13,33 @@ GameElementPointer::GameElementPointer(const GameElementPointer& other)
 {
     if (other.unresolvedGameElements != nullptr)
         unresolvedGameElements = new std::vector<String>(*other.unresolvedGameElements);
+    UpdateListening();
 }
 
 GameElementPointer::~GameElementPointer()
 {
     FreeNames();
+    StopListening();
+}
+
+void GameElementPointer::UpdateListening() const
+{
+    // The resolved elements are a cache changed through const; so is listening.
+    auto* self = const_cast<GameElementPointer*>(this);
+    const bool holdsElements = std::any_of(gameElements.begin(), gameElements.end(),
+                                           [](const GameElement* e) { return e != nullptr; });
+    if (holdsElements)
+        self->StartListening();
+    else
+        self->StopListening();
+}
+
+void GameElementPointer::OnGameElementDeleted(GameElement* element)
+{
+    // The entry becomes null rather than going away, so that the other
+    // entries keep their indices (as the writer keeps them).
+    std::replace(gameElements.begin(), gameElements.end(), element, static_cast<GameElement*>(nullptr));
+    UpdateListening();
 }
 
 void GameElementPointer::FreeNames() const
@@ -34,6 +57,7 @@ GameElementPointer& GameElementPointer::operator=(const GameElementPointer& othe
     gameElements = other.gameElements;
     if (other.unresolvedGameElements != nullptr)
         unresolvedGameElements = new std::vector<String>(*other.unresolvedGameElements);
+    UpdateListening();
     return *this;
 }
 
@@ -41,6 +65,7 @@ GameElementPointer& GameElementPointer::operator=(const String& name)
 {
     SetName(nullptr);
     gameElements.clear();
+    UpdateListening();
     FreeNames();
     unresolvedGameElements = new std::vector<String>();
     unresolvedGameElements->push_back(name);
@@ -62,6 +87,7 @@ void GameElementPointer::ResolveGameElements() const
             Message("Failed to resolve game element '%s'\n", name.c_str());
     }
     FreeNames();
+    UpdateListening();
 }
 
 void GameElementPointer::Serialize(Serializer* serializer, const char* name)
@@ -87,6 +113,7 @@ void GameElementPointer::Serialize(Serializer* serializer, const char* name)
     {
         FreeNames();
         gameElements.clear();
+        UpdateListening();
         int count = 0;
         serializer->Update("GameElementsCount", &count);
         if (count < 0 || count > MAX_NAMES)

@@ -1,22 +1,17 @@
 #pragma once
 // How an element's settings refer to other elements: a list of element names
 // in the data, turned into element pointers on first use (the named elements
-// may be created after the one that names them).
+// may be created after the one that names them). A pointer that holds
+// resolved elements listens for their deletion and drops a deleted one.
 
 #include "Library/Base/Object.h"
+#include "Library/GameElements/GameElementDeletionListener.h"
 #include "Library/Util/String.h"
 
 #include <vector>
 
 class GameElement;
 class Serializer;
-
-// Told when a game element is deleted (no operations yet).
-class GameElementDeletionListener
-{
-public:
-    virtual ~GameElementDeletionListener() = default;
-};
 
 class GameElementPointer : public Object, public GameElementDeletionListener
 {
@@ -36,6 +31,9 @@ public:
     // names.
     void ResolveGameElements() const;
 
+    // The deleted element's entries become null (the others keep their indices).
+    void OnGameElementDeleted(GameElement* element) override;
+
     void Serialize(Serializer* serializer, const char* name) override;
     void SerializeSaveData(Serializer* serializer, const char* name) override;
     bool IsUsingSaveData() const override { return true; }
@@ -43,10 +41,13 @@ public:
     // The pending names (null when everything is resolved).
     const std::vector<String>* GetUnresolvedNames() const { return unresolvedGameElements; }
     int GetCount() const { return static_cast<int>(gameElements.size()); }
+    // Null for an element deleted since it was resolved.
     GameElement* GetGameElement(int index) const { return gameElements[static_cast<size_t>(index)]; }
 
 private:
     void FreeNames() const;
+    // Listens for deletions exactly while resolved elements are held.
+    void UpdateListening() const;
 
     // Caches that change through a const pointer.
     mutable std::vector<String>* unresolvedGameElements = nullptr;

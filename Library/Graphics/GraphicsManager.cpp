@@ -1,5 +1,7 @@
 #include "Library/Graphics/GraphicsManager.h"
 
+#include "Library/Debug/CallTrace.h"
+
 GraphicsManager& GraphicsManager::Instance()
 {
     static GraphicsManager instance;
@@ -7,9 +9,21 @@ GraphicsManager& GraphicsManager::Instance()
 }
 
 GraphicsManager::GraphicsManager()
-    : framebufferRenderTarget(1024, 576), renderTarget(&framebufferRenderTarget), windowWidth(1024),
-      windowHeight(576)
+    : framebufferRenderTarget(1024, 576), renderDevice(&device), renderTarget(&framebufferRenderTarget),
+      windowWidth(1024), windowHeight(576)
 {
+}
+
+void GraphicsManager::Init(void*)
+{
+    CallTrace::Record("GraphicsManager::Init");
+    device.Init();
+    isInitialized = true;
+}
+
+void GraphicsManager::OneTimeInit()
+{
+    CallTrace::Record("GraphicsManager::OneTimeInit");
 }
 
 const Matrix4& GraphicsManager::GetMatrix(MatrixStack stack) const
@@ -27,6 +41,11 @@ void GraphicsManager::SetMatrix(const Matrix4& matrix, MatrixStack stack)
 
 bool GraphicsManager::BeginRender()
 {
+    CallTrace::Record("GraphicsManager::BeginRender");
+    if (failBeginRender)
+        return false;
+    if (beginRenderObserver)
+        beginRenderObserver(beginRenderObserverUser);
     inBeginRender = true;
     ++beginRenderCount;
     return true;
@@ -34,11 +53,13 @@ bool GraphicsManager::BeginRender()
 
 void GraphicsManager::EndRender()
 {
+    CallTrace::Record("GraphicsManager::EndRender");
     inBeginRender = false;
 }
 
 void GraphicsManager::Present()
 {
+    CallTrace::Record("GraphicsManager::Present");
     ++presentCount;
 }
 
@@ -47,13 +68,26 @@ void GraphicsManager::Sync()
     ++syncCount;
 }
 
-void GraphicsManager::ColorRegion(const IRect&, const Color&)
+void GraphicsManager::SetClearFlags(bool color, bool depth)
 {
+    CallTrace::Record("GraphicsManager::SetClearFlags");
+    clearColor = color;
+    clearDepth = depth;
+}
+
+void GraphicsManager::ColorRegion(const IRect& rect, const Color& color)
+{
+    CallTrace::Record("GraphicsManager::ColorRegion");
     ++colorRegionCount;
+    lastColorRegion = rect;
+    lastColorRegionColor = color;
 }
 
 void GraphicsManager::CopyToRenderTarget(RenderTarget*, const IRect&, const Vector2&, bool, bool,
                                          const Color&)
 {
+    CallTrace::Record("GraphicsManager::CopyToRenderTarget");
     ++copyToRenderTargetCount;
 }
+
+void GraphicsManager::SetTextureMatrix(const Matrix4&, int) {}

@@ -1,17 +1,18 @@
 #pragma once
-// The rendering singleton. Least form: the matrix stacks' tops, the current
-// render target, the frame bracket (begin, end, present, sync) and the two
-// frame-buffer operations the screens use; the frame calls are counted so
-// that tests can see frames being drawn. The rendering core completes it
-// (and moves it onto the engine's Singleton).
+// The rendering singleton: the frame bracket (begin, end, present, sync), the
+// clear flags, filled regions and copies of the frame buffer, the matrix
+// stacks' tops and the current render target. Least form until the rendering
+// core is built: it keeps the state callers set and read, and counts the
+// frame calls so that tests can see frames being drawn; nothing is drawn.
 
+#include "Library/Graphics/RenderDevice.h"
 #include "Library/Graphics/RenderTarget.h"
 #include "Library/Math/Matrix4.h"
+#include "Library/Util/Color.h"
+#include "Library/Util/IRect.h"
 
 #include <atomic>
 
-struct Color;
-struct IRect;
 class Vector2;
 
 enum MatrixStack
@@ -37,6 +38,12 @@ public:
     GraphicsManager(const GraphicsManager&) = delete;
     GraphicsManager& operator=(const GraphicsManager&) = delete;
 
+    void SetFullScreen(bool fullScreen) { isFullScreen = fullScreen; }
+    // Brings up the device; the console passes no window handle.
+    void Init(void* windowHandle);
+    // The second set-up stage, after the texture manager.
+    void OneTimeInit();
+
     // The top of a stack (row-vector matrices).
     const Matrix4& GetMatrix(MatrixStack stack) const;
     void SetMatrix(const Matrix4& matrix, MatrixStack stack);
@@ -52,24 +59,41 @@ public:
     void Present();
     // Waits until the graphics pipe has finished the submitted work.
     void Sync();
+    // Which buffers (colour, depth) the start of a frame clears.
+    void SetClearFlags(bool color, bool depth);
     // Fills the rectangle of the current target with the colour.
     void ColorRegion(const IRect& rect, const Color& color);
     // Copies the frame-buffer rectangle into the target at the position.
     void CopyToRenderTarget(RenderTarget* target, const IRect& sourceRect, const Vector2& position,
                             bool clearFrameBuffer, bool clearZBuffer, const Color& clearColor);
+    void SetTextureMatrix(const Matrix4& matrix, int stage);
+    void FlushRenderStates() {}
 
+    RenderTarget framebufferRenderTarget;
+    RenderDevice* renderDevice;
     // A frame is open (the loading and logo screens open their own only when not).
     std::atomic<bool> inBeginRender{false};
 
-    // Host additions for tests: what was done so far.
+    // Host additions for tests: the state set and what was done so far.
+    bool isFullScreen = false;
+    bool isInitialized = false;
+    bool clearColor = false;
+    bool clearDepth = false;
+    // Makes BeginRender fail (a device that cannot begin a frame).
+    bool failBeginRender = false;
+    // Called at every BeginRender (null for none).
+    void (*beginRenderObserver)(void* user) = nullptr;
+    void* beginRenderObserverUser = nullptr;
     std::atomic<int> beginRenderCount{0};
     std::atomic<int> presentCount{0};
     std::atomic<int> syncCount{0};
     std::atomic<int> colorRegionCount{0};
     std::atomic<int> copyToRenderTargetCount{0};
+    IRect lastColorRegion;
+    Color lastColorRegionColor;
 
 private:
-    RenderTarget framebufferRenderTarget;
+    RenderDevice device;
     RenderTarget* renderTarget;
     Matrix4 matrices[MATRIXSTACK_COUNT];
     int windowWidth;

@@ -1,10 +1,21 @@
 #pragma once
-// The active graphics device. Least form: the video-rate flag that the
-// resource manager's frame budget reads; the rendering core completes it.
+// The console's graphics device as the engine sees it: the picture format and
+// the cached render state. Least form until the rendering core is built.
 
 class RenderDevice
 {
 public:
-    // True when the video output runs at 60 Hz, false at 50 Hz.
-    bool is60HzMode = false;
+    // Reads the console's picture settings (called by GraphicsManager::Init).
+    void Init();
+    // True when the console is set to 16:9.
+    bool IsWideScreen() const;
+    // Marks the cached state unknown so that the next frame sets every state again.
+    void SetLost(bool lost) { isLost = lost; }
+    void SyncTextureStates(unsigned numTextureStages, bool swapTables, bool indirectTexture);
+
+    // The video output runs at 60 Hz (false at 50 Hz).
+    bool is60HzMode = true;
+    bool isLost = false;
+    // Host addition: texture-stage re-sends (tests).
+    unsigned syncTextureStatesCount = 0;
 };

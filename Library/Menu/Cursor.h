@@ -3,10 +3,16 @@
 // shown or hidden, with the fade time of the last change.
 
 #include "Library/Base/Singleton.h"
+#include "Library/Debug/CallTrace.h"
 
 class Cursor : public Singleton<Cursor>
 {
 public:
+    void Init() { CallTrace::Record("Cursor::Init"); }
+    void Exit() { CallTrace::Record("Cursor::Exit"); }
+    void Update(float) { CallTrace::Record("Cursor::Update"); }
+    void Render() { CallTrace::Record("Cursor::Render"); }
+
     void ShowCursor(float fadeTime)
     {
         isVisible = true;

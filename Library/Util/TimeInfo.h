@@ -1,15 +1,28 @@
 #pragma once
-// The frame clock. Least form until the frame loop is built: the fields, all
-// zero at construction, which the frame loop's Update fills once per frame.
+// The frame clock, the time base of every frame. The system times run always;
+// the game times stand still while the game is paused (by a menu or a
+// cutscene): deltaTime is then 0 and the game totals do not move.
 
 #include "Library/Base/Singleton.h"
 
 class TimeInfo : public Singleton<TimeInfo>
 {
 public:
-    float systemDeltaTime = 0.0f; // the frame's duration, also while paused
+    // Once per frame (from MainProgram::Update) with the smoothed frame time,
+    // before the game-speed factor is applied.
+    void Update(float dt);
+    // As Update, with the pause state given (the frame clock of tests).
+    void Update(float dt, bool gamePaused);
+    // Back to construction (tests).
+    void Reset()
+    {
+        systemDeltaTime = systemTotalTime = deltaTime = gameTime = totalTime = 0.0f;
+        gameFrames = 0;
+    }
+
+    float systemDeltaTime = 0.0f;
     float systemTotalTime = 0.0f;
-    float deltaTime = 0.0f; // the game's time step; 0 while paused
+    float deltaTime = 0.0f;
     float gameTime = 0.0f;
     float totalTime = 0.0f;
     int gameFrames = 0;

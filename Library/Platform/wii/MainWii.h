@@ -1,7 +1,40 @@
 #pragma once
-// The program entry's services to loops that run outside the frame loop.
+// The program entry's module: the console's reset and power requests (the
+// callbacks only set flags; the loops poll them), the shutdown sequence shared
+// by every way out, the crash report of a data-access exception, and the
+// frame loop (Library/Platform/wii/FrameLoop.h).
 
-// Carries out a pending reset or power-off request (restart or power off the
-// console); returns at once when there is none. Least body until the program
-// entry is built: there are no requests yet.
+#include <cstdint>
+
+// Registered with the operating system; each reports one line and sets its flag.
+void ResetCallback();
+void PowerCallback();
+bool IsResetRequested();
+bool IsShutDownRequested();
+
+// For loops outside the frame loop: with a pending request, rumble off, the
+// shutdown sequence, then restart (reset) or power off; else nothing.
 void DoResetOrShutdown();
+// The shutdown sequence, then the console's data-management screen.
+void ReturnToDataManager();
+// Sound to 0 (if running), black video, neutral gamma, flush and one retrace,
+// locked cache off.
+void RunShutdownSequence();
+
+// The crash screen of a data-storage exception (error 2): the return
+// addresses of the interrupted stack (the host's back-trace stands in for the
+// walk along the back chain), at most 16, then the stack walker's report.
+void ErrorHandler(uint16_t error, const uintptr_t* returnAddresses, int count);
+// The text ErrorHandler shows (tests).
+void FormatCrashReport(char* text, unsigned size, const uintptr_t* returnAddresses, int count);
+
+// The text of the program's panic screen: the message, the place and the
+// version line, then the stack (the host's back-trace).
+void FormatPanicReport(char* text, unsigned size, const char* file, int line, const char* message);
+// The program's panic screen: the report of FormatPanicReport on the crash
+// screen. The game executable's OSPanic (which replaces the system's for the
+// whole program) calls it.
+void ShowPanicScreen(const char* file, int line, const char* message);
+
+// Host addition: forgets pending requests (tests).
+void ClearResetAndPowerRequests();

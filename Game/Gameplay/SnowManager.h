@@ -1,0 +1,15 @@
+#pragma once
+// Falling snow. Least form until the environment effects are built.
+
+#include "Library/Base/Singleton.h"
+#include "Library/Debug/CallTrace.h"
+
+class SnowManager : public Singleton<SnowManager>
+{
+public:
+    void Init() { CallTrace::Record("SnowManager::Init"); }
+    void Exit() { CallTrace::Record("SnowManager::Exit"); }
+    void OnLevelInit() { CallTrace::Record("SnowManager::OnLevelInit"); }
+    void OnLevelExit() { CallTrace::Record("SnowManager::OnLevelExit"); }
+    void UpdateAndRender(float) { CallTrace::Record("SnowManager::UpdateAndRender"); }
+};

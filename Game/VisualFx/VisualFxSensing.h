@@ -1,0 +1,19 @@
+#pragma once
+// The sensing view. Least form until the visual effects are built.
+
+#include "Library/Base/Singleton.h"
+#include "Library/Debug/CallTrace.h"
+
+class VisualFxSensing : public Singleton<VisualFxSensing>
+{
+public:
+    void Init() { CallTrace::Record("VisualFxSensing::Init"); }
+    void Exit() { CallTrace::Record("VisualFxSensing::Exit"); }
+    void OnLevelInit() { CallTrace::Record("VisualFxSensing::OnLevelInit"); }
+    void OnLevelExit() { CallTrace::Record("VisualFxSensing::OnLevelExit"); }
+    void AddToLevelCast() { CallTrace::Record("VisualFxSensing::AddToLevelCast"); }
+    void Update(float) { CallTrace::Record("VisualFxSensing::Update"); }
+    void OnRenderingStarted() { CallTrace::Record("VisualFxSensing::OnRenderingStarted"); }
+    void Render() { CallTrace::Record("VisualFxSensing::Render"); }
+    void Render2d() { CallTrace::Record("VisualFxSensing::Render2d"); }
+};

@@ -1,0 +1,22 @@
+#pragma once
+// An ordered record of calls into systems, for checking start-up and frame
+// orders. Off by default: Record does nothing until Enable(true), so a run of
+// the game pays one test of a flag per call. Any thread may record.
+
+#include <string>
+#include <vector>
+
+class CallTrace
+{
+public:
+    static void Enable(bool on);
+    static bool IsEnabled();
+    // Appends the text (conventionally "Class::Operation") when enabled.
+    static void Record(const char* call);
+    static void Clear();
+    // A copy of the entries so far.
+    static std::vector<std::string> Get();
+    // Index of the first entry equal to `call` at or after `from`; -1 if none.
+    static int Find(const char* call, int from = 0);
+    static int Count(const char* call);
+};

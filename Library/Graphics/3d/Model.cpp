@@ -1,0 +1,3 @@
+#include "Library/Graphics/3d/Model.h"
+
+void Model::Update(float) {}

@@ -1,0 +1,161 @@
+// The element container's frame with 2048 elements, a quarter of them
+// transparent: the update pass (Update and the two per-frame events), both
+// render passes with the transparent sort by camera distance, and the full
+// re-ordering after an addition. Against it, in the same run, a plain
+// std::sort of the same records (opaque before transparent, priority, far to
+// near) - what a user would write for the ordering alone.
+
+#include "Game/Gameplay/GameEvent.h"
+#include "Game/World/Level.h"
+#include "Game/World/World.h"
+#include "Library/GameElements/GameElement.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Main/GameElementContainer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr int kElements = 2048;
+constexpr float kFrameTime = 1.0f / 30.0f;
+
+class BenchElement : public GameElement
+{
+public:
+    explicit BenchElement(int priority_) : priority(priority_) {}
+    const char* GetClassName() const override { return "BenchElement"; }
+    void Render() override { ++renders; }
+    void Update(float deltaTime) override { elapsed += deltaTime; }
+    void OnEvent(const GameEvent& event) override { events += static_cast<int>(event.type); }
+    int GetPriority() const override { return priority; }
+
+    int priority;
+    int renders = 0;
+    int events = 0;
+    float elapsed = 0.0f;
+};
+
+// A reproducible spread of positions and priorities.
+unsigned Next(unsigned& state)
+{
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFF;
+}
+
+// The level, the camera and the elements of one benchmark.
+class Scene
+{
+public:
+    Scene()
+    {
+        // The frustum: the cube -1..1 scaled up to hold every element.
+        Matrix4 scale = Matrix4::IDENTITY;
+        scale.entry[0] = scale.entry[5] = scale.entry[10] = 1.0f / 200.0f;
+        level.currentCameraFrustum.FromMatrix4(scale);
+        World::Instance().activeLevel = &level;
+        camera.position = Vector3(0.0f, 0.0f, 0.0f);
+        CameraManager::Instance().PushCamera(&camera);
+
+        unsigned state = 7;
+        for (int i = 0; i < kElements; ++i)
+        {
+            auto element = std::make_unique<BenchElement>(static_cast<int>(Next(state) % 8) + 10);
+            element->SetPosition(Vector3(static_cast<float>(Next(state) % 300) - 150.0f,
+                                         static_cast<float>(Next(state) % 300) - 150.0f,
+                                         static_cast<float>(Next(state) % 300) - 150.0f));
+            if (i % 4 == 0)
+                element->SetStatus(GameElement::STATUS_TRANSPARENT, true);
+            elements.push_back(std::move(element));
+        }
+    }
+    ~Scene()
+    {
+        elements.clear();
+        CameraManager::Instance().ResetStack();
+        World::Instance().activeLevel = nullptr;
+    }
+
+    Level level;
+    Camera camera;
+    std::vector<std::unique_ptr<BenchElement>> elements;
+};
+
+void BM_ContainerFrame(benchmark::State& state)
+{
+    Scene scene;
+    GameElementContainer& container = GameElementContainer::Instance();
+    for (auto _ : state)
+    {
+        container.Update(kFrameTime);
+        container.RenderOpaque();
+        container.RenderTransparent();
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+BENCHMARK(BM_ContainerFrame)->Unit(benchmark::kMicrosecond);
+
+// As above, with one element added and removed every frame: the whole array
+// is sorted again before the passes.
+void BM_ContainerFrameAfterAddition(benchmark::State& state)
+{
+    Scene scene;
+    GameElementContainer& container = GameElementContainer::Instance();
+    for (auto _ : state)
+    {
+        {
+            BenchElement spawned(12);
+        }
+        container.Update(kFrameTime);
+        container.RenderOpaque();
+        container.RenderTransparent();
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+BENCHMARK(BM_ContainerFrameAfterAddition)->Unit(benchmark::kMicrosecond);
+
+// The ordering alone on plain records with a plain std::sort.
+struct Record
+{
+    bool transparent;
+    int priority;
+    float distance;
+};
+
+void BM_StdSortOfTheSameRecords(benchmark::State& state)
+{
+    std::vector<Record> original;
+    unsigned seed = 7;
+    for (int i = 0; i < kElements; ++i)
+    {
+        const int priority = static_cast<int>(Next(seed) % 8) + 10;
+        const float x = static_cast<float>(Next(seed) % 300) - 150.0f;
+        const float y = static_cast<float>(Next(seed) % 300) - 150.0f;
+        const float z = static_cast<float>(Next(seed) % 300) - 150.0f;
+        original.push_back({i % 4 == 0, priority, x * x + y * y + z * z});
+    }
+    std::vector<Record> records;
+    for (auto _ : state)
+    {
+        records = original;
+        std::sort(records.begin(), records.end(),
+                  [](const Record& a, const Record& b)
+                  {
+                      if (a.transparent != b.transparent)
+                          return !a.transparent;
+                      if (a.priority != b.priority)
+                          return a.priority < b.priority;
+                      return a.transparent && a.distance > b.distance;
+                  });
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+BENCHMARK(BM_StdSortOfTheSameRecords)->Unit(benchmark::kMicrosecond);
+
+} // namespace

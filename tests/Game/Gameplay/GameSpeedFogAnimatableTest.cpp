@@ -1,0 +1,307 @@
+#include "Game/Gameplay/Animatable.h"
+#include "Game/Gameplay/FogProfile.h"
+#include "Game/Gameplay/FogProfileHandler.h"
+#include "Game/Gameplay/GameSpeedFactor.h"
+#include "Library/CommonSettings.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/Cast.h"
+#include "Library/Main/CastManager.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using SerializationTest::StringFile;
+
+namespace
+{
+
+// ---- Game speed -------------------------------------------------------------------------------
+
+class GameSpeedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Restore(); }
+    void TearDown() override { Restore(); }
+    static void Restore()
+    {
+        GameSpeedFactor& speed = GameSpeedFactor::Instance();
+        speed.SetAccelerationMode(false);
+        speed.Reset();
+    }
+    static float Engine() { return CommonSettings::Instance().gameSpeedFactor; }
+    static void Run(float seconds, float step = 0.1f)
+    {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += step)
+            GameSpeedFactor::Instance().Update(step);
+    }
+
+    GameSpeedFactor& speed = GameSpeedFactor::Instance();
+};
+
+TEST_F(GameSpeedTest, AFadeReachesTheEngineSettingsFrameByFrame)
+{
+    speed.FadeTo(0.5f, 1.0f);
+    speed.Update(0.5f);
+    EXPECT_FLOAT_EQ(Engine(), 0.75f);
+    speed.Update(0.5f);
+    EXPECT_FLOAT_EQ(Engine(), 0.5f);
+}
+
+TEST_F(GameSpeedTest, SlowMotionCapsEveryFadeAndItsEndFadesBackInOneSecond)
+{
+    speed.slowMotionEnabled = true;
+    speed.FadeTo(1.0f, 2.0f);
+    Run(3.0f);
+    EXPECT_FLOAT_EQ(Engine(), 0.75f);
+
+    speed.slowMotionEnabled = false;
+    speed.Update(0.5f);
+    EXPECT_FLOAT_EQ(speed.GetFactor(), 0.875f);
+    EXPECT_FLOAT_EQ(Engine(), 0.75f); // a fade that starts in a frame is written from the next
+    Run(0.6f);
+    EXPECT_FLOAT_EQ(Engine(), 1.0f);
+}
+
+TEST_F(GameSpeedTest, SwitchingSlowMotionOnFadesDownFromTheCurrentSpeed)
+{
+    speed.slowMotionEnabled = true;
+    speed.Update(0.5f); // starts the fade to 0.75 over one second
+    EXPECT_FLOAT_EQ(speed.GetFactor(), 0.875f);
+    EXPECT_FLOAT_EQ(Engine(), 1.0f);
+    speed.Update(0.5f);
+    EXPECT_FLOAT_EQ(Engine(), 0.75f);
+    Run(1.0f);
+    EXPECT_FLOAT_EQ(Engine(), 0.75f);
+}
+
+TEST_F(GameSpeedTest, AccelerationOnAndOffRestoresTheFactorExactly)
+{
+    speed.FadeTo(0.3f, 0.7f);
+    Run(1.0f);
+    const float before = Engine();
+    ASSERT_FLOAT_EQ(before, 0.3f);
+    speed.SetAccelerationMode(true);
+    EXPECT_EQ(Engine(), 10.0f);
+    Run(0.5f);
+    EXPECT_EQ(Engine(), 10.0f); // no fade while accelerating
+    speed.SetAccelerationMode(false);
+    EXPECT_EQ(Engine(), before);
+    speed.Update(0.1f);
+    EXPECT_EQ(Engine(), before);
+}
+
+TEST_F(GameSpeedTest, AnInstantChangeReachesTheEngineAtOnce)
+{
+    speed.FadeTo(0.4f, 0.0f);
+    EXPECT_FLOAT_EQ(Engine(), 0.4f);
+    speed.Update(0.1f);
+    EXPECT_FLOAT_EQ(Engine(), 0.4f);
+}
+
+TEST_F(GameSpeedTest, ResetTurnsSlowMotionOffAndRunsAtFullSpeed)
+{
+    speed.slowMotionEnabled = true;
+    speed.FadeTo(0.2f, 0.5f);
+    Run(1.0f);
+    speed.Reset();
+    EXPECT_FALSE(speed.slowMotionEnabled);
+    EXPECT_EQ(Engine(), 1.0f);
+    EXPECT_EQ(speed.GetFactor(), 1.0f);
+}
+
+TEST_F(GameSpeedTest, SaveDataSetsTheSlowMotionSpeedAtOnce)
+{
+    StringFile file("[GameSpeedFactor] \"GameSpeedFactor\"\n{\n\"Slow Motion Enabled\" 1\n}\n");
+    AsciiSerializer reader(&file, false);
+    speed.SerializeSaveData(&reader, "GameSpeedFactor");
+    EXPECT_TRUE(speed.slowMotionEnabled);
+    EXPECT_FLOAT_EQ(Engine(), 0.75f);
+    EXPECT_FLOAT_EQ(speed.GetFactor(), 0.75f);
+}
+
+TEST_F(GameSpeedTest, InitJoinsTheGlobalCast)
+{
+    Cast* global = CastManager::Instance().CreateCast(String("Global"), String(""), Cast::GROUP_PERSISTENT);
+    ASSERT_NE(global, nullptr);
+    speed.Init();
+    CastMember* member = global->FindMember("GameSpeedFactor", 0);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->object, &speed);
+    speed.Exit();
+    EXPECT_EQ(global->FindMember(&speed), nullptr);
+    CastManager::Instance().DestroyCast(String("Global"));
+}
+
+// ---- Fog profiles -----------------------------------------------------------------------------
+
+FogProfile ReadProfile(const std::string& mode)
+{
+    StringFile file("[FogProfile] \"Fog\"\n{\n[Fog] \"Fog\"\n{\n\"Wii Fog Mode\" " + mode +
+                    "\n\"Wii Fog Start\" 10.0\n}\n}\n");
+    AsciiSerializer reader(&file, false);
+    FogProfile profile;
+    profile.Serialize(&reader, "Fog");
+    return profile;
+}
+
+TEST(FogProfile, ModesAreStoredAsIndicesIntoThePipesFogTypes)
+{
+    const int expected[] = {2, 4, 5, 6, 7};
+    for (int index = 0; index < 5; ++index)
+        EXPECT_EQ(ReadProfile(std::to_string(index)).fogModeWii, expected[index]) << index;
+    EXPECT_EQ(ReadProfile("3").fogStartWii, 10.0f);
+    EXPECT_EQ(ReadProfile("5").fogModeWii, FogProfile::GX_FOG_PERSP_LIN);
+    EXPECT_EQ(ReadProfile("-1").fogModeWii, FogProfile::GX_FOG_PERSP_LIN);
+}
+
+TEST(FogProfile, AnUnlistedModeIsWrittenAsMinusOneAndReadsBackLinear)
+{
+    FogProfile profile;
+    profile.fogModeWii = 3; // not one of the table's fog types
+    profile.fogModePc = FogProfile::GX_FOG_PERSP_EXP2;
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        profile.Serialize(&writer, "Fog");
+    }
+    EXPECT_NE(file.text.find("\"Wii Fog Mode\" -1\n"), std::string::npos) << file.text;
+    EXPECT_NE(file.text.find("\"PC Fog Mode\" 2\n"), std::string::npos) << file.text;
+    FogProfile read;
+    file.pos = 0;
+    AsciiSerializer reader(&file, false);
+    read.Serialize(&reader, "Fog");
+    EXPECT_EQ(read.fogModeWii, FogProfile::GX_FOG_PERSP_LIN);
+    EXPECT_EQ(read.fogModePc, FogProfile::GX_FOG_PERSP_EXP2);
+}
+
+TEST(FogProfileHandler, RaisingTheNumberKeepsTheFirstProfilesAndAddsDefaults)
+{
+    FogProfileHandler handler;
+    handler.SetNumberOfProfiles(2);
+    handler.GetProfile(0)->fogStartWii = 11.0f;
+    handler.GetProfile(1)->fogStartWii = 22.0f;
+    StringFile file("[FogProfileHandler] \"Fog\"\n{\n\"Number of Profiles\" 4\n}\n");
+    AsciiSerializer reader(&file, false);
+    handler.Serialize(&reader, "Fog");
+    ASSERT_EQ(handler.GetNumberOfProfiles(), 4);
+    EXPECT_EQ(handler.GetProfile(0)->fogStartWii, 11.0f);
+    EXPECT_EQ(handler.GetProfile(1)->fogStartWii, 22.0f);
+    EXPECT_EQ(handler.GetProfile(3)->fogStartWii, 50.0f);
+    EXPECT_EQ(handler.GetProfile(3)->fogEndWii, 30000.0f);
+    EXPECT_EQ(handler.GetProfile(3)->fogModeWii, FogProfile::GX_FOG_PERSP_LIN);
+}
+
+TEST(FogProfileHandler, AnImplausibleNumberIsRefusedAndAMissingIndexReported)
+{
+    FogProfileHandler handler;
+    handler.SetNumberOfProfiles(1);
+    ScopedReportCapture reports;
+    StringFile file("[FogProfileHandler] \"Fog\"\n{\n\"Number of Profiles\" -3\n}\n");
+    AsciiSerializer reader(&file, false);
+    handler.Serialize(&reader, "Fog");
+    EXPECT_EQ(handler.GetNumberOfProfiles(), 1);
+    EXPECT_EQ(handler.GetProfile(1), nullptr);
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 2);
+    handler.Exit();
+    EXPECT_EQ(handler.GetNumberOfProfiles(), 0);
+}
+
+// ---- Animatable -------------------------------------------------------------------------------
+
+class AnimatableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        model.CreateAnimationTracker(String("walk"), nullptr, 2.0f);
+        model.CreateAnimationTracker(String("run"), nullptr, 1.0f);
+        walk = animatable.AddAnimationTracker(&model, String("anims/walk.gr2"));
+        run = animatable.AddAnimationTracker(&model, String("run.gr2"));
+    }
+
+    GrannyModel model;
+    Animatable animatable;
+    int walk = -1;
+    int run = -1;
+};
+
+TEST_F(AnimatableTest, TrackersAreFoundByTheFileNameWithoutFolderOrExtension)
+{
+    EXPECT_EQ(walk, 0);
+    EXPECT_EQ(run, 1);
+    EXPECT_EQ(animatable.GetTracker(0)->GetName(), "walk");
+    EXPECT_EQ(animatable.AddAnimationTracker(&model, String("")), -1);
+    ScopedReportCapture reports;
+    EXPECT_EQ(animatable.AddAnimationTracker(&model, String("jump.gr2")), -1);
+    EXPECT_TRUE(reports.Contains("Can't load animation from file 'jump.gr2'"));
+}
+
+TEST_F(AnimatableTest, TheFirstPlayHasFullWeightAtOnceAndTheSecondCrossFades)
+{
+    animatable.fadeTime = 1.0f;
+    ASSERT_TRUE(animatable.PlayAnimation(0, 1.0f, 2, 0.0f));
+    AnimationTracker* first = animatable.GetTracker(0);
+    EXPECT_EQ(first->GetWeight(), 1.0f);
+    EXPECT_FALSE(animatable.IsFadeInProgress());
+
+    ASSERT_TRUE(animatable.PlayAnimation(1, 1.0f, 1, 0.0f));
+    AnimationTracker* second = animatable.GetTracker(1);
+    EXPECT_TRUE(animatable.IsFadeInProgress());
+    EXPECT_EQ(animatable.GetPrimaryTracker(), 1);
+    animatable.UpdateAnimatable(0.5f);
+    EXPECT_FLOAT_EQ(second->GetWeight(), 0.5f);
+    EXPECT_FLOAT_EQ(first->GetWeight(), 0.5f);
+    animatable.UpdateAnimatable(0.5f);
+    EXPECT_EQ(second->GetWeight(), 1.0f);
+    EXPECT_FALSE(first->IsActive()); // faded out and stopped
+    animatable.UpdateAnimatable(0.1f);
+    EXPECT_FALSE(animatable.IsFadeInProgress());
+}
+
+TEST_F(AnimatableTest, ATrackerThatCannotTakeControlIsDropped)
+{
+    animatable.GetTracker(1)->canTakeControl = false;
+    EXPECT_FALSE(animatable.PlayAnimation(1, 1.0f, 1, 0.0f));
+    EXPECT_EQ(animatable.GetTracker(1), nullptr);
+    EXPECT_FALSE(animatable.PlayAnimation(7, 1.0f, 1, 0.0f));
+}
+
+TEST_F(AnimatableTest, ResumingBackwardsStartsAtTheEndAndPauseStops)
+{
+    ASSERT_TRUE(animatable.ResumeAnimation(0, -1.0f, 1, 0.0f));
+    AnimationTracker* tracker = animatable.GetTracker(0);
+    EXPECT_EQ(tracker->GetLocalClock(), 2.0f);
+    EXPECT_TRUE(animatable.PauseAnimation(0));
+    EXPECT_FALSE(tracker->IsActive());
+    EXPECT_EQ(tracker->GetSpeed(), 0.0f);
+}
+
+TEST_F(AnimatableTest, FinishedIsTrueForAMissingTracker)
+{
+    EXPECT_TRUE(animatable.IsFinished(5));
+    EXPECT_FALSE(animatable.IsFinished(0));
+    animatable.GetTracker(0)->finished = true;
+    EXPECT_TRUE(animatable.IsFinished(0));
+}
+
+TEST_F(AnimatableTest, SaveDataRestartsThePrimaryTrackerAlone)
+{
+    ASSERT_TRUE(animatable.PlayAnimation(0, 2.0f, 1, 0.5f));
+    StringFile file("[Animatable] \"Door\"\n{\n\"primaryTracker\" 1\n\"fadeTime\" 0.5\n\"loopCount\" 3\n}\n");
+    AsciiSerializer reader(&file, false);
+    animatable.SerializeSaveData(&reader, "Door");
+    AnimationTracker* primary = animatable.GetTracker(1);
+    EXPECT_TRUE(primary->IsActive());
+    EXPECT_EQ(primary->GetLoopCount(), 3);
+    EXPECT_EQ(primary->GetWeight(), 1.0f);
+    EXPECT_EQ(primary->GetLocalClock(), 0.0f);
+    EXPECT_FALSE(animatable.GetTracker(0)->IsActive());
+    EXPECT_FALSE(animatable.IsFadeInProgress());
+}
+
+} // namespace
