@@ -28,10 +28,6 @@ class RenderDevice;
 class GraphicsManager
 {
 public:
-    // The active device, null until the rendering core creates one; the
-    // resource manager's frame budget reads its video rate.
-    RenderDevice* renderDevice = nullptr;
-
     static GraphicsManager& Instance();
 
     GraphicsManager();
@@ -70,6 +66,7 @@ public:
     void FlushRenderStates() {}
 
     RenderTarget framebufferRenderTarget;
+    // The active device; the resource manager's frame budget reads its video rate.
     RenderDevice* renderDevice;
     // A frame is open (the loading and logo screens open their own only when not).
     std::atomic<bool> inBeginRender{false};
