@@ -451,8 +451,9 @@ TEST_F(ResourceManagerTest, TheResultOfAReleasedResourceIsDropped)
     resource->RemoveReference(); // the owner's: the resource goes
     EXPECT_EQ(g_destroyed, 1);
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
-    Manager().Update(); // delivers the result: nobody to give it to
-    EXPECT_EQ(Manager().GetScheduler()->GetQueuedResultCount(), 0);
+    // The result is delivered (in a frame with time left): nobody to give it to.
+    ASSERT_TRUE(PumpUntil([&] { return Manager().GetScheduler()->GetQueuedResultCount() == 0; }));
+    EXPECT_EQ(Manager().GetPendingCount(), 0u);
 }
 
 TEST_F(ResourceManagerTest, TheManagersReferenceIsDroppedOnceWhenAGroupIsCancelledAfterDelivery)
