@@ -11,7 +11,8 @@
 #include <memory_resource>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr unsigned HEAP_BYTES = 32u << 20;
 constexpr int SLOTS = 256;
@@ -62,8 +63,7 @@ void RunMix(benchmark::State& state, const std::vector<unsigned>& sizes, Alloc a
 }
 
 // Fixed-size blocks: 64 allocations, then 64 releases in reverse order.
-template <class Alloc, class Free>
-void RunBatch(benchmark::State& state, Alloc alloc, Free release)
+template <class Alloc, class Free> void RunBatch(benchmark::State& state, Alloc alloc, Free release)
 {
     const unsigned size = static_cast<unsigned>(state.range(0));
     void* blocks[64];
@@ -83,16 +83,18 @@ void RunBatch(benchmark::State& state, Alloc alloc, Free release)
 void BM_SmallMix_SmartHeap(benchmark::State& state)
 {
     SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false);
-    RunMix(state, Sizes(8, 128), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
-           [&](void* p, unsigned) { heap.Free(p); });
+    RunMix(
+        state, Sizes(8, 128), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
+        [&](void* p, unsigned) { heap.Free(p); });
 }
 BENCHMARK(BM_SmallMix_SmartHeap);
 
 void BM_SmallMix_SmartHeapKnownSize(benchmark::State& state)
 {
     SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false);
-    RunMix(state, Sizes(8, 128), [&](unsigned n) { return heap.AllocWithKnownSize(n); },
-           [&](void* p, unsigned n) { heap.FreeWithKnownSize(p, n); });
+    RunMix(
+        state, Sizes(8, 128), [&](unsigned n) { return heap.AllocWithKnownSize(n); },
+        [&](void* p, unsigned n) { heap.FreeWithKnownSize(p, n); });
 }
 BENCHMARK(BM_SmallMix_SmartHeapKnownSize);
 
@@ -102,57 +104,67 @@ void BM_SmallMix_MemoryPoolsUnlocked(benchmark::State& state)
 {
     Heap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench");
     MemoryPool pools[] = {{8, &heap}, {16, &heap}, {32, &heap}, {64, &heap}, {96, &heap}, {128, &heap}};
-    auto poolFor = [&](unsigned n) -> MemoryPool& {
+    auto poolFor = [&](unsigned n) -> MemoryPool&
+    {
         const unsigned limits[] = {8, 16, 32, 64, 96, 128};
         int i = 0;
         while (n > limits[i])
             ++i;
         return pools[i];
     };
-    RunMix(state, Sizes(8, 128), [&](unsigned n) { return poolFor(n).Alloc(); },
-           [&](void* p, unsigned n) { poolFor(n).Free(p); });
+    RunMix(
+        state, Sizes(8, 128), [&](unsigned n) { return poolFor(n).Alloc(); },
+        [&](void* p, unsigned n) { poolFor(n).Free(p); });
 }
 BENCHMARK(BM_SmallMix_MemoryPoolsUnlocked);
 
 // Through the allocation routing (its lock, then the heap's).
 void BM_SmallMix_MemoryAlloc(benchmark::State& state)
 {
-    RunMix(state, Sizes(8, 128), [](unsigned n) { return MemoryAlloc(n); }, [](void* p, unsigned) { MemoryFree(p); });
+    RunMix(
+        state, Sizes(8, 128), [](unsigned n) { return MemoryAlloc(n); },
+        [](void* p, unsigned) { MemoryFree(p); });
 }
 BENCHMARK(BM_SmallMix_MemoryAlloc);
 
 void BM_SmallMix_Malloc(benchmark::State& state)
 {
-    RunMix(state, Sizes(8, 128), [](unsigned n) { return std::malloc(n); }, [](void* p, unsigned) { std::free(p); });
+    RunMix(
+        state, Sizes(8, 128), [](unsigned n) { return std::malloc(n); },
+        [](void* p, unsigned) { std::free(p); });
 }
 BENCHMARK(BM_SmallMix_Malloc);
 
 void BM_SmallMix_PmrPool(benchmark::State& state)
 {
     std::pmr::unsynchronized_pool_resource pool;
-    RunMix(state, Sizes(8, 128), [&](unsigned n) { return pool.allocate(n, 4); },
-           [&](void* p, unsigned n) { pool.deallocate(p, n, 4); });
+    RunMix(
+        state, Sizes(8, 128), [&](unsigned n) { return pool.allocate(n, 4); },
+        [&](void* p, unsigned n) { pool.deallocate(p, n, 4); });
 }
 BENCHMARK(BM_SmallMix_PmrPool);
 
 void BM_SmallBatch_SmartHeap(benchmark::State& state)
 {
     SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false);
-    RunBatch(state, [&](unsigned n) { return heap.Alloc(n, 0, 0); }, [&](void* p, unsigned) { heap.Free(p); });
+    RunBatch(
+        state, [&](unsigned n) { return heap.Alloc(n, 0, 0); }, [&](void* p, unsigned) { heap.Free(p); });
 }
 BENCHMARK(BM_SmallBatch_SmartHeap)->Arg(8)->Arg(32)->Arg(64)->Arg(124);
 
 void BM_SmallBatch_Malloc(benchmark::State& state)
 {
-    RunBatch(state, [](unsigned n) { return std::malloc(n); }, [](void* p, unsigned) { std::free(p); });
+    RunBatch(
+        state, [](unsigned n) { return std::malloc(n); }, [](void* p, unsigned) { std::free(p); });
 }
 BENCHMARK(BM_SmallBatch_Malloc)->Arg(8)->Arg(32)->Arg(64)->Arg(124);
 
 void BM_SmallBatch_PmrPool(benchmark::State& state)
 {
     std::pmr::unsynchronized_pool_resource pool;
-    RunBatch(state, [&](unsigned n) { return pool.allocate(n, 4); },
-             [&](void* p, unsigned n) { pool.deallocate(p, n, 4); });
+    RunBatch(
+        state, [&](unsigned n) { return pool.allocate(n, 4); },
+        [&](void* p, unsigned n) { pool.deallocate(p, n, 4); });
 }
 BENCHMARK(BM_SmallBatch_PmrPool)->Arg(8)->Arg(32)->Arg(64)->Arg(124);
 
@@ -161,38 +173,44 @@ BENCHMARK(BM_SmallBatch_PmrPool)->Arg(8)->Arg(32)->Arg(64)->Arg(124);
 void BM_GeneralMix_Heap(benchmark::State& state)
 {
     Heap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench");
-    RunMix(state, Sizes(16, 4096), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
-           [&](void* p, unsigned) { heap.Free(p); });
+    RunMix(
+        state, Sizes(16, 4096), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
+        [&](void* p, unsigned) { heap.Free(p); });
 }
 BENCHMARK(BM_GeneralMix_Heap);
 
 void BM_GeneralMix_HeapFirstFit(benchmark::State& state)
 {
     Heap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, false);
-    RunMix(state, Sizes(16, 4096), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
-           [&](void* p, unsigned) { heap.Free(p); });
+    RunMix(
+        state, Sizes(16, 4096), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
+        [&](void* p, unsigned) { heap.Free(p); });
 }
 BENCHMARK(BM_GeneralMix_HeapFirstFit);
 
 void BM_GeneralMix_SmartHeap(benchmark::State& state)
 {
     SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false);
-    RunMix(state, Sizes(16, 4096), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
-           [&](void* p, unsigned) { heap.Free(p); });
+    RunMix(
+        state, Sizes(16, 4096), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
+        [&](void* p, unsigned) { heap.Free(p); });
 }
 BENCHMARK(BM_GeneralMix_SmartHeap);
 
 void BM_GeneralMix_Malloc(benchmark::State& state)
 {
-    RunMix(state, Sizes(16, 4096), [](unsigned n) { return std::malloc(n); }, [](void* p, unsigned) { std::free(p); });
+    RunMix(
+        state, Sizes(16, 4096), [](unsigned n) { return std::malloc(n); },
+        [](void* p, unsigned) { std::free(p); });
 }
 BENCHMARK(BM_GeneralMix_Malloc);
 
 void BM_GeneralMix_PmrPool(benchmark::State& state)
 {
     std::pmr::unsynchronized_pool_resource pool;
-    RunMix(state, Sizes(16, 4096), [&](unsigned n) { return pool.allocate(n, 4); },
-           [&](void* p, unsigned n) { pool.deallocate(p, n, 4); });
+    RunMix(
+        state, Sizes(16, 4096), [&](unsigned n) { return pool.allocate(n, 4); },
+        [&](void* p, unsigned n) { pool.deallocate(p, n, 4); });
 }
 BENCHMARK(BM_GeneralMix_PmrPool);
 

@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> Keys(int count)
 {

@@ -5,12 +5,10 @@
 #include <new>
 #include <utility>
 
-template <class T>
-class NeverDestroyed
+template <class T> class NeverDestroyed
 {
 public:
-    template <class... Args>
-    explicit NeverDestroyed(Args&&... args)
+    template <class... Args> explicit NeverDestroyed(Args&&... args)
     {
         new (storage) T(std::forward<Args>(args)...);
     }

@@ -4,8 +4,7 @@
 // Instance() takes no lock: the first call of each instance must not race with
 // another thread's first call (the main program reaches them during start-up).
 
-template <class T>
-class Singleton
+template <class T> class Singleton
 {
 public:
     virtual ~Singleton() = default;

@@ -9,42 +9,35 @@
 
 #include <new>
 
-namespace DelegateDetail {
+namespace DelegateDetail
+{
 
-template <class... Args>
-struct TypeList
+template <class... Args> struct TypeList
 {
 };
 
 // Appends A to the list unless it marks an unused position.
-template <class List, class A>
-struct Append;
-template <class... Args, class A>
-struct Append<TypeList<Args...>, A>
+template <class List, class A> struct Append;
+template <class... Args, class A> struct Append<TypeList<Args...>, A>
 {
     using type = TypeList<Args..., A>;
 };
-template <class... Args>
-struct Append<TypeList<Args...>, NullType>
+template <class... Args> struct Append<TypeList<Args...>, NullType>
 {
     using type = TypeList<Args...>;
 };
-template <class... Args>
-struct Append<TypeList<Args...>, void>
+template <class... Args> struct Append<TypeList<Args...>, void>
 {
     using type = TypeList<Args...>;
 };
 
-template <class R, class List>
-struct MakeSignature;
-template <class R, class... Args>
-struct MakeSignature<R, TypeList<Args...>>
+template <class R, class List> struct MakeSignature;
+template <class R, class... Args> struct MakeSignature<R, TypeList<Args...>>
 {
     using type = R(Args...);
 };
 
-template <class R, class A1, class A2, class A3>
-struct Signature
+template <class R, class A1, class A2, class A3> struct Signature
 {
     using args = typename Append<typename Append<typename Append<TypeList<>, A1>::type, A2>::type, A3>::type;
     using type = typename MakeSignature<R, args>::type;
@@ -53,10 +46,8 @@ struct Signature
 // The abstract call interface. It has no virtual destructor: the owning
 // Delegate releases it with plain operator delete, and every binding is a pair
 // of plain values.
-template <class Sig>
-class BaseDelegate;
-template <class R, class... Args>
-class BaseDelegate<R(Args...)>
+template <class Sig> class BaseDelegate;
+template <class R, class... Args> class BaseDelegate<R(Args...)>
 {
 public:
     virtual R Call(Args... args) = 0;
@@ -66,8 +57,7 @@ protected:
     ~BaseDelegate() = default;
 };
 
-template <class T, class Sig>
-class MemberDelegate;
+template <class T, class Sig> class MemberDelegate;
 template <class T, class R, class... Args>
 class MemberDelegate<T, R(Args...)> final : public BaseDelegate<R(Args...)>
 {
@@ -84,10 +74,8 @@ private:
     Function _func;
 };
 
-template <class Sig>
-class DelegateBase;
-template <class R, class... Args>
-class DelegateBase<R(Args...)>
+template <class Sig> class DelegateBase;
+template <class R, class... Args> class DelegateBase<R(Args...)>
 {
 public:
     using Base = BaseDelegate<R(Args...)>;

@@ -7,7 +7,8 @@ GraphicsManager& GraphicsManager::Instance()
 }
 
 GraphicsManager::GraphicsManager()
-    : framebufferRenderTarget(1024, 576), renderTarget(&framebufferRenderTarget)
+    : framebufferRenderTarget(1024, 576), renderTarget(&framebufferRenderTarget), windowWidth(1024),
+      windowHeight(576)
 {
 }
 
@@ -22,4 +23,37 @@ void GraphicsManager::SetMatrix(const Matrix4& matrix, MatrixStack stack)
     {
         matrices[stack] = matrix;
     }
+}
+
+bool GraphicsManager::BeginRender()
+{
+    inBeginRender = true;
+    ++beginRenderCount;
+    return true;
+}
+
+void GraphicsManager::EndRender()
+{
+    inBeginRender = false;
+}
+
+void GraphicsManager::Present()
+{
+    ++presentCount;
+}
+
+void GraphicsManager::Sync()
+{
+    ++syncCount;
+}
+
+void GraphicsManager::ColorRegion(const IRect&, const Color&)
+{
+    ++colorRegionCount;
+}
+
+void GraphicsManager::CopyToRenderTarget(RenderTarget*, const IRect&, const Vector2&, bool, bool,
+                                         const Color&)
+{
+    ++copyToRenderTargetCount;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A target the frame buffer can be drawn to or copied into. Least form: its
-// size only; the rendering core adds the texture.
+// size and the texture it is drawn with; the rendering core adds the rest.
+
+class Texture;
 
 class RenderTarget
 {
@@ -16,8 +18,12 @@ public:
         width = width_;
         height = height_;
     }
+    // The texture that shows what was copied in (may be null).
+    Texture* GetTexture() const { return texture; }
+    void SetTexture(Texture* texture_) { texture = texture_; }
 
 private:
     int width = 1024;
     int height = 576;
+    Texture* texture = nullptr;
 };

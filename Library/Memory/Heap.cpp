@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 uint32_t Load32(const unsigned char* p)
 {
@@ -51,8 +52,8 @@ Heap::Heap(unsigned selector, const char* heapName)
         freeLookupTable[i] = allocLookupTable[i] = NONE;
 }
 
-Heap::Heap(unsigned selector, unsigned char* buffer, unsigned bufferSize, unsigned alignment, const char* heapName,
-           DumpType dumpType, bool best)
+Heap::Heap(unsigned selector, unsigned char* buffer, unsigned bufferSize, unsigned alignment,
+           const char* heapName, DumpType dumpType, bool best)
     : Heap(selector, heapName)
 {
     dump = dumpType;
@@ -79,8 +80,8 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     }
     if (bufferSize > MAX_SIZE)
     {
-        Error("Heap '%s': %u bytes exceed the %u an entry can describe; the rest is unused\n", name, bufferSize,
-              MAX_SIZE);
+        Error("Heap '%s': %u bytes exceed the %u an entry can describe; the rest is unused\n", name,
+              bufferSize, MAX_SIZE);
         bufferSize = MAX_SIZE;
     }
     bufferPtr = buffer;
@@ -542,8 +543,8 @@ void Heap::DumpCallStacks()
         const uint32_t user = Memory(e);
         const unsigned length = e + Length(e) - user;
         const char* stack = MemoryTracker::GetCallStack(bufferPtr + user);
-        Message("Heap '%s': live block %p, %u bytes%s%s\n", name, static_cast<void*>(bufferPtr + user), length,
-                stack ? ", allocated at " : "", stack ? stack : "");
+        Message("Heap '%s': live block %p, %u bytes%s%s\n", name, static_cast<void*>(bufferPtr + user),
+                length, stack ? ", allocated at " : "", stack ? stack : "");
         // A short preview only: a live temporary block may be half a megabyte.
         DumpBlock(bufferPtr + user, length < 16 ? length : 16);
     }

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 
 constexpr unsigned POINTER_LINK = sizeof(void*);
 

@@ -53,8 +53,7 @@ public:
     // Whether the element is on the current or the frozen free list.
     bool IsFree(const void* element) const;
     // Calls visit(element) for every element not on either free list.
-    template <class F>
-    void ForEachLiveElement(F visit) const
+    template <class F> void ForEachLiveElement(F visit) const
     {
         for (int list = 0; list < 2; ++list)
             for (unsigned char* chunk = list ? otiChunks : chunks; chunk; chunk = ChunkNext(chunk))
@@ -66,7 +65,10 @@ public:
 private:
     unsigned char* LoadLink(const unsigned char* at) const;
     void StoreLink(unsigned char* at, const unsigned char* target) const;
-    unsigned char* ChunkNext(const unsigned char* chunk) const { return LoadLink(chunk + CHUNK_ELEMENT_BYTES); }
+    unsigned char* ChunkNext(const unsigned char* chunk) const
+    {
+        return LoadLink(chunk + CHUNK_ELEMENT_BYTES);
+    }
     void SetChunkNext(unsigned char* chunk, const unsigned char* next) const
     {
         StoreLink(chunk + CHUNK_ELEMENT_BYTES, next);

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 
 uint32_t LoadOwner(const unsigned char* p)
 {
@@ -32,8 +33,8 @@ SmartHeap::SmartHeap(unsigned selector, const char* heapName, bool poolsEnabled,
 
 SmartHeap::SmartHeap(unsigned selector, unsigned char* heapBuffer, unsigned heapSize, unsigned alignment,
                      const char* heapName, Heap::DumpType dumpType, bool best, bool owns, unsigned poolAlign)
-    : Heap(selector, heapBuffer, heapSize, alignment, heapName, dumpType, best), ownsBuffer(owns), buffer(heapBuffer),
-      memPoolsEnabled(true), poolAlignment(poolAlign < 4 ? 4 : poolAlign)
+    : Heap(selector, heapBuffer, heapSize, alignment, heapName, dumpType, best), ownsBuffer(owns),
+      buffer(heapBuffer), memPoolsEnabled(true), poolAlignment(poolAlign < 4 ? 4 : poolAlign)
 {
     BuildPools();
 }
@@ -86,7 +87,8 @@ void* SmartHeap::Alloc(unsigned request, unsigned alignment, unsigned offset)
     const uint64_t n = uint64_t(request) + OWNER_WORD;
     unsigned char* block = nullptr;
     uint32_t owner = 0;
-    if (memPoolsEnabled && effective <= poolAlignment && (offset & (effective - 1)) == 0 && n <= POOL_LIMITS[POOL_COUNT - 1])
+    if (memPoolsEnabled && effective <= poolAlignment && (offset & (effective - 1)) == 0 &&
+        n <= POOL_LIMITS[POOL_COUNT - 1])
     {
         const int index = PoolIndexFor(static_cast<unsigned>(n));
         block = static_cast<unsigned char*>(pools[index]->Alloc());
@@ -94,7 +96,8 @@ void* SmartHeap::Alloc(unsigned request, unsigned alignment, unsigned offset)
     }
     else if (n <= 0xFFFFFFFFu)
     {
-        block = static_cast<unsigned char*>(Heap::Alloc(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
+        block = static_cast<unsigned char*>(
+            Heap::Alloc(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
     }
     if (!block)
         return nullptr;
@@ -109,8 +112,8 @@ void* SmartHeap::AllocFromEnd(unsigned request, unsigned alignment, unsigned off
     if (n > 0xFFFFFFFFu)
         return nullptr;
     // Never from a pool. The offset is honoured as well as the owner word.
-    unsigned char* block =
-        static_cast<unsigned char*>(Heap::AllocFromEnd(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
+    unsigned char* block = static_cast<unsigned char*>(
+        Heap::AllocFromEnd(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
     if (!block)
         return nullptr;
     StoreOwner(block, 0);

@@ -18,8 +18,8 @@ int MessageServer::GetMessageId(const char* name)
         return *id;
     if (messageIds.GetSize() >= NAME_SLOTS)
     {
-        Error("MessageServer: more than %u message names live; \"%s\" gets an id that is not kept\n", NAME_SLOTS,
-              name);
+        Error("MessageServer: more than %u message names live; \"%s\" gets an id that is not kept\n",
+              NAME_SLOTS, name);
         return nextId++;
     }
     messageIds.Add(String(name), nextId);

@@ -132,7 +132,8 @@ void GetHeaps(Heap*& heap1, Heap*& heap2);
 
 // Allocated blocks, total free bytes and largest free block of "H1" (hint 0) or
 // "H2" (hint 1); other hints leave the outputs untouched.
-void GetMemoryStatistics(HeapHint hint, unsigned& allocatedBlocks, unsigned& freeBytes, unsigned& largestFree);
+void GetMemoryStatistics(HeapHint hint, unsigned& allocatedBlocks, unsigned& freeBytes,
+                         unsigned& largestFree);
 
 // The default alignment of a request: 4, as on the console, unless the routing
 // serves the global operator new, which must return 16-aligned memory here.
@@ -186,8 +187,7 @@ void WiiMemCpy(void* destination, const void* source, int count);
 void WiiMemSet(void* destination, int value, int count);
 
 // Empties a vector and releases its storage; pointed-to objects stay alive.
-template <class V>
-void FreeVector(V& vector)
+template <class V> void FreeVector(V& vector)
 {
     if (vector.capacity() != 0)
     {

@@ -40,8 +40,7 @@ private:
 };
 
 // Holds a lock for a scope.
-template <class Lockable>
-class ScopedLock
+template <class Lockable> class ScopedLock
 {
 public:
     explicit ScopedLock(Lockable& lockable) : lock(lockable) { lock.Lock(); }

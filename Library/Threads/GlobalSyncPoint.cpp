@@ -7,7 +7,8 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 
 // Never destroyed: the main thread may still hold the global lock at exit.
 NeverDestroyed<CriticalSection>& GlobalLockObject()

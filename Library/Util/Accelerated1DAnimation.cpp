@@ -1,6 +1,7 @@
 #include "Library/Util/Accelerated1DAnimation.h"
 
-namespace {
+namespace
+{
 
 // Math::FLOAT_EPSILON, 2^-23.
 constexpr float EPSILON = 1.1920929e-07f;

@@ -1,6 +1,7 @@
 #include "Library/Util/Color.h"
 
-namespace {
+namespace
+{
 
 float Channel(int value)
 {
@@ -26,7 +27,10 @@ const Color Color::CYAN(0.0f, 1.0f, 1.0f, 1.0f);
 
 Color::Color(int r, int g, int b) : red(Channel(r)), green(Channel(g)), blue(Channel(b)), alpha(1.0f) {}
 
-Color::Color(int r, int g, int b, int a) : red(Channel(r)), green(Channel(g)), blue(Channel(b)), alpha(Channel(a)) {}
+Color::Color(int r, int g, int b, int a)
+    : red(Channel(r)), green(Channel(g)), blue(Channel(b)), alpha(Channel(a))
+{
+}
 
 void Color::Set(float r, float g, float b, float a)
 {
@@ -61,7 +65,8 @@ void Color::SetAlpha(int a)
 
 Color Color::operator+(const Color& o) const
 {
-    return Color(Clamp01(red + o.red), Clamp01(green + o.green), Clamp01(blue + o.blue), Clamp01(alpha + o.alpha));
+    return Color(Clamp01(red + o.red), Clamp01(green + o.green), Clamp01(blue + o.blue),
+                 Clamp01(alpha + o.alpha));
 }
 
 Color& Color::operator+=(const Color& o)
@@ -83,7 +88,8 @@ Color& Color::operator*=(float f)
 
 void Color::Clamp(float min, float max)
 {
-    auto clamp = [&](float v) {
+    auto clamp = [&](float v)
+    {
         const float upper = max < v ? max : v;
         return min > upper ? min : upper;
     };

@@ -3,19 +3,16 @@
 
 #include "Library/Util/HashTable.h"
 
-template <class K>
-struct HashSetNode
+template <class K> struct HashSetNode
 {
     K key{};
     uint16_t sourceIndex = HashDetail::FREE_SLOT;
     uint16_t elementCount = 0;
 };
 
-template <class K, class H>
-class HashSet;
+template <class K, class H> class HashSet;
 
-template <class K, class H>
-class HashSetIter
+template <class K, class H> class HashSetIter
 {
 public:
     HashSetIter(const HashSet<K, H>* owner, unsigned slot) : table(owner), index(slot) {}
@@ -41,8 +38,7 @@ private:
     unsigned index;
 };
 
-template <class K, class H>
-class HashSet : public HashDetail::HashCore<HashSetNode<K>, K, H>
+template <class K, class H> class HashSet : public HashDetail::HashCore<HashSetNode<K>, K, H>
 {
     using Core = HashDetail::HashCore<HashSetNode<K>, K, H>;
 
@@ -62,15 +58,13 @@ public:
         return &this->table[s].key;
     }
 
-    template <class Q>
-    K* Get(const Q& key) const
+    template <class Q> K* Get(const Q& key) const
     {
         const unsigned s = this->IndexOf(key);
         return s == HashDetail::FREE_SLOT ? nullptr : &this->table[s].key;
     }
 
-    template <class Q>
-    Iter Find(const Q& key) const
+    template <class Q> Iter Find(const Q& key) const
     {
         const unsigned s = this->IndexOf(key);
         return Iter(this, s == HashDetail::FREE_SLOT ? this->tabSize : s);

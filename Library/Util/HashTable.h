@@ -20,8 +20,7 @@
 // ---- Hash functors ------------------------------------------------------------------------------
 
 // The key itself: a pointer's address or an integer, unchanged.
-template <class T>
-struct PointerCalcHash
+template <class T> struct PointerCalcHash
 {
     uint32_t operator()(const T& key) const
     {
@@ -40,19 +39,18 @@ struct StringCalcHash
 };
 
 // The key's own CalcHash().
-template <class T>
-struct ObjectCalcHash
+template <class T> struct ObjectCalcHash
 {
     uint32_t operator()(const T& key) const { return static_cast<uint32_t>(key.CalcHash()); }
 };
 
-namespace HashDetail {
+namespace HashDetail
+{
 
 constexpr uint16_t FREE_SLOT = 0xFFFF;
 constexpr unsigned MAX_SLOTS = 32768;
 
-template <class A, class B>
-bool KeyEquals(const A& a, const B& b)
+template <class A, class B> bool KeyEquals(const A& a, const B& b)
 {
     return a == b;
 }
@@ -83,8 +81,7 @@ inline unsigned CheckedTableSize(unsigned tabSize)
 
 // The slot machinery shared by tables and sets. Node has key, sourceIndex and
 // elementCount members.
-template <class Node, class K, class H>
-class HashCore
+template <class Node, class K, class H> class HashCore
 {
 public:
     explicit HashCore(unsigned slots) : tabSize(CheckedTableSize(slots)) { Init(); }
@@ -117,14 +114,9 @@ public:
         size = 0;
     }
 
-    template <class Q>
-    bool Contains(const Q& key) const
-    {
-        return IndexOf(key) != FREE_SLOT;
-    }
+    template <class Q> bool Contains(const Q& key) const { return IndexOf(key) != FREE_SLOT; }
 
-    template <class Q>
-    void Remove(const Q& key)
+    template <class Q> void Remove(const Q& key)
     {
         if (!table)
             return;
@@ -139,8 +131,7 @@ public:
     }
 
     // The slot of the key whose home slot is home, or 0xFFFF.
-    template <class Q>
-    unsigned FindIndex(int home, const Q& key) const
+    template <class Q> unsigned FindIndex(int home, const Q& key) const
     {
         if (!table)
             return FREE_SLOT;
@@ -164,7 +155,10 @@ public:
 
     unsigned GetSize() const { return size; }
     unsigned GetTabSize() const { return tabSize; }
-    bool IsUsed(unsigned index) const { return table && index < tabSize && table[index].sourceIndex != FREE_SLOT; }
+    bool IsUsed(unsigned index) const
+    {
+        return table && index < tabSize && table[index].sourceIndex != FREE_SLOT;
+    }
     // The first used slot at or after index, or tabSize.
     unsigned NextUsed(unsigned index) const
     {
@@ -175,14 +169,9 @@ public:
     Node* GetNodes() const { return table; }
 
 protected:
-    template <class Q>
-    unsigned Home(const Q& key) const
-    {
-        return H()(key) & (tabSize - 1);
-    }
+    template <class Q> unsigned Home(const Q& key) const { return H()(key) & (tabSize - 1); }
 
-    template <class Q>
-    unsigned IndexOf(const Q& key) const
+    template <class Q> unsigned IndexOf(const Q& key) const
     {
         return table ? FindIndex(static_cast<int>(Home(key)), key) : FREE_SLOT;
     }
@@ -217,8 +206,7 @@ protected:
 
 // ---- HashTable ----------------------------------------------------------------------------------
 
-template <class K, class V>
-struct HashNode
+template <class K, class V> struct HashNode
 {
     V element{};
     K key{};
@@ -226,11 +214,9 @@ struct HashNode
     uint16_t elementCount = 0;
 };
 
-template <class K, class V, class H>
-class HashTable;
+template <class K, class V, class H> class HashTable;
 
-template <class K, class V, class H>
-class HashTableIter
+template <class K, class V, class H> class HashTableIter
 {
 public:
     HashTableIter(const HashTable<K, V, H>* owner, unsigned slot) : table(owner), index(slot) {}
@@ -258,8 +244,7 @@ private:
     unsigned index;
 };
 
-template <class K, class V, class H>
-class HashTable : public HashDetail::HashCore<HashNode<K, V>, K, H>
+template <class K, class V, class H> class HashTable : public HashDetail::HashCore<HashNode<K, V>, K, H>
 {
     using Core = HashDetail::HashCore<HashNode<K, V>, K, H>;
 
@@ -280,22 +265,16 @@ public:
         return &this->table[s].element;
     }
 
-    template <class Q>
-    V* Get(const Q& key) const
+    template <class Q> V* Get(const Q& key) const
     {
         const unsigned s = this->IndexOf(key);
         return s == HashDetail::FREE_SLOT ? nullptr : &this->table[s].element;
     }
 
     // The key must be present.
-    template <class Q>
-    V& operator[](const Q& key) const
-    {
-        return *Get(key);
-    }
+    template <class Q> V& operator[](const Q& key) const { return *Get(key); }
 
-    template <class Q>
-    Iter Find(const Q& key) const
+    template <class Q> Iter Find(const Q& key) const
     {
         const unsigned s = this->IndexOf(key);
         return Iter(this, s == HashDetail::FREE_SLOT ? this->tabSize : s);

@@ -17,7 +17,8 @@
 
 std::atomic<bool> String::isInOTI{true};
 
-namespace {
+namespace
+{
 
 constexpr unsigned SHORT_HEADER = 2;
 constexpr unsigned LONG_HEADER = 6;
@@ -105,7 +106,8 @@ char* AllocBlock(unsigned n)
     unsigned char* block = nullptr;
     switch (kind)
     {
-    case String::KIND_OTI: {
+    case String::KIND_OTI:
+    {
         ScopedLock<CriticalSection> guard(heap.GetLock());
         const bool best = heap.IsFindBest();
         heap.SetFindBest(false);

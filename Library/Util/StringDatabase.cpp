@@ -4,7 +4,9 @@
 
 const char* const StringDatabase::EMPTY_STRING = "";
 
-StringDatabase::StringDatabase(unsigned tabSize, bool countHolders) : db(tabSize), refCountMode(countHolders) {}
+StringDatabase::StringDatabase(unsigned tabSize, bool countHolders) : db(tabSize), refCountMode(countHolders)
+{
+}
 
 StringDatabase::~StringDatabase()
 {

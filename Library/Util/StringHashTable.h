@@ -4,13 +4,10 @@
 
 #include "Library/Util/HashTable.h"
 
-template <class V>
-using StringHashNode = HashNode<String, V>;
-template <class V>
-using StringHashTableIter = HashTableIter<String, V, StringCalcHash>;
+template <class V> using StringHashNode = HashNode<String, V>;
+template <class V> using StringHashTableIter = HashTableIter<String, V, StringCalcHash>;
 
-template <class V>
-class StringHashTable : public HashTable<String, V, StringCalcHash>
+template <class V> class StringHashTable : public HashTable<String, V, StringCalcHash>
 {
 public:
     explicit StringHashTable(unsigned tabSize) : HashTable<String, V, StringCalcHash>(tabSize) {}

@@ -12,8 +12,7 @@ StringTokenizer::StringTokenizer(const char* text, const char* delimiters)
     Create(text, delimiters);
 }
 
-template <class IsDelimiter>
-void StringTokenizer::Split(const char* text, IsDelimiter isDelimiter)
+template <class IsDelimiter> void StringTokenizer::Split(const char* text, IsDelimiter isDelimiter)
 {
     tokens.clear();
     actToken = 0;

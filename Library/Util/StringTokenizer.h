@@ -27,8 +27,7 @@ public:
     void FreeStl();
 
 private:
-    template <class IsDelimiter>
-    void Split(const char* text, IsDelimiter isDelimiter);
+    template <class IsDelimiter> void Split(const char* text, IsDelimiter isDelimiter);
     String& Next();
 
     String line;

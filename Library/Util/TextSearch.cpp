@@ -3,7 +3,8 @@
 #include <cctype>
 #include <strings.h>
 
-namespace TextSearch {
+namespace TextSearch
+{
 
 char ToLower(char c)
 {
@@ -41,7 +42,8 @@ int FindNoCase(const char* text, int length, const char* needle, int start)
     const char first = ToLower(needle[0]);
     for (int i = start; i <= length - needleLength; ++i)
     {
-        if (ToLower(text[i]) == first && strncasecmp(text + i, needle, static_cast<size_t>(needleLength)) == 0)
+        if (ToLower(text[i]) == first &&
+            strncasecmp(text + i, needle, static_cast<size_t>(needleLength)) == 0)
             return i;
     }
     return -1;

@@ -5,7 +5,8 @@
 #include <climits>
 #include <cstring>
 
-namespace TextSearch {
+namespace TextSearch
+{
 
 // Characters 32 to 127 go through the C locale's tables; other bytes stay.
 char ToLower(char c);

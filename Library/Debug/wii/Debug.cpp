@@ -11,7 +11,8 @@
 #include <cstring>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 std::mutex g_sinkLock;
 ReportSink g_sink = nullptr;
@@ -78,8 +79,9 @@ void FatalError(const char* format, ...)
 
     char text[FATAL_ERROR_BUFFER_SIZE];
     char version[160];
-    int versionLength = std::snprintf(version, sizeof(version), "\nVersion: %s %s @ %s\n", Version::buildVersion,
-                                      Version::buildConfiguration, Version::buildDateTime);
+    int versionLength =
+        std::snprintf(version, sizeof(version), "\nVersion: %s %s @ %s\n", Version::buildVersion,
+                      Version::buildConfiguration, Version::buildDateTime);
     if (versionLength < 0)
         versionLength = 0;
     if (versionLength >= static_cast<int>(sizeof(version)))

@@ -1,5 +1,5 @@
-#include "Console/OS/OS.h"
 #include "Library/Math/Random.h"
+#include "Console/OS/OS.h"
 
 void Random::Seed(int seed)
 {

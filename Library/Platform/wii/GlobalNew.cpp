@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
+namespace
+{
 
 constexpr std::size_t HOST_NEW_ALIGNMENT = 16;
 constexpr std::size_t MAX_HEAP_ALIGNMENT = 32;

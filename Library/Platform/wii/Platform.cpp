@@ -16,7 +16,8 @@
 #include <new>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // ---- Per-thread tables ------------------------------------------------------------------------
 
@@ -122,8 +123,8 @@ void Push(SettingsStack& stack, int value, const char* what)
 {
     if (stack.depth >= HEAP_SETTINGS_STACK_DEPTH)
     {
-        FatalError("%s stack overflow: more than %d nested pushes on thread %d", what, HEAP_SETTINGS_STACK_DEPTH,
-                   GetCurrentThreadIndex());
+        FatalError("%s stack overflow: more than %d nested pushes on thread %d", what,
+                   HEAP_SETTINGS_STACK_DEPTH, GetCurrentThreadIndex());
         return;
     }
     stack.values[stack.depth++] = value;
@@ -247,7 +248,9 @@ void* AllocHeapTemp(unsigned size, unsigned alignment, unsigned offset)
 
 void CrashMem(HeapHint hint)
 {
-    const char* text = hint == HEAPHINT_MEM1 ? "MEM1 overflow" : hint == HEAPHINT_MEM2 ? "MEM2 overflow" : "MEM overflow";
+    const char* text = hint == HEAPHINT_MEM1   ? "MEM1 overflow"
+                       : hint == HEAPHINT_MEM2 ? "MEM2 overflow"
+                                               : "MEM overflow";
     OSFatal(GXColor{255, 255, 255, 0}, GXColor{0, 0, 255, 0}, text);
 }
 
@@ -347,8 +350,8 @@ void SetTempMemSize(int size)
     }
     else
     {
-        Message("SetTempMemSize(%d): the temporary heap still holds %u blocks; kept at %d bytes\n", size, allocated,
-                g_tempMemSize);
+        Message("SetTempMemSize(%d): the temporary heap still holds %u blocks; kept at %d bytes\n", size,
+                allocated, g_tempMemSize);
         g_heapTemp->DumpCallStacks();
     }
 }

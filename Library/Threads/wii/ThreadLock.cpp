@@ -4,7 +4,8 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 
 static_assert(sizeof(OSMutex) <= sizeof(OSHandleStorage), "an OS mutex record must fit its storage");
 

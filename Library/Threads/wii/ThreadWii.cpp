@@ -7,7 +7,8 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 
 static_assert(sizeof(OSThread) <= sizeof(OSHandleStorage), "an OS thread record must fit its storage");
 
@@ -39,8 +40,8 @@ Thread::~Thread()
 void Thread::Create()
 {
     everStarted = false;
-    if (!OSCreateThread(Record(hThread), &Thread::Entry, this, stack + STACK_SIZE, STACK_SIZE, DEFAULT_OS_PRIORITY,
-                        0))
+    if (!OSCreateThread(Record(hThread), &Thread::Entry, this, stack + STACK_SIZE, STACK_SIZE,
+                        DEFAULT_OS_PRIORITY, 0))
         Error("Thread: the OS thread could not be created\n");
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Heap entries of the string heap, wholly free pool chunks returned first.
 unsigned StringHeapBlocks()

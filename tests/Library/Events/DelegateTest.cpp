@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 class Receiver
 {

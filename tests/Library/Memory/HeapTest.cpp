@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr unsigned SIZE = 4096;
 
@@ -217,7 +218,8 @@ TEST(HeapStress, RandomAllocationsNeverOverlapAndAllMergeBack)
     };
     std::vector<Block> live;
     uint32_t seed = 12345;
-    auto next = [&seed]() {
+    auto next = [&seed]()
+    {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) & 0x7FFF;
     };

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace {
+namespace
+{
 
 struct SimpleHeapTest : ::testing::Test
 {

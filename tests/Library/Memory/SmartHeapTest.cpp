@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr unsigned SIZE = 256 * 1024;
 
@@ -29,8 +30,8 @@ TEST_F(SmartHeapTest, RequestsGoToThePoolOfTheirSizePlusTheOwnerWord)
         unsigned alignment;
         int pool;
     };
-    const Case cases[] = {{0, 4, 0},   {4, 4, 0},    {5, 4, 1},   {12, 0, 1},  {28, 4, 2}, {60, 4, 3},
-                          {92, 4, 4},  {124, 4, 5},  {125, 4, -1}, {4, 32, -1}, {500, 4, -1}};
+    const Case cases[] = {{0, 4, 0},  {4, 4, 0},   {5, 4, 1},    {12, 0, 1},  {28, 4, 2},  {60, 4, 3},
+                          {92, 4, 4}, {124, 4, 5}, {125, 4, -1}, {4, 32, -1}, {500, 4, -1}};
     for (const Case& c : cases)
     {
         void* p = heap.Alloc(c.size, c.alignment, 0);

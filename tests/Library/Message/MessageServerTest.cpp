@@ -1,12 +1,13 @@
-#include "Library/Message/MessageListener.h"
 #include "Library/Message/MessageServer.h"
+#include "Library/Message/MessageListener.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace {
+namespace
+{
 
 struct MessageServerTest : ::testing::Test
 {

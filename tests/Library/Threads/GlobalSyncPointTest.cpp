@@ -1,5 +1,5 @@
-#include "Library/Threads/CriticalSection.h"
 #include "Library/Threads/GlobalSyncPoint.h"
+#include "Library/Threads/CriticalSection.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +8,20 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace
+{
 
 bool OtherThreadCanTake(CriticalSection& lock)
 {
     bool taken = false;
-    std::thread([&] {
-        taken = lock.TryLock();
-        if (taken)
-            lock.Unlock();
-    }).join();
+    std::thread(
+        [&]
+        {
+            taken = lock.TryLock();
+            if (taken)
+                lock.Unlock();
+        })
+        .join();
     return taken;
 }
 
@@ -48,12 +52,14 @@ TEST_F(GlobalSyncPointTest, TheSafeStateWindowLetsAWaitingThreadIn)
     GlobalSyncPoint::SetSafeState(0.0f);
     std::atomic<bool> inside{false};
     std::atomic<bool> finished{false};
-    std::thread loader([&] {
-        GlobalSyncPoint::AcquireSafeState();
-        inside = true;
-        GlobalSyncPoint::ReleaseSafeState();
-        finished = true;
-    });
+    std::thread loader(
+        [&]
+        {
+            GlobalSyncPoint::AcquireSafeState();
+            inside = true;
+            GlobalSyncPoint::ReleaseSafeState();
+            finished = true;
+        });
     // The loader gets the lock only inside a window; bounded.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!finished && std::chrono::steady_clock::now() < deadline)

@@ -1,7 +1,7 @@
+#include "Library/Util/HashTable.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Util/ConstCharHashTable.h"
 #include "Library/Util/HashSet.h"
-#include "Library/Util/HashTable.h"
 #include "Library/Util/StringHashTable.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using IntTable = HashTable<unsigned, int, PointerCalcHash<unsigned>>;
 

@@ -1,12 +1,13 @@
-#include "Library/Memory/SmartHeap.h"
 #include "Library/Util/StringDatabase.h"
+#include "Library/Memory/SmartHeap.h"
 #include "Library/Util/StringTokenizer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace {
+namespace
+{
 
 // Heap entries of the string heap, wholly free pool chunks returned first.
 unsigned StringHeapBlocks()

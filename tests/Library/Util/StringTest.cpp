@@ -1,7 +1,7 @@
+#include "Library/Util/String.h"
 #include "Library/Memory/SmartHeap.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Util/Color.h"
-#include "Library/Util/String.h"
 #include "Library/Util/TempString.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Heap entries of the string heap, wholly free pool chunks returned first.
 unsigned StringHeapBlocks()

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 void ExpectColor(const Color& c, float r, float g, float b, float a)
 {

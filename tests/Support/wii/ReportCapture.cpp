@@ -2,7 +2,8 @@
 
 #include "Console/OS/OS.h"
 
-namespace {
+namespace
+{
 
 // The fatal hook is a plain function: captures go to one shared list, owned
 // by the innermost live ScopedFatalCapture.
@@ -14,7 +15,8 @@ OSFatalHook g_previousHook = nullptr;
 void FatalHook(GXColor fg, GXColor bg, const char* message)
 {
     std::lock_guard<std::mutex> guard(g_fatalLock);
-    g_fatals.push_back(CapturedFatal{{fg.r, fg.g, fg.b, fg.a}, {bg.r, bg.g, bg.b, bg.a}, message ? message : ""});
+    g_fatals.push_back(
+        CapturedFatal{{fg.r, fg.g, fg.b, fg.a}, {bg.r, bg.g, bg.b, bg.a}, message ? message : ""});
 }
 
 } // namespace

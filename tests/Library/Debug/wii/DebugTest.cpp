@@ -1,6 +1,6 @@
+#include "Library/Debug/Debug.h"
 #include "Console/OS/OS.h"
 #include "Library/Debug/Cheats.h"
-#include "Library/Debug/Debug.h"
 #include "Library/Debug/Version.h"
 #include "Library/Platform/PlatformUtil.h"
 #include "Library/Platform/StackWalker.h"
@@ -11,11 +11,13 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 std::string VersionLine()
 {
-    return std::string("\nVersion: ") + Version::buildVersion + " MASTER EU @ " + Version::buildDateTime + "\n";
+    return std::string("\nVersion: ") + Version::buildVersion + " MASTER EU @ " + Version::buildDateTime +
+           "\n";
 }
 
 bool EndsWith(const std::string& text, const std::string& tail)

@@ -1,9 +1,9 @@
 // The allocation routing as the engine library builds it (operator new is not
 // replaced here): the console's numbers, with the default alignment 4.
+#include "Library/Platform/Platform.h"
 #include "Console/OS/OS.h"
 #include "Library/Memory/Heap.h"
 #include "Library/Memory/SmartHeap.h"
-#include "Library/Platform/Platform.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct HeapState
 {
@@ -67,8 +68,7 @@ unsigned TakenBytes(Heap* heap, void* p)
 }
 
 // Runs f on a new thread (with fresh per-thread stacks) and waits for it.
-template <class F>
-void OnNewThread(F f)
+template <class F> void OnNewThread(F f)
 {
     std::thread t(f);
     t.join();
@@ -87,8 +87,9 @@ TEST_F(RoutingTest, RequestsAreRoundedToTheAlignmentAndZeroTakesOneUnit)
         HeapAlignment alignment;
         unsigned taken;
     };
-    const Case cases[] = {{5, HEAPALIGNMENT_DEFAULT, 8},  {5, HEAPALIGNMENT_32, 32}, {0, HEAPALIGNMENT_DEFAULT, 4},
-                          {0, HEAPALIGNMENT_32, 32},      {8, HEAPALIGNMENT_DEFAULT, 8}, {33, HEAPALIGNMENT_32, 64}};
+    const Case cases[] = {{5, HEAPALIGNMENT_DEFAULT, 8}, {5, HEAPALIGNMENT_32, 32},
+                          {0, HEAPALIGNMENT_DEFAULT, 4}, {0, HEAPALIGNMENT_32, 32},
+                          {8, HEAPALIGNMENT_DEFAULT, 8}, {33, HEAPALIGNMENT_32, 64}};
     PushHint(HEAPHINT_MEM2);
     for (const Case& c : cases)
     {
@@ -286,14 +287,16 @@ TEST(HeapSettingsStacks, AThreadStartsWithEmptyStacks)
 {
     PushHint(HEAPHINT_MEM2, true);
     PushHeapAlignment(HEAPALIGNMENT_32);
-    OnNewThread([] {
-        EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM1);
-        EXPECT_FALSE(IsCurrentHintForced());
-        EXPECT_EQ(GetCurrentHeapAlignment(), HEAPALIGNMENT_DEFAULT);
-        EXPECT_EQ(GetCurrentHeapAlignmentOffset(), HEAPALIGNMENT_OFFSET_DEFAULT);
-        EXPECT_EQ(GetCurrentHeapAllocDirection(), HEAPALLOC_DIRECTION_LEFT);
-        EXPECT_EQ(GetCurrentAllocGroup(), ALLOCGROUP_DEFAULT);
-    });
+    OnNewThread(
+        []
+        {
+            EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM1);
+            EXPECT_FALSE(IsCurrentHintForced());
+            EXPECT_EQ(GetCurrentHeapAlignment(), HEAPALIGNMENT_DEFAULT);
+            EXPECT_EQ(GetCurrentHeapAlignmentOffset(), HEAPALIGNMENT_OFFSET_DEFAULT);
+            EXPECT_EQ(GetCurrentHeapAllocDirection(), HEAPALLOC_DIRECTION_LEFT);
+            EXPECT_EQ(GetCurrentAllocGroup(), ALLOCGROUP_DEFAULT);
+        });
     PopHeapAlignment();
     PopHint();
 }
@@ -302,50 +305,56 @@ TEST(HeapSettingsStacks, ANewThreadDoesNotInheritWhatAnEndedThreadLeftInItsSlot)
 {
     for (int i = 0; i < 3; ++i)
     {
-        OnNewThread([] {
-            EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM1);
-            PushHint(HEAPHINT_MEM2, true); // never popped
-        });
+        OnNewThread(
+            []
+            {
+                EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM1);
+                PushHint(HEAPHINT_MEM2, true); // never popped
+            });
     }
 }
 
 TEST(HeapSettingsStacks, PushesNestAndPopsRestore)
 {
-    OnNewThread([] {
-        BeginAllocGroup(ALLOCGROUP_SOUND);
-        BeginAllocGroup(ALLOCGROUP_FONTS);
-        EXPECT_EQ(GetCurrentAllocGroup(), ALLOCGROUP_FONTS);
-        EndAllocGroup();
-        EXPECT_EQ(GetCurrentAllocGroup(), ALLOCGROUP_SOUND);
-        EndAllocGroup();
-        PushHint(HEAPHINT_MEM2);
-        PushHint(HEAPHINT_SYSTEM);
-        EXPECT_EQ(GetCurrentHint(), HEAPHINT_SYSTEM);
-        PopHint();
-        EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM2);
-        PopHint();
-        EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM1);
-    });
+    OnNewThread(
+        []
+        {
+            BeginAllocGroup(ALLOCGROUP_SOUND);
+            BeginAllocGroup(ALLOCGROUP_FONTS);
+            EXPECT_EQ(GetCurrentAllocGroup(), ALLOCGROUP_FONTS);
+            EndAllocGroup();
+            EXPECT_EQ(GetCurrentAllocGroup(), ALLOCGROUP_SOUND);
+            EndAllocGroup();
+            PushHint(HEAPHINT_MEM2);
+            PushHint(HEAPHINT_SYSTEM);
+            EXPECT_EQ(GetCurrentHint(), HEAPHINT_SYSTEM);
+            PopHint();
+            EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM2);
+            PopHint();
+            EXPECT_EQ(GetCurrentHint(), HEAPHINT_MEM1);
+        });
 }
 
 TEST(HeapSettingsStacks, OverflowIsFatalAndAnUnmatchedPopIsReported)
 {
-    OnNewThread([] {
-        ScopedFatalCapture fatal;
-        for (int i = 0; i < HEAP_SETTINGS_STACK_DEPTH; ++i)
-            PushHeapAllocDirection(HEAPALLOC_DIRECTION_RIGHT);
-        EXPECT_EQ(fatal.Count(), 0);
-        PushHeapAllocDirection(HEAPALLOC_DIRECTION_LEFT);
-        EXPECT_EQ(fatal.Count(), 1);
-        EXPECT_TRUE(fatal.Contains("stack overflow"));
-        EXPECT_EQ(GetCurrentHeapAllocDirection(), HEAPALLOC_DIRECTION_RIGHT); // not overwritten
-        for (int i = 0; i < HEAP_SETTINGS_STACK_DEPTH; ++i)
+    OnNewThread(
+        []
+        {
+            ScopedFatalCapture fatal;
+            for (int i = 0; i < HEAP_SETTINGS_STACK_DEPTH; ++i)
+                PushHeapAllocDirection(HEAPALLOC_DIRECTION_RIGHT);
+            EXPECT_EQ(fatal.Count(), 0);
+            PushHeapAllocDirection(HEAPALLOC_DIRECTION_LEFT);
+            EXPECT_EQ(fatal.Count(), 1);
+            EXPECT_TRUE(fatal.Contains("stack overflow"));
+            EXPECT_EQ(GetCurrentHeapAllocDirection(), HEAPALLOC_DIRECTION_RIGHT); // not overwritten
+            for (int i = 0; i < HEAP_SETTINGS_STACK_DEPTH; ++i)
+                PopHeapAllocDirection();
+            ScopedReportCapture reports;
             PopHeapAllocDirection();
-        ScopedReportCapture reports;
-        PopHeapAllocDirection();
-        EXPECT_EQ(reports.Count(ReportLevel::Error), 1);
-        EXPECT_EQ(GetCurrentHeapAllocDirection(), HEAPALLOC_DIRECTION_LEFT);
-    });
+            EXPECT_EQ(reports.Count(ReportLevel::Error), 1);
+            EXPECT_EQ(GetCurrentHeapAllocDirection(), HEAPALLOC_DIRECTION_LEFT);
+        });
 }
 
 // ---- Thread table ------------------------------------------------------------------------------
@@ -357,10 +366,12 @@ TEST(ThreadIndex, TheMainThreadKeepsItsIndexAndIsKnownAsMain)
     EXPECT_LT(index, MAX_REGISTERED_THREADS);
     EXPECT_EQ(GetCurrentThreadIndex(), index);
     EXPECT_TRUE(IsMainThread());
-    OnNewThread([index] {
-        EXPECT_FALSE(IsMainThread());
-        EXPECT_NE(GetCurrentThreadIndex(), index);
-    });
+    OnNewThread(
+        [index]
+        {
+            EXPECT_FALSE(IsMainThread());
+            EXPECT_NE(GetCurrentThreadIndex(), index);
+        });
 }
 
 TEST(ThreadIndex, ASeventeenthThreadIsRefusedAndEndedThreadsFreeTheirSlots)
@@ -377,18 +388,21 @@ TEST(ThreadIndex, ASeventeenthThreadIsRefusedAndEndedThreadsFreeTheirSlots)
     std::vector<std::thread> threads;
     for (int i = 0; i < free + 1; ++i)
     {
-        threads.emplace_back([&] {
-            const int index = GetCurrentThreadIndex();
-            std::unique_lock<std::mutex> guard(lock);
-            indices.push_back(index);
-            ++registered;
-            changed.notify_all();
-            changed.wait(guard, [&] { return release; });
-        });
+        threads.emplace_back(
+            [&]
+            {
+                const int index = GetCurrentThreadIndex();
+                std::unique_lock<std::mutex> guard(lock);
+                indices.push_back(index);
+                ++registered;
+                changed.notify_all();
+                changed.wait(guard, [&] { return release; });
+            });
     }
     {
         std::unique_lock<std::mutex> guard(lock);
-        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return registered == free + 1; }));
+        ASSERT_TRUE(
+            changed.wait_for(guard, std::chrono::seconds(20), [&] { return registered == free + 1; }));
         release = true;
         changed.notify_all();
     }
@@ -401,13 +415,15 @@ TEST(ThreadIndex, ASeventeenthThreadIsRefusedAndEndedThreadsFreeTheirSlots)
 
 TEST(ThreadIndex, UnregisteringFreesTheSlot)
 {
-    OnNewThread([] {
-        const int before = GetRegisteredThreadCount();
-        GetCurrentThreadIndex();
-        EXPECT_EQ(GetRegisteredThreadCount(), before + 1);
-        UnregisterCurrentThread();
-        EXPECT_EQ(GetRegisteredThreadCount(), before);
-    });
+    OnNewThread(
+        []
+        {
+            const int before = GetRegisteredThreadCount();
+            GetCurrentThreadIndex();
+            EXPECT_EQ(GetRegisteredThreadCount(), before + 1);
+            UnregisterCurrentThread();
+            EXPECT_EQ(GetRegisteredThreadCount(), before);
+        });
 }
 
 // ---- Copy and fill -----------------------------------------------------------------------------

@@ -1,6 +1,6 @@
+#include "Library/Threads/Thread.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/CriticalSection.h"
-#include "Library/Threads/Thread.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,13 @@
 #include <memory>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using Body = Delegate<void, void, NullType, NullType>;
 
 // Waits (bounded) until the condition holds.
-template <class F>
-bool WaitFor(F condition)
+template <class F> bool WaitFor(F condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!condition())
@@ -200,11 +200,14 @@ TEST(CriticalSection, IsReentrantForItsOwnerAndExcludesOthers)
     std::thread([&] { otherGotIt = section.TryLock(); }).join();
     EXPECT_FALSE(otherGotIt); // still held once
     section.Unlock();
-    std::thread([&] {
-        otherGotIt = section.TryLock();
-        if (otherGotIt)
-            section.Unlock();
-    }).join();
+    std::thread(
+        [&]
+        {
+            otherGotIt = section.TryLock();
+            if (otherGotIt)
+                section.Unlock();
+        })
+        .join();
     EXPECT_TRUE(otherGotIt);
 
     Counter counter;

@@ -2,7 +2,8 @@
 // before any other static initialiser can allocate through operator new.
 #include "Console/OS/OS.h"
 
-namespace {
+namespace
+{
 
 struct SmallArenas
 {

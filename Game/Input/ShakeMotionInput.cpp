@@ -1,0 +1,104 @@
+#include "Game/Input/ShakeMotionInput.h"
+
+#include "Library/Input/InputController.h"
+
+namespace
+{
+
+constexpr int ACTION_WIIMOTE_ACCEL_X = 167;
+constexpr int ACTION_WIIMOTE_ACCEL_Y = 168;
+constexpr int ACTION_WIIMOTE_ACCEL_Z = 169;
+constexpr int ACTION_NUNCHUK_ACCEL_X = 172;
+constexpr int ACTION_NUNCHUK_ACCEL_Y = 173;
+constexpr int ACTION_NUNCHUK_ACCEL_Z = 174;
+
+} // namespace
+
+ShakeMotionInput::ShakeMotionInput(MotionAxis axis, Controller controller)
+    : inputId(SelectInputId(axis, controller))
+{
+    ResetRing();
+}
+
+int ShakeMotionInput::SelectInputId(MotionAxis axis, Controller controller)
+{
+    switch (controller)
+    {
+    case CONTROLLER_WIIMOTE:
+        return axis == AXIS_X   ? ACTION_WIIMOTE_ACCEL_X
+               : axis == AXIS_Z ? ACTION_WIIMOTE_ACCEL_Z
+                                : ACTION_WIIMOTE_ACCEL_Y;
+    case CONTROLLER_NUNCHUK:
+        return axis == AXIS_X   ? ACTION_NUNCHUK_ACCEL_X
+               : axis == AXIS_Z ? ACTION_NUNCHUK_ACCEL_Z
+                                : ACTION_NUNCHUK_ACCEL_Y;
+    }
+    return ACTION_WIIMOTE_ACCEL_Y;
+}
+
+void ShakeMotionInput::ResetRing()
+{
+    for (int i = 0; i < RING_SIZE; ++i)
+    {
+        timeValues[i] = 0.0f;
+        timestamps[i] = NO_PEAK_TIME;
+    }
+    currentSample = 0;
+}
+
+void ShakeMotionInput::Start()
+{
+    isRunning = true;
+    ResetRing();
+    timer = 0.0f;
+}
+
+void ShakeMotionInput::Stop()
+{
+    isRunning = false;
+}
+
+void ShakeMotionInput::Pause(bool pause)
+{
+    isPaused = pause;
+}
+
+void ShakeMotionInput::SetThreshold(float value)
+{
+    threshold = value;
+}
+
+void ShakeMotionInput::Update(float dt)
+{
+    if (!isRunning)
+        return;
+    timer += dt;
+    if (isPaused)
+        return;
+
+    const float value = InputController::Instance().ReadInput(inputId, 0);
+    const float reference = timeValues[currentSample];
+    const bool peak = lastPeekUp ? value + threshold < reference : value - threshold > reference;
+    if (!peak)
+        return;
+    timestamps[currentSample] = timer;
+    timeValues[currentSample] = value;
+    timer = 0.0f;
+    lastPeekUp = !lastPeekUp;
+    currentSample = (currentSample + 1) % RING_SIZE;
+}
+
+bool ShakeMotionInput::GetInputsPerSecond(float& out) const
+{
+    out = 0.0f;
+    float t = timer;
+    int slot = (currentSample + RING_SIZE - 1) % RING_SIZE;
+    // Every slot is visited at most once: a full ring of short peaks cannot loop.
+    for (int visited = 0; visited < RING_SIZE && t < 1.0f; ++visited)
+    {
+        t += timestamps[slot];
+        out += 1.0f;
+        slot = (slot + RING_SIZE - 1) % RING_SIZE;
+    }
+    return true;
+}

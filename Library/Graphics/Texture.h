@@ -1,0 +1,26 @@
+#pragma once
+// A texture: shared and reference counted; the texture manager hands them
+// out. Least form until the rendering core is built: its name and size.
+
+#include "Library/SmartPtr/ReferencedObject.h"
+#include "Library/Util/String.h"
+
+class Texture : public ReferencedObject
+{
+public:
+    Texture(const char* name_, int width_, int height_) : name(name_), width(width_), height(height_) {}
+
+    const char* GetName() const { return name.c_str(); }
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    void SetSize(int width_, int height_)
+    {
+        width = width_;
+        height = height_;
+    }
+
+private:
+    String name;
+    int width;
+    int height;
+};

@@ -1,0 +1,360 @@
+#include "Library/Main/LoadingScreen.h"
+
+#include "Console/OS/OS.h"
+#include "Library/CommonSettings.h"
+#include "Library/Graphics/2d/Align2d.h"
+#include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/RenderTarget.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Menu/Cursor.h"
+#include "Library/Platform/wii/FatalErrorScreen.h"
+#include "Library/Platform/wii/HBMIcon.h"
+#include "Library/Sound/SoundEngine.h"
+#include "Library/Text/TextDisplay.h"
+#include "Library/Threads/GlobalSyncPoint.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+// Waits (bounded, in real time) for a condition another thread makes true.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+bool IsFullScreen(const FRect& r)
+{
+    const FRect& s = Align2d::fullscreenRect;
+    return r.x == s.x && r.y == s.y && r.width == s.width && r.height == s.height;
+}
+
+// The alpha of a frame's black overlay: its last quad when that is an
+// untextured full-screen quad (after the black background of a loading frame).
+std::optional<float> OverlayAlpha(const std::vector<Render2d::Quad>& quads, size_t firstOverlay = 1)
+{
+    if (quads.size() < firstOverlay + 1)
+        return std::nullopt;
+    const Render2d::Quad& last = quads.back();
+    if (last.texture || last.freeQuad || !IsFullScreen(last.rect))
+        return std::nullopt;
+    return last.color.alpha;
+}
+
+bool Draws(const std::vector<Render2d::Quad>& quads, const Texture* texture)
+{
+    for (const Render2d::Quad& q : quads)
+        if (q.texture == texture)
+            return true;
+    return false;
+}
+
+class LoadingScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OSSetVirtualClock(true);
+        savedLetterBox = CommonSettings::Instance().letterBox;
+        CommonSettings::Instance().letterBox = false;
+        screenshotTarget.SetTexture(&screenshotTexture);
+        Reset();
+    }
+    void TearDown() override
+    {
+        if (screen.isThreadedRendering)
+            screen.EndLoading();
+        if (screen.isFadingIn)
+        {
+            OSAdvanceVirtualClock(OSSecondsToTicks(1.1));
+            screen.RenderFading();
+        }
+        Reset();
+        CommonSettings::Instance().letterBox = savedLetterBox;
+        OSSetVirtualClock(false);
+    }
+    void Reset()
+    {
+        screen.SetScreenshotTarget(nullptr);
+        screen.screenshot = nullptr;
+        screen.activeSections.clear();
+        screen.currentProgress = 0.0f;
+        screen.isActive = false;
+        screen.allowVideos = true;
+        Render2d::Instance().TakeQuads();
+        TextDisplay::Instance().TakeDrawnTexts();
+    }
+    // Moves the clock to the next alarm and waits until the draw thread has
+    // drawn that frame and waits again; returns the frame's quads.
+    std::vector<Render2d::Quad> NextThreadFrame()
+    {
+        const int before = screen.drawThreadFramesDrawn;
+        OSAdvanceVirtualClock(OSSecondsToTicks(LoadingScreen::DRAW_PERIOD));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return screen.drawThreadFramesDrawn == before + 1 && LoadingScreen::IsDrawThreadSuspended();
+            }));
+        return Render2d::Instance().TakeQuads();
+    }
+
+    LoadingScreen& screen = LoadingScreen::Instance();
+    Texture screenshotTexture{"screenshot", 640, 480};
+    RenderTarget screenshotTarget{640, 480};
+    bool savedLetterBox = true;
+};
+
+TEST_F(LoadingScreenTest, NestedSectionsGiveTheWeightedProgress)
+{
+    screen.isActive = true;
+    screen.PushSection(1.0f);
+    screen.SetProgress(0.4f, false);
+    screen.PushSection(0.5f);
+    screen.SetProgress(0.5f, false);
+    EXPECT_FLOAT_EQ(screen.CalcProgress(), 0.65f);
+    EXPECT_FLOAT_EQ(screen.currentProgress, 0.65f);
+    screen.PopSection();
+    EXPECT_FLOAT_EQ(screen.currentProgress, 0.9f);
+    // The last pop leaves no section and the progress as it was.
+    screen.PopSection();
+    EXPECT_TRUE(screen.activeSections.empty());
+    EXPECT_FLOAT_EQ(screen.currentProgress, 0.9f);
+}
+
+TEST_F(LoadingScreenTest, SetProgressWhileInactiveDoesNothing)
+{
+    screen.PushSection(1.0f);
+    const int presents = GraphicsManager::Instance().presentCount;
+    screen.SetProgress(0.7f, true);
+    EXPECT_EQ(screen.activeSections[0].current, 0.0f);
+    EXPECT_EQ(screen.currentProgress, 0.0f);
+    EXPECT_EQ(GraphicsManager::Instance().presentCount, presents);
+}
+
+TEST_F(LoadingScreenTest, SetProgressCanDrawAFrameWhenNoDrawThreadRuns)
+{
+    screen.isActive = true;
+    screen.PushSection(1.0f);
+    const int presents = GraphicsManager::Instance().presentCount;
+    screen.SetProgress(0.5f, true);
+    EXPECT_EQ(GraphicsManager::Instance().presentCount, presents + 1);
+    EXPECT_FALSE(Render2d::Instance().TakeQuads().empty());
+}
+
+TEST_F(LoadingScreenTest, WithoutAKeptFrameLoadingStartsWithThePictureAndTheLevelName)
+{
+    screen.BeginLoading(0.0f, "Level 1");
+    EXPECT_TRUE(screen.IsActive());
+    EXPECT_TRUE(screen.isThreadedRendering);
+    EXPECT_FALSE(screen.isFadingOut);
+    EXPECT_FALSE(FatalErrorScreen::Instance().isEnabled);
+    EXPECT_FALSE(Cursor::Instance().isVisible);
+    EXPECT_EQ(SoundEngine::Instance().loadingScreenFactor, 0.0f);
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().loadingScreenFactorFadeTime, 0.3f);
+    ASSERT_EQ(screen.activeSections.size(), 1u);
+    ASSERT_NE(screen.background, nullptr);
+
+    const int iconUpdates = HBMIcon::Instance().updateCount;
+    const int iconRenders = HBMIcon::Instance().renderCount;
+    const std::vector<Render2d::Quad> quads = NextThreadFrame();
+    EXPECT_FALSE(OverlayAlpha(quads).has_value());
+    EXPECT_TRUE(Draws(quads, screen.background));
+    EXPECT_EQ(quads[0].color.alpha, 1.0f); // the black background first
+    EXPECT_GT(HBMIcon::Instance().updateCount, iconUpdates);
+    EXPECT_EQ(HBMIcon::Instance().renderCount, iconRenders + 1);
+
+    // The name: four black copies around it, then the name itself in light grey.
+    const std::vector<TextDisplay::DrawnText> texts = TextDisplay::Instance().TakeDrawnTexts();
+    ASSERT_EQ(texts.size(), 5u);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_STREQ(texts[i].text.c_str(), "Level 1");
+        EXPECT_EQ(texts[i].color.red, 0.0f);
+        EXPECT_FLOAT_EQ(std::abs(texts[i].x - texts[4].x), 2.0f);
+        EXPECT_FLOAT_EQ(std::abs(texts[i].y - texts[4].y), 2.0f);
+    }
+    EXPECT_FLOAT_EQ(texts[4].color.red, 240.0f / 255.0f);
+    EXPECT_STREQ(texts[4].font.c_str(), "normal");
+
+    screen.EndLoading();
+    EXPECT_FALSE(screen.isThreadedRendering);
+    EXPECT_TRUE(FatalErrorScreen::Instance().isEnabled);
+    EXPECT_TRUE(screen.isFadingIn);
+    EXPECT_EQ(screen.background, nullptr);
+    EXPECT_TRUE(screen.activeSections.empty());
+    EXPECT_EQ(SoundEngine::Instance().loadingScreenFactor, 1.0f);
+}
+
+TEST_F(LoadingScreenTest, ANullLevelNameDrawsAnEmptyText)
+{
+    screen.BeginLoading(0.0f, nullptr);
+    NextThreadFrame();
+    const std::vector<TextDisplay::DrawnText> texts = TextDisplay::Instance().TakeDrawnTexts();
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_STREQ(texts[4].text.c_str(), "");
+}
+
+TEST_F(LoadingScreenTest, TheDrawThreadDrawsOnlyUnderTheRenderLock)
+{
+    screen.BeginLoading(0.0f, "Level 2");
+    const int drawn = screen.drawThreadFramesDrawn;
+    const int started = screen.drawThreadFramesStarted;
+    const int presents = GraphicsManager::Instance().presentCount;
+
+    GlobalSyncPoint::AcquireRenderLock();
+    OSAdvanceVirtualClock(OSSecondsToTicks(LoadingScreen::DRAW_PERIOD));
+    ASSERT_TRUE(WaitUntil([&] { return screen.drawThreadFramesStarted == started + 1; }));
+    // The thread has begun its frame and waits for the lock this thread holds.
+    EXPECT_EQ(screen.drawThreadFramesDrawn, drawn);
+    EXPECT_EQ(GraphicsManager::Instance().presentCount, presents);
+    EXPECT_TRUE(Render2d::Instance().TakeQuads().empty());
+    GlobalSyncPoint::ReleaseRenderLock();
+
+    ASSERT_TRUE(WaitUntil([&] { return screen.drawThreadFramesDrawn == drawn + 1; }));
+    EXPECT_EQ(GraphicsManager::Instance().presentCount, presents + 1);
+    ASSERT_TRUE(WaitUntil([] { return LoadingScreen::IsDrawThreadSuspended(); }));
+}
+
+TEST_F(LoadingScreenTest, TheKeptGameFrameFadesToBlackAndThePictureComesOutOfBlackUntilTwoSeconds)
+{
+    screen.SetScreenshotTarget(&screenshotTarget);
+    const int copies = GraphicsManager::Instance().copyToRenderTargetCount;
+    screen.MakeScreenshot(false, false);
+    EXPECT_EQ(GraphicsManager::Instance().copyToRenderTargetCount, copies + 1);
+    EXPECT_FALSE(screen.allowVideos);
+
+    screen.BeginLoading(0.0f, "Level 3");
+    ASSERT_TRUE(screen.isFadingOut);
+    for (int k = 1; k <= 43; ++k)
+    {
+        const float f = 0.05f * static_cast<float>(k);
+        const std::vector<Render2d::Quad> quads = NextThreadFrame();
+        const std::optional<float> alpha = OverlayAlpha(quads);
+        if (k <= 41)
+        {
+            ASSERT_TRUE(alpha.has_value()) << k;
+            const float expected = f < 1.2f ? f / 1.2f : std::max(0.0f, 1.0f - (f - 1.2f) / 0.8f);
+            EXPECT_NEAR(*alpha, expected, 1e-4f) << k;
+        }
+        else
+        {
+            EXPECT_FALSE(alpha.has_value()) << k; // the fade-out is over after 2 s
+        }
+        if (k < 23)
+        {
+            EXPECT_TRUE(Draws(quads, &screenshotTexture)) << k;
+            EXPECT_FALSE(screen.allowVideos) << k;
+        }
+        if (k > 25)
+        {
+            EXPECT_FALSE(Draws(quads, &screenshotTexture)) << k;
+            EXPECT_TRUE(screen.allowVideos) << k;
+        }
+    }
+    EXPECT_FALSE(screen.isFadingOut);
+}
+
+TEST_F(LoadingScreenTest, AfterLoadingTheFramesFadeThroughBlackIntoTheGame)
+{
+    screen.SetScreenshotTarget(&screenshotTarget);
+    screen.BeginLoading(0.0f, "Level 4");
+    NextThreadFrame();
+    const int copies = GraphicsManager::Instance().copyToRenderTargetCount;
+    screen.EndLoading();
+    // The final loading picture is drawn and kept.
+    EXPECT_EQ(GraphicsManager::Instance().copyToRenderTargetCount, copies + 1);
+    EXPECT_EQ(screen.screenshot.load(), &screenshotTarget);
+    Render2d::Instance().TakeQuads();
+
+    for (int k = 1; k <= 21; ++k)
+    {
+        OSAdvanceVirtualClock(OSSecondsToTicks(0.05));
+        screen.RenderFading();
+        const float f = 0.05f * static_cast<float>(k);
+        const std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+        const std::optional<float> alpha = OverlayAlpha(quads, 0);
+        if (k <= 20)
+        {
+            ASSERT_TRUE(alpha.has_value()) << k;
+            const float expected = f < 0.3f ? f / 0.3f : std::max(0.0f, 1.0f - (f - 0.3f) / 0.7f);
+            EXPECT_NEAR(*alpha, expected, 1e-4f) << k;
+        }
+        if (k < 6)
+        {
+            EXPECT_TRUE(screen.IsActive()) << k;
+            EXPECT_TRUE(Draws(quads, &screenshotTexture)) << k;
+        }
+        if (k > 6)
+        {
+            EXPECT_FALSE(screen.IsActive()) << k;
+        }
+        if (k == 21)
+        {
+            EXPECT_TRUE(quads.empty());
+        }
+    }
+    // Idle one second after loading ended.
+    EXPECT_FALSE(screen.isFadingIn);
+    EXPECT_FALSE(screen.IsActive());
+    EXPECT_TRUE(screen.allowVideos);
+    EXPECT_EQ(screen.screenshot.load(), nullptr);
+}
+
+TEST_F(LoadingScreenTest, MakeScreenshotWithTheSkipFlagCopiesNothing)
+{
+    screen.SetScreenshotTarget(&screenshotTarget);
+    const int copies = GraphicsManager::Instance().copyToRenderTargetCount;
+    screen.MakeScreenshot(true, true);
+    EXPECT_EQ(GraphicsManager::Instance().copyToRenderTargetCount, copies);
+    EXPECT_FALSE(screen.allowVideos);
+    EXPECT_TRUE(Render2d::Instance().TakeQuads().empty());
+}
+
+TEST_F(LoadingScreenTest, TheSimpleFrameDrawsOnlyWhileIdle)
+{
+    screen.SetScreenshotTarget(&screenshotTarget);
+    screen.MakeScreenshot(false, false);
+    screen.RenderSimple(true);
+    std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+    ASSERT_EQ(quads.size(), 1u); // no wheel picture loaded
+    EXPECT_EQ(quads[0].texture, &screenshotTexture);
+    EXPECT_FLOAT_EQ(quads[0].color.alpha, 0.5f);
+
+    screen.isActive = true;
+    screen.RenderSimple(true);
+    EXPECT_TRUE(Render2d::Instance().TakeQuads().empty());
+}
+
+TEST_F(LoadingScreenTest, LetterBoxBarsNarrowTheScreenToTheAspect)
+{
+    const Vector2 saved = Align2d::currentSize;
+    Align2d::SetCurrentSize(640.0f, 480.0f);
+    screen.RenderLetterBox();
+    std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_FLOAT_EQ(quads[0].rect.height, 60.0f);
+    EXPECT_FLOAT_EQ(quads[1].rect.y, 420.0f);
+
+    Align2d::SetCurrentSize(1000.0f, 500.0f); // wider than 16:9: bars left and right
+    screen.RenderLetterBox();
+    quads = Render2d::Instance().TakeQuads();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_NEAR(quads[0].rect.width, 0.5f * (1000.0f - 500.0f * 16.0f / 9.0f), 1e-3f);
+    Align2d::SetCurrentSize(saved.x, saved.y);
+}
+
+} // namespace
