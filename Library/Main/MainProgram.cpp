@@ -630,7 +630,10 @@ bool MainProgram::Present()
     CallTrace::Record("MainProgram::Present");
     // A switch requested in this frame: the loading screen fades from this picture.
     if (IsSwitchPending())
+    {
+        CallTrace::Record("LoadingScreen::MakeScreenshot");
         LoadingScreen::Instance().MakeScreenshot(false, false);
+    }
     GraphicsManager::Instance().Present();
     ResourceManager::Instance().Update();
     return true;

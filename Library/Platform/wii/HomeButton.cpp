@@ -353,6 +353,9 @@ void HomeButton::Exit()
     if (hbmBuffer)
         MemoryFree(hbmBuffer);
     hbmBuffer = nullptr;
+    isShown = false;
+    exitCode = 0;
+    backFlag = 0;
     sound_buf = nullptr;
     sound_data = nullptr;
     *hbmInfo = HBMDataInfo{};
