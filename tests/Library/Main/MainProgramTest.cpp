@@ -127,16 +127,16 @@ TEST_F(MainProgramFrameTest, HomeDoesNothingWithoutAStateDuringLoadingSavingOrAf
 TEST_F(MainProgramFrameTest, ControllerSamplingIsSkippedInAFrameWhereHomeWasRead)
 {
     Enter("TestState");
-    program.Update(FRAME); // no controller
+    Frame(); // no controller
     ASSERT_TRUE(program.GetMainFlag(MainProgram::MAIN_FLAG_NO_CONTROLLERS));
     ConnectController(true);
     LoadingScreen::Instance().isActive = true; // HOME read but the menu cannot open
     mapper.actions[MainProgram::ACTION_HOME] = 1.0f;
-    program.Update(FRAME);
+    Frame();
     LoadingScreen::Instance().isActive = false;
     EXPECT_TRUE(program.GetMainFlag(MainProgram::MAIN_FLAG_NO_CONTROLLERS));
     mapper.actions.clear();
-    program.Update(FRAME);
+    Frame();
     EXPECT_FALSE(program.GetMainFlag(MainProgram::MAIN_FLAG_NO_CONTROLLERS));
 }
 
