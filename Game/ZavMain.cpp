@@ -55,6 +55,7 @@
 #include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/DebugDisplay.h"
+#include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
 #include "Library/File/Filename.h"
 #include "Library/GameElements/GameElement.h"
@@ -93,6 +94,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -227,9 +229,23 @@ void ZavMain::LoadSettings(Cast* cast)
     String decoded;
     String platform;
     Filename::ConvertCommonToPlatform(binaryName, decoded, platform);
-    if (FileSystem::Instance().FileExists(platform.c_str(), false))
+    FileSystem& fileSystem = FileSystem::Instance();
+    if (fileSystem.FileExists(platform.c_str(), false))
     {
-        if (!BinarySerializer::ParseFile(platform.c_str(), cast, this))
+        // Read whole and parsed from memory, so that a file that is not a
+        // complete settings file is told apart from one that cannot be opened.
+        bool parsed = false;
+        if (File* file = fileSystem.OpenRead(platform.c_str(), FileSystem::OPEN_STANDARD))
+        {
+            std::vector<unsigned char> data(file->Length());
+            const unsigned read =
+                data.empty() ? 0 : file->Read(data.data(), static_cast<unsigned>(data.size()));
+            fileSystem.Close(file);
+            parsed = read == data.size() &&
+                     BinarySerializer::ParseBuffer(data.data(), static_cast<int>(data.size()),
+                                                   platform.c_str(), cast, this);
+        }
+        if (!parsed)
             FatalError("Can't load binary settings file '%s'.\nPlease run windows version first!",
                        platform.c_str());
         return;
