@@ -48,3 +48,12 @@ function(zav_target_options target)
   target_link_libraries(${target} PRIVATE zav_options)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# Classes register themselves in their factories from static initialisers, which
+# a plain static-library link drops when nothing names the object file. Programs
+# that create classes by name link the engine and the game whole.
+function(zav_link_engine_whole target)
+  target_link_libraries(${target} PRIVATE Game Library Console)
+  target_link_options(${target} PRIVATE
+    "LINKER:--whole-archive" "$<TARGET_FILE:Game>" "$<TARGET_FILE:Library>" "LINKER:--no-whole-archive")
+endfunction()

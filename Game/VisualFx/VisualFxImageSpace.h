@@ -1,14 +1,44 @@
 #pragma once
-// The image-space effects. Least form until the visual effects are built:
-// only the notice that the background (the sky dome) has been drawn.
+// The image-space effects (blur, glow, colour grading) over the whole frame.
+// Least form until the visual effects are built: the full-screen render target
+// that takes a copy of the frame (the home-button menu's and the loading
+// screen's background) is created and destroyed; nothing else happens.
 
 #include "Library/Base/Singleton.h"
+#include "Library/Debug/CallTrace.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/RenderTarget.h"
+
+#include <memory>
 
 class VisualFxImageSpace : public Singleton<VisualFxImageSpace>
 {
 public:
+    void CreateRenderTargets()
+    {
+        CallTrace::Record("VisualFxImageSpace::CreateRenderTargets");
+        const RenderTarget& frame = GraphicsManager::Instance().framebufferRenderTarget;
+        target = std::make_unique<RenderTarget>(frame.GetWidth(), frame.GetHeight());
+        fullScreenTarget = target.get();
+    }
+    void DestroyRenderTargets()
+    {
+        CallTrace::Record("VisualFxImageSpace::DestroyRenderTargets");
+        fullScreenTarget = nullptr;
+        target.reset();
+    }
+    void Init() { CallTrace::Record("VisualFxImageSpace::Init"); }
+    void Exit() { CallTrace::Record("VisualFxImageSpace::Exit"); }
+    void Update(float) { CallTrace::Record("VisualFxImageSpace::Update"); }
+    void Render() { CallTrace::Record("VisualFxImageSpace::Render"); }
+    void Render2d() { CallTrace::Record("VisualFxImageSpace::Render2d"); }
     void OnBackgroundRendered() { ++backgroundRenderedCount; }
 
-    // Host addition (tests).
+    // A full-screen texture target; null before CreateRenderTargets.
+    RenderTarget* fullScreenTarget = nullptr;
+    // Host addition (tests): backgrounds drawn so far.
     int backgroundRenderedCount = 0;
+
+private:
+    std::unique_ptr<RenderTarget> target;
 };

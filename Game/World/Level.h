@@ -226,6 +226,11 @@ public:
     FogProfileHandler* fogProfileHandler = nullptr;
     Vector3 saveGameSectorIndicator = Vector3::ZERO;
     float defaultDepthBiasFactor = 1.0f;
+    // The start sectors and start elements are ready; the game states offer
+    // the pause menu only then. Written under the lock, on the main thread or
+    // by a forced reload inside the global safe state, so the main thread may
+    // read it as it is.
+    bool startSectorLoadingFinished = false;
 
 private:
     // The start loading is over: full volume, TYPE_FINISHED_LOADING to every
@@ -242,7 +247,6 @@ private:
     std::vector<Sector*> visibleSectors;
     std::vector<Sector*> preloadedSectors;
     std::multimap<Sector*, Portal*> sectorToPortal;
-    bool startSectorLoadingFinished = false;
     // The reference this level holds on the visibility sets it created.
     PVS* pvsReference = nullptr;
 };

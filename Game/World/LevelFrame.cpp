@@ -116,7 +116,7 @@ void Level::HandlePVS()
         if (!loadingScreen.IsActive())
         {
             World& world = World::Instance();
-            loadingScreen.BeginLoading(1.0f, world.GetLevelText(world.currentLevelId));
+            loadingScreen.BeginLoading(1.0f, world.GetLevelText(world.currentLevelId).c_str());
         }
     }
     else if (!IsStartSectorLoadingFinished() || pvsFrozen)

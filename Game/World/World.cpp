@@ -4,6 +4,7 @@
 #include "Game/GameElements/SkyDome.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/World/Level.h"
+#include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/3d/ModelAttributesManager.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -26,6 +27,7 @@ Cast* FindCast(const char* name)
 
 void World::Init()
 {
+    CallTrace::Record("World::Init");
     StreamingModelManager::Instance().Init();
     renderQueue = &RenderQueue::Instance();
     if (skyDome == nullptr)
@@ -37,6 +39,7 @@ void World::Init()
 
 void World::Exit()
 {
+    CallTrace::Record("World::Exit");
     delete skyDome;
     skyDome = nullptr;
     StreamingModelManager::Instance().Exit();
@@ -125,6 +128,7 @@ void World::RemoveCastMembers()
 
 void World::OnStreamingAllocFailed()
 {
+    CallTrace::Record("World::OnStreamingAllocFailed");
     if (activeLevel != nullptr)
         activeLevel->OnStreamingAllocFailed();
 }
@@ -134,11 +138,11 @@ String World::ConvertLevelNr(unsigned n) const
     return String::Create("%s%s%u", n < 100 ? "0" : "", n < 10 ? "0" : "", n);
 }
 
-const char* World::GetLevelText(unsigned n) const
+String World::GetLevelText(unsigned n) const
 {
     if (n >= LEVEL_TEXT_COUNT)
-        return "";
-    return TextManager::Instance().GetText(LEVEL_TEXT_BASE + static_cast<int>(n), 0);
+        return String();
+    return String(TextManager::Instance().GetText(LEVEL_TEXT_BASE + static_cast<int>(n), 0));
 }
 
 bool World::IsLodName(const char* name)

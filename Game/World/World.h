@@ -37,8 +37,8 @@ public:
 
     // The number with at least three digits (7 gives "007").
     String ConvertLevelNr(unsigned n) const;
-    // The level's display name; "" from 1000 on.
-    const char* GetLevelText(unsigned n) const;
+    // The level's display name (text 60000 + its number); "" from 1000 on.
+    String GetLevelText(unsigned n) const;
     // A name whose last character is a digit preceded by L (either case) or
     // by _LOD (either case), at least 6 characters long.
     static bool IsLodName(const char* name);

@@ -8,7 +8,10 @@
 #include "Library/File/Filename.h"
 #include "Library/File/IAsyncFile.h"
 #include "Library/File/MemFile.h"
+#include "Library/Memory/DefragHeap.h"
+#include "Library/Memory/MovableMemory.h"
 #include "Library/Platform/Platform.h"
+#include "Library/Streaming/ResourceManager.h"
 #include "Library/Threads/CriticalSection.h"
 #include "Library/Threads/Thread.h"
 
@@ -16,6 +19,14 @@
 #include <utility>
 
 using namespace ArchiveFormat;
+
+// The data area of an archive in streaming memory: a block of resource heap
+// 0 that the heap never moves.
+class DataFileMemory : public MovableMemory
+{
+public:
+    explicit DataFileMemory(unsigned length) : MovableMemory(length) { isMovable = false; }
+};
 
 namespace {
 
@@ -88,8 +99,24 @@ bool DataFileSystem::DataFileInfo::AllocDataFileBuffer(unsigned size)
         PopHint();
         break;
     case MH_STREAMING:
+    {
+        DefragHeap* heap = ResourceManager::Instance().GetHeap(0);
+        dataFileMemory = new DataFileMemory(static_cast<unsigned>(rounded));
+        if (!heap || !heap->Alloc(dataFileMemory))
+        {
+            Error("DataFileSystem: no room in resource heap 0 for %u bytes\n", static_cast<unsigned>(rounded));
+            delete dataFileMemory;
+            dataFileMemory = nullptr;
+            dataFileBuffer = nullptr;
+            return false;
+        }
+        // Never moved, so the address holds without keeping the block pinned
+        // (a pin taken here could not be let go on another thread).
+        dataFileBuffer = dataFileMemory->Lock();
+        dataFileMemory->Unlock();
+        break;
+    }
     default:
-        // Movable memory of the resource heaps is not available yet.
         dataFileBuffer = nullptr;
         return false;
     }
@@ -100,6 +127,8 @@ void DataFileSystem::DataFileInfo::FreeDataFileBuffer()
 {
     delete[] dataFileMemoryBlock;
     dataFileMemoryBlock = nullptr;
+    delete dataFileMemory; // back to its heap
+    dataFileMemory = nullptr;
     dataFileBuffer = nullptr;
 }
 
@@ -213,11 +242,6 @@ bool DataFileSystem::Open(const char* name, OpenMode mode, MemoryHint hint)
         Error("DataFileSystem: cannot open %s: all %u archive slots are in use\n", name, MAX_DATA_FILES);
         return false;
     }
-    if (mode != OM_LEAVE && hint == MH_STREAMING)
-    {
-        Error("DataFileSystem: cannot open %s: streaming memory is not available\n", name);
-        return false;
-    }
     File* file = FileSystem::Instance().OpenRead(name, FileSystem::OPEN_DIRECT);
     if (!file)
         return false;
@@ -254,6 +278,7 @@ bool DataFileSystem::Open(const char* name, OpenMode mode, MemoryHint hint)
     {
         Error("DataFileSystem: no memory for the data of %s\n", name);
         FileSystem::Instance().Close(file);
+        info.asyncDataFile = nullptr; // the file is gone and no read was started
         ReleaseSlot(info);
         return false;
     }

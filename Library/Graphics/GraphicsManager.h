@@ -23,8 +23,6 @@ enum MatrixStack
     MATRIXSTACK_COUNT = 3,
 };
 
-class RenderDevice;
-
 class GraphicsManager
 {
 public:
@@ -66,6 +64,7 @@ public:
     void FlushRenderStates() {}
 
     RenderTarget framebufferRenderTarget;
+    // The active device; the resource manager's frame budget reads its video rate.
     RenderDevice* renderDevice;
     // A frame is open (the loading and logo screens open their own only when not).
     std::atomic<bool> inBeginRender{false};

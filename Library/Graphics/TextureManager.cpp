@@ -4,6 +4,14 @@
 #include "Library/File/FileSystem.h"
 #include "Library/Graphics/Texture.h"
 
+#include <cstring>
+
+TextureManager::~TextureManager()
+{
+    for (Texture* texture : textures)
+        texture->RemoveReference();
+}
+
 void TextureManager::Init()
 {
     CallTrace::Record("TextureManager::Init");
@@ -13,14 +21,28 @@ Texture* TextureManager::Load(const char* fileName, int, bool asynchron, bool tr
                               bool loadMissing, RequestPriority, HeapHint hint, int, unsigned)
 {
     LoadRequest request;
-    request.fileName = fileName;
+    request.fileName = fileName ? fileName : "";
     request.asynchron = asynchron;
     request.tryDifferentLocations = tryDifferentLocations;
     request.loadMissing = loadMissing;
     request.hint = hint;
+    // Only the last requests are kept (nothing reads them in a run of the game).
+    if (requests.size() >= MAX_RECORDED)
+        requests.erase(requests.begin(), requests.begin() + MAX_RECORDED / 2);
     requests.push_back(request);
 
     if (!fileName || (!loadMissing && !FileSystem::Instance().FileExists(fileName, true)))
         return nullptr;
-    return new Texture(fileName, defaultWidth, defaultHeight);
+    for (Texture* texture : textures)
+    {
+        if (std::strcmp(texture->GetName(), fileName) == 0)
+        {
+            texture->AddReference();
+            return texture;
+        }
+    }
+    Texture* texture = new Texture(fileName, defaultWidth, defaultHeight);
+    textures.push_back(texture);
+    texture->AddReference();
+    return texture;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Loads textures by path. Least form until the rendering core is built: a
-// texture object per request (size 0 x 0 unless a test sets it), a
-// placeholder for a missing file when asked for one, and a record of the
-// requests.
+// Loads or shares textures by path. Least form until the rendering core is
+// built: nothing is decoded; a texture object is shared per name, a missing
+// file gives null unless a placeholder was asked for, and the requests are
+// recorded for tests.
 
 #include "Library/Base/Singleton.h"
 #include "Library/Platform/Platform.h"
@@ -16,6 +16,8 @@ class Texture;
 class TextureManager : public Singleton<TextureManager>
 {
 public:
+    static constexpr int PLACEHOLDER_SIZE = 64;
+
     struct LoadRequest
     {
         String fileName;
@@ -25,17 +27,24 @@ public:
         HeapHint hint = HEAPHINT_MEM1;
     };
 
+    ~TextureManager() override;
+
     void Init();
-    // A texture with one reference for the caller (released with
-    // RemoveReference); null when the file is missing and no placeholder
+    // The texture of that name with one reference for the caller (released
+    // with RemoveReference); null when the file is missing and no placeholder
     // was asked for.
     Texture* Load(const char* fileName, int mipLevels, bool asynchron, bool tryDifferentLocations,
                   bool loadMissing, RequestPriority priority, HeapHint hint, int heapId,
                   unsigned memOverflowAction);
 
     // Host additions for tests: the requests so far, and the size given to
-    // textures from now on.
+    // textures made from now on.
     std::vector<LoadRequest> requests;
-    int defaultWidth = 0;
-    int defaultHeight = 0;
+    static constexpr size_t MAX_RECORDED = 1024;
+    int defaultWidth = PLACEHOLDER_SIZE;
+    int defaultHeight = PLACEHOLDER_SIZE;
+
+private:
+    // The manager keeps one reference of every texture it made.
+    std::vector<Texture*> textures;
 };

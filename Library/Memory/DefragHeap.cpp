@@ -3,6 +3,7 @@
 #include "Library/Debug/Debug.h"
 #include "Library/Memory/MovableMemory.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -69,6 +70,7 @@ void DefragHeap::InitBuffer(unsigned char* memory, unsigned bytes)
     compositeAllocLefts.reserve(128);
     compositeAllocRights.reserve(128);
     compositeSizes.reserve(128);
+    compositeOrder.reserve(128);
     bufferPtr = memory;
     size = bytes;
     if (size < HEADER_SIZE)
@@ -566,7 +568,7 @@ DefragHeap::StepResult DefragHeap::MoveIntoNeighbours(MemoryEntry* block, Memory
 
 DefragHeap::StepResult DefragHeap::RelaxedStep()
 {
-    // Composites: runs of used blocks that touch, sorted by span, largest first.
+    // Composites: runs of used blocks that touch, in address order...
     compositeAllocLefts.clear();
     compositeAllocRights.clear();
     compositeSizes.clear();
@@ -577,30 +579,37 @@ DefragHeap::StepResult DefragHeap::RelaxedStep()
         MemoryEntry* last = e;
         while (last->next && last->End() == reinterpret_cast<unsigned char*>(last->next))
             last = last->next;
-        const unsigned span = static_cast<unsigned>(last->End() - reinterpret_cast<unsigned char*>(first));
-        size_t at = 0;
-        while (at < compositeSizes.size() && compositeSizes[at] > span)
-            ++at;
-        compositeAllocLefts.insert(compositeAllocLefts.begin() + static_cast<std::ptrdiff_t>(at), first);
-        compositeAllocRights.insert(compositeAllocRights.begin() + static_cast<std::ptrdiff_t>(at), last);
-        compositeSizes.insert(compositeSizes.begin() + static_cast<std::ptrdiff_t>(at), span);
+        compositeAllocLefts.push_back(first);
+        compositeAllocRights.push_back(last);
+        compositeSizes.push_back(
+            static_cast<unsigned>(last->End() - reinterpret_cast<unsigned char*>(first)));
         e = last->next;
     }
     const size_t count = compositeSizes.size();
     if (count < 2)
         return STEP_NONE;
+    // ...then by span, largest first; of equal spans the later run first (as
+    // inserting each run before the first one not larger than it would).
+    compositeOrder.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        compositeOrder[i] = static_cast<unsigned>(i);
+    std::sort(compositeOrder.begin(), compositeOrder.end(),
+              [this](unsigned a, unsigned b) {
+                  return compositeSizes[a] != compositeSizes[b] ? compositeSizes[a] > compositeSizes[b]
+                                                                : a > b;
+              });
 
     // Gather the blocks of the small runs next to the large ones.
     for (size_t i = 0; i < count; ++i)
     {
-        MemoryEntry* before = FreeEntryBefore(compositeAllocLefts[i]);
-        MemoryEntry* after = FreeEntryAfter(compositeAllocRights[i]);
+        MemoryEntry* before = FreeEntryBefore(compositeAllocLefts[compositeOrder[i]]);
+        MemoryEntry* after = FreeEntryAfter(compositeAllocRights[compositeOrder[i]]);
         if (!before && !after)
             continue;
         for (size_t j = count - 1; j > i; --j)
         {
-            MemoryEntry* first = compositeAllocLefts[j];
-            MemoryEntry* last = compositeAllocRights[j];
+            MemoryEntry* first = compositeAllocLefts[compositeOrder[j]];
+            MemoryEntry* last = compositeAllocRights[compositeOrder[j]];
             StepResult result = MoveIntoNeighbours(first, before, after);
             if (result == STEP_NONE && last != first)
                 result = MoveIntoNeighbours(last, before, after);

@@ -131,6 +131,7 @@ private:
     std::vector<MemoryEntry*> compositeAllocLefts;
     std::vector<MemoryEntry*> compositeAllocRights;
     std::vector<unsigned> compositeSizes;
+    std::vector<unsigned> compositeOrder; // host: the composites sorted by span
 
     unsigned char* ownedMemory = nullptr; // what the heap allocated, null over caller memory
     struct PinSignal;

@@ -511,5 +511,5 @@ int RequestScheduler::GetQueuedTaskCount() const
 
 bool RequestScheduler::IsLoaderThread() const
 {
-    return t_executingScheduler == this;
+    return t_loaderThreadOf == this;
 }

@@ -94,6 +94,7 @@ public:
     int GetQueuedResultCount() const;
     int GetTempBufferCount() const;
     int GetQueuedTaskCount() const;
+    // Whether the calling thread is this scheduler's loader thread.
     bool IsLoaderThread() const;
     bool IsTaskExecuting() const { return pushedPriority.load() >= 0; }
     // The next group id given out is the one after this.

@@ -76,6 +76,8 @@ void TextDisplay::DrawSimple(float x, float y, const char* text, const Vector2&)
     entry.color = style.color;
     entry.font = style.font;
     std::lock_guard<std::mutex> guard(lock);
+    if (drawn.size() >= MAX_RECORDED)
+        drawn.erase(drawn.begin(), drawn.begin() + MAX_RECORDED / 2);
     drawn.push_back(entry);
 }
 

@@ -57,8 +57,11 @@ public:
     // The current style, set directly by callers.
     Style style;
 
-    // Host addition for tests: the texts drawn since the last call, which clears them.
+    // Host addition for tests: the texts drawn since the last call, which
+    // clears them. Only the last MAX_RECORDED are kept (nothing takes them in
+    // a run of the game).
     std::vector<DrawnText> TakeDrawnTexts();
+    static constexpr size_t MAX_RECORDED = 4096;
     size_t GetStyleDepth() const { return styleStack.size(); }
 
 private:

@@ -1,7 +1,7 @@
 // The console side of the rumble: the periodic tick alarm and the interrupt
 // lock that guards the active slots and the motor state.
-#include "Console/OS/OS.h"
 #include "Game/Input/ForceFeedback.h"
+#include "Library/Threads/wii/PeriodicAlarm.h"
 
 ForceFeedback::SlotLock::SlotLock() : level(OSDisableInterrupts()) {}
 
@@ -12,28 +12,12 @@ ForceFeedback::SlotLock::~SlotLock()
 
 void ForceFeedback::StartRumbleAlarm()
 {
-    if (!alarm)
-    {
-        alarm = new OSAlarm();
-        OSCreateAlarm(alarm);
-    }
-    else
-    {
-        OSCancelAlarm(alarm);
-    }
-    OSSetAlarmUserData(alarm, this);
-    OSSetPeriodicAlarm(alarm, OSGetTime(), OSSecondsToTicks(updateFrequence),
-                       &ForceFeedback::RumbleAlarmCallBack);
+    StartPeriodicAlarm(alarm, this, updateFrequence, &ForceFeedback::RumbleAlarmCallBack);
 }
 
 void ForceFeedback::EndRumbleAlarm()
 {
-    if (!alarm)
-        return;
-    OSCancelAlarm(alarm);
-    OSDestroyAlarm(alarm);
-    delete alarm;
-    alarm = nullptr;
+    StopPeriodicAlarm(alarm);
 }
 
 void ForceFeedback::RumbleAlarmCallBack(OSAlarm* alarm)

@@ -27,6 +27,8 @@ int Render2d::GetNesting() const
 void Render2d::Record(const Quad& quad)
 {
     std::lock_guard<std::mutex> guard(lock);
+    if (quads.size() >= MAX_RECORDED)
+        quads.erase(quads.begin(), quads.begin() + MAX_RECORDED / 2);
     quads.push_back(quad);
     quads.back().nesting = nesting;
 }

@@ -45,8 +45,10 @@ public:
 
     // Host additions for tests.
     int GetNesting() const;
-    // The quads recorded since the last call, which clears them.
+    // The quads recorded since the last call, which clears them. Only the
+    // last MAX_RECORDED are kept: nothing takes them in a run of the game.
     std::vector<Quad> TakeQuads();
+    static constexpr size_t MAX_RECORDED = 4096;
 
 private:
     void Record(const Quad& quad);

@@ -175,7 +175,8 @@ void FatalErrorScreen::Render(ErrorType type, bool force)
     graphics.Sync();
     lastSheet = -1;
     graphics.SetTextureMatrix(Matrix4::IDENTITY, 0);
-    graphics.renderDevice->SetLost(true);
+    if (graphics.renderDevice)
+        graphics.renderDevice->SetLost(true);
     GlobalSyncPoint::ReleaseRenderLock();
 }
 

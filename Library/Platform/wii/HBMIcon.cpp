@@ -20,7 +20,8 @@ void HBMIcon::Init()
         TextureManager::Instance().Load("<CP>\\Menu\\Textures\\wii_homebutton_unavailable.tga", 1, false,
                                         false, true, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 7);
     EndAllocGroup();
-    const bool wide = GraphicsManager::Instance().renderDevice->IsWideScreen();
+    const RenderDevice* device = GraphicsManager::Instance().renderDevice;
+    const bool wide = device && device->IsWideScreen();
     const float width = texture ? static_cast<float>(texture->GetWidth()) : 0.0f;
     const float height = texture ? static_cast<float>(texture->GetHeight()) : 0.0f;
     area = FRect(20.0f, 20.0f, wide ? width * 0.75f : width, height);

@@ -1,5 +1,6 @@
 #include "Library/Platform/wii/HomeButton.h"
 
+#include "Console/HBM/HBM.h"
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
 #include "Console/WPAD/KPAD.h"
@@ -47,23 +48,31 @@ void* AllocAligned32(unsigned long size, HeapHint hint)
 
 } // namespace
 
+HomeButton::HomeButton()
+    : hbmInfo(std::make_unique<HBMDataInfo>()), conData(std::make_unique<HBMControllerData>())
+{
+}
+
+HomeButton::~HomeButton() = default;
+
 void HomeButton::Init()
 {
     BeginAllocGroup(ALLOCGROUP_HBM);
-    drawModeFlag = GraphicsManager::Instance().renderDevice->IsWideScreen();
+    const RenderDevice* device = GraphicsManager::Instance().renderDevice;
+    drawModeFlag = device && device->IsWideScreen();
     isShown = false;
     exitCode = 0;
     // The console sets the paired-single quantisation registers 2-5 for the
     // menu library here; the host has none.
     tidyUp.reserve(8);
-    InitHomeButtonInfo(&hbmInfo);
+    InitHomeButtonInfo(hbmInfo.get());
     hbmBuffer = AllocAligned32(HBM_MEMORY_SIZE, HEAPHINT_MEM2);
-    hbmInfo.mem = hbmBuffer;
-    hbmInfo.memSize = HBM_MEMORY_SIZE;
-    hbmInfo.allocator = nullptr;
-    HBMCreate(&hbmInfo);
+    hbmInfo->mem = hbmBuffer;
+    hbmInfo->memSize = HBM_MEMORY_SIZE;
+    hbmInfo->allocator = nullptr;
+    HBMCreate(hbmInfo.get());
     HBMSetAdjustFlag(drawModeFlag);
-    InitCursorPos(&conData);
+    InitCursorPos(conData.get());
     LoadSound();
     EndAllocGroup();
 }
@@ -167,7 +176,7 @@ void HomeButton::Show()
 
     isShown = true;
     HBMDelete();
-    HBMCreate(&hbmInfo);
+    HBMCreate(hbmInfo.get());
     HBMCreateSound(sound_data, sound_buf, SOUND_BUFFER_SIZE);
     HBMInit();
     HBMSetAdjustFlag(drawModeFlag);
@@ -240,7 +249,7 @@ void HomeButton::Update(float)
     WiiInput& input = WiiInput::Instance();
     for (int i = 0; i < CONTROLLERS; ++i)
     {
-        HBMKPadData& pad = conData.pads[i];
+        HBMKPadData& pad = conData->pads[i];
         const int32_t probe = input.GetProbeResultRaw(i);
         if (probe == WPAD_ERR_NONE)
             pad.status = input.GetKPADStatusRaw(i, 0);
@@ -265,7 +274,7 @@ void HomeButton::Update(float)
     }
 
     HBMUpdateSound();
-    const HBMSelectBtnNum selected = HBMCalc(&conData);
+    const HBMSelectBtnNum selected = HBMCalc(conData.get());
     if (selected < 0)
         return;
     switch (selected)
@@ -344,7 +353,10 @@ void HomeButton::Exit()
     if (hbmBuffer)
         MemoryFree(hbmBuffer);
     hbmBuffer = nullptr;
+    isShown = false;
+    exitCode = 0;
+    backFlag = 0;
     sound_buf = nullptr;
     sound_data = nullptr;
-    hbmInfo = HBMDataInfo{};
+    *hbmInfo = HBMDataInfo{};
 }

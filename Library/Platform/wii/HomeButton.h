@@ -6,11 +6,16 @@
 // to return to the console menu (exit code 1) or to reset (2). While it is
 // shown the frame loop updates the menu instead of the game.
 
-#include "Console/HBM/HBM.h"
 #include "Library/Base/Singleton.h"
 #include "Library/Platform/Platform.h"
 
+#include <memory>
 #include <vector>
+
+// The menu library's records stay behind forward declarations, so that the
+// header is free of the console's headers.
+struct HBMDataInfo;
+struct HBMControllerData;
 
 class HomeButton : public Singleton<HomeButton>
 {
@@ -22,6 +27,9 @@ public:
     static constexpr float STICK_MOVE_COE = 28.4444447f;
     // Where the menu's files lie on the disc.
     static const char* const FOLDER;
+
+    HomeButton();
+    ~HomeButton() override;
 
     void Init();
     void Exit();
@@ -41,8 +49,12 @@ public:
     static int SoundCallback(int event, int id);
 
     // The record the menu was created with (tests).
-    const HBMDataInfo& GetDataInfo() const { return hbmInfo; }
-    const HBMControllerData& GetControllerData() const { return conData; }
+    const HBMDataInfo& GetDataInfo() const { return *hbmInfo; }
+    const HBMControllerData& GetControllerData() const { return *conData; }
+
+    // 1: the menu is drawn over black (opened during a cutscene); 0: over the
+    // picture captured when it opened.
+    int backFlag = 0;
     // Host addition: the layout file chosen for the console language.
     const char* GetLayoutFile() const { return layoutFile; }
 
@@ -65,8 +77,8 @@ private:
     void* sound_buf = nullptr;
     void* sound_data = nullptr;
     std::vector<void*> tidyUp;
-    HBMDataInfo hbmInfo = {};
-    HBMControllerData conData = {};
+    std::unique_ptr<HBMDataInfo> hbmInfo;
+    std::unique_ptr<HBMControllerData> conData;
     bool forceFeedback = true;
     int controllerCount = 1;
     bool controllerDpd[CONTROLLERS] = {};

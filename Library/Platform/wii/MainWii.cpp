@@ -82,7 +82,7 @@ void ClearResetAndPowerRequests()
     power_called = false;
 }
 
-void RunShutdownSequence()
+void RunShutdownSequence(bool switchRumbleOff)
 {
     SoundEngine& sound = SoundEngine::Instance();
     if (sound.isInitalised)
@@ -91,6 +91,8 @@ void RunShutdownSequence()
     VISetGamma(GameSettings::NEUTRAL_GAMMA);
     VIFlush();
     VIWaitForRetrace();
+    if (switchRumbleOff)
+        ForceFeedback::Instance().Enable(false);
     LCDisable();
 }
 

@@ -18,8 +18,9 @@ void DoResetOrShutdown();
 // The shutdown sequence, then the console's data-management screen.
 void ReturnToDataManager();
 // Sound to 0 (if running), black video, neutral gamma, flush and one retrace,
-// locked cache off.
-void RunShutdownSequence();
+// then (at the end of the program only) rumble off, and the locked cache off
+// last, just before the console call that ends the program.
+void RunShutdownSequence(bool switchRumbleOff = false);
 
 // The crash screen of a data-storage exception (error 2): the return
 // addresses of the interrupted stack (the host's back-trace stands in for the

@@ -1,9 +1,118 @@
-// Host entry point: reads the host options, then starts the console program.
+// Host entry point: reads the host options, hands them to the console
+// stand-ins, then runs the console program: the platform start-up, the main
+// program's boot and the frame loop. With --frames N the run ends with exit
+// code 0 after N frames; otherwise it ends the way the program asks (system
+// menu 1, reset 2, power off 3).
 #include "Console/Host/HostOptions.h"
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
+#include "Console/WPAD/InputScript.h"
+#include "Console/WPAD/WPADHost.h"
+#include "Game/ZavMain.h"
+#include "Library/Main/GameState.h"
+#include "Library/Main/MainProgram.h"
+#include "Library/Menu/Menu.h"
+#include "Library/Menu/MenuManager.h"
+#include "Library/Platform/HostFrame.h"
+#include "Library/Platform/wii/FrameLoop.h"
+#include "Library/Platform/wii/HomeButton.h"
+#include "Library/Platform/wii/MainWii.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+InputScript g_script;
+bool g_hasScript = false;
+OSTime g_fixedStep = 0;
+OSTime g_start = 0;
+
+// Once per frame before the controllers are read: the virtual clock moves
+// one fixed step and the input script's due events reach the controllers.
+void HostFrame()
+{
+    if (g_fixedStep > 0)
+        OSAdvanceVirtualClock(g_fixedStep);
+    if (g_hasScript)
+        g_script.ApplyDueTicks(OSGetTime() - g_start);
+}
+
+double SecondsSinceStart()
+{
+    return OSTicksToSeconds(OSGetTime() - g_start);
+}
+
+const char* CurrentStateName()
+{
+    const GameState* state = ZavMain::Instance().game;
+    return state ? state->GetStateName() : "none";
+}
+
+// What the run did, frame by frame when something changed.
+class RunReport
+{
+public:
+    void Frame(int frame)
+    {
+        const MainProgram& program = MainProgram::Instance();
+        const std::string state = CurrentStateName();
+        if (state != lastState)
+        {
+            std::printf("game: frame %d: state %s\n", frame, state.c_str());
+            lastState = state;
+        }
+        const bool error = program.errorState != nullptr;
+        if (error != lastError)
+        {
+            std::printf("game: frame %d: %s\n", frame,
+                        error ? "controller message shown (SystemMessageState)" : "controller message gone");
+            lastError = error;
+        }
+        const Menu* front = MenuManager::Instance().GetFrontMenu();
+        const std::string frontName = front ? front->name.c_str() : "";
+        if (frontName != lastFront)
+        {
+            if (!frontName.empty())
+                std::printf("game: frame %d: menu %s shown\n", frame, frontName.c_str());
+            lastFront = frontName;
+        }
+        const bool menu = HomeButton::Instance().IsShown();
+        if (menu != lastMenu)
+        {
+            std::printf("game: frame %d: home-button menu %s\n", frame, menu ? "opened" : "closed");
+            lastMenu = menu;
+        }
+    }
+    void Summary(int frames, const char* how)
+    {
+        std::printf("game: %d frames, %.2f s on the clock; final state %s; %s\n", frames, SecondsSinceStart(),
+                    CurrentStateName(), how);
+        std::fflush(stdout);
+    }
+
+private:
+    std::string lastState = "none";
+    std::string lastFront;
+    bool lastError = false;
+    bool lastMenu = false;
+};
+
+} // namespace
+
+// The program's panic routine replaces the system's for the whole program.
+void OSPanic(const char* file, int line, const char* format, ...)
+{
+    char message[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    ShowPanicScreen(file, line, message);
+}
 
 int main(int argc, char** argv)
 {
@@ -24,10 +133,48 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "game: unknown language '%s'\n%s", options.language.c_str(), HostOptionsUsage());
         return 64;
     }
+    if (!options.inputScript.empty())
+    {
+        if (!g_script.Load(options.inputScript))
+        {
+            std::fprintf(stderr, "game: bad input script\n%s", g_script.ErrorText().c_str());
+            return 64;
+        }
+        g_hasScript = true;
+    }
     OSInstallHostSignalHandlers();
     if (options.fixedDt > 0.0)
+    {
         OSSetVirtualClock(true);
-    std::printf("game: disc '%s', flash '%s', %d frames\n", options.discRoot.c_str(),
-                options.flashRoot.c_str(), options.frames);
-    return 0;
+        g_fixedStep = OSSecondsToTicks(options.fixedDt);
+    }
+    std::printf("game: disc '%s', flash '%s', %d frames%s%s\n", options.discRoot.c_str(),
+                options.flashRoot.c_str(), options.frames, g_hasScript ? ", input " : "",
+                g_hasScript ? options.inputScript.c_str() : "");
+    std::fflush(stdout);
+
+    g_start = OSGetTime();
+    SetHostFrameHook(HostFrame);
+
+    RunReport report;
+    FrameLoop loop;
+    loop.Start(static_cast<unsigned>(argc), const_cast<const char**>(argv));
+    std::printf("game: boot done at %.2f s (strap reminder, logos, one-time initialisation)\n",
+                SecondsSinceStart());
+    int frames = 0;
+    while (loop.RunFrame())
+    {
+        ++frames;
+        report.Frame(frames);
+        if (options.frames > 0 && frames >= options.frames)
+        {
+            report.Summary(frames, "frame limit reached");
+            // As on the console, nothing is torn down: the process ends here
+            // (the systems' threads are still running).
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
+    }
+    report.Summary(frames, "the program ended itself");
+    return loop.Finish();
 }

@@ -273,14 +273,15 @@ TEST_F(Archives, ASeventeenthArchiveIsRefused)
     EXPECT_EQ(dfs.GetOpenCount(), 0u);
 }
 
-TEST_F(Archives, StreamingMemoryIsRefusedForNowExceptForArchivesLeftOnDisc)
+TEST_F(Archives, StreamingMemoryWithoutResourceHeapsFailsTheOpenExceptForArchivesLeftOnDisc)
 {
     ScopedReportCapture reports;
     ArchiveBuilder builder;
     builder.AddText("s.txt", "s");
     PutOnDisc("s.dat", builder.Build());
     EXPECT_FALSE(dfs.Open("s.dat", DFS::OM_ASYNC, DFS::MH_STREAMING));
-    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "streaming memory is not available"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "no room in resource heap 0"));
+    EXPECT_EQ(dfs.GetOpenCount(), 0u);
     EXPECT_TRUE(dfs.Open("s.dat", DFS::OM_LEAVE, DFS::MH_STREAMING));
 }
 

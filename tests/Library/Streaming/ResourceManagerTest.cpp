@@ -451,8 +451,9 @@ TEST_F(ResourceManagerTest, TheResultOfAReleasedResourceIsDropped)
     resource->RemoveReference(); // the owner's: the resource goes
     EXPECT_EQ(g_destroyed, 1);
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
-    Manager().Update(); // delivers the result: nobody to give it to
-    EXPECT_EQ(Manager().GetScheduler()->GetQueuedResultCount(), 0);
+    // The result is delivered (in a frame with time left): nobody to give it to.
+    ASSERT_TRUE(PumpUntil([&] { return Manager().GetScheduler()->GetQueuedResultCount() == 0; }));
+    EXPECT_EQ(Manager().GetPendingCount(), 0u);
 }
 
 TEST_F(ResourceManagerTest, TheManagersReferenceIsDroppedOnceWhenAGroupIsCancelledAfterDelivery)
@@ -625,4 +626,35 @@ TEST_F(ResourceManagerTest, ResourcesDestroyedOnAnotherThreadWhileLoadsStartLeav
     }
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
     EXPECT_EQ(g_destroyed, 20);
+}
+
+TEST_F(ResourceManagerTest, AnArchiveReadIntoStreamingMemoryLivesInHeapZeroAndIsNeverMoved)
+{
+    ArchiveBuilder builder;
+    ASSERT_TRUE(builder.Add("Lvl/a.bin", Pattern(20000, 11)));
+    ASSERT_TRUE(builder.Add("Lvl/b.bin", Pattern(5000, 12), true));
+    PutOnDisc("L01.dat", builder.Build());
+    Init(256 * 1024, 16 * 1024);
+    DefragHeap* heap = Manager().GetHeap(0);
+    // A hole below the archive's data, which defragmentation would fill with
+    // any block it may move.
+    auto below = std::make_unique<Filler>(30000);
+    ASSERT_TRUE(Manager().AllocHeapMemory(below.get(), HEAPHINT_MEM2, 0));
+    DataFileSystem& dfs = DataFileSystem::Instance();
+    ASSERT_TRUE(dfs.Open("L01.dat", DataFileSystem::OM_ASYNC, DataFileSystem::MH_STREAMING));
+    EXPECT_EQ(heap->GetUsedCount(), 2u);
+    below.reset();
+    const unsigned freeBefore = heap->GetFreeMemory();
+    heap->criticalPercent = 1.0f; // exact steps: a movable block would fill the hole
+    EXPECT_FALSE(heap->Defragmentation(false));
+
+    std::vector<unsigned char> a(20000), b(5000);
+    EXPECT_EQ(FileSystem::Instance().OpenToMemory("lvl/a.bin", a.data(), 20000), 20000u);
+    EXPECT_EQ(FileSystem::Instance().OpenToMemory("lvl/b.bin", b.data(), 5000), 5000u);
+    EXPECT_EQ(a, Pattern(20000, 11));
+    EXPECT_EQ(b, Pattern(5000, 12));
+
+    EXPECT_TRUE(dfs.Close("L01.dat"));
+    EXPECT_EQ(heap->GetUsedCount(), 0u);
+    EXPECT_GT(heap->GetFreeMemory(), freeBefore);
 }

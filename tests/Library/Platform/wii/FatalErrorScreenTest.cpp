@@ -36,9 +36,12 @@ protected:
         screen.wasError = false;
         ClearResetAndPowerRequests();
         Render2d::Instance().TakeQuads();
+        savedDevice = GraphicsManager::Instance().renderDevice;
+        GraphicsManager::Instance().renderDevice = &device;
     }
     void TearDown() override
     {
+        GraphicsManager::Instance().renderDevice = savedDevice;
         CommonSettings::Instance().language = savedLanguage;
         CommonSettings::Instance().region = savedRegion;
         GraphicsManager::Instance().beginRenderObserver = nullptr;
@@ -47,6 +50,8 @@ protected:
     }
 
     FatalErrorScreen& screen = FatalErrorScreen::Instance();
+    RenderDevice device;
+    RenderDevice* savedDevice = nullptr;
     CommonSettings::Language savedLanguage = CommonSettings::LANGUAGE_ENGLISH;
     CommonSettings::Region savedRegion = CommonSettings::REGION_AMERICA;
 };

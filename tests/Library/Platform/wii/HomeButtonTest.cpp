@@ -1,4 +1,5 @@
 #include "Library/Platform/wii/HomeButton.h"
+#include "Console/HBM/HBM.h"
 
 #include "Console/HBM/HBMHost.h"
 #include "Console/OS/OS.h"

@@ -1,0 +1,16 @@
+#include "Game/GameStates/GameStates.h"
+
+void LinkMainMenuState();
+void LinkLogoState();
+void LinkCreditsState();
+void LinkSystemMessageState();
+void LinkUvAnimatorTestState();
+
+void LinkGameStates()
+{
+    LinkMainMenuState();
+    LinkLogoState();
+    LinkCreditsState();
+    LinkSystemMessageState();
+    LinkUvAnimatorTestState();
+}

@@ -1,0 +1,166 @@
+#include "Game/GameStates/MainMenuState.h"
+
+#include "Game/GameSettings.h"
+#include "Game/SaveGame/SaveGameManager.h"
+#include "Game/Text/GameText.h"
+#include "Game/VisualFx/ScreenFader.h"
+#include "Game/VisualFx/ScriptableScreenFader.h"
+#include "Library/Debug/Debug.h"
+#include "Library/Graphics/2d/Align2d.h"
+#include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Graphics/TextureManager.h"
+#include "Library/Input/InputController.h"
+#include "Library/Input/wii/WiiInput.h"
+#include "Library/Main/FactoryRegister.h"
+#include "Library/Main/MainProgram.h"
+#include "Library/Menu/Cursor.h"
+#include "Library/Menu/MenuManager.h"
+#include "Library/Menu/MenuRectStack.h"
+#include "Library/Platform/Platform.h"
+#include "Library/Sound/SoundEngine.h"
+#include "Library/Text/TextDisplay.h"
+#include "Library/Text/TextManager.h"
+#include "Library/Util/TimeInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+static FactoryRegister<GameState, MainMenuState> registerMainMenuState("MainMenuState");
+
+void LinkMainMenuState() {}
+
+namespace
+{
+
+constexpr float REFERENCE_WIDTH = 1024.0f;
+constexpr float REFERENCE_HEIGHT = 576.0f;
+constexpr int MENU_CLOSE_FLAGS = 5;
+
+// The 800 x 600 area of the layout, centred on the screen.
+FRect SplashArea()
+{
+    const FRect layout((Align2d::layoutSize.x - 800.0f) * 0.5f, (Align2d::layoutSize.y - 600.0f) * 0.5f,
+                       800.0f, 600.0f);
+    return Align2d::ConvertRect(layout, Align2d::COORD_ALIGN_CENTER, Align2d::COORD_ALIGN_CENTER,
+                                Align2d::SIZE_ALIGN_FULLSCREEN, Align2d::SIZE_ALIGN_FULLSCREEN);
+}
+
+} // namespace
+
+bool MainMenuState::Init()
+{
+    PushHeapAllocDirection(HEAPALLOC_DIRECTION_RIGHT);
+    BaseState::Init();
+    splashScreen = TextureManager::Instance().Load("<CP>/Menu/Textures/splashScreen.tga", 1, false, true,
+                                                   true, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 7);
+    SoundEngine& sound = SoundEngine::Instance();
+    sound.GetSoundGroup("ZAV_01/Sfx/GUI")->LoadEventData(true);
+    SaveGameManager::Instance().LoadSettings();
+    sound.SetReverb("big_cave", 1.0f);
+    GameSettings::Instance().SetGamePaused(false, false);
+    sound.SetMasterVolume(1.0f, 1.0f);
+    musicEvent = sound.CreateEvent("ZAV_01/music/MUS_FRONTEND01", false);
+    if (musicEvent)
+        musicEvent->FadeIn(2.0f, false);
+    timer = 0.0f;
+    PopHeapAllocDirection();
+    WiiInput::Instance().EnableDPD(0, true);
+    return true;
+}
+
+bool MainMenuState::Update(float dt)
+{
+    BaseState::Update(dt);
+    if (timer > FADE_IN_TIME)
+        MainProgram::Instance().CheckMainFlags(dt);
+
+    MenuManager& menus = MenuManager::Instance();
+    if (!menus.IsFullScreen() && inputEnabled &&
+        InputController::Instance().ReadInput(ACTION_CONFIRM, 0) != 0.0f)
+    {
+        Cursor::Instance().ShowCursor(0.0f);
+        menus.PlaySfx(MenuManager::MENU_SOUND_ACCEPT);
+        menus.inputTimer = 0.0f;
+        menus.ShowMenu("SaveSlotSelectionMenu");
+        inputEnabled = false; // the title screen reacts only once
+    }
+
+    if (timer < FADE_IN_TIME)
+    {
+        timer += dt;
+        ScreenFader::Instance().SetAlpha(std::min(timer / FADE_IN_TIME, 1.0f));
+    }
+    else
+    {
+        ScreenFader::Instance().SetAlpha(1.0f);
+        timer = 1.0f;
+    }
+    ScriptableScreenFader::Instance().SetAlpha(1.0f);
+    return true;
+}
+
+bool MainMenuState::Render2d()
+{
+    ::Render2d& render2d = ::Render2d::Instance();
+    render2d.RenderQuad(Align2d::fullscreenRect, Color::BLACK);
+
+    const FRect area = SplashArea();
+    const Vector2 savedReference = Align2d::referenceSize;
+    Align2d::SetReferenceScreen(area.x, area.y, REFERENCE_WIDTH, REFERENCE_HEIGHT);
+    const Vector2 reference[4] = {{152.0f, 53.0f}, {872.0f, 53.0f}, {872.0f, 458.0f}, {152.0f, 458.0f}};
+    Vector2 corners[4];
+    for (int i = 0; i < 4; ++i)
+        corners[i] = Vector2(area.x + reference[i].x * area.width / REFERENCE_WIDTH,
+                             area.y + reference[i].y * area.height / REFERENCE_HEIGHT);
+    Align2d::CorrectRatio(corners, 4);
+    const Color white[4] = {Color::WHITE, Color::WHITE, Color::WHITE, Color::WHITE};
+    render2d.RenderQuad(corners, splashScreen, white, nullptr, true, nullptr);
+    Align2d::SetReferenceScreen(0.0f, 0.0f, savedReference.x, savedReference.y);
+
+    TextDisplay& text = TextDisplay::Instance();
+    text.PushStyle();
+    const float alpha = 0.5f * (1.0f + std::sin(5.0f * TimeInfo::Instance().gameTime));
+    text.style.color = Color(1.0f, 1.0f, 1.0f, alpha);
+    RenderTextWii();
+    text.PopStyle();
+    return true;
+}
+
+void MainMenuState::RenderTextWii()
+{
+    MenuRectStack stack;
+    TextDisplay& text = TextDisplay::Instance();
+    const auto place = [&](const FRect& reference)
+    {
+        const FRect converted = Align2d::ConvertRect(
+            reference, Align2d::COORD_ALIGN_TOPLEFT_SCALE, Align2d::COORD_ALIGN_TOPLEFT_SCALE,
+            Align2d::SIZE_SCALE_UNIFORM, Align2d::SIZE_SCALE_UNIFORM);
+        Vector2 corners[4];
+        stack.Transform(converted, corners);
+        return FRect(corners[0].x, corners[0].y, corners[2].x - corners[0].x, corners[2].y - corners[0].y);
+    };
+    text.Draw("<font symbols>a</font>", place(FRect(700.0f, 435.0f, 45.0f, 45.0f)));
+    text.Draw(TextManager::Instance().GetText(TEXT_PROMPT, 0), place(FRect(750.0f, 435.0f, 280.0f, 45.0f)));
+}
+
+bool MainMenuState::Exit()
+{
+    if (splashScreen)
+        splashScreen->RemoveReference();
+    splashScreen = nullptr;
+    MenuManager::Instance().CloseAllMenus(MENU_CLOSE_FLAGS);
+    Cursor::Instance().HideCursor(0.0f);
+    SoundEngine& sound = SoundEngine::Instance();
+    if (musicEvent)
+    {
+        musicEvent->FadeOut(1.0f);
+        sound.HandEventControlToSoundEngine(musicEvent);
+    }
+    sound.SetReverb("none", 1.0f);
+    GameText::Instance().Clear();
+    TextDisplay::Instance().Reset();
+    Debug::Instance().ClearWatches();
+    BaseState::Exit();
+    return true;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The game's main class. The main program calls it once for the game's
+// one-time initialisation and hands it every frame's update, render and 2D
+// pass and every game-state switch. It owns the current game state, the
+// settings casts that live for the whole run, the game's fixed cameras and
+// their controllers, and the game's input mapper; it loads settings files
+// (binary form preferred) and creates the objects those files name.
+
+#include "Library/Base/Singleton.h"
+#include "Library/Main/Cast.h"
+#include "Library/Main/DynamicObjectCreator.h"
+#include "Library/Main/GameState.h"
+
+class Camera;
+class ChaseCameraController;
+class ClimbCameraController;
+class InputMapper;
+class Object;
+class PerspectiveController;
+class SensingCameraController;
+class ThirdPersonCameraController;
+
+class ZavMain : public Singleton<ZavMain>, public DynamicObjectCreator
+{
+public:
+    // The sound project every state runs with.
+    static constexpr const char* SOUND_PROJECT = "ZAV_01.fev";
+    static constexpr unsigned SOUND_MEMORY = 0x500000;
+    // The fixed step of the two settling updates after a switch.
+    static constexpr float SETTLING_STEP = 1.0f / 30.0f;
+
+    ZavMain();
+    ~ZavMain() override;
+
+    void OneTimeInit();
+    void OneTimeExit();
+    void InitGlobalCasts();
+    void ExitGlobalCasts();
+    Cast* CreateCast(const char* name, const char* path, Cast::Group group);
+    void LoadAllSettings(Cast::Group group);
+    // The binary form "<PP>...bns" when it exists (a parse failure is fatal),
+    // else the text file at the cast's path; nothing for a cast without one.
+    void LoadSettings(Cast* cast);
+
+    Object* CreateDynamicObject(Cast* cast, const char* className, const char* objectName) override;
+    Object* CreateGameElement(Cast* cast, const char* className, const char* objectName, const char* prefix,
+                              bool reportFailure);
+    Object* CreateObject(Cast* cast, const char* className, const char* objectName, const char* prefix,
+                         bool reportFailure);
+
+    void Update(float dt);
+    void Render();
+    void Render2d();
+    void RenderLetterBox();
+
+    void SwitchImmediately(const char* name, const GameState::ParamList& params);
+    void ExitGameState();
+    virtual int OnMessage(int id, void* data);
+
+    bool ShouldRenderWorld() const { return true; }
+    bool IsInFlyCam() const { return false; }
+    // The resource manager's allocation-failure callback.
+    bool OnStreamingAllocFailed();
+
+    void InitCameras();
+    void InitPlayerCameras();
+    void ExitCameras();
+    void ExitPlayer();
+
+    GameState* game = nullptr;
+    Camera* thirdPersonCamera = nullptr;
+    Camera* combatCamera = nullptr;
+    Camera* sensingCamera = nullptr;
+    Camera* enemyGrabbedCamera = nullptr;
+    Camera* freeCamera = nullptr;
+    Camera* climbUpCamera = nullptr;
+    Camera* climbDownCamera = nullptr;
+    ChaseCameraController* thirdPersonController = nullptr;
+    ThirdPersonCameraController* combatController = nullptr;
+    ClimbCameraController* climbUpController = nullptr;
+    ClimbCameraController* climbDownController = nullptr;
+    SensingCameraController* sensingController = nullptr;
+    SensingCameraController* freeCameraController = nullptr;
+    PerspectiveController* perspectiveController = nullptr;
+    SensingCameraController* enemyGrabbedController = nullptr;
+    InputMapper* inputMapper = nullptr;
+
+private:
+    Object* CreateFromFactory(Cast* cast, const char* className, const char* objectName, const char* prefix,
+                              bool reportFailure, bool gameElement);
+};

@@ -1,0 +1,754 @@
+#include "Library/Main/MainProgram.h"
+
+#include "Game/Bink/BinkPlayer.h"
+#include "Game/Character/CharacterManager.h"
+#include "Game/Cutscene/CutscenePlayer.h"
+#include "Game/GameElements/Triggers/TriggerShape.h"
+#include "Game/GameSettings.h"
+#include "Game/GameStates/StrapReminderState.h"
+#include "Game/Gameplay/GameSpeedFactor.h"
+#include "Game/Input/ForceFeedback.h"
+#include "Game/SaveGame/SaveGameManager.h"
+#include "Game/Sound/AmbiencePlayer.h"
+#include "Game/VisualFx/ScreenFader.h"
+#include "Game/VisualFx/ScriptableScreenFader.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Game/ZavMain.h"
+#include "Library/CommonSettings.h"
+#include "Library/Debug/CallTrace.h"
+#include "Library/Debug/Cheats.h"
+#include "Library/Debug/Debug.h"
+#include "Library/Debug/DebugDisplay.h"
+#include "Library/File/DataFileSystem.h"
+#include "Library/File/FileBuffer.h"
+#include "Library/File/FileSystem.h"
+#include "Library/File/wii/NandFileSystem.h"
+#include "Library/File/wii/StdFile.h"
+#include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/3d/Render3d.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/PaletteManager.h"
+#include "Library/Graphics/RenderImmediate.h"
+#include "Library/Graphics/TextureManager.h"
+#include "Library/Input/InputController.h"
+#include "Library/Input/wii/WiiInput.h"
+#include "Library/Main/GenericFactory.h"
+#include "Library/Main/LoadingScreen.h"
+#include "Library/Main/LogoScreen.h"
+#include "Library/Math/Random.h"
+#include "Library/Math/Vector2.h"
+#include "Library/Memory/Heap.h"
+#include "Library/Memory/SmartHeap.h"
+#include "Library/Menu/Cursor.h"
+#include "Library/Menu/MenuManager.h"
+#include "Library/Message/MessageServer.h"
+#include "Library/Platform/MemoryTracker.h"
+#include "Library/Platform/Platform.h"
+#include "Library/Platform/wii/FatalErrorScreen.h"
+#include "Library/Platform/wii/HBMIcon.h"
+#include "Library/Platform/wii/HomeButton.h"
+#include "Library/Platform/wii/MainWii.h"
+#include "Library/PopupMessage/SystemPopupMessage.h"
+#include "Library/Sound/MusicPlayer.h"
+#include "Library/Sound/SoundEngine.h"
+#include "Library/Streaming/ResourceManager.h"
+#include "Library/Text/Font.h"
+#include "Library/Text/TextDisplay.h"
+#include "Library/Text/TextManager.h"
+#include "Library/Util/FRect.h"
+#include "Library/Util/MersenneTwister.h"
+#include "Library/Util/Parameters.h"
+#include "Library/Util/SystemTime.h"
+#include "Library/Util/TimeInfo.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+const char* const MAIN_ARCHIVE = "data\\ZAV_wii.dat";
+const char* const ONE_TIME_ARCHIVE = "data\\OneTimeInit.dat";
+const char* const ERROR_STATE = "SystemMessageState";
+const char* const IN_GAME_STATE = "GameZavState";
+
+constexpr unsigned PRELOAD_CACHE_SIZE = 0x80000;
+constexpr unsigned RESOURCE_HEAP_0_SIZE = 29884416; // 28.5 MB
+constexpr unsigned RESOURCE_HEAP_1_SIZE = 0x100000;
+constexpr float MAX_RESOURCE_INIT_TIME = 0.001f;
+constexpr int MENU_CLOSE_FLAGS = 5;
+
+// Debug switches read by the update and the controller check.
+constexpr int CHEAT_ON_SCREEN_DISPLAY = 48;
+constexpr int CHEAT_UNUSED_49 = 49;
+constexpr int CHEAT_NO_CONTROLLER_CHECK = 78;
+
+SmartHeap* AsSmartHeap(Heap* heap)
+{
+    return dynamic_cast<SmartHeap*>(heap);
+}
+
+SmartHeap* MainMemoryHeap()
+{
+    Heap* heap1 = nullptr;
+    Heap* heap2 = nullptr;
+    GetHeaps(heap1, heap2);
+    return AsSmartHeap(heap1);
+}
+
+bool IsCutsceneRunning()
+{
+    return CutscenePlayer::Instance().IsCutsceneRequestedOrPlaying();
+}
+
+} // namespace
+
+// ---- Construction and memory ---------------------------------------------------------
+
+MainProgram::MainProgram() : main(&ZavMain::Instance())
+{
+    nextGame.Reserve(32);
+}
+
+MainProgram::~MainProgram() = default;
+
+void MainProgram::MemoryInfo::ReadInfo()
+{
+    GetMemoryStatistics(HEAPHINT_MEM1, numAllocs[0], totalFree[0], biggestFree[0]);
+    GetMemoryStatistics(HEAPHINT_MEM2, numAllocs[1], totalFree[1], biggestFree[1]);
+    String::GetHeap()->GetStatistics(numAllocs[2], totalFree[2], biggestFree[2]);
+    timeStamp = MemoryTracker::memoryTick;
+}
+
+void MainProgram::ResetForTests()
+{
+    delete errorState;
+    errorState = nullptr;
+    delete retiredErrorState;
+    retiredErrorState = nullptr;
+    isUpdatingErrorState = false;
+    nextGame.Clear();
+    nextParams.clear();
+    nextGameTimer = -1.0f;
+    backupMasterVolume = -1.0f;
+    frameRandomSeed = 0;
+    mainFlags[MAIN_FLAG_NO_CONTROLLERS] = false;
+    mainFlags[MAIN_FLAG_NUNCHUK_UNPLUGGED] = false;
+    isHbmActive = false;
+    controllerErrorFlag = MAIN_FLAG_NOTHING;
+    controllerErrorTimer = 0.0f;
+}
+
+// ---- Boot --------------------------------------------------------------------------------
+
+bool MainProgram::Init(unsigned int argc_, const char** argv_)
+{
+    argc = argc_;
+    argv = argv_;
+    nextParams.reserve(64);
+
+    InitKernel();
+    InitCore();
+    InitGraphics();
+
+    CallTrace::Record("MainProgram::OpenMainArchive");
+    DataFileSystem& archives = DataFileSystem::Instance();
+    archives.Open(MAIN_ARCHIVE, DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT);
+
+    StrapReminderState::DoStrapReminder();
+    if (!archives.IsOpen(ONE_TIME_ARCHIVE))
+    {
+        CallTrace::Record("MainProgram::OpenOneTimeArchive");
+        archives.Open(ONE_TIME_ARCHIVE, DataFileSystem::OM_ASYNC, DataFileSystem::MH_STREAMING);
+    }
+
+    HBMIcon::Instance().Init();
+    CallTrace::Record("HBMIcon::Init");
+
+    // The logos draw on their own thread while the systems load.
+    LogoScreen logoScreen;
+    CallTrace::Record("LogoScreen::Begin");
+    logoScreen.Begin();
+
+    InitSound();
+    InitText();
+    InitMisc();
+
+    main->OneTimeInit();
+    otiCalled = true;
+
+    CallTrace::Record("HomeButton::Init");
+    HomeButton::Instance().Init();
+
+    if (archives.IsOpen(ONE_TIME_ARCHIVE))
+        archives.Close(ONE_TIME_ARCHIVE);
+
+    CallTrace::Record("LogoScreen::End");
+    logoScreen.End();
+
+    CallTrace::Record("MainProgram::ReleaseTempHeap");
+    SetTempMemSize(0);
+
+    CallTrace::Record("MainProgram::PackHeaps");
+    if (SmartHeap* heap = MainMemoryHeap())
+        heap->PrepareAfterOTI();
+    if (SmartHeap* heap = AsSmartHeap(String::GetHeap()))
+        heap->PrepareAfterOTI();
+
+    memoryAfterOTI.ReadInfo();
+    isInOTI = false;
+    String::isInOTI = false;
+    MemoryTracker::OnOTIFinished();
+
+    // The start state is entered last; the name and parameters are copied,
+    // since the switch empties them.
+    const String startState(nextGame);
+    const GameState::ParamList startParams(nextParams);
+    SwitchImmediately(startState.c_str(), startParams);
+    return true;
+}
+
+void MainProgram::InitKernel()
+{
+    CallTrace::Record("MainProgram::InitKernel");
+    FileSystem::Instance().Init();
+    FileBuffer::Instance().Init(PRELOAD_CACHE_SIZE);
+
+    std::vector<ResourceManager::ResourceHeap> heaps(2);
+    heaps[0].size = RESOURCE_HEAP_0_SIZE;
+    heaps[0].hint = HEAPHINT_MEM2;
+    heaps[0].defragment = true;
+    heaps[0].id = 0;
+    heaps[1].size = RESOURCE_HEAP_1_SIZE;
+    heaps[1].hint = HEAPHINT_MEM2;
+    heaps[1].defragment = true;
+    heaps[1].id = 1;
+    ResourceManager::Instance().Init(heaps, MAX_RESOURCE_INIT_TIME);
+}
+
+void MainProgram::InitCore()
+{
+    CallTrace::Record("MainProgram::InitCore");
+    mainFlags[MAIN_FLAG_NO_CONTROLLERS] = false;
+    mainFlags[MAIN_FLAG_NUNCHUK_UNPLUGGED] = false;
+
+    const CommonSettings& settings = CommonSettings::Instance();
+    nextGame = settings.startState;
+    nextParams = settings.startStateParams;
+
+    FileSystem& fileSystem = FileSystem::Instance();
+    fileSystem.SetShortcut("<PP>", settings.projectPath.c_str());
+    fileSystem.SetShortcut("<TP>", "Textures");
+    fileSystem.SetShortcut("<CP>", settings.commonPath.c_str());
+
+    NandFileSystem::Instance().Init();
+
+    Random::Seed(static_cast<int>(static_cast<uint32_t>(SystemTime::Instance().GetTimeRaw()) & 0x0FFFFFFFu));
+    MersenneTwister::Seed(19650218);
+
+    // Claims the string heap's working block at start-up.
+    if (GetTempMemSize() > 0)
+    {
+        PushHint(HEAPHINT_MEM1_TEMP, false);
+        {
+            String claim;
+            claim.Alloc(512);
+            std::memset(&claim[0], 'X', 511);
+            claim[511] = '\0';
+        }
+        PopHint();
+    }
+}
+
+void MainProgram::InitGraphics()
+{
+    CallTrace::Record("MainProgram::InitGraphics");
+    TextureManager::Instance().Init();
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    graphics.OneTimeInit();
+    Granny::Init();
+    CharacterManager::Instance().VerifyFiles();
+    VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+    imageSpace.CreateRenderTargets();
+    LoadingScreen::Instance().SetScreenshotTarget(imageSpace.fullScreenTarget);
+    RenderImmediate::Init();
+    Render2d::Instance().Init();
+    Render3d::Init();
+    PaletteManager::Instance();
+    graphics.SetClearFlags(true, true);
+
+    // Both display buffers black.
+    const RenderTarget& frame = graphics.framebufferRenderTarget;
+    for (int i = 0; i < 2; ++i)
+    {
+        graphics.BeginRender();
+        graphics.ColorRegion(IRect(0, 0, frame.GetWidth(), frame.GetHeight()), Color::BLACK);
+        graphics.EndRender();
+        graphics.Present();
+    }
+}
+
+void MainProgram::InitSound()
+{
+    CallTrace::Record("MainProgram::InitSound");
+    SoundEngine::Instance().AllocMemoryBlockForFmod();
+    MusicPlayer::Instance().Init();
+    AmbiencePlayer::Instance().Init();
+}
+
+Font* MainProgram::AddFont(const char* file, const char* name)
+{
+    BeginAllocGroup(ALLOCGROUP_FONTS);
+    Font* font = new Font();
+    const String path = CommonSettings::Instance().fontTexturePath + String(file);
+    font->Create(path.c_str(), Font::CHARSET_EUROPE);
+    EndAllocGroup();
+    TextDisplay::Instance().AddFont(name, font);
+    return font;
+}
+
+void MainProgram::InitText()
+{
+    CallTrace::Record("MainProgram::InitText");
+    TextDisplay& text = TextDisplay::Instance();
+    text.Init();
+    debugFont = AddFont("debug.tga", "debug");
+    normalFont = AddFont("normal.tga", "normal");
+    text.AddFont("default", normalFont);
+    text.AddFont("vizirid", normalFont);
+    symbolsFont = AddFont("symbols.tga", "symbols");
+    text.Reset();
+    TextManager::Instance().Init(CommonSettings::Instance().language);
+}
+
+void MainProgram::InitMisc()
+{
+    CallTrace::Record("MainProgram::InitMisc");
+    LoadingScreen::Instance().Init();
+    MessageServer::Instance().Init();
+    DebugDisplay::Instance();
+    BeginAllocGroup(ALLOCGROUP_MENU);
+    MenuManager::Instance().Init();
+    Cursor::Instance().Init();
+    EndAllocGroup();
+    BeginAllocGroup(ALLOCGROUP_CUTSCENES);
+    BinkPlayer::Instance().Init();
+    CutscenePlayer::Instance().Init();
+    EndAllocGroup();
+    ForceFeedback::Instance().Init();
+    SaveGameManager::Instance().Init();
+    TriggerShape::CreateStaticMembers();
+}
+
+// ---- Teardown ------------------------------------------------------------------------------
+
+bool MainProgram::Exit()
+{
+    CallTrace::Record("MainProgram::Exit");
+    if (SmartHeap* heap = AsSmartHeap(String::GetHeap()))
+        heap->BeforeOTIExit();
+    if (SmartHeap* heap = MainMemoryHeap())
+        heap->BeforeOTIExit();
+    HomeButton::Instance().Exit();
+    if (otiCalled)
+        main->OneTimeExit();
+    TriggerShape::DestroyStaticMembers();
+    if (otiCalled)
+    {
+        CloseMisc();
+        CloseText();
+        CloseSound();
+    }
+    HBMIcon::Instance().Exit();
+    LogoScreen().OnExit();
+    CloseGraphics();
+    CloseCore();
+    CloseKernel();
+    CommonSettings::Instance().Exit();
+    return true;
+}
+
+void MainProgram::CloseMisc()
+{
+    SaveGameManager::Instance().Exit();
+    ForceFeedback::Instance().Exit();
+    CutscenePlayer::Instance().Exit();
+    BinkPlayer::Instance().Exit();
+    Cursor::Instance().Exit();
+    MessageServer::Instance().Exit();
+}
+
+void MainProgram::CloseText()
+{
+    TextManager::Instance().Exit();
+    delete symbolsFont;
+    delete normalFont;
+    delete debugFont;
+    symbolsFont = nullptr;
+    normalFont = nullptr;
+    debugFont = nullptr;
+    TextDisplay::Instance().Exit();
+}
+
+void MainProgram::CloseSound()
+{
+    MusicPlayer::Instance().Exit();
+    AmbiencePlayer::Instance().Exit();
+    SoundEngine& sound = SoundEngine::Instance();
+    sound.Exit(true);
+    sound.FreeMemoryBlockForFmod();
+}
+
+void MainProgram::CloseGraphics()
+{
+    Render3d::Exit();
+    Render2d::Instance().Exit();
+    RenderImmediate::Exit();
+    LoadingScreen::Instance().SetScreenshotTarget(nullptr);
+    VisualFxImageSpace::Instance().DestroyRenderTargets();
+    LoadingScreen::Instance().Exit();
+    Granny::Exit();
+}
+
+void MainProgram::CloseCore()
+{
+    Parameters::DestroyStringDatabase();
+    NandFileSystem::Instance().Exit();
+}
+
+void MainProgram::CloseKernel()
+{
+    FileBuffer::Instance().Exit();
+    FileSystem::Instance().Exit();
+}
+
+// ---- Messages and flags ----------------------------------------------------------------
+
+int MainProgram::OnMessage(int id, void* data)
+{
+    return main->OnMessage(id, data);
+}
+
+void MainProgram::SetMainFlag(MainFlag flag, bool value)
+{
+    if (flag >= 0 && flag < MAIN_FLAG_COUNT)
+        mainFlags[flag] = value;
+}
+
+bool MainProgram::GetMainFlag(MainFlag flag) const
+{
+    return flag >= 0 && flag < MAIN_FLAG_COUNT && mainFlags[flag];
+}
+
+// ---- Per frame -------------------------------------------------------------------------------
+
+bool MainProgram::Update(float dt)
+{
+    CallTrace::Record("MainProgram::Update");
+    GameSpeedFactor::Instance().Update(dt);
+    TimeInfo::Instance().Update(dt);
+    const float step = dt * CommonSettings::Instance().gameSpeedFactor;
+
+    // Every frame starts the shared generator from a seed of its own; a
+    // paused frame repeats the sequence of the frame before.
+    const GameSettings& gameSettings = GameSettings::Instance();
+    if (!gameSettings.IsGameTimePaused())
+        frameRandomSeed = Random::Int();
+    Random::Seed(frameRandomSeed);
+
+    Cheats& cheats = Cheats::Instance();
+    cheats.Update(step);
+    CommonSettings::Instance().onScreenDisplayEnabled = cheats.CheckCheat(CHEAT_ON_SCREEN_DISPLAY);
+    cheats.CheckCheat(CHEAT_UNUSED_49);
+
+    if (!gameSettings.gamePausedBecauseSystemMessage)
+    {
+        SoundEngine::Instance().Update(step);
+        MusicPlayer::Instance().Update(step);
+        AmbiencePlayer::Instance().Update(step);
+        BinkPlayer::Instance().Update(step);
+        CutscenePlayer::Instance().Update(step);
+        ScreenFader::Instance().Update(step);
+        ScriptableScreenFader::Instance().Update(step);
+    }
+
+    bool homeRead = false;
+    if (InputController::Instance().ReadInput(ACTION_HOME, -1) != 0.0f)
+    {
+        homeRead = true;
+        if (main->game && !LoadingScreen::Instance().IsActive() &&
+            SaveGameManager::Instance().status != SaveGameManager::STATUS_SAVING &&
+            !FatalErrorScreen::Instance().wasError)
+        {
+            CallTrace::Record("MainProgram::OpenHomeButtonMenu");
+            backupMasterVolume = 1.0f;
+            SoundEngine::Instance().PauseAll(true);
+            HomeButton::Instance().Show();
+            BinkPlayer& video = BinkPlayer::Instance();
+            video.Pause(true);
+            video.MuteAllAudio(true);
+            return true;
+        }
+    }
+
+    if (!homeRead)
+    {
+        WiiInput& input = WiiInput::Instance();
+        mainFlags[MAIN_FLAG_NO_CONTROLLERS] = input.GetActiveControllerCount() <= 0;
+        // A controller still connecting counts as having its Nunchuk.
+        const unsigned deviceType = input.IsPadConnectionDone(0) ? input.GetDeviceType(0) : 1u;
+        mainFlags[MAIN_FLAG_NUNCHUK_UNPLUGGED] = deviceType != 1u;
+    }
+
+    if (!HomeButton::Instance().IsShown() && backupMasterVolume >= 0.0f)
+    {
+        backupMasterVolume = -1.0f;
+        SoundEngine::Instance().PauseAll(false);
+        BinkPlayer& video = BinkPlayer::Instance();
+        video.Pause(false);
+        video.MuteAllAudio(false);
+    }
+
+    if (nextGameTimer > 0.0f)
+        nextGameTimer -= step;
+
+    if (IsSwitchPending() && nextGameTimer <= 0.0f)
+    {
+        if (nextGame == IN_GAME_STATE)
+        {
+            SoundEngine& sound = SoundEngine::Instance();
+            sound.SetLoadingScreenFactor(1.0f, 0.0f);
+            sound.SetMasterVolume(0.0f, 0.0f);
+        }
+        const String target(nextGame);
+        const GameState::ParamList params(nextParams);
+        SwitchImmediately(target.c_str(), params);
+    }
+    else
+    {
+        UpdateStates(step);
+    }
+    return true;
+}
+
+void MainProgram::UpdateStates(float dt)
+{
+    if (errorState)
+    {
+        isUpdatingErrorState = true;
+        errorState->Update(dt);
+        isUpdatingErrorState = false;
+        delete retiredErrorState;
+        retiredErrorState = nullptr;
+        return;
+    }
+    main->Update(dt);
+}
+
+bool MainProgram::Render()
+{
+    CallTrace::Record("MainProgram::Render");
+    if (IsSwitchPending())
+        return false;
+    LoadingScreen& loading = LoadingScreen::Instance();
+    if (loading.IsActive())
+    {
+        loading.RenderFading();
+        return false;
+    }
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    if (!graphics.BeginRender())
+        return false;
+
+    if (isHbmActive)
+    {
+        RenderHomeButtonMenu();
+        return true;
+    }
+
+    main->Render();
+    main->Render2d();
+    SoundEngine::Instance().Render();
+    if (errorState)
+        errorState->Render();
+    graphics.EndRender();
+
+    HomeButton& menu = HomeButton::Instance();
+    if (menu.IsShown() && !isHbmActive)
+    {
+        // Opened by this frame's update: keep the picture as the menu's
+        // background (black during a cutscene).
+        VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+        if (IsCutsceneRunning() || !imageSpace.fullScreenTarget)
+        {
+            menu.backFlag = 1;
+        }
+        else
+        {
+            RenderTarget* target = imageSpace.fullScreenTarget;
+            graphics.CopyToRenderTarget(target, IRect(0, 0, target->GetWidth(), target->GetHeight()),
+                                        Vector2::ZERO, false, false, Color::WHITE);
+            menu.backFlag = 0;
+        }
+        isHbmActive = true;
+    }
+    return !IsSwitchPending();
+}
+
+void MainProgram::RenderHomeButtonMenu()
+{
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    HomeButton& menu = HomeButton::Instance();
+    Render2d& render2d = Render2d::Instance();
+    render2d.Begin(false);
+    const RenderTarget* target = graphics.GetRenderTarget();
+    const FRect whole(0.0f, 0.0f, static_cast<float>(target->GetWidth()),
+                      static_cast<float>(target->GetHeight()));
+    const RenderTarget* picture = VisualFxImageSpace::Instance().fullScreenTarget;
+    if (menu.backFlag == 1 || !picture)
+        render2d.RenderQuad(whole, Color::BLACK);
+    else
+        render2d.RenderQuad(whole, picture->GetTexture(), Color::WHITE, nullptr, false);
+    render2d.End();
+    graphics.Sync();
+    menu.Render();
+    graphics.Sync();
+    // The menu library drew with its own graphics state.
+    if (RenderDevice* device = graphics.renderDevice)
+    {
+        device->SyncTextureStates(8, true, true);
+        device->SetLost(true);
+    }
+    graphics.EndRender();
+    if (!menu.IsShown())
+        isHbmActive = false;
+}
+
+bool MainProgram::Present()
+{
+    CallTrace::Record("MainProgram::Present");
+    // A switch requested in this frame: the loading screen fades from this picture.
+    if (IsSwitchPending())
+    {
+        CallTrace::Record("LoadingScreen::MakeScreenshot");
+        LoadingScreen::Instance().MakeScreenshot(false, false);
+    }
+    GraphicsManager::Instance().Present();
+    ResourceManager::Instance().Update();
+    return true;
+}
+
+// ---- Switching ---------------------------------------------------------------------------------
+
+void MainProgram::Switch(const char* name, const GameState::ParamList& params, bool)
+{
+    CallTrace::Record("MainProgram::Switch");
+    nextGame = name;
+    if (&params != &nextParams)
+        nextParams = params;
+    nextGameTimer = -1.0f;
+    if (nextGame == IN_GAME_STATE)
+    {
+        nextGameTimer = GAME_SWITCH_DELAY;
+        SoundEngine::Instance().SetLoadingScreenFactor(0.0f, GAME_SWITCH_DELAY);
+    }
+    InputController::Instance().enabled = false;
+}
+
+void MainProgram::SwitchImmediately(const char* name, const GameState::ParamList& params)
+{
+    CallTrace::Record("MainProgram::SwitchImmediately");
+    SetErrorState(nullptr, GameState::ParamList());
+    GameSpeedFactor::Instance().FadeTo(1.0f, 0.0f);
+    MenuManager::Instance().CloseAllMenus(MENU_CLOSE_FLAGS);
+    controllerErrorFlag = MAIN_FLAG_NOTHING;
+    MessageServer::Instance().Reset();
+    main->SwitchImmediately(name, params);
+    nextParams.clear();
+    nextGame.Clear();
+}
+
+GameState* MainProgram::SetErrorState(const char* name, const GameState::ParamList& params)
+{
+    if (!name)
+    {
+        if (errorState)
+        {
+            GameState* state = errorState;
+            errorState = nullptr;
+            state->Exit();
+            // Removed from inside its own update: deleted once that has returned.
+            if (isUpdatingErrorState)
+            {
+                delete retiredErrorState;
+                retiredErrorState = state;
+            }
+            else
+            {
+                delete state;
+            }
+        }
+        return nullptr;
+    }
+    GameState* state = GenericFactory<GameState>::Instance()->Create(name, true);
+    if (!state)
+    {
+        Message("MainProgram::SetErrorState Unknown Error GameState <%s>", name);
+        Exit();
+        return nullptr;
+    }
+    state->SetInitParameters(params);
+    state->Init();
+    errorState = state;
+    return state;
+}
+
+// ---- Controller check --------------------------------------------------------------------------
+
+void MainProgram::ShowControllerMessage(MainFlag flag, int textId)
+{
+    MenuManager::Instance().isInputEnabled = false;
+    SystemPopupMessage::DisplaySystemMessage(String(TextManager::Instance().GetText(textId, 0)));
+    if (controllerErrorFlag == MAIN_FLAG_NOTHING)
+        SetErrorState(ERROR_STATE, GameState::ParamList());
+    controllerErrorFlag = flag;
+}
+
+void MainProgram::CheckMainFlags(float dt)
+{
+    if (!GameSettings::Instance().DoControllerCheck() || CommonSettings::Instance().autoWalk ||
+        IsShutDownRequested() || IsResetRequested() ||
+        Cheats::Instance().CheckCheat(CHEAT_NO_CONTROLLER_CHECK))
+        return;
+
+    if (mainFlags[MAIN_FLAG_NO_CONTROLLERS])
+    {
+        controllerErrorTimer = CONTROLLER_MESSAGE_HOLD;
+        if (controllerErrorFlag != MAIN_FLAG_NO_CONTROLLERS)
+            ShowControllerMessage(MAIN_FLAG_NO_CONTROLLERS, TEXT_NO_CONTROLLER);
+        return;
+    }
+
+    if (mainFlags[MAIN_FLAG_NUNCHUK_UNPLUGGED] && GameSettings::Instance().doNunchuckCheck)
+    {
+        controllerErrorTimer -= dt;
+        if ((controllerErrorFlag == MAIN_FLAG_NO_CONTROLLERS && controllerErrorTimer >= 0.0f) ||
+            controllerErrorFlag == MAIN_FLAG_NUNCHUK_UNPLUGGED)
+            return;
+        ShowControllerMessage(MAIN_FLAG_NUNCHUK_UNPLUGGED, TEXT_NUNCHUK_UNPLUGGED);
+        return;
+    }
+
+    if (controllerErrorFlag == MAIN_FLAG_NOTHING)
+        return;
+    controllerErrorTimer -= dt;
+    if (controllerErrorTimer < 0.0f)
+    {
+        StdFile::CheckDvdDriveWithDummyIO(StdFile::DUMMY_IO_FILENAME, false, true);
+        SystemPopupMessage::HideSystemMessage();
+        SetErrorState(nullptr, GameState::ParamList());
+        controllerErrorFlag = MAIN_FLAG_NOTHING;
+        MenuManager::Instance().isInputEnabled = true;
+    }
+}

@@ -1,0 +1,313 @@
+// The whole boot on an empty data root: the platform start-up and the main
+// program's Init, in order, up to the title screen; and the game executable
+// run end to end with an input script.
+#include "Console/DVD/DVD.h"
+#include "Console/NAND/NAND.h"
+#include "Console/OS/OS.h"
+#include "Console/SC/SC.h"
+#include "Console/WPAD/WPADHost.h"
+#include "Game/ZavMain.h"
+#include "Library/CommonSettings.h"
+#include "Library/Debug/CallTrace.h"
+#include "Library/Main/CastManager.h"
+#include "Library/Main/MainProgram.h"
+#include "Library/Platform/HostFrame.h"
+#include "Library/Platform/wii/FrameLoop.h"
+#include "Library/Streaming/ResourceManager.h"
+#include "Library/Util/String.h"
+#include "tests/Support/ReportCapture.h"
+#include "tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+
+void AdvanceOneFrame()
+{
+    OSAdvanceVirtualClock(OSSecondsToTicks(1.0 / 30.0));
+}
+
+class BootTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        disc = new TempFolder();
+        flash = new TempFolder();
+        DVDSetRoot(disc->String().c_str());
+        NANDSetRoot(flash->String().c_str());
+        SCHostReset();
+        WPADHostReset();
+        OSSetVirtualClock(true);
+        // The strap reminder runs its own frames: the clock moves a frame each.
+        SetHostFrameHook(AdvanceOneFrame);
+        CallTrace::Clear();
+        CallTrace::Enable(true);
+        {
+            ScopedReportCapture quiet; // the empty data root lacks every file
+            loop = new FrameLoop();
+            loop->Start(0, nullptr);
+        }
+        trace = CallTrace::Get();
+        CallTrace::Enable(false);
+        CallTrace::Clear();
+    }
+    static void TearDownTestSuite()
+    {
+        CommonSettings& settings = CommonSettings::Instance();
+        const CommonSettings defaults;
+        {
+            ScopedReportCapture quiet;
+            MainProgram::Instance().Exit();
+            ResourceManager::Instance().Exit();
+        }
+        // The teardown released the engine settings' strings.
+        settings.startState = defaults.startState;
+        settings.startStateParams = defaults.startStateParams;
+        settings.projectPath = defaults.projectPath;
+        settings.commonPath = defaults.commonPath;
+        settings.fontTexturePath = defaults.fontTexturePath;
+        MainProgram::Instance().ResetForTests();
+        SetHostFrameHook(nullptr);
+        OSSetVirtualClock(false);
+        String::isInOTI = true;
+        WPADHostReset();
+        delete loop;
+        delete flash;
+        delete disc;
+    }
+    static int At(const char* call, int from = 0)
+    {
+        for (size_t i = static_cast<size_t>(from); i < trace.size(); ++i)
+            if (trace[i] == call)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // Every call appears, each after the one before.
+    static void ExpectInOrder(const std::vector<const char*>& calls)
+    {
+        int previous = -1;
+        for (const char* call : calls)
+        {
+            const int at = At(call, previous + 1);
+            EXPECT_GT(at, previous) << call << " missing or out of order";
+            if (at > previous)
+                previous = at;
+        }
+    }
+
+    static TempFolder* disc;
+    static TempFolder* flash;
+    static FrameLoop* loop;
+    static std::vector<std::string> trace;
+};
+
+TempFolder* BootTest::disc = nullptr;
+TempFolder* BootTest::flash = nullptr;
+FrameLoop* BootTest::loop = nullptr;
+std::vector<std::string> BootTest::trace;
+
+TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
+{
+    ExpectInOrder({
+        "FrameLoop::StartPlatform",
+        "GraphicsManager::Init",
+        "MainProgram::InitKernel",
+        "MainProgram::InitCore",
+        "MainProgram::InitGraphics",
+        "TextureManager::Init",
+        "GraphicsManager::OneTimeInit",
+        "Granny::Init",
+        "CharacterManager::VerifyFiles",
+        "VisualFxImageSpace::CreateRenderTargets",
+        "RenderImmediate::Init",
+        "Render3d::Init",
+        "GraphicsManager::SetClearFlags",
+        "GraphicsManager::Present",
+        "GraphicsManager::Present",
+        "MainProgram::OpenMainArchive",
+        "StrapReminderState::DoStrapReminder",
+        "MainProgram::OpenOneTimeArchive",
+        "HBMIcon::Init",
+        "LogoScreen::Begin",
+        "MainProgram::InitSound",
+        "SoundEngine::AllocMemoryBlockForFmod",
+        "MusicPlayer::Init",
+        "AmbiencePlayer::Init",
+        "MainProgram::InitText",
+        "TextDisplay::Init",
+        "TextDisplay::Reset",
+        "MainProgram::InitMisc",
+        "MenuManager::Init",
+        "Cursor::Init",
+        "BinkPlayer::Init",
+        "CutscenePlayer::Init",
+        "SaveGameManager::Init",
+        "TriggerShape::CreateStaticMembers",
+        "ZavMain::OneTimeInit",
+        "HomeButton::Init",
+        "LogoScreen::End",
+        "MainProgram::ReleaseTempHeap",
+        "MainProgram::PackHeaps",
+        "MainProgram::SwitchImmediately",
+        "ZavMain::SwitchImmediately",
+        "ZavMain::SettlingUpdates",
+    });
+}
+
+TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
+{
+    const int oti = At("ZavMain::OneTimeInit");
+    ASSERT_GE(oti, 0);
+    ExpectInOrder({
+        "ZavMain::OneTimeInit",
+        "ZavMain::InitGlobalCasts",
+        "AssetManager::Init",
+        "AnimationSystem::Init",
+        "Physics::Init",
+        "World::Init",
+        "ClimbTrigger::AddCamerasToCast",
+        "BalanceFrontTrigger::AddCameraToCast",
+        "PlayerGrabbedByEnemyState::AddHoldCamerasToCast",
+        "VisualFxSpells::Init",
+        "VisualFxImageSpace::Init",
+        "ImageSpaceParameters::AddToGlobalCast",
+        "VisualFxSensing::Init",
+        "MultiParticleSystemEffects::Init",
+        "VisualFxParameters::Init",
+        "VisualFxParameters::AddToGlobalCast",
+        "ParticleFxPresets::Init",
+        "CutscenePlayer::Reset",
+        "EnemyManager::Init",
+        "PlayerInventory::Init",
+        "InnerMonologue::Init",
+        "Oxygen::Init",
+        "Recorder::Init",
+        "IrradianceVolume::OneTimeInit",
+        "WindSystem::Init",
+        "NegativePlace::Init",
+        "EnemySettings::OneTimeInit",
+        "Shield::Init",
+        "Hud::Init",
+        "Hud::CreateItem",
+        "Hud::CreateItem",
+        "SoundEngine::Init",
+        "SoundEngine::AddSoundProject",
+        "FlyManager::Init",
+        "SnowManager::Init",
+        "GameText::Init",
+        "CharacterManager::Init",
+        "LevelSoundSettings::Init",
+        "ProjectiveShadow::OneTimeInit",
+        "CameraManager::AddCamera",
+        "Player::CreatePlayer",
+        "ZavMain::LoadSettings",
+        "MultiParticleSystemEffects::InitAfterLoading",
+        "AssetManager::PushAssetType",
+        "MenuManager::LoadMenuPermanent",
+        "AssetManager::PopAssetType",
+        "SoundEngine::Exit",
+        "HomeButton::Init",
+    });
+    // The sound engine is down at the end of it; the start state starts it anew.
+    EXPECT_LT(At("SoundEngine::Exit", oti), At("HomeButton::Init"));
+}
+
+TEST_F(BootTest, TheStartStateIsTheTitleScreenWithLevelZero)
+{
+    const GameState* state = ZavMain::Instance().game;
+    ASSERT_NE(state, nullptr);
+    EXPECT_STREQ(state->GetStateName(), "MainMenuState");
+    EXPECT_EQ(At("MainProgram::OpenOneTimeArchive") >= 0, true);
+    const MainProgram& program = MainProgram::Instance();
+    EXPECT_TRUE(program.otiCalled);
+    EXPECT_FALSE(program.isInOTI);
+    EXPECT_FALSE(program.IsSwitchPending());
+    const CommonSettings& settings = CommonSettings::Instance();
+    ASSERT_EQ(settings.startStateParams.size(), 1u);
+    EXPECT_EQ(settings.startStateParams[0], (GameState::ParamEntry{GameState::PARAM_LEVEL, 0}));
+    EXPECT_EQ(settings.region, CommonSettings::REGION_UNITED_KINGDOM);
+    EXPECT_EQ(settings.language, CommonSettings::LANGUAGE_ENGLISH);
+}
+
+TEST_F(BootTest, ThePersistentCastsExist)
+{
+    CastManager& casts = CastManager::Instance();
+    for (const char* name :
+         {"Misc", "Global", "EnemySettings", "Sound", "Effects", "Particle Presets", "Player", "Menu"})
+        EXPECT_NE(casts.GetCast(String(name)), nullptr) << name;
+    EXPECT_NE(casts.GetCast(String("Global"))->FindMember("Camera Manager", 0), nullptr);
+    EXPECT_NE(casts.GetCast(String("Global"))->FindMember("GameSpeedFactor", 0), nullptr);
+}
+
+TEST_F(BootTest, TheFrameLoopRunsOnTheTitleScreen)
+{
+    const int renders = static_cast<int>(ZavMain::Instance().game != nullptr);
+    ASSERT_EQ(renders, 1);
+    for (int i = 0; i < 5; ++i)
+    {
+        AdvanceOneFrame();
+        ASSERT_TRUE(loop->RunFrame());
+    }
+    EXPECT_STREQ(ZavMain::Instance().game->GetStateName(), "MainMenuState");
+}
+
+// ---- End to end ----------------------------------------------------------------------------
+
+struct RunResult
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+RunResult RunGame(const std::string& arguments)
+{
+    RunResult result;
+    const std::string command = "bin/game " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe))
+        result.output += buffer;
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(GameEndToEnd, BootsThroughTheStrapReminderAndTheLogosToTheTitleScreen)
+{
+    if (!std::filesystem::exists("bin/game"))
+        GTEST_SKIP() << "the game executable is not next to the tests";
+    TempFolder run;
+    run.Write("input.txt", "0.0 connect 0\n0.0 nunchuk 0 on\n2.0 tap 0 A\n");
+    const std::string demo = std::filesystem::exists("demo_disc") ? "demo_disc" : run.String();
+    const RunResult result =
+        RunGame("--disc " + demo + " --flash " + run.String() +
+                "/flash --frames 300 --fixed-dt 0.0333333 --input " + run.String() + "/input.txt");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("state MainMenuState"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("300 frames"), std::string::npos) << result.output;
+    // The controller and its Nunchuk were there before the title screen's check.
+    EXPECT_EQ(result.output.find("controller message"), std::string::npos) << result.output;
+}
+
+TEST(GameEndToEnd, WithoutAControllerTheTitleScreenShowsTheMessage)
+{
+    if (!std::filesystem::exists("bin/game"))
+        GTEST_SKIP() << "the game executable is not next to the tests";
+    TempFolder run;
+    const RunResult result = RunGame("--disc " + run.String() + " --flash " + run.String() +
+                                     "/flash --frames 60 --fixed-dt 0.0333333");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("controller message shown"), std::string::npos) << result.output;
+}
+
+} // namespace

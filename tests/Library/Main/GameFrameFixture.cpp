@@ -1,0 +1,6 @@
+#include "tests/Library/Main/GameFrameFixture.h"
+
+#include "Library/Main/FactoryRegister.h"
+
+static FactoryRegister<GameState, TestState> registerTestState("TestState");
+static FactoryRegister<GameState, TestInGameState> registerTestInGameState("GameZavState");
