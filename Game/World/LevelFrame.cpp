@@ -5,8 +5,6 @@
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/GameElements/ModelElement.h"
-#include "Game/GameSettings.h"
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/Gameplay/GhostEntity.h"
 #include "Game/PVS/PVS.h"
 #include "Game/PVS/Portal.h"
