@@ -28,9 +28,9 @@ TEST(WorldNamesTest, LevelNumbersHaveAtLeastThreeDigits)
 TEST(WorldNamesTest, TheLevelTextComesFromTheTextTableBelowOneThousand)
 {
     TextManager::Instance().SetText(60999, "Summit");
-    EXPECT_STREQ(World::Instance().GetLevelText(999), "Summit");
-    EXPECT_STREQ(World::Instance().GetLevelText(1000), "");
-    EXPECT_STREQ(World::Instance().GetLevelText(5000), "");
+    EXPECT_STREQ(World::Instance().GetLevelText(999).c_str(), "Summit");
+    EXPECT_STREQ(World::Instance().GetLevelText(1000).c_str(), "");
+    EXPECT_STREQ(World::Instance().GetLevelText(5000).c_str(), "");
 }
 
 TEST(WorldNamesTest, LevelOfDetailNamesEndInADigitAfterLOrAfterUnderscoreLod)
