@@ -9,11 +9,12 @@
 //   datatool extract ARCHIVE.dat DIR      writes every entry, inflated, below DIR
 //   datatool packfile IN OUT              writes IN as a pack file
 //   datatool unpack IN.pak OUT            inflates a pack file
-//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive and DIR/packfile
+//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile and DIR/pvs
 
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
+#include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PackFileWriter.h"
 
 #include <cstdio>
@@ -153,7 +154,8 @@ int Unpack(const std::string& in, const std::string& out)
 int Seeds(const std::string& dir)
 {
     const std::pair<const char*, std::vector<NamedBlob>> sets[] = {{"archive", MakeArchiveSeeds()},
-                                                                   {"packfile", MakePackFileSeeds()}};
+                                                                   {"packfile", MakePackFileSeeds()},
+                                                                   {"pvs", MakePvsSeeds()}};
     for (const auto& [sub, blobs] : sets)
     {
         const fs::path folder = fs::path(dir) / sub;
