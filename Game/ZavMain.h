@@ -10,6 +10,7 @@
 #include "Library/Main/Cast.h"
 #include "Library/Main/DynamicObjectCreator.h"
 #include "Library/Main/GameState.h"
+#include "Library/Util/String.h"
 
 class Camera;
 class ChaseCameraController;
@@ -41,6 +42,17 @@ public:
     // The binary form "<PP>...bns" when it exists (a parse failure is fatal),
     // else the text file at the cast's path; nothing for a cast without one.
     void LoadSettings(Cast* cast);
+
+    // Brings every system into level `level` and loads it; OnLevelExit
+    // releases it again (streaming stopped before level data goes).
+    void OnLevelInit(unsigned level);
+    void OnLevelExit();
+    // The level casts, in load order; ExitLevelCasts destroys every cast of
+    // the game-state group, also those created by others.
+    void InitLevelCasts();
+    void ExitLevelCasts();
+    // "Level" followed by the number with at least three digits.
+    static String GetLevelFolder(unsigned level);
 
     Object* CreateDynamicObject(Cast* cast, const char* className, const char* objectName) override;
     Object* CreateGameElement(Cast* cast, const char* className, const char* objectName, const char* prefix,

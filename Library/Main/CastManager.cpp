@@ -26,6 +26,7 @@ Cast* CastManager::CreateCast(const String& name, const String& path, Cast::Grou
     }
     Cast* cast = new Cast(name, path, group);
     casts.Add(name, cast);
+    creationOrder.push_back(cast);
     ++castCount;
     return cast;
 }
@@ -37,6 +38,7 @@ void CastManager::DestroyCast(const String& name)
         return;
     Cast* cast = *found;
     casts.Remove(name);
+    std::erase(creationOrder, cast);
     --castCount;
     delete cast;
 }
@@ -57,13 +59,14 @@ Cast* CastManager::FindCastFromObject(Object* object) const
 
 std::vector<Cast*> CastManager::GetAllCasts() const
 {
-    return casts.GetValueArray();
+    return creationOrder;
 }
 
 void CastManager::Clear()
 {
     std::vector<Cast*> all = GetAllCasts();
     casts.Clear();
+    creationOrder.clear();
     castCount = 0;
     for (Cast* cast : all)
         delete cast;

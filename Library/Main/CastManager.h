@@ -52,6 +52,8 @@ public:
 
 private:
     StringHashTable<Cast*> casts;
+    // Creation order: casts are listed, and so loaded, in the order made.
+    std::vector<Cast*> creationOrder;
     unsigned castCount = 0;
     std::vector<CastManagerObserver*> observers;
 };

@@ -96,6 +96,20 @@ TEST_F(CastManagerTest, DestroyCastDeletesOnlyDynamicMembers)
     EXPECT_EQ(manager.FindCastFromObject(&listed), nullptr);
 }
 
+TEST_F(CastManagerTest, CastsAreListedInTheOrderTheyWereMadeAfterRemovals)
+{
+    const char* names[] = {"Level", "LevelSettings", "Scripting", "Particles", "Sounds", "Cameras"};
+    for (const char* name : names)
+        manager.CreateCast(String(name), String(""), Cast::GROUP_GAMESTATE);
+    manager.DestroyCast(String("Scripting"));
+    manager.CreateCast(String("SaveGame"), String(""), Cast::GROUP_GAMESTATE);
+    std::vector<std::string> listed;
+    for (Cast* cast : manager.GetAllCasts())
+        listed.emplace_back(cast->GetName().c_str());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Level", "LevelSettings", "Particles", "Sounds", "Cameras",
+                                                "SaveGame"}));
+}
+
 TEST_F(CastManagerTest, FindNextObjectNameCountsPastTheHighestNumberAnyCase)
 {
     EXPECT_STREQ(manager.FindNextObjectName("Torch").c_str(), "Torch1");

@@ -1,0 +1,204 @@
+// ZavMain's level start-up and teardown: every system enters a level in a
+// fixed order and leaves it in another, so that streaming is stopped before
+// any level data is destroyed.
+
+#include "Game/Assets/AssetManager.h"
+#include "Game/Camera/ChaseCameraController.h"
+#include "Game/Character/CharacterManager.h"
+#include "Game/Cutscene/CutscenePlayer.h"
+#include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/Shield.h"
+#include "Game/GameElements/Fly/FlyManager.h"
+#include "Game/GameElements/HealthShrine.h"
+#include "Game/GameElements/IrradianceVolume.h"
+#include "Game/Gameplay/GameSpeedFactor.h"
+#include "Game/Gameplay/NegativePlace.h"
+#include "Game/Gameplay/SnowManager.h"
+#include "Game/Gameplay/WindSystem.h"
+#include "Game/HUD/Hud.h"
+#include "Game/Player/InnerMonologue.h"
+#include "Game/Player/Oxygen.h"
+#include "Game/Player/Player.h"
+#include "Game/Player/PlayerInventory.h"
+#include "Game/Player/Recorder.h"
+#include "Game/Sound/AmbiencePlayer.h"
+#include "Game/Sound/LevelSoundSettings.h"
+#include "Game/Sound/SoundListenerController.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
+#include "Game/VisualFx/ParticleFxPresets.h"
+#include "Game/VisualFx/VisualFxParameters.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/VisualFx/VisualFxSpells.h"
+#include "Game/World/World.h"
+#include "Game/ZavMain.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Debug/CallTrace.h"
+#include "Library/File/FileBuffer.h"
+#include "Library/File/FileSystem.h"
+#include "Library/Graphics/Lighting/ShadowManager.h"
+#include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
+#include "Library/Graphics/RenderQueue.h"
+#include "Library/Main/CastManager.h"
+#include "Library/Sound/MusicPlayer.h"
+#include "Library/Streaming/ResourceManager.h"
+#include "Library/Threads/GlobalSyncPoint.h"
+
+namespace
+{
+constexpr unsigned PLAYER_SHADOW_RESOLUTION = 128;
+
+struct LevelCastEntry
+{
+    const char* name;
+    const char* path;
+};
+
+// Creation order is load order.
+constexpr LevelCastEntry LEVEL_CASTS[] = {
+    {"Level", "<LP>\\Settings\\level.txt"},
+    {"LevelSettings", "<LP>\\Settings\\levelSettings.txt"},
+    {"Scripting", "<LP>\\Settings\\scripting.txt"},
+    {"Particles", "<LP>\\Settings\\particles.txt"},
+    {"Sounds", "<LP>\\Settings\\sounds.txt"},
+    {"Cameras", "<LP>\\Settings\\cameras.txt"},
+    {"Irradiance", "<LP>\\Settings\\irradiance.txt"},
+    {"PlayerStorm", "<LP>\\Settings\\playerstorm.txt"},
+};
+} // namespace
+
+String ZavMain::GetLevelFolder(unsigned level)
+{
+    return String::Create("Level%s", World::Instance().ConvertLevelNr(level).c_str());
+}
+
+void ZavMain::InitLevelCasts()
+{
+    CallTrace::Record("ZavMain::InitLevelCasts");
+    for (const LevelCastEntry& entry : LEVEL_CASTS)
+    {
+        Cast* cast = CreateCast(entry.name, entry.path, Cast::GROUP_GAMESTATE);
+        if (cast && cast->GetName() == "LevelSettings")
+            cast->AddMember(&Oxygen::Instance(), "Oxygen Bottle", false, false);
+    }
+    // No file: never loaded from one.
+    CreateCast("SaveGame", "", Cast::GROUP_GAMESTATE);
+}
+
+void ZavMain::ExitLevelCasts()
+{
+    CallTrace::Record("ZavMain::ExitLevelCasts");
+    CastManager& casts = CastManager::Instance();
+    for (Cast* cast : casts.GetAllCasts())
+        if (cast->GetGroup() == Cast::GROUP_GAMESTATE)
+            casts.DestroyCast(cast->GetName());
+}
+
+void ZavMain::OnLevelInit(unsigned level)
+{
+    CallTrace::Record("ZavMain::OnLevelInit");
+    SoundListenerController::Instance().Init();
+    SoundListenerController::Instance().SetListener(SoundListenerController::LISTENER_PLAYER, nullptr);
+    MusicPlayer::Instance().Reset();
+
+    FileSystem& fileSystem = FileSystem::Instance();
+    const String folder = GetLevelFolder(level);
+    const String common = fileSystem.DecodePath(String::Create("<CP>\\%s", folder.c_str()).c_str());
+    const String platform = fileSystem.DecodePath(String::Create("<PP>\\%s", folder.c_str()).c_str());
+    fileSystem.SetShortcut("<LP>", common.c_str());
+    fileSystem.SetShortcut("<PLP>", platform.c_str());
+
+    FileBuffer::Instance().OnLevelInit();
+    VisualFxSensing::Instance().OnLevelInit();
+    MultiParticleSystemEffects::Instance().OnLevelInit();
+    VisualFxParameters::Instance().OnLevelInit();
+
+    Player* player = Player::singletonPointer;
+    if (player)
+        player->OnLevelInit(level);
+
+    InitLevelCasts();
+
+    if (player)
+        ShadowManager::Instance().AddCaster(player, PLAYER_SHADOW_RESOLUTION);
+
+    World::Instance().LoadLevel(level);
+
+    StreamingModelManager::Instance().OnLevelInit();
+    FlyManager::Instance().OnLevelInit();
+    SnowManager::Instance().OnLevelInit();
+    LevelSoundSettings::Instance().Init();
+    VisualFxSpells::Instance().OnStartup();
+    ParticleFxPresets::Instance().OnStartup();
+    InnerMonologue::Instance().OnLevelInit();
+    Hud::Instance().OnLevelInit();
+    HealthShrine::OnLevelInit();
+    GameSpeedFactor::Instance().OnLevelInit();
+
+    LoadAllSettings(Cast::GROUP_GAMESTATE);
+
+    IrradianceVolume::ResetAllVolumes();
+    World::Instance().OnLevelSettingsLoaded();
+
+    if (player)
+    {
+        player->SetToLevelStart();
+    }
+    if (thirdPersonController)
+        thirdPersonController->ForceCameraReset();
+}
+
+void ZavMain::OnLevelExit()
+{
+    CallTrace::Record("ZavMain::OnLevelExit");
+    SoundListenerController::Instance().Exit();
+    GameSpeedFactor::Instance().OnLevelExit();
+
+    PlayerInventory::Instance().ClearMissions();
+    Recorder::Instance().OnLevelExit();
+    HealthShrine::OnLevelExit();
+    Shield::Instance().Reset();
+    NegativePlace::Instance().Reset();
+    CharacterManager::Instance().Reset();
+
+    LevelSoundSettings::Instance().Exit();
+    AmbiencePlayer::Instance().OnLevelExit();
+    MusicPlayer::Instance().Reset();
+    CutscenePlayer::Instance().Reset();
+
+    WindSystem::Instance().OnLevelExit();
+    InnerMonologue::Instance().OnLevelExit();
+    FlyManager::Instance().OnLevelExit();
+    SnowManager::Instance().OnLevelExit();
+
+    if (Player* player = Player::singletonPointer)
+        player->OnLevelExit();
+    if (thirdPersonController)
+        thirdPersonController->OnLevelExit();
+    Hud::Instance().OnLevelExit();
+    VisualFxParameters::Instance().OnLevelExit();
+    VisualFxSensing::Instance().OnLevelExit();
+
+    World::Instance().RemoveCastMembers();
+    EnemyManager::Instance().Reset();
+
+    // The loader must not touch level data once it starts to go.
+    GlobalSyncPoint::OnExit();
+    ResourceManager::Instance().Flush(false);
+
+    ExitLevelCasts();
+
+    MultiParticleSystemEffects::Instance().OnLevelExit();
+    AnimationSystem::Instance().OnLevelExit();
+    // A second time, after the casts are gone.
+    Hud::Instance().OnLevelExit();
+    AssetManager::Instance().OnLevelExit();
+
+    World::Instance().UnloadLevel();
+
+    FileSystem& fileSystem = FileSystem::Instance();
+    fileSystem.RemoveShortcut("<PLP>");
+    fileSystem.RemoveShortcut("<LP>");
+
+    StreamingModelManager::Instance().OnLevelExit();
+    FileBuffer::Instance().OnLevelExit();
+}

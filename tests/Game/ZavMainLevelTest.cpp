@@ -1,0 +1,200 @@
+#include "Game/World/World.h"
+#include "Game/ZavMain.h"
+#include "Library/Base/Object.h"
+#include "Library/Debug/CallTrace.h"
+#include "Library/File/FileSystem.h"
+#include "Library/Main/Cast.h"
+#include "Library/Main/CastManager.h"
+#include "Library/Main/FactoryRegister.h"
+#include "Library/Main/Serializer.h"
+#include "Library/Threads/GlobalSyncPoint.h"
+#include "tests/Library/File/FileLayerFixture.h"
+#include "tests/Support/ReportCapture.h"
+#include "tools/Builders/BnsWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A level setting with one key, creatable by class name.
+class LevelProbe : public Object
+{
+public:
+    const char* GetClassName() const override { return "LevelProbe"; }
+    void Serialize(Serializer* serializer, const char* name) override
+    {
+        serializer->Section("LevelProbe", name);
+        serializer->Update("value", &value);
+        serializer->SectionEnd();
+    }
+    int value = 1;
+};
+
+FactoryRegister<Object, LevelProbe> registerLevelProbe("LevelProbe");
+
+const std::vector<std::string> LEVEL_CAST_FILES = {"level",   "levelSettings", "scripting",  "particles",
+                                                   "sounds",  "cameras",       "irradiance", "playerstorm"};
+
+class LevelStartTest : public FileLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        FileLayerTest::SetUp();
+        FileSystem& fs = FileSystem::Instance();
+        fs.Init();
+        fs.SetShortcut("<PP>", "wii");
+        fs.SetShortcut("<CP>", "common");
+        CallTrace::Clear();
+        CallTrace::Enable(true);
+    }
+    void TearDown() override
+    {
+        if (World::Instance().activeLevel != nullptr)
+            ZavMain::Instance().OnLevelExit();
+        GlobalSyncPoint::OnInit();
+        CallTrace::Enable(false);
+        CallTrace::Clear();
+        FileLayerTest::TearDown();
+    }
+    void PutText(const std::string& folder, const std::string& file, int value)
+    {
+        PutOnDisc("common/" + folder + "/Settings/" + file + ".txt",
+                  "DYNAMIC OBJECT START\nclass type: \"LevelProbe\"\n[LevelProbe] \"Probe\"\n{\n\"value\" " +
+                      std::to_string(value) + "\n}\n\n");
+    }
+    void PutBinary(const std::string& folder, const std::string& file, int value)
+    {
+        LevelProbe written;
+        written.value = value;
+        BnsWriter writer;
+        writer.AddRecord(&written, "LevelProbe", "Probe", true);
+        PutOnDisc("wii/" + folder + "/Settings/" + file + ".bns", writer.Finish());
+    }
+    static std::vector<std::string> LevelCastNames()
+    {
+        std::vector<std::string> names;
+        for (Cast* cast : CastManager::Instance().GetAllCasts())
+            if (cast->GetGroup() == Cast::GROUP_GAMESTATE)
+                names.emplace_back(cast->GetName().c_str());
+        return names;
+    }
+    static int ProbeValue(const char* castName)
+    {
+        Cast* cast = CastManager::Instance().GetCast(String(castName));
+        if (cast == nullptr)
+            return -1;
+        CastMember* member = cast->FindMember("Probe", 0);
+        if (member == nullptr)
+            return -2;
+        return static_cast<LevelProbe*>(member->object)->value;
+    }
+};
+
+TEST(LevelFolder, TheNumberHasAtLeastThreeDigits)
+{
+    const struct
+    {
+        unsigned level;
+        const char* folder;
+    } cases[] = {{0, "Level000"}, {7, "Level007"}, {12, "Level012"}, {100, "Level100"}, {1234, "Level1234"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(ZavMain::GetLevelFolder(c.level).c_str(), c.folder) << c.level;
+}
+
+TEST_F(LevelStartTest, TheLevelShortcutsNameTheLevelFolderUntilTheLevelIsLeft)
+{
+    ScopedReportCapture quiet;
+    FileSystem& fs = FileSystem::Instance();
+    ZavMain::Instance().OnLevelInit(7);
+    EXPECT_STREQ(fs.DecodePath("<LP>\\x").c_str(), fs.DecodePath("common\\Level007\\x").c_str());
+    EXPECT_STREQ(fs.DecodePath("<PLP>\\x").c_str(), fs.DecodePath("wii\\Level007\\x").c_str());
+    EXPECT_EQ(World::Instance().currentLevelId, 7u);
+    ZavMain::Instance().OnLevelExit();
+    EXPECT_EQ(fs.DecodePath("<LP>\\x").Find("Level007"), -1);
+    EXPECT_EQ(fs.DecodePath("<PLP>\\x").Find("Level007"), -1);
+    EXPECT_EQ(World::Instance().activeLevel, nullptr);
+}
+
+TEST_F(LevelStartTest, TheLevelCastsAreCreatedInOrderAndDestroyedAtTheExit)
+{
+    ScopedReportCapture quiet;
+    ZavMain::Instance().OnLevelInit(3);
+    const std::vector<std::string> expected = {"Level",   "LevelSettings", "Scripting",   "Particles", "Sounds",
+                                               "Cameras", "Irradiance",    "PlayerStorm", "SaveGame"};
+    EXPECT_EQ(LevelCastNames(), expected);
+    Cast* settings = CastManager::Instance().GetCast(String("LevelSettings"));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_NE(settings->FindMember("Oxygen Bottle", 0), nullptr);
+    ZavMain::Instance().OnLevelExit();
+    EXPECT_TRUE(LevelCastNames().empty());
+}
+
+TEST_F(LevelStartTest, EachLevelCastPrefersItsBinaryFormInThePlatformLevelFolder)
+{
+    const char* casts[] = {"Level",  "LevelSettings", "Scripting",  "Particles",
+                           "Sounds", "Cameras",       "Irradiance", "PlayerStorm"};
+    for (size_t i = 0; i < LEVEL_CAST_FILES.size(); ++i)
+    {
+        PutText("Level012", LEVEL_CAST_FILES[i], 3);
+        // Every second cast has a binary form too.
+        if (i % 2 == 0)
+            PutBinary("Level012", LEVEL_CAST_FILES[i], 7);
+    }
+    ScopedReportCapture quiet;
+    ZavMain::Instance().OnLevelInit(12);
+    for (size_t i = 0; i < LEVEL_CAST_FILES.size(); ++i)
+        EXPECT_EQ(ProbeValue(casts[i]), i % 2 == 0 ? 7 : 3) << casts[i];
+}
+
+TEST_F(LevelStartTest, AMissingCamerasFileStillStartsTheLevel)
+{
+    for (const std::string& file : LEVEL_CAST_FILES)
+        if (file != "cameras")
+            PutText("Level005", file, 4);
+    ScopedReportCapture reports;
+    ZavMain::Instance().OnLevelInit(5);
+    EXPECT_NE(World::Instance().activeLevel, nullptr);
+    EXPECT_EQ(ProbeValue("Sounds"), 4);
+    EXPECT_EQ(ProbeValue("Irradiance"), 4);
+    EXPECT_EQ(ProbeValue("Cameras"), -2);
+}
+
+TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
+{
+    ScopedReportCapture quiet;
+    ZavMain::Instance().OnLevelInit(2);
+    const char* enter[] = {"SoundListenerController::Init", "SoundListenerController::SetListener",
+                           "MusicPlayer::Reset",            "VisualFxSensing::OnLevelInit",
+                           "ZavMain::InitLevelCasts",       "StreamingModelManager::OnLevelInit",
+                           "Hud::OnLevelInit",              "ZavMain::LoadSettings",
+                           "IrradianceVolume::ResetAllVolumes"};
+    int at = -1;
+    for (const char* call : enter)
+    {
+        const int found = CallTrace::Find(call, at + 1);
+        EXPECT_GT(found, at) << call;
+        at = found;
+    }
+    CallTrace::Clear();
+    ZavMain::Instance().OnLevelExit();
+    const char* leave[] = {"SoundListenerController::Exit", "Recorder::OnLevelExit",   "CutscenePlayer::Reset",
+                           "WindSystem::OnLevelExit",       "Hud::OnLevelExit",        "VisualFxSensing::OnLevelExit",
+                           "EnemyManager::Reset",           "ZavMain::ExitLevelCasts", "AnimationSystem::OnLevelExit",
+                           "Hud::OnLevelExit",              "AssetManager::OnLevelExit",
+                           "StreamingModelManager::OnLevelExit"};
+    at = -1;
+    for (const char* call : leave)
+    {
+        const int found = CallTrace::Find(call, at + 1);
+        EXPECT_GT(found, at) << call;
+        at = found;
+    }
+    EXPECT_TRUE(GlobalSyncPoint::OnExitCalled());
+}
+
+} // namespace
