@@ -1,5 +1,6 @@
 #include "Game/GameStates/GameZavState.h"
 
+#include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/GameSettings.h"
 #include "Game/HUD/Hud.h"
 #include "Game/Player/InnerMonologue.h"
@@ -85,7 +86,9 @@ bool GameZavState::Update(float dt)
 {
     if (noControllerCheckFrames > 0)
         --noControllerCheckFrames;
-    if (noControllerCheckFrames == 0)
+    // Not while a cutscene is asked for or runs (the save-game manager has no
+    // writing state yet).
+    if (noControllerCheckFrames == 0 && !CutscenePlayer::Instance().IsCutsceneRequestedOrPlaying())
         MainProgram::Instance().CheckMainFlags(dt);
 
     SoundListenerController::Instance().Update(dt);
