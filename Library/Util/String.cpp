@@ -1,5 +1,7 @@
 #include "Library/Util/String.h"
 
+#include "Library/Util/StringFormat.h"
+
 #include "Library/Base/NeverDestroyed.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Memory/SmartHeap.h"
@@ -381,32 +383,21 @@ void String::Append(const char* text)
 
 void String::Format(const char* format, ...)
 {
-    char buffer[512];
+    char buffer[STRING_FORMAT_SIZE];
     va_list args;
     va_start(args, format);
-    const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    FormatBounded(buffer, format, args);
     va_end(args);
-    // The host formatter reports a cut text by a count of 512 or more.
-    if (written < 0 || written >= static_cast<int>(sizeof(buffer)))
-    {
-        buffer[511] = '\0';
-        Warning("String too long: %s\n", buffer);
-    }
     CopyFrom(buffer);
 }
 
 String String::Create(const char* format, ...)
 {
-    char buffer[512];
+    char buffer[STRING_FORMAT_SIZE];
     va_list args;
     va_start(args, format);
-    const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    FormatBounded(buffer, format, args);
     va_end(args);
-    if (written < 0 || written >= static_cast<int>(sizeof(buffer)))
-    {
-        buffer[511] = '\0';
-        Warning("String too long: %s\n", buffer);
-    }
     return String(buffer);
 }
 

@@ -1,5 +1,7 @@
 #include "Library/Util/TempString.h"
 
+#include "Library/Util/StringFormat.h"
+
 #include "Library/Debug/Debug.h"
 #include "Library/Memory/Heap.h"
 #include "Library/Util/String.h"
@@ -158,31 +160,21 @@ void TempString::Clear()
 
 void TempString::Format(const char* format, ...)
 {
-    char buffer[512];
+    char buffer[STRING_FORMAT_SIZE];
     va_list args;
     va_start(args, format);
-    const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    FormatBounded(buffer, format, args);
     va_end(args);
-    if (written < 0 || written >= static_cast<int>(sizeof(buffer)))
-    {
-        buffer[511] = '\0';
-        Warning("String too long: %s\n", buffer);
-    }
     CopyFrom(buffer);
 }
 
 TempString TempString::Create(const char* format, ...)
 {
-    char buffer[512];
+    char buffer[STRING_FORMAT_SIZE];
     va_list args;
     va_start(args, format);
-    const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    FormatBounded(buffer, format, args);
     va_end(args);
-    if (written < 0 || written >= static_cast<int>(sizeof(buffer)))
-    {
-        buffer[511] = '\0';
-        Warning("String too long: %s\n", buffer);
-    }
     return TempString(buffer);
 }
 
