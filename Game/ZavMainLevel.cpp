@@ -7,15 +7,20 @@
 #include "Game/Character/CharacterManager.h"
 #include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/EnemyRendering.h"
 #include "Game/Enemy/Shield.h"
+#include "Game/Enemy/SummitBoss.h"
 #include "Game/GameElements/Fly/FlyManager.h"
 #include "Game/GameElements/HealthShrine.h"
+#include "Game/GameElements/IncenseStick.h"
 #include "Game/GameElements/IrradianceVolume.h"
+#include "Game/GameElements/PrayerFlags.h"
 #include "Game/Gameplay/GameSpeedFactor.h"
 #include "Game/Gameplay/NegativePlace.h"
 #include "Game/Gameplay/SnowManager.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/HUD/Hud.h"
+#include "Game/Input/ForceFeedback.h"
 #include "Game/Player/InnerMonologue.h"
 #include "Game/Player/Oxygen.h"
 #include "Game/Player/Player.h"
@@ -23,7 +28,11 @@
 #include "Game/Player/Recorder.h"
 #include "Game/Sound/AmbiencePlayer.h"
 #include "Game/Sound/LevelSoundSettings.h"
+#include "Game/Script/Script.h"
+#include "Game/Script/Scripts.h"
 #include "Game/Sound/SoundListenerController.h"
+#include "Game/Text/GameText.h"
+#include "Game/VisualFx/Lightning.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Game/VisualFx/ParticleFxPresets.h"
 #include "Game/VisualFx/VisualFxParameters.h"
@@ -33,14 +42,23 @@
 #include "Game/ZavMain.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/Debug/Debug.h"
 #include "Library/File/FileBuffer.h"
 #include "Library/File/FileSystem.h"
+#include "Library/Graphics/3d/BaseAttributes.h"
+#include "Library/Graphics/3d/MaterialAttributesManager.h"
+#include "Library/Graphics/3d/MeshAttributesManager.h"
+#include "Library/Graphics/3d/ModelAttributesManager.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
+#include "Library/Graphics/OcclusionCulling.h"
 #include "Library/Graphics/RenderQueue.h"
+#include "Library/Input/wii/LiveMovePro.h"
 #include "Library/Main/CastManager.h"
+#include "Library/Main/GameElementContainer.h"
 #include "Library/Sound/MusicPlayer.h"
 #include "Library/Streaming/ResourceManager.h"
+#include "Library/Text/TextDisplay.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 
 namespace
@@ -118,6 +136,7 @@ void ZavMain::OnLevelInit(unsigned level)
 
     InitLevelCasts();
 
+    ShadowManager::Instance().OnLevelInit();
     if (player)
         ShadowManager::Instance().AddCaster(player, PLAYER_SHADOW_RESOLUTION);
 
@@ -131,17 +150,26 @@ void ZavMain::OnLevelInit(unsigned level)
     ParticleFxPresets::Instance().OnStartup();
     InnerMonologue::Instance().OnLevelInit();
     Hud::Instance().OnLevelInit();
+    EnemyRendering::OnLevelInit();
+    PrayerFlags::OnLevelInit();
     HealthShrine::OnLevelInit();
+    SummitBoss::OnLevelInit();
     GameSpeedFactor::Instance().OnLevelInit();
 
     LoadAllSettings(Cast::GROUP_GAMESTATE);
 
     IrradianceVolume::ResetAllVolumes();
+    IncenseStick::OnLevelInit();
     World::Instance().OnLevelSettingsLoaded();
+
+    Script::PrintScriptInfo();
+    Scripts::PrintScriptsInfo();
+    GameElementContainer::Instance().CheckUsedGameElements();
 
     if (player)
     {
         player->SetToLevelStart();
+        player->PushCamera(Player::CAMERA_DEFAULT, false, 0.0f, 0);
     }
     if (thirdPersonController)
         thirdPersonController->ForceCameraReset();
@@ -151,12 +179,18 @@ void ZavMain::OnLevelExit()
 {
     CallTrace::Record("ZavMain::OnLevelExit");
     SoundListenerController::Instance().Exit();
+    GameElementContainer::Instance().CleanUsedGameElements();
+    LiveMovePro::Instance().EndAutomaticClassification();
     GameSpeedFactor::Instance().OnLevelExit();
 
     PlayerInventory::Instance().ClearMissions();
     Recorder::Instance().OnLevelExit();
+    SummitBoss::OnLevelExit();
     HealthShrine::OnLevelExit();
+    PrayerFlags::OnLevelExit();
+    IncenseStick::OnLevelExit();
     Shield::Instance().Reset();
+    Lightning::OnLevelExit();
     NegativePlace::Instance().Reset();
     CharacterManager::Instance().Reset();
 
@@ -179,6 +213,7 @@ void ZavMain::OnLevelExit()
     VisualFxSensing::Instance().OnLevelExit();
 
     World::Instance().RemoveCastMembers();
+    ShadowManager::Instance().OnLevelExit();
     EnemyManager::Instance().Reset();
 
     // The loader must not touch level data once it starts to go.
@@ -195,10 +230,23 @@ void ZavMain::OnLevelExit()
 
     World::Instance().UnloadLevel();
 
+    OcclusionCulling::Instance().OnLevelExit();
+    RenderQueue::Instance().OnLevelExit();
+    GameText::Instance().Clear();
+    TextDisplay::Instance().Reset();
+    Debug::Instance().ClearWatches();
+
+    MaterialAttributesManager::Instance().Reset();
+    MeshAttributesManager::Instance().Reset();
+    ModelAttributesManager::Instance().Reset();
+    BaseAttributes::OnLevelExit();
+
     FileSystem& fileSystem = FileSystem::Instance();
     fileSystem.RemoveShortcut("<PLP>");
     fileSystem.RemoveShortcut("<LP>");
 
     StreamingModelManager::Instance().OnLevelExit();
     FileBuffer::Instance().OnLevelExit();
+    ForceFeedback::Instance().ResetRumbles();
+    EnemyRendering::OnLevelExit();
 }

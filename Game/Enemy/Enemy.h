@@ -9,6 +9,8 @@ class Enemy : public GhostEntity
 {
 public:
     virtual bool CanBeHit() const { return canBeHit; }
+    // The enemy's own 2D overlay, drawn by the in-game state.
+    virtual void Render2d() {}
     virtual Vector3 GetEntityPosition() const { return position; }
     // True when the segment passes within the radius of the position.
     virtual bool SegmentIntersectsEntity(const Vector3& start, const Vector3& end, Vector3* hit) const

@@ -22,6 +22,7 @@ public:
         return index < activeEnemies.size() ? activeEnemies[index] : nullptr;
     }
 
-    // Not owned.
+    // Not owned. Every enemy, and those aware of the player.
+    std::vector<Enemy*> enemies;
     std::vector<Enemy*> activeEnemies;
 };

@@ -5,6 +5,7 @@ void LinkLogoState();
 void LinkCreditsState();
 void LinkSystemMessageState();
 void LinkUvAnimatorTestState();
+void LinkGameZavState();
 
 void LinkGameStates()
 {
@@ -13,4 +14,5 @@ void LinkGameStates()
     LinkCreditsState();
     LinkSystemMessageState();
     LinkUvAnimatorTestState();
+    LinkGameZavState();
 }

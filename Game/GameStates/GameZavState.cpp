@@ -1,21 +1,71 @@
 #include "Game/GameStates/GameZavState.h"
 
 #include "Game/Cutscene/CutscenePlayer.h"
+#include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/EnemyRendering.h"
+#include "Game/Enemy/EnemyUtil.h"
+#include "Game/Enemy/Shield.h"
+#include "Game/GameElements/Fly/FlyManager.h"
 #include "Game/GameSettings.h"
+#include "Game/Gameplay/NegativePlace.h"
+#include "Game/Gameplay/SnowManager.h"
+#include "Game/Gameplay/WindSystem.h"
 #include "Game/HUD/Hud.h"
+#include "Game/Player/EnergyTransfer.h"
 #include "Game/Player/InnerMonologue.h"
+#include "Game/Player/Oxygen.h"
+#include "Game/Player/Player.h"
+#include "Game/Player/PlayerInventory.h"
 #include "Game/Player/Recorder.h"
+#include "Game/SaveGame/SaveGameManager.h"
 #include "Game/Sound/SoundListenerController.h"
+#include "Game/Text/GameText.h"
+#include "Game/VisualFx/Lightning.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/ScriptableScreenFader.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/VisualFx/VisualFxSpells.h"
 #include "Game/World/Level.h"
 #include "Game/World/World.h"
 #include "Game/ZavMain.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/CommonSettings.h"
+#include "Library/Debug/Cheats.h"
 #include "Library/File/DataFileSystem.h"
+#include "Library/GameElements/CameraElement.h"
+#include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/Lighting/ShadowManager.h"
+#include "Library/Graphics/RenderQueue.h"
+#include "Library/Graphics/RenderStates.h"
+#include "Library/Input/InputController.h"
+#include "Library/Input/wii/WiiInput.h"
+#include "Library/Main/FactoryRegister.h"
+#include "Library/Main/GameElementContainer.h"
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Main/MainProgram.h"
+#include "Library/Menu/Cursor.h"
+#include "Library/Menu/MenuManager.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Sound/SoundEngine.h"
+#include "Library/Util/TimeInfo.h"
+
+static FactoryRegister<GameState, GameZavState> registerGameZavState("GameZavState");
+void LinkGameZavState() {}
+
+namespace
+{
+// A video cutscene owns the screen.
+bool IsVideoCutsceneRunning()
+{
+    return CutscenePlayer::Instance().state == 2;
+}
+} // namespace
 
 String GameZavState::GetDataFileName(const char* prefix, unsigned level)
 {
@@ -24,15 +74,33 @@ String GameZavState::GetDataFileName(const char* prefix, unsigned level)
     return String::Create("%s%s%u.dat", "data\\", prefix, level);
 }
 
-bool GameZavState::Init()
+unsigned GameZavState::GetLevel() const
 {
-    unsigned level = 0;
     for (const ParamEntry& entry : initParams)
         if (entry.name == PARAM_LEVEL)
-        {
-            level = static_cast<unsigned>(entry.value);
-            break;
-        }
+            return static_cast<unsigned>(entry.value);
+    return 0;
+}
+
+void GameZavState::BlankForStart()
+{
+    ScreenFader::Instance().SetAlpha(1.0f);
+    ScriptableScreenFader::Instance().SetAlpha(1.0f);
+    SoundEngine::Instance().SetMasterVolume(0.0f, 0.0f);
+}
+
+bool GameZavState::ApplySaveData()
+{
+    SaveGameManager& saves = SaveGameManager::Instance();
+    if (!saves.isLoadingFromSaveData)
+        return false;
+    saves.SerializeFromSaveData();
+    return true;
+}
+
+bool GameZavState::Init()
+{
+    const unsigned level = GetLevel();
     noControllerCheckFrames = NO_CONTROLLER_CHECK_FRAMES;
 
     // The archives are optional: without them the files are read loose.
@@ -43,9 +111,7 @@ bool GameZavState::Init()
     LoadingScreen& loading = LoadingScreen::Instance();
     loading.PushSection(0.3f);
     loading.SetProgress(0.0f, false);
-    ScreenFader::Instance().SetAlpha(1.0f);
-    ScriptableScreenFader::Instance().SetAlpha(1.0f);
-    SoundEngine::Instance().SetMasterVolume(0.0f, 0.0f);
+    BlankForStart();
     BaseState::Init();
 
     loading.SetProgress(0.1f, false);
@@ -53,7 +119,9 @@ bool GameZavState::Init()
     ZavMain::Instance().OnLevelInit(level);
     loading.PopSection();
     loading.SetProgress(0.9f, false);
+    GameElementContainer::Instance().DetermineSectorIds();
     loading.SetProgress(0.95f, false);
+    const bool fromSave = ApplySaveData();
     loading.SetProgress(1.0f, false);
     loading.PopSection();
 
@@ -65,15 +133,47 @@ bool GameZavState::Init()
     archives.Open(streamingDataFile.c_str(), DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT);
 
     loading.PushSection(0.7f);
-    World::Instance().LoadStartSectors(false);
-    if (Level* active = World::Instance().activeLevel)
+    World& world = World::Instance();
+    Level* active = world.activeLevel;
+    if (fromSave && active)
+        active->SetSectorIndicator(active->saveGameSectorIndicator);
+    world.LoadStartSectors(fromSave);
+    if (active)
         active->WaitForStartSectorLoading();
     loading.PopSection();
+
+    Cursor::Instance().HideCursor(0.0f);
+    WiiInput::Instance().EnableDPD(0, true);
     return true;
+}
+
+void GameZavState::SameLevelInit()
+{
+    if (Player* player = Player::singletonPointer)
+        player->Reset();
+    LoadingScreen& loading = LoadingScreen::Instance();
+    loading.PushSection(0.3f);
+    loading.SetProgress(0.0f, false);
+    BlankForStart();
+    loading.SetProgress(0.1f, false);
+    ApplySaveData();
+    loading.SetProgress(1.0f, false);
+    loading.PopSection();
+
+    loading.PushSection(0.7f);
+    if (Level* active = World::Instance().activeLevel)
+    {
+        active->SetSectorIndicator(active->saveGameSectorIndicator);
+        active->ForcePVSReload();
+    }
+    loading.PopSection();
+    Cursor::Instance().HideCursor(0.0f);
 }
 
 bool GameZavState::Exit()
 {
+    MenuManager::Instance().CloseAllMenus(CLOSE_ALL_MENUS_FLAGS);
+    Oxygen::Instance().OnLevelExit();
     ZavMain::Instance().OnLevelExit();
     DataFileSystem& archives = DataFileSystem::Instance();
     if (!streamingDataFile.IsEmpty() && archives.IsOpen(streamingDataFile.c_str()))
@@ -82,27 +182,187 @@ bool GameZavState::Exit()
     return BaseState::Exit();
 }
 
+bool GameZavState::SystemMessage(const char* name, void* a, void* b)
+{
+    BaseState::SystemMessage(name, a, b);
+    return false;
+}
+
+bool GameZavState::ShouldOpenInventory() const
+{
+    const Player* player = Player::singletonPointer;
+    return !CutscenePlayer::Instance().IsCutsceneRequestedOrPlaying() &&
+           MenuManager::Instance().GetFrontMenu() == nullptr && !Hud::Instance().areCinematicBarsVisible &&
+           player != nullptr && player->stateMachine->currentState == PlayerStateMachine::STATE_MOVEMENT &&
+           InputController::Instance().ReadInput(ACTION_INVENTORY, 0) != 0.0f &&
+           PlayerInventory::Instance().HasWeapon();
+}
+
 bool GameZavState::Update(float dt)
 {
     if (noControllerCheckFrames > 0)
         --noControllerCheckFrames;
-    // Not while a cutscene is asked for or runs (the save-game manager has no
-    // writing state yet).
-    if (noControllerCheckFrames == 0 && !CutscenePlayer::Instance().IsCutsceneRequestedOrPlaying())
+    if (SaveGameManager::Instance().status != SaveGameManager::STATUS_SAVING && noControllerCheckFrames == 0 &&
+        !CutscenePlayer::Instance().IsCutsceneRequestedOrPlaying())
         MainProgram::Instance().CheckMainFlags(dt);
 
     SoundListenerController::Instance().Update(dt);
     InnerMonologue::Instance().Update(dt);
     Recorder::Instance().Update(dt);
-    Hud::Instance().Update(dt);
+    Hud::Instance().Update(TimeInfo::Instance().systemDeltaTime);
 
+    World& world = World::Instance();
     if (GameSettings::Instance().IsGameTimePaused())
     {
-        World::Instance().Update(dt);
+        world.Update(dt);
         return false;
     }
     if (!BaseState::Update(dt))
         return false;
-    World::Instance().Update(dt);
+
+    if (ShouldOpenInventory())
+    {
+        GameSettings& settings = GameSettings::Instance();
+        settings.SetGamePaused(true, false);
+        settings.inventoryVolumeFactor = INVENTORY_VOLUME_FACTOR;
+        settings.inventoryVolumeSFXFactor = INVENTORY_VOLUME_SFX_FACTOR;
+        MenuManager::Instance().ShowMenu("Inventory");
+    }
+    if (MenuManager::Instance().IsFullScreen())
+        return true;
+
+    Oxygen::Instance().Update(dt);
+    WindSystem::Instance().Update(dt);
+    NegativePlace::Instance().Update(dt);
+    FlyManager::Instance().Update(dt);
+    Shield::Instance().Update(dt);
+    CameraManager::Instance().Update(dt);
+
+    if (Level* active = world.activeLevel)
+        if (const Camera* camera = CameraManager::Instance().GetActiveCamera(false))
+            active->currentCameraFrustum = camera->CalcFrustum();
+    SetSectorIndicator();
+    world.Update(dt);
+
+    AnimationSystem::Instance().Update(dt);
+    VisualFxSpells::Instance().Update(dt);
+    VisualFxSensing::Instance().Update(dt);
+    MultiParticleSystemEffects::Instance().Update(dt);
+    VisualFxImageSpace::Instance().Update(dt);
+    EnemyUtil::UpdateMovementOffsets();
+    return true;
+}
+
+void GameZavState::SetSectorIndicator()
+{
+    Level* level = World::Instance().activeLevel;
+    Camera* camera = CameraManager::Instance().GetActiveCamera(false);
+    if (level == nullptr || camera == nullptr)
+        return;
+    const Vector3 position = camera->position;
+    const Player* player = Player::singletonPointer;
+
+    if (ZavMain::Instance().IsInFlyCam())
+        level->SetSectorIndicator(position);
+    else if (player && player->IsCameraActive(Player::CAMERA_SENSING))
+        return; // the indicator keeps its value while sensing
+    else if (player && player->IsRegisteredCamera(camera))
+        level->SetSectorIndicator(position);
+    else if (CameraElement::IsSectorIndicatorAvailable(camera))
+        level->SetSectorIndicator(CameraElement::GetSectorIndicator(camera));
+    else if (level->GetSectorFromPosition(position) != nullptr)
+        level->SetSectorIndicator(position);
+    else if (player)
+        level->SetSectorIndicator(player->GetPosition());
+}
+
+bool GameZavState::Render()
+{
+    ShadowManager::Instance().UpdateShadowMaps();
+    VisualFxSensing& sensing = VisualFxSensing::Instance();
+    sensing.OnRenderingStarted();
+    const bool video = IsVideoCutsceneRunning();
+    World& world = World::Instance();
+    Level* level = world.activeLevel;
+
+    RenderStatesBuffer states;
+    if (!sensing.HandleFog(&states) && level)
+    {
+        const bool fog =
+            level->useFog && level->allowFog && !Cheats::Instance().CheckCheat(DEBUG_SWITCH_NO_FOG);
+        states.Set(RenderStates::FOG, fog ? 1 : 0);
+        states.Set(RenderStates::FOG_MODE, level->fogModeWii);
+        states.Set(RenderStates::FOG_COLOR, level->fogColorWii);
+        states.Set(RenderStates::FOG_START, level->fogStartFader.GetValue());
+        states.Set(RenderStates::FOG_END, level->fogEndFader.GetValue());
+    }
+
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    graphics.SetClearFlags(true, true);
+    if (level)
+    {
+        RenderTarget* frame = graphics.GetFramebufferRenderTarget();
+        graphics.ColorRegion(IRect(0, 0, frame->GetWidth(), frame->GetHeight()), level->backgroundColor);
+    }
+
+    if (!video)
+    {
+        GameElementContainer& elements = GameElementContainer::Instance();
+        if (ZavMain::Instance().ShouldRenderWorld())
+            world.Render();
+        elements.RenderOpaque();
+        RenderQueue::Instance().Flush(1);
+        if (Player* player = Player::singletonPointer)
+            player->RenderFootsteps();
+        world.RenderTransparent();
+        elements.RenderTransparent();
+        RenderQueue::Instance().Flush(2);
+        ShadowManager::Instance().RenderShadow();
+        FlyManager::Instance().Render();
+    }
+    GameText::Instance().Render();
+    if (!video)
+        VisualFxImageSpace::Instance().Render();
+    states.Reset();
+    if (!video)
+        sensing.Render();
+    return true;
+}
+
+bool GameZavState::Render2d()
+{
+    Player* player = Player::singletonPointer;
+    if (player)
+        player->CheckUnlock();
+    const Level* level = World::Instance().activeLevel;
+    if (IsVideoCutsceneRunning() || level == nullptr || !level->IsStartSectorLoadingFinished())
+        return true;
+
+    VisualFxImageSpace::Instance().Render2d();
+    // The 3D overlays of the effects are drawn outside the 2D pass.
+    ::Render2d& render2d = ::Render2d::Instance();
+    render2d.End();
+    EnemyRendering::RenderQueuedParticles(GeParticleSystem::RENDER_AFTER_DESATURATION);
+    Shield::Instance().Render();
+    Lightning::FlushQueue();
+    VisualFxSensing& sensing = VisualFxSensing::Instance();
+    if (sensing.energyTransfer)
+        sensing.energyTransfer->Render();
+    if (sensing.enemyEnergyTransfer)
+        sensing.enemyEnergyTransfer->Render();
+    if (player)
+        player->hitEffect->RenderBillboard();
+    SnowManager::Instance().UpdateAndRender(TimeInfo::Instance().deltaTime *
+                                            CommonSettings::Instance().gameSpeedFactor);
+
+    render2d.Begin(true);
+    sensing.Render2d();
+    WindSystem::Instance().Render2d();
+    for (Enemy* enemy : EnemyManager::Instance().enemies)
+        enemy->Render2d();
+    GameText::Instance().Render2d();
+    ScriptableScreenFader::Instance().Render2d();
+    Hud::Instance().Render();
+    InnerMonologue::Instance().Render2d();
     return true;
 }

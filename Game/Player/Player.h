@@ -1,10 +1,14 @@
 #pragma once
 // The player character, a game element that lives across levels. Least form
-// until the player is built: the cameras given for its modes, a fixed
-// position and direction.
+// until the player is built: the cameras given for its modes (pushing a mode
+// makes its camera the active one), a fixed position and direction, and a
+// state machine that stays in the movement state.
 
+#include "Game/Player/HitEffect.h"
+#include "Game/Player/PlayerStateMachine.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Math/Vector3.h"
 
 class Camera;
@@ -32,8 +36,13 @@ public:
             singletonPointer = new Player();
         return singletonPointer;
     }
+    Player() = default;
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
     ~Player() override
     {
+        delete stateMachine;
+        delete hitEffect;
         if (singletonPointer == this)
             singletonPointer = nullptr;
     }
@@ -57,6 +66,19 @@ public:
     {
         return mode >= 0 && mode < CAMERA_MODE_COUNT ? cameras[mode] : nullptr;
     }
+    // Makes the mode's camera active (nothing for a mode without one).
+    void PushCamera(CameraMode mode, bool /*animatedTransition*/, float /*animationTime*/, int /*importance*/)
+    {
+        CallTrace::Record("Player::PushCamera");
+        CameraManager::Instance().PushCamera(GetCameraForMode(mode));
+    }
+    bool IsCameraActive(CameraMode mode) const
+    {
+        const Camera* camera = GetCameraForMode(mode);
+        return camera != nullptr && CameraManager::Instance().GetActiveCamera(false) == camera;
+    }
+    void RenderFootsteps() { CallTrace::Record("Player::RenderFootsteps"); }
+    void CheckUnlock() { CallTrace::Record("Player::CheckUnlock"); }
     bool IsRegisteredCamera(const Camera* camera) const
     {
         for (Camera* c : cameras)
@@ -71,6 +93,9 @@ public:
 
     Vector3 position = Vector3::ZERO;
     Vector3 direction = Vector3::Z_AXIS;
+    // Owned; pointers as the full player keeps them.
+    PlayerStateMachine* stateMachine = new PlayerStateMachine();
+    HitEffect* hitEffect = new HitEffect();
 
 private:
     Camera* cameras[CAMERA_MODE_COUNT] = {};

@@ -14,5 +14,8 @@ public:
     void Exit() { CallTrace::Record("PlayerInventory::Exit"); }
     void Update(float) { CallTrace::Record("PlayerInventory::Update"); }
     void ClearMissions() { CallTrace::Record("PlayerInventory::ClearMissions"); }
-    bool HasWeapon() const { return false; }
+    bool HasWeapon() const { return hasWeapon; }
+
+    // Set by the weapon pickups once they exist.
+    bool hasWeapon = false;
 };

@@ -11,7 +11,12 @@ public:
     void Init() { CallTrace::Record("SaveGameManager::Init"); }
     void Exit() { CallTrace::Record("SaveGameManager::Exit"); }
     void LoadSettings() { CallTrace::Record("SaveGameManager::LoadSettings"); }
-    void SerializeFromSaveData() { CallTrace::Record("SaveGameManager::SerializeFromSaveData"); }
+    void SerializeFromSaveData()
+    {
+        CallTrace::Record("SaveGameManager::SerializeFromSaveData");
+        if (applySaveData)
+            applySaveData(applySaveDataUser);
+    }
     enum Status
     {
         STATUS_IDLE = 0,
@@ -21,4 +26,8 @@ public:
 
     Status status = STATUS_IDLE;
     bool isLoadingFromSaveData = false;
+    // Until save games are kept, whoever holds save data (tests) says what
+    // applying it does.
+    void (*applySaveData)(void* user) = nullptr;
+    void* applySaveDataUser = nullptr;
 };

@@ -4,6 +4,9 @@
 #include "Library/Base/Singleton.h"
 #include "Library/Debug/CallTrace.h"
 
+class EnergyTransfer;
+class RenderStatesBuffer;
+
 class VisualFxSensing : public Singleton<VisualFxSensing>
 {
 public:
@@ -16,4 +19,10 @@ public:
     void OnRenderingStarted() { CallTrace::Record("VisualFxSensing::OnRenderingStarted"); }
     void Render() { CallTrace::Record("VisualFxSensing::Render"); }
     void Render2d() { CallTrace::Record("VisualFxSensing::Render2d"); }
+    // True when the sensing view set the fog itself; never, until it exists.
+    bool HandleFog(RenderStatesBuffer*) { return false; }
+
+    // The bands of energy it draws, when present (not owned in this form).
+    EnergyTransfer* energyTransfer = nullptr;
+    EnergyTransfer* enemyEnergyTransfer = nullptr;
 };

@@ -78,6 +78,7 @@ void World::LoadStartSectors(bool ignoreStartPosition)
 
 void World::Update(float deltaTime)
 {
+    CallTrace::Record("World::Update");
     if (skyDome != nullptr)
         skyDome->Update(deltaTime);
     if (activeLevel == nullptr)
@@ -89,6 +90,7 @@ void World::Update(float deltaTime)
 
 void World::Render()
 {
+    CallTrace::Record("World::Render");
     RenderQueue& queue = RenderQueue::Instance();
     queue.ResetPolyCounter();
     if (skyDome != nullptr)

@@ -45,6 +45,10 @@ public:
     void Delete(GameElement* element);
     // Sorts into render order when the order is stale.
     void Cleanup();
+    // Debug bookkeeping of which element classes a level uses; kept in
+    // debug builds of the tools only, nothing to do in the game.
+    void CheckUsedGameElements() {}
+    void CleanUsedGameElements() {}
 
     void Update(float deltaTime);
     void RenderOpaque();

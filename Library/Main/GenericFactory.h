@@ -44,6 +44,26 @@ public:
         return true;
     }
 
+    // Puts another class behind a registered name and returns the entry it
+    // had (null functions when the name was not registered); giving that
+    // entry back restores it. For tests that stand in for a real class.
+    Entry Replace(const char* name, Entry entry)
+    {
+        Entry previous(nullptr, nullptr);
+        if (name == nullptr)
+            return previous;
+        if (Entry* current = registry.Get(name))
+        {
+            previous = *current;
+            *current = entry;
+        }
+        else if (entry.first != nullptr)
+        {
+            Register(name, entry.first, entry.second);
+        }
+        return previous;
+    }
+
     T* Create(const char* name, bool report) const
     {
         const Entry* entry = name != nullptr ? registry.Get(name) : nullptr;

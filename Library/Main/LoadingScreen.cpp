@@ -361,6 +361,8 @@ void LoadingScreen::SetProgress(float progress, bool render)
         return;
     activeSections.back().current = progress;
     UpdateProgressBar();
+    if (progressObserver)
+        progressObserver(CalcProgress(), progressObserverUser);
     if (render && !isThreadedRendering)
         Render();
 }

@@ -91,6 +91,9 @@ public:
     // waits for the render lock) and finished drawing.
     std::atomic<int> drawThreadFramesStarted{0};
     std::atomic<int> drawThreadFramesDrawn{0};
+    // Called with CalcProgress after every SetProgress that counts (null: none).
+    void (*progressObserver)(float progress, void* user) = nullptr;
+    void* progressObserverUser = nullptr;
     // The draw thread waits for the alarm (also before its first frame).
     static bool IsDrawThreadSuspended();
 

@@ -717,6 +717,7 @@ void MainProgram::ShowControllerMessage(MainFlag flag, int textId)
 
 void MainProgram::CheckMainFlags(float dt)
 {
+    CallTrace::Record("MainProgram::CheckMainFlags");
     if (!GameSettings::Instance().DoControllerCheck() || CommonSettings::Instance().autoWalk ||
         IsShutDownRequested() || IsResetRequested() ||
         Cheats::Instance().CheckCheat(CHEAT_NO_CONTROLLER_CHECK))

@@ -1,3 +1,4 @@
+#include "Game/Player/Player.h"
 #include "Game/World/World.h"
 #include "Game/ZavMain.h"
 #include "Library/Base/Object.h"
@@ -167,12 +168,25 @@ TEST_F(LevelStartTest, AMissingCamerasFileStillStartsTheLevel)
 TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
 {
     ScopedReportCapture quiet;
+    Player* player = Player::CreatePlayer();
     ZavMain::Instance().OnLevelInit(2);
-    const char* enter[] = {"SoundListenerController::Init", "SoundListenerController::SetListener",
-                           "MusicPlayer::Reset",            "VisualFxSensing::OnLevelInit",
-                           "ZavMain::InitLevelCasts",       "StreamingModelManager::OnLevelInit",
-                           "Hud::OnLevelInit",              "ZavMain::LoadSettings",
-                           "IrradianceVolume::ResetAllVolumes"};
+    const char* enter[] = {"SoundListenerController::Init",
+                           "SoundListenerController::SetListener",
+                           "MusicPlayer::Reset",
+                           "VisualFxSensing::OnLevelInit",
+                           "Player::OnLevelInit",
+                           "ZavMain::InitLevelCasts",
+                           "ShadowManager::OnLevelInit",
+                           "StreamingModelManager::OnLevelInit",
+                           "Hud::OnLevelInit",
+                           "EnemyRendering::OnLevelInit",
+                           "PrayerFlags::OnLevelInit",
+                           "SummitBoss::OnLevelInit",
+                           "ZavMain::LoadSettings",
+                           "IrradianceVolume::ResetAllVolumes",
+                           "IncenseStick::OnLevelInit",
+                           "Player::SetToLevelStart",
+                           "Player::PushCamera"};
     int at = -1;
     for (const char* call : enter)
     {
@@ -182,11 +196,34 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     }
     CallTrace::Clear();
     ZavMain::Instance().OnLevelExit();
-    const char* leave[] = {"SoundListenerController::Exit", "Recorder::OnLevelExit",   "CutscenePlayer::Reset",
-                           "WindSystem::OnLevelExit",       "Hud::OnLevelExit",        "VisualFxSensing::OnLevelExit",
-                           "EnemyManager::Reset",           "ZavMain::ExitLevelCasts", "AnimationSystem::OnLevelExit",
-                           "Hud::OnLevelExit",              "AssetManager::OnLevelExit",
-                           "StreamingModelManager::OnLevelExit"};
+    const char* leave[] = {"SoundListenerController::Exit",
+                           "Recorder::OnLevelExit",
+                           "SummitBoss::OnLevelExit",
+                           "PrayerFlags::OnLevelExit",
+                           "IncenseStick::OnLevelExit",
+                           "Shield::Reset",
+                           "Lightning::OnLevelExit",
+                           "CutscenePlayer::Reset",
+                           "WindSystem::OnLevelExit",
+                           "Player::OnLevelExit",
+                           "Hud::OnLevelExit",
+                           "VisualFxSensing::OnLevelExit",
+                           "ShadowManager::OnLevelExit",
+                           "EnemyManager::Reset",
+                           "ZavMain::ExitLevelCasts",
+                           "AnimationSystem::OnLevelExit",
+                           "Hud::OnLevelExit",
+                           "AssetManager::OnLevelExit",
+                           "OcclusionCulling::OnLevelExit",
+                           "RenderQueue::OnLevelExit",
+                           "GameText::Clear",
+                           "TextDisplay::Reset",
+                           "MaterialAttributesManager::Reset",
+                           "MeshAttributesManager::Reset",
+                           "ModelAttributesManager::Reset",
+                           "BaseAttributes::OnLevelExit",
+                           "StreamingModelManager::OnLevelExit",
+                           "EnemyRendering::OnLevelExit"};
     at = -1;
     for (const char* call : leave)
     {
@@ -195,6 +232,7 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
         at = found;
     }
     EXPECT_TRUE(GlobalSyncPoint::OnExitCalled());
+    delete player;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // shared geometry gives its attributes.
 
 #include "Library/Base/Object.h"
+#include "Library/Debug/CallTrace.h"
 #include "Library/Math/Matrix4.h"
 #include "Library/Math/Vector3.h"
 
@@ -30,6 +31,8 @@ public:
 
     const char* GetClassName() const override { return "BaseAttributes"; }
     virtual void SetScale(const Vector3& s) { scale = s; }
+    // Drops the class-wide state of the level's attributes.
+    static void OnLevelExit() { CallTrace::Record("BaseAttributes::OnLevelExit"); }
 
     // Owned; null until shared geometry gives the attribute a transform.
     TransformData* transform = nullptr;

@@ -1,10 +1,12 @@
 #pragma once
-// What every camera offers: applying its matrices and its frustum. Least form
-// until the camera system is built.
+// What every camera offers: its view and projection matrices, its position
+// and its frustum. Controllers that fill the matrices come with the camera
+// system; until then they are whatever the owner sets.
 
 #include "Library/Base/Object.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/Math/Frustum.h"
+#include "Library/Math/Matrix4.h"
 #include "Library/Math/Vector3.h"
 
 class BaseCamera : public Object
@@ -17,8 +19,17 @@ public:
         CallTrace::Record("BaseCamera::Apply");
         ++applyCount;
     }
-    Frustum CalcFrustum() const { return Frustum(); }
+    // The frustum of view x projection, planes normalised.
+    Frustum CalcFrustum() const
+    {
+        Frustum frustum;
+        frustum.FromMatrix4(viewMatrix * projectionMatrix);
+        frustum.Normalize();
+        return frustum;
+    }
 
+    Matrix4 viewMatrix = Matrix4::IDENTITY;
+    Matrix4 projectionMatrix = Matrix4::IDENTITY;
     Vector3 position = Vector3::ZERO;
     unsigned applyCount = 0;
 };

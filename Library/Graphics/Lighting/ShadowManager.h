@@ -4,6 +4,7 @@
 // Only the registration that game elements use is here so far.
 
 #include "Library/Base/Singleton.h"
+#include "Library/Debug/CallTrace.h"
 #include "Library/Math/Vector3.h"
 #include "Library/Util/Color.h"
 
@@ -22,6 +23,13 @@ public:
         GameElement* element;
         unsigned resolution;
     };
+
+    void OnLevelInit() { CallTrace::Record("ShadowManager::OnLevelInit"); }
+    void OnLevelExit() { CallTrace::Record("ShadowManager::OnLevelExit"); }
+    // Before the 3D pass; the shadow maps come with the rendering core.
+    void UpdateShadowMaps() { CallTrace::Record("ShadowManager::UpdateShadowMaps"); }
+    // After the transparent pass.
+    void RenderShadow() { CallTrace::Record("ShadowManager::RenderShadow"); }
 
     // Resolution clamped to 8..256; an element already registered is ignored.
     void AddCaster(GameElement* element, unsigned resolution);

@@ -1,12 +1,70 @@
-#include "Game/GameStates/GameZavState.h"
+// The in-game state on a small level of three sectors in a row along x (A at
+// 0, B at 30, C at 60; A sees B through the door, B keeps C loaded), with the
+// level's ray casts answered by floors under each sector.
 
+#include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/GameSettings.h"
+#include "Game/GameStates/GameZavState.h"
+#include "Game/HUD/Hud.h"
+#include "Game/Player/Player.h"
+#include "Game/Player/PlayerInventory.h"
+#include "Game/SaveGame/SaveGameManager.h"
+#include "Game/VisualFx/ScreenFader.h"
+#include "Game/World/Level.h"
+#include "Game/World/Sector.h"
+#include "Game/World/World.h"
+#include "Game/ZavMain.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/File/DataFileSystem.h"
+#include "Library/GameElements/CameraElement.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/RenderStates.h"
+#include "Library/Input/InputController.h"
+#include "Library/Input/InputMapper.h"
+#include "Library/Main/LoadingScreen.h"
+#include "Library/Menu/MenuManager.h"
+#include "Library/Streaming/ResourceManager.h"
+#include "Library/Threads/GlobalSyncPoint.h"
+#include "tests/Game/World/WorldTestSupport.h"
+#include "tests/Support/ReportCapture.h"
+#include "tools/Builders/ArchiveBuilder.h"
+#include "tools/Builders/LevelSettingsWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
+
+using WorldTest::CollisionStandIn;
+
+constexpr float FRAME = 1.0f / 30.0f;
+
+struct SectorPlace
+{
+    const char* name;
+    float x;
+};
+const SectorPlace kSectors[] = {{"A", 0.0f}, {"B", 30.0f}, {"C", 60.0f}};
+
+AABB FloorOf(float x)
+{
+    return AABB(Vector3(x - 10, -1, -10), Vector3(x + 10, 0, 10));
+}
+
+// Answers the actions a test sets.
+class ActionMapper : public InputMapper
+{
+public:
+    bool StartInput(const char*) override { return true; }
+    bool StopInput(const char*) override { return true; }
+    float ReadInput(int action, int) override { return action == pressed ? 1.0f : NOT_FOUND; }
+    void Update(float) override {}
+    int pressed = -1;
+};
 
 TEST(GameZavStateArchives, TheLevelNumberHasAtLeastTwoDigits)
 {
@@ -15,25 +73,426 @@ TEST(GameZavStateArchives, TheLevelNumberHasAtLeastTwoDigits)
         const char* prefix;
         unsigned level;
         const char* name;
-    } cases[] = {{"L", 5, "data\\L05.dat"},   {"S", 5, "data\\S05.dat"},    {"L", 12, "data\\L12.dat"},
-                 {"S", 12, "data\\S12.dat"},  {"L", 0, "data\\L00.dat"},    {"S", 123, "data\\S123.dat"}};
+    } cases[] = {{"L", 5, "data\\L05.dat"},  {"S", 5, "data\\S05.dat"}, {"L", 12, "data\\L12.dat"},
+                 {"S", 12, "data\\S12.dat"}, {"L", 0, "data\\L00.dat"}, {"S", 123, "data\\S123.dat"}};
     for (const auto& c : cases)
         EXPECT_STREQ(GameZavState::GetDataFileName(c.prefix, c.level).c_str(), c.name) << c.prefix << c.level;
 }
 
-TEST(GameZavStateUpdate, WhilePausedOnlyTheWorldRunsAndUpdateReturnsFalse)
+class InGameTest : public FileLayerTest
 {
+public:
+    void SetUp() override
+    {
+        FileLayerTest::SetUp();
+        FileSystem& fs = FileSystem::Instance();
+        fs.Init();
+        fs.SetShortcut("<CP>", "common");
+        fs.SetShortcut("<PP>", "wii");
+        std::vector<ResourceManager::ResourceHeap> heaps(1);
+        heaps[0].size = 64 * 1024;
+        ResourceManager::Instance().Init(heaps, 0.001f);
+        GlobalSyncPoint::OnExit();
+        GlobalSyncPoint::OnInit();
+
+        player = Player::CreatePlayer();
+        player->SetCameraForMode(&playerCamera, Player::CAMERA_DEFAULT);
+        player->SetCameraForMode(&sensingCamera, Player::CAMERA_SENSING);
+        InputController& input = InputController::Instance();
+        input.inputMapper.insert(input.inputMapper.begin(), &mapper);
+        input.enabled = true;
+        GameSettings::Instance().doControllerCheck = false; // no controller here
+        CallTrace::Clear();
+        CallTrace::Enable(true);
+    }
+
+    void TearDown() override
+    {
+        if (entered)
+            state.Exit();
+        CallTrace::Enable(false);
+        CallTrace::Clear();
+        InputController::Instance().UnregisterInputMapper(&mapper);
+        GameSettings& settings = GameSettings::Instance();
+        settings.doControllerCheck = true;
+        settings.SetGamePaused(false, false);
+        SaveGameManager& saves = SaveGameManager::Instance();
+        saves.isLoadingFromSaveData = false;
+        saves.applySaveData = nullptr;
+        MenuManager::Instance().CloseAllMenus(5);
+        CameraManager::Instance().ResetStack();
+        LoadingScreen& loading = LoadingScreen::Instance();
+        loading.progressObserver = nullptr;
+        if (loading.IsActive())
+            loading.EndLoading();
+        delete player;
+        ResourceManager::Instance().Exit();
+        GlobalSyncPoint::OnInit();
+        FileLayerTest::TearDown();
+    }
+
+    // Level 1 on the disc: its settings, start position and visibility file.
+    void PutLevel(const char* startSector = "A")
+    {
+        LevelSettingsWriter level;
+        level.Level(LevelSettingsWriter::LevelValues());
+        for (const SectorPlace& s : kSectors)
+            level.Sector(s.name, {s.name});
+        level.Portal("Door", Vector3(15, 0, 0), Quaternion::IDENTITY, Vector3(4, 3, 1));
+        PutOnDisc("common/Level001/Settings/level.txt", level.Text());
+        LevelSettingsWriter settings;
+        settings.StartPosition(Vector3(0, 0, 0), 0.0f, startSector);
+        PutOnDisc("common/Level001/Settings/levelSettings.txt", settings.Text());
+        PvsWriter pvs;
+        pvs.Name("A", 1).Name("B", 2).Name("C", 3).Name("Door", 4);
+        pvs.Set(1).Visible(2, 4);
+        pvs.Set(2).Visible(1, 4).Preload(3);
+        pvs.Set(3).Visible(2);
+        PutOnDisc("wii/Level001/Settings/level.pvs", pvs.Build());
+    }
+
+    // Floors under the sectors, answered as the level's collision mesh.
+    void GiveFloors()
+    {
+        Level* level = World::Instance().activeLevel;
+        ASSERT_NE(level, nullptr);
+        level->collisionMesh = new StaticTriangleMesh("wii/Level001/level.colbin");
+        Physics::Instance().AddStaticTriangleMesh(level->collisionMesh);
+        for (const SectorPlace& s : kSectors)
+            collision.AddFloor(level->collisionMesh, s.name, FloorOf(s.x));
+    }
+
+    void Enter(unsigned levelNumber)
+    {
+        state.SetInitParameters(GameState::ParamEntry::CreateLevelStart(levelNumber));
+        ScopedReportCapture quiet; // the level's optional files are missing
+        entered = state.Init();
+    }
+
+    Level* ActiveLevel() const { return World::Instance().activeLevel; }
+    Sector* SectorNamed(const char* name) const { return ActiveLevel()->GetSector(name); }
+
+    // As frames do, lets the loader have the global lock meanwhile.
+    bool WaitForHandOver(const char* name)
+    {
+        return WorldTest::WaitFor(
+            [&]
+            {
+                GlobalSyncPoint::SetSafeState(0.001f);
+                const std::vector<Sector*> visible = ActiveLevel()->GetVisibleSectors();
+                return !visible.empty() && visible[0]->HasName(name);
+            });
+    }
+
     GameZavState state;
+    bool entered = false;
+    Player* player = nullptr;
+    Camera playerCamera;
+    Camera sensingCamera;
+    ActionMapper mapper;
+    CollisionStandIn collision;
+};
+
+TEST_F(InGameTest, InitLoadsTheLevelAndItsStartSectorAndExitLeavesIt)
+{
+    PutLevel();
+    ArchiveBuilder levelData;
+    levelData.AddText("readme.txt", "level data");
+    PutOnDisc("data/L01.dat", levelData.Build());
+    PutOnDisc("data/S01.dat", levelData.Build());
+    Enter(1);
+
+    DataFileSystem& archives = DataFileSystem::Instance();
+    EXPECT_FALSE(archives.IsOpen("data\\L01.dat")) << "the level data is closed once the level is in";
+    EXPECT_TRUE(archives.IsOpen("data\\S01.dat"));
+    EXPECT_STREQ(state.GetStreamingDataFile().c_str(), "data\\S01.dat");
+    ASSERT_NE(ActiveLevel(), nullptr);
+    EXPECT_TRUE(ActiveLevel()->IsStartSectorLoadingFinished());
+    EXPECT_EQ(ActiveLevel()->activeSector, SectorNamed("A"));
+    EXPECT_EQ(CameraManager::Instance().GetActiveCamera(false), &playerCamera);
+
+    const char* order[] = {"ZavMain::OnLevelInit", "SaveGameManager::SerializeFromSaveData"};
+    EXPECT_GE(CallTrace::Find(order[0]), 0);
+    EXPECT_EQ(CallTrace::Find(order[1]), -1) << "a new game applies no save data";
+
+    entered = false;
+    state.Exit();
+    EXPECT_FALSE(archives.IsOpen("data\\S01.dat"));
+    EXPECT_TRUE(state.GetStreamingDataFile().IsEmpty());
+    EXPECT_EQ(ActiveLevel(), nullptr);
+}
+
+TEST_F(InGameTest, InitReportsProgressInItsSections)
+{
+    PutLevel();
+    std::vector<float> progress;
+    LoadingScreen& loading = LoadingScreen::Instance();
+    loading.BeginLoading(1.0f, "Level 1");
+    loading.progressObserver = [](float p, void* user) { static_cast<std::vector<float>*>(user)->push_back(p); };
+    loading.progressObserverUser = &progress;
+    Enter(1);
+    loading.progressObserver = nullptr;
+
+    // 0.3 of the bar: 0, 0.1 and, around the systems' start in a 0.8 part of
+    // it, 0.9, 0.95 and 1; then the start sectors fill the other 0.7.
+    const float expected[] = {0.0f, 0.03f, 0.27f, 0.285f, 0.3f};
+    size_t at = 0;
+    for (float value : progress)
+        if (at < std::size(expected) && std::abs(value - expected[at]) < 1e-4f)
+            ++at;
+    EXPECT_EQ(at, std::size(expected)) << "progress seen: " << ::testing::PrintToString(progress);
+    ASSERT_FALSE(loading.activeSections.empty());
+    EXPECT_NEAR(loading.CalcProgress(), 1.0f, 1e-4f) << "the start sectors count fully once loaded";
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i] + 1e-6f, progress[i - 1]) << "the bar never goes back";
+}
+
+TEST_F(InGameTest, ContinuingFromASaveStartsInTheSectorOfTheSavedPosition)
+{
+    PutLevel();
+    SaveGameManager& saves = SaveGameManager::Instance();
+    saves.isLoadingFromSaveData = true;
+    saves.applySaveData = [](void* user)
+    {
+        InGameTest* test = static_cast<InGameTest*>(user);
+        test->GiveFloors();
+        test->ActiveLevel()->saveGameSectorIndicator = Vector3(31, 0, 2);
+    };
+    saves.applySaveDataUser = this;
+    Enter(1);
+
+    EXPECT_EQ(CallTrace::Count("SaveGameManager::SerializeFromSaveData"), 1);
+    Level* level = ActiveLevel();
+    EXPECT_EQ(level->sectorIndicator, Vector3(31, 0, 2));
+    EXPECT_EQ(level->activeSector, SectorNamed("B")) << "the saved position wins over the level start";
+    EXPECT_TRUE(level->IsStartSectorLoadingFinished());
+}
+
+TEST_F(InGameTest, SameLevelInitRestartsInPlaceFromTheSave)
+{
+    PutLevel();
+    ArchiveBuilder sectorData;
+    sectorData.AddText("readme.txt", "sector data");
+    PutOnDisc("data/S01.dat", sectorData.Build());
+    Enter(1);
+    GiveFloors();
+    const unsigned archivesOpen = DataFileSystem::Instance().GetOpenCount();
+    Level* level = ActiveLevel();
+
+    SaveGameManager& saves = SaveGameManager::Instance();
+    saves.isLoadingFromSaveData = true;
+    saves.applySaveData = [](void*) { World::Instance().activeLevel->saveGameSectorIndicator = Vector3(59, 0, 0); };
+    ScreenFader::Instance().SetAlpha(0.0f);
     CallTrace::Clear();
-    CallTrace::Enable(true);
+    state.SameLevelInit();
+
+    EXPECT_EQ(CallTrace::Count("Player::Reset"), 1);
+    EXPECT_EQ(CallTrace::Count("SaveGameManager::SerializeFromSaveData"), 1);
+    EXPECT_EQ(CallTrace::Count("ZavMain::OnLevelInit"), 0);
+    EXPECT_FLOAT_EQ(ScreenFader::Instance().alpha, 1.0f);
+    EXPECT_EQ(ActiveLevel(), level) << "the level stays loaded";
+    EXPECT_EQ(level->sectorIndicator, Vector3(59, 0, 0));
+    EXPECT_EQ(level->activeSector, SectorNamed("C")) << "the visibility sets were reloaded around the save";
+    EXPECT_EQ(DataFileSystem::Instance().GetOpenCount(), archivesOpen);
+    EXPECT_TRUE(DataFileSystem::Instance().IsOpen("data\\S01.dat"));
+}
+
+TEST_F(InGameTest, TheControllerCheckWaitsTenUpdates)
+{
+    PutLevel();
+    Enter(1);
+    for (int i = 0; i < GameZavState::NO_CONTROLLER_CHECK_FRAMES - 1; ++i)
+        state.Update(FRAME);
+    EXPECT_EQ(CallTrace::Count("MainProgram::CheckMainFlags"), 0);
+    state.Update(FRAME);
+    EXPECT_EQ(CallTrace::Count("MainProgram::CheckMainFlags"), 1);
+
+    // Nor while a cutscene is asked for or a save is being written.
+    CutscenePlayer::Instance().parametersChanged = true;
+    state.Update(FRAME);
+    CutscenePlayer::Instance().parametersChanged = false;
+    SaveGameManager::Instance().status = SaveGameManager::STATUS_SAVING;
+    state.Update(FRAME);
+    SaveGameManager::Instance().status = SaveGameManager::STATUS_IDLE;
+    EXPECT_EQ(CallTrace::Count("MainProgram::CheckMainFlags"), 1);
+}
+
+TEST_F(InGameTest, WhilePausedOnlyTheWorldRuns)
+{
+    PutLevel();
+    Enter(1);
+    CallTrace::Clear();
     GameSettings::Instance().gamePaused = true;
-    const bool result = state.Update(1.0f / 30.0f);
-    GameSettings::Instance().gamePaused = false;
-    CallTrace::Enable(false);
-    EXPECT_FALSE(result);
+    EXPECT_FALSE(state.Update(FRAME));
     EXPECT_EQ(CallTrace::Count("Hud::Update"), 1);
-    EXPECT_EQ(state.GetNoControllerCheckFrames(), GameZavState::NO_CONTROLLER_CHECK_FRAMES - 1);
+    EXPECT_EQ(CallTrace::Count("World::Update"), 1);
+    EXPECT_EQ(CallTrace::Count("CameraManager::Update"), 0);
+    EXPECT_EQ(CallTrace::Count("AnimationSystem::Update"), 0);
+}
+
+TEST_F(InGameTest, EachFrameTheCameraFrustumReachesTheLevelBeforeTheWorldRuns)
+{
+    PutLevel();
+    Enter(1);
+    // A camera looking down x with a squeezed projection, so that its
+    // frustum differs from the level's default.
+    playerCamera.projectionMatrix = Matrix4::IDENTITY;
+    playerCamera.projectionMatrix.entry[0] = 0.5f;
+    playerCamera.projectionMatrix.entry[14] = -2.0f;
     CallTrace::Clear();
+    EXPECT_TRUE(state.Update(FRAME));
+    const Frustum expected = playerCamera.CalcFrustum();
+    const Frustum& copied = ActiveLevel()->currentCameraFrustum;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(copied.matrix.entry[i], expected.matrix.entry[i]) << i;
+    EXPECT_NE(copied.matrix.entry[0], 1.0f);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(copied.planes[i].normal, expected.planes[i].normal) << i;
+    const int camera = CallTrace::Find("CameraManager::Update");
+    const int world = CallTrace::Find("World::Update");
+    EXPECT_GE(camera, 0);
+    EXPECT_GT(world, camera);
+    EXPECT_GT(CallTrace::Find("AnimationSystem::Update"), world);
+    EXPECT_GT(CallTrace::Find("EnemyUtil::UpdateMovementOffsets"), world);
+}
+
+TEST_F(InGameTest, TheSectorIndicatorFollowsTheRulesInOrder)
+{
+    PutLevel();
+    Enter(1);
+    GiveFloors();
+    Level* level = ActiveLevel();
+    player->position = Vector3(60, 0, 0);
+    Camera other;
+    CameraElement element;
+    element.hasSectorIndicator = true;
+    element.sectorIndicator = Vector3(30, 0, 5);
+    CameraManager& cameras = CameraManager::Instance();
+
+    const struct
+    {
+        const char* rule;
+        Camera* camera;
+        Vector3 cameraPosition;
+        Vector3 expected;
+    } cases[] = {
+        {"a player camera: its position", &playerCamera, Vector3(1, 2, 3), Vector3(1, 2, 3)},
+        {"sensing: unchanged", &sensingCamera, Vector3(30, 0, 0), Vector3(1, 2, 3)},
+        {"a camera element's indicator", element.GetCamera(), Vector3(100, 0, 0), Vector3(30, 0, 5)},
+        {"another camera over a sector: its position", &other, Vector3(2, 5, 0), Vector3(2, 5, 0)},
+        {"another camera over nothing: the player", &other, Vector3(500, 0, 0), Vector3(60, 0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        cameras.ResetStack();
+        cameras.PushCamera(c.camera);
+        c.camera->position = c.cameraPosition;
+        state.SetSectorIndicator();
+        EXPECT_EQ(level->sectorIndicator, c.expected) << c.rule;
+    }
+}
+
+TEST_F(InGameTest, StreamingFollowsTheCameraAcrossSectors)
+{
+    PutLevel();
+    Enter(1);
+    GiveFloors();
+    Level* level = ActiveLevel();
+    ASSERT_EQ(level->activeSector, SectorNamed("A"));
+    EXPECT_FALSE(SectorNamed("C")->IsRequested()) << "A neither sees nor keeps C";
+
+    playerCamera.position = Vector3(28, 1, 0);
+    state.Update(FRAME);
+    EXPECT_EQ(level->activeSector, SectorNamed("B"));
+    ASSERT_TRUE(WaitForHandOver("B"));
+    EXPECT_TRUE(SectorNamed("C")->IsRequested()) << "B keeps C loaded";
+
+    playerCamera.position = Vector3(61, 1, 0);
+    state.Update(FRAME);
+    EXPECT_EQ(level->activeSector, SectorNamed("C"));
+    ASSERT_TRUE(WaitForHandOver("C"));
+}
+
+TEST_F(InGameTest, TheInventoryOpensOnlyInMovementWithAWeaponAndNoCinematicBars)
+{
+    PutLevel();
+    Enter(1);
+    mapper.pressed = GameZavState::ACTION_INVENTORY;
+    const struct
+    {
+        const char* what;
+        PlayerStateMachine::State playerState;
+        bool cinematicBars;
+        bool weapon;
+        bool opens;
+    } cases[] = {
+        {"in movement with a weapon", PlayerStateMachine::STATE_MOVEMENT, false, true, true},
+        {"in another state", PlayerStateMachine::STATE_REMOTECONTROL, false, true, false},
+        {"behind cinematic bars", PlayerStateMachine::STATE_MOVEMENT, true, true, false},
+        {"without a weapon", PlayerStateMachine::STATE_MOVEMENT, false, false, false},
+    };
+    GameSettings& settings = GameSettings::Instance();
+    for (const auto& c : cases)
+    {
+        MenuManager::Instance().CloseAllMenus(5);
+        settings.SetGamePaused(false, false);
+        settings.inventoryVolumeFactor = settings.inventoryVolumeSFXFactor = 1.0f;
+        player->stateMachine->currentState = c.playerState;
+        Hud::Instance().areCinematicBarsVisible = c.cinematicBars;
+        PlayerInventory::Instance().hasWeapon = c.weapon;
+        state.Update(FRAME);
+        EXPECT_EQ(MenuManager::Instance().FindVisibleMenu("Inventory") != nullptr, c.opens) << c.what;
+        EXPECT_EQ(settings.gamePaused, c.opens) << c.what;
+        EXPECT_EQ(settings.inventoryVolumeFactor, c.opens ? 0.7f : 1.0f) << c.what;
+        EXPECT_EQ(settings.inventoryVolumeSFXFactor, c.opens ? 0.0f : 1.0f) << c.what;
+    }
+    player->stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
+    Hud::Instance().areCinematicBarsVisible = false;
+    PlayerInventory::Instance().hasWeapon = false;
+}
+
+TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
+{
+    PutLevel();
+    Enter(1);
+    ActiveLevel()->useFog = true;
+    const uint32_t fogBefore = RenderStatesCache::Get(RenderStates::FOG);
+    for (int video = 0; video < 2; ++video)
+    {
+        CutscenePlayer::Instance().state = video ? 2 : 0;
+        CallTrace::Clear();
+        state.Render();
+        state.Render2d();
+        EXPECT_EQ(CallTrace::Count("World::Render"), video ? 0 : 1) << video;
+        EXPECT_EQ(CallTrace::Count("VisualFxSensing::Render"), video ? 0 : 1) << video;
+        EXPECT_EQ(CallTrace::Count("VisualFxImageSpace::Render2d"), video ? 0 : 1) << video;
+        EXPECT_EQ(CallTrace::Count("Hud::Render"), video ? 0 : 1) << video;
+        EXPECT_EQ(CallTrace::Count("GameText::Render"), 1) << video;
+        EXPECT_EQ(CallTrace::Count("Player::CheckUnlock"), 1) << video;
+        EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), fogBefore) << "the fog is restored after the frame";
+    }
+    CutscenePlayer::Instance().state = 0;
 }
 
 } // namespace
+
+// Render states: a buffer undoes its changes newest first, also when it set
+// one state twice.
+TEST(RenderStatesBufferTest, ResetRestoresEveryChangeNewestFirst)
+{
+    RenderStatesCache::InitDefaults();
+    RenderStatesBuffer outer;
+    outer.Set(RenderStates::FOG, 1);
+    outer.Set(RenderStates::FOG_START, 5.0f);
+    RenderStatesBuffer inner;
+    inner.Set(RenderStates::FOG_START, 7.0f);
+    inner.Set(RenderStates::FOG_START, 9.0f);
+    EXPECT_FLOAT_EQ(RenderStatesCache::GetFloat(RenderStates::FOG_START), 9.0f);
+    inner.Reset();
+    EXPECT_FLOAT_EQ(RenderStatesCache::GetFloat(RenderStates::FOG_START), 5.0f);
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), 1u);
+    outer.Reset();
+    EXPECT_FLOAT_EQ(RenderStatesCache::GetFloat(RenderStates::FOG_START), 1.0f);
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), 0u);
+    EXPECT_EQ(RenderStates::PackColor(Color(1.0f, 0.5f, 0.0f, 1.0f)), 0xFFFF7F00u);
+}

@@ -3,4 +3,3 @@
 #include "tests/Library/Main/GameFrameFixture.h"
 
 static FactoryRegister<GameState, TestState> registerTestState("TestState");
-static FactoryRegister<GameState, TestInGameState> registerTestInGameState("GameZavState");

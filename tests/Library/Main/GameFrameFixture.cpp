@@ -3,4 +3,3 @@
 #include "Library/Main/FactoryRegister.h"
 
 static FactoryRegister<GameState, TestState> registerTestState("TestState");
-static FactoryRegister<GameState, TestInGameState> registerTestInGameState("GameZavState");

@@ -18,6 +18,8 @@
 #include "Library/Input/InputMapper.h"
 #include "Library/Input/wii/WiiInput.h"
 #include "Library/Main/LoadingScreen.h"
+#include "Library/Main/FactoryRegister.h"
+#include "Library/Main/GenericFactory.h"
 #include "Library/Main/MainProgram.h"
 #include "Library/Menu/MenuManager.h"
 #include "Library/Platform/wii/FatalErrorScreen.h"
@@ -117,8 +119,9 @@ private:
     int updatesSinceInit = 0;
 };
 
-// Registered as "TestState" and, standing in for the in-game state of the
-// later level code, as "GameZavState".
+// Registered as "TestState"; the fixture puts TestInGameState behind
+// "GameZavState" while a test runs, so that switches into the game need no
+// level.
 class TestState : public LoggingState
 {
 public:
@@ -137,6 +140,9 @@ protected:
 
     void SetUp() override
     {
+        realInGameState = GenericFactory<GameState>::Instance()->Replace(
+            "GameZavState", GenericFactory<GameState>::Entry(&FactoryRegister<GameState, TestInGameState>::CreateInstance,
+                                                             &FactoryRegister<GameState, TestInGameState>::TypeEquals));
         g_stateLog.Clear();
         CallTrace::Clear();
         CallTrace::Enable(true);
@@ -185,6 +191,7 @@ protected:
         WiiInput::Instance().Exit();
         WPADHostReset();
         HBMHostReset();
+        GenericFactory<GameState>::Instance()->Replace("GameZavState", realInGameState);
     }
     static void ResetSettings()
     {
@@ -231,4 +238,5 @@ protected:
 
     MainProgram& program = MainProgram::Instance();
     ScriptedMapper mapper;
+    GenericFactory<GameState>::Entry realInGameState{nullptr, nullptr};
 };
