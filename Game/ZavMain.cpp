@@ -53,6 +53,7 @@
 #include "Library/Base/Object.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/DebugDisplay.h"
 #include "Library/File/File.h"
@@ -139,6 +140,17 @@ unsigned LevelOf(const GameState::ParamList& params)
         if (entry.name == GameState::PARAM_LEVEL)
             return static_cast<unsigned>(entry.value);
     return World::emptyLevelId;
+}
+
+
+// Casts of the level (group GROUP_GAMESTATE) alive at this moment.
+unsigned CountLevelCasts()
+{
+    unsigned count = 0;
+    for (const Cast* cast : CastManager::Instance().GetAllCasts())
+        if (cast->GetGroup() == Cast::GROUP_GAMESTATE)
+            ++count;
+    return count;
 }
 
 } // namespace
@@ -739,6 +751,7 @@ void ZavMain::SwitchImmediately(const char* name, const GameState::ParamList& pa
     }
 
     GameElement::DeclareAllGameElementsInitialized();
+    RunAccount::Instance().StateEntered(target.c_str(), CountLevelCasts());
     SetTempMemSize(0);
     CallTrace::Record("ZavMain::SettlingUpdates");
     Update(SETTLING_STEP);

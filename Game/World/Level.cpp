@@ -15,6 +15,7 @@
 #include "Game/World/StartPosition.h"
 #include "Game/World/World.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/FileBuffer.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Graphics/3d/ModelAttributes.h"
@@ -211,6 +212,8 @@ void Level::DetermineSector0Lods()
 void Level::FinishStartLoading()
 {
     SoundEngine::Instance().SetMasterVolume(1.0f, 1.0f);
+    RunAccount::Instance().StartLoadingFinished();
+    RunAccount::Instance().FinishedLoadingSent();
     GameElementContainer::Instance().SendEventToAllGameElements(GameEvent(GameEvent::TYPE_FINISHED_LOADING));
     if (LoadingScreen::Instance().IsActive())
         GameSettings::Instance().SetGamePaused(false, false);
@@ -250,7 +253,9 @@ void Level::LoadStartSector(bool ignoreStartPosition)
         StartWithoutStartSector();
         return;
     }
-    if (Sector* sector = GetSector(name.c_str()))
+    Sector* start = GetSector(name.c_str());
+    RunAccount::Instance().StartSector(name.c_str(), start != nullptr);
+    if (Sector* sector = start)
     {
         loader->LoadSector(sector, nullptr, startPosition->GetPosition());
         activeSector = sector;

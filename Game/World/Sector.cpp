@@ -5,6 +5,7 @@
 #include "Game/World/SectorObject.h"
 #include "Library/Base/ObjectHierarchy.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/3d/ModelAttributes.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
@@ -136,6 +137,7 @@ void Sector::Load(bool async)
         return;
     changeOnDataReady = true;
     lastState = true;
+    RunAccount::Instance().SectorLoaded(GetName());
     for (SectorObject* object : sectorData)
         if (!object->IsLoadWithLevel())
             object->Load(async);
@@ -147,6 +149,7 @@ void Sector::Unload()
     ScopedLock<CriticalSection> guard(lock);
     if (!lastState)
         return;
+    RunAccount::Instance().SectorUnloaded(GetName());
     changeOnDataReady = true;
     lastState = false;
     ModelElement::OnSectorUnloaded(this);

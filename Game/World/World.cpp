@@ -5,6 +5,7 @@
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/World/Level.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/3d/ModelAttributesManager.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -64,6 +65,8 @@ void World::OnLevelSettingsLoaded()
     if (activeLevel == nullptr)
         return;
     activeLevel->ParseChildren();
+    RunAccount::Instance().LevelBuilt(currentLevelId, currentLevelName.c_str(),
+                                      static_cast<unsigned>(activeLevel->sectors.size()));
     activeLevel->LoadData();
     activeLevel->DetermineSector0Lods();
     ModelAttributesManager::Instance().AdjustBoundingBoxes();

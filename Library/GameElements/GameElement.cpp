@@ -5,6 +5,7 @@
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
 #include "Game/World/World.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Main/Cast.h"
@@ -40,6 +41,7 @@ GameElement::GameElement()
 
 GameElement::~GameElement()
 {
+    RunAccount::Instance().ElementGone(this);
     delete shadowData;
     shadowData = nullptr;
     ShadowManager::Instance().RemoveReceiver(this);
@@ -259,6 +261,7 @@ void GameElement::DeclareAllGameElementsInitialized()
             GameElement* element = dynamic_cast<GameElement*>(cast->GetMember(i)->object);
             if (element == nullptr || element->HasStatus(STATUS_INITIALIZED))
                 continue;
+            RunAccount::Instance().InitSent(element);
             element->OnEvent(event);
             element->SetStatus(STATUS_INITIALIZED, false);
         }

@@ -1,6 +1,7 @@
 #include "Library/Main/LoadingScreen.h"
 
 #include "Library/CommonSettings.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Events/Delegate.h"
 #include "Library/File/DataFileSystem.h"
 #include "Library/File/wii/StdFile.h"
@@ -141,6 +142,7 @@ void LoadingScreen::BeginLoading(float, const char* name)
     EndAllocGroup();
 
     isActive = true;
+    RunAccount::Instance().LoadingBegun();
     loadingTimer.Start();
     PushSection(1.0f);
     isFadingIn = false;
@@ -159,6 +161,7 @@ void LoadingScreen::EndLoading()
     loadingTimer.GetElapsedSeconds();
     CleanUp();
     isFadingIn = true;
+    RunAccount::Instance().LoadingEnded();
     fadingTimer.Start();
     SoundEngine::Instance().SetLoadingScreenFactor(1.0f, SOUND_FADE_TIME);
 }
@@ -422,6 +425,7 @@ void LoadingScreen::RenderFading()
         isActive = false;
         allowVideos = true;
         screenshot = nullptr;
+        RunAccount::Instance().LoadingIdle();
         return;
     }
 

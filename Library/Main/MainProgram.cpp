@@ -19,6 +19,7 @@
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/DebugDisplay.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/DataFileSystem.h"
 #include "Library/File/FileBuffer.h"
 #include "Library/File/FileSystem.h"
@@ -644,6 +645,7 @@ bool MainProgram::Present()
 void MainProgram::Switch(const char* name, const GameState::ParamList& params, bool)
 {
     CallTrace::Record("MainProgram::Switch");
+    RunAccount::Instance().SwitchAsked(name);
     nextGame = name;
     if (&params != &nextParams)
         nextParams = params;

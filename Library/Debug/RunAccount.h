@@ -1,0 +1,67 @@
+#pragma once
+// A short account of what a run of the game did: the states it entered, the
+// level it built and streamed, the loading screen's course and the element
+// events that must reach each element once. The game executable switches it
+// on and prints it at the end of a run; off, every call is one test of a flag.
+// Any thread may report (sectors load on the loader thread).
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class RunAccount
+{
+public:
+    static RunAccount& Instance();
+
+    void Enable(bool on);
+    bool IsEnabled() const { return enabled; }
+    void Reset();
+
+    // ---- Reports ----
+    void SwitchAsked(const char* state);
+    void StateEntered(const char* state, unsigned levelCasts);
+    void LoadingBegun();
+    void LoadingEnded();
+    void LoadingIdle();
+    void LevelBuilt(unsigned id, const char* name, unsigned sectors);
+    void StartSector(const char* name, bool found);
+    void StartLoadingFinished();
+    void FinishedLoadingSent();
+    void InitSent(const void* element);
+    void ElementGone(const void* element);
+    void SectorLoaded(const char* name);
+    void SectorUnloaded(const char* name);
+    void Frame();
+
+    // ---- What was seen (for the printout and tests) ----
+    struct Event
+    {
+        std::string what; // "state MainMenuState", "switch GameZavState", "loading begun", ...
+        double seconds;   // on the program clock since Enable
+        unsigned value;   // level casts for states, sectors for a level, else 0
+    };
+    std::vector<Event> GetEvents() const;
+    // The seconds of the first event whose text equals what, at or after `from`; -1 if none.
+    double FirstTime(const std::string& what, double from = 0.0) const;
+
+    // The account as lines of text, each starting with the prefix.
+    std::string Format(const char* prefix) const;
+
+private:
+    void Add(const std::string& what, unsigned value = 0);
+    double Now() const;
+
+    bool enabled = false;
+    mutable std::mutex lock;
+    long long startTicks = 0;
+    std::vector<Event> events;
+    int frames = 0;
+    int finishedLoadingSent = 0;
+    int initsSent = 0;
+    int elementsInitedTwice = 0;
+    std::map<const void*, int> initsPerElement;
+    std::vector<std::string> sectorsLoaded;
+    int sectorsUnloaded = 0;
+};
