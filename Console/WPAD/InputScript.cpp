@@ -46,8 +46,13 @@ constexpr NamedCommand kCommands[] = {
     {"release", InputCommand::Release},  {"tap", InputCommand::Tap},
     {"stick", InputCommand::Stick},      {"pointer", InputCommand::Pointer},
     {"accel", InputCommand::Accel},      {"nunchuk-accel", InputCommand::NunchukAccel},
-    {"home-choice", InputCommand::HomeChoice},
+    {"home-choice", InputCommand::HomeChoice}, {"start", InputCommand::Start},
+    {"title", InputCommand::Title},
 };
+
+constexpr int32_t kMaxLevel = 999;
+
+InputHostHook g_hostHook = nullptr;
 
 std::vector<std::string_view> SplitWords(std::string_view line)
 {
@@ -145,6 +150,12 @@ private:
                 return "home-choice must be 0, 1 or 2, got '" + std::string(words[2]) + "'";
             event.choice = words[2][0] - '0';
             return {};
+        case InputCommand::Start:
+            if (std::string e = Expect(1, "<level>"); !e.empty())
+                return e;
+            return Level();
+        case InputCommand::Title:
+            return Expect(0, "no arguments");
         default:
             return "unhandled command";
         }
@@ -183,6 +194,23 @@ private:
                        "' (known: A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z)";
             event.buttons |= bit;
         }
+        return {};
+    }
+
+    // A level number: decimal digits only, 0 to kMaxLevel.
+    std::string Level()
+    {
+        const std::string_view w = words[2];
+        int32_t level = 0;
+        bool ok = !w.empty() && w.size() <= 3;
+        for (const char c : w)
+        {
+            ok = ok && c >= '0' && c <= '9';
+            level = level * 10 + (c - '0');
+        }
+        if (!ok || level > kMaxLevel)
+            return "bad level '" + std::string(w) + "': expected 0-" + std::to_string(kMaxLevel);
+        event.level = level;
         return {};
     }
 
@@ -368,5 +396,15 @@ void ApplyInputEvent(const InputEvent& e)
     case InputCommand::HomeChoice:
         HBMHostSetChoice(e.choice);
         break;
+    case InputCommand::Start:
+    case InputCommand::Title:
+        if (g_hostHook)
+            g_hostHook(e);
+        break;
     }
+}
+
+void SetInputHostHook(InputHostHook hook)
+{
+    g_hostHook = hook;
 }

@@ -26,6 +26,12 @@
 //   home-choice 0|1|2                 the home-button menu's next choice:
 //                                     0 back to the game, 1 console menu, 2 reset
 //
+// Host commands, for the program rather than the controllers (they stand in
+// for menus the game does not have yet); they go to the hook the program
+// registers with SetInputHostHook and are dropped when there is none:
+//   start <level>                     start a new game at that level (0-999)
+//   title                             back to the title screen
+//
 // Buttons (any case): A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z.
 // Events need not be in time order: they apply in time order, and events of
 // equal time in file order. A script with any bad line is refused whole; each
@@ -60,6 +66,8 @@ enum class InputCommand
     Accel,
     NunchukAccel,
     HomeChoice,
+    Start, // host command
+    Title, // host command
 };
 
 struct InputEvent
@@ -72,6 +80,7 @@ struct InputEvent
     float x = 0.0f, y = 0.0f, z = 0.0f;
     bool on = false;      // Nunchuk
     int32_t choice = 0;   // HomeChoice
+    int32_t level = 0;    // Start
 };
 
 class InputScript
@@ -107,8 +116,12 @@ private:
     size_t next = 0;
 };
 
-// Applies one event to the stand-ins.
+// Applies one event to the stand-ins; a host command goes to the host hook.
 void ApplyInputEvent(const InputEvent& event);
+
+// The program's handler of host commands; null removes it.
+using InputHostHook = void (*)(const InputEvent& event);
+void SetInputHostHook(InputHostHook hook);
 
 // The button bit of a name as the script writes it (any case); 0 if unknown.
 uint32_t InputButtonFromName(std::string_view name);

@@ -10,11 +10,15 @@
 //   datatool packfile IN OUT              writes IN as a pack file
 //   datatool unpack IN.pak OUT            inflates a pack file
 //   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile and DIR/pvs
+//   datatool pvs IN.txt OUT.pvs           writes a level's visibility file from its text form
+//                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
 
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
+#include "tools/Builders/PvsText.h"
+#include "tools/Builders/PvsWriter.h"
 #include "tools/Builders/PackFileWriter.h"
 
 #include <cstdio>
@@ -35,7 +39,8 @@ int Usage()
                          "  datatool extract ARCHIVE.dat DIR\n"
                          "  datatool packfile IN OUT\n"
                          "  datatool unpack IN.pak OUT\n"
-                         "  datatool seeds DIR\n");
+                         "  datatool seeds DIR\n"
+                         "  datatool pvs IN.txt OUT.pvs\n");
     return 2;
 }
 
@@ -168,6 +173,24 @@ int Seeds(const std::string& dir)
     return 0;
 }
 
+int Pvs(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    PvsWriter writer;
+    std::vector<std::string> errors;
+    if (!ParsePvsText(std::string(bytes.begin(), bytes.end()), in, writer, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteHostFile(out, writer.Build()))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -187,5 +210,7 @@ int main(int argc, char** argv)
         return Unpack(argv[2], argv[3]);
     if (command == "seeds" && argc == 3)
         return Seeds(argv[2]);
+    if (command == "pvs" && argc == 4)
+        return Pvs(argv[2], argv[3]);
     return Usage();
 }

@@ -17,6 +17,7 @@
 #include "Library/Platform/wii/FrameLoop.h"
 #include "Library/Platform/wii/HomeButton.h"
 #include "Library/Platform/wii/MainWii.h"
+#include "Library/Platform/wii/ScriptHostCommands.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -141,6 +142,8 @@ int main(int argc, char** argv)
             return 64;
         }
         g_hasScript = true;
+        // The script's `start` and `title` stand in for the main menu.
+        SetInputHostHook(RunScriptHostCommand);
     }
     OSInstallHostSignalHandlers();
     if (options.fixedDt > 0.0)

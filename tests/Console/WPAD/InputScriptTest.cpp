@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,7 @@ protected:
     }
     void TearDown() override
     {
+        SetInputHostHook(nullptr);
         WPADHostReset();
         HBMHostReset();
     }
@@ -119,7 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 pointer 0 on", "'pointer' expects <chan> <x> <y> or <chan> off"},
         BadLine{"1 accel 0 0 0 17", "value '17' out of range -16..16"},
         BadLine{"1 nunchuk-accel 0 1 two 3", "bad number 'two'"},
-        BadLine{"1 home-choice 3", "home-choice must be 0, 1 or 2, got '3'"}));
+        BadLine{"1 home-choice 3", "home-choice must be 0, 1 or 2, got '3'"},
+        BadLine{"1 start", "'start' expects <level>"},
+        BadLine{"1 start 1 2", "'start' expects <level>"},
+        BadLine{"1 start one", "bad level 'one': expected 0-999"},
+        BadLine{"1 start -1", "bad level '-1': expected 0-999"},
+        BadLine{"1 start 1000", "bad level '1000': expected 0-999"},
+        BadLine{"1 title 1", "'title' expects no arguments"}));
 
 TEST_F(InputScriptTest, ReportsEveryBadLineAndCapsTheList)
 {
@@ -205,6 +213,44 @@ TEST_F(InputScriptTest, EventsApplyWhenTheirTimeIsReached)
     script.Rewind();
     EXPECT_EQ(script.ApplyDue(0.0), 1u);
     EXPECT_TRUE(WPADHostIsConnected(0));
+}
+
+std::vector<InputEvent> g_hostEvents;
+
+void RecordHostEvent(const InputEvent& event)
+{
+    g_hostEvents.push_back(event);
+}
+
+TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
+{
+    InputScript script;
+    ASSERT_TRUE(script.Parse("0 connect 0\n"
+                             "3.0 title\n"
+                             "1.0 start 12   # level 12\n"
+                             "2.0 start 0\n",
+                             "h.txt"))
+        << script.ErrorText();
+    g_hostEvents.clear();
+    SetInputHostHook(RecordHostEvent);
+    EXPECT_EQ(script.ApplyDue(1.0), 2u);
+    ASSERT_EQ(g_hostEvents.size(), 1u);
+    EXPECT_EQ(g_hostEvents[0].command, InputCommand::Start);
+    EXPECT_EQ(g_hostEvents[0].level, 12);
+    EXPECT_EQ(g_hostEvents[0].line, 3);
+    EXPECT_EQ(script.ApplyDue(3.0), 2u);
+    ASSERT_EQ(g_hostEvents.size(), 3u);
+    EXPECT_EQ(g_hostEvents[1].command, InputCommand::Start);
+    EXPECT_EQ(g_hostEvents[1].level, 0);
+    EXPECT_EQ(g_hostEvents[2].command, InputCommand::Title);
+    // The controllers are not touched by host commands.
+    EXPECT_EQ(WPADHostGetHeld(0), 0u);
+
+    // Without a hook they are dropped, and the script goes on.
+    SetInputHostHook(nullptr);
+    script.Rewind();
+    EXPECT_EQ(script.ApplyDue(3.0), 4u);
+    EXPECT_EQ(g_hostEvents.size(), 3u);
 }
 
 TEST_F(InputScriptTest, TapReadsAsOnePressFrame)

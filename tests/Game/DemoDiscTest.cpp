@@ -1,0 +1,129 @@
+// The demo disc that the build makes from data/demo reads as the game reads
+// it: the settings of the "Global" cast from common/Settings/global.txt, and
+// level 1 from its archives data/L01.dat and data/S01.dat. (The tests run in
+// the build folder, where the disc is "demo_disc".)
+#include "Game/GameSettings.h"
+#include "Game/Input/ForceFeedback.h"
+#include "Game/World/StartPosition.h"
+#include "Library/CommonSettings.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "tests/Game/World/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+
+class DemoDiscTest : public FileLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::is_directory("demo_disc"))
+            GTEST_SKIP() << "no demo disc in the working folder";
+        FileLayerTest::SetUp();
+        DVDSetRoot(std::filesystem::absolute("demo_disc").string().c_str());
+        GlobalSyncPoint::OnInit();
+        // The paths of the game and of level 1.
+        FileSystem& fs = FileSystem::Instance();
+        fs.SetShortcut("<CP>", "common");
+        fs.SetShortcut("<PP>", "wii");
+        fs.SetShortcut("<LP>", "common/Level001");
+        fs.SetShortcut("<PLP>", "wii/Level001");
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        CastManager& casts = CastManager::Instance();
+        for (const char* name : {"Demo Global", "Level", "LevelSettings"})
+            if (casts.GetCast(String(name)))
+                casts.DestroyCast(String(name));
+        GlobalSyncPoint::OnInit();
+        FileLayerTest::TearDown();
+    }
+};
+
+TEST_F(DemoDiscTest, TheGlobalSettingsAndTheRumblePatternRead)
+{
+    // Objects of their own, each with values the file must replace.
+    GameSettings game;
+    game.voVolumeFactor = -1.0f;
+    game.cameraSpeedDistortionMaxSpeed = -1.0f;
+    CommonSettings common;
+    common.quality = -1;
+    common.keyRepeatInterval = -1.0f;
+    ForceFeedback rumble;
+    Cast* cast = CastManager::Instance().CreateCast(String("Demo Global"), String(""), Cast::GROUP_GAMESTATE);
+    cast->AddMember(&game, "Game Settings", false, false);
+    cast->AddMember(&common, "Common Settings", false, false);
+    cast->AddMember(&rumble, "ForceFeedback", false, false);
+
+    AsciiSerializer::ParseFile("<CP>\\Settings\\global.txt", cast, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(game.voVolumeFactor, 0.7f);
+    EXPECT_FLOAT_EQ(game.cameraSpeedDistortionMaxSpeed, 200.0f);
+    EXPECT_EQ(common.quality, 2);
+    EXPECT_FLOAT_EQ(common.keyRepeatInterval, 0.1f);
+    ASSERT_EQ(rumble.rumbleConfigs.size(), 1u);
+    const RumbleConfig& pattern = rumble.rumbleConfigs[0];
+    EXPECT_STREQ(pattern.name.c_str(), "damage_low");
+    EXPECT_FLOAT_EQ(pattern.time, 0.4f);
+    ASSERT_EQ(pattern.pulseSet.size(), 1u);
+    EXPECT_FLOAT_EQ(pattern.pulseSet[0].pulse, 0.1f);
+    EXPECT_FLOAT_EQ(pattern.pulseSet[0].pause, 0.1f);
+    EXPECT_FLOAT_EQ(pattern.pulseSet[0].time, 0.4f);
+    for (Object* member : std::vector<Object*>{&game, &common, &rumble})
+        cast->RemoveMember(member);
+
+    // The disc check reads the sound project.
+    EXPECT_TRUE(FileSystem::Instance().FileExists("<PP>\\Sfx\\projects\\ZAV_01.fev", true));
+}
+
+TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)
+{
+    DataFileSystem& archives = DataFileSystem::Instance();
+    ASSERT_TRUE(archives.Open("data\\L01.dat", DataFileSystem::OM_SYNC, DataFileSystem::MH_DEFAULT));
+    ASSERT_TRUE(archives.Open("data\\S01.dat", DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT));
+    CastManager& casts = CastManager::Instance();
+    Cast* levelCast =
+        casts.CreateCast(String("Level"), String("<LP>\\Settings\\level.txt"), Cast::GROUP_GAMESTATE);
+    Cast* settingsCast = casts.CreateCast(String("LevelSettings"),
+                                          String("<LP>\\Settings\\levelSettings.txt"), Cast::GROUP_GAMESTATE);
+    World& world = World::Instance();
+    world.LoadLevel(1); // reads the visibility file
+    Level* level = world.activeLevel;
+    ASSERT_NE(level, nullptr);
+    WorldTest::ElementCreator creator;
+    AsciiSerializer::ParseFile(levelCast->GetPath().c_str(), levelCast, &creator, nullptr);
+    AsciiSerializer::ParseFile(settingsCast->GetPath().c_str(), settingsCast, &creator, nullptr);
+    world.OnLevelSettingsLoaded();
+
+    ASSERT_EQ(level->sectors.size(), 3u);
+    EXPECT_STREQ(level->sectors[0]->GetName(), "A");
+    EXPECT_STREQ(level->sectors[1]->GetName(), "B");
+    EXPECT_STREQ(level->sectors[2]->GetName(), "C");
+    ASSERT_EQ(level->portals.size(), 1u);
+    EXPECT_STREQ(level->portals[0]->GetName(), "Door AB");
+    EXPECT_FLOAT_EQ(level->backgroundColor.blue, 0.25f);
+    EXPECT_STREQ(level->startPosition->GetStartSector().c_str(), "A");
+    EXPECT_FLOAT_EQ(level->startPosition->GetPosition().z, -10.0f);
+
+    PVS& pvs = *level->pvs;
+    EXPECT_TRUE(pvs.IsVisible("A", "B"));
+    std::vector<const char*> portals;
+    pvs.GetPortals("A", pvs.GetID("B"), portals);
+    ASSERT_EQ(portals.size(), 1u);
+    EXPECT_STREQ(portals[0], "Door AB");
+    std::vector<unsigned> preload;
+    pvs.GetPreloadSet("B", preload);
+    EXPECT_EQ(preload, std::vector<unsigned>{pvs.GetID("C")});
+
+    EXPECT_TRUE(FileSystem::Instance().FileExists("<LP>\\Sectors\\README.txt", true)); // in S01.dat
+    world.RemoveCastMembers();
+    world.UnloadLevel();
+}
+
+} // namespace
