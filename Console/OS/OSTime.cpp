@@ -15,6 +15,8 @@ std::atomic<OSTime> g_virtualNow{0};
 // Added to the host clock so that leaving the virtual clock never runs time backwards.
 std::atomic<OSTime> g_realOffset{0};
 std::mutex g_modeLock;
+// The most host time a sleep on the virtual clock gives the other threads.
+constexpr int64_t VIRTUAL_SLEEP_HOST_NS = 1000000;
 
 OSTime HostTicks()
 {
@@ -60,7 +62,14 @@ void OSSleepTicks(OSTime ticks)
     if (g_virtual.load(std::memory_order_acquire))
     {
         if (ticks > 0)
+        {
+            // Threads that work meanwhile need host time to do it: a thread
+            // polling another with short sleeps would otherwise run the clock
+            // far ahead of the work it waits for.
+            std::this_thread::sleep_for(std::chrono::nanoseconds(
+                std::min<int64_t>(OSInternal::TicksToNanoseconds(ticks), VIRTUAL_SLEEP_HOST_NS)));
             OSAdvanceVirtualClock(ticks);
+        }
         std::this_thread::yield();
     }
     else if (ticks > 0)

@@ -70,7 +70,7 @@ public:
         if (entry == nullptr)
         {
             if (report)
-                Message("Factory: could not create: [%s]", name != nullptr ? name : "");
+                Message("Factory: could not create: [%s]\n", name != nullptr ? name : "");
             return nullptr;
         }
         return entry->first();

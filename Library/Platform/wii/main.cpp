@@ -9,6 +9,7 @@
 #include "Console/WPAD/InputScript.h"
 #include "Console/WPAD/WPADHost.h"
 #include "Game/ZavMain.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/MainProgram.h"
 #include "Library/Menu/Menu.h"
@@ -31,13 +32,24 @@ InputScript g_script;
 bool g_hasScript = false;
 OSTime g_fixedStep = 0;
 OSTime g_start = 0;
+// Where the current frame began on the virtual clock.
+OSTime g_frameStart = 0;
 
-// Once per frame before the controllers are read: the virtual clock moves
-// one fixed step and the input script's due events reach the controllers.
+// Once per frame before the controllers are read: the virtual clock moves to
+// the end of the frame's fixed step and the input script's due events reach
+// the controllers. As a console frame lasts until the retrace, the time the
+// frame slept (yielding to the loader, waiting for the retrace) counts toward
+// its step; only a frame that slept longer than the step lasts longer.
 void HostFrame()
 {
     if (g_fixedStep > 0)
-        OSAdvanceVirtualClock(g_fixedStep);
+    {
+        const OSTime now = OSGetTime();
+        const OSTime end = g_frameStart + g_fixedStep;
+        if (now < end)
+            OSAdvanceVirtualClock(end - now);
+        g_frameStart = now < end ? end : now;
+    }
     if (g_hasScript)
         g_script.ApplyDueTicks(OSGetTime() - g_start);
 }
@@ -92,6 +104,8 @@ public:
     {
         std::printf("game: %d frames, %.2f s on the clock; final state %s; %s\n", frames, SecondsSinceStart(),
                     CurrentStateName(), how);
+        std::printf("game: account of the run (seconds on the program clock):\n%s",
+                    RunAccount::Instance().Format("game: account: ").c_str());
         std::fflush(stdout);
     }
 
@@ -157,6 +171,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     g_start = OSGetTime();
+    g_frameStart = g_start;
+    RunAccount::Instance().Enable(true);
     SetHostFrameHook(HostFrame);
 
     RunReport report;
@@ -168,6 +184,7 @@ int main(int argc, char** argv)
     while (loop.RunFrame())
     {
         ++frames;
+        RunAccount::Instance().Frame();
         report.Frame(frames);
         if (options.frames > 0 && frames >= options.frames)
         {

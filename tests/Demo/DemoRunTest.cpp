@@ -1,0 +1,143 @@
+// The game executable run end to end on the demo disc with the demo input
+// script and a fixed frame time: boot, title screen, level 1 started from the
+// script, played a few seconds, back to the title screen. The run's printed
+// account is checked line by line.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Event
+{
+    double seconds;
+    std::string what;
+};
+
+const std::string ACCOUNT = "game: account: ";
+
+struct DemoRun
+{
+    int exitCode = -1;
+    std::string output;
+    std::vector<Event> events;
+
+    // The first event at or after `from` whose text starts with `prefix`; null if none.
+    const Event* Find(const std::string& prefix, double from = 0.0) const
+    {
+        for (const Event& event : events)
+            if (event.seconds >= from && event.what.compare(0, prefix.size(), prefix) == 0)
+                return &event;
+        return nullptr;
+    }
+    // The value of an account line "name: value".
+    std::string Line(const std::string& name) const
+    {
+        const std::string key = ACCOUNT + name + ": ";
+        const size_t at = output.find(key);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t begin = at + key.size();
+        return output.substr(begin, output.find('\n', begin) - begin);
+    }
+};
+
+std::string Quote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+DemoRun RunDemo()
+{
+    DemoRun run;
+    const std::filesystem::path flash = std::filesystem::temp_directory_path() /
+                                        ("zav-demo-flash-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(flash);
+    const std::string command = Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " +
+                                Quote(flash.string()) + " --frames 420 --fixed-dt 0.0333333 --input " +
+                                Quote(ZAV_DEMO_INPUT) + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::filesystem::remove_all(flash);
+
+    // Event lines: the prefix, the seconds, " s  " and the text.
+    std::istringstream lines(run.output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.compare(0, ACCOUNT.size(), ACCOUNT) != 0)
+            continue;
+        const char* text = line.c_str() + ACCOUNT.size();
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end != text && std::string(end).compare(0, 4, " s  ") == 0)
+            run.events.push_back(Event{seconds, std::string(end + 4)});
+    }
+    return run;
+}
+
+TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
+{
+    const DemoRun run = RunDemo();
+    SCOPED_TRACE(run.output);
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
+        EXPECT_EQ(run.output.find(report), std::string::npos) << report;
+
+    const Event* title = run.Find("MainMenuState entered");
+    ASSERT_NE(title, nullptr) << "the title screen was reached";
+    const Event* asked = run.Find("switch GameZavState", title->seconds);
+    ASSERT_NE(asked, nullptr) << "the script asked for level 1";
+    const Event* loading = run.Find("loading begun", asked->seconds);
+    ASSERT_NE(loading, nullptr);
+    EXPECT_NEAR(loading->seconds - asked->seconds, 0.75, 0.05) << "the switch waits 0.75 s";
+
+    EXPECT_NE(run.Find("level 1 Level001 built with 3 sectors", loading->seconds), nullptr);
+    const Event* start = run.Find("start sector found ", loading->seconds);
+    ASSERT_NE(start, nullptr) << "the start sector is found by its name";
+    EXPECT_EQ(start->what, "start sector found A");
+    EXPECT_NE(run.Find("start loading finished", loading->seconds), nullptr);
+    const Event* entered = run.Find("GameZavState entered (level casts: 9)", loading->seconds);
+    ASSERT_NE(entered, nullptr);
+    EXPECT_EQ(run.Line("finished-loading events"), "1");
+    int inits = -1;
+    int twice = -1;
+    const std::string initLine = run.Line("init events");
+    ASSERT_EQ(std::sscanf(initLine.c_str(), "%d, elements given one twice: %d", &inits, &twice), 2) << initLine;
+    EXPECT_GT(inits, 0);
+    EXPECT_EQ(twice, 0) << "every element is told once that it is initialised";
+
+    const Event* ended = run.Find("loading ended", entered->seconds - 0.001);
+    ASSERT_NE(ended, nullptr);
+    const Event* idle = run.Find("loading idle", ended->seconds);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_NEAR(idle->seconds - ended->seconds, 1.0, 0.1) << "the fade into the game takes a second";
+
+    const Event* back = run.Find("switch MainMenuState", entered->seconds);
+    ASSERT_NE(back, nullptr) << "the script went back to the title";
+    EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
+        << "the level casts are gone";
+    EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
+}
+
+} // namespace
