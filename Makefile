@@ -5,7 +5,7 @@
 # make fuzz  - build the libFuzzer targets with clang
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 300 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
+RUN_ARGS ?= --frames 420 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 
 .PHONY: run test bench tsan fuzz deps clean
 

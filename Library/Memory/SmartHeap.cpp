@@ -74,9 +74,12 @@ int SmartHeap::PoolIndexFor(unsigned n) const
     return -1;
 }
 
-void SmartHeap::CheckOTI(const void* block) const
+void SmartHeap::CheckOTI(const void* block)
 {
-    if (memAddressOTI && static_cast<const unsigned char*>(block) <= memAddressOTI)
+    // Reported once per heap and counted after: the first such free opens a
+    // hole below the boundary that first fit then hands out again, so every
+    // later block in it would report as well.
+    if (memAddressOTI && static_cast<const unsigned char*>(block) <= memAddressOTI && otiFreeCount++ == 0)
         Error("Freeing memory from solid OTI block\n");
 }
 
@@ -202,6 +205,7 @@ void SmartHeap::PrepareAfterOTI()
     if (!bufferPtr)
         return;
     memAddressOTI = GetLargestFreeEntry();
+    otiFreeCount = 0;
     if (!memAddressOTI)
         return;
     const uint32_t mark = static_cast<uint32_t>(memAddressOTI - bufferPtr);

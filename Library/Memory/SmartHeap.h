@@ -53,6 +53,8 @@ public:
     // The pool (0-5) a block from Alloc came from, or -1 for a heap block.
     int GetBlockPool(const void* block) const;
     const unsigned char* GetOTIAddress() const { return memAddressOTI; }
+    // Frees at or below the one-time-init boundary so far.
+    unsigned GetOTIFreeCount() const { return otiFreeCount; }
     unsigned GetPoolAlignment() const { return poolAlignment; }
     bool ArePoolsEnabled() const { return memPoolsEnabled; }
 
@@ -61,7 +63,7 @@ protected:
 
 private:
     int PoolIndexFor(unsigned size) const; // -1 above 128
-    void CheckOTI(const void* block) const;
+    void CheckOTI(const void* block);
     void BuildPools();
 
     bool ownsBuffer = false;
@@ -70,5 +72,6 @@ private:
     MemoryPool* pools[POOL_COUNT];
     bool memPoolsEnabled;
     unsigned char* memAddressOTI = nullptr;
+    unsigned otiFreeCount = 0;
     unsigned poolAlignment;
 };

@@ -123,15 +123,19 @@ TEST_F(SmartHeapTest, MinimizeKeepsChunksThatStillHoldLiveElements)
     heap.Free(live);
 }
 
-TEST_F(SmartHeapTest, FreeingBelowTheOneTimeInitMarkIsReportedAndStillFrees)
+TEST_F(SmartHeapTest, FreeingBelowTheOneTimeInitMarkIsReportedOnceCountedAndStillFrees)
 {
     void* early = heap.Alloc(200);
+    void* second = heap.Alloc(200);
     void* keep = heap.Alloc(200);
     heap.PrepareAfterOTI();
     ASSERT_NE(heap.GetOTIAddress(), nullptr);
     ScopedReportCapture reports;
     heap.Free(early);
+    heap.Free(second);
+    EXPECT_EQ(reports.Count(), 1);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Freeing memory from solid OTI block"));
+    EXPECT_EQ(heap.GetOTIFreeCount(), 2u);
     void* late = heap.Alloc(300); // too big for the hole early left: above the mark
     reports.Clear();
     heap.Free(late);
