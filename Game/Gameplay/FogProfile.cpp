@@ -5,19 +5,19 @@
 namespace
 {
 constexpr int FOG_TYPES[] = {
-    FogProfile::GX_FOG_PERSP_LIN,    FogProfile::GX_FOG_PERSP_EXP,     FogProfile::GX_FOG_PERSP_EXP2,
-    FogProfile::GX_FOG_PERSP_REVEXP, FogProfile::GX_FOG_PERSP_REVEXP2,
+    RenderStates::FOGMODE_LINEAR,    RenderStates::FOGMODE_EXP,     RenderStates::FOGMODE_EXP_SQR,
+    RenderStates::FOGMODE_INV_EXP, RenderStates::FOGMODE_INV_EXP_SQR,
 };
 constexpr int FOG_TYPE_COUNT = static_cast<int>(sizeof(FOG_TYPES) / sizeof(FOG_TYPES[0]));
+} // namespace
 
-void UpdateMode(Serializer* serializer, const char* key, int& fogType)
+void FogProfile::UpdateMode(Serializer* serializer, const char* key, int& fogType)
 {
-    int index = FogProfile::ModeToIndex(fogType);
+    int index = ModeToIndex(fogType);
     serializer->Update(key, &index);
     if (serializer->IsReading())
-        fogType = FogProfile::IndexToMode(index);
+        fogType = IndexToMode(index);
 }
-} // namespace
 
 int FogProfile::ModeToIndex(int fogType)
 {
@@ -29,7 +29,7 @@ int FogProfile::ModeToIndex(int fogType)
 
 int FogProfile::IndexToMode(int index)
 {
-    return index >= 0 && index < FOG_TYPE_COUNT ? FOG_TYPES[index] : GX_FOG_PERSP_LIN;
+    return index >= 0 && index < FOG_TYPE_COUNT ? FOG_TYPES[index] : RenderStates::FOGMODE_LINEAR;
 }
 
 void FogProfile::Serialize(Serializer* serializer, const char* name)

@@ -18,6 +18,7 @@
 #include "Game/Gameplay/Fader.h"
 #include "Game/World/SectorLoader.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/Graphics/RenderStates.h"
 #include "Library/Math/Frustum.h"
 #include "Library/Math/Vector3.h"
 #include "Library/Threads/CriticalSection.h"
@@ -55,15 +56,6 @@ struct WaterParameters
 class Level : public GameElement
 {
 public:
-    enum FogMode
-    {
-        FOGMODE_LINEAR = 2,
-        FOGMODE_EXP = 4,
-        FOGMODE_EXP_SQR = 5,
-        FOGMODE_INV_EXP = 6,
-        FOGMODE_INV_EXP_SQR = 7,
-    };
-
     // Bits of TestSegmentForIntersection's flags and results.
     enum SegmentTest
     {
@@ -186,11 +178,11 @@ public:
     StartPosition* startPosition = nullptr;
     bool startPositionRenderingEnabled = false;
     bool useFog = false;
-    int fogModeWii = FOGMODE_LINEAR;
+    int fogModeWii = RenderStates::FOGMODE_LINEAR;
     float fogStartWii = 50.0f;
     float fogEndWii = 30000.0f;
     Color fogColorWii = Color::WHITE;
-    int fogModePc = FOGMODE_LINEAR;
+    int fogModePc = RenderStates::FOGMODE_LINEAR;
     float fogStartPc = 50.0f;
     float fogEndPc = 30000.0f;
     float fogDensityPc = 0.5f;

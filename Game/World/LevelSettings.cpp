@@ -18,15 +18,6 @@
 namespace
 {
 
-// A fog mode goes to files as its index in the fog-mode table.
-void UpdateFogMode(Serializer* serializer, const char* key, int& mode)
-{
-    int index = FogProfile::ModeToIndex(mode);
-    serializer->Update(key, &index);
-    if (serializer->IsReading())
-        mode = FogProfile::IndexToMode(index);
-}
-
 // Memory limits go to files in whole MiB. A read value that does not fit in
 // bytes is clamped (the limits are only stored, but must not overflow).
 void UpdateMemoryLimit(Serializer* serializer, const char* key, int& bytes)
@@ -55,11 +46,11 @@ void Level::Serialize(Serializer* serializer, const char* name)
 
     serializer->Section("Fog", "Unknown");
     serializer->Update("Use fog", &useFog);
-    UpdateFogMode(serializer, "Wii Fog Mode", fogModeWii);
+    FogProfile::UpdateMode(serializer, "Wii Fog Mode", fogModeWii);
     serializer->Update("Wii Fog Start", &fogStartWii);
     serializer->Update("Wii Fog End", &fogEndWii);
     serializer->Update("Wii Fog Color", &fogColorWii);
-    UpdateFogMode(serializer, "PC Fog Mode", fogModePc);
+    FogProfile::UpdateMode(serializer, "PC Fog Mode", fogModePc);
     serializer->Update("PC Fog Start", &fogStartPc);
     serializer->Update("PC Fog End", &fogEndPc);
     serializer->Update("PC Fog Density", &fogDensityPc);
@@ -124,7 +115,7 @@ void Level::SerializeSaveData(Serializer* serializer, const char* name)
     serializer->Section("Level", name);
     serializer->Section("Fog", "Unknown");
     serializer->Update("Use fog", &useFog);
-    UpdateFogMode(serializer, "Wii Fog Mode", fogModeWii);
+    FogProfile::UpdateMode(serializer, "Wii Fog Mode", fogModeWii);
     fogStartFader.Serialize(serializer, "Fog Start");
     fogEndFader.Serialize(serializer, "Fog End");
     serializer->Update("Wii Fog Color", &fogColorWii);

@@ -5,6 +5,7 @@
 #include "Library/CommonSettings.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/RenderStates.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
@@ -155,15 +156,15 @@ TEST(FogProfile, ModesAreStoredAsIndicesIntoThePipesFogTypes)
     for (int index = 0; index < 5; ++index)
         EXPECT_EQ(ReadProfile(std::to_string(index)).fogModeWii, expected[index]) << index;
     EXPECT_EQ(ReadProfile("3").fogStartWii, 10.0f);
-    EXPECT_EQ(ReadProfile("5").fogModeWii, FogProfile::GX_FOG_PERSP_LIN);
-    EXPECT_EQ(ReadProfile("-1").fogModeWii, FogProfile::GX_FOG_PERSP_LIN);
+    EXPECT_EQ(ReadProfile("5").fogModeWii, RenderStates::FOGMODE_LINEAR);
+    EXPECT_EQ(ReadProfile("-1").fogModeWii, RenderStates::FOGMODE_LINEAR);
 }
 
 TEST(FogProfile, AnUnlistedModeIsWrittenAsMinusOneAndReadsBackLinear)
 {
     FogProfile profile;
     profile.fogModeWii = 3; // not one of the table's fog types
-    profile.fogModePc = FogProfile::GX_FOG_PERSP_EXP2;
+    profile.fogModePc = RenderStates::FOGMODE_EXP_SQR;
     StringFile file;
     {
         AsciiSerializer writer(&file, true);
@@ -175,8 +176,8 @@ TEST(FogProfile, AnUnlistedModeIsWrittenAsMinusOneAndReadsBackLinear)
     file.pos = 0;
     AsciiSerializer reader(&file, false);
     read.Serialize(&reader, "Fog");
-    EXPECT_EQ(read.fogModeWii, FogProfile::GX_FOG_PERSP_LIN);
-    EXPECT_EQ(read.fogModePc, FogProfile::GX_FOG_PERSP_EXP2);
+    EXPECT_EQ(read.fogModeWii, RenderStates::FOGMODE_LINEAR);
+    EXPECT_EQ(read.fogModePc, RenderStates::FOGMODE_EXP_SQR);
 }
 
 TEST(FogProfileHandler, RaisingTheNumberKeepsTheFirstProfilesAndAddsDefaults)
@@ -193,7 +194,7 @@ TEST(FogProfileHandler, RaisingTheNumberKeepsTheFirstProfilesAndAddsDefaults)
     EXPECT_EQ(handler.GetProfile(1)->fogStartWii, 22.0f);
     EXPECT_EQ(handler.GetProfile(3)->fogStartWii, 50.0f);
     EXPECT_EQ(handler.GetProfile(3)->fogEndWii, 30000.0f);
-    EXPECT_EQ(handler.GetProfile(3)->fogModeWii, FogProfile::GX_FOG_PERSP_LIN);
+    EXPECT_EQ(handler.GetProfile(3)->fogModeWii, RenderStates::FOGMODE_LINEAR);
 }
 
 TEST(FogProfileHandler, AnImplausibleNumberIsRefusedAndAMissingIndexReported)

@@ -7,6 +7,7 @@
 #include "Game/Player/TriangleAABBCollector.h"
 #include "Game/World/Level.h"
 #include "Game/World/StartPosition.h"
+#include "Library/Graphics/RenderStates.h"
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix3.h"
@@ -450,14 +451,14 @@ TEST_F(LevelFrameTest, FadingToAFogProfileTakesModeAndColourAtOnceAndFadesTheDis
 {
     level->fogProfileHandler->SetNumberOfProfiles(2);
     FogProfile* fog = level->fogProfileHandler->GetProfile(1);
-    fog->fogModeWii = Level::FOGMODE_EXP;
+    fog->fogModeWii = RenderStates::FOGMODE_EXP;
     fog->fogStartWii = 10.0f;
     fog->fogEndWii = 110.0f;
     fog->fogColorWii = Color::RED;
     level->fogStartFader.SetFade(0.0f);
     level->fogEndFader.SetFade(100.0f);
     level->FadeToFogProfile(1, 1.0f);
-    EXPECT_EQ(level->fogModeWii, Level::FOGMODE_EXP);
+    EXPECT_EQ(level->fogModeWii, RenderStates::FOGMODE_EXP);
     EXPECT_EQ(level->fogColorWii, Color::RED);
     level->Update(0.5f);
     EXPECT_FLOAT_EQ(level->fogStartFader.GetValue(), 5.0f);
@@ -467,7 +468,7 @@ TEST_F(LevelFrameTest, FadingToAFogProfileTakesModeAndColourAtOnceAndFadesTheDis
     level->FadeToFogProfile(2, 1.0f);
     level->FadeToFogProfile(-1, 1.0f);
     EXPECT_EQ(reports.Count(ReportLevel::Error), 2);
-    EXPECT_EQ(level->fogModeWii, Level::FOGMODE_EXP);
+    EXPECT_EQ(level->fogModeWii, RenderStates::FOGMODE_EXP);
 }
 
 } // namespace

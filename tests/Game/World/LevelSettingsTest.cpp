@@ -4,6 +4,7 @@
 #include "Game/World/LevelDataPath.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Graphics/RenderQueue.h"
+#include "Library/Graphics/RenderStates.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Game/World/WorldTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -92,9 +93,9 @@ TEST_F(LevelSettingsTest, AMemoryLimitTooLargeForBytesIsClampedNotOverflowed)
 TEST_F(LevelSettingsTest, FogModesAreReadAsIndicesIntoTheModeTable)
 {
     const std::vector<std::pair<int, int>> cases = {
-        {0, Level::FOGMODE_LINEAR},  {1, Level::FOGMODE_EXP},         {2, Level::FOGMODE_EXP_SQR},
-        {3, Level::FOGMODE_INV_EXP}, {4, Level::FOGMODE_INV_EXP_SQR}, {7, Level::FOGMODE_LINEAR},
-        {-1, Level::FOGMODE_LINEAR},
+        {0, RenderStates::FOGMODE_LINEAR},  {1, RenderStates::FOGMODE_EXP},         {2, RenderStates::FOGMODE_EXP_SQR},
+        {3, RenderStates::FOGMODE_INV_EXP}, {4, RenderStates::FOGMODE_INV_EXP_SQR}, {7, RenderStates::FOGMODE_LINEAR},
+        {-1, RenderStates::FOGMODE_LINEAR},
     };
     for (const auto& [index, mode] : cases)
     {
@@ -200,7 +201,7 @@ TEST_F(LevelSettingsTest, SaveDataKeepTheSectorIndicatorAndTheFog)
 {
     level->SetSectorIndicator(Vector3(3.0f, 4.0f, 5.0f));
     level->useFog = true;
-    level->fogModeWii = Level::FOGMODE_EXP;
+    level->fogModeWii = RenderStates::FOGMODE_EXP;
     level->fogEndFader.FadeTo(100.0f, 2.0f);
     StringFile file;
     {
@@ -211,7 +212,7 @@ TEST_F(LevelSettingsTest, SaveDataKeepTheSectorIndicatorAndTheFog)
 
     level->SetSectorIndicator(Vector3::ZERO);
     level->useFog = false;
-    level->fogModeWii = Level::FOGMODE_LINEAR;
+    level->fogModeWii = RenderStates::FOGMODE_LINEAR;
     file.pos = 0;
     {
         AsciiSerializer reader(&file, false);
@@ -220,7 +221,7 @@ TEST_F(LevelSettingsTest, SaveDataKeepTheSectorIndicatorAndTheFog)
     EXPECT_EQ(level->sectorIndicator, Vector3(3.0f, 4.0f, 5.0f));
     EXPECT_TRUE(level->positionChanged);
     EXPECT_TRUE(level->useFog);
-    EXPECT_EQ(level->fogModeWii, Level::FOGMODE_EXP);
+    EXPECT_EQ(level->fogModeWii, RenderStates::FOGMODE_EXP);
     EXPECT_FLOAT_EQ(level->fogEndFader.GetRequestedValue(), 100.0f);
 }
 
