@@ -17,6 +17,7 @@
 #include "Library/Debug/CallTrace.h"
 #include "Library/File/DataFileSystem.h"
 #include "Library/GameElements/CameraElement.h"
+#include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/RenderStates.h"
@@ -462,7 +463,12 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
         CutscenePlayer::Instance().state = video ? 2 : 0;
         CallTrace::Clear();
         state.Render();
+        ::Render2d& render2d = ::Render2d::Instance();
+        const int nesting = render2d.GetNesting();
+        render2d.Begin(true); // the main program's 2D pass
         state.Render2d();
+        render2d.End();
+        EXPECT_EQ(render2d.GetNesting(), nesting) << "the 2D pass is left as it was found";
         EXPECT_EQ(CallTrace::Count("World::Render"), video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("VisualFxSensing::Render"), video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("VisualFxImageSpace::Render2d"), video ? 0 : 1) << video;
