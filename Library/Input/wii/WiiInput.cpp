@@ -91,6 +91,9 @@ void WiiInput::Exit()
 
 void WiiInput::Update(float dt)
 {
+    // The alarms of the loading and logo screens read the controllers too
+    // (for the home-button icon), possibly while a draw thread is inside here.
+    InterruptLock lock;
     activeControllerCount = MAX_CONTROLLERS;
     for (int i = 0; i < MAX_CONTROLLERS; ++i)
     {
@@ -136,7 +139,6 @@ void WiiInput::Update(float dt)
             break;
         }
 
-        InterruptLock lock;
         if (isMotorStarted[i])
         {
             motorRunningTime[i] -= dt;
