@@ -53,9 +53,9 @@
 #include "Library/Base/Object.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/CallTrace.h"
-#include "Library/Debug/RunAccount.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/DebugDisplay.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
 #include "Library/File/Filename.h"
@@ -141,7 +141,6 @@ unsigned LevelOf(const GameState::ParamList& params)
             return static_cast<unsigned>(entry.value);
     return World::emptyLevelId;
 }
-
 
 // Casts of the level (group GROUP_GAMESTATE) alive at this moment.
 unsigned CountLevelCasts()

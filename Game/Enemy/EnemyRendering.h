@@ -11,5 +11,8 @@ class EnemyRendering
 public:
     static void OnLevelInit() { CallTrace::Record("EnemyRendering::OnLevelInit"); }
     static void OnLevelExit() { CallTrace::Record("EnemyRendering::OnLevelExit"); }
-    static void RenderQueuedParticles(GeParticleSystem::RenderMode) { CallTrace::Record("EnemyRendering::RenderQueuedParticles"); }
+    static void RenderQueuedParticles(GeParticleSystem::RenderMode)
+    {
+        CallTrace::Record("EnemyRendering::RenderQueuedParticles");
+    }
 };

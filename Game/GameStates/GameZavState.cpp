@@ -202,8 +202,8 @@ bool GameZavState::Update(float dt)
 {
     if (noControllerCheckFrames > 0)
         --noControllerCheckFrames;
-    if (SaveGameManager::Instance().status != SaveGameManager::STATUS_SAVING && noControllerCheckFrames == 0 &&
-        !CutscenePlayer::Instance().IsCutsceneRequestedOrPlaying())
+    if (SaveGameManager::Instance().status != SaveGameManager::STATUS_SAVING &&
+        noControllerCheckFrames == 0 && !CutscenePlayer::Instance().IsCutsceneRequestedOrPlaying())
         MainProgram::Instance().CheckMainFlags(dt);
 
     SoundListenerController::Instance().Update(dt);

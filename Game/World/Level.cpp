@@ -213,7 +213,6 @@ void Level::FinishStartLoading()
 {
     SoundEngine::Instance().SetMasterVolume(1.0f, 1.0f);
     RunAccount::Instance().StartLoadingFinished();
-    RunAccount::Instance().FinishedLoadingSent();
     GameElementContainer::Instance().SendEventToAllGameElements(GameEvent(GameEvent::TYPE_FINISHED_LOADING));
     if (LoadingScreen::Instance().IsActive())
         GameSettings::Instance().SetGamePaused(false, false);

@@ -101,13 +101,6 @@ void RunAccount::StartLoadingFinished()
         return;
     std::lock_guard<std::mutex> guard(lock);
     Add("start loading finished");
-}
-
-void RunAccount::FinishedLoadingSent()
-{
-    if (!enabled)
-        return;
-    std::lock_guard<std::mutex> guard(lock);
     ++finishedLoadingSent;
 }
 
@@ -194,7 +187,8 @@ std::string RunAccount::Format(const char* prefix) const
     std::string loaded;
     for (const std::string& name : sectorsLoaded)
         loaded += (loaded.empty() ? "" : ", ") + name;
-    put("sectors streamed: %zu loaded (%s), %d unloaded", sectorsLoaded.size(), loaded.c_str(), sectorsUnloaded);
+    put("sectors streamed: %zu loaded (%s), %d unloaded", sectorsLoaded.size(), loaded.c_str(),
+        sectorsUnloaded);
     put("finished-loading events: %d", finishedLoadingSent);
     put("init events: %d, elements given one twice: %d", initsSent, elementsInitedTwice);
     return out;

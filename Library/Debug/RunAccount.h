@@ -27,8 +27,8 @@ public:
     void LoadingIdle();
     void LevelBuilt(unsigned id, const char* name, unsigned sectors);
     void StartSector(const char* name, bool found);
+    // The start loading ended and the level tells every element so.
     void StartLoadingFinished();
-    void FinishedLoadingSent();
     void InitSent(const void* element);
     void ElementGone(const void* element);
     void SectorLoaded(const char* name);

@@ -32,7 +32,8 @@ void EnsureDefaults()
 uint32_t RenderStates::PackColor(const Color& color)
 {
     const auto channel = [](float c) { return static_cast<uint32_t>(static_cast<int>(c * 255.0f)) & 0xFFu; };
-    return channel(color.alpha) << 24 | channel(color.red) << 16 | channel(color.green) << 8 | channel(color.blue);
+    return channel(color.alpha) << 24 | channel(color.red) << 16 | channel(color.green) << 8 |
+           channel(color.blue);
 }
 
 uint32_t RenderStates::FloatBits(float value)
@@ -53,28 +54,28 @@ void RenderStatesCache::InitDefaults()
 {
     using R = RenderStates;
     const uint32_t defaults[R::SIMPLE_COUNT] = {
-        2,                                   // CULLING: back
-        1,                                   // ZTEST
-        1,                                   // ZWRITE
-        3,                                   // ZCOMPARE: less or equal
-        0,                                   // ALPHA_TEST
-        6,                                   // ALPHA_COMPARE: greater or equal
-        128,                                 // ALPHA_REFERENCE
-        1,                                   // ALPHA_BLENDING: blend
-        4,                                   // SOURCE_BLEND: source alpha
-        5,                                   // DESTINATION_BLEND: inverse source alpha
-        0,                                   // FOG
-        R::FOGMODE_LINEAR,                   // FOG_MODE
-        R::PackColor(Color(1, 1, 1, 1)),     // FOG_COLOR
-        R::FloatBits(1.0f),                  // FOG_START
-        R::FloatBits(100.0f),                // FOG_END
-        R::FloatBits(0.0f),                  // DEPTHBIAS
-        0,                                   // DITHERING
-        R::FloatBits(1.0f),                  // POINT_SIZE
-        1,                                   // COLOR_WRITE
-        0,                                   // ALPHA_WRITE
-        0,                                   // LIGHTING
-        0,                                   // AMBIENT
+        2,                               // CULLING: back
+        1,                               // ZTEST
+        1,                               // ZWRITE
+        3,                               // ZCOMPARE: less or equal
+        0,                               // ALPHA_TEST
+        6,                               // ALPHA_COMPARE: greater or equal
+        128,                             // ALPHA_REFERENCE
+        1,                               // ALPHA_BLENDING: blend
+        4,                               // SOURCE_BLEND: source alpha
+        5,                               // DESTINATION_BLEND: inverse source alpha
+        0,                               // FOG
+        R::FOGMODE_LINEAR,               // FOG_MODE
+        R::PackColor(Color(1, 1, 1, 1)), // FOG_COLOR
+        R::FloatBits(1.0f),              // FOG_START
+        R::FloatBits(100.0f),            // FOG_END
+        R::FloatBits(0.0f),              // DEPTHBIAS
+        0,                               // DITHERING
+        R::FloatBits(1.0f),              // POINT_SIZE
+        1,                               // COLOR_WRITE
+        0,                               // ALPHA_WRITE
+        0,                               // LIGHTING
+        0,                               // AMBIENT
     };
     std::memcpy(g_values, defaults, sizeof g_values);
     g_initialized = true;

@@ -63,8 +63,8 @@ std::string Quote(const std::string& text)
 DemoRun RunDemo()
 {
     DemoRun run;
-    const std::filesystem::path flash = std::filesystem::temp_directory_path() /
-                                        ("zav-demo-flash-" + std::to_string(::getpid()));
+    const std::filesystem::path flash =
+        std::filesystem::temp_directory_path() / ("zav-demo-flash-" + std::to_string(::getpid()));
     std::filesystem::remove_all(flash);
     const std::string command = Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " +
                                 Quote(flash.string()) + " --frames 420 --fixed-dt 0.0333333 --input " +
@@ -123,7 +123,8 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     int inits = -1;
     int twice = -1;
     const std::string initLine = run.Line("init events");
-    ASSERT_EQ(std::sscanf(initLine.c_str(), "%d, elements given one twice: %d", &inits, &twice), 2) << initLine;
+    ASSERT_EQ(std::sscanf(initLine.c_str(), "%d, elements given one twice: %d", &inits, &twice), 2)
+        << initLine;
     EXPECT_GT(inits, 0);
     EXPECT_EQ(twice, 0) << "every element is told once that it is initialised";
 

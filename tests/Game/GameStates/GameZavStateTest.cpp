@@ -2,9 +2,9 @@
 // 0, B at 30, C at 60; A sees B through the door, B keeps C loaded), with the
 // level's ray casts answered by floors under each sector.
 
+#include "Game/GameStates/GameZavState.h"
 #include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/GameSettings.h"
-#include "Game/GameStates/GameZavState.h"
 #include "Game/HUD/Hud.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerInventory.h"
@@ -229,7 +229,8 @@ TEST_F(InGameTest, InitReportsProgressInItsSections)
     std::vector<float> progress;
     LoadingScreen& loading = LoadingScreen::Instance();
     loading.BeginLoading(1.0f, "Level 1");
-    loading.progressObserver = [](float p, void* user) { static_cast<std::vector<float>*>(user)->push_back(p); };
+    loading.progressObserver = [](float p, void* user)
+    { static_cast<std::vector<float>*>(user)->push_back(p); };
     loading.progressObserverUser = &progress;
     Enter(1);
     loading.progressObserver = nullptr;
@@ -282,7 +283,8 @@ TEST_F(InGameTest, SameLevelInitRestartsInPlaceFromTheSave)
 
     SaveGameManager& saves = SaveGameManager::Instance();
     saves.isLoadingFromSaveData = true;
-    saves.applySaveData = [](void*) { World::Instance().activeLevel->saveGameSectorIndicator = Vector3(59, 0, 0); };
+    saves.applySaveData = [](void*)
+    { World::Instance().activeLevel->saveGameSectorIndicator = Vector3(59, 0, 0); };
     ScreenFader::Instance().SetAlpha(0.0f);
     CallTrace::Clear();
     state.SameLevelInit();
@@ -475,7 +477,8 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
         EXPECT_EQ(CallTrace::Count("Hud::Render"), video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("GameText::Render"), 1) << video;
         EXPECT_EQ(CallTrace::Count("Player::CheckUnlock"), 1) << video;
-        EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), fogBefore) << "the fog is restored after the frame";
+        EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), fogBefore)
+            << "the fog is restored after the frame";
     }
     CutscenePlayer::Instance().state = 0;
 }
