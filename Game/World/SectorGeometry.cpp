@@ -470,7 +470,7 @@ void SectorGeometry::Render()
     gimgModel->Render();
 }
 
-StreamingModel* SectorGeometry::GetModel() const
+StreamingModel* SectorGeometry::GetStreamingModel() const
 {
     ScopedLock<CriticalSection> guard(lock);
     return gimgModel;

@@ -60,7 +60,7 @@ public:
     void Render() override;
 
     // Host additions (tests and tools).
-    StreamingModel* GetModel() const;
+    StreamingModel* GetStreamingModel() const;
     const PathId& GetGimgFile() const { return gimgFile; }
     const String& GetCommonFile() const { return commonFile; }
     const String& GetTextureDirectory() const { return textureDirectory; }

@@ -82,6 +82,5 @@ private:
     bool forceFeedback = true;
     int controllerCount = 1;
     bool controllerDpd[CONTROLLERS] = {};
-    float scStickMoveCoe = STICK_MOVE_COE;
     const char* layoutFile = "";
 };

@@ -56,7 +56,7 @@ protected:
     // The model the last load asked for, made ready with one mesh of one material.
     StreamingModel* DeliverModel(SectorGeometry* geometry)
     {
-        StreamingModel* model = geometry->GetModel();
+        StreamingModel* model = geometry->GetStreamingModel();
         if (model == nullptr)
             return nullptr;
         model->meshes.push_back(new StreamingMesh("Rock", AABB(Vector3(-1, 0, -1), Vector3(1, 2, 1))));
@@ -75,7 +75,7 @@ TEST_F(SectorGeometryTest, AGeometryWithoutAModelPathIsReadyAtOnce)
     ASSERT_NE(geometry, nullptr);
     geometry->Load(true);
     EXPECT_TRUE(geometry->IsLoaded());
-    EXPECT_EQ(geometry->GetModel(), nullptr);
+    EXPECT_EQ(geometry->GetStreamingModel(), nullptr);
     EXPECT_TRUE(geometry->IsDataReady());
     EXPECT_TRUE(geometry->AreTexturesReady());
     EXPECT_TRUE(geometry->IsReady());
@@ -97,8 +97,8 @@ TEST_F(SectorGeometryTest, TheLevelDefaultTextureFolderIsNotKeptAndIsUsedForLoad
     ASSERT_NE(geometry, nullptr);
     EXPECT_TRUE(geometry->GetTextureDirectory().IsEmpty());
     geometry->Load(true);
-    ASSERT_NE(geometry->GetModel(), nullptr);
-    EXPECT_STREQ(geometry->GetModel()->texturePath.c_str(), level->defaultTexturePath.c_str());
+    ASSERT_NE(geometry->GetStreamingModel(), nullptr);
+    EXPECT_STREQ(geometry->GetStreamingModel()->texturePath.c_str(), level->defaultTexturePath.c_str());
 }
 
 TEST_F(SectorGeometryTest, PathsThatLeaveTheDataRootAreIgnored)
@@ -110,7 +110,7 @@ TEST_F(SectorGeometryTest, PathsThatLeaveTheDataRootAreIgnored)
     EXPECT_TRUE(geometry->GetGimgFile().IsEmpty());
     EXPECT_TRUE(geometry->GetTextureDirectory().IsEmpty());
     geometry->Load(true);
-    EXPECT_EQ(geometry->GetModel(), nullptr);
+    EXPECT_EQ(geometry->GetStreamingModel(), nullptr);
 }
 
 TEST_F(SectorGeometryTest, TheModelsDataMakeNamedAttributesAndTheOnLoadedCallbackRunsOnce)
@@ -148,10 +148,10 @@ TEST_F(SectorGeometryTest, UnloadingWhileStreamingReleasesTheModelAndALaterLoadA
 {
     SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
     geometry->Load(true);
-    ASSERT_NE(geometry->GetModel(), nullptr);
+    ASSERT_NE(geometry->GetStreamingModel(), nullptr);
     EXPECT_EQ(StreamingModelManager::Instance().GetPendingRequests().size(), 1u);
     geometry->Unload();
-    EXPECT_EQ(geometry->GetModel(), nullptr);
+    EXPECT_EQ(geometry->GetStreamingModel(), nullptr);
     EXPECT_FALSE(geometry->IsLoaded());
     // The released model is gone, and with it its request.
     EXPECT_TRUE(StreamingModelManager::Instance().GetPendingRequests().empty());
@@ -159,7 +159,7 @@ TEST_F(SectorGeometryTest, UnloadingWhileStreamingReleasesTheModelAndALaterLoadA
     const int loads = StreamingModelManager::Instance().GetLoadCount();
     geometry->Load(true);
     EXPECT_EQ(StreamingModelManager::Instance().GetLoadCount(), loads + 1);
-    EXPECT_NE(geometry->GetModel(), nullptr);
+    EXPECT_NE(geometry->GetStreamingModel(), nullptr);
 }
 
 TEST_F(SectorGeometryTest, UnloadingUnbindsTheAttributesButKeepsThem)
@@ -207,11 +207,11 @@ TEST_F(SectorGeometryTest, ALateNoticeAfterAnUnloadBringsNothingBack)
 {
     SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
     geometry->Load(true);
-    StreamingModel* model = geometry->GetModel();
+    StreamingModel* model = geometry->GetStreamingModel();
     model->AddReference(); // someone else still holds it
     geometry->Unload();
     geometry->OnMemoryInterpreted(model);
-    EXPECT_EQ(geometry->GetModel(), nullptr);
+    EXPECT_EQ(geometry->GetStreamingModel(), nullptr);
     EXPECT_TRUE(geometry->GetMeshAttributes().empty());
     model->RemoveReference();
 }
