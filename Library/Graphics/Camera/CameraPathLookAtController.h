@@ -5,6 +5,7 @@
 // to play.
 
 #include "Library/Graphics/Camera/CameraController.h"
+#include "Library/Graphics/Camera/SmoothedTarget.h"
 #include "Library/Math/Quaternion.h"
 #include "Library/Math/Vector3.h"
 #include "Library/Util/String.h"
@@ -19,19 +20,15 @@ public:
 
     const char* GetClassName() const override { return "CameraPathLookAtController"; }
     void Update(float, Camera*) override {}
-    void OnActivated(Camera*) override { justGotActivated = true; }
-    void SetSmoothMovementEnabled(bool enabled) override
-    {
-        smoothenTargetMovement = enabled;
-        justGotActivated = enabled;
-    }
-    bool IsSmoothMovementEnabled() const override { return smoothenTargetMovement; }
+    void OnActivated(Camera*) override { smoothing.OnActivated(); }
+    void SetSmoothMovementEnabled(bool enabled) override { smoothing.SetEnabled(enabled); }
+    bool IsSmoothMovementEnabled() const override { return smoothing.smoothenTargetMovement; }
 
     void StartAnimation(const char*, float) {}
     void StopAnimation() {}
     float GetDurationLeft() const { return 0.0f; }
     void SetSpeed(float value) { speed = value; }
-    void SetTargetPosition(const Vector3& point) { targetPosition = point; }
+    void SetTargetPosition(const Vector3& point) { smoothing.SetGoal(point, targetPosition); }
 
     Vector3 offsetPosition = Vector3::Z_AXIS;
     Quaternion offsetRotation = Quaternion::IDENTITY;
@@ -40,8 +37,7 @@ public:
     float speed = 1.0f;
     int loop = 0;
     int boneIdx = 1;
-    bool smoothenTargetMovement = false;
-    bool justGotActivated = false;
+    SmoothedTarget smoothing;
     String modelFile;
     String animationFile;
 };

@@ -6,30 +6,27 @@
 
 void LookAtController::SetTarget(const Vector3& point)
 {
-    SmoothedTarget::SetGoal(point, smoothenTargetMovement, justGotActivated, counter, target, interpolationTarget);
+    smoothing.SetGoal(point, target);
 }
 
 void LookAtController::SetSmoothMovement(bool smooth, float maxPerSecond)
 {
-    smoothenTargetMovement = smooth;
-    maxTargetMovementPerSecond = maxPerSecond;
+    smoothing.SetSmoothMovement(smooth, maxPerSecond);
 }
 
 void LookAtController::SetSmoothMovementEnabled(bool enabled)
 {
-    smoothenTargetMovement = enabled;
-    justGotActivated = enabled;
+    smoothing.SetEnabled(enabled);
 }
 
 void LookAtController::OnActivated(Camera*)
 {
-    justGotActivated = true;
+    smoothing.OnActivated();
 }
 
 void LookAtController::Update(float deltaTime, Camera* camera)
 {
-    if (smoothenTargetMovement)
-        SmoothedTarget::Follow(target, interpolationTarget, maxTargetMovementPerSecond, deltaTime);
+    smoothing.Follow(target, deltaTime);
     Vector3 direction = target - position;
     direction.Normalize();
     Vector3 eye = position;
@@ -47,7 +44,6 @@ void LookAtController::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Position", &position);
     serializer->Update("Up", &up);
     serializer->Update("Target", &target);
-    serializer->Update("Smoothen Target Movement", &smoothenTargetMovement);
-    serializer->Update("Maximum target movement per second", &maxTargetMovementPerSecond);
+    smoothing.Serialize(serializer);
     serializer->SectionEnd();
 }

@@ -3,6 +3,7 @@
 // smoothing the target follows the points it is given at a limited speed.
 
 #include "Library/Graphics/Camera/CameraController.h"
+#include "Library/Graphics/Camera/SmoothedTarget.h"
 #include "Library/Math/Vector3.h"
 
 class LookAtController : public CameraController
@@ -13,7 +14,7 @@ public:
     void Update(float deltaTime, Camera* camera) override;
     void OnActivated(Camera* previous) override;
     void SetSmoothMovementEnabled(bool enabled) override;
-    bool IsSmoothMovementEnabled() const override { return smoothenTargetMovement; }
+    bool IsSmoothMovementEnabled() const override { return smoothing.smoothenTargetMovement; }
     void Serialize(Serializer* serializer, const char* name) override;
 
     void SetTarget(const Vector3& point);
@@ -22,10 +23,5 @@ public:
     Vector3 position = Vector3::ZERO;
     Vector3 up = Vector3::Y_AXIS;
     Vector3 target = Vector3::ZERO;
-    Vector3 interpolationTarget = Vector3::ZERO;
-    bool smoothenTargetMovement = false;
-    bool justGotActivated = false;
-    float maxTargetMovementPerSecond = -1.0f;
-    // Targets taken since the activation.
-    int counter = 0;
+    SmoothedTarget smoothing;
 };

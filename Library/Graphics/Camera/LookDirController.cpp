@@ -8,31 +8,27 @@
 
 void LookDirController::SetTargetPosition(const Vector3& point)
 {
-    SmoothedTarget::SetGoal(point, smoothenTargetMovement, justGotActivated, counter, targetPosition,
-                            interpolationTarget);
+    smoothing.SetGoal(point, targetPosition);
 }
 
 void LookDirController::SetSmoothMovement(bool smooth, float maxPerSecond)
 {
-    smoothenTargetMovement = smooth;
-    maxTargetMovementPerSecond = maxPerSecond;
+    smoothing.SetSmoothMovement(smooth, maxPerSecond);
 }
 
 void LookDirController::SetSmoothMovementEnabled(bool enabled)
 {
-    smoothenTargetMovement = enabled;
-    justGotActivated = enabled;
+    smoothing.SetEnabled(enabled);
 }
 
 void LookDirController::OnActivated(Camera*)
 {
-    justGotActivated = true;
+    smoothing.OnActivated();
 }
 
 void LookDirController::Update(float deltaTime, Camera* camera)
 {
-    if (smoothenTargetMovement)
-        SmoothedTarget::Follow(targetPosition, interpolationTarget, maxTargetMovementPerSecond, deltaTime);
+    smoothing.Follow(targetPosition, deltaTime);
     angleY = Math::InterpolateAngle(angleY, targetAngleY, angleInterpolationSpeed);
 
     Matrix3 turn;
@@ -54,7 +50,6 @@ void LookDirController::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Camera Offset", &cameraOffset);
     serializer->Update("Angle Speed", &angleInterpolationSpeed);
     serializer->Update("Up", &up);
-    serializer->Update("Smoothen Target Movement", &smoothenTargetMovement);
-    serializer->Update("Maximum target movement per second", &maxTargetMovementPerSecond);
+    smoothing.Serialize(serializer);
     serializer->SectionEnd();
 }

@@ -3,6 +3,7 @@
 // the vertical axis; the turn follows its wanted angle at a set rate.
 
 #include "Library/Graphics/Camera/CameraController.h"
+#include "Library/Graphics/Camera/SmoothedTarget.h"
 #include "Library/Math/Vector3.h"
 
 class LookDirController : public CameraController
@@ -13,7 +14,7 @@ public:
     void Update(float deltaTime, Camera* camera) override;
     void OnActivated(Camera* previous) override;
     void SetSmoothMovementEnabled(bool enabled) override;
-    bool IsSmoothMovementEnabled() const override { return smoothenTargetMovement; }
+    bool IsSmoothMovementEnabled() const override { return smoothing.smoothenTargetMovement; }
     void Serialize(Serializer* serializer, const char* name) override;
 
     void SetTargetPosition(const Vector3& point);
@@ -30,9 +31,5 @@ public:
     float angleY = 0.0f;
     float targetAngleY = 0.0f;
     float angleInterpolationSpeed = 0.028f;
-    Vector3 interpolationTarget = Vector3::ZERO;
-    bool smoothenTargetMovement = false;
-    bool justGotActivated = false;
-    float maxTargetMovementPerSecond = -1.0f;
-    int counter = 0;
+    SmoothedTarget smoothing;
 };

@@ -1,9 +1,10 @@
 #include "Library/Graphics/Camera/SmoothedTarget.h"
 
-void SmoothedTarget::SetGoal(const Vector3& goal, bool smoothing, bool& justGotActivated, int& counter,
-                             Vector3& point, Vector3& interpolationTarget)
+#include "Library/Main/Serializer.h"
+
+void SmoothedTarget::SetGoal(const Vector3& goal, Vector3& point)
 {
-    if (!smoothing)
+    if (!smoothenTargetMovement)
     {
         point = goal;
         interpolationTarget = goal;
@@ -20,13 +21,21 @@ void SmoothedTarget::SetGoal(const Vector3& goal, bool smoothing, bool& justGotA
     interpolationTarget = goal;
 }
 
-void SmoothedTarget::Follow(Vector3& point, const Vector3& goal, float maxPerSecond, float deltaTime)
+void SmoothedTarget::Follow(Vector3& point, float deltaTime) const
 {
-    const Vector3 toGoal = goal - point;
+    if (!smoothenTargetMovement)
+        return;
+    const Vector3 toGoal = interpolationTarget - point;
     const float distance = toGoal.Length();
-    const float step = maxPerSecond * deltaTime;
+    const float step = maxTargetMovementPerSecond * deltaTime;
     if (distance > 0.0f && distance > step)
         point += toGoal * (step / distance);
     else
-        point = goal;
+        point = interpolationTarget;
+}
+
+void SmoothedTarget::Serialize(Serializer* serializer)
+{
+    serializer->Update("Smoothen Target Movement", &smoothenTargetMovement);
+    serializer->Update("Maximum target movement per second", &maxTargetMovementPerSecond);
 }

@@ -6,11 +6,33 @@
 
 #include "Library/Math/Vector3.h"
 
+class Serializer;
+
 struct SmoothedTarget
 {
     // Takes a new goal for `point`.
-    static void SetGoal(const Vector3& goal, bool smoothing, bool& justGotActivated, int& counter,
-                        Vector3& point, Vector3& interpolationTarget);
-    // Moves `point` toward the goal by at most maxPerSecond x dt.
-    static void Follow(Vector3& point, const Vector3& goal, float maxPerSecond, float deltaTime);
+    void SetGoal(const Vector3& goal, Vector3& point);
+    // Moves `point` toward the goal by at most the speed x dt, while smoothing is on.
+    void Follow(Vector3& point, float deltaTime) const;
+    void SetSmoothMovement(bool smooth, float maxPerSecond)
+    {
+        smoothenTargetMovement = smooth;
+        maxTargetMovementPerSecond = maxPerSecond;
+    }
+    void SetEnabled(bool enabled)
+    {
+        smoothenTargetMovement = enabled;
+        justGotActivated = enabled;
+    }
+    void OnActivated() { justGotActivated = true; }
+    // The two settings keys.
+    void Serialize(Serializer* serializer);
+
+    // The goal of the smoothed point.
+    Vector3 interpolationTarget = Vector3::ZERO;
+    bool smoothenTargetMovement = false;
+    bool justGotActivated = false;
+    float maxTargetMovementPerSecond = -1.0f;
+    // Goals taken since the activation.
+    int counter = 0;
 };
