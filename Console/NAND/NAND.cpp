@@ -129,28 +129,10 @@ public:
     }
 
     // Consumes one injected result for `call`, if any.
-    bool TakeInjected(NANDCall call, int32_t& result)
-    {
-        std::lock_guard<std::mutex> lock(hookMutex);
-        Injection& injection = injections[static_cast<int>(call)];
-        if (injection.count <= 0)
-            return false;
-        --injection.count;
-        result = injection.result;
-        return true;
-    }
+    bool TakeInjected(NANDCall call, int32_t& result) { return Take(injections[static_cast<int>(call)], result); }
 
     // Consumes one injected host failure for `call`, if any: the errno it stands for.
-    bool TakeHostFault(NANDHostCall call, int& error)
-    {
-        std::lock_guard<std::mutex> lock(hookMutex);
-        Injection& fault = hostFaults[static_cast<int>(call)];
-        if (fault.count <= 0)
-            return false;
-        --fault.count;
-        error = fault.result;
-        return true;
-    }
+    bool TakeHostFault(NANDHostCall call, int& error) { return Take(hostFaults[static_cast<int>(call)], error); }
 
     void Inject(NANDCall call, int32_t result, int count)
     {
@@ -262,6 +244,16 @@ private:
         int32_t result = 0;
         int count = 0;
     };
+
+    bool Take(Injection& injection, int32_t& result)
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        if (injection.count <= 0)
+            return false;
+        --injection.count;
+        result = injection.result;
+        return true;
+    }
 
     int32_t SetRootLocked(const std::string& folder)
     {
