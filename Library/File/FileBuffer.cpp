@@ -515,7 +515,8 @@ void FileBuffer::Update()
     if (source && async && !(entry && entry->IsInMemory()) && uncompressed != 0)
     {
         const bool compressed = entry && entry->IsCompressed();
-        file = new FileBufferFile(source, async, stored, uncompressed, compressed, intervalData, intervalLength);
+        file =
+            new FileBufferFile(source, async, stored, uncompressed, compressed, intervalData, intervalLength);
         if (!file->HasStarted())
         {
             Warning("FileBuffer: the read-ahead of %s did not start\n", name.c_str());
