@@ -52,6 +52,8 @@ bool IsNumber(const char* name, const char* text, float value)
 {
     if (std::isfinite(value))
         return true;
+    while (*text == ' ' || *text == '\t')
+        ++text;
     Warning("AsciiSerializer: \"%s\" %s is not a number; the value stays\n", name, text);
     return false;
 }
