@@ -5,12 +5,12 @@
 // and must neither crash nor hang. A --disc folder that is not the game's
 // stops the run at once with 66.
 
+#include "tests/Demo/GameProcess.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,13 +29,7 @@ namespace fs = std::filesystem;
 
 const std::string BOOT_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n3 start 1\n";
 
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using GameProcess::Quote;
 
 // A copy of the demo disc in a folder of its own, removed afterwards.
 class Disc
@@ -90,11 +84,7 @@ public:
         return built;
     }
 
-    struct Run
-    {
-        int exitCode = -1;
-        std::string output;
-    };
+    using Run = GameProcess::Result;
     Run Start(const std::string& script = BOOT_SCRIPT, int frames = 200, const std::string& disc = "") const
     {
         std::ofstream(root / "input.txt") << script;
@@ -104,17 +94,7 @@ public:
                                     Quote((root / "flash").string()) + " --frames " + std::to_string(frames) +
                                     " --fixed-dt 0.0333333 --input " + Quote((root / "input.txt").string()) +
                                     " 2>&1";
-        Run run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            run.output.append(buffer, got);
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return GameProcess::Run(command);
     }
 
 private:
