@@ -9,16 +9,18 @@
 //   datatool extract ARCHIVE.dat DIR      writes every entry, inflated, below DIR
 //   datatool packfile IN OUT              writes IN as a pack file
 //   datatool unpack IN.pak OUT            inflates a pack file
-//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile and DIR/pvs
+//   datatool seeds DIR                    writes every fuzz target's seed corpus to DIR/<target>
 //   datatool pvs IN.txt OUT.pvs           writes a level's visibility file from its text form
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
 
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
+#include "tools/Builders/HostSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
+#include "tools/Builders/SettingsSeeds.h"
 #include "tools/Builders/PackFileWriter.h"
 
 #include <cstdio>
@@ -158,9 +160,22 @@ int Unpack(const std::string& in, const std::string& out)
 
 int Seeds(const std::string& dir)
 {
-    const std::pair<const char*, std::vector<NamedBlob>> sets[] = {{"archive", MakeArchiveSeeds()},
-                                                                   {"packfile", MakePackFileSeeds()},
-                                                                   {"pvs", MakePvsSeeds()}};
+    // One folder per fuzz target, named as the target without "fuzz_".
+    const std::pair<const char*, std::vector<NamedBlob>> sets[] = {
+        {"archive", MakeArchiveSeeds()},
+        {"packfile", MakePackFileSeeds()},
+        {"pvs", MakePvsSeeds()},
+        {"settings_text", MakeSettingsTextSeeds()},
+        {"bns", MakeBnsSeeds()},
+        {"xml", MakeXmlSeeds()},
+        {"binxml", MakeBinXmlSeeds()},
+        {"keyfile", MakeKeyFileSeeds()},
+        {"dvd_path", MakeDiscPathSeeds()},
+        {"input_script", MakeInputScriptSeeds()},
+        {"triangle_tree", MakeTriangleTreeSeeds()},
+        {"motion_classifier", MakeMotionClassifierSeeds()},
+        {"gx_display_list", MakeDisplayListSeeds()},
+    };
     for (const auto& [sub, blobs] : sets)
     {
         const fs::path folder = fs::path(dir) / sub;
