@@ -12,10 +12,13 @@
 //   datatool seeds DIR                    writes every fuzz target's seed corpus to DIR/<target>
 //   datatool pvs IN.txt OUT.pvs           writes a level's visibility file from its text form
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
+//   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
+//                                         (tools/Builders/ColbinWriter.h)
 
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
+#include "tools/Builders/ColbinWriter.h"
 #include "tools/Builders/HostSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
@@ -42,7 +45,8 @@ int Usage()
                          "  datatool packfile IN OUT\n"
                          "  datatool unpack IN.pak OUT\n"
                          "  datatool seeds DIR\n"
-                         "  datatool pvs IN.txt OUT.pvs\n");
+                         "  datatool pvs IN.txt OUT.pvs\n"
+                         "  datatool colbin IN.txt OUT.colbin\n");
     return 2;
 }
 
@@ -158,13 +162,22 @@ int Unpack(const std::string& in, const std::string& out)
     return 0;
 }
 
+std::vector<NamedBlob> ColbinSeedBlobs()
+{
+    std::vector<NamedBlob> blobs;
+    for (const ColbinSeed& seed : MakeColbinSeeds())
+        blobs.emplace_back(seed.name, std::vector<unsigned char>(seed.bytes.begin(), seed.bytes.end()));
+    return blobs;
+}
+
 int Seeds(const std::string& dir)
 {
     // One folder per fuzz target, named as the target without "fuzz_".
-    const std::pair<const char*, std::vector<NamedBlob>> sets[] = {
+    const std::vector<SeedCorpus> corpora = {
         {"archive", MakeArchiveSeeds()},
         {"packfile", MakePackFileSeeds()},
         {"pvs", MakePvsSeeds()},
+        {"colbin", ColbinSeedBlobs()},
         {"settings_text", MakeSettingsTextSeeds()},
         {"bns", MakeBnsSeeds()},
         {"xml", MakeXmlSeeds()},
@@ -176,16 +189,8 @@ int Seeds(const std::string& dir)
         {"motion_classifier", MakeMotionClassifierSeeds()},
         {"gx_display_list", MakeDisplayListSeeds()},
     };
-    for (const auto& [sub, blobs] : sets)
-    {
-        const fs::path folder = fs::path(dir) / sub;
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        for (const NamedBlob& blob : blobs)
-            if (!WriteHostFile((folder / blob.first).string(), blob.second))
-                return Fail("cannot write " + (folder / blob.first).string());
-    }
-    return 0;
+    std::string failed;
+    return WriteSeedCorpora(dir, corpora, failed) ? 0 : Fail("cannot write " + failed);
 }
 
 int Pvs(const std::string& in, const std::string& out)
@@ -202,6 +207,25 @@ int Pvs(const std::string& in, const std::string& out)
         return 1;
     }
     if (!WriteHostFile(out, writer.Build()))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
+int Colbin(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    ColbinMesh mesh;
+    std::vector<std::string> errors;
+    if (!ParseColbinText(std::string(bytes.begin(), bytes.end()), in, mesh, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> file = BuildColbin(mesh);
+    if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
         return Fail("cannot write " + out);
     return 0;
 }
@@ -227,5 +251,7 @@ int main(int argc, char** argv)
         return Seeds(argv[2]);
     if (command == "pvs" && argc == 4)
         return Pvs(argv[2], argv[3]);
+    if (command == "colbin" && argc == 4)
+        return Colbin(argv[2], argv[3]);
     return Usage();
 }
