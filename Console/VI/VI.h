@@ -35,6 +35,8 @@ struct VIRenderMode
 void VIInit();
 void VIConfigure(const VIRenderMode& mode);
 void VISetBlack(bool black);
+// The gamma code that leaves the picture as it is.
+constexpr int VI_GAMMA_NEUTRAL = 10;
 void VISetGamma(int gamma);
 void VIFlush();
 void VIWaitForRetrace();
@@ -49,9 +51,9 @@ int VIGetGamma();
 uint32_t VIGetFlushCount();
 bool VIIsConfigured();
 VIRenderMode VIGetConfiguredMode();
-int VIGetRefreshRate();                   // 50 or 60 retraces per second
+int VIGetRefreshRate();                    // 50 or 60 retraces per second
 void VIHostSetTvFormat(VITvFormat format); // the console's own format before VIConfigure
-void VIHostReset();                       // back to the state before VIInit (tests)
+void VIHostReset();                        // back to the state before VIInit (tests)
 
 // Writes an RGBA picture (w x h, rows top to bottom, 4 bytes a pixel) as PNG.
 // False, with a message on stderr, if the file cannot be written.
