@@ -344,8 +344,7 @@ void ZavMain::OneTimeInit()
     Physics::Instance().Init();
     World::Instance().Init();
 
-    AddMember(CastManager::Instance().GetCast(String("Global")), &CameraManager::Instance(),
-              "Camera Manager");
+    CameraManager::Instance().AddToGlobalCast();
     ClimbTrigger::AddCamerasToCast();
     BalanceFrontTrigger::AddCameraToCast();
     PlayerGrabbedByEnemyState::AddHoldCamerasToCast();

@@ -4,9 +4,10 @@
 #include "Library/File/BufferedDecompressStream.h"
 
 DataFile::DataFile(File* f, bool owns, bool inMem, unsigned off, unsigned compressedLength,
-                   unsigned uncompressedLength, bool inflate)
-    : file(f), asyncFile(dynamic_cast<IAsyncFile*>(f)), ownsFile(owns), isInMem(inMem), offset(off),
-      compressedFileLength(compressedLength), uncompressedFileLength(uncompressedLength)
+                   unsigned uncompressedLength, bool compressed, bool inflate)
+    : file(f), asyncFile(dynamic_cast<IAsyncFile*>(f)), ownsFile(owns), isInMem(inMem),
+      isCompressed(compressed), offset(off), compressedFileLength(compressedLength),
+      uncompressedFileLength(uncompressedLength)
 {
     if (inflate)
         decompStream = new BufferedDecompressStream(file, offset, compressedFileLength, uncompressedFileLength);

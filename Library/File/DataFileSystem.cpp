@@ -452,7 +452,8 @@ DataFile* DataFileSystem::OpenFromDataFile(const char* path, const char* mode)
     DataFile* file = nullptr;
     if (info.openMode == OM_LEAVE)
     {
-        file = new DataFile(info.dataFile, false, false, info.dataStart + entry.DataOffset(), stored, visible, inflate);
+        file = new DataFile(info.dataFile, false, false, info.dataStart + entry.DataOffset(), stored, visible,
+                            entry.IsCompressed(), inflate);
     }
     else
     {
@@ -460,7 +461,7 @@ DataFile* DataFileSystem::OpenFromDataFile(const char* path, const char* mode)
             return nullptr;
         MemFile* memory = new MemFile;
         memory->OpenMemory(info.dataFileBuffer + entry.DataOffset(), static_cast<int>(stored), nullptr);
-        file = new DataFile(memory, true, true, 0, stored, visible, inflate);
+        file = new DataFile(memory, true, true, 0, stored, visible, entry.IsCompressed(), inflate);
     }
     file->Open(path, mode);
     return file;

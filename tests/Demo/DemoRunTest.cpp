@@ -136,6 +136,10 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
 
     const Event* back = run.Find("switch MainMenuState", entered->seconds);
     ASSERT_NE(back, nullptr) << "the script went back to the title";
+    const Event* camera = run.Find("camera ", loading->seconds);
+    ASSERT_NE(camera, nullptr) << "a camera is active in level 1";
+    EXPECT_EQ(camera->what, "camera PlayerCamera cut");
+    EXPECT_LT(camera->seconds, back->seconds);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
         << "the level casts are gone";
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);

@@ -99,6 +99,8 @@ public:
         player = Player::CreatePlayer();
         player->SetCameraForMode(&playerCamera, Player::CAMERA_DEFAULT);
         player->SetCameraForMode(&sensingCamera, Player::CAMERA_SENSING);
+        CameraManager::Instance().AddCamera(&playerCamera, String("PlayerCamera"));
+        CameraManager::Instance().AddCamera(&sensingCamera, String("SensingCamera"));
         InputController& input = InputController::Instance();
         input.inputMapper.insert(input.inputMapper.begin(), &mapper);
         input.enabled = true;
@@ -121,7 +123,7 @@ public:
         saves.isLoadingFromSaveData = false;
         saves.applySaveData = nullptr;
         MenuManager::Instance().CloseAllMenus(5);
-        CameraManager::Instance().ResetStack();
+        CameraManager::Instance().Reset();
         LoadingScreen& loading = LoadingScreen::Instance();
         loading.progressObserver = nullptr;
         if (loading.IsActive())
@@ -371,6 +373,8 @@ TEST_F(InGameTest, TheSectorIndicatorFollowsTheRulesInOrder)
     element.hasSectorIndicator = true;
     element.sectorIndicator = Vector3(30, 0, 5);
     CameraManager& cameras = CameraManager::Instance();
+    cameras.AddCamera(&other, String("Other"));
+    cameras.AddCamera(element.GetCamera(), String("Element"));
 
     const struct
     {
@@ -388,7 +392,7 @@ TEST_F(InGameTest, TheSectorIndicatorFollowsTheRulesInOrder)
     for (const auto& c : cases)
     {
         cameras.ResetStack();
-        cameras.PushCamera(c.camera);
+        cameras.PushCameraAndSetActive(c.camera, false, 0.0f, 0, 360.0f);
         c.camera->position = c.cameraPosition;
         state.SetSectorIndicator();
         EXPECT_EQ(level->sectorIndicator, c.expected) << c.rule;
