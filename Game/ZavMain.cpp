@@ -261,6 +261,12 @@ void ZavMain::LoadSettings(Cast* cast)
                        platform.c_str());
         return;
     }
+    if (!fileSystem.FileExists(cast->GetPath().c_str(), true))
+    {
+        Warning("ZavMain: the settings file '%s' of cast '%s' is missing\n", cast->GetPath().c_str(),
+                cast->GetName().c_str());
+        return;
+    }
     AsciiSerializer::ParseFile(cast->GetPath().c_str(), cast, this, nullptr);
 }
 

@@ -3,9 +3,10 @@
 // script, played a few seconds, back to the title screen. The run's printed
 // account is checked line by line.
 
+#include "tests/Demo/GameProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,32 +53,19 @@ struct DemoRun
     }
 };
 
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 DemoRun RunDemo()
 {
     DemoRun run;
     const std::filesystem::path flash =
         std::filesystem::temp_directory_path() / ("zav-demo-flash-" + std::to_string(::getpid()));
     std::filesystem::remove_all(flash);
-    const std::string command = Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " +
-                                Quote(flash.string()) + " --frames 420 --fixed-dt 0.0333333 --input " +
-                                Quote(ZAV_DEMO_INPUT) + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    using GameProcess::Quote;
+    const GameProcess::Result result =
+        GameProcess::Run(Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " +
+                         Quote(flash.string()) + " --frames 420 --fixed-dt 0.0333333 --input " +
+                         Quote(ZAV_DEMO_INPUT) + " 2>&1");
+    run.exitCode = result.exitCode;
+    run.output = result.output;
     std::filesystem::remove_all(flash);
 
     // Event lines: the prefix, the seconds, " s  " and the text.

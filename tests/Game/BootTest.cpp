@@ -304,8 +304,10 @@ TEST(GameEndToEnd, WithoutAControllerTheTitleScreenShowsTheMessage)
     if (!std::filesystem::exists("bin/game"))
         GTEST_SKIP() << "the game executable is not next to the tests";
     TempFolder run;
-    const RunResult result = RunGame("--disc " + run.String() + " --flash " + run.String() +
-                                     "/flash --frames 60 --fixed-dt 0.0333333");
+    // A folder with none of the boot's files is refused (66): the run needs a disc.
+    const std::string demo = std::filesystem::exists("demo_disc") ? "demo_disc" : run.String();
+    const RunResult result =
+        RunGame("--disc " + demo + " --flash " + run.String() + "/flash --frames 60 --fixed-dt 0.0333333");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("controller message shown"), std::string::npos) << result.output;
 }
