@@ -1,4 +1,4 @@
-#include "Library/Platform/wii/FrameLoop.h"
+#include "Library/Main/wii/FrameLoop.h"
 
 #include "Console/HBM/HBMHost.h"
 #include "Console/OS/OS.h"

@@ -1,11 +1,8 @@
-#include "Library/Platform/wii/FrameLoop.h"
+#include "Library/Main/wii/FrameLoop.h"
 
 #include "Console/DVD/DVD.h"
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
-#include "Game/Bink/BinkPlayer.h"
-#include "Game/GameSettings.h"
-#include "Game/SaveGame/SaveGameManager.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
@@ -16,13 +13,15 @@
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Input/InputController.h"
 #include "Library/Input/wii/WiiInput.h"
+#include "Library/Main/LanguageSelection.h"
 #include "Library/Main/MainProgram.h"
+#include "Library/Main/wii/FatalErrorScreen.h"
+#include "Library/Main/wii/FileErrorScreen.h"
+#include "Library/Main/wii/HomeButton.h"
+#include "Library/Main/wii/MainWii.h"
+#include "Library/Platform/GameQueries.h"
 #include "Library/Platform/HostFrame.h"
-#include "Library/Platform/LanguageSelection.h"
 #include "Library/Platform/Platform.h"
-#include "Library/Platform/wii/FatalErrorScreen.h"
-#include "Library/Platform/wii/HomeButton.h"
-#include "Library/Platform/wii/MainWii.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 
 FrameLoop::FrameLoop() : discCheck(&StdFile::CheckDvdDriveWithDummyIO) {}
@@ -54,12 +53,13 @@ void FrameLoop::StartPlatform()
     const LanguageChoice choice = ChooseLanguage(settings.region, SCGetLanguage());
     settings.SetLanguage(choice.language);
     if (choice.subtitlesOn)
-        GameSettings::Instance().SetSubtitles(true);
+        GameQueries::Get().SetSubtitles(true);
 
     GraphicsManager& graphics = GraphicsManager::Instance();
     graphics.SetFullScreen(true);
     graphics.Init(nullptr);
     FatalErrorScreen::Instance().Init();
+    FileErrorPresenter::Set(&FileErrorScreen::Instance());
     WiiInput& input = WiiInput::Instance();
     input.Init();
     input.SetMaxActiveControllers(1);
@@ -127,7 +127,7 @@ bool FrameLoop::RunFrame()
     }
     else
     {
-        const bool saving = SaveGameManager::Instance().status == SaveGameManager::STATUS_SAVING;
+        const bool saving = GameQueries::Get().IsSaving();
         if (requestPending && (!saving || saveWaitTime >= MAX_SAVE_WAIT))
         {
             if (saving)
@@ -160,7 +160,7 @@ bool FrameLoop::RunFrame()
                 VIWaitForRetrace();
         }
         fatalScreen.wasError = false;
-        if (!menuShown && !BinkPlayer::Instance().isPlaying)
+        if (!menuShown && !GameQueries::Get().IsVideoPlaying())
         {
             CallTrace::Record("StdFile::CheckDvdDriveWithDummyIO");
             if (!discCheck(StdFile::DUMMY_IO_FILENAME, false, false))

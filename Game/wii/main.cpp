@@ -13,13 +13,13 @@
 #include "Library/Debug/RunAccount.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/MainProgram.h"
+#include "Library/Main/wii/FrameLoop.h"
+#include "Library/Main/wii/HomeButton.h"
+#include "Library/Main/wii/MainWii.h"
+#include "Library/Main/wii/ScriptHostCommands.h"
 #include "Library/Menu/Menu.h"
 #include "Library/Menu/MenuManager.h"
 #include "Library/Platform/HostFrame.h"
-#include "Library/Platform/wii/FrameLoop.h"
-#include "Library/Platform/wii/HomeButton.h"
-#include "Library/Platform/wii/MainWii.h"
-#include "Library/Platform/wii/ScriptHostCommands.h"
 
 #include <cstdarg>
 #include <cstdio>

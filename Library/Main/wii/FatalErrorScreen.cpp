@@ -1,13 +1,12 @@
-#include "Library/Platform/wii/FatalErrorScreen.h"
+#include "Library/Main/wii/FatalErrorScreen.h"
 
-#include "Game/Bink/BinkPlayer.h"
-#include "Game/Input/ForceFeedback.h"
 #include "Library/CommonSettings.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
+#include "Library/Main/wii/MainWii.h"
 #include "Library/Math/Matrix4.h"
+#include "Library/Platform/GameQueries.h"
 #include "Library/Platform/Platform.h"
-#include "Library/Platform/wii/MainWii.h"
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "Library/Util/FRect.h"
@@ -151,8 +150,9 @@ void FatalErrorScreen::Render(ErrorType type, bool force)
     if (!isFontLoaded)
         Init();
 
-    BinkPlayer::Instance().MuteAllAudio(true);
-    ForceFeedback::Instance().DisableUntilUpdate();
+    GameQueries& game = GameQueries::Get();
+    game.MuteVideo(true);
+    game.DisableRumbleUntilUpdate();
     SoundEngine::Instance().DisableUntilUpdate();
 
     GlobalSyncPoint::AcquireRenderLock();

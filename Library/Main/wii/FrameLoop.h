@@ -7,7 +7,7 @@
 // the shutdown sequence and ends the program the way it was asked to.
 
 #include "Console/OS/OS.h"
-#include "Library/Platform/FrameTimeRing.h"
+#include "Library/Main/FrameTimeRing.h"
 
 #include <memory>
 

@@ -1,12 +1,10 @@
-#include "Library/Platform/wii/HomeButton.h"
+#include "Library/Main/wii/HomeButton.h"
 
 #include "Console/HBM/HBM.h"
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
 #include "Console/WPAD/KPAD.h"
 #include "Console/WPAD/WPAD.h"
-#include "Game/GameSettings.h"
-#include "Game/Input/ForceFeedback.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/Debug.h"
 #include "Library/File/File.h"
@@ -14,6 +12,7 @@
 #include "Library/File/wii/StdFile.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Input/wii/WiiInput.h"
+#include "Library/Platform/GameQueries.h"
 #include "Library/Util/String.h"
 
 #include <algorithm>
@@ -165,9 +164,9 @@ void HomeButton::Show()
     maxFps = static_cast<float>(settings.maxFps);
     settings.maxFps = 0;
 
-    ForceFeedback& rumble = ForceFeedback::Instance();
-    forceFeedback = rumble.IsEnabled();
-    rumble.Enable(false);
+    GameQueries& game = GameQueries::Get();
+    forceFeedback = game.IsRumbleEnabled();
+    game.EnableRumble(false);
 
     WiiInput& input = WiiInput::Instance();
     controllerCount = input.GetMaxActiveControllers();
@@ -184,7 +183,7 @@ void HomeButton::Show()
     HBMCreateSound(sound_data, sound_buf, SOUND_BUFFER_SIZE);
     HBMInit();
     HBMSetAdjustFlag(drawModeFlag);
-    VISetGamma(GameSettings::NEUTRAL_GAMMA);
+    VISetGamma(VI_GAMMA_NEUTRAL);
 }
 
 void HomeButton::FadeOut()
@@ -299,10 +298,10 @@ void HomeButton::Update(float)
 
 void HomeButton::Close()
 {
-    GameSettings& settings = GameSettings::Instance();
-    settings.SetGammaValue(settings.gammaValue);
+    GameQueries& game = GameQueries::Get();
+    game.RestoreGamma();
     StdFile::CheckDvdDriveWithDummyIO(StdFile::DUMMY_IO_FILENAME, false, false);
-    ForceFeedback::Instance().Enable(forceFeedback);
+    game.EnableRumble(forceFeedback);
     WiiInput& input = WiiInput::Instance();
     input.SetMaxActiveControllers(controllerCount);
     for (int i = 0; i < CONTROLLERS; ++i)

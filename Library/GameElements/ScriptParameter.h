@@ -45,6 +45,11 @@ public:
     // A parameter read with more element names than this is taken as corrupt.
     static constexpr int MAX_NAMES = 4096;
 
+    // The player and the element whose script runs are the game's to tell;
+    // it sets both at start-up (unset, they denote no element).
+    using ElementQuery = GameElement* (*)();
+    static void SetElementQueries(ElementQuery player, ElementQuery running);
+
     ScriptParameter() = default;
     ScriptParameter(const ScriptParameter& other);
     ScriptParameter& operator=(const ScriptParameter& other);

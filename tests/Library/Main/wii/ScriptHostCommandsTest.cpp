@@ -1,6 +1,6 @@
 // The input script's host commands, through the hook the game executable
 // registers, become deferred state switches.
-#include "Library/Platform/wii/ScriptHostCommands.h"
+#include "Library/Main/wii/ScriptHostCommands.h"
 
 #include "Console/WPAD/InputScript.h"
 #include "Library/Input/InputController.h"

@@ -1,4 +1,4 @@
-#include "Library/Platform/wii/MainWii.h"
+#include "Library/Main/wii/MainWii.h"
 
 #include "Console/OS/OS.h"
 #include "Console/VI/VI.h"

@@ -3,7 +3,7 @@
 // script parameter as payload, delivered through the receiver's OnEvent.
 // Events are built on the stack; a receiver that keeps one copies it.
 
-#include "Game/Script/ScriptParameter.h"
+#include "Library/GameElements/ScriptParameter.h"
 
 class GameEvent
 {

@@ -1,4 +1,4 @@
-#include "Library/Platform/FrameTimeRing.h"
+#include "Library/Main/FrameTimeRing.h"
 
 FrameTimeRing::FrameTimeRing(int size_, float maxDeltaTimeForAveraging)
     : size(size_ < 1 ? 1u : static_cast<unsigned>(size_)), maxDelta(maxDeltaTimeForAveraging)

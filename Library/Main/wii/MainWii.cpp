@@ -1,11 +1,10 @@
-#include "Library/Platform/wii/MainWii.h"
+#include "Library/Main/wii/MainWii.h"
 
 #include "Console/OS/OS.h"
 #include "Console/VI/VI.h"
-#include "Game/GameSettings.h"
-#include "Game/Input/ForceFeedback.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/Version.h"
+#include "Library/Platform/GameQueries.h"
 #include "Library/Platform/StackWalker.h"
 #include "Library/Sound/SoundEngine.h"
 
@@ -88,11 +87,11 @@ void RunShutdownSequence(bool switchRumbleOff)
     if (sound.isInitalised)
         sound.SetMasterVolume(0.0f, 0.0f);
     VISetBlack(true);
-    VISetGamma(GameSettings::NEUTRAL_GAMMA);
+    VISetGamma(VI_GAMMA_NEUTRAL);
     VIFlush();
     VIWaitForRetrace();
     if (switchRumbleOff)
-        ForceFeedback::Instance().Enable(false);
+        GameQueries::Get().EnableRumble(false);
     LCDisable();
 }
 
@@ -100,7 +99,7 @@ void DoResetOrShutdown()
 {
     if (!reset_called && !power_called)
         return;
-    ForceFeedback::Instance().Enable(false);
+    GameQueries::Get().EnableRumble(false);
     RunShutdownSequence();
     if (reset_called)
         OSRestart(0);

@@ -2,7 +2,7 @@
 // The program entry's module: the console's reset and power requests (the
 // callbacks only set flags; the loops poll them), the shutdown sequence shared
 // by every way out, the crash report of a data-access exception, and the
-// frame loop (Library/Platform/wii/FrameLoop.h).
+// frame loop (Library/Main/wii/FrameLoop.h).
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Library/Platform/wii/HomeButton.h"
+#include "Library/Main/wii/HomeButton.h"
 #include "Console/HBM/HBM.h"
 
 #include "Console/HBM/HBMHost.h"
@@ -13,7 +13,7 @@
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Input/wii/WiiInput.h"
-#include "Library/Platform/wii/HBMIcon.h"
+#include "Library/Main/wii/HBMIcon.h"
 #include "tests/Library/File/FileLayerFixture.h"
 #include "tests/Support/ReportCapture.h"
 

@@ -1,4 +1,4 @@
-#include "Game/Script/ScriptParameter.h"
+#include "Library/GameElements/ScriptParameter.h"
 
 #include "Game/Player/Player.h"
 #include "Library/Main/AsciiSerializer.h"

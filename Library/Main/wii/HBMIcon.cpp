@@ -1,4 +1,4 @@
-#include "Library/Platform/wii/HBMIcon.h"
+#include "Library/Main/wii/HBMIcon.h"
 
 #include "Console/OS/OS.h"
 #include "Console/WPAD/WPAD.h"

@@ -1,4 +1,4 @@
-#include "Library/Platform/FrameTimeRing.h"
+#include "Library/Main/FrameTimeRing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Library/Platform/LanguageSelection.h"
+#include "Library/Main/LanguageSelection.h"
 
 #include <gtest/gtest.h>
 

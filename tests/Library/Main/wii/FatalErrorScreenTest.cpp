@@ -1,11 +1,11 @@
-#include "Library/Platform/wii/FatalErrorScreen.h"
+#include "Library/Main/wii/FatalErrorScreen.h"
 
 #include "Game/Bink/BinkPlayer.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Library/CommonSettings.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
-#include "Library/Platform/wii/MainWii.h"
+#include "Library/Main/wii/MainWii.h"
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Threads/CriticalSection.h"
 #include "Library/Threads/GlobalSyncPoint.h"

@@ -1,4 +1,4 @@
-#include "Library/Platform/wii/ScriptHostCommands.h"
+#include "Library/Main/wii/ScriptHostCommands.h"
 
 #include "Console/WPAD/InputScript.h"
 #include "Library/Main/GameState.h"

@@ -1,7 +1,5 @@
-#include "Game/Script/ScriptParameter.h"
+#include "Library/GameElements/ScriptParameter.h"
 
-#include "Game/Player/Player.h"
-#include "Game/Script/Script.h"
 #include "Library/Debug/Debug.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/Main/Cast.h"
@@ -13,6 +11,29 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+namespace
+{
+// Constant-initialised: the game sets them from a static initialiser.
+ScriptParameter::ElementQuery g_player = nullptr;
+ScriptParameter::ElementQuery g_running = nullptr;
+
+GameElement* PlayerElement()
+{
+    return g_player ? g_player() : nullptr;
+}
+
+GameElement* RunningElement()
+{
+    return g_running ? g_running() : nullptr;
+}
+} // namespace
+
+void ScriptParameter::SetElementQueries(ElementQuery player, ElementQuery running)
+{
+    g_player = player;
+    g_running = running;
+}
 
 ScriptParameter::ScriptParameter(const ScriptParameter& other) : Object(other), GameElementDeletionListener()
 {
@@ -241,12 +262,12 @@ std::vector<GameElement*> ScriptParameter::GetAllGameElements() const
             result = *value.gameElements;
         break;
     case TYPE_PLAYERGAMEELEMENT:
-        if (Player::singletonPointer != nullptr)
-            result.push_back(Player::singletonPointer);
+        if (GameElement* player = PlayerElement())
+            result.push_back(player);
         break;
     case TYPE_THISGAMEELEMENT:
-        if (!Script::mActiveGameElement.empty())
-            result.push_back(Script::mActiveGameElement.back());
+        if (GameElement* running = RunningElement())
+            result.push_back(running);
         break;
     default:
         break;
@@ -262,7 +283,7 @@ bool ScriptParameter::DoesMatchGameElement(GameElement* candidate, GameElement* 
     case TYPE_THISGAMEELEMENT:
         return candidate == executing;
     case TYPE_PLAYERGAMEELEMENT:
-        return candidate != nullptr && candidate == Player::singletonPointer;
+        return candidate != nullptr && candidate == PlayerElement();
     case TYPE_GAMEELEMENT:
         return candidate == value.gameElement;
     case TYPE_MULTIPLEGAMEELEMENTS:

@@ -6,6 +6,7 @@
 // font; each character is drawn as one quad.
 
 #include "Library/Base/Singleton.h"
+#include "Library/File/wii/FileErrorPresenter.h"
 
 #include <atomic>
 #include <string>
@@ -14,16 +15,9 @@
 class FatalErrorScreen : public Singleton<FatalErrorScreen>
 {
 public:
-    enum ErrorType
-    {
-        ERROR_DVD_NO_DISC = 0,
-        ERROR_DVD_WRONG_DISC = 1,
-        ERROR_DVD_RETRY = 2,
-        ERROR_DVD_FATAL = 3,
-        ERROR_NAND_CORRUPT = 4,
-        ERROR_NAND_UNKNOWN = 5,
-        ERROR_COUNT = 6,
-    };
+    // The messages the disc and flash code asks for.
+    using ErrorType = FileErrorPresenter::ErrorType;
+    using enum FileErrorPresenter::ErrorType;
 
     // Rows: English (Europe), German, French, Spanish, Italian, Dutch, French
     // (Canada), Spanish (Mexico), English (America). ISO 8859-1 texts.
