@@ -178,19 +178,16 @@ int Seeds(const std::string& dir)
         {"packfile", MakePackFileSeeds()},
         {"pvs", MakePvsSeeds()},
         {"colbin", ColbinSeedBlobs()},
-        {"settings_text", MakeSettingsTextSeeds()},
-        {"bns", MakeBnsSeeds()},
-        {"xml", MakeXmlSeeds()},
-        {"binxml", MakeBinXmlSeeds()},
-        {"keyfile", MakeKeyFileSeeds()},
         {"dvd_path", MakeDiscPathSeeds()},
         {"input_script", MakeInputScriptSeeds()},
         {"triangle_tree", MakeTriangleTreeSeeds()},
         {"motion_classifier", MakeMotionClassifierSeeds()},
         {"gx_display_list", MakeDisplayListSeeds()},
     };
+    std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
+    all.insert(all.end(), corpora.begin(), corpora.end());
     std::string failed;
-    return WriteSeedCorpora(dir, corpora, failed) ? 0 : Fail("cannot write " + failed);
+    return WriteSeedCorpora(dir, all, failed) ? 0 : Fail("cannot write " + failed);
 }
 
 int Pvs(const std::string& in, const std::string& out)

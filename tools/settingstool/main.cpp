@@ -57,13 +57,7 @@ int CompileBinXml(const std::string& in, const std::string& out)
 
 int Seeds(const std::string& dir)
 {
-    const std::vector<SeedCorpus> corpora = {
-        {"settings_text", MakeSettingsTextSeeds()},
-        {"bns", MakeBnsSeeds()},
-        {"xml", MakeXmlSeeds()},
-        {"binxml", MakeBinXmlSeeds()},
-        {"keyfile", MakeKeyFileSeeds()},
-    };
+    const std::vector<SeedCorpus> corpora = MakeSettingsSeedCorpora();
     std::string failed;
     return WriteSeedCorpora(dir, corpora, failed) ? 0 : Fail("cannot write " + failed);
 }
