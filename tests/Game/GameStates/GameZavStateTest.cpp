@@ -1,6 +1,6 @@
 // The in-game state on a small level of three sectors in a row along x (A at
 // 0, B at 30, C at 60; A sees B through the door, B keeps C loaded), with the
-// level's ray casts answered by floors under each sector.
+// level's collision mesh made of floors under each sector.
 
 #include "Game/GameStates/GameZavState.h"
 #include "Game/Cutscene/CutscenePlayer.h"
@@ -40,7 +40,7 @@
 namespace
 {
 
-using WorldTest::CollisionStandIn;
+using WorldTest::TestCollision;
 
 constexpr float FRAME = 1.0f / 30.0f;
 
@@ -154,15 +154,15 @@ public:
         PutOnDisc("wii/Level001/Settings/level.pvs", pvs.Build());
     }
 
-    // Floors under the sectors, answered as the level's collision mesh.
+    // Floors under the sectors, as the level's collision mesh.
     void GiveFloors()
     {
         Level* level = World::Instance().activeLevel;
         ASSERT_NE(level, nullptr);
-        level->collisionMesh = new StaticTriangleMesh("wii/Level001/level.colbin");
-        Physics::Instance().AddStaticTriangleMesh(level->collisionMesh);
         for (const SectorPlace& s : kSectors)
-            collision.AddFloor(level->collisionMesh, s.name, FloorOf(s.x));
+            collision.AddFloor(s.name, FloorOf(s.x));
+        PutOnDisc("wii/Level001/level.colbin", collision.File());
+        WorldTest::LoadCollisionMesh(level, "wii/Level001/level.colbin");
     }
 
     void Enter(unsigned levelNumber)
@@ -193,7 +193,7 @@ public:
     Camera playerCamera;
     Camera sensingCamera;
     ActionMapper mapper;
-    CollisionStandIn collision;
+    TestCollision collision;
 };
 
 TEST_F(InGameTest, InitLoadsTheLevelAndItsStartSectorAndExitLeavesIt)
