@@ -9,10 +9,11 @@
 //   datatool extract ARCHIVE.dat DIR      writes every entry, inflated, below DIR
 //   datatool packfile IN OUT              writes IN as a pack file
 //   datatool unpack IN.pak OUT            inflates a pack file
-//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile and DIR/pvs
+//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile, DIR/pvs and DIR/animation
 //   datatool pvs IN.txt OUT.pvs           writes a level's visibility file from its text form
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
 
+#include "tools/Builders/AnimationSeeds.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
@@ -160,7 +161,8 @@ int Seeds(const std::string& dir)
 {
     const std::pair<const char*, std::vector<NamedBlob>> sets[] = {{"archive", MakeArchiveSeeds()},
                                                                    {"packfile", MakePackFileSeeds()},
-                                                                   {"pvs", MakePvsSeeds()}};
+                                                                   {"pvs", MakePvsSeeds()},
+                                                                   {"animation", MakeAnimationSeeds()}};
     for (const auto& [sub, blobs] : sets)
     {
         const fs::path folder = fs::path(dir) / sub;
