@@ -268,7 +268,7 @@ void MainProgram::InitGraphics()
     TextureManager::Instance().Init();
     GraphicsManager& graphics = GraphicsManager::Instance();
     graphics.OneTimeInit();
-    Granny::Init();
+    Granny::Instance().Init();
     CharacterManager::Instance().VerifyFiles();
     VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
     imageSpace.CreateRenderTargets();
@@ -409,7 +409,7 @@ void MainProgram::CloseGraphics()
     LoadingScreen::Instance().SetScreenshotTarget(nullptr);
     VisualFxImageSpace::Instance().DestroyRenderTargets();
     LoadingScreen::Instance().Exit();
-    Granny::Exit();
+    Granny::Instance().Exit();
 }
 
 void MainProgram::CloseCore()
