@@ -239,9 +239,10 @@ bool GrannyFile::OpenAndLeaveCompressed(const char* requested)
     compressedGrannyData.Allocate(RoundUp32(length), 32, false);
     EndAllocType();
     PopHint();
-    const unsigned read = static_cast<unsigned>(file->Read(compressedGrannyData.Get(), length));
+    // Whole 32-byte blocks: the disc reads them without a detour.
+    const unsigned read = static_cast<unsigned>(file->Read(compressedGrannyData.Get(), RoundUp32(length)));
     fs.Close(file);
-    if (read != length)
+    if (read < length)
     {
         Error("Granny file '%s' cannot be read\n", path.c_str());
         compressedGrannyData.Free();

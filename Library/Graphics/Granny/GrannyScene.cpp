@@ -290,15 +290,17 @@ void GrannyScene::OnAnimationDestroyed(GrannyAnimation* animation)
 
 void GrannyScene::UnloadAll()
 {
-    for (FileMapping<GrannyModelTemplate>& entry : modelTemplates)
-        delete entry.object;
-    modelTemplates.clear();
-    // Each animation tells both scenes as it goes; the list is emptied first
-    // so that nothing here is visited twice.
+    // Animations go before the model templates: while the templates exist,
+    // each animation that goes takes its trackers out of their instances,
+    // which may outlive the templates. Each tells both scenes as it goes;
+    // the list is emptied first so that nothing here is visited twice.
     std::vector<FileMapping<GrannyAnimation>> dying;
     dying.swap(animations);
     for (FileMapping<GrannyAnimation>& entry : dying)
         delete entry.object;
+    for (FileMapping<GrannyModelTemplate>& entry : modelTemplates)
+        delete entry.object;
+    modelTemplates.clear();
     for (FileMapping<GrannyMeshTemplate>& entry : meshTemplates)
         delete entry.object;
     meshTemplates.clear();

@@ -44,7 +44,7 @@ public:
     // a model file its meshes and models. Null when it cannot be loaded.
     GrannyFile* Load(const char* path, const char* texturePath, unsigned flags);
     GrannyFile* LoadAnimation(const char* path, unsigned flags);
-    // Model templates, animations, mesh templates, files, in that order.
+    // Animations, model templates, mesh templates, files, in that order.
     void UnloadAll();
 
     // An on-demand animation gains and loses a user: unpacked with the
