@@ -50,7 +50,7 @@ void GrannyFile::SetCommonName(const char* name)
     commonFileName.ToLower();
 }
 
-bool GrannyFile::Open(const char* requested)
+Granny::FileType GrannyFile::StartOpen(const char* requested)
 {
     Close();
     Granny::FileType type = Granny::FT_NORMAL;
@@ -58,6 +58,12 @@ bool GrannyFile::Open(const char* requested)
     const String dataPath = Granny::Instance().GetDataPath(requested, &type);
     PopHint();
     SetPath(dataPath.c_str());
+    return type;
+}
+
+bool GrannyFile::Open(const char* requested)
+{
+    const Granny::FileType type = StartOpen(requested);
     if (type != Granny::FT_NORMAL)
     {
         isOpen = LoadImage(type == Granny::FT_COMPRESSED);
@@ -215,13 +221,7 @@ granny_file* GrannyFile::ReadEntireFileFromReader(granny_file_reader* reader)
 
 bool GrannyFile::OpenAndLeaveCompressed(const char* requested)
 {
-    Close();
-    Granny::FileType type = Granny::FT_NORMAL;
-    PushHint(HEAPHINT_MEM1_TEMP);
-    const String dataPath = Granny::Instance().GetDataPath(requested, &type);
-    PopHint();
-    SetPath(dataPath.c_str());
-    if (type != Granny::FT_COMPRESSED)
+    if (StartOpen(requested) != Granny::FT_COMPRESSED)
     {
         Error("Can't use OpenAndLeaveCompressed for uncompressed file '%s'", path.c_str());
         return false;

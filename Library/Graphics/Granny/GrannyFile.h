@@ -9,6 +9,7 @@
 #include "Library/Base/Uncopyable.h"
 #include "Library/File/AlignedBuffer.h"
 #include "Library/File/PathDatabase.h"
+#include "Library/Graphics/Granny/Granny.h"
 #include "Library/Util/String.h"
 
 struct granny_file;
@@ -50,6 +51,8 @@ public:
     granny_file* GetGrannyFile() const { return grannyFile; }
 
 private:
+    // Closes, then takes the data path of the form to load; the form.
+    Granny::FileType StartOpen(const char* requested);
     granny_file* ReadEntireFileFromReader(granny_file_reader* reader);
     bool LoadImage(bool packed);
     bool Unpack(const void* data, unsigned size);
