@@ -1,5 +1,7 @@
 #include "Library/Graphics/3d/VertexUnit.h"
 
+#include "Library/Graphics/GraphicsManager.h"
+
 #include <cstddef>
 
 VertexUnit::VertexUnit(const std::vector<void*>& handles, const VertexDescriptor& descriptor_,
@@ -29,4 +31,14 @@ AttributeStream* VertexUnit::GetVertexStream(AttributeUsage usage, int n) const
         }
     }
     return nullptr;
+}
+
+VertexUnit::~VertexUnit()
+{
+    RenderDevice* device = GraphicsManager::Instance().renderDevice;
+    for (void* buffer : ownedBuffers)
+    {
+        if (device)
+            device->DestroyBuffer(buffer);
+    }
 }
