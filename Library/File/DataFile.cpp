@@ -15,6 +15,12 @@ DataFile::DataFile(File* f, bool owns, bool inMem, unsigned off, unsigned compre
 
 DataFile::~DataFile() { Close(); }
 
+void DataFile::SetSourceName(const char* name)
+{
+    if (decompStream)
+        decompStream->SetSourceName(name);
+}
+
 bool DataFile::Open(const char*, const char*) { return true; }
 
 bool DataFile::Close()

@@ -37,6 +37,8 @@ public:
     unsigned GetBytesRead() override;
 
     bool IsInflated() const { return decompStream != nullptr; }
+    // What an inflate error names: the archive and the entry.
+    void SetSourceName(const char* name);
     bool IsInMemory() const { return isInMem; }
     // Stored as a zlib stream, whether or not it is read inflated.
     bool IsCompressed() const { return isCompressed; }

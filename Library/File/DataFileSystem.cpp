@@ -463,6 +463,8 @@ DataFile* DataFileSystem::OpenFromDataFile(const char* path, const char* mode)
         memory->OpenMemory(info.dataFileBuffer + entry.DataOffset(), static_cast<int>(stored), nullptr);
         file = new DataFile(memory, true, true, 0, stored, visible, entry.IsCompressed(), inflate);
     }
+    if (inflate)
+        file->SetSourceName(String::Create("%s, entry %s", info.filename.c_str(), path).c_str());
     file->Open(path, mode);
     return file;
 }

@@ -56,6 +56,12 @@ public:
     void SetFullScreen(bool fullScreen_) { fullScreen = fullScreen_; }
     int GetWindowWidth() const { return windowWidth; }
     int GetWindowHeight() const { return windowHeight; }
+    // Host addition: the window size another video mode gives (no announcement).
+    void SetWindowSize(int width, int height)
+    {
+        windowWidth = width;
+        windowHeight = height;
+    }
     float GetPixelRatio(ScreenMode mode) const;
     const IRect& GetScreenModeSettings(ScreenMode mode) const { return screenModeSettings[mode]; }
     // Whether the display copy clears colour and depth, and what ColorRegion writes.

@@ -4,11 +4,12 @@
 
 #include "Library/Graphics/3d/AttributeStream.h"
 #include "Library/Graphics/3d/VertexDescriptor.h"
+#include "Library/Math/PositionSource.h"
 
 #include <memory>
 #include <vector>
 
-class VertexUnit
+class VertexUnit : public PositionSource
 {
 public:
     // handles: one buffer per buffer index of the descriptor.
@@ -25,6 +26,12 @@ public:
     // The device buffers the unit frees with itself (made for it by the
     // graphics manager; units over given buffers own none).
     void SetOwnedBuffers(const std::vector<void*>& buffers) { ownedBuffers = buffers; }
+
+    // The first position stream, for readers outside graphics (triangle trees).
+    int GetPositionCount() const override;
+    int GetPositionStride() const override;
+    const unsigned char* LockPositions() override;
+    void UnlockPositions() override;
 
 private:
     int size;
