@@ -160,6 +160,12 @@ public:
     // address (0 is null), as pointers are wider than a state value here.
     static RsValue TextureToValue(Texture* texture);
     static Texture* ValueToTexture(RsValue value);
+
+    // Any state value as its 32 bits.
+    static RsValue ToValue(int value) { return static_cast<RsValue>(value); }
+    static RsValue ToValue(float value) { return FloatBits(value); }
+    static RsValue ToValue(const Color& value) { return PackColor(value); }
+    static RsValue ToValue(Texture* value) { return TextureToValue(value); }
 };
 
 // The slot of a state: simple states by id, per-stage states by id + stage x 16.
@@ -265,15 +271,10 @@ private:
 template <class TCache> class RenderStatesBufferTemplate
 {
 public:
-    void Set(RenderStates::State state, int value, unsigned char index = 0) { SetRaw(state, static_cast<RsValue>(value), index); }
-    void Set(RenderStates::State state, float value, unsigned char index = 0) { SetRaw(state, RenderStates::FloatBits(value), index); }
-    void Set(RenderStates::State state, const Color& value, unsigned char index = 0)
+    // int, float, const Color& or Texture*.
+    template <class V> void Set(RenderStates::State state, const V& value, unsigned char index = 0)
     {
-        SetRaw(state, RenderStates::PackColor(value), index);
-    }
-    void Set(RenderStates::State state, Texture* value, unsigned char index = 0)
-    {
-        SetRaw(state, RenderStates::TextureToValue(value), index);
+        SetRaw(state, RenderStates::ToValue(value), index);
     }
     // Pushes the slot's current value, then sets the new one (a push the
     // full stack refuses changes nothing and is not counted).
@@ -341,25 +342,15 @@ public:
         unsigned char index;
     };
 
-    void Add(RenderStates::State state, int value, unsigned char index = 0) { AddRaw(state, static_cast<RsValue>(value), index); }
-    void Add(RenderStates::State state, float value, unsigned char index = 0) { AddRaw(state, RenderStates::FloatBits(value), index); }
-    void Add(RenderStates::State state, const Color& value, unsigned char index = 0)
+    // int, float, const Color& or Texture*; duplicates are not looked for.
+    template <class V> void Add(RenderStates::State state, const V& value, unsigned char index = 0)
     {
-        AddRaw(state, RenderStates::PackColor(value), index);
+        AddRaw(state, RenderStates::ToValue(value), index);
     }
-    void Add(RenderStates::State state, Texture* value, unsigned char index = 0)
+    // Overwrites the first entry of the state and stage, or appends one.
+    template <class V> void Set(RenderStates::State state, const V& value, unsigned char index = 0)
     {
-        AddRaw(state, RenderStates::TextureToValue(value), index);
-    }
-    void Set(RenderStates::State state, int value, unsigned char index = 0) { SetRaw(state, static_cast<RsValue>(value), index); }
-    void Set(RenderStates::State state, float value, unsigned char index = 0) { SetRaw(state, RenderStates::FloatBits(value), index); }
-    void Set(RenderStates::State state, const Color& value, unsigned char index = 0)
-    {
-        SetRaw(state, RenderStates::PackColor(value), index);
-    }
-    void Set(RenderStates::State state, Texture* value, unsigned char index = 0)
-    {
-        SetRaw(state, RenderStates::TextureToValue(value), index);
+        SetRaw(state, RenderStates::ToValue(value), index);
     }
     RsValue* Find(RenderStates::State state, unsigned char index = 0)
     {

@@ -90,17 +90,24 @@ uint32_t TextureHandle::CalcMipSize(int w, int h, ImageFormat format)
     return GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h), pipeFormat, 0, 0);
 }
 
-uint32_t TextureHandle::CalcTotalBytes() const
+uint32_t TextureHandle::LevelOffset(int level, int& w, int& h) const
 {
-    uint32_t total = 0;
-    int w = width, h = height;
-    for (int level = 0; level < mipLevels; ++level)
+    uint32_t offset = 0;
+    w = width;
+    h = height;
+    for (int l = 0; l < level; ++l)
     {
-        total += CalcMipSize(w, h, format);
+        offset += CalcMipSize(w, h, format);
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
-    return total;
+    return offset;
+}
+
+uint32_t TextureHandle::CalcTotalBytes() const
+{
+    int w, h;
+    return LevelOffset(mipLevels, w, h);
 }
 
 void TextureHandle::Bind(int map)
@@ -149,14 +156,8 @@ unsigned char* TextureHandle::Lock(IRect& rect, int level, LockFlag, int& pitch)
 {
     if (!buffer || level < 0 || level >= mipLevels)
         return nullptr;
-    uint32_t offset = 0;
-    int w = width, h = height;
-    for (int l = 0; l < level; ++l)
-    {
-        offset += CalcMipSize(w, h, format);
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
+    int w, h;
+    const uint32_t offset = LevelOffset(level, w, h);
     const int bits = Image::GetDepth(format);
     pitch = w * bits / 8;
     const int bytesPerPixel = (bits + 7) / 8;

@@ -31,6 +31,8 @@ public:
     // The pipe's bytes of one level of that size.
     static uint32_t CalcMipSize(int width, int height, ImageFormat format);
     uint32_t CalcTotalBytes() const;
+    // Bytes of the levels before `level`; the level's size out.
+    uint32_t LevelOffset(int level, int& w, int& h) const;
     void Bind(int map);
     void Unbind() { isBoundTo = -1; }
     void SetFilter(GXTexFilter minFilter, GXTexFilter magFilter);
