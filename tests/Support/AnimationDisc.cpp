@@ -1,7 +1,6 @@
 #include "tests/Support/AnimationDisc.h"
 
 #include "Console/DVD/DVD.h"
-#include "Game/Assets/AssetManager.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Graphics/Granny/Granny.h"
 
@@ -14,17 +13,18 @@ AnimationDisc::AnimationDisc()
     fs.SetShortcut("<CP>", "Data/Common");
     fs.SetShortcut("<PP>", "Data/Wii");
     Granny::Instance().Init();
-    AssetManager::Instance().Init();
+    globalScene = new GrannyScene();
+    Granny::Instance().globalScene = globalScene;
 }
 
 AnimationDisc::~AnimationDisc()
 {
-    AssetManager& assets = AssetManager::Instance();
-    while (assets.GetCurrentAssetType() != AssetManager::AT_LEVEL)
-        assets.PopAssetType();
-    assets.Exit();
-    Granny::Instance().UnloadAll();
-    Granny::Instance().Exit();
+    Granny& granny = Granny::Instance();
+    granny.UnloadAll();
+    if (granny.globalScene == globalScene)
+        granny.globalScene = nullptr;
+    delete globalScene;
+    granny.Exit();
     FileSystem::Instance().Exit();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // A disc folder for tests of animated models: the common path "<CP>" is
-// Data/Common and the platform path "<PP>" Data/Wii; the kit wrapper and the
-// asset manager are set up on it and emptied afterwards.
+// Data/Common and the platform path "<PP>" Data/Wii; the kit wrapper is set
+// up on it and emptied afterwards, with a global scene of the test's own.
 
 #include "tests/Support/TempFolder.h"
 #include "tools/Builders/AnimationFileWriter.h"
+
+class GrannyScene;
 
 #include <cstdint>
 #include <string>
@@ -24,4 +26,5 @@ public:
     void Put(const std::string& path, const AnimationFile::Content& content);
 
     TempFolder disc;
+    GrannyScene* globalScene;
 };

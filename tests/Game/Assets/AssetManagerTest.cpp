@@ -21,9 +21,17 @@ class AssetManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        assets.Init(); // its global scene instead of the disc's
         disc.Put("Data/Common/Models/hero.gr2", AnimationFixtures::RigModel());
         disc.Put("Data/Common/Anims/walk.gr2", AnimationFixtures::RigWalk());
         disc.Put("Data/Wii/Anims/wave.grz", AnimationFixtures::RigWave());
+    }
+    void TearDown() override
+    {
+        while (assets.GetCurrentAssetType() != AssetManager::AT_LEVEL)
+            assets.PopAssetType();
+        Granny::Instance().UnloadAll();
+        assets.Exit();
     }
 
     AssetManager& assets = AssetManager::Instance();

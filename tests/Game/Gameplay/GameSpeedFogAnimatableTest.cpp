@@ -1,5 +1,6 @@
 #include "Game/Assets/AssetManager.h"
 #include "Game/Gameplay/Animatable.h"
+#include "Library/Graphics/Granny/Granny.h"
 #include "Game/Gameplay/FogProfile.h"
 #include "Game/Gameplay/FogProfileHandler.h"
 #include "Game/Gameplay/GameSpeedFactor.h"
@@ -224,6 +225,7 @@ class AnimatableTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        AssetManager::Instance().Init();
         disc.Put("Data/Common/Models/hero.gr2", AnimationFixtures::RigModel());
         disc.Put("Data/Common/Anims/walk.gr2", AnimationFixtures::RigWalk());
         AnimationFile::Content runContent = AnimationFixtures::RigWalk();
@@ -238,7 +240,12 @@ protected:
         walk = animatable.AddAnimationTracker(model, String("<CP>/Anims/walk.gr2"));
         run = animatable.AddAnimationTracker(model, String("<CP>/Anims/run.gr2"));
     }
-    void TearDown() override { delete model; }
+    void TearDown() override
+    {
+        delete model;
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
+    }
 
     AnimationDisc disc;
     GrannyModel* model = nullptr;

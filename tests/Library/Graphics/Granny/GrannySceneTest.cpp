@@ -1,5 +1,4 @@
 #include "Console/Kits/Animation/AnimationKit.h"
-#include "Game/Assets/AssetManager.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyAnimation.h"
@@ -134,7 +133,7 @@ TEST_F(GrannySceneTest, AnAnimationOfTheLevelSceneReachesGlobalModelsButNotTheRe
     disc.Put("Data/Common/hero.gr2", AnimationFixtures::RigModel());
     disc.Put("Data/Common/walk.gr2", AnimationFixtures::RigWalk());
     disc.Put("Data/Common/wave.gr2", AnimationFixtures::RigWave());
-    GrannyScene* global = AssetManager::Instance().GetGlobalScene();
+    GrannyScene* global = disc.globalScene;
     ASSERT_NE(global->Load("<CP>/hero.gr2", nullptr, GrannyScene::LOADFLAG_DEFAULT), nullptr);
     ASSERT_NE(Level().Load("<CP>/hero.gr2", nullptr, GrannyScene::LOADFLAG_DEFAULT), nullptr);
     ASSERT_NE(Level().LoadAnimation("<CP>/walk.gr2", GrannyScene::LOADFLAG_DEFAULT), nullptr);
