@@ -9,9 +9,12 @@
 //   datatool extract ARCHIVE.dat DIR      writes every entry, inflated, below DIR
 //   datatool packfile IN OUT              writes IN as a pack file
 //   datatool unpack IN.pak OUT            inflates a pack file
-//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile and DIR/pvs
+//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile,
+//                                         DIR/pvs and DIR/soundproject
 //   datatool pvs IN.txt OUT.pvs           writes a level's visibility file from its text form
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
+//   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
+//                                         (tools/Builders/SoundProjectText.h)
 
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
@@ -20,6 +23,9 @@
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
 #include "tools/Builders/PackFileWriter.h"
+#include "tools/Builders/SoundProjectSeeds.h"
+#include "tools/Builders/SoundProjectText.h"
+#include "tools/Builders/SoundProjectWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +46,8 @@ int Usage()
                          "  datatool packfile IN OUT\n"
                          "  datatool unpack IN.pak OUT\n"
                          "  datatool seeds DIR\n"
-                         "  datatool pvs IN.txt OUT.pvs\n");
+                         "  datatool pvs IN.txt OUT.pvs\n"
+                         "  datatool soundproject IN.txt OUT.fev\n");
     return 2;
 }
 
@@ -160,7 +167,8 @@ int Seeds(const std::string& dir)
 {
     const std::pair<const char*, std::vector<NamedBlob>> sets[] = {{"archive", MakeArchiveSeeds()},
                                                                    {"packfile", MakePackFileSeeds()},
-                                                                   {"pvs", MakePvsSeeds()}};
+                                                                   {"pvs", MakePvsSeeds()},
+                                                                   {"soundproject", MakeSoundProjectSeeds()}};
     for (const auto& [sub, blobs] : sets)
     {
         const fs::path folder = fs::path(dir) / sub;
@@ -191,6 +199,25 @@ int Pvs(const std::string& in, const std::string& out)
     return 0;
 }
 
+int SoundProject(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    SoundProjectDesc desc;
+    std::vector<std::string> errors;
+    if (!ParseSoundProjectText(std::string(bytes.begin(), bytes.end()), in, desc, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> project = WriteSoundProject(desc);
+    if (!WriteHostFile(out, std::vector<unsigned char>(project.begin(), project.end())))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -212,5 +239,7 @@ int main(int argc, char** argv)
         return Seeds(argv[2]);
     if (command == "pvs" && argc == 4)
         return Pvs(argv[2], argv[3]);
+    if (command == "soundproject" && argc == 4)
+        return SoundProject(argv[2], argv[3]);
     return Usage();
 }
