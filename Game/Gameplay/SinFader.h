@@ -2,7 +2,7 @@
 // A fade that eases in and out along half a sine wave between its start
 // value and the requested value. The eased output is GetValue().
 
-#include "Game/Gameplay/Fader.h"
+#include "Library/Util/Fader.h"
 
 class SinFader
 {

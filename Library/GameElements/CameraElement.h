@@ -23,6 +23,7 @@ public:
     void Update(float) override {}
 
     Camera* GetCamera() { return &camera; }
+    const Camera* GetCamera() const { return &camera; }
 
     // The element of a camera; null for cameras that belong to none.
     static CameraElement* GetCameraElement(Camera* camera);

@@ -990,7 +990,10 @@ FMOD_RESULT FMOD_Memory_Initialize(void* pool, int poolLength, FMOD_MEMORY_ALLOC
     if (g_kit)
         return FMOD_ERR_INITIALIZED;
     if (!pool || poolLength < 0x10000 || alloc || realloc || free)
+    {
+        g_heap = KitHeap(); // never keep a block the caller may have freed
         return FMOD_ERR_INVALID_PARAM;
+    }
     g_heap.Init(pool, uint32_t(poolLength));
     H().settings.memoryInitialised = true;
     H().settings.memoryBlockSize = uint32_t(poolLength);

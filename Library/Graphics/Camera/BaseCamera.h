@@ -31,5 +31,6 @@ public:
     Matrix4 viewMatrix = Matrix4::IDENTITY;
     Matrix4 projectionMatrix = Matrix4::IDENTITY;
     Vector3 position = Vector3::ZERO;
+    Vector3 direction = Vector3::Z_AXIS; // where the camera looks, unit length
     unsigned applyCount = 0;
 };

@@ -1,5 +1,5 @@
 #include "Game/Gameplay/Counter.h"
-#include "Game/Gameplay/Fader.h"
+#include "Library/Util/Fader.h"
 #include "Game/Gameplay/Flags.h"
 #include "Game/Gameplay/GameEvent.h"
 #include "Game/Gameplay/SinFader.h"

@@ -1,4 +1,4 @@
-#include "Game/Gameplay/Fader.h"
+#include "Library/Util/Fader.h"
 
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Math.h"
