@@ -27,6 +27,12 @@ public:
     // The sound project every state runs with.
     static constexpr const char* SOUND_PROJECT = "ZAV_01.fev";
     static constexpr unsigned SOUND_MEMORY = 0x500000;
+    // Files the boot reads, as paths below the disc's root: a disc folder
+    // with none of them is not this game's disc.
+    static constexpr const char* BOOT_FILES[] = {
+        "common/Settings/global.txt", "data/ZAV_wii.dat", "data/OneTimeInit.dat",
+        "wii/Sfx/projects/ZAV_01.fev", "wii/homebutton/home.csv",
+    };
     // The fixed step of the two settling updates after a switch.
     static constexpr float SETTLING_STEP = 1.0f / 30.0f;
 

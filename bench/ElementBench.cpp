@@ -60,7 +60,8 @@ public:
         level.currentCameraFrustum.FromMatrix4(scale);
         World::Instance().activeLevel = &level;
         camera.position = Vector3(0.0f, 0.0f, 0.0f);
-        CameraManager::Instance().PushCamera(&camera);
+        CameraManager::Instance().AddCamera(&camera, String("BenchCamera"));
+        CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 0, 360.0f);
 
         unsigned state = 7;
         for (int i = 0; i < kElements; ++i)
@@ -77,7 +78,7 @@ public:
     ~Scene()
     {
         elements.clear();
-        CameraManager::Instance().ResetStack();
+        CameraManager::Instance().RemoveCamera(&camera);
         World::Instance().activeLevel = nullptr;
     }
 

@@ -75,6 +75,10 @@ Level::Level()
         pvs = new PVS();
         pvsReference = pvs;
         const String path = FileSystem::Instance().DecodePath(PVS_FILE);
+        // Without the file the sets stay empty, as the level allows; it is named all the same.
+        if (!FileSystem::Instance().FileExists(path.c_str(), true))
+            Warning("Level: the visibility file '%s' is missing; the sectors' visibility sets are empty\n",
+                    path.c_str());
         pvs->LoadFromFile(path.c_str(), false);
     }
     startPosition = new StartPosition(this);

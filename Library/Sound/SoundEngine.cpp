@@ -396,6 +396,12 @@ bool SoundEngine::AddSoundProject(const char* path, bool load)
         return false;
     if (!loadedProjects.empty())
         return true; // one project at a time
+    const String file = String::Create("/wii/Sfx/projects/%s", path);
+    if (!missingReported && !FileSystem::Instance().FileExists(file.c_str(), false))
+    {
+        Warning("SoundEngine: the sound project '%s' is missing\n", file.c_str());
+        missingReported = true;
+    }
     const String decoded = FileSystem::Instance().DecodePath(path);
     EventProject* project = nullptr;
     FMOD_RESULT result;

@@ -216,6 +216,7 @@ public:
     const float* inventoryVolumeFactor = nullptr;
 
 private:
+    bool missingReported = false; // the missing project is named once, not at every switch
     void RouteToWiiRemote(Event* instance, const char* path, int id);
     void ReleaseAllUnmanaged();
 };

@@ -113,6 +113,10 @@ void* HomeButton::ReadDvdFile(const char* path, HeapHint hint, unsigned long& si
         return nullptr;
     }
     const unsigned length = file->Length();
+    // The menu's files come in whole 32-byte blocks; another length is not one of them.
+    if (length % 32 != 0)
+        Warning("HomeButton: '%s' is %u bytes, not whole 32-byte blocks: not a home-button file\n",
+                fullPath.c_str(), length);
     const unsigned long rounded = (static_cast<unsigned long>(length) + 31) & ~31ul;
     void* buffer = rounded != 0 ? AllocAligned32(rounded, hint) : nullptr;
     const unsigned read = buffer ? file->Read(buffer, length) : 0;

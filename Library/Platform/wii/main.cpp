@@ -2,7 +2,8 @@
 // stand-ins, then runs the console program: the platform start-up, the main
 // program's boot and the frame loop. With --frames N the run ends with exit
 // code 0 after N frames; otherwise it ends the way the program asks (system
-// menu 1, reset 2, power off 3).
+// menu 1, reset 2, power off 3). A wrong option ends it with 64, a --disc
+// folder that is not the game's with 66.
 #include "Console/Host/HostOptions.h"
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
@@ -23,7 +24,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -57,6 +60,24 @@ void HostFrame()
 double SecondsSinceStart()
 {
     return OSTicksToSeconds(OSGetTime() - g_start);
+}
+
+// A --disc folder that is missing or holds none of the boot's files is a
+// wrong host option, not a console disc error: the run stops at once.
+bool IsGameDisc(const std::string& root)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec))
+    {
+        std::fprintf(stderr, "game: the disc folder '%s' does not exist\n", root.c_str());
+        return false;
+    }
+    for (const char* file : ZavMain::BOOT_FILES)
+        if (std::filesystem::is_regular_file(std::filesystem::path(root) / file, ec))
+            return true;
+    std::fprintf(stderr, "game: the disc folder '%s' holds none of the files the game boots from (%s, ...)\n",
+                 root.c_str(), ZavMain::BOOT_FILES[0]);
+    return false;
 }
 
 const char* CurrentStateName()
@@ -143,6 +164,8 @@ int main(int argc, char** argv)
         std::fputs(HostOptionsUsage(), stdout);
         return 0;
     }
+    if (!IsGameDisc(options.discRoot))
+        return 66;
     if (!SCApplyHostOptions(options))
     {
         std::fprintf(stderr, "game: unknown language '%s'\n%s", options.language.c_str(), HostOptionsUsage());

@@ -311,6 +311,9 @@ protected:
         // A level's sectors know it (they leave its list when destroyed).
         near.level = &level;
         far.level = &level;
+        // Sorted as a level sorts them: each alone in its group.
+        near.lod0Sector = &near;
+        far.lod0Sector = &far;
         level.pvs = &pvs;
         World::Instance().activeLevel = &level;
     }

@@ -1,4 +1,4 @@
-#include "Game/Gameplay/SinFader.h"
+#include "Library/Util/SinFader.h"
 
 #include "Library/Math/Math.h"
 
