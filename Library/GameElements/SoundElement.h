@@ -10,6 +10,8 @@ class SoundElement : public GameElement
 {
 public:
     const char* GetClassName() const override { return "SoundElement"; }
+    void Render() override {}
+    void Update(float) override {}
 
     virtual void SetArea(LevelArea newArea) { area = static_cast<int>(newArea); }
     // The element as a sound element, or null.

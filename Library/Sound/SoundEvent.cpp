@@ -314,11 +314,26 @@ void SoundEvent::Shutdown()
     shutdown = true;
 }
 
+// Init reads the event's defaults from the new handle; the values the game
+// set are put back, so that switching the engine off and on loses none.
 void SoundEvent::Restart()
 {
+    const float keptVolume = volume, keptPitch = pitch, keptMin = minDistance, keptMax = maxDistance;
+    const float keptActivate = activateDistance;
+    const Rolloff keptRolloff = rolloff;
+    const Vector3 keptPosition = position;
     eventInfo = SoundEngine::Instance().CreateFmodEventBySystemID(systemID, true);
     fmodWasStarted = false;
     Init();
+    volume = keptVolume;
+    pitch = keptPitch;
+    minDistance = keptMin;
+    maxDistance = keptMax;
+    activateDistance = keptActivate;
+    rolloff = keptRolloff;
+    position = keptPosition;
+    newPitchSet = true;
+    dirty = true;
     shutdown = false;
 }
 
@@ -415,7 +430,9 @@ void SoundEvent::Update(float dt)
     const float dist2 = d.x * d.x + d.y * d.y + d.z * d.z;
     const float a2 = activateDistance * activateDistance;
     const bool is2D = Is2D();
-    const bool real = soundEvent != nullptr;
+    // Virtual means no instance was made or it was given back; a stolen
+    // instance leaves the event neither, so no rule makes a new one.
+    const bool real = !infoOnly;
     if ((rolloff == ROLOFF_LINEAR && !forceAlwaysReal && !is2D) || manualPan != 0.0f)
     {
         const float listenerY = engine.listenerPosition.y;

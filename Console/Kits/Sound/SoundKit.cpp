@@ -196,6 +196,7 @@ struct KitState
     uint32_t channelCount = 0;
     Sound* sounds = nullptr;
     uint64_t nextOrder = 1;
+    uint32_t nextSlot = 0;
     OSTime lastUpdate = 0;
     bool updatedOnce = false;
 };
@@ -410,47 +411,71 @@ struct SoundKitAccess
         instance->channel.userData = instance;
     }
 
+    static bool Idle(const Event* e) { return !Active(e) && !e->loading; }
+
+    // A new instance never takes the slot of one just given up: slots are
+    // taken round the pool, so that a handle someone still holds answers
+    // "invalid" instead of naming someone else's instance. Past the event's
+    // limit the oldest instance goes: silently when it is idle, stolen when
+    // it sounds. A full pool gives up its oldest idle instance.
     static FMOD_RESULT NewInstance(const Event* info, bool nonBlocking, Event** out)
     {
         KitState& k = *g_kit;
         const uint32_t limit = Record(info).instanceLimit;
         uint32_t live = 0;
         Event* oldest = nullptr;
-        Event* idle = nullptr;
         for (uint32_t i = 0; i < MAX_INSTANCES; ++i)
         {
             Event* e = &k.instances[i];
             if (!e->inUse || e->stolen || e->project != info->project || e->def != info->def)
                 continue;
             ++live;
-            if (!Active(e) && !e->loading && (!idle || e->order < idle->order))
-                idle = e;
             if (!oldest || e->order < oldest->order)
                 oldest = e;
         }
-        if (idle)
-        {
-            // An instance nobody plays is handed out again.
-            Prepare(idle, info, nonBlocking);
-            *out = idle;
-            return FMOD_OK;
-        }
+        Event* slot = FreeSlot();
         if (live >= limit && oldest)
         {
-            EndPlaying(oldest);
-            oldest->stolen = true; // its callback runs at the next update
-        }
-        for (uint32_t i = 0; i < MAX_INSTANCES; ++i)
-        {
-            Event* e = &k.instances[i];
-            if (!e->inUse)
+            if (Idle(oldest))
+                ReleaseSlot(oldest);
+            else
             {
-                Prepare(e, info, nonBlocking);
-                *out = e;
-                return FMOD_OK;
+                EndPlaying(oldest);
+                oldest->stolen = true; // its callback runs at the next update
             }
         }
-        return FMOD_ERR_MEMORY;
+        if (!slot)
+        {
+            Event* idle = nullptr;
+            for (uint32_t i = 0; i < MAX_INSTANCES; ++i)
+            {
+                Event* e = &k.instances[i];
+                if (e->inUse && !e->stolen && Idle(e) && (!idle || e->order < idle->order))
+                    idle = e;
+            }
+            if (!idle)
+                return FMOD_ERR_MEMORY;
+            ReleaseSlot(idle);
+            slot = idle;
+        }
+        Prepare(slot, info, nonBlocking);
+        *out = slot;
+        return FMOD_OK;
+    }
+
+    static Event* FreeSlot()
+    {
+        KitState& k = *g_kit;
+        for (uint32_t n = 0; n < MAX_INSTANCES; ++n)
+        {
+            const uint32_t i = (k.nextSlot + n) % MAX_INSTANCES;
+            if (!k.instances[i].inUse)
+            {
+                k.nextSlot = (i + 1) % MAX_INSTANCES;
+                return &k.instances[i];
+            }
+        }
+        return nullptr;
     }
 
     static EventGroup* FindChild(EventGroup* const* groups, int count, const char* name, size_t length)
