@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t i = 0; i < view.EventCount(); ++i)
     {
         const SndEventRecord e = view.Event(i);
-        sum += std::strlen(e.name) + std::strlen(view.Group(e.group).name) + std::strlen(view.Category(e.category).name);
+        sum += std::strlen(e.name) + std::strlen(view.Group(e.group).name) +
+               std::strlen(view.Category(e.category).name);
         for (uint32_t p = 0; p < e.parameterCount; ++p)
             sum += std::strlen(view.Parameter(e.firstParameter + p).name);
     }

@@ -1,6 +1,7 @@
 #include "Console/AX/AX.h"
 
-namespace {
+namespace
+{
 uint32_t g_compressor = AX_COMPRESSOR_ON;
 int g_setCompressorCalls = 0;
 } // namespace
@@ -11,8 +12,14 @@ void AXSetCompressor(uint32_t compressor)
     ++g_setCompressorCalls;
 }
 
-uint32_t AXGetCompressor() { return g_compressor; }
-int AXGetSetCompressorCount() { return g_setCompressorCalls; }
+uint32_t AXGetCompressor()
+{
+    return g_compressor;
+}
+int AXGetSetCompressorCount()
+{
+    return g_setCompressorCalls;
+}
 
 void AXResetHost()
 {

@@ -11,6 +11,6 @@ constexpr uint32_t AX_COMPRESSOR_ON = 1;
 void AXSetCompressor(uint32_t compressor);
 
 // ---- Host additions -----------------------------------------------------------
-uint32_t AXGetCompressor();          // the last value set (AX_COMPRESSOR_ON before any call)
-int AXGetSetCompressorCount();       // calls since the last AXResetHost
+uint32_t AXGetCompressor();    // the last value set (AX_COMPRESSOR_ON before any call)
+int AXGetSetCompressorCount(); // calls since the last AXResetHost
 void AXResetHost();

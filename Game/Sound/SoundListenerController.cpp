@@ -30,7 +30,8 @@ void SoundListenerController::Update(float dt)
 {
     fader.Update(dt);
     CameraManager& cameras = CameraManager::Instance();
-    auto lookAlongActiveCamera = [&]() {
+    auto lookAlongActiveCamera = [&]()
+    {
         listenerCamera = cameras.GetActiveCamera(true);
         if (const Camera* current = cameras.GetActiveCamera(false))
             targetListenerDirection = current->direction;
@@ -57,7 +58,8 @@ void SoundListenerController::Update(float dt)
     }
     case LISTENER_PLAYER:
         if (Player::singletonPointer)
-            targetListenerPosition = Player::singletonPointer->GetPosition() + Vector3(0.0f, PLAYER_EAR_HEIGHT, 0.0f);
+            targetListenerPosition =
+                Player::singletonPointer->GetPosition() + Vector3(0.0f, PLAYER_EAR_HEIGHT, 0.0f);
         lookAlongActiveCamera();
         break;
     case LISTENER_CAMERA:

@@ -20,7 +20,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 constexpr int CHEAT_SOUND_OFF = 120;
 constexpr int CHEAT_SPEAKER_INFO = 109;
@@ -60,8 +61,8 @@ void SoundEngine::ResetState()
     backupLoadedProjects.clear();
     for (Fader& fader : categoryVolumes)
         fader.SetFade(1.0f);
-    for (Fader* fader : {&musicUserVolume, &sfxUserVolume, &masterVolume, &gameSoundFactor, &voMasterVolumeFactor,
-                         &loadingScreenFactor, &duckAmbienceMusicVolumeFactor})
+    for (Fader* fader : {&musicUserVolume, &sfxUserVolume, &masterVolume, &gameSoundFactor,
+                         &voMasterVolumeFactor, &loadingScreenFactor, &duckAmbienceMusicVolumeFactor})
         fader->SetFade(1.0f);
     debugMasterVolumeFactor = 1.0f;
     allUsedEventNames.clear();
@@ -292,8 +293,8 @@ void SoundEngine::Update(float dt)
 
     for (Fader& fader : categoryVolumes)
         fader.Update(dt);
-    for (Fader* fader :
-         {&sfxUserVolume, &musicUserVolume, &masterVolume, &voMasterVolumeFactor, &loadingScreenFactor, &gameSoundFactor})
+    for (Fader* fader : {&sfxUserVolume, &musicUserVolume, &masterVolume, &voMasterVolumeFactor,
+                         &loadingScreenFactor, &gameSoundFactor})
         fader->Update(dt);
     ApplyAllStoredVolumes();
 
@@ -305,7 +306,8 @@ void SoundEngine::Update(float dt)
     UpdateWiiRemoteSpeaker(dt);
     if (cheats.CheckCheat(CHEAT_SPEAKER_INFO))
     {
-        OnScreenMessage(wiiRemoteSpearkerOn ? "Wii remote speaker flag ON\n" : "Wii remote speaker flag OFF\n");
+        OnScreenMessage(wiiRemoteSpearkerOn ? "Wii remote speaker flag ON\n"
+                                            : "Wii remote speaker flag OFF\n");
         OnScreenMessage(WiiInput::Instance().IsSpeakerEnabled(0) ? "Wii remote speaker enabled\n"
                                                                  : "Wii remote speaker disabled\n");
     }
@@ -366,8 +368,9 @@ void SoundEngine::SerializeSaveData(Serializer* serializer, const char* name)
         const std::vector<SoundGroup*> loaded = loadedSoundGroups;
         for (SoundGroup* group : loaded)
         {
-            const bool kept = std::any_of(listed.begin(), listed.end(),
-                                          [group](const std::pair<SoundGroup*, int>& g) { return g.first == group; });
+            const bool kept =
+                std::any_of(listed.begin(), listed.end(),
+                            [group](const std::pair<SoundGroup*, int>& g) { return g.first == group; });
             if (!kept)
                 group->SetXTimesLoaded(0);
         }
@@ -434,9 +437,8 @@ bool SoundEngine::UnloadSoundProject(const char* path)
         // Its groups go with it: none may stay listed as loaded.
         const String& projectName = project->GetProjectName();
         loadedSoundGroups.erase(std::remove_if(loadedSoundGroups.begin(), loadedSoundGroups.end(),
-                                               [&projectName](SoundGroup* group) {
-                                                   return group->GetParentProjectName() == projectName;
-                                               }),
+                                               [&projectName](SoundGroup* group)
+                                               { return group->GetParentProjectName() == projectName; }),
                                 loadedSoundGroups.end());
         delete project;
         loadedProjects.erase(loadedProjects.begin() + static_cast<long>(i));
@@ -669,7 +671,8 @@ void SoundEngine::RouteToWiiRemote(Event* instance, const char*, int)
     if (Cheats::Instance().CheckCheat(CHEAT_NO_WII_REMOTE_ROUTING))
         return;
     int onRemote = 0;
-    if (instance->getProperty("wiiRemote", &onRemote) != FMOD_OK || onRemote != 1 || !CanPlayEventsOnWiiRemote())
+    if (instance->getProperty("wiiRemote", &onRemote) != FMOD_OK || onRemote != 1 ||
+        !CanPlayEventsOnWiiRemote())
         return;
     int off = 0;
     instance->setPropertyByIndex(FMOD_EVENTPROPERTY_WII_MAINSPEAKER, &off, true);
@@ -726,13 +729,14 @@ Event* SoundEngine::CreateFmodEventBySystemID(int id, bool infoOnly, FMOD_RESULT
     else
     {
         event = GetPreloadedEvent(id);
-        result = event ? FMOD_OK : eventSystem->getEventBySystemID(static_cast<unsigned>(id), FMOD_EVENT_NONBLOCKING,
-                                                                   &event);
+        result = event ? FMOD_OK
+                       : eventSystem->getEventBySystemID(static_cast<unsigned>(id), FMOD_EVENT_NONBLOCKING,
+                                                         &event);
         if (result != FMOD_OK)
         {
             const String name = GetEventNameFromUniqueId(id);
-            const String message =
-                String::Create("Error-CreateFmodevent: %s, name: %s (%d)\n", FMOD_ErrorString(result), name.c_str(), id);
+            const String message = String::Create("Error-CreateFmodevent: %s, name: %s (%d)\n",
+                                                  FMOD_ErrorString(result), name.c_str(), id);
             Debug::Instance().AddSoundDebugMessage(message.c_str());
             Error("%s", message.c_str());
             Error("Error-CreateFmodevent: %s, name: %s\n", FMOD_ErrorString(result), name.c_str());
@@ -865,7 +869,8 @@ SoundHandle* SoundEngine::CreateStream(const char* path, bool loop, bool onWiiRe
         Sound* sound = nullptr;
         FMOD_RESULT result;
         do
-            result = system->createStream(fullPath.c_str(), (loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF) | FMOD_NONBLOCKING,
+            result = system->createStream(fullPath.c_str(),
+                                          (loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF) | FMOD_NONBLOCKING,
                                           &exinfo, &sound);
         while (IsDvdError(result));
         if (result != FMOD_OK)
@@ -875,7 +880,8 @@ SoundHandle* SoundEngine::CreateStream(const char* path, bool loop, bool onWiiRe
         info.numChannels = 0;
         found = loadedSounds.find(fullPath);
     }
-    SoundHandle* handle = new SoundHandle(found->second.sound, fullPath, onWiiRemote && CanPlayEventsOnWiiRemote());
+    SoundHandle* handle =
+        new SoundHandle(found->second.sound, fullPath, onWiiRemote && CanPlayEventsOnWiiRemote());
     ++found->second.numChannels;
     return handle;
 }

@@ -149,7 +149,8 @@ public:
     void SetListenerPosition(const Vector3& position);
     void SetListenerVelocity(const Vector3& velocity);
     void SetListenerRotation(const Vector3& forward);
-    void SetViewerData(const Vector3& position, const Vector3& forward, const Vector3& velocity, const Vector3& up);
+    void SetViewerData(const Vector3& position, const Vector3& forward, const Vector3& velocity,
+                       const Vector3& up);
     bool CanPlayEventsOnWiiRemote();
     void OpenWiiRemoteSpeaker(float time);
     void TurnOnWiiSpeaker();

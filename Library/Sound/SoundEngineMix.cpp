@@ -14,7 +14,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr int CHEAT_VOLUME_FACTORS = 107;
 constexpr float MASTER_FACTOR = 0.9f;
@@ -35,7 +36,10 @@ void SetCategoryPaused(EventSystem* system, const char* name, bool paused)
         category->setPaused(paused);
 }
 
-FMOD_VECTOR ToFmod(const Vector3& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
+FMOD_VECTOR ToFmod(const Vector3& v)
+{
+    return FMOD_VECTOR{v.x, v.y, v.z};
+}
 
 // Master channel group and category "master" together.
 void PauseMaster(EventSystem* system, bool pause)
@@ -108,12 +112,15 @@ void SoundEngine::ApplyAllStoredVolumes()
     const float vo = voMasterVolumeFactor.GetValue();
     const float sfxUser = sfxUserVolume.GetValue();
     SetCategoryVolume(eventSystem, "master",
-                      MASTER_FACTOR * masterVolume.GetValue() * debugMasterVolumeFactor * loadingScreenFactor.GetValue());
+                      MASTER_FACTOR * masterVolume.GetValue() * debugMasterVolumeFactor *
+                          loadingScreenFactor.GetValue());
     SetCategoryVolume(eventSystem, "music",
-                      duck * game * inv * vo * categoryVolumes[CATEGORY_MUSIC].GetValue() * musicUserVolume.GetValue());
+                      duck * game * inv * vo * categoryVolumes[CATEGORY_MUSIC].GetValue() *
+                          musicUserVolume.GetValue());
     SetCategoryVolume(eventSystem, "ambience",
                       duck * game * inv * vo * categoryVolumes[CATEGORY_AMBIENCE].GetValue() * sfxUser);
-    SetCategoryVolume(eventSystem, "sfx", game * inv * vo * categoryVolumes[CATEGORY_SFX].GetValue() * sfxUser);
+    SetCategoryVolume(eventSystem, "sfx",
+                      game * inv * vo * categoryVolumes[CATEGORY_SFX].GetValue() * sfxUser);
     SetCategoryVolume(eventSystem, "vo", game * inv * categoryVolumes[CATEGORY_VO].GetValue() * sfxUser);
     SetCategoryVolume(eventSystem, "GUI", categoryVolumes[CATEGORY_GUI].GetValue() * sfxUser);
     SetCategoryVolume(eventSystem, "level_sfx",
@@ -166,9 +173,8 @@ bool SoundEngine::SetReverb(const char* preset, float amount)
     currentReverb = preset;
     currentReverbAmount = amount;
     auto blend = [amount](float a, float b) { return a * (1.0f - amount) + b * amount; };
-    auto blendInt = [&blend](int32_t a, int32_t b) {
-        return static_cast<int32_t>(blend(static_cast<float>(a), static_cast<float>(b)));
-    };
+    auto blendInt = [&blend](int32_t a, int32_t b)
+    { return static_cast<int32_t>(blend(static_cast<float>(a), static_cast<float>(b))); };
     FMOD_REVERB_PROPERTIES mixed = named;
     mixed.Room = blendInt(none.Room, named.Room);
     mixed.Reflections = blendInt(none.Reflections, named.Reflections);

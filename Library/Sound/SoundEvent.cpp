@@ -8,13 +8,20 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr float ACTIVATE_FACTOR = 1.3f;
 
-bool Linear(int kitRolloff) { return kitRolloff == int(FMOD_3D_LINEARROLLOFF); }
+bool Linear(int kitRolloff)
+{
+    return kitRolloff == int(FMOD_3D_LINEARROLLOFF);
+}
 
-Quaternion Inverse(const Quaternion& q) { return Quaternion(-q.x, -q.y, -q.z, q.w); }
+Quaternion Inverse(const Quaternion& q)
+{
+    return Quaternion(-q.x, -q.y, -q.z, q.w);
+}
 
 } // namespace
 
@@ -22,7 +29,8 @@ SoundEvent::SoundEvent(Event* info, bool advanceIfVirtual_, bool forceAlwaysReal
     : eventInfo(info), forceAlwaysReal(forceAlwaysReal_), advanceIfVirtual(advanceIfVirtual_)
 {
     FMOD_EVENT_INFO eventInfoData = {};
-    const FMOD_RESULT result = info ? info->getInfo(nullptr, nullptr, &eventInfoData) : FMOD_ERR_INVALID_HANDLE;
+    const FMOD_RESULT result =
+        info ? info->getInfo(nullptr, nullptr, &eventInfoData) : FMOD_ERR_INVALID_HANDLE;
     if (result != FMOD_OK)
     {
         Error("Errror getting eventInfo\n");
@@ -165,8 +173,8 @@ void SoundEvent::SetRectangleRolloff(float halfWidth, float halfDepth, float hal
     fullPercentageDepth = depthFraction;
 }
 
-bool SoundEvent::GetRectangleRolloff(float& halfWidth, float& halfDepth, float& halfHeight, float& widthFraction,
-                                     float& depthFraction) const
+bool SoundEvent::GetRectangleRolloff(float& halfWidth, float& halfDepth, float& halfHeight,
+                                     float& widthFraction, float& depthFraction) const
 {
     halfWidth = maxDistance;
     halfDepth = rectangleDepth;

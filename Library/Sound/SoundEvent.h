@@ -90,7 +90,8 @@ public:
     bool IsInsideRectangle() const;
     float ComputePan();
 
-    static FMOD_RESULT Test(Event* event, FMOD_EVENT_CALLBACKTYPE type, void* param1, void* param2, void* userData);
+    static FMOD_RESULT Test(Event* event, FMOD_EVENT_CALLBACKTYPE type, void* param1, void* param2,
+                            void* userData);
     static float Rectangular_Roloff(FMOD_CHANNEL* channel, float distance);
     static void SetPointerToAllChannels(Event* event, void* data);
     static void Set3dPanLevelToAllChannels(Event* event, float pan);

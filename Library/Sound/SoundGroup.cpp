@@ -4,7 +4,8 @@
 #include "Library/Debug/Debug.h"
 #include "Library/Sound/SoundEngine.h"
 
-namespace {
+namespace
+{
 constexpr int STREAM_PRELOAD_MAX_INSTANCES = 2;
 } // namespace
 
@@ -51,7 +52,8 @@ int SoundGroup::GetNumEvents() const
 Event* SoundGroup::GetEvent(unsigned index) const
 {
     Event* event = nullptr;
-    if (!eventGroup || eventGroup->getEventByIndex(static_cast<int>(index), FMOD_EVENT_INFOONLY, &event) != FMOD_OK)
+    if (!eventGroup ||
+        eventGroup->getEventByIndex(static_cast<int>(index), FMOD_EVENT_INFOONLY, &event) != FMOD_OK)
         return nullptr;
     return event;
 }
@@ -73,7 +75,8 @@ String SoundGroup::GetParentProjectName() const
 {
     EventProject* project = nullptr;
     FMOD_EVENT_PROJECTINFO info;
-    if (!eventGroup || eventGroup->getParentProject(&project) != FMOD_OK || project->getInfo(&info) != FMOD_OK)
+    if (!eventGroup || eventGroup->getParentProject(&project) != FMOD_OK ||
+        project->getInfo(&info) != FMOD_OK)
         return String("");
     return String(info.name);
 }
@@ -125,8 +128,9 @@ bool SoundGroup::LoadEventData(bool preloadStreams)
     if (result != FMOD_OK)
     {
         // Still counted as loaded: the release that matches this request frees it.
-        const String message = String::Create("SOUNDENGINE - Error loading soundgroup %s! (%d) %s\n",
-                                              groupName.c_str(), static_cast<int>(result), FMOD_ErrorString(result));
+        const String message =
+            String::Create("SOUNDENGINE - Error loading soundgroup %s! (%d) %s\n", groupName.c_str(),
+                           static_cast<int>(result), FMOD_ErrorString(result));
         Error("%s", message.c_str());
         Debug::Instance().AddSoundDebugMessage(message.c_str());
         if (result == FMOD_ERR_MEMORY)

@@ -3,7 +3,8 @@
 #include "Console/Kits/Sound/SoundKit.h"
 #include "Library/Sound/SoundEngine.h"
 
-namespace {
+namespace
+{
 constexpr float SILENT_VOLUME = 0.0001f;
 } // namespace
 
@@ -58,8 +59,8 @@ void SoundHandle::Update(float dt)
     SoundEngine& engine = SoundEngine::Instance();
     FMOD_OPENSTATE state = FMOD_OPENSTATE_READY;
     bool starving = false;
-    const FMOD_RESULT result = soundSource ? soundSource->getOpenState(&state, nullptr, &starving)
-                                           : FMOD_ERR_INVALID_HANDLE;
+    const FMOD_RESULT result =
+        soundSource ? soundSource->getOpenState(&state, nullptr, &starving) : FMOD_ERR_INVALID_HANDLE;
     if (!channel && result == FMOD_ERR_FILE_DISKEJECTED)
         engine.RecreateSoundSourceForSoundHandle(soundSource, this);
     if (result == FMOD_OK && state == FMOD_OPENSTATE_LOADING)

@@ -106,14 +106,16 @@ void SoundPreloadModule::Serialize(Serializer* serializer, const char* name)
     serializer->Update("GroupCount", &numPreloadGroups);
     if (numPreloadGroups < 0)
     {
-        Error("SoundPreloadModule %s: GroupCount %d is negative; 0 taken\n", name ? name : "", numPreloadGroups);
+        Error("SoundPreloadModule %s: GroupCount %d is negative; 0 taken\n", name ? name : "",
+              numPreloadGroups);
         numPreloadGroups = 0;
     }
     if (numPreloadGroups != before)
         serializer->Hint("changed", "");
     preloadGroups.resize(static_cast<size_t>(numPreloadGroups));
     for (int i = 0; i < numPreloadGroups; ++i)
-        serializer->Update(String::Create("PreloadGroup%d", i).c_str(), preloadGroups[static_cast<size_t>(i)]);
+        serializer->Update(String::Create("PreloadGroup%d", i).c_str(),
+                           preloadGroups[static_cast<size_t>(i)]);
     serializer->Update("LoadRadius", &preloadRadius);
     serializer->Update("UnloadRadius", &unloadRadius);
     serializer->SectionEnd();

@@ -5,7 +5,8 @@
 std::vector<NamedBlob> MakeSoundProjectSeeds()
 {
     std::vector<NamedBlob> seeds;
-    auto add = [&](const char* name, const SoundProjectDesc& desc) {
+    auto add = [&](const char* name, const SoundProjectDesc& desc)
+    {
         const std::vector<uint8_t> bytes = WriteSoundProject(desc);
         seeds.emplace_back(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     };

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t NONE = 0xFFFFFFFFu;
 
@@ -109,10 +110,10 @@ private:
             const std::string& key = w[i];
             int32_t* ints[] = {&r.room, &r.roomHF, &r.reflections, &r.reverb};
             const char* intKeys[] = {"room", "roomhf", "reflections", "reverb"};
-            float* floats[] = {&r.decayTime, &r.decayHFRatio, &r.reflectionsDelay, &r.reverbDelay, &r.diffusion,
-                               &r.density};
-            const char* floatKeys[] = {"decaytime", "decayhfratio", "reflectionsdelay", "reverbdelay", "diffusion",
-                                       "density"};
+            float* floats[] = {&r.decayTime,   &r.decayHFRatio, &r.reflectionsDelay,
+                               &r.reverbDelay, &r.diffusion,    &r.density};
+            const char* floatKeys[] = {"decaytime",   "decayhfratio", "reflectionsdelay",
+                                       "reverbdelay", "diffusion",    "density"};
             bool known = false;
             for (int k = 0; k < 4 && !known; ++k)
                 if (key == intKeys[k])
@@ -272,8 +273,8 @@ bool ParseSoundProjectText(std::string_view text, const std::string& fileName, S
     while (start <= text.size())
     {
         const size_t end = text.find('\n', start);
-        const std::string_view line = text.substr(start, end == std::string_view::npos ? text.size() - start
-                                                                                        : end - start);
+        const std::string_view line =
+            text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
         ++lineNumber;
         const std::vector<std::string> words = Words(line);
         if (!words.empty())

@@ -35,7 +35,8 @@ std::vector<uint8_t> WriteSoundProject(const SoundProjectDesc& desc)
     // Strings first, shared when equal.
     std::string strings;
     std::map<std::string, uint32_t> offsets;
-    auto str = [&](const std::string& text) {
+    auto str = [&](const std::string& text)
+    {
         const auto found = offsets.find(text);
         if (found != offsets.end())
             return found->second;
@@ -70,8 +71,17 @@ std::vector<uint8_t> WriteSoundProject(const SoundProjectDesc& desc)
     for (const auto& c : desc.categories)
         w.U32(str(c.name)).U32(c.parent);
     for (const auto& r : desc.reverbs)
-        w.U32(str(r.name)).S32(r.room).S32(r.roomHF).S32(r.reflections).S32(r.reverb).F32(r.decayTime)
-            .F32(r.decayHFRatio).F32(r.reflectionsDelay).F32(r.reverbDelay).F32(r.diffusion).F32(r.density);
+        w.U32(str(r.name))
+            .S32(r.room)
+            .S32(r.roomHF)
+            .S32(r.reflections)
+            .S32(r.reverb)
+            .F32(r.decayTime)
+            .F32(r.decayHFRatio)
+            .F32(r.reflectionsDelay)
+            .F32(r.reverbDelay)
+            .F32(r.diffusion)
+            .F32(r.density);
     for (const auto& g : desc.groups)
         w.U32(str(g.name)).U32(g.parent).U32(g.sampleBytes);
     uint32_t firstParameter = 0;

@@ -11,7 +11,8 @@
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 
 // ---- Memory: first-fit chunks over the block given to FMOD_Memory_Initialize ----
 struct ChunkHeader
@@ -160,6 +161,28 @@ bool DiscEjected()
 
 KitHeap g_heap;
 
+// Accessors of the kit's objects: a handle that is not valid changes nothing.
+template <class T, class V> FMOD_RESULT Put(bool valid, T& field, V value)
+{
+    if (!valid)
+        return FMOD_ERR_INVALID_HANDLE;
+    field = value;
+    return FMOD_OK;
+}
+
+template <class T> FMOD_RESULT Get(bool valid, const T& field, T* out)
+{
+    if (!valid || !out)
+        return FMOD_ERR_INVALID_HANDLE;
+    *out = field;
+    return FMOD_OK;
+}
+
+float NotBelowZero(float value)
+{
+    return value < 0.0f ? 0.0f : value;
+}
+
 } // namespace
 
 // ---- The kit's state, inside its memory ----
@@ -201,7 +224,8 @@ struct KitState
     bool updatedOnce = false;
 };
 
-namespace {
+namespace
+{
 KitState* g_kit = nullptr;
 } // namespace
 
@@ -737,12 +761,14 @@ struct SoundKitAccess
         }
         for (uint32_t i = 0; i < d->eventCount; ++i)
             ++d->groups[v.Event(i).group].eventCount;
-        d->topGroups = static_cast<EventGroup**>(g_heap.Alloc(sizeof(EventGroup*) * uint32_t(d->topCount + 1)));
+        d->topGroups =
+            static_cast<EventGroup**>(g_heap.Alloc(sizeof(EventGroup*) * uint32_t(d->topCount + 1)));
         bool ok = d->topGroups != nullptr;
         for (uint32_t i = 0; ok && i < d->groupCount; ++i)
         {
             EventGroup& g = d->groups[i];
-            g.children = static_cast<EventGroup**>(g_heap.Alloc(sizeof(EventGroup*) * uint32_t(g.childCount + 1)));
+            g.children =
+                static_cast<EventGroup**>(g_heap.Alloc(sizeof(EventGroup*) * uint32_t(g.childCount + 1)));
             g.events = static_cast<uint32_t*>(g_heap.Alloc(sizeof(uint32_t) * uint32_t(g.eventCount + 1)));
             ok = g.children && g.events;
             if (ok)
@@ -993,19 +1019,32 @@ const char* FMOD_ErrorString(FMOD_RESULT result)
 {
     switch (result)
     {
-    case FMOD_OK: return "No errors.";
-    case FMOD_ERR_FILE_DISKEJECTED: return "Media was ejected while reading.";
-    case FMOD_ERR_NOTREADY: return "Operation could not be performed because specified sound/DSP connection is not ready.";
-    case FMOD_ERR_INVALID_HANDLE: return "An invalid object handle was used.";
-    case FMOD_ERR_MEMORY: return "Not enough memory or resources.";
-    case FMOD_ERR_INVALID_PARAM: return "An invalid parameter was passed to this function.";
-    case FMOD_ERR_UNINITIALIZED: return "The event system has not been initialized.";
-    case FMOD_ERR_INITIALIZED: return "Cannot call this command after the event system has been initialized.";
-    case FMOD_ERR_FILE_NOTFOUND: return "File not found.";
-    case FMOD_ERR_FILE_BAD: return "Error loading file: not a valid event project.";
-    case FMOD_ERR_EVENT_NOTFOUND: return "The requested event, group, category, parameter or property does not exist.";
-    case FMOD_ERR_CHANNEL_ALLOC: return "Error trying to allocate a channel.";
-    default: return "Unknown error.";
+    case FMOD_OK:
+        return "No errors.";
+    case FMOD_ERR_FILE_DISKEJECTED:
+        return "Media was ejected while reading.";
+    case FMOD_ERR_NOTREADY:
+        return "Operation could not be performed because specified sound/DSP connection is not ready.";
+    case FMOD_ERR_INVALID_HANDLE:
+        return "An invalid object handle was used.";
+    case FMOD_ERR_MEMORY:
+        return "Not enough memory or resources.";
+    case FMOD_ERR_INVALID_PARAM:
+        return "An invalid parameter was passed to this function.";
+    case FMOD_ERR_UNINITIALIZED:
+        return "The event system has not been initialized.";
+    case FMOD_ERR_INITIALIZED:
+        return "Cannot call this command after the event system has been initialized.";
+    case FMOD_ERR_FILE_NOTFOUND:
+        return "File not found.";
+    case FMOD_ERR_FILE_BAD:
+        return "Error loading file: not a valid event project.";
+    case FMOD_ERR_EVENT_NOTFOUND:
+        return "The requested event, group, category, parameter or property does not exist.";
+    case FMOD_ERR_CHANNEL_ALLOC:
+        return "Error trying to allocate a channel.";
+    default:
+        return "Unknown error.";
     }
 }
 
@@ -1304,9 +1343,19 @@ FMOD_RESULT EventSystem::getReverbPreset(const char* name, FMOD_REVERB_PROPERTIE
             const SndReverbRecord r = v.Reverb(i);
             if (std::strcmp(r.name, name) != 0)
                 continue;
-            *properties = FMOD_REVERB_PROPERTIES{0,           -1,          r.room,           r.roomHF,
-                                                 r.reflections, r.reverb,    r.decayTime,      r.decayHFRatio,
-                                                 r.reflectionsDelay, r.reverbDelay, r.diffusion, r.density, 0};
+            *properties = FMOD_REVERB_PROPERTIES{0,
+                                                 -1,
+                                                 r.room,
+                                                 r.roomHF,
+                                                 r.reflections,
+                                                 r.reverb,
+                                                 r.decayTime,
+                                                 r.decayHFRatio,
+                                                 r.reflectionsDelay,
+                                                 r.reverbDelay,
+                                                 r.diffusion,
+                                                 r.density,
+                                                 0};
             if (index)
                 *index = int(i);
             return FMOD_OK;
@@ -1376,7 +1425,8 @@ FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
     return FMOD_OK;
 }
 
-FMOD_RESULT System::createStream(const char* path, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
+FMOD_RESULT System::createStream(const char* path, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                                 Sound** sound)
 {
     if (sound)
         *sound = nullptr;
@@ -1389,7 +1439,8 @@ FMOD_RESULT System::createStream(const char* path, FMOD_MODE mode, FMOD_CREATESO
     return A::OpenSound(path, mode, true, sound);
 }
 
-FMOD_RESULT System::createSound(const char* path, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
+FMOD_RESULT System::createSound(const char* path, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                                Sound** sound)
 {
     if (sound)
         *sound = nullptr;
@@ -1481,58 +1532,37 @@ FMOD_RESULT Channel::stop()
 
 FMOD_RESULT Channel::setPaused(bool value)
 {
-    if (!A::ValidChannel(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    paused = value;
-    return FMOD_OK;
+    return Put(A::ValidChannel(this), paused, value);
 }
 
 FMOD_RESULT Channel::getPaused(bool* value)
 {
-    if (!A::ValidChannel(this) || !value)
-        return FMOD_ERR_INVALID_HANDLE;
-    *value = paused;
-    return FMOD_OK;
+    return Get(A::ValidChannel(this), paused, value);
 }
 
 FMOD_RESULT Channel::setVolume(float value)
 {
-    if (!A::ValidChannel(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    volume = value < 0.0f ? 0.0f : value;
-    return FMOD_OK;
+    return Put(A::ValidChannel(this), volume, NotBelowZero(value));
 }
 
 FMOD_RESULT Channel::getVolume(float* value)
 {
-    if (!A::ValidChannel(this) || !value)
-        return FMOD_ERR_INVALID_HANDLE;
-    *value = volume;
-    return FMOD_OK;
+    return Get(A::ValidChannel(this), volume, value);
 }
 
 FMOD_RESULT Channel::setMute(bool value)
 {
-    if (!A::ValidChannel(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    mute = value;
-    return FMOD_OK;
+    return Put(A::ValidChannel(this), mute, value);
 }
 
 FMOD_RESULT Channel::getMute(bool* value)
 {
-    if (!A::ValidChannel(this) || !value)
-        return FMOD_ERR_INVALID_HANDLE;
-    *value = mute;
-    return FMOD_OK;
+    return Get(A::ValidChannel(this), mute, value);
 }
 
 FMOD_RESULT Channel::setPan(float value)
 {
-    if (!A::ValidChannel(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    pan = value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value);
-    return FMOD_OK;
+    return Put(A::ValidChannel(this), pan, value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value));
 }
 
 FMOD_RESULT Channel::isPlaying(bool* value)
@@ -1570,34 +1600,22 @@ FMOD_RESULT Channel::getUserData(void** data)
 
 FMOD_RESULT ChannelGroup::setVolume(float value)
 {
-    if (!A::ValidChannelGroup(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    volume = value < 0.0f ? 0.0f : value;
-    return FMOD_OK;
+    return Put(A::ValidChannelGroup(this), volume, NotBelowZero(value));
 }
 
 FMOD_RESULT ChannelGroup::getVolume(float* value)
 {
-    if (!A::ValidChannelGroup(this) || !value)
-        return FMOD_ERR_INVALID_HANDLE;
-    *value = volume;
-    return FMOD_OK;
+    return Get(A::ValidChannelGroup(this), volume, value);
 }
 
 FMOD_RESULT ChannelGroup::setPaused(bool value)
 {
-    if (!A::ValidChannelGroup(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    paused = value;
-    return FMOD_OK;
+    return Put(A::ValidChannelGroup(this), paused, value);
 }
 
 FMOD_RESULT ChannelGroup::getPaused(bool* value)
 {
-    if (!A::ValidChannelGroup(this) || !value)
-        return FMOD_ERR_INVALID_HANDLE;
-    *value = paused;
-    return FMOD_OK;
+    return Get(A::ValidChannelGroup(this), paused, value);
 }
 
 FMOD_RESULT ChannelGroup::getNumChannels(int* count)
@@ -1621,10 +1639,7 @@ FMOD_RESULT ChannelGroup::getChannel(int index, Channel** out)
 
 FMOD_RESULT ChannelGroup::getNumGroups(int* count)
 {
-    if (!A::ValidChannelGroup(this) || !count)
-        return FMOD_ERR_INVALID_HANDLE;
-    *count = 0;
-    return FMOD_OK;
+    return Get(A::ValidChannelGroup(this), 0, count);
 }
 
 FMOD_RESULT ChannelGroup::getGroup(int, ChannelGroup** out)
@@ -1740,7 +1755,8 @@ FMOD_RESULT Event::getInfo(int* index, char** name, FMOD_EVENT_INFO* info)
         *info = FMOD_EVENT_INFO{};
         info->systemid = r.id;
         info->numinstances = int32_t(r.instanceLimit);
-        info->lengthms = (r.flags & SND_EVENT_FLAG_LOOP) || r.duration <= 0.0f ? -1 : int32_t(r.duration * 1000.0f);
+        info->lengthms =
+            (r.flags & SND_EVENT_FLAG_LOOP) || r.duration <= 0.0f ? -1 : int32_t(r.duration * 1000.0f);
         const KitState& k = *A::Kit();
         for (uint32_t i = 0; i < MAX_INSTANCES && k.instances; ++i)
         {
@@ -1874,12 +1890,23 @@ FMOD_RESULT Event::getPropertyByIndex(int index, void* value, bool)
         return FMOD_ERR_INVALID_HANDLE;
     switch (index)
     {
-    case FMOD_EVENTPROPERTY_MODE: *static_cast<int*>(value) = mode; return FMOD_OK;
-    case FMOD_EVENTPROPERTY_3D_ROLLOFF: *static_cast<int*>(value) = rolloff; return FMOD_OK;
-    case FMOD_EVENTPROPERTY_3D_MINDISTANCE: *static_cast<float*>(value) = minDistance; return FMOD_OK;
-    case FMOD_EVENTPROPERTY_3D_MAXDISTANCE: *static_cast<float*>(value) = maxDistance; return FMOD_OK;
-    case FMOD_EVENTPROPERTY_WII_MAINSPEAKER: *static_cast<int*>(value) = mainSpeaker; return FMOD_OK;
-    default: return FMOD_ERR_INVALID_PARAM;
+    case FMOD_EVENTPROPERTY_MODE:
+        *static_cast<int*>(value) = mode;
+        return FMOD_OK;
+    case FMOD_EVENTPROPERTY_3D_ROLLOFF:
+        *static_cast<int*>(value) = rolloff;
+        return FMOD_OK;
+    case FMOD_EVENTPROPERTY_3D_MINDISTANCE:
+        *static_cast<float*>(value) = minDistance;
+        return FMOD_OK;
+    case FMOD_EVENTPROPERTY_3D_MAXDISTANCE:
+        *static_cast<float*>(value) = maxDistance;
+        return FMOD_OK;
+    case FMOD_EVENTPROPERTY_WII_MAINSPEAKER:
+        *static_cast<int*>(value) = mainSpeaker;
+        return FMOD_OK;
+    default:
+        return FMOD_ERR_INVALID_PARAM;
     }
 }
 
@@ -1906,43 +1933,38 @@ FMOD_RESULT Event::setPropertyByIndex(int index, void* value, bool thisInstance)
         target->rolloff = v;
         return FMOD_OK;
     }
-    case FMOD_EVENTPROPERTY_3D_MINDISTANCE: target->minDistance = *static_cast<float*>(value); return FMOD_OK;
-    case FMOD_EVENTPROPERTY_3D_MAXDISTANCE: target->maxDistance = *static_cast<float*>(value); return FMOD_OK;
-    case FMOD_EVENTPROPERTY_WII_MAINSPEAKER: target->mainSpeaker = *static_cast<int*>(value); return FMOD_OK;
-    default: return FMOD_ERR_INVALID_PARAM;
+    case FMOD_EVENTPROPERTY_3D_MINDISTANCE:
+        target->minDistance = *static_cast<float*>(value);
+        return FMOD_OK;
+    case FMOD_EVENTPROPERTY_3D_MAXDISTANCE:
+        target->maxDistance = *static_cast<float*>(value);
+        return FMOD_OK;
+    case FMOD_EVENTPROPERTY_WII_MAINSPEAKER:
+        target->mainSpeaker = *static_cast<int*>(value);
+        return FMOD_OK;
+    default:
+        return FMOD_ERR_INVALID_PARAM;
     }
 }
 
 FMOD_RESULT Event::setPaused(bool value)
 {
-    if (!A::Valid(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    paused = value;
-    return FMOD_OK;
+    return Put(A::Valid(this), paused, value);
 }
 
 FMOD_RESULT Event::getPaused(bool* value)
 {
-    if (!A::Valid(this) || !value)
-        return FMOD_ERR_INVALID_HANDLE;
-    *value = paused;
-    return FMOD_OK;
+    return Get(A::Valid(this), paused, value);
 }
 
 FMOD_RESULT Event::setVolume(float value)
 {
-    if (!A::Valid(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    volume = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-    return FMOD_OK;
+    return Put(A::Valid(this), volume, value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value));
 }
 
 FMOD_RESULT Event::getVolume(float* value)
 {
-    if (!A::Valid(this) || !value)
-        return FMOD_ERR_INVALID_HANDLE;
-    *value = volume;
-    return FMOD_OK;
+    return Get(A::Valid(this), volume, value);
 }
 
 FMOD_RESULT Event::setPitch(float value, FMOD_EVENT_PITCHUNITS)
@@ -2009,34 +2031,22 @@ FMOD_RESULT Event::getUserData(void** data)
 // ---- EventCategory ----
 FMOD_RESULT EventCategory::setVolume(float value)
 {
-    if (!A::ValidCategory(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    volume = value < 0.0f ? 0.0f : value;
-    return FMOD_OK;
+    return Put(A::ValidCategory(this), volume, NotBelowZero(value));
 }
 
 FMOD_RESULT EventCategory::getVolume(float* value)
 {
-    if (!A::ValidCategory(this) || !value)
-        return FMOD_ERR_INVALID_HANDLE;
-    *value = volume;
-    return FMOD_OK;
+    return Get(A::ValidCategory(this), volume, value);
 }
 
 FMOD_RESULT EventCategory::setPaused(bool value)
 {
-    if (!A::ValidCategory(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    paused = value;
-    return FMOD_OK;
+    return Put(A::ValidCategory(this), paused, value);
 }
 
 FMOD_RESULT EventCategory::getPaused(bool* value)
 {
-    if (!A::ValidCategory(this) || !value)
-        return FMOD_ERR_INVALID_HANDLE;
-    *value = paused;
-    return FMOD_OK;
+    return Get(A::ValidCategory(this), paused, value);
 }
 
 FMOD_RESULT EventCategory::getInfo(int* outIndex, char** outName)
@@ -2267,9 +2277,18 @@ void Reset()
     h.observer = observer;
 }
 
-const SoundKitSettings& Settings() { return H().settings; }
-bool IsCreated() { return g_kit != nullptr; }
-bool IsInitialised() { return g_kit && g_kit->initialised; }
+const SoundKitSettings& Settings()
+{
+    return H().settings;
+}
+bool IsCreated()
+{
+    return g_kit != nullptr;
+}
+bool IsInitialised()
+{
+    return g_kit && g_kit->initialised;
+}
 
 std::vector<SoundKitInstance> Instances()
 {
@@ -2280,7 +2299,8 @@ std::vector<SoundKitInstance> Instances()
     for (uint32_t i = 0; i < MAX_INSTANCES; ++i)
         if (g_kit->instances[i].inUse && !g_kit->instances[i].stolen)
             live.push_back(&g_kit->instances[i]);
-    std::sort(live.begin(), live.end(), [](const Event* a, const Event* b) { return A::Order(a) < A::Order(b); });
+    std::sort(live.begin(), live.end(),
+              [](const Event* a, const Event* b) { return A::Order(a) < A::Order(b); });
     for (const Event* e : live)
         all.push_back(A::View(*e));
     return all;
@@ -2303,7 +2323,10 @@ const SoundKitInstance* FindInstance(const std::vector<SoundKitInstance>& all, c
     return nullptr;
 }
 
-bool IsLiveInstance(const Event* handle) { return A::IsInstanceSlot(handle) && A::Valid(handle); }
+bool IsLiveInstance(const Event* handle)
+{
+    return A::IsInstanceSlot(handle) && A::Valid(handle);
+}
 
 std::vector<std::string> LoadedProjects()
 {
@@ -2313,7 +2336,10 @@ std::vector<std::string> LoadedProjects()
     return names;
 }
 
-std::vector<std::string> LoadedGroups() { return A::LoadedGroups(); }
+std::vector<std::string> LoadedGroups()
+{
+    return A::LoadedGroups();
+}
 
 bool IsGroupLoaded(const char* path)
 {
@@ -2343,19 +2369,55 @@ bool CategoryPaused(const char* name)
     return paused;
 }
 
-float MasterGroupVolume() { return g_kit ? A::MasterVolume() : 1.0f; }
-bool MasterGroupPaused() { return g_kit && A::MasterPaused(); }
-FMOD_VECTOR ListenerPosition() { return g_kit ? g_kit->listenerPosition : FMOD_VECTOR{0, 0, 0}; }
-FMOD_VECTOR ListenerForward() { return g_kit ? g_kit->listenerForward : FMOD_VECTOR{0, 0, 1}; }
-FMOD_VECTOR ListenerVelocity() { return g_kit ? g_kit->listenerVelocity : FMOD_VECTOR{0, 0, 0}; }
-FMOD_REVERB_PROPERTIES Reverb() { return g_kit ? g_kit->reverb : FMOD_REVERB_PROPERTIES{}; }
-std::vector<SoundKitStream> Streams() { return A::Streams(); }
+float MasterGroupVolume()
+{
+    return g_kit ? A::MasterVolume() : 1.0f;
+}
+bool MasterGroupPaused()
+{
+    return g_kit && A::MasterPaused();
+}
+FMOD_VECTOR ListenerPosition()
+{
+    return g_kit ? g_kit->listenerPosition : FMOD_VECTOR{0, 0, 0};
+}
+FMOD_VECTOR ListenerForward()
+{
+    return g_kit ? g_kit->listenerForward : FMOD_VECTOR{0, 0, 1};
+}
+FMOD_VECTOR ListenerVelocity()
+{
+    return g_kit ? g_kit->listenerVelocity : FMOD_VECTOR{0, 0, 0};
+}
+FMOD_REVERB_PROPERTIES Reverb()
+{
+    return g_kit ? g_kit->reverb : FMOD_REVERB_PROPERTIES{};
+}
+std::vector<SoundKitStream> Streams()
+{
+    return A::Streams();
+}
 
-int SpeakerCommand(int controller) { return controller >= 0 && controller < 4 ? H().speakerCommand[controller] : -1; }
-uint32_t MemoryUsed() { return g_heap.used; }
-uint32_t MemoryPeak() { return g_heap.peak; }
-int CallCount(SoundKitCall call) { return call >= 0 && call < SOUNDKIT_CALL_COUNT ? H().calls[call] : 0; }
-const std::string& LastLoadError() { return H().lastLoadError; }
+int SpeakerCommand(int controller)
+{
+    return controller >= 0 && controller < 4 ? H().speakerCommand[controller] : -1;
+}
+uint32_t MemoryUsed()
+{
+    return g_heap.used;
+}
+uint32_t MemoryPeak()
+{
+    return g_heap.peak;
+}
+int CallCount(SoundKitCall call)
+{
+    return call >= 0 && call < SOUNDKIT_CALL_COUNT ? H().calls[call] : 0;
+}
+const std::string& LastLoadError()
+{
+    return H().lastLoadError;
+}
 
 void FailNext(SoundKitCall call, int count, FMOD_RESULT result)
 {
@@ -2365,7 +2427,10 @@ void FailNext(SoundKitCall call, int count, FMOD_RESULT result)
     H().failResult[call] = result;
 }
 
-void SetLoadUpdates(int updates) { H().loadUpdates = updates < 1 ? 1 : updates; }
+void SetLoadUpdates(int updates)
+{
+    H().loadUpdates = updates < 1 ? 1 : updates;
+}
 
 void SetStarving(const char* path, bool starving)
 {
@@ -2373,7 +2438,13 @@ void SetStarving(const char* path, bool starving)
         A::SetStarving(g_kit->sounds[i], path, starving);
 }
 
-bool StealOldest(const char* path) { return A::StealOldest(path); }
+bool StealOldest(const char* path)
+{
+    return A::StealOldest(path);
+}
 
-void SetObserver(Observer observer) { H().observer = observer; }
+void SetObserver(Observer observer)
+{
+    H().observer = observer;
+}
 } // namespace SoundKitHost

@@ -87,11 +87,12 @@ enum FMOD_EVENT_CALLBACKTYPE : int32_t
 // Event properties by index (Event::getPropertyByIndex / setPropertyByIndex).
 enum FMOD_EVENT_PROPERTY : int32_t
 {
-    FMOD_EVENTPROPERTY_MODE = 14,             // int: FMOD_2D or FMOD_3D
-    FMOD_EVENTPROPERTY_3D_ROLLOFF = 16,       // int: FMOD_3D_LOGROLLOFF or FMOD_3D_LINEARROLLOFF
-    FMOD_EVENTPROPERTY_3D_MINDISTANCE = 17,   // float
-    FMOD_EVENTPROPERTY_3D_MAXDISTANCE = 18,   // float
-    FMOD_EVENTPROPERTY_WII_MAINSPEAKER = 42,  // int: 1 the television speakers play the instance, 0 they do not
+    FMOD_EVENTPROPERTY_MODE = 14,           // int: FMOD_2D or FMOD_3D
+    FMOD_EVENTPROPERTY_3D_ROLLOFF = 16,     // int: FMOD_3D_LOGROLLOFF or FMOD_3D_LINEARROLLOFF
+    FMOD_EVENTPROPERTY_3D_MINDISTANCE = 17, // float
+    FMOD_EVENTPROPERTY_3D_MAXDISTANCE = 18, // float
+    FMOD_EVENTPROPERTY_WII_MAINSPEAKER =
+        42, // int: 1 the television speakers play the instance, 0 they do not
 };
 
 enum FMOD_EVENT_RESOURCE : int32_t
@@ -139,11 +140,11 @@ struct FMOD_EVENT_INFO
 {
     int32_t memoryused;
     int32_t positionms;
-    int32_t lengthms;       // -1: plays until stopped
+    int32_t lengthms; // -1: plays until stopped
     int32_t channelsplaying;
     int32_t instancesactive;
     int32_t maxwavebanks;
-    int32_t numinstances;   // the event's instance limit
+    int32_t numinstances; // the event's instance limit
     uint32_t systemid;
 };
 
@@ -204,9 +205,8 @@ class Channel;
 class ChannelGroup;
 using FMOD_CHANNEL = Channel;
 
-
-using FMOD_EVENT_CALLBACK = FMOD_RESULT (*)(Event* event, FMOD_EVENT_CALLBACKTYPE type, void* param1, void* param2,
-                                            void* userdata);
+using FMOD_EVENT_CALLBACK = FMOD_RESULT (*)(Event* event, FMOD_EVENT_CALLBACKTYPE type, void* param1,
+                                            void* param2, void* userdata);
 using FMOD_3D_ROLLOFFCALLBACK = float (*)(FMOD_CHANNEL* channel, float distance);
 using FMOD_FILE_OPENCALLBACK = FMOD_RESULT (*)(const char*, int, unsigned*, void**, void**);
 using FMOD_FILE_CLOSECALLBACK = FMOD_RESULT (*)(void*, void*);
@@ -268,9 +268,9 @@ public:
     bool onController = false;
     float volume = 1.0f;
     float pan = 0.0f;
-    double played = 0.0;   // seconds of a stream played
-    Sound* sound = nullptr;  // streams
-    Event* event = nullptr;  // the instance a channel of the event system belongs to
+    double played = 0.0;    // seconds of a stream played
+    Sound* sound = nullptr; // streams
+    Event* event = nullptr; // the instance a channel of the event system belongs to
     void* userData = nullptr;
 };
 
@@ -332,25 +332,26 @@ public:
     FMOD_RESULT getPitch(float* pitch, FMOD_EVENT_PITCHUNITS units);
     FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
                                 const FMOD_VECTOR* orientation = nullptr);
-    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity, FMOD_VECTOR* orientation = nullptr);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity,
+                                FMOD_VECTOR* orientation = nullptr);
     FMOD_RESULT setUserData(void* data);
     FMOD_RESULT getUserData(void** data);
 
     // The kit's own state, not for callers (SoundKitHost.h shows it).
     EventProject* project = nullptr;
     EventGroup* group = nullptr;
-    uint32_t def = 0;         // index of the event record
+    uint32_t def = 0; // index of the event record
     bool isInstance = false;
-    bool inUse = false;       // instance slots
-    bool stolen = false;      // stolen callback still to come
+    bool inUse = false;  // instance slots
+    bool stolen = false; // stolen callback still to come
     bool loading = false;
     int loadUpdates = 0;
     bool playing = false;
-    bool stopping = false;    // stop(false): ends at the next update
-    bool startAsked = false;  // start() while loading
+    bool stopping = false;   // stop(false): ends at the next update
+    bool startAsked = false; // start() while loading
     bool paused = false;
     bool keyedOff = false;
-    uint64_t order = 0;       // creation order, for stealing
+    uint64_t order = 0; // creation order, for stealing
     double elapsed = 0.0;
     float volume = 1.0f, pitch = 0.0f;
     int32_t mode = 0, rolloff = 0, mainSpeaker = 1;
@@ -409,13 +410,13 @@ public:
     EventGroup* parent = nullptr;
     uint32_t record = 0;
     const char* name = nullptr;
-    int index = 0;          // among its siblings
+    int index = 0; // among its siblings
     int childCount = 0;
     EventGroup** children = nullptr;
     int eventCount = 0;
     uint32_t* events = nullptr; // event record indices
     void* userData = nullptr;
-    void* samples = nullptr;    // loaded data
+    void* samples = nullptr; // loaded data
     bool loading = false;
     int loadUpdates = 0;
 };
@@ -464,8 +465,9 @@ public:
     FMOD_RESULT getReverbPreset(const char* name, FMOD_REVERB_PROPERTIES* properties, int* index = nullptr);
     FMOD_RESULT setReverbProperties(const FMOD_REVERB_PROPERTIES* properties);
     FMOD_RESULT getReverbProperties(FMOD_REVERB_PROPERTIES* properties);
-    FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
-                                        const FMOD_VECTOR* forward, const FMOD_VECTOR* up);
+    FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* position,
+                                        const FMOD_VECTOR* velocity, const FMOD_VECTOR* forward,
+                                        const FMOD_VECTOR* up);
 
     // The kit's own state, not for callers (SoundKitHost.h shows it).
 };

@@ -56,7 +56,7 @@ struct SoundKitSettings
 struct SoundKitInstance
 {
     const Event* handle = nullptr;
-    std::string path;          // "ZAV_01/music/MUS_FRONTEND01"
+    std::string path; // "ZAV_01/music/MUS_FRONTEND01"
     FMOD_EVENT_STATE state = 0;
     bool paused = false;
     float volume = 0.0f, pitch = 0.0f;
@@ -96,7 +96,7 @@ std::vector<std::string> LoadedProjects();
 // Group paths whose event data is loaded or loading, in project order.
 std::vector<std::string> LoadedGroups();
 bool IsGroupLoaded(const char* path);
-float CategoryVolume(const char* name);    // -1 for an unknown category
+float CategoryVolume(const char* name); // -1 for an unknown category
 bool CategoryPaused(const char* name);
 float MasterGroupVolume();
 bool MasterGroupPaused();
@@ -105,7 +105,7 @@ FMOD_VECTOR ListenerForward();
 FMOD_VECTOR ListenerVelocity();
 FMOD_REVERB_PROPERTIES Reverb();
 std::vector<SoundKitStream> Streams();
-int SpeakerCommand(int controller);        // last command sent, -1 for none
+int SpeakerCommand(int controller); // last command sent, -1 for none
 uint32_t MemoryUsed();
 uint32_t MemoryPeak();
 int CallCount(SoundKitCall call);

@@ -7,14 +7,18 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 uint32_t ReadU32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
 float ReadF32(const uint8_t* p)
 {
@@ -37,14 +41,24 @@ bool Fail(char* reason, size_t reasonSize, const char* format, ...)
     return false;
 }
 
-enum Table { CATEGORIES, REVERBS, GROUPS, EVENTS, PARAMETERS };
+enum Table
+{
+    CATEGORIES,
+    REVERBS,
+    GROUPS,
+    EVENTS,
+    PARAMETERS
+};
 constexpr const char* TABLE_NAMES[5] = {"category", "reverb", "group", "event", "parameter"};
 constexpr uint32_t RECORD_SIZES[5] = {SND_CATEGORY_SIZE, SND_REVERB_SIZE, SND_GROUP_SIZE, SND_EVENT_SIZE,
                                       SND_PARAMETER_SIZE};
 constexpr uint32_t MAX_COUNTS[5] = {SND_MAX_CATEGORIES, SND_MAX_REVERBS, SND_MAX_GROUPS, SND_MAX_EVENTS,
                                     SND_MAX_PARAMETERS};
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
 
 } // namespace
 
@@ -121,8 +135,8 @@ bool SndProjectView::Check(const uint8_t* data, uint32_t size, char* reason, siz
 {
     image = nullptr;
     if (!data || size < SND_HEADER_SIZE)
-        return Fail(reason, reasonSize, "file of %u bytes is shorter than its %u-byte header", data ? size : 0,
-                    SND_HEADER_SIZE);
+        return Fail(reason, reasonSize, "file of %u bytes is shorter than its %u-byte header",
+                    data ? size : 0, SND_HEADER_SIZE);
     if (std::memcmp(data, SND_FILE_MAGIC, 4) != 0)
         return Fail(reason, reasonSize, "not an event project (bad magic)");
     if (ReadU16(data + 4) != SND_FILE_VERSION)
@@ -131,17 +145,20 @@ bool SndProjectView::Check(const uint8_t* data, uint32_t size, char* reason, siz
     const uint32_t strOff = ReadU32(data + 52);
     const uint32_t strSize = ReadU32(data + 56);
     if (uint64_t(strOff) + strSize > size || strSize == 0)
-        return Fail(reason, reasonSize, "string table (offset %u, %u bytes) lies outside the file of %u bytes",
-                    strOff, strSize, size);
+        return Fail(reason, reasonSize,
+                    "string table (offset %u, %u bytes) lies outside the file of %u bytes", strOff, strSize,
+                    size);
     for (int t = 0; t < 5; ++t)
     {
         const uint32_t count = ReadU32(data + 12 + 8 * t);
         const uint32_t offset = ReadU32(data + 16 + 8 * t);
         if (count > MAX_COUNTS[t])
-            return Fail(reason, reasonSize, "%u %s records are more than %u", count, TABLE_NAMES[t], MAX_COUNTS[t]);
+            return Fail(reason, reasonSize, "%u %s records are more than %u", count, TABLE_NAMES[t],
+                        MAX_COUNTS[t]);
         if (uint64_t(offset) + uint64_t(count) * RECORD_SIZES[t] > size)
-            return Fail(reason, reasonSize, "%s table (offset %u, %u records) lies outside the file of %u bytes",
-                        TABLE_NAMES[t], offset, count, size);
+            return Fail(reason, reasonSize,
+                        "%s table (offset %u, %u records) lies outside the file of %u bytes", TABLE_NAMES[t],
+                        offset, count, size);
         counts[t] = count;
         offsets[t] = offset;
     }
@@ -151,15 +168,17 @@ bool SndProjectView::Check(const uint8_t* data, uint32_t size, char* reason, siz
     stringsSize = strSize;
 
     // Every name: inside the table, terminated, 1..63 bytes, optionally without '/'.
-    auto checkName = [&](uint32_t offset, bool path, const char* what, uint32_t index) {
+    auto checkName = [&](uint32_t offset, bool path, const char* what, uint32_t index)
+    {
         if (offset >= stringsSize)
-            return Fail(reason, reasonSize, "%s %u: name offset %u lies outside the string table", what, index,
-                        offset);
+            return Fail(reason, reasonSize, "%s %u: name offset %u lies outside the string table", what,
+                        index, offset);
         const char* text = String(offset);
         const uint32_t room = stringsSize - offset;
         const void* end = std::memchr(text, 0, room);
         if (!end)
-            return Fail(reason, reasonSize, "%s %u: name is not terminated inside the string table", what, index);
+            return Fail(reason, reasonSize, "%s %u: name is not terminated inside the string table", what,
+                        index);
         const size_t length = static_cast<size_t>(static_cast<const char*>(end) - text);
         if (length == 0 || length > SND_MAX_NAME_LENGTH)
             return Fail(reason, reasonSize, "%s %u: name of %zu bytes (1 to %u allowed)", what, index, length,
@@ -186,8 +205,8 @@ bool SndProjectView::Check(const uint8_t* data, uint32_t size, char* reason, siz
         if (i == 0 && (std::strcmp(c.name, "master") != 0 || c.parent != SND_NO_PARENT))
             ok = Fail(reason, reasonSize, "category 0 must be \"master\" without a parent");
         else if (i > 0 && c.parent >= i)
-            ok = Fail(reason, reasonSize, "category %u (\"%s\"): parent %u is not an earlier category", i, c.name,
-                      c.parent);
+            ok = Fail(reason, reasonSize, "category %u (\"%s\"): parent %u is not an earlier category", i,
+                      c.name, c.parent);
         for (uint32_t j = 0; ok && j < i; ++j)
             if (std::strcmp(Category(j).name, c.name) == 0)
                 ok = Fail(reason, reasonSize, "category %u: name \"%s\" used twice", i, c.name);
@@ -227,8 +246,8 @@ bool SndProjectView::Check(const uint8_t* data, uint32_t size, char* reason, siz
             break;
         const SndParameterRecord r = Parameter(i);
         if (!Finite(r.minimum) || !Finite(r.maximum) || r.minimum > r.maximum)
-            ok = Fail(reason, reasonSize, "parameter %u (\"%s\"): range %g..%g is not a finite rising range", i,
-                      r.name, double(r.minimum), double(r.maximum));
+            ok = Fail(reason, reasonSize, "parameter %u (\"%s\"): range %g..%g is not a finite rising range",
+                      i, r.name, double(r.minimum), double(r.maximum));
     }
     std::vector<uint32_t> ids;
     if (ok)
@@ -240,19 +259,22 @@ bool SndProjectView::Check(const uint8_t* data, uint32_t size, char* reason, siz
             break;
         const SndEventRecord e = Event(i);
         if (e.id > SND_MAX_EVENT_ID)
-            ok = Fail(reason, reasonSize, "event %u (\"%s\"): id %u is above %u", i, e.name, e.id, SND_MAX_EVENT_ID);
+            ok = Fail(reason, reasonSize, "event %u (\"%s\"): id %u is above %u", i, e.name, e.id,
+                      SND_MAX_EVENT_ID);
         else if (e.group >= counts[GROUPS])
             ok = Fail(reason, reasonSize, "event %u (\"%s\"): group %u does not exist", i, e.name, e.group);
         else if (e.category >= counts[CATEGORIES])
-            ok = Fail(reason, reasonSize, "event %u (\"%s\"): category %u does not exist", i, e.name, e.category);
+            ok = Fail(reason, reasonSize, "event %u (\"%s\"): category %u does not exist", i, e.name,
+                      e.category);
         else if (e.mode != SND_MODE_2D && e.mode != SND_MODE_3D)
-            ok = Fail(reason, reasonSize, "event %u (\"%s\"): mode 0x%x is neither 2D nor 3D", i, e.name, e.mode);
+            ok = Fail(reason, reasonSize, "event %u (\"%s\"): mode 0x%x is neither 2D nor 3D", i, e.name,
+                      e.mode);
         else if (e.rolloff != SND_ROLLOFF_LINEAR && e.rolloff != SND_ROLLOFF_LOGARITHMIC)
             ok = Fail(reason, reasonSize, "event %u (\"%s\"): rolloff 0x%x is unknown", i, e.name, e.rolloff);
         else if (!Finite(e.minDistance) || !Finite(e.maxDistance) || e.minDistance < 0.0f ||
                  e.minDistance > e.maxDistance)
-            ok = Fail(reason, reasonSize, "event %u (\"%s\"): distances %g..%g are not 0 <= min <= max", i, e.name,
-                      double(e.minDistance), double(e.maxDistance));
+            ok = Fail(reason, reasonSize, "event %u (\"%s\"): distances %g..%g are not 0 <= min <= max", i,
+                      e.name, double(e.minDistance), double(e.maxDistance));
         else if (e.wiiRemote > 1)
             ok = Fail(reason, reasonSize, "event %u (\"%s\"): wiiRemote %u is neither 0 nor 1", i, e.name,
                       e.wiiRemote);
@@ -269,8 +291,9 @@ bool SndProjectView::Check(const uint8_t* data, uint32_t size, char* reason, siz
                       double(e.volume), double(e.pitch));
         else if (e.parameterCount > SND_MAX_EVENT_PARAMETERS ||
                  uint64_t(e.firstParameter) + e.parameterCount > counts[PARAMETERS])
-            ok = Fail(reason, reasonSize, "event %u (\"%s\"): parameters %u+%u lie outside the parameter table", i,
-                      e.name, e.firstParameter, e.parameterCount);
+            ok = Fail(reason, reasonSize,
+                      "event %u (\"%s\"): parameters %u+%u lie outside the parameter table", i, e.name,
+                      e.firstParameter, e.parameterCount);
         if (ok)
             ids.push_back(e.id);
     }

@@ -6,8 +6,20 @@
 
 namespace SoundPlatform
 {
-int DriveStatus() { return DVDGetDriveStatus(); }
-void CancelDiscReads() { DVDCancelAll(); }
-void SetCompressor(bool on) { AXSetCompressor(on ? AX_COMPRESSOR_ON : AX_COMPRESSOR_OFF); }
-void SleepMicroseconds(unsigned microseconds) { OSSleepTicks(OSMicrosecondsToTicks(microseconds)); }
+int DriveStatus()
+{
+    return DVDGetDriveStatus();
+}
+void CancelDiscReads()
+{
+    DVDCancelAll();
+}
+void SetCompressor(bool on)
+{
+    AXSetCompressor(on ? AX_COMPRESSOR_ON : AX_COMPRESSOR_OFF);
+}
+void SleepMicroseconds(unsigned microseconds)
+{
+    OSSleepTicks(OSMicrosecondsToTicks(microseconds));
+}
 } // namespace SoundPlatform

@@ -59,7 +59,8 @@ TEST_F(SoundEngineTest, EmptyPathsAndASecondProjectTouchNothing)
     {
         ScopedReportCapture reports;
         EXPECT_EQ(engine.CreateEvent("ZAV_01/Sfx/World/none", false), nullptr);
-        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "SoundEngine::CreateEvent - Event could not be created!\n"));
+        EXPECT_TRUE(
+            reports.Contains(ReportLevel::Error, "SoundEngine::CreateEvent - Event could not be created!\n"));
     }
     EXPECT_EQ(engine.CreateEvent(-1, false), nullptr);
 
@@ -223,8 +224,9 @@ TEST_F(SoundEngineTest, SaveDataListsTheLoadedGroupsAndReadingSkipsUnknownOnesAn
         AsciiSerializer writer(&file, true);
         engine.SerializeSaveData(&writer, "Sound");
     }
-    for (const char* line : {"\"numSoundGroups\" 2\n", "\"SoundGroups0\" \"ZAV_01/Sfx/GUI\"\n", "\"loadedXTimes0\" 2\n",
-                             "\"SoundGroups1\" \"ZAV_01/Sfx/World\"\n", "\"loadedXTimes1\" 1\n"})
+    for (const char* line :
+         {"\"numSoundGroups\" 2\n", "\"SoundGroups0\" \"ZAV_01/Sfx/GUI\"\n", "\"loadedXTimes0\" 2\n",
+          "\"SoundGroups1\" \"ZAV_01/Sfx/World\"\n", "\"loadedXTimes1\" 1\n"})
         EXPECT_NE(file.text.find(line), std::string::npos) << line << " in\n" << file.text;
     EXPECT_NE(file.text.find("\"Loaded soundgroups\""), std::string::npos) << file.text;
 
@@ -239,7 +241,8 @@ TEST_F(SoundEngineTest, SaveDataListsTheLoadedGroupsAndReadingSkipsUnknownOnesAn
         AsciiSerializer reader(&file, false);
         engine.SerializeSaveData(&reader, "Sound");
     }
-    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "tried loading soundgroup ZAV_01/Sfx/Gone, not found!!!\n"));
+    EXPECT_TRUE(
+        reports.Contains(ReportLevel::Error, "tried loading soundgroup ZAV_01/Sfx/Gone, not found!!!\n"));
     EXPECT_EQ(gui->eventDataLoadedCount, 2);
     EXPECT_EQ(voices->eventDataLoadedCount, 0);
     EXPECT_EQ(world->eventDataLoadedCount, 0);
@@ -263,21 +266,24 @@ TEST_F(SoundEngineTest, AnEjectedDiscIsWaitedForAndTheCallRepeated)
         {"event by path", SOUNDKIT_CALL_GET_EVENT,
          [this] { return engine.CreateFmodEvent("ZAV_01/Sfx/World/shot", false) != nullptr; }},
         {"group data", SOUNDKIT_CALL_LOAD_EVENT_DATA,
-         [this] {
+         [this]
+         {
              SoundGroup* group = engine.GetSoundGroup("ZAV_01/Voices");
              const bool ok = group->LoadEventData(false);
              group->FreeEventData(false);
              return ok;
          }},
         {"stream", SOUNDKIT_CALL_CREATE_STREAM,
-         [this] {
+         [this]
+         {
              SoundHandle* handle = engine.CreateStream("/wii/vo/a.dsp", false, false);
              const bool ok = handle != nullptr;
              engine.ReleaseSoundHandle(handle);
              return ok;
          }},
         {"project", SOUNDKIT_CALL_LOAD,
-         [this] {
+         [this]
+         {
              engine.UnloadSoundProject("ZAV_01.fev");
              return engine.AddSoundProject("ZAV_01.fev", false);
          }},

@@ -61,19 +61,29 @@ TEST_F(SoundEventTest, ActivationShapesDecideRealOrVirtual)
     };
     const Case cases[] = {
         // Linear, max 20: activation within 1.3 x 20 = 26.
-        {"sphere", "ZAV_01/Sfx/World/linear", [](SoundEvent&) {},
+        {"sphere",
+         "ZAV_01/Sfx/World/linear",
+         [](SoundEvent&) {},
          {{Vector3(30, 0, 0), false}, {Vector3(25, 0, 0), true}, {Vector3(26.5f, 0, 0), false}}},
-        {"cylinder", "ZAV_01/Sfx/World/linear",
-         [](SoundEvent& e) {
+        {"cylinder",
+         "ZAV_01/Sfx/World/linear",
+         [](SoundEvent& e)
+         {
              e.shape = SoundEvent::SHAPE_CYLINDER;
              e.cylinderHeight = 3.0f;
          },
-         {{Vector3(5, -0.5f, 0), false}, {Vector3(5, 1, 0), true}, {Vector3(5, 3.5f, 0), false},
+         {{Vector3(5, -0.5f, 0), false},
+          {Vector3(5, 1, 0), true},
+          {Vector3(5, 3.5f, 0), false},
           {Vector3(5, 3, 0), true}}},
         // Facing +Z: never real behind, however near.
-        {"half sphere", "ZAV_01/Sfx/World/linear", [](SoundEvent& e) { e.shape = SoundEvent::SHAPE_HALFSPHERE; },
+        {"half sphere",
+         "ZAV_01/Sfx/World/linear",
+         [](SoundEvent& e) { e.shape = SoundEvent::SHAPE_HALFSPHERE; },
          {{Vector3(0, 0, -1), false}, {Vector3(0, 0, 10), true}, {Vector3(0, 0, -0.5f), false}}},
-        {"logarithmic", "ZAV_01/Sfx/World/log", [](SoundEvent&) {},
+        {"logarithmic",
+         "ZAV_01/Sfx/World/log",
+         [](SoundEvent&) {},
          {{Vector3(16, 0, 0), false}, {Vector3(14.9f, 0, 0), true}, {Vector3(15.1f, 0, 0), false}}},
     };
     for (const Case& c : cases)
@@ -157,7 +167,8 @@ TEST_F(SoundEventTest, RectangleRolloffIsFullInsideTheFractionAndFallsToTheEdge)
     for (const auto& p : probes)
     {
         ListenerAt(p.listener);
-        EXPECT_NEAR(event->ComputeRolloffValue(0.0f), p.expected, 1e-5f) << p.listener.x << "," << p.listener.z;
+        EXPECT_NEAR(event->ComputeRolloffValue(0.0f), p.expected, 1e-5f)
+            << p.listener.x << "," << p.listener.z;
     }
     ListenerAt(Vector3(9.0f, 1.0f, 3.9f));
     EXPECT_TRUE(event->IsInsideRectangle());

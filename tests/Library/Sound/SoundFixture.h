@@ -20,10 +20,10 @@
 namespace SoundTest
 {
 
-constexpr int LINEAR_ID = 10;     // ZAV_01/Sfx/World/linear: min 1, max 20, loops, parameter "speed" 0..10
-constexpr int LOG_ID = 11;        // ZAV_01/Sfx/World/log: logarithmic, loops
-constexpr int SHOT_ID = 12;       // ZAV_01/Sfx/World/shot: linear, 1 s, 2 instances
-constexpr int REMOTE_ID = 13;     // ZAV_01/Sfx/World/remote: 2D, 0.5 s, "wiiRemote" 1
+constexpr int LINEAR_ID = 10;      // ZAV_01/Sfx/World/linear: min 1, max 20, loops, parameter "speed" 0..10
+constexpr int LOG_ID = 11;         // ZAV_01/Sfx/World/log: logarithmic, loops
+constexpr int SHOT_ID = 12;        // ZAV_01/Sfx/World/shot: linear, 1 s, 2 instances
+constexpr int REMOTE_ID = 13;      // ZAV_01/Sfx/World/remote: 2D, 0.5 s, "wiiRemote" 1
 constexpr int VOICE_SHORT_ID = 20; // ZAV_01/Voices/line_a: 2 instances (preloaded with streams)
 constexpr int VOICE_MANY_ID = 21;  // ZAV_01/Voices/line_b: 4 instances
 
@@ -34,7 +34,8 @@ inline SoundProjectDesc Project()
     const uint32_t world = d.AddGroup("World", sfx, 2000);
     const uint32_t voices = d.AddGroup("Voices", 0xFFFFFFFFu, 3000);
     const uint32_t category = d.CategoryIndex("sfx");
-    auto add = [&](const char* name, int id, uint32_t group, auto&& set) {
+    auto add = [&](const char* name, int id, uint32_t group, auto&& set)
+    {
         SoundProjectDesc::Event e;
         e.name = name;
         e.id = uint32_t(id);
@@ -43,22 +44,28 @@ inline SoundProjectDesc Project()
         set(e);
         d.AddEvent(e);
     };
-    add("linear", LINEAR_ID, world, [](SoundProjectDesc::Event& e) {
-        e.loop = true;
-        e.duration = 0.0f;
-        e.parameters = {{"speed", 0.0f, 10.0f}};
-    });
-    add("log", LOG_ID, world, [](SoundProjectDesc::Event& e) {
-        e.linearRolloff = false;
-        e.loop = true;
-        e.duration = 0.0f;
-    });
+    add("linear", LINEAR_ID, world,
+        [](SoundProjectDesc::Event& e)
+        {
+            e.loop = true;
+            e.duration = 0.0f;
+            e.parameters = {{"speed", 0.0f, 10.0f}};
+        });
+    add("log", LOG_ID, world,
+        [](SoundProjectDesc::Event& e)
+        {
+            e.linearRolloff = false;
+            e.loop = true;
+            e.duration = 0.0f;
+        });
     add("shot", SHOT_ID, world, [](SoundProjectDesc::Event& e) { e.instanceLimit = 2; });
-    add("remote", REMOTE_ID, world, [](SoundProjectDesc::Event& e) {
-        e.is3D = false;
-        e.duration = 0.5f;
-        e.wiiRemote = 1;
-    });
+    add("remote", REMOTE_ID, world,
+        [](SoundProjectDesc::Event& e)
+        {
+            e.is3D = false;
+            e.duration = 0.5f;
+            e.wiiRemote = 1;
+        });
     add("line_a", VOICE_SHORT_ID, voices, [](SoundProjectDesc::Event& e) { e.instanceLimit = 2; });
     add("line_b", VOICE_MANY_ID, voices, [](SoundProjectDesc::Event& e) { e.instanceLimit = 4; });
     return d;

@@ -106,7 +106,8 @@ TEST_F(SoundGroupTest, StreamPreloadPreloadsEventsOfAtMostTwoInstances)
     EXPECT_EQ(engine.preloadedSoundEvents[0].first, VOICE_SHORT_ID);
     EXPECT_FALSE(voices->eventDataLoading);
     const auto all = SoundKitHost::Instances();
-    const SoundKitInstance* preloaded = SoundKitHost::FindInstance(all, engine.preloadedSoundEvents[0].second);
+    const SoundKitInstance* preloaded =
+        SoundKitHost::FindInstance(all, engine.preloadedSoundEvents[0].second);
     ASSERT_NE(preloaded, nullptr);
     EXPECT_TRUE(preloaded->paused);
     EXPECT_FALSE(engine.PreloadFmodEventBySystemID(VOICE_SHORT_ID)); // once

@@ -7,7 +7,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 TEST(SoundProjectText, DemoLikeTextBuildsAProjectTheKitAccepts)
 {
@@ -20,14 +21,15 @@ TEST(SoundProjectText, DemoLikeTextBuildsAProjectTheKitAccepts)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "p.txt:3: unknown parent category 'sfx'");
 
-    const char* good = "project ZAV_01\n"
-                       "category music\n"
-                       "category sfx\n"
-                       "category GUI sfx\n"
-                       "reverb big_cave room -1000 decaytime 4.5\n"
-                       "group ZAV_01/Sfx/GUI samples 4096\n"
-                       "event ZAV_01/music/MUS_FRONTEND01 id 1 category music mode 2d loop 1 duration 0 limit 1\n"
-                       "event ZAV_01/Sfx/GUI/click id 2 category GUI param speed 0 10 max 30 rolloff log\n";
+    const char* good =
+        "project ZAV_01\n"
+        "category music\n"
+        "category sfx\n"
+        "category GUI sfx\n"
+        "reverb big_cave room -1000 decaytime 4.5\n"
+        "group ZAV_01/Sfx/GUI samples 4096\n"
+        "event ZAV_01/music/MUS_FRONTEND01 id 1 category music mode 2d loop 1 duration 0 limit 1\n"
+        "event ZAV_01/Sfx/GUI/click id 2 category GUI param speed 0 10 max 30 rolloff log\n";
     errors.clear();
     ASSERT_TRUE(ParseSoundProjectText(good, "p.txt", desc, errors)) << errors[0];
     ASSERT_EQ(desc.groups.size(), 3u); // Sfx, GUI, music
@@ -77,7 +79,7 @@ TEST(SoundProjectText, EachBadLineIsReportedWithItsNumber)
         const std::string text = std::string("project ZAV_01\ncategory music\n") + c.line + "\n";
         EXPECT_FALSE(ParseSoundProjectText(text, "f.txt", desc, errors)) << c.line;
         ASSERT_EQ(errors.size(), 1u) << c.line;
-        EXPECT_NE(errors[0].find(std::string("f.txt:3: ") ), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(std::string("f.txt:3: ")), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
     }
     SoundProjectDesc desc;

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 SoundProjectDesc Project()
 {
@@ -54,7 +55,8 @@ protected:
         OSSetVirtualClock(true);
         SoundKitHost::Reset();
         block.assign(1 << 20, 0);
-        ASSERT_EQ(FMOD_Memory_Initialize(block.data(), int(block.size()), nullptr, nullptr, nullptr), FMOD_OK);
+        ASSERT_EQ(FMOD_Memory_Initialize(block.data(), int(block.size()), nullptr, nullptr, nullptr),
+                  FMOD_OK);
         ASSERT_EQ(FMOD_EventSystem_Create(&system), FMOD_OK);
         ASSERT_EQ(system->init(64, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
         ASSERT_EQ(system->setMediaPath("wii/sfx/projects/"), FMOD_OK);
@@ -277,7 +279,8 @@ TEST_F(SoundKitTest, StreamsPlayTheirByteLengthAndStarve)
     System* low = nullptr;
     system->getSystemObject(&low);
     Sound* sound = nullptr;
-    ASSERT_EQ(low->createStream("wii/vo/line.dsp", FMOD_LOOP_OFF | FMOD_NONBLOCKING, nullptr, &sound), FMOD_OK);
+    ASSERT_EQ(low->createStream("wii/vo/line.dsp", FMOD_LOOP_OFF | FMOD_NONBLOCKING, nullptr, &sound),
+              FMOD_OK);
     Channel* channel = nullptr;
     EXPECT_EQ(low->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_ERR_NOTREADY);
     Frame(0.0);
@@ -295,9 +298,11 @@ TEST_F(SoundKitTest, StreamsPlayTheirByteLengthAndStarve)
     channel->isPlaying(&playing);
     EXPECT_FALSE(playing);
 
-    EXPECT_EQ(low->createStream("wii/vo/missing.dsp", FMOD_LOOP_OFF, nullptr, &sound), FMOD_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(low->createStream("wii/vo/missing.dsp", FMOD_LOOP_OFF, nullptr, &sound),
+              FMOD_ERR_FILE_NOTFOUND);
     DVDSetDriveStatus(DVD_STATE_NO_DISK);
-    EXPECT_EQ(low->createStream("wii/vo/line.dsp", FMOD_LOOP_OFF, nullptr, &sound), FMOD_ERR_FILE_DISKEJECTED);
+    EXPECT_EQ(low->createStream("wii/vo/line.dsp", FMOD_LOOP_OFF, nullptr, &sound),
+              FMOD_ERR_FILE_DISKEJECTED);
     EXPECT_EQ(system->load("TEST.fev", nullptr, &project), FMOD_ERR_FILE_DISKEJECTED);
 }
 
@@ -331,16 +336,19 @@ TEST(SoundProjectFormat, CheckRefusesEveryBadField)
     const Case cases[] = {
         {"version", [](SoundProjectDesc& d) { d.version = 2; }, "version 2"},
         {"first category", [](SoundProjectDesc& d) { d.categories[0].name = "main"; }, "category 0 must be"},
-        {"category parent", [](SoundProjectDesc& d) { d.categories[1].parent = 1; }, "not an earlier category"},
+        {"category parent", [](SoundProjectDesc& d) { d.categories[1].parent = 1; },
+         "not an earlier category"},
         {"group parent", [](SoundProjectDesc& d) { d.groups[1].parent = 7; }, "not an earlier group"},
         {"slash in name", [](SoundProjectDesc& d) { d.groups[0].name = "a/b"; }, "contains '/'"},
         {"long name", [](SoundProjectDesc& d) { d.events[0].name = std::string(64, 'n'); }, "64 bytes"},
         {"event group", [](SoundProjectDesc& d) { d.events[0].group = 2; }, "group 2 does not exist"},
-        {"event category", [](SoundProjectDesc& d) { d.events[0].category = 9; }, "category 9 does not exist"},
+        {"event category", [](SoundProjectDesc& d) { d.events[0].category = 9; },
+         "category 9 does not exist"},
         {"distances", [](SoundProjectDesc& d) { d.events[0].minDistance = 30.0f; }, "0 <= min <= max"},
         {"instance limit", [](SoundProjectDesc& d) { d.events[0].instanceLimit = 0; }, "instance limit 0"},
         {"volume", [](SoundProjectDesc& d) { d.events[0].volume = 2.0f; }, "volume 2"},
-        {"parameter range", [](SoundProjectDesc& d) { d.events[0].parameters[0].minimum = 20.0f; }, "rising range"},
+        {"parameter range", [](SoundProjectDesc& d) { d.events[0].parameters[0].minimum = 20.0f; },
+         "rising range"},
         {"sample bytes", [](SoundProjectDesc& d) { d.groups[0].sampleBytes = 0x4000001; }, "sample bytes"},
     };
     for (const Case& c : cases)
