@@ -5,10 +5,10 @@
 // std::sort of the same records (opaque before transparent, priority, far to
 // near) - what a user would write for the ordering alone.
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/World/Level.h"
 #include "Game/World/World.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/GameElementContainer.h"

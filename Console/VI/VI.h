@@ -54,6 +54,8 @@ using VIRenderMode = GXRenderModeObj;
 void VIInit();
 void VIConfigure(const GXRenderModeObj* mode);
 void VISetBlack(bool black);
+// The gamma code that leaves the picture as it is.
+constexpr int VI_GAMMA_NEUTRAL = 10;
 void VISetGamma(int gamma);
 void VIFlush();
 // Waits for the next retrace (the stand-in's retraces advance only here); a

@@ -1,10 +1,23 @@
 #include "Game/Script/Scripts.h"
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/Script/Script.h"
 #include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Main/Serializer.h"
+
+namespace
+{
+
+ElementScripts* MakeScripts(GameElement* owner)
+{
+    return new Scripts(owner);
+}
+
+// The engine's elements get the game's script lists.
+[[maybe_unused]] const bool registered = (ElementScripts::SetMaker(&MakeScripts), true);
+
+} // namespace
 
 Scripts::Scripts(GameElement* owner) : ownerGameElement(owner) {}
 

@@ -63,10 +63,10 @@ void SoundListenerController::Update(float dt)
         lookAlongActiveCamera();
         break;
     case LISTENER_CAMERA:
-        if (listenerCameraElement)
+        if (const Camera* camera = listenerCameraElement ? listenerCameraElement->GetCamera() : nullptr)
         {
-            targetListenerPosition = listenerCameraElement->GetCamera()->position;
-            targetListenerDirection = listenerCameraElement->GetCamera()->direction;
+            targetListenerPosition = camera->position;
+            targetListenerDirection = camera->direction;
         }
         break;
     case LISTENER_GAMEELEMENT:

@@ -5,7 +5,8 @@
 // a few frames later (never on the spot), preloads events, opens plain
 // streams, waits for the disc when it is ejected and retries, and keeps the
 // loaded groups in the save data. The mix (category volumes, ducking, pause,
-// reverb, area, listener, Wii Remote speaker) is in SoundEngineMix.cpp.
+// reverb, area, listener, Wii Remote speaker) is in wii/SoundEngineMix.cpp;
+// the engine over the console's sound kit lives in wii/.
 
 #include "Library/Base/Object.h"
 #include "Library/Base/Singleton.h"
@@ -133,7 +134,7 @@ public:
     void WriteSoundLogFile(const char*) {}
     void DumpMemoryInfo() {}
 
-    // ---- Mix (SoundEngineMix.cpp) ----
+    // ---- Mix (wii/SoundEngineMix.cpp) ----
     void SetMasterVolume(float volume, float time);
     float GetMasterVolume();
     void SetVoMasterVolumeFactor(float value, float time);

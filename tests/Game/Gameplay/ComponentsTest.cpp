@@ -1,6 +1,6 @@
 #include "Game/Gameplay/Counter.h"
 #include "Game/Gameplay/Flags.h"
-#include "Game/Gameplay/GameEvent.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Library/GameElements/RecordingElement.h"
 #include "tests/Library/Main/SerializationFixtures.h"

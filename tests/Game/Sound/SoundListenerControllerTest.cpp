@@ -117,6 +117,9 @@ TEST_F(SoundListenerControllerTest, CameraElementElementAndDirectModes)
 {
     Push(a);
     CameraElement element;
+    element.SetName("Lookout");
+    element.Create();
+    ASSERT_NE(element.GetCamera(), nullptr);
     element.GetCamera()->position = Vector3(7, 7, 7);
     element.GetCamera()->direction = Vector3(0, 1, 0);
     listener.SetListener(&element);

@@ -1,10 +1,10 @@
 #include "Library/GameElements/GameElement.h"
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/PVS/PVS.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
 #include "Game/World/World.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Main/AsciiSerializer.h"

@@ -1,10 +1,10 @@
 #include "Library/Main/GameElementContainer.h"
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/World/Level.h"
 #include "Game/World/StartPosition.h"
 #include "Game/World/World.h"
 #include "Library/GameElements/GameElementPointer.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "tests/Library/GameElements/RecordingElement.h"
