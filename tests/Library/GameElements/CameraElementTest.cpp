@@ -388,6 +388,32 @@ TEST_F(CameraElementTest, ASplineCameraTravelsAlongItsPath)
     ExpectNear(element->GetCamera()->direction, Vector3(1, 0, 0), 1e-2f);
 }
 
+TEST_F(CameraElementTest, ASegmentOfNoLengthGivesTheDensitySpeedZero)
+{
+    auto element = Pushed("DenseCam", CameraElement::CAMMODE_SPLINE);
+    element->spline.AddPoints(2);
+    element->spline.SetPoint(1, element->spline.GetPoint(0)); // both points on the element
+    element->cameraSpeedRelativeToSplinePointDensity = true;
+    element->InitializeMovement();
+    EXPECT_EQ(element->currentSplineSpeedWithPointDensity.GetValue(), 0.0f);
+    element->SetActive(true);
+    Frames(*element, 3, 0.1f);
+    EXPECT_TRUE(std::isfinite(element->coveredDistance));
+    EXPECT_EQ(element->currentSplineSpeedWithPointDensity.GetValue(), 0.0f);
+    ExpectNear(element->GetCamera()->position, element->GetPosition());
+}
+
+TEST_F(CameraElementTest, AnAnimatedCameraWithoutAnAnimationEasesOutAtOnce)
+{
+    auto element = Pushed("PathCam6", CameraElement::CAMMODE_ANIMATION);
+    element->easeInTime = 1.0f;
+    element->easeOutTime = 1.0f;
+    element->SetActive(true);
+    EXPECT_TRUE(element->easeIn);
+    Frames(*element, 1, 0.1f);
+    EXPECT_FALSE(element->easeIn);
+}
+
 TEST_F(CameraElementTest, ARollOfNinetyDegreesLaysTheUpVectorFlat)
 {
     RecordingElement target("RollTarget");
@@ -436,6 +462,46 @@ TEST_F(CameraElementTest, SaveDataKeepsTheDistanceAndTheActiveFlag)
     }
     EXPECT_EQ(element->coveredDistance, 4.5f);
     EXPECT_TRUE(element->active);
+}
+
+TEST_F(CameraElementTest, EditorHandlesFollowTheMode)
+{
+    CameraElement element;
+    element.targetPosition = Vector3(0, 0, 5);
+    element.linearDestinationPosition = Vector3(9, 0, 0);
+    element.referenceAxisStart = Vector3(1, 1, 1);
+    element.referenceAxisEnd = Vector3(2, 2, 2);
+
+    element.cameraMode = CameraElement::CAMMODE_LINEAR;
+    EXPECT_EQ(element.GetNumPositionableSubObjects(), 3u);
+    EXPECT_EQ(element.GetSubPosition(1), Vector3(0, 0, 5));
+    EXPECT_EQ(element.GetSubPosition(5), Vector3(9, 0, 0));
+
+    // An anchored spline without nodes is the element itself, then the target position.
+    element.cameraMode = CameraElement::CAMMODE_SPLINE_LOOKAT_POINT;
+    element.SetPosition(Vector3(0, 0, -5));
+    EXPECT_EQ(element.GetNumPositionableSubObjects(), 2u);
+    EXPECT_EQ(element.GetSubPosition(0), Vector3(0, 0, -5));
+    element.SetSubPosition(Vector3(0, 0, 8), 1);
+    EXPECT_EQ(element.targetPosition, Vector3(0, 0, 8));
+    // Turned toward the look point.
+    ExpectNear(Math::GetDirectionFromAngleY(Math::GetAngleY(element.GetRotation())), Vector3(0, 0, 1));
+
+    element.cameraMode = CameraElement::CAMMODE_SPLINE_AXIS_LOOKAT_PLAYER;
+    element.spline.AddPoints(3);
+    EXPECT_EQ(element.GetNumPositionableSubObjects(), 5u);
+    EXPECT_EQ(element.GetSubPosition(3), Vector3(1, 1, 1));
+    EXPECT_EQ(element.GetSubPosition(4), Vector3(2, 2, 2));
+    EXPECT_EQ(element.GetSubPosition(6), Vector3::ZERO);
+    element.SetSubPosition(Vector3(4, 4, 4), 4);
+    EXPECT_EQ(element.referenceAxisEnd, Vector3(4, 4, 4));
+
+    element.cameraMode = CameraElement::CAMMODE_SPLINE;
+    element.SetSubPosition(Vector3(7, 7, 7), 9); // beyond the points: nothing
+    EXPECT_EQ(element.spline.GetNodeCount(), 3u);
+    EXPECT_EQ(element.GetSubPosition(9), Vector3::ZERO);
+    element.SetSubPosition(Vector3(0, 3, 0), 1);
+    EXPECT_EQ(element.spline.GetPoint(1), Vector3(0, 3, 0));
 }
 
 } // namespace
