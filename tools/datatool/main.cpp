@@ -17,6 +17,7 @@
 //   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
 //                                         (tools/Builders/SoundProjectText.h)
 
+#include "tools/Builders/AnimationSeeds.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
@@ -189,6 +190,7 @@ int Seeds(const std::string& dir)
         {"triangle_tree", MakeTriangleTreeSeeds()},
         {"motion_classifier", MakeMotionClassifierSeeds()},
         {"gx_display_list", MakeDisplayListSeeds()},
+        {"animation_file", MakeAnimationSeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
