@@ -2,7 +2,11 @@
 // write-gather pipe, tokens, breakpoints and copies.
 
 #include "Console/GX/GXInternal.h"
+#include "Console/GX/GXTexture.h"
 
+#include "Console/OS/OS.h"
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +25,19 @@ uint64_t g_primitiveCount = 0;
 std::vector<GXCopyRecord> g_copies;
 uint32_t g_errors = 0;
 bool g_quiet = false;
+
+// Palettes as loaded into texture memory, by address.
+std::vector<GXTlutInfo> g_tluts;
+
+// Host memory the pipe may use besides the arenas (tests, tools).
+struct Region
+{
+    uintptr_t base;
+    uint64_t bytes;
+};
+std::mutex g_regionLock;
+std::vector<Region> g_regions;
+const void* g_lastRefused = nullptr;
 
 // Immediate primitive under way, or the write-gather redirection.
 bool g_inBegin = false;
@@ -83,33 +100,6 @@ uint32_t FloatBits(float value)
     return bits;
 }
 
-// Tile width, height (texels) and bytes of a texture format.
-void TileOf(uint32_t format, uint32_t& w, uint32_t& h, uint32_t& bytes)
-{
-    bytes = 32;
-    switch (format)
-    {
-    case GX_TF_I4:
-    case GX_CTF_R4:
-    case GX_TF_C4:
-    case GX_TF_CMPR:
-        w = 8, h = 8;
-        break;
-    case GX_TF_I8:
-    case GX_CTF_R8:
-    case GX_TF_IA4:
-    case GX_TF_C8:
-        w = 8, h = 4;
-        break;
-    case GX_TF_RGBA8:
-        w = 4, h = 4, bytes = 64;
-        break;
-    default:
-        w = 4, h = 4;
-        break;
-    }
-}
-
 } // namespace
 
 GXState& State() { return g_state; }
@@ -143,6 +133,39 @@ void Issue(uint32_t bytes)
         if (g_breakPtCallback)
             g_breakPtCallback();
     }
+}
+
+const GXTlutInfo* PaletteOf(uint32_t name)
+{
+    const GXTlutRegion* region = g_tlutRegionCallback ? g_tlutRegionCallback(name) : nullptr;
+    if (!region)
+        return nullptr;
+    for (const GXTlutInfo& info : g_tluts)
+        if (info.address == region->tmemAddr)
+            return &info;
+    return nullptr;
+}
+
+bool IsReadable(const void* p, uint64_t bytes)
+{
+    if (!p)
+        return false;
+    if (OSHostIsInArenas(p, static_cast<size_t>(bytes)))
+        return true;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    std::lock_guard<std::mutex> lock(g_regionLock);
+    for (const Region& region : g_regions)
+        if (at >= region.base && at - region.base <= region.bytes && bytes <= region.bytes - (at - region.base))
+            return true;
+    return false;
+}
+
+void RefuseTexture(const void* image, const char* why)
+{
+    if (image == g_lastRefused)
+        return;
+    g_lastRefused = image;
+    Fault("GX: texture at %p not sampled: %s", image, why);
 }
 
 void Log(std::vector<GXPrimitiveRecord>& primitives)
@@ -288,6 +311,7 @@ void GXEnd()
     }
     std::vector<GXPrimitiveRecord> decoded;
     gx::Decode(gx::g_immediate.data(), gx::g_immediate.size(), true, decoded);
+    gx::DrawPrimitives(decoded);
     gx::Log(decoded);
 }
 
@@ -324,6 +348,7 @@ void GXCallDisplayList(const void* list, uint32_t byteCount)
         gx::Fault("GX: display list of %u bytes is not a multiple of 32", byteCount);
     std::vector<GXPrimitiveRecord> decoded;
     gx::Decode(static_cast<const uint8_t*>(list), byteCount, false, decoded);
+    gx::DrawPrimitives(decoded);
     gx::Log(decoded);
 }
 
@@ -525,6 +550,15 @@ void GXLoadTlut(const GXTlutObj* obj, uint32_t tlutName)
         return;
     }
     std::memcpy(gx::g_tmem + region->tmemAddr, obj->data, bytes);
+    for (gx::GXTlutInfo& info : gx::g_tluts)
+    {
+        if (info.address == region->tmemAddr)
+        {
+            info = gx::GXTlutInfo{region->tmemAddr, obj->entries, obj->format};
+            return;
+        }
+    }
+    gx::g_tluts.push_back(gx::GXTlutInfo{region->tmemAddr, obj->entries, obj->format});
 }
 
 // ---- Texture environment ----------------------------------------------------------------
@@ -829,15 +863,26 @@ void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat)
     Issue(5);
 }
 
-// Nothing is drawn yet, so no pixel is counted.
-void GXClearPixMetric() { Issue(5); }
+void GXClearPixMetric()
+{
+    gx::ClearPixelCounters();
+    Issue(5);
+}
 
+// Top: pixels rasterised and passing the depth test before texturing;
+// bottom: the same pixels and those reaching the colour stage (after alpha
+// compare and a late depth test); clearIn, which the engine reads, the
+// pixels that reached the colour stage.
 void GXReadPixMetric(uint32_t* topIn, uint32_t* topOut, uint32_t* bottomIn, uint32_t* bottomOut, uint32_t* clearIn,
                      uint32_t* copyClocks)
 {
-    for (uint32_t* out : {topIn, topOut, bottomIn, bottomOut, clearIn, copyClocks})
-        if (out)
-            *out = 0;
+    uint32_t rasterised, passedTop, reached;
+    gx::ReadPixelCounters(rasterised, passedTop, reached);
+    const uint32_t values[6] = {rasterised, passedTop, passedTop, reached, reached, 0};
+    uint32_t* outs[6] = {topIn, topOut, bottomIn, bottomOut, clearIn, copyClocks};
+    for (int i = 0; i < 6; ++i)
+        if (outs[i])
+            *outs[i] = values[i];
 }
 
 // ---- Copies -----------------------------------------------------------------------------
@@ -906,6 +951,7 @@ void GXCopyDisp(void* destination, uint8_t clear)
                                         0});
     if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
         gx::g_copies.erase(gx::g_copies.begin());
+    gx::CopyToDisplay(destination, clear != 0);
 }
 
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
@@ -945,6 +991,7 @@ void GXCopyTex(void* destination, uint8_t clear)
                                         GXGetTexBufferSize(w, h, s.texCopyFormat, 0, 0)});
     if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
         gx::g_copies.erase(gx::g_copies.begin());
+    gx::CopyToTexture(destination, clear != 0);
 }
 
 // ---- Host -------------------------------------------------------------------------------
@@ -1005,8 +1052,82 @@ uint16_t GXHostWaitDrawSyncChange(uint16_t seen)
     return gx::g_tokenRegister;
 }
 
+void GXHostRegisterMemory(const void* base, uint32_t bytes)
+{
+    std::lock_guard<std::mutex> lock(gx::g_regionLock);
+    gx::g_regions.push_back(gx::Region{reinterpret_cast<uintptr_t>(base), bytes});
+}
+
+void GXHostUnregisterMemory(const void* base)
+{
+    std::lock_guard<std::mutex> lock(gx::g_regionLock);
+    auto& regions = gx::g_regions;
+    regions.erase(std::remove_if(regions.begin(), regions.end(),
+                                 [base](const gx::Region& r) { return r.base == reinterpret_cast<uintptr_t>(base); }),
+                  regions.end());
+}
+
+bool GXHostReadEfb(uint32_t x, uint32_t y, GXColor* color, uint32_t* depth)
+{
+    GXColor c;
+    uint32_t z;
+    if (!gx::EfbPixel(x, y, c, z))
+        return false;
+    if (color)
+        *color = c;
+    if (depth)
+        *depth = z;
+    return true;
+}
+
+void GXHostFillEfb(GXColor color, uint32_t depth)
+{
+    for (uint32_t y = 0; y < GX_HOST_EFB_HEIGHT; ++y)
+        for (uint32_t x = 0; x < GX_HOST_EFB_WIDTH; ++x)
+            gx::EfbSet(x, y, &color, &depth);
+}
+
+bool GXHostDecodeTexture(const void* data, uint32_t bytes, uint32_t format, uint16_t width, uint16_t height,
+                         const void* palette, uint32_t paletteFormat, uint16_t paletteEntries, uint8_t* rgba)
+{
+    gx::TexImage image;
+    image.data = static_cast<const uint8_t*>(data);
+    image.bytes = bytes;
+    image.width = width, image.height = height, image.format = format;
+    image.palette = static_cast<const uint8_t*>(palette);
+    image.paletteEntries = palette ? paletteEntries : 0;
+    image.paletteFormat = paletteFormat;
+    if (!gx::Decodable(image) || (gx::IsPaletteFormat(format) && !palette))
+        return false;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const GXColor c = gx::FetchTexel(image, x, y);
+            uint8_t* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return true;
+}
+
+bool GXHostEncodeTexture(const uint8_t* rgba, uint16_t width, uint16_t height, uint32_t format, void* out,
+                         uint32_t outBytes)
+{
+    const uint32_t need = gx::LevelBytes(width, height, format);
+    if (!rgba || !out || need == 0 || need > outBytes)
+        return false;
+    return gx::EncodeTexels(rgba, width, height, format, static_cast<uint8_t*>(out));
+}
+
 void GXHostReset()
 {
+    GXHostFillEfb(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+    gx::ClearPixelCounters();
+    gx::g_tluts.clear();
+    gx::g_lastRefused = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gx::g_regionLock);
+        gx::g_regions.clear();
+    }
     g_state = GXState();
     std::memset(gx::g_tmem, 0, sizeof gx::g_tmem);
     gx::g_primitives.clear();

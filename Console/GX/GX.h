@@ -8,8 +8,18 @@
 //    vertex count and per vertex the array indices and decoded values;
 //  - the copies out of the frame buffer (GXHostTakeCopies).
 //
-// A later stage draws the same primitives into pixels behind these calls;
-// the snapshot and the log stay as they are.
+// Behind the same calls the primitives are drawn in software into the
+// embedded frame buffer (640 x 480, RGB8 and 24-bit depth, no destination
+// alpha): transform, lighting of channel 0 and 1, coordinate generation,
+// clipping at the near and far planes, viewport and scissor, the texture
+// environment, alpha compare, depth, fog and blending; copies write texture
+// memory in the tiled layouts of GXTexture.h and display buffers as Y'CbCr
+// 4:2:2 (VI.h). Draws run on the calling thread, which holds the engine's
+// render lock; tokens and pixel counters may be read from any thread.
+//
+// The pipe reads textures and writes copies only inside memory it was handed:
+// the console's arenas, or what the host registered (GXHostRegisterMemory).
+// A texture outside is refused (sampled as transparent black) and reported.
 //
 // Memory handed to the pipe (vertex arrays, display lists, texels, palettes)
 // is big-endian, as on the console. Nothing is read past what the caller
@@ -739,5 +749,27 @@ void GXHostSetDrawSyncRegister(uint16_t value);
 // Blocks until the token register differs from seen; returns the new value.
 uint16_t GXHostWaitDrawSyncChange(uint16_t seen);
 // Everything back to the state before GXInit (tests); the palette region
-// callback and the token register stay.
+// callback and the token register stay. The frame buffer becomes black with
+// the largest depth, and registered memory is forgotten.
 void GXHostReset();
+
+// ---- Host: pixels ------------------------------------------------------------------------
+
+constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
+constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;
+// Host memory the pipe may read textures from and copy into (the arenas
+// always count).
+void GXHostRegisterMemory(const void* base, uint32_t bytes);
+void GXHostUnregisterMemory(const void* base);
+// A frame-buffer pixel (alpha reads 255) and its depth; false outside.
+bool GXHostReadEfb(uint32_t x, uint32_t y, GXColor* color, uint32_t* depth);
+void GXHostFillEfb(GXColor color, uint32_t depth);
+// Decodes a texture level of the given format (palette entries big-endian,
+// for C4, C8, C14X2) into RGBA rows; false when bytes are too few, the
+// format is unknown or a palette is missing. Unknown palette entries read 0.
+bool GXHostDecodeTexture(const void* data, uint32_t bytes, uint32_t format, uint16_t width, uint16_t height,
+                         const void* palette, uint32_t paletteFormat, uint16_t paletteEntries, uint8_t* rgba);
+// Encodes RGBA rows into a format the copies write (not CMPR or palettes);
+// intensity formats take red.
+bool GXHostEncodeTexture(const uint8_t* rgba, uint16_t width, uint16_t height, uint32_t format, void* out,
+                         uint32_t outBytes);

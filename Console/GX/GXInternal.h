@@ -1,5 +1,6 @@
 #pragma once
-// Shared by the pipe's source files: the state, the logs and the decoder.
+// Shared by the pipe's source files: the state, the logs, the decoder, the
+// drawing and the copies.
 
 #include "Console/GX/GX.h"
 
@@ -29,5 +30,38 @@ void Log(std::vector<GXPrimitiveRecord>& primitives);
 // Vertex bytes of one vertex in the format slot under the current
 // description; 0 when the description is empty.
 size_t VertexSize(uint8_t format);
+
+// Tile width, height (texels) and bytes of a texture format.
+void TileOf(uint32_t format, uint32_t& w, uint32_t& h, uint32_t& bytes);
+
+// A palette loaded into texture memory.
+struct GXTlutInfo
+{
+    uint32_t address;
+    uint32_t entries;
+    uint32_t format;
+};
+// The palette the region callback gives for the name, as last loaded there;
+// null when none.
+const GXTlutInfo* PaletteOf(uint32_t name);
+
+// Memory the pipe may read or write: the console's arenas and what the host
+// registered (GXHostRegisterMemory).
+bool IsReadable(const void* p, uint64_t bytes);
+// Reports a texture the pipe will not read (once for the same image in a row).
+void RefuseTexture(const void* image, const char* why);
+
+// Draws decoded primitives with the current state.
+void DrawPrimitives(const std::vector<GXPrimitiveRecord>& primitives);
+void ClearPixelCounters();
+void ReadPixelCounters(uint32_t& rasterised, uint32_t& passedTop, uint32_t& reached);
+
+// The embedded frame buffer, pixel by pixel (false / ignored outside it).
+bool EfbPixel(uint32_t x, uint32_t y, GXColor& color, uint32_t& depth);
+void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth);
+
+// Copies out of the frame buffer with the current copy settings.
+void CopyToTexture(void* destination, bool clear);
+void CopyToDisplay(void* destination, bool clear);
 
 } // namespace gx

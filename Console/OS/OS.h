@@ -6,6 +6,7 @@
 
 #include "Console/GX/GXStruct.h"
 
+#include <cstddef>
 #include <cstdint>
 
 using OSTime = int64_t;
@@ -106,6 +107,9 @@ void* OSGetAlarmUserData(const OSAlarm* alarm);
 // ---- Memory arenas -----------------------------------------------------------
 // Two large blocks taken once at first use; their sizes can be set before that.
 void OSSetArenaSizes(uint32_t mem1Bytes, uint32_t mem2Bytes); // host addition
+// Host addition: whether [p, p + bytes) lies inside one of the two arenas as
+// they were taken from the host (the graphics pipe reads nothing else).
+bool OSHostIsInArenas(const void* p, size_t bytes);
 void* OSGetMEM1ArenaLo();
 void* OSGetMEM1ArenaHi();
 void OSSetMEM1ArenaLo(void* lo);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 
 namespace {
@@ -13,6 +14,8 @@ struct Arena
     uint32_t size;
     void* lo = nullptr;
     void* hi = nullptr;
+    // The block as taken from the host; lo and hi move as the program claims it.
+    uintptr_t blockLo = 0, blockHi = 0;
 };
 
 std::mutex g_lock;
@@ -31,6 +34,8 @@ void Take(Arena& arena, const char* name)
     }
     arena.lo = block;
     arena.hi = static_cast<uint8_t*>(block) + size;
+    arena.blockLo = reinterpret_cast<uintptr_t>(block);
+    arena.blockHi = arena.blockLo + size;
 }
 
 // Locks the arenas, taking them on first use.
@@ -58,6 +63,16 @@ void OSSetArenaSizes(uint32_t mem1Bytes, uint32_t mem2Bytes)
     }
     g_mem1.size = mem1Bytes;
     g_mem2.size = mem2Bytes;
+}
+
+bool OSHostIsInArenas(const void* p, size_t bytes)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    std::lock_guard<std::mutex> lock(g_lock); // blocks never taken hold nothing
+    for (const Arena* arena : {&g_mem1, &g_mem2})
+        if (at >= arena->blockLo && at <= arena->blockHi && bytes <= arena->blockHi - at)
+            return true;
+    return false;
 }
 
 void* OSGetMEM1ArenaLo()

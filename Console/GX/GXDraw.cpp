@@ -1,0 +1,1108 @@
+// Drawing in software: decoded primitives through transform, lighting,
+// coordinate generation, clipping and rasterisation, then per pixel the
+// texture environment, alpha compare, depth, fog and blending into the
+// embedded frame buffer.
+
+#include "Console/GX/GXInternal.h"
+#include "Console/GX/GXTexture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace gx {
+namespace {
+
+constexpr int W = GX_HOST_EFB_WIDTH;
+constexpr int H = GX_HOST_EFB_HEIGHT;
+constexpr uint32_t kMaxDepth = 0xFFFFFF;
+
+uint8_t g_color[H][W][3];
+uint32_t g_depth[H][W];
+
+// Pixel counters: read from any thread.
+std::atomic<uint32_t> g_rasterised{0}, g_passedTop{0}, g_reachedColor{0};
+
+// Per-vertex attributes, interpolated across a primitive: the two channel
+// colours, eight generated coordinates (s, t, q) and the window depth
+// before the viewport's range (for fog).
+constexpr int A_CLR0 = 0, A_CLR1 = 4, A_TEX = 8, A_ZN = 32, A_COUNT = 33;
+
+struct Vtx
+{
+    float clip[4];
+    float a[A_COUNT];
+};
+
+// A vertex on screen: attributes divided by w.
+struct SVtx
+{
+    double x, y, z, invW;
+    float a[A_COUNT];
+};
+
+// One texture map as a draw uses it.
+struct TexUnit
+{
+    bool valid = false;
+    TexImage levels[11];
+    int levelCount = 0;
+    bool mipmap = false;
+    uint8_t minFilter = GX_LINEAR, magFilter = GX_LINEAR;
+    uint8_t wrapS = GX_CLAMP, wrapT = GX_CLAMP;
+    float minLod = 0, maxLod = 0, lodBias = 0;
+};
+
+// What one draw needs from the pipe state, worked out once.
+struct Setup
+{
+    const GXState* s;
+    int stages;
+    int texGens;
+    bool needTex[8];
+    TexUnit tex[GX_MAX_TEXMAP];
+    int clip[4]; // x0, y0, x1, y1 (exclusive)
+    float pointTexOffset;
+};
+
+float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+bool IsPow2(uint32_t v) { return v && !(v & (v - 1)); }
+
+bool Compare(uint32_t a, uint32_t b, uint8_t function)
+{
+    switch (function)
+    {
+    case GX_NEVER:
+        return false;
+    case GX_LESS:
+        return a < b;
+    case GX_EQUAL:
+        return a == b;
+    case GX_LEQUAL:
+        return a <= b;
+    case GX_GREATER:
+        return a > b;
+    case GX_NEQUAL:
+        return a != b;
+    case GX_GEQUAL:
+        return a >= b;
+    default:
+        return true;
+    }
+}
+
+void PrepareTexture(const GXState& s, uint32_t map, TexUnit& unit)
+{
+    unit = TexUnit();
+    if (map >= GX_MAX_TEXMAP || !s.texMapLoaded[map])
+        return;
+    const GXTexObj& obj = s.texMaps[map];
+    TexImage base;
+    base.data = static_cast<const uint8_t*>(obj.image);
+    base.width = obj.width;
+    base.height = obj.height;
+    base.format = obj.format;
+    if (obj.ci)
+    {
+        const GXTlutInfo* palette = PaletteOf(obj.tlut);
+        if (!palette)
+        {
+            RefuseTexture(obj.image, "its palette is not in texture memory");
+            return;
+        }
+        base.palette = Tmem() + palette->address;
+        base.paletteEntries = palette->entries;
+        base.paletteFormat = palette->format;
+    }
+    const int wanted = obj.mipmap ? std::clamp(static_cast<int>(obj.maxLod) + 1, 1, 11) : 1;
+    uint32_t offset = 0, w = obj.width, h = obj.height;
+    for (int level = 0; level < wanted; ++level)
+    {
+        const uint32_t bytes = LevelBytes(w, h, obj.format);
+        TexImage& image = unit.levels[level];
+        image = base;
+        image.data = base.data ? base.data + offset : nullptr;
+        image.width = w, image.height = h, image.bytes = bytes;
+        offset += bytes;
+        unit.levelCount = level + 1;
+        if (w == 1 && h == 1)
+            break;
+        w = std::max(1u, w / 2), h = std::max(1u, h / 2);
+    }
+    if (!Decodable(unit.levels[0]) || !IsReadable(base.data, offset))
+    {
+        RefuseTexture(obj.image, "it lies outside the memory handed to the pipe or its format is unknown");
+        return;
+    }
+    unit.valid = true;
+    unit.mipmap = obj.mipmap != 0;
+    unit.minFilter = obj.minFilter, unit.magFilter = obj.magFilter;
+    // Repeating needs a power of two; other sizes clamp.
+    unit.wrapS = IsPow2(obj.width) ? obj.wrapS : uint8_t{GX_CLAMP};
+    unit.wrapT = IsPow2(obj.height) ? obj.wrapT : uint8_t{GX_CLAMP};
+    unit.minLod = obj.minLod, unit.maxLod = obj.maxLod, unit.lodBias = obj.lodBias;
+}
+
+int Wrap(int i, int n, uint8_t mode)
+{
+    switch (mode)
+    {
+    case GX_REPEAT:
+        return i & (n - 1);
+    case GX_MIRROR:
+    {
+        const int m = i & (2 * n - 1);
+        return m >= n ? 2 * n - 1 - m : m;
+    }
+    default:
+        return i < 0 ? 0 : i >= n ? n - 1 : i;
+    }
+}
+
+struct RGBA
+{
+    int c[4];
+};
+
+RGBA ToRGBA(GXColor c) { return RGBA{{c.r, c.g, c.b, c.a}}; }
+
+float SafeCoord(float v) { return std::isfinite(v) ? std::clamp(v, -1.0e6f, 1.0e6f) : 0.0f; }
+
+RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
+{
+    const TexImage& image = unit.levels[level];
+    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    const float fu = SafeCoord(u) * static_cast<float>(w), fv = SafeCoord(v) * static_cast<float>(h);
+    if (!linear)
+    {
+        const int x = Wrap(static_cast<int>(std::floor(fu)), w, unit.wrapS);
+        const int y = Wrap(static_cast<int>(std::floor(fv)), h, unit.wrapT);
+        return ToRGBA(FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    }
+    const float gu = fu - 0.5f, gv = fv - 0.5f;
+    const float x0f = std::floor(gu), y0f = std::floor(gv);
+    const int wu = static_cast<int>((gu - x0f) * 256.0f + 0.5f), wv = static_cast<int>((gv - y0f) * 256.0f + 0.5f);
+    const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
+    const int xs[2] = {Wrap(x0, w, unit.wrapS), Wrap(x0 + 1, w, unit.wrapS)};
+    const int ys[2] = {Wrap(y0, h, unit.wrapT), Wrap(y0 + 1, h, unit.wrapT)};
+    RGBA t[4];
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+            t[j * 2 + i] = ToRGBA(FetchTexel(image, static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[j])));
+    RGBA out;
+    for (int k = 0; k < 4; ++k)
+    {
+        const int top = t[0].c[k] * (256 - wu) + t[1].c[k] * wu;
+        const int bottom = t[2].c[k] * (256 - wu) + t[3].c[k] * wu;
+        out.c[k] = (top * (256 - wv) + bottom * wv + 32768) >> 16;
+    }
+    return out;
+}
+
+// lod: log2 of texels a pixel steps at level 0.
+RGBA Sample(const TexUnit& unit, float u, float v, float lod)
+{
+    if (!unit.valid)
+        return RGBA{{0, 0, 0, 0}};
+    lod += unit.lodBias;
+    const bool magnify = !(lod > 0.0f);
+    if (magnify)
+        return SampleLevel(unit, 0, u, v, unit.magFilter != GX_NEAR);
+    const uint8_t min = unit.minFilter;
+    const bool linear = min == GX_LINEAR || min == GX_LIN_MIP_NEAR || min == GX_LIN_MIP_LIN;
+    if (!unit.mipmap || min == GX_NEAR || min == GX_LINEAR || unit.levelCount == 1)
+        return SampleLevel(unit, 0, u, v, linear);
+    lod = std::clamp(lod, unit.minLod, std::min(unit.maxLod, static_cast<float>(unit.levelCount - 1)));
+    if (min == GX_NEAR_MIP_NEAR || min == GX_LIN_MIP_NEAR)
+        return SampleLevel(unit, static_cast<int>(lod + 0.5f), u, v, linear);
+    const int l0 = static_cast<int>(lod);
+    const int l1 = std::min(l0 + 1, unit.levelCount - 1);
+    const int f = static_cast<int>((lod - static_cast<float>(l0)) * 256.0f + 0.5f);
+    const RGBA a = SampleLevel(unit, l0, u, v, linear), b = SampleLevel(unit, l1, u, v, linear);
+    RGBA out;
+    for (int k = 0; k < 4; ++k)
+        out.c[k] = (a.c[k] * (256 - f) + b.c[k] * f + 128) >> 8;
+    return out;
+}
+
+// ---- Vertices ---------------------------------------------------------------------------
+
+void MulPoint(const float m[3][4], const float v[3], float out[3])
+{
+    for (int r = 0; r < 3; ++r)
+        out[r] = m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2] + m[r][3];
+}
+
+void Unpack(uint32_t rgba, float out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<float>((rgba >> (24 - 8 * i)) & 0xFF);
+}
+
+// Channel c (0 or 1) of one vertex: colour from state c, alpha from c + 2.
+void LightChannel(const Setup& setup, int c, const float viewPos[3], const float normal[3], uint32_t vertexColor,
+           float out[4])
+{
+    const GXState& s = *setup.s;
+    if (c >= s.numChans)
+    {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    float vtx[4];
+    Unpack(vertexColor, vtx);
+    for (int part = 0; part < 2; ++part) // colour, then alpha
+    {
+        const GXChannelState& ch = s.channels[c + 2 * part];
+        const int first = part == 0 ? 0 : 3, last = part == 0 ? 3 : 4;
+        float mat[4], amb[4];
+        const GXColor m = ch.material, a = ch.ambient;
+        const float mr[4] = {float(m.r), float(m.g), float(m.b), float(m.a)};
+        const float ar[4] = {float(a.r), float(a.g), float(a.b), float(a.a)};
+        for (int k = 0; k < 4; ++k)
+        {
+            mat[k] = ch.materialSource == GX_SRC_VTX ? vtx[k] : mr[k];
+            amb[k] = ch.ambientSource == GX_SRC_VTX ? vtx[k] : ar[k];
+        }
+        if (!ch.enable)
+        {
+            for (int k = first; k < last; ++k)
+                out[k] = mat[k];
+            continue;
+        }
+        float sum[4] = {amb[0] / 255.0f, amb[1] / 255.0f, amb[2] / 255.0f, amb[3] / 255.0f};
+        for (int i = 0; i < GX_MAX_LIGHT; ++i)
+        {
+            if (!(ch.lightMask & (1u << i)))
+                continue;
+            const GXLightObj& light = s.lights[i];
+            float l[3] = {light.position[0] - viewPos[0], light.position[1] - viewPos[1],
+                          light.position[2] - viewPos[2]};
+            const float len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+            float d = 1.0f;
+            if (ch.diffuse != GX_DF_NONE)
+            {
+                d = len > 0 ? (normal[0] * l[0] + normal[1] * l[1] + normal[2] * l[2]) / len : 0.0f;
+                if (ch.diffuse == GX_DF_CLAMP)
+                    d = std::max(d, 0.0f);
+            }
+            const float lc[4] = {float(light.color.r), float(light.color.g), float(light.color.b),
+                                 float(light.color.a)};
+            for (int k = first; k < last; ++k)
+                sum[k] += lc[k] / 255.0f * d;
+        }
+        for (int k = first; k < last; ++k)
+            out[k] = mat[k] * Clamp01(sum[k]);
+    }
+}
+
+void TexGen(const GXState& s, const GXTexGenState& gen, const GXVertexRecord& v, float out[3])
+{
+    float src[4] = {0, 0, 1, 1};
+    if (gen.source == GX_TG_POS)
+        src[0] = v.position[0], src[1] = v.position[1], src[2] = v.position[2];
+    else if (gen.source == GX_TG_NRM)
+        src[0] = v.normal[0], src[1] = v.normal[1], src[2] = v.normal[2];
+    else if (gen.source >= GX_TG_TEX0 && gen.source < GX_TG_TEX0 + 8)
+        src[0] = v.texCoord[gen.source - GX_TG_TEX0][0], src[1] = v.texCoord[gen.source - GX_TG_TEX0][1];
+    const float(*m)[4] = nullptr;
+    if (gen.matrix >= GX_TEXMTX0 && gen.matrix < GX_IDENTITY && (gen.matrix - GX_TEXMTX0) % 3 == 0)
+        m = s.texMatrices[(gen.matrix - GX_TEXMTX0) / 3].m;
+    else if (gen.matrix < GX_TEXMTX0 && gen.matrix % 3 == 0)
+        m = s.posMatrices[gen.matrix / 3];
+    if (!m)
+    {
+        out[0] = src[0], out[1] = src[1], out[2] = 1.0f;
+        return;
+    }
+    for (int r = 0; r < 3; ++r)
+        out[r] = m[r][0] * src[0] + m[r][1] * src[1] + m[r][2] * src[2] + m[r][3] * src[3];
+    if (gen.function != GX_TG_MTX3x4)
+        out[2] = 1.0f;
+}
+
+void Transform(const Setup& setup, const GXVertexRecord& v, Vtx& out)
+{
+    const GXState& s = *setup.s;
+    uint32_t index = s.vtxDesc[GX_VA_PNMTXIDX] != GX_NONE ? v.matrixIndex : s.currentMatrix;
+    uint32_t slot = index / 3;
+    if (slot >= GX_POS_MATRIX_SLOTS)
+        slot = 0;
+    float view[3], normal[3] = {0, 0, 0};
+    MulPoint(s.posMatrices[slot], v.position, view);
+    const float(*n)[4] = s.nrmMatrices[slot];
+    for (int r = 0; r < 3; ++r)
+        normal[r] = n[r][0] * v.normal[0] + n[r][1] * v.normal[1] + n[r][2] * v.normal[2];
+    const float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (len > 0)
+        for (float& c : normal)
+            c /= len;
+    const float(*p)[4] = s.projection;
+    for (int r = 0; r < 4; ++r)
+        out.clip[r] = p[r][0] * view[0] + p[r][1] * view[1] + p[r][2] * view[2] + p[r][3];
+    const uint32_t white = 0xFFFFFFFF;
+    LightChannel(setup, 0, view, normal, s.vtxDesc[GX_VA_CLR0] != GX_NONE ? v.color[0] : white, out.a + A_CLR0);
+    LightChannel(setup, 1, view, normal, s.vtxDesc[GX_VA_CLR1] != GX_NONE ? v.color[1] : white, out.a + A_CLR1);
+    for (int i = 0; i < 8; ++i)
+    {
+        float* t = out.a + A_TEX + 3 * i;
+        if (i < setup.texGens)
+            TexGen(s, s.texGens[i], v, t);
+        else
+            t[0] = t[1] = 0, t[2] = 1;
+    }
+    out.a[A_ZN] = 0;
+}
+
+// ---- Clipping ---------------------------------------------------------------------------
+
+// Near and far planes, a guard band well outside any viewport, and w > 0.
+constexpr float kGuard = 8.0f;
+float PlaneDistance(const Vtx& v, int plane)
+{
+    const float x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
+    switch (plane)
+    {
+    case 0:
+        return z + w;
+    case 1:
+        return -z;
+    case 2:
+        return kGuard * w - x;
+    case 3:
+        return kGuard * w + x;
+    case 4:
+        return kGuard * w - y;
+    case 5:
+        return kGuard * w + y;
+    default:
+        return w - 1e-6f;
+    }
+}
+
+Vtx Lerp(const Vtx& a, const Vtx& b, float t)
+{
+    Vtx out;
+    for (int i = 0; i < 4; ++i)
+        out.clip[i] = a.clip[i] + (b.clip[i] - a.clip[i]) * t;
+    for (int i = 0; i < A_COUNT; ++i)
+        out.a[i] = a.a[i] + (b.a[i] - a.a[i]) * t;
+    return out;
+}
+
+// Clips a convex polygon in place (at most 3 + 7 vertices).
+int ClipPolygon(Vtx* poly, int count, bool closed)
+{
+    Vtx tmp[16];
+    for (int plane = 0; plane < 7 && count > 0; ++plane)
+    {
+        int out = 0;
+        const int edges = closed ? count : count - 1;
+        for (int i = 0; i < edges; ++i)
+        {
+            const Vtx& a = poly[i];
+            const Vtx& b = poly[(i + 1) % count];
+            const float da = PlaneDistance(a, plane), db = PlaneDistance(b, plane);
+            if (da >= 0 && (closed || i == 0))
+                tmp[out++] = a;
+            if ((da >= 0) != (db >= 0))
+                tmp[out++] = Lerp(a, b, da / (da - db));
+            if (!closed && db >= 0)
+                tmp[out++] = b;
+        }
+        if (!closed && out > 2) // a line keeps its two ends
+        {
+            tmp[1] = tmp[out - 1];
+            out = 2;
+        }
+        count = out;
+        std::copy(tmp, tmp + count, poly);
+    }
+    return count;
+}
+
+SVtx Project(const Setup& setup, const Vtx& v)
+{
+    const GXState& s = *setup.s;
+    SVtx out;
+    const double invW = 1.0 / v.clip[3];
+    out.x = s.viewport[0] + s.viewport[2] * 0.5 * (1.0 + v.clip[0] * invW);
+    out.y = s.viewport[1] + s.viewport[3] * 0.5 * (1.0 - v.clip[1] * invW);
+    const double zn = std::clamp(1.0 + v.clip[2] * invW, 0.0, 1.0);
+    out.z = (s.viewport[4] + zn * (s.viewport[5] - s.viewport[4])) * s.zScale + s.zOffset;
+    out.invW = invW;
+    for (int i = 0; i < A_COUNT; ++i)
+        out.a[i] = static_cast<float>(v.a[i] * invW);
+    out.a[A_ZN] = static_cast<float>(zn * invW);
+    return out;
+}
+
+// ---- Pixels -----------------------------------------------------------------------------
+
+struct Plane
+{
+    double a = 0, b = 0, c = 0;
+    double At(double x, double y) const { return a * x + b * y + c; }
+};
+
+struct TriPlanes
+{
+    Plane z, invW, attr[A_COUNT];
+};
+
+int KonstColor(const GXState& s, uint8_t sel, int k)
+{
+    if (sel <= 7)
+        return (8 - sel) * 32 - (sel == 0 ? 1 : 0);
+    if (sel >= 0x0C && sel <= 0x0F)
+    {
+        const GXColor c = s.kColors[sel - 0x0C];
+        const int v[4] = {c.r, c.g, c.b, c.a};
+        return v[k];
+    }
+    if (sel >= 0x10 && sel <= 0x1F)
+    {
+        const GXColor c = s.kColors[(sel - 0x10) & 3];
+        const int v[4] = {c.r, c.g, c.b, c.a};
+        return v[(sel - 0x10) >> 2];
+    }
+    return 255;
+}
+
+int TevOp(int a, int b, int c, int d, uint8_t op, uint8_t bias, uint8_t scale, bool clamp)
+{
+    a = Clamp(a, 0, 255), b = Clamp(b, 0, 255), c = Clamp(c, 0, 255);
+    const int cc = c + (c >> 7);
+    const int lerp = (a * (256 - cc) + b * cc + 128) >> 8;
+    int v = op == GX_TEV_SUB ? d - lerp : d + lerp;
+    v += bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
+    switch (scale)
+    {
+    case GX_CS_SCALE_2:
+        v *= 2;
+        break;
+    case GX_CS_SCALE_4:
+        v *= 4;
+        break;
+    case GX_CS_DIVIDE_2:
+        v /= 2;
+        break;
+    default:
+        break;
+    }
+    return clamp ? Clamp(v, 0, 255) : Clamp(v, -1024, 1023);
+}
+
+RGBA Swap(const RGBA& in, const uint8_t table[4])
+{
+    return RGBA{{in.c[table[0] & 3], in.c[table[1] & 3], in.c[table[2] & 3], in.c[table[3] & 3]}};
+}
+
+// One pixel through the stages; ras[c] the channel colours, tex[m] the
+// sampled maps (already looked up), returns the last stage's output.
+RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
+{
+    const GXState& s = *setup.s;
+    int reg[4][4];
+    for (int r = 0; r < 4; ++r)
+    {
+        const GXColor c = s.tevRegisters[r];
+        reg[r][0] = c.r, reg[r][1] = c.g, reg[r][2] = c.b, reg[r][3] = c.a;
+    }
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        RGBA rc{{0, 0, 0, 0}};
+        if (st.channel == GX_COLOR0A0 || st.channel == GX_COLOR0 || st.channel == GX_ALPHA0)
+            rc = ras[0];
+        else if (st.channel == GX_COLOR1A1 || st.channel == GX_COLOR1 || st.channel == GX_ALPHA1)
+            rc = ras[1];
+        rc = Swap(rc, s.swapTables[st.rasSwap & 3]);
+        RGBA tc{{255, 255, 255, 255}};
+        if (st.map < GX_MAX_TEXMAP)
+            tc = Swap(tex[i], s.swapTables[st.texSwap & 3]);
+        int kc[4];
+        for (int k = 0; k < 3; ++k)
+            kc[k] = KonstColor(s, st.kColorSel, k);
+        kc[3] = KonstColor(s, st.kAlphaSel, 3);
+        auto colorArg = [&](uint8_t arg, int k) -> int {
+            switch (arg)
+            {
+            case GX_CC_CPREV:
+                return reg[0][k];
+            case GX_CC_APREV:
+                return reg[0][3];
+            case GX_CC_C0:
+                return reg[1][k];
+            case GX_CC_A0:
+                return reg[1][3];
+            case GX_CC_C1:
+                return reg[2][k];
+            case GX_CC_A1:
+                return reg[2][3];
+            case GX_CC_C2:
+                return reg[3][k];
+            case GX_CC_A2:
+                return reg[3][3];
+            case GX_CC_TEXC:
+                return tc.c[k];
+            case GX_CC_TEXA:
+                return tc.c[3];
+            case GX_CC_RASC:
+                return rc.c[k];
+            case GX_CC_RASA:
+                return rc.c[3];
+            case GX_CC_ONE:
+                return 255;
+            case GX_CC_HALF:
+                return 128;
+            case GX_CC_KONST:
+                return kc[k];
+            default:
+                return 0;
+            }
+        };
+        auto alphaArg = [&](uint8_t arg) -> int {
+            switch (arg)
+            {
+            case GX_CA_APREV:
+                return reg[0][3];
+            case GX_CA_A0:
+                return reg[1][3];
+            case GX_CA_A1:
+                return reg[2][3];
+            case GX_CA_A2:
+                return reg[3][3];
+            case GX_CA_TEXA:
+                return tc.c[3];
+            case GX_CA_RASA:
+                return rc.c[3];
+            case GX_CA_KONST:
+                return kc[3];
+            default:
+                return 0;
+            }
+        };
+        int color[3];
+        for (int k = 0; k < 3; ++k)
+            color[k] = TevOp(colorArg(st.colorIn[0], k), colorArg(st.colorIn[1], k), colorArg(st.colorIn[2], k),
+                             colorArg(st.colorIn[3], k), st.colorOp, st.colorBias, st.colorScale, st.colorClamp);
+        const int alpha = TevOp(alphaArg(st.alphaIn[0]), alphaArg(st.alphaIn[1]), alphaArg(st.alphaIn[2]),
+                                alphaArg(st.alphaIn[3]), st.alphaOp, st.alphaBias, st.alphaScale, st.alphaClamp);
+        int* out = reg[st.colorOut & 3];
+        out[0] = color[0], out[1] = color[1], out[2] = color[2];
+        reg[st.alphaOut & 3][3] = alpha;
+    }
+    return RGBA{{Clamp(reg[0][0], 0, 255), Clamp(reg[0][1], 0, 255), Clamp(reg[0][2], 0, 255),
+                 Clamp(reg[0][3], 0, 255)}};
+}
+
+int BlendFactor(uint8_t factor, bool source, const int src[4], const int dst[3], int k)
+{
+    const int dstAlpha = 255; // no destination alpha in RGB8
+    switch (factor)
+    {
+    case 0:
+        return 0;
+    case 1:
+        return 255;
+    case 2: // the other side's colour
+        return source ? (k < 3 ? dst[k] : dstAlpha) : src[k];
+    case 3:
+        return 255 - (source ? (k < 3 ? dst[k] : dstAlpha) : src[k]);
+    case 4:
+        return src[3];
+    case 5:
+        return 255 - src[3];
+    case 6:
+        return dstAlpha;
+    default:
+        return 255 - dstAlpha;
+    }
+}
+
+int Logic(uint8_t op, int s, int d)
+{
+    switch (op)
+    {
+    case 0:
+        return 0;
+    case 1:
+        return s & d;
+    case 2:
+        return s & ~d;
+    case 3:
+        return s;
+    case 4:
+        return ~s & d;
+    case 5:
+        return d;
+    case 6:
+        return s ^ d;
+    case 7:
+        return s | d;
+    case 8:
+        return ~(s | d);
+    case 9:
+        return ~(s ^ d);
+    case 10:
+        return ~d;
+    case 11:
+        return s | ~d;
+    case 12:
+        return ~s;
+    case 13:
+        return ~s | d;
+    case 14:
+        return ~(s & d);
+    default:
+        return 255;
+    }
+}
+
+float FogAmount(const GXState& s, double zn)
+{
+    if (s.fogType == GX_FOG_NONE || s.fogEndZ == s.fogStartZ)
+        return 0.0f;
+    const double n = s.fogNearZ, f = s.fogFarZ;
+    // Eye depth back from the window depth, by the fog's own near and far.
+    double ze = n;
+    if (f > n && n >= 0)
+        ze = n * f / (f - zn * (f - n));
+    const double t = (ze - s.fogStartZ) / (s.fogEndZ - s.fogStartZ);
+    double amount;
+    switch (s.fogType)
+    {
+    case GX_FOG_PERSP_EXP:
+        amount = 1.0 - std::exp2(-8.0 * std::max(t, 0.0));
+        break;
+    case GX_FOG_PERSP_EXP2:
+        amount = 1.0 - std::exp2(-8.0 * std::max(t, 0.0) * std::max(t, 0.0));
+        break;
+    case GX_FOG_PERSP_REVEXP:
+        amount = std::exp2(-8.0 * std::max(1.0 - t, 0.0));
+        break;
+    case GX_FOG_PERSP_REVEXP2:
+        amount = std::exp2(-8.0 * std::max(1.0 - t, 0.0) * std::max(1.0 - t, 0.0));
+        break;
+    default:
+        amount = t;
+        break;
+    }
+    return Clamp01(static_cast<float>(amount));
+}
+
+struct PixelCounts
+{
+    uint32_t rasterised = 0, passedTop = 0, reached = 0;
+    ~PixelCounts()
+    {
+        g_rasterised.fetch_add(rasterised, std::memory_order_relaxed);
+        g_passedTop.fetch_add(passedTop, std::memory_order_relaxed);
+        g_reachedColor.fetch_add(reached, std::memory_order_relaxed);
+    }
+};
+
+float Lod(const TriPlanes& p, int coord, double px, double py, const TexUnit& unit)
+{
+    const Plane& ps = p.attr[A_TEX + 3 * coord];
+    const Plane& pt = p.attr[A_TEX + 3 * coord + 1];
+    const Plane& pq = p.attr[A_TEX + 3 * coord + 2];
+    const double s = ps.At(px, py), t = pt.At(px, py), q = pq.At(px, py);
+    if (q == 0)
+        return 0;
+    const double q2 = q * q;
+    const double w = unit.levels[0].width, h = unit.levels[0].height;
+    const double dudx = (ps.a * q - s * pq.a) / q2 * w, dvdx = (pt.a * q - t * pq.a) / q2 * h;
+    const double dudy = (ps.b * q - s * pq.b) / q2 * w, dvdy = (pt.b * q - t * pq.b) / q2 * h;
+    const double rho = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    if (!(rho > 0) || !std::isfinite(rho))
+        return 0;
+    return static_cast<float>(0.5 * std::log2(rho));
+}
+
+void ShadePixel(const Setup& setup, const TriPlanes& p, int x, int y, PixelCounts& counts)
+{
+    const GXState& s = *setup.s;
+    const double px = x + 0.5, py = y + 0.5;
+    ++counts.rasterised;
+    const double depthF = std::clamp(p.z.At(px, py), 0.0, 1.0);
+    const uint32_t z = static_cast<uint32_t>(depthF * kMaxDepth + 0.5);
+    uint32_t& stored = g_depth[y][x];
+    if (s.zCompare && s.zCompareBeforeTexture)
+    {
+        if (!Compare(z, stored, s.zFunction))
+            return;
+        if (s.zUpdate)
+            stored = z;
+    }
+    ++counts.passedTop;
+    const double invW = p.invW.At(px, py);
+    const double w = invW != 0 ? 1.0 / invW : 0.0;
+    RGBA ras[2];
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 4; ++k)
+            ras[c].c[k] = Clamp(static_cast<int>(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w + 0.5), 0, 255);
+    RGBA tex[GX_MAX_TEVSTAGE];
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        if (st.map >= GX_MAX_TEXMAP)
+            continue;
+        const int coord = st.coord < 8 ? st.coord : 0;
+        const double q = p.attr[A_TEX + 3 * coord + 2].At(px, py);
+        const double inv = q != 0 ? 1.0 / q : 0.0;
+        const float u = static_cast<float>(p.attr[A_TEX + 3 * coord].At(px, py) * inv);
+        const float v = static_cast<float>(p.attr[A_TEX + 3 * coord + 1].At(px, py) * inv);
+        const TexUnit& unit = setup.tex[st.map];
+        tex[i] = Sample(unit, u, v, unit.valid ? Lod(p, coord, px, py, unit) : 0.0f);
+    }
+    RGBA color = Tev(setup, ras, tex);
+    const int alpha = color.c[3];
+    const bool a0 = Compare(static_cast<uint32_t>(alpha), s.alphaRef0, s.alphaComp0);
+    const bool a1 = Compare(static_cast<uint32_t>(alpha), s.alphaRef1, s.alphaComp1);
+    bool pass;
+    switch (s.alphaOp)
+    {
+    case GX_AOP_OR:
+        pass = a0 || a1;
+        break;
+    case GX_AOP_XOR:
+        pass = a0 != a1;
+        break;
+    case GX_AOP_XNOR:
+        pass = a0 == a1;
+        break;
+    default:
+        pass = a0 && a1;
+        break;
+    }
+    if (!pass)
+        return;
+    if (s.zCompare && !s.zCompareBeforeTexture)
+    {
+        if (!Compare(z, stored, s.zFunction))
+            return;
+        if (s.zUpdate)
+            stored = z;
+    }
+    ++counts.reached;
+    if (s.fogType != GX_FOG_NONE)
+    {
+        const double zn = p.attr[A_ZN].At(px, py) * w;
+        const int f = static_cast<int>(FogAmount(s, zn) * 256.0f + 0.5f);
+        const int fog[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
+        for (int k = 0; k < 3; ++k)
+            color.c[k] = (color.c[k] * (256 - f) + fog[k] * f + 128) >> 8;
+    }
+    if (!s.colorUpdate)
+        return;
+    uint8_t* dst = g_color[y][x];
+    const int d[3] = {dst[0], dst[1], dst[2]};
+    for (int k = 0; k < 3; ++k)
+    {
+        int v;
+        switch (s.blendMode)
+        {
+        case GX_BM_BLEND:
+            v = (color.c[k] * BlendFactor(s.blendSource, true, color.c, d, k) +
+                 d[k] * BlendFactor(s.blendDestination, false, color.c, d, k) + 127) /
+                255;
+            break;
+        case GX_BM_LOGIC:
+            v = Logic(s.blendLogicOp, color.c[k], d[k]) & 0xFF;
+            break;
+        case GX_BM_SUBTRACT:
+            v = d[k] - color.c[k];
+            break;
+        default:
+            v = color.c[k];
+            break;
+        }
+        dst[k] = static_cast<uint8_t>(Clamp(v, 0, 255));
+    }
+}
+
+void SetPlane(Plane& plane, const SVtx* v, double f0, double f1, double f2, double area)
+{
+    const double x0 = v[0].x, y0 = v[0].y;
+    const double dx1 = v[1].x - x0, dy1 = v[1].y - y0, dx2 = v[2].x - x0, dy2 = v[2].y - y0;
+    plane.a = ((f1 - f0) * dy2 - (f2 - f0) * dy1) / area;
+    plane.b = ((f2 - f0) * dx1 - (f1 - f0) * dx2) / area;
+    plane.c = f0 - plane.a * x0 - plane.b * y0;
+}
+
+// Fills a triangle; cull: whether the cull mode applies (not for lines and
+// points drawn as triangles).
+void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, PixelCounts& counts)
+{
+    // Sixteenths of a pixel, so that shared edges meet exactly.
+    auto fix = [](double v) { return static_cast<int64_t>(std::llround(v * 16.0)); };
+    int64_t X[3] = {fix(a.x), fix(b.x), fix(c.x)}, Y[3] = {fix(a.y), fix(b.y), fix(c.y)};
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0)
+        return;
+    if (cull)
+    {
+        const uint8_t mode = setup.s->cullMode;
+        const bool front = area > 0; // clockwise on screen, y down
+        if (mode == GX_CULL_ALL || (mode == GX_CULL_FRONT && front) || (mode == GX_CULL_BACK && !front))
+            return;
+    }
+    if (area < 0)
+    {
+        std::swap(b, c);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    SVtx v[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i)
+        v[i].x = static_cast<double>(X[i]) / 16.0, v[i].y = static_cast<double>(Y[i]) / 16.0;
+    const double areaF = static_cast<double>(area) / 256.0;
+    TriPlanes planes;
+    SetPlane(planes.z, v, v[0].z, v[1].z, v[2].z, areaF);
+    SetPlane(planes.invW, v, v[0].invW, v[1].invW, v[2].invW, areaF);
+    for (int i = 0; i < A_COUNT; ++i)
+    {
+        if (i >= A_TEX && i < A_ZN && !setup.needTex[(i - A_TEX) / 3])
+            continue;
+        SetPlane(planes.attr[i], v, v[0].a[i], v[1].a[i], v[2].a[i], areaF);
+    }
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const int x0 = static_cast<int>(std::max<int64_t>(setup.clip[0], (minX - 8) / 16));
+    const int x1 = static_cast<int>(std::min<int64_t>(setup.clip[2], (maxX + 8) / 16 + 1));
+    const int y0 = static_cast<int>(std::max<int64_t>(setup.clip[1], (minY - 8) / 16));
+    const int y1 = static_cast<int>(std::min<int64_t>(setup.clip[3], (maxY + 8) / 16 + 1));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // Edge i runs from vertex i to i + 1; a pixel centre on an edge belongs to
+    // the triangle when the edge is a top or a left one.
+    int64_t stepX[3], stepY[3], rowStart[3], bias[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const int j = (i + 1) % 3;
+        const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        bias[i] = topLeft ? 0 : -1;
+        stepX[i] = -dy * 16;
+        stepY[i] = dx * 16;
+        const int64_t cx = static_cast<int64_t>(x0) * 16 + 8, cy = static_cast<int64_t>(y0) * 16 + 8;
+        rowStart[i] = dx * (cy - Y[i]) - dy * (cx - X[i]);
+    }
+    for (int y = y0; y < y1; ++y)
+    {
+        int64_t e[3] = {rowStart[0], rowStart[1], rowStart[2]};
+        for (int x = x0; x < x1; ++x)
+        {
+            if (e[0] + bias[0] >= 0 && e[1] + bias[1] >= 0 && e[2] + bias[2] >= 0)
+                ShadePixel(setup, planes, x, y, counts);
+            for (int i = 0; i < 3; ++i)
+                e[i] += stepX[i];
+        }
+        for (int i = 0; i < 3; ++i)
+            rowStart[i] += stepY[i];
+    }
+}
+
+void DrawTriangle(const Setup& setup, const Vtx& a, const Vtx& b, const Vtx& c, PixelCounts& counts)
+{
+    Vtx poly[16] = {a, b, c};
+    const int n = ClipPolygon(poly, 3, true);
+    if (n < 3)
+        return;
+    SVtx sv[16];
+    for (int i = 0; i < n; ++i)
+        sv[i] = Project(setup, poly[i]);
+    for (int i = 1; i + 1 < n; ++i)
+        RasterTriangle(setup, sv[0], sv[i], sv[i + 1], true, counts);
+}
+
+// A screen-space quad of four corners (in order around it).
+void DrawQuad(const Setup& setup, const SVtx q[4], PixelCounts& counts)
+{
+    RasterTriangle(setup, q[0], q[1], q[2], false, counts);
+    RasterTriangle(setup, q[0], q[2], q[3], false, counts);
+}
+
+void DrawLine(const Setup& setup, const Vtx& a, const Vtx& b, PixelCounts& counts)
+{
+    Vtx line[16] = {a, b};
+    if (ClipPolygon(line, 2, false) < 2)
+        return;
+    const SVtx p = Project(setup, line[0]), q = Project(setup, line[1]);
+    // One pixel wide, across the minor axis.
+    const bool wide = std::abs(q.x - p.x) >= std::abs(q.y - p.y);
+    const double ox = wide ? 0.0 : 0.5, oy = wide ? 0.5 : 0.0;
+    SVtx quad[4] = {p, q, q, p};
+    quad[0].x -= ox, quad[0].y -= oy;
+    quad[1].x -= ox, quad[1].y -= oy;
+    quad[2].x += ox, quad[2].y += oy;
+    quad[3].x += ox, quad[3].y += oy;
+    DrawQuad(setup, quad, counts);
+}
+
+void DrawPoint(const Setup& setup, const Vtx& a, PixelCounts& counts)
+{
+    Vtx point[16] = {a};
+    for (int plane = 0; plane < 7; ++plane)
+        if (PlaneDistance(a, plane) < 0)
+            return;
+    const SVtx p = Project(setup, point[0]);
+    const double half = setup.s->pointSize / 12.0;
+    const double corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    SVtx quad[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        quad[i] = p;
+        quad[i].x += corner[i][0] * half, quad[i].y += corner[i][1] * half;
+        // Coordinates span the point by the offset set with the size.
+        for (int t = 0; t < 8; ++t)
+        {
+            float* c = quad[i].a + A_TEX + 3 * t;
+            c[0] += static_cast<float>(corner[i][0] > 0) * setup.pointTexOffset * c[2];
+            c[1] += static_cast<float>(corner[i][1] > 0) * setup.pointTexOffset * c[2];
+        }
+    }
+    DrawQuad(setup, quad, counts);
+}
+
+void BuildSetup(Setup& setup)
+{
+    const GXState& s = State();
+    setup.s = &s;
+    setup.stages = std::clamp<int>(s.numTevStages, 1, GX_MAX_TEVSTAGE);
+    setup.texGens = std::min<int>(s.numTexGens, 8);
+    for (bool& need : setup.needTex)
+        need = false;
+    bool mapUsed[GX_MAX_TEXMAP] = {};
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        if (st.map < GX_MAX_TEXMAP)
+        {
+            mapUsed[st.map] = true;
+            setup.needTex[st.coord < 8 ? st.coord : 0] = true;
+        }
+    }
+    for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m)
+    {
+        if (mapUsed[m])
+            PrepareTexture(s, m, setup.tex[m]);
+        else
+            setup.tex[m] = TexUnit();
+    }
+    // Viewport and scissor, inside the frame buffer.
+    const double vx0 = std::floor(s.viewport[0]), vy0 = std::floor(s.viewport[1]);
+    const double vx1 = std::ceil(s.viewport[0] + s.viewport[2]), vy1 = std::ceil(s.viewport[1] + s.viewport[3]);
+    const double sx1 = static_cast<double>(s.scissor[0]) + s.scissor[2];
+    const double sy1 = static_cast<double>(s.scissor[1]) + s.scissor[3];
+    setup.clip[0] = static_cast<int>(std::clamp(std::max<double>(vx0, s.scissor[0]), 0.0, double(W)));
+    setup.clip[1] = static_cast<int>(std::clamp(std::max<double>(vy0, s.scissor[1]), 0.0, double(H)));
+    setup.clip[2] = static_cast<int>(std::clamp(std::min(vx1, sx1), 0.0, double(W)));
+    setup.clip[3] = static_cast<int>(std::clamp(std::min(vy1, sy1), 0.0, double(H)));
+    static const float kOffsets[8] = {0.0f, 1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 1.0f, 1.0f};
+    setup.pointTexOffset = kOffsets[s.pointTexOffset & 7];
+}
+
+} // namespace
+
+void DrawPrimitives(const std::vector<GXPrimitiveRecord>& primitives)
+{
+    if (primitives.empty())
+        return;
+    Setup setup;
+    BuildSetup(setup);
+    if (setup.clip[0] >= setup.clip[2] || setup.clip[1] >= setup.clip[3])
+        return;
+    PixelCounts counts;
+    std::vector<Vtx> vertices;
+    for (const GXPrimitiveRecord& primitive : primitives)
+    {
+        vertices.resize(primitive.vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i)
+            Transform(setup, primitive.vertices[i], vertices[i]);
+        const size_t n = vertices.size();
+        const Vtx* v = vertices.data();
+        switch (primitive.type)
+        {
+        case GX_TRIANGLES:
+            for (size_t i = 0; i + 2 < n; i += 3)
+                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], counts);
+            break;
+        case GX_TRIANGLESTRIP:
+            for (size_t i = 2; i < n; ++i)
+            {
+                if (i % 2 == 0)
+                    DrawTriangle(setup, v[i - 2], v[i - 1], v[i], counts);
+                else
+                    DrawTriangle(setup, v[i - 1], v[i - 2], v[i], counts);
+            }
+            break;
+        case GX_TRIANGLEFAN:
+            for (size_t i = 2; i < n; ++i)
+                DrawTriangle(setup, v[0], v[i - 1], v[i], counts);
+            break;
+        case GX_QUADS:
+            for (size_t i = 0; i + 3 < n; i += 4)
+            {
+                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], counts);
+                DrawTriangle(setup, v[i], v[i + 2], v[i + 3], counts);
+            }
+            break;
+        case GX_LINES:
+            for (size_t i = 0; i + 1 < n; i += 2)
+                DrawLine(setup, v[i], v[i + 1], counts);
+            break;
+        case GX_LINESTRIP:
+            for (size_t i = 0; i + 1 < n; ++i)
+                DrawLine(setup, v[i], v[i + 1], counts);
+            break;
+        case GX_POINTS:
+            for (size_t i = 0; i < n; ++i)
+                DrawPoint(setup, v[i], counts);
+            break;
+        }
+    }
+}
+
+void ClearPixelCounters()
+{
+    g_rasterised.store(0);
+    g_passedTop.store(0);
+    g_reachedColor.store(0);
+}
+
+void ReadPixelCounters(uint32_t& rasterised, uint32_t& passedTop, uint32_t& reached)
+{
+    rasterised = g_rasterised.load();
+    passedTop = g_passedTop.load();
+    reached = g_reachedColor.load();
+}
+
+bool EfbPixel(uint32_t x, uint32_t y, GXColor& color, uint32_t& depth)
+{
+    if (x >= static_cast<uint32_t>(W) || y >= static_cast<uint32_t>(H))
+        return false;
+    color = GXColor{g_color[y][x][0], g_color[y][x][1], g_color[y][x][2], 255};
+    depth = g_depth[y][x];
+    return true;
+}
+
+void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
+{
+    if (x >= static_cast<uint32_t>(W) || y >= static_cast<uint32_t>(H))
+        return;
+    if (color)
+        g_color[y][x][0] = color->r, g_color[y][x][1] = color->g, g_color[y][x][2] = color->b;
+    if (depth)
+        g_depth[y][x] = *depth & kMaxDepth;
+}
+
+const uint8_t* EfbRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
+
+} // namespace gx

@@ -1,0 +1,260 @@
+// The tiled texel layouts: decoding for sampling, encoding for copies.
+
+#include "Console/GX/GXTexture.h"
+
+#include "Console/GX/GX.h"
+
+namespace gx {
+namespace {
+
+uint32_t U16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
+
+uint8_t Expand(uint32_t value, int bits)
+{
+    return static_cast<uint8_t>((value << (8 - bits)) | (value >> (2 * bits - 8)));
+}
+
+GXColor FromRGB565(uint32_t v)
+{
+    return GXColor{Expand(v >> 11, 5), Expand((v >> 5) & 63, 6), Expand(v & 31, 5), 255};
+}
+
+GXColor FromRGB5A3(uint32_t v)
+{
+    if (v & 0x8000)
+        return GXColor{Expand((v >> 10) & 31, 5), Expand((v >> 5) & 31, 5), Expand(v & 31, 5), 255};
+    const uint32_t a = (v >> 12) & 7;
+    return GXColor{static_cast<uint8_t>(((v >> 8) & 15) * 17), static_cast<uint8_t>(((v >> 4) & 15) * 17),
+                   static_cast<uint8_t>((v & 15) * 17), static_cast<uint8_t>(a << 5 | a << 2 | a >> 1)};
+}
+
+GXColor FromIA8(uint32_t v)
+{
+    const uint8_t i = static_cast<uint8_t>(v);
+    return GXColor{i, i, i, static_cast<uint8_t>(v >> 8)};
+}
+
+// Byte offset of the tile holding (x, y) and the texel's index inside it.
+uint32_t TileOffset(uint32_t width, uint32_t x, uint32_t y, uint32_t tw, uint32_t th, uint32_t tileBytes,
+                    uint32_t& inTile)
+{
+    const uint32_t tilesPerRow = (width + tw - 1) / tw;
+    inTile = (y % th) * tw + (x % tw);
+    return ((y / th) * tilesPerRow + x / tw) * tileBytes;
+}
+
+GXColor PaletteEntry(const TexImage& image, uint32_t index)
+{
+    if (!image.palette || index >= image.paletteEntries)
+        return GXColor{0, 0, 0, 0};
+    const uint32_t v = U16(image.palette + 2 * index);
+    switch (image.paletteFormat)
+    {
+    case GX_TL_RGB565:
+        return FromRGB565(v);
+    case GX_TL_RGB5A3:
+        return FromRGB5A3(v);
+    default:
+        return FromIA8(v);
+    }
+}
+
+GXColor CmprTexel(const uint8_t* block, uint32_t x, uint32_t y)
+{
+    const uint32_t c0 = U16(block), c1 = U16(block + 2);
+    const GXColor a = FromRGB565(c0), b = FromRGB565(c1);
+    const uint32_t code = (block[4 + y] >> (6 - 2 * x)) & 3;
+    auto mix = [](uint8_t p, uint8_t q, int wp, int wq, int d) { return static_cast<uint8_t>((p * wp + q * wq) / d); };
+    switch (code)
+    {
+    case 0:
+        return a;
+    case 1:
+        return b;
+    case 2:
+        if (c0 > c1)
+            return GXColor{mix(a.r, b.r, 2, 1, 3), mix(a.g, b.g, 2, 1, 3), mix(a.b, b.b, 2, 1, 3), 255};
+        return GXColor{mix(a.r, b.r, 1, 1, 2), mix(a.g, b.g, 1, 1, 2), mix(a.b, b.b, 1, 1, 2), 255};
+    default:
+        if (c0 > c1)
+            return GXColor{mix(a.r, b.r, 1, 2, 3), mix(a.g, b.g, 1, 2, 3), mix(a.b, b.b, 1, 2, 3), 255};
+        return GXColor{0, 0, 0, 0};
+    }
+}
+
+} // namespace
+
+void TileOf(uint32_t format, uint32_t& w, uint32_t& h, uint32_t& bytes)
+{
+    bytes = 32;
+    switch (format)
+    {
+    case GX_TF_I4:
+    case GX_CTF_R4:
+    case GX_TF_C4:
+    case GX_TF_CMPR:
+        w = 8, h = 8;
+        break;
+    case GX_TF_I8:
+    case GX_CTF_R8:
+    case GX_TF_IA4:
+    case GX_TF_C8:
+        w = 8, h = 4;
+        break;
+    case GX_TF_RGBA8:
+        w = 4, h = 4, bytes = 64;
+        break;
+    default:
+        w = 4, h = 4;
+        break;
+    }
+}
+
+bool IsPaletteFormat(uint32_t format) { return format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2; }
+
+uint32_t LevelBytes(uint32_t width, uint32_t height, uint32_t format)
+{
+    switch (format)
+    {
+    case GX_TF_I4:
+    case GX_TF_I8:
+    case GX_TF_IA4:
+    case GX_TF_IA8:
+    case GX_TF_RGB565:
+    case GX_TF_RGB5A3:
+    case GX_TF_RGBA8:
+    case GX_TF_CMPR:
+    case GX_TF_C4:
+    case GX_TF_C8:
+    case GX_TF_C14X2:
+    case GX_CTF_R4:
+    case GX_CTF_R8:
+        break;
+    default:
+        return 0;
+    }
+    uint32_t tw, th, tb;
+    TileOf(format, tw, th, tb);
+    const uint64_t bytes = static_cast<uint64_t>((width + tw - 1) / tw) * ((height + th - 1) / th) * tb;
+    return bytes > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(bytes);
+}
+
+bool Decodable(const TexImage& image)
+{
+    if (!image.data || image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024)
+        return false;
+    const uint32_t need = LevelBytes(image.width, image.height, image.format);
+    return need != 0 && need <= image.bytes;
+}
+
+GXColor FetchTexel(const TexImage& image, uint32_t x, uint32_t y)
+{
+    uint32_t tw, th, tb, in;
+    TileOf(image.format, tw, th, tb);
+    const uint8_t* tile = image.data + TileOffset(image.width, x, y, tw, th, tb, in);
+    switch (image.format)
+    {
+    case GX_TF_I4:
+    case GX_CTF_R4:
+    case GX_TF_C4:
+    {
+        const uint32_t n = (tile[in / 2] >> ((in & 1) ? 0 : 4)) & 15;
+        if (image.format == GX_TF_C4)
+            return PaletteEntry(image, n);
+        const uint8_t i = static_cast<uint8_t>(n * 17);
+        return GXColor{i, i, i, i};
+    }
+    case GX_TF_I8:
+    case GX_CTF_R8:
+    {
+        const uint8_t i = tile[in];
+        return GXColor{i, i, i, i};
+    }
+    case GX_TF_C8:
+        return PaletteEntry(image, tile[in]);
+    case GX_TF_IA4:
+    {
+        const uint8_t i = static_cast<uint8_t>((tile[in] & 15) * 17);
+        return GXColor{i, i, i, static_cast<uint8_t>((tile[in] >> 4) * 17)};
+    }
+    case GX_TF_IA8:
+        return FromIA8(U16(tile + 2 * in));
+    case GX_TF_RGB565:
+        return FromRGB565(U16(tile + 2 * in));
+    case GX_TF_RGB5A3:
+        return FromRGB5A3(U16(tile + 2 * in));
+    case GX_TF_C14X2:
+        return PaletteEntry(image, U16(tile + 2 * in) & 0x3FFF);
+    case GX_TF_RGBA8:
+        return GXColor{tile[2 * in + 1], tile[32 + 2 * in], tile[32 + 2 * in + 1], tile[2 * in]};
+    case GX_TF_CMPR:
+    {
+        const uint32_t bx = x % 8, by = y % 8;
+        return CmprTexel(tile + ((by / 4) * 2 + bx / 4) * 8, bx % 4, by % 4);
+    }
+    default:
+        return GXColor{0, 0, 0, 0};
+    }
+}
+
+bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t format, uint8_t* out)
+{
+    const uint32_t bytes = LevelBytes(width, height, format);
+    if (bytes == 0 || format == GX_TF_CMPR || IsPaletteFormat(format))
+        return false;
+    for (uint32_t i = 0; i < bytes; ++i)
+        out[i] = 0;
+    uint32_t tw, th, tb;
+    TileOf(format, tw, th, tb);
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint8_t* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
+            const uint32_t r = p[0], g = p[1], b = p[2], a = p[3];
+            uint32_t in;
+            uint8_t* tile = out + TileOffset(width, x, y, tw, th, tb, in);
+            auto put16 = [&](uint32_t v) {
+                tile[2 * in] = static_cast<uint8_t>(v >> 8);
+                tile[2 * in + 1] = static_cast<uint8_t>(v);
+            };
+            switch (format)
+            {
+            case GX_TF_I4:
+            case GX_CTF_R4:
+                tile[in / 2] |= static_cast<uint8_t>((r >> 4) << ((in & 1) ? 0 : 4));
+                break;
+            case GX_TF_I8:
+            case GX_CTF_R8:
+                tile[in] = static_cast<uint8_t>(r);
+                break;
+            case GX_TF_IA4:
+                tile[in] = static_cast<uint8_t>((a >> 4) << 4 | r >> 4);
+                break;
+            case GX_TF_IA8:
+                put16(a << 8 | r);
+                break;
+            case GX_TF_RGB565:
+                put16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+                break;
+            case GX_TF_RGB5A3:
+                if (a >= 0xE0)
+                    put16(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+                else
+                    put16((a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
+                break;
+            case GX_TF_RGBA8:
+                tile[2 * in] = static_cast<uint8_t>(a);
+                tile[2 * in + 1] = static_cast<uint8_t>(r);
+                tile[32 + 2 * in] = static_cast<uint8_t>(g);
+                tile[32 + 2 * in + 1] = static_cast<uint8_t>(b);
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace gx

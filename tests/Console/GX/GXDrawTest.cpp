@@ -1,0 +1,766 @@
+// The software pipe's pixels: small scenes compared with pictures the tests
+// work out themselves. Each check names its tolerance.
+
+#include "Console/GX/GX.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Vertex
+{
+    float x, y, z;
+    GXColor color;
+    float s = 0, t = 0;
+};
+
+GXColor Pixel(uint32_t x, uint32_t y)
+{
+    GXColor c{};
+    GXHostReadEfb(x, y, &c, nullptr);
+    return c;
+}
+
+uint32_t Depth(uint32_t x, uint32_t y)
+{
+    uint32_t z = 0;
+    GXHostReadEfb(x, y, nullptr, &z);
+    return z;
+}
+
+bool Near(GXColor a, GXColor b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Describe(GXColor c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+class GXDrawTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GXHostReset();
+        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+        GXHostSetFaultsQuiet(false);
+        const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+        GXLoadPosMtxImm(identity, GX_PNMTX0);
+        GXLoadNrmMtxImm(identity, GX_PNMTX0);
+        GXSetCurrentMtx(GX_PNMTX0);
+        Ortho();
+        GXSetViewport(0, 0, 640, 480, 0, 1);
+        GXSetScissor(0, 0, 640, 480);
+        GXSetCullMode(GX_CULL_NONE);
+        GXSetZMode(0, GX_ALWAYS, 0);
+        // One stage showing the vertex colour, unlit.
+        GXSetNumChans(1);
+        GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+        GXSetNumTevStages(1);
+        VertexColorStage();
+    }
+    void TearDown() override { GXHostReset(); }
+
+    static void VertexColorStage()
+    {
+        GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+        GXSetTevColorOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        GXSetTevAlphaOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+
+    static void TextureStage(GXTevColorArg colorD = GX_CC_TEXC, GXTevAlphaArg alphaD = GX_CA_TEXA)
+    {
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, colorD);
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, alphaD);
+    }
+
+    // Pixels as units, y down, depth from z = -near (0) to -far (1).
+    static void Ortho(float nearZ = 0.0f, float farZ = 2.0f)
+    {
+        const float m[4][4] = {{2.0f / 640, 0, 0, -1},
+                               {0, -2.0f / 480, 0, 1},
+                               {0, 0, -1.0f / (farZ - nearZ), -farZ / (farZ - nearZ)},
+                               {0, 0, 0, 1}};
+        GXSetProjection(m, GX_ORTHOGRAPHIC);
+    }
+
+    // A frustum over the whole 640 x 480 frame.
+    static void Perspective(float fovY, float nearZ, float farZ)
+    {
+        const float cot = 1.0f / std::tan(fovY / 2);
+        const float m[4][4] = {{cot * 480.0f / 640.0f, 0, 0, 0},
+                               {0, cot, 0, 0},
+                               {0, 0, -nearZ / (farZ - nearZ), -farZ * nearZ / (farZ - nearZ)},
+                               {0, 0, -1, 0}};
+        GXSetProjection(m, GX_PERSPECTIVE);
+    }
+
+    static void Draw(GXPrimitive type, const std::vector<Vertex>& vertices, bool textured = false)
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        if (textured)
+        {
+            GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+            GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        }
+        GXBegin(type, GX_VTXFMT1, static_cast<uint16_t>(vertices.size()));
+        for (const Vertex& v : vertices)
+        {
+            GXPosition3f32(v.x, v.y, v.z);
+            GXColor4u8(v.color.r, v.color.g, v.color.b, v.color.a);
+            if (textured)
+                GXTexCoord2f32(v.s, v.t);
+        }
+        GXEnd();
+    }
+
+    // An axis-aligned screen rectangle as a quad (clockwise on screen).
+    static void Rect(float x0, float y0, float x1, float y1, GXColor c, float z = -1.0f, float s0 = 0, float t0 = 0,
+                     float s1 = 1, float t1 = 1, bool textured = false)
+    {
+        Draw(GX_QUADS,
+             {{x0, y0, z, c, s0, t0}, {x1, y0, z, c, s1, t0}, {x1, y1, z, c, s1, t1}, {x0, y1, z, c, s0, t1}},
+             textured);
+    }
+
+    // A texture in texture memory the test owns (registered with the pipe).
+    void LoadTexture(std::vector<uint8_t>& texels, uint16_t w, uint16_t h, uint32_t format, GXTexWrapMode wrapS,
+                     GXTexWrapMode wrapT, GXTexFilter filter = GX_NEAR, uint8_t mipmap = 0, float maxLod = 0,
+                     float bias = 0)
+    {
+        GXHostRegisterMemory(texels.data(), static_cast<uint32_t>(texels.size()));
+        GXTexObj obj;
+        GXInitTexObj(&obj, texels.data(), w, h, static_cast<GXTexFmt>(format), wrapS, wrapT, mipmap);
+        GXInitTexObjLOD(&obj, filter, filter == GX_NEAR_MIP_NEAR ? GX_NEAR : filter, 0, maxLod, bias, 0, 1,
+                        GX_ANISO_1);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+    }
+
+    static std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgba, uint16_t w, uint16_t h, uint32_t format)
+    {
+        std::vector<uint8_t> out(GXGetTexBufferSize(w, h, format, 0, 0));
+        EXPECT_TRUE(GXHostEncodeTexture(rgba.data(), w, h, format, out.data(), static_cast<uint32_t>(out.size())));
+        return out;
+    }
+
+    std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
+};
+
+constexpr GXColor kRed{255, 0, 0, 255};
+constexpr GXColor kBlack{0, 0, 0, 255};
+
+// ---- Coverage ---------------------------------------------------------------------------
+
+TEST_F(GXDrawTest, AFlatTriangleIsExactAndFollowsTheTopLeftRule)
+{
+    // Exact: flat colour, and the covered set of pixel centres.
+    Draw(GX_TRIANGLES, {{4, 4, -1, kRed}, {36, 4, -1, kRed}, {4, 36, -1, kRed}});
+    int wrong = 0;
+    for (uint32_t y = 0; y < 48; ++y)
+        for (uint32_t x = 0; x < 48; ++x)
+        {
+            const double cx = x + 0.5, cy = y + 0.5;
+            const bool inside = cx > 4 && cy > 4 && cx + cy < 40; // no centre lies on an edge here
+            wrong += !Near(Pixel(x, y), inside ? kRed : kBlack, 0);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GXDrawTest, TwoTrianglesSharingAnEdgeLightEachPixelOnce)
+{
+    // Exact: additive blending shows a pixel drawn twice as 200.
+    GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
+    const GXColor c{100, 100, 100, 255};
+    Draw(GX_TRIANGLES, {{0, 0, -1, c}, {32, 0, -1, c}, {32, 32, -1, c}, {0, 0, -1, c}, {32, 32, -1, c}, {0, 32, -1, c}});
+    // And a diagonal through pixel centres the other way.
+    Draw(GX_TRIANGLES,
+         {{40, 0, -1, c}, {72, 0, -1, c}, {40, 32, -1, c}, {72, 0, -1, c}, {72, 32, -1, c}, {40, 32, -1, c}});
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 72; ++x)
+        {
+            const GXColor expected = x >= 32 && x < 40 ? kBlack : c;
+            ASSERT_TRUE(Near(Pixel(x, y), expected, 0)) << x << ", " << y << ": " << Describe(Pixel(x, y));
+        }
+}
+
+TEST_F(GXDrawTest, AQuadCoversExactlyItsPixelsAndIsCounted)
+{
+    // Exact: the 2D quad (10, 20, 30, 40) covers x 10-39 and y 20-59.
+    GXClearPixMetric();
+    Rect(10, 20, 40, 60, kRed);
+    for (uint32_t y = 15; y < 65; ++y)
+        for (uint32_t x = 5; x < 45; ++x)
+        {
+            const bool inside = x >= 10 && x <= 39 && y >= 20 && y <= 59;
+            ASSERT_TRUE(Near(Pixel(x, y), inside ? kRed : kBlack, 0)) << x << ", " << y;
+        }
+    uint32_t topIn, topOut, bottomIn, bottomOut, clearIn, clocks;
+    GXReadPixMetric(&topIn, &topOut, &bottomIn, &bottomOut, &clearIn, &clocks);
+    EXPECT_EQ(clearIn, 1200u);
+    GXClearPixMetric();
+    Rect(0, 0, 10, 10, kRed);
+    GXReadPixMetric(nullptr, nullptr, nullptr, nullptr, &clearIn, nullptr);
+    EXPECT_EQ(clearIn, 100u);
+}
+
+TEST_F(GXDrawTest, CullingDropsTheFacesItNames)
+{
+    struct Case
+    {
+        GXCullMode mode;
+        bool clockwiseDrawn, counterDrawn;
+    };
+    const Case cases[] = {{GX_CULL_NONE, true, true},
+                          {GX_CULL_BACK, true, false},
+                          {GX_CULL_FRONT, false, true},
+                          {GX_CULL_ALL, false, false}};
+    for (const Case& c : cases)
+    {
+        GXHostFillEfb(kBlack, 0xFFFFFF);
+        GXSetCullMode(c.mode);
+        // Clockwise on screen (y down) is the front.
+        Draw(GX_TRIANGLES, {{0, 0, -1, kRed}, {16, 0, -1, kRed}, {0, 16, -1, kRed}});
+        Draw(GX_TRIANGLES, {{20, 0, -1, kRed}, {20, 16, -1, kRed}, {36, 0, -1, kRed}});
+        EXPECT_EQ(Near(Pixel(2, 2), kRed, 0), c.clockwiseDrawn) << c.mode;
+        EXPECT_EQ(Near(Pixel(22, 2), kRed, 0), c.counterDrawn) << c.mode;
+    }
+}
+
+TEST_F(GXDrawTest, GouraudColoursInterpolateWithinOne)
+{
+    // Within 1: interpolation rounds.
+    const GXColor a{255, 0, 0, 255}, b{0, 255, 0, 255}, c{0, 0, 255, 255};
+    Draw(GX_TRIANGLES, {{0, 0, -1, a}, {64, 0, -1, b}, {0, 64, -1, c}});
+    int checked = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x + y < 63; ++x)
+        {
+            const double u = (x + 0.5) / 64, v = (y + 0.5) / 64, w = 1 - u - v;
+            const GXColor expected{static_cast<uint8_t>(std::lround(w * 255)), static_cast<uint8_t>(std::lround(u * 255)),
+                                   static_cast<uint8_t>(std::lround(v * 255)), 255};
+            ASSERT_TRUE(Near(Pixel(x, y), expected, 1)) << x << ", " << y << ": " << Describe(Pixel(x, y));
+            ++checked;
+        }
+    EXPECT_GT(checked, 1900);
+}
+
+TEST_F(GXDrawTest, ACheckerOnARecedingQuadMatchesARayCast)
+{
+    // At most 1% of the pixels off, all on checker edges (sampling at texel
+    // borders): perspective-correct coordinates.
+    const float fov = 1.0f;
+    Perspective(fov, 1.0f, 100.0f);
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            std::memset(&rgba[(y * 8 + x) * 4], ((x + y) & 1) ? 255 : 0, 4);
+    std::vector<uint8_t> texels = Encode(rgba, 8, 8, GX_TF_I8);
+    LoadTexture(texels, 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT);
+    TextureStage();
+    // A floor below the eye, from 2 to 30 units away, 8 checker squares across.
+    const GXColor w{255, 255, 255, 255};
+    const float y = -1.0f, x0 = -4, x1 = 4, z0 = -2, z1 = -30;
+    Draw(GX_QUADS, {{x0, y, z1, w, 0, 0}, {x1, y, z1, w, 1, 0}, {x1, y, z0, w, 1, 1}, {x0, y, z0, w, 0, 1}}, true);
+    const double cot = 1.0 / std::tan(fov / 2);
+    int compared = 0, off = 0;
+    for (uint32_t py = 240; py < 480; py += 2)
+        for (uint32_t px = 0; px < 640; px += 2)
+        {
+            // The ray through the pixel centre, met with the floor.
+            const double ndx = (px + 0.5) / 320.0 - 1.0, ndy = 1.0 - (py + 0.5) / 240.0;
+            const double dx = ndx / (cot * 480.0 / 640.0), dy = ndy / cot;
+            if (dy >= 0)
+                continue;
+            const double t = y / dy; // along -z
+            const double hx = dx * t, hz = -t;
+            if (hx <= x0 || hx >= x1 || hz >= z0 || hz <= z1)
+                continue;
+            const double s = (hx - x0) / (x1 - x0), tt = (hz - z1) / (z0 - z1);
+            const int cell = (static_cast<int>(std::floor(s * 8)) + static_cast<int>(std::floor(tt * 8))) & 1;
+            ++compared;
+            off += Pixel(px, py).r != (cell ? 255 : 0);
+        }
+    EXPECT_GT(compared, 5000);
+    EXPECT_LE(off * 100, compared) << off << " of " << compared;
+}
+
+TEST_F(GXDrawTest, ATriangleThroughTheNearPlaneShowsOnlyItsFrontPart)
+{
+    Perspective(1.0f, 1.0f, 100.0f);
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    GXSetZMode(1, GX_LEQUAL, 1);
+    // A floor from behind the eye to 10 units ahead.
+    Draw(GX_TRIANGLES, {{-20, -1, 5, kRed}, {20, -1, 5, kRed}, {0, -1, -10, kRed}});
+    const double cot = 1.0 / std::tan(0.5);
+    int drawn = 0, wrong = 0;
+    for (uint32_t py = 241; py < 480; ++py)
+    {
+        // The floor row's distance; nearer than the near plane is clipped.
+        const double ndy = 1.0 - (py + 0.5) / 240.0;
+        const double distance = -1.0 / (ndy / cot);
+        const bool visible = Near(Pixel(320, py), kRed, 0);
+        drawn += visible;
+        if (distance < 0.98 || distance > 10.0)
+            wrong += visible;
+        else if (distance > 1.02 && distance < 9.0)
+            wrong += !visible;
+    }
+    EXPECT_GT(drawn, 10);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GXDrawTest, DepthRunsFromZeroAtTheNearPlaneToTheLargestAtTheFar)
+{
+    // Within 2 of 2^24: float rounding of the planes.
+    Perspective(1.0f, 1.0f, 100.0f);
+    GXSetZMode(1, GX_ALWAYS, 1);
+    Draw(GX_QUADS, {{-0.1f, 0.1f, -1, kRed}, {0.1f, 0.1f, -1, kRed}, {0.1f, -0.1f, -1, kRed}, {-0.1f, -0.1f, -1, kRed}});
+    EXPECT_LE(Depth(320, 240), 2u);
+    Draw(GX_QUADS,
+         {{-10, 10, -99.999f, kRed}, {10, 10, -99.999f, kRed}, {10, -10, -99.999f, kRed}, {-10, -10, -99.999f, kRed}});
+    EXPECT_GE(Depth(320, 240), 0xFFFFFFu - 2);
+}
+
+// ---- Per pixel ---------------------------------------------------------------------------
+
+TEST_F(GXDrawTest, AlphaCompareKeepsAndDropsAndADroppedPixelWritesNoDepth)
+{
+    // Exact: flat colours and depths.
+    GXSetAlphaCompare(GX_GEQUAL, 128, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetZCompLoc(0);
+    GXSetZMode(1, GX_ALWAYS, 1);
+    Rect(0, 0, 8, 8, GXColor{255, 0, 0, 128});
+    Rect(8, 0, 16, 8, GXColor{255, 0, 0, 127});
+    EXPECT_TRUE(Near(Pixel(4, 4), kRed, 0));
+    EXPECT_TRUE(Near(Pixel(12, 4), kBlack, 0));
+    EXPECT_NEAR(Depth(4, 4), 0x800000, 1);
+    EXPECT_EQ(Depth(12, 4), 0xFFFFFFu);
+    // Before texturing, the depth is written whatever the alpha.
+    GXSetZCompLoc(1);
+    Rect(16, 0, 24, 8, GXColor{255, 0, 0, 127});
+    EXPECT_NEAR(Depth(20, 4), 0x800000, 1);
+}
+
+TEST_F(GXDrawTest, DepthTestKeepsTheNearerSurface)
+{
+    GXSetZMode(1, GX_LEQUAL, 1);
+    Rect(0, 0, 16, 16, GXColor{0, 255, 0, 255}, -0.5f);
+    Rect(0, 0, 16, 16, kRed, -1.5f); // behind
+    EXPECT_TRUE(Near(Pixel(8, 8), GXColor{0, 255, 0, 255}, 0));
+    Rect(0, 0, 16, 16, kRed, -0.25f);
+    EXPECT_TRUE(Near(Pixel(8, 8), kRed, 0));
+}
+
+TEST_F(GXDrawTest, BlendingModes)
+{
+    // Within 1: blending products round.
+    struct Case
+    {
+        const char* name;
+        GXBlendMode mode;
+        uint8_t source, destination;
+        GXColor src, dst, expected;
+    };
+    const Case cases[] = {
+        {"source alpha over", GX_BM_BLEND, 4, 5, {255, 255, 255, 64}, {0, 0, 0, 255}, {64, 64, 64, 255}},
+        {"additive", GX_BM_BLEND, 1, 1, {100, 50, 10, 255}, {100, 250, 10, 255}, {200, 255, 20, 255}},
+        {"multiply by destination", GX_BM_BLEND, 2, 0, {128, 255, 0, 255}, {200, 100, 50, 255}, {100, 100, 0, 255}},
+        {"subtract", GX_BM_SUBTRACT, 0, 0, {50, 200, 10, 255}, {200, 100, 10, 255}, {150, 0, 0, 255}},
+        {"logic clear", GX_BM_LOGIC, 0, 0, {50, 200, 10, 255}, {200, 100, 10, 255}, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        Rect(0, 0, 4, 4, c.dst);
+        GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
+        Rect(0, 0, 4, 4, c.src);
+        EXPECT_TRUE(Near(Pixel(1, 1), c.expected, 1)) << c.name << ": " << Describe(Pixel(1, 1));
+    }
+}
+
+TEST_F(GXDrawTest, TevAlphaSubtractOfTextureAndVertexAlphaBlendsAsAQuarter)
+{
+    // Within 1: the engine's alpha ADD subtracts: texture 192 - vertex 128 =
+    // 64; white blended by that over black gives 64.
+    std::vector<uint8_t> rgba(4 * 4 * 4, 255);
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 192;
+    std::vector<uint8_t> texels = Encode(rgba, 4, 4, GX_TF_RGBA8);
+    LoadTexture(texels, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP);
+    GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+    GXSetTevAlphaIn(0, GX_CA_RASA, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+    GXSetTevAlphaOp(0, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+    Rect(0, 0, 8, 8, GXColor{255, 255, 255, 128}, -1, 0, 0, 1, 1, true);
+    EXPECT_TRUE(Near(Pixel(4, 4), GXColor{64, 64, 64, 255}, 1)) << Describe(Pixel(4, 4));
+}
+
+TEST_F(GXDrawTest, TevModulateByTwoAndConstantsAndSwapTables)
+{
+    // Within 1: products.
+    GXSetTevKColor(0, GXColor{128, 64, 32, 255});
+    GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+    GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
+    GXSetTevColorOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, 1, GX_TEVPREV);
+    Rect(0, 0, 4, 4, GXColor{255, 255, 128, 255});
+    EXPECT_TRUE(Near(Pixel(1, 1), GXColor{255, 128, 32, 255}, 1)) << Describe(Pixel(1, 1));
+    // Swap table 1 reads red into every channel.
+    VertexColorStage();
+    GXSetTevSwapMode(0, 1, 0);
+    Rect(0, 0, 4, 4, GXColor{200, 10, 20, 255});
+    EXPECT_TRUE(Near(Pixel(1, 1), GXColor{200, 200, 200, 255}, 0));
+}
+
+TEST_F(GXDrawTest, AQuadFacingALightShowsItsDiffuseColourAndFacingAwayOnlyAmbient)
+{
+    // Within 1: lighting products.
+    Perspective(1.0f, 1.0f, 100.0f);
+    GXLightObj light;
+    GXInitLightColor(&light, GXColor{200, 100, 50, 255});
+    GXInitLightPos(&light, 0, 0, 1.0e6f); // directional, behind the eye
+    GXLoadLightObjImm(&light, GX_LIGHT0);
+    GXSetChanCtrl(GX_COLOR0A0, 1, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{20, 20, 20, 255});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+    for (const float nz : {1.0f, -1.0f})
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        for (const auto& c : corners)
+        {
+            GXPosition3f32(c[0], c[1], -5);
+            GXNormal3f32(0, 0, nz);
+        }
+        GXEnd();
+        const GXColor expected = nz > 0 ? GXColor{220, 120, 70, 255} : GXColor{20, 20, 20, 255};
+        EXPECT_TRUE(Near(Pixel(320, 240), expected, 1)) << nz << ": " << Describe(Pixel(320, 240));
+    }
+}
+
+TEST_F(GXDrawTest, LinearFogAtHalfwayMixesHalf)
+{
+    // Within 2: the fog's own depth reconstruction.
+    Perspective(1.0f, 5.0f, 10000.0f);
+    GXSetFog(GX_FOG_PERSP_LIN, 10, 20, 5, 10000, GXColor{0, 0, 255, 255});
+    Draw(GX_QUADS, {{-5, 5, -15, kRed}, {5, 5, -15, kRed}, {5, -5, -15, kRed}, {-5, -5, -15, kRed}});
+    EXPECT_TRUE(Near(Pixel(320, 240), GXColor{128, 0, 128, 255}, 2)) << Describe(Pixel(320, 240));
+}
+
+// ---- Textures ----------------------------------------------------------------------------
+
+TEST_F(GXDrawTest, OnePictureInEveryFormatDecodesAlike)
+{
+    // Within each format's precision (4-bit: 17, 5-bit: 8, 6-bit: 4, 3-bit alpha: 36).
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    for (int i = 0; i < 64; ++i)
+    {
+        rgba[i * 4] = static_cast<uint8_t>(i * 4);
+        rgba[i * 4 + 1] = static_cast<uint8_t>(255 - i * 3);
+        rgba[i * 4 + 2] = static_cast<uint8_t>((i * 37) & 255);
+        rgba[i * 4 + 3] = static_cast<uint8_t>(i < 32 ? 255 : 100);
+    }
+    struct Case
+    {
+        uint32_t format;
+        int tolerance, alphaTolerance;
+        bool intensity, alpha;
+    };
+    const Case cases[] = {{GX_TF_I4, 17, 17, true, false},  {GX_TF_I8, 0, 0, true, false},
+                          {GX_TF_IA4, 17, 17, true, true},  {GX_TF_IA8, 0, 0, true, true},
+                          {GX_TF_RGB565, 8, 0, false, false}, {GX_TF_RGB5A3, 17, 36, false, true},
+                          {GX_TF_RGBA8, 0, 0, false, true}};
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> texels = Encode(rgba, 8, 8, c.format);
+        std::vector<uint8_t> out(8 * 8 * 4);
+        ASSERT_TRUE(GXHostDecodeTexture(texels.data(), static_cast<uint32_t>(texels.size()), c.format, 8, 8, nullptr,
+                                        0, 0, out.data()));
+        for (int i = 0; i < 64; ++i)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                const int expected = c.intensity ? rgba[i * 4] : rgba[i * 4 + k];
+                ASSERT_NEAR(out[i * 4 + k], expected, c.tolerance) << std::hex << c.format << " texel " << i;
+            }
+            const int alpha = c.alpha ? rgba[i * 4 + 3] : c.intensity ? out[i * 4] : 255;
+            ASSERT_NEAR(out[i * 4 + 3], alpha, c.alphaTolerance) << std::hex << c.format << " texel " << i;
+        }
+        // One byte short is refused.
+        EXPECT_FALSE(GXHostDecodeTexture(texels.data(), static_cast<uint32_t>(texels.size() - 1), c.format, 8, 8,
+                                         nullptr, 0, 0, out.data()));
+    }
+}
+
+TEST_F(GXDrawTest, CompressedBlocksAndPalettesDecode)
+{
+    // Exact: flat blocks and palette entries.
+    std::vector<uint8_t> cmpr(32, 0);
+    for (int block = 0; block < 4; ++block)
+    {
+        uint8_t* b = &cmpr[block * 8];
+        // c0 red > c1 blue: index 0 red, 1 blue, 2 two thirds red, 3 one third.
+        b[0] = 0xF8, b[1] = 0x00, b[2] = 0x00, b[3] = 0x1F;
+        b[4] = 0x1B; // row 0: 0, 1, 2, 3
+    }
+    std::vector<uint8_t> out(8 * 8 * 4);
+    ASSERT_TRUE(GXHostDecodeTexture(cmpr.data(), 32, GX_TF_CMPR, 8, 8, nullptr, 0, 0, out.data()));
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[1 * 4 + 2], 255);
+    EXPECT_EQ(out[2 * 4], 170);
+    EXPECT_EQ(out[3 * 4], 85);
+    EXPECT_EQ(out[4 * 4], 255); // the top-right block starts again
+    // c0 <= c1: index 3 is transparent black.
+    cmpr[0] = 0x00, cmpr[1] = 0x1F, cmpr[2] = 0xF8, cmpr[3] = 0x00;
+    ASSERT_TRUE(GXHostDecodeTexture(cmpr.data(), 32, GX_TF_CMPR, 8, 8, nullptr, 0, 0, out.data()));
+    EXPECT_EQ(out[3 * 4 + 3], 0);
+
+    const uint8_t palette[4] = {0xF8, 0x00, 0x07, 0xE0}; // RGB565 red, green
+    std::vector<uint8_t> c8(32, 0);
+    c8[1] = 1;
+    ASSERT_TRUE(GXHostDecodeTexture(c8.data(), 32, GX_TF_C8, 8, 4, palette, GX_TL_RGB565, 2, out.data()));
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[4 + 1], 255);
+    EXPECT_FALSE(GXHostDecodeTexture(c8.data(), 32, GX_TF_C8, 8, 4, nullptr, GX_TL_RGB565, 2, out.data()));
+}
+
+GXTlutRegion g_region;
+GXTlutRegion* RegionOf(uint32_t) { return &g_region; }
+
+TEST_F(GXDrawTest, APalettedTextureDrawsThroughItsPaletteInTextureMemory)
+{
+    // Exact: C8 with RGB565 entry 0xF800 gives (255, 0, 0).
+    GXInitTlutRegion(&g_region, 0xC0000, 16);
+    GXSetTlutRegionCallback(RegionOf);
+    const uint8_t palette[2] = {0xF8, 0x00};
+    GXTlutObj tlut;
+    GXInitTlutObj(&tlut, palette, GX_TL_RGB565, 1);
+    GXLoadTlut(&tlut, 0);
+    std::vector<uint8_t> texels(32, 0);
+    GXHostRegisterMemory(texels.data(), 32);
+    GXTexObj obj;
+    GXInitTexObjCI(&obj, texels.data(), 8, 4, GX_TF_C8, GX_CLAMP, GX_CLAMP, 0, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    TextureStage();
+    Rect(0, 0, 8, 8, kBlack, -1, 0, 0, 1, 1, true);
+    EXPECT_TRUE(Near(Pixel(3, 3), kRed, 0)) << Describe(Pixel(3, 3));
+    GXSetTlutRegionCallback(nullptr);
+}
+
+TEST_F(GXDrawTest, WrapModesRepeatClampAndMirror)
+{
+    // Exact: point sampling of a 2 x 2 texture (red, green / blue, white) on
+    // coordinates 0..2 over 16 pixels: each texel covers 4 pixels.
+    std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::vector<uint8_t> texels = Encode(rgba, 2, 2, GX_TF_RGBA8);
+    TextureStage();
+    const GXColor red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    struct Case
+    {
+        GXTexWrapMode mode;
+        GXColor columns[4];
+    };
+    const Case cases[] = {{GX_REPEAT, {red, green, red, green}},
+                          {GX_CLAMP, {red, green, green, green}},
+                          {GX_MIRROR, {red, green, green, red}}};
+    for (const Case& c : cases)
+    {
+        LoadTexture(texels, 2, 2, GX_TF_RGBA8, c.mode, c.mode);
+        Rect(0, 0, 16, 16, kBlack, -1, 0, 0, 2, 2, true);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(Near(Pixel(i * 4 + 2, 1), c.columns[i], 0)) << c.mode << " column " << i;
+    }
+}
+
+TEST_F(GXDrawTest, ATextureNotAPowerOfTwoWideClampsUnderRepeat)
+{
+    // Exact: 100 x 64, left half red, right half green, on coordinates 0..2.
+    std::vector<uint8_t> rgba(100 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 100; ++x)
+        {
+            uint8_t* p = &rgba[(y * 100 + x) * 4];
+            p[0] = x < 50 ? 255 : 0, p[1] = x < 50 ? 0 : 255, p[2] = 0, p[3] = 255;
+        }
+    std::vector<uint8_t> texels = Encode(rgba, 100, 64, GX_TF_RGB565);
+    LoadTexture(texels, 100, 64, GX_TF_RGB565, GX_REPEAT, GX_REPEAT);
+    TextureStage();
+    Rect(0, 0, 200, 64, kBlack, -1, 0, 0, 2, 1, true);
+    EXPECT_TRUE(Near(Pixel(150, 10), GXColor{0, 255, 0, 255}, 0)); // repeat would show red
+}
+
+TEST_F(GXDrawTest, MipLevelsFollowTheScreenSizeAndTheBias)
+{
+    // Exact: a 64 x 64 texture on 16 x 16 pixels is LOD 2; bias -1 shows
+    // level 1. Each level is one flat colour.
+    const GXColor colours[7] = {{255, 0, 0, 255},   {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255},
+                                {0, 255, 255, 255}, {255, 0, 255, 255}, {255, 255, 255, 255}};
+    std::vector<uint8_t> texels;
+    for (int level = 0, size = 64; size >= 1; ++level, size /= 2)
+    {
+        std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            rgba[i] = colours[level].r, rgba[i + 1] = colours[level].g, rgba[i + 2] = colours[level].b, rgba[i + 3] = 255;
+        const std::vector<uint8_t> one =
+            Encode(rgba, static_cast<uint16_t>(size), static_cast<uint16_t>(size), GX_TF_RGBA8);
+        texels.insert(texels.end(), one.begin(), one.end());
+    }
+    TextureStage();
+    struct Case
+    {
+        float bias;
+        int level;
+    };
+    for (const Case c : {Case{-1.0f, 1}, Case{0.0f, 2}})
+    {
+        LoadTexture(texels, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_NEAR_MIP_NEAR, 1, 6, c.bias);
+        Rect(0, 0, 16, 16, kBlack, -1, 0, 0, 1, 1, true);
+        EXPECT_TRUE(Near(Pixel(8, 8), colours[c.level], 0)) << c.bias << ": " << Describe(Pixel(8, 8));
+    }
+}
+
+TEST_F(GXDrawTest, ATextureOutsideTheMemoryHandedToThePipeIsRefused)
+{
+    std::vector<uint8_t> texels(32, 0xFF);
+    GXTexObj obj;
+    GXInitTexObj(&obj, texels.data(), 8, 4, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    TextureStage();
+    GXHostSetFaultsQuiet(true);
+    const uint32_t errors = GXHostGetErrorCount();
+    Rect(0, 0, 8, 8, kRed, -1, 0, 0, 1, 1, true);
+    EXPECT_GT(GXHostGetErrorCount(), errors);
+    EXPECT_TRUE(Near(Pixel(3, 3), kBlack, 0));
+    // Registered but too short for an 8 x 8 texture: refused as well.
+    GXHostRegisterMemory(texels.data(), 32);
+    GXInitTexObj(&obj, texels.data(), 8, 8, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    Rect(0, 0, 8, 8, kRed, -1, 0, 0, 1, 1, true);
+    EXPECT_TRUE(Near(Pixel(3, 3), kBlack, 0));
+}
+
+TEST_F(GXDrawTest, AProjectedShadowMapDarkensOnlyUnderItsWhiteTexels)
+{
+    // Exact: a grey floor; an I8 map, white on its left half, projected
+    // straight down the view by a projective 3 x 4 matrix from the position.
+    Rect(0, 0, 32, 32, GXColor{200, 200, 200, 255});
+    std::vector<uint8_t> rgba(8 * 8 * 4, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            std::memset(&rgba[(y * 8 + x) * 4], 255, 4);
+    std::vector<uint8_t> texels = Encode(rgba, 8, 8, GX_TF_I8);
+    LoadTexture(texels, 8, 8, GX_TF_I8, GX_CLAMP, GX_CLAMP);
+    // s = x / 32, t = y / 32, q = 1 (from -z = 1).
+    const float projector[3][4] = {{1.0f / 32, 0, 0, 0}, {0, 1.0f / 32, 0, 0}, {0, 0, -1, 0}};
+    GXLoadTexMtxImm(projector, GX_TEXMTX0, GX_TG_MTX3x4);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0, 0, GX_PTIDENTITY);
+    TextureStage();
+    GXSetBlendMode(GX_BM_BLEND, 0, 5, GX_LO_CLEAR); // zero, inverse source alpha
+    Rect(0, 0, 32, 32, kBlack);
+    EXPECT_TRUE(Near(Pixel(4, 16), kBlack, 0)) << Describe(Pixel(4, 16));
+    EXPECT_TRUE(Near(Pixel(24, 16), GXColor{200, 200, 200, 255}, 0)) << Describe(Pixel(24, 16));
+}
+
+// ---- Copies ------------------------------------------------------------------------------
+
+TEST_F(GXDrawTest, AWholeFrameCopiedIntoRGBA8ReadsBackExact)
+{
+    for (uint32_t y = 0; y < 456; y += 57)
+        Rect(0, static_cast<float>(y), 640, static_cast<float>(y + 57),
+             GXColor{static_cast<uint8_t>(y / 2), static_cast<uint8_t>(255 - y / 2), 7, 255});
+    std::vector<uint8_t> target(GXGetTexBufferSize(640, 456, GX_TF_RGBA8, 0, 0));
+    GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+    GXSetTexCopySrc(0, 0, 640, 456);
+    GXSetTexCopyDst(640, 456, GX_TF_RGBA8, 0);
+    GXCopyTex(target.data(), 0);
+    std::vector<uint8_t> out(640 * 456 * 4);
+    ASSERT_TRUE(GXHostDecodeTexture(target.data(), static_cast<uint32_t>(target.size()), GX_TF_RGBA8, 640, 456,
+                                    nullptr, 0, 0, out.data()));
+    for (uint32_t y = 0; y < 456; y += 13)
+        for (uint32_t x = 0; x < 640; x += 29)
+        {
+            const GXColor c = Pixel(x, y);
+            const uint8_t* p = &out[(y * 640 + x) * 4];
+            ASSERT_TRUE(p[0] == c.r && p[1] == c.g && p[2] == c.b && p[3] == 255) << x << ", " << y;
+        }
+}
+
+TEST_F(GXDrawTest, ATriangleCopiedIntoAnIntensityTargetAndTheSourceCleared)
+{
+    // Exact: white on black in I8 tiles of red; the copied area is cleared
+    // (colour only where colour updates are on, depth where depth updates are).
+    Draw(GX_TRIANGLES, {{0, 0, -1, GXColor{255, 255, 255, 255}}, {64, 0, -1, GXColor{255, 255, 255, 255}},
+                        {0, 64, -1, GXColor{255, 255, 255, 255}}});
+    std::vector<uint8_t> target(GXGetTexBufferSize(64, 64, GX_CTF_R8, 0, 0));
+    GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+    GXSetCopyClear(GXColor{10, 20, 30, 255}, 0x123456);
+    GXSetZMode(1, GX_ALWAYS, 1);
+    GXSetTexCopySrc(0, 0, 64, 64);
+    GXSetTexCopyDst(64, 64, GX_CTF_R8, 0);
+    GXCopyTex(target.data(), 1);
+    std::vector<uint8_t> out(64 * 64 * 4);
+    ASSERT_TRUE(GXHostDecodeTexture(target.data(), static_cast<uint32_t>(target.size()), GX_TF_I8, 64, 64, nullptr,
+                                    0, 0, out.data()));
+    EXPECT_EQ(out[(5 * 64 + 5) * 4], 255);
+    EXPECT_EQ(out[(60 * 64 + 60) * 4], 0);
+    // Tiles: texel (8, 0) starts the second 32-byte tile.
+    EXPECT_EQ(target[32], 255);
+    EXPECT_TRUE(Near(Pixel(5, 5), GXColor{10, 20, 30, 255}, 0));
+    EXPECT_EQ(Depth(5, 5), 0x123456u);
+    EXPECT_TRUE(Near(Pixel(70, 5), kBlack, 0)); // outside the source
+    GXSetColorUpdate(0);
+    Rect(0, 0, 64, 64, kRed);
+    GXCopyTex(target.data(), 1);
+    EXPECT_EQ(Depth(5, 5), 0x123456u);
+    EXPECT_TRUE(Near(Pixel(5, 5), GXColor{10, 20, 30, 255}, 0));
+}
+
+TEST_F(GXDrawTest, ACopyFilteredDownByTwoAveragesFourPixels)
+{
+    // 127 or 128: a 0/255 checker (over the first 64 columns) averaged 2 x 2.
+    for (uint32_t y = 0; y < 456; ++y)
+        for (uint32_t x = (y & 1) ^ 1; x < 64; x += 2)
+            Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + 1), static_cast<float>(y + 1),
+                 GXColor{255, 255, 255, 255});
+    std::vector<uint8_t> target(GXGetTexBufferSize(320, 228, GX_TF_RGBA8, 0, 0));
+    GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+    GXSetTexCopySrc(0, 0, 640, 456);
+    GXSetTexCopyDst(320, 228, GX_TF_RGBA8, 1);
+    GXCopyTex(target.data(), 0);
+    std::vector<uint8_t> out(320 * 228 * 4);
+    ASSERT_TRUE(GXHostDecodeTexture(target.data(), static_cast<uint32_t>(target.size()), GX_TF_RGBA8, 320, 228,
+                                    nullptr, 0, 0, out.data()));
+    for (uint32_t y = 0; y < 228; y += 7)
+        for (uint32_t x = 0; x < 32; ++x)
+        {
+            const int v = out[(y * 320 + x) * 4];
+            ASSERT_TRUE(v == 127 || v == 128) << x << ", " << y << ": " << v;
+        }
+}
+
+} // namespace
