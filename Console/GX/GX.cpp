@@ -1122,6 +1122,7 @@ void GXHostReset()
 {
     GXHostFillEfb(GXColor{0, 0, 0, 255}, 0xFFFFFF);
     gx::ClearPixelCounters();
+    gx::g_errors = 0;
     gx::g_tluts.clear();
     gx::g_lastRefused = nullptr;
     {

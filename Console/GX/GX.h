@@ -750,7 +750,7 @@ void GXHostSetDrawSyncRegister(uint16_t value);
 uint16_t GXHostWaitDrawSyncChange(uint16_t seen);
 // Everything back to the state before GXInit (tests); the palette region
 // callback and the token register stay. The frame buffer becomes black with
-// the largest depth, and registered memory is forgotten.
+// the largest depth, the fault count 0, and registered memory is forgotten.
 void GXHostReset();
 
 // ---- Host: pixels ------------------------------------------------------------------------
