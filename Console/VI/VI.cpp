@@ -28,6 +28,14 @@ void* g_flushedBuffer = nullptr;
 bool g_bufferFlushed = false;
 void* g_currentBuffer = nullptr;
 
+// Pictures asked for, and written.
+std::mutex g_shotLock;
+std::string g_shotsFolder;
+std::vector<std::string> g_shotRequests;
+std::vector<std::string> g_shotsWritten;
+
+void WriteShot(void* buffer);
+
 int RefreshOf(int format) { return format == VI_TV_PAL ? 50 : 60; }
 
 bool Progressive() { return VIGetScanMode() == VI_PROGRESSIVE; }
@@ -50,12 +58,16 @@ void VISetGamma(int gamma) { g_gamma.store(gamma); }
 
 void VIFlush()
 {
+    void* flushed;
     {
         std::lock_guard<std::mutex> lock(g_modeLock);
         g_flushedBuffer = g_nextBuffer;
         g_bufferFlushed = g_nextBuffer != nullptr;
+        flushed = g_nextBuffer;
     }
     g_flushes.fetch_add(1);
+    if (flushed)
+        WriteShot(flushed);
 }
 
 void VISetNextFrameBuffer(void* buffer)
@@ -158,7 +170,96 @@ void VIHostReset()
     g_mode = GXRenderModeObj{};
     g_nextBuffer = g_flushedBuffer = g_currentBuffer = nullptr;
     g_bufferFlushed = false;
+    std::lock_guard<std::mutex> shots(g_shotLock);
+    g_shotsFolder.clear();
+    g_shotRequests.clear();
+    g_shotsWritten.clear();
 }
+
+void VIHostDisplayBufferToRGBA(const void* buffer, int width, int height, int stride, uint8_t* rgba)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* row = in + static_cast<size_t>(y) * stride * 2;
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* pair = row + (x & ~1) * 2;
+            const int luma = (x & 1) ? pair[2] : pair[0];
+            const int c = 298 * (luma - 16), d = pair[1] - 128, e = pair[3] - 128;
+            uint8_t* out = rgba + (static_cast<size_t>(y) * width + x) * 4;
+            out[0] = clamp((c + 409 * e + 128) >> 8);
+            out[1] = clamp((c - 100 * d - 208 * e + 128) >> 8);
+            out[2] = clamp((c + 516 * d + 128) >> 8);
+            out[3] = 255;
+        }
+    }
+}
+
+void VIHostSetShotsFolder(const char* folder)
+{
+    std::lock_guard<std::mutex> lock(g_shotLock);
+    g_shotsFolder = folder ? folder : "";
+}
+
+bool VIHostRequestShot(const char* name)
+{
+    const size_t length = name ? std::strlen(name) : 0;
+    if (length == 0 || length > 64 || name[0] == '.')
+        return false;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const char c = name[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok)
+            return false;
+    }
+    std::lock_guard<std::mutex> lock(g_shotLock);
+    g_shotRequests.emplace_back(name, length);
+    return true;
+}
+
+std::vector<std::string> VIHostShotsWritten()
+{
+    std::lock_guard<std::mutex> lock(g_shotLock);
+    return g_shotsWritten;
+}
+
+namespace {
+
+void WriteShot(void* buffer)
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(g_shotLock);
+        if (g_shotRequests.empty())
+            return;
+        const std::string name = g_shotRequests.front();
+        g_shotRequests.erase(g_shotRequests.begin());
+        if (g_shotsFolder.empty())
+            return;
+        path = g_shotsFolder + "/" + name + ".png";
+    }
+    const GXRenderModeObj mode = VIGetConfiguredMode();
+    const int width = mode.fbWidth, height = mode.xfbHeight;
+    const int stride = (width + 15) & ~15;
+    if (!VIIsConfigured() || width <= 0 || height <= 0)
+    {
+        std::fprintf(stderr, "VI: no video mode for the picture '%s'\n", path.c_str());
+        return;
+    }
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    VIHostDisplayBufferToRGBA(buffer, width, height, stride, rgba.data());
+    if (VIWriteFrameToPNG(path.c_str(), rgba.data(), width, height))
+    {
+        std::lock_guard<std::mutex> lock(g_shotLock);
+        g_shotsWritten.push_back(path);
+    }
+}
+
+} // namespace
 
 namespace {
 

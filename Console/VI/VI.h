@@ -7,6 +7,8 @@
 #include "Console/GX/GXStruct.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum VITvFormat : int
 {
@@ -83,6 +85,25 @@ void VIHostSetTvFormat(VITvFormat format); // the console's own format before VI
 void VIHostSetScanMode(VIScanMode mode);   // what the interface scans before VIConfigure
 void VIHostSetDTVStatus(uint32_t status);
 void VIHostReset();                       // back to the state before VIInit (tests)
+
+// Display buffers (what the pipe's display copy writes): 2 bytes a pixel,
+// Y'CbCr 4:2:2 with the studio ranges of standard-definition television
+// (Y' 16-235, Cb and Cr 16-240 around 128); each pair of pixels is
+// Y'0 Cb Y'1 Cr. Rows are the mode's frame-buffer width raised to a multiple
+// of 16, and there are as many rows as the mode's display-buffer height.
+//
+// Converts such a buffer (width x height, stride pixels a row) to RGBA rows.
+void VIHostDisplayBufferToRGBA(const void* buffer, int width, int height, int stride, uint8_t* rgba);
+
+// Pictures of frames (the host's --shots): once a folder is set, each
+// request writes the next display buffer flushed with VIFlush as
+// <folder>/<name>.png (width x display height of the configured mode). A name
+// is 1-64 of A-Z a-z 0-9 _ - . and does not start with '.'; false for
+// another. Requests are safe from any thread.
+void VIHostSetShotsFolder(const char* folder);
+bool VIHostRequestShot(const char* name);
+// Paths of the pictures written so far, in order.
+std::vector<std::string> VIHostShotsWritten();
 
 // Writes an RGBA picture (w x h, rows top to bottom, 4 bytes a pixel) as PNG.
 // False, with a message on stderr, if the file cannot be written.

@@ -1,6 +1,7 @@
 #include "Console/WPAD/InputScript.h"
 
 #include "Console/HBM/HBMHost.h"
+#include "Console/VI/VI.h"
 #include "Console/WPAD/WPAD.h"
 #include "Console/WPAD/WPADHost.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -49,7 +51,7 @@ constexpr NamedCommand kCommands[] = {
     {"stick", InputCommand::Stick},      {"pointer", InputCommand::Pointer},
     {"accel", InputCommand::Accel},      {"nunchuk-accel", InputCommand::NunchukAccel},
     {"home-choice", InputCommand::HomeChoice}, {"start", InputCommand::Start},
-    {"title", InputCommand::Title},
+    {"title", InputCommand::Title},      {"shot", InputCommand::Shot},
 };
 
 constexpr int32_t kMaxLevel = 999;
@@ -197,6 +199,10 @@ private:
             return Level();
         case InputCommand::Title:
             return Expect(0, "no arguments");
+        case InputCommand::Shot:
+            if (std::string e = Expect(1, "<name>"); !e.empty())
+                return e;
+            return ShotName();
         default:
             return "unhandled command";
         }
@@ -235,6 +241,20 @@ private:
                        "' (known: A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z)";
             event.buttons |= bit;
         }
+        return {};
+    }
+
+    // A picture's name: what the video interface accepts as a file name.
+    std::string ShotName()
+    {
+        const std::string_view w = words[2];
+        bool ok = !w.empty() && w.size() < sizeof event.name && w[0] != '.';
+        for (const char c : w)
+            ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
+        if (!ok)
+            return "bad picture name '" + std::string(w) + "': 1-64 of A-Z a-z 0-9 _ - . not starting with '.'";
+        std::memcpy(event.name, w.data(), w.size());
+        event.name[w.size()] = '\0';
         return {};
     }
 
@@ -450,6 +470,9 @@ void ApplyInputEvent(const InputEvent& e)
     case InputCommand::Title:
         if (g_hostHook)
             g_hostHook(e);
+        break;
+    case InputCommand::Shot:
+        VIHostRequestShot(e.name);
         break;
     }
 }

@@ -25,6 +25,10 @@
 //   nunchuk-accel <chan> <x> <y> <z>  Nunchuk acceleration in g, each -16..16
 //   home-choice 0|1|2                 the home-button menu's next choice:
 //                                     0 back to the game, 1 console menu, 2 reset
+//   shot <name>                       the next frame shown is written as
+//                                     <name>.png into the --shots folder
+//                                     (name: 1-64 of A-Z a-z 0-9 _ - .,
+//                                     not starting with '.')
 //
 // Host commands, for the program rather than the controllers (they stand in
 // for menus the game does not have yet); they go to the hook the program
@@ -72,6 +76,7 @@ enum class InputCommand
     HomeChoice,
     Start, // host command
     Title, // host command
+    Shot,  // a picture of the next frame shown
 };
 
 struct InputEvent
@@ -85,6 +90,7 @@ struct InputEvent
     bool on = false;      // Nunchuk
     int32_t choice = 0;   // HomeChoice
     int32_t level = 0;    // Start
+    char name[65] = {};   // Shot
 };
 
 constexpr size_t kMaxScriptBytes = size_t{16} << 20;

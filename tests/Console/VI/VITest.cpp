@@ -1,13 +1,17 @@
 #include "Console/VI/VI.h"
 
+#include "Console/GX/GX.h"
 #include "Console/OS/OS.h"
+#include "tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -160,6 +164,80 @@ TEST_F(VITest, WritesAFrameAsPngThatReadsBackTheSame)
     EXPECT_FALSE(VIWriteFrameToPNG(path.c_str(), nullptr, w, h));
     EXPECT_FALSE(VIWriteFrameToPNG((dir / "missing" / "frame.png").string().c_str(), rgba.data(), w, h));
     std::filesystem::remove_all(dir);
+}
+
+// A frame presented as the device does in PAL: the display copy scales 456
+// lines to 542 through the vertical filter into Y'CbCr, and a requested
+// picture of the next flushed buffer is that colour (within 3).
+TEST_F(VITest, AFlatFramePresentedInPalBecomesAPictureOfThatColour)
+{
+    GXHostReset();
+    std::vector<uint8_t> fifo(4096);
+    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+    const GXColor colour{200, 120, 30, 255};
+    GXHostFillEfb(colour, 0xFFFFFF);
+    std::vector<uint8_t> buffer(640 * 542 * 2);
+    GXHostRegisterMemory(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    const uint8_t filter[7] = {8, 8, 10, 12, 10, 8, 8};
+    GXSetCopyFilter(0, nullptr, 1, filter);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    const uint32_t lines = GXSetDispCopyYScale(GXGetYScaleFactor(456, 542));
+    EXPECT_EQ(lines, 542u);
+    GXSetDispCopyDst(640, static_cast<uint16_t>(lines));
+    GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+    GXCopyDisp(buffer.data(), 1);
+    GXColor cleared{};
+    GXHostReadEfb(10, 10, &cleared, nullptr);
+    EXPECT_EQ(cleared.r, 0); // cleared after the copy
+
+    GXRenderModeObj pal{};
+    pal.viTVmode = VI_TVMODE_PAL_INT;
+    pal.fbWidth = 640, pal.efbHeight = 456, pal.xfbHeight = 542;
+    VIConfigure(&pal);
+    TempFolder folder;
+    VIHostSetShotsFolder(folder.String().c_str());
+    EXPECT_FALSE(VIHostRequestShot("../escape"));
+    EXPECT_FALSE(VIHostRequestShot(".hidden"));
+    ASSERT_TRUE(VIHostRequestShot("pal_frame"));
+    VISetNextFrameBuffer(buffer.data());
+    VIFlush();
+    VIFlush(); // one request, one picture
+    const std::vector<std::string> written = VIHostShotsWritten();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], (folder.Path() / "pal_frame.png").string());
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgba = ReadPng(written[0], w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 542);
+    int off = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        off += std::abs(rgba[i] - colour.r) > 3 || std::abs(rgba[i + 1] - colour.g) > 3 ||
+               std::abs(rgba[i + 2] - colour.b) > 3;
+    EXPECT_EQ(off, 0);
+    GXHostReset();
+}
+
+// Shot requests come from the input script's thread as well as the drawing
+// thread's flushes (ThreadSanitizer).
+TEST_F(VITest, ShotRequestsAreSafeFromAnyThread)
+{
+    std::vector<uint8_t> buffer(16 * 2 * 2);
+    GXRenderModeObj mode{};
+    mode.fbWidth = 16, mode.efbHeight = 2, mode.xfbHeight = 2;
+    VIConfigure(&mode);
+    TempFolder folder;
+    VIHostSetShotsFolder(folder.String().c_str());
+    VISetNextFrameBuffer(buffer.data());
+    std::thread requester([] {
+        for (int i = 0; i < 20; ++i)
+            VIHostRequestShot(("shot" + std::to_string(i)).c_str());
+    });
+    for (int i = 0; i < 40; ++i)
+        VIFlush();
+    requester.join();
+    for (int i = 0; i < 20; ++i)
+        VIFlush();
+    EXPECT_EQ(VIHostShotsWritten().size(), 20u);
 }
 
 } // namespace

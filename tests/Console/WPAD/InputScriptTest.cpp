@@ -1,6 +1,7 @@
 #include "Console/WPAD/InputScript.h"
 
 #include "Console/HBM/HBMHost.h"
+#include "Console/VI/VI.h"
 #include "Console/WPAD/KPAD.h"
 #include "Console/WPAD/WPAD.h"
 #include "Console/WPAD/WPADHost.h"
@@ -134,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"0 start 99999999999999999999999", "bad level '99999999999999999999999': expected 0-999"},
         BadLine{"1 tap 0 A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z A B 1 2 PLUS MINUS HOME UP DOWN",
                 "too many words (at most 24)"},
-        BadLine{"1 title 1", "'title' expects no arguments"}));
+        BadLine{"1 title 1", "'title' expects no arguments"},
+        BadLine{"1 shot", "'shot' expects <name>"},
+        BadLine{"1 shot ../up", "bad picture name '../up': 1-64 of A-Z a-z 0-9 _ - . not starting with '.'"},
+        BadLine{"1 shot a/b", "bad picture name 'a/b': 1-64 of A-Z a-z 0-9 _ - . not starting with '.'"}));
 
 TEST_F(InputScriptTest, ScriptOverTheLimitIsRefusedByName)
 {
@@ -304,6 +308,26 @@ TEST(InputButtonNames, MapToTheControllerBits)
     EXPECT_EQ(InputButtonFromName("Right"), WPAD_BUTTON_RIGHT);
     EXPECT_EQ(InputButtonFromName("AA"), 0u);
     EXPECT_EQ(InputButtonFromName(""), 0u);
+}
+
+TEST_F(InputScriptTest, AShotLineAsksTheVideoInterfaceForAPicture)
+{
+    TempFolder folder;
+    VIHostReset();
+    VIHostSetShotsFolder(folder.String().c_str());
+    GXRenderModeObj mode{};
+    mode.fbWidth = 16, mode.efbHeight = 2, mode.xfbHeight = 2;
+    VIConfigure(&mode);
+    std::vector<uint8_t> buffer(16 * 2 * 2, 0x80);
+    VISetNextFrameBuffer(buffer.data());
+    InputScript script;
+    ASSERT_TRUE(script.Parse("1.5 shot title-screen_1\n", "s.txt")) << script.ErrorText();
+    script.ApplyDue(2.0);
+    VIFlush();
+    const std::vector<std::string> written = VIHostShotsWritten();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], (folder.Path() / "title-screen_1.png").string());
+    VIHostReset();
 }
 
 } // namespace
