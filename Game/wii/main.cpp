@@ -7,6 +7,7 @@
 #include "Console/Host/HostOptions.h"
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
+#include "Console/VI/VI.h"
 #include "Console/WPAD/InputScript.h"
 #include "Console/WPAD/WPADHost.h"
 #include "Game/ZavMain.h"
@@ -127,6 +128,8 @@ public:
                     CurrentStateName(), how);
         std::printf("game: account of the run (seconds on the program clock):\n%s",
                     RunAccount::Instance().Format("game: account: ").c_str());
+        for (const std::string& picture : VIHostShotsWritten())
+            std::printf("game: account: picture %s\n", picture.c_str());
         std::fflush(stdout);
     }
 
@@ -181,6 +184,18 @@ int main(int argc, char** argv)
         g_hasScript = true;
         // The script's `start` and `title` stand in for the main menu.
         SetInputHostHook(RunScriptHostCommand);
+    }
+    if (!options.shotsDir.empty())
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(options.shotsDir, ec);
+        if (ec)
+        {
+            std::fprintf(stderr, "game: cannot make the pictures folder '%s': %s\n", options.shotsDir.c_str(),
+                         ec.message().c_str());
+            return 64;
+        }
+        VIHostSetShotsFolder(options.shotsDir.c_str());
     }
     OSInstallHostSignalHandlers();
     if (options.fixedDt > 0.0)
