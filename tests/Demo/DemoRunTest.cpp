@@ -60,10 +60,9 @@ DemoRun RunDemo()
         std::filesystem::temp_directory_path() / ("zav-demo-flash-" + std::to_string(::getpid()));
     std::filesystem::remove_all(flash);
     using GameProcess::Quote;
-    const GameProcess::Result result =
-        GameProcess::Run(Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " +
-                         Quote(flash.string()) + " --frames 420 --fixed-dt 0.0333333 --input " +
-                         Quote(ZAV_DEMO_INPUT) + " 2>&1");
+    const GameProcess::Result result = GameProcess::Run(
+        Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(flash.string()) +
+        " --frames 420 --fixed-dt 0.0333333 --input " + Quote(ZAV_DEMO_INPUT) + " 2>&1");
     run.exitCode = result.exitCode;
     run.output = result.output;
     std::filesystem::remove_all(flash);
@@ -147,7 +146,8 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     ASSERT_NE(stopped, nullptr) << "the title music stops";
     EXPECT_LE(stopped->seconds, loading->seconds + 0.1);
     EXPECT_NE(run.Find("sound project ZAV_01 loaded", back->seconds), nullptr);
-    EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr) << "and plays again on the title";
+    EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr)
+        << "and plays again on the title";
 }
 
 } // namespace
