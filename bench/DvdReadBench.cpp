@@ -5,6 +5,8 @@
 
 #include "Console/DVD/DVD.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -81,6 +83,7 @@ struct alignas(32) Chunk
 
 void LargeFileChunks_DVD(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Disc();
     auto buffer = std::make_unique<Chunk>();
     for (auto _ : state)
@@ -102,6 +105,7 @@ BENCHMARK(LargeFileChunks_DVD);
 
 void LargeFileChunks_fread(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     const fs::path path = Disc().HostPath("Data/Large.bin");
     auto buffer = std::make_unique<Chunk>();
     for (auto _ : state)
@@ -122,6 +126,7 @@ BENCHMARK(LargeFileChunks_fread);
 
 void SmallFiles_DVD(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Disc();
     std::vector<std::string> names;
     for (int i = 0; i < kSmallCount; ++i)
@@ -147,6 +152,7 @@ BENCHMARK(SmallFiles_DVD);
 
 void SmallFiles_fread(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     std::vector<fs::path> paths;
     for (int i = 0; i < kSmallCount; ++i)
         paths.push_back(Disc().HostPath(BenchDisc::SmallName(i)));

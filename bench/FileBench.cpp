@@ -11,6 +11,8 @@
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -92,6 +94,7 @@ Disc& TheDisc()
 
 void BM_ArchiveFind(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Disc& disc = TheDisc();
     DataFileSystem& dfs = DataFileSystem::Instance();
     dfs.Open("many.dat", DataFileSystem::OM_SYNC, DataFileSystem::MH_DEFAULT);
@@ -108,6 +111,7 @@ BENCHMARK(BM_ArchiveFind);
 
 void BM_UnorderedMapFind(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Disc& disc = TheDisc();
     std::unordered_map<std::string, unsigned> map;
     for (unsigned i = 0; i < kEntries; ++i)
@@ -123,6 +127,7 @@ BENCHMARK(BM_UnorderedMapFind);
 
 void ReadBig(benchmark::State& state, DataFileSystem::OpenMode mode)
 {
+    BenchMemory memory(BenchMemory::HOST);
     TheDisc();
     DataFileSystem& dfs = DataFileSystem::Instance();
     dfs.Open("big.dat", mode, DataFileSystem::MH_DEFAULT);
@@ -146,6 +151,7 @@ BENCHMARK(BM_DataFileInflateFromDisc)->Unit(benchmark::kMillisecond);
 
 void BM_ZlibUncompress(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Disc& disc = TheDisc();
     std::vector<unsigned char> out(kBigSize);
     for (auto _ : state)
