@@ -170,11 +170,18 @@ const std::string& XmlDocument1MB()
     return text;
 }
 
+// The largest the game's set-up holds: the tree of 1 MB does not fit the
+// string heap.
+const std::string& XmlDocument512KB()
+{
+    static const std::string text = XmlDocument(512u << 10);
+    return text;
+}
+
 #ifdef ZAV_HAVE_TINYXML2
-void XmlParserAgainstTinyXml2(benchmark::State& state, BenchMemory::Setup setup)
+void XmlParserAgainstTinyXml2(benchmark::State& state, BenchMemory::Setup setup, const std::string& xml)
 {
     BenchMemory memory(setup);
-    const std::string& xml = XmlDocument1MB();
     RunPair(
         state,
         [&]
@@ -194,17 +201,17 @@ void XmlParserAgainstTinyXml2(benchmark::State& state, BenchMemory::Setup setup)
 
 void BM_XmlParser1MB_vs_TinyXml2(benchmark::State& state)
 {
-    XmlParserAgainstTinyXml2(state, BenchMemory::HOST);
+    XmlParserAgainstTinyXml2(state, BenchMemory::HOST, XmlDocument1MB());
 }
 BENCHMARK_PAIR(BM_XmlParser1MB_vs_TinyXml2)->Unit(benchmark::kMillisecond);
 
 // During the game's one-time initialisation the tree's strings come from the
 // string heap.
-void BM_XmlParser1MB_GameOTI_vs_TinyXml2(benchmark::State& state)
+void BM_XmlParser512KB_GameOTI_vs_TinyXml2(benchmark::State& state)
 {
-    XmlParserAgainstTinyXml2(state, BenchMemory::GAME_OTI);
+    XmlParserAgainstTinyXml2(state, BenchMemory::GAME_OTI, XmlDocument512KB());
 }
-BENCHMARK_PAIR(BM_XmlParser1MB_GameOTI_vs_TinyXml2)->Unit(benchmark::kMillisecond);
+BENCHMARK_PAIR(BM_XmlParser512KB_GameOTI_vs_TinyXml2)->Unit(benchmark::kMillisecond);
 #endif
 
 // A tree of settings objects without nested objects, so that both forms do
