@@ -261,6 +261,12 @@ void ZavMain::LoadSettings(Cast* cast)
                        platform.c_str());
         return;
     }
+    if (!fileSystem.FileExists(cast->GetPath().c_str(), true))
+    {
+        Warning("ZavMain: the settings file '%s' of cast '%s' is missing\n", cast->GetPath().c_str(),
+                cast->GetName().c_str());
+        return;
+    }
     AsciiSerializer::ParseFile(cast->GetPath().c_str(), cast, this, nullptr);
 }
 
@@ -344,8 +350,7 @@ void ZavMain::OneTimeInit()
     Physics::Instance().Init();
     World::Instance().Init();
 
-    AddMember(CastManager::Instance().GetCast(String("Global")), &CameraManager::Instance(),
-              "Camera Manager");
+    CameraManager::Instance().AddToGlobalCast();
     ClimbTrigger::AddCamerasToCast();
     BalanceFrontTrigger::AddCameraToCast();
     PlayerGrabbedByEnemyState::AddHoldCamerasToCast();

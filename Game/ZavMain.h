@@ -9,6 +9,7 @@
 #include "Library/Base/Singleton.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/DynamicObjectCreator.h"
+#include "Library/Main/GameInterface.h"
 #include "Library/Main/GameState.h"
 #include "Library/Util/String.h"
 
@@ -21,20 +22,26 @@ class PerspectiveController;
 class SensingCameraController;
 class ThirdPersonCameraController;
 
-class ZavMain : public Singleton<ZavMain>, public DynamicObjectCreator
+class ZavMain : public Singleton<ZavMain>, public DynamicObjectCreator, public GameInterface
 {
 public:
     // The sound project every state runs with.
     static constexpr const char* SOUND_PROJECT = "ZAV_01.fev";
     static constexpr unsigned SOUND_MEMORY = 0x500000;
+    // Files the boot reads, as paths below the disc's root: a disc folder
+    // with none of them is not this game's disc.
+    static constexpr const char* BOOT_FILES[] = {
+        "common/Settings/global.txt", "data/ZAV_wii.dat", "data/OneTimeInit.dat",
+        "wii/Sfx/projects/ZAV_01.fev", "wii/homebutton/home.csv",
+    };
     // The fixed step of the two settling updates after a switch.
     static constexpr float SETTLING_STEP = 1.0f / 30.0f;
 
     ZavMain();
     ~ZavMain() override;
 
-    void OneTimeInit();
-    void OneTimeExit();
+    void OneTimeInit() override;
+    void OneTimeExit() override;
     void InitGlobalCasts();
     void ExitGlobalCasts();
     Cast* CreateCast(const char* name, const char* path, Cast::Group group);
@@ -60,14 +67,48 @@ public:
     Object* CreateObject(Cast* cast, const char* className, const char* objectName, const char* prefix,
                          bool reportFailure);
 
-    void Update(float dt);
-    void Render();
-    void Render2d();
+    void Update(float dt) override;
+    void Render() override;
+    void Render2d() override;
     void RenderLetterBox();
 
-    void SwitchImmediately(const char* name, const GameState::ParamList& params);
+    void SwitchImmediately(const char* name, const GameState::ParamList& params) override;
     void ExitGameState();
-    virtual int OnMessage(int id, void* data);
+    int OnMessage(int id, void* data) override;
+    bool HasGameState() const override { return game != nullptr; }
+
+    // The game's systems at their places in the main program's boot and
+    // frame (ZavMainSystems.cpp).
+    void CheckGraphicsFiles() override;
+    void CreateRenderTargets() override;
+    void DestroyRenderTargets() override;
+    void DoStrapReminder() override;
+    void InitSound() override;
+    void ExitSound() override;
+    void InitSystems() override;
+    void ExitSystems() override;
+    void CreateStaticMembers() override;
+    void DestroyStaticMembers() override;
+    RenderTarget* GetScreenPicture() const override;
+    void UpdateGameSpeed(float dt) override;
+    void ResetGameSpeed() override;
+    void UpdateSystems(float dt) override;
+
+    // What the engine's lower layers ask of the game.
+    bool IsGameTimePaused() const override;
+    bool IsPausedForSystemMessage() const override;
+    bool IsCutsceneRunning() const override;
+    bool IsSaving() const override;
+    bool IsVideoPlaying() const override;
+    void PauseVideo(bool pause) override;
+    void MuteVideo(bool mute) override;
+    bool IsRumbleEnabled() const override;
+    void EnableRumble(bool enable) override;
+    void DisableRumbleUntilUpdate() override;
+    void RestoreGamma() override;
+    void SetSubtitles(bool show) override;
+    bool DoControllerCheck() const override;
+    bool DoNunchukCheck() const override;
 
     bool ShouldRenderWorld() const { return true; }
     bool IsInFlyCam() const { return false; }

@@ -32,6 +32,7 @@
 #include "Game/Script/Scripts.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/Text/GameText.h"
+#include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/Lightning.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Game/VisualFx/ParticleFxPresets.h"
@@ -100,6 +101,11 @@ void ZavMain::InitLevelCasts()
     }
     // No file: never loaded from one.
     CreateCast("SaveGame", "", Cast::GROUP_GAMESTATE);
+    // Their level parameters join the casts before these load.
+    ImageSpaceParameters::AddToLevelCast();
+    VisualFxSensing::Instance().AddToLevelCast();
+    VisualFxParameters::Instance().AddToLevelCast();
+    IrradianceVolume::AddParametersToLevelCast();
 }
 
 void ZavMain::ExitLevelCasts()

@@ -5,10 +5,10 @@
 // std::sort of the same records (opaque before transparent, priority, far to
 // near) - what a user would write for the ordering alone.
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/World/Level.h"
 #include "Game/World/World.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/GameElementContainer.h"
@@ -62,7 +62,8 @@ public:
         level.currentCameraFrustum.FromMatrix4(scale);
         World::Instance().activeLevel = &level;
         camera.position = Vector3(0.0f, 0.0f, 0.0f);
-        CameraManager::Instance().PushCamera(&camera);
+        CameraManager::Instance().AddCamera(&camera, String("BenchCamera"));
+        CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 0, 360.0f);
 
         unsigned state = 7;
         for (int i = 0; i < kElements; ++i)
@@ -79,7 +80,7 @@ public:
     ~Scene()
     {
         elements.clear();
-        CameraManager::Instance().ResetStack();
+        CameraManager::Instance().RemoveCamera(&camera);
         World::Instance().activeLevel = nullptr;
     }
 

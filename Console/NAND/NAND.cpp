@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,18 +27,14 @@ namespace fs = std::filesystem;
 
 struct NANDFileImpl
 {
-    enum class LastOp
-    {
-        None,
-        Read,
-        Write,
-    };
-
-    std::FILE* fp = nullptr;
+    int fd = -1;
     fs::path target; // the flash file
     fs::path temp;   // the private copy written to; empty for read-only handles
     uint8_t access = 0;
-    LastOp lastOp = LastOp::None;
+    int64_t position = 0;
+    // The first failed write; the close then discards the private copy and
+    // returns it, so the old file stays whole.
+    int32_t failure = NAND_RESULT_OK;
 
     // Background writes queued for this handle; every other call waits for 0.
     std::mutex mutex;
@@ -53,12 +50,10 @@ struct NANDFileImpl
         idle.wait(lock, [&] { return pending == 0; });
     }
 
-    // C streams need a positioning call between a write and a read.
-    void Switch(LastOp next)
+    void Fail(int32_t result)
     {
-        if (lastOp != LastOp::None && lastOp != next)
-            std::fseek(fp, 0, SEEK_CUR);
-        lastOp = next;
+        if (result < 0 && failure == NAND_RESULT_OK)
+            failure = result;
     }
 };
 
@@ -69,6 +64,7 @@ namespace
 // refused so that a copy can never be mistaken for a game file.
 constexpr std::string_view kTempSuffix = ".nandtmp";
 constexpr int kCallCount = static_cast<int>(NANDCall::Count);
+constexpr int kHostCallCount = static_cast<int>(NANDHostCall::Count);
 
 int32_t ResultFromErrno(int error)
 {
@@ -76,6 +72,7 @@ int32_t ResultFromErrno(int error)
     {
     case ENOSPC:
     case EDQUOT:
+    case EFBIG: // the file cannot grow: for the game, the flash is full
         return NAND_RESULT_NOSPACE;
     case EACCES:
     case EPERM:
@@ -108,30 +105,6 @@ void SplitInto(std::string_view path, std::vector<std::string_view>& parts)
     }
 }
 
-int32_t WriteToFile(NANDFileImpl* file, const void* buffer, uint32_t length)
-{
-    file->Switch(NANDFileImpl::LastOp::Write);
-    errno = 0;
-    const size_t written = std::fwrite(buffer, 1, length, file->fp);
-    if (written < length)
-    {
-        const int error = errno;
-        std::clearerr(file->fp);
-        return error != 0 ? ResultFromErrno(error) : NAND_RESULT_UNKNOWN;
-    }
-    return static_cast<int32_t>(written);
-}
-
-int64_t LengthOf(NANDFileImpl* file)
-{
-    if (file->lastOp == NANDFileImpl::LastOp::Write)
-        std::fflush(file->fp);
-    struct stat info = {};
-    if (fstat(fileno(file->fp), &info) != 0)
-        return -1;
-    return static_cast<int64_t>(info.st_size);
-}
-
 struct AsyncWrite
 {
     NANDFileImpl* file = nullptr;
@@ -156,48 +129,60 @@ public:
     }
 
     // Consumes one injected result for `call`, if any.
-    bool TakeInjected(NANDCall call, int32_t& result)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        Injection& injection = injections[static_cast<int>(call)];
-        if (injection.count <= 0)
-            return false;
-        --injection.count;
-        result = injection.result;
-        return true;
-    }
+    bool TakeInjected(NANDCall call, int32_t& result) { return Take(injections[static_cast<int>(call)], result); }
+
+    // Consumes one injected host failure for `call`, if any: the errno it stands for.
+    bool TakeHostFault(NANDHostCall call, int& error) { return Take(hostFaults[static_cast<int>(call)], error); }
 
     void Inject(NANDCall call, int32_t result, int count)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(hookMutex);
         injections[static_cast<int>(call)] = {result, count};
+    }
+
+    void InjectHost(NANDHostCall call, int error, int count)
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hostFaults[static_cast<int>(call)] = {error, count};
     }
 
     void ClearHooks()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        ClearHooksLocked();
+        std::lock_guard<std::mutex> lock(hookMutex);
+        for (Injection& injection : injections)
+            injection = {};
+        for (Injection& fault : hostFaults)
+            fault = {};
+        freeBlocks = UINT32_MAX;
+        freeInodes = UINT32_MAX;
     }
 
     void SetFreeSpace(uint32_t blocks, uint32_t inodes)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(hookMutex);
         freeBlocks = blocks;
         freeInodes = inodes;
     }
 
+    void Space(uint32_t& blocks, uint32_t& inodes)
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        blocks = freeBlocks;
+        inodes = freeInodes;
+    }
+
     void Choose(const char* folder)
     {
+        ClearHooks();
         std::lock_guard<std::mutex> lock(mutex);
         rootChosen = true;
         SetRootLocked(folder != nullptr ? folder : "");
-        ClearHooksLocked();
     }
 
-    void Init()
+    int32_t Init()
     {
         std::lock_guard<std::mutex> lock(mutex);
-        SetRootLocked(rootChosen ? root.string() : GetHostOptions().flashRoot);
+        return SetRootLocked(rootChosen ? root.string() : GetHostOptions().flashRoot);
     }
 
     // Turns a flash path into the absolute flash path and the host path.
@@ -248,11 +233,9 @@ public:
         queueReady.notify_one();
     }
 
-    std::mutex mutex; // guards everything above the queue
+    std::mutex mutex; // guards the root and the current directory
     fs::path root;
     std::string cwd = NAND_HOME_DIR;
-    uint32_t freeBlocks = UINT32_MAX;
-    uint32_t freeInodes = UINT32_MAX;
     std::atomic<uint64_t> tempCounter{0};
 
 private:
@@ -262,25 +245,59 @@ private:
         int count = 0;
     };
 
-    void ClearHooksLocked()
+    bool Take(Injection& injection, int32_t& result)
     {
-        for (Injection& injection : injections)
-            injection = {};
-        freeBlocks = UINT32_MAX;
-        freeInodes = UINT32_MAX;
+        std::lock_guard<std::mutex> lock(hookMutex);
+        if (injection.count <= 0)
+            return false;
+        --injection.count;
+        result = injection.result;
+        return true;
     }
 
-    void SetRootLocked(const std::string& folder)
+    int32_t SetRootLocked(const std::string& folder)
     {
         root = folder.empty() ? fs::path(".") : fs::path(folder);
         hasRoot = true;
+        cwd = NAND_HOME_DIR;
+        const fs::path home = root / std::string(NAND_HOME_DIR).substr(1);
         std::error_code ec;
-        fs::create_directories(root / std::string(NAND_HOME_DIR).substr(1), ec);
-        canonicalRoot = fs::weakly_canonical(fs::absolute(root, ec), ec).string();
+        fs::create_directories(home, ec);
+        std::error_code pathError;
+        canonicalRoot = fs::weakly_canonical(fs::absolute(root, pathError), pathError).string();
         while (!canonicalRoot.empty() && canonicalRoot.back() == '/')
             canonicalRoot.pop_back();
-        cwd = NAND_HOME_DIR;
+        if (!ec && !fs::is_directory(home, ec))
+            ec = std::make_error_code(std::errc::not_a_directory);
+        if (!ec)
+            ec = ProbeWritable(home);
+        if (ec)
+        {
+            std::fprintf(stderr, "NAND: the flash folder '%s' cannot be used: %s\n", root.string().c_str(),
+                         ec.message().c_str());
+            return ResultFromErrno(ec.value());
+        }
         RemoveStaleCopies();
+        return NAND_RESULT_OK;
+    }
+
+    // A flash folder that cannot take a file is reported at start, not at the first save.
+    std::error_code ProbeWritable(const fs::path& home)
+    {
+        const fs::path probe = home / (".probe." + std::to_string(getpid()) + std::string(kTempSuffix));
+        int error = 0;
+        if (!TakeHostFault(NANDHostCall::Create, error))
+        {
+            const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0)
+                error = errno;
+            else
+            {
+                close(fd);
+                unlink(probe.c_str());
+            }
+        }
+        return std::error_code(error, std::generic_category());
     }
 
     // Private copies left by a run that ended before closing its files.
@@ -311,38 +328,17 @@ private:
                                          real[canonicalRoot.size()] == '/');
     }
 
-    void Run()
-    {
-        std::unique_lock<std::mutex> lock(queueMutex);
-        for (;;)
-        {
-            // Queued writes are finished even when stopping: handles wait for them.
-            queueReady.wait(lock, [&] { return stopping || !queue.empty(); });
-            if (queue.empty())
-                break;
-            const AsyncWrite write = queue.front();
-            queue.pop_front();
-            lock.unlock();
-
-            int32_t result = 0;
-            if (!TakeInjected(NANDCall::WriteAsyncDone, result))
-                result = WriteToFile(write.file, write.buffer, write.length);
-            {
-                // Notify under the lock: the waiting owner may free the handle next.
-                std::lock_guard<std::mutex> fileLock(write.file->mutex);
-                --write.file->pending;
-                write.file->idle.notify_all();
-            }
-            if (write.callback != nullptr)
-                write.callback(result, write.block);
-            lock.lock();
-        }
-    }
+    void Run();
 
     bool hasRoot = false;
     bool rootChosen = false;
     std::string canonicalRoot;
+
+    std::mutex hookMutex; // guards the test hooks below
     Injection injections[kCallCount];
+    Injection hostFaults[kHostCallCount];
+    uint32_t freeBlocks = UINT32_MAX;
+    uint32_t freeInodes = UINT32_MAX;
 
     std::mutex queueMutex;
     std::condition_variable queueReady;
@@ -357,36 +353,242 @@ Flash& GetFlash()
     return flash;
 }
 
-// Closes the handle's stream and drops it; `commit` replaces the flash file
-// with the private copy.
+// Writes all `length` bytes at `offset`: 0, or the errno of the failure. A
+// write that stops short without an error counts as a full flash.
+int WriteAll(int fd, const void* data, size_t length, int64_t offset)
+{
+    int error = 0;
+    if (GetFlash().TakeHostFault(NANDHostCall::Write, error))
+        return error;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (length > 0)
+    {
+        const ssize_t written = pwrite(fd, bytes, length, offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return ENOSPC;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+        offset += written;
+    }
+    return 0;
+}
+
+// The byte count, or a negative result that also marks the handle failed.
+int32_t WriteToFile(NANDFileImpl* file, const void* buffer, uint32_t length)
+{
+    if (file->failure != NAND_RESULT_OK)
+        return file->failure; // the file is lost already: nothing more reaches it
+    const int error = WriteAll(file->fd, buffer, length, file->position);
+    if (error != 0)
+    {
+        file->Fail(ResultFromErrno(error));
+        return file->failure;
+    }
+    file->position += length;
+    return static_cast<int32_t>(length);
+}
+
+int64_t LengthOf(const NANDFileImpl* file)
+{
+    struct stat info = {};
+    if (fstat(file->fd, &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+void Flash::Run()
+{
+    std::unique_lock<std::mutex> lock(queueMutex);
+    for (;;)
+    {
+        // Queued writes are finished even when stopping: handles wait for them.
+        queueReady.wait(lock, [&] { return stopping || !queue.empty(); });
+        if (queue.empty())
+            break;
+        const AsyncWrite write = queue.front();
+        queue.pop_front();
+        lock.unlock();
+
+        int32_t result = 0;
+        if (TakeInjected(NANDCall::WriteAsyncDone, result))
+            write.file->Fail(result);
+        else
+            result = WriteToFile(write.file, write.buffer, write.length);
+        {
+            // Notify under the lock: the waiting owner may free the handle next.
+            std::lock_guard<std::mutex> fileLock(write.file->mutex);
+            --write.file->pending;
+            write.file->idle.notify_all();
+        }
+        if (write.callback != nullptr)
+            write.callback(result, write.block);
+        lock.lock();
+    }
+}
+
+// Makes a rename in `folder` last through a power cut.
+int SyncFolder(const fs::path& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = fsync(fd) != 0 ? errno : 0;
+    close(fd);
+    return error;
+}
+
+// Closes the handle and drops it; `commit` replaces the flash file with the
+// private copy unless a write failed or the copy cannot be made durable.
 int32_t Release(NANDFileInfo* info, bool commit)
 {
     NANDFileImpl* file = info->impl;
     file->WaitIdle();
-    int32_t result = NAND_RESULT_OK;
-    if (commit && file->CanWrite())
+    int32_t result = commit ? file->failure : NAND_RESULT_OK;
+    commit = commit && result == NAND_RESULT_OK && !file->temp.empty();
+    if (commit)
     {
         // On the disk before the rename, so a crash leaves the old or the new file whole.
-        if (std::fflush(file->fp) != 0 || fsync(fileno(file->fp)) != 0)
-            result = ResultFromErrno(errno);
-    }
-    if (std::fclose(file->fp) != 0 && result == NAND_RESULT_OK)
-        result = ResultFromErrno(errno);
-    if (!file->temp.empty())
-    {
-        std::error_code ec;
-        if (commit && result == NAND_RESULT_OK)
+        int error = 0;
+        if (!GetFlash().TakeHostFault(NANDHostCall::Sync, error) && fsync(file->fd) != 0)
+            error = errno;
+        if (error != 0)
         {
-            fs::rename(file->temp, file->target, ec);
-            if (ec)
-                result = ResultFromErrno(ec.value());
+            result = ResultFromErrno(error);
+            commit = false;
         }
-        if (!commit || result != NAND_RESULT_OK)
-            fs::remove(file->temp, ec);
     }
+    if (close(file->fd) != 0 && commit)
+    {
+        result = ResultFromErrno(errno);
+        commit = false;
+    }
+    if (commit)
+    {
+        int error = rename(file->temp.c_str(), file->target.c_str()) != 0 ? errno : 0;
+        if (error == 0)
+            error = SyncFolder(file->target.parent_path());
+        else
+            commit = false;
+        if (error != 0)
+            result = ResultFromErrno(error);
+    }
+    if (!commit && !file->temp.empty())
+        unlink(file->temp.c_str());
     delete file;
     info->impl = nullptr;
     return result;
+}
+
+// Copies the flash file into a new private copy and opens that: 0 or the errno.
+int OpenPrivateCopy(NANDFileImpl& file, uint64_t serial)
+{
+    std::string name(1, '.');
+    name.append(file.target.filename().string()).append(1, '.').append(std::to_string(getpid()));
+    name.append(1, '.').append(std::to_string(serial)).append(kTempSuffix);
+    file.temp = file.target.parent_path() / name;
+
+    const int source = open(file.target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return errno;
+    int error = 0;
+    if (!GetFlash().TakeHostFault(NANDHostCall::Create, error))
+    {
+        file.fd = open(file.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file.fd < 0)
+            error = errno;
+    }
+    unsigned char chunk[16384];
+    int64_t offset = 0;
+    while (error == 0)
+    {
+        const ssize_t got = read(source, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        error = WriteAll(file.fd, chunk, static_cast<size_t>(got), offset);
+        offset += got;
+    }
+    close(source);
+    if (error != 0 && file.fd >= 0)
+    {
+        close(file.fd);
+        file.fd = -1;
+        unlink(file.temp.c_str());
+    }
+    return error;
+}
+
+// ---- What the calls begin with --------------------------------------------------
+
+// A path call after its prologue: the flash lock held, the path resolved.
+struct PathCall
+{
+    std::unique_lock<std::mutex> lock;
+    std::string flashPath;
+    fs::path hostPath;
+
+    bool Exists() const
+    {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(hostPath, ec));
+    }
+    fs::file_status Target() const
+    {
+        std::error_code ec;
+        return fs::status(hostPath, ec);
+    }
+};
+
+// An injected result first; then, with valid arguments, the flash lock, the
+// root and the path resolved inside it. NAND_RESULT_OK lets the call go on.
+int32_t BeginPathCall(NANDCall call, const char* path, bool argumentsValid, PathCall& out)
+{
+    Flash& flash = GetFlash();
+    int32_t result = 0;
+    if (flash.TakeInjected(call, result))
+        return result;
+    if (!argumentsValid)
+        return NAND_RESULT_INVALID;
+    out.lock = std::unique_lock<std::mutex>(flash.mutex);
+    flash.EnsureRootLocked();
+    return flash.Resolve(path, out.flashPath, out.hostPath);
+}
+
+// An injected result first (a failed write's marks the handle failed); then an
+// open handle and valid arguments, and its background writes finished unless
+// the call queues one itself.
+int32_t BeginFileCall(NANDCall call, NANDFileInfo* info, bool argumentsValid, NANDFileImpl*& file)
+{
+    const bool open = info != nullptr && info->impl != nullptr;
+    int32_t result = 0;
+    if (GetFlash().TakeInjected(call, result))
+    {
+        if (open && call == NANDCall::Write)
+        {
+            info->impl->WaitIdle();
+            info->impl->Fail(result);
+        }
+        return result;
+    }
+    if (!open || !argumentsValid)
+        return NAND_RESULT_INVALID;
+    file = info->impl;
+    if (call != NANDCall::WriteAsync)
+        file->WaitIdle();
+    return NAND_RESULT_OK;
+}
+
+bool ValidBuffer(const void* buffer, uint32_t length)
+{
+    return (buffer != nullptr || length == 0) && length <= INT32_MAX;
 }
 
 } // namespace
@@ -410,8 +612,7 @@ void* NANDGetUserData(const NANDCommandBlock* block)
 
 int32_t NANDInit()
 {
-    GetFlash().Init();
-    return NAND_RESULT_OK;
+    return GetFlash().Init();
 }
 
 void NANDSetRoot(const char* folder)
@@ -423,6 +624,12 @@ void NANDInjectResult(NANDCall call, int32_t result, int count)
 {
     if (call >= NANDCall::Open && call < NANDCall::Count)
         GetFlash().Inject(call, result, count);
+}
+
+void NANDInjectHostError(NANDHostCall call, int error, int count)
+{
+    if (call >= NANDHostCall::Create && call < NANDHostCall::Count)
+        GetFlash().InjectHost(call, error, count);
 }
 
 void NANDClearInjectedResults()
@@ -437,54 +644,29 @@ void NANDSetFreeSpace(uint32_t blocks, uint32_t inodes)
 
 int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
 {
-    Flash& flash = GetFlash();
-    int32_t result = 0;
-    if (flash.TakeInjected(NANDCall::Open, result))
-        return result;
-    if (info == nullptr || info->impl != nullptr || access < NAND_ACCESS_READ || access > NAND_ACCESS_RW)
-        return NAND_RESULT_INVALID;
-
-    std::lock_guard<std::mutex> lock(flash.mutex);
-    flash.EnsureRootLocked();
-    std::string flashPath;
-    fs::path hostPath;
-    result = flash.Resolve(path, flashPath, hostPath);
+    PathCall call;
+    const bool valid = info != nullptr && info->impl == nullptr && access >= NAND_ACCESS_READ && access <= NAND_ACCESS_RW;
+    int32_t result = BeginPathCall(NANDCall::Open, path, valid, call);
     if (result != NAND_RESULT_OK)
         return result;
-    std::error_code ec;
-    const fs::file_status status = fs::status(hostPath, ec);
+    const fs::file_status status = call.Target();
     if (!fs::exists(status))
         return NAND_RESULT_NOEXISTS;
     if (!fs::is_regular_file(status))
         return NAND_RESULT_INVALID;
 
     auto file = std::make_unique<NANDFileImpl>();
-    file->target = hostPath;
+    file->target = call.hostPath;
     file->access = access;
     if (access == NAND_ACCESS_READ)
     {
-        file->fp = std::fopen(hostPath.c_str(), "rb");
+        file->fd = open(call.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file->fd < 0)
+            return ResultFromErrno(errno);
     }
-    else
+    else if (const int error = OpenPrivateCopy(*file, ++GetFlash().tempCounter); error != 0)
     {
-        std::string tempName(1, '.');
-        tempName.append(hostPath.filename().string()).append(1, '.').append(std::to_string(getpid()));
-        tempName.append(1, '.').append(std::to_string(++flash.tempCounter)).append(kTempSuffix);
-        file->temp = hostPath.parent_path() / tempName;
-        fs::copy_file(hostPath, file->temp, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-        {
-            fs::remove(file->temp, ec);
-            return ResultFromErrno(ec.value());
-        }
-        file->fp = std::fopen(file->temp.c_str(), "r+b");
-    }
-    if (file->fp == nullptr)
-    {
-        result = ResultFromErrno(errno);
-        if (!file->temp.empty())
-            fs::remove(file->temp, ec);
-        return result;
+        return ResultFromErrno(error);
     }
     info->impl = file.release();
     return NAND_RESULT_OK;
@@ -494,7 +676,12 @@ int32_t NANDClose(NANDFileInfo* info)
 {
     int32_t result = 0;
     if (GetFlash().TakeInjected(NANDCall::Close, result))
+    {
+        // The handle goes all the same, and with it the private copy.
+        if (info != nullptr && info->impl != nullptr)
+            Release(info, false);
         return result;
+    }
     if (info == nullptr || info->impl == nullptr)
         return NAND_RESULT_INVALID;
     return Release(info, true);
@@ -502,111 +689,97 @@ int32_t NANDClose(NANDFileInfo* info)
 
 int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length)
 {
-    int32_t result = 0;
-    if (GetFlash().TakeInjected(NANDCall::Read, result))
+    NANDFileImpl* file = nullptr;
+    const int32_t result = BeginFileCall(NANDCall::Read, info, ValidBuffer(buffer, length), file);
+    if (result != NAND_RESULT_OK)
         return result;
-    if (info == nullptr || info->impl == nullptr || (buffer == nullptr && length != 0) || length > INT32_MAX)
-        return NAND_RESULT_INVALID;
-    NANDFileImpl* file = info->impl;
     if (!file->CanRead())
         return NAND_RESULT_ACCESS;
-    file->WaitIdle();
-    file->Switch(NANDFileImpl::LastOp::Read);
-    const size_t got = std::fread(buffer, 1, length, file->fp);
-    if (got < length && std::ferror(file->fp))
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    uint32_t got = 0;
+    while (got < length)
     {
-        std::clearerr(file->fp);
-        return NAND_RESULT_UNKNOWN;
+        const ssize_t n = pread(file->fd, bytes + got, length - got, file->position + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return ResultFromErrno(errno);
+        if (n == 0)
+            break;
+        got += static_cast<uint32_t>(n);
     }
+    file->position += got;
     return static_cast<int32_t>(got);
 }
 
 int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length)
 {
-    int32_t result = 0;
-    if (GetFlash().TakeInjected(NANDCall::Write, result))
+    NANDFileImpl* file = nullptr;
+    const int32_t result = BeginFileCall(NANDCall::Write, info, ValidBuffer(buffer, length), file);
+    if (result != NAND_RESULT_OK)
         return result;
-    if (info == nullptr || info->impl == nullptr || (buffer == nullptr && length != 0) || length > INT32_MAX)
-        return NAND_RESULT_INVALID;
-    NANDFileImpl* file = info->impl;
     if (!file->CanWrite())
         return NAND_RESULT_ACCESS;
-    file->WaitIdle();
     return WriteToFile(file, buffer, length);
 }
 
 int32_t NANDWriteAsync(NANDFileInfo* info, const void* buffer, uint32_t length, NANDAsyncCallback callback,
                        NANDCommandBlock* block)
 {
-    Flash& flash = GetFlash();
-    int32_t result = 0;
-    if (flash.TakeInjected(NANDCall::WriteAsync, result))
+    NANDFileImpl* file = nullptr;
+    const int32_t result = BeginFileCall(NANDCall::WriteAsync, info, ValidBuffer(buffer, length), file);
+    if (result != NAND_RESULT_OK)
         return result;
-    if (info == nullptr || info->impl == nullptr || (buffer == nullptr && length != 0) || length > INT32_MAX)
-        return NAND_RESULT_INVALID;
-    NANDFileImpl* file = info->impl;
     if (!file->CanWrite())
         return NAND_RESULT_ACCESS;
     {
         std::lock_guard<std::mutex> lock(file->mutex);
         ++file->pending;
     }
-    flash.QueueWrite({file, buffer, length, callback, block});
+    GetFlash().QueueWrite({file, buffer, length, callback, block});
     return NAND_RESULT_OK;
 }
 
 int32_t NANDSeek(NANDFileInfo* info, int32_t offset, int32_t whence)
 {
-    int32_t result = 0;
-    if (GetFlash().TakeInjected(NANDCall::Seek, result))
+    NANDFileImpl* file = nullptr;
+    const int32_t result = BeginFileCall(NANDCall::Seek, info, true, file);
+    if (result != NAND_RESULT_OK)
         return result;
-    if (info == nullptr || info->impl == nullptr)
-        return NAND_RESULT_INVALID;
-    NANDFileImpl* file = info->impl;
-    file->WaitIdle();
     const int64_t length = LengthOf(file);
     if (length < 0)
         return NAND_RESULT_UNKNOWN;
     int64_t base = 0;
     if (whence == NAND_SEEK_CUR)
-        base = std::ftell(file->fp);
+        base = file->position;
     else if (whence == NAND_SEEK_END)
         base = length;
     else if (whence != NAND_SEEK_SET)
         return NAND_RESULT_INVALID;
     const int64_t position = base + offset;
-    if (base < 0 || position < 0 || position > length || position > INT32_MAX)
+    if (position < 0 || position > length || position > INT32_MAX)
         return NAND_RESULT_INVALID;
-    if (std::fseek(file->fp, static_cast<long>(position), SEEK_SET) != 0)
-        return NAND_RESULT_UNKNOWN;
-    file->lastOp = NANDFileImpl::LastOp::None;
+    file->position = position;
     return static_cast<int32_t>(position);
 }
 
 int32_t NANDTell(NANDFileInfo* info, uint32_t* position)
 {
-    int32_t result = 0;
-    if (GetFlash().TakeInjected(NANDCall::Tell, result))
+    NANDFileImpl* file = nullptr;
+    const int32_t result = BeginFileCall(NANDCall::Tell, info, position != nullptr, file);
+    if (result != NAND_RESULT_OK)
         return result;
-    if (info == nullptr || info->impl == nullptr || position == nullptr)
-        return NAND_RESULT_INVALID;
-    info->impl->WaitIdle();
-    const long where = std::ftell(info->impl->fp);
-    if (where < 0)
-        return NAND_RESULT_UNKNOWN;
-    *position = static_cast<uint32_t>(where);
+    *position = static_cast<uint32_t>(file->position);
     return NAND_RESULT_OK;
 }
 
 int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length)
 {
-    int32_t result = 0;
-    if (GetFlash().TakeInjected(NANDCall::GetLength, result))
+    NANDFileImpl* file = nullptr;
+    const int32_t result = BeginFileCall(NANDCall::GetLength, info, length != nullptr, file);
+    if (result != NAND_RESULT_OK)
         return result;
-    if (info == nullptr || info->impl == nullptr || length == nullptr)
-        return NAND_RESULT_INVALID;
-    info->impl->WaitIdle();
-    const int64_t size = LengthOf(info->impl);
+    const int64_t size = LengthOf(file);
     if (size < 0)
         return NAND_RESULT_UNKNOWN;
     *length = static_cast<uint32_t>(size);
@@ -615,72 +788,54 @@ int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length)
 
 int32_t NANDCreate(const char* path, uint8_t /*permissions*/, uint8_t /*attributes*/)
 {
-    Flash& flash = GetFlash();
-    int32_t result = 0;
-    if (flash.TakeInjected(NANDCall::Create, result))
-        return result;
-    std::lock_guard<std::mutex> lock(flash.mutex);
-    flash.EnsureRootLocked();
-    std::string flashPath;
-    fs::path hostPath;
-    result = flash.Resolve(path, flashPath, hostPath);
+    PathCall call;
+    const int32_t result = BeginPathCall(NANDCall::Create, path, true, call);
     if (result != NAND_RESULT_OK)
         return result;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(hostPath, ec)))
+    if (call.Exists())
         return NAND_RESULT_EXISTS;
-    if (!fs::is_directory(hostPath.parent_path(), ec))
+    std::error_code ec;
+    if (!fs::is_directory(call.hostPath.parent_path(), ec))
         return NAND_RESULT_NOEXISTS;
-    std::FILE* fp = std::fopen(hostPath.c_str(), "wbx");
-    if (fp == nullptr)
+    int error = 0;
+    if (GetFlash().TakeHostFault(NANDHostCall::Create, error))
+        return ResultFromErrno(error);
+    const int fd = open(call.hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
         return ResultFromErrno(errno);
-    std::fclose(fp);
+    close(fd);
     return NAND_RESULT_OK;
 }
 
 int32_t NANDDelete(const char* path)
 {
-    Flash& flash = GetFlash();
-    int32_t result = 0;
-    if (flash.TakeInjected(NANDCall::Delete, result))
-        return result;
-    std::lock_guard<std::mutex> lock(flash.mutex);
-    flash.EnsureRootLocked();
-    std::string flashPath;
-    fs::path hostPath;
-    result = flash.Resolve(path, flashPath, hostPath);
+    PathCall call;
+    const int32_t result = BeginPathCall(NANDCall::Delete, path, true, call);
     if (result != NAND_RESULT_OK)
         return result;
     const std::string home(NAND_HOME_DIR);
-    if (flashPath == "/" || home == flashPath || home.compare(0, flashPath.size() + 1, flashPath + "/") == 0)
+    const std::string& target = call.flashPath;
+    if (target == "/" || home == target || home.compare(0, target.size() + 1, target + "/") == 0)
         return NAND_RESULT_ACCESS;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(hostPath, ec)))
+    if (!call.Exists())
         return NAND_RESULT_NOEXISTS;
-    fs::remove_all(hostPath, ec);
+    std::error_code ec;
+    fs::remove_all(call.hostPath, ec);
     return ec ? ResultFromErrno(ec.value()) : NAND_RESULT_OK;
 }
 
 int32_t NANDChangeDir(const char* path)
 {
-    Flash& flash = GetFlash();
-    int32_t result = 0;
-    if (flash.TakeInjected(NANDCall::ChangeDir, result))
-        return result;
-    std::lock_guard<std::mutex> lock(flash.mutex);
-    flash.EnsureRootLocked();
-    std::string flashPath;
-    fs::path hostPath;
-    result = flash.Resolve(path, flashPath, hostPath);
+    PathCall call;
+    const int32_t result = BeginPathCall(NANDCall::ChangeDir, path, true, call);
     if (result != NAND_RESULT_OK)
         return result;
-    std::error_code ec;
-    const fs::file_status status = fs::status(hostPath, ec);
+    const fs::file_status status = call.Target();
     if (!fs::exists(status))
         return NAND_RESULT_NOEXISTS;
     if (!fs::is_directory(status))
         return NAND_RESULT_INVALID;
-    flash.cwd = flashPath;
+    GetFlash().cwd = call.flashPath;
     return NAND_RESULT_OK;
 }
 
@@ -719,10 +874,13 @@ int32_t NANDCheck(uint32_t blocks, uint32_t inodes, uint32_t* answer)
         return NAND_RESULT_INVALID;
     std::lock_guard<std::mutex> lock(flash.mutex);
     flash.EnsureRootLocked();
+    uint32_t freeBlocks = 0;
+    uint32_t freeInodes = 0;
+    flash.Space(freeBlocks, freeInodes);
     uint32_t bits = 0;
-    if (blocks > flash.freeBlocks)
+    if (blocks > freeBlocks)
         bits |= NAND_CHECK_HOME_NO_SPACE;
-    if (inodes > flash.freeInodes)
+    if (inodes > freeInodes)
         bits |= NAND_CHECK_HOME_NO_INODES;
     std::error_code ec;
     const fs::space_info space = fs::space(flash.root, ec);

@@ -11,9 +11,13 @@
 // is chosen and is the current directory at start.
 //
 // A file opened for writing is written to a private copy of the old file, so
-// bytes past a shorter new write stay; NANDClose replaces the old file with
-// the copy in one rename. A handle that is never closed (a crash, or a
-// NANDFileInfo destroyed while open) leaves the old file as it was.
+// bytes past a shorter new write stay; NANDClose makes the copy durable and
+// replaces the old file with it in one rename, then syncs the folder. A handle
+// that is never closed (a crash, or a NANDFileInfo destroyed while open)
+// leaves the old file as it was. A write that fails (no space, I/O error)
+// marks the handle failed: later writes return the same result, and its close
+// discards the copy and returns that result, so the old file stays byte for
+// byte. A close that cannot make the copy durable does the same.
 //
 // Permissions and attributes given to NANDCreate are accepted and not kept.
 
@@ -79,14 +83,17 @@ void* NANDGetUserData(const NANDCommandBlock* block);
 
 // Takes the flash folder from the host options unless NANDSetRoot chose one,
 // creates the home directory, makes it current and removes the private
-// copies that an interrupted run left behind.
+// copies that an interrupted run left behind. A folder that cannot be created
+// or written is named on stderr and its result returned.
 int32_t NANDInit();
 
 // The file must exist (NANDCreate makes it): NAND_RESULT_NOEXISTS otherwise.
 int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access);
+// The handle is closed whatever the result.
 int32_t NANDClose(NANDFileInfo* info);
 // Byte count or a negative result. Reading needs NAND_ACCESS_READ, writing
-// NAND_ACCESS_WRITE (else NAND_RESULT_ACCESS).
+// NAND_ACCESS_WRITE (else NAND_RESULT_ACCESS). A write writes all its bytes or
+// fails.
 int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length);
 int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length);
 // Queues the write on the flash worker thread and returns NAND_RESULT_OK; the
@@ -175,8 +182,23 @@ enum class NANDCall
     Count,
 };
 // The next `count` calls of `call` return `result` and do nothing else (an
-// injected WriteAsyncDone skips the write and hands `result` to the callback).
+// injected WriteAsyncDone skips the write and hands `result` to the callback),
+// except that a failed write still marks its handle failed and a close still
+// closes, without replacing the old file.
 void NANDInjectResult(NANDCall call, int32_t result, int count);
+
+// Host calls beneath the library that a test can make fail.
+enum class NANDHostCall
+{
+    Create, // making a file: NANDCreate, the private copy, the start-up probe
+    Write,  // one write, also while copying the old file at open
+    Sync,   // making a closed file durable before the rename
+    Count,
+};
+// The next `count` host calls of `call` fail with the errno `error` (ENOSPC,
+// EFBIG, EIO, EACCES, ...), which the library then maps as it would a real one.
+void NANDInjectHostError(NANDHostCall call, int error, int count);
+// Clears both kinds of injection and the space limits.
 void NANDClearInjectedResults();
 // Space left to the game for NANDCheck; the default has no limit beyond the
 // host's free space.

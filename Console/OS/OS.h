@@ -4,6 +4,8 @@
 // screen. Threads are host threads; priorities are kept and reported but only
 // order threads where the stand-in itself chooses (alarms, the virtual clock).
 
+#include "Console/GX/GXStruct.h"
+
 #include <cstdint>
 
 using OSTime = int64_t;
@@ -146,10 +148,6 @@ void OSReturnToMenu();
 void OSReturnToDataManager();
 
 // ---- Fatal screen ------------------------------------------------------------------
-struct GXColor
-{
-    uint8_t r, g, b, a;
-};
 // Exit code of a process stopped on the fatal screen: distinct from the
 // program's own exit codes 1-3.
 constexpr int OS_FATAL_EXIT_CODE = 70;

@@ -17,32 +17,74 @@ std::atomic<int> g_gamma{0};
 std::atomic<uint32_t> g_flushes{0};
 std::atomic<uint32_t> g_retraces{0};
 std::atomic<int> g_consoleFormat{VI_TV_PAL};
+std::atomic<int> g_hostScan{VI_INTERLACE};
+std::atomic<uint32_t> g_dtvStatus{0};
 std::mutex g_modeLock;
 bool g_configured = false;
-VIRenderMode g_mode;
+GXRenderModeObj g_mode{};
+// Display buffers: queued, flushed (shown from the next retrace) and shown.
+void* g_nextBuffer = nullptr;
+void* g_flushedBuffer = nullptr;
+bool g_bufferFlushed = false;
+void* g_currentBuffer = nullptr;
 
 int RefreshOf(int format) { return format == VI_TV_PAL ? 50 : 60; }
 
-bool Progressive()
-{
-    std::lock_guard<std::mutex> lock(g_modeLock);
-    return g_configured && g_mode.progressive;
-}
+bool Progressive() { return VIGetScanMode() == VI_PROGRESSIVE; }
 
 } // namespace
 
 void VIInit() { g_initialized.store(true); }
 
-void VIConfigure(const VIRenderMode& mode)
+void VIConfigure(const GXRenderModeObj* mode)
 {
+    if (!mode)
+        return;
     std::lock_guard<std::mutex> lock(g_modeLock);
-    g_mode = mode;
+    g_mode = *mode;
     g_configured = true;
 }
 
 void VISetBlack(bool black) { g_black.store(black); }
 void VISetGamma(int gamma) { g_gamma.store(gamma); }
-void VIFlush() { g_flushes.fetch_add(1); }
+
+void VIFlush()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_modeLock);
+        g_flushedBuffer = g_nextBuffer;
+        g_bufferFlushed = g_nextBuffer != nullptr;
+    }
+    g_flushes.fetch_add(1);
+}
+
+void VISetNextFrameBuffer(void* buffer)
+{
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    g_nextBuffer = buffer;
+}
+
+void* VIGetNextFrameBuffer()
+{
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    return g_nextBuffer;
+}
+
+void* VIGetCurrentFrameBuffer()
+{
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    return g_currentBuffer;
+}
+
+VIScanMode VIGetScanMode()
+{
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    if (g_configured)
+        return static_cast<VIScanMode>(g_mode.viTVmode % 4);
+    return static_cast<VIScanMode>(g_hostScan.load());
+}
+
+uint32_t VIGetDTVStatus() { return g_dtvStatus.load(); }
 
 void VIWaitForRetrace()
 {
@@ -52,6 +94,14 @@ void VIWaitForRetrace()
         const OSTime now = OSGetTime();
         OSSleepTicks((now / period + 1) * period - now);
     }
+    {
+        std::lock_guard<std::mutex> lock(g_modeLock);
+        if (g_bufferFlushed)
+        {
+            g_currentBuffer = g_flushedBuffer;
+            g_bufferFlushed = false;
+        }
+    }
     g_retraces.fetch_add(1);
 }
 
@@ -60,7 +110,7 @@ uint32_t VIGetRetraceCount() { return g_retraces.load(); }
 VITvFormat VIGetTvFormat()
 {
     std::lock_guard<std::mutex> lock(g_modeLock);
-    return g_configured ? g_mode.tvFormat : static_cast<VITvFormat>(g_consoleFormat.load());
+    return g_configured ? static_cast<VITvFormat>(g_mode.viTVmode / 4) : static_cast<VITvFormat>(g_consoleFormat.load());
 }
 
 VIField VIGetNextField()
@@ -81,7 +131,7 @@ bool VIIsConfigured()
     return g_configured;
 }
 
-VIRenderMode VIGetConfiguredMode()
+GXRenderModeObj VIGetConfiguredMode()
 {
     std::lock_guard<std::mutex> lock(g_modeLock);
     return g_mode;
@@ -90,6 +140,8 @@ VIRenderMode VIGetConfiguredMode()
 int VIGetRefreshRate() { return RefreshOf(VIGetTvFormat()); }
 
 void VIHostSetTvFormat(VITvFormat format) { g_consoleFormat.store(format); }
+void VIHostSetScanMode(VIScanMode mode) { g_hostScan.store(mode); }
+void VIHostSetDTVStatus(uint32_t status) { g_dtvStatus.store(status); }
 
 void VIHostReset()
 {
@@ -99,9 +151,13 @@ void VIHostReset()
     g_flushes.store(0);
     g_retraces.store(0);
     g_consoleFormat.store(VI_TV_PAL);
+    g_hostScan.store(VI_INTERLACE);
+    g_dtvStatus.store(0);
     std::lock_guard<std::mutex> lock(g_modeLock);
     g_configured = false;
-    g_mode = VIRenderMode();
+    g_mode = GXRenderModeObj{};
+    g_nextBuffer = g_flushedBuffer = g_currentBuffer = nullptr;
+    g_bufferFlushed = false;
 }
 
 namespace {

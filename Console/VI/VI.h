@@ -4,13 +4,42 @@
 // on the host clock VIWaitForRetrace waits for the next retrace time, on the
 // virtual clock it only counts.
 
+#include "Console/GX/GXStruct.h"
+
 #include <cstdint>
 
 enum VITvFormat : int
 {
     VI_TV_NTSC = 0,    // 60 Hz
     VI_TV_PAL = 1,     // 50 Hz
-    VI_TV_EURGB60 = 2, // 60 Hz on a European set
+    VI_TV_MPAL = 2,
+    VI_TV_DEBUG = 3,
+    VI_TV_DEBUG_PAL = 4,
+    VI_TV_EURGB60 = 5, // 60 Hz on a European set
+};
+
+enum VIScanMode : int
+{
+    VI_INTERLACE = 0,
+    VI_NON_INTERLACE = 1,
+    VI_PROGRESSIVE = 2,
+};
+
+// A render mode's viTVmode: format x 4 + scan mode.
+constexpr uint32_t VITvMode(VITvFormat format, VIScanMode scan)
+{
+    return static_cast<uint32_t>(format) * 4 + static_cast<uint32_t>(scan);
+}
+constexpr uint32_t VI_TVMODE_NTSC_INT = VITvMode(VI_TV_NTSC, VI_INTERLACE);        // 0
+constexpr uint32_t VI_TVMODE_NTSC_PROG = VITvMode(VI_TV_NTSC, VI_PROGRESSIVE);     // 2
+constexpr uint32_t VI_TVMODE_PAL_INT = VITvMode(VI_TV_PAL, VI_INTERLACE);          // 4
+constexpr uint32_t VI_TVMODE_EURGB60_INT = VITvMode(VI_TV_EURGB60, VI_INTERLACE);  // 20
+constexpr uint32_t VI_TVMODE_EURGB60_PROG = VITvMode(VI_TV_EURGB60, VI_PROGRESSIVE); // 22
+
+enum VIXFBMode : uint32_t
+{
+    VI_XFBMODE_SF = 0, // single field
+    VI_XFBMODE_DF = 1, // double field
 };
 
 enum VIField : int
@@ -19,28 +48,28 @@ enum VIField : int
     VI_FIELD_ABOVE = 1,
 };
 
-// The picture set-up a program asks for.
-struct VIRenderMode
-{
-    VITvFormat tvFormat = VI_TV_EURGB60;
-    uint16_t fbWidth = 640;   // frame buffer width in pixels
-    uint16_t efbHeight = 456; // embedded frame buffer height
-    uint16_t xfbHeight = 456; // external (display) frame buffer height
-    uint16_t viWidth = 670;   // picture size on the screen
-    uint16_t viHeight = 456;
-    bool progressive = false;
-    bool antialias = false;
-};
+// The picture set-up a program asks for: the pipe's render-mode record.
+using VIRenderMode = GXRenderModeObj;
 
 void VIInit();
-void VIConfigure(const VIRenderMode& mode);
+void VIConfigure(const GXRenderModeObj* mode);
 void VISetBlack(bool black);
+// The gamma code that leaves the picture as it is.
+constexpr int VI_GAMMA_NEUTRAL = 10;
 void VISetGamma(int gamma);
 void VIFlush();
+// Waits for the next retrace (the stand-in's retraces advance only here); a
+// buffer queued and flushed before it is shown from then on.
 void VIWaitForRetrace();
 uint32_t VIGetRetraceCount();
 VITvFormat VIGetTvFormat(); // the configured mode's format, else the console's
 VIField VIGetNextField();
+VIScanMode VIGetScanMode();  // the configured mode's scan, else the host's (interlaced)
+uint32_t VIGetDTVStatus();   // 1: a component cable is connected
+// Queues the display buffer shown from the retrace after the next VIFlush.
+void VISetNextFrameBuffer(void* buffer);
+void* VIGetNextFrameBuffer();
+void* VIGetCurrentFrameBuffer();
 
 // Host additions.
 bool VIIsInitialized();
@@ -51,6 +80,8 @@ bool VIIsConfigured();
 VIRenderMode VIGetConfiguredMode();
 int VIGetRefreshRate();                   // 50 or 60 retraces per second
 void VIHostSetTvFormat(VITvFormat format); // the console's own format before VIConfigure
+void VIHostSetScanMode(VIScanMode mode);   // what the interface scans before VIConfigure
+void VIHostSetDTVStatus(uint32_t status);
 void VIHostReset();                       // back to the state before VIInit (tests)
 
 // Writes an RGBA picture (w x h, rows top to bottom, 4 bytes a pixel) as PNG.

@@ -8,17 +8,19 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
 // Past this many errors the rest are only counted: a wrong file should not
 // bury the first messages.
 constexpr size_t kMaxErrors = 20;
-// Larger files are not input scripts.
-constexpr std::streamoff kMaxFileBytes = 16 * 1024 * 1024;
+// Words on one line: the time, the command and at most every button.
+constexpr size_t kMaxWords = 24;
 
 struct NamedButton
 {
@@ -54,21 +56,58 @@ constexpr int32_t kMaxLevel = 999;
 
 InputHostHook g_hostHook = nullptr;
 
-std::vector<std::string_view> SplitWords(std::string_view line)
+// The words of one line, without taking memory.
+class Words
 {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size())
+public:
+    explicit Words(std::string_view line)
     {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
+        size_t i = 0;
+        while (i < line.size())
+        {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+                ++i;
+            const size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                ++i;
+            if (i == start)
+                continue;
+            if (count == kMaxWords)
+            {
+                tooMany = true;
+                return;
+            }
+            words[count++] = line.substr(start, i - start);
+        }
     }
-    return words;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    bool TooMany() const { return tooMany; }
+    std::string_view operator[](size_t i) const { return words[i]; }
+
+private:
+    std::string_view words[kMaxWords];
+    size_t count = 0;
+    bool tooMany = false;
+};
+
+// Decimal digits only, 0 to `max`; a word of any length, without overflow.
+bool ParseWhole(std::string_view word, int32_t max, int32_t& out)
+{
+    if (word.empty())
+        return false;
+    int64_t value = 0;
+    for (const char c : word)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > max)
+            return false;
+    }
+    out = static_cast<int32_t>(value);
+    return true;
 }
 
 bool ParseNumber(std::string_view word, double& out)
@@ -88,10 +127,12 @@ bool ParseNumber(std::string_view word, double& out)
 class LineParser
 {
 public:
-    LineParser(const std::vector<std::string_view>& w, InputEvent& e) : words(w), event(e) {}
+    LineParser(const Words& w, InputEvent& e) : words(w), event(e) {}
 
     std::string Parse()
     {
+        if (words.TooMany())
+            return "too many words (at most " + std::to_string(kMaxWords) + ")";
         double time = 0.0;
         if (!ParseNumber(words[0], time) || time < 0.0)
             return "bad time '" + std::string(words[0]) + "': expected seconds >= 0";
@@ -201,16 +242,8 @@ private:
     std::string Level()
     {
         const std::string_view w = words[2];
-        int32_t level = 0;
-        bool ok = !w.empty() && w.size() <= 3;
-        for (const char c : w)
-        {
-            ok = ok && c >= '0' && c <= '9';
-            level = level * 10 + (c - '0');
-        }
-        if (!ok || level > kMaxLevel)
+        if (!ParseWhole(w, kMaxLevel, event.level))
             return "bad level '" + std::string(w) + "': expected 0-" + std::to_string(kMaxLevel);
-        event.level = level;
         return {};
     }
 
@@ -238,7 +271,7 @@ private:
         return {};
     }
 
-    const std::vector<std::string_view>& words;
+    const Words& words;
     InputEvent& event;
     std::string command;
 };
@@ -264,6 +297,11 @@ bool InputScript::Parse(std::string_view text, const std::string& fileName)
     events.clear();
     errors.clear();
     next = 0;
+    if (text.size() > kMaxScriptBytes)
+    {
+        ReportTooLarge(fileName, text.size());
+        return false;
+    }
     size_t errorCount = 0;
     int lineNumber = 0;
     size_t pos = 0;
@@ -277,7 +315,7 @@ bool InputScript::Parse(std::string_view text, const std::string& fileName)
         ++lineNumber;
         if (const size_t hash = line.find('#'); hash != std::string_view::npos)
             line = line.substr(0, hash);
-        const std::vector<std::string_view> words = SplitWords(line);
+        const Words words(line);
         if (words.empty())
             continue;
         InputEvent event;
@@ -298,8 +336,11 @@ bool InputScript::Parse(std::string_view text, const std::string& fileName)
         events.clear();
         return false;
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const InputEvent& a, const InputEvent& b) { return a.time < b.time; });
+    // Lines are unique and in file order: the same order as a stable sort,
+    // without its buffer.
+    std::sort(events.begin(), events.end(), [](const InputEvent& a, const InputEvent& b) {
+        return a.time < b.time || (a.time == b.time && a.line < b.line);
+    });
     return true;
 }
 
@@ -308,27 +349,36 @@ bool InputScript::Load(const std::string& path)
     events.clear();
     errors.clear();
     next = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
     {
         errors.push_back(path + ": cannot open input script");
         return false;
     }
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || size > kMaxFileBytes)
+    struct stat info = {};
+    const bool known = fstat(fileno(file), &info) == 0 && info.st_size >= 0;
+    const size_t size = known ? static_cast<size_t>(info.st_size) : 0;
+    if (known && size > kMaxScriptBytes)
     {
-        errors.push_back(path + ": cannot read input script (too large or unreadable)");
+        std::fclose(file);
+        ReportTooLarge(path, size);
         return false;
     }
-    std::string text(static_cast<size_t>(size), '\0');
-    if (size > 0 && !file.read(text.data(), size))
+    std::vector<char, HostAllocator<char>> text(size);
+    const bool read = known && std::fread(text.data(), 1, size, file) == size;
+    std::fclose(file);
+    if (!read)
     {
         errors.push_back(path + ": cannot read input script");
         return false;
     }
-    return Parse(text, path);
+    return Parse(std::string_view(text.data(), size), path);
+}
+
+void InputScript::ReportTooLarge(const std::string& fileName, size_t size)
+{
+    errors.push_back(fileName + ": input script of " + std::to_string(size) + " bytes is over the limit of " +
+                     std::to_string(kMaxScriptBytes));
 }
 
 std::string InputScript::ErrorText() const

@@ -35,7 +35,10 @@
 // Buttons (any case): A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z.
 // Events need not be in time order: they apply in time order, and events of
 // equal time in file order. A script with any bad line is refused whole; each
-// error reads "<file>:<line>: <what is wrong>".
+// error reads "<file>:<line>: <what is wrong>". A script is at most
+// kMaxScriptBytes (16 MiB); a larger one is refused with its name. The script
+// is host configuration: its events live in host memory, never in the game's
+// heaps, however long it is.
 //
 // Example:
 //     0.0  connect 0
@@ -48,6 +51,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +87,33 @@ struct InputEvent
     int32_t level = 0;    // Start
 };
 
+constexpr size_t kMaxScriptBytes = size_t{16} << 20;
+
+// Host memory, past the allocation routing of the game executable.
+template <class T>
+struct HostAllocator
+{
+    using value_type = T;
+    HostAllocator() = default;
+    template <class U>
+    HostAllocator(const HostAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        void* block = n <= SIZE_MAX / sizeof(T) ? std::malloc(n * sizeof(T)) : nullptr;
+        if (block == nullptr)
+            std::abort(); // a host out of memory; scripts are bounded far below
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) noexcept { std::free(block); }
+    template <class U>
+    bool operator==(const HostAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 class InputScript
 {
 public:
@@ -108,10 +139,13 @@ public:
     bool IsFinished() const { return next >= events.size(); }
     // Time of the next event to apply; a negative value when finished.
     double NextEventTime() const;
-    const std::vector<InputEvent>& Events() const { return events; }
+    using EventList = std::vector<InputEvent, HostAllocator<InputEvent>>;
+    const EventList& Events() const { return events; }
 
 private:
-    std::vector<InputEvent> events;
+    void ReportTooLarge(const std::string& fileName, size_t size);
+
+    EventList events;
     std::vector<std::string> errors;
     size_t next = 0;
 };

@@ -15,12 +15,14 @@ public:
     const char* GetClassName() const override { return "ChaseCameraController"; }
 
     explicit ChaseCameraController(PerspectiveController* perspective_) : perspective(perspective_) {}
+    // Least form: writes no matrix.
+    void Update(float, Camera*) override {}
     void SetTarget(const Vector3& position, const Vector3& direction)
     {
         targetPosition = position;
         targetDirection = direction;
     }
-    void OnActivated(Camera*) { CallTrace::Record("ChaseCameraController::OnActivated"); }
+    void OnActivated(Camera*) override { CallTrace::Record("ChaseCameraController::OnActivated"); }
     void ForceCameraReset() { CallTrace::Record("ChaseCameraController::ForceCameraReset"); }
     void OnLevelExit() { CallTrace::Record("ChaseCameraController::OnLevelExit"); }
 

@@ -14,6 +14,8 @@ public:
     const char* GetClassName() const override { return "SensingCameraController"; }
 
     explicit SensingCameraController(PerspectiveController* perspective_) : perspective(perspective_) {}
+    // Least form: writes no matrix.
+    void Update(float, Camera*) override {}
     void SetTarget(const Vector3& position, const Vector3& direction)
     {
         targetPosition = position;

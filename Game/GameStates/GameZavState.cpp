@@ -34,7 +34,9 @@
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/Cheats.h"
+#include "Library/Debug/Debug.h"
 #include "Library/File/DataFileSystem.h"
+#include "Library/File/FileSystem.h"
 #include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/Camera/Camera.h"
@@ -64,6 +66,16 @@ namespace
 bool IsVideoCutsceneRunning()
 {
     return CutscenePlayer::Instance().state == 2;
+}
+
+// The archives are optional (their files may lie loose on the disc), but one
+// that is missing is named; an unreadable one the archive registry names.
+void OpenLevelArchive(const String& name, DataFileSystem::OpenMode mode, DataFileSystem::MemoryHint hint)
+{
+    if (!DataFileSystem::Instance().Open(name.c_str(), mode, hint) &&
+        !FileSystem::Instance().FileExists(name.c_str(), false))
+        Warning("GameZavState: the archive '%s' is missing; its files are looked for loose on the disc\n",
+                name.c_str());
 }
 } // namespace
 
@@ -106,7 +118,7 @@ bool GameZavState::Init()
     // The archives are optional: without them the files are read loose.
     DataFileSystem& archives = DataFileSystem::Instance();
     const String levelData = GetDataFileName("L", level);
-    archives.Open(levelData.c_str(), DataFileSystem::OM_ASYNC, DataFileSystem::MH_STREAMING);
+    OpenLevelArchive(levelData, DataFileSystem::OM_ASYNC, DataFileSystem::MH_STREAMING);
 
     LoadingScreen& loading = LoadingScreen::Instance();
     loading.PushSection(0.3f);
@@ -130,7 +142,7 @@ bool GameZavState::Init()
     SetTempMemSize(0);
 
     streamingDataFile = GetDataFileName("S", level);
-    archives.Open(streamingDataFile.c_str(), DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT);
+    OpenLevelArchive(streamingDataFile, DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT);
 
     loading.PushSection(0.7f);
     World& world = World::Instance();

@@ -1,7 +1,7 @@
 #include "Game/Gameplay/Counter.h"
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Main/Serializer.h"
 
 void Counter::Set(unsigned value)

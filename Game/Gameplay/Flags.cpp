@@ -1,8 +1,8 @@
 #include "Game/Gameplay/Flags.h"
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Library/Debug/Debug.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Main/Serializer.h"
 
 namespace

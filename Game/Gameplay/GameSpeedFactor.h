@@ -3,7 +3,7 @@
 // death slow-downs) and writes it into the engine settings, which the frame
 // clock applies to the game time.
 
-#include "Game/Gameplay/Fader.h"
+#include "Library/Util/Fader.h"
 #include "Library/Base/Object.h"
 #include "Library/Base/Singleton.h"
 

@@ -93,12 +93,22 @@ bool ShakeMotionInput::GetInputsPerSecond(float& out) const
     out = 0.0f;
     float t = timer;
     int slot = (currentSample + RING_SIZE - 1) % RING_SIZE;
-    // Every slot is visited at most once: a full ring of short peaks cannot loop.
-    for (int visited = 0; visited < RING_SIZE && t < 1.0f; ++visited)
+    float lapStart = t;
+    int inLap = 0;
+    while (t < 1.0f)
     {
         t += timestamps[slot];
         out += 1.0f;
         slot = (slot + RING_SIZE - 1) % RING_SIZE;
+        // Fast shaking goes round the ring more than once; a lap that adds no
+        // time (peaks without time between them) would never end.
+        if (++inLap == RING_SIZE)
+        {
+            if (!(t > lapStart))
+                break;
+            lapStart = t;
+            inLap = 0;
+        }
     }
     return true;
 }

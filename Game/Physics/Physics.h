@@ -1,63 +1,132 @@
 #pragma once
-// The collision world. Least form until physics is built: it keeps the static
-// triangle meshes added to it and answers ray casts through a stand-in that
-// tests (and tools) install; without one nothing is ever hit.
+// The collision world: static triangle meshes and convex collision objects
+// over Bullet's collision part (no dynamics), answering rays, sweeps, pair
+// tests and the contacts of a discrete detection pass. It never owns what is
+// registered with it: owners remove their objects before deleting them.
 
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Math/Vector3.h"
 
 #include <vector>
 
+class btCollisionObject;
+class btCollisionWorld;
+class btAxisSweep3;
+class btHashedOverlappingPairCache;
+class btPoolAllocator;
+class btTransform;
+class btVector3;
+class btZavCollisionConfiguration;
+class CollisionObject;
+class PhysicsDebugDisplay;
 class StaticTriangleMesh;
+class ZavCollisionDispatcher;
+struct ZavOverlapFilterCallback;
 
-// Groups a ray cast may hit; -1 takes every group.
-enum CollisionFilterMask : int
+struct ContactPoint
 {
-    COLLISION_FILTER_UNSPECIFIED = -1,
-    COLLISION_FILTER_STATIC_PROP = 8,
-    COLLISION_FILTER_HURT_AND_REFLECT = 32,
+    StaticTriangleMesh* meshA = nullptr;
+    StaticTriangleMesh* meshB = nullptr;
+    CollisionObject* objectA = nullptr;
+    CollisionObject* objectB = nullptr;
+    Vector3 positionOnA;
+    Vector3 positionOnB;
+    // Points from B towards A.
+    Vector3 normalOnB;
+    // Signed separation (negative: penetration); for casts the distance travelled.
+    float distance = 0.0f;
+    // Casts only: where along the cast, 0 to 1.
+    float fraction = 0.0f;
+    int triangleIndexA = -1;
+    int triangleIndexB = -1;
 };
 
-// The nearest hit of a ray cast.
-struct RaycastResult
+class RaycastResult
 {
-    Vector3 point = Vector3::ZERO;
-    // What was hit: the level compares it with its collision mesh.
-    const void* object = nullptr;
-    // The triangle of a hit on a static triangle mesh.
-    unsigned long triangle = 0;
+public:
+    Vector3 collisionPoint;
+    Vector3 collisionNormal;
+    StaticTriangleMesh* mesh = nullptr;
+    CollisionObject* object = nullptr;
+    int triangleIndex = 0;
 };
 
 class Physics : public Singleton<Physics>
 {
 public:
-    // Host addition: answers FindFirstIntersection until the collision world
-    // exists; returns whether something was hit and fills the result.
-    using RaycastStandIn = bool (*)(void* user, const Vector3& from, const Vector3& to, RaycastResult& result,
-                                    CollisionFilterMask mask);
+    // An object's category and a query's selection share these bits.
+    enum CollisionFilterMask
+    {
+        COLLISION_FILTER_UNSPECIFIED = -1,
+        COLLISION_FILTER_DEFAULT = 1,
+        COLLISION_FILTER_STATIC = 2,
+        COLLISION_FILTER_KINEMATIC = 4,
+        COLLISION_FILTER_STATIC_PROP = 8,
+        COLLISION_FILTER_RIPPABLES = 16,
+        COLLISION_FILTER_HURT_AND_REFLECT = 32,
+        COLLISION_FILTER_ALL = 63,
+    };
 
-    void Init() { CallTrace::Record("Physics::Init"); }
-    void Exit() { CallTrace::Record("Physics::Exit"); }
-    void OnLevelExit() { CallTrace::Record("Physics::OnLevelExit"); }
+    // The sweep-and-prune broadphase has this many handles.
+    static constexpr int MAX_OBJECTS = 256;
 
-    // The mesh must not be null.
+    ~Physics() override;
+
+    bool Init();
+    bool Exit();
+    bool IsInitialized() const { return collisionWorld != nullptr; }
+    void OnLevelExit();
+
     void AddStaticTriangleMesh(StaticTriangleMesh* mesh);
     void RemoveStaticTriangleMesh(StaticTriangleMesh* mesh);
-    bool HasStaticTriangleMesh(const StaticTriangleMesh* mesh) const;
+    // The bool is not used.
+    void AddCollisionObject(CollisionObject* object, bool unused);
+    void RemoveCollisionObject(CollisionObject* object);
 
-    // The nearest hit between the two points among the groups of the mask.
     bool FindFirstIntersection(const Vector3& from, const Vector3& to, RaycastResult& result,
                                CollisionFilterMask mask);
+    // Every hit, in the order found; with no hit `results` is left as it was.
+    bool FindAllIntersections(const Vector3& from, const Vector3& to, std::vector<RaycastResult>& results,
+                              bool clear, CollisionFilterMask mask);
+    // Sweeps the object's shape (identity orientation); every hit, nearest first.
+    void ConvexCast(CollisionObject* object, const Vector3& from, const Vector3& to, std::vector<ContactPoint>& hits);
+    bool Intersects(const CollisionObject* a, const CollisionObject* b, std::vector<ContactPoint>* contacts);
 
-    void SetRaycastStandIn(RaycastStandIn standIn, void* user)
-    {
-        raycastStandIn = standIn;
-        raycastUser = user;
-    }
+    void PerformCollisionDetection();
+    void UpdateContactList();
+    void ClearContacts();
+    // Appends the contacts of the last pass that involve the object.
+    void GetContacts(CollisionObject* object, std::vector<ContactPoint>& out);
+    void SortContacts(std::vector<ContactPoint>& contacts) const;
+    const std::vector<ContactPoint>& GetContactList() const { return contacts; }
+
+    // Also applied to the manifolds that exist already.
+    void SetContactBreakingThreshold(float threshold);
+    float GetContactBreakingThreshold() const;
+
+    CollisionObject* FindCollisionObject(const btCollisionObject* object, StaticTriangleMesh*& mesh) const;
+    StaticTriangleMesh* FindStaticTriangleMesh(const btCollisionObject* object) const;
+
+    bool HasStaticTriangleMesh(const StaticTriangleMesh* mesh) const;
+    const std::vector<CollisionObject*>& GetCollisionObjects() const { return collisionObjects; }
+    btCollisionWorld* GetCollisionWorld() const { return collisionWorld; }
 
 private:
+    bool AddToWorld(CollisionObject* object, int group);
+    template <class Callback> void RayTest(const btVector3& from, const btVector3& to, Callback& callback) const;
+    void FillContact(const btCollisionObject* a, const btCollisionObject* b, const void* manifold,
+                     ContactPoint& contact, int index) const;
+
+    btZavCollisionConfiguration* collisionConfiguration = nullptr;
+    ZavCollisionDispatcher* dispatcher = nullptr;
+    ZavOverlapFilterCallback* overlapCallback = nullptr;
+    btHashedOverlappingPairCache* hashedPairCache = nullptr;
+    btAxisSweep3* pairCache = nullptr;
+    btCollisionWorld* collisionWorld = nullptr;
+    PhysicsDebugDisplay* debugRenderer = nullptr;
+    btPoolAllocator* persistentManifoldPool = nullptr;
+    btPoolAllocator* collisionAlgorithmPool = nullptr;
     std::vector<StaticTriangleMesh*> staticMeshes;
-    RaycastStandIn raycastStandIn = nullptr;
-    void* raycastUser = nullptr;
+    std::vector<CollisionObject*> collisionObjects;
+    std::vector<ContactPoint> contacts;
 };

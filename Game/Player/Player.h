@@ -1,8 +1,9 @@
 #pragma once
 // The player character, a game element that lives across levels. Least form
 // until the player is built: the cameras given for its modes (pushing a mode
-// makes its camera the active one), a fixed position and direction, and a
-// state machine that stays in the movement state.
+// pushes its camera onto the camera stack), a position, rotation and
+// movement that others set, and a state machine that stays in the movement
+// state.
 
 #include "Game/Player/HitEffect.h"
 #include "Game/Player/PlayerStateMachine.h"
@@ -66,11 +67,12 @@ public:
     {
         return mode >= 0 && mode < CAMERA_MODE_COUNT ? cameras[mode] : nullptr;
     }
-    // Makes the mode's camera active (nothing for a mode without one).
-    void PushCamera(CameraMode mode, bool /*animatedTransition*/, float /*animationTime*/, int /*importance*/)
+    // Pushes the mode's camera (nothing for a mode without one).
+    void PushCamera(CameraMode mode, bool animatedTransition, float animationTime, int importance)
     {
         CallTrace::Record("Player::PushCamera");
-        CameraManager::Instance().PushCamera(GetCameraForMode(mode));
+        CameraManager::Instance().PushCameraAndSetActive(GetCameraForMode(mode), animatedTransition, animationTime,
+                                                         importance, 360.0f);
     }
     bool IsCameraActive(CameraMode mode) const
     {
@@ -87,12 +89,18 @@ public:
         return false;
     }
     Vector3 GetPosition() const override { return position; }
+    Quaternion GetRotation() const override { return rotation; }
     Vector3 GetDirection() const { return direction; }
+    bool IsSensing() const { return sensing; }
     // The player, or null before CreatePlayer.
     static inline Player* singletonPointer = nullptr;
 
     Vector3 position = Vector3::ZERO;
+    Quaternion rotation = Quaternion::IDENTITY;
     Vector3 direction = Vector3::Z_AXIS;
+    // The displacement of the current frame.
+    Vector3 movementVectorThisFrame = Vector3::ZERO;
+    bool sensing = false;
     // Owned; pointers as the full player keeps them.
     PlayerStateMachine* stateMachine = new PlayerStateMachine();
     HitEffect* hitEffect = new HitEffect();

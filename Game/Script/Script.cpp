@@ -1,5 +1,6 @@
 #include "Game/Script/Script.h"
 
+#include "Game/Player/Player.h"
 #include "Game/Script/ScriptCommand.h"
 #include "Game/Script/ScriptCondition.h"
 #include "Game/Script/ScriptRunGuard.h"
@@ -12,6 +13,22 @@
 
 std::vector<Script*> Script::mActiveScript;
 std::vector<GameElement*> Script::mActiveGameElement;
+
+namespace
+{
+GameElement* PlayerElement()
+{
+    return Player::singletonPointer;
+}
+
+GameElement* RunningElement()
+{
+    return Script::mActiveGameElement.empty() ? nullptr : Script::mActiveGameElement.back();
+}
+
+// Script parameters learn the player and the running element from the game.
+const bool g_queriesSet = (ScriptParameter::SetElementQueries(&PlayerElement, &RunningElement), true);
+} // namespace
 float Script::mElapsedTime = 0.0f;
 
 namespace

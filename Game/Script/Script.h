@@ -4,8 +4,8 @@
 // until one is not yet finished; the script then waits in that command and
 // is resumed each frame until the command has finished.
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Library/Base/Object.h"
+#include "Library/GameElements/GameEvent.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "Game/Script/Scripts.h"
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/Script/Script.h"
 #include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Main/Serializer.h"
 
 Scripts::Scripts(GameElement* owner) : ownerGameElement(owner) {}

@@ -6,7 +6,6 @@
 #include "Game/GameElements/ModelElement.h"
 #include "Game/GameSettings.h"
 #include "Game/Gameplay/FogProfileHandler.h"
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/PVS/PVS.h"
 #include "Game/PVS/Portal.h"
 #include "Game/VisualFx/Shaders/WaterShader.h"
@@ -18,6 +17,7 @@
 #include "Library/Debug/RunAccount.h"
 #include "Library/File/FileBuffer.h"
 #include "Library/File/FileSystem.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/3d/ModelAttributes.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Main/Cast.h"
@@ -75,6 +75,10 @@ Level::Level()
         pvs = new PVS();
         pvsReference = pvs;
         const String path = FileSystem::Instance().DecodePath(PVS_FILE);
+        // Without the file the sets stay empty, as the level allows; it is named all the same.
+        if (!FileSystem::Instance().FileExists(path.c_str(), true))
+            Warning("Level: the visibility file '%s' is missing; the sectors' visibility sets are empty\n",
+                    path.c_str());
         pvs->LoadFromFile(path.c_str(), false);
     }
     startPosition = new StartPosition(this);

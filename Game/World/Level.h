@@ -15,7 +15,7 @@
 // collision file), ParseChildren, LoadData, DetermineSector0Lods,
 // LoadStartSector, WaitForStartSectorLoading.
 
-#include "Game/Gameplay/Fader.h"
+#include "Library/Util/Fader.h"
 #include "Game/World/SectorLoader.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/Graphics/RenderStates.h"

@@ -85,11 +85,11 @@ bool Level::Intersect(const Ray& ray, Vector3& intersection, Sector*& sector) co
     ray.ToPoints(from, to);
     RaycastResult result;
     const bool hit =
-        Physics::Instance().FindFirstIntersection(from, to, result, COLLISION_FILTER_UNSPECIFIED);
-    intersection = hit ? result.point : Vector3::ZERO;
-    if (hit && result.object == collisionMesh)
+        Physics::Instance().FindFirstIntersection(from, to, result, Physics::COLLISION_FILTER_UNSPECIFIED);
+    intersection = hit ? result.collisionPoint : Vector3::ZERO;
+    if (hit && result.mesh == collisionMesh && result.triangleIndex >= 0)
     {
-        if (const StaticTriangleMesh::ModelInfo* model = collisionMesh->GetModelInfo(result.triangle))
+        if (const StaticTriangleMesh::ModelInfo* model = collisionMesh->GetModelInfo(static_cast<unsigned long>(result.triangleIndex)))
         {
             String name(model->name);
             name.ToLower();
@@ -336,15 +336,15 @@ int Level::TestSegmentForIntersection(const Vector3& startPosition, const Vector
     {
         RaycastResult hit;
         if (Physics::Instance().FindFirstIntersection(startPosition, endPosition, hit,
-                                                      COLLISION_FILTER_STATIC_PROP))
-            offer(hit.point, SEGMENT_STATIC_PROPS, nullptr);
+                                                      Physics::COLLISION_FILTER_STATIC_PROP))
+            offer(hit.collisionPoint, SEGMENT_STATIC_PROPS, nullptr);
     }
     if (testFlags & SEGMENT_HURTING_OBJECTS)
     {
         RaycastResult hit;
         if (Physics::Instance().FindFirstIntersection(startPosition, endPosition, hit,
-                                                      COLLISION_FILTER_HURT_AND_REFLECT))
-            offer(hit.point, SEGMENT_HURTING_OBJECTS, nullptr);
+                                                      Physics::COLLISION_FILTER_HURT_AND_REFLECT))
+            offer(hit.collisionPoint, SEGMENT_HURTING_OBJECTS, nullptr);
     }
     return result;
 }

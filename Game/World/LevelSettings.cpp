@@ -174,6 +174,13 @@ void Level::LoadCollision()
     if (!isColBin)
         return;
     collisionMesh = new StaticTriangleMesh(path.c_str());
+    // A refused file has been reported; the level goes on without collision.
+    if (!collisionMesh->IsLoaded())
+    {
+        delete collisionMesh;
+        collisionMesh = nullptr;
+        return;
+    }
     Physics::Instance().AddStaticTriangleMesh(collisionMesh);
 }
 
@@ -190,6 +197,6 @@ void Level::GetCollisionModels(std::vector<String>& list) const
 {
     if (collisionMesh == nullptr)
         return;
-    for (unsigned i = 0; i < collisionMesh->GetModelCount(); ++i)
-        list.push_back(collisionMesh->GetModel(i).name);
+    for (const StaticTriangleMesh::ModelInfo& model : collisionMesh->GetModelInfos())
+        list.push_back(model.name);
 }

@@ -71,8 +71,9 @@ public:
     // Set by Level::ParseChildren.
     Level* level = nullptr;
     AABB boundingBox;
-    // The most detailed sector of the sector's LOD group (itself when alone).
-    Sector* lod0Sector = this;
+    // The most detailed sector of the sector's LOD group (itself when alone);
+    // none until the level sorts it, so an unsorted sector answers no query.
+    Sector* lod0Sector = nullptr;
 
 private:
     std::vector<RenderObject*> children;

@@ -436,14 +436,21 @@ void SectorGeometry::Update(float deltaTime)
         model = gimgModel;
         if (model->GetState() == RESOURCE_STATE_READY)
         {
-            callNow = callOnLoaded;
+            callNow = callOnLoaded && onLoaded != nullptr && onLoaded->IsBound();
             callOnLoaded = false;
-            model->Update(deltaTime);
+            if (!callNow)
+                model->Update(deltaTime);
         }
     }
-    // The callback runs outside the lock: it may touch the geometry.
-    if (callNow && onLoaded != nullptr && onLoaded->IsBound())
+    if (callNow)
+    {
+        // Outside the lock (it may touch the geometry), and before the model's
+        // update so that what it changes reaches the model this frame.
         onLoaded->Call();
+        ScopedLock<CriticalSection> guard(lock);
+        if (isLoaded && gimgModel == model)
+            model->Update(deltaTime);
+    }
     const bool ready = IsReady();
     ScopedLock<CriticalSection> guard(lock);
     isReadyFromUpdate = ready && gimgModel == model;

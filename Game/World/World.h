@@ -6,13 +6,14 @@
 // level-of-detail variants by their names.
 
 #include "Library/Base/Singleton.h"
+#include "Library/GameElements/SectorLocator.h"
 #include "Library/Util/String.h"
 
 class Level;
 class RenderQueue;
 class SkyDome;
 
-class World : public Singleton<World>
+class World : public Singleton<World>, public SectorLocator
 {
 public:
     // The level id that stands for no loaded level.
@@ -47,6 +48,12 @@ public:
     static String GetLodId(const char* name, bool& isLodName);
 
     SkyDome* GetSkyDome() const { return skyDome; }
+
+    // The elements' sector and culling frustum (WorldSectorLocator.cpp): the
+    // nearest sector whose box the element's sphere touches, else the sector of
+    // the level geometry under, else over, the element.
+    bool FindSectorId(const Sphere& worldSphere, const Vector3& position, unsigned& sectorId) const override;
+    const Frustum* GetCameraFrustum() const override;
 
     // The loaded level, null when none.
     Level* activeLevel = nullptr;

@@ -1,21 +1,12 @@
 #include "Library/Collision/CollisionUtil.h"
 
-#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
 
-Ray CollisionUtil::CreatePickingRay(const Vector2& screenPos, float length)
+Ray CollisionUtil::CreatePickingRay(const Vector2& screenPos, float length, const Vector2& screenSize,
+                                    const Matrix4& projection, const Matrix4& view)
 {
-    const RenderTarget* target = GraphicsManager::Instance().GetRenderTarget();
-    const Vector2 size(static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()));
-    return CreatePickingRay(screenPos, length, size);
-}
-
-Ray CollisionUtil::CreatePickingRay(const Vector2& screenPos, float length, const Vector2& screenSize)
-{
-    const GraphicsManager& graphics = GraphicsManager::Instance();
-    const Matrix4& projection = graphics.GetMatrix(MATRIXSTACK_PROJECTION);
-    const Matrix4 inverseView = graphics.GetMatrix(MATRIXSTACK_VIEW).Inverse();
+    const Matrix4 inverseView = view.Inverse();
 
     const float x = (2.0f * screenPos.x / screenSize.x - 1.0f) / projection[0][0];
     const float y = -(2.0f * screenPos.y / screenSize.y - 1.0f) / projection[1][1];

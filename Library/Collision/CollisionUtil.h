@@ -5,15 +5,22 @@
 #include "Library/Math/Vector2.h"
 #include "Library/Math/Vector3.h"
 
+class Matrix4;
+
 class CollisionUtil
 {
 public:
     CollisionUtil() = delete;
 
     // From the camera through a screen position of the current render target.
+    // This one and the next read the graphics state, so they are built with
+    // it (Library/Graphics/PickingRay.cpp).
     static Ray CreatePickingRay(const Vector2& screenPos, float length);
     // From the camera through a screen position of a screen of the given size.
     static Ray CreatePickingRay(const Vector2& screenPos, float length, const Vector2& screenSize);
+    // From the camera of these matrices through a screen position.
+    static Ray CreatePickingRay(const Vector2& screenPos, float length, const Vector2& screenSize,
+                                const Matrix4& projection, const Matrix4& view);
     // One-sided: only rays travelling against the normal (b - a) x (c - a)
     // can hit. Whether the line of the ray crosses the triangle; neither the
     // ray's length nor its start limits the test.

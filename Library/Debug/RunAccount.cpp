@@ -131,6 +131,14 @@ void RunAccount::SectorLoaded(const char* name)
     sectorsLoaded.emplace_back(name ? name : "");
 }
 
+void RunAccount::CameraActivated(const char* id, bool blended)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    Add(std::string("camera ") + (id ? id : "") + (blended ? " blend" : " cut"));
+}
+
 void RunAccount::SectorUnloaded(const char*)
 {
     if (!enabled)

@@ -33,6 +33,8 @@ public:
     void ElementGone(const void* element);
     void SectorLoaded(const char* name);
     void SectorUnloaded(const char* name);
+    // A camera became the active one, cut or blended.
+    void CameraActivated(const char* id, bool blended);
     void Frame();
 
     // ---- What was seen (for the printout and tests) ----

@@ -170,6 +170,11 @@ BufferedDecompressStream::~BufferedDecompressStream()
     inflateEnd(&zStrm);
 }
 
+void BufferedDecompressStream::SetSourceName(const char* name)
+{
+    sourceName = name != nullptr ? name : "";
+}
+
 bool BufferedDecompressStream::IsAtEnd() const { return streamEnded || failed; }
 
 unsigned BufferedDecompressStream::Read(void* dst, unsigned n)
@@ -204,7 +209,8 @@ unsigned BufferedDecompressStream::Read(void* dst, unsigned n)
         else if (result != Z_OK)
         {
             // Z_BUF_ERROR with no input left: the stored stream ends early.
-            Error("BufferedDecompressStream: Error while inflate: %d, %s\n", result,
+            Error("BufferedDecompressStream: %s: compressed data is damaged (inflate %d, %s)\n",
+                  sourceName.IsEmpty() ? "unnamed stream" : sourceName.c_str(), result,
                   zStrm.msg ? zStrm.msg : "compressed data ends early");
             failed = true;
             break;

@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "Library/Util/String.h"
+
 class File;
 class IAsyncFile;
 
@@ -65,6 +67,8 @@ public:
     void Restart();
 
     unsigned GetPosition() const { return uncompressed; }
+    // What the stream's messages name (an archive and its entry); copied.
+    void SetSourceName(const char* name);
     // The stream has ended (or broke off with an error).
     bool IsAtEnd() const;
 
@@ -76,4 +80,5 @@ private:
     z_stream zStrm;
     bool streamEnded = false;
     bool failed = false;
+    String sourceName;
 };

@@ -4,15 +4,22 @@
 #include "Library/File/BufferedDecompressStream.h"
 
 DataFile::DataFile(File* f, bool owns, bool inMem, unsigned off, unsigned compressedLength,
-                   unsigned uncompressedLength, bool inflate)
-    : file(f), asyncFile(dynamic_cast<IAsyncFile*>(f)), ownsFile(owns), isInMem(inMem), offset(off),
-      compressedFileLength(compressedLength), uncompressedFileLength(uncompressedLength)
+                   unsigned uncompressedLength, bool compressed, bool inflate)
+    : file(f), asyncFile(dynamic_cast<IAsyncFile*>(f)), ownsFile(owns), isInMem(inMem),
+      isCompressed(compressed), offset(off), compressedFileLength(compressedLength),
+      uncompressedFileLength(uncompressedLength)
 {
     if (inflate)
         decompStream = new BufferedDecompressStream(file, offset, compressedFileLength, uncompressedFileLength);
 }
 
 DataFile::~DataFile() { Close(); }
+
+void DataFile::SetSourceName(const char* name)
+{
+    if (decompStream)
+        decompStream->SetSourceName(name);
+}
 
 bool DataFile::Open(const char*, const char*) { return true; }
 

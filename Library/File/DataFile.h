@@ -11,8 +11,9 @@ class BufferedDecompressStream;
 class DataFile : public File, public IAsyncFile
 {
 public:
+    // compressed: the entry is stored as a zlib stream; inflate: it is read inflated.
     DataFile(File* file, bool ownsFile, bool isInMem, unsigned offset, unsigned compressedLength,
-             unsigned uncompressedLength, bool inflate);
+             unsigned uncompressedLength, bool compressed, bool inflate);
     ~DataFile() override;
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
@@ -36,7 +37,11 @@ public:
     unsigned GetBytesRead() override;
 
     bool IsInflated() const { return decompStream != nullptr; }
+    // What an inflate error names: the archive and the entry.
+    void SetSourceName(const char* name);
     bool IsInMemory() const { return isInMem; }
+    // Stored as a zlib stream, whether or not it is read inflated.
+    bool IsCompressed() const { return isCompressed; }
 
 private:
     unsigned InflatedPosition() const;
@@ -47,6 +52,7 @@ private:
     IAsyncFile* asyncFile;
     bool ownsFile;
     bool isInMem;
+    bool isCompressed;
     unsigned offset;
     unsigned compressedFileLength;
     unsigned uncompressedFileLength;

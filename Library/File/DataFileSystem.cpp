@@ -452,7 +452,8 @@ DataFile* DataFileSystem::OpenFromDataFile(const char* path, const char* mode)
     DataFile* file = nullptr;
     if (info.openMode == OM_LEAVE)
     {
-        file = new DataFile(info.dataFile, false, false, info.dataStart + entry.DataOffset(), stored, visible, inflate);
+        file = new DataFile(info.dataFile, false, false, info.dataStart + entry.DataOffset(), stored, visible,
+                            entry.IsCompressed(), inflate);
     }
     else
     {
@@ -460,8 +461,10 @@ DataFile* DataFileSystem::OpenFromDataFile(const char* path, const char* mode)
             return nullptr;
         MemFile* memory = new MemFile;
         memory->OpenMemory(info.dataFileBuffer + entry.DataOffset(), static_cast<int>(stored), nullptr);
-        file = new DataFile(memory, true, true, 0, stored, visible, inflate);
+        file = new DataFile(memory, true, true, 0, stored, visible, entry.IsCompressed(), inflate);
     }
+    if (inflate)
+        file->SetSourceName(String::Create("%s, entry %s", info.filename.c_str(), path).c_str());
     file->Open(path, mode);
     return file;
 }

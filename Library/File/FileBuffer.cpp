@@ -44,9 +44,10 @@ constexpr unsigned INFLATE_STEP = 4096;
 // ---- FileBufferFile -----------------------------------------------------------------------
 
 FileBufferFile::FileBufferFile(File* file, IAsyncFile* asyncFile, unsigned compressedSize,
-                               unsigned uncompressedSize, unsigned char* buffer, unsigned bufferLength)
+                               unsigned uncompressedSize, bool compressed, unsigned char* buffer,
+                               unsigned bufferLength)
     : file(file), asyncFile(asyncFile), buffer(buffer), compressedSize(compressedSize),
-      uncompressedSize(uncompressedSize), isCompressed(uncompressedSize > compressedSize)
+      uncompressedSize(uncompressedSize), isCompressed(compressed)
 {
     const unsigned request = RoundUp32(compressedSize);
     if (!asyncFile || request > bufferLength)
@@ -513,7 +514,9 @@ void FileBuffer::Update()
     FileBufferFile* file = nullptr;
     if (source && async && !(entry && entry->IsInMemory()) && uncompressed != 0)
     {
-        file = new FileBufferFile(source, async, stored, uncompressed, intervalData, intervalLength);
+        const bool compressed = entry && entry->IsCompressed();
+        file =
+            new FileBufferFile(source, async, stored, uncompressed, compressed, intervalData, intervalLength);
         if (!file->HasStarted())
         {
             Warning("FileBuffer: the read-ahead of %s did not start\n", name.c_str());

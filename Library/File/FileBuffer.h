@@ -30,9 +30,10 @@ class FileBufferFile : public File
 {
 public:
     // Starts the background read of compressedSize bytes (rounded up to 32)
-    // into buffer. Takes ownership of file.
+    // into buffer. Takes ownership of file. compressed: the source is a zlib
+    // stream (the archive entry's flag; its length proves nothing).
     FileBufferFile(File* file, IAsyncFile* asyncFile, unsigned compressedSize, unsigned uncompressedSize,
-                   unsigned char* buffer, unsigned bufferLength);
+                   bool compressed, unsigned char* buffer, unsigned bufferLength);
     // Closes it (see Close).
     ~FileBufferFile() override;
 

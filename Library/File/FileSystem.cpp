@@ -171,7 +171,7 @@ void FileSystem::FixPathDelimiters(String& path)
 
 // ---- Opening ---------------------------------------------------------------------------
 
-File* FileSystem::CopyToMemory(File* file)
+File* FileSystem::CopyToMemory(File* file, const char* name)
 {
     const unsigned length = file->Length();
     const unsigned unit = file->GetAlignment() ? file->GetAlignment() : 1;
@@ -185,7 +185,8 @@ File* FileSystem::CopyToMemory(File* file)
     const unsigned got = file->Read(copy->GetData(), rounded);
     if (got < length)
     {
-        Error("FileSystem: short read while copying a file into memory (%u of %u bytes)\n", got, length);
+        Error("FileSystem: %s: short read while copying the file into memory (%u of %u bytes)\n", name, got,
+              length);
         std::memset(copy->GetData() + got, 0, length - got);
     }
     return copy;
@@ -209,7 +210,7 @@ File* FileSystem::Open(const char* path, const char* mode, OPENMODE openMode)
                 return cached;
             if (cached->Length() <= MEMORY_COPY_LIMIT && cached->IsCompressed())
             {
-                File* copy = CopyToMemory(cached);
+                File* copy = CopyToMemory(cached, expanded);
                 Close(cached);
                 return copy;
             }
@@ -227,7 +228,7 @@ File* FileSystem::Open(const char* path, const char* mode, OPENMODE openMode)
             // An entry of an archive in memory read as stored is as cheap as a copy.
             if (entry->Length() <= MEMORY_COPY_LIMIT && (entry->IsInflated() || !entry->IsInMemory()))
             {
-                File* copy = CopyToMemory(entry);
+                File* copy = CopyToMemory(entry, expanded);
                 Close(entry);
                 return copy;
             }
@@ -245,7 +246,7 @@ File* FileSystem::Open(const char* path, const char* mode, OPENMODE openMode)
         return disc;
     if (disc->Length() <= MEMORY_COPY_LIMIT)
     {
-        File* copy = CopyToMemory(disc);
+        File* copy = CopyToMemory(disc, expanded);
         Close(disc);
         return copy;
     }

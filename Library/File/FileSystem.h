@@ -74,7 +74,7 @@ public:
 
 private:
     // A copy of `file` in memory (the caller closes the original).
-    static File* CopyToMemory(File* file);
+    static File* CopyToMemory(File* file, const char* name);
 
     std::vector<Shortcut> shortcuts;
     CriticalSection lock;

@@ -1,11 +1,8 @@
 #include "Library/GameElements/GameElement.h"
 
-#include "Game/Gameplay/GameEvent.h"
-#include "Game/PVS/PVS.h"
-#include "Game/World/Level.h"
-#include "Game/World/Sector.h"
-#include "Game/World/World.h"
 #include "Library/Debug/RunAccount.h"
+#include "Library/GameElements/GameEvent.h"
+#include "Library/GameElements/SectorLocator.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Main/Cast.h"
@@ -28,9 +25,6 @@ namespace
 {
 // How far the shadow box reaches beyond the sphere along the light, on each side.
 constexpr float SHADOW_BOX_REACH = 2.5f;
-// The rays that look for level geometry under and over an element.
-constexpr float SECTOR_RAY_LENGTH = 30.0f;
-constexpr float SECTOR_RAY_OFFSET = 0.5f;
 } // namespace
 
 GameElement::GameElement()
@@ -92,6 +86,15 @@ void GameElement::ChangeStatusWithEvent(unsigned flag, bool on, int eventType)
 
     ScriptParameter parameter;
     parameter.SetBool(on);
+    OnEvent(GameEvent(static_cast<GameEvent::Type>(eventType), parameter));
+}
+
+static_assert(GameElement::EVENT_PATH_NODE_REACHED == GameEvent::TYPE_PATH_NODE_REACHED);
+
+void GameElement::SendIntEvent(int eventType, int value)
+{
+    ScriptParameter parameter;
+    parameter.SetInt(value);
     OnEvent(GameEvent(static_cast<GameEvent::Type>(eventType), parameter));
 }
 
@@ -190,16 +193,6 @@ void GameElement::Serialize(Serializer* serializer, const char* name)
         shadows.RemoveReceiver(this);
 }
 
-namespace
-{
-unsigned SectorIdOf(Level* level, Sector* sector)
-{
-    if (sector == nullptr || sector->lod0Sector == nullptr || level->pvs == nullptr)
-        return 0;
-    return level->pvs->GetID(sector->lod0Sector->GetName());
-}
-} // namespace
-
 void GameElement::DetermineSectorId()
 {
     if (!HasStatus(STATUS_SECTOR_BOUND))
@@ -207,47 +200,14 @@ void GameElement::DetermineSectorId()
         sectorId = 0;
         return;
     }
-    Level* level = World::Instance().activeLevel;
-    if (level == nullptr)
+    const SectorLocator* locator = SectorLocator::Get();
+    if (locator == nullptr)
         return;
-
     const Vector3 position = GetPosition();
     const Sphere worldSphere(boundingSphere.position + position, boundingSphere.radius);
-
-    Sector* chosen = nullptr;
-    float bestDistance = FLT_MAX;
-    for (Sector* sector : level->sectors)
-    {
-        if (sector == nullptr || !worldSphere.Intersects(sector->boundingBox))
-            continue;
-        const float distance = Distance::SqrDistance(worldSphere.position, sector->boundingBox);
-        if (distance < bestDistance)
-        {
-            bestDistance = distance;
-            chosen = sector;
-        }
-    }
-    if (chosen != nullptr)
-    {
-        sectorId = SectorIdOf(level, chosen);
-        return;
-    }
-
-    // Not inside any sector box: the level geometry below, else above, tells.
-    Vector3 hitPoint;
-    Sector* hitSector = nullptr;
-    const Ray down(position + Vector3(0.0f, SECTOR_RAY_OFFSET, 0.0f), Vector3(0.0f, -1.0f, 0.0f),
-                   SECTOR_RAY_LENGTH, false);
-    if (level->Intersect(down, hitPoint, hitSector) && hitSector != nullptr)
-    {
-        sectorId = SectorIdOf(level, hitSector);
-        return;
-    }
-    const Ray up(position - Vector3(0.0f, SECTOR_RAY_OFFSET, 0.0f), Vector3(0.0f, 1.0f, 0.0f),
-                 SECTOR_RAY_LENGTH, false);
-    hitSector = nullptr;
-    if (level->Intersect(up, hitPoint, hitSector) && hitSector != nullptr)
-        sectorId = SectorIdOf(level, hitSector);
+    unsigned found = 0;
+    if (locator->FindSectorId(worldSphere, position, found))
+        sectorId = found;
 }
 
 void GameElement::DeclareAllGameElementsInitialized()

@@ -46,6 +46,12 @@ public:
     RenderTarget* GetFramebufferRenderTarget() { return &framebufferRenderTarget; }
     int GetWindowWidth() const { return windowWidth; }
     int GetWindowHeight() const { return windowHeight; }
+    // Host addition: the window size another video mode gives.
+    void SetWindowSize(int width, int height)
+    {
+        windowWidth = width;
+        windowHeight = height;
+    }
 
     // Opens a frame (false when the device cannot begin one); EndRender closes it.
     bool BeginRender();

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <new>
 
 namespace
@@ -43,6 +44,39 @@ bool ReadLine(File* file, char* buffer, int limit)
     file->GetString(buffer, size + 1);
     buffer[size] = 0;
     return true;
+}
+
+// A number that is not finite (nan, inf, 1e999) is reported with its key;
+// the caller then keeps the value it had.
+bool IsNumber(const char* name, const char* text, float value)
+{
+    if (std::isfinite(value))
+        return true;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    Warning("AsciiSerializer: \"%s\" %s is not a number; the value stays\n", name, text);
+    return false;
+}
+
+// Reads up to `count` numbers of a value into `out`, as many as the text
+// has; one that is not finite leaves every component as it was.
+void ReadFloats(const char* name, const char* text, float* const* out, int count)
+{
+    float read[4] = {};
+    const int got = std::sscanf(text, "%f %f %f %f", &read[0], &read[1], &read[2], &read[3]);
+    const int used = got < 0 ? 0 : (got < count ? got : count);
+    for (int i = 0; i < used; ++i)
+        if (!IsNumber(name, text, read[i]))
+            return;
+    for (int i = 0; i < used; ++i)
+        *out[i] = read[i];
+}
+
+bool IsBlankOrComment(const char* line)
+{
+    while (*line == ' ' || *line == '\t' || *line == '\r' || *line == '\n')
+        ++line;
+    return *line == 0 || *line == '#';
 }
 
 // The text between the first two double quotes of line ("" when there are
@@ -228,7 +262,11 @@ void AsciiSerializer::Update(const char* name, float* value)
         return;
     }
     if (const char* text = FindValue(name))
-        *value = static_cast<float>(std::atof(text));
+    {
+        const float read = static_cast<float>(std::atof(text));
+        if (IsNumber(name, text, read))
+            *value = read;
+    }
 }
 
 void AsciiSerializer::Update(const char* name, half* value)
@@ -239,7 +277,11 @@ void AsciiSerializer::Update(const char* name, half* value)
         return;
     }
     if (const char* text = FindValue(name))
-        *value = half::FromFloat(static_cast<float>(std::atof(text)));
+    {
+        const float read = static_cast<float>(std::atof(text));
+        if (IsNumber(name, text, read))
+            *value = half::FromFloat(read);
+    }
 }
 
 void AsciiSerializer::Update(const char* name, bool* value)
@@ -305,7 +347,10 @@ void AsciiSerializer::Update(const char* name, Vector3* value)
         return;
     }
     if (const char* text = FindValue(name))
-        std::sscanf(text, "%f %f %f", &value->x, &value->y, &value->z);
+    {
+        float* out[] = {&value->x, &value->y, &value->z};
+        ReadFloats(name, text, out, 3);
+    }
 }
 
 void AsciiSerializer::Update(const char* name, FRect* value)
@@ -318,7 +363,10 @@ void AsciiSerializer::Update(const char* name, FRect* value)
         return;
     }
     if (const char* text = FindValue(name))
-        std::sscanf(text, "%f %f %f %f", &value->x, &value->y, &value->width, &value->height);
+    {
+        float* out[] = {&value->x, &value->y, &value->width, &value->height};
+        ReadFloats(name, text, out, 4);
+    }
 }
 
 void AsciiSerializer::Update(const char* name, Vector2* value)
@@ -329,7 +377,10 @@ void AsciiSerializer::Update(const char* name, Vector2* value)
         return;
     }
     if (const char* text = FindValue(name))
-        std::sscanf(text, "%f %f", &value->x, &value->y);
+    {
+        float* out[] = {&value->x, &value->y};
+        ReadFloats(name, text, out, 2);
+    }
 }
 
 void AsciiSerializer::Update(const char* name, Vector4* value)
@@ -342,7 +393,10 @@ void AsciiSerializer::Update(const char* name, Vector4* value)
         return;
     }
     if (const char* text = FindValue(name))
-        std::sscanf(text, "%f %f %f %f", &value->x, &value->y, &value->z, &value->w);
+    {
+        float* out[] = {&value->x, &value->y, &value->z, &value->w};
+        ReadFloats(name, text, out, 4);
+    }
 }
 
 void AsciiSerializer::Update(const char* name, Color* value)
@@ -355,7 +409,10 @@ void AsciiSerializer::Update(const char* name, Color* value)
         return;
     }
     if (const char* text = FindValue(name))
-        std::sscanf(text, "%f %f %f %f", &value->red, &value->green, &value->blue, &value->alpha);
+    {
+        float* out[] = {&value->red, &value->green, &value->blue, &value->alpha};
+        ReadFloats(name, text, out, 4);
+    }
 }
 
 void AsciiSerializer::Update(const char* name, Quaternion* value)
@@ -368,7 +425,10 @@ void AsciiSerializer::Update(const char* name, Quaternion* value)
         return;
     }
     if (const char* text = FindValue(name))
-        std::sscanf(text, "%f %f %f %f", &value->x, &value->y, &value->z, &value->w);
+    {
+        float* out[] = {&value->x, &value->y, &value->z, &value->w};
+        ReadFloats(name, text, out, 4);
+    }
 }
 
 void AsciiSerializer::Update(const char* name, Matrix3* value)
@@ -474,8 +534,9 @@ void AsciiSerializer::ParseFile(const char* fileName, Cast* cast, DynamicObjectC
 void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast,
                                     DynamicObjectCreator* creator, CreateDelegate* createDelegate)
 {
-    (void)fileName;
     const unsigned length = file->Length();
+    unsigned objects = 0;
+    bool content = false; // a line that is neither blank nor a comment
     float lastProgress = 0.0f;
     char line[HEADER_LINE_LIMIT + 1];
     char classLine[HEADER_LINE_LIMIT + 1];
@@ -487,6 +548,7 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
         bool dynamic = false;
         while (ReadLine(file, line, HEADER_LINE_LIMIT))
         {
+            content = content || !IsBlankOrComment(line);
             if (std::strncmp(line, "OBJECT START", 12) == 0)
             {
                 found = true;
@@ -501,6 +563,7 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
         }
         if (!found)
             break;
+        ++objects;
 
         const unsigned afterHeader = file->Tell();
         if (!ReadLine(file, classLine, HEADER_LINE_LIMIT))
@@ -539,6 +602,10 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
             LoadingScreen::Instance().SetProgress(progress, false);
         lastProgress = progress;
     }
+    // Text without one object is not a settings file: nothing of it was read.
+    if (objects == 0 && content)
+        Warning("AsciiSerializer: '%s' is not a settings file (no \"OBJECT START\" in it); nothing read\n",
+                fileName ? fileName : "");
 }
 
 bool AsciiSerializer::SaveFile(const char* fileName, Cast* cast)

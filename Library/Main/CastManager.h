@@ -34,7 +34,7 @@ public:
     void DestroyCast(const String& name);
     Cast* GetCast(const String& name) const;
     Cast* FindCastFromObject(Object* object) const;
-    // Every cast in table order.
+    // Every cast in creation order.
     std::vector<Cast*> GetAllCasts() const;
     void Clear();
     void Exit();

@@ -1,10 +1,9 @@
 #include "Library/Main/GameElementContainer.h"
 
-#include "Game/Gameplay/GameEvent.h"
-#include "Game/World/Level.h"
-#include "Game/World/World.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/GameElements/GameElementDeletionListener.h"
+#include "Library/GameElements/GameEvent.h"
+#include "Library/GameElements/SectorLocator.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Math/Frustum.h"
@@ -147,11 +146,12 @@ void GameElementContainer::Update(float deltaTime)
     const GameEvent updateEvent(GameEvent::TYPE_UPDATE);
     const GameEvent stillExecutingEvent(GameEvent::TYPE_UPDATE_STILL_EXECUTING_SCRIPTS);
 
-    const Level* level = World::Instance().activeLevel;
-    if (level == nullptr)
+    const SectorLocator* world = SectorLocator::Get();
+    const Frustum* cameraFrustum = world ? world->GetCameraFrustum() : nullptr;
+    if (cameraFrustum == nullptr)
         return;
     // A copy: an element's update may end the level.
-    const Frustum frustum = level->currentCameraFrustum;
+    const Frustum frustum = *cameraFrustum;
 
     PassScope pass(*this);
     for (unsigned i = 0; i < gameElements.size(); ++i)
@@ -207,10 +207,11 @@ void GameElementContainer::RenderRange(unsigned begin, unsigned end, const Frust
 void GameElementContainer::RenderOpaque()
 {
     Cleanup();
-    const Level* level = World::Instance().activeLevel;
-    if (level == nullptr)
+    const SectorLocator* world = SectorLocator::Get();
+    const Frustum* cameraFrustum = world ? world->GetCameraFrustum() : nullptr;
+    if (cameraFrustum == nullptr)
         return;
-    const Frustum frustum = level->currentCameraFrustum;
+    const Frustum frustum = *cameraFrustum;
     RenderRange(0, numOpaque, frustum);
 }
 
@@ -219,10 +220,11 @@ void GameElementContainer::RenderTransparent()
     Cleanup();
     if (const Camera* camera = CameraManager::Instance().GetActiveCamera(false))
         SortTransparentItems(camera->position);
-    const Level* level = World::Instance().activeLevel;
-    if (level == nullptr)
+    const SectorLocator* world = SectorLocator::Get();
+    const Frustum* cameraFrustum = world ? world->GetCameraFrustum() : nullptr;
+    if (cameraFrustum == nullptr)
         return;
-    const Frustum frustum = level->currentCameraFrustum;
+    const Frustum frustum = *cameraFrustum;
     RenderRange(numOpaque, UINT_MAX, frustum);
 }
 

@@ -1,19 +1,5 @@
 #include "Library/Main/MainProgram.h"
 
-#include "Game/Bink/BinkPlayer.h"
-#include "Game/Character/CharacterManager.h"
-#include "Game/Cutscene/CutscenePlayer.h"
-#include "Game/GameElements/Triggers/TriggerShape.h"
-#include "Game/GameSettings.h"
-#include "Game/GameStates/StrapReminderState.h"
-#include "Game/Gameplay/GameSpeedFactor.h"
-#include "Game/Input/ForceFeedback.h"
-#include "Game/SaveGame/SaveGameManager.h"
-#include "Game/Sound/AmbiencePlayer.h"
-#include "Game/VisualFx/ScreenFader.h"
-#include "Game/VisualFx/ScriptableScreenFader.h"
-#include "Game/VisualFx/VisualFxImageSpace.h"
-#include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Cheats.h"
@@ -34,9 +20,15 @@
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Input/InputController.h"
 #include "Library/Input/wii/WiiInput.h"
+#include "Library/Main/GameInterface.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Main/LogoScreen.h"
+#include "Library/Main/wii/FatalErrorScreen.h"
+#include "Library/Main/wii/FileErrorScreen.h"
+#include "Library/Main/wii/HBMIcon.h"
+#include "Library/Main/wii/HomeButton.h"
+#include "Library/Main/wii/MainWii.h"
 #include "Library/Math/Random.h"
 #include "Library/Math/Vector2.h"
 #include "Library/Memory/Heap.h"
@@ -46,10 +38,6 @@
 #include "Library/Message/MessageServer.h"
 #include "Library/Platform/MemoryTracker.h"
 #include "Library/Platform/Platform.h"
-#include "Library/Platform/wii/FatalErrorScreen.h"
-#include "Library/Platform/wii/HBMIcon.h"
-#include "Library/Platform/wii/HomeButton.h"
-#include "Library/Platform/wii/MainWii.h"
 #include "Library/PopupMessage/SystemPopupMessage.h"
 #include "Library/Sound/MusicPlayer.h"
 #include "Library/Sound/SoundEngine.h"
@@ -98,17 +86,13 @@ SmartHeap* MainMemoryHeap()
     return AsSmartHeap(heap1);
 }
 
-bool IsCutsceneRunning()
-{
-    return CutscenePlayer::Instance().IsCutsceneRequestedOrPlaying();
-}
-
 } // namespace
 
 // ---- Construction and memory ---------------------------------------------------------
 
-MainProgram::MainProgram() : main(&ZavMain::Instance())
+MainProgram::MainProgram() : main(&GameInterface::Get())
 {
+    FileErrorPresenter::Set(&FileErrorScreen::Instance());
     nextGame.Reserve(32);
 }
 
@@ -157,7 +141,7 @@ bool MainProgram::Init(unsigned int argc_, const char** argv_)
     DataFileSystem& archives = DataFileSystem::Instance();
     archives.Open(MAIN_ARCHIVE, DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT);
 
-    StrapReminderState::DoStrapReminder();
+    main->DoStrapReminder();
     if (!archives.IsOpen(ONE_TIME_ARCHIVE))
     {
         CallTrace::Record("MainProgram::OpenOneTimeArchive");
@@ -269,10 +253,9 @@ void MainProgram::InitGraphics()
     GraphicsManager& graphics = GraphicsManager::Instance();
     graphics.OneTimeInit();
     Granny::Init();
-    CharacterManager::Instance().VerifyFiles();
-    VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
-    imageSpace.CreateRenderTargets();
-    LoadingScreen::Instance().SetScreenshotTarget(imageSpace.fullScreenTarget);
+    main->CheckGraphicsFiles();
+    main->CreateRenderTargets();
+    LoadingScreen::Instance().SetScreenshotTarget(main->GetScreenPicture());
     RenderImmediate::Init();
     Render2d::Instance().Init();
     Render3d::Init();
@@ -295,7 +278,7 @@ void MainProgram::InitSound()
     CallTrace::Record("MainProgram::InitSound");
     SoundEngine::Instance().AllocMemoryBlockForFmod();
     MusicPlayer::Instance().Init();
-    AmbiencePlayer::Instance().Init();
+    main->InitSound();
 }
 
 Font* MainProgram::AddFont(const char* file, const char* name)
@@ -333,13 +316,8 @@ void MainProgram::InitMisc()
     MenuManager::Instance().Init();
     Cursor::Instance().Init();
     EndAllocGroup();
-    BeginAllocGroup(ALLOCGROUP_CUTSCENES);
-    BinkPlayer::Instance().Init();
-    CutscenePlayer::Instance().Init();
-    EndAllocGroup();
-    ForceFeedback::Instance().Init();
-    SaveGameManager::Instance().Init();
-    TriggerShape::CreateStaticMembers();
+    main->InitSystems();
+    main->CreateStaticMembers();
 }
 
 // ---- Teardown ------------------------------------------------------------------------------
@@ -354,7 +332,7 @@ bool MainProgram::Exit()
     HomeButton::Instance().Exit();
     if (otiCalled)
         main->OneTimeExit();
-    TriggerShape::DestroyStaticMembers();
+    main->DestroyStaticMembers();
     if (otiCalled)
     {
         CloseMisc();
@@ -372,10 +350,7 @@ bool MainProgram::Exit()
 
 void MainProgram::CloseMisc()
 {
-    SaveGameManager::Instance().Exit();
-    ForceFeedback::Instance().Exit();
-    CutscenePlayer::Instance().Exit();
-    BinkPlayer::Instance().Exit();
+    main->ExitSystems();
     Cursor::Instance().Exit();
     MessageServer::Instance().Exit();
 }
@@ -395,7 +370,7 @@ void MainProgram::CloseText()
 void MainProgram::CloseSound()
 {
     MusicPlayer::Instance().Exit();
-    AmbiencePlayer::Instance().Exit();
+    main->ExitSound();
     SoundEngine& sound = SoundEngine::Instance();
     sound.Exit(true);
     sound.FreeMemoryBlockForFmod();
@@ -407,7 +382,7 @@ void MainProgram::CloseGraphics()
     Render2d::Instance().Exit();
     RenderImmediate::Exit();
     LoadingScreen::Instance().SetScreenshotTarget(nullptr);
-    VisualFxImageSpace::Instance().DestroyRenderTargets();
+    main->DestroyRenderTargets();
     LoadingScreen::Instance().Exit();
     Granny::Exit();
 }
@@ -447,14 +422,13 @@ bool MainProgram::GetMainFlag(MainFlag flag) const
 bool MainProgram::Update(float dt)
 {
     CallTrace::Record("MainProgram::Update");
-    GameSpeedFactor::Instance().Update(dt);
-    TimeInfo::Instance().Update(dt);
+    main->UpdateGameSpeed(dt);
+    TimeInfo::Instance().Update(dt, main->IsGameTimePaused());
     const float step = dt * CommonSettings::Instance().gameSpeedFactor;
 
     // Every frame starts the shared generator from a seed of its own; a
     // paused frame repeats the sequence of the frame before.
-    const GameSettings& gameSettings = GameSettings::Instance();
-    if (!gameSettings.IsGameTimePaused())
+    if (!main->IsGameTimePaused())
         frameRandomSeed = Random::Int();
     Random::Seed(frameRandomSeed);
 
@@ -463,32 +437,25 @@ bool MainProgram::Update(float dt)
     CommonSettings::Instance().onScreenDisplayEnabled = cheats.CheckCheat(CHEAT_ON_SCREEN_DISPLAY);
     cheats.CheckCheat(CHEAT_UNUSED_49);
 
-    if (!gameSettings.gamePausedBecauseSystemMessage)
+    if (!main->IsPausedForSystemMessage())
     {
         SoundEngine::Instance().Update(step);
         MusicPlayer::Instance().Update(step);
-        AmbiencePlayer::Instance().Update(step);
-        BinkPlayer::Instance().Update(step);
-        CutscenePlayer::Instance().Update(step);
-        ScreenFader::Instance().Update(step);
-        ScriptableScreenFader::Instance().Update(step);
+        main->UpdateSystems(step);
     }
 
     bool homeRead = false;
     if (InputController::Instance().ReadInput(ACTION_HOME, -1) != 0.0f)
     {
         homeRead = true;
-        if (main->game && !LoadingScreen::Instance().IsActive() &&
-            SaveGameManager::Instance().status != SaveGameManager::STATUS_SAVING &&
+        if (main->HasGameState() && !LoadingScreen::Instance().IsActive() && !main->IsSaving() &&
             !FatalErrorScreen::Instance().wasError)
         {
             CallTrace::Record("MainProgram::OpenHomeButtonMenu");
             backupMasterVolume = 1.0f;
             SoundEngine::Instance().PauseAll(true);
             HomeButton::Instance().Show();
-            BinkPlayer& video = BinkPlayer::Instance();
-            video.Pause(true);
-            video.MuteAllAudio(true);
+            main->PauseVideo(true);
             return true;
         }
     }
@@ -506,9 +473,7 @@ bool MainProgram::Update(float dt)
     {
         backupMasterVolume = -1.0f;
         SoundEngine::Instance().PauseAll(false);
-        BinkPlayer& video = BinkPlayer::Instance();
-        video.Pause(false);
-        video.MuteAllAudio(false);
+        main->PauseVideo(false);
     }
 
     if (nextGameTimer > 0.0f)
@@ -580,14 +545,13 @@ bool MainProgram::Render()
     {
         // Opened by this frame's update: keep the picture as the menu's
         // background (black during a cutscene).
-        VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
-        if (IsCutsceneRunning() || !imageSpace.fullScreenTarget)
+        RenderTarget* target = main->GetScreenPicture();
+        if (main->IsCutsceneRunning() || !target)
         {
             menu.backFlag = 1;
         }
         else
         {
-            RenderTarget* target = imageSpace.fullScreenTarget;
             graphics.CopyToRenderTarget(target, IRect(0, 0, target->GetWidth(), target->GetHeight()),
                                         Vector2::ZERO, false, false, Color::WHITE);
             menu.backFlag = 0;
@@ -606,7 +570,7 @@ void MainProgram::RenderHomeButtonMenu()
     const RenderTarget* target = graphics.GetRenderTarget();
     const FRect whole(0.0f, 0.0f, static_cast<float>(target->GetWidth()),
                       static_cast<float>(target->GetHeight()));
-    const RenderTarget* picture = VisualFxImageSpace::Instance().fullScreenTarget;
+    const RenderTarget* picture = main->GetScreenPicture();
     if (menu.backFlag == 1 || !picture)
         render2d.RenderQuad(whole, Color::BLACK);
     else
@@ -662,7 +626,7 @@ void MainProgram::SwitchImmediately(const char* name, const GameState::ParamList
 {
     CallTrace::Record("MainProgram::SwitchImmediately");
     SetErrorState(nullptr, GameState::ParamList());
-    GameSpeedFactor::Instance().FadeTo(1.0f, 0.0f);
+    main->ResetGameSpeed();
     MenuManager::Instance().CloseAllMenus(MENU_CLOSE_FLAGS);
     controllerErrorFlag = MAIN_FLAG_NOTHING;
     MessageServer::Instance().Reset();
@@ -720,9 +684,8 @@ void MainProgram::ShowControllerMessage(MainFlag flag, int textId)
 void MainProgram::CheckMainFlags(float dt)
 {
     CallTrace::Record("MainProgram::CheckMainFlags");
-    if (!GameSettings::Instance().DoControllerCheck() || CommonSettings::Instance().autoWalk ||
-        IsShutDownRequested() || IsResetRequested() ||
-        Cheats::Instance().CheckCheat(CHEAT_NO_CONTROLLER_CHECK))
+    if (!main->DoControllerCheck() || CommonSettings::Instance().autoWalk || IsShutDownRequested() ||
+        IsResetRequested() || Cheats::Instance().CheckCheat(CHEAT_NO_CONTROLLER_CHECK))
         return;
 
     if (mainFlags[MAIN_FLAG_NO_CONTROLLERS])
@@ -733,7 +696,7 @@ void MainProgram::CheckMainFlags(float dt)
         return;
     }
 
-    if (mainFlags[MAIN_FLAG_NUNCHUK_UNPLUGGED] && GameSettings::Instance().doNunchuckCheck)
+    if (mainFlags[MAIN_FLAG_NUNCHUK_UNPLUGGED] && main->DoNunchukCheck())
     {
         controllerErrorTimer -= dt;
         if ((controllerErrorFlag == MAIN_FLAG_NO_CONTROLLERS && controllerErrorTimer >= 0.0f) ||

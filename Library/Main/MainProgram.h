@@ -11,7 +11,7 @@
 #include "Library/Util/String.h"
 
 class Font;
-class ZavMain;
+class GameInterface;
 
 class MainProgram : public Singleton<MainProgram>
 {
@@ -79,7 +79,8 @@ public:
     // the error state without exiting it.
     void ResetForTests();
 
-    ZavMain* main;
+    // The game, as registered at start-up.
+    GameInterface* main;
     GameState* errorState = nullptr;
     String nextGame;
     GameState::ParamList nextParams;

@@ -27,6 +27,17 @@ public:
 
     Math() = delete;
 
+    // Settings store angles in degrees: computed in double, so that a whole
+    // number of degrees read and written again stays whole.
+    static constexpr float ToRadians(float degrees)
+    {
+        return static_cast<float>(static_cast<double>(degrees) * (3.14159265358979323846 / 180.0));
+    }
+    static constexpr float ToDegrees(float radians)
+    {
+        return static_cast<float>(static_cast<double>(radians) * (180.0 / 3.14159265358979323846));
+    }
+
     static int NextPowerOf2Value(int n);
     static bool IsPowerOf2(int n);
 

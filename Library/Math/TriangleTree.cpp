@@ -1,8 +1,7 @@
 #include "Library/Math/TriangleTree.h"
 
 #include "Library/Debug/Debug.h"
-#include "Library/Graphics/3d/AttributeStream.h"
-#include "Library/Graphics/3d/VertexUnit.h"
+#include "Library/Math/PositionSource.h"
 #include "Library/Math/Ray.h"
 #include "Library/Math/TriangleTreeCallback.h"
 
@@ -250,30 +249,27 @@ bool TriangleTree::SetData(unsigned char* data, unsigned int size, const Vector3
     return true;
 }
 
-bool TriangleTree::SetData(unsigned char* data, unsigned int size, VertexUnit* vertexUnit)
+bool TriangleTree::SetData(unsigned char* data, unsigned int size, PositionSource* positions)
 {
     vertices = nullptr;
-    positionStream = vertexUnit ? vertexUnit->GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0) : nullptr;
-    positionStride = positionStream ? positionStream->GetDescription().stride : 0;
+    positionStream = positions;
+    positionStride = positions ? positions->GetPositionStride() : 0;
     if (!ReadHeader(data, size))
     {
         return false;
     }
     if (!positionStream)
     {
-        Error("Triangle tree: the vertex unit has no position stream\n");
+        Error("Triangle tree: no vertex positions\n");
         Clear();
         return false;
     }
-    const AttributeDescription& d = positionStream->GetDescription();
-    if (d.type != ATTRIBUTETYPE_FLOAT || d.components < 3 || d.stride < 12)
+    if (positionStride < 12)
     {
-        Error("Triangle tree: positions must be three floats (type %d, %d components, stride %d)\n",
-              static_cast<int>(d.type), d.components, d.stride);
         Clear();
         return false;
     }
-    const int count = positionStream->GetSize();
+    const int count = positionStream->GetPositionCount();
     if (!Validate(count > 0 ? static_cast<unsigned int>(count) : 0u))
     {
         Clear();
@@ -307,22 +303,15 @@ bool TriangleTree::BeginPositions(Walk& walk) const
     {
         return false;
     }
-    positionStream->Lock(0, -1, LOCKFLAG_READONLY);
-    const void* data = positionStream->GetLockedData();
-    if (!data)
-    {
-        positionStream->Unlock();
-        return false;
-    }
-    walk.positions = static_cast<const unsigned char*>(data) + positionStream->GetDescription().startOffset;
-    return true;
+    walk.positions = positionStream->LockPositions();
+    return walk.positions != nullptr;
 }
 
 void TriangleTree::EndPositions() const
 {
     if (!vertices && positionStream)
     {
-        positionStream->Unlock();
+        positionStream->UnlockPositions();
     }
 }
 

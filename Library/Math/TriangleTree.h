@@ -20,10 +20,9 @@
 #include "Library/Math/AABB.h"
 #include "Library/Math/Vector3.h"
 
-class AttributeStream;
 class Ray;
+class PositionSource;
 class TriangleTreeCallback;
-class VertexUnit;
 
 class TriangleTree
 {
@@ -38,8 +37,8 @@ public:
 
     // Positions from a plain array of vertexCount entries.
     bool SetData(unsigned char* data, unsigned int size, const Vector3* vertices, unsigned int vertexCount);
-    // Positions from the vertex unit's first position stream.
-    bool SetData(unsigned char* data, unsigned int size, VertexUnit* vertexUnit);
+    // Positions from a buffer that stays the caller's (a vertex unit's positions).
+    bool SetData(unsigned char* data, unsigned int size, PositionSource* positions);
     // The tree deletes the blob (delete[]) when destroyed or given another;
     // SetData clears the flag, so set it after SetData.
     void SetOwnsData(bool owns) { ownsData = owns; }
@@ -77,7 +76,7 @@ private:
     unsigned int rootOffset = 0;
 
     const Vector3* vertices = nullptr;
-    AttributeStream* positionStream = nullptr;
+    PositionSource* positionStream = nullptr;
     int positionStride = 0;
 
     Vector3 quantAabbMin;

@@ -529,6 +529,9 @@ DefragHeap::StepResult DefragHeap::ExactStep()
     // Fill each hole, lowest first, with the largest block above it that fits.
     for (MemoryEntry* hole = firstFree; hole; hole = hole->next)
     {
+        // A hole of one header takes no block (and a limit of 0 would read as none).
+        if (hole->length <= HEADER_SIZE)
+            continue;
         MemoryEntry* block =
             FindBestFit(firstAlloc, false, 0, hole->length - HEADER_SIZE, hole, nullptr, true);
         if (block)

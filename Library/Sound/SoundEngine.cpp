@@ -1,6 +1,8 @@
 #include "Library/Sound/SoundEngine.h"
 
 #include "Library/Debug/CallTrace.h"
+#include "Library/Debug/Debug.h"
+#include "Library/File/FileSystem.h"
 
 void SoundEngine::AllocMemoryBlockForFmod()
 {
@@ -28,6 +30,13 @@ void SoundEngine::Exit(bool)
 void SoundEngine::AddSoundProject(const char* name, bool)
 {
     CallTrace::Record("SoundEngine::AddSoundProject");
+    // Named once, not at every level that adds it again.
+    const String file = String::Create("/wii/Sfx/projects/%s", name ? name : "");
+    if (!missingReported && !FileSystem::Instance().FileExists(file.c_str(), false))
+    {
+        Warning("SoundEngine: the sound project '%s' is missing\n", file.c_str());
+        missingReported = true;
+    }
     projects.emplace_back(name);
 }
 

@@ -78,5 +78,6 @@ public:
 
 private:
     std::vector<String> projects;
+    bool missingReported = false;
     std::vector<std::unique_ptr<SoundGroup>> groups;
 };

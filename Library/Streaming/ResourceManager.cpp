@@ -1,12 +1,12 @@
 #include "Library/Streaming/ResourceManager.h"
 
-#include "Game/Cutscene/CutscenePlayer.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderDevice.h"
 #include "Library/Memory/DefragHeap.h"
 #include "Library/Memory/MovableMemory.h"
+#include "Library/Platform/GameQueries.h"
 #include "Library/Streaming/RequestScheduler.h"
 #include "Library/Streaming/Resource.h"
 #include "Library/Streaming/StreamingProgressbar.h"
@@ -388,8 +388,7 @@ void ResourceManager::Update()
     in.maxFps = CommonSettings::Instance().maxFps;
     const RenderDevice* device = GraphicsManager::Instance().renderDevice;
     in.is60HzMode = device && device->is60HzMode;
-    const CutscenePlayer& cutscene = CutscenePlayer::Instance();
-    in.cutscene = cutscene.parametersChanged || cutscene.state != 0;
+    in.cutscene = GameQueries::Get().IsCutsceneRunning();
     DoWork(ComputeBudget(in));
     deltaTimeTimer.Start();
 }

@@ -1,12 +1,5 @@
 #include "Library/Util/TimeInfo.h"
 
-#include "Game/GameSettings.h"
-
-void TimeInfo::Update(float dt)
-{
-    Update(dt, GameSettings::Instance().IsGameTimePaused());
-}
-
 void TimeInfo::Update(float dt, bool gamePaused)
 {
     systemDeltaTime = dt;

@@ -9,9 +9,7 @@ class TimeInfo : public Singleton<TimeInfo>
 {
 public:
     // Once per frame (from MainProgram::Update) with the smoothed frame time,
-    // before the game-speed factor is applied.
-    void Update(float dt);
-    // As Update, with the pause state given (the frame clock of tests).
+    // before the game-speed factor is applied, and the game's pause state.
     void Update(float dt, bool gamePaused);
     // Back to construction (tests).
     void Reset()

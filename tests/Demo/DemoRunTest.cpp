@@ -3,9 +3,10 @@
 // script, played a few seconds, back to the title screen. The run's printed
 // account is checked line by line.
 
+#include "tests/Demo/GameProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,32 +53,19 @@ struct DemoRun
     }
 };
 
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 DemoRun RunDemo()
 {
     DemoRun run;
     const std::filesystem::path flash =
         std::filesystem::temp_directory_path() / ("zav-demo-flash-" + std::to_string(::getpid()));
     std::filesystem::remove_all(flash);
-    const std::string command = Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " +
-                                Quote(flash.string()) + " --frames 420 --fixed-dt 0.0333333 --input " +
-                                Quote(ZAV_DEMO_INPUT) + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    using GameProcess::Quote;
+    const GameProcess::Result result =
+        GameProcess::Run(Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " +
+                         Quote(flash.string()) + " --frames 420 --fixed-dt 0.0333333 --input " +
+                         Quote(ZAV_DEMO_INPUT) + " 2>&1");
+    run.exitCode = result.exitCode;
+    run.output = result.output;
     std::filesystem::remove_all(flash);
 
     // Event lines: the prefix, the seconds, " s  " and the text.
@@ -136,6 +124,10 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
 
     const Event* back = run.Find("switch MainMenuState", entered->seconds);
     ASSERT_NE(back, nullptr) << "the script went back to the title";
+    const Event* camera = run.Find("camera ", loading->seconds);
+    ASSERT_NE(camera, nullptr) << "a camera is active in level 1";
+    EXPECT_EQ(camera->what, "camera PlayerCamera cut");
+    EXPECT_LT(camera->seconds, back->seconds);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
         << "the level casts are gone";
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);

@@ -1,6 +1,7 @@
 // The whole boot on an empty data root: the platform start-up and the main
 // program's Init, in order, up to the title screen; and the game executable
 // run end to end with an input script.
+#include "Game/Physics/Physics.h"
 #include "Console/DVD/DVD.h"
 #include "Console/NAND/NAND.h"
 #include "Console/OS/OS.h"
@@ -11,8 +12,8 @@
 #include "Library/Debug/CallTrace.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/MainProgram.h"
+#include "Library/Main/wii/FrameLoop.h"
 #include "Library/Platform/HostFrame.h"
-#include "Library/Platform/wii/FrameLoop.h"
 #include "Library/Streaming/ResourceManager.h"
 #include "Library/Util/String.h"
 #include "tests/Support/ReportCapture.h"
@@ -166,12 +167,13 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
 {
     const int oti = At("ZavMain::OneTimeInit");
     ASSERT_GE(oti, 0);
+    // The collision world is built during it (it records no call).
+    EXPECT_TRUE(Physics::Instance().IsInitialized());
     ExpectInOrder({
         "ZavMain::OneTimeInit",
         "ZavMain::InitGlobalCasts",
         "AssetManager::Init",
         "AnimationSystem::Init",
-        "Physics::Init",
         "World::Init",
         "ClimbTrigger::AddCamerasToCast",
         "BalanceFrontTrigger::AddCameraToCast",
@@ -304,8 +306,10 @@ TEST(GameEndToEnd, WithoutAControllerTheTitleScreenShowsTheMessage)
     if (!std::filesystem::exists("bin/game"))
         GTEST_SKIP() << "the game executable is not next to the tests";
     TempFolder run;
-    const RunResult result = RunGame("--disc " + run.String() + " --flash " + run.String() +
-                                     "/flash --frames 60 --fixed-dt 0.0333333");
+    // A folder with none of the boot's files is refused (66): the run needs a disc.
+    const std::string demo = std::filesystem::exists("demo_disc") ? "demo_disc" : run.String();
+    const RunResult result =
+        RunGame("--disc " + demo + " --flash " + run.String() + "/flash --frames 60 --fixed-dt 0.0333333");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("controller message shown"), std::string::npos) << result.output;
 }

@@ -194,6 +194,17 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
         EXPECT_GT(found, at) << call;
         at = found;
     }
+    // Level parameters join the casts after these exist and before they load.
+    const int castsMade = CallTrace::Find("ZavMain::InitLevelCasts", 0);
+    const int castsLoaded = CallTrace::Find("ZavMain::LoadSettings", castsMade + 1);
+    for (const char* call :
+         {"ImageSpaceParameters::AddToLevelCast", "VisualFxSensing::AddToLevelCast",
+          "VisualFxParameters::AddToLevelCast", "IrradianceVolume::AddParametersToLevelCast"})
+    {
+        const int found = CallTrace::Find(call, castsMade + 1);
+        EXPECT_GT(found, castsMade) << call;
+        EXPECT_LT(found, castsLoaded) << call;
+    }
     CallTrace::Clear();
     ZavMain::Instance().OnLevelExit();
     const char* leave[] = {"SoundListenerController::Exit",

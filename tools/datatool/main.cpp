@@ -9,13 +9,17 @@
 //   datatool extract ARCHIVE.dat DIR      writes every entry, inflated, below DIR
 //   datatool packfile IN OUT              writes IN as a pack file
 //   datatool unpack IN.pak OUT            inflates a pack file
-//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile and DIR/pvs
+//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile, DIR/pvs
+//                                         and DIR/colbin
 //   datatool pvs IN.txt OUT.pvs           writes a level's visibility file from its text form
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
+//   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
+//                                         (tools/Builders/ColbinWriter.h)
 
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
+#include "tools/Builders/ColbinWriter.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
@@ -40,7 +44,8 @@ int Usage()
                          "  datatool packfile IN OUT\n"
                          "  datatool unpack IN.pak OUT\n"
                          "  datatool seeds DIR\n"
-                         "  datatool pvs IN.txt OUT.pvs\n");
+                         "  datatool pvs IN.txt OUT.pvs\n"
+                         "  datatool colbin IN.txt OUT.colbin\n");
     return 2;
 }
 
@@ -156,11 +161,20 @@ int Unpack(const std::string& in, const std::string& out)
     return 0;
 }
 
+std::vector<NamedBlob> ColbinSeedBlobs()
+{
+    std::vector<NamedBlob> blobs;
+    for (const ColbinSeed& seed : MakeColbinSeeds())
+        blobs.emplace_back(seed.name, std::vector<unsigned char>(seed.bytes.begin(), seed.bytes.end()));
+    return blobs;
+}
+
 int Seeds(const std::string& dir)
 {
     const std::pair<const char*, std::vector<NamedBlob>> sets[] = {{"archive", MakeArchiveSeeds()},
                                                                    {"packfile", MakePackFileSeeds()},
-                                                                   {"pvs", MakePvsSeeds()}};
+                                                                   {"pvs", MakePvsSeeds()},
+                                                                   {"colbin", ColbinSeedBlobs()}};
     for (const auto& [sub, blobs] : sets)
     {
         const fs::path folder = fs::path(dir) / sub;
@@ -191,6 +205,25 @@ int Pvs(const std::string& in, const std::string& out)
     return 0;
 }
 
+int Colbin(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    ColbinMesh mesh;
+    std::vector<std::string> errors;
+    if (!ParseColbinText(std::string(bytes.begin(), bytes.end()), in, mesh, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> file = BuildColbin(mesh);
+    if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -212,5 +245,7 @@ int main(int argc, char** argv)
         return Seeds(argv[2]);
     if (command == "pvs" && argc == 4)
         return Pvs(argv[2], argv[3]);
+    if (command == "colbin" && argc == 4)
+        return Colbin(argv[2], argv[3]);
     return Usage();
 }

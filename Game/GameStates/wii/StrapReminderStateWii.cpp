@@ -11,8 +11,8 @@
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Input/wii/WiiInput.h"
+#include "Library/Main/wii/MainWii.h"
 #include "Library/Platform/HostFrame.h"
-#include "Library/Platform/wii/MainWii.h"
 
 int StrapReminderState::GetConsoleLanguage()
 {

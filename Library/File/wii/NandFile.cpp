@@ -2,7 +2,7 @@
 
 #include "Console/NAND/NAND.h"
 #include "Console/OS/OS.h"
-#include "Library/Platform/wii/FatalErrorScreen.h"
+#include "Library/File/wii/FileErrorPresenter.h"
 
 #include <cstring>
 
@@ -102,19 +102,20 @@ void NandFile::Seek(unsigned offset, int mode)
 
 void NandFile::CheckResult(long result)
 {
-    FatalErrorScreen::ErrorType type;
+    FileErrorPresenter::ErrorType type;
     if (result == NAND_RESULT_CORRUPT)
-        type = FatalErrorScreen::ERROR_NAND_CORRUPT;
+        type = FileErrorPresenter::ERROR_NAND_CORRUPT;
     else if (result == NAND_RESULT_UNKNOWN)
-        type = FatalErrorScreen::ERROR_NAND_UNKNOWN;
+        type = FileErrorPresenter::ERROR_NAND_UNKNOWN;
     else
         return;
     // The console shows the screen for ever. A host run cannot wait for the
     // flash to heal: after the screen it stops on the fatal path, whose default
     // ends the process; only a test's fatal hook returns here.
-    FatalErrorScreen::Instance().Render(type, false);
+    if (FileErrorPresenter* screen = FileErrorPresenter::Get())
+        screen->ShowError(type, false);
     OSYieldThread();
     OSFatal(GXColor{255, 255, 255, 0}, GXColor{0, 0, 0, 0},
-            type == FatalErrorScreen::ERROR_NAND_CORRUPT ? "The system memory has been corrupted.\n"
-                                                         : "An error occurred in the system memory.\n");
+            type == FileErrorPresenter::ERROR_NAND_CORRUPT ? "The system memory has been corrupted.\n"
+                                                           : "An error occurred in the system memory.\n");
 }

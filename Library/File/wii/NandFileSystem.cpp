@@ -25,7 +25,9 @@ NandFileSystem::~NandFileSystem() { FreeBanner(); }
 
 void NandFileSystem::Init()
 {
-    Keep(NANDInit());
+    // The flash stand-in names the folder; the game goes on, and saving then fails.
+    if (!Keep(NANDInit()))
+        Error("NandFileSystem::Init: internal flash cannot be used (result %d)\n", lastResult);
     lastResult = 0;
     bannerIconCount = 0;
     isBannerTextureSet = false;

@@ -2,30 +2,32 @@
 
 #include "Console/DVD/DVD.h"
 #include "Console/OS/OS.h"
-#include "Game/Cutscene/CutscenePlayer.h"
 #include "Library/Debug/Debug.h"
 #include "Library/File/AlignedBuffer.h"
-#include "Library/Main/LoadingScreen.h"
+#include "Library/File/wii/FileErrorPresenter.h"
 #include "Library/Platform/Platform.h"
-#include "Library/Platform/wii/FatalErrorScreen.h"
-#include "Library/Platform/wii/HBMIcon.h"
-#include "Library/Platform/wii/HomeButton.h"
-#include "Library/Platform/wii/MainWii.h"
 #include "Library/Threads/Thread.h"
 
 #include <cstring>
 
 const char* const StdFile::DUMMY_IO_FILENAME = "/wii/Sfx/projects/ZAV_01.fev";
 
-namespace {
+namespace
+{
 
 constexpr int32_t READ_PRIORITY = 2;
 constexpr int32_t DUMMY_READ_PRIORITY = 1;
 constexpr float POLL_MS = 0.1f;
 
-unsigned RoundUp32(unsigned n) { return (n + 31u) & ~31u; }
+unsigned RoundUp32(unsigned n)
+{
+    return (n + 31u) & ~31u;
+}
 
-void SleepMilliseconds(int ms) { OSSleepTicks(OSMillisecondsToTicks(ms)); }
+void SleepMilliseconds(int ms)
+{
+    OSSleepTicks(OSMillisecondsToTicks(ms));
+}
 
 } // namespace
 
@@ -74,10 +76,17 @@ void StdFile::Seek(unsigned offset, int mode)
     WaitForAccess();
     switch (mode)
     {
-    case SEEK_FROM_START: currentSeek = static_cast<int>(offset); break;
-    case SEEK_FROM_CURRENT: currentSeek += static_cast<int>(offset); break;
-    case SEEK_FROM_END: currentSeek = fileLength + static_cast<int>(offset); break;
-    default: break;
+    case SEEK_FROM_START:
+        currentSeek = static_cast<int>(offset);
+        break;
+    case SEEK_FROM_CURRENT:
+        currentSeek += static_cast<int>(offset);
+        break;
+    case SEEK_FROM_END:
+        currentSeek = fileLength + static_cast<int>(offset);
+        break;
+    default:
+        break;
     }
 }
 
@@ -153,7 +162,8 @@ unsigned StdFile::EndRead()
         currentSeek += static_cast<int>(asyncBytesToRead);
         advancePending = false;
         if (readFailed)
-            Error("Disc read failed: %u bytes at %d\n", asyncBytesToRead, currentSeek - static_cast<int>(asyncBytesToRead));
+            Error("Disc read failed: %u bytes at %d\n", asyncBytesToRead,
+                  currentSeek - static_cast<int>(asyncBytesToRead));
     }
     return readFailed ? 0 : asyncBytesToRead;
 }
@@ -247,7 +257,10 @@ unsigned StdFile::ReadSync(void* dst, unsigned n)
     return total;
 }
 
-bool StdFile::Exists(const char* path) { return path && DVDConvertPathToEntrynum(path) != -1; }
+bool StdFile::Exists(const char* path)
+{
+    return path && DVDConvertPathToEntrynum(path) != -1;
+}
 
 bool StdFile::IsDvdError(int state)
 {
@@ -257,16 +270,26 @@ bool StdFile::IsDvdError(int state)
 
 bool StdFile::HandleDvdError(int state, bool drawAnywhere)
 {
-    FatalErrorScreen::ErrorType type;
+    FileErrorPresenter::ErrorType type;
     switch (state)
     {
-    case DVD_STATE_NO_DISK: type = FatalErrorScreen::ERROR_DVD_NO_DISC; break;
-    case DVD_STATE_WRONG_DISK: type = FatalErrorScreen::ERROR_DVD_WRONG_DISC; break;
-    case DVD_STATE_RETRY: type = FatalErrorScreen::ERROR_DVD_RETRY; break;
-    case DVD_STATE_FATAL_ERROR: type = FatalErrorScreen::ERROR_DVD_FATAL; break;
-    default: return false;
+    case DVD_STATE_NO_DISK:
+        type = FileErrorPresenter::ERROR_DVD_NO_DISC;
+        break;
+    case DVD_STATE_WRONG_DISK:
+        type = FileErrorPresenter::ERROR_DVD_WRONG_DISC;
+        break;
+    case DVD_STATE_RETRY:
+        type = FileErrorPresenter::ERROR_DVD_RETRY;
+        break;
+    case DVD_STATE_FATAL_ERROR:
+        type = FileErrorPresenter::ERROR_DVD_FATAL;
+        break;
+    default:
+        return false;
     }
-    FatalErrorScreen::Instance().Render(type, drawAnywhere);
+    if (FileErrorPresenter* screen = FileErrorPresenter::Get())
+        screen->ShowError(type, drawAnywhere);
     return true;
 }
 
@@ -281,11 +304,13 @@ bool StdFile::CheckDvdDrive(bool drawAnywhere)
     return ok;
 }
 
-namespace {
+namespace
+{
 
 // One 32-byte read of `path`, polled until it is done; while a drive error
 // lasts the error screen is shown, else the waiting picture after a second.
-void DummyRead(const char* path, bool drawAnywhere, bool screenMode, bool screenshotMade, OSTime& start)
+void DummyRead(const char* path, bool drawAnywhere, FileErrorPresenter* screen, bool screenshotMade,
+               OSTime& start)
 {
     DVDFileInfo info;
     if (!DVDOpen(path, &info))
@@ -304,16 +329,17 @@ void DummyRead(const char* path, bool drawAnywhere, bool screenMode, bool screen
             const int32_t status = DVDGetCommandBlockStatus(&info.cb);
             if (status == DVD_STATE_END || own == DVD_STATE_FATAL_ERROR || own == DVD_STATE_CANCELED)
                 break;
-            if (screenMode)
-                HBMIcon::Instance().Update();
+            if (screen)
+                screen->Tick();
             const bool blockError = StdFile::HandleDvdError(status, drawAnywhere);
             if (blockError || StdFile::HandleDvdError(DVDGetDriveStatus(), drawAnywhere))
                 start = OSGetTime();
             else
             {
-                DoResetOrShutdown();
-                if (screenMode && OSTicksToSeconds(OSGetTime() - start) > 1.0)
-                    LoadingScreen::Instance().RenderSimple(screenshotMade);
+                if (FileErrorPresenter* presenter = FileErrorPresenter::Get())
+                    presenter->DoResetOrShutdown();
+                if (screen && OSTicksToSeconds(OSGetTime() - start) > 1.0)
+                    screen->ShowWaiting(screenshotMade);
             }
             SleepMilliseconds(10);
         }
@@ -325,31 +351,18 @@ void DummyRead(const char* path, bool drawAnywhere, bool screenMode, bool screen
 
 bool StdFile::CheckDvdDriveWithDummyIO(const char* path, bool drawAnywhere, bool withScreen)
 {
-    LoadingScreen& loading = LoadingScreen::Instance();
-    const bool screenMode = withScreen && !loading.IsActive();
-    bool screenshotMade = false;
-    if (screenMode)
-    {
-        const CutscenePlayer& cutscene = CutscenePlayer::Instance();
-        if (!cutscene.parametersChanged && cutscene.state == 0)
-        {
-            loading.MakeScreenshot(false, HomeButton::Instance().IsShown());
-            screenshotMade = true;
-        }
-    }
+    FileErrorPresenter* presenter = FileErrorPresenter::Get();
+    FileErrorPresenter* screen = withScreen && presenter && presenter->CanShowScreen() ? presenter : nullptr;
+    const bool screenshotMade = screen && screen->TakeScreenshot();
     OSTime start = OSGetTime();
     bool needed = withScreen || HandleDvdError(DVDGetDriveStatus(), drawAnywhere);
     const bool any = needed;
     while (needed)
     {
-        DummyRead(path, drawAnywhere, screenMode, screenshotMade, start);
+        DummyRead(path, drawAnywhere, screen, screenshotMade, start);
         needed = HandleDvdError(DVDGetDriveStatus(), drawAnywhere);
     }
-    if (screenMode)
-    {
-        if (screenshotMade)
-            loading.allowVideos = true;
-        HBMIcon::Instance().Reset();
-    }
+    if (screen)
+        screen->EndWait(screenshotMade);
     return !any;
 }

@@ -1,5 +1,7 @@
 #include "Library/Graphics/3d/VertexUnit.h"
 
+#include "Library/Debug/Debug.h"
+
 #include <cstddef>
 
 VertexUnit::VertexUnit(const std::vector<void*>& handles, const VertexDescriptor& descriptor_,
@@ -29,4 +31,49 @@ AttributeStream* VertexUnit::GetVertexStream(AttributeUsage usage, int n) const
         }
     }
     return nullptr;
+}
+
+int VertexUnit::GetPositionCount() const
+{
+    const AttributeStream* positions = GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0);
+    return positions ? positions->GetSize() : 0;
+}
+
+int VertexUnit::GetPositionStride() const
+{
+    const AttributeStream* positions = GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0);
+    if (!positions)
+    {
+        Error("Vertex unit: no position stream\n");
+        return 0;
+    }
+    const AttributeDescription& d = positions->GetDescription();
+    if (d.type != ATTRIBUTETYPE_FLOAT || d.components < 3 || d.stride < 12)
+    {
+        Error("Vertex unit: positions must be three floats (type %d, %d components, stride %d)\n",
+              static_cast<int>(d.type), d.components, d.stride);
+        return 0;
+    }
+    return d.stride;
+}
+
+const unsigned char* VertexUnit::LockPositions()
+{
+    AttributeStream* positions = GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0);
+    if (!positions)
+        return nullptr;
+    positions->Lock(0, -1, LOCKFLAG_READONLY);
+    const void* data = positions->GetLockedData();
+    if (!data)
+    {
+        positions->Unlock();
+        return nullptr;
+    }
+    return static_cast<const unsigned char*>(data) + positions->GetDescription().startOffset;
+}
+
+void VertexUnit::UnlockPositions()
+{
+    if (AttributeStream* positions = GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0))
+        positions->Unlock();
 }

@@ -4,11 +4,12 @@
 
 #include "Library/Graphics/3d/AttributeStream.h"
 #include "Library/Graphics/3d/VertexDescriptor.h"
+#include "Library/Math/PositionSource.h"
 
 #include <memory>
 #include <vector>
 
-class VertexUnit
+class VertexUnit : public PositionSource
 {
 public:
     // handles: one buffer per buffer index of the descriptor.
@@ -20,6 +21,12 @@ public:
     AttributeStream* GetVertexStream(AttributeUsage usage, int n) const;
     const VertexDescriptor& GetDescriptor() const { return descriptor; }
     int GetSize() const { return size; }
+
+    // The first position stream, for readers outside graphics (triangle trees).
+    int GetPositionCount() const override;
+    int GetPositionStride() const override;
+    const unsigned char* LockPositions() override;
+    void UnlockPositions() override;
 
 private:
     int size;

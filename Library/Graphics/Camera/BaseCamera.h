@@ -1,35 +1,35 @@
 #pragma once
-// What every camera offers: its view and projection matrices, its position
-// and its frustum. Controllers that fill the matrices come with the camera
-// system; until then they are whatever the owner sets.
+// What every camera is: a view and a projection matrix, and the position and
+// axes derived from the view matrix. It does not move by itself: its owner
+// (or, for a Camera, its controllers) writes the matrices.
 
-#include "Library/Base/Object.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Math/Frustum.h"
 #include "Library/Math/Matrix4.h"
 #include "Library/Math/Vector3.h"
 
-class BaseCamera : public Object
+class BaseCamera
 {
 public:
-    const char* GetClassName() const override { return "BaseCamera"; }
+    BaseCamera() = default;
+    virtual ~BaseCamera() = default;
 
-    void Apply()
-    {
-        CallTrace::Record("BaseCamera::Apply");
-        ++applyCount;
-    }
+    virtual void Update(float) {}
+
+    void SetViewMatrix(const Matrix4& matrix);
+    // Derives position and axes from the view matrix.
+    void OnViewMatrixChanged();
+    // Rows right, up, direction, then the position: the camera in the world.
+    Matrix4 GetTransformation() const;
     // The frustum of view x projection, planes normalised.
-    Frustum CalcFrustum() const
-    {
-        Frustum frustum;
-        frustum.FromMatrix4(viewMatrix * projectionMatrix);
-        frustum.Normalize();
-        return frustum;
-    }
+    Frustum CalcFrustum() const;
+    // Loads both matrices into the graphics manager's stacks (test states;
+    // the game loads them through the camera manager).
+    void Apply();
 
-    Matrix4 viewMatrix = Matrix4::IDENTITY;
-    Matrix4 projectionMatrix = Matrix4::IDENTITY;
+    Matrix4 viewMatrix;
+    Matrix4 projectionMatrix;
     Vector3 position = Vector3::ZERO;
-    unsigned applyCount = 0;
+    Vector3 direction = Vector3::ZERO;
+    Vector3 up = Vector3::ZERO;
+    Vector3 right = Vector3::ZERO;
 };

@@ -1,20 +1,28 @@
 #pragma once
-// The projection of a camera. Its field of view, aspect and clip distances can
-// be changed after construction. Least form until the camera system is built.
+// The perspective projection of a camera. The field of view of a frame is the
+// configured one after the camera's effects, widened for letterboxing; the far
+// plane of the matrix is fixed (farClip is only reported).
 
 #include "Library/Graphics/Camera/CameraController.h"
 
 class PerspectiveController : public CameraController
 {
 public:
-    const char* GetClassName() const override { return "PerspectiveController"; }
+    // The far plane every projection is built with.
+    static constexpr float PROJECTION_FAR_PLANE = 20000.0f;
 
     PerspectiveController(float fov_, float aspect_, float nearClip_, float farClip_)
-        : fov(fov_), aspect(aspect_), nearClip(nearClip_), farClip(farClip_)
+        : fov(fov_), setFov(fov_), aspect(aspect_), nearClip(nearClip_), farClip(farClip_)
     {
     }
 
+    const char* GetClassName() const override { return "PerspectiveController"; }
+    void Update(float deltaTime, Camera* camera) override;
+    void Serialize(Serializer* serializer, const char* name) override;
+
+    // Radians: as configured, and this frame's after the camera's effects.
     float fov;
+    float setFov;
     float aspect;
     float nearClip;
     float farClip;

@@ -1,7 +1,7 @@
 // The console side of the logo screen: the periodic alarm that wakes the
 // draw thread and updates the home-menu icon.
 #include "Library/Main/LogoScreen.h"
-#include "Library/Platform/wii/HBMIcon.h"
+#include "Library/Main/wii/HBMIcon.h"
 #include "Library/Threads/Thread.h"
 #include "Library/Threads/wii/PeriodicAlarm.h"
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -14,6 +16,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -344,8 +350,145 @@ TEST_F(NANDTest, InjectedBackgroundResultsReachTheCallback)
     ASSERT_EQ(NANDWriteAsync(&file, "lost", 4, &WriteDone::Callback, &block), NAND_RESULT_OK);
     ASSERT_TRUE(done.WaitFor(1));
     EXPECT_EQ(done.results, std::vector<int32_t>{NAND_RESULT_UNKNOWN});
-    ASSERT_EQ(NANDClose(&file), NAND_RESULT_OK);
+    EXPECT_EQ(NANDClose(&file), NAND_RESULT_UNKNOWN) << "a failed write fails its close";
     EXPECT_EQ(Get("zav05.sav"), "kept");
+}
+
+// A save over an older, shorter one: the case that must never leave a mix.
+const std::string kOldSave(16384, 'o');
+const std::string kNewSave(24576, 'n');
+
+TEST_F(NANDTest, FailedWriteOrSyncKeepsThePreviousFileAndFailsTheClose)
+{
+    struct Case
+    {
+        NANDHostCall call;
+        int error;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {NANDHostCall::Write, ENOSPC, NAND_RESULT_NOSPACE}, {NANDHostCall::Write, EFBIG, NAND_RESULT_NOSPACE},
+        {NANDHostCall::Write, EIO, NAND_RESULT_UNKNOWN},    {NANDHostCall::Sync, ENOSPC, NAND_RESULT_NOSPACE},
+        {NANDHostCall::Sync, EIO, NAND_RESULT_UNKNOWN},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.call) * 1000 + c.error);
+        Put("zav06.sav", kOldSave);
+        NANDFileInfo file;
+        ASSERT_EQ(NANDOpen("zav06.sav", &file, NAND_ACCESS_RW), NAND_RESULT_OK);
+        NANDInjectHostError(c.call, c.error, 1);
+        const int32_t first = NANDWrite(&file, kNewSave.data(), 8192);
+        const int32_t second = NANDWrite(&file, kNewSave.data() + 8192, 16384);
+        if (c.call == NANDHostCall::Write)
+        {
+            EXPECT_EQ(first, c.expected);
+            EXPECT_EQ(second, c.expected) << "nothing more reaches a failed file";
+        }
+        else
+        {
+            EXPECT_EQ(first, 8192);
+            EXPECT_EQ(second, 16384);
+        }
+        EXPECT_EQ(NANDClose(&file), c.expected);
+        EXPECT_EQ(file.impl, nullptr);
+        EXPECT_EQ(Get("zav06.sav"), kOldSave);
+        EXPECT_EQ(HomeNames(), std::vector<std::string>{"zav06.sav"}) << "the private copy goes at once";
+        NANDClearInjectedResults();
+    }
+}
+
+TEST_F(NANDTest, FailedBackgroundWriteFailsTheClose)
+{
+    Put("zav07.sav", kOldSave);
+    WriteDone done;
+    NANDCommandBlock block;
+    NANDSetUserData(&block, &done);
+    NANDFileInfo file;
+    ASSERT_EQ(NANDOpen("zav07.sav", &file, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    NANDInjectHostError(NANDHostCall::Write, ENOSPC, 1);
+    ASSERT_EQ(NANDWriteAsync(&file, kNewSave.data(), static_cast<uint32_t>(kNewSave.size()), &WriteDone::Callback,
+                             &block),
+              NAND_RESULT_OK);
+    ASSERT_TRUE(done.WaitFor(1));
+    EXPECT_EQ(done.results, std::vector<int32_t>{NAND_RESULT_NOSPACE});
+    EXPECT_EQ(NANDClose(&file), NAND_RESULT_NOSPACE);
+    EXPECT_EQ(Get("zav07.sav"), kOldSave);
+    EXPECT_EQ(HomeNames(), std::vector<std::string>{"zav07.sav"});
+}
+
+TEST_F(NANDTest, OpenForWritingReportsWhyThePrivateCopyFailed)
+{
+    Put("zav08.sav", kOldSave);
+    const std::pair<NANDHostCall, int> faults[] = {{NANDHostCall::Create, EACCES}, {NANDHostCall::Create, EROFS},
+                                                   {NANDHostCall::Create, ENOSPC}, {NANDHostCall::Write, ENOSPC}};
+    const int32_t expected[] = {NAND_RESULT_ACCESS, NAND_RESULT_ACCESS, NAND_RESULT_NOSPACE, NAND_RESULT_NOSPACE};
+    for (size_t i = 0; i < std::size(faults); ++i)
+    {
+        NANDInjectHostError(faults[i].first, faults[i].second, 1);
+        NANDFileInfo file;
+        EXPECT_EQ(NANDOpen("zav08.sav", &file, NAND_ACCESS_RW), expected[i]) << i;
+        EXPECT_EQ(file.impl, nullptr);
+        EXPECT_EQ(HomeNames(), std::vector<std::string>{"zav08.sav"}) << i;
+    }
+    NANDInjectHostError(NANDHostCall::Create, ENOSPC, 1);
+    EXPECT_EQ(NANDCreate("zav09.sav", 0, 0), NAND_RESULT_NOSPACE);
+    EXPECT_EQ(Get("zav08.sav"), kOldSave);
+}
+
+TEST_F(NANDTest, InjectedCloseFailureStillDropsTheHandleAndItsCopy)
+{
+    Put("zav10.sav", "old");
+    NANDFileInfo file;
+    ASSERT_EQ(NANDOpen("zav10.sav", &file, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    ASSERT_EQ(NANDWrite(&file, "new", 3), 3);
+    NANDInjectResult(NANDCall::Close, NAND_RESULT_UNKNOWN, 1);
+    EXPECT_EQ(NANDClose(&file), NAND_RESULT_UNKNOWN);
+    EXPECT_EQ(file.impl, nullptr);
+    EXPECT_EQ(Get("zav10.sav"), "old");
+    EXPECT_EQ(HomeNames(), std::vector<std::string>{"zav10.sav"});
+}
+
+TEST_F(NANDTest, InitReportsAFolderThatCannotBeCreatedOrWritten)
+{
+    ASSERT_EQ(NANDInit(), NAND_RESULT_OK);
+    NANDInjectHostError(NANDHostCall::Create, EROFS, 1);
+    EXPECT_EQ(NANDInit(), NAND_RESULT_ACCESS);
+    flash.Write("plain", "a file, not a folder");
+    NANDSetRoot((flash.Path() / "plain" / "nand").c_str());
+    EXPECT_EQ(NANDInit(), NAND_RESULT_NOEXISTS);
+    NANDSetRoot(flash.String().c_str());
+    EXPECT_EQ(NANDInit(), NAND_RESULT_OK);
+}
+
+// A real full flash: a child process whose files may not grow past 20 KiB
+// saves 24 KiB over a 16 KiB file. Its exit status carries what it saw.
+TEST_F(NANDTest, SaveOverTheFileSizeLimitKeepsThePreviousFile)
+{
+    Put("zav11.sav", kOldSave);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of ending the process
+        const rlimit limit = {20480, 20480};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(10);
+        NANDFileInfo file;
+        if (NANDOpen("zav11.sav", &file, NAND_ACCESS_WRITE) != NAND_RESULT_OK)
+            _exit(11);
+        if (NANDWrite(&file, kNewSave.data(), static_cast<uint32_t>(kNewSave.size())) != NAND_RESULT_NOSPACE)
+            _exit(12);
+        if (NANDClose(&file) != NAND_RESULT_NOSPACE)
+            _exit(13);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 open, 12 write, 13 close";
+    EXPECT_EQ(Get("zav11.sav"), kOldSave);
+    EXPECT_EQ(HomeNames(), std::vector<std::string>{"zav11.sav"});
 }
 
 TEST_F(NANDTest, CheckReportsWhatDoesNotFit)

@@ -66,10 +66,9 @@ TEST_F(VITest, TvFormatAndFieldsFollowTheConfiguredMode)
     VIHostSetTvFormat(VI_TV_NTSC);
     EXPECT_EQ(VIGetTvFormat(), VI_TV_NTSC);
 
-    VIRenderMode mode;
-    mode.tvFormat = VI_TV_EURGB60;
-    mode.progressive = false;
-    VIConfigure(mode);
+    GXRenderModeObj mode{};
+    mode.viTVmode = VI_TVMODE_EURGB60_INT;
+    VIConfigure(&mode);
     EXPECT_TRUE(VIIsConfigured());
     EXPECT_EQ(VIGetTvFormat(), VI_TV_EURGB60);
     EXPECT_EQ(VIGetRefreshRate(), 60);
@@ -78,11 +77,53 @@ TEST_F(VITest, TvFormatAndFieldsFollowTheConfiguredMode)
     VIWaitForRetrace();
     EXPECT_NE(VIGetNextField(), first) << "interlaced fields alternate";
 
-    mode.progressive = true;
-    VIConfigure(mode);
+    mode.viTVmode = VI_TVMODE_EURGB60_PROG;
+    VIConfigure(&mode);
+    EXPECT_EQ(VIGetScanMode(), VI_PROGRESSIVE);
     EXPECT_EQ(VIGetNextField(), VI_FIELD_ABOVE);
     VIWaitForRetrace();
     EXPECT_EQ(VIGetNextField(), VI_FIELD_ABOVE);
+}
+
+TEST_F(VITest, TvModesAreFormatTimesFourPlusScan)
+{
+    EXPECT_EQ(VI_TVMODE_NTSC_INT, 0u);
+    EXPECT_EQ(VI_TVMODE_NTSC_PROG, 2u);
+    EXPECT_EQ(VI_TVMODE_PAL_INT, 4u);
+    EXPECT_EQ(VI_TVMODE_EURGB60_INT, 20u);
+    EXPECT_EQ(VI_TVMODE_EURGB60_PROG, 22u);
+}
+
+TEST_F(VITest, ScanModeAndCableComeFromTheHostUntilAModeIsConfigured)
+{
+    EXPECT_EQ(VIGetScanMode(), VI_INTERLACE);
+    EXPECT_EQ(VIGetDTVStatus(), 0u);
+    VIHostSetScanMode(VI_PROGRESSIVE);
+    VIHostSetDTVStatus(1);
+    EXPECT_EQ(VIGetScanMode(), VI_PROGRESSIVE);
+    EXPECT_EQ(VIGetDTVStatus(), 1u);
+    GXRenderModeObj mode{};
+    mode.viTVmode = VI_TVMODE_NTSC_INT;
+    VIConfigure(&mode);
+    EXPECT_EQ(VIGetScanMode(), VI_INTERLACE) << "the configured mode decides";
+}
+
+TEST_F(VITest, AQueuedBufferIsShownFromTheRetraceAfterItsFlush)
+{
+    OSSetVirtualClock(true);
+    int first = 0, second = 0;
+    VISetNextFrameBuffer(&first);
+    VIWaitForRetrace();
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), nullptr) << "not flushed yet";
+    VIFlush();
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), nullptr) << "shown only from the next retrace";
+    VIWaitForRetrace();
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), &first);
+    VISetNextFrameBuffer(&second);
+    EXPECT_EQ(VIGetNextFrameBuffer(), &second);
+    VIFlush();
+    VIWaitForRetrace();
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), &second);
 }
 
 std::vector<uint8_t> ReadPng(const std::string& path, int& w, int& h)

@@ -5,9 +5,12 @@
 #include "Console/WPAD/WPAD.h"
 #include "Console/WPAD/WPADHost.h"
 
+#include "tests/Support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -127,7 +130,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 start one", "bad level 'one': expected 0-999"},
         BadLine{"1 start -1", "bad level '-1': expected 0-999"},
         BadLine{"1 start 1000", "bad level '1000': expected 0-999"},
+        BadLine{"0 start 99999999999", "bad level '99999999999': expected 0-999"},
+        BadLine{"0 start 99999999999999999999999", "bad level '99999999999999999999999': expected 0-999"},
+        BadLine{"1 tap 0 A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z A B 1 2 PLUS MINUS HOME UP DOWN",
+                "too many words (at most 24)"},
         BadLine{"1 title 1", "'title' expects no arguments"}));
+
+TEST_F(InputScriptTest, ScriptOverTheLimitIsRefusedByName)
+{
+    InputScript script;
+    const std::string big(kMaxScriptBytes + 1, '\n');
+    EXPECT_FALSE(script.Parse(big, "big.txt"));
+    ASSERT_EQ(script.Errors().size(), 1u);
+    EXPECT_EQ(script.Errors()[0], "big.txt: input script of 16777217 bytes is over the limit of 16777216");
+
+    TempFolder folder;
+    const std::filesystem::path path = folder.Write("huge.txt", "0 connect 0\n");
+    std::filesystem::resize_file(path, kMaxScriptBytes + 1);
+    EXPECT_FALSE(script.Load(path.string()));
+    ASSERT_EQ(script.Errors().size(), 1u);
+    EXPECT_EQ(script.Errors()[0], path.string() + ": input script of 16777217 bytes is over the limit of 16777216");
+    EXPECT_TRUE(script.Events().empty());
+
+    folder.Write("ok.txt", "0 connect 0\n1 title\n");
+    EXPECT_TRUE(script.Load((folder.Path() / "ok.txt").string())) << script.ErrorText();
+    EXPECT_EQ(script.Events().size(), 2u);
+}
 
 TEST_F(InputScriptTest, ReportsEveryBadLineAndCapsTheList)
 {

@@ -1,6 +1,6 @@
 // The in-game state on a small level of three sectors in a row along x (A at
 // 0, B at 30, C at 60; A sees B through the door, B keeps C loaded), with the
-// level's ray casts answered by floors under each sector.
+// level's collision mesh made of floors under each sector.
 
 #include "Game/GameStates/GameZavState.h"
 #include "Game/Cutscene/CutscenePlayer.h"
@@ -40,7 +40,7 @@
 namespace
 {
 
-using WorldTest::CollisionStandIn;
+using WorldTest::TestCollision;
 
 constexpr float FRAME = 1.0f / 30.0f;
 
@@ -99,6 +99,8 @@ public:
         player = Player::CreatePlayer();
         player->SetCameraForMode(&playerCamera, Player::CAMERA_DEFAULT);
         player->SetCameraForMode(&sensingCamera, Player::CAMERA_SENSING);
+        CameraManager::Instance().AddCamera(&playerCamera, String("PlayerCamera"));
+        CameraManager::Instance().AddCamera(&sensingCamera, String("SensingCamera"));
         InputController& input = InputController::Instance();
         input.inputMapper.insert(input.inputMapper.begin(), &mapper);
         input.enabled = true;
@@ -121,7 +123,7 @@ public:
         saves.isLoadingFromSaveData = false;
         saves.applySaveData = nullptr;
         MenuManager::Instance().CloseAllMenus(5);
-        CameraManager::Instance().ResetStack();
+        CameraManager::Instance().Reset();
         LoadingScreen& loading = LoadingScreen::Instance();
         loading.progressObserver = nullptr;
         if (loading.IsActive())
@@ -152,15 +154,15 @@ public:
         PutOnDisc("wii/Level001/Settings/level.pvs", pvs.Build());
     }
 
-    // Floors under the sectors, answered as the level's collision mesh.
+    // Floors under the sectors, as the level's collision mesh.
     void GiveFloors()
     {
         Level* level = World::Instance().activeLevel;
         ASSERT_NE(level, nullptr);
-        level->collisionMesh = new StaticTriangleMesh("wii/Level001/level.colbin");
-        Physics::Instance().AddStaticTriangleMesh(level->collisionMesh);
         for (const SectorPlace& s : kSectors)
-            collision.AddFloor(level->collisionMesh, s.name, FloorOf(s.x));
+            collision.AddFloor(s.name, FloorOf(s.x));
+        PutOnDisc("wii/Level001/level.colbin", collision.File());
+        WorldTest::LoadCollisionMesh(level, "wii/Level001/level.colbin");
     }
 
     void Enter(unsigned levelNumber)
@@ -191,7 +193,7 @@ public:
     Camera playerCamera;
     Camera sensingCamera;
     ActionMapper mapper;
-    CollisionStandIn collision;
+    TestCollision collision;
 };
 
 TEST_F(InGameTest, InitLoadsTheLevelAndItsStartSectorAndExitLeavesIt)
@@ -371,6 +373,8 @@ TEST_F(InGameTest, TheSectorIndicatorFollowsTheRulesInOrder)
     element.hasSectorIndicator = true;
     element.sectorIndicator = Vector3(30, 0, 5);
     CameraManager& cameras = CameraManager::Instance();
+    cameras.AddCamera(&other, String("Other"));
+    cameras.AddCamera(element.GetCamera(), String("Element"));
 
     const struct
     {
@@ -388,7 +392,7 @@ TEST_F(InGameTest, TheSectorIndicatorFollowsTheRulesInOrder)
     for (const auto& c : cases)
     {
         cameras.ResetStack();
-        cameras.PushCamera(c.camera);
+        cameras.PushCameraAndSetActive(c.camera, false, 0.0f, 0, 360.0f);
         c.camera->position = c.cameraPosition;
         state.SetSectorIndicator();
         EXPECT_EQ(level->sectorIndicator, c.expected) << c.rule;

@@ -118,6 +118,21 @@ TEST_F(ShakeMotionInputTest, TheRateCountsThePeaksOfTheLastSecond)
     EXPECT_EQ(rate, 4.0f);
 }
 
+TEST_F(ShakeMotionInputTest, RatesAboveTheRingSizeCountEveryPeakOfTheLastSecond)
+{
+    for (int perSecond : {16, 30})
+    {
+        SCOPED_TRACE(perSecond);
+        ShakeMotionInput shake(ShakeMotionInput::AXIS_Y, ShakeMotionInput::CONTROLLER_WIIMOTE);
+        shake.Start();
+        for (int i = 0; i < 2 * perSecond; ++i)
+            ASSERT_EQ(Feed(shake, {i % 2 ? -3.0f : 3.0f}, 1.0f / static_cast<float>(perSecond)), 1);
+        float rate = 0.0f;
+        shake.GetInputsPerSecond(rate);
+        EXPECT_EQ(rate, static_cast<float>(perSecond));
+    }
+}
+
 TEST_F(ShakeMotionInputTest, AFullRingOfPeaksWithoutTimeStillEndsTheCount)
 {
     ShakeMotionInput shake(ShakeMotionInput::AXIS_Y, ShakeMotionInput::CONTROLLER_WIIMOTE);

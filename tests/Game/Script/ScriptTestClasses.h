@@ -2,12 +2,12 @@
 // Small commands and conditions for the script tests, registered in the
 // factories under their own names, and an element that owns scripts.
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/Script/Script.h"
 #include "Game/Script/ScriptCommand.h"
 #include "Game/Script/ScriptCondition.h"
 #include "Game/Script/Scripts.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GameEvent.h"
 
 #include <functional>
 #include <map>

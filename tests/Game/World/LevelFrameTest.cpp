@@ -3,10 +3,10 @@
 #include "Game/GameElements/ModelElement.h"
 #include "Game/GameSettings.h"
 #include "Game/Gameplay/FogProfileHandler.h"
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/Player/TriangleAABBCollector.h"
 #include "Game/World/Level.h"
 #include "Game/World/StartPosition.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/RenderStates.h"
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Math/Math.h"
@@ -28,7 +28,7 @@ namespace
 {
 
 using ElementTest::RecordingElement;
-using WorldTest::CollisionStandIn;
+using WorldTest::TestCollision;
 using WorldTest::ProbeObject;
 using Sectors = std::vector<Sector*>;
 
@@ -215,9 +215,8 @@ TEST_F(LevelFrameTest, LevelOfDetailVariantsGiveNoTrianglesAndEachPlaceIsAnswere
 
 TEST_F(LevelFrameTest, ASegmentTestWithNoFlagsFindsNothingAndWritesNothing)
 {
-    CollisionStandIn collision;
-    collision.hasPropHit = true;
-    collision.propHit = Vector3(0, 0, 1);
+    TestCollision collision;
+    collision.SetPropHit(Vector3(0, 0, 1));
     Enemy someone;
     GhostEntity* entity = &someone;
     Vector3 intersection(7, 7, 7);
@@ -229,11 +228,9 @@ TEST_F(LevelFrameTest, ASegmentTestWithNoFlagsFindsNothingAndWritesNothing)
 
 TEST_F(LevelFrameTest, TheNearestHitOfTheSelectedTestsWinsAndTiesKeepTheEarlierTest)
 {
-    CollisionStandIn collision;
-    collision.hasPropHit = true;
-    collision.propHit = Vector3(0, 0, 5);
-    collision.hasHurtHit = true;
-    collision.hurtHit = Vector3(0, 0, 3);
+    TestCollision collision;
+    collision.SetPropHit(Vector3(0, 0, 5));
+    collision.SetHurtHit(Vector3(0, 0, 3));
     GhostEntity* entity = nullptr;
     Vector3 intersection;
     const int both = Level::SEGMENT_STATIC_PROPS | Level::SEGMENT_HURTING_OBJECTS;
@@ -241,7 +238,7 @@ TEST_F(LevelFrameTest, TheNearestHitOfTheSelectedTestsWinsAndTiesKeepTheEarlierT
         level->TestSegmentForIntersection(Vector3::ZERO, Vector3(0, 0, 10), entity, both, &intersection), 8);
     EXPECT_EQ(intersection, Vector3(0, 0, 3));
 
-    collision.hurtHit = Vector3(0, 0, 5); // as near as the prop: the prop, tested first, stays
+    collision.SetHurtHit(Vector3(0, 0, 5)); // as near as the prop: the prop, tested first, stays
     EXPECT_EQ(
         level->TestSegmentForIntersection(Vector3::ZERO, Vector3(0, 0, 10), entity, both, &intersection), 2);
     EXPECT_EQ(level->TestSegmentForIntersection(Vector3::ZERO, Vector3(0, 0, 10), entity, both, nullptr), 2);
@@ -249,9 +246,8 @@ TEST_F(LevelFrameTest, TheNearestHitOfTheSelectedTestsWinsAndTiesKeepTheEarlierT
 
 TEST_F(LevelFrameTest, AnEnemyOnTheSegmentIsHitAndNamed)
 {
-    CollisionStandIn collision;
-    collision.hasPropHit = true;
-    collision.propHit = Vector3(0, 0, 6);
+    TestCollision collision;
+    collision.SetPropHit(Vector3(0, 0, 6));
     Enemy ghost;
     ghost.position = Vector3(0.5f, 0, 4);
     Enemy untouchable;
@@ -276,10 +272,10 @@ TEST_F(LevelFrameTest, TheSectorUnderAPositionIsNamedByTheHitCollisionModel)
     hall->AddCollisionModelName("Hall_Floor");
     cellar->AddCollisionModelName("cellar_floor");
     FinishSettings();
-    CollisionStandIn collision;
-    StaticTriangleMesh* mesh = GiveCollisionMesh();
-    collision.AddFloor(mesh, "HALL_FLOOR", AABB(Vector3(-5, -1, -5), Vector3(5, 0, 5)));
-    collision.AddFloor(mesh, "Cellar_Floor", AABB(Vector3(15, -11, -5), Vector3(25, -10, 5)));
+    TestCollision collision;
+    collision.AddFloor("HALL_FLOOR", AABB(Vector3(-5, -1, -5), Vector3(5, 0, 5)));
+    collision.AddFloor("Cellar_Floor", AABB(Vector3(15, -11, -5), Vector3(25, -10, 5)));
+    GiveCollisionMesh(collision);
 
     EXPECT_EQ(level->GetSectorFromPosition(Vector3(1, 0, 1)), hall);
     EXPECT_EQ(level->GetSectorFromPosition(Vector3(20, 30, 0)), cellar);  // 40 down: within 50
@@ -292,11 +288,13 @@ TEST_F(LevelFrameTest, WithoutACollisionMeshNoSectorIsFound)
 {
     AddSector("Hall", BoxAt(Vector3(0, 0, 0), 5.0f));
     FinishSettings();
-    CollisionStandIn collision;
+    TestCollision collision;
+    // A box the level's ray would meet: without a mesh the level does not cast.
+    collision.SetPropHit(Vector3(0, -0.5f, -0.5f));
     Vector3 hit(1, 1, 1);
     Sector* sector = nullptr;
     EXPECT_FALSE(level->Intersect(Ray(Vector3(0, 1, 0), Vector3(0, -1, 0), 5.0f, false), hit, sector));
-    EXPECT_EQ(collision.casts, 0);
+    EXPECT_EQ(sector, nullptr);
     EXPECT_EQ(level->GetSectorFromPosition(Vector3::ZERO), nullptr);
 }
 
@@ -305,17 +303,19 @@ TEST_F(LevelFrameTest, TheIndicatorIsLookedUpOnlyWhenItMoved)
     Sector* hall = AddSector("Hall", BoxAt(Vector3(0, 0, 0), 5.0f));
     hall->AddCollisionModelName("floor");
     FinishSettings();
-    CollisionStandIn collision;
-    collision.AddFloor(GiveCollisionMesh(), "floor", AABB(Vector3(-5, -1, -5), Vector3(5, 0, 5)));
+    TestCollision collision;
+    collision.AddFloor("floor", AABB(Vector3(-5, -1, -5), Vector3(5, 0, 5)));
+    StaticTriangleMesh* mesh = GiveCollisionMesh(collision);
     level->SetSectorIndicator(Vector3(1, 0, 1));
     EXPECT_EQ(level->FindActiveSector(), hall);
-    EXPECT_EQ(collision.casts, 1);
-    level->SetSectorIndicator(Vector3(1, 0, 1));
-    EXPECT_EQ(level->FindActiveSector(), hall);
-    EXPECT_EQ(collision.casts, 1);
     level->SetSectorIndicator(Vector3(2, 0, 1));
     EXPECT_EQ(level->FindActiveSector(), hall);
-    EXPECT_EQ(collision.casts, 2);
+    // Without the floor a new look-up finds nothing: an unmoved indicator is not looked up.
+    Physics::Instance().RemoveStaticTriangleMesh(mesh);
+    level->SetSectorIndicator(Vector3(2, 0, 1));
+    EXPECT_EQ(level->FindActiveSector(), hall);
+    level->SetSectorIndicator(Vector3(3, 0, 1));
+    EXPECT_EQ(level->FindActiveSector(), nullptr);
 }
 
 // ---- End of the start loading --------------------------------------------------------------
@@ -430,8 +430,9 @@ TEST_F(LevelFrameTest, ASavedIndicatorOverNoSectorFallsBackToTheStartPosition)
     Sector* cellar = AddSector("Cellar", BoxAt(Vector3(9, 0, 0), 1.0f));
     cellar->AddCollisionModelName("cellar");
     FinishSettings();
-    CollisionStandIn collision;
-    collision.AddFloor(GiveCollisionMesh(), "cellar", AABB(Vector3(8, -1, -1), Vector3(10, 0, 1)));
+    TestCollision collision;
+    collision.AddFloor("cellar", AABB(Vector3(8, -1, -1), Vector3(10, 0, 1)));
+    GiveCollisionMesh(collision);
     level->startPosition->SetStartSector("Hall");
 
     level->SetSectorIndicator(Vector3(9, 0, 0));

@@ -49,7 +49,11 @@ protected:
     void PutCollisionFiles(bool colbin, bool platform)
     {
         if (colbin)
-            PutOnDisc("Data/Wii/Level001/level.colbin", std::string("colbin"));
+        {
+            WorldTest::TestCollision floors;
+            floors.AddFloor("Courtyard", AABB(Vector3(-5, -1, -5), Vector3(5, 0, 5)));
+            PutOnDisc("Data/Wii/Level001/level.colbin", floors.File());
+        }
         if (platform)
             PutOnDisc("Data/Wii/Level001/level.col", std::string("col"));
     }
@@ -135,13 +139,29 @@ TEST_F(LevelSettingsTest, TheBinaryCollisionFormIsPreferredAndLoadedOnTheFirstRe
     PutCollisionFiles(true, true);
     Read(WithCollision("<CP>/Level001/level.col"));
     ASSERT_NE(level->collisionMesh, nullptr);
-    EXPECT_STREQ(level->collisionMesh->GetPath().c_str(), "Data/Wii/Level001/level.colbin");
+    ASSERT_EQ(level->collisionMesh->GetModelInfos().size(), 1u);
+    EXPECT_STREQ(level->collisionMesh->GetModelInfos()[0].name.c_str(), "Courtyard");
     EXPECT_TRUE(Physics::Instance().HasStaticTriangleMesh(level->collisionMesh));
+    RaycastResult hit;
+    ASSERT_TRUE(Physics::Instance().FindFirstIntersection(Vector3(1, 5, 1), Vector3(1, -5, 1), hit,
+                                                          Physics::COLLISION_FILTER_STATIC));
+    EXPECT_EQ(hit.mesh, level->collisionMesh);
     EXPECT_STREQ(level->platformFile.c_str(), "Data/Wii/Level001/level.col");
 
     const StaticTriangleMesh* first = level->collisionMesh;
     Read(WithCollision("<CP>/Level001/level.col"));
     EXPECT_EQ(level->collisionMesh, first); // the name was not empty before this read
+}
+
+TEST_F(LevelSettingsTest, ARefusedCollisionFileRegistersNoMesh)
+{
+    PutCollisionFiles(false, true);
+    PutOnDisc("Data/Wii/Level001/level.colbin", std::string("colbin"));
+    ScopedReportCapture reports;
+    Read(WithCollision("<CP>/Level001/level.col"));
+    EXPECT_EQ(level->collisionMesh, nullptr);
+    EXPECT_TRUE(Physics::Instance().GetCollisionObjects().empty());
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Data/Wii/Level001/level.colbin"));
 }
 
 TEST_F(LevelSettingsTest, OnlyTheBinaryFormIsLoaded)

@@ -144,6 +144,25 @@ TEST_F(SectorGeometryTest, TheModelsDataMakeNamedAttributesAndTheOnLoadedCallbac
     EXPECT_EQ(model->renderCalls, 1);
 }
 
+TEST_F(SectorGeometryTest, OnTheFirstReadyFrameTheCallbackRunsBeforeTheModelIsUpdated)
+{
+    SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    struct Watcher
+    {
+        SectorGeometry* geometry = nullptr;
+        int updatesSeen = -1;
+        void Loaded() { updatesSeen = geometry->GetStreamingModel()->updateCalls; }
+    } watcher{geometry};
+    geometry->SetOnLoaded(Delegate<void, void>(&watcher, &Watcher::Loaded));
+    geometry->Load(true);
+    StreamingModel* model = DeliverModel(geometry);
+    ASSERT_NE(model, nullptr);
+    geometry->Update(0.1f);
+    EXPECT_EQ(watcher.updatesSeen, 0);
+    EXPECT_EQ(model->updateCalls, 1);
+    EXPECT_TRUE(geometry->IsReadyFromUpdate());
+}
+
 TEST_F(SectorGeometryTest, UnloadingWhileStreamingReleasesTheModelAndALaterLoadAsksAgain)
 {
     SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");

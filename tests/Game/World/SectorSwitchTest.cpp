@@ -21,7 +21,7 @@
 namespace
 {
 
-using WorldTest::CollisionStandIn;
+using WorldTest::TestCollision;
 using WorldTest::Journal;
 using Names = std::vector<std::string>;
 
@@ -186,10 +186,10 @@ TEST_F(SectorSwitchTest, ATaskQueuedAfterTheLevelBeganToExitTouchesNothing)
 
 TEST_F(SectorSwitchTest, TheLevelFollowsTheCameraFromSectorToSector)
 {
-    CollisionStandIn collision;
-    StaticTriangleMesh* mesh = GiveCollisionMesh();
+    TestCollision collision;
     for (const SectorSpec& s : kSectors)
-        collision.AddFloor(mesh, s.name, AABB(Vector3(s.x - 1, -1, -1), Vector3(s.x + 1, 0, 1)));
+        collision.AddFloor(s.name, AABB(Vector3(s.x - 1, -1, -1), Vector3(s.x + 1, 0, 1)));
+    GiveCollisionMesh(collision);
     level->startPosition->SetStartSector("A");
     level->LoadStartSector(false);
     ASSERT_TRUE(WaitForHandOver("A"));

@@ -214,6 +214,8 @@ TEST_F(SectorTest, DeletingAnObjectTakesItOutOfItsSector)
 
 TEST_F(SectorTest, TheMostDetailedMemberOfALodGroupIsItsLod0Sector)
 {
+    const Sector unsorted;
+    EXPECT_EQ(unsorted.lod0Sector, nullptr);
     Sector* alone = AddSector("Hall", AABB(Vector3(0, 0, 0), Vector3(1, 1, 1)));
     Sector* near = AddSector("Tower_L0", AABB(Vector3(0, 0, 0), Vector3(1, 1, 1)));
     Sector* far = AddSector("Tower_L1", AABB(Vector3(0, 0, 0), Vector3(1, 1, 1)));

@@ -17,7 +17,7 @@ namespace
 {
 
 using SerializationTest::StringFile;
-using WorldTest::CollisionStandIn;
+using WorldTest::TestCollision;
 
 class StartPositionTest : public WorldTest::LevelFixture
 {
@@ -73,8 +73,9 @@ TEST_F(StartPositionTest, SavingStoresThePlayersPlaceAndTheLod0SectorUnderIt)
     variant->AddCollisionModelName("rock_far");
     FinishSettings();
     ASSERT_EQ(variant->lod0Sector, rock);
-    CollisionStandIn collision;
-    collision.AddFloor(GiveCollisionMesh(), "rock_far", AABB(Vector3(-5, -1, -5), Vector3(5, 0, 5)));
+    TestCollision collision;
+    collision.AddFloor("rock_far", AABB(Vector3(-5, -1, -5), Vector3(5, 0, 5)));
+    GiveCollisionMesh(collision);
     Player* player = Player::CreatePlayer();
     player->position = Vector3(1, 0, 2);
     player->SetRotation(Quaternion(Matrix3::CreateRotationY(Math::HALF_PI)));

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers of the world tests: a level on a test disc with its casts, sectors
 // made in code (each with a probe object that records what its sector asks of
-// it), a stand-in for the collision world's ray casts, and a check of who
-// holds the global lock.
+// it), the collision world with floors and boxes, and a check of who holds the
+// global lock.
 
 #include "Game/PVS/PVS.h"
 #include "Game/PVS/Portal.h"
@@ -20,6 +20,7 @@
 #include "Library/Threads/CriticalSection.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "tests/Library/File/FileLayerFixture.h"
+#include "tools/Builders/ColbinWriter.h"
 #include "tools/Builders/PvsWriter.h"
 
 #include <array>
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -185,75 +187,69 @@ public:
     }
 };
 
-// Answers the level's ray casts: floors (boxes in x and z at a height, each
-// a triangle of the collision mesh) for every group, and fixed hits for the
-// static-prop and hurting groups.
-class CollisionStandIn
+// The collision world of a test: floors (boxes in x and z at a height), each
+// a model of the level's collision mesh, written as a real collision file;
+// and boxes that the rays of the static-prop and hurting categories meet.
+// Builds the world when it does not exist yet and takes it down again.
+class TestCollision
 {
 public:
-    struct Floor
+    TestCollision() : ownsWorld(!Physics::Instance().IsInitialized()) { Physics::Instance().Init(); }
+    ~TestCollision()
     {
-        float minX, minZ, maxX, maxZ, y;
-        unsigned long triangle;
-    };
-
-    CollisionStandIn() { Physics::Instance().SetRaycastStandIn(&CollisionStandIn::Cast, this); }
-    ~CollisionStandIn() { Physics::Instance().SetRaycastStandIn(nullptr, nullptr); }
-    CollisionStandIn(const CollisionStandIn&) = delete;
-    CollisionStandIn& operator=(const CollisionStandIn&) = delete;
+        for (const std::unique_ptr<CollisionObject>& box : boxes)
+            Physics::Instance().RemoveCollisionObject(box.get());
+        boxes.clear();
+        shapes.clear();
+        if (ownsWorld)
+            Physics::Instance().Exit();
+    }
+    TestCollision(const TestCollision&) = delete;
+    TestCollision& operator=(const TestCollision&) = delete;
 
     // A floor over the box's x and z at its top, as a new model of the mesh.
-    void AddFloor(StaticTriangleMesh* mesh, const char* modelName, const AABB& box)
+    void AddFloor(const char* modelName, const AABB& box)
     {
-        const unsigned long triangle = mesh->AddModel(modelName, 1);
-        floors.push_back(Floor{box.minVertex.x, box.minVertex.z, box.maxVertex.x, box.maxVertex.z,
-                               box.maxVertex.y, triangle});
-        this->mesh = mesh;
+        const uint32_t first = floors.TriangleCount();
+        floors.AddFloor(box.minVertex.x, box.minVertex.z, box.maxVertex.x, box.maxVertex.z, box.maxVertex.y);
+        floors.models.push_back({modelName, first, floors.TriangleCount() - 1});
     }
 
-    std::vector<Floor> floors;
-    const StaticTriangleMesh* mesh = nullptr;
-    // Hits of the static-prop (8) and hurting (32) groups, when set.
-    bool hasPropHit = false;
-    Vector3 propHit;
-    bool hasHurtHit = false;
-    Vector3 hurtHit;
-    int casts = 0;
+    std::vector<uint8_t> File() const { return BuildColbin(floors); }
+
+    // The first box a ray along +Z from the origin's side meets at the point.
+    void SetPropHit(const Vector3& point) { PlaceBox(propBox, point, Physics::COLLISION_FILTER_STATIC_PROP); }
+    void SetHurtHit(const Vector3& point) { PlaceBox(hurtBox, point, Physics::COLLISION_FILTER_HURT_AND_REFLECT); }
 
 private:
-    static bool Cast(void* user, const Vector3& from, const Vector3& to, RaycastResult& result,
-                     CollisionFilterMask mask)
+    void PlaceBox(CollisionObject*& box, const Vector3& point, int category)
     {
-        CollisionStandIn* self = static_cast<CollisionStandIn*>(user);
-        ++self->casts;
-        if (mask == COLLISION_FILTER_STATIC_PROP || mask == COLLISION_FILTER_HURT_AND_REFLECT)
+        if (box == nullptr)
         {
-            const bool prop = mask == COLLISION_FILTER_STATIC_PROP;
-            if (!(prop ? self->hasPropHit : self->hasHurtHit))
-                return false;
-            result.point = prop ? self->propHit : self->hurtHit;
-            result.object = nullptr;
-            return true;
+            shapes.emplace_back(PhysicsUtil::CreateCollisionShapeBox(Vector3(0.5f, 0.5f, 0.5f)));
+            boxes.emplace_back(PhysicsUtil::CreateCollisionObject(shapes.back().get()));
+            box = boxes.back().get();
+            Physics::Instance().AddCollisionObject(box, false);
+            box->SetCollisionFilter(category);
         }
-        // Straight down only: the highest floor between the two points.
-        const Floor* best = nullptr;
-        for (const Floor& floor : self->floors)
-        {
-            if (from.x < floor.minX || from.x > floor.maxX || from.z < floor.minZ || from.z > floor.maxZ)
-                continue;
-            if (floor.y > from.y || floor.y < to.y)
-                continue;
-            if (best == nullptr || floor.y > best->y)
-                best = &floor;
-        }
-        if (best == nullptr)
-            return false;
-        result.point = Vector3(from.x, best->y, from.z);
-        result.object = self->mesh;
-        result.triangle = best->triangle;
-        return true;
+        box->SetPosition(point + Vector3(0.0f, 0.0f, 0.5f));
     }
+
+    bool ownsWorld;
+    ColbinMesh floors;
+    std::vector<std::unique_ptr<CollisionShape>> shapes;
+    std::vector<std::unique_ptr<CollisionObject>> boxes;
+    CollisionObject* propBox = nullptr;
+    CollisionObject* hurtBox = nullptr;
 };
+
+// Loads the collision file at the path as the level's mesh, as the level does.
+inline StaticTriangleMesh* LoadCollisionMesh(Level* level, const char* path)
+{
+    level->collisionMesh = new StaticTriangleMesh(path);
+    Physics::Instance().AddStaticTriangleMesh(level->collisionMesh);
+    return level->collisionMesh;
+}
 
 // A level of number 1 on a test disc, with the casts the level uses.
 class LevelFixture : public FileLayerTest
@@ -263,6 +259,7 @@ protected:
     {
         FileLayerTest::SetUp();
         GlobalSyncPoint::OnInit();
+        Physics::Instance().Init();
         FileSystem& fs = FileSystem::Instance();
         fs.SetShortcut("<CP>", "Data/Common");
         fs.SetShortcut("<PP>", "Data/Wii");
@@ -281,6 +278,7 @@ protected:
         CastManager& casts = CastManager::Instance();
         casts.DestroyCast(String("Level"));
         casts.DestroyCast(String("LevelSettings"));
+        Physics::Instance().Exit();
         GlobalSyncPoint::OnInit();
         FileLayerTest::TearDown();
     }
@@ -322,12 +320,11 @@ protected:
     // What World::OnLevelSettingsLoaded does.
     void FinishSettings() { World::Instance().OnLevelSettingsLoaded(); }
 
-    // Gives the level a collision mesh whose floors the stand-in answers.
-    StaticTriangleMesh* GiveCollisionMesh()
+    // Gives the level a collision mesh made of the floors, from its file on the disc.
+    StaticTriangleMesh* GiveCollisionMesh(const TestCollision& collision)
     {
-        level->collisionMesh = new StaticTriangleMesh("Data/Wii/Level001/level.colbin");
-        Physics::Instance().AddStaticTriangleMesh(level->collisionMesh);
-        return level->collisionMesh;
+        PutOnDisc("Data/Wii/Level001/level.colbin", collision.File());
+        return LoadCollisionMesh(level, "Data/Wii/Level001/level.colbin");
     }
 
     Level* level = nullptr;

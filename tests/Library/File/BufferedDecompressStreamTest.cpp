@@ -175,7 +175,7 @@ TEST(BufferedDecompressStream, StreamCutShortEndsWithAnErrorInsteadOfWaiting)
         EXPECT_TRUE(stream.IsAtEnd());
         EXPECT_EQ(stream.Read(out.data(), 10), 0u);
     }
-    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "BufferedDecompressStream: Error while inflate"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "compressed data is damaged (inflate"));
 }
 
 TEST(BufferedDecompressStream, EmptyStoredStreamReadsNothing)

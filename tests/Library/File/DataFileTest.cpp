@@ -17,11 +17,13 @@ struct Entry
 {
     std::vector<unsigned char> content;
     std::vector<unsigned char> stored;
+    bool compressed;
     FakeDiscFile disc;
     static constexpr unsigned OFFSET = 64;
 
     Entry(std::vector<unsigned char> c, bool compress)
-        : content(std::move(c)), stored(compress ? Deflated(content) : content), disc(Image(stored))
+        : content(std::move(c)), stored(compress ? Deflated(content) : content), compressed(compress),
+          disc(Image(stored))
     {
     }
     static std::vector<unsigned char> Image(const std::vector<unsigned char>& stored)
@@ -35,7 +37,7 @@ struct Entry
     {
         return new DataFile(&disc, false, false, OFFSET, static_cast<unsigned>(stored.size()),
                             inflate ? static_cast<unsigned>(content.size()) : static_cast<unsigned>(stored.size()),
-                            inflate);
+                            compressed, inflate);
     }
 };
 
@@ -164,7 +166,7 @@ TEST(DataFile, EntryOverItsOwnMemFileOwnsAndClosesIt)
     std::vector<unsigned char> content = Bytes("in memory");
     auto* mem = new MemFile;
     mem->OpenMemory(content.data(), static_cast<int>(content.size()), nullptr);
-    DataFile f(mem, true, true, 0, 9, 9, false);
+    DataFile f(mem, true, true, 0, 9, 9, false, false);
     EXPECT_TRUE(f.IsInMemory());
     char out[16] = {};
     EXPECT_EQ(f.Read(out, 16), 9u);

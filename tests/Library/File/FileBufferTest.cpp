@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 using StreamingTest::Pattern;
 using StreamingTest::WaitUntil;
@@ -294,6 +295,57 @@ TEST_F(FileBufferTest, TheFileSystemServesAReadAheadFileFromTheCacheAndInflatesC
     EXPECT_EQ(fromDisc, Pattern(7000, 9));
     EXPECT_EQ(Cache().GetActiveCount(), 0u);
     EXPECT_EQ(Cache().GetFreeBytes(), 0x80000u);
+}
+
+TEST_F(FileBufferTest, AnEntryStoredAsZlibInflatesThroughTheCacheEvenWhenNotShorter)
+{
+    // Other tools compress whatever they are told: here the zlib stream is
+    // not shorter than the content.
+    std::vector<unsigned char> noise(40);
+    std::mt19937 random(31);
+    for (unsigned char& byte : noise)
+        byte = static_cast<unsigned char>(random());
+    struct Case
+    {
+        const char* path;
+        std::vector<unsigned char> content;
+    };
+    const Case cases[] = {{"data/one.bin", {0x5A}}, {"data/noise.bin", noise}};
+    ArchiveBuilder builder;
+    for (const Case& c : cases)
+        ASSERT_TRUE(builder.Add(c.path, c.content, true));
+    PutOnDisc("z.dat", builder.Build());
+    DataFileSystem& archives = DataFileSystem::Instance();
+    ASSERT_TRUE(archives.Open("z.dat", DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT));
+    Cache().Init(0x80000);
+    FileSystem& fs = FileSystem::Instance();
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const unsigned length = static_cast<unsigned>(c.content.size());
+        ASSERT_GE(archives.FileLength(c.path, false), length);
+        std::vector<unsigned char> direct(length);
+        ASSERT_EQ(archives.OpenToMemory(c.path, direct.data(), length), length);
+        ASSERT_EQ(direct, c.content);
+
+        // Through the cache, as opened (small compressed files are copied)...
+        Cache().Add(c.path);
+        ASSERT_TRUE(AllRead(1));
+        File* file = fs.Open(c.path, "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(ReadAll(file), direct);
+        fs.Close(file);
+        EXPECT_EQ(Cache().GetActiveCount(), 0u); // served by the cache
+
+        // ...and as read into memory.
+        Cache().Add(c.path);
+        ASSERT_TRUE(AllRead(1));
+        std::vector<unsigned char> cached(length);
+        EXPECT_EQ(fs.OpenToMemory(c.path, cached.data(), length), length);
+        EXPECT_EQ(cached, direct);
+        EXPECT_EQ(Cache().GetActiveCount(), 0u);
+    }
 }
 
 TEST_F(FileBufferTest, ACompressedEntryCanBeReadBeforeItsBackgroundReadHasEnded)

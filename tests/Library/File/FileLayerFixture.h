@@ -1,12 +1,14 @@
 #pragma once
 // A disc and a flash folder for one test, with the file system, the archive
-// registry and the drive left clean afterwards.
+// registry and the drive left clean afterwards. The program's error screens
+// answer the file layer, as in the game.
 
 #include "Console/DVD/DVD.h"
 #include "Console/NAND/NAND.h"
 #include "Library/File/DataFileSystem.h"
 #include "Library/File/FileSystem.h"
-#include "Library/Platform/wii/FatalErrorScreen.h"
+#include "Library/Main/wii/FatalErrorScreen.h"
+#include "Library/Main/wii/FileErrorScreen.h"
 #include "tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@ protected:
         DVDSetDriveStatus(DVD_STATE_END);
         DVDSetRoot(disc.String().c_str());
         NANDSetRoot(flash.String().c_str());
+        FileErrorPresenter::Set(&FileErrorScreen::Instance());
         ResetScreen();
     }
     void TearDown() override
@@ -63,12 +66,14 @@ protected:
     // millisecond for at most five seconds); joined by Finish.
     void WhenThen(std::function<bool()> condition, std::function<void()> action)
     {
-        helper = std::thread([condition, action] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!condition() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            action();
-        });
+        helper = std::thread(
+            [condition, action]
+            {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!condition() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                action();
+            });
     }
     void Finish()
     {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -131,6 +132,53 @@ TEST_F(Flash, BackgroundWriteSignalsItsEnd)
     EXPECT_TRUE(f.IsAsyncWriteDone());
     EXPECT_TRUE(f.Close());
     EXPECT_EQ(flash.Read(path.substr(1)), std::string(text, sizeof(text)));
+}
+
+// A save over a full flash: Write reports nothing written, and neither Close
+// nor the destructor puts the half-written file in place of the old one.
+TEST_F(Flash, FailedWriteIsReportedAndNeverCommitted)
+{
+    const std::string path = Home() + "/full.dat";
+    ASSERT_TRUE(nfs.CreateFile(path.c_str(), NandFileSystem::PERMISSION_OWNER_RW, 0));
+    const std::string old(16384, 'o');
+    flash.Write(path.substr(1), old);
+    const std::string fresh(24576, 'n');
+    for (const bool closeByHand : {true, false})
+    {
+        {
+            NandFile f;
+            ASSERT_TRUE(f.Open(path.c_str(), "w"));
+            EXPECT_EQ(f.Write(fresh.data(), 8192), 8192u);
+            NANDInjectHostError(NANDHostCall::Write, ENOSPC, 1);
+            EXPECT_EQ(f.Write(fresh.data() + 8192, 16384), 0u);
+            if (closeByHand)
+            {
+                EXPECT_FALSE(f.Close());
+                EXPECT_EQ(f.GetLastResult(), NAND_RESULT_NOSPACE);
+                EXPECT_FALSE(f.IsValid());
+            }
+        }
+        EXPECT_EQ(flash.Read(path.substr(1)), old) << closeByHand;
+    }
+
+    // The flash fails to make the file durable: the same.
+    NandFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), "w"));
+    EXPECT_EQ(f.Write(fresh.data(), 24576), 24576u);
+    NANDInjectHostError(NANDHostCall::Sync, ENOSPC, 1);
+    EXPECT_FALSE(f.Close());
+    EXPECT_EQ(f.GetLastResult(), NAND_RESULT_NOSPACE);
+    EXPECT_EQ(flash.Read(path.substr(1)), old);
+}
+
+TEST_F(Flash, UnusableFlashFolderIsReportedAtInit)
+{
+    nfs.Exit();
+    NANDInjectHostError(NANDHostCall::Create, EROFS, 1);
+    ScopedReportCapture reports;
+    nfs.Init();
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "internal flash cannot be used"));
+    EXPECT_EQ(nfs.GetLastResult(), 0);
 }
 
 TEST_F(Flash, DirectoriesAndFreeSpace)

@@ -1,10 +1,10 @@
 #include "Library/GameElements/GameElement.h"
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/PVS/PVS.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
 #include "Game/World/World.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -311,6 +311,9 @@ protected:
         // A level's sectors know it (they leave its list when destroyed).
         near.level = &level;
         far.level = &level;
+        // Sorted as a level sorts them: each alone in its group.
+        near.lod0Sector = &near;
+        far.lod0Sector = &far;
         level.pvs = &pvs;
         World::Instance().activeLevel = &level;
     }

@@ -2,8 +2,8 @@
 // A game element for tests: it records what the container and events do to
 // it in a shared log, and can run a hook from its Update or OnEvent.
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GameEvent.h"
 
 #include <functional>
 #include <string>

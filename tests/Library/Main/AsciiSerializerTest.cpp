@@ -181,6 +181,55 @@ TEST(AsciiSerializer, ValuesParseAsTheirKinds)
     cast.Clear(false);
 }
 
+TEST(AsciiSerializer, NumbersThatAreNotFiniteKeepTheValueAndNameTheKey)
+{
+    const std::string text = "OBJECT START\n"
+                             "class type: \"TestSettings\"\n"
+                             "[TestSettings] \"S\"\n"
+                             "{\n"
+                             "\"speed\" nan\n"
+                             "\"small\" inf\n"
+                             "[camera distortion] \"Unknown\"\n"
+                             "{\n"
+                             "\"v2\" 5 1e999\n"
+                             "\"v3\" 8 9 10\n"
+                             "}\n"
+                             "\"color\" 0.1 -inf 0.3 1\n"
+                             "}\n";
+    Cast cast(String("Test"), String(""), Cast::GROUP_PERSISTENT);
+    TestSettings settings;
+    cast.AddMember(&settings, "S", false, false);
+    StringFile file(text);
+    ScopedReportCapture reports;
+    AsciiSerializer::ParseOpenFile(&file, "values.txt", &cast, nullptr, nullptr);
+
+    EXPECT_EQ(settings.speed, 1.5f);
+    EXPECT_EQ(settings.small.data, half::FromFloat(0.5f).data);
+    EXPECT_EQ(settings.v2.x, 1.0f) << "one bad component keeps the whole value";
+    EXPECT_EQ(settings.v2.y, 2.0f);
+    EXPECT_EQ(settings.v3.z, 10.0f) << "finite values still read";
+    EXPECT_EQ(settings.color.red, 0.25f);
+    EXPECT_EQ(reports.Count(ReportLevel::Warning), 4);
+    for (const char* line : {"\"speed\" nan is not a number", "\"small\" inf is not a number",
+                             "\"v2\" 5 1e999 is not a number", "\"color\" 0.1 -inf 0.3 1 is not a number"})
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning, line)) << line;
+    cast.Clear(false);
+}
+
+TEST(AsciiSerializer, TextWithoutAnObjectIsNamedAsNoSettingsFile)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"these are\nnot settings\n", 1}, {"", 0}, {"# only a comment\n\n   \n", 0}};
+    for (const auto& [text, warnings] : cases)
+    {
+        ScopedReportCapture reports;
+        PairCast c;
+        c.Read(text);
+        EXPECT_EQ(reports.Count(ReportLevel::Warning), warnings) << text;
+        EXPECT_EQ(reports.Contains(ReportLevel::Warning, "'pair.txt' is not a settings file"), warnings > 0);
+    }
+}
+
 TEST(AsciiSerializer, DynamicBlockOnAnExistingMemberReadsIntoIt)
 {
     PairCast c;

@@ -1,10 +1,10 @@
 #include "Library/Main/GameElementContainer.h"
 
-#include "Game/Gameplay/GameEvent.h"
 #include "Game/World/Level.h"
 #include "Game/World/StartPosition.h"
 #include "Game/World/World.h"
 #include "Library/GameElements/GameElementPointer.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "tests/Library/GameElements/RecordingElement.h"
@@ -30,7 +30,7 @@ protected:
     void TearDown() override
     {
         World::Instance().activeLevel = nullptr;
-        CameraManager::Instance().ResetStack();
+        CameraManager::Instance().Reset();
     }
 
     std::unique_ptr<RecordingElement> Make(const char* name, int priority = 15, bool transparent = false)
@@ -76,7 +76,8 @@ TEST_F(ContainerTest, TransparentElementsOfOnePriorityDrawFarToNearAndLowerPrior
 {
     Camera camera;
     camera.position = Vector3(0, 0, 0);
-    CameraManager::Instance().PushCamera(&camera);
+    CameraManager::Instance().AddCamera(&camera, String("Camera"));
+    CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 0, 360.0f);
     auto nearer = Make("Near15", 15, true);
     auto farther = Make("Far15", 15, true);
     auto first = Make("Close10", 10, true);

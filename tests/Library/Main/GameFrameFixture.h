@@ -17,14 +17,14 @@
 #include "Library/Input/InputController.h"
 #include "Library/Input/InputMapper.h"
 #include "Library/Input/wii/WiiInput.h"
-#include "Library/Main/LoadingScreen.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/GenericFactory.h"
+#include "Library/Main/LoadingScreen.h"
 #include "Library/Main/MainProgram.h"
+#include "Library/Main/wii/FatalErrorScreen.h"
+#include "Library/Main/wii/HomeButton.h"
+#include "Library/Main/wii/MainWii.h"
 #include "Library/Menu/MenuManager.h"
-#include "Library/Platform/wii/FatalErrorScreen.h"
-#include "Library/Platform/wii/HomeButton.h"
-#include "Library/Platform/wii/MainWii.h"
 #include "Library/PopupMessage/SystemPopupMessage.h"
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Util/TimeInfo.h"
@@ -141,8 +141,9 @@ protected:
     void SetUp() override
     {
         realInGameState = GenericFactory<GameState>::Instance()->Replace(
-            "GameZavState", GenericFactory<GameState>::Entry(&FactoryRegister<GameState, TestInGameState>::CreateInstance,
-                                                             &FactoryRegister<GameState, TestInGameState>::TypeEquals));
+            "GameZavState",
+            GenericFactory<GameState>::Entry(&FactoryRegister<GameState, TestInGameState>::CreateInstance,
+                                             &FactoryRegister<GameState, TestInGameState>::TypeEquals));
         g_stateLog.Clear();
         CallTrace::Clear();
         CallTrace::Enable(true);

@@ -10,7 +10,7 @@
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Input/wii/WiiInput.h"
-#include "Library/Platform/wii/FatalErrorScreen.h"
+#include "Library/Main/wii/FatalErrorScreen.h"
 #include "tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>

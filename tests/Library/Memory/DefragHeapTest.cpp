@@ -271,6 +271,29 @@ TEST(DefragHeap, BelowTenPercentLargestFreeTheExactStepFillsTheFirstHoleWithTheL
         t.heap.Free(x);
 }
 
+TEST(DefragHeap, TheExactStepMovesNothingIntoAHoleOfOneHeader)
+{
+    // [empty 32][fixed 1024][movable 2048][rest]: freeing the empty block
+    // leaves a hole with no room for data.
+    TestHeap t(8192);
+    Block empty(0), big(DataFor(2048)), rest(DataFor(8192 - 32 - 1024 - 2048));
+    FixedBlock fixed(DataFor(1024));
+    for (Block* x : {&empty, static_cast<Block*>(&fixed), &big, &rest})
+        ASSERT_TRUE(t.heap.Alloc(x));
+    ASSERT_EQ(t.heap.GetFreeCount(), 0u);
+    t.heap.Free(&empty);
+    fixed.Fill(0xF1);
+    big.Fill(0xB1);
+
+    EXPECT_FALSE(t.heap.Defragmentation(false));
+    EXPECT_EQ(big.moves, 0);
+    EXPECT_TRUE(fixed.Holds(0xF1));
+    EXPECT_TRUE(big.Holds(0xB1));
+    EXPECT_TRUE(t.heap.Validate());
+    for (Block* x : {static_cast<Block*>(&fixed), &big, &rest})
+        t.heap.Free(x);
+}
+
 TEST(DefragHeap, TheStepIsExactBelowTheCriticalShareAndRelaxedAbove)
 {
     struct Case

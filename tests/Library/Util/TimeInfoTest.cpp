@@ -1,7 +1,5 @@
 #include "Library/Util/TimeInfo.h"
 
-#include "Game/GameSettings.h"
-
 #include <gtest/gtest.h>
 
 namespace
@@ -31,26 +29,6 @@ TEST(TimeInfo, PausedFramesKeepDeltaZeroAndTheGameTotalsFrozen)
     EXPECT_FLOAT_EQ(t.gameTime, 0.1f);
     EXPECT_FLOAT_EQ(t.totalTime, 0.1f);
     EXPECT_EQ(t.gameFrames, 1);
-}
-
-TEST(TimeInfo, MenuAndCutscenePausesStopGameTimeButASystemMessageDoesNot)
-{
-    GameSettings& settings = GameSettings::Instance();
-    TimeInfo t;
-    settings.gamePaused = true;
-    t.Update(0.1f);
-    EXPECT_FLOAT_EQ(t.deltaTime, 0.0f);
-    settings.gamePaused = false;
-    settings.gamePausedBecauseOfCutscene = true;
-    t.Update(0.1f);
-    EXPECT_FLOAT_EQ(t.deltaTime, 0.0f);
-    settings.gamePausedBecauseOfCutscene = false;
-    settings.gamePausedBecauseSystemMessage = true;
-    t.Update(0.1f);
-    EXPECT_FLOAT_EQ(t.deltaTime, 0.1f);
-    settings.gamePausedBecauseSystemMessage = false;
-    EXPECT_EQ(t.gameFrames, 1);
-    EXPECT_FLOAT_EQ(t.systemTotalTime, 0.3f);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The global operator new routed into the engine's heaps (the game's build).
+#include "Console/WPAD/InputScript.h"
 #include "Library/Events/Delegate.h"
 #include "Library/Memory/Heap.h"
 #include "Library/Memory/SmartHeap.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -122,6 +124,24 @@ TEST(GlobalNew, ThreadsAllocateConcurrently)
     for (auto& t : threads)
         t->Join();
     EXPECT_EQ(churn.done.load(), 4);
+}
+
+// An input script is host configuration: a long one (150,000 events, more
+// than the 8 MiB arenas here hold) is parsed without touching the heaps.
+TEST(GlobalNew, InputScriptEventsLiveInHostMemory)
+{
+    std::basic_string<char, std::char_traits<char>, HostAllocator<char>> text;
+    for (int i = 0; i < 150000; ++i)
+    {
+        char line[48];
+        std::snprintf(line, sizeof line, "%d.%03d stick 0 0.25 -0.5\n", i / 1000, i % 1000);
+        text += line;
+    }
+    InputScript script;
+    ASSERT_TRUE(script.Parse(std::string_view(text.data(), text.size()), "long.txt")) << script.ErrorText();
+    ASSERT_EQ(script.Events().size(), 150000u);
+    EXPECT_FALSE(GetHeap1()->Contains(script.Events().data()));
+    EXPECT_FALSE(GetHeap2()->Contains(script.Events().data()));
 }
 
 } // namespace

@@ -1,0 +1,223 @@
+// Host entry point: reads the host options, hands them to the console
+// stand-ins, then runs the console program: the platform start-up, the main
+// program's boot and the frame loop. With --frames N the run ends with exit
+// code 0 after N frames; otherwise it ends the way the program asks (system
+// menu 1, reset 2, power off 3). A wrong option ends it with 64, a --disc
+// folder that is not the game's with 66.
+#include "Console/Host/HostOptions.h"
+#include "Console/OS/OS.h"
+#include "Console/SC/SC.h"
+#include "Console/WPAD/InputScript.h"
+#include "Console/WPAD/WPADHost.h"
+#include "Game/ZavMain.h"
+#include "Library/Debug/RunAccount.h"
+#include "Library/Main/GameState.h"
+#include "Library/Main/MainProgram.h"
+#include "Library/Main/wii/FrameLoop.h"
+#include "Library/Main/wii/HomeButton.h"
+#include "Library/Main/wii/MainWii.h"
+#include "Library/Main/wii/ScriptHostCommands.h"
+#include "Library/Menu/Menu.h"
+#include "Library/Menu/MenuManager.h"
+#include "Library/Platform/HostFrame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace
+{
+
+InputScript g_script;
+bool g_hasScript = false;
+OSTime g_fixedStep = 0;
+OSTime g_start = 0;
+// Where the current frame began on the virtual clock.
+OSTime g_frameStart = 0;
+
+// Once per frame before the controllers are read: the virtual clock moves to
+// the end of the frame's fixed step and the input script's due events reach
+// the controllers. As a console frame lasts until the retrace, the time the
+// frame slept (yielding to the loader, waiting for the retrace) counts toward
+// its step; only a frame that slept longer than the step lasts longer.
+void HostFrame()
+{
+    if (g_fixedStep > 0)
+    {
+        const OSTime now = OSGetTime();
+        const OSTime end = g_frameStart + g_fixedStep;
+        if (now < end)
+            OSAdvanceVirtualClock(end - now);
+        g_frameStart = now < end ? end : now;
+    }
+    if (g_hasScript)
+        g_script.ApplyDueTicks(OSGetTime() - g_start);
+}
+
+double SecondsSinceStart()
+{
+    return OSTicksToSeconds(OSGetTime() - g_start);
+}
+
+// A --disc folder that is missing or holds none of the boot's files is a
+// wrong host option, not a console disc error: the run stops at once.
+bool IsGameDisc(const std::string& root)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec))
+    {
+        std::fprintf(stderr, "game: the disc folder '%s' does not exist\n", root.c_str());
+        return false;
+    }
+    for (const char* file : ZavMain::BOOT_FILES)
+        if (std::filesystem::is_regular_file(std::filesystem::path(root) / file, ec))
+            return true;
+    std::fprintf(stderr, "game: the disc folder '%s' holds none of the files the game boots from (%s, ...)\n",
+                 root.c_str(), ZavMain::BOOT_FILES[0]);
+    return false;
+}
+
+const char* CurrentStateName()
+{
+    const GameState* state = ZavMain::Instance().game;
+    return state ? state->GetStateName() : "none";
+}
+
+// What the run did, frame by frame when something changed.
+class RunReport
+{
+public:
+    void Frame(int frame)
+    {
+        const MainProgram& program = MainProgram::Instance();
+        const std::string state = CurrentStateName();
+        if (state != lastState)
+        {
+            std::printf("game: frame %d: state %s\n", frame, state.c_str());
+            lastState = state;
+        }
+        const bool error = program.errorState != nullptr;
+        if (error != lastError)
+        {
+            std::printf("game: frame %d: %s\n", frame,
+                        error ? "controller message shown (SystemMessageState)" : "controller message gone");
+            lastError = error;
+        }
+        const Menu* front = MenuManager::Instance().GetFrontMenu();
+        const std::string frontName = front ? front->name.c_str() : "";
+        if (frontName != lastFront)
+        {
+            if (!frontName.empty())
+                std::printf("game: frame %d: menu %s shown\n", frame, frontName.c_str());
+            lastFront = frontName;
+        }
+        const bool menu = HomeButton::Instance().IsShown();
+        if (menu != lastMenu)
+        {
+            std::printf("game: frame %d: home-button menu %s\n", frame, menu ? "opened" : "closed");
+            lastMenu = menu;
+        }
+    }
+    void Summary(int frames, const char* how)
+    {
+        std::printf("game: %d frames, %.2f s on the clock; final state %s; %s\n", frames, SecondsSinceStart(),
+                    CurrentStateName(), how);
+        std::printf("game: account of the run (seconds on the program clock):\n%s",
+                    RunAccount::Instance().Format("game: account: ").c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    std::string lastState = "none";
+    std::string lastFront;
+    bool lastError = false;
+    bool lastMenu = false;
+};
+
+} // namespace
+
+// The program's panic routine replaces the system's for the whole program.
+void OSPanic(const char* file, int line, const char* format, ...)
+{
+    char message[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    ShowPanicScreen(file, line, message);
+}
+
+int main(int argc, char** argv)
+{
+    HostOptions& options = GetHostOptions();
+    std::string error;
+    if (!ParseHostOptions(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "game: %s\n%s", error.c_str(), HostOptionsUsage());
+        return 64;
+    }
+    if (options.help)
+    {
+        std::fputs(HostOptionsUsage(), stdout);
+        return 0;
+    }
+    if (!IsGameDisc(options.discRoot))
+        return 66;
+    if (!SCApplyHostOptions(options))
+    {
+        std::fprintf(stderr, "game: unknown language '%s'\n%s", options.language.c_str(), HostOptionsUsage());
+        return 64;
+    }
+    if (!options.inputScript.empty())
+    {
+        if (!g_script.Load(options.inputScript))
+        {
+            std::fprintf(stderr, "game: bad input script\n%s", g_script.ErrorText().c_str());
+            return 64;
+        }
+        g_hasScript = true;
+        // The script's `start` and `title` stand in for the main menu.
+        SetInputHostHook(RunScriptHostCommand);
+    }
+    OSInstallHostSignalHandlers();
+    if (options.fixedDt > 0.0)
+    {
+        OSSetVirtualClock(true);
+        g_fixedStep = OSSecondsToTicks(options.fixedDt);
+    }
+    std::printf("game: disc '%s', flash '%s', %d frames%s%s\n", options.discRoot.c_str(),
+                options.flashRoot.c_str(), options.frames, g_hasScript ? ", input " : "",
+                g_hasScript ? options.inputScript.c_str() : "");
+    std::fflush(stdout);
+
+    g_start = OSGetTime();
+    g_frameStart = g_start;
+    RunAccount::Instance().Enable(true);
+    SetHostFrameHook(HostFrame);
+
+    RunReport report;
+    FrameLoop loop;
+    loop.Start(static_cast<unsigned>(argc), const_cast<const char**>(argv));
+    std::printf("game: boot done at %.2f s (strap reminder, logos, one-time initialisation)\n",
+                SecondsSinceStart());
+    int frames = 0;
+    while (loop.RunFrame())
+    {
+        ++frames;
+        RunAccount::Instance().Frame();
+        report.Frame(frames);
+        if (options.frames > 0 && frames >= options.frames)
+        {
+            report.Summary(frames, "frame limit reached");
+            // As on the console, nothing is torn down: the process ends here
+            // (the systems' threads are still running).
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
+    }
+    report.Summary(frames, "the program ended itself");
+    return loop.Finish();
+}

@@ -1,0 +1,5 @@
+#include "Library/Graphics/Camera/CameraController.h"
+
+void CameraController::OnActivated(Camera*) {}
+
+void CameraController::SetSmoothMovementEnabled(bool) {}

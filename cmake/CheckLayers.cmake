@@ -1,0 +1,70 @@
+# The floors of the source tree, checked on the include lines of every source
+# file (run by ctest as `layers`):
+#   cmake -DROOT=<source dir> -P cmake/CheckLayers.cmake
+# A file that includes across a floor is named with the include and the rule.
+
+cmake_minimum_required(VERSION 3.25)
+if(NOT ROOT)
+  message(FATAL_ERROR "CheckLayers: give -DROOT=<source dir>")
+endif()
+
+# The foundation of the engine: it includes nothing above it.
+set(FOUNDATION Base SmartPtr Memory Threads Math Debug Events Util Platform)
+# What Util may use besides: the file layer and the serializer interface.
+set(UTIL_ALSO "^Library/File/" "^Library/Main/Serializer\\.h$")
+
+list(JOIN FOUNDATION ", " FOUNDATION_TEXT)
+set(violations "")
+macro(violation file include rule)
+  string(APPEND violations "${file}: includes \"${include}\": ${rule}\n")
+endmacro()
+
+file(GLOB_RECURSE sources RELATIVE ${ROOT}
+     ${ROOT}/Library/*.h ${ROOT}/Library/*.cpp ${ROOT}/Game/*.h ${ROOT}/Game/*.cpp)
+foreach(file IN LISTS sources)
+  file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  if(NOT lines)
+    continue()
+  endif()
+  string(REGEX MATCH "^[A-Za-z]+/[A-Za-z0-9_]+" top "${file}")
+  string(REGEX REPLACE "^[A-Za-z]+/" "" module "${top}")
+  string(REGEX MATCH "(^|/)wii/" in_wii "${file}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" include "${line}")
+
+    if(NOT in_wii AND include MATCHES "^Console/")
+      violation(${file} ${include} "only wii folders include the console")
+    endif()
+    if(file MATCHES "^Library/")
+      if(include MATCHES "^(Game|Editor)/")
+        violation(${file} ${include} "the engine never includes the game")
+      endif()
+      if(module IN_LIST FOUNDATION AND include MATCHES "^Library/")
+        string(REGEX MATCH "^Library/[A-Za-z0-9_]+" target_top "${include}")
+        string(REGEX REPLACE "^Library/" "" target "${target_top}")
+        set(allowed FALSE)
+        if(target IN_LIST FOUNDATION AND include MATCHES "^Library/[A-Za-z0-9_]+/")
+          set(allowed TRUE)
+        elseif(module STREQUAL "Util")
+          foreach(pattern IN LISTS UTIL_ALSO)
+            if(include MATCHES "${pattern}")
+              set(allowed TRUE)
+            endif()
+          endforeach()
+        endif()
+        if(NOT allowed)
+          violation(${file} ${include} "the foundation (${FOUNDATION_TEXT}) includes nothing above it")
+        endif()
+      endif()
+      if(module MATCHES "^(File|Streaming)$" AND include MATCHES "^Library/Main/")
+        violation(${file} ${include} "file and streaming do not include the main program")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes across the floors:\n${violations}")
+endif()
+list(LENGTH sources count)
+message(STATUS "Floors hold in ${count} files")

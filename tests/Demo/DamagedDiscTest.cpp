@@ -1,0 +1,225 @@
+// The game executable on a demo-like disc with one fault each: a missing or
+// damaged archive, settings file, visibility file, sound project or
+// home-button file, a level not on the disc. Each run boots, starts level 1
+// (or the level the case asks for) and must name the file and what is wrong,
+// and must neither crash nor hang. A --disc folder that is not the game's
+// stops the run at once with 66.
+
+#include "tests/Demo/GameProcess.h"
+#include "tools/Builders/ArchiveBuilder.h"
+#include "tools/Builders/ArchiveReader.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const std::string BOOT_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n3 start 1\n";
+
+using GameProcess::Quote;
+
+// A copy of the demo disc in a folder of its own, removed afterwards.
+class Disc
+{
+public:
+    Disc()
+    {
+        static std::atomic<int> serial{0};
+        root = fs::temp_directory_path() /
+               ("zav-damaged-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        fs::copy(ZAV_DEMO_DISC, root / "disc", fs::copy_options::recursive);
+        fs::create_directories(root / "flash");
+    }
+    ~Disc() { fs::remove_all(root); }
+    Disc(const Disc&) = delete;
+    Disc& operator=(const Disc&) = delete;
+
+    fs::path Path(const std::string& relative) const { return root / "disc" / relative; }
+    void Remove(const std::string& relative) const { fs::remove(Path(relative)); }
+    void Write(const std::string& relative, const std::string& text) const
+    {
+        std::ofstream(Path(relative), std::ios::binary) << text;
+    }
+    std::string Read(const std::string& relative) const
+    {
+        std::ifstream in(Path(relative), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Rebuilds data/L01.dat from its entries: `keep` says which stay, all
+    // compressed when `compress`. Returns the new archive's bytes.
+    std::vector<unsigned char> RebuildLevelArchive(const std::function<bool(const std::string&)>& keep,
+                                                   bool compress) const
+    {
+        std::vector<unsigned char> bytes;
+        ArchiveReader reader;
+        EXPECT_TRUE(ReadHostFile(Path("data/L01.dat").string(), bytes));
+        EXPECT_TRUE(reader.Parse(bytes));
+        ArchiveBuilder builder;
+        for (const ArchiveReader::Entry& entry : reader.Entries())
+        {
+            std::vector<unsigned char> data;
+            EXPECT_TRUE(reader.Extract(entry, data));
+            if (keep(entry.path))
+                builder.Add(entry.path, data, compress);
+        }
+        std::vector<unsigned char> built = builder.Build();
+        EXPECT_FALSE(built.empty());
+        EXPECT_TRUE(WriteHostFile(Path("data/L01.dat").string(), built));
+        return built;
+    }
+
+    using Run = GameProcess::Result;
+    Run Start(const std::string& script = BOOT_SCRIPT, int frames = 200, const std::string& disc = "") const
+    {
+        std::ofstream(root / "input.txt") << script;
+        // A hang is ended by the timeout and fails the exit-code check.
+        const std::string command = "timeout 120 " + Quote(ZAV_GAME_BINARY) + " --disc " +
+                                    Quote(disc.empty() ? (root / "disc").string() : disc) + " --flash " +
+                                    Quote((root / "flash").string()) + " --frames " + std::to_string(frames) +
+                                    " --fixed-dt 0.0333333 --input " + Quote((root / "input.txt").string()) +
+                                    " 2>&1";
+        return GameProcess::Run(command);
+    }
+
+private:
+    fs::path root;
+};
+
+struct Damage
+{
+    const char* name;
+    std::function<void(const Disc&)> apply;
+    const char* expected; // a line of the run's output contains it
+    std::string script = BOOT_SCRIPT;
+};
+
+void PrintTo(const Damage& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
+
+class DamagedDisc : public ::testing::TestWithParam<Damage>
+{
+};
+
+TEST_P(DamagedDisc, NamesTheFileAndRunsOn)
+{
+    Disc disc;
+    GetParam().apply(disc);
+    const Disc::Run run = disc.Start(GetParam().script);
+    SCOPED_TRACE(run.output);
+    EXPECT_EQ(run.exitCode, 0) << "neither a crash nor a hang";
+    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"})
+        EXPECT_EQ(run.output.find(report), std::string::npos) << report;
+    EXPECT_NE(run.output.find(GetParam().expected), std::string::npos) << GetParam().expected;
+    EXPECT_NE(run.output.find("state GameZavState"), std::string::npos) << "the level state was entered";
+}
+
+bool Not(const std::string& path, const char* name)
+{
+    return path.find(name) == std::string::npos;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DamagedDisc,
+    ::testing::Values(
+        Damage{"LevelArchiveMissing", [](const Disc& d) { d.Remove("data/L01.dat"); },
+               "the archive 'data\\L01.dat' is missing"},
+        Damage{"LevelArchiveUnreadable", [](const Disc& d) { d.Write("data/L01.dat", std::string(300, 'x')); },
+               "Error while reading datafile header: data\\L01.dat"},
+        Damage{"LevelTextMissing",
+               [](const Disc& d) {
+                   d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.txt"); }, false);
+               },
+               "the settings file '<LP>\\Settings\\level.txt' of cast 'Level' is missing"},
+        Damage{"VisibilityFileMissing",
+               [](const Disc& d) {
+                   d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.pvs"); }, false);
+               },
+               "the visibility file 'wii/Level001/Settings/level.pvs' is missing"},
+        Damage{"LevelCastFileMissing",
+               [](const Disc& d) {
+                   d.RebuildLevelArchive([](const std::string& p) { return Not(p, "levelSettings.txt"); }, false);
+               },
+               "the settings file '<LP>\\Settings\\levelSettings.txt' of cast 'LevelSettings' is missing"},
+        Damage{"LevelNotOnTheDisc", [](const Disc&) {}, "the archive 'data\\L07.dat' is missing",
+               "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n3 start 7\n"},
+        Damage{"GlobalSettingsMissing", [](const Disc& d) { d.Remove("common/Settings/global.txt"); },
+               "the settings file '<CP>\\Settings\\global.txt' of cast 'Global' is missing"},
+        Damage{"GlobalSettingsNotParsable",
+               [](const Disc& d) { d.Write("common/Settings/global.txt", "these are\nnot settings\n"); },
+               "'<CP>\\Settings\\global.txt' is not a settings file"},
+        Damage{"GlobalSettingNotANumber",
+               [](const Disc& d) {
+                   std::string text = d.Read("common/Settings/global.txt");
+                   const std::string key = "\"cameraSpeedDistortionFactor\" ";
+                   const size_t at = text.find(key);
+                   ASSERT_NE(at, std::string::npos);
+                   text.replace(at + key.size(), text.find('\n', at) - at - key.size(), "nan");
+                   d.Write("common/Settings/global.txt", text);
+               },
+               "\"cameraSpeedDistortionFactor\" nan is not a number; the value stays"},
+        Damage{"SectorArchiveMissing", [](const Disc& d) { d.Remove("data/S01.dat"); },
+               "the archive 'data\\S01.dat' is missing"},
+        Damage{"SoundProjectMissing", [](const Disc& d) { d.Remove("wii/Sfx/projects/ZAV_01.fev"); },
+               "the sound project '/wii/Sfx/projects/ZAV_01.fev' is missing"},
+        Damage{"CompressedEntryDamaged",
+               [](const Disc& d) {
+                   std::vector<unsigned char> bytes = d.RebuildLevelArchive([](const std::string&) { return true; }, true);
+                   ArchiveReader reader;
+                   ASSERT_TRUE(reader.Parse(bytes));
+                   for (const ArchiveReader::Entry& entry : reader.Entries())
+                       if (entry.path.find("level.txt") != std::string::npos)
+                       {
+                           // Not a zlib header any more.
+                           bytes[reader.DataStart() + entry.dataOffset] = 0x00;
+                           bytes[reader.DataStart() + entry.dataOffset + 1] = 0x11;
+                       }
+                   ASSERT_TRUE(WriteHostFile(d.Path("data/L01.dat").string(), bytes));
+               },
+               "data\\L01.dat, entry common/Level001/Settings/level.txt: compressed data is damaged"},
+        Damage{"HomeButtonFileOfTheWrongSize", [](const Disc& d) { d.Write("wii/homebutton/config.txt", "@@@@\n"); },
+               "'wii/homebutton/config.txt' is 5 bytes, not whole 32-byte blocks"}),
+    [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.name); });
+
+TEST(DiscFolder, NotTheGamesDiscStopsTheRunWith66)
+{
+    Disc disc;
+    const fs::path empty = disc.Path("../empty");
+    fs::create_directories(empty);
+    struct Case
+    {
+        std::string folder;
+        const char* message;
+    };
+    const Case cases[] = {
+        {disc.Path("../no-such-folder").string(), "' does not exist"},
+        {empty.string(), "' holds none of the files the game boots from"},
+    };
+    for (const Case& c : cases)
+    {
+        const Disc::Run run = disc.Start(BOOT_SCRIPT, 10, c.folder);
+        EXPECT_EQ(run.exitCode, 66) << run.output;
+        EXPECT_NE(run.output.find("game: the disc folder '" + c.folder + c.message), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("boot done"), std::string::npos) << "stopped before the boot";
+    }
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "Library/Main/wii/FrameLoop.h"
+
+#include "Console/HBM/HBMHost.h"
+#include "Console/OS/OS.h"
+#include "Console/VI/VI.h"
+#include "Game/Input/ForceFeedback.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "tests/Library/Main/GameFrameFixture.h"
+#include "tests/Support/wii/ExitCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool g_discOk = true;
+int g_discChecks = 0;
+
+bool FakeDiscCheck(const char*, bool, bool)
+{
+    ++g_discChecks;
+    return g_discOk;
+}
+
+class FrameLoopTest : public GameFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameFrameTest::SetUp();
+        OSSetVirtualClock(true);
+        g_discOk = true;
+        g_discChecks = 0;
+        loop.StartPlatform();
+        loop.discCheck = FakeDiscCheck;
+        Enter("TestState");
+        ConnectController(true);
+        loop.StartClock();
+    }
+    void TearDown() override
+    {
+        OSSetVirtualClock(false);
+        GameFrameTest::TearDown();
+    }
+    // One frame after the clock moved by dt.
+    bool Run(float dt = FRAME)
+    {
+        OSAdvanceVirtualClock(OSSecondsToTicks(dt));
+        return loop.RunFrame();
+    }
+    static int At(const char* call) { return CallTrace::Find(call); }
+
+    FrameLoop loop;
+};
+
+TEST_F(FrameLoopTest, AFrameRendersThenReadsInputThenUpdatesThenPresentsThenChecksTheDisc)
+{
+    CallTrace::Clear();
+    ASSERT_TRUE(Run());
+    const int render = At("MainProgram::Render");
+    const int input = At("WiiInput::Update");
+    const int controller = At("InputController::Update");
+    const int update = At("MainProgram::Update");
+    const int present = At("MainProgram::Present");
+    const int disc = At("StdFile::CheckDvdDriveWithDummyIO");
+    ASSERT_GE(render, 0);
+    EXPECT_LT(render, input);
+    EXPECT_LT(input, controller);
+    EXPECT_LT(controller, update);
+    EXPECT_LT(update, present);
+    EXPECT_LT(present, disc);
+    EXPECT_EQ(At("FrameLoop::BlackFrame"), -1);
+    // The render shows the state as the previous update left it.
+    EXPECT_EQ(g_stateLog.renders, 1);
+}
+
+TEST_F(FrameLoopTest, TheStepIsTheMeanOfTheStoredFrameTimes)
+{
+    Run(0.05f);
+    EXPECT_FLOAT_EQ(loop.GetLastStep(), 0.05f);
+    Run(0.4f); // a hitch is not stored
+    EXPECT_FLOAT_EQ(loop.GetLastStep(), 0.05f);
+    Run(0.03f);
+    EXPECT_FLOAT_EQ(loop.GetLastStep(), 0.04f);
+}
+
+TEST_F(FrameLoopTest, AfterAFatalErrorScreenOneBlackFrameIsDrawnAndTheFlagCleared)
+{
+    FatalErrorScreen::Instance().wasError = true;
+    CallTrace::Clear();
+    Run();
+    const int update = At("MainProgram::Update");
+    const int black = At("FrameLoop::BlackFrame");
+    const int present = At("MainProgram::Present");
+    EXPECT_LT(update, black);
+    EXPECT_LT(black, present);
+    EXPECT_FALSE(FatalErrorScreen::Instance().wasError);
+    CallTrace::Clear();
+    Run();
+    EXPECT_EQ(At("FrameLoop::BlackFrame"), -1);
+}
+
+TEST_F(FrameLoopTest, AResetWhileSavingKeepsTheGameRunningUntilTheSaveEnds)
+{
+    ScopedExitCapture exits;
+    SaveGameManager::Instance().status = SaveGameManager::STATUS_SAVING;
+    ResetCallback();
+    const int updates = g_stateLog.updates;
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(g_stateLog.updates, updates + 2);
+    SaveGameManager::Instance().status = SaveGameManager::STATUS_IDLE;
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(g_stateLog.updates, updates + 2); // the last pass does not update
+    EXPECT_EQ(loop.Finish(), 2);
+    ASSERT_EQ(exits.Count(), 1);
+    EXPECT_EQ(exits.Exits()[0].kind, OSExitKind::Restart);
+}
+
+TEST_F(FrameLoopTest, ASaveThatNeverEndsDoesNotHoldAResetForEver)
+{
+    ScopedExitCapture exits;
+    ScopedReportCapture reports;
+    SaveGameManager::Instance().status = SaveGameManager::STATUS_SAVING;
+    ResetCallback();
+    int frames = 0;
+    while (Run(0.1f) && frames < 1000)
+        ++frames;
+    EXPECT_NEAR(frames * 0.1f, FrameLoop::MAX_SAVE_WAIT, 0.25f);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "save did not end"));
+    loop.Finish();
+}
+
+TEST_F(FrameLoopTest, ResetAndPowerTogetherPowerOff)
+{
+    ScopedExitCapture exits;
+    ResetCallback();
+    PowerCallback();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(loop.Finish(), 3);
+    ASSERT_EQ(exits.Count(), 1);
+    EXPECT_EQ(exits.Exits()[0].kind, OSExitKind::Shutdown);
+}
+
+TEST_F(FrameLoopTest, TheEndOfTheProgramRunsTheShutdownSequence)
+{
+    ScopedExitCapture exits;
+    SoundEngine::Instance().isInitalised = true;
+    ForceFeedback::Instance().Enable(true);
+    LCEnable();
+    VISetBlack(false);
+    const uint32_t flushes = VIGetFlushCount();
+    const uint32_t retraces = VIGetRetraceCount();
+    EXPECT_EQ(loop.Finish(), 0);
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume, 0.0f);
+    EXPECT_TRUE(VIIsBlack());
+    EXPECT_EQ(VIGetGamma(), 10);
+    EXPECT_EQ(VIGetFlushCount(), flushes + 1);
+    EXPECT_EQ(VIGetRetraceCount(), retraces + 1);
+    EXPECT_FALSE(ForceFeedback::Instance().IsEnabled());
+    EXPECT_FALSE(LCIsEnabled());
+    ASSERT_EQ(exits.Count(), 1);
+    EXPECT_EQ(exits.Exits()[0].kind, OSExitKind::ReturnToMenu);
+    SoundEngine::Instance().isInitalised = false;
+    SoundEngine::Instance().masterVolume = 1.0f;
+    ForceFeedback::Instance().Enable(true);
+}
+
+TEST_F(FrameLoopTest, WhileTheMenuIsShownItIsUpdatedInsteadOfTheGameAndNoDiscCheckIsMade)
+{
+    mapper.actions[MainProgram::ACTION_HOME] = 1.0f;
+    Run();
+    mapper.actions.clear();
+    ASSERT_TRUE(HomeButton::Instance().IsShown());
+    const int updates = g_stateLog.updates;
+    const int checks = g_discChecks;
+    const uint32_t calcs = HBMHostGetCalcCount();
+    Run();
+    Run();
+    EXPECT_EQ(g_stateLog.updates, updates);
+    EXPECT_EQ(HBMHostGetCalcCount(), calcs + 2);
+    EXPECT_EQ(g_discChecks, checks);
+    EXPECT_TRUE(loop.WasMenuShown());
+
+    // Closed: the next frame skips the game's update, then it runs again.
+    HBMHostSetChoice(0);
+    Run();
+    EXPECT_FALSE(HomeButton::Instance().IsShown());
+    Run();
+    EXPECT_EQ(g_stateLog.updates, updates);
+    EXPECT_EQ(g_discChecks, checks + 1);
+    Run();
+    EXPECT_EQ(g_stateLog.updates, updates + 1);
+}
+
+TEST_F(FrameLoopTest, AResetWhileTheMenuIsOpenFadesItOutAndTheNextFrameWithoutItEndsTheLoop)
+{
+    ScopedExitCapture exits;
+    mapper.actions[MainProgram::ACTION_HOME] = 1.0f;
+    Run();
+    mapper.actions.clear();
+    ResetCallback();
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(HBMHostIsBlackingOut());
+    int frames = 0;
+    while (HomeButton::Instance().IsShown() && frames < 100)
+    {
+        EXPECT_TRUE(Run());
+        ++frames;
+    }
+    EXPECT_FALSE(HomeButton::Instance().IsShown());
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(loop.Finish(), 2);
+    ASSERT_EQ(exits.Count(), 1);
+    EXPECT_EQ(exits.Exits()[0].kind, OSExitKind::Restart);
+}
+
+TEST_F(FrameLoopTest, TheMenusChoiceOfTheSystemMenuEndsTheLoopWithItsCode)
+{
+    ScopedExitCapture exits;
+    mapper.actions[MainProgram::ACTION_HOME] = 1.0f;
+    Run();
+    mapper.actions.clear();
+    HBMHostSetChoice(1);
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(loop.GetExitCode(), 1);
+    EXPECT_EQ(loop.Finish(), 1);
+    ASSERT_EQ(exits.Count(), 1);
+    EXPECT_EQ(exits.Exits()[0].kind, OSExitKind::ReturnToMenu);
+}
+
+TEST_F(FrameLoopTest, NoDiscCheckWhileAVideoPlays)
+{
+    BinkPlayer::Instance().isPlaying = true;
+    const int checks = g_discChecks;
+    Run();
+    EXPECT_EQ(g_discChecks, checks);
+    BinkPlayer::Instance().isPlaying = false;
+    Run();
+    EXPECT_EQ(g_discChecks, checks + 1);
+}
+
+TEST_F(FrameLoopTest, AFailedDiscCheckSkipsTheNextRenderAndSleepsFiftyMilliseconds)
+{
+    g_discOk = false;
+    const OSTime before = OSGetTime();
+    Run(0.0f);
+    EXPECT_EQ(OSGetTime() - before, OSMillisecondsToTicks(50));
+    EXPECT_TRUE(loop.IsRenderSkipped());
+    g_discOk = true;
+    const int renders = g_stateLog.renders;
+    CallTrace::Clear();
+    Run();
+    EXPECT_EQ(g_stateLog.renders, renders);
+    EXPECT_EQ(At("MainProgram::Present"), -1); // nothing rendered, nothing presented
+    Run();
+    EXPECT_EQ(g_stateLog.renders, renders + 1);
+}
+
+} // namespace
