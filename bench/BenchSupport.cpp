@@ -55,5 +55,6 @@ BenchMemory::~BenchMemory()
     String::isInOTI.store(wasInOTI);
     const unsigned now = StringHeapBlocks();
     if (now != stringBlocks)
-        std::fprintf(stderr, "benchmark left %d blocks in the string heap\n", static_cast<int>(now - stringBlocks));
+        std::fprintf(stderr, "note: %d blocks stayed in the string heap (objects made on first use, or a leak)\n",
+                     static_cast<int>(now - stringBlocks));
 }

@@ -11,7 +11,7 @@
 
 // The engine's allocation settings for the length of one benchmark: the
 // calling thread's heap hint and the one-time-initialisation flag, restored
-// on exit. A benchmark that leaves blocks in the string heap is reported.
+// on exit. Blocks a benchmark leaves in the string heap are reported.
 class BenchMemory
 {
 public:
