@@ -382,120 +382,85 @@ unsigned CameraElement::GetNumPositionableSubObjects() const
     }
 }
 
-namespace
+CameraElement::SubObject CameraElement::FindSubObject(unsigned index)
 {
-
-// Where a handle of a spline mode points: a spline and its point, an axis end, or nothing.
-struct SplineHandle
-{
-    EditableSpline* spline = nullptr;
-    unsigned point = 0;
-    Vector3* axisPoint = nullptr;
-};
-
-} // namespace
-
-// The splines of the mode in handle order, then the two axis points.
-static SplineHandle FindSplineHandle(CameraElement& element, unsigned index)
-{
-    SplineHandle handle;
-    const int mode = element.cameraMode;
-    EditableSpline* splines[3] = {&element.spline, nullptr, nullptr};
-    if (mode == CameraElement::CAMMODE_SPLINE_AXIS_TARGET_SPLINE || mode == CameraElement::CAMMODE_SPLINE_FRACTION ||
-        mode == CameraElement::CAMMODE_REFERENCE_SPLINE || mode == CameraElement::CAMMODE_SPLINE_TARGET_SPLINE)
-        splines[1] = &element.animatedTargetPositionSpline;
-    if (mode == CameraElement::CAMMODE_REFERENCE_SPLINE || mode == CameraElement::CAMMODE_SPLINE_TARGET_SPLINE)
-        splines[2] = &element.referenceSpline;
-    for (EditableSpline* candidate : splines)
+    SubObject handle;
+    const int m = cameraMode;
+    if (m == CAMMODE_SPLINE || m == CAMMODE_SPLINE_LOOKAT_PLAYER || m == CAMMODE_SPLINE_LOOKAT_OBJECT)
     {
-        if (candidate == nullptr)
-            continue;
-        const unsigned count = candidate->GetPointCount();
-        if (index < count)
+        // Every index is a point of the spline (outside its nodes it reads zero).
+        handle.spline = &spline;
+        handle.point = index;
+        return handle;
+    }
+    if (m == CAMMODE_SPLINE_LOOKAT_POINT)
+    {
+        if (index < spline.GetPointCount())
         {
-            handle.spline = candidate;
+            handle.spline = &spline;
             handle.point = index;
-            return handle;
         }
-        index -= count;
+        else if (index == spline.GetPointCount())
+        {
+            handle.value = &targetPosition;
+        }
+        return handle;
+    }
+    if (IsSplineMode(m))
+    {
+        // The mode's splines in order, then the two axis points, then nothing.
+        EditableSpline* splines[3] = {&spline, nullptr, nullptr};
+        if (m == CAMMODE_SPLINE_AXIS_TARGET_SPLINE || m == CAMMODE_REFERENCE_SPLINE ||
+            m == CAMMODE_SPLINE_TARGET_SPLINE || m == CAMMODE_SPLINE_FRACTION)
+            splines[1] = &animatedTargetPositionSpline;
+        if (m == CAMMODE_REFERENCE_SPLINE || m == CAMMODE_SPLINE_TARGET_SPLINE)
+            splines[2] = &referenceSpline;
+        for (EditableSpline* candidate : splines)
+        {
+            if (candidate == nullptr)
+                continue;
+            const unsigned count = candidate->GetPointCount();
+            if (index < count)
+            {
+                handle.spline = candidate;
+                handle.point = index;
+                return handle;
+            }
+            index -= count;
+        }
+        if (index == 0)
+            handle.value = &referenceAxisStart;
+        else if (index == 1)
+            handle.value = &referenceAxisEnd;
+        return handle;
     }
     if (index == 0)
-        handle.axisPoint = &element.referenceAxisStart;
-    else if (index == 1)
-        handle.axisPoint = &element.referenceAxisEnd;
+        handle.element = true;
+    else
+        handle.value = index == 1 ? &targetPosition : &linearDestinationPosition;
     return handle;
 }
 
 void CameraElement::SetSubPosition(const Vector3& position, unsigned index)
 {
-    switch (cameraMode)
-    {
-    case CAMMODE_SPLINE:
-    case CAMMODE_SPLINE_LOOKAT_PLAYER:
-    case CAMMODE_SPLINE_LOOKAT_OBJECT:
-        spline.SetPoint(index, position);
-        break;
-    case CAMMODE_SPLINE_LOOKAT_POINT:
-        if (index < spline.GetPointCount())
-            spline.SetPoint(index, position);
-        else if (index == spline.GetPointCount())
-            targetPosition = position;
-        break;
-    case CAMMODE_SPLINE_AXIS_LOOKAT_PLAYER:
-    case CAMMODE_SPLINE_AXIS_TARGET_SPLINE:
-    case CAMMODE_REFERENCE_SPLINE:
-    case CAMMODE_SPLINE_TARGET_SPLINE:
-    case CAMMODE_SPLINE_NEAREST_OBJECT:
-    case CAMMODE_SPLINE_FRACTION:
-    {
-        const SplineHandle handle = FindSplineHandle(*this, index);
-        if (handle.spline != nullptr)
-            handle.spline->SetPoint(handle.point, position);
-        else if (handle.axisPoint != nullptr)
-            *handle.axisPoint = position;
-        break;
-    }
-    default:
-        if (index == 0)
-            SetPosition(position);
-        else if (index == 1)
-            targetPosition = position;
-        else
-            linearDestinationPosition = position;
-        break;
-    }
+    const SubObject handle = FindSubObject(index);
+    if (handle.element)
+        SetPosition(position);
+    else if (handle.spline != nullptr)
+        handle.spline->SetPoint(handle.point, position);
+    else if (handle.value != nullptr)
+        *handle.value = position;
     UpdateRotation();
 }
 
 Vector3 CameraElement::GetSubPosition(unsigned index) const
 {
-    switch (cameraMode)
-    {
-    case CAMMODE_SPLINE:
-    case CAMMODE_SPLINE_LOOKAT_PLAYER:
-    case CAMMODE_SPLINE_LOOKAT_OBJECT:
-        return spline.GetPoint(index);
-    case CAMMODE_SPLINE_LOOKAT_POINT:
-        if (index < spline.GetPointCount())
-            return spline.GetPoint(index);
-        return index == spline.GetPointCount() ? targetPosition : Vector3::ZERO;
-    case CAMMODE_SPLINE_AXIS_LOOKAT_PLAYER:
-    case CAMMODE_SPLINE_AXIS_TARGET_SPLINE:
-    case CAMMODE_REFERENCE_SPLINE:
-    case CAMMODE_SPLINE_TARGET_SPLINE:
-    case CAMMODE_SPLINE_NEAREST_OBJECT:
-    case CAMMODE_SPLINE_FRACTION:
-    {
-        const SplineHandle handle = FindSplineHandle(const_cast<CameraElement&>(*this), index);
-        if (handle.spline != nullptr)
-            return handle.spline->GetPoint(handle.point);
-        return handle.axisPoint != nullptr ? *handle.axisPoint : Vector3::ZERO;
-    }
-    default:
-        if (index == 0)
-            return GetPosition();
-        return index == 1 ? targetPosition : linearDestinationPosition;
-    }
+    const SubObject handle = const_cast<CameraElement*>(this)->FindSubObject(index);
+    if (handle.element)
+        return GetPosition();
+    if (handle.spline != nullptr)
+        return handle.spline->GetPoint(handle.point);
+    return handle.value != nullptr ? *handle.value : Vector3::ZERO;
 }
 
 void CameraElement::SetSubRotation(const Quaternion& rotation, unsigned)

@@ -200,6 +200,16 @@ public:
     Vector3 orientThroughGERelativePosition = Vector3(0.0f, 0.0f, 3.0f);
 
 private:
+    // What an editor handle addresses: the element, a spline point or a value; nothing when all are unset.
+    struct SubObject
+    {
+        bool element = false;
+        EditableSpline* spline = nullptr;
+        unsigned point = 0;
+        Vector3* value = nullptr;
+    };
+    SubObject FindSubObject(unsigned index);
+
     static bool IsLookAtMode(int mode);
     static bool IsSplineMode(int mode);
     static bool IsAnimatedMode(int mode) { return mode == CAMMODE_ANIMATION || mode == CAMMODE_ANIMATION_LOOKAT_PLAYER; }

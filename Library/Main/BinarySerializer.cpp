@@ -21,6 +21,7 @@
 #include "Library/Util/Half.h"
 #include "Library/Util/StreamingUtil.h"
 
+#include <cmath>
 #include <cstring>
 
 BinarySerializer::BinarySerializer(File* file_, bool isWriting_) : file(file_), isWriting(isWriting_)
@@ -130,12 +131,25 @@ void BinarySerializer::WriteFloats(const float* values, int count)
         StreamingUtil::WriteFloat(stream, values[i], !bigEndian);
 }
 
-void BinarySerializer::ReadFloats(float* values, int count)
+void BinarySerializer::ReadFloats(const char* name, float* values, int count)
 {
     if (!Have(4 * count))
         return;
+    float read[16];
+    bool finite = true;
     for (int i = 0; i < count; ++i)
-        values[i] = stream->ReadFloat();
+    {
+        read[i] = stream->ReadFloat();
+        finite = finite && std::isfinite(read[i]);
+    }
+    // A value that is not a number keeps what the object had; the data after it still read.
+    if (!finite)
+    {
+        Warning("BinarySerializer: \"%s\" is not a number; the value stays\n", name ? name : "");
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        values[i] = read[i];
 }
 
 void BinarySerializer::Update(const char* name, Object* object)
@@ -176,12 +190,12 @@ void BinarySerializer::Update(const char*, int* value)
     }
 }
 
-void BinarySerializer::Update(const char*, float* value)
+void BinarySerializer::Update(const char* name, float* value)
 {
     if (isWriting)
         WriteFloats(value, 1);
     else
-        ReadFloats(value, 1);
+        ReadFloats(name, value, 1);
 }
 
 void BinarySerializer::Update(const char*, half* value)
@@ -301,89 +315,89 @@ void BinarySerializer::Update(const char*, String* value)
         ReadString(*value);
 }
 
-void BinarySerializer::Update(const char*, Vector3* value)
+void BinarySerializer::Update(const char* name, Vector3* value)
 {
     float values[3] = {value->x, value->y, value->z};
     if (isWriting)
         return WriteFloats(values, 3);
-    ReadFloats(values, 3);
+    ReadFloats(name, values, 3);
     value->x = values[0];
     value->y = values[1];
     value->z = values[2];
 }
 
-void BinarySerializer::Update(const char*, FRect* value)
+void BinarySerializer::Update(const char* name, FRect* value)
 {
     float values[4] = {value->x, value->y, value->width, value->height};
     if (isWriting)
         return WriteFloats(values, 4);
-    ReadFloats(values, 4);
+    ReadFloats(name, values, 4);
     value->x = values[0];
     value->y = values[1];
     value->width = values[2];
     value->height = values[3];
 }
 
-void BinarySerializer::Update(const char*, Vector2* value)
+void BinarySerializer::Update(const char* name, Vector2* value)
 {
     float values[2] = {value->x, value->y};
     if (isWriting)
         return WriteFloats(values, 2);
-    ReadFloats(values, 2);
+    ReadFloats(name, values, 2);
     value->x = values[0];
     value->y = values[1];
 }
 
-void BinarySerializer::Update(const char*, Vector4* value)
+void BinarySerializer::Update(const char* name, Vector4* value)
 {
     float values[4] = {value->x, value->y, value->z, value->w};
     if (isWriting)
         return WriteFloats(values, 4);
-    ReadFloats(values, 4);
+    ReadFloats(name, values, 4);
     value->x = values[0];
     value->y = values[1];
     value->z = values[2];
     value->w = values[3];
 }
 
-void BinarySerializer::Update(const char*, Color* value)
+void BinarySerializer::Update(const char* name, Color* value)
 {
     float values[4] = {value->red, value->green, value->blue, value->alpha};
     if (isWriting)
         return WriteFloats(values, 4);
-    ReadFloats(values, 4);
+    ReadFloats(name, values, 4);
     value->red = values[0];
     value->green = values[1];
     value->blue = values[2];
     value->alpha = values[3];
 }
 
-void BinarySerializer::Update(const char*, Quaternion* value)
+void BinarySerializer::Update(const char* name, Quaternion* value)
 {
     float values[4] = {value->x, value->y, value->z, value->w};
     if (isWriting)
         return WriteFloats(values, 4);
-    ReadFloats(values, 4);
+    ReadFloats(name, values, 4);
     value->x = values[0];
     value->y = values[1];
     value->z = values[2];
     value->w = values[3];
 }
 
-void BinarySerializer::Update(const char*, Matrix3* value)
+void BinarySerializer::Update(const char* name, Matrix3* value)
 {
     if (isWriting)
         WriteFloats(value->entry, 9);
     else
-        ReadFloats(value->entry, 9);
+        ReadFloats(name, value->entry, 9);
 }
 
-void BinarySerializer::Update(const char*, Matrix4* value)
+void BinarySerializer::Update(const char* name, Matrix4* value)
 {
     if (isWriting)
         WriteFloats(value->entry, 16);
     else
-        ReadFloats(value->entry, 16);
+        ReadFloats(name, value->entry, 16);
 }
 
 bool BinarySerializer::ReadRecords(Cast* cast, DynamicObjectCreator* creator, const char* sourceName)

@@ -99,7 +99,8 @@ private:
     // Writing: makes room for n more bytes, growing the buffer.
     void Reserve(int n);
     void WriteFloats(const float* values, int count);
-    void ReadFloats(float* values, int count);
+    // At most 16 values; the key names a value that is not a number.
+    void ReadFloats(const char* name, float* values, int count);
     void ReadString(String& value);
     void WriteString(const String& value);
 

@@ -161,7 +161,7 @@ void BinaryXmlSerializer::Update(const char* name, float* value)
 {
     // A text that is not a number keeps the value.
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value, 1);
+        ParseFloatsSplit(name, text, " \t", value, 1);
 }
 
 void BinaryXmlSerializer::Update(const char* name, half* value)
@@ -169,7 +169,7 @@ void BinaryXmlSerializer::Update(const char* name, half* value)
     if (const char* text = Attribute(name))
     {
         float f = value->ToFloat();
-        ParseFloatsSplit(text, " \t", &f, 1);
+        ParseFloatsSplit(name, text, " \t", &f, 1);
         *value = half::FromFloat(f);
     }
 }
@@ -206,7 +206,7 @@ void BinaryXmlSerializer::Update(const char* name, Vector3* value)
     if (const char* text = Attribute(name))
     {
         float values[3] = {value->x, value->y, value->z};
-        ParseCommaFloats(text, values, 3);
+        ParseCommaFloats(name, text, values, 3);
         value->x = values[0];
         value->y = values[1];
         value->z = values[2];
@@ -218,7 +218,7 @@ void BinaryXmlSerializer::Update(const char* name, FRect* value)
     if (const char* text = Attribute(name))
     {
         float values[4] = {value->x, value->y, value->width, value->height};
-        ParseCommaFloats(text, values, 4);
+        ParseCommaFloats(name, text, values, 4);
         value->x = values[0];
         value->y = values[1];
         value->width = values[2];
@@ -231,7 +231,7 @@ void BinaryXmlSerializer::Update(const char* name, Vector2* value)
     if (const char* text = Attribute(name))
     {
         float values[2] = {value->x, value->y};
-        ParseCommaFloats(text, values, 2);
+        ParseCommaFloats(name, text, values, 2);
         value->x = values[0];
         value->y = values[1];
     }
@@ -242,7 +242,7 @@ void BinaryXmlSerializer::Update(const char* name, Vector4* value)
     if (const char* text = Attribute(name))
     {
         float values[4] = {value->x, value->y, value->z, value->w};
-        ParseCommaFloats(text, values, 4);
+        ParseCommaFloats(name, text, values, 4);
         value->x = values[0];
         value->y = values[1];
         value->z = values[2];
@@ -261,7 +261,7 @@ void BinaryXmlSerializer::Update(const char* name, Quaternion* value)
     if (const char* text = Attribute(name))
     {
         float values[4] = {value->x, value->y, value->z, value->w};
-        ParseCommaFloats(text, values, 4);
+        ParseCommaFloats(name, text, values, 4);
         value->x = values[0];
         value->y = values[1];
         value->z = values[2];
@@ -272,11 +272,11 @@ void BinaryXmlSerializer::Update(const char* name, Quaternion* value)
 void BinaryXmlSerializer::Update(const char* name, Matrix3* value)
 {
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value->entry, 9);
+        ParseFloatsSplit(name, text, " \t", value->entry, 9);
 }
 
 void BinaryXmlSerializer::Update(const char* name, Matrix4* value)
 {
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value->entry, 16);
+        ParseFloatsSplit(name, text, " \t", value->entry, 16);
 }

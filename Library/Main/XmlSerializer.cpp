@@ -233,7 +233,7 @@ void XmlSerializer::Update(const char* name, float* value)
     if (isWriting)
         return Store(name, String::Create("%f", static_cast<double>(*value)));
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value, 1);
+        ParseFloatsSplit(name, text, " \t", value, 1);
 }
 
 void XmlSerializer::Update(const char* name, half* value)
@@ -243,7 +243,7 @@ void XmlSerializer::Update(const char* name, half* value)
     if (const char* text = Attribute(name))
     {
         float f = value->ToFloat();
-        ParseFloatsSplit(text, " \t", &f, 1);
+        ParseFloatsSplit(name, text, " \t", &f, 1);
         *value = half::FromFloat(f);
     }
 }
@@ -276,7 +276,7 @@ void XmlSerializer::Update(const char* name, Vector3* value)
         return Store(name, FormatCommaFloats(values, 3));
     if (const char* text = Attribute(name))
     {
-        ParseCommaFloats(text, values, 3);
+        ParseCommaFloats(name, text, values, 3);
         value->x = values[0];
         value->y = values[1];
         value->z = values[2];
@@ -290,7 +290,7 @@ void XmlSerializer::Update(const char* name, FRect* value)
         return Store(name, FormatCommaFloats(values, 4));
     if (const char* text = Attribute(name))
     {
-        ParseCommaFloats(text, values, 4);
+        ParseCommaFloats(name, text, values, 4);
         value->x = values[0];
         value->y = values[1];
         value->width = values[2];
@@ -305,7 +305,7 @@ void XmlSerializer::Update(const char* name, Vector2* value)
         return Store(name, FormatCommaFloats(values, 2));
     if (const char* text = Attribute(name))
     {
-        ParseCommaFloats(text, values, 2);
+        ParseCommaFloats(name, text, values, 2);
         value->x = values[0];
         value->y = values[1];
     }
@@ -318,7 +318,7 @@ void XmlSerializer::Update(const char* name, Vector4* value)
         return Store(name, FormatCommaFloats(values, 4));
     if (const char* text = Attribute(name))
     {
-        ParseCommaFloats(text, values, 4);
+        ParseCommaFloats(name, text, values, 4);
         value->x = values[0];
         value->y = values[1];
         value->z = values[2];
@@ -341,7 +341,7 @@ void XmlSerializer::Update(const char* name, Quaternion* value)
         return Store(name, FormatCommaFloats(values, 4));
     if (const char* text = Attribute(name))
     {
-        ParseCommaFloats(text, values, 4);
+        ParseCommaFloats(name, text, values, 4);
         value->x = values[0];
         value->y = values[1];
         value->z = values[2];
@@ -354,7 +354,7 @@ void XmlSerializer::Update(const char* name, Matrix3* value)
     if (isWriting)
         return Store(name, FormatFloats(value->entry, 9, " "));
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value->entry, 9);
+        ParseFloatsSplit(name, text, " \t", value->entry, 9);
 }
 
 void XmlSerializer::Update(const char* name, Matrix4* value)
@@ -362,5 +362,5 @@ void XmlSerializer::Update(const char* name, Matrix4* value)
     if (isWriting)
         return Store(name, FormatFloats(value->entry, 16, " "));
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value->entry, 16);
+        ParseFloatsSplit(name, text, " \t", value->entry, 16);
 }

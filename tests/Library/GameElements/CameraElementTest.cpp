@@ -438,4 +438,44 @@ TEST_F(CameraElementTest, SaveDataKeepsTheDistanceAndTheActiveFlag)
     EXPECT_TRUE(element->active);
 }
 
+TEST_F(CameraElementTest, EditorHandlesFollowTheMode)
+{
+    CameraElement element;
+    element.targetPosition = Vector3(0, 0, 5);
+    element.linearDestinationPosition = Vector3(9, 0, 0);
+    element.referenceAxisStart = Vector3(1, 1, 1);
+    element.referenceAxisEnd = Vector3(2, 2, 2);
+
+    element.cameraMode = CameraElement::CAMMODE_LINEAR;
+    EXPECT_EQ(element.GetNumPositionableSubObjects(), 3u);
+    EXPECT_EQ(element.GetSubPosition(1), Vector3(0, 0, 5));
+    EXPECT_EQ(element.GetSubPosition(5), Vector3(9, 0, 0));
+
+    // An anchored spline without nodes is the element itself, then the target position.
+    element.cameraMode = CameraElement::CAMMODE_SPLINE_LOOKAT_POINT;
+    element.SetPosition(Vector3(0, 0, -5));
+    EXPECT_EQ(element.GetNumPositionableSubObjects(), 2u);
+    EXPECT_EQ(element.GetSubPosition(0), Vector3(0, 0, -5));
+    element.SetSubPosition(Vector3(0, 0, 8), 1);
+    EXPECT_EQ(element.targetPosition, Vector3(0, 0, 8));
+    // Turned toward the look point.
+    ExpectNear(Math::GetDirectionFromAngleY(Math::GetAngleY(element.GetRotation())), Vector3(0, 0, 1));
+
+    element.cameraMode = CameraElement::CAMMODE_SPLINE_AXIS_LOOKAT_PLAYER;
+    element.spline.AddPoints(3);
+    EXPECT_EQ(element.GetNumPositionableSubObjects(), 5u);
+    EXPECT_EQ(element.GetSubPosition(3), Vector3(1, 1, 1));
+    EXPECT_EQ(element.GetSubPosition(4), Vector3(2, 2, 2));
+    EXPECT_EQ(element.GetSubPosition(6), Vector3::ZERO);
+    element.SetSubPosition(Vector3(4, 4, 4), 4);
+    EXPECT_EQ(element.referenceAxisEnd, Vector3(4, 4, 4));
+
+    element.cameraMode = CameraElement::CAMMODE_SPLINE;
+    element.SetSubPosition(Vector3(7, 7, 7), 9); // beyond the points: nothing
+    EXPECT_EQ(element.spline.GetNodeCount(), 3u);
+    EXPECT_EQ(element.GetSubPosition(9), Vector3::ZERO);
+    element.SetSubPosition(Vector3(0, 3, 0), 1);
+    EXPECT_EQ(element.spline.GetPoint(1), Vector3(0, 3, 0));
+}
+
 } // namespace
