@@ -388,6 +388,32 @@ TEST_F(CameraElementTest, ASplineCameraTravelsAlongItsPath)
     ExpectNear(element->GetCamera()->direction, Vector3(1, 0, 0), 1e-2f);
 }
 
+TEST_F(CameraElementTest, ASegmentOfNoLengthGivesTheDensitySpeedZero)
+{
+    auto element = Pushed("DenseCam", CameraElement::CAMMODE_SPLINE);
+    element->spline.AddPoints(2);
+    element->spline.SetPoint(1, element->spline.GetPoint(0)); // both points on the element
+    element->cameraSpeedRelativeToSplinePointDensity = true;
+    element->InitializeMovement();
+    EXPECT_EQ(element->currentSplineSpeedWithPointDensity.GetValue(), 0.0f);
+    element->SetActive(true);
+    Frames(*element, 3, 0.1f);
+    EXPECT_TRUE(std::isfinite(element->coveredDistance));
+    EXPECT_EQ(element->currentSplineSpeedWithPointDensity.GetValue(), 0.0f);
+    ExpectNear(element->GetCamera()->position, element->GetPosition());
+}
+
+TEST_F(CameraElementTest, AnAnimatedCameraWithoutAnAnimationEasesOutAtOnce)
+{
+    auto element = Pushed("PathCam6", CameraElement::CAMMODE_ANIMATION);
+    element->easeInTime = 1.0f;
+    element->easeOutTime = 1.0f;
+    element->SetActive(true);
+    EXPECT_TRUE(element->easeIn);
+    Frames(*element, 1, 0.1f);
+    EXPECT_FALSE(element->easeIn);
+}
+
 TEST_F(CameraElementTest, ARollOfNinetyDegreesLaysTheUpVectorFlat)
 {
     RecordingElement target("RollTarget");
