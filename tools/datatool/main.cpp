@@ -15,6 +15,7 @@
 //   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
 //                                         (tools/Builders/ColbinWriter.h)
 
+#include "tools/Builders/AnimationSeeds.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
@@ -183,6 +184,7 @@ int Seeds(const std::string& dir)
         {"triangle_tree", MakeTriangleTreeSeeds()},
         {"motion_classifier", MakeMotionClassifierSeeds()},
         {"gx_display_list", MakeDisplayListSeeds()},
+        {"animation_file", MakeAnimationSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
