@@ -13,6 +13,7 @@
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Sound/SoundEvent.h"
 #include "Library/Sound/SoundPreloadModule.h"
+#include "bench/BenchSupport.h"
 #include "tools/Builders/SoundProjectWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -30,41 +31,37 @@
 
 namespace
 {
+std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 } // namespace
 
-// Counts the allocations of the whole benchmark executable (a relaxed
-// increment; the system allocator does the work). The replacements pair
-// malloc with free, which g++ cannot see through.
+// Counts the executable's allocations while a sound benchmark measures (one
+// relaxed load otherwise; the system allocator does the work). The
+// replacements pair malloc with free, which g++ cannot see through.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size)
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    return operator new(size);
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
 }
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace
@@ -138,6 +135,7 @@ public:
 
 void BM_SoundEngineUpdate(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     SoundBenchWorld world;
     std::vector<SoundEvent*> events;
     for (int i = 0; i < kEvents; ++i)
@@ -171,12 +169,14 @@ void BM_SoundEngineUpdate(benchmark::State& state)
         real += event->IsReal() ? 1 : 0;
 
     const long before = g_allocations.load();
+    g_counting = true;
     for (auto _ : state)
     {
         world.Frame();
         for (auto& module : modules)
             module->Update(kFrame);
     }
+    g_counting = false;
     state.counters["allocs_per_frame"] =
         static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
     state.counters["real_events"] = real;
@@ -189,6 +189,7 @@ BENCHMARK(BM_SoundEngineUpdate);
 
 void BM_SoundDirectKitCalls(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     SoundBenchWorld world;
     EventSystem* system = world.engine.eventSystem;
     struct Direct
@@ -211,6 +212,7 @@ void BM_SoundDirectKitCalls(benchmark::State& state)
         system->update();
     }
     const long before = g_allocations.load();
+    g_counting = true;
     for (auto _ : state)
     {
         OSAdvanceVirtualClock(OSSecondsToTicks(kFrame));
@@ -225,6 +227,7 @@ void BM_SoundDirectKitCalls(benchmark::State& state)
             d.instance->setVolume(1.0f);
         }
     }
+    g_counting = false;
     state.counters["allocs_per_frame"] =
         static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
 }
