@@ -166,8 +166,7 @@ TEST_F(AmbiencePlayerTest, TheNegativePlaceStreamStartsWithItsFaderAndGoesToTheE
     EXPECT_GE(frames, 10) << "it fades out over 1 s";
     EXPECT_TRUE(engine.unmanagedEvents.empty());
     Frame();
-    for (const SoundKitInstance& instance : SoundKitHost::Instances())
-        EXPECT_FALSE(instance.path == stream && (instance.state & FMOD_EVENT_STATE_PLAYING) != 0);
+    EXPECT_EQ(Sounding(stream), 0);
 }
 
 TEST_F(AmbiencePlayerTest, SaveDataRoundTripsAndRecreatesTheSlotEvents)

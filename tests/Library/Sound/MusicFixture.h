@@ -97,6 +97,14 @@ protected:
     }
     // The kit's live instances of an event.
     static int Live(const char* path) { return SoundKitHost::InstanceCount(path); }
+    // Those of them that play (a stopped instance is freed some frames later).
+    static int Sounding(const char* path)
+    {
+        int count = 0;
+        for (const SoundKitInstance& instance : SoundKitHost::Instances())
+            count += instance.path == path && (instance.state & FMOD_EVENT_STATE_PLAYING) != 0;
+        return count;
+    }
 
     TempFolder disc;
     std::optional<ScopedSoundEngine> sound;
