@@ -15,7 +15,10 @@
 //   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
 //                                         (tools/Builders/ColbinWriter.h)
 //   datatool timg IN.txt OUT.timg         writes a texture from its text form (tools/Builders/TimgText.h)
+//   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
+//                                         (tools/Builders/SoundProjectText.h)
 
+#include "tools/Builders/AnimationSeeds.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
@@ -28,6 +31,9 @@
 #include "tools/Builders/SettingsSeeds.h"
 #include "tools/Builders/TimgText.h"
 #include "tools/Builders/PackFileWriter.h"
+#include "tools/Builders/SoundProjectSeeds.h"
+#include "tools/Builders/SoundProjectText.h"
+#include "tools/Builders/SoundProjectWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +56,8 @@ int Usage()
                          "  datatool seeds DIR\n"
                          "  datatool pvs IN.txt OUT.pvs\n"
                          "  datatool colbin IN.txt OUT.colbin\n"
-                         "  datatool timg IN.txt OUT.timg\n");
+                         "  datatool timg IN.txt OUT.timg\n"
+                         "  datatool soundproject IN.txt OUT.fev\n");
     return 2;
 }
 
@@ -190,6 +197,8 @@ int Seeds(const std::string& dir)
         {"timg", MakeTimgSeeds()},
         {"tga", MakeTgaSeeds()},
         {"tpl", MakeTplSeeds()},
+        {"animation_file", MakeAnimationSeeds()},
+        {"sound_project", MakeSoundProjectSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
@@ -234,7 +243,24 @@ int Colbin(const std::string& in, const std::string& out)
     return 0;
 }
 
-} // namespace
+int SoundProject(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    SoundProjectDesc desc;
+    std::vector<std::string> errors;
+    if (!ParseSoundProjectText(std::string(bytes.begin(), bytes.end()), in, desc, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> project = WriteSoundProject(desc);
+    if (!WriteHostFile(out, std::vector<unsigned char>(project.begin(), project.end())))
+        return Fail("cannot write " + out);
+    return 0;
+}
 
 int Timg(const std::string& in, const std::string& out)
 {
@@ -254,6 +280,8 @@ int Timg(const std::string& in, const std::string& out)
         return Fail("cannot write " + out);
     return 0;
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -278,5 +306,7 @@ int main(int argc, char** argv)
         return Colbin(argv[2], argv[3]);
     if (command == "timg" && argc == 4)
         return Timg(argv[2], argv[3]);
+    if (command == "soundproject" && argc == 4)
+        return SoundProject(argv[2], argv[3]);
     return Usage();
 }
