@@ -134,10 +134,11 @@ struct Host
     SoundKitHost::Observer observer = nullptr;
 };
 
+// Never destroyed: the engine may still call the kit while statics go.
 Host& H()
 {
-    static Host host;
-    return host;
+    static Host* host = new Host();
+    return *host;
 }
 
 FMOD_RESULT Enter(SoundKitCall call)

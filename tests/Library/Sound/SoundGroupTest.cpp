@@ -152,5 +152,23 @@ TEST_F(SoundGroupTest, AStarvingStreamIsMutedAndItsVolumeReturns)
     engine.ReleaseSoundHandle(handle);
 }
 
+TEST_F(SoundGroupTest, AStreamWhoseDiscWentBeforeItsChannelOpenedIsOpenedAgain)
+{
+    AddDiscFile("wii/vo/line.dsp", 32000);
+    SoundHandle* handle = engine.CreateStream("/wii/vo/line.dsp", false, false);
+    ASSERT_NE(handle, nullptr);
+    const int opens = SoundKitHost::CallCount(SOUNDKIT_CALL_CREATE_STREAM);
+    SoundKitHost::FailNext(SOUNDKIT_CALL_SOUND_OPEN_STATE, 1, FMOD_ERR_FILE_DISKEJECTED);
+    handle->Update(0.1f);
+    EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_CREATE_STREAM), opens + 1);
+    EXPECT_NE(handle->soundSource, nullptr);
+    EXPECT_EQ(engine.loadedSounds.begin()->second.sound, handle->soundSource);
+    EXPECT_EQ(SoundKitHost::Streams().size(), 1u); // the old sound released
+    Frame();
+    handle->Update(0.1f);
+    EXPECT_NE(handle->channel, nullptr);
+    engine.ReleaseSoundHandle(handle);
+}
+
 } // namespace
 } // namespace SoundTest
