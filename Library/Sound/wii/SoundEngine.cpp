@@ -171,7 +171,13 @@ void SoundEngine::Exit(bool clear)
     allUsedEventNames.clear();
     ClearAllPreloadedEvents();
     if (clear)
+    {
+        // The events stay with their owners, but none keeps a handle into the
+        // kit that goes now (a later instance could sit at the same place).
+        for (auto it = managedEvents.Begin(); it != managedEvents.End(); ++it)
+            it.GetKey()->Shutdown();
         managedEvents.Clear();
+    }
     ReleaseAllUnmanaged();
     for (SoundHandle*& handle : unmanagedDirectSounds)
         ReleaseSoundHandle(handle);
