@@ -6,6 +6,7 @@
 #include "Library/Graphics/Granny/GrannyMeshTemplate.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannyModelTemplate.h"
+#include "Library/Graphics/Texture.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/AnimationFixtures.h"
@@ -266,18 +267,24 @@ TEST_F(GrannySceneTest, MaterialsFindTheirTexturesInTheSearchPathInStageOrder)
     ASSERT_NE(body, nullptr);
     ASSERT_EQ(body->GetMaterialCount(), 2);
     ASSERT_EQ(body->GetMaterial(0)->GetMaterialMapCount(), 1);
+    ASSERT_NE(body->GetMaterial(0)->GetMaterialMap(0).texture, nullptr);
+    EXPECT_STREQ(body->GetMaterial(0)->GetMaterialMap(0).texture->GetName(), "Data/Common/a/skin.tga"); // the first folder
     EXPECT_STREQ(body->GetMaterial(1)->GetName(), "Rock_DOUBLE_01");
     // Through "fileTextureName", from the second folder.
     ASSERT_EQ(body->GetMaterial(1)->GetMaterialMapCount(), 1);
     const GrannyMaterial::MaterialMap& rock = body->GetMaterial(1)->GetMaterialMap(0);
     EXPECT_EQ(rock.usage, "texture");
     ASSERT_NE(rock.texture, nullptr);
+    EXPECT_STREQ(rock.texture->GetName(), "Data/Common/b/rock.tga");
     const GrannyMaterialSet* hat = Level().GetMeshTemplate("Hat", file)->GetDefaultMaterialSet();
     const GrannyMaterial* cloth = hat->GetMaterial(0);
     ASSERT_EQ(cloth->GetMaterialMapCount(), 3);
     EXPECT_EQ(cloth->GetMaterialMap(0).usage, "bump");
     EXPECT_EQ(cloth->GetMaterialMap(1).usage, "diffuse");
     EXPECT_EQ(cloth->GetMaterialMap(2).usage, "lightmap");
+    // In neither folder: the placeholder.
+    ASSERT_NE(cloth->GetMaterialMap(0).texture, nullptr);
+    EXPECT_STREQ(cloth->GetMaterialMap(0).texture->GetName(), "cloth_bump.tga");
 }
 
 TEST_F(GrannySceneTest, MaterialMapsStopAtARepeatedUsageAndAtALoop)
