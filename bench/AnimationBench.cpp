@@ -64,7 +64,7 @@ void BM_SkinKitDeformer(benchmark::State& state)
     for (int b = 0; b < BONES; ++b)
         skeleton.bones.push_back(Bone{"b" + std::to_string(b), b - 1, {}});
     content.skeletons = {skeleton};
-    Mesh mesh;
+    AnimationFile::Mesh mesh;
     mesh.name = "M";
     mesh.deformable = true;
     mesh.vertexType = {{REAL32, "Position", 3, 0}, {REAL32, "Normal", 3, 0}, {UINT8, "BoneIndices", 4, 0},
@@ -175,7 +175,7 @@ Content Chain()
         s.bones.push_back(bone);
     }
     c.skeletons = {s};
-    Model m;
+    AnimationFile::Model m;
     m.name = "Chain";
     c.models = {m};
     for (const char* name : {"a", "b", "d"})

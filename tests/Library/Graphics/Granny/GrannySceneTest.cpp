@@ -218,6 +218,10 @@ TEST_F(GrannySceneTest, BadFilesAreRefusedNamingThem)
     disc.Put("Data/Common/cut.gr2", cut);
     disc.Put("Data/Wii/notpacked.grz", std::vector<uint8_t>(40, 7));
     disc.Put("Data/Wii/raw.grr", AnimationFixtures::RigWalk());
+    // A pack header that claims 2.7 GB (found by the fuzz target).
+    std::vector<uint8_t> claims = AnimationFile::WritePacked(AnimationFixtures::RigWalk());
+    claims[8] = 0xA1;
+    disc.Put("Data/Wii/claims.grz", claims);
 
     ScopedReportCapture reports;
     EXPECT_EQ(Level().Load("<CP>/outside.gr2", nullptr, 0), nullptr);
@@ -228,6 +232,8 @@ TEST_F(GrannySceneTest, BadFilesAreRefusedNamingThem)
     EXPECT_EQ(Level().Load("<CP>/notpacked.gr2", nullptr, 0), nullptr);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Data/Wii/notpacked.grz"));
     EXPECT_EQ(Level().Load("<CP>/missing.gr2", nullptr, 0), nullptr);
+    EXPECT_EQ(Level().Load("<CP>/claims.gr2", nullptr, 0), nullptr);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Granny file 'Data/Wii/claims.grz' claims"));
     // More bones than the skinning buffer holds: the file loads, the model does not.
     GrannyFile* file = Level().Load("<CP>/giant.gr2", nullptr, 0);
     ASSERT_NE(file, nullptr);
