@@ -478,8 +478,10 @@ void GXSetNumTevStages(uint8_t count);
 void GXSetTevOrder(uint32_t stage, GXTexCoordID coord, GXTexMapID map, GXChannelID channel);
 void GXSetTevColorIn(uint32_t stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d);
 void GXSetTevAlphaIn(uint32_t stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d);
-void GXSetTevColorOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp, GXTevRegID out);
-void GXSetTevAlphaOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp, GXTevRegID out);
+void GXSetTevColorOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp,
+                     GXTevRegID out);
+void GXSetTevAlphaOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp,
+                     GXTevRegID out);
 void GXSetTevColor(GXTevRegID reg, GXColor color);
 void GXSetTevKColor(uint32_t id, GXColor color);
 void GXSetTevKColorSel(uint32_t stage, GXTevKColorSel selector);
@@ -627,7 +629,8 @@ struct GXState
     uint8_t numTevStages = 1;
     GXTevStageState tev[GX_MAX_TEVSTAGE];
     GXColor tevRegisters[4] = {};
-    GXColor kColors[4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+    GXColor kColors[4] = {
+        {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
     uint8_t swapTables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
     uint8_t numIndStages = 0;
     uint32_t indTexScale[GX_MAX_INDTEXSTAGE][2] = {};
@@ -702,16 +705,16 @@ struct GXCopyRecord
 {
     bool display; // to a display buffer (else into a texture)
     void* destination;
-    uint16_t source[4];     // left, top, width, height
+    uint16_t source[4]; // left, top, width, height
     uint16_t destinationSize[2];
-    uint32_t format;        // texture copies
-    bool mipmap;            // filtered down by two
+    uint32_t format; // texture copies
+    bool mipmap;     // filtered down by two
     bool clear;
     GXColor clearColor;
     uint32_t clearZ;
     bool colorUpdate;
     bool alphaUpdate;
-    uint32_t bytesWritten;  // texture copies: bytes of texel memory written
+    uint32_t bytesWritten; // texture copies: bytes of texel memory written
 };
 
 const GXState& GXHostGetState();

@@ -71,8 +71,8 @@ public:
     // Bits per palette entry.
     static int GetPaletteDepth(PaletteFormat format)
     {
-        return format == PALETTEFORMAT_A8R8G8B8 ? 32
+        return format == PALETTEFORMAT_A8R8G8B8                                  ? 32
                : (format == PALETTEFORMAT_R5G6B5 || format == PALETTEFORMAT_IA8) ? 16
-                                                                                  : 0;
+                                                                                 : 0;
     }
 };
