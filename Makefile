@@ -3,11 +3,12 @@
 # make bench - build optimised and run the benchmarks
 # make tsan  - build and run the tests under ThreadSanitizer
 # make fuzz  - build the libFuzzer targets with clang
+# make fuzz-smoke - run every fuzz target briefly on its seeds (FUZZ_SECONDS each, default 20)
 
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --frames 420 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 
-.PHONY: run test bench tsan fuzz deps clean
+.PHONY: run test bench tsan fuzz fuzz-smoke deps clean
 
 deps:
 	@scripts/install-deps
@@ -40,6 +41,9 @@ tsan: deps
 fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz-smoke: deps
+	JOBS=$(JOBS) scripts/fuzz-smoke $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

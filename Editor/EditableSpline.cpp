@@ -2,6 +2,7 @@
 
 #include "Library/Debug/Debug.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Main/Serializer.h"
 
 #include <cstdio>
@@ -108,6 +109,13 @@ int EditableSpline::DetermineArcIndex(float distance) const
     return static_cast<int>(nodes.size()) - 2;
 }
 
+void EditableSpline::SendPathNodeReached(int point)
+{
+    ScriptParameter parameter;
+    parameter.SetInt(point);
+    owner->OnEvent(GameEvent(GameEvent::TYPE_PATH_NODE_REACHED, parameter));
+}
+
 void EditableSpline::TriggerPathNodeEvent(float from, float to)
 {
     if (owner == nullptr)
@@ -115,12 +123,12 @@ void EditableSpline::TriggerPathNodeEvent(float from, float to)
     // Started, or jumped back to the beginning: only the first point.
     if ((from <= 0.0f && to > 0.0f) || to < from)
     {
-        owner->SendIntEvent(GameElement::EVENT_PATH_NODE_REACHED, 1);
+        SendPathNodeReached(1);
         return;
     }
     for (size_t i = 0; i < nodes.size(); ++i)
         if (from < nodes[i].arcDistance && nodes[i].arcDistance <= to)
-            owner->SendIntEvent(GameElement::EVENT_PATH_NODE_REACHED, static_cast<int>(i) + 1);
+            SendPathNodeReached(static_cast<int>(i) + 1);
 }
 
 void EditableSpline::Serialize(Serializer* serializer, const char*)

@@ -62,5 +62,7 @@ public:
 
 private:
     Vector3 GetOwnerPosition() const;
+    // Points are numbered from 1.
+    void SendPathNodeReached(int point);
     void Rebuild();
 };

@@ -20,7 +20,9 @@ if(ZAV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the fuzzer and leaves a reproducer, as in the ci build.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZAV_TSAN)

@@ -3,25 +3,42 @@
 // lines and with seeks) must neither crash nor read past a buffer.
 //
 // Seed corpus: `datatool seeds DIR` writes DIR/archive (small archives made by
-// the archive builder: stored, compressed, colliding names, unpadded).
-#include "Console/DVD/DVD.h"
+// the archive builder: stored, compressed, colliding names, unpadded). The
+// input is opened from memory, never written to a disc folder.
+#include "Library/Debug/Debug.h"
 #include "Library/File/DataFile.h"
 #include "Library/File/DataFileSystem.h"
-#include "Library/Debug/Debug.h"
+#include "Library/File/IAsyncFile.h"
+#include "Library/File/MemFile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::filesystem::path g_disc;
-
 void Quiet(ReportLevel, const char*, void*) {}
+
+// The input as a file in memory that also "reads in the background": each
+// read completes at once, so the archive's background path runs without a
+// disc and without threads.
+class AsyncMemFile : public MemFile, public IAsyncFile
+{
+public:
+    bool BeginRead(void* dst, unsigned n) override
+    {
+        got = Read(dst, n);
+        return true;
+    }
+    unsigned EndRead() override { return got; }
+    bool IsFinished() override { return true; }
+    unsigned GetBytesRead() override { return got; }
+
+private:
+    unsigned got = 0;
+};
 
 // Reads at most `limit` bytes of an entry in odd-sized pieces.
 void Drain(DataFile* f, unsigned limit)
@@ -65,27 +82,22 @@ void ReadEntries(DataFileSystem& dfs)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     SetReportSink(&Quiet, nullptr);
-    g_disc = std::filesystem::temp_directory_path() / ("fuzz_archive_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(g_disc);
-    std::FILE* f = std::fopen((g_disc / "fuzz.dat").string().c_str(), "wb");
-    if (f)
-        std::fclose(f);
-    DVDSetRoot(g_disc.string().c_str());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* f = std::fopen((g_disc / "fuzz.dat").string().c_str(), "wb");
-    if (!f)
+    if (size > (1u << 24))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
     DataFileSystem& dfs = DataFileSystem::Instance();
     for (auto mode : {DataFileSystem::OM_LEAVE, DataFileSystem::OM_SYNC, DataFileSystem::OM_ASYNC})
     {
-        if (!dfs.Open("fuzz.dat", mode, DataFileSystem::MH_DEFAULT))
+        // A copy per open: the registry owns and frees the file's block.
+        auto* block = new unsigned char[size != 0 ? size : 1];
+        std::memcpy(block, data, size);
+        auto* file = new AsyncMemFile;
+        file->OpenMemory(block, static_cast<int>(size), block);
+        if (!dfs.Open(file, "fuzz.dat", mode, DataFileSystem::MH_DEFAULT))
             continue;
         ReadEntries(dfs);
         dfs.Close("fuzz.dat");

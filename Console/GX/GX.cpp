@@ -1009,7 +1009,6 @@ void GXHostReset()
 {
     g_state = GXState();
     std::memset(gx::g_tmem, 0, sizeof gx::g_tmem);
-    gx::g_tlutRegionCallback = nullptr;
     gx::g_primitives.clear();
     gx::g_primitiveCount = 0;
     gx::g_copies.clear();
@@ -1026,6 +1025,7 @@ void GXHostReset()
         gx::g_tokenHeld = false;
         gx::g_tokenPending = false;
     }
-    // The token register keeps its value: a reset pipe still reads back what
+    // The palette region callback stays: the engine's palette manager
+    // installs it once for the run. The token register keeps its value: a reset pipe still reads back what
     // it last passed, and waiters are not confused by a jump back to 0.
 }

@@ -627,7 +627,7 @@ struct GXState
     uint8_t numTevStages = 1;
     GXTevStageState tev[GX_MAX_TEVSTAGE];
     GXColor tevRegisters[4] = {};
-    GXColor kColors[4] = {};
+    GXColor kColors[4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
     uint8_t swapTables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
     uint8_t numIndStages = 0;
     uint32_t indTexScale[GX_MAX_INDTEXSTAGE][2] = {};
@@ -738,5 +738,6 @@ void GXHostHoldDrawSync(bool hold);
 void GXHostSetDrawSyncRegister(uint16_t value);
 // Blocks until the token register differs from seen; returns the new value.
 uint16_t GXHostWaitDrawSyncChange(uint16_t seen);
-// Everything back to the state before GXInit (tests).
+// Everything back to the state before GXInit (tests); the palette region
+// callback and the token register stay.
 void GXHostReset();

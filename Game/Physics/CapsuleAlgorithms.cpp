@@ -49,17 +49,43 @@ bool IsCapsule(const btCollisionObjectWrapper* wrap)
 }
 
 // Adds one point, found on the other shape with the normal towards the
-// capsule, in the order of the algorithm's bodies. The manifold's breaking
-// threshold is widened to the contact margin so that neither the result nor a
-// refresh drops a point the margin keeps.
-void AddCapsuleContact(btPersistentManifold* manifold, btManifoldResult* resultOut, bool capsuleFirst,
-                       const Vector3& point, const Vector3& normal, float distance, float margin)
+// capsule. The point is kept per triangle (or per pair): it replaces the
+// point of the same part and triangle, never one of a neighbour, so that two
+// nearby triangles keep a contact each. The manifold's breaking threshold is
+// widened to the contact margin so that a refresh does not drop a point the
+// margin keeps.
+void AddCapsuleContact(btPersistentManifold* manifold, const btCollisionObjectWrapper* capsuleWrap,
+                       const btCollisionObjectWrapper* otherWrap, const Vector3& point, const Vector3& normal,
+                       float distance, float margin)
 {
     manifold->setContactBreakingThreshold(btMax(gContactBreakingThreshold, margin));
-    if (capsuleFirst)
-        resultOut->addContactPoint(ToBullet(normal), ToBullet(point), distance);
-    else
-        resultOut->addContactPoint(ToBullet(-normal), ToBullet(point + normal * distance), distance);
+    const bool capsuleFirst = manifold->getBody0() == capsuleWrap->getCollisionObject();
+    const btCollisionObjectWrapper* wrap0 = capsuleFirst ? capsuleWrap : otherWrap;
+    const btCollisionObjectWrapper* wrap1 = capsuleFirst ? otherWrap : capsuleWrap;
+    const btVector3 onOther = ToBullet(point);
+    const btVector3 onCapsule = ToBullet(point + normal * distance);
+    const btVector3 pointOn0 = capsuleFirst ? onCapsule : onOther;
+    const btVector3 pointOn1 = capsuleFirst ? onOther : onCapsule;
+    const btVector3 normalOn1 = ToBullet(capsuleFirst ? normal : -normal);
+    btManifoldPoint contact(wrap0->getWorldTransform().invXform(pointOn0),
+                            wrap1->getWorldTransform().invXform(pointOn1), normalOn1, distance);
+    contact.m_positionWorldOnA = pointOn0;
+    contact.m_positionWorldOnB = pointOn1;
+    contact.m_partId0 = wrap0->m_partId;
+    contact.m_partId1 = wrap1->m_partId;
+    contact.m_index0 = wrap0->m_index;
+    contact.m_index1 = wrap1->m_index;
+    for (int i = 0; i < manifold->getNumContacts(); ++i)
+    {
+        const btManifoldPoint& old = manifold->getContactPoint(i);
+        if (old.m_partId0 == contact.m_partId0 && old.m_partId1 == contact.m_partId1 &&
+            old.m_index0 == contact.m_index0 && old.m_index1 == contact.m_index1)
+        {
+            manifold->replaceContactPoint(contact, i);
+            return;
+        }
+    }
+    manifold->addManifoldPoint(contact);
 }
 
 } // namespace
@@ -170,7 +196,7 @@ void btCapsuleTriangleAlgorithm::processCollision(const btCollisionObjectWrapper
                     PhysicsUtil::TransformToMatrix(otherWrap->getWorldTransform()), point, normal);
     const float margin = btMax(GetContactMargin(capsule), GetContactMargin(triangle));
     if (distance < margin)
-        AddCapsuleContact(m_manifoldPtr, resultOut, capsuleFirst, point, normal, distance, margin);
+        AddCapsuleContact(m_manifoldPtr, capsuleWrap, otherWrap, point, normal, distance, margin);
     if (m_ownManifold && m_manifoldPtr->getNumContacts() != 0)
         resultOut->refreshContactPoints();
 }
@@ -293,7 +319,7 @@ void btCapsuleBoxAlgorithm::processCollision(const btCollisionObjectWrapper* bod
     resultOut->setShapeIdentifiersB(-1, -1);
     const float margin = btMax(GetContactMargin(capsule), GetContactMargin(box));
     if (distance < margin)
-        AddCapsuleContact(m_manifoldPtr, resultOut, capsuleFirst, point, normal, distance, margin);
+        AddCapsuleContact(m_manifoldPtr, capsuleWrap, boxWrap, point, normal, distance, margin);
     if (m_ownManifold && m_manifoldPtr->getNumContacts() != 0)
         resultOut->refreshContactPoints();
 }

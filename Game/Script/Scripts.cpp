@@ -6,6 +6,19 @@
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Main/Serializer.h"
 
+namespace
+{
+
+ElementScripts* MakeScripts(GameElement* owner)
+{
+    return new Scripts(owner);
+}
+
+// The engine's elements get the game's script lists.
+[[maybe_unused]] const bool registered = (ElementScripts::SetMaker(&MakeScripts), true);
+
+} // namespace
+
 Scripts::Scripts(GameElement* owner) : ownerGameElement(owner) {}
 
 Scripts::~Scripts()

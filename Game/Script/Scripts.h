@@ -2,9 +2,9 @@
 // The scripts of one element. An element class with scripts embeds one list
 // constructed with itself, returns it from GetScripts, forwards every event
 // it receives to OnEvent, calls Reset from its own Reset and serializes it
-// with its properties.
+// with its properties. Engine elements get theirs through ElementScripts.
 
-#include "Library/Base/Object.h"
+#include "Library/GameElements/ElementScripts.h"
 
 #include <vector>
 
@@ -14,7 +14,7 @@ class Script;
 class ScriptRunGuard;
 class Serializer;
 
-class Scripts : public Object
+class Scripts : public ElementScripts
 {
 public:
     // A list with more scripts than this is taken as corrupt data.
@@ -32,12 +32,13 @@ public:
 
     // TYPE_UPDATE_STILL_EXECUTING_SCRIPTS only resumes waiting scripts; any
     // other event starts every idle script of its type whose condition holds.
-    void OnEvent(const GameEvent& event);
+    void OnEvent(const GameEvent& event) override;
     // Resumes every waiting script, in list order.
     void RunAllStillExecutingScripts();
     // Appends (the list owns the script); returns the new script's index.
     unsigned AddScript(Script* script);
-    void Reset();
+    void Reset() override;
+    Scripts* GetScripts() override { return this; }
     // Deletes every script.
     void Clear();
 

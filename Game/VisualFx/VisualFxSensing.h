@@ -3,9 +3,9 @@
 
 #include "Library/Base/Singleton.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/Graphics/RenderStates.h"
 
 class EnergyTransfer;
-class RenderStatesBuffer;
 
 class VisualFxSensing : public Singleton<VisualFxSensing>
 {

@@ -244,7 +244,28 @@ bool DataFileSystem::Open(const char* name, OpenMode mode, MemoryHint hint)
     File* file = FileSystem::Instance().OpenRead(name, FileSystem::OPEN_DIRECT);
     if (!file)
         return false;
+    return Register(file, name, mode, hint);
+}
 
+bool DataFileSystem::Open(File* file, const char* name, OpenMode mode, MemoryHint hint)
+{
+    if (!file || !name)
+    {
+        FileSystem::Instance().Close(file);
+        return false;
+    }
+    ScopedLock<CriticalSection> guard(FileSystem::Instance().GetLock());
+    if (numDataFiles >= MAX_DATA_FILES)
+    {
+        Error("DataFileSystem: cannot open %s: all %u archive slots are in use\n", name, MAX_DATA_FILES);
+        FileSystem::Instance().Close(file);
+        return false;
+    }
+    return Register(file, name, mode, hint);
+}
+
+bool DataFileSystem::Register(File* file, const char* name, OpenMode mode, MemoryHint hint)
+{
     DataFileInfo& info = dataFiles[numDataFiles];
     info.filename = name;
     info.openMode = mode;

@@ -90,6 +90,11 @@ public:
     bool Exit();
 
     bool Open(const char* name, OpenMode mode, MemoryHint hint);
+    // The same over a file already open (an archive in memory, for tests and
+    // fuzzing), registered under `name`. The registry takes the file: it is
+    // closed on failure and with the archive. OM_ASYNC reads in the background
+    // only from an IAsyncFile, else as OM_SYNC.
+    bool Open(File* file, const char* name, OpenMode mode, MemoryHint hint);
     bool Close(const char* name);
     bool IsOpen(const char* name) const;
 
@@ -111,6 +116,8 @@ public:
 private:
     // Reads and checks header and tables into the slot; reports and returns false when damaged.
     bool ReadHeader(DataFileInfo& info, File* file, const char* name);
+    // Reads the archive on the open file into the next slot (lock held, a slot free).
+    bool Register(File* file, const char* name, OpenMode mode, MemoryHint hint);
     static void ReleaseSlot(DataFileInfo& info);
     bool WaitForEntry(DataFileInfo& info, unsigned end, const char* path);
 

@@ -127,7 +127,7 @@ unsigned FileBufferFile::ReadCompressed(void* dst, unsigned n)
     zs.zfree = InflateFree;
     if (inflateInit(&zs) != Z_OK)
     {
-        Error("FileBufferFile: inflate could not start\n");
+        Error("FileBufferFile: %s: inflate could not start\n", sourceName.c_str());
         return 0;
     }
     unsigned produced = 0;
@@ -176,7 +176,8 @@ unsigned FileBufferFile::ReadCompressed(void* dst, unsigned n)
             break;
         if (result != Z_OK)
         {
-            Error("FileBufferFile: inflate failed (%d) after %u bytes\n", result, produced);
+            Error("FileBufferFile: %s: compressed data is damaged (inflate %d after %u bytes)\n",
+                  sourceName.c_str(), result, produced);
             break;
         }
     }
@@ -512,6 +513,7 @@ void FileBuffer::Update()
         const bool compressed = entry && entry->IsCompressed();
         file =
             new FileBufferFile(source, async, stored, uncompressed, compressed, intervalData, intervalLength);
+        file->sourceName = name;
         if (!file->HasStarted())
         {
             Warning("FileBuffer: the read-ahead of %s did not start\n", name.c_str());

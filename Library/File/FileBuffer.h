@@ -66,6 +66,7 @@ private:
 
     File* file;
     IAsyncFile* asyncFile;
+    String sourceName; // what its messages name
     unsigned char* buffer;
     unsigned compressedSize;
     unsigned uncompressedSize;

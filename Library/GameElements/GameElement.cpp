@@ -89,15 +89,6 @@ void GameElement::ChangeStatusWithEvent(unsigned flag, bool on, int eventType)
     OnEvent(GameEvent(static_cast<GameEvent::Type>(eventType), parameter));
 }
 
-static_assert(GameElement::EVENT_PATH_NODE_REACHED == GameEvent::TYPE_PATH_NODE_REACHED);
-
-void GameElement::SendIntEvent(int eventType, int value)
-{
-    ScriptParameter parameter;
-    parameter.SetInt(value);
-    OnEvent(GameEvent(static_cast<GameEvent::Type>(eventType), parameter));
-}
-
 void GameElement::SetVisible(bool visible)
 {
     ChangeStatusWithEvent(STATUS_VISIBLE, visible, GameEvent::TYPE_VISIBILITY_CHANGED);

@@ -64,9 +64,6 @@ public:
     static constexpr float MIN_SHADOW_RADIUS = 0.1f;
     static constexpr float MAX_SHADOW_RADIUS = 40.0f;
     static constexpr int PRIORITY_DEFAULT = 15;
-    // The event a path sends its owner when a mover passes one of its points
-    // (the game's event type of that number).
-    static constexpr int EVENT_PATH_NODE_REACHED = 7;
 
     GameElement();
     ~GameElement() override;
@@ -117,9 +114,6 @@ public:
     virtual void SetSubScale(const Vector3& scale, unsigned index);
 
     // Sets the bits in the current status and, when alsoStart, in the start status.
-    // Sends the element itself an event of the type with an integer parameter.
-    void SendIntEvent(int eventType, int value);
-
     void SetStatus(unsigned flags, bool alsoStart);
     void ClearStatus(unsigned flags, bool alsoStart);
     bool HasStatus(unsigned flag) const { return (statusFlags & flag) != 0; }

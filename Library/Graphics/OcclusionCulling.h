@@ -8,5 +8,8 @@
 class OcclusionCulling : public Singleton<OcclusionCulling>
 {
 public:
+    void Init() {}
+    void OnFrameBegin() {}
+    void OnFrameEnd() {}
     void OnLevelExit() { CallTrace::Record("OcclusionCulling::OnLevelExit"); }
 };

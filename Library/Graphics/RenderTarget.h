@@ -1,6 +1,8 @@
 #pragma once
-// A target the frame buffer can be drawn to or copied into. Least form: its
-// size and the texture it is drawn with; the rendering core adds the rest.
+// Names a texture the frame buffer can be copied into. The graphics manager
+// owns one that stands for the frame buffer itself.
+
+#include "Library/Graphics/Image.h"
 
 class Texture;
 
@@ -9,10 +11,21 @@ class RenderTarget
 public:
     RenderTarget() = default;
     RenderTarget(int width_, int height_) : width(width_), height(height_) {}
-    virtual ~RenderTarget() = default;
+    virtual ~RenderTarget() { Destroy(); }
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    // Releases any previous texture, sets the size and creates the texture.
+    void Create(int w, int h, ImageFormat format);
+    // The same over the parent target's memory from the byte offset on
+    // (FORMAT_NONE: the parent's format).
+    void Create(int w, int h, RenderTarget* parent, unsigned offset, ImageFormat format);
+    // Releases the texture reference.
+    void Destroy();
 
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }
+    // Size only; the texture stays.
     void SetSize(int width_, int height_)
     {
         width = width_;
@@ -20,10 +33,19 @@ public:
     }
     // The texture that shows what was copied in (may be null).
     Texture* GetTexture() const { return texture; }
-    void SetTexture(Texture* texture_) { texture = texture_; }
+    // Tests: a texture of their own, not counted and not released.
+    void SetTexture(Texture* texture_)
+    {
+        texture = texture_;
+        ownsReference = false;
+    }
+
+    int x = 0;
+    int y = 0;
 
 private:
+    Texture* texture = nullptr;
+    bool ownsReference = false;
     int width = 1024;
     int height = 576;
-    Texture* texture = nullptr;
 };

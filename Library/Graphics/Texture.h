@@ -1,6 +1,7 @@
 #pragma once
 // A texture: shared and reference counted; the texture manager hands them
-// out. Least form until the rendering core is built: its name and size.
+// out. Least form: its name, size, device handles and alpha flag; loading
+// comes with the texture manager.
 
 #include "Library/SmartPtr/ReferencedObject.h"
 #include "Library/Util/String.h"
@@ -18,6 +19,12 @@ public:
         width = width_;
         height = height_;
     }
+
+    // The device texture (and a second one over the same memory), or null.
+    void* handle = nullptr;
+    void* additionalHandle = nullptr;
+    // The picture has meaningful alpha (decides the render mask's passes).
+    bool useAlpha = false;
 
 private:
     String name;

@@ -2,6 +2,8 @@
 
 #include "Library/Debug/CallTrace.h"
 #include "Library/File/FileSystem.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/RenderTarget.h"
 #include "Library/Graphics/Texture.h"
 
 #include <cstring>
@@ -42,6 +44,34 @@ Texture* TextureManager::Load(const char* fileName, int, bool asynchron, bool tr
         }
     }
     Texture* texture = new Texture(fileName, defaultWidth, defaultHeight);
+    textures.push_back(texture);
+    texture->AddReference();
+    return texture;
+}
+
+Texture* TextureManager::CreateRenderTarget(int width, int height, ImageFormat format)
+{
+    Texture* texture = new Texture("", width, height);
+    texture->handle = GraphicsManager::Instance().CreateTexture(width, height, format, 1, true, true);
+    texture->useAlpha = true;
+    textures.push_back(texture);
+    texture->AddReference();
+    return texture;
+}
+
+Texture* TextureManager::CreateRenderTarget(int width, int height, ImageFormat format, RenderTarget* parent,
+                                            unsigned offset)
+{
+    Texture* parentTexture = parent ? parent->GetTexture() : nullptr;
+    RenderDevice* device = GraphicsManager::Instance().renderDevice;
+    if (!parentTexture || !parentTexture->handle || !device)
+        return nullptr;
+    void* handle = device->CreateTextureView(parentTexture->handle, offset, width, height, format);
+    if (!handle)
+        return nullptr;
+    Texture* texture = new Texture("", width, height);
+    texture->handle = handle;
+    texture->useAlpha = true;
     textures.push_back(texture);
     texture->AddReference();
     return texture;

@@ -5,12 +5,14 @@
 // recorded for tests.
 
 #include "Library/Base/Singleton.h"
+#include "Library/Graphics/Image.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Streaming/RequestTypes.h"
 #include "Library/Util/String.h"
 
 #include <vector>
 
+class RenderTarget;
 class Texture;
 
 class TextureManager : public Singleton<TextureManager>
@@ -36,6 +38,13 @@ public:
     Texture* Load(const char* fileName, int mipLevels, bool asynchron, bool tryDifferentLocations,
                   bool loadMissing, RequestPriority priority, HeapHint hint, int heapId,
                   unsigned memOverflowAction);
+
+    // A texture the frame buffer can be copied into, with device storage of
+    // its own (one level), or viewing a render target's storage from the byte
+    // offset on (null, reported, when it does not fit there). Listed; one
+    // reference for the caller.
+    Texture* CreateRenderTarget(int width, int height, ImageFormat format);
+    Texture* CreateRenderTarget(int width, int height, ImageFormat format, RenderTarget* parent, unsigned offset);
 
     // Host additions for tests: the requests so far, and the size given to
     // textures made from now on.

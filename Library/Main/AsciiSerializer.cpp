@@ -46,18 +46,6 @@ bool ReadLine(File* file, char* buffer, int limit)
     return true;
 }
 
-// A number that is not finite (nan, inf, 1e999) is reported with its key;
-// the caller then keeps the value it had.
-bool IsNumber(const char* name, const char* text, float value)
-{
-    if (std::isfinite(value))
-        return true;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    Warning("AsciiSerializer: \"%s\" %s is not a number; the value stays\n", name, text);
-    return false;
-}
-
 // Reads up to `count` numbers of a value into `out`, as many as the text
 // has; one that is not finite leaves every component as it was.
 void ReadFloats(const char* name, const char* text, float* const* out, int count)
@@ -65,9 +53,8 @@ void ReadFloats(const char* name, const char* text, float* const* out, int count
     float read[4] = {};
     const int got = std::sscanf(text, "%f %f %f %f", &read[0], &read[1], &read[2], &read[3]);
     const int used = got < 0 ? 0 : (got < count ? got : count);
-    for (int i = 0; i < used; ++i)
-        if (!IsNumber(name, text, read[i]))
-            return;
+    if (!AllFinite(name, text, read, used))
+        return;
     for (int i = 0; i < used; ++i)
         *out[i] = read[i];
 }
@@ -264,7 +251,7 @@ void AsciiSerializer::Update(const char* name, float* value)
     if (const char* text = FindValue(name))
     {
         const float read = static_cast<float>(std::atof(text));
-        if (IsNumber(name, text, read))
+        if (AllFinite(name, text, &read, 1))
             *value = read;
     }
 }
@@ -279,7 +266,7 @@ void AsciiSerializer::Update(const char* name, half* value)
     if (const char* text = FindValue(name))
     {
         const float read = static_cast<float>(std::atof(text));
-        if (IsNumber(name, text, read))
+        if (AllFinite(name, text, &read, 1))
             *value = half::FromFloat(read);
     }
 }
@@ -440,7 +427,7 @@ void AsciiSerializer::Update(const char* name, Matrix3* value)
         return;
     }
     if (const char* text = FindValue(name))
-        ParseFloatsSplit(text, " \t", value->entry, 9);
+        ParseFloatsSplit(name, text, " \t", value->entry, 9);
 }
 
 void AsciiSerializer::Update(const char* name, Matrix4* value)
@@ -452,7 +439,7 @@ void AsciiSerializer::Update(const char* name, Matrix4* value)
         return;
     }
     if (const char* text = FindValue(name))
-        ParseFloatsSplit(text, " \t", value->entry, 16);
+        ParseFloatsSplit(name, text, " \t", value->entry, 16);
 }
 
 String AsciiSerializer::GetSectionType(const char* name)

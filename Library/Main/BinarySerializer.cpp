@@ -22,6 +22,7 @@
 #include "Library/Util/Half.h"
 #include "Library/Util/StreamingUtil.h"
 
+#include <cmath>
 #include <cstring>
 
 BinarySerializer::BinarySerializer(File* file_, bool isWriting_) : file(file_), isWriting(isWriting_)
@@ -131,21 +132,34 @@ void BinarySerializer::WriteFloats(const float* values, int count)
         StreamingUtil::WriteFloat(stream, values[i], !bigEndian);
 }
 
-void BinarySerializer::ReadFloats(float* values, int count)
+void BinarySerializer::ReadFloats(const char* name, float* values, int count)
 {
     if (!Have(4 * count))
         return;
+    float read[16];
+    bool finite = true;
     for (int i = 0; i < count; ++i)
-        values[i] = stream->ReadFloat();
+    {
+        read[i] = stream->ReadFloat();
+        finite = finite && std::isfinite(read[i]);
+    }
+    // A value that is not a number keeps what the object had; the data after it still read.
+    if (!finite)
+    {
+        Warning("BinarySerializer: \"%s\" is not a number; the value stays\n", name ? name : "");
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        values[i] = read[i];
 }
 
-template <class T> void BinarySerializer::UpdateTuple(T& value)
+template <class T> void BinarySerializer::UpdateTuple(const char* name, T& value)
 {
     float values[FloatTuple::MAX_COUNT];
     const int count = FloatTuple::Pack(value, values);
     if (isWriting)
         return WriteFloats(values, count);
-    ReadFloats(values, count);
+    ReadFloats(name, values, count);
     FloatTuple::Unpack(value, values);
 }
 
@@ -187,12 +201,12 @@ void BinarySerializer::Update(const char*, int* value)
     }
 }
 
-void BinarySerializer::Update(const char*, float* value)
+void BinarySerializer::Update(const char* name, float* value)
 {
     if (isWriting)
         WriteFloats(value, 1);
     else
-        ReadFloats(value, 1);
+        ReadFloats(name, value, 1);
 }
 
 void BinarySerializer::Update(const char*, half* value)
@@ -312,44 +326,44 @@ void BinarySerializer::Update(const char*, String* value)
         ReadString(*value);
 }
 
-void BinarySerializer::Update(const char*, Vector3* value)
+void BinarySerializer::Update(const char* name, Vector3* value)
 {
-    UpdateTuple(*value);
+    UpdateTuple(name, *value);
 }
 
-void BinarySerializer::Update(const char*, FRect* value)
+void BinarySerializer::Update(const char* name, FRect* value)
 {
-    UpdateTuple(*value);
+    UpdateTuple(name, *value);
 }
 
-void BinarySerializer::Update(const char*, Vector2* value)
+void BinarySerializer::Update(const char* name, Vector2* value)
 {
-    UpdateTuple(*value);
+    UpdateTuple(name, *value);
 }
 
-void BinarySerializer::Update(const char*, Vector4* value)
+void BinarySerializer::Update(const char* name, Vector4* value)
 {
-    UpdateTuple(*value);
+    UpdateTuple(name, *value);
 }
 
-void BinarySerializer::Update(const char*, Color* value)
+void BinarySerializer::Update(const char* name, Color* value)
 {
-    UpdateTuple(*value);
+    UpdateTuple(name, *value);
 }
 
-void BinarySerializer::Update(const char*, Quaternion* value)
+void BinarySerializer::Update(const char* name, Quaternion* value)
 {
-    UpdateTuple(*value);
+    UpdateTuple(name, *value);
 }
 
-void BinarySerializer::Update(const char*, Matrix3* value)
+void BinarySerializer::Update(const char* name, Matrix3* value)
 {
-    UpdateTuple(*value);
+    UpdateTuple(name, *value);
 }
 
-void BinarySerializer::Update(const char*, Matrix4* value)
+void BinarySerializer::Update(const char* name, Matrix4* value)
 {
-    UpdateTuple(*value);
+    UpdateTuple(name, *value);
 }
 
 bool BinarySerializer::ReadRecords(Cast* cast, DynamicObjectCreator* creator, const char* sourceName)

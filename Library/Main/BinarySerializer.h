@@ -94,14 +94,15 @@ public:
 
 private:
     // The floats of a math or colour value, read or written in their stored order.
-    template <class T> void UpdateTuple(T& value);
+    template <class T> void UpdateTuple(const char* name, T& value);
     bool ReadRecords(Cast* cast, DynamicObjectCreator* creator, const char* sourceName);
     // Reading: true when n bytes are left; otherwise marks the failure.
     bool Have(int n);
     // Writing: makes room for n more bytes, growing the buffer.
     void Reserve(int n);
     void WriteFloats(const float* values, int count);
-    void ReadFloats(float* values, int count);
+    // At most 16 values; the key names a value that is not a number.
+    void ReadFloats(const char* name, float* values, int count);
     void ReadString(String& value);
     void WriteString(const String& value);
 

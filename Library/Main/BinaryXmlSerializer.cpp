@@ -153,7 +153,7 @@ template <class T> void BinaryXmlSerializer::UpdateTuple(const char* name, T& va
     {
         float values[FloatTuple::MAX_COUNT];
         const int count = FloatTuple::Pack(value, values);
-        ParseCommaFloats(text, values, count);
+        ParseCommaFloats(name, text, values, count);
         FloatTuple::Unpack(value, values);
     }
 }
@@ -173,7 +173,7 @@ void BinaryXmlSerializer::Update(const char* name, float* value)
 {
     // A text that is not a number keeps the value.
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value, 1);
+        ParseFloatsSplit(name, text, " \t", value, 1);
 }
 
 void BinaryXmlSerializer::Update(const char* name, half* value)
@@ -181,7 +181,7 @@ void BinaryXmlSerializer::Update(const char* name, half* value)
     if (const char* text = Attribute(name))
     {
         float f = value->ToFloat();
-        ParseFloatsSplit(text, " \t", &f, 1);
+        ParseFloatsSplit(name, text, " \t", &f, 1);
         *value = half::FromFloat(f);
     }
 }
@@ -247,11 +247,11 @@ void BinaryXmlSerializer::Update(const char* name, Quaternion* value)
 void BinaryXmlSerializer::Update(const char* name, Matrix3* value)
 {
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value->entry, 9);
+        ParseFloatsSplit(name, text, " \t", value->entry, 9);
 }
 
 void BinaryXmlSerializer::Update(const char* name, Matrix4* value)
 {
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value->entry, 16);
+        ParseFloatsSplit(name, text, " \t", value->entry, 16);
 }

@@ -1,9 +1,11 @@
 #include "Library/Main/SerializerUtil.h"
 
 #include "Library/Base/Object.h"
+#include "Library/Debug/Debug.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Util/Color.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -27,29 +29,54 @@ String FormatFloats(const float* values, int count, const char* separator)
     return text;
 }
 
-void ParseFloatsSplit(const char* text, const char* delimiters, float* values, int count)
+bool AllFinite(const char* key, const char* text, const float* values, int count)
 {
-    if (text == nullptr)
+    for (int i = 0; i < count; ++i)
+    {
+        if (!std::isfinite(values[i]))
+        {
+            while (*text == ' ' || *text == '\t')
+                ++text;
+            Warning("Settings: \"%s\" %s is not a number; the value stays\n", key ? key : "", text);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ParseFloatsSplit(const char* key, const char* text, const char* delimiters, float* values, int count)
+{
+    if (text == nullptr || count <= 0)
         return;
+    constexpr int MAX_VALUES = 16;
+    if (count > MAX_VALUES)
+        count = MAX_VALUES;
+    float read[MAX_VALUES];
+    bool found[MAX_VALUES] = {};
     const char* p = text;
     for (int i = 0; i < count; ++i)
     {
         p += std::strspn(p, delimiters);
         if (*p == 0)
-            return;
+            break;
         const size_t length = std::strcspn(p, delimiters);
         char token[64];
         const size_t copy = length < sizeof(token) - 1 ? length : sizeof(token) - 1;
         std::memcpy(token, p, copy);
         token[copy] = 0;
-        float value;
-        if (std::sscanf(token, "%f", &value) == 1)
-            values[i] = value;
+        found[i] = std::sscanf(token, "%f", &read[i]) == 1;
+        if (!found[i])
+            read[i] = 0.0f;
         p += length;
     }
+    if (!AllFinite(key, text, read, count))
+        return;
+    for (int i = 0; i < count; ++i)
+        if (found[i])
+            values[i] = read[i];
 }
 
-void ParseCommaFloats(const char* text, float* values, int count)
+void ParseCommaFloats(const char* key, const char* text, float* values, int count)
 {
     if (text == nullptr)
         return;
@@ -70,6 +97,8 @@ void ParseCommaFloats(const char* text, float* values, int count)
     default:
         return;
     }
+    if (got > 0 && !AllFinite(key, text, read, got))
+        return;
     for (int i = 0; i < got; ++i)
         values[i] = read[i];
 }

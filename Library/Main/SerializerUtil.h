@@ -21,14 +21,20 @@ const char* SerializedClassName(const Object* object);
 
 // count values with "%f", separated by separator.
 String FormatFloats(const float* values, int count, const char* separator);
-// Splits text at the delimiter characters and reads up to count numbers into
-// values, in order; an entry whose token is missing or not a number keeps its
-// value.
-void ParseFloatsSplit(const char* text, const char* delimiters, float* values, int count);
+// Whether the values read from a setting's text are all finite; if not, the
+// key and the text are reported and the caller keeps the value it had.
+bool AllFinite(const char* key, const char* text, const float* values, int count);
+
+// Splits text at the delimiter characters and reads up to count (at most 16)
+// numbers into values, in order; an entry whose token is missing or not a
+// number keeps its value. A number that is not finite (nan, inf) is reported
+// with the value's key and leaves every entry as it was.
+void ParseFloatsSplit(const char* key, const char* text, const char* delimiters, float* values, int count);
 
 // The attribute texts of the XML forms: comma-separated numbers (components
-// the text does not hold keep their values), colours as four integers 0..255.
-void ParseCommaFloats(const char* text, float* values, int count);
+// the text does not hold keep their values; one that is not finite is
+// reported with the key and keeps them all), colours as four integers 0..255.
+void ParseCommaFloats(const char* key, const char* text, float* values, int count);
 void ParseColorInts(const char* text, Color* value);
 String FormatCommaFloats(const float* values, int count);
 String FormatColorInts(const Color& value);

@@ -191,7 +191,7 @@ template <class T> void XmlSerializer::UpdateTuple(const char* name, T& value)
         return Store(name, FormatCommaFloats(values, count));
     if (const char* text = Attribute(name))
     {
-        ParseCommaFloats(text, values, count);
+        ParseCommaFloats(name, text, values, count);
         FloatTuple::Unpack(value, values);
     }
 }
@@ -247,7 +247,7 @@ void XmlSerializer::Update(const char* name, float* value)
     if (isWriting)
         return Store(name, String::Create("%f", static_cast<double>(*value)));
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value, 1);
+        ParseFloatsSplit(name, text, " \t", value, 1);
 }
 
 void XmlSerializer::Update(const char* name, half* value)
@@ -257,7 +257,7 @@ void XmlSerializer::Update(const char* name, half* value)
     if (const char* text = Attribute(name))
     {
         float f = value->ToFloat();
-        ParseFloatsSplit(text, " \t", &f, 1);
+        ParseFloatsSplit(name, text, " \t", &f, 1);
         *value = half::FromFloat(f);
     }
 }
@@ -321,7 +321,7 @@ void XmlSerializer::Update(const char* name, Matrix3* value)
     if (isWriting)
         return Store(name, FormatFloats(value->entry, 9, " "));
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value->entry, 9);
+        ParseFloatsSplit(name, text, " \t", value->entry, 9);
 }
 
 void XmlSerializer::Update(const char* name, Matrix4* value)
@@ -329,5 +329,5 @@ void XmlSerializer::Update(const char* name, Matrix4* value)
     if (isWriting)
         return Store(name, FormatFloats(value->entry, 16, " "));
     if (const char* text = Attribute(name))
-        ParseFloatsSplit(text, " \t", value->entry, 16);
+        ParseFloatsSplit(name, text, " \t", value->entry, 16);
 }

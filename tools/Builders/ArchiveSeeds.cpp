@@ -1,7 +1,11 @@
 #include "tools/Builders/ArchiveSeeds.h"
 
 #include "tools/Builders/ArchiveBuilder.h"
+#include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/PackFileWriter.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -60,4 +64,23 @@ std::vector<NamedBlob> MakePackFileSeeds()
     seeds.emplace_back("text.pak", BuildPackFile(Text("packed text\n")));
     seeds.emplace_back("large.pak", BuildPackFile(Repeating(100000)));
     return seeds;
+}
+
+bool WriteSeedCorpora(const std::string& dir, const std::vector<SeedCorpus>& corpora, std::string& failed)
+{
+    for (const auto& [folderName, blobs] : corpora)
+    {
+        const std::filesystem::path folder = std::filesystem::path(dir) / folderName;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        for (const NamedBlob& blob : blobs)
+        {
+            if (!WriteHostFile((folder / blob.first).string(), blob.second))
+            {
+                failed = (folder / blob.first).string();
+                return false;
+            }
+        }
+    }
+    return true;
 }

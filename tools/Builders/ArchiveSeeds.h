@@ -8,5 +8,11 @@
 
 using NamedBlob = std::pair<std::string, std::vector<unsigned char>>;
 
+// A fuzz target's corpus: its folder name and its inputs.
+using SeedCorpus = std::pair<const char*, std::vector<NamedBlob>>;
+
+// Writes each corpus to DIR/<folder>/<name>; false with the path that failed.
+bool WriteSeedCorpora(const std::string& dir, const std::vector<SeedCorpus>& corpora, std::string& failed);
+
 std::vector<NamedBlob> MakeArchiveSeeds();
 std::vector<NamedBlob> MakePackFileSeeds();

@@ -222,3 +222,14 @@ std::vector<NamedBlob> MakeKeyFileSeeds()
     out.push_back(Blob("font.txt", writer.GetText()));
     return out;
 }
+
+std::vector<SeedCorpus> MakeSettingsSeedCorpora()
+{
+    std::vector<SeedCorpus> corpora;
+    corpora.emplace_back("settings_text", MakeSettingsTextSeeds());
+    corpora.emplace_back("bns", MakeBnsSeeds());
+    corpora.emplace_back("xml", MakeXmlSeeds());
+    corpora.emplace_back("binxml", MakeBinXmlSeeds());
+    corpora.emplace_back("keyfile", MakeKeyFileSeeds());
+    return corpora;
+}

@@ -76,3 +76,5 @@ std::vector<NamedBlob> MakeBnsSeeds();
 std::vector<NamedBlob> MakeXmlSeeds();
 std::vector<NamedBlob> MakeBinXmlSeeds();
 std::vector<NamedBlob> MakeKeyFileSeeds();
+// The five above, each under its fuzz target's folder name.
+std::vector<SeedCorpus> MakeSettingsSeedCorpora();

@@ -9,8 +9,7 @@
 //   datatool extract ARCHIVE.dat DIR      writes every entry, inflated, below DIR
 //   datatool packfile IN OUT              writes IN as a pack file
 //   datatool unpack IN.pak OUT            inflates a pack file
-//   datatool seeds DIR                    writes the fuzzers' seed corpora to DIR/archive, DIR/packfile, DIR/pvs
-//                                         and DIR/colbin
+//   datatool seeds DIR                    writes every fuzz target's seed corpus to DIR/<target>
 //   datatool pvs IN.txt OUT.pvs           writes a level's visibility file from its text form
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
 //   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
@@ -20,9 +19,11 @@
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
 #include "tools/Builders/ColbinWriter.h"
+#include "tools/Builders/HostSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
+#include "tools/Builders/SettingsSeeds.h"
 #include "tools/Builders/PackFileWriter.h"
 
 #include <cstdio>
@@ -171,20 +172,22 @@ std::vector<NamedBlob> ColbinSeedBlobs()
 
 int Seeds(const std::string& dir)
 {
-    const std::pair<const char*, std::vector<NamedBlob>> sets[] = {{"archive", MakeArchiveSeeds()},
-                                                                   {"packfile", MakePackFileSeeds()},
-                                                                   {"pvs", MakePvsSeeds()},
-                                                                   {"colbin", ColbinSeedBlobs()}};
-    for (const auto& [sub, blobs] : sets)
-    {
-        const fs::path folder = fs::path(dir) / sub;
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        for (const NamedBlob& blob : blobs)
-            if (!WriteHostFile((folder / blob.first).string(), blob.second))
-                return Fail("cannot write " + (folder / blob.first).string());
-    }
-    return 0;
+    // One folder per fuzz target, named as the target without "fuzz_".
+    const std::vector<SeedCorpus> corpora = {
+        {"archive", MakeArchiveSeeds()},
+        {"packfile", MakePackFileSeeds()},
+        {"pvs", MakePvsSeeds()},
+        {"colbin", ColbinSeedBlobs()},
+        {"dvd_path", MakeDiscPathSeeds()},
+        {"input_script", MakeInputScriptSeeds()},
+        {"triangle_tree", MakeTriangleTreeSeeds()},
+        {"motion_classifier", MakeMotionClassifierSeeds()},
+        {"gx_display_list", MakeDisplayListSeeds()},
+    };
+    std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
+    all.insert(all.end(), corpora.begin(), corpora.end());
+    std::string failed;
+    return WriteSeedCorpora(dir, all, failed) ? 0 : Fail("cannot write " + failed);
 }
 
 int Pvs(const std::string& in, const std::string& out)

@@ -57,25 +57,9 @@ int CompileBinXml(const std::string& in, const std::string& out)
 
 int Seeds(const std::string& dir)
 {
-    const std::pair<const char*, std::vector<NamedBlob>> sets[] = {
-        {"settings_text", MakeSettingsTextSeeds()},
-        {"bns", MakeBnsSeeds()},
-        {"xml", MakeXmlSeeds()},
-        {"binxml", MakeBinXmlSeeds()},
-        {"keyfile", MakeKeyFileSeeds()},
-    };
-    for (const auto& set : sets)
-    {
-        const fs::path folder = fs::path(dir) / set.first;
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
-            return Fail("cannot create " + folder.string());
-        for (const NamedBlob& blob : set.second)
-            if (!WriteBlob(folder / blob.first, blob.second))
-                return Fail("cannot write " + (folder / blob.first).string());
-    }
-    return 0;
+    const std::vector<SeedCorpus> corpora = MakeSettingsSeedCorpora();
+    std::string failed;
+    return WriteSeedCorpora(dir, corpora, failed) ? 0 : Fail("cannot write " + failed);
 }
 
 } // namespace

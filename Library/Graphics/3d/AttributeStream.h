@@ -24,6 +24,10 @@ public:
     // Element count.
     int GetSize() const { return size; }
     bool IsDirectData() const { return directData; }
+    // The buffer the stream reads (device memory or a file image in place).
+    void* GetHandle() const { return handle; }
+    // Re-points the stream (its memory moved); the render device waits first.
+    void SetHandle(void* data) { handle = data; }
 
 private:
     void* handle;

@@ -1,6 +1,7 @@
 #include "Library/Graphics/3d/VertexUnit.h"
 
 #include "Library/Debug/Debug.h"
+#include "Library/Graphics/GraphicsManager.h"
 
 #include <cstddef>
 
@@ -31,6 +32,16 @@ AttributeStream* VertexUnit::GetVertexStream(AttributeUsage usage, int n) const
         }
     }
     return nullptr;
+}
+
+VertexUnit::~VertexUnit()
+{
+    RenderDevice* device = GraphicsManager::Instance().renderDevice;
+    for (void* buffer : ownedBuffers)
+    {
+        if (device)
+            device->DestroyBuffer(buffer);
+    }
 }
 
 int VertexUnit::GetPositionCount() const

@@ -14,6 +14,8 @@ class VertexUnit : public PositionSource
 public:
     // handles: one buffer per buffer index of the descriptor.
     VertexUnit(const std::vector<void*>& handles, const VertexDescriptor& descriptor, int vertexCount);
+    // Frees the device buffers the unit owns.
+    ~VertexUnit();
     VertexUnit(const VertexUnit&) = delete;
     VertexUnit& operator=(const VertexUnit&) = delete;
 
@@ -21,6 +23,9 @@ public:
     AttributeStream* GetVertexStream(AttributeUsage usage, int n) const;
     const VertexDescriptor& GetDescriptor() const { return descriptor; }
     int GetSize() const { return size; }
+    // The device buffers the unit frees with itself (made for it by the
+    // graphics manager; units over given buffers own none).
+    void SetOwnedBuffers(const std::vector<void*>& buffers) { ownedBuffers = buffers; }
 
     // The first position stream, for readers outside graphics (triangle trees).
     int GetPositionCount() const override;
@@ -32,4 +37,5 @@ private:
     int size;
     VertexDescriptor descriptor;
     std::vector<std::unique_ptr<AttributeStream>> vertexStreams;
+    std::vector<void*> ownedBuffers;
 };

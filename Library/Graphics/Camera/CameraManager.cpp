@@ -344,7 +344,6 @@ void CameraManager::ApplyWind(Matrix4& view, const Camera& active)
 
 void CameraManager::Reset()
 {
-    CallTrace::Record("CameraManager::Reset");
     EndSwitch();
     animatedCamera->SetProjectionController(nullptr);
     cameras.clear();
@@ -354,7 +353,6 @@ void CameraManager::Reset()
 
 void CameraManager::ResetStack()
 {
-    CallTrace::Record("CameraManager::ResetStack");
     cameraStack.clear();
 }
 

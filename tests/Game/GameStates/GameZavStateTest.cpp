@@ -370,11 +370,12 @@ TEST_F(InGameTest, TheSectorIndicatorFollowsTheRulesInOrder)
     player->position = Vector3(60, 0, 0);
     Camera other;
     CameraElement element;
+    element.SetName("SectorCamera");
     element.hasSectorIndicator = true;
     element.sectorIndicator = Vector3(30, 0, 5);
+    element.Update(0.0f); // creates and registers its camera
     CameraManager& cameras = CameraManager::Instance();
     cameras.AddCamera(&other, String("Other"));
-    cameras.AddCamera(element.GetCamera(), String("Element"));
 
     const struct
     {

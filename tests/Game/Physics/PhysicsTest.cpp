@@ -217,13 +217,18 @@ TEST_F(PhysicsWorldTest, BreakingThresholdStartsAt002AndCastsRestoreItAndTheMarg
     std::vector<ContactPoint> hits;
     std::vector<ContactPoint> contacts;
     // Feet 0.03 above the floor: within the widened margin, not within the capsule's own.
-    capsule->SetPositionAndLinearCast(Vector3(0, 1.03f, 0), Vector3(0, 1.03f, 1), hits, &contacts, false, 0.05f);
+    // Off the floor's diagonal: over one triangle.
+    capsule->SetPositionAndLinearCast(Vector3(2, 1.03f, -1), Vector3(2, 1.03f, 0), hits, &contacts, false, 0.05f);
     EXPECT_FLOAT_EQ(physics.GetContactBreakingThreshold(), 0.02f);
     EXPECT_FLOAT_EQ(capsule->GetShape()->GetMargin(), 0.1f);
     ASSERT_EQ(contacts.size(), 1u);
     EXPECT_NEAR(contacts[0].distance, 0.03f, 1e-3f);
     EXPECT_TRUE(hits.empty()); // sliding along the floor touches nothing
     EXPECT_NEAR(capsule->GetPosition().y, 1.03f, 1e-6f);
+    // Over the diagonal: a contact with each triangle.
+    capsule->SetPositionAndLinearCast(Vector3(0, 1.03f, 0), Vector3(0, 1.03f, 0.5f), hits, &contacts, false, 0.05f);
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_NE(contacts[0].triangleIndexB, contacts[1].triangleIndexB);
 
     capsule->GetClosestPoints(0.01f, contacts);
     EXPECT_TRUE(contacts.empty());

@@ -11,6 +11,7 @@
 #include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/ArchiveBuilder.h"
+#include "tools/Builders/ArchiveReader.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,30 @@ TEST_F(FileBufferTest, AnEntryStoredAsZlibInflatesThroughTheCacheEvenWhenNotShor
         EXPECT_EQ(cached, direct);
         EXPECT_EQ(Cache().GetActiveCount(), 0u);
     }
+}
+
+TEST_F(FileBufferTest, ADamagedCompressedEntryIsNamedWhenItIsInflated)
+{
+    ArchiveBuilder builder;
+    ASSERT_TRUE(builder.AddText("data/broken.txt", std::string(300, 'b'), true));
+    std::vector<unsigned char> bytes = builder.Build();
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Parse(bytes));
+    ASSERT_EQ(reader.Entries().size(), 1u);
+    bytes[reader.DataStart() + reader.Entries()[0].dataOffset] = 0x00; // no zlib header any more
+    PutOnDisc("z.dat", bytes);
+    ASSERT_TRUE(DataFileSystem::Instance().Open("z.dat", DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT));
+    Cache().Init(0x80000);
+    Cache().Add("data/broken.txt");
+    ASSERT_TRUE(AllRead(1));
+
+    ScopedReportCapture reports;
+    FileSystem& fs = FileSystem::Instance();
+    File* file = fs.Open("data/broken.txt", "rb");
+    ASSERT_NE(file, nullptr);
+    fs.Close(file);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "FileBufferFile: data/broken.txt: compressed data is damaged"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "FileSystem: data/broken.txt: short read"));
 }
 
 TEST_F(FileBufferTest, ACompressedEntryCanBeReadBeforeItsBackgroundReadHasEnded)

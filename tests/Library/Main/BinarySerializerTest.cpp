@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,35 @@ TEST(BinarySerializer, TextToObjectToBinaryToObjectRoundTripsEqual)
     EXPECT_STREQ(fromBinary.child.label.c_str(), "deep label");
     textCast.Clear(false);
     binaryCast.Clear(false);
+}
+
+TEST(BinarySerializer, NumbersThatAreNotFiniteKeepTheValueAndNameTheKey)
+{
+    TestSettings written;
+    written.count = 9;
+    written.speed = std::numeric_limits<float>::quiet_NaN();
+    written.v3 = Vector3(4.0f, std::numeric_limits<float>::infinity(), 6.0f);
+    written.rect = FRect(1.0f, 2.0f, 3.0f, 4.0f);
+    Cast writtenCast(String("Written"), String(""), Cast::GROUP_PERSISTENT);
+    writtenCast.AddMember(&written, "S", false, false);
+    BnsWriter writer;
+    writer.AddCast(&writtenCast);
+    const Bytes bytes = writer.Finish();
+
+    TestSettings read;
+    Cast readCast(String("Read"), String(""), Cast::GROUP_PERSISTENT);
+    readCast.AddMember(&read, "S", false, false);
+    ScopedReportCapture reports;
+    EXPECT_TRUE(BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "s.bns", &readCast,
+                                              nullptr));
+    EXPECT_EQ(read.count, 9);
+    EXPECT_EQ(read.speed, 1.5f);
+    EXPECT_EQ(read.v3.x, 1.0f) << "one bad component keeps the whole value";
+    EXPECT_EQ(read.rect.width, 3.0f) << "what follows still reads";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "\"speed\" is not a number")) << AllReports(reports);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "\"v3\" is not a number")) << AllReports(reports);
+    writtenCast.Clear(false);
+    readCast.Clear(false);
 }
 
 struct FaultCase

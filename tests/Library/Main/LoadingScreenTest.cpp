@@ -330,9 +330,12 @@ TEST_F(LoadingScreenTest, TheSimpleFrameDrawsOnlyWhileIdle)
     screen.MakeScreenshot(false, false);
     screen.RenderSimple(true);
     std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
-    ASSERT_EQ(quads.size(), 1u); // no wheel picture loaded
-    EXPECT_EQ(quads[0].texture, &screenshotTexture);
-    EXPECT_FLOAT_EQ(quads[0].color.alpha, 0.5f);
+    // The black frame-buffer region, then the screenshot (no wheel picture loaded).
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(quads[0].texture, nullptr);
+    EXPECT_FLOAT_EQ(quads[0].color.red, 0.0f);
+    EXPECT_EQ(quads[1].texture, &screenshotTexture);
+    EXPECT_FLOAT_EQ(quads[1].color.alpha, 0.5f);
 
     screen.isActive = true;
     screen.RenderSimple(true);

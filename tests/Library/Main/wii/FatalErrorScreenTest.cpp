@@ -197,8 +197,13 @@ TEST_F(FatalErrorScreenTest, RenderDrawsTheMessageCentredInWhiteOnBlackUnderTheR
     EXPECT_EQ(graphics.lastColorRegionColor.red, 0.0f);
     EXPECT_EQ(graphics.lastColorRegionColor.alpha, Color::BLACK.alpha);
 
-    const std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
-    // One quad per visible character.
+    std::vector<Render2d::Quad> quads = Render2d::Instance().TakeQuads();
+    // The black region over the whole target comes first.
+    ASSERT_FALSE(quads.empty());
+    EXPECT_FLOAT_EQ(quads[0].rect.width, static_cast<float>(target->GetWidth()));
+    EXPECT_FLOAT_EQ(quads[0].color.red, 0.0f);
+    quads.erase(quads.begin());
+    // Then one quad per visible character.
     EXPECT_EQ(quads.size(),
               std::string("TheDisccouldnotberead.PleaserefertotheWiiOperationsManualfordetails.").size());
     const float left = static_cast<float>((target->GetWidth() - 34 * 11) / 2);
