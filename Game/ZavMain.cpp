@@ -387,6 +387,7 @@ void ZavMain::OneTimeInit()
     LiveMovePro::Instance().Init();
 
     SoundEngine& sound = SoundEngine::Instance();
+    sound.SetInventoryVolumeFactorSource(&GameSettings::Instance().inventoryVolumeFactor);
     sound.Init(false, SOUND_MEMORY);
     sound.AddSoundProject(SOUND_PROJECT, false);
 

@@ -32,8 +32,13 @@ foreach(file IN LISTS sources)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" include "${line}")
 
-    if(NOT in_wii AND include MATCHES "^Console/")
-      violation(${file} ${include} "only wii folders include the console")
+    # A module that wraps a kit may include that kit's header.
+    set(kit_wrapper FALSE)
+    if(file MATCHES "^Library/Graphics/Granny/" AND include MATCHES "^Console/Kits/Animation/AnimationKit\\.h$")
+      set(kit_wrapper TRUE)
+    endif()
+    if(NOT in_wii AND NOT kit_wrapper AND include MATCHES "^Console/")
+      violation(${file} ${include} "only wii folders and kit wrappers include the console")
     endif()
     if(file MATCHES "^Library/")
       # The engine's elements hold the editor's splines (the camera element its

@@ -1,13 +1,16 @@
 #pragma once
-// Books loaded assets under an asset type (global or per level). Least form
-// until the asset manager is built: it keeps the stack of asset types.
+// The front through which the game loads animation-kit content by name:
+// whole kit files, animated models made from them, models with meshes of a
+// second file, and animations attached to a model. A small stack of asset
+// types decides which scene receives a load: the global scene (content that
+// lives for the whole run) or the level scene (emptied at every level exit).
 
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
-
-#include <vector>
+#include "Library/Graphics/Granny/GrannyScene.h"
+#include "Library/Util/String.h"
 
 class GrannyAnimation;
+class GrannyFile;
 class GrannyModel;
 
 class AssetManager : public Singleton<AssetManager>
@@ -18,33 +21,50 @@ public:
         AT_GLOBAL = 0,
         AT_LEVEL = 1,
     };
+    static constexpr int STACK_SIZE = 8;
 
-    void Init() { CallTrace::Record("AssetManager::Init"); }
-    void Exit() { CallTrace::Record("AssetManager::Exit"); }
-    void OnLevelInit() { CallTrace::Record("AssetManager::OnLevelInit"); }
-    void OnLevelExit() { CallTrace::Record("AssetManager::OnLevelExit"); }
-    void Update(float) { CallTrace::Record("AssetManager::Update"); }
-    void PushAssetType(AssetType type)
-    {
-        CallTrace::Record("AssetManager::PushAssetType");
-        assetTypes.push_back(type);
-    }
-    void PopAssetType()
-    {
-        CallTrace::Record("AssetManager::PopAssetType");
-        if (!assetTypes.empty())
-            assetTypes.pop_back();
-    }
-    // Loads the animation file for the model and adds it to the model's
-    // template; null on failure. No file loads in this form.
-    GrannyAnimation* LoadGrannyAnimation(const char*, GrannyModel*, bool)
-    {
-        CallTrace::Record("AssetManager::LoadGrannyAnimation");
-        return nullptr;
-    }
-    // AT_LEVEL while nothing is pushed.
-    AssetType GetAssetType() const { return assetTypes.empty() ? AT_LEVEL : assetTypes.back(); }
+    AssetManager();
+    ~AssetManager() override;
+
+    // Creates the global scene and hands it to the kit wrapper.
+    void Init();
+    void Exit();
+    void OnLevelInit();
+    // Empties the level scene.
+    void OnLevelExit();
+    void Update(float deltaTime);
+
+    // The base entry plus 7 pushes; a push beyond or a pop at the base is refused.
+    void PushAssetType(AssetType type);
+    void PopAssetType();
+    AssetType GetCurrentAssetType() const { return assetTypeStack[stackIndex]; }
+    bool LoadIntoLevelScene() const { return GetCurrentAssetType() == AT_LEVEL; }
+
+    // A file already loaded under that name: the global scene first, the
+    // level scene only while loading into it.
+    GrannyFile* FindInScenes(const char* name, bool byCommonName) const;
+    GrannyFile* CreateGrannyFile(const char* name, const char* extraTexturePaths, unsigned flags);
+    // An instance of the file's first model template, or null.
+    GrannyModel* CreateGrannyModel(const char* name, const char* extraTexturePaths, unsigned flags);
+    // A model from the first file with the meshes of the second.
+    GrannyModel* CreateGrannyModelMesh(const char* modelName, const char* meshName, const char* extraTexturePaths,
+                                       unsigned flags);
+    // The file's first animation, attached to the model when one is given;
+    // only a packed file can be left packed.
+    GrannyAnimation* LoadGrannyAnimation(const char* name, GrannyModel* model, bool leavePacked);
+    // "<file's folder>/../Textures;<file's folder>/../../Textures[;extra]";
+    // empty when the file's data path is.
+    String BuildTexturePaths(const char* name, const char* extraTexturePaths) const;
+    void OnAnimationDestroyed(GrannyAnimation* animation);
+
+    GrannyScene* GetGlobalScene() const { return globalScene; }
 
 private:
-    std::vector<AssetType> assetTypes;
+    void DeleteGlobalScene();
+    GrannyScene* SceneOf(const GrannyFile* file) const;
+    GrannyScene* LoadScene() const;
+
+    GrannyScene* globalScene = nullptr;
+    AssetType assetTypeStack[STACK_SIZE];
+    int stackIndex = 0;
 };

@@ -19,6 +19,8 @@
 #include "Library/Menu/MenuRectStack.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Sound/SoundEngine.h"
+#include "Library/Sound/SoundEvent.h"
+#include "Library/Sound/SoundGroup.h"
 #include "Library/Text/TextDisplay.h"
 #include "Library/Text/TextManager.h"
 #include "Library/Util/TimeInfo.h"
@@ -55,7 +57,8 @@ bool MainMenuState::Init()
     splashScreen = TextureManager::Instance().Load("<CP>/Menu/Textures/splashScreen.tga", 1, false, true,
                                                    true, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 7);
     SoundEngine& sound = SoundEngine::Instance();
-    sound.GetSoundGroup("ZAV_01/Sfx/GUI")->LoadEventData(true);
+    if (SoundGroup* gui = sound.GetSoundGroup("ZAV_01/Sfx/GUI"))
+        gui->LoadEventData(true);
     SaveGameManager::Instance().LoadSettings();
     sound.SetReverb("big_cave", 1.0f);
     GameSettings::Instance().SetGamePaused(false, false);

@@ -94,10 +94,15 @@ bool Animatable::PlayAnimation(unsigned index, float speed, int loops, float sta
         return false;
     }
     loopCount = loops;
+    const bool wasPlaying = tracker->IsActive();
     tracker->Start(startTime);
     tracker->SetLoopCount(loops);
     tracker->SetSpeed(speed);
-    StartPrimary(index, fadeTime == 0.0f || primaryTracker < 0);
+    const bool fullWeightAtOnce = fadeTime == 0.0f || primaryTracker < 0;
+    // A tracker that was not playing fades in from nothing (a new control has full weight).
+    if (!fullWeightAtOnce && !wasPlaying)
+        tracker->SetWeight(0.0f);
+    StartPrimary(index, fullWeightAtOnce);
     return true;
 }
 

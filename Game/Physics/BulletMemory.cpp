@@ -5,6 +5,7 @@
 #include <LinearMath/btAlignedAllocator.h>
 #include <LinearMath/btScalar.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -16,6 +17,8 @@ constexpr uint32_t BLOCK_FROM_HEAP = 0x48454150;   // served by the engine heaps
 constexpr uint32_t BLOCK_FROM_SYSTEM = 0x53595354; // alignments the heaps do not serve
 constexpr unsigned HEAP_MAX_ALIGNMENT = 32;
 
+std::atomic<unsigned long> g_allocations{0};
+
 // Sits just before the block handed to Bullet.
 struct BlockHeader
 {
@@ -25,6 +28,7 @@ struct BlockHeader
 
 void* Allocate(size_t size, int alignment)
 {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
     unsigned align = alignment < 16 ? 16u : static_cast<unsigned>(alignment);
     // The header fits in the space the alignment leaves before the block.
     const size_t front = align;
@@ -61,4 +65,9 @@ void InstallBulletAllocator()
         return true;
     }();
     (void)installed;
+}
+
+unsigned long GetBulletAllocationCount()
+{
+    return g_allocations.load(std::memory_order_relaxed);
 }

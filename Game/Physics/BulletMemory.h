@@ -4,3 +4,7 @@
 // records which allocator served it, so a block is always freed by its own.
 
 void InstallBulletAllocator();
+
+// Blocks Bullet has asked for since the allocator was installed (benchmarks
+// check that steady queries ask for none).
+unsigned long GetBulletAllocationCount();

@@ -34,7 +34,9 @@ public:
     {
         const btScalar margin = btMax(GetContactMargin(body0Wrap->getCollisionShape()),
                                       GetContactMargin(body1Wrap->getCollisionShape()));
-        btManifoldArray manifolds;
+        // Kept from pass to pass: a steady pass allocates nothing (main thread only).
+        static btManifoldArray manifolds;
+        manifolds.resize(0);
         getAllContactManifolds(manifolds);
         for (int i = 0; i < manifolds.size(); ++i)
             manifolds[i]->setContactBreakingThreshold(btMax(gContactBreakingThreshold, margin));

@@ -252,7 +252,7 @@ void MainProgram::InitGraphics()
     TextureManager::Instance().Init();
     GraphicsManager& graphics = GraphicsManager::Instance();
     graphics.OneTimeInit();
-    Granny::Init();
+    Granny::Instance().Init();
     main->CheckGraphicsFiles();
     main->CreateRenderTargets();
     LoadingScreen::Instance().SetScreenshotTarget(main->GetScreenPicture());
@@ -384,7 +384,7 @@ void MainProgram::CloseGraphics()
     LoadingScreen::Instance().SetScreenshotTarget(nullptr);
     main->DestroyRenderTargets();
     LoadingScreen::Instance().Exit();
-    Granny::Exit();
+    Granny::Instance().Exit();
 }
 
 void MainProgram::CloseCore()

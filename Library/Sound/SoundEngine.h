@@ -1,18 +1,42 @@
 #pragma once
-// The sound engine: event projects, categories, master and loading-screen
-// volumes, reverb and fire-and-forget events. Least form until the sound
-// subsystem is built: it keeps the state callers set and read; nothing sounds.
+// The sound engine: runs the sound-event kit inside a memory block of its
+// own, loads the game's one event project, hands out sound events by path or
+// id, owns the events callers hand back, frees kit instances and group data
+// a few frames later (never on the spot), preloads events, opens plain
+// streams, waits for the disc when it is ejected and retries, and keeps the
+// loaded groups in the save data. The mix (category volumes, ducking, pause,
+// reverb, area, listener, Wii Remote speaker) is in wii/SoundEngineMix.cpp;
+// the engine over the console's sound kit lives in wii/.
 
 #include "Library/Base/Object.h"
 #include "Library/Base/Singleton.h"
-#include "Library/Sound/SoundEvent.h"
-#include "Library/Sound/SoundGroup.h"
+#include "Library/Math/Vector3.h"
+#include "Library/Util/Fader.h"
+#include "Library/Util/HashTable.h"
 #include "Library/Util/String.h"
 
-#include <memory>
+#include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
-class Vector3;
+class Event;
+class EventGroup;
+class EventSystem;
+class Sound;
+enum FMOD_RESULT : int32_t;
+class SoundCategory;
+class SoundEvent;
+class SoundGroup;
+class SoundHandle;
+class SoundProject;
+
+enum LevelArea : int
+{
+    AREA_BOTH = 0,
+    AREA_EXTERIOR = 1,
+    AREA_INTERIOR = 2,
+};
 
 class SoundEngine : public Singleton<SoundEngine>, public Object
 {
@@ -23,61 +47,178 @@ public:
         USER_CATEGORY_SFX = 1,
         USER_CATEGORY_COUNT = 2,
     };
+    // Index of categoryVolumes.
+    enum Category
+    {
+        CATEGORY_MUSIC = 0,
+        CATEGORY_AMBIENCE,
+        CATEGORY_SFX,
+        CATEGORY_VO,
+        CATEGORY_GUI,
+        CATEGORY_LEVEL_SFX,
+        CATEGORY_COUNT,
+    };
 
+    static constexpr uint32_t MEMORY_BLOCK_SIZE = 0x600000;
+    static constexpr const char* MEDIA_PATH = "wii/sfx/projects/";
+    static constexpr float WII_REMOTE_HOLD_TIME = 2.0f;
+
+    SoundEngine();
+    ~SoundEngine() override;
     const char* GetClassName() const override { return "SoundEngine"; }
 
-    // The sound system's memory block, once per run.
+    // ---- Lifecycle and frame ----
     void AllocMemoryBlockForFmod();
     void FreeMemoryBlockForFmod();
-    void Init(bool, unsigned memorySize);
-    void Exit(bool clearAllEvents);
-    void AddSoundProject(const char* name, bool loadIntoMemory);
-    void UnloadSoundProject(const char* name);
-    bool IsSoundProjectLoaded(const char* name) const;
-    void OnLevelExit();
+    void Init(bool, unsigned);
+    void Exit(bool clear);
     void Update(float dt);
+    void ShutdownEngine();
+    void RestartEngine();
+    void OnLevelExit();
     void Render();
+    void Serialize(Serializer* serializer, const char* name) override;
+    bool IsUsingSaveData() const override { return true; }
+    void SerializeSaveData(Serializer* serializer, const char* name) override;
+    // Back to a fresh engine's values (tests; the engine must be exited).
+    void ResetState();
 
-    void SetMasterVolume(float volume, float duration);
-    // Fades the loading-screen volume factor to the value over the seconds.
-    // Least form: the request is kept.
-    void SetLoadingScreenFactor(float factor, float duration)
-    {
-        loadingScreenFactor = factor;
-        loadingScreenFactorFadeTime = duration;
-    }
-    void PauseAll(bool pause);
-    // The game's categories only (menus keep sounding).
-    void PauseGameCategories(bool pause);
-    void SetUserCategoryVolume(UserCategoryVolume category, float volume, float duration);
-    void SetReverb(const char* name, float amount);
-
+    // ---- Projects and groups ----
+    bool AddSoundProject(const char* path, bool load);
+    bool UnloadSoundProject(const char* path);
     SoundGroup* GetSoundGroup(const char* path);
-    SoundEvent* CreateEvent(const char* name, bool forceAlwaysReal);
-    // Takes the event over (it is freed once stopped; here at once) and
-    // clears the caller's pointer.
-    void HandEventControlToSoundEngine(SoundEvent*& event);
+    void GetAllSoundGroups(std::vector<String>& out, int maxDepth, const char*);
+    void GetAllEventNames(std::vector<String>& out, const char* prefix);
+    void AddLoadedSoundGroup(SoundGroup* group);
+    void RemoveLoadedSoundGroup(SoundGroup* group);
 
-    // A 3D event by path at the position.
-    void PlayEvent(const char* name, const Vector3& position);
-    // The same by event id; negative ids are ignored.
+    // ---- Events ----
+    SoundEvent* CreateEvent(const char* path, bool forceAlwaysReal);
+    SoundEvent* CreateEvent(int id, bool forceAlwaysReal);
+    void PlayEvent(const char* path, const Vector3& position);
     void PlayEvent(int id, const Vector3& position);
+    void ReleaseEvent(SoundEvent*& event);
+    void ReleaseEventUnmanaged(SoundEvent*& event);
+    void HandEventControlToSoundEngine(SoundEvent*& event);
+    void ClearUnmanagedSoundEvents(bool);
+    int GetEventUniqueIdFromEventName(const char* path);
+    String GetEventNameFromUniqueId(int id);
+    bool IsSystemIDPlaying(int id);
+    bool PreloadFmodEventBySystemID(int id);
+    bool CancelPreloadedEventBySystemID(int id);
+    void ClearAllPreloadedEvents();
+    Event* GetPreloadedEvent(int id);
+    Event* CreateFmodEvent(const char* path, bool infoOnly);
+    Event* CreateFmodEventBySystemID(int id, bool infoOnly, FMOD_RESULT* result = nullptr, bool = false);
+    void AddFmodSoundToFree(Event*& event);
+    void AddFmodGroupToFree(EventGroup* group);
+    bool IsFmodGroupAddedToFree(EventGroup* group) const;
+    void UpdateToFreeSoundEvents(float dt, bool force);
+    void UpdateToFreeSoundGroups(float dt, bool force);
+    void LogAudioEventToPlay(int id);
+    void LogAudioEventToPlay(const char* path);
 
-    // Silent until the next Update (the fatal-error screen).
-    void DisableUntilUpdate() { isDisabledUntilUpdate = true; }
+    // ---- Streams ----
+    SoundHandle* CreateStream(const char* path, bool loop, bool onWiiRemote);
+    void ReleaseSoundHandle(SoundHandle*& handle);
+    Sound* CreateFmodSound(const char* path, bool stream, bool loop);
+    void RecreateSoundSourceForSoundHandle(Sound* sound, SoundHandle* handle);
+    bool TryCreateChannelToSound(SoundHandle* handle, Sound* sound, bool onWiiRemote);
 
+    // ---- Errors ----
+    bool FmodErrorCheck(const FMOD_RESULT& result);
+    // True for a disc ejection: waits until the disc reads again, and the
+    // caller repeats its kit call.
+    bool IsDvdError(FMOD_RESULT result);
+    void AddErrorMessage(const char*) {}
+    void WriteSoundLogFile(const char*) {}
+    void DumpMemoryInfo() {}
+
+    // ---- Mix (wii/SoundEngineMix.cpp) ----
+    void SetMasterVolume(float volume, float time);
+    float GetMasterVolume();
+    void SetVoMasterVolumeFactor(float value, float time);
+    void SetLoadingScreenFactor(float value, float time);
+    void SetUserCategoryVolume(UserCategoryVolume category, float volume, float time);
+    void DuckAmbienceMusicVolumeForTime(float fadeTime, float holdTime);
+    void ApplyAllStoredVolumes();
+    void PauseGameCategories(bool pause);
+    void PauseAll(bool pause);
+    void DisableUntilUpdate();
+    bool SetReverb(const char* preset, float amount);
+    void SetArea(LevelArea newArea);
+    void SetListenerPosition(const Vector3& position);
+    void SetListenerVelocity(const Vector3& velocity);
+    void SetListenerRotation(const Vector3& forward);
+    void SetViewerData(const Vector3& position, const Vector3& forward, const Vector3& velocity,
+                       const Vector3& up);
+    bool CanPlayEventsOnWiiRemote();
+    void OpenWiiRemoteSpeaker(float time);
+    void TurnOnWiiSpeaker();
+    void TurnOffWiiSpeaker();
+    void UpdateWiiRemoteSpeaker(float dt);
+
+    // Where the factor on all game categories is read each time the volumes
+    // are applied: the game settings' inventory volume factor, which the
+    // game points to (the engine does not include the game). Null reads 1.
+    void SetInventoryVolumeFactorSource(const float* factor) { inventoryVolumeFactor = factor; }
+
+    struct FmodSoundInfo
+    {
+        Sound* sound = nullptr;
+        int numChannels = 0;
+    };
+
+    LevelArea area = AREA_BOTH;
+    bool logAudio = false;
     bool isInitalised = false;
-    float loadingScreenFactor = 1.0f;
-    float loadingScreenFactorFadeTime = 0.0f;
-    float masterVolume = 1.0f;
-    bool isAllPaused = false;
-    bool areGameCategoriesPaused = false;
-    bool isDisabledUntilUpdate = false;
-    float userCategoryVolume[USER_CATEGORY_COUNT] = {1.0f, 1.0f};
-    String reverb;
+    EventSystem* eventSystem = nullptr;
+    Vector3 listenerPosition = Vector3::ZERO;
+    Vector3 listenerOrientation = Vector3::ZERO;
+    Vector3 listenerVelocity = Vector3::ZERO;
+    bool usingMemoryBlock = false;
+    unsigned char* memoryBlock = nullptr;
+    uint32_t memoryBlockSize = 0;
+    std::vector<SoundProject*> loadedProjects;
+    std::vector<SoundCategory*> soundCategories;
+    HashTable<SoundEvent*, int, PointerCalcHash<SoundEvent*>> managedEvents{256};
+    std::vector<SoundEvent*> unmanagedEvents;
+    std::vector<SoundHandle*> unmanagedDirectSounds;
+    std::vector<std::pair<int, Event*>> preloadedSoundEvents;
+    std::vector<Event*> soundEventsToFree;
+    std::vector<EventGroup*> soundGroupsToFree;
+    std::map<String, FmodSoundInfo> loadedSounds;
+    String currentReverb;
+    float currentReverbAmount = 0.0f;
+    std::vector<String> backupLoadedProjects;
+    Fader categoryVolumes[CATEGORY_COUNT];
+    Fader musicUserVolume{1.0f};
+    Fader sfxUserVolume{1.0f};
+    Fader masterVolume{1.0f};
+    Fader gameSoundFactor{1.0f};
+    float debugMasterVolumeFactor = 1.0f;
+    Fader voMasterVolumeFactor{1.0f};
+    Fader loadingScreenFactor{1.0f};
+    String soundEventComboboxString;
+    std::vector<String> allEventNames;
+    std::map<String, String> prefixStringCombos;
+    std::vector<std::pair<int, String>> allUsedEventNames;
+    std::vector<SoundGroup*> loadedSoundGroups;
+    bool outOfMemoryHappened = false;
+    bool outOfMemHappenedThisLevel = false;
+    int maxMemSinceLastLevelExit = 0;
+    bool allPaused = false;
+    bool disableUntilUpdate = false;
+    Fader duckAmbienceMusicVolumeFactor{1.0f};
+    float stayAmbienceMusicDuckedTimer = -1.0f;
+    bool wiiRemoteSpearkerOn = false;
+    std::vector<std::pair<Event*, float>> wiiRemoteEvent;
+    float wiiRemoteSpeakerTimeout = 0.0f;
+    float wiiRemoteSpeakerHoldOpenTime = 0.0f;
+    const float* inventoryVolumeFactor = nullptr;
 
 private:
-    std::vector<String> projects;
-    bool missingReported = false;
-    std::vector<std::unique_ptr<SoundGroup>> groups;
+    bool missingReported = false; // the missing project is named once, not at every switch
+    void RouteToWiiRemote(Event* instance, const char* path, int id);
+    void ReleaseAllUnmanaged();
 };

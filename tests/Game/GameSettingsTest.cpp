@@ -3,7 +3,11 @@
 #include "Console/VI/VI.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Game/Player/InnerMonologue.h"
+#include "Console/DVD/DVD.h"
+#include "Console/Kits/Sound/SoundKitHost.h"
 #include "Library/Sound/SoundEngine.h"
+#include "tests/Support/SoundTestSupport.h"
+#include "tests/Support/TempFolder.h"
 #include "tests/Support/RecordingSerializer.h"
 
 #include <gtest/gtest.h>
@@ -81,24 +85,35 @@ TEST_F(GameSettingsTest, AnyPauseSwitchesRumbleOff)
 
 TEST_F(GameSettingsTest, SoundPauseFollowsThePauseSoundFlagsAndAlwaysTheSystemMessage)
 {
-    SoundEngine& sound = SoundEngine::Instance();
+    TempFolder disc;
+    WriteTestSoundProject(disc);
+    DVDSetRoot(disc.String().c_str());
+    ScopedSoundEngine running;
+    ASSERT_TRUE(SoundEngine::Instance().AddSoundProject("ZAV_01.fev", false));
+    // The game's categories pause together; the menus' keep playing.
+    auto paused = []() {
+        const bool sfx = SoundKitHost::CategoryPaused("sfx");
+        EXPECT_EQ(SoundKitHost::CategoryPaused("music"), sfx);
+        EXPECT_FALSE(SoundKitHost::CategoryPaused("GUI"));
+        return sfx;
+    };
     settings.SetGamePaused(true, false);
-    EXPECT_FALSE(sound.areGameCategoriesPaused);
+    EXPECT_FALSE(paused());
     settings.SetGamePaused(true, true);
-    EXPECT_TRUE(sound.areGameCategoriesPaused);
+    EXPECT_TRUE(paused());
     EXPECT_TRUE(InnerMonologue::Instance().isPaused);
     settings.SetGamePaused(false, true); // unpausing always clears the sound pause
     EXPECT_FALSE(settings.gamePausedSound);
-    EXPECT_FALSE(sound.areGameCategoriesPaused);
+    EXPECT_FALSE(paused());
     settings.SetGamePausedBecauseOfSystemMessage(true);
-    EXPECT_TRUE(sound.areGameCategoriesPaused);
+    EXPECT_TRUE(paused());
     EXPECT_TRUE(InnerMonologue::Instance().isPaused);
     settings.SetGamePausedBecauseOfSystemMessage(false);
     settings.SetGamePausedBecauseofCutscene(true, true);
     EXPECT_TRUE(settings.gameSoundPausedBecauseOfCutscene);
     settings.SetGamePausedBecauseofCutscene(false, true);
     EXPECT_FALSE(settings.gameSoundPausedBecauseOfCutscene);
-    EXPECT_FALSE(sound.areGameCategoriesPaused);
+    EXPECT_FALSE(paused());
 }
 
 TEST_F(GameSettingsTest, ControllerCheckIsOffDuringACutscenePause)
@@ -115,8 +130,8 @@ TEST_F(GameSettingsTest, VolumesGoToTheSoundCategories)
 {
     settings.SetVolumeSfx(0.25f);
     settings.SetVolumeMusic(0.75f);
-    EXPECT_FLOAT_EQ(SoundEngine::Instance().userCategoryVolume[1], 0.25f);
-    EXPECT_FLOAT_EQ(SoundEngine::Instance().userCategoryVolume[0], 0.75f);
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().sfxUserVolume.GetValue(), 0.25f);
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().musicUserVolume.GetValue(), 0.75f);
     EXPECT_FLOAT_EQ(settings.volumeSfx, 0.25f);
     EXPECT_FLOAT_EQ(settings.volumeMusic, 0.75f);
 }

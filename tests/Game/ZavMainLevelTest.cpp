@@ -1,4 +1,5 @@
 #include "Game/Player/Player.h"
+#include "Game/Sound/SoundListenerController.h"
 #include "Game/World/World.h"
 #include "Game/ZavMain.h"
 #include "Library/Base/Object.h"
@@ -169,10 +170,12 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
 {
     ScopedReportCapture quiet;
     Player* player = Player::CreatePlayer();
+    SoundListenerController& listener = SoundListenerController::Instance();
+    listener.SetListener(SoundListenerController::LISTENER_DIRECT_POSITION, player);
     ZavMain::Instance().OnLevelInit(2);
-    const char* enter[] = {"SoundListenerController::Init",
-                           "SoundListenerController::SetListener",
-                           "MusicPlayer::Reset",
+    EXPECT_EQ(listener.type, SoundListenerController::LISTENER_PLAYER);
+    EXPECT_EQ(listener.listenerElement, nullptr);
+    const char* enter[] = {"MusicPlayer::Reset",
                            "VisualFxSensing::OnLevelInit",
                            "Player::OnLevelInit",
                            "ZavMain::InitLevelCasts",
@@ -207,8 +210,8 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     }
     CallTrace::Clear();
     ZavMain::Instance().OnLevelExit();
-    const char* leave[] = {"SoundListenerController::Exit",
-                           "Recorder::OnLevelExit",
+    EXPECT_EQ(listener.type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
+    const char* leave[] = {"Recorder::OnLevelExit",
                            "SummitBoss::OnLevelExit",
                            "PrayerFlags::OnLevelExit",
                            "IncenseStick::OnLevelExit",

@@ -14,7 +14,10 @@
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
 //   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
 //                                         (tools/Builders/ColbinWriter.h)
+//   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
+//                                         (tools/Builders/SoundProjectText.h)
 
+#include "tools/Builders/AnimationSeeds.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
@@ -25,6 +28,9 @@
 #include "tools/Builders/PvsWriter.h"
 #include "tools/Builders/SettingsSeeds.h"
 #include "tools/Builders/PackFileWriter.h"
+#include "tools/Builders/SoundProjectSeeds.h"
+#include "tools/Builders/SoundProjectText.h"
+#include "tools/Builders/SoundProjectWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +52,8 @@ int Usage()
                          "  datatool unpack IN.pak OUT\n"
                          "  datatool seeds DIR\n"
                          "  datatool pvs IN.txt OUT.pvs\n"
-                         "  datatool colbin IN.txt OUT.colbin\n");
+                         "  datatool colbin IN.txt OUT.colbin\n"
+                         "  datatool soundproject IN.txt OUT.fev\n");
     return 2;
 }
 
@@ -183,6 +190,8 @@ int Seeds(const std::string& dir)
         {"triangle_tree", MakeTriangleTreeSeeds()},
         {"motion_classifier", MakeMotionClassifierSeeds()},
         {"gx_display_list", MakeDisplayListSeeds()},
+        {"animation_file", MakeAnimationSeeds()},
+        {"sound_project", MakeSoundProjectSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
@@ -227,6 +236,25 @@ int Colbin(const std::string& in, const std::string& out)
     return 0;
 }
 
+int SoundProject(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    SoundProjectDesc desc;
+    std::vector<std::string> errors;
+    if (!ParseSoundProjectText(std::string(bytes.begin(), bytes.end()), in, desc, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> project = WriteSoundProject(desc);
+    if (!WriteHostFile(out, std::vector<unsigned char>(project.begin(), project.end())))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,5 +278,7 @@ int main(int argc, char** argv)
         return Pvs(argv[2], argv[3]);
     if (command == "colbin" && argc == 4)
         return Colbin(argv[2], argv[3]);
+    if (command == "soundproject" && argc == 4)
+        return SoundProject(argv[2], argv[3]);
     return Usage();
 }

@@ -4,7 +4,9 @@
 #include "Game/GameStates/SystemMessageState.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/World/Level.h"
+#include "Console/Kits/Sound/SoundKitHost.h"
 #include "Library/Menu/Cursor.h"
+#include "Library/Sound/SoundEvent.h"
 #include "tests/Library/Main/GameFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +29,13 @@ TEST_F(FrontEndStateTest, TheTitleScreenFadesInAndChecksTheControllerOnlyAfterHa
     auto* title = dynamic_cast<MainMenuState*>(ZavMain::Instance().game);
     ASSERT_NE(title, nullptr);
     EXPECT_FALSE(GameSettings::Instance().gamePaused);
-    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume, 1.0f);
-    EXPECT_STREQ(SoundEngine::Instance().reverb.c_str(), "big_cave");
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetRequestedValue(), 1.0f);
+    EXPECT_STREQ(SoundEngine::Instance().currentReverb.c_str(), "big_cave");
     ASSERT_NE(title->musicEvent, nullptr);
-    EXPECT_STREQ(title->musicEvent->name.c_str(), "ZAV_01/music/MUS_FRONTEND01");
+    EXPECT_EQ(title->musicEvent->GetSystemID(),
+              SoundEngine::Instance().GetEventUniqueIdFromEventName("ZAV_01/music/MUS_FRONTEND01"));
+    EXPECT_TRUE(title->musicEvent->IsPlaying());
+    EXPECT_TRUE(SoundKitHost::IsGroupLoaded("ZAV_01/Sfx/GUI"));
     EXPECT_TRUE(WiiInput::Instance().IsDPDEnabled(0));
 
     // No controller: the check may run only once the timer has passed 0.5 s.
@@ -72,7 +77,7 @@ TEST_F(FrontEndStateTest, LeavingTheTitleScreenReleasesItsMusicAndMenus)
     MenuManager::Instance().ShowMenu("SaveSlotSelectionMenu");
     Enter("TestState");
     EXPECT_TRUE(MenuManager::Instance().visibleMenus.empty());
-    EXPECT_STREQ(SoundEngine::Instance().reverb.c_str(), "none");
+    EXPECT_STREQ(SoundEngine::Instance().currentReverb.c_str(), "none");
     EXPECT_FALSE(Cursor::Instance().isVisible);
 }
 

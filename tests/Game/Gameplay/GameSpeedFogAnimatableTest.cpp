@@ -1,4 +1,6 @@
+#include "Game/Assets/AssetManager.h"
 #include "Game/Gameplay/Animatable.h"
+#include "Library/Graphics/Granny/Granny.h"
 #include "Game/Gameplay/FogProfile.h"
 #include "Game/Gameplay/FogProfileHandler.h"
 #include "Game/Gameplay/GameSpeedFactor.h"
@@ -10,7 +12,9 @@
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
+#include "tools/Builders/AnimationFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -214,18 +218,37 @@ TEST(FogProfileHandler, AnImplausibleNumberIsRefusedAndAMissingIndexReported)
 
 // ---- Animatable -------------------------------------------------------------------------------
 
+// A model of the rig fixture with the animations walk (2 s) and run (1 s),
+// and misfit, which fits another model.
 class AnimatableTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        model.CreateAnimationTracker(String("walk"), nullptr, 2.0f);
-        model.CreateAnimationTracker(String("run"), nullptr, 1.0f);
-        walk = animatable.AddAnimationTracker(&model, String("anims/walk.gr2"));
-        run = animatable.AddAnimationTracker(&model, String("run.gr2"));
+        AssetManager::Instance().Init();
+        disc.Put("Data/Common/Models/hero.gr2", AnimationFixtures::RigModel());
+        disc.Put("Data/Common/Anims/walk.gr2", AnimationFixtures::RigWalk());
+        AnimationFile::Content runContent = AnimationFixtures::RigWalk();
+        runContent.animations[0].name = "run";
+        runContent.animations[0].duration = 1.0f;
+        disc.Put("Data/Common/Anims/run.gr2", runContent);
+        AnimationFile::Content misfit = AnimationFixtures::RigWalk();
+        misfit.animations[0].groups[0].name = "Other";
+        disc.Put("Data/Common/Anims/misfit.gr2", misfit);
+        model = AssetManager::Instance().CreateGrannyModel("<CP>/Models/hero.gr2", nullptr, GrannyScene::LOADFLAG_DEFAULT);
+        ASSERT_NE(model, nullptr);
+        walk = animatable.AddAnimationTracker(model, String("<CP>/Anims/walk.gr2"));
+        run = animatable.AddAnimationTracker(model, String("<CP>/Anims/run.gr2"));
+    }
+    void TearDown() override
+    {
+        delete model;
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
     }
 
-    GrannyModel model;
+    AnimationDisc disc;
+    GrannyModel* model = nullptr;
     Animatable animatable;
     int walk = -1;
     int run = -1;
@@ -235,10 +258,13 @@ TEST_F(AnimatableTest, TrackersAreFoundByTheFileNameWithoutFolderOrExtension)
 {
     EXPECT_EQ(walk, 0);
     EXPECT_EQ(run, 1);
-    EXPECT_EQ(animatable.GetTracker(0)->GetName(), "walk");
-    EXPECT_EQ(animatable.AddAnimationTracker(&model, String("")), -1);
+    EXPECT_STREQ(animatable.GetTracker(0)->GetName(), "walk");
+    EXPECT_EQ(animatable.AddAnimationTracker(model, String("")), -1);
+    // A second ask for the same file finds the model's tracker by name.
+    EXPECT_EQ(animatable.AddAnimationTracker(model, String("<CP>/Anims/WALK.gr2")), 2);
+    EXPECT_EQ(animatable.GetTracker(2), animatable.GetTracker(0));
     ScopedReportCapture reports;
-    EXPECT_EQ(animatable.AddAnimationTracker(&model, String("jump.gr2")), -1);
+    EXPECT_EQ(animatable.AddAnimationTracker(model, String("jump.gr2")), -1);
     EXPECT_TRUE(reports.Contains("Can't load animation from file 'jump.gr2'"));
 }
 
@@ -266,9 +292,12 @@ TEST_F(AnimatableTest, TheFirstPlayHasFullWeightAtOnceAndTheSecondCrossFades)
 
 TEST_F(AnimatableTest, ATrackerThatCannotTakeControlIsDropped)
 {
-    animatable.GetTracker(1)->canTakeControl = false;
-    EXPECT_FALSE(animatable.PlayAnimation(1, 1.0f, 1, 0.0f));
-    EXPECT_EQ(animatable.GetTracker(1), nullptr);
+    ScopedReportCapture reports;
+    const int misfit = animatable.AddAnimationTracker(model, String("<CP>/Anims/misfit.gr2"));
+    ASSERT_EQ(misfit, 2);
+    EXPECT_FALSE(animatable.PlayAnimation(misfit, 1.0f, 1, 0.0f));
+    EXPECT_EQ(animatable.GetTracker(misfit), nullptr);
+    EXPECT_TRUE(reports.Contains("Perhaps animation 'misfit' doesn't fit model?"));
     EXPECT_FALSE(animatable.PlayAnimation(7, 1.0f, 1, 0.0f));
 }
 
@@ -285,8 +314,11 @@ TEST_F(AnimatableTest, ResumingBackwardsStartsAtTheEndAndPauseStops)
 TEST_F(AnimatableTest, FinishedIsTrueForAMissingTracker)
 {
     EXPECT_TRUE(animatable.IsFinished(5));
+    ASSERT_TRUE(animatable.PlayAnimation(0, 1.0f, 1, 0.0f));
     EXPECT_FALSE(animatable.IsFinished(0));
-    animatable.GetTracker(0)->finished = true;
+    model->Update(1.5f);
+    EXPECT_FALSE(animatable.IsFinished(0));
+    model->Update(0.5f); // the walk's 2 s have played
     EXPECT_TRUE(animatable.IsFinished(0));
 }
 

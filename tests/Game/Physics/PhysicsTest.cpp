@@ -1,6 +1,8 @@
 // The collision world's queries: category masks, rays through meshes and
 // boxes, sweeps, pair tests by shape type and the contact list.
 #include "Game/Physics/CollisionConfiguration.h"
+#include "Library/Math/Matrix3.h"
+#include "Library/Math/Quaternion.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -261,4 +263,24 @@ TEST_F(PhysicsWorldTest, RemovalAndLevelExit)
     EXPECT_EQ(Physics::Instance().FindCollisionObject(mesh->GetBulletObject(), ignored), mesh);
     Physics::Instance().RemoveStaticTriangleMesh(mesh);
     EXPECT_TRUE(Physics::Instance().GetCollisionObjects().empty());
+}
+
+// The engine's rotation, Bullet's own pair test and the world's ray agree on
+// where a turned box lies.
+TEST_F(PhysicsWorldTest, ATurnedBoxIsWhereItsRotationPutsIt)
+{
+    const Quaternion rotation(Vector3(0, 1, 0), 0.5f);
+    const Vector3 right = rotation.BuildMatrix().GetRightVector();
+    CollisionObject* box = AddBox(Vector3::ZERO, Vector3(1, 1, 0.2f));
+    box->SetRotation(rotation);
+    RaycastResult hit;
+    ASSERT_TRUE(Physics::Instance().FindFirstIntersection(right * 3.0f, Vector3::ZERO, hit,
+                                                          Physics::COLLISION_FILTER_UNSPECIFIED));
+    EXPECT_NEAR((hit.collisionPoint - right).Length(), 0.0f, 1e-4f);
+    EXPECT_NEAR(hit.collisionNormal.DotProduct(right), 1.0f, 1e-4f);
+    // A small box on the face's far side and on its near side, by Bullet's own convex test.
+    CollisionObject* probe = AddBox(right * 1.1f, Vector3(0.04f, 0.04f, 0.04f));
+    EXPECT_FALSE(Physics::Instance().Intersects(probe, box, nullptr));
+    probe->SetPosition(right * 0.98f);
+    EXPECT_TRUE(Physics::Instance().Intersects(probe, box, nullptr));
 }

@@ -1,7 +1,11 @@
 // The level collision file and the mesh's triangle queries.
+#include "Library/Math/AABB.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -191,4 +195,30 @@ TEST_F(StaticTriangleMeshTest, AMeshFromArraysHasNoModels)
     EXPECT_EQ(mesh.GetModelInfo(0), nullptr);
     EXPECT_FALSE(mesh.HasAttributeBytes());
     EXPECT_EQ(mesh.GetTriangleNormal(0), Vector3(0, 1, 0));
+}
+
+namespace {
+
+struct TriangleList : public btTriangleCallback
+{
+    void processTriangle(btVector3*, int part, int triangle) override
+    {
+        EXPECT_EQ(part, 0);
+        triangles.push_back(triangle);
+    }
+    std::vector<int> triangles;
+};
+
+} // namespace
+
+TEST_F(StaticTriangleMeshTest, EnumTrianglesReportsThoseInTheBoxOnly)
+{
+    std::unique_ptr<StaticTriangleMesh> mesh = Load(BuildColbin(TwoModels()));
+    TriangleList high;
+    mesh->EnumTriangles(&high, AABB(Vector3(1, 0.5f, -1), Vector3(2, 1.5f, 1)));
+    std::sort(high.triangles.begin(), high.triangles.end());
+    EXPECT_EQ(high.triangles, (std::vector<int>{2, 3}));
+    TriangleList none;
+    mesh->EnumTriangles(&none, AABB(Vector3(20, 0, 20), Vector3(21, 1, 21)));
+    EXPECT_TRUE(none.triangles.empty());
 }

@@ -13,6 +13,7 @@
 #include "Library/Math/Matrix3.h"
 #include "Library/Math/Ray.h"
 #include "Library/Sound/SoundEngine.h"
+#include "tests/Support/SoundTestSupport.h"
 #include "tests/Game/World/WorldTestSupport.h"
 #include "tests/Library/GameElements/RecordingElement.h"
 #include "tests/Support/ReportCapture.h"
@@ -41,11 +42,12 @@ AABB BoxAt(const Vector3& centre, float half)
 class LevelFrameTest : public WorldTest::LevelFixture
 {
 protected:
+    ScopedSoundEngine sound;
     void SetUp() override
     {
         LevelFixture::SetUp();
         StartLevel();
-        SoundEngine::Instance().masterVolume = 0.0f;
+        SoundEngine::Instance().masterVolume.SetFade(0.0f);
         GameSettings::Instance().gamePaused = false;
         LoadingScreen::Instance().isActive = false;
     }
@@ -353,7 +355,7 @@ TEST_F(LevelFrameTest, TheStartLoadingEndsWhenEveryPreloadedSectorHasItsTextures
     statue.ready = true;
     level->CheckStartLoading(0.1f);
     EXPECT_TRUE(level->IsStartSectorLoadingFinished());
-    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume, 1.0f);
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetRequestedValue(), 1.0f);
     EXPECT_FALSE(GameSettings::Instance().gamePaused);
     EXPECT_EQ(FinishedEvents(watcher), 1);
 
@@ -408,7 +410,7 @@ TEST_F(LevelFrameTest, StartSectorsThatCannotBeFoundEndTheStartLoadingCompletely
         EXPECT_TRUE(level->IsStartSectorLoadingFinished());
         EXPECT_EQ(level->activeSector, nullptr);
         EXPECT_EQ(FinishedEvents(watcher), 1);
-        EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume, 1.0f);
+        EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetRequestedValue(), 1.0f);
         EXPECT_FALSE(GameSettings::Instance().gamePaused);
     }
 }

@@ -134,6 +134,8 @@ public:
             ++updates;
             lastDelta = deltaTime;
         }
+        void FreeVertexUnit() override { vertexUnitFreed = true; }
+        bool vertexUnitFreed = false;
         int updates = 0;
         float lastDelta = -1.0f;
     };

@@ -28,7 +28,10 @@
 #include "Library/PopupMessage/SystemPopupMessage.h"
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Util/TimeInfo.h"
+#include "Console/DVD/DVD.h"
 #include "tests/Support/ReportCapture.h"
+#include "tests/Support/SoundTestSupport.h"
+#include "tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +170,9 @@ protected:
         SystemPopupMessage::HideSystemMessage();
         MenuManager::Instance().CloseAllMenus(5);
         MenuManager::Instance().isInputEnabled = true;
-        SoundEngine::Instance().isAllPaused = false;
+        // The sound engine runs, and switches find the event project on the disc.
+        WriteTestSoundProject(disc);
+        DVDSetRoot(disc.String().c_str());
         BinkPlayer::Instance().isPaused = false;
         BinkPlayer::Instance().isMuted = false;
         BinkPlayer::Instance().isPlaying = false;
@@ -237,6 +242,8 @@ protected:
         program.Update(dt);
     }
 
+    TempFolder disc;
+    ScopedSoundEngine sound;
     MainProgram& program = MainProgram::Instance();
     ScriptedMapper mapper;
     GenericFactory<GameState>::Entry realInGameState{nullptr, nullptr};

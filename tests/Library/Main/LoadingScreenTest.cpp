@@ -18,6 +18,8 @@
 
 #include <chrono>
 #include <functional>
+#include "tests/Support/SoundTestSupport.h"
+
 #include <optional>
 #include <thread>
 #include <vector>
@@ -67,6 +69,7 @@ bool Draws(const std::vector<Render2d::Quad>& quads, const Texture* texture)
 class LoadingScreenTest : public ::testing::Test
 {
 protected:
+    ScopedSoundEngine sound;
     void SetUp() override
     {
         OSSetVirtualClock(true);
@@ -163,8 +166,8 @@ TEST_F(LoadingScreenTest, WithoutAKeptFrameLoadingStartsWithThePictureAndTheLeve
     EXPECT_FALSE(screen.isFadingOut);
     EXPECT_FALSE(FatalErrorScreen::Instance().isEnabled);
     EXPECT_FALSE(Cursor::Instance().isVisible);
-    EXPECT_EQ(SoundEngine::Instance().loadingScreenFactor, 0.0f);
-    EXPECT_FLOAT_EQ(SoundEngine::Instance().loadingScreenFactorFadeTime, 0.3f);
+    EXPECT_EQ(SoundEngine::Instance().loadingScreenFactor.GetRequestedValue(), 0.0f);
+    EXPECT_FLOAT_EQ(FadeSeconds(SoundEngine::Instance().loadingScreenFactor), 0.3f);
     ASSERT_EQ(screen.activeSections.size(), 1u);
     ASSERT_NE(screen.background, nullptr);
 
@@ -196,7 +199,7 @@ TEST_F(LoadingScreenTest, WithoutAKeptFrameLoadingStartsWithThePictureAndTheLeve
     EXPECT_TRUE(screen.isFadingIn);
     EXPECT_EQ(screen.background, nullptr);
     EXPECT_TRUE(screen.activeSections.empty());
-    EXPECT_EQ(SoundEngine::Instance().loadingScreenFactor, 1.0f);
+    EXPECT_EQ(SoundEngine::Instance().loadingScreenFactor.GetRequestedValue(), 1.0f);
 }
 
 TEST_F(LoadingScreenTest, ANullLevelNameDrawsAnEmptyText)

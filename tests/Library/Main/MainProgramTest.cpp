@@ -68,7 +68,7 @@ TEST_F(MainProgramFrameTest, HomeOpensTheMenuPausesSoundAndVideoAndEndsTheUpdate
     mapper.actions[MainProgram::ACTION_HOME] = 1.0f;
     program.Update(FRAME);
     EXPECT_TRUE(HomeButton::Instance().IsShown());
-    EXPECT_TRUE(SoundEngine::Instance().isAllPaused);
+    EXPECT_TRUE(SoundEngine::Instance().allPaused);
     EXPECT_TRUE(BinkPlayer::Instance().isPaused);
     EXPECT_TRUE(BinkPlayer::Instance().isMuted);
     EXPECT_FLOAT_EQ(program.backupMasterVolume, 1.0f);
@@ -85,7 +85,7 @@ TEST_F(MainProgramFrameTest, AfterTheMenuClosedSoundAndVideoResume)
     HomeButton::Instance().Update(FRAME);
     ASSERT_FALSE(HomeButton::Instance().IsShown());
     program.Update(FRAME);
-    EXPECT_FALSE(SoundEngine::Instance().isAllPaused);
+    EXPECT_FALSE(SoundEngine::Instance().allPaused);
     EXPECT_FALSE(BinkPlayer::Instance().isPaused);
     EXPECT_FALSE(BinkPlayer::Instance().isMuted);
     EXPECT_LT(program.backupMasterVolume, 0.0f);
@@ -221,8 +221,8 @@ TEST_F(MainProgramFrameTest, SwitchIntoTheGameWaitsThreeQuartersOfASecondOfGameT
         Enter("TestState");
         GameSpeedFactor::Instance().FadeTo(speed, 0.0f);
         program.Switch("GameZavState", GameState::ParamEntry::CreateLevelStart(2), false);
-        EXPECT_FLOAT_EQ(SoundEngine::Instance().loadingScreenFactor, 0.0f);
-        EXPECT_FLOAT_EQ(SoundEngine::Instance().loadingScreenFactorFadeTime, 0.75f);
+        EXPECT_FLOAT_EQ(SoundEngine::Instance().loadingScreenFactor.GetRequestedValue(), 0.0f);
+        EXPECT_FLOAT_EQ(FadeSeconds(SoundEngine::Instance().loadingScreenFactor), 0.75f);
         int frames = 0;
         while (program.IsSwitchPending() && frames < 200)
         {

@@ -7,6 +7,7 @@
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Main/wii/MainWii.h"
 #include "Library/Sound/SoundEngine.h"
+#include "tests/Support/SoundTestSupport.h"
 #include "Library/Threads/CriticalSection.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "tests/Support/wii/ExitCapture.h"
@@ -229,10 +230,10 @@ TEST_F(FatalErrorScreenTest, RenderDrawsTheMessageCentredInWhiteOnBlackUnderTheR
 TEST_F(FatalErrorScreenTest, RenderSilencesSoundRumbleAndVideoUntilTheNextUpdate)
 {
     ForceFeedback::Instance().Init();
-    SoundEngine::Instance().isDisabledUntilUpdate = false;
+    ScopedSoundEngine sound;
     BinkPlayer::Instance().isMuted = false;
     screen.Render(FatalErrorScreen::ERROR_NAND_UNKNOWN, false);
-    EXPECT_TRUE(SoundEngine::Instance().isDisabledUntilUpdate);
+    EXPECT_TRUE(SoundEngine::Instance().disableUntilUpdate);
     EXPECT_TRUE(BinkPlayer::Instance().isMuted);
     EXPECT_TRUE(ForceFeedback::Instance().IsDisabledUntilUpdate());
     ForceFeedback::Instance().Update(0.0f);

@@ -5,6 +5,7 @@
 #include "Console/VI/VI.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Library/Graphics/GraphicsManager.h"
+#include "tests/Support/SoundTestSupport.h"
 #include "tests/Library/Main/GameFrameFixture.h"
 #include "tests/Support/wii/ExitCapture.h"
 
@@ -148,14 +149,14 @@ TEST_F(FrameLoopTest, ResetAndPowerTogetherPowerOff)
 TEST_F(FrameLoopTest, TheEndOfTheProgramRunsTheShutdownSequence)
 {
     ScopedExitCapture exits;
-    SoundEngine::Instance().isInitalised = true;
+    ScopedSoundEngine sound;
     ForceFeedback::Instance().Enable(true);
     LCEnable();
     VISetBlack(false);
     const uint32_t flushes = VIGetFlushCount();
     const uint32_t retraces = VIGetRetraceCount();
     EXPECT_EQ(loop.Finish(), 0);
-    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume, 0.0f);
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetValue(), 0.0f);
     EXPECT_TRUE(VIIsBlack());
     EXPECT_EQ(VIGetGamma(), 10);
     EXPECT_EQ(VIGetFlushCount(), flushes + 1);
@@ -164,8 +165,6 @@ TEST_F(FrameLoopTest, TheEndOfTheProgramRunsTheShutdownSequence)
     EXPECT_FALSE(LCIsEnabled());
     ASSERT_EQ(exits.Count(), 1);
     EXPECT_EQ(exits.Exits()[0].kind, OSExitKind::ReturnToMenu);
-    SoundEngine::Instance().isInitalised = false;
-    SoundEngine::Instance().masterVolume = 1.0f;
     ForceFeedback::Instance().Enable(true);
 }
 

@@ -5,10 +5,13 @@
 #include "Game/Input/ForceFeedback.h"
 #include "Library/Debug/Version.h"
 #include "Library/Sound/SoundEngine.h"
+#include "tests/Support/SoundTestSupport.h"
 #include "tests/Support/ReportCapture.h"
 #include "tests/Support/wii/ExitCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cstdint>
 #include <string>
@@ -26,15 +29,13 @@ protected:
         VIInit();
         VISetBlack(false);
         LCEnable();
-        SoundEngine::Instance().isInitalised = true;
-        SoundEngine::Instance().masterVolume = 1.0f;
+        sound.emplace(true);
         ForceFeedback::Instance().Enable(true);
     }
     void TearDown() override
     {
         ClearResetAndPowerRequests();
-        SoundEngine::Instance().isInitalised = false;
-        SoundEngine::Instance().masterVolume = 1.0f;
+        sound.reset();
         ForceFeedback::Instance().Enable(true);
         VIHostReset();
     }
@@ -46,8 +47,10 @@ protected:
         EXPECT_EQ(VIGetFlushCount(), flushesBefore + 1);
         EXPECT_EQ(VIGetRetraceCount(), retracesBefore + 1);
         EXPECT_FALSE(LCIsEnabled());
-        EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume, 0.0f);
+        EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetValue(), 0.0f);
     }
+
+    std::optional<ScopedSoundEngine> sound;
 };
 
 TEST_F(MainWiiTest, CallbacksOnlyReportAndSetTheirFlag)
@@ -111,9 +114,9 @@ TEST_F(MainWiiTest, DoResetOrShutdownRestartsOnResetElsePowersOff)
 
 TEST_F(MainWiiTest, ShutdownLeavesTheMasterVolumeAloneWhenSoundIsNotRunning)
 {
-    SoundEngine::Instance().isInitalised = false;
+    sound.emplace(false);
     RunShutdownSequence();
-    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume, 1.0f);
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetValue(), 1.0f);
     EXPECT_TRUE(VIIsBlack());
 }
 

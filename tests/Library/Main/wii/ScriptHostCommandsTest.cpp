@@ -7,6 +7,7 @@
 #include "Library/Main/GameState.h"
 #include "Library/Main/MainProgram.h"
 #include "Library/Sound/SoundEngine.h"
+#include "tests/Support/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,10 @@ protected:
         MainProgram::Instance().ResetForTests();
         // A switch turns game input off and fades the loading-screen sound.
         InputController::Instance().enabled = inputWasEnabled;
-        SoundEngine& sound = SoundEngine::Instance();
-        sound.loadingScreenFactor = soundFactor;
-        sound.loadingScreenFactorFadeTime = soundFadeTime;
     }
 
     bool inputWasEnabled = InputController::Instance().enabled;
-    float soundFactor = SoundEngine::Instance().loadingScreenFactor;
-    float soundFadeTime = SoundEngine::Instance().loadingScreenFactorFadeTime;
+    ScopedSoundEngine sound;
 };
 
 TEST_F(ScriptHostCommandsTest, StartSwitchesToTheLevelAndTitleBackToTheTitleScreen)

@@ -1,0 +1,86 @@
+#include "Library/Graphics/Granny/GrannyMesh.h"
+
+#include "Console/Kits/Animation/AnimationKit.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyMeshTemplate.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "Library/Platform/Platform.h"
+
+#include <cstring>
+#include <memory>
+
+GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSet*) : meshTemplate(meshTemplate_)
+{
+    meshTemplate->GetVertexDescriptor(grannyVertexDescriptor);
+    PushHint(HEAPHINT_MEM1_TEMP);
+    GrannyMeshTemplate::StripVertexDescriptor(grannyVertexDescriptor, strippedDescriptor, false);
+    std::unique_ptr<granny_data_type_definition[]> target(Granny::CreateGrannyDataTypeDefinition(strippedDescriptor));
+    PopHint();
+    bool normal = false, tangent = false, binormal = false;
+    for (const AttributeDescription& a : strippedDescriptor.GetDescriptions())
+    {
+        normal = normal || a.usage == ATTRIBUTEUSAGE_NORMAL;
+        tangent = tangent || a.usage == ATTRIBUTEUSAGE_TANGENT;
+        binormal = binormal || a.usage == ATTRIBUTEUSAGE_BINORMAL;
+    }
+    const granny_deformation_type deformation = normal && tangent && binormal ? GrannyDeformPositionNormalTangentBinormal
+                                                : normal && tangent         ? GrannyDeformPositionNormalTangent
+                                                : normal                    ? GrannyDeformPositionNormal
+                                                                            : GrannyDeformPosition;
+    grannyDeformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(meshTemplate->GetGrannyMesh()), target.get(),
+                                           deformation, GrannyDontAllowUncopiedTail);
+}
+
+GrannyMesh::~GrannyMesh()
+{
+    GrannyFreeMeshDeformer(grannyDeformer);
+    GrannyFreeMeshBinding(grannyMeshBinding);
+}
+
+int GrannyMesh::GetDeformationType() const { return grannyDeformer != nullptr ? GrannyGetMeshDeformerType(grannyDeformer) : 0; }
+
+void GrannyMesh::BindToSkeleton(GrannySkeleton* newSkeleton)
+{
+    if (newSkeleton == skeleton)
+        return;
+    GrannyFreeMeshBinding(grannyMeshBinding);
+    grannyMeshBinding = nullptr;
+    skeleton = newSkeleton;
+    if (skeleton != nullptr)
+        grannyMeshBinding = GrannyNewMeshBinding(meshTemplate->GetGrannyMesh(), skeleton->GetGrannySkeleton(),
+                                                 skeleton->GetGrannySkeleton());
+}
+
+void GrannyMesh::CheckVertexUnit(bool fill) const
+{
+    if (!vertices.empty())
+        return;
+    int stride = 0;
+    for (const AttributeDescription& a : strippedDescriptor.GetDescriptions())
+        stride += a.GetAttributeSize();
+    const int count = meshTemplate->GetVertexCount();
+    BeginAllocGroup(ALLOCGROUP_DYNAMIC_VU);
+    vertices.assign(static_cast<size_t>(stride) * static_cast<size_t>(count), 0);
+    EndAllocGroup();
+    if (fill && grannyDeformer != nullptr && count > 0)
+    {
+        // The template's vertices in the stripped layout: an identity skin.
+        static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const granny_int32 none = -1;
+        GrannyDeformVertices(grannyDeformer, &none, 1, identity, count, meshTemplate->GetVertices(), vertices.data());
+    }
+}
+
+void GrannyMesh::FreeVertexUnit() { std::vector<unsigned char>().swap(vertices); }
+
+void GrannyMesh::DeformVertices(const float* compositeBuffer)
+{
+    if (skeleton == nullptr || grannyMeshBinding == nullptr || grannyDeformer == nullptr)
+        return;
+    CheckVertexUnit(false);
+    GrannyDeformVertices(grannyDeformer, GrannyGetMeshBindingFromBoneIndices(grannyMeshBinding),
+                         GrannyGetMeshBindingBoneCount(grannyMeshBinding), compositeBuffer,
+                         meshTemplate->GetVertexCount(), meshTemplate->GetVertices(), vertices.data());
+}
+
+void GrannyMesh::Render(Technique*) const { CheckVertexUnit(true); }

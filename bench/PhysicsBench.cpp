@@ -1,0 +1,407 @@
+// Collision queries on a level mesh of 20,000 triangles, written by the
+// collision-file writer and loaded into the collision world, against the same
+// arrays in a plain Bullet world (the default configuration and the dynamic
+// tree broadphase) queried the way a user would: rayTest with the closest-hit
+// and all-hits callbacks, convexSweepTest keeping every hit. The same 1,000
+// fixed segments for both. Also the character controller's frame on a
+// scripted walk (slope, stairs, wall) and loading the collision file with its
+// tree used in place against rebuilt.
+//
+// Counters: allocations Bullet asked for per iteration, and engine heap blocks
+// left over per iteration (both 0 in steady state), sub-steps per frame.
+
+#include "Game/Physics/BulletMemory.h"
+#include "Game/Physics/CharacterController/CharacterController.h"
+#include "Game/Physics/CollisionObject.h"
+#include "Game/Physics/Physics.h"
+#include "Game/Physics/StaticTriangleMesh.h"
+#include "Library/Debug/Debug.h"
+#include "Library/Platform/Platform.h"
+#include "Library/Render/RenderObject.h"
+#include "tools/Builders/ColbinWriter.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr int kCells = 100; // 100 x 100 cells, two triangles each
+constexpr float kSpacing = 1.5f;
+constexpr int kSegments = 1000;
+
+float Height(float x, float z)
+{
+    return 2.0f * std::sin(x * 0.15f) * std::cos(z * 0.1f);
+}
+
+ColbinMesh Terrain()
+{
+    ColbinMesh mesh;
+    const float origin = -0.5f * kCells * kSpacing;
+    for (int j = 0; j <= kCells; ++j)
+        for (int i = 0; i <= kCells; ++i)
+        {
+            const float x = origin + i * kSpacing;
+            const float z = origin + j * kSpacing;
+            mesh.AddVertex(x, Height(x, z), z);
+            mesh.attributes.push_back(224);
+        }
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i)
+        {
+            const uint32_t a = static_cast<uint32_t>(j * (kCells + 1) + i);
+            const uint32_t b = a + kCells + 1;
+            mesh.AddTriangle(a, b, b + 1);
+            mesh.AddTriangle(a, b + 1, a + 1);
+        }
+    mesh.models.push_back({"terrain", 0, mesh.TriangleCount() - 1});
+    return mesh;
+}
+
+struct Segment
+{
+    Vector3 from;
+    Vector3 to;
+};
+
+// Fixed, spread over the terrain, slightly slanted.
+const std::vector<Segment>& Segments()
+{
+    static const std::vector<Segment> segments = []
+    {
+        std::vector<Segment> list;
+        unsigned state = 12345;
+        const auto next = [&state]
+        {
+            state = state * 1103515245u + 12345u;
+            return static_cast<float>((state >> 16) & 0x7fff) / 32767.0f;
+        };
+        const float half = 0.45f * kCells * kSpacing;
+        for (int i = 0; i < kSegments; ++i)
+        {
+            const float x = (next() * 2.0f - 1.0f) * half;
+            const float z = (next() * 2.0f - 1.0f) * half;
+            list.push_back({Vector3(x, 10.0f, z), Vector3(x + 3.0f * next(), -10.0f, z + 3.0f * next())});
+        }
+        return list;
+    }();
+    return segments;
+}
+
+btVector3 ToBullet(const Vector3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+unsigned HeapBlocks()
+{
+    unsigned blocks1 = 0, blocks2 = 0, free = 0, largest = 0;
+    GetMemoryStatistics(HEAPHINT_MEM1, blocks1, free, largest);
+    GetMemoryStatistics(HEAPHINT_MEM2, blocks2, free, largest);
+    return blocks1 + blocks2;
+}
+
+// Counts what one iteration leaves: Bullet's requests and engine heap blocks.
+class AllocationCounter
+{
+public:
+    AllocationCounter() : bullet(GetBulletAllocationCount()), heap(HeapBlocks()) {}
+    void Report(benchmark::State& state) const
+    {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["bullet_allocs_per_iter"] = static_cast<double>(GetBulletAllocationCount() - bullet) / n;
+        state.counters["heap_blocks_left_per_iter"] = (static_cast<double>(HeapBlocks()) - heap) / n;
+    }
+
+private:
+    unsigned long bullet;
+    unsigned heap;
+};
+
+void Quiet(ReportLevel, const char*, void*) {}
+
+// The terrain in the game's world.
+struct GameScene
+{
+    GameScene()
+    {
+        SetReportSink(&Quiet, nullptr);
+        Physics::Instance().Init();
+        const std::vector<uint8_t> file = BuildColbin(Terrain());
+        mesh = std::make_unique<StaticTriangleMesh>(file.data(), file.size(), "terrain.colbin");
+        Physics::Instance().AddStaticTriangleMesh(mesh.get());
+        capsuleShape.reset(PhysicsUtil::CreateCollisionShapeCapsule(0.4f, 1.0f));
+        capsule = std::make_unique<CollisionObject>(capsuleShape.get(), false, true);
+    }
+    ~GameScene()
+    {
+        Physics::Instance().RemoveStaticTriangleMesh(mesh.get());
+        Physics::Instance().Exit();
+        SetReportSink(nullptr, nullptr);
+    }
+
+    std::unique_ptr<StaticTriangleMesh> mesh;
+    std::unique_ptr<CollisionShape> capsuleShape;
+    std::unique_ptr<CollisionObject> capsule;
+};
+
+// The same arrays in a plain Bullet world.
+struct PlainScene
+{
+    PlainScene() : source(Terrain())
+    {
+        InstallBulletAllocator();
+        array = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(source.TriangleCount()), reinterpret_cast<int*>(source.indices.data()), 12,
+            static_cast<int>(source.VertexCount()), source.vertices.data(), 12);
+        shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true, true);
+        dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);
+        world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, &configuration);
+        object.setCollisionShape(shape.get());
+        world->addCollisionObject(&object);
+        world->updateAabbs();
+    }
+    ~PlainScene() { world->removeCollisionObject(&object); }
+
+    ColbinMesh source;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    btDefaultCollisionConfiguration configuration;
+    btDbvtBroadphase broadphase;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btCollisionWorld> world;
+    btCollisionObject object;
+    btCapsuleShape capsule{0.4f, 1.0f};
+};
+
+void BM_FirstHit_Physics(benchmark::State& state)
+{
+    GameScene scene;
+    const std::vector<Segment>& segments = Segments();
+    RaycastResult result;
+    Physics::Instance().FindFirstIntersection(segments[0].from, segments[0].to, result, Physics::COLLISION_FILTER_STATIC);
+    AllocationCounter count;
+    for (auto _ : state)
+        for (const Segment& s : segments)
+            benchmark::DoNotOptimize(
+                Physics::Instance().FindFirstIntersection(s.from, s.to, result, Physics::COLLISION_FILTER_STATIC));
+    count.Report(state);
+}
+BENCHMARK(BM_FirstHit_Physics)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstHit_PlainBullet(benchmark::State& state)
+{
+    PlainScene scene;
+    const std::vector<Segment>& segments = Segments();
+    AllocationCounter count;
+    for (auto _ : state)
+        for (const Segment& s : segments)
+        {
+            btCollisionWorld::ClosestRayResultCallback callback(ToBullet(s.from), ToBullet(s.to));
+            scene.world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+            benchmark::DoNotOptimize(callback.hasHit());
+        }
+    count.Report(state);
+}
+BENCHMARK(BM_FirstHit_PlainBullet)->Unit(benchmark::kMicrosecond);
+
+void BM_AllHits_Physics(benchmark::State& state)
+{
+    GameScene scene;
+    const std::vector<Segment>& segments = Segments();
+    std::vector<RaycastResult> results;
+    results.reserve(64);
+    Physics::Instance().FindAllIntersections(segments[0].from, segments[0].to, results, true,
+                                             Physics::COLLISION_FILTER_STATIC);
+    AllocationCounter count;
+    for (auto _ : state)
+        for (const Segment& s : segments)
+            benchmark::DoNotOptimize(Physics::Instance().FindAllIntersections(s.from, s.to, results, true,
+                                                                              Physics::COLLISION_FILTER_STATIC));
+    count.Report(state);
+}
+BENCHMARK(BM_AllHits_Physics)->Unit(benchmark::kMicrosecond);
+
+void BM_AllHits_PlainBullet(benchmark::State& state)
+{
+    PlainScene scene;
+    const std::vector<Segment>& segments = Segments();
+    AllocationCounter count;
+    for (auto _ : state)
+        for (const Segment& s : segments)
+        {
+            btCollisionWorld::AllHitsRayResultCallback callback(ToBullet(s.from), ToBullet(s.to));
+            scene.world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+            benchmark::DoNotOptimize(callback.hasHit());
+        }
+    count.Report(state);
+}
+BENCHMARK(BM_AllHits_PlainBullet)->Unit(benchmark::kMicrosecond);
+
+void BM_CapsuleCast_Physics(benchmark::State& state)
+{
+    GameScene scene;
+    const std::vector<Segment>& segments = Segments();
+    std::vector<ContactPoint> hits;
+    hits.reserve(64);
+    Physics::Instance().ConvexCast(scene.capsule.get(), segments[0].from, segments[0].to, hits);
+    AllocationCounter count;
+    for (auto _ : state)
+        for (const Segment& s : segments)
+        {
+            Physics::Instance().ConvexCast(scene.capsule.get(), s.from, s.to, hits);
+            benchmark::DoNotOptimize(hits.size());
+        }
+    count.Report(state);
+}
+BENCHMARK(BM_CapsuleCast_Physics)->Unit(benchmark::kMicrosecond);
+
+// Keeps every hit, as the game's cast does.
+struct AllConvexHits : public btCollisionWorld::ConvexResultCallback
+{
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& hit, bool) override
+    {
+        ++hits;
+        (void)hit;
+        return m_closestHitFraction;
+    }
+    int hits = 0;
+};
+
+void BM_CapsuleCast_PlainBullet(benchmark::State& state)
+{
+    PlainScene scene;
+    const std::vector<Segment>& segments = Segments();
+    AllocationCounter count;
+    for (auto _ : state)
+        for (const Segment& s : segments)
+        {
+            btTransform from;
+            from.setIdentity();
+            from.setOrigin(ToBullet(s.from));
+            btTransform to;
+            to.setIdentity();
+            to.setOrigin(ToBullet(s.to));
+            AllConvexHits callback;
+            scene.world->convexSweepTest(&scene.capsule, from, to, callback);
+            benchmark::DoNotOptimize(callback.hits);
+        }
+    count.Report(state);
+}
+BENCHMARK(BM_CapsuleCast_PlainBullet)->Unit(benchmark::kMicrosecond);
+
+class Walker : public RenderObject
+{
+public:
+    void Render() override {}
+    void Update(float) override {}
+};
+
+// A floor with a 20 degree slope, three stairs and a wall across the way.
+ColbinMesh WalkScene()
+{
+    ColbinMesh mesh;
+    mesh.AddFloor(-5, -5, 5, 5, 0, 224);
+    const float rise = 5.0f * std::tan(20.0f * 3.14159265f / 180.0f);
+    const uint32_t a = mesh.AddVertex(5, 0, -5);
+    const uint32_t b = mesh.AddVertex(5, 0, 5);
+    const uint32_t c = mesh.AddVertex(10, rise, 5);
+    const uint32_t d = mesh.AddVertex(10, rise, -5);
+    mesh.AddTriangle(a, b, c);
+    mesh.AddTriangle(a, c, d);
+    mesh.attributes.insert(mesh.attributes.end(), 4, 28);
+    for (int step = 0; step < 3; ++step)
+        mesh.AddFloor(10 + step * 0.6f, -5, 12 + step * 0.6f, 5, rise + 0.2f * (step + 1), 252);
+    // The wall at x = 14.
+    const uint32_t w0 = mesh.AddVertex(14, 0, -5);
+    const uint32_t w1 = mesh.AddVertex(14, 5, -5);
+    const uint32_t w2 = mesh.AddVertex(14, 5, 5);
+    const uint32_t w3 = mesh.AddVertex(14, 0, 5);
+    mesh.AddTriangle(w0, w1, w2);
+    mesh.AddTriangle(w0, w2, w3);
+    mesh.attributes.insert(mesh.attributes.end(), 4, 0);
+    return mesh;
+}
+
+void BM_CharacterControllerFrame(benchmark::State& state)
+{
+    SetReportSink(&Quiet, nullptr);
+    Physics::Instance().Init();
+    const std::vector<uint8_t> file = BuildColbin(WalkScene());
+    StaticTriangleMesh mesh(file.data(), file.size(), "walk.colbin");
+    Physics::Instance().AddStaticTriangleMesh(&mesh);
+    Walker walker;
+    {
+        CharacterController controller(&walker, true);
+        CharacterController::InitParams params;
+        params.maxSlopeRadians = 3.14159265f / 4.0f;
+        params.height = 1.8f;
+        params.radius = 0.4f;
+        params.startPos = Vector3(-4, 0.05f, 0.3f);
+        params.gravity = Vector3(0, -100, 0);
+        params.airGravity = Vector3(0, -20, 0);
+        params.keepDistance = 0.036f;
+        params.stairHeightLow = 0.1f;
+        params.stairHeightHigh = 0.5f;
+        params.wallSlidingMinDot = -0.95f;
+        controller.Init(params);
+        const float frame = 1.0f / 60.0f;
+        // Walk the script once, so that every surface has been met.
+        int frameOfScript = 0;
+        const auto step = [&]
+        {
+            // Along +X at 3 m/s, drifting sideways now and then; back to the start after 8 s.
+            const float drift = (frameOfScript / 60) % 2 == 0 ? 0.3f : -0.3f;
+            controller.Update(frame, Vector3(3.0f, 0.0f, drift) * frame);
+            if (++frameOfScript == 480)
+            {
+                frameOfScript = 0;
+                controller.ForcePosition(params.startPos);
+            }
+        };
+        for (int i = 0; i < 480; ++i)
+            step();
+        AllocationCounter count;
+        double subSteps = 0.0;
+        for (auto _ : state)
+        {
+            step();
+            subSteps += controller.GetShape()->GetLastSubSteps();
+        }
+        count.Report(state);
+        state.counters["sub_steps_per_frame"] = subSteps / static_cast<double>(state.iterations());
+    }
+    Physics::Instance().RemoveStaticTriangleMesh(&mesh);
+    Physics::Instance().Exit();
+    SetReportSink(nullptr, nullptr);
+}
+BENCHMARK(BM_CharacterControllerFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadCollisionFile(benchmark::State& state)
+{
+    SetReportSink(&Quiet, nullptr);
+    ColbinFaults faults;
+    faults.noTree = state.range(0) == 0;
+    const std::vector<uint8_t> file = BuildColbin(Terrain(), faults);
+    for (auto _ : state)
+    {
+        StaticTriangleMesh mesh(file.data(), file.size(), "terrain.colbin");
+        benchmark::DoNotOptimize(mesh.IsTreeInPlace());
+    }
+    state.SetLabel(state.range(0) != 0 ? "tree in place" : "tree rebuilt");
+    SetReportSink(nullptr, nullptr);
+}
+BENCHMARK(BM_LoadCollisionFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,231 @@
+#include "Console/Kits/Animation/AnimationKit.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyAnimation.h"
+#include "Library/Graphics/Granny/GrannyMesh.h"
+#include "Library/Graphics/Granny/GrannyMeshTemplate.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannyModelTemplate.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "Library/Math/Matrix4.h"
+#include "tests/Support/AnimationDisc.h"
+#include "tools/Builders/AnimationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using AnimationFile::Content;
+
+Vector3 Translation(const GrannyModel& model, int bone)
+{
+    Matrix4 m;
+    model.GetPosedBoneMatrix(bone, m);
+    return m.GetTranslation();
+}
+
+float BigFloat(const unsigned char* p)
+{
+    const uint32_t bits = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// The rig in the level scene, with its walk, the delta wave and "stride",
+// a walk whose root moves by (2, 0, 2) in 2 s.
+class GrannyModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        disc.Put("Data/Common/hero.gr2", AnimationFixtures::RigModel());
+        disc.Put("Data/Common/walk.gr2", AnimationFixtures::RigWalk());
+        disc.Put("Data/Wii/wave.grz", AnimationFixtures::RigWave());
+        disc.Put("Data/Wii/wave2.grz", AnimationFixtures::RigWave());
+        Content stride = AnimationFixtures::RigWalk();
+        stride.animations[0].groups[0].tracks[0].positions[1].value = {2, 0, 2};
+        disc.Put("Data/Common/stride.gr2", stride);
+        ASSERT_NE(Level().Load("<CP>/hero.gr2", nullptr, GrannyScene::LOADFLAG_DEFAULT), nullptr);
+        hero = Level().GetModelTemplate("Hero");
+        model.reset(hero->InstantiateModel());
+    }
+
+    static Granny& Level() { return Granny::Instance(); }
+
+    // Kept packed, an animation reaches the templates only when told to (or
+    // when first played): a delta flag set here is seen by the trackers.
+    GrannyAnimation* LoadAnimation(const char* path, bool delta = false)
+    {
+        GrannyFile* file = Level().LoadAnimation(path, delta ? GrannyScene::LOADFLAG_LEAVE_COMPRESSED
+                                                             : GrannyScene::LOADFLAG_DEFAULT);
+        std::vector<GrannyAnimation*> animations;
+        Level().GetAnimations(file, animations);
+        if (animations.empty())
+            return nullptr;
+        animations[0]->SetDelta(delta);
+        return animations[0];
+    }
+
+    AnimationDisc disc;
+    GrannyModelTemplate* hero = nullptr;
+    std::unique_ptr<GrannyModel> model;
+};
+
+TEST_F(GrannyModelTest, BeforeTheFirstAnimatedUpdateBonesAreAtRest)
+{
+    EXPECT_FALSE(model->WasAnimated());
+    EXPECT_TRUE(Translation(*model, 2).Equals(Vector3(0, 2, 0), 1e-6f));
+    EXPECT_TRUE(Translation(*model, 99).Equals(Vector3::ZERO, 0.0f)); // outside: the identity
+    model->Update(0.5f);
+    EXPECT_FALSE(model->WasAnimated()); // no tracker is active
+    EXPECT_FLOAT_EQ(model->GetClock(), 0.5f);
+    EXPECT_EQ(model->GetSkeleton()->FindBone("spine"), 1);
+    EXPECT_EQ(model->GetSkeleton()->FindBone("sp", 2), 1);
+    EXPECT_EQ(model->GetSkeleton()->FindBone("tail"), -1);
+}
+
+TEST_F(GrannyModelTest, InactiveOrWeightlessTrackersKeepThePoseAndTheSkinning)
+{
+    LoadAnimation("<CP>/walk.gr2");
+    AnimationTracker* walk = model->GetAnimationTracker("walk", false);
+    ASSERT_NE(walk, nullptr);
+    walk->StartForward();
+    model->Update(1.0f);
+    ASSERT_TRUE(model->WasAnimated());
+    EXPECT_FALSE(model->IsDeformed());
+    model->Render();
+    EXPECT_TRUE(model->IsDeformed());
+    Matrix4 head;
+    model->GetPosedBoneMatrix(2, head);
+    const std::vector<unsigned char> skinned = model->GetGrannyMesh(0)->GetVertices();
+    ASSERT_FALSE(skinned.empty());
+    // The spine, and the head with it, has turned an eighth about Y.
+    EXPECT_NEAR(head.entry[0], std::sqrt(0.5f), 1e-5f);
+
+    for (int variant = 0; variant < 2; ++variant)
+    {
+        if (variant == 0)
+            walk->SetWeight(0.0f);
+        else
+            walk->Stop();
+        model->Update(0.5f);
+        Matrix4 again;
+        model->GetPosedBoneMatrix(2, again);
+        EXPECT_EQ(0, std::memcmp(again.entry, head.entry, sizeof head.entry)) << variant;
+        EXPECT_TRUE(model->IsDeformed()) << variant;
+        EXPECT_EQ(model->GetGrannyMesh(0)->GetVertices(), skinned) << variant;
+    }
+    EXPECT_FLOAT_EQ(model->GetClock(), 2.0f);
+}
+
+TEST_F(GrannyModelTest, RootMotionIsScaledByTheModelScale)
+{
+    LoadAnimation("<CP>/stride.gr2");
+    AnimationTracker* stride = model->GetAnimationTracker("stride", false);
+    stride->StartForward();
+    model->scale = Vector3(2, 1, 1);
+    model->EnableVda(true);
+    model->Update(0.5f);
+    EXPECT_TRUE(model->GetVdaMotion().Equals(Vector3(1.0f, 0.0f, 0.5f), 1e-5f));
+    // The root stays at its start in the pose: the owner moves the model.
+    EXPECT_TRUE(Translation(*model, 0).Equals(Vector3::ZERO, 1e-6f));
+    model->EnableVda(false);
+    EXPECT_TRUE(model->GetVdaMotion().Equals(Vector3::ZERO, 0.0f));
+    EXPECT_TRUE(model->GetVdaRotation() == Matrix3::IDENTITY);
+}
+
+TEST_F(GrannyModelTest, DeltaAnimationsShareOneDeltaLayerAndAddTheirChange)
+{
+    GrannyAnimation* wave = LoadAnimation("<CP>/wave.gr2", true);
+    ASSERT_NE(wave, nullptr);
+    hero->AddAnimation(wave);
+    ASSERT_EQ(model->GetAnimationLayerCount(), 1);
+    AnimationLayer* layer = model->GetAnimationLayer(0);
+    EXPECT_TRUE(layer->IsDelta());
+    EXPECT_FLOAT_EQ(layer->GetLayeringWeightNone(), 1.0f);
+    EXPECT_FLOAT_EQ(layer->GetLayeringWeightAll(), 1.0f);
+    AnimationTracker* tracker = model->GetAnimationTracker(wave);
+    EXPECT_EQ(tracker->GetLayer(), 1u);
+    EXPECT_TRUE(tracker->IsDeltaPrepared());
+    GrannyAnimation* second = LoadAnimation("<CP>/wave2.gr2", true);
+    hero->AddAnimation(second);
+    EXPECT_EQ(model->GetAnimationLayerCount(), 1);
+    EXPECT_EQ(model->GetAnimationTracker(second)->GetLayer(), 1u);
+
+    // The wave moves the head by (0, 2, 0) from its pose at clock 0.
+    tracker->StartForward();
+    model->Update(0.5f);
+    EXPECT_TRUE(Translation(*model, 2).Equals(Vector3(0, 4, 0), 1e-5f));
+    EXPECT_TRUE(Translation(*model, 1).Equals(Vector3(0, 1, 0), 1e-5f));
+}
+
+TEST_F(GrannyModelTest, PosedBonesAreSkinnedAtTheNextRender)
+{
+    model->Render(); // rest vertices
+    GrannyMesh* body = model->GetGrannyMesh(0);
+    const int stride = body->GetStrippedDescriptor().GetDescriptions().size() == 3 ? 32 : 0;
+    ASSERT_EQ(stride, 32); // Position, Normal, TextureCoordinates0
+    EXPECT_FLOAT_EQ(BigFloat(body->GetVertices().data() + 3 * stride + 8), 0.0f);
+
+    model->CopySkeletonMatricesToWorldPose();
+    Matrix4 head;
+    model->GetPosedBoneMatrix(2, head);
+    head.entry[14] += 1.0f; // one forward
+    model->PoseBone(2, head);
+    EXPECT_FALSE(model->IsDeformed());
+    model->Render();
+    EXPECT_TRUE(model->IsDeformed());
+    const unsigned char* vertices = body->GetVertices().data();
+    EXPECT_FLOAT_EQ(BigFloat(vertices + 3 * stride + 8), 1.0f);               // on the head
+    EXPECT_FLOAT_EQ(BigFloat(vertices + 2 * stride + 8), 128.0f / 255.0f);   // half on it
+    EXPECT_FLOAT_EQ(BigFloat(vertices + 0 * stride + 8), 0.0f);               // on the root
+    // The rigid hat follows the head with its bone matrix.
+    const Model::MeshBinding& hat = model->meshes.at(1);
+    EXPECT_TRUE(hat.rigidBinding);
+    EXPECT_EQ(hat.boneIndex, 2);
+    ASSERT_NE(hat.matrix, nullptr);
+    EXPECT_FLOAT_EQ(hat.matrix->entry[14], 1.0f);
+    // Vertex memory goes and comes back.
+    model->FreeVertexUnit();
+    EXPECT_TRUE(body->GetVertices().empty());
+    model->CheckVertexUnit();
+    EXPECT_FALSE(body->GetVertices().empty());
+    EXPECT_EQ(model->FindGrannyMesh("Hat"), 1);
+    EXPECT_EQ(model->FindGrannyMesh("hat"), -1);
+}
+
+TEST_F(GrannyModelTest, MeshesAreBoundByTheirTemplatesAndDeformedByTheirLayout)
+{
+    ASSERT_EQ(model->meshes.size(), 2u);
+    EXPECT_FALSE(model->meshes[0].rigidBinding);
+    EXPECT_EQ(model->meshes[0].boneIndex, -1);
+    EXPECT_EQ(model->GetGrannyMesh(0)->GetDeformationType(), GrannyDeformPositionNormal);
+    // Normal and tangent without binormal: the position-normal-tangent deformer.
+    Content tangents = AnimationFixtures::RigModel();
+    AnimationFile::Mesh& hat = tangents.meshes[1];
+    hat.vertexType.insert(hat.vertexType.begin() + 2, AnimationFile::Member{AnimationFile::REAL32, "Tangent", 3, 0});
+    for (std::vector<float>& v : hat.vertices)
+        v.insert(v.begin() + 6, {1, 0, 0});
+    tangents.models[0].name = "Tangents";
+    disc.Put("Data/Common/tangents.gr2", tangents);
+    ASSERT_NE(Level().Load("<CP>/tangents.gr2", nullptr, GrannyScene::LOADFLAG_DEFAULT), nullptr);
+    std::unique_ptr<GrannyModel> other(Level().GetModelTemplate("Tangents")->InstantiateModel());
+    EXPECT_EQ(other->GetGrannyMesh(1)->GetDeformationType(), GrannyDeformPositionNormalTangent);
+}
+
+TEST_F(GrannyModelTest, ModelsOutliveTheirTemplate)
+{
+    LoadAnimation("<CP>/walk.gr2");
+    ASSERT_EQ(model->GetAnimationTrackerCount(), 1u);
+    Level().UnloadAll();
+    EXPECT_EQ(model->GetModelTemplate(), nullptr);
+    EXPECT_EQ(model->GetAnimationTrackerCount(), 0u); // the animation went with the scene
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+#include "Library/Sound/SoundEvent.h"
+
+#include "Library/Math/Math.h"
+#include "tests/Library/Sound/SoundFixture.h"
+
+#include <cmath>
+
+namespace SoundTest
+{
+namespace
+{
+
+class SoundEventTest : public SoundEngineTest
+{
+protected:
+    SoundEvent* Started(const char* path)
+    {
+        SoundEvent* event = engine.CreateEvent(path, false);
+        EXPECT_NE(event, nullptr);
+        if (event)
+            event->Play();
+        return event;
+    }
+    void TearDown() override
+    {
+        for (SoundEvent*& event : events)
+            engine.ReleaseEvent(event);
+        SoundEngineTest::TearDown();
+    }
+    SoundEvent* Track(SoundEvent* event)
+    {
+        events.push_back(event);
+        return event;
+    }
+    std::vector<SoundEvent*> events;
+};
+
+// Real (an instance) or virtual after a frame with the listener there.
+bool RealWithListenerAt(SoundEngineTest& test, SoundEvent* event, const Vector3& at)
+{
+    SoundEngine::Instance().SetListenerPosition(at);
+    OSAdvanceVirtualClock(OSSecondsToTicks(0.1));
+    SoundEngine::Instance().Update(0.1f);
+    (void)test;
+    return event->IsReal();
+}
+
+TEST_F(SoundEventTest, ActivationShapesDecideRealOrVirtual)
+{
+    struct Probe
+    {
+        Vector3 listener;
+        bool real;
+    };
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        std::function<void(SoundEvent&)> shape;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // Linear, max 20: activation within 1.3 x 20 = 26.
+        {"sphere",
+         "ZAV_01/Sfx/World/linear",
+         [](SoundEvent&) {},
+         {{Vector3(30, 0, 0), false}, {Vector3(25, 0, 0), true}, {Vector3(26.5f, 0, 0), false}}},
+        {"cylinder",
+         "ZAV_01/Sfx/World/linear",
+         [](SoundEvent& e)
+         {
+             e.shape = SoundEvent::SHAPE_CYLINDER;
+             e.cylinderHeight = 3.0f;
+         },
+         {{Vector3(5, -0.5f, 0), false},
+          {Vector3(5, 1, 0), true},
+          {Vector3(5, 3.5f, 0), false},
+          {Vector3(5, 3, 0), true}}},
+        // Facing +Z: never real behind, however near.
+        {"half sphere",
+         "ZAV_01/Sfx/World/linear",
+         [](SoundEvent& e) { e.shape = SoundEvent::SHAPE_HALFSPHERE; },
+         {{Vector3(0, 0, -1), false}, {Vector3(0, 0, 10), true}, {Vector3(0, 0, -0.5f), false}}},
+        {"logarithmic",
+         "ZAV_01/Sfx/World/log",
+         [](SoundEvent&) {},
+         {{Vector3(16, 0, 0), false}, {Vector3(14.9f, 0, 0), true}, {Vector3(15.1f, 0, 0), false}}},
+    };
+    for (const Case& c : cases)
+    {
+        SoundEvent* event = Track(Started(c.path));
+        ASSERT_NE(event, nullptr) << c.what;
+        c.shape(*event);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(RealWithListenerAt(*this, event, p.listener), p.real)
+                << c.what << " at " << p.listener.x << "," << p.listener.y << "," << p.listener.z;
+        event->Stop(true);
+        Frame();
+    }
+}
+
+int g_shotStarts = 0;
+void CountShotStarts(const char* line)
+{
+    if (std::string(line) == "sound event ZAV_01/Sfx/World/shot started")
+        ++g_shotStarts;
+}
+
+TEST_F(SoundEventTest, ALoopCountOfThreePlaysThreeTimesAndEndsAtOne)
+{
+    SoundEvent* event = Track(engine.CreateEvent("ZAV_01/Sfx/World/shot", true));
+    ASSERT_NE(event, nullptr);
+    event->SetLoopCount(3);
+    event->Play();
+    g_shotStarts = 0;
+    SoundKitHost::SetObserver(CountShotStarts);
+    int frames = 0;
+    for (; frames < 60 && event->IsPlaying(); ++frames)
+        Frame(0.1f);
+    SoundKitHost::SetObserver(nullptr);
+    EXPECT_FALSE(event->IsPlaying());
+    EXPECT_EQ(g_shotStarts, 3);
+    EXPECT_GE(frames, 30); // three seconds of sound
+    EXPECT_EQ(event->loopCount, 1);
+}
+
+TEST_F(SoundEventTest, FadeOutAloneStopsTheEvent)
+{
+    SoundEvent* event = Track(Started("ZAV_01/Sfx/World/linear"));
+    ListenerAt(Vector3::ZERO);
+    Frame();
+    Frame();
+    ASSERT_TRUE(event->IsReal());
+    event->FadeOut(0.5f);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_TRUE(event->IsPlaying());
+    EXPECT_GT(event->GetFadeFactor(), 0.0f);
+    const auto mid = SoundKitHost::Instances();
+    ASSERT_NE(SoundKitHost::FindInstance(mid, event->GetInstance()), nullptr);
+    EXPECT_NEAR(SoundKitHost::FindInstance(mid, event->GetInstance())->volume, event->GetFadeFactor(), 1e-5f);
+    Frame();
+    Frame();
+    EXPECT_FALSE(event->IsPlaying());
+    EXPECT_FALSE(event->IsReal());
+}
+
+TEST_F(SoundEventTest, RectangleRolloffIsFullInsideTheFractionAndFallsToTheEdge)
+{
+    SoundEvent* event = Track(engine.CreateEvent("ZAV_01/Sfx/World/linear", false));
+    event->shape = SoundEvent::SHAPE_RECTANGULAR;
+    event->SetRectangleRolloff(10.0f, 4.0f, 2.0f, 0.8f, 0.5f);
+    float w, d, h, fw, fd;
+    EXPECT_TRUE(event->GetRectangleRolloff(w, d, h, fw, fd));
+    EXPECT_EQ(w, 10.0f);
+    EXPECT_EQ(fd, 0.5f);
+    const struct
+    {
+        Vector3 listener;
+        float expected;
+    } probes[] = {
+        {Vector3(7.9f, 0, 0), 1.0f},   // within 80 % of the half width
+        {Vector3(10.0f, 0, 0), 0.75f}, // the edge: 1 - (10 - 8) / 8
+        {Vector3(10.5f, 0, 0), 0.0f},  // outside
+        {Vector3(0, 0, 3.0f), 0.5f},   // depth: 1 - (3 - 2) / 2
+    };
+    for (const auto& p : probes)
+    {
+        ListenerAt(p.listener);
+        EXPECT_NEAR(event->ComputeRolloffValue(0.0f), p.expected, 1e-5f)
+            << p.listener.x << "," << p.listener.z;
+    }
+    ListenerAt(Vector3(9.0f, 1.0f, 3.9f));
+    EXPECT_TRUE(event->IsInsideRectangle());
+    ListenerAt(Vector3(9.0f, 2.5f, 0));
+    EXPECT_FALSE(event->IsInsideRectangle());
+
+    // A fraction of 0: full inside, nothing outside, never below 0.
+    event->SetRectangleRolloff(10.0f, 4.0f, 2.0f, 0.0f, 0.2f);
+    ListenerAt(Vector3(9.9f, 0, 0));
+    EXPECT_FLOAT_EQ(event->ComputeRolloffValue(0.0f), 1.0f);
+    ListenerAt(Vector3(0, 0, 3.9f));
+    EXPECT_FLOAT_EQ(event->ComputeRolloffValue(0.0f), 0.0f); // 1 - (3.9 - 0.8) / 0.8 < 0: held at 0
+}
+
+TEST_F(SoundEventTest, SphereRolloffWithEqualDistancesIsFullInsideAndNothingOutside)
+{
+    SoundEvent* event = Track(engine.CreateEvent("ZAV_01/Sfx/World/linear", false));
+    event->Set3dAttributes(SoundEvent::ROLOFF_LINEAR, 5.0f, 5.0f, 6.5f);
+    EXPECT_FLOAT_EQ(event->ComputeRolloffValue(4.0f), 1.0f);
+    EXPECT_FLOAT_EQ(event->ComputeRolloffValue(5.1f), 0.0f);
+    event->Set3dAttributes(SoundEvent::ROLOFF_LINEAR, 1.0f, 21.0f, 26.0f);
+    EXPECT_FLOAT_EQ(event->ComputeRolloffValue(11.0f), 0.5f);
+    EXPECT_FLOAT_EQ(event->ComputeRolloffValue(30.0f), 0.0f);
+}
+
+TEST_F(SoundEventTest, TheKitsRolloffCallbackAsksTheEvent)
+{
+    SoundEvent* event = Track(Started("ZAV_01/Sfx/World/linear"));
+    ListenerAt(Vector3(11, 0, 0)); // (20 - 11) / (20 - 1)
+    Frame();
+    Frame();
+    Frame();
+    ASSERT_TRUE(event->IsReal());
+    const auto all = SoundKitHost::Instances();
+    const SoundKitInstance* instance = SoundKitHost::FindInstance(all, event->GetInstance());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NEAR(instance->rolloffFactor, 9.0f / 19.0f, 1e-5f);
+}
+
+TEST_F(SoundEventTest, ParametersReachTheInstanceButNotAfterShutdown)
+{
+    SoundEvent* event = Track(Started("ZAV_01/Sfx/World/linear"));
+    EXPECT_TRUE(event->ExistsParameter("speed"));
+    EXPECT_FALSE(event->ExistsParameter("pitch"));
+    event->SetParameter("speed", 4.0f);
+    Frame();
+    Frame();
+    ASSERT_TRUE(event->IsReal());
+    auto all = SoundKitHost::Instances();
+    EXPECT_FLOAT_EQ(SoundKitHost::FindInstance(all, event->GetInstance())->parameters[0].second, 4.0f);
+    event->Shutdown();
+    event->SetParameter("speed", 9.0f);
+    EXPECT_FLOAT_EQ(event->parameterValuePairs[0], 4.0f);
+    EXPECT_EQ(event->GetName(), "");
+}
+
+TEST_F(SoundEventTest, AStolenInstanceIsForgottenWithoutFreeing)
+{
+    SoundEvent* event = Track(Started("ZAV_01/Sfx/World/shot"));
+    Frame();
+    ASSERT_TRUE(event->IsReal());
+    ASSERT_TRUE(SoundKitHost::StealOldest("ZAV_01/Sfx/World/shot"));
+    Frame();
+    EXPECT_FALSE(event->IsReal());
+    EXPECT_TRUE(engine.soundEventsToFree.empty());
+    Frame(); // not marked virtual: no new instance
+    EXPECT_FALSE(event->IsReal());
+    EXPECT_EQ(SoundKitHost::InstanceCount("ZAV_01/Sfx/World/shot"), 0);
+}
+
+TEST_F(SoundEventTest, ManualPanFollowsTheSideOfTheListener)
+{
+    SoundEvent* event = Track(Started("ZAV_01/Sfx/World/linear"));
+    event->manualPan = 1.0f;
+    engine.SetListenerRotation(Vector3(0, 0, 1));
+    ListenerAt(Vector3(10, 0, 0)); // the event to the listener's side
+    Frame();
+    Frame();
+    Frame();
+    ASSERT_TRUE(event->IsReal());
+    const float pan = event->ComputePan();
+    EXPECT_NEAR(std::fabs(pan), 0.9f * (1.0f - 10.0f / 19.0f), 1e-4f);
+    const auto all = SoundKitHost::Instances();
+    EXPECT_NEAR(SoundKitHost::FindInstance(all, event->GetInstance())->pan, pan, 1e-4f);
+    ListenerAt(Vector3(-10, 0, 0));
+    EXPECT_NEAR(event->ComputePan(), -pan, 1e-4f);
+}
+
+TEST_F(SoundEventTest, ALoadingEventWhoseDiscWentIsLoadedAgain)
+{
+    SoundEvent* event = Track(Started("ZAV_01/Sfx/World/linear"));
+    Frame(); // real, loading
+    ASSERT_TRUE(event->loadingEvent);
+    const int lookups = SoundKitHost::CallCount(SOUNDKIT_CALL_GET_EVENT_BY_ID);
+    SoundKitHost::FailNext(SOUNDKIT_CALL_EVENT_GET_STATE, 1, FMOD_ERR_FILE_DISKEJECTED);
+    Frame();
+    EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_GET_EVENT_BY_ID), lookups + 1);
+    EXPECT_TRUE(event->IsReal());
+    EXPECT_TRUE(event->loadingEvent);
+
+    // Going real while the disc is out leaves the event virtual.
+    event->Stop(true);
+    Frame();
+    event->Play();
+    SoundKitHost::FailNext(SOUNDKIT_CALL_GET_EVENT_BY_ID, 1, FMOD_ERR_FILE_DISKEJECTED);
+    Frame();
+    EXPECT_FALSE(event->IsReal());
+    Frame();
+    EXPECT_TRUE(event->IsReal());
+}
+
+} // namespace
+} // namespace SoundTest

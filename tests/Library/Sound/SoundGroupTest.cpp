@@ -1,0 +1,156 @@
+#include "Library/Sound/SoundGroup.h"
+
+#include "Library/Sound/SoundHandle.h"
+#include "Library/Sound/SoundProject.h"
+#include "tests/Library/Sound/SoundFixture.h"
+
+#include <algorithm>
+
+namespace SoundTest
+{
+namespace
+{
+
+using SoundGroupTest = SoundEngineTest;
+
+bool Listed(const std::vector<SoundGroup*>& groups, const SoundGroup* group)
+{
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+TEST_F(SoundGroupTest, EventDataIsLoadedOnTheFirstRequestAndFreedWithTheLast)
+{
+    SoundGroup* world = engine.GetSoundGroup("ZAV_01/Sfx/World");
+    ASSERT_NE(world, nullptr);
+    EXPECT_TRUE(world->LoadEventData(false));
+    EXPECT_FALSE(world->LoadEventData(false)); // already loaded
+    EXPECT_TRUE(world->eventDataLoading);
+    Frame();
+    EXPECT_FALSE(world->eventDataLoading);
+    world->FreeEventData(false);
+    EXPECT_EQ(world->eventDataLoadedCount, 1);
+    EXPECT_TRUE(Listed(engine.loadedSoundGroups, world));
+    EXPECT_FALSE(world->IsQueuedForFreeing());
+    world->FreeEventData(false);
+    EXPECT_EQ(world->eventDataLoadedCount, 0);
+    EXPECT_FALSE(Listed(engine.loadedSoundGroups, world));
+    EXPECT_TRUE(world->IsQueuedForFreeing());
+    EXPECT_TRUE(SoundKitHost::IsGroupLoaded("ZAV_01/Sfx/World")); // freed by the queue, a frame later
+    Frame();
+    EXPECT_FALSE(SoundKitHost::IsGroupLoaded("ZAV_01/Sfx/World"));
+    world->FreeEventData(false); // nothing to free
+    EXPECT_EQ(world->eventDataLoadedCount, 0);
+}
+
+TEST_F(SoundGroupTest, AForcedFreeReleasesTheDataAndLeavesTheLoweredCount)
+{
+    SoundGroup* gui = engine.GetSoundGroup("ZAV_01/Sfx/GUI");
+    for (int i = 0; i < 3; ++i)
+        gui->LoadEventData(false);
+    gui->FreeEventData(true);
+    EXPECT_EQ(gui->eventDataLoadedCount, 2);
+    EXPECT_FALSE(Listed(engine.loadedSoundGroups, gui));
+    EXPECT_TRUE(gui->IsQueuedForFreeing());
+    gui->SetXTimesLoaded(0);
+    EXPECT_EQ(gui->eventDataLoadedCount, 0);
+
+    // Loading a parent loads its children; each counts once.
+    SoundGroup* sfx = engine.GetSoundGroup("ZAV_01/Sfx");
+    sfx->LoadEventData(false);
+    EXPECT_EQ(gui->eventDataLoadedCount, 1);
+    sfx->FreeEventData(false);
+    EXPECT_EQ(gui->eventDataLoadedCount, 0);
+}
+
+TEST_F(SoundGroupTest, PathsNameTheProjectThenTheGroups)
+{
+    EXPECT_EQ(engine.GetSoundGroup("ZAV_01"), nullptr);
+    EXPECT_EQ(engine.GetSoundGroup("ZAV_02/Sfx"), nullptr);
+    EXPECT_EQ(engine.GetSoundGroup("ZAV_01/Sfx/Nothing"), nullptr);
+    SoundGroup* gui = engine.GetSoundGroup("ZAV_01/Sfx/GUI");
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(gui->GetName(), "GUI");
+    EXPECT_EQ(gui->GetParentProjectName(), "ZAV_01");
+    SoundProject* project = engine.loadedProjects[0];
+    int depth = -1;
+    EXPECT_EQ(project->GetCompletePathForGroup(gui, &depth), "ZAV_01/Sfx/GUI");
+    EXPECT_EQ(depth, 1);
+    EXPECT_EQ(project->GetSoundGroup("ZAV_01/Sfx/GUI"), gui);
+    EXPECT_EQ(project->GetCompletePathForEvent(nullptr), "EVENT IS NULL");
+    EXPECT_EQ(project->GetCompletePathForEvent(gui->GetEvent(0)), "ZAV_01/Sfx/GUI/GUI_CLICK01");
+
+    std::vector<String> top;
+    engine.GetAllSoundGroups(top, 1, nullptr);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0], "ZAV_01/Sfx");
+    EXPECT_EQ(top[1], "ZAV_01/music");
+    EXPECT_EQ(top[2], "ZAV_01/Voices");
+    std::vector<String> all;
+    engine.GetAllSoundGroups(all, 8, nullptr);
+    EXPECT_EQ(all.size(), 5u);
+
+    std::vector<String> events;
+    engine.GetAllEventNames(events, "ZAV_01/Sfx/World/");
+    EXPECT_EQ(events.size(), 4u);
+    events.clear();
+    project->CollectAllEventsFromSubGroup("ZAV_01/Voices", events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "ZAV_01/Voices/line_a");
+}
+
+TEST_F(SoundGroupTest, StreamPreloadPreloadsEventsOfAtMostTwoInstances)
+{
+    SoundGroup* voices = engine.GetSoundGroup("ZAV_01/Voices");
+    EXPECT_TRUE(voices->LoadEventData(true));
+    ASSERT_EQ(engine.preloadedSoundEvents.size(), 1u);
+    EXPECT_EQ(engine.preloadedSoundEvents[0].first, VOICE_SHORT_ID);
+    EXPECT_FALSE(voices->eventDataLoading);
+    const auto all = SoundKitHost::Instances();
+    const SoundKitInstance* preloaded =
+        SoundKitHost::FindInstance(all, engine.preloadedSoundEvents[0].second);
+    ASSERT_NE(preloaded, nullptr);
+    EXPECT_TRUE(preloaded->paused);
+    EXPECT_FALSE(engine.PreloadFmodEventBySystemID(VOICE_SHORT_ID)); // once
+
+    // The next event of that id starts from the preloaded instance.
+    Event* taken = engine.preloadedSoundEvents[0].second;
+    EXPECT_EQ(engine.CreateFmodEventBySystemID(VOICE_SHORT_ID, false), taken);
+    EXPECT_TRUE(engine.preloadedSoundEvents.empty());
+    EXPECT_TRUE(engine.PreloadFmodEventBySystemID(VOICE_SHORT_ID));
+    voices->FreeEventData(false);
+    EXPECT_TRUE(engine.preloadedSoundEvents.empty());
+    EXPECT_FALSE(engine.CancelPreloadedEventBySystemID(VOICE_SHORT_ID));
+}
+
+TEST_F(SoundGroupTest, AStarvingStreamIsMutedAndItsVolumeReturns)
+{
+    AddDiscFile("wii/vo/line.dsp", 64000); // two seconds
+    SoundHandle* handle = engine.CreateStream("/wii/vo/line.dsp", false, false);
+    ASSERT_NE(handle, nullptr);
+    handle->SetVolume(0.6f);
+    handle->Play();
+    Frame();
+    handle->Update(0.1f); // opens its channel
+    ASSERT_NE(handle->channel, nullptr);
+    EXPECT_TRUE(handle->soundLoaded);
+    handle->Update(0.1f);
+    auto streams = SoundKitHost::Streams();
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_FLOAT_EQ(streams[0].volume, 0.6f * engine.GetMasterVolume());
+
+    SoundKitHost::SetStarving("/wii/vo/line.dsp", true);
+    handle->Update(0.1f);
+    streams = SoundKitHost::Streams();
+    EXPECT_TRUE(streams[0].mute);
+    EXPECT_FLOAT_EQ(streams[0].volume, 0.0f);
+    EXPECT_TRUE(streams[0].hasChannel);
+    SoundKitHost::SetStarving("/wii/vo/line.dsp", false);
+    handle->Update(0.1f);
+    streams = SoundKitHost::Streams();
+    EXPECT_FALSE(streams[0].mute);
+    EXPECT_GT(streams[0].volume, 0.0f);
+    engine.ReleaseSoundHandle(handle);
+}
+
+} // namespace
+} // namespace SoundTest

@@ -1,0 +1,167 @@
+#include "Library/Sound/SoundEngine.h"
+
+#include "Console/WPAD/WPADHost.h"
+#include "Library/GameElements/SoundElement.h"
+#include "Library/Main/GameElementContainer.h"
+#include "tests/Library/Sound/SoundFixture.h"
+#include "tests/Support/ReportCapture.h"
+
+namespace SoundTest
+{
+namespace
+{
+
+using SoundMixTest = SoundEngineTest;
+
+TEST_F(SoundMixTest, CategoryVolumesAreTheProductsOfTheirFactors)
+{
+    float inventory = 0.5f;
+    engine.SetInventoryVolumeFactorSource(&inventory);
+    engine.SetMasterVolume(0.8f, 0.0f); // at once
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("master"), 0.9f * 0.8f, 1e-6f);
+    engine.debugMasterVolumeFactor = 0.5f;
+    engine.loadingScreenFactor.SetFade(0.5f);
+    engine.gameSoundFactor.SetFade(0.8f);
+    engine.voMasterVolumeFactor.SetFade(0.5f);
+    engine.musicUserVolume.SetFade(0.25f);
+    engine.sfxUserVolume.SetFade(0.75f);
+    engine.duckAmbienceMusicVolumeFactor.SetFade(0.2f);
+    engine.categoryVolumes[SoundEngine::CATEGORY_GUI].SetFade(0.6f);
+    engine.ApplyAllStoredVolumes();
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("master"), 0.9f * 0.8f * 0.5f * 0.5f, 1e-6f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("music"), 0.2f * 0.8f * 0.5f * 0.5f * 0.25f, 1e-6f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("ambience"), 0.2f * 0.8f * 0.5f * 0.5f * 0.75f, 1e-6f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("sfx"), 0.8f * 0.5f * 0.5f * 0.75f, 1e-6f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("vo"), 0.8f * 0.5f * 0.75f, 1e-6f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("GUI"), 0.6f * 0.75f, 1e-6f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("level_sfx"), 0.8f * 0.5f * 0.5f * 0.75f, 1e-6f);
+    engine.SetInventoryVolumeFactorSource(nullptr);
+}
+
+TEST_F(SoundMixTest, MasterVolumeFadesOverTheNextUpdatesAndUserCategoriesBeyondOneDoNothing)
+{
+    Frame(0.0f);
+    engine.SetMasterVolume(0.0f, 1.0f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("master"), 0.9f, 1e-6f);
+    Frame(0.5f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("master"), 0.45f, 1e-5f);
+    EXPECT_NEAR(engine.GetMasterVolume(), 0.45f, 1e-5f);
+    Frame(0.5f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("master"), 0.0f, 1e-6f);
+
+    engine.SetUserCategoryVolume(static_cast<SoundEngine::UserCategoryVolume>(2), 0.1f, 0.0f);
+    EXPECT_FLOAT_EQ(engine.musicUserVolume.GetValue(), 1.0f);
+    EXPECT_FLOAT_EQ(engine.sfxUserVolume.GetValue(), 1.0f);
+}
+
+TEST_F(SoundMixTest, DisableUntilUpdateLastsOneUpdateUnlessEverythingWasPaused)
+{
+    engine.DisableUntilUpdate();
+    EXPECT_TRUE(SoundKitHost::MasterGroupPaused());
+    EXPECT_FLOAT_EQ(SoundKitHost::MasterGroupVolume(), 0.0f);
+    EXPECT_TRUE(SoundKitHost::CategoryPaused("master"));
+    Frame();
+    EXPECT_FALSE(engine.disableUntilUpdate);
+    EXPECT_FALSE(SoundKitHost::MasterGroupPaused());
+    EXPECT_FLOAT_EQ(SoundKitHost::MasterGroupVolume(), 1.0f);
+
+    engine.DisableUntilUpdate();
+    engine.PauseAll(true);
+    Frame();
+    EXPECT_FALSE(engine.disableUntilUpdate);
+    EXPECT_TRUE(SoundKitHost::MasterGroupPaused());
+    EXPECT_TRUE(engine.allPaused);
+    engine.PauseAll(false);
+    EXPECT_FALSE(SoundKitHost::CategoryPaused("master"));
+}
+
+TEST_F(SoundMixTest, ReverbBlendsFromNoneAndAnUnknownPresetKeepsTheOldOne)
+{
+    ASSERT_TRUE(engine.SetReverb("big_cave", 0.25f));
+    const FMOD_REVERB_PROPERTIES r = SoundKitHost::Reverb();
+    // none: room -10000, reflections -10000, reverb -10000, decay 1.0; big_cave: -1000, -500, 200, 4.5
+    EXPECT_EQ(r.Room, -7750);
+    EXPECT_EQ(r.Reflections, static_cast<int>(-10000 * 0.75f + -500 * 0.25f));
+    EXPECT_EQ(r.Reverb, static_cast<int>(-10000 * 0.75f + 200 * 0.25f));
+    EXPECT_FLOAT_EQ(r.DecayTime, 1.0f * 0.75f + 4.5f * 0.25f);
+    EXPECT_EQ(r.RoomHF, 0); // not blended: the named preset's
+    ScopedReportCapture quiet;
+    EXPECT_FALSE(engine.SetReverb("small_room", 1.0f));
+    EXPECT_EQ(engine.currentReverb, "big_cave");
+    EXPECT_FLOAT_EQ(engine.currentReverbAmount, 0.25f);
+    EXPECT_EQ(SoundKitHost::Reverb().Room, -7750);
+}
+
+TEST_F(SoundMixTest, TheGamePauseSparesMasterAndMenus)
+{
+    engine.PauseGameCategories(true);
+    for (const char* name : {"music", "ambience", "sfx", "vo", "level_sfx"})
+        EXPECT_TRUE(SoundKitHost::CategoryPaused(name)) << name;
+    EXPECT_FALSE(SoundKitHost::CategoryPaused("master"));
+    EXPECT_FALSE(SoundKitHost::CategoryPaused("GUI"));
+    engine.PauseGameCategories(false);
+    EXPECT_FALSE(SoundKitHost::CategoryPaused("sfx"));
+}
+
+TEST_F(SoundMixTest, DuckingHoldsThenReturnsOverOneSecond)
+{
+    engine.DuckAmbienceMusicVolumeForTime(0.5f, 1.0f);
+    EXPECT_FLOAT_EQ(engine.stayAmbienceMusicDuckedTimer, 1.5f);
+    Frame(0.5f);
+    EXPECT_NEAR(engine.duckAmbienceMusicVolumeFactor.GetValue(), 0.2f, 1e-6f);
+    Frame(0.5f);
+    Frame(0.5f); // fade plus hold have passed: back to 1 over 1 s
+    EXPECT_NEAR(engine.duckAmbienceMusicVolumeFactor.GetValue(), 0.2f, 1e-6f);
+    Frame(0.5f);
+    EXPECT_NEAR(engine.duckAmbienceMusicVolumeFactor.GetValue(), 0.6f, 1e-5f);
+    Frame(0.5f);
+    EXPECT_NEAR(engine.duckAmbienceMusicVolumeFactor.GetValue(), 1.0f, 1e-6f);
+    EXPECT_NEAR(SoundKitHost::CategoryVolume("music"), 1.0f, 1e-6f);
+}
+
+TEST_F(SoundMixTest, TheSpeakerClosesAboutFourSecondsAfterTheLastRoutedEventAndNeverOpensWithoutVolume)
+{
+    WPADHostSetSpeakerVolume(0);
+    engine.OpenWiiRemoteSpeaker(3.0f);
+    EXPECT_FLOAT_EQ(engine.wiiRemoteSpeakerTimeout, 0.0f); // volume 0
+    EXPECT_EQ(engine.CreateFmodEvent("ZAV_01/Sfx/World/remote", false) != nullptr, true);
+    Frame();
+    EXPECT_FALSE(engine.wiiRemoteSpearkerOn);
+    EXPECT_EQ(SoundKitHost::SpeakerCommand(0), -1);
+
+    WPADHostSetSpeakerVolume(64);
+    engine.PlayEvent("ZAV_01/Sfx/World/remote", Vector3::ZERO); // 0.5 s on the Wii Remote
+    float lastOn = -1.0f;
+    float elapsed = 0.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        Frame(0.1f);
+        elapsed += 0.1f;
+        if (engine.wiiRemoteSpearkerOn)
+            lastOn = elapsed;
+    }
+    ASSERT_GT(lastOn, 0.0f);
+    EXPECT_EQ(SoundKitHost::SpeakerCommand(3), FMOD_WII_CONTROLLER_SPEAKER_OFF);
+    EXPECT_TRUE(engine.wiiRemoteEvent.empty());
+    // Sounding about 0.6 s, its entry held 2 s, the speaker held open 2 s.
+    EXPECT_NEAR(lastOn, 0.6f + 4.0f, 0.35f);
+    WPADHostSetSpeakerVolume(0);
+}
+
+TEST_F(SoundMixTest, TheAreaReachesEverySoundElementAndTheListenerTheKit)
+{
+    SoundElement element;
+    engine.SetArea(AREA_INTERIOR);
+    EXPECT_EQ(engine.area, AREA_INTERIOR);
+    EXPECT_EQ(element.area, static_cast<int>(AREA_INTERIOR));
+
+    engine.SetListenerPosition(Vector3(1, 2, 3));
+    engine.SetListenerRotation(Vector3(0, 0, -1));
+    engine.SetListenerVelocity(Vector3(4, 0, 0));
+    EXPECT_FLOAT_EQ(SoundKitHost::ListenerPosition().y, 2.0f);
+    EXPECT_FLOAT_EQ(SoundKitHost::ListenerForward().z, -1.0f);
+    EXPECT_FLOAT_EQ(SoundKitHost::ListenerVelocity().x, 4.0f);
+}
+
+} // namespace
+} // namespace SoundTest
