@@ -13,6 +13,8 @@
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/GameElementContainer.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,6 +91,7 @@ public:
 
 void BM_ContainerFrame(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Scene scene;
     GameElementContainer& container = GameElementContainer::Instance();
     for (auto _ : state)
@@ -105,6 +108,7 @@ BENCHMARK(BM_ContainerFrame)->Unit(benchmark::kMicrosecond);
 // is sorted again before the passes.
 void BM_ContainerFrameAfterAddition(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Scene scene;
     GameElementContainer& container = GameElementContainer::Instance();
     for (auto _ : state)
@@ -130,6 +134,7 @@ struct Record
 
 void BM_StdSortOfTheSameRecords(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     std::vector<Record> original;
     unsigned seed = 7;
     for (int i = 0; i < kElements; ++i)

@@ -12,6 +12,8 @@
 #include "Library/Math/TriangleTree.h"
 #include "tools/Builders/TriangleTreeBuilder.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -51,6 +53,7 @@ constexpr int kVolumes = 10000;
 
 void BM_FrustumCullBoxes(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Sequence random;
     std::vector<AABB> boxes;
     for (int i = 0; i < kVolumes; ++i)
@@ -75,6 +78,7 @@ BENCHMARK(BM_FrustumCullBoxes);
 
 void BM_FrustumCullSpheres(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Sequence random;
     std::vector<Sphere> spheres;
     for (int i = 0; i < kVolumes; ++i)
@@ -98,6 +102,7 @@ BENCHMARK(BM_FrustumCullSpheres);
 
 void BM_Matrix4Multiply(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Matrix4 a = Matrix4::CreateRotationY(0.3f) * Matrix4::CreateTranslation(1, 2, 3);
     const Matrix4 b = Matrix4::CreateRotationX(0.01f);
     for (auto _ : state)
@@ -110,6 +115,7 @@ BENCHMARK(BM_Matrix4Multiply);
 
 void BM_Matrix4Inverse(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Matrix4 m =
         Matrix4::CreateRotationY(0.3f) * Matrix4::CreateRotationX(0.2f) * Matrix4::CreateTranslation(1, 2, 3);
     for (auto _ : state)
@@ -171,6 +177,7 @@ const Terrain& SharedTerrain()
 
 void BM_RayQueryTriangleTree(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     const Terrain& terrain = SharedTerrain();
     std::vector<Vector3> hits;
     size_t found = 0;
@@ -190,6 +197,7 @@ BENCHMARK(BM_RayQueryTriangleTree);
 
 void BM_RayQueryBruteForce(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     const Terrain& terrain = SharedTerrain();
     std::vector<Vector3> hits;
     size_t found = 0;

@@ -11,6 +11,8 @@
 #include "Library/Streaming/RequestScheduler.h"
 #include "tools/Builders/ArchiveBuilder.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,6 +70,7 @@ struct FragmentedHeap
 // free entry is the untouched end); 1.0 forces the exact step.
 void BM_DefragmentationStep(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     const float critical = state.range(0) == 0 ? 0.1f : 1.0f;
     auto fragmented = std::make_unique<FragmentedHeap>(critical);
     double worst = 0.0;
@@ -156,6 +159,7 @@ struct Counter
 
 void BM_LoaderThousandSmallFiles(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     if (!Archive().ok)
     {
         state.SkipWithError("the bench archive could not be made");
@@ -181,6 +185,7 @@ BENCHMARK(BM_LoaderThousandSmallFiles)->Unit(benchmark::kMillisecond);
 
 void BM_OneThreadThousandSmallFiles(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     if (!Archive().ok)
     {
         state.SkipWithError("the bench archive could not be made");
