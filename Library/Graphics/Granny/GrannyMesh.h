@@ -8,6 +8,8 @@
 #include "Library/Base/Uncopyable.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/3d/VertexDescriptor.h"
+#include "Library/Math/AABB.h"
+#include "Library/Math/Sphere.h"
 
 #include <vector>
 
@@ -32,6 +34,13 @@ public:
     void CheckVertexUnit(bool fill) const;
     void FreeVertexUnit();
     void Render(Technique* technique) const;
+    // From the boxes of the bone bindings, posed by the model (at rest
+    // without one); only when the bounds are dirty.
+    void ComputeBoundingVolumes() { ComputeBoundingVolumes(nullptr); }
+    void ComputeBoundingVolumes(const GrannyModel* model);
+    const AABB& GetBoundingBox() const { return boundingBox; }
+    const Sphere& GetBoundingSphere() const { return boundingSphere; }
+    bool AreBoundsDirty() const { return boundsDirty; }
 
     GrannyMeshTemplate* GetMeshTemplate() const { return meshTemplate; }
     GrannySkeleton* GetSkeleton() const { return skeleton; }
@@ -48,4 +57,7 @@ private:
     VertexDescriptor strippedDescriptor;
     granny_mesh_deformer* grannyDeformer = nullptr;
     mutable std::vector<unsigned char> vertices;
+    AABB boundingBox;
+    Sphere boundingSphere;
+    bool boundsDirty = true;
 };

@@ -386,8 +386,26 @@ void GrannyModel::DeformMeshes()
 
 void GrannyModel::ComputeBoundingSphere()
 {
-    // Least form: the meshes' bounds come with the graphics device.
-    boundingSphere.Reset();
+    bool first = true;
+    for (size_t i = 0; i < renderOrder.size() && i < meshes.size(); ++i)
+    {
+        const MeshBinding& binding = meshes[static_cast<size_t>(renderOrder[i])];
+        auto* mesh = dynamic_cast<GrannyMesh*>(binding.mesh);
+        // Least form: only the animated meshes have bounds until the graphics device is built.
+        if (!binding.visible || mesh == nullptr)
+            continue;
+        mesh->ComputeBoundingVolumes(this);
+        Sphere sphere = mesh->GetBoundingSphere();
+        if (binding.matrix != nullptr)
+            sphere.position = *binding.matrix * sphere.position;
+        if (first)
+            boundingSphere = sphere;
+        else
+            boundingSphere.Grow(sphere);
+        first = false;
+    }
+    if (first)
+        boundingSphere.Reset();
 }
 
 void GrannyModel::SetMeshTemplates(GrannyFile* file, bool createMeshes)

@@ -219,6 +219,24 @@ TEST_F(GrannyModelTest, MeshesAreBoundByTheirTemplatesAndDeformedByTheirLayout)
     EXPECT_EQ(other->GetGrannyMesh(1)->GetDeformationType(), GrannyDeformPositionNormalTangent);
 }
 
+TEST_F(GrannyModelTest, TheBoundingSphereHoldsTheBoneBoxesAsPosed)
+{
+    // At rest the body's boxes reach from the root's to the head's.
+    const Sphere rest = model->GetBoundingSphere();
+    EXPECT_TRUE(rest.IsInside(Vector3(-0.4f, -0.4f, 0.0f)));
+    EXPECT_TRUE(rest.IsInside(Vector3(0.9f, 2.4f, 0.4f)));
+    EXPECT_FALSE(rest.IsInside(Vector3(0.0f, 0.0f, 3.0f)));
+    model->CopySkeletonMatricesToWorldPose();
+    Matrix4 head;
+    model->GetPosedBoneMatrix(2, head);
+    head.entry[14] += 3.0f;
+    model->PoseBone(2, head);
+    model->Render();
+    model->ComputeBoundingSphere();
+    EXPECT_TRUE(model->GetBoundingSphere().IsInside(Vector3(0.0f, 2.0f, 3.0f)));
+    EXPECT_TRUE(model->GetBoundingSphere().IsInside(Vector3(0.0f, 0.0f, 0.0f)));
+}
+
 TEST_F(GrannyModelTest, ModelsOutliveTheirTemplate)
 {
     LoadAnimation("<CP>/walk.gr2");
