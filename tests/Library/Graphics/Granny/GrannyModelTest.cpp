@@ -1,4 +1,5 @@
 #include "Console/Kits/Animation/AnimationKit.h"
+#include "Library/Graphics/BaseMaterial.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyAnimation.h"
@@ -235,6 +236,21 @@ TEST_F(GrannyModelTest, TheBoundingSphereHoldsTheBoneBoxesAsPosed)
     model->ComputeBoundingSphere();
     EXPECT_TRUE(model->GetBoundingSphere().IsInside(Vector3(0.0f, 2.0f, 3.0f)));
     EXPECT_TRUE(model->GetBoundingSphere().IsInside(Vector3(0.0f, 0.0f, 0.0f)));
+}
+
+TEST_F(GrannyModelTest, EachTriangleGroupHasAMaterialAndDoubleSidedOnesAreNotCulled)
+{
+    const GrannyMesh* body = model->GetGrannyMesh(0);
+    ASSERT_EQ(body->GetBatchCount(), 2u);
+    BaseMaterial* skin = body->GetBatchMaterial(0);
+    BaseMaterial* rock = body->GetBatchMaterial(1);
+    EXPECT_STREQ(skin->GetName(), "Skin");
+    EXPECT_STREQ(rock->GetName(), "Rock_DOUBLE_01");
+    EXPECT_EQ(skin->GetTextureCount(), 1u); // one map (no texture: the test loads none)
+    EXPECT_EQ(skin->GetRenderStates()->Find(RenderStates::CULLING), nullptr);
+    const RsValue* culling = rock->GetRenderStates()->Find(RenderStates::CULLING);
+    ASSERT_NE(culling, nullptr);
+    EXPECT_EQ(*culling, 0u);
 }
 
 TEST_F(GrannyModelTest, ModelsOutliveTheirTemplate)
