@@ -5,6 +5,8 @@
 
 #include "Console/DVD/DVD.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -79,94 +81,92 @@ struct alignas(32) Chunk
     unsigned char bytes[kChunk];
 };
 
-void LargeFileChunks_DVD(benchmark::State& state)
+void LargeFileChunks_DVD_vs_fread(benchmark::State& state)
 {
-    Disc();
-    auto buffer = std::make_unique<Chunk>();
-    for (auto _ : state)
-    {
-        DVDFileInfo file;
-        // The game's own spelling differs in case from the folder's.
-        if (!DVDOpen("/data/large.bin", &file))
-        {
-            state.SkipWithError("cannot open the bench file");
-            return;
-        }
-        for (uint32_t offset = 0; offset < file.length; offset += kChunk)
-            benchmark::DoNotOptimize(DVDRead(&file, buffer->bytes, kChunk, offset));
-        DVDClose(&file);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLargeSize);
-}
-BENCHMARK(LargeFileChunks_DVD);
-
-void LargeFileChunks_fread(benchmark::State& state)
-{
+    BenchMemory memory(BenchMemory::HOST);
     const fs::path path = Disc().HostPath("Data/Large.bin");
     auto buffer = std::make_unique<Chunk>();
-    for (auto _ : state)
-    {
-        std::FILE* fp = std::fopen(path.c_str(), "rb");
-        if (fp == nullptr)
-        {
-            state.SkipWithError("cannot open the bench file");
-            return;
-        }
-        while (std::fread(buffer->bytes, 1, kChunk, fp) == kChunk)
-            benchmark::ClobberMemory();
-        std::fclose(fp);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLargeSize);
-}
-BENCHMARK(LargeFileChunks_fread);
-
-void SmallFiles_DVD(benchmark::State& state)
-{
-    Disc();
-    std::vector<std::string> names;
-    for (int i = 0; i < kSmallCount; ++i)
-        names.push_back("/DATA/small/file" + std::to_string(i) + ".BIN");
-    auto buffer = std::make_unique<Chunk>();
-    for (auto _ : state)
-    {
-        for (const std::string& name : names)
+    bool failed = false;
+    RunPair(
+        state,
+        [&]
         {
             DVDFileInfo file;
-            if (!DVDOpen(name.c_str(), &file))
+            // The game's own spelling differs in case from the folder's.
+            if (!DVDOpen("/data/large.bin", &file))
             {
-                state.SkipWithError("cannot open a bench file");
+                failed = true;
                 return;
             }
-            benchmark::DoNotOptimize(DVDRead(&file, buffer->bytes, (file.length + 31) & ~31u, 0));
+            for (uint32_t offset = 0; offset < file.length; offset += kChunk)
+                benchmark::DoNotOptimize(DVDRead(&file, buffer->bytes, kChunk, offset));
             DVDClose(&file);
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSmallCount * kSmallSize);
-}
-BENCHMARK(SmallFiles_DVD);
-
-void SmallFiles_fread(benchmark::State& state)
-{
-    std::vector<fs::path> paths;
-    for (int i = 0; i < kSmallCount; ++i)
-        paths.push_back(Disc().HostPath(BenchDisc::SmallName(i)));
-    auto buffer = std::make_unique<Chunk>();
-    for (auto _ : state)
-    {
-        for (const fs::path& path : paths)
+        },
+        [&]
         {
             std::FILE* fp = std::fopen(path.c_str(), "rb");
             if (fp == nullptr)
             {
-                state.SkipWithError("cannot open a bench file");
+                failed = true;
                 return;
             }
-            benchmark::DoNotOptimize(std::fread(buffer->bytes, 1, kSmallSize, fp));
+            while (std::fread(buffer->bytes, 1, kChunk, fp) == kChunk)
+                benchmark::ClobberMemory();
             std::fclose(fp);
-        }
+        });
+    if (failed)
+        state.SkipWithError("cannot open the bench file");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLargeSize);
+}
+BENCHMARK_PAIR(LargeFileChunks_DVD_vs_fread);
+
+void SmallFiles_DVD_vs_fread(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    Disc();
+    std::vector<std::string> names;
+    std::vector<fs::path> paths;
+    for (int i = 0; i < kSmallCount; ++i)
+    {
+        names.push_back("/DATA/small/file" + std::to_string(i) + ".BIN");
+        paths.push_back(Disc().HostPath(BenchDisc::SmallName(i)));
     }
+    auto buffer = std::make_unique<Chunk>();
+    bool failed = false;
+    RunPair(
+        state,
+        [&]
+        {
+            for (const std::string& name : names)
+            {
+                DVDFileInfo file;
+                if (!DVDOpen(name.c_str(), &file))
+                {
+                    failed = true;
+                    return;
+                }
+                benchmark::DoNotOptimize(DVDRead(&file, buffer->bytes, (file.length + 31) & ~31u, 0));
+                DVDClose(&file);
+            }
+        },
+        [&]
+        {
+            for (const fs::path& path : paths)
+            {
+                std::FILE* fp = std::fopen(path.c_str(), "rb");
+                if (fp == nullptr)
+                {
+                    failed = true;
+                    return;
+                }
+                benchmark::DoNotOptimize(std::fread(buffer->bytes, 1, kSmallSize, fp));
+                std::fclose(fp);
+            }
+        });
+    if (failed)
+        state.SkipWithError("cannot open a bench file");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSmallCount * kSmallSize);
 }
-BENCHMARK(SmallFiles_fread);
+BENCHMARK_PAIR(SmallFiles_DVD_vs_fread);
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -71,7 +73,11 @@ struct Disc
         }
         many.WriteToFile((root / "many.dat").string());
 
-        ArchiveBuilder big;
+        // zlib's default level: the builder's best level takes seconds on
+        // this repetitive text and changes nothing that is measured.
+        ArchiveBuilder::Options options;
+        options.compressionLevel = Z_DEFAULT_COMPRESSION;
+        ArchiveBuilder big(options);
         big.Add("data/big.bin", BigContent(), true);
         std::vector<unsigned char> bytes;
         big.Build(bytes);
@@ -92,6 +98,7 @@ Disc& TheDisc()
 
 void BM_ArchiveFind(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Disc& disc = TheDisc();
     DataFileSystem& dfs = DataFileSystem::Instance();
     dfs.Open("many.dat", DataFileSystem::OM_SYNC, DataFileSystem::MH_DEFAULT);
@@ -108,6 +115,7 @@ BENCHMARK(BM_ArchiveFind);
 
 void BM_UnorderedMapFind(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Disc& disc = TheDisc();
     std::unordered_map<std::string, unsigned> map;
     for (unsigned i = 0; i < kEntries; ++i)
@@ -121,42 +129,50 @@ void BM_UnorderedMapFind(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMapFind);
 
+// Reading and inflating the entry through DataFile against one uncompress of
+// the same stored bytes.
 void ReadBig(benchmark::State& state, DataFileSystem::OpenMode mode)
 {
-    TheDisc();
+    BenchMemory memory(BenchMemory::HOST);
+    Disc& disc = TheDisc();
     DataFileSystem& dfs = DataFileSystem::Instance();
     dfs.Open("big.dat", mode, DataFileSystem::MH_DEFAULT);
     std::vector<unsigned char> out(kBigSize);
-    for (auto _ : state)
-    {
-        std::unique_ptr<DataFile> f(dfs.OpenFromDataFile("data/big.bin", "rb"));
-        if (!f || f->Read(out.data(), kBigSize) != kBigSize)
-            state.SkipWithError("entry not read");
-        benchmark::DoNotOptimize(out.data());
-    }
+    std::vector<unsigned char> plain(kBigSize);
+    bool failed = false;
+    RunPair(
+        state,
+        [&]
+        {
+            std::unique_ptr<DataFile> f(dfs.OpenFromDataFile("data/big.bin", "rb"));
+            if (!f || f->Read(out.data(), kBigSize) != kBigSize)
+                failed = true;
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&]
+        {
+            uLongf length = kBigSize;
+            if (uncompress(plain.data(), &length, disc.storedBig.data(), static_cast<uLong>(disc.storedBig.size())) != Z_OK ||
+                length != kBigSize)
+                failed = true;
+            benchmark::DoNotOptimize(plain.data());
+        });
+    if (failed)
+        state.SkipWithError("entry not read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigSize);
     dfs.Close("big.dat");
 }
 
-void BM_DataFileInflateInMemory(benchmark::State& state) { ReadBig(state, DataFileSystem::OM_SYNC); }
-BENCHMARK(BM_DataFileInflateInMemory)->Unit(benchmark::kMillisecond);
-
-void BM_DataFileInflateFromDisc(benchmark::State& state) { ReadBig(state, DataFileSystem::OM_LEAVE); }
-BENCHMARK(BM_DataFileInflateFromDisc)->Unit(benchmark::kMillisecond);
-
-void BM_ZlibUncompress(benchmark::State& state)
+void BM_DataFileInflateInMemory_vs_Uncompress(benchmark::State& state)
 {
-    Disc& disc = TheDisc();
-    std::vector<unsigned char> out(kBigSize);
-    for (auto _ : state)
-    {
-        uLongf size = kBigSize;
-        if (uncompress(out.data(), &size, disc.storedBig.data(), static_cast<uLong>(disc.storedBig.size())) != Z_OK)
-            state.SkipWithError("uncompress failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigSize);
+    ReadBig(state, DataFileSystem::OM_SYNC);
 }
-BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK_PAIR(BM_DataFileInflateInMemory_vs_Uncompress)->Unit(benchmark::kMillisecond);
+
+void BM_DataFileInflateFromDisc_vs_Uncompress(benchmark::State& state)
+{
+    ReadBig(state, DataFileSystem::OM_LEAVE);
+}
+BENCHMARK_PAIR(BM_DataFileInflateFromDisc_vs_Uncompress)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,8 @@
-// The engine's heaps against what a user would pick instead: glibc malloc/free
-// and std::pmr::unsynchronized_pool_resource, on the same request patterns.
+// The engine's heaps against glibc malloc/free on the same request patterns,
+// as fair pairs: each side gets the same sizes, the same alignment (16, what
+// the host's operator new needs) and the same rounding as the operator new
+// route, which rounds to 4 and leaves the 16-byte placement to the heap.
+#include "bench/BenchSupport.h"
 #include "Library/Memory/Heap.h"
 #include "Library/Memory/SmartHeap.h"
 #include "Library/Platform/Platform.h"
@@ -15,13 +18,21 @@ namespace
 {
 
 constexpr unsigned HEAP_BYTES = 32u << 20;
+constexpr unsigned ALIGNMENT = 16;
 constexpr int SLOTS = 256;
+constexpr int MIX_STEPS = 16384;
+constexpr int BATCH_ROUNDS = 256;
 
 unsigned char* HeapBuffer()
 {
     static std::vector<unsigned char> buffer(HEAP_BYTES + 32);
     auto* p = buffer.data();
     return p + (32 - reinterpret_cast<uintptr_t>(p) % 32) % 32;
+}
+
+unsigned RoundedAsNew(unsigned n)
+{
+    return (n + 3) & ~3u;
 }
 
 // Request sizes from a fixed pseudo-random sequence in [low, high].
@@ -32,78 +43,95 @@ std::vector<unsigned> Sizes(unsigned low, unsigned high)
     for (unsigned& s : sizes)
     {
         state = state * 1103515245u + 12345u;
-        s = low + ((state >> 16) % (high - low + 1));
+        s = RoundedAsNew(low + ((state >> 16) % (high - low + 1)));
     }
     return sizes;
 }
 
-// A steady mix: each step releases the oldest of 256 live blocks and takes a
-// new one.
-template <class Alloc, class Free>
-void RunMix(benchmark::State& state, const std::vector<unsigned>& sizes, Alloc alloc, Free release)
+// A steady mix: 256 live blocks; each step releases the oldest and takes a
+// new one. Everything is released at the end.
+template <class Alloc, class Free> auto Mix(const std::vector<unsigned>& sizes, Alloc alloc, Free release)
 {
-    void* live[SLOTS] = {};
-    unsigned liveSize[SLOTS] = {};
-    size_t step = 0;
-    for (auto _ : state)
+    return [&sizes, alloc, release]
     {
-        const int slot = static_cast<int>(step % SLOTS);
-        if (live[slot])
-            release(live[slot], liveSize[slot]);
-        const unsigned size = sizes[step % sizes.size()];
-        live[slot] = alloc(size);
-        liveSize[slot] = size;
-        benchmark::DoNotOptimize(live[slot]);
-        ++step;
-    }
-    for (int i = 0; i < SLOTS; ++i)
-        if (live[i])
-            release(live[i], liveSize[i]);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+        void* live[SLOTS] = {};
+        unsigned liveSize[SLOTS] = {};
+        for (int step = 0; step < MIX_STEPS; ++step)
+        {
+            const int slot = step % SLOTS;
+            if (live[slot])
+                release(live[slot], liveSize[slot]);
+            const unsigned size = sizes[static_cast<size_t>(step) % sizes.size()];
+            live[slot] = alloc(size);
+            liveSize[slot] = size;
+            benchmark::DoNotOptimize(live[slot]);
+        }
+        for (int i = 0; i < SLOTS; ++i)
+            if (live[i])
+                release(live[i], liveSize[i]);
+    };
 }
 
 // Fixed-size blocks: 64 allocations, then 64 releases in reverse order.
-template <class Alloc, class Free> void RunBatch(benchmark::State& state, Alloc alloc, Free release)
+template <class Alloc, class Free> auto Batch(unsigned size, Alloc alloc, Free release)
 {
-    const unsigned size = static_cast<unsigned>(state.range(0));
-    void* blocks[64];
-    for (auto _ : state)
+    return [size, alloc, release]
     {
-        for (void*& b : blocks)
-            b = alloc(size);
-        benchmark::DoNotOptimize(blocks);
-        for (int i = 63; i >= 0; --i)
-            release(blocks[i], size);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 64);
+        void* blocks[64];
+        for (int round = 0; round < BATCH_ROUNDS; ++round)
+        {
+            for (void*& b : blocks)
+                b = alloc(size);
+            benchmark::DoNotOptimize(blocks);
+            for (int i = 63; i >= 0; --i)
+                release(blocks[i], size);
+        }
+    };
+}
+
+auto MallocMix(const std::vector<unsigned>& sizes)
+{
+    return Mix(
+        sizes, [](unsigned n) { return std::malloc(n); }, [](void* p, unsigned) { std::free(p); });
 }
 
 // ---- Small blocks (8 to 128 bytes) --------------------------------------------------------------
 
-void BM_SmallMix_SmartHeap(benchmark::State& state)
+void BM_SmallMix_SmartHeap_vs_Malloc(benchmark::State& state)
 {
-    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false);
-    RunMix(
-        state, Sizes(8, 128), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
-        [&](void* p, unsigned) { heap.Free(p); });
+    BenchMemory memory(BenchMemory::HOST);
+    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false, ALIGNMENT);
+    const auto sizes = Sizes(8, 128);
+    RunPair(
+        state,
+        Mix(
+            sizes, [&](unsigned n) { return heap.Alloc(n, ALIGNMENT, 0); },
+            [&](void* p, unsigned) { heap.Free(p); }),
+        MallocMix(sizes));
 }
-BENCHMARK(BM_SmallMix_SmartHeap);
+BENCHMARK_PAIR(BM_SmallMix_SmartHeap_vs_Malloc);
 
-void BM_SmallMix_SmartHeapKnownSize(benchmark::State& state)
+void BM_SmallMix_SmartHeapKnownSize_vs_Malloc(benchmark::State& state)
 {
-    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false);
-    RunMix(
-        state, Sizes(8, 128), [&](unsigned n) { return heap.AllocWithKnownSize(n); },
-        [&](void* p, unsigned n) { heap.FreeWithKnownSize(p, n); });
+    BenchMemory memory(BenchMemory::HOST);
+    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false, ALIGNMENT);
+    const auto sizes = Sizes(8, 128);
+    RunPair(
+        state,
+        Mix(
+            sizes, [&](unsigned n) { return heap.AllocWithKnownSize(n); },
+            [&](void* p, unsigned n) { heap.FreeWithKnownSize(p, n); }),
+        MallocMix(sizes));
 }
-BENCHMARK(BM_SmallMix_SmartHeapKnownSize);
+BENCHMARK_PAIR(BM_SmallMix_SmartHeapKnownSize_vs_Malloc);
 
 // The pool operations alone, without the heap's lock: what a small block costs
 // apart from locking.
-void BM_SmallMix_MemoryPoolsUnlocked(benchmark::State& state)
+void BM_SmallMix_PoolsUnlocked_vs_Malloc(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Heap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench");
-    MemoryPool pools[] = {{8, &heap}, {16, &heap}, {32, &heap}, {64, &heap}, {96, &heap}, {128, &heap}};
+    MemoryPool pools[] = {{16, &heap}, {16, &heap}, {32, &heap}, {64, &heap}, {96, &heap}, {128, &heap}};
     auto poolFor = [&](unsigned n) -> MemoryPool&
     {
         const unsigned limits[] = {8, 16, 32, 64, 96, 128};
@@ -112,106 +140,101 @@ void BM_SmallMix_MemoryPoolsUnlocked(benchmark::State& state)
             ++i;
         return pools[i];
     };
-    RunMix(
-        state, Sizes(8, 128), [&](unsigned n) { return poolFor(n).Alloc(); },
-        [&](void* p, unsigned n) { poolFor(n).Free(p); });
+    const auto sizes = Sizes(8, 128);
+    RunPair(
+        state,
+        Mix(
+            sizes, [&](unsigned n) { return poolFor(n).Alloc(); },
+            [&](void* p, unsigned n) { poolFor(n).Free(p); }),
+        MallocMix(sizes));
 }
-BENCHMARK(BM_SmallMix_MemoryPoolsUnlocked);
+BENCHMARK_PAIR(BM_SmallMix_PoolsUnlocked_vs_Malloc);
 
-// Through the allocation routing (its lock, then the heap's).
-void BM_SmallMix_MemoryAlloc(benchmark::State& state)
+// Both through the operator new route: the engine's routing (hint, lock,
+// heap "H1") against malloc behind the same call shape.
+__attribute__((noinline)) void* HostRouteAlloc(unsigned long n)
 {
-    RunMix(
-        state, Sizes(8, 128), [](unsigned n) { return MemoryAlloc(n); },
-        [](void* p, unsigned) { MemoryFree(p); });
+    return std::malloc(n ? n : 1);
 }
-BENCHMARK(BM_SmallMix_MemoryAlloc);
 
-void BM_SmallMix_Malloc(benchmark::State& state)
+__attribute__((noinline)) void HostRouteFree(void* p)
 {
-    RunMix(
-        state, Sizes(8, 128), [](unsigned n) { return std::malloc(n); },
-        [](void* p, unsigned) { std::free(p); });
+    std::free(p);
 }
-BENCHMARK(BM_SmallMix_Malloc);
 
-void BM_SmallMix_PmrPool(benchmark::State& state)
+void BM_SmallMix_NewRoute_vs_MallocRoute(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::GAME_OTI);
+    PushHint(HEAPHINT_MEM1);
+    const auto sizes = Sizes(8, 128);
+    RunPair(
+        state,
+        Mix(
+            sizes, [](unsigned n) { return MemoryAllocAligned(n, ALIGNMENT); },
+            [](void* p, unsigned) { MemoryFree(p); }),
+        Mix(
+            sizes, [](unsigned n) { return HostRouteAlloc(n); }, [](void* p, unsigned) { HostRouteFree(p); }));
+    PopHint();
+}
+BENCHMARK_PAIR(BM_SmallMix_NewRoute_vs_MallocRoute);
+
+void BM_SmallMix_PmrPool_vs_Malloc(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
     std::pmr::unsynchronized_pool_resource pool;
-    RunMix(
-        state, Sizes(8, 128), [&](unsigned n) { return pool.allocate(n, 4); },
-        [&](void* p, unsigned n) { pool.deallocate(p, n, 4); });
+    const auto sizes = Sizes(8, 128);
+    RunPair(
+        state,
+        Mix(
+            sizes, [&](unsigned n) { return pool.allocate(n, ALIGNMENT); },
+            [&](void* p, unsigned n) { pool.deallocate(p, n, ALIGNMENT); }),
+        MallocMix(sizes));
 }
-BENCHMARK(BM_SmallMix_PmrPool);
+BENCHMARK_PAIR(BM_SmallMix_PmrPool_vs_Malloc);
 
-void BM_SmallBatch_SmartHeap(benchmark::State& state)
+void BM_SmallBatch_SmartHeap_vs_Malloc(benchmark::State& state)
 {
-    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false);
-    RunBatch(
-        state, [&](unsigned n) { return heap.Alloc(n, 0, 0); }, [&](void* p, unsigned) { heap.Free(p); });
+    BenchMemory memory(BenchMemory::HOST);
+    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false, ALIGNMENT);
+    const unsigned size = static_cast<unsigned>(state.range(0));
+    RunPair(
+        state,
+        Batch(
+            size, [&](unsigned n) { return heap.Alloc(n, ALIGNMENT, 0); }, [&](void* p, unsigned) { heap.Free(p); }),
+        Batch(
+            size, [](unsigned n) { return std::malloc(n); }, [](void* p, unsigned) { std::free(p); }));
 }
-BENCHMARK(BM_SmallBatch_SmartHeap)->Arg(8)->Arg(32)->Arg(64)->Arg(124);
-
-void BM_SmallBatch_Malloc(benchmark::State& state)
-{
-    RunBatch(
-        state, [](unsigned n) { return std::malloc(n); }, [](void* p, unsigned) { std::free(p); });
-}
-BENCHMARK(BM_SmallBatch_Malloc)->Arg(8)->Arg(32)->Arg(64)->Arg(124);
-
-void BM_SmallBatch_PmrPool(benchmark::State& state)
-{
-    std::pmr::unsynchronized_pool_resource pool;
-    RunBatch(
-        state, [&](unsigned n) { return pool.allocate(n, 4); },
-        [&](void* p, unsigned n) { pool.deallocate(p, n, 4); });
-}
-BENCHMARK(BM_SmallBatch_PmrPool)->Arg(8)->Arg(32)->Arg(64)->Arg(124);
+BENCHMARK_PAIR(BM_SmallBatch_SmartHeap_vs_Malloc)->Arg(8)->Arg(32)->Arg(64)->Arg(124);
 
 // ---- General blocks (16 bytes to 4 KB) ----------------------------------------------------------
 
-void BM_GeneralMix_Heap(benchmark::State& state)
+void BM_GeneralMix_Heap_vs_Malloc(benchmark::State& state)
 {
-    Heap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench");
-    RunMix(
-        state, Sizes(16, 4096), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
-        [&](void* p, unsigned) { heap.Free(p); });
+    BenchMemory memory(BenchMemory::HOST);
+    Heap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, state.range(0) != 0);
+    const auto sizes = Sizes(16, 4096);
+    RunPair(
+        state,
+        Mix(
+            sizes, [&](unsigned n) { return heap.Alloc(n, ALIGNMENT, 0); },
+            [&](void* p, unsigned) { heap.Free(p); }),
+        MallocMix(sizes));
 }
-BENCHMARK(BM_GeneralMix_Heap);
+// 1: best fit (the heaps' default), 0: first fit.
+BENCHMARK_PAIR(BM_GeneralMix_Heap_vs_Malloc)->Arg(1)->Arg(0);
 
-void BM_GeneralMix_HeapFirstFit(benchmark::State& state)
+void BM_GeneralMix_SmartHeap_vs_Malloc(benchmark::State& state)
 {
-    Heap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, false);
-    RunMix(
-        state, Sizes(16, 4096), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
-        [&](void* p, unsigned) { heap.Free(p); });
+    BenchMemory memory(BenchMemory::HOST);
+    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false, ALIGNMENT);
+    const auto sizes = Sizes(16, 4096);
+    RunPair(
+        state,
+        Mix(
+            sizes, [&](unsigned n) { return heap.Alloc(n, ALIGNMENT, 0); },
+            [&](void* p, unsigned) { heap.Free(p); }),
+        MallocMix(sizes));
 }
-BENCHMARK(BM_GeneralMix_HeapFirstFit);
-
-void BM_GeneralMix_SmartHeap(benchmark::State& state)
-{
-    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false);
-    RunMix(
-        state, Sizes(16, 4096), [&](unsigned n) { return heap.Alloc(n, 0, 0); },
-        [&](void* p, unsigned) { heap.Free(p); });
-}
-BENCHMARK(BM_GeneralMix_SmartHeap);
-
-void BM_GeneralMix_Malloc(benchmark::State& state)
-{
-    RunMix(
-        state, Sizes(16, 4096), [](unsigned n) { return std::malloc(n); },
-        [](void* p, unsigned) { std::free(p); });
-}
-BENCHMARK(BM_GeneralMix_Malloc);
-
-void BM_GeneralMix_PmrPool(benchmark::State& state)
-{
-    std::pmr::unsynchronized_pool_resource pool;
-    RunMix(
-        state, Sizes(16, 4096), [&](unsigned n) { return pool.allocate(n, 4); },
-        [&](void* p, unsigned n) { pool.deallocate(p, n, 4); });
-}
-BENCHMARK(BM_GeneralMix_PmrPool);
+BENCHMARK_PAIR(BM_GeneralMix_SmartHeap_vs_Malloc);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Library/Xml/BinaryXml.h"
 #include "Library/Xml/XmlNode.h"
 #include "Library/Xml/XmlParser.h"
+#include "bench/BenchSupport.h"
 #include "tools/Builders/BinXmlCompiler.h"
 #include "tools/Builders/SettingsSeeds.h"
 
@@ -25,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -74,71 +77,141 @@ const std::string& SettingsText()
     return text;
 }
 
-void BM_ParseSettingsText1MB(benchmark::State& state)
+// What a user would write instead of the settings reader: a plain line
+// reader that keeps each object's name and its key/value lines as strings.
+struct PlainObject
 {
-    std::vector<unsigned char> bytes(SettingsText().begin(), SettingsText().end());
-    size_t objects = 0;
-    for (auto _ : state)
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+size_t ReadLinesPlainly(const std::string& text, std::vector<PlainObject>& objects)
+{
+    objects.clear();
+    size_t pos = 0;
+    while (pos < text.size())
     {
-        MemFile file;
-        file.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr);
-        Cast cast(String("Bench"), String(""), Cast::GROUP_PERSISTENT);
-        BenchCreator creator;
-        AsciiSerializer::ParseOpenFile(&file, "bench.txt", &cast, &creator, nullptr);
-        objects = cast.GetMemberCount();
-        benchmark::DoNotOptimize(objects);
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + pos, end - pos);
+        pos = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.find("OBJECT START") != std::string_view::npos)
+        {
+            const size_t open = line.find('"');
+            const size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
+            objects.emplace_back();
+            if (close != std::string_view::npos)
+                objects.back().name.assign(line.substr(open + 1, close - open - 1));
+            continue;
+        }
+        const size_t space = line.find(' ');
+        if (!objects.empty() && space != std::string_view::npos)
+            objects.back().values.emplace_back(std::string(line.substr(0, space)), std::string(line.substr(space + 1)));
     }
+    return objects.size();
+}
+
+void BM_ParseSettingsText1MB_vs_LineReader(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    const std::string& text = SettingsText();
+    std::vector<unsigned char> bytes(text.begin(), text.end());
+    size_t objects = 0;
+    size_t plainObjects = 0;
+    std::vector<PlainObject> plain;
+    RunPair(
+        state,
+        [&]
+        {
+            MemFile file;
+            file.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr);
+            Cast cast(String("Bench"), String(""), Cast::GROUP_PERSISTENT);
+            BenchCreator creator;
+            AsciiSerializer::ParseOpenFile(&file, "bench.txt", &cast, &creator, nullptr);
+            objects = cast.GetMemberCount();
+        },
+        [&]
+        {
+            plainObjects = ReadLinesPlainly(text, plain);
+            benchmark::DoNotOptimize(plain.data());
+        });
     state.counters["objects"] = static_cast<double>(objects);
+    if (objects != plainObjects)
+        state.SkipWithError("the two readers found different object counts");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_ParseSettingsText1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_PAIR(BM_ParseSettingsText1MB_vs_LineReader)->Unit(benchmark::kMillisecond);
 
-// A menu-like document: 2000 elements with a handful of attributes each.
-const std::string& XmlDocument()
+// A menu-like document of about `bytes` bytes: elements with a handful of
+// attributes each and a nested child.
+std::string XmlDocument(size_t bytes)
 {
-    static const std::string text = []
+    std::string xml = "<root>\n";
+    for (int i = 0; xml.size() < bytes; ++i)
     {
-        std::string xml = "<root>\n";
-        for (int i = 0; i < 2000; ++i)
-        {
-            xml += "  <SeedSettings name='Item" + std::to_string(i) +
-                   "' count='5' speed='0.5' enabled='true' title='Title " + std::to_string(i) +
-                   "' position='1,2,3' tint='255,128,0,255'>\n";
-            xml += "    <SeedChild name='child' level='2' label='nested'/>\n";
-            xml += "  </SeedSettings>\n";
-        }
-        xml += "</root>\n";
-        return xml;
-    }();
+        xml += "  <SeedSettings name='Item" + std::to_string(i) +
+               "' count='5' speed='0.5' enabled='true' title='Title " + std::to_string(i) +
+               "' position='1,2,3' tint='255,128,0,255'>\n";
+        xml += "    <SeedChild name='child' level='2' label='nested'/>\n";
+        xml += "  </SeedSettings>\n";
+    }
+    xml += "</root>\n";
+    return xml;
+}
+
+const std::string& XmlDocument1MB()
+{
+    static const std::string text = XmlDocument(1u << 20);
     return text;
 }
 
-void BM_XmlParser(benchmark::State& state)
+// The largest the game's set-up holds: the tree of 1 MB does not fit the
+// string heap.
+const std::string& XmlDocument512KB()
 {
-    const std::string& xml = XmlDocument();
-    for (auto _ : state)
-    {
-        XmlParser parser;
-        std::unique_ptr<XmlNode> root(parser.ParseBuffer(xml.data(), static_cast<int>(xml.size())));
-        benchmark::DoNotOptimize(root.get());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(xml.size()));
+    static const std::string text = XmlDocument(512u << 10);
+    return text;
 }
-BENCHMARK(BM_XmlParser)->Unit(benchmark::kMillisecond);
 
 #ifdef ZAV_HAVE_TINYXML2
-void BM_XmlParserTinyXml2(benchmark::State& state)
+void XmlParserAgainstTinyXml2(benchmark::State& state, BenchMemory::Setup setup, const std::string& xml)
 {
-    const std::string& xml = XmlDocument();
-    for (auto _ : state)
-    {
-        tinyxml2::XMLDocument document;
-        document.Parse(xml.data(), xml.size());
-        benchmark::DoNotOptimize(document.RootElement());
-    }
+    BenchMemory memory(setup);
+    RunPair(
+        state,
+        [&]
+        {
+            XmlParser parser;
+            std::unique_ptr<XmlNode> root(parser.ParseBuffer(xml.data(), static_cast<int>(xml.size())));
+            benchmark::DoNotOptimize(root.get());
+        },
+        [&]
+        {
+            tinyxml2::XMLDocument document;
+            document.Parse(xml.data(), xml.size());
+            benchmark::DoNotOptimize(document.RootElement());
+        });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(xml.size()));
 }
-BENCHMARK(BM_XmlParserTinyXml2)->Unit(benchmark::kMillisecond);
+
+void BM_XmlParser1MB_vs_TinyXml2(benchmark::State& state)
+{
+    XmlParserAgainstTinyXml2(state, BenchMemory::HOST, XmlDocument1MB());
+}
+BENCHMARK_PAIR(BM_XmlParser1MB_vs_TinyXml2)->Unit(benchmark::kMillisecond);
+
+// During the game's one-time initialisation the tree's strings come from the
+// string heap.
+void BM_XmlParser512KB_GameOTI_vs_TinyXml2(benchmark::State& state)
+{
+    XmlParserAgainstTinyXml2(state, BenchMemory::GAME_OTI, XmlDocument512KB());
+}
+BENCHMARK_PAIR(BM_XmlParser512KB_GameOTI_vs_TinyXml2)->Unit(benchmark::kMillisecond);
 #endif
 
 // A tree of settings objects without nested objects, so that both forms do
@@ -178,6 +251,7 @@ struct TreeCast
 
 void BM_ReadTreeFromXml(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     const std::string& xml = TreeDocument();
     TreeCast tree;
     for (auto _ : state)
@@ -187,6 +261,7 @@ BENCHMARK(BM_ReadTreeFromXml)->Unit(benchmark::kMillisecond);
 
 void BM_ReadTreeFromBinaryXml(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     std::vector<unsigned char> bytes;
     if (!BinXmlCompiler::CompileText(TreeDocument(), bytes))
     {
@@ -244,6 +319,7 @@ Widgets& AllWidgets()
 
 void BM_FactoryCreate(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Widgets& widgets = AllWidgets();
     size_t i = 0;
     for (auto _ : state)
@@ -258,6 +334,7 @@ BENCHMARK(BM_FactoryCreate);
 
 void BM_UnorderedMapCreate(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     Widgets& widgets = AllWidgets();
     size_t i = 0;
     for (auto _ : state)

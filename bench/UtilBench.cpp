@@ -2,6 +2,8 @@
 #include "Library/Platform/Platform.h"
 #include "Library/Util/StringHashTable.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -22,6 +24,7 @@ std::vector<std::string> Keys(int count)
 
 void BM_Lookup_StringHashTable(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     const int count = static_cast<int>(state.range(0));
     const auto keys = Keys(count);
     StringHashTable<int> table(static_cast<unsigned>(count * 2));
@@ -39,6 +42,7 @@ BENCHMARK(BM_Lookup_StringHashTable)->Arg(256)->Arg(2048);
 
 void BM_Lookup_UnorderedMap(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     const int count = static_cast<int>(state.range(0));
     const auto keys = Keys(count);
     std::unordered_map<std::string, int> map;
@@ -57,6 +61,7 @@ BENCHMARK(BM_Lookup_UnorderedMap)->Arg(256)->Arg(2048);
 
 void BM_Copy_MemCopy(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     const int size = static_cast<int>(state.range(0));
     std::vector<unsigned char> from(static_cast<size_t>(size), 1), to(static_cast<size_t>(size));
     for (auto _ : state)
@@ -70,6 +75,7 @@ BENCHMARK(BM_Copy_MemCopy)->Arg(16)->Arg(256)->Arg(4096)->Arg(1 << 20);
 
 void BM_Copy_Memcpy(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     const size_t size = static_cast<size_t>(state.range(0));
     std::vector<unsigned char> from(size, 1), to(size);
     for (auto _ : state)

@@ -16,6 +16,8 @@
 #include "Library/Math/Sphere.h"
 #include "tools/Builders/PvsWriter.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +65,7 @@ std::vector<uint8_t> LevelPvs()
 
 void BM_PvsGetDifference(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     PVS* pvs = new PVS();
     std::vector<uint8_t> bytes = LevelPvs();
     pvs->OnDataLoaded(bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -88,6 +91,7 @@ BENCHMARK(BM_PvsGetDifference);
 
 void BM_StdSetDifference(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     // The same sets as sorted ids, each with its own sector (as the
     // difference counts the references).
     std::vector<std::vector<unsigned>> sets(kSectors);
@@ -191,6 +195,7 @@ public:
 
 void BM_LevelRenderSet(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     StreamingScene scene;
     std::vector<Sector*> out;
     out.reserve(kSectors);
@@ -208,6 +213,7 @@ BENCHMARK(BM_LevelRenderSet);
 
 void BM_PlainFrustumFilter(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     StreamingScene scene;
     std::vector<size_t> out;
     out.reserve(kSectors);

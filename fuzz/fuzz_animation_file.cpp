@@ -2,7 +2,8 @@
 // file, a memory image or a packed image, and everything the content leads
 // to (models, poses, skinning) must not crash.
 #include "Console/Kits/Animation/AnimationKit.h"
-#include "Library/File/PackFile.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -151,13 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadSectioned(data, size);
     else if (size >= 4 && std::memcmp(data, "PACK", 4) == 0)
     {
-        PackFile pack;
-        if (pack.OpenFromMemory(data, static_cast<unsigned>(size)) && pack.GetHeader().uncompressedLength < (1u << 24))
-        {
-            std::vector<uint8_t> image(pack.GetHeader().uncompressedLength);
-            if (pack.Decompress(image.data()))
-                ReadImage(image.data(), image.size());
-        }
+        // Packed images go through the engine's kit file, as the game reads them.
+        static const bool initialized = (Granny::Instance().Init(), true);
+        (void)initialized;
+        GrannyFile file(&Granny::Instance());
+        if (file.OpenFromCompressedMem(data, static_cast<unsigned>(size)) && file.GetGrannyFileInfo() != nullptr)
+            Use(file.GetGrannyFileInfo());
     }
     else
         ReadImage(data, size);

@@ -111,6 +111,34 @@ public:
         return true;
     }
 
+    // A synchronous read while the drive is idle and healthy runs on the
+    // caller's thread: the drive is held as if the worker served it, so
+    // asynchronous requests queued meanwhile wait their turn in priority
+    // order. False when the drive is busy, failed or the record in flight;
+    // the read then goes through the queue.
+    bool ReadNow(DVDFileInfo* file, void* addr, uint32_t length, uint32_t offset, int32_t& result)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (serving != nullptr || HasWork() || errorState.load() != DVD_STATE_END ||
+                IsInFlight(file->cb.state.load()))
+                return false;
+            serving = file;
+            file->callback = nullptr;
+            file->cb.transferredSize.store(0);
+            file->cb.state.store(DVD_STATE_BUSY);
+        }
+        result = ReadFromHost(file, addr, length, offset);
+        Complete(file, result);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            serving = nullptr;
+        }
+        readDone.notify_all();
+        workReady.notify_one();
+        return true;
+    }
+
     // Waits until the record's read is no longer queued or served.
     int32_t Wait(DVDFileInfo* file)
     {
@@ -196,8 +224,13 @@ private:
         for (;;)
         {
             // A drive error holds every queued read until it is cleared.
+            // A caller's synchronous read holds the drive like a served one.
             workReady.wait(lock,
-                           [&] { return stopping || (errorState.load() == DVD_STATE_END && HasWork()); });
+                           [&]
+                           {
+                               return stopping ||
+                                      (errorState.load() == DVD_STATE_END && serving == nullptr && HasWork());
+                           });
             if (stopping)
                 break;
             ReadRequest request;
@@ -346,6 +379,12 @@ int32_t DVDReadPrio(DVDFileInfo* fileInfo, void* addr, uint32_t length, uint32_t
         Complete(fileInfo, result);
         return result;
     }
+    if (fileInfo == nullptr || fileInfo->host == nullptr || (addr == nullptr && length != 0) ||
+        priority < DVD_PRIO_HIGHEST || priority > DVD_PRIO_LOWEST || length > INT32_MAX)
+        return DVD_RESULT_FATAL_ERROR;
+    int32_t result;
+    if (drive.ReadNow(fileInfo, addr, length, offset, result))
+        return result;
     if (!DVDReadAsyncPrio(fileInfo, addr, length, offset, nullptr, priority))
         return DVD_RESULT_FATAL_ERROR;
     return drive.Wait(fileInfo);

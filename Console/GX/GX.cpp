@@ -13,8 +13,10 @@
 #include <cstring>
 #include <mutex>
 
-namespace gx {
-namespace {
+namespace gx
+{
+namespace
+{
 
 GXState g_state;
 uint8_t g_tmem[GX_TMEM_SIZE];
@@ -102,8 +104,14 @@ uint32_t FloatBits(float value)
 
 } // namespace
 
-GXState& State() { return g_state; }
-uint8_t* Tmem() { return g_tmem; }
+GXState& State()
+{
+    return g_state;
+}
+uint8_t* Tmem()
+{
+    return g_tmem;
+}
 
 void Fault(const char* format, ...)
 {
@@ -126,7 +134,8 @@ void Issue(uint32_t bytes)
     const uintptr_t to = reinterpret_cast<uintptr_t>(g_fifoBase) + g_fifoOffset;
     if (!g_breakPtEnabled)
         return;
-    const bool passed = from <= to ? (g_breakPt > from && g_breakPt <= to) : (g_breakPt > from || g_breakPt <= to);
+    const bool passed =
+        from <= to ? (g_breakPt > from && g_breakPt <= to) : (g_breakPt > from || g_breakPt <= to);
     if (passed)
     {
         g_breakPtEnabled = false;
@@ -198,13 +207,25 @@ void GXInit(void* fifoBase, uint32_t fifoSize)
     g_state.initialized = true;
 }
 
-void GXFlush() { ++g_state.flushes; }
+void GXFlush()
+{
+    ++g_state.flushes;
+}
 void GXDrawDone() {}
 void GXPixModeSync() {}
-void GXInvalidateVtxCache() { ++g_state.vtxCacheInvalidations; }
-void GXInvalidateTexAll() { ++g_state.texCacheInvalidations; }
+void GXInvalidateVtxCache()
+{
+    ++g_state.vtxCacheInvalidations;
+}
+void GXInvalidateTexAll()
+{
+    ++g_state.texCacheInvalidations;
+}
 
-void* GXGetFifoWritePtr() { return gx::g_fifoBase ? gx::g_fifoBase + gx::g_fifoOffset : nullptr; }
+void* GXGetFifoWritePtr()
+{
+    return gx::g_fifoBase ? gx::g_fifoBase + gx::g_fifoOffset : nullptr;
+}
 
 void GXSetDrawSync(uint16_t token)
 {
@@ -240,14 +261,35 @@ void GXEnableBreakPt(void* fifoPosition)
     gx::g_breakPtEnabled = true;
 }
 
-void GXDisableBreakPt() { gx::g_breakPtEnabled = false; }
+void GXDisableBreakPt()
+{
+    gx::g_breakPtEnabled = false;
+}
 
-void GXRedirectWriteGatherPipe(void* destination) { gx::g_redirect = static_cast<uint8_t*>(destination); }
-void GXRestoreWriteGatherPipe() { gx::g_redirect = nullptr; }
-void GXWriteU8(uint8_t value) { gx::WriteBytes(&value, 1); }
-void GXWriteU16(uint16_t value) { gx::WriteBigEndian(value, 2); }
-void GXWriteU32(uint32_t value) { gx::WriteBigEndian(value, 4); }
-void GXWriteF32(float value) { gx::WriteBigEndian(gx::FloatBits(value), 4); }
+void GXRedirectWriteGatherPipe(void* destination)
+{
+    gx::g_redirect = static_cast<uint8_t*>(destination);
+}
+void GXRestoreWriteGatherPipe()
+{
+    gx::g_redirect = nullptr;
+}
+void GXWriteU8(uint8_t value)
+{
+    gx::WriteBytes(&value, 1);
+}
+void GXWriteU16(uint16_t value)
+{
+    gx::WriteBigEndian(value, 2);
+}
+void GXWriteU32(uint32_t value)
+{
+    gx::WriteBigEndian(value, 4);
+}
+void GXWriteF32(float value)
+{
+    gx::WriteBigEndian(gx::FloatBits(value), 4);
+}
 
 // ---- Vertices ---------------------------------------------------------------------------
 
@@ -326,15 +368,27 @@ void GXPosition2f32(float x, float y)
     GXWriteF32(x);
     GXWriteF32(y);
 }
-void GXPosition1x16(uint16_t index) { GXWriteU16(index); }
-void GXNormal3f32(float x, float y, float z) { GXPosition3f32(x, y, z); }
+void GXPosition1x16(uint16_t index)
+{
+    GXWriteU16(index);
+}
+void GXNormal3f32(float x, float y, float z)
+{
+    GXPosition3f32(x, y, z);
+}
 void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     const uint8_t bytes[4] = {r, g, b, a};
     gx::WriteBytes(bytes, 4);
 }
-void GXColor1u32(uint32_t rgba) { GXWriteU32(rgba); }
-void GXTexCoord2f32(float s, float t) { GXPosition2f32(s, t); }
+void GXColor1u32(uint32_t rgba)
+{
+    GXWriteU32(rgba);
+}
+void GXTexCoord2f32(float s, float t)
+{
+    GXPosition2f32(s, t);
+}
 
 void GXCallDisplayList(const void* list, uint32_t byteCount)
 {
@@ -484,7 +538,10 @@ void GXInitTexObjLOD(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFilter
     obj->maxAniso = maxAniso;
 }
 
-void GXInitTexObjData(GXTexObj* obj, const void* image) { obj->image = image; }
+void GXInitTexObjData(GXTexObj* obj, const void* image)
+{
+    obj->image = image;
+}
 
 void GXInitTexObjWrapMode(GXTexObj* obj, GXTexWrapMode wrapS, GXTexWrapMode wrapT)
 {
@@ -498,8 +555,14 @@ void GXInitTexObjFilter(GXTexObj* obj, GXTexFilter minFilter, GXTexFilter magFil
     obj->magFilter = magFilter;
 }
 
-void GXInitTexObjMaxAniso(GXTexObj* obj, GXAnisotropy maxAniso) { obj->maxAniso = maxAniso; }
-void GXInitTexObjTlut(GXTexObj* obj, uint32_t tlutName) { obj->tlut = tlutName; }
+void GXInitTexObjMaxAniso(GXTexObj* obj, GXAnisotropy maxAniso)
+{
+    obj->maxAniso = maxAniso;
+}
+void GXInitTexObjTlut(GXTexObj* obj, uint32_t tlutName)
+{
+    obj->tlut = tlutName;
+}
 
 void GXLoadTexObj(const GXTexObj* obj, GXTexMapID map)
 {
@@ -544,9 +607,11 @@ void GXLoadTlut(const GXTlutObj* obj, uint32_t tlutName)
         return;
     }
     const uint32_t bytes = static_cast<uint32_t>(obj->entries) * 2;
-    if (bytes > region->tlutSize * 32 || region->tmemAddr > GX_TMEM_SIZE || bytes > GX_TMEM_SIZE - region->tmemAddr)
+    if (bytes > region->tlutSize * 32 || region->tmemAddr > GX_TMEM_SIZE ||
+        bytes > GX_TMEM_SIZE - region->tmemAddr)
     {
-        gx::Fault("GX: palette of %u entries does not fit its region at 0x%X", obj->entries, region->tmemAddr);
+        gx::Fault("GX: palette of %u entries does not fit its region at 0x%X", obj->entries,
+                  region->tmemAddr);
         return;
     }
     std::memcpy(gx::g_tmem + region->tmemAddr, obj->data, bytes);
@@ -563,7 +628,8 @@ void GXLoadTlut(const GXTlutObj* obj, uint32_t tlutName)
 
 // ---- Texture environment ----------------------------------------------------------------
 
-namespace {
+namespace
+{
 GXTevStageState* Stage(uint32_t stage)
 {
     Issue(5);
@@ -598,13 +664,15 @@ void GXSetTevAlphaIn(uint32_t stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlph
         s->alphaIn[0] = a, s->alphaIn[1] = b, s->alphaIn[2] = c, s->alphaIn[3] = d;
 }
 
-void GXSetTevColorOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp, GXTevRegID out)
+void GXSetTevColorOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp,
+                     GXTevRegID out)
 {
     if (GXTevStageState* s = Stage(stage))
         s->colorOp = op, s->colorBias = bias, s->colorScale = scale, s->colorClamp = clamp, s->colorOut = out;
 }
 
-void GXSetTevAlphaOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp, GXTevRegID out)
+void GXSetTevAlphaOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp,
+                     GXTevRegID out)
 {
     if (GXTevStageState* s = Stage(stage))
         s->alphaOp = op, s->alphaBias = bias, s->alphaScale = scale, s->alphaClamp = clamp, s->alphaOut = out;
@@ -642,7 +710,8 @@ void GXSetTevSwapMode(uint32_t stage, uint32_t rasSwap, uint32_t texSwap)
         s->rasSwap = static_cast<uint8_t>(rasSwap & 3), s->texSwap = static_cast<uint8_t>(texSwap & 3);
 }
 
-void GXSetTevSwapModeTable(uint32_t table, GXTevColorChan r, GXTevColorChan g, GXTevColorChan b, GXTevColorChan a)
+void GXSetTevSwapModeTable(uint32_t table, GXTevColorChan r, GXTevColorChan g, GXTevColorChan b,
+                           GXTevColorChan a)
 {
     if (table < 4)
     {
@@ -673,7 +742,8 @@ void GXSetIndTexCoordScale(uint32_t indStage, uint32_t scaleS, uint32_t scaleT)
 
 // ---- Lighting and coordinate generation -------------------------------------------------
 
-namespace {
+namespace
+{
 // The channel records a channel id writes (COLOR0A0 writes colour and alpha).
 void ForChannel(GXChannelID channel, void (*apply)(GXChannelState&, const void*), const void* arg)
 {
@@ -710,7 +780,8 @@ void GXSetNumChans(uint8_t count)
 void GXSetChanCtrl(GXChannelID channel, uint8_t enable, GXColorSrc ambientSource, GXColorSrc materialSource,
                    uint32_t lightMask, GXDiffuseFn diffuse, GXAttnFn attenuation)
 {
-    const GXChannelState settings = [&] {
+    const GXChannelState settings = [&]
+    {
         GXChannelState c;
         c.enable = enable != 0;
         c.ambientSource = ambientSource;
@@ -722,7 +793,8 @@ void GXSetChanCtrl(GXChannelID channel, uint8_t enable, GXColorSrc ambientSource
     }();
     ForChannel(
         channel,
-        [](GXChannelState& c, const void* arg) {
+        [](GXChannelState& c, const void* arg)
+        {
             const GXChannelState& s = *static_cast<const GXChannelState*>(arg);
             c.enable = s.enable, c.ambientSource = s.ambientSource, c.materialSource = s.materialSource;
             c.lightMask = s.lightMask, c.diffuse = s.diffuse, c.attenuation = s.attenuation;
@@ -732,17 +804,22 @@ void GXSetChanCtrl(GXChannelID channel, uint8_t enable, GXColorSrc ambientSource
 
 void GXSetChanAmbColor(GXChannelID channel, GXColor color)
 {
-    ForChannel(channel, [](GXChannelState& c, const void* arg) { c.ambient = *static_cast<const GXColor*>(arg); },
-               &color);
+    ForChannel(
+        channel, [](GXChannelState& c, const void* arg) { c.ambient = *static_cast<const GXColor*>(arg); },
+        &color);
 }
 
 void GXSetChanMatColor(GXChannelID channel, GXColor color)
 {
-    ForChannel(channel, [](GXChannelState& c, const void* arg) { c.material = *static_cast<const GXColor*>(arg); },
-               &color);
+    ForChannel(
+        channel, [](GXChannelState& c, const void* arg) { c.material = *static_cast<const GXColor*>(arg); },
+        &color);
 }
 
-void GXInitLightColor(GXLightObj* light, GXColor color) { light->color = color; }
+void GXInitLightColor(GXLightObj* light, GXColor color)
+{
+    light->color = color;
+}
 
 void GXInitLightPos(GXLightObj* light, float x, float y, float z)
 {
@@ -937,18 +1014,19 @@ void GXCopyDisp(void* destination, uint8_t clear)
 {
     Issue(10);
     const GXState& s = g_state;
-    gx::g_copies.push_back(GXCopyRecord{true,
-                                        destination,
-                                        {s.dispCopySrc[0], s.dispCopySrc[1], s.dispCopySrc[2], s.dispCopySrc[3]},
-                                        {s.dispCopyDst[0], s.dispCopyDst[1]},
-                                        0,
-                                        false,
-                                        clear != 0,
-                                        s.copyClearColor,
-                                        s.copyClearZ,
-                                        s.colorUpdate,
-                                        s.alphaUpdate,
-                                        0});
+    gx::g_copies.push_back(
+        GXCopyRecord{true,
+                     destination,
+                     {s.dispCopySrc[0], s.dispCopySrc[1], s.dispCopySrc[2], s.dispCopySrc[3]},
+                     {s.dispCopyDst[0], s.dispCopyDst[1]},
+                     0,
+                     false,
+                     clear != 0,
+                     s.copyClearColor,
+                     s.copyClearZ,
+                     s.colorUpdate,
+                     s.alphaUpdate,
+                     0});
     if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
         gx::g_copies.erase(gx::g_copies.begin());
     gx::CopyToDisplay(destination, clear != 0);
@@ -996,7 +1074,10 @@ void GXCopyTex(void* destination, uint8_t clear)
 
 // ---- Host -------------------------------------------------------------------------------
 
-const GXState& GXHostGetState() { return g_state; }
+const GXState& GXHostGetState()
+{
+    return g_state;
+}
 
 bool GXHostReadTmem(uint32_t address, void* out, uint32_t bytes)
 {
@@ -1013,7 +1094,10 @@ std::vector<GXPrimitiveRecord> GXHostTakePrimitives()
     return out;
 }
 
-uint64_t GXHostGetPrimitiveCount() { return gx::g_primitiveCount; }
+uint64_t GXHostGetPrimitiveCount()
+{
+    return gx::g_primitiveCount;
+}
 
 std::vector<GXCopyRecord> GXHostTakeCopies()
 {
@@ -1022,8 +1106,14 @@ std::vector<GXCopyRecord> GXHostTakeCopies()
     return out;
 }
 
-uint32_t GXHostGetErrorCount() { return gx::g_errors; }
-void GXHostSetFaultsQuiet(bool quiet) { gx::g_quiet = quiet; }
+uint32_t GXHostGetErrorCount()
+{
+    return gx::g_errors;
+}
+void GXHostSetFaultsQuiet(bool quiet)
+{
+    gx::g_quiet = quiet;
+}
 
 void GXHostHoldDrawSync(bool hold)
 {
@@ -1043,7 +1133,10 @@ void GXHostHoldDrawSync(bool hold)
         gx::WriteToken(value);
 }
 
-void GXHostSetDrawSyncRegister(uint16_t value) { gx::WriteToken(value); }
+void GXHostSetDrawSyncRegister(uint16_t value)
+{
+    gx::WriteToken(value);
+}
 
 uint16_t GXHostWaitDrawSyncChange(uint16_t seen)
 {

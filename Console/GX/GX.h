@@ -322,6 +322,27 @@ enum GXProjectionType : uint8_t
     GX_ORTHOGRAPHIC = 1,
 };
 
+// Texel layout in memory. Every format is stored in tiles of 32 bytes (64
+// for RGBA8); tiles run left to right, then top to bottom, and a level whose
+// size is not a multiple of the tile is padded to whole tiles. Inside a
+// tile texels go in rows, and 16-bit values are big-endian.
+//   I4, C4     8 x 8 tile, 4 bits a texel, the high nibble first
+//   I8, C8     8 x 4 tile, one byte a texel (I8: intensity, C8: index)
+//   IA4        8 x 4 tile, one byte a texel: alpha in the high nibble, intensity in the low
+//   IA8        4 x 4 tile, two bytes a texel: alpha, then intensity
+//   RGB565     4 x 4 tile, r5 g6 b5
+//   RGB5A3     4 x 4 tile: top bit 1 -> r5 g5 b5 (opaque); top bit 0 -> a3 r4 g4 b4
+//   C14X2      4 x 4 tile, a 14-bit index in 16 bits
+//   RGBA8      4 x 4 tile of 64 bytes: the 16 (A, R) byte pairs in row
+//              order, then the 16 (G, B) pairs
+//   CMPR       8 x 8 tile of four 4 x 4 blocks (top left, top right, bottom
+//              left, bottom right), each 8 bytes: two RGB565 colours c0, c1,
+//              then a 2-bit index a texel, four rows of one byte, the left
+//              texel in the top bits. c0 > c1: indices 2 and 3 are (2 c0 +
+//              c1) / 3 and (c0 + 2 c1) / 3; otherwise 2 is (c0 + c1) / 2 and
+//              3 is transparent black.
+// Palettes (TLUT) are 16-bit entries in the GXTlutFmt: IA8 (alpha, then
+// intensity), RGB565 or RGB5A3.
 enum GXTexFmt : uint32_t
 {
     GX_TF_I4 = 0x0,
@@ -488,8 +509,10 @@ void GXSetNumTevStages(uint8_t count);
 void GXSetTevOrder(uint32_t stage, GXTexCoordID coord, GXTexMapID map, GXChannelID channel);
 void GXSetTevColorIn(uint32_t stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d);
 void GXSetTevAlphaIn(uint32_t stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d);
-void GXSetTevColorOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp, GXTevRegID out);
-void GXSetTevAlphaOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp, GXTevRegID out);
+void GXSetTevColorOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp,
+                     GXTevRegID out);
+void GXSetTevAlphaOp(uint32_t stage, GXTevOp op, GXTevBias bias, GXTevScale scale, uint8_t clamp,
+                     GXTevRegID out);
 void GXSetTevColor(GXTevRegID reg, GXColor color);
 void GXSetTevKColor(uint32_t id, GXColor color);
 void GXSetTevKColorSel(uint32_t stage, GXTevKColorSel selector);
@@ -637,7 +660,8 @@ struct GXState
     uint8_t numTevStages = 1;
     GXTevStageState tev[GX_MAX_TEVSTAGE];
     GXColor tevRegisters[4] = {};
-    GXColor kColors[4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+    GXColor kColors[4] = {
+        {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
     uint8_t swapTables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
     uint8_t numIndStages = 0;
     uint32_t indTexScale[GX_MAX_INDTEXSTAGE][2] = {};
@@ -712,16 +736,16 @@ struct GXCopyRecord
 {
     bool display; // to a display buffer (else into a texture)
     void* destination;
-    uint16_t source[4];     // left, top, width, height
+    uint16_t source[4]; // left, top, width, height
     uint16_t destinationSize[2];
-    uint32_t format;        // texture copies
-    bool mipmap;            // filtered down by two
+    uint32_t format; // texture copies
+    bool mipmap;     // filtered down by two
     bool clear;
     GXColor clearColor;
     uint32_t clearZ;
     bool colorUpdate;
     bool alphaUpdate;
-    uint32_t bytesWritten;  // texture copies: bytes of texel memory written
+    uint32_t bytesWritten; // texture copies: bytes of texel memory written
 };
 
 const GXState& GXHostGetState();

@@ -5,17 +5,22 @@
 
 #include <cstring>
 
-namespace gx {
-namespace {
+namespace gx
+{
+namespace
+{
 
 constexpr uint8_t CMD_NOP = 0x00;
 constexpr uint8_t CMD_INVAL_VTX = 0x48;
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 uint32_t ReadU32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 float ReadF32(const uint8_t* p)
 {
@@ -111,7 +116,10 @@ float Component(const uint8_t* p, uint8_t type, uint8_t frac)
     }
 }
 
-uint32_t Expand(uint32_t value, int bits) { return (value << (8 - bits)) | (value >> (2 * bits - 8)); }
+uint32_t Expand(uint32_t value, int bits)
+{
+    return (value << (8 - bits)) | (value >> (2 * bits - 8));
+}
 
 uint32_t DecodeColor(const uint8_t* p, uint8_t type)
 {
@@ -141,7 +149,8 @@ uint32_t DecodeColor(const uint8_t* p, uint8_t type)
     case GX_RGBA6:
     {
         const uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-        r = Expand(v >> 18, 6), g = Expand((v >> 12) & 63, 6), b = Expand((v >> 6) & 63, 6), a = Expand(v & 63, 6);
+        r = Expand(v >> 18, 6), g = Expand((v >> 12) & 63, 6), b = Expand((v >> 6) & 63, 6),
+        a = Expand(v & 63, 6);
         break;
     }
     default:
@@ -152,7 +161,10 @@ uint32_t DecodeColor(const uint8_t* p, uint8_t type)
 }
 
 // Normals have fixed fraction bits: 6 for 8-bit, 14 for 16-bit components.
-uint8_t NormalFrac(uint8_t type) { return type == GX_S8 ? 6 : type == GX_S16 ? 14 : 0; }
+uint8_t NormalFrac(uint8_t type)
+{
+    return type == GX_S8 ? 6 : type == GX_S16 ? 14 : 0;
+}
 
 void StoreAttribute(GXVertexRecord& vertex, uint32_t attr, const GXVtxAttrFmtState& fmt, const uint8_t* p)
 {
@@ -218,7 +230,8 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, std::vector<GXPrim
         }
         if (!IsPrimitive(command))
         {
-            Fault("GX: unknown command 0x%02X at byte %zu of %zu; rest of the list skipped", command, at, size);
+            Fault("GX: unknown command 0x%02X at byte %zu of %zu; rest of the list skipped", command, at,
+                  size);
             return false;
         }
         if (size - at < 3)
@@ -237,7 +250,8 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, std::vector<GXPrim
         }
         if (static_cast<size_t>(count) * vertexSize > size - at)
         {
-            Fault("GX: %u vertices of %zu bytes overrun the list (%zu bytes left)", count, vertexSize, size - at);
+            Fault("GX: %u vertices of %zu bytes overrun the list (%zu bytes left)", count, vertexSize,
+                  size - at);
             return false;
         }
         GXPrimitiveRecord primitive{static_cast<GXPrimitive>(command & 0xF8), format, count, immediate, {}};
@@ -269,8 +283,8 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, std::vector<GXPrim
                 if (!array.base || offset + dataSize > array.length)
                 {
                     if (!skip)
-                        Fault("GX: index %u of attribute %u outside its array of %u bytes; primitive skipped", index,
-                              attr, array.length);
+                        Fault("GX: index %u of attribute %u outside its array of %u bytes; primitive skipped",
+                              index, attr, array.length);
                     skip = true;
                     continue;
                 }

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace gx {
+namespace gx
+{
 
 GXState& State();
 // Texture memory (GX_TMEM_SIZE bytes).

@@ -238,7 +238,7 @@ bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t
                 put16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
                 break;
             case GX_TF_RGB5A3:
-                if (a >= 0xE0)
+                if (a == 255)
                     put16(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
                 else
                     put16((a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);

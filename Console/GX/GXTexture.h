@@ -1,33 +1,8 @@
 #pragma once
-// Texel layouts of the pipe's texture formats, and the one decoder and
-// encoder of them (sampling, texture copies, host tools and tests).
-//
-// Every format is stored in tiles. A tile is 32 bytes (RGBA8: 64) and covers
-// tw x th texels; the picture is padded to whole tiles, tiles run left to
-// right, then top to bottom, and the texels inside a tile row by row. Values
-// are big-endian.
-//
-//   format   tile   texel
-//   I4       8 x 8  4 bits, the even texel in the high nibble; I = n x 17
-//   I8       8 x 4  8 bits of intensity
-//   IA4      8 x 4  high nibble alpha, low nibble intensity
-//   IA8      4 x 4  byte 0 alpha, byte 1 intensity
-//   RGB565   4 x 4  16 bits r5 g6 b5
-//   RGB5A3   4 x 4  16 bits: top bit set: r5 g5 b5, opaque; clear: a3 r4 g4 b4
-//   RGBA8    4 x 4  64-byte tile: 16 (a, r) pairs, then 16 (g, b) pairs
-//   CMPR     8 x 8  four 4 x 4 blocks (top left, top right, bottom left,
-//                   bottom right) of 8 bytes: colours c0, c1 (RGB565), then
-//                   one byte a row, 2 bits a texel, the left texel highest.
-//                   c0 > c1: c2 = (2 c0 + c1) / 3, c3 = (c0 + 2 c1) / 3;
-//                   else c2 = (c0 + c1) / 2 and c3 transparent black
-//   C4       8 x 8  4-bit palette index (as I4)
-//   C8       8 x 4  8-bit palette index
-//   C14X2    4 x 4  16 bits, the low 14 the index
-//   R4, R8          copy-only: the layouts of I4 and I8
-//
-// Palette entries are 16 bits: IA8 (alpha high byte, intensity low), RGB565
-// or RGB5A3. Intensity formats read back with alpha = intensity where they
-// carry no alpha of their own (I4, I8).
+// The one decoder and encoder of the pipe's texel layouts (documented with
+// GXTexFmt in GX.h): sampling reads them, texture copies write them. I4 and
+// I8 read back with alpha = intensity; R4 and R8, the copy-only formats, use
+// the layouts of I4 and I8.
 
 #include "Console/GX/GXStruct.h"
 

@@ -2,16 +2,27 @@
 #include "Console/OS/OSInternal.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
+// A mutex is taken without touching a host lock while nobody else holds it:
+// the owner is claimed with one atomic exchange, and only a thread that finds
+// the mutex held sleeps, on a condition, until the owner lets go.
 struct OSMutexImpl
 {
-    std::recursive_mutex lock;
+    std::atomic<const void*> owner{nullptr}; // the holder's thread identity
+    int count = 0;                           // the holder's nesting; only the holder touches it
+    std::atomic<int> sleepers{0};
+    std::mutex sleepLock;
+    std::condition_variable released;
 };
 
 namespace {
 
 std::mutex g_createLock; // records made on first use of an uninitialised mutex
+
+// Unique among live threads, for every host thread.
+thread_local char t_identity;
 
 OSMutexImpl* ImplOf(OSMutex* mutex)
 {
@@ -22,6 +33,22 @@ OSMutexImpl* ImplOf(OSMutex* mutex)
     if (!impl.load(std::memory_order_relaxed))
         impl.store(OSInternal::HostNew<OSMutexImpl>(), std::memory_order_release);
     return impl.load(std::memory_order_relaxed);
+}
+
+// Takes the mutex when it is free or already ours.
+bool TryTake(OSMutexImpl* m)
+{
+    const void* self = &t_identity;
+    if (m->owner.load(std::memory_order_relaxed) == self)
+    {
+        ++m->count;
+        return true;
+    }
+    const void* expected = nullptr;
+    if (!m->owner.compare_exchange_strong(expected, self, std::memory_order_seq_cst))
+        return false;
+    m->count = 1;
+    return true;
 }
 
 // The interrupt lock: each thread knows whether it holds it, so nested
@@ -42,21 +69,41 @@ void OSLockMutex(OSMutex* mutex)
     if (!mutex)
         return;
     OSInternal::SuspendCheckpoint();
-    ImplOf(mutex)->lock.lock();
+    OSMutexImpl* m = ImplOf(mutex);
+    if (TryTake(m))
+        return;
+    // The sleeper is counted before its last try, and the owner lets go
+    // before it looks for sleepers (both in one total order): either the try
+    // sees the mutex free or the owner sees the sleeper and wakes it.
+    std::unique_lock<std::mutex> sleep(m->sleepLock);
+    m->sleepers.fetch_add(1, std::memory_order_seq_cst);
+    m->released.wait(sleep, [m] { return TryTake(m); });
+    m->sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void OSUnlockMutex(OSMutex* mutex)
 {
-    if (!mutex || !mutex->impl)
+    if (!mutex)
         return;
-    mutex->impl->lock.unlock();
+    OSMutexImpl* m = std::atomic_ref<OSMutexImpl*>(mutex->impl).load(std::memory_order_acquire);
+    // Only the holder unlocks; anyone else's unlock does nothing.
+    if (!m || m->owner.load(std::memory_order_relaxed) != &t_identity)
+        return;
+    if (--m->count > 0)
+        return;
+    m->owner.store(nullptr, std::memory_order_seq_cst);
+    if (m->sleepers.load(std::memory_order_seq_cst) > 0)
+    {
+        std::lock_guard<std::mutex> sleep(m->sleepLock);
+        m->released.notify_one();
+    }
 }
 
 bool OSTryLockMutex(OSMutex* mutex)
 {
     if (!mutex)
         return false;
-    return ImplOf(mutex)->lock.try_lock();
+    return TryTake(ImplOf(mutex));
 }
 
 void OSDestroyMutex(OSMutex* mutex)

@@ -18,7 +18,8 @@ struct ThreadCore
 {
     std::mutex lock;
     std::condition_variable changed;
-    int32_t suspendCount = 1;
+    // Written under `lock`; read without it by the checkpoint's fast path.
+    std::atomic<int32_t> suspendCount{1};
     bool started = false;
     bool terminated = false;
     bool detached = false;
@@ -86,7 +87,8 @@ namespace OSInternal {
 void SuspendCheckpoint()
 {
     ThreadCore* core = t_currentCore;
-    if (!core)
+    // Not suspended: nothing to wait for, and no lock to take on every call.
+    if (!core || core->suspendCount.load(std::memory_order_acquire) <= 0)
         return;
     std::unique_lock<std::mutex> lock(core->lock);
     core->changed.wait(lock, [core] { return core->suspendCount <= 0; });

@@ -39,12 +39,16 @@ constexpr float REFERENCE_WIDTH = 1024.0f;
 constexpr float REFERENCE_HEIGHT = 576.0f;
 constexpr int MENU_CLOSE_FLAGS = 5;
 
-// The 800 x 600 area of the layout, centred on the screen.
+constexpr float LAYOUT_WIDTH = 1280.0f;
+constexpr float LAYOUT_HEIGHT = 720.0f;
+
+// The 800 x 600 area of the 1280 x 720 layout, centred on the screen.
 FRect SplashArea()
 {
-    const FRect layout((Align2d::layoutSize.x - 800.0f) * 0.5f, (Align2d::layoutSize.y - 600.0f) * 0.5f,
-                       800.0f, 600.0f);
-    return Align2d::ConvertRect(layout, Align2d::COORD_ALIGN_CENTER, Align2d::COORD_ALIGN_CENTER,
+    const Align2d::ReferenceScreenScope layout(LAYOUT_WIDTH, LAYOUT_HEIGHT, Align2d::currentSize.x,
+                                               Align2d::currentSize.y);
+    const FRect area((LAYOUT_WIDTH - 800.0f) * 0.5f, (LAYOUT_HEIGHT - 600.0f) * 0.5f, 800.0f, 600.0f);
+    return Align2d::ConvertRect(area, Align2d::COORD_ALIGN_CENTER, Align2d::COORD_ALIGN_CENTER,
                                 Align2d::SIZE_ALIGN_FULLSCREEN, Align2d::SIZE_ALIGN_FULLSCREEN);
 }
 
@@ -109,17 +113,18 @@ bool MainMenuState::Render2d()
     render2d.RenderQuad(Align2d::fullscreenRect, Color::BLACK);
 
     const FRect area = SplashArea();
-    const Vector2 savedReference = Align2d::referenceSize;
-    Align2d::SetReferenceScreen(area.x, area.y, REFERENCE_WIDTH, REFERENCE_HEIGHT);
-    const Vector2 reference[4] = {{152.0f, 53.0f}, {872.0f, 53.0f}, {872.0f, 458.0f}, {152.0f, 458.0f}};
-    Vector2 corners[4];
-    for (int i = 0; i < 4; ++i)
-        corners[i] = Vector2(area.x + reference[i].x * area.width / REFERENCE_WIDTH,
-                             area.y + reference[i].y * area.height / REFERENCE_HEIGHT);
-    Align2d::CorrectRatio(corners, 4);
-    const Color white[4] = {Color::WHITE, Color::WHITE, Color::WHITE, Color::WHITE};
-    render2d.RenderQuad(corners, splashScreen, white, nullptr, true, nullptr);
-    Align2d::SetReferenceScreen(0.0f, 0.0f, savedReference.x, savedReference.y);
+    {
+        const Align2d::ReferenceScreenScope splash(REFERENCE_WIDTH, REFERENCE_HEIGHT, area.width,
+                                                   area.height);
+        const Vector2 reference[4] = {{152.0f, 53.0f}, {872.0f, 53.0f}, {872.0f, 458.0f}, {152.0f, 458.0f}};
+        Vector2 corners[4];
+        for (int i = 0; i < 4; ++i)
+            corners[i] = Vector2(area.x + reference[i].x * area.width / REFERENCE_WIDTH,
+                                 area.y + reference[i].y * area.height / REFERENCE_HEIGHT);
+        Align2d::CorrectRatio(corners, 4);
+        const Color white[4] = {Color::WHITE, Color::WHITE, Color::WHITE, Color::WHITE};
+        render2d.RenderQuad(corners, splashScreen, white, nullptr, true, nullptr);
+    }
 
     TextDisplay& text = TextDisplay::Instance();
     text.PushStyle();

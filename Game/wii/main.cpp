@@ -5,6 +5,7 @@
 // menu 1, reset 2, power off 3). A wrong option ends it with 64, a --disc
 // folder that is not the game's with 66.
 #include "Console/Host/HostOptions.h"
+#include "Console/Kits/Sound/SoundKitHost.h"
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
@@ -211,6 +212,7 @@ int main(int argc, char** argv)
     g_start = OSGetTime();
     g_frameStart = g_start;
     RunAccount::Instance().Enable(true);
+    SoundKitHost::SetObserver([](const char* line) { RunAccount::Instance().Sound(line); });
     SetHostFrameHook(HostFrame);
 
     RunReport report;

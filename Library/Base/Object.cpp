@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+std::atomic<unsigned> Object::renameCount{0};
+
 Object::Object(const Object& other)
 {
     SetName(other.objectName);
@@ -38,6 +40,7 @@ void Object::SetName(const char* name)
         return;
     if (name && objectName && std::strcmp(name, objectName) == 0)
         return;
+    renameCount.fetch_add(1, std::memory_order_relaxed);
     char* old = objectName;
     objectName = nullptr;
     if (name && *name)

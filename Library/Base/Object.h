@@ -4,6 +4,8 @@
 // own part). The name is an exact-size block in the string heap; an empty or
 // null name leaves the object unnamed.
 
+#include <atomic>
+
 class Serializer;
 
 class Object
@@ -25,10 +27,14 @@ public:
     void SetName(const char* name);
     // Null when unnamed.
     const char* GetName() const { return objectName; }
+    // Counts every change of any object's name, so that an index of names
+    // knows when it may be out of date.
+    static unsigned GetRenameCount() { return renameCount.load(std::memory_order_relaxed); }
     bool HasName(const char* name) const;
     // The text after the last "|", the whole name without one, "" when unnamed.
     const char* GetNameOnly() const;
 
 private:
+    static std::atomic<unsigned> renameCount;
     char* objectName = nullptr;
 };

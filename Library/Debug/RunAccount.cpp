@@ -139,6 +139,14 @@ void RunAccount::CameraActivated(const char* id, bool blended)
     Add(std::string("camera ") + (id ? id : "") + (blended ? " blend" : " cut"));
 }
 
+void RunAccount::Sound(const char* line)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    Add(line ? line : "");
+}
+
 void RunAccount::SectorUnloaded(const char*)
 {
     if (!enabled)

@@ -35,6 +35,9 @@ public:
     void SectorUnloaded(const char* name);
     // A camera became the active one, cut or blended.
     void CameraActivated(const char* id, bool blended);
+    // What the sound kit did: "sound project ZAV_01 loaded", "sound event
+    // ZAV_01/music/MUS_FRONTEND01 started", "... stopped".
+    void Sound(const char* line);
     void Frame();
 
     // ---- What was seen (for the printout and tests) ----

@@ -18,8 +18,22 @@ char* File::GetString(char* buffer, int size)
         return nullptr;
     // One byte of the buffer stays for the terminator, so the line always ends inside it.
     const unsigned start = Tell();
-    const unsigned got = Read(buffer, static_cast<unsigned>(size - 1));
-    for (unsigned i = 0; i < got; ++i)
+    const unsigned room = static_cast<unsigned>(size - 1);
+    // Read in growing steps, not the whole room: lines are mostly short, and
+    // every byte read past the line end is read again for the next line.
+    unsigned got = 0;
+    unsigned scanned = 0;
+    for (unsigned step = 64; got < room; step *= 2)
+    {
+        const unsigned want = room - got < step ? room - got : step;
+        const unsigned n = Read(buffer + got, want);
+        got += n;
+        while (scanned < got && !IsLineEnd(buffer[scanned]))
+            ++scanned;
+        if (scanned < got || n < want)
+            break;
+    }
+    for (unsigned i = scanned; i < got; ++i)
     {
         if (!IsLineEnd(buffer[i]))
             continue;

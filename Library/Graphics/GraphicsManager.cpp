@@ -33,9 +33,9 @@ struct ModeEntry
 
 // Render size, visible width (before the pixel ratio) and display height.
 constexpr ModeEntry SCREEN_MODES[SCREEN_MODE_COUNT] = {
-    {640, 480, 640, 480},   {800, 600, 800, 600},   {1024, 576, 1024, 576}, {1024, 768, 1024, 768},
+    {640, 480, 640, 480},     {800, 600, 800, 600}, {1024, 576, 1024, 576}, {1024, 768, 1024, 768},
     {1280, 1024, 1280, 1024}, {640, 456, 666, 542}, {640, 456, 682, 542},   {640, 480, 666, 480},
-    {640, 480, 682, 480},   {640, 456, 670, 456},   {640, 456, 686, 456},   {640, 480, 670, 480},
+    {640, 480, 682, 480},     {640, 456, 670, 456}, {640, 456, 686, 456},   {640, 480, 670, 480},
     {640, 480, 686, 480},
 };
 
@@ -55,9 +55,9 @@ GraphicsManager::GraphicsManager()
     {
         const ModeEntry& e = SCREEN_MODES[mode];
         const float ratio = GetPixelRatio(static_cast<ScreenMode>(mode));
-        screenModeSettings[mode] = IRect(e.renderWidth, e.renderHeight,
-                                         static_cast<int>(std::lround(static_cast<float>(e.visibleWidth) * ratio)),
-                                         e.displayHeight);
+        screenModeSettings[mode] =
+            IRect(e.renderWidth, e.renderHeight,
+                  static_cast<int>(std::lround(static_cast<float>(e.visibleWidth) * ratio)), e.displayHeight);
     }
 }
 
@@ -94,7 +94,6 @@ void GraphicsManager::OneTimeInit()
 
 bool GraphicsManager::BeginRender()
 {
-    CallTrace::Record("GraphicsManager::BeginRender");
     if (failBeginRender || !renderDevice || !renderDevice->BeginRender())
         return false;
     if (wasLost)
@@ -113,7 +112,6 @@ bool GraphicsManager::BeginRender()
 
 void GraphicsManager::EndRender()
 {
-    CallTrace::Record("GraphicsManager::EndRender");
     OcclusionCulling::Instance().OnFrameEnd();
     if (renderDevice)
         renderDevice->EndRender();
@@ -294,35 +292,37 @@ Vector3 GraphicsManager::Transform(const Vector3& point, MatrixStack stack) cons
 
 // ---- Viewport and targets -----------------------------------------------------------------
 
-void GraphicsManager::Copy(RenderTarget* target, const IRect& sourceRect, const IRect& destination, bool clear,
-                           bool depth, const Color& clearValue)
+void GraphicsManager::Copy(RenderTarget* target, const IRect& sourceRect, const IRect& destination,
+                           bool clear, bool depth, const Color& clearValue)
 {
-    CallTrace::Record("GraphicsManager::CopyToRenderTarget");
     ++copyToRenderTargetCount;
     Texture* texture = target ? target->GetTexture() : nullptr;
     if (renderDevice && texture && texture->handle)
         renderDevice->CopyToRenderTarget(texture->handle, sourceRect, destination, clear, depth, clearValue);
 }
 
-void GraphicsManager::CopyToRenderTarget(RenderTarget* target, const IRect& sourceRect, const Vector2& position,
-                                         bool clear, bool depth, const Color& clearValue)
+void GraphicsManager::CopyToRenderTarget(RenderTarget* target, const IRect& sourceRect,
+                                         const Vector2& position, bool clear, bool depth,
+                                         const Color& clearValue)
 {
     Copy(target, sourceRect,
-         IRect(static_cast<int>(position.x), static_cast<int>(position.y), sourceRect.width, sourceRect.height), clear,
-         depth, clearValue);
+         IRect(static_cast<int>(position.x), static_cast<int>(position.y), sourceRect.width,
+               sourceRect.height),
+         clear, depth, clearValue);
 }
 
-void GraphicsManager::CopyHalfToRenderTarget(RenderTarget* target, const IRect& sourceRect, const Vector2& position,
-                                             bool clear, bool depth, const Color& clearValue)
+void GraphicsManager::CopyHalfToRenderTarget(RenderTarget* target, const IRect& sourceRect,
+                                             const Vector2& position, bool clear, bool depth,
+                                             const Color& clearValue)
 {
     Copy(target, sourceRect,
-         IRect(static_cast<int>(position.x), static_cast<int>(position.y), sourceRect.width / 2, sourceRect.height / 2),
+         IRect(static_cast<int>(position.x), static_cast<int>(position.y), sourceRect.width / 2,
+               sourceRect.height / 2),
          clear, depth, clearValue);
 }
 
 void GraphicsManager::ColorRegion(const IRect& rect, const Color& color)
 {
-    CallTrace::Record("GraphicsManager::ColorRegion");
     ++colorRegionCount;
     lastColorRegion = rect;
     lastColorRegionColor = color;
@@ -429,12 +429,12 @@ void GraphicsManager::SetIndexStream(AttributeStream* stream, bool force)
     currentIndexStream = stream;
 }
 
-Batch* GraphicsManager::CreateBatch(const VertexDescriptor& descriptor, AttributeStream* indices, int baseVertex,
-                                    int minIndex, int vertexCount, int startIndex, int primitiveCount,
-                                    PrimitiveType type, bool syncFlush)
+Batch* GraphicsManager::CreateBatch(const VertexDescriptor& descriptor, AttributeStream* indices,
+                                    int baseVertex, int minIndex, int vertexCount, int startIndex,
+                                    int primitiveCount, PrimitiveType type, bool syncFlush)
 {
-    return renderDevice ? renderDevice->CreateBatch(descriptor, indices, baseVertex, minIndex, vertexCount, startIndex,
-                                                    primitiveCount, type, syncFlush)
+    return renderDevice ? renderDevice->CreateBatch(descriptor, indices, baseVertex, minIndex, vertexCount,
+                                                    startIndex, primitiveCount, type, syncFlush)
                         : nullptr;
 }
 
@@ -444,10 +444,12 @@ void GraphicsManager::DestroyBatch(Batch* batch)
         renderDevice->DestroyBatch(batch);
 }
 
-void* GraphicsManager::CreateTexture(int width, int height, ImageFormat format, int mipLevels, bool renderTarget_,
-                                     bool allocate)
+void* GraphicsManager::CreateTexture(int width, int height, ImageFormat format, int mipLevels,
+                                     bool renderTarget_, bool allocate)
 {
-    return renderDevice ? renderDevice->CreateTexture(width, height, format, mipLevels, renderTarget_, allocate) : nullptr;
+    return renderDevice
+               ? renderDevice->CreateTexture(width, height, format, mipLevels, renderTarget_, allocate)
+               : nullptr;
 }
 
 void GraphicsManager::DestroyTexture(void* handle)

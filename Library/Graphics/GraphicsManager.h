@@ -9,11 +9,11 @@
 //
 // Every operation assumes its caller holds the global render lock.
 
+#include "Library/Graphics/3d/AttributeDescription.h"
 #include "Library/Graphics/GraphicsTypes.h"
 #include "Library/Graphics/Image.h"
 #include "Library/Graphics/RenderDevice.h"
 #include "Library/Graphics/RenderTarget.h"
-#include "Library/Graphics/3d/AttributeDescription.h"
 #include "Library/Math/Matrix4.h"
 #include "Library/Util/Color.h"
 #include "Library/Util/IRect.h"
@@ -102,10 +102,12 @@ public:
     AttributeStream* CreateIndexStream(AttributeType type, int count);
     void SetVertexUnit(VertexUnit* unit, bool force);
     void SetIndexStream(AttributeStream* stream, bool force);
-    Batch* CreateBatch(const VertexDescriptor& descriptor, AttributeStream* indices, int baseVertex, int minIndex,
-                       int vertexCount, int startIndex, int primitiveCount, PrimitiveType type, bool syncFlush);
+    Batch* CreateBatch(const VertexDescriptor& descriptor, AttributeStream* indices, int baseVertex,
+                       int minIndex, int vertexCount, int startIndex, int primitiveCount, PrimitiveType type,
+                       bool syncFlush);
     void DestroyBatch(Batch* batch);
-    void* CreateTexture(int width, int height, ImageFormat format, int mipLevels, bool renderTarget, bool allocate);
+    void* CreateTexture(int width, int height, ImageFormat format, int mipLevels, bool renderTarget,
+                        bool allocate);
     // Unbinds the handle from every stage whose cached texture uses it, then destroys it.
     void DestroyTexture(void* handle);
     void RenderBatch(Batch* batch);

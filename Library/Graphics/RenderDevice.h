@@ -80,7 +80,10 @@ public:
     float GetPixelRatio() const;
     bool Supports(Capability capability) const;
     bool SupportsFormat(ImageFormat format) const;
-    bool SupportsIndexType(const AttributeDescription& description) const { return description.type != ATTRIBUTETYPE_U32; }
+    bool SupportsIndexType(const AttributeDescription& description) const
+    {
+        return description.type != ATTRIBUTETYPE_U32;
+    }
     void BeginCountPixels();
     uint32_t EndCountPixels();
 
@@ -109,8 +112,9 @@ public:
     // ---- Display lists ----
     // (descriptor, index stream, base vertex, lowest vertex index, vertex
     // count, start index, primitive count, type, synchronous cache flush)
-    Batch* CreateBatch(const VertexDescriptor& descriptor, AttributeStream* indices, int baseVertex, int minIndex,
-                       int vertexCount, int startIndex, int primitiveCount, PrimitiveType type, bool syncFlush);
+    Batch* CreateBatch(const VertexDescriptor& descriptor, AttributeStream* indices, int baseVertex,
+                       int minIndex, int vertexCount, int startIndex, int primitiveCount, PrimitiveType type,
+                       bool syncFlush);
     unsigned char* AllocDisplayList(int bytes);
     // (attribute count, index size, primitive count, type): bytes, a multiple of 32.
     static int CalcLength(int attributeCount, int indexSize, int primitiveCount, PrimitiveType type);
@@ -123,7 +127,8 @@ public:
     void DestroyBatch(Batch* batch);
 
     // ---- Textures (TextureHandle objects passed as opaque handles) ----
-    void* CreateTexture(int width, int height, ImageFormat format, int mipLevels, bool renderTarget, bool allocate);
+    void* CreateTexture(int width, int height, ImageFormat format, int mipLevels, bool renderTarget,
+                        bool allocate);
     void DestroyTexture(void* handle, bool destroy);
     // A handle (one level, no storage of its own) over another handle's
     // texels from the byte offset on; null, reported, when it does not fit.

@@ -13,22 +13,22 @@ class VertexDescriptor;
 // The attributes each format sends per vertex, in order.
 enum ImmediateRenderFormat
 {
-    Vertex3f = 0,                                  // position
-    Vertex3f_ColorRGBA8 = 1,                       // position, colour 0
-    Vertex3f_TexCoord2f = 2,                       // position, coordinate 0
-    Vertex3f_Normal3f_TexCoord2f = 3,              // position, normal, coordinate 0
-    Vertex3f_ColorRGBA8_TexCoord2f = 4,            // position, colour 0, coordinate 0
-    Vertex3f_Multi2ColorRGBA8_TexCoord2f = 5,      // position, colours 0-1, coordinate 0
+    Vertex3f = 0,                                   // position
+    Vertex3f_ColorRGBA8 = 1,                        // position, colour 0
+    Vertex3f_TexCoord2f = 2,                        // position, coordinate 0
+    Vertex3f_Normal3f_TexCoord2f = 3,               // position, normal, coordinate 0
+    Vertex3f_ColorRGBA8_TexCoord2f = 4,             // position, colour 0, coordinate 0
+    Vertex3f_Multi2ColorRGBA8_TexCoord2f = 5,       // position, colours 0-1, coordinate 0
     Vertex3f_Multi2ColorRGBA8_Multi2TexCoord2f = 6, // position, colours 0-1, coordinates 0-1
-    Vertex3f_Multi2TexCoord2f = 7,                 // position, coordinates 0-1
-    Vertex3f_Multi4TexCoord2f = 8,                 // position, coordinates 0-3
+    Vertex3f_Multi2TexCoord2f = 7,                  // position, coordinates 0-1
+    Vertex3f_Multi4TexCoord2f = 8,                  // position, coordinates 0-3
 };
 
 class RenderImmediate
 {
 public:
     static void Init() { CallTrace::Record("RenderImmediate::Init"); }
-    static void Exit() { CallTrace::Record("RenderImmediate::Exit"); }
+    static void Exit() {}
     // Declares the format's attributes as direct; above 8 declares nothing.
     static void SetVertexFormat(ImmediateRenderFormat format);
     static void SetVertexFormat(const VertexDescriptor& descriptor);

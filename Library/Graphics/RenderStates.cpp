@@ -12,7 +12,8 @@
 uint32_t RenderStates::PackColor(const Color& color)
 {
     const auto channel = [](float c) { return static_cast<uint32_t>(static_cast<int>(c * 255.0f)) & 0xFFu; };
-    return channel(color.alpha) << 24 | channel(color.red) << 16 | channel(color.green) << 8 | channel(color.blue);
+    return channel(color.alpha) << 24 | channel(color.red) << 16 | channel(color.green) << 8 |
+           channel(color.blue);
 }
 
 Color RenderStates::UnpackColor(uint32_t value)
@@ -125,7 +126,8 @@ void RenderStates::InitDefaults()
 // ---- Cache --------------------------------------------------------------------------------
 
 template <class S, class T>
-typename RenderStatesCacheTemplate<S, T>::InternalRenderState RenderStatesCacheTemplate<S, T>::states[RenderStates::SLOT_COUNT];
+typename RenderStatesCacheTemplate<S, T>::InternalRenderState
+    RenderStatesCacheTemplate<S, T>::states[RenderStates::SLOT_COUNT];
 template <class S, class T>
 typename RenderStatesCacheTemplate<S, T>::InternalGroupedRenderState
     RenderStatesCacheTemplate<S, T>::groupedStates[GROUP_COUNT];
@@ -157,7 +159,8 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::WidenDirty(uns
         maxDirtyIndex = slot;
 }
 
-template <class S, class T> void RenderStatesCacheTemplate<S, T>::SetRaw(RenderStates::State state, RsValue value, unsigned char index)
+template <class S, class T>
+void RenderStatesCacheTemplate<S, T>::SetRaw(RenderStates::State state, RsValue value, unsigned char index)
 {
     const int slot = CheckedSlot(state, index);
     if (slot < 0)
@@ -172,12 +175,14 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::SetRaw(RenderS
     WidenDirty(static_cast<unsigned>(slot));
 }
 
-template <class S, class T> void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, int value, unsigned char index)
+template <class S, class T>
+void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, int value, unsigned char index)
 {
     SetRaw(state, static_cast<RsValue>(value), index);
 }
 
-template <class S, class T> void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, float value, unsigned char index)
+template <class S, class T>
+void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, float value, unsigned char index)
 {
     SetRaw(state, RenderStates::FloatBits(value), index);
 }
@@ -188,12 +193,14 @@ void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, const Color
     SetRaw(state, RenderStates::PackColor(value), index);
 }
 
-template <class S, class T> void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, Texture* value, unsigned char index)
+template <class S, class T>
+void RenderStatesCacheTemplate<S, T>::Set(RenderStates::State state, Texture* value, unsigned char index)
 {
     SetRaw(state, RenderStates::TextureToValue(value), index);
 }
 
-template <class S, class T> RsValue RenderStatesCacheTemplate<S, T>::Get(RenderStates::State state, unsigned char index)
+template <class S, class T>
+RsValue RenderStatesCacheTemplate<S, T>::Get(RenderStates::State state, unsigned char index)
 {
     const int slot = CheckedSlot(state, index);
     return slot < 0 ? 0 : states[slot].value;
@@ -206,14 +213,16 @@ RsValue RenderStatesCacheTemplate<S, T>::GetHardwareValue(RenderStates::State st
     return slot < 0 ? 0 : states[slot].hardwareValue;
 }
 
-template <class S, class T> void RenderStatesCacheTemplate<S, T>::Lock(RenderStates::State state, unsigned char index)
+template <class S, class T>
+void RenderStatesCacheTemplate<S, T>::Lock(RenderStates::State state, unsigned char index)
 {
     const int slot = CheckedSlot(state, index);
     if (slot >= 0)
         ++states[slot].lockCount;
 }
 
-template <class S, class T> void RenderStatesCacheTemplate<S, T>::Unlock(RenderStates::State state, unsigned char index)
+template <class S, class T>
+void RenderStatesCacheTemplate<S, T>::Unlock(RenderStates::State state, unsigned char index)
 {
     const int slot = CheckedSlot(state, index);
     if (slot >= 0)
@@ -235,8 +244,9 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::MarkGroupDirty
 template <class S, class T> void RenderStatesCacheTemplate<S, T>::Flush()
 {
     // Applying a single state may mark groups, never slots.
-    const unsigned last = maxDirtyIndex < static_cast<unsigned>(RenderStates::SLOT_COUNT) ? maxDirtyIndex
-                                                                                       : RenderStates::SLOT_COUNT - 1;
+    const unsigned last = maxDirtyIndex < static_cast<unsigned>(RenderStates::SLOT_COUNT)
+                              ? maxDirtyIndex
+                              : RenderStates::SLOT_COUNT - 1;
     for (unsigned i = minDirtyIndex; i <= last; ++i)
     {
         InternalRenderState& s = states[i];
@@ -251,7 +261,8 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::Flush()
     }
     minDirtyIndex = ~0u;
     maxDirtyIndex = 0;
-    const unsigned lastGroup = maxDirtyGroupIndex < static_cast<unsigned>(GROUP_COUNT) ? maxDirtyGroupIndex : GROUP_COUNT - 1;
+    const unsigned lastGroup =
+        maxDirtyGroupIndex < static_cast<unsigned>(GROUP_COUNT) ? maxDirtyGroupIndex : GROUP_COUNT - 1;
     for (unsigned g = minDirtyGroupIndex; g <= lastGroup; ++g)
     {
         if (!groupedStates[g].isDirty)
@@ -300,7 +311,8 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::ForceFlushText
     maxDirtyIndex = 0;
     if (minDirtyGroupIndex <= maxDirtyGroupIndex)
     {
-        const unsigned last = maxDirtyGroupIndex < static_cast<unsigned>(GROUP_COUNT) ? maxDirtyGroupIndex : GROUP_COUNT - 1;
+        const unsigned last =
+            maxDirtyGroupIndex < static_cast<unsigned>(GROUP_COUNT) ? maxDirtyGroupIndex : GROUP_COUNT - 1;
         for (unsigned g = 0; g <= last; ++g)
         {
             T::ApplyGroupedState(static_cast<int>(g));
@@ -315,10 +327,13 @@ template <class S, class T> void RenderStatesCacheTemplate<S, T>::InitDefaults()
 {
     for (int i = 0; i < RenderStates::SLOT_COUNT; ++i)
     {
-        states[i].state = static_cast<uint8_t>(i < RenderStates::SIMPLE_COUNT
-                                                   ? i
-                                                   : RenderStates::SIMPLE_COUNT + (i - RenderStates::SIMPLE_COUNT) % RenderStates::COMPLEX_COUNT);
-        states[i].index = static_cast<uint8_t>(i < RenderStates::SIMPLE_COUNT ? 0 : (i - RenderStates::SIMPLE_COUNT) / RenderStates::COMPLEX_COUNT);
+        states[i].state = static_cast<uint8_t>(
+            i < RenderStates::SIMPLE_COUNT ? i
+                                           : RenderStates::SIMPLE_COUNT + (i - RenderStates::SIMPLE_COUNT) %
+                                                                              RenderStates::COMPLEX_COUNT);
+        states[i].index = static_cast<uint8_t>(
+            i < RenderStates::SIMPLE_COUNT ? 0
+                                           : (i - RenderStates::SIMPLE_COUNT) / RenderStates::COMPLEX_COUNT);
     }
     S::InitDefaults();
     Flush();
@@ -347,7 +362,8 @@ bool RenderStatesStack::Push(int state, RsValue originalValue, unsigned char ind
     {
         // Unbalanced buffers somewhere: the change is refused rather than
         // written over memory.
-        Error("RenderStatesStack: the undo stack of %d entries is full; state %d not changed", STACK_SIZE, state);
+        Error("RenderStatesStack: the undo stack of %d entries is full; state %d not changed", STACK_SIZE,
+              state);
         return false;
     }
     stack[++stackIndex] = StackState{state, originalValue, index};

@@ -206,7 +206,10 @@ public:
     {
         return RenderStates::BitsToFloat(Get(state, index));
     }
-    static Texture* GetTexture(unsigned char stage) { return RenderStates::ValueToTexture(Get(RenderStates::TEXTURE, stage)); }
+    static Texture* GetTexture(unsigned char stage)
+    {
+        return RenderStates::ValueToTexture(Get(RenderStates::TEXTURE, stage));
+    }
     // What the pipe holds for the slot (0xFFFFFFFF before the first flush).
     static RsValue GetHardwareValue(RenderStates::State state, unsigned char index = 0);
 
@@ -280,7 +283,8 @@ public:
     // full stack refuses changes nothing and is not counted).
     void SetRaw(RenderStates::State state, RsValue value, unsigned char index = 0)
     {
-        if (!TCache::IsValid(state, index) || !RenderStatesStack::Push(state, TCache::Get(state, index), index))
+        if (!TCache::IsValid(state, index) ||
+            !RenderStatesStack::Push(state, TCache::Get(state, index), index))
             return;
         TCache::SetRaw(state, value, index);
         ++numStates;
@@ -321,7 +325,8 @@ public:
 
 private:
     RenderStateTemplate(RenderStates::State state, RsValue value, unsigned char index, int)
-        : pushed(TCache::IsValid(state, index) && RenderStatesStack::Push(state, TCache::Get(state, index), index))
+        : pushed(TCache::IsValid(state, index) &&
+                 RenderStatesStack::Push(state, TCache::Get(state, index), index))
     {
         if (pushed)
             TCache::SetRaw(state, value, index);
@@ -379,7 +384,10 @@ public:
     const std::vector<Entry>& GetStates() const { return states; }
 
 private:
-    void AddRaw(RenderStates::State state, RsValue value, unsigned char index) { states.push_back(Entry{state, value, index}); }
+    void AddRaw(RenderStates::State state, RsValue value, unsigned char index)
+    {
+        states.push_back(Entry{state, value, index});
+    }
     void SetRaw(RenderStates::State state, RsValue value, unsigned char index)
     {
         if (RsValue* found = Find(state, index))

@@ -6,6 +6,22 @@
 
 #include <cstring>
 
+namespace
+{
+
+// Casts this small are searched in order.
+constexpr size_t INDEXED_FROM = 16;
+
+uint32_t NameHash(const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (; *name; ++name)
+        hash = (hash ^ static_cast<unsigned char>(*name)) * 16777619u;
+    return hash;
+}
+
+} // namespace
+
 Cast::Cast(String name, String path_, Group group_) : castName(name), path(path_), group(group_) {}
 
 Cast::~Cast()
@@ -15,9 +31,24 @@ Cast::~Cast()
 
 CastMember* Cast::AddMember(Object* object, const char* name, bool dynamic, bool notify)
 {
+    const unsigned renames = Object::GetRenameCount();
     object->SetName(name);
     members.push_back(CastMember{object, dynamic});
     CastMember* member = &members.back();
+    if (nameIndexValid)
+    {
+        // Kept up to date while no other name changed and it has room.
+        const unsigned now = Object::GetRenameCount();
+        if (now - renames <= 1 && nameIndexRenames == renames && 2 * members.size() <= nameIndex.size())
+        {
+            IndexMember(static_cast<unsigned>(members.size() - 1));
+            nameIndexRenames = now;
+        }
+        else
+        {
+            nameIndexValid = false;
+        }
+    }
     if (notify)
         CastManager::Instance().OnMemberAdded(this, member, dynamic);
     return member;
@@ -30,6 +61,7 @@ bool Cast::RemoveMember(Object* object)
         if (it->object == object)
         {
             members.erase(it);
+            nameIndexValid = false;
             return true;
         }
     }
@@ -48,22 +80,55 @@ void Cast::Clear(bool deleteDynamic)
                 delete member.object;
     }
     members.clear();
+    nameIndexValid = false;
+}
+
+void Cast::IndexMember(unsigned index)
+{
+    const char* name = members[index].object->GetName();
+    if (name == nullptr)
+        return;
+    const size_t mask = nameIndex.size() - 1;
+    size_t slot = NameHash(name) & mask;
+    while (nameIndex[slot] != 0)
+        slot = (slot + 1) & mask;
+    nameIndex[slot] = index + 1;
+}
+
+void Cast::RebuildNameIndex()
+{
+    size_t size = 2 * INDEXED_FROM;
+    while (size < 2 * members.size())
+        size *= 2;
+    nameIndex.assign(size, 0);
+    nameIndexRenames = Object::GetRenameCount();
+    for (unsigned i = 0; i < members.size(); ++i)
+        IndexMember(i);
+    nameIndexValid = true;
 }
 
 CastMember* Cast::FindMember(const char* name, int n)
 {
     if (name == nullptr)
         return nullptr;
-    for (CastMember& member : members)
+    auto matches = [&](CastMember& member)
     {
         const char* memberName = member.object->GetName();
-        if (memberName != nullptr && std::strcmp(memberName, name) == 0)
-        {
-            if (n == 0)
+        return memberName != nullptr && std::strcmp(memberName, name) == 0 && n-- == 0;
+    };
+    if (members.size() < INDEXED_FROM)
+    {
+        for (CastMember& member : members)
+            if (matches(member))
                 return &member;
-            --n;
-        }
+        return nullptr;
     }
+    if (!nameIndexValid || nameIndexRenames != Object::GetRenameCount())
+        RebuildNameIndex();
+    const size_t mask = nameIndex.size() - 1;
+    for (size_t slot = NameHash(name) & mask; nameIndex[slot] != 0; slot = (slot + 1) & mask)
+        if (matches(members[nameIndex[slot] - 1]))
+            return &members[nameIndex[slot] - 1];
     return nullptr;
 }
 

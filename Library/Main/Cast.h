@@ -5,6 +5,7 @@
 
 #include "Library/Util/String.h"
 
+#include <cstdint>
 #include <vector>
 
 class Object;
@@ -56,7 +57,16 @@ public:
     Group GetGroup() const { return group; }
 
 private:
+    void IndexMember(unsigned index);
+    void RebuildNameIndex();
+
     std::vector<CastMember> members;
+    // Member indices + 1 (0 empty) by name hash, linear probing, at most half
+    // full. Rebuilt when members go or any object was renamed meanwhile; each
+    // name's entries lie along its probe chain in member order.
+    std::vector<uint32_t> nameIndex;
+    unsigned nameIndexRenames = 0;
+    bool nameIndexValid = false;
     String castName;
     String path;
     Group group;

@@ -40,6 +40,8 @@ const char* const LEVEL_NAME_FONT = "normal";
 constexpr float SOUND_FADE_TIME = 0.3f;
 constexpr float OUTLINE_OFFSET = 2.0f;
 constexpr float LEVEL_NAME_CHARACTER_SCALE = 1.5f;
+constexpr float LAYOUT_WIDTH = 1280.0f;
+constexpr float LAYOUT_HEIGHT = 720.0f;
 constexpr unsigned TEXTURE_MEMORY_OVERFLOW_ACTION = 7;
 
 float Clamp01(float value)
@@ -253,6 +255,9 @@ void LoadingScreen::DoRender()
 
     render2d.RenderQuad(Align2d::fullscreenRect, Color::BLACK);
 
+    // The screen is laid out on 1280 x 720.
+    const Align2d::ReferenceScreenScope layout(LAYOUT_WIDTH, LAYOUT_HEIGHT, Align2d::currentSize.x,
+                                               Align2d::currentSize.y);
     if (background)
     {
         FRect rect = Align2d::ConvertRect(FRect(0.0f, 0.0f, 1280.0f, 720.0f), Align2d::COORD_ALIGN_CENTER,
@@ -317,6 +322,8 @@ void LoadingScreen::RenderWheel(float seconds)
 {
     if (!wheel)
         return;
+    const Align2d::ReferenceScreenScope layout(LAYOUT_WIDTH, LAYOUT_HEIGHT, Align2d::currentSize.x,
+                                               Align2d::currentSize.y);
     const FRect square = Align2d::ConvertRect(
         FRect(668.0f, 368.0f, 64.0f, 64.0f), Align2d::COORD_ALIGN_CENTER,
         Align2d::COORD_ALIGN_BOTTOMRIGHT_FIXED, Align2d::SIZE_SCALE_UNIFORM, Align2d::SIZE_SCALE_UNIFORM);

@@ -68,10 +68,25 @@ SmartHeap::~SmartHeap()
 
 int SmartHeap::PoolIndexFor(unsigned n) const
 {
-    for (int i = 0; i < POOL_COUNT; ++i)
-        if (n <= POOL_LIMITS[i])
-            return i;
-    return -1;
+    // The pool of each size in 8-byte steps: one load instead of a search.
+    static constexpr auto table = []
+    {
+        struct Table
+        {
+            signed char index[POOL_LIMITS[POOL_COUNT - 1] / 8 + 1] = {};
+        } t;
+        int pool = 0;
+        for (unsigned step = 0; step < sizeof(t.index); ++step)
+        {
+            while (step * 8 > POOL_LIMITS[pool])
+                ++pool;
+            t.index[step] = static_cast<signed char>(pool);
+        }
+        return t;
+    }();
+    if (n > POOL_LIMITS[POOL_COUNT - 1])
+        return -1;
+    return table.index[(n + 7) / 8];
 }
 
 void SmartHeap::CheckOTI(const void* block)

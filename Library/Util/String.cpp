@@ -508,19 +508,19 @@ String String::Right(int count) const
     return SubString(length - count, count);
 }
 
-int String::ParseInt(bool* ok) const
+int String::ParseInt(const char* text, bool* ok)
 {
     int value = 0;
-    const bool read = std::sscanf(c_str(), "%d", &value) == 1;
+    const bool read = std::sscanf(text, "%d", &value) == 1;
     if (ok)
         *ok = read;
     return read ? value : 0;
 }
 
-float String::ParseFloat() const
+float String::ParseFloat(const char* text)
 {
     float value = 0.0f;
-    if (std::sscanf(c_str(), "%f", &value) != 1)
+    if (std::sscanf(text, "%f", &value) != 1)
         return 0.0f;
     return value;
 }
@@ -534,9 +534,9 @@ Color String::ParseColor() const
                  static_cast<int>((value >> 8) & 255), static_cast<int>(value & 255));
 }
 
-bool String::ParseBool() const
+bool String::ParseBool(const char* text)
 {
-    return strcasecmp(c_str(), "true") == 0;
+    return strcasecmp(text, "true") == 0;
 }
 
 int String::CalcHash() const

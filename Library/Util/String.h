@@ -96,10 +96,15 @@ public:
     String SubString(int start, int count) const;
     String Left(int count) const;
     String Right(int count) const;
-    int ParseInt(bool* ok = nullptr) const;
-    float ParseFloat() const;
+    int ParseInt(bool* ok = nullptr) const { return ParseInt(c_str(), ok); }
+    float ParseFloat() const { return ParseFloat(c_str()); }
     Color ParseColor() const;
-    bool ParseBool() const;
+    bool ParseBool() const { return ParseBool(c_str()); }
+    // The same readings of any text.
+    static int ParseInt(const char* text, bool* ok);
+    static float ParseFloat(const char* text);
+    // True exactly when the text is "true" in any letter case.
+    static bool ParseBool(const char* text);
     int CalcHash() const;
     void Tokenize(const String& separator, std::vector<String>& out) const;
 

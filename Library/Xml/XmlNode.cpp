@@ -1,18 +1,39 @@
 #include "Library/Xml/XmlNode.h"
 
-#include "Library/Xml/XmlAttribute.h"
-
 #include <algorithm>
 #include <cstring>
 
+const char* XmlText::c_str() const
+{
+    return block && block->GetPointer() ? block->GetPointer() + offset : "";
+}
+
+int XmlText::ParseInt(bool* ok) const
+{
+    return String::ParseInt(c_str(), ok);
+}
+
+float XmlText::ParseFloat() const
+{
+    return String::ParseFloat(c_str());
+}
+
+bool XmlText::ParseBool() const
+{
+    return String::ParseBool(c_str());
+}
+
 XmlNode::XmlNode(const char* name) : nodeName(name) {}
+
+XmlNode::XmlNode(const char* name, unsigned length)
+{
+    nodeName.CopyFrom(name, length);
+}
 
 XmlNode::~XmlNode()
 {
     for (XmlNode* child : nodes)
         delete child;
-    for (XmlAttribute* attribute : attributes)
-        delete attribute;
 }
 
 XmlAttribute* XmlNode::GetAttribute(const char* name) const
@@ -79,5 +100,45 @@ void XmlNode::AddChild(XmlNode* child)
 
 void XmlNode::AddAttribute(const char* name, const char* value_)
 {
-    attributes.push_back(new XmlAttribute(name, value_));
+    const std::string_view pair[2] = {name ? name : "", value_ ? value_ : ""};
+    AddAttributes(pair, 1);
+}
+
+void XmlNode::AddAttributes(const std::string_view* pairs, unsigned count)
+{
+    if (count == 0)
+        return;
+    size_t needed = attributeTextSize;
+    for (unsigned i = 0; i < 2 * count; ++i)
+        needed += pairs[i].size() + 1;
+    if (needed > attributeText.GetCapacity())
+    {
+        // The parser adds an element's attributes at once and gets the exact
+        // size; one by one, the block doubles.
+        size_t capacity = attributeTextSize == 0 ? needed : std::max(needed, 2 * size_t(attributeTextSize));
+        String grown;
+        grown.Alloc(static_cast<unsigned>(capacity));
+        if (attributeTextSize)
+            std::memcpy(&grown[0], attributeText.GetPointer(), attributeTextSize);
+        attributeText = static_cast<String&&>(grown);
+    }
+    char* text = &attributeText[0];
+    attributeStore.reserve(attributeStore.size() + count);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XmlAttribute attribute;
+        for (int part = 0; part < 2; ++part)
+        {
+            const std::string_view piece = pairs[2 * i + part];
+            (part == 0 ? attribute.name : attribute.value) = XmlText(&attributeText, attributeTextSize);
+            if (!piece.empty())
+                std::memcpy(text + attributeTextSize, piece.data(), piece.size());
+            attributeTextSize += static_cast<unsigned>(piece.size());
+            text[attributeTextSize++] = 0;
+        }
+        attributeStore.push_back(attribute);
+    }
+    attributes.resize(attributeStore.size());
+    for (size_t i = 0; i < attributeStore.size(); ++i)
+        attributes[i] = &attributeStore[i];
 }

@@ -1,19 +1,22 @@
 #pragma once
 // One XML element: its name, its child elements and attributes in document
 // order, and the text between its children. A node owns its children and
-// attributes.
+// attributes. The attributes' names and values share one text block, which
+// comes from the string heap during one-time initialisation like every
+// String: one block per element rather than two per attribute.
 
 #include "Library/Util/String.h"
+#include "Library/Xml/XmlAttribute.h"
 
+#include <string_view>
 #include <vector>
-
-class XmlAttribute;
 
 class XmlNode
 {
 public:
     XmlNode() = default;
     explicit XmlNode(const char* name);
+    XmlNode(const char* name, unsigned length);
     ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
@@ -35,6 +38,8 @@ public:
     // Takes ownership.
     void AddChild(XmlNode* child);
     void AddAttribute(const char* name, const char* value);
+    // Appends name/value pairs (count pairs, texts without NULs) in one go.
+    void AddAttributes(const std::string_view* pairs, unsigned count);
 
     const String& GetName() const { return nodeName; }
     const String& GetValue() const { return value; }
@@ -43,6 +48,11 @@ public:
 
     String nodeName;
     std::vector<XmlNode*> nodes;
-    std::vector<XmlAttribute*> attributes;
+    std::vector<XmlAttribute*> attributes; // into attributeStore
     String value;
+
+private:
+    std::vector<XmlAttribute> attributeStore;
+    String attributeText; // "name\0value\0" per attribute
+    unsigned attributeTextSize = 0;
 };

@@ -19,29 +19,19 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Collects a token's characters, cutting it safely at the buffer's size.
-class TokenText
+// Characters that end a word: blanks, quotes and markup.
+bool EndsWord(char c)
 {
-public:
-    TokenText(char* buffer_, int maxLength_) : buffer(buffer_), maxLength(maxLength_ > 0 ? maxLength_ : 0)
-    {
-        if (maxLength > 0)
-            buffer[0] = 0;
-    }
-    void Append(char c)
-    {
-        if (length + 1 < maxLength)
-        {
-            buffer[length++] = c;
-            buffer[length] = 0;
-        }
-    }
+    return IsBlank(c) || c == '"' || c == '\'' || c == '<' || c == '>' || c == '=' || c == '/';
+}
 
-private:
-    char* buffer;
-    int maxLength;
-    int length = 0;
-};
+// Tokens are cut to what the token buffer holds.
+constexpr int MAX_TOKEN = XmlParser::TOKEN_BUFFER_SIZE - 1;
+
+std::string_view Cut(const char* begin, int length)
+{
+    return std::string_view(begin, static_cast<size_t>(length < MAX_TOKEN ? length : MAX_TOKEN));
+}
 
 } // namespace
 
@@ -76,45 +66,75 @@ bool XmlParser::Allocate(int length)
 
 int XmlParser::GetNextToken(char* buffer, int maxLength, bool skipBlanks)
 {
-    enum Run
+    std::string_view token;
+    const int kind = NextToken(token, skipBlanks);
+    if (maxLength > 0)
     {
-        RUN_NONE,
-        RUN_WORD,
-        RUN_BLANKS
-    };
-    TokenText token(buffer, maxLength);
-    Run run = RUN_NONE;
+        const size_t n = token.size() < size_t(maxLength - 1) ? token.size() : size_t(maxLength - 1);
+        if (n)
+            std::memcpy(buffer, token.data(), n);
+        buffer[n] = 0;
+    }
+    return kind;
+}
+
+int XmlParser::NextToken(std::string_view& token, bool skipBlanks)
+{
+    // A token is a run of the buffer. A word continued by quoted text is made
+    // one run by moving the quoted characters down over the consumed quote.
+    token = {};
+    const char* const text = fileBuffer;
+    int start = -1; // start of the word or blank run in progress
+    int length = 0;
+    bool blanks = false;
+    bool ended = false; // a token ended before the end of the text
 
     while (charIndex < fileLength)
     {
-        const char c = fileBuffer[charIndex];
-        const char next = charIndex + 1 < fileLength ? fileBuffer[charIndex + 1] : 0;
+        const char c = text[charIndex];
+        const char next = charIndex + 1 < fileLength ? text[charIndex + 1] : 0;
 
         if (c == '"' || c == '\'')
         {
-            if (run == RUN_BLANKS)
-                return TOKEN_TEXT;
+            if (start >= 0 && blanks)
+            {
+                ended = true;
+                break;
+            }
+            if (start < 0)
+            {
+                start = charIndex;
+                length = 0;
+            }
             // Quoted text joins the word in progress and ends the token.
-            ++charIndex;
-            while (charIndex < fileLength && fileBuffer[charIndex] != c)
-                token.Append(fileBuffer[charIndex++]);
-            if (charIndex < fileLength)
+            const char* end = static_cast<const char*>(
+                std::memchr(text + charIndex + 1, c, static_cast<size_t>(fileLength - charIndex - 1)));
+            const int quoted = end ? static_cast<int>(end - (text + charIndex + 1))
+                                   : fileLength - charIndex - 1;
+            std::memmove(fileBuffer + start + length, text + charIndex + 1, static_cast<size_t>(quoted));
+            length += quoted;
+            charIndex += 1 + quoted;
+            if (end)
                 ++charIndex;
             else
                 isFinished = true;
+            token = Cut(text + start, length);
             return TOKEN_TEXT;
         }
         if (c == '<')
         {
-            if (run != RUN_NONE)
-                return TOKEN_TEXT;
-            if (next == '!' && charIndex + 3 < fileLength && fileBuffer[charIndex + 2] == '-' &&
-                fileBuffer[charIndex + 3] == '-')
+            if (start >= 0)
+            {
+                ended = true;
+                break;
+            }
+            if (next == '!' && charIndex + 3 < fileLength && text[charIndex + 2] == '-' &&
+                text[charIndex + 3] == '-')
             {
                 charIndex += 4;
                 while (charIndex < fileLength &&
-                       !(fileBuffer[charIndex] == '-' && charIndex + 2 < fileLength &&
-                         fileBuffer[charIndex + 1] == '-' && fileBuffer[charIndex + 2] == '>'))
+                       !(text[charIndex] == '-' && charIndex + 2 < fileLength && text[charIndex + 1] == '-' &&
+                         text[charIndex + 2] == '>'))
                     ++charIndex;
                 charIndex = charIndex < fileLength ? charIndex + 3 : fileLength;
                 continue;
@@ -129,8 +149,11 @@ int XmlParser::GetNextToken(char* buffer, int maxLength, bool skipBlanks)
         }
         if (c == '>' || c == '=' || (c == '/' && next == '>'))
         {
-            if (run != RUN_NONE)
-                return TOKEN_TEXT;
+            if (start >= 0)
+            {
+                ended = true;
+                break;
+            }
             if (c == '/')
             {
                 charIndex += 2;
@@ -144,40 +167,61 @@ int XmlParser::GetNextToken(char* buffer, int maxLength, bool skipBlanks)
             if (skipBlanks)
             {
                 ++charIndex;
-                if (run == RUN_WORD)
-                    return TOKEN_TEXT;
+                if (start >= 0)
+                {
+                    ended = true;
+                    break;
+                }
                 continue;
             }
-            if (run == RUN_WORD)
-                return TOKEN_TEXT;
-            run = RUN_BLANKS;
-            token.Append(c);
+            if (start >= 0 && !blanks)
+            {
+                ended = true;
+                break;
+            }
+            if (start < 0)
+            {
+                start = charIndex;
+                blanks = true;
+            }
             ++charIndex;
+            ++length;
             continue;
         }
-        if (run == RUN_BLANKS)
-            return TOKEN_TEXT;
-        run = RUN_WORD;
-        token.Append(c);
-        ++charIndex;
+        if (start >= 0 && blanks)
+        {
+            ended = true;
+            break;
+        }
+        if (start < 0)
+            start = charIndex;
+        // The rest of the word at once.
+        int end = charIndex + 1;
+        while (end < fileLength && (!EndsWord(text[end]) || (text[end] == '/' && !(end + 1 < fileLength && text[end + 1] == '>'))))
+            ++end;
+        length += end - charIndex;
+        charIndex = end;
     }
-    isFinished = true;
+    if (start >= 0)
+        token = Cut(text + start, length);
+    if (!ended)
+        isFinished = true;
     return TOKEN_TEXT;
 }
 
 XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
 {
     XmlNode* last = nullptr;
-    char token[TOKEN_BUFFER_SIZE];
+    std::string_view token;
     std::string text;
 
     while (!isFinished)
     {
-        const int kind = GetNextToken(token, TOKEN_BUFFER_SIZE, false);
+        const int kind = NextToken(token, false);
         if (kind == TOKEN_OPEN)
         {
-            GetNextToken(token, TOKEN_BUFFER_SIZE, false);
-            XmlNode* node = new XmlNode(token);
+            NextToken(token, false);
+            XmlNode* node = new XmlNode(token.data(), static_cast<unsigned>(token.size()));
             if (parent != nullptr)
             {
                 parent->AddChild(node);
@@ -190,10 +234,12 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
             }
             last = node;
 
+            // The element's attributes as runs of the buffer, stored at once.
+            attributePairs.clear();
             bool empty = false;
             while (!isFinished)
             {
-                const int attributeKind = GetNextToken(token, TOKEN_BUFFER_SIZE, true);
+                const int attributeKind = NextToken(token, true);
                 if (attributeKind == TOKEN_END)
                     break;
                 if (attributeKind == TOKEN_EMPTY_END)
@@ -201,32 +247,38 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
                     empty = true;
                     break;
                 }
-                String name(token);
-                const int equalsKind = GetNextToken(token, TOKEN_BUFFER_SIZE, true);
+                attributePairs.push_back(token);
+                const int equalsKind = NextToken(token, true);
                 // A malformed tag may end where "=" or the value should stand;
                 // the tag then ends there instead of swallowing the content.
                 if (equalsKind == TOKEN_END || equalsKind == TOKEN_EMPTY_END)
                 {
-                    node->AddAttribute(name.c_str(), "");
+                    attributePairs.emplace_back();
                     empty = equalsKind == TOKEN_EMPTY_END;
                     break;
                 }
-                const int valueKind = GetNextToken(token, TOKEN_BUFFER_SIZE, true);
+                const int valueKind = NextToken(token, true);
                 if (valueKind == TOKEN_END || valueKind == TOKEN_EMPTY_END)
                 {
-                    node->AddAttribute(name.c_str(), "");
+                    attributePairs.emplace_back();
                     empty = valueKind == TOKEN_EMPTY_END;
                     break;
                 }
-                for (char* p = token; *p; ++p)
+                // The value is ours to change: it lies in the parser's buffer.
+                char* value = fileBuffer + (token.data() - fileBuffer);
+                for (size_t k = 0; k < token.size(); ++k)
                 {
-                    if (*p == '[')
-                        *p = '<';
-                    else if (*p == ']')
-                        *p = '>';
+                    if (value[k] == '[')
+                        value[k] = '<';
+                    else if (value[k] == ']')
+                        value[k] = '>';
                 }
-                node->AddAttribute(name.c_str(), token);
+                attributePairs.push_back(token);
             }
+            // An attribute cut by the end of the text has its name only.
+            if (attributePairs.size() % 2)
+                attributePairs.emplace_back();
+            node->AddAttributes(attributePairs.data(), static_cast<unsigned>(attributePairs.size() / 2));
             if (!empty && !isFinished)
             {
                 if (depth + 1 >= MAX_DEPTH)
@@ -242,15 +294,16 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
         }
         if (kind == TOKEN_CLOSE_OPEN)
         {
-            int closeKind = GetNextToken(token, TOKEN_BUFFER_SIZE, true);
+            int closeKind = NextToken(token, true);
             while (closeKind != TOKEN_END && !isFinished)
-                closeKind = GetNextToken(token, TOKEN_BUFFER_SIZE, true);
+                closeKind = NextToken(token, true);
             break;
         }
         // Text between the children, blank runs included, makes the value;
         // it is gathered here and stored once, not appended token by token.
-        if (parent != nullptr)
-            text.append(token);
+        // A NUL in the text ends its token, as it ends every text.
+        if (parent != nullptr && !token.empty())
+            text.append(token.data(), strnlen(token.data(), token.size()));
     }
     if (parent != nullptr && !text.empty())
         parent->value += text.c_str();

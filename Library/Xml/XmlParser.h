@@ -8,6 +8,9 @@
 // characters are cut to 127, nesting deeper than MAX_DEPTH stops the parse
 // with a report.
 
+#include <string_view>
+#include <vector>
+
 class File;
 class XmlNode;
 
@@ -49,6 +52,8 @@ public:
     bool IsFinished() const { return isFinished; }
 
 private:
+    // The next token as a run of the buffer (cut as GetNextToken cuts it).
+    int NextToken(std::string_view& token, bool skipBlanks);
     XmlNode* ParseNode(XmlNode* parent, int depth);
     XmlNode* ParseLoaded();
     bool Allocate(int length);
@@ -59,4 +64,5 @@ private:
     char* fileBuffer = nullptr;
     int fileLength = 0;
     const char* sourceName = "";
+    std::vector<std::string_view> attributePairs; // name, value, name, value, ...
 };

@@ -60,10 +60,9 @@ DemoRun RunDemo()
         std::filesystem::temp_directory_path() / ("zav-demo-flash-" + std::to_string(::getpid()));
     std::filesystem::remove_all(flash);
     using GameProcess::Quote;
-    const GameProcess::Result result =
-        GameProcess::Run(Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " +
-                         Quote(flash.string()) + " --frames 420 --fixed-dt 0.0333333 --input " +
-                         Quote(ZAV_DEMO_INPUT) + " 2>&1");
+    const GameProcess::Result result = GameProcess::Run(
+        Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(flash.string()) +
+        " --frames 420 --fixed-dt 0.0333333 --input " + Quote(ZAV_DEMO_INPUT) + " 2>&1");
     run.exitCode = result.exitCode;
     run.output = result.output;
     std::filesystem::remove_all(flash);
@@ -131,6 +130,32 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
         << "the level casts are gone";
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
+
+    // Sound: the project is loaded anew at each switch; the title music plays
+    // on the title screen and stops when the level is asked for.
+    EXPECT_NE(run.Find("sound project ZAV_01 loaded"), nullptr);
+    const Event* project = run.Find("sound project ZAV_01 loaded", asked->seconds);
+    ASSERT_NE(project, nullptr) << "the level's switch loads the project";
+    EXPECT_LE(project->seconds, entered->seconds);
+    const char* music = "sound event ZAV_01/music/MUS_FRONTEND01 ";
+    const Event* started = run.Find(std::string(music) + "started");
+    ASSERT_NE(started, nullptr) << "the title music starts";
+    EXPECT_GE(started->seconds, title->seconds - 0.5);
+    EXPECT_LT(started->seconds, asked->seconds);
+    const Event* stopped = run.Find(std::string(music) + "stopped", started->seconds);
+    ASSERT_NE(stopped, nullptr) << "the title music stops";
+    EXPECT_LE(stopped->seconds, loading->seconds + 0.1);
+    EXPECT_NE(run.Find("sound project ZAV_01 loaded", back->seconds), nullptr);
+    EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr)
+        << "and plays again on the title";
+
+    // The level's sound settings start it in silence with an empty ambience slot.
+    for (const char* line : {"music at level start: silence", "ambience at level start: empty"})
+    {
+        const Event* levelSound = run.Find(line, asked->seconds);
+        ASSERT_NE(levelSound, nullptr) << line;
+        EXPECT_LT(levelSound->seconds, back->seconds) << line;
+    }
 }
 
 } // namespace

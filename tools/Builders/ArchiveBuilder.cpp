@@ -64,10 +64,9 @@ bool ArchiveBuilder::Add(std::string_view path, const std::vector<unsigned char>
 {
     if (path.size() == DirectoryLength(path))
         return false;
-    const std::string key = NormalisedPath(path);
-    for (const Entry& e : entries)
-        if (NormalisedPath(e.path) == key)
-            return false;
+    // A set of the paths so far: archives of many entries build in linear time.
+    if (!keys.insert(NormalisedPath(path)).second)
+        return false;
     entries.push_back(Entry{std::string(path), bytes, compress});
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class ArchiveBuilder
@@ -73,6 +74,7 @@ private:
     };
     Options options;
     std::vector<Entry> entries;
+    std::unordered_set<std::string> keys; // the entries' normalised paths
 };
 
 // Same-length names in one directory whose hashes collide: the hash xors each

@@ -134,10 +134,11 @@ struct Host
     SoundKitHost::Observer observer = nullptr;
 };
 
+// Never destroyed: the engine may still call the kit while statics go.
 Host& H()
 {
-    static Host host;
-    return host;
+    static Host* host = new Host();
+    return *host;
 }
 
 FMOD_RESULT Enter(SoundKitCall call)
@@ -175,6 +176,18 @@ template <class T> FMOD_RESULT Get(bool valid, const T& field, T* out)
     if (!valid || !out)
         return FMOD_ERR_INVALID_HANDLE;
     *out = field;
+    return FMOD_OK;
+}
+
+// A handle out: null first, then the object when the handle is valid.
+template <class T, class V> FMOD_RESULT Hand(bool valid, V* value, T** out)
+{
+    if (!out)
+        return FMOD_ERR_INVALID_PARAM;
+    *out = nullptr;
+    if (!valid)
+        return FMOD_ERR_INVALID_HANDLE;
+    *out = value;
     return FMOD_OK;
 }
 
@@ -1589,13 +1602,7 @@ FMOD_RESULT Channel::setUserData(void* data)
 
 FMOD_RESULT Channel::getUserData(void** data)
 {
-    if (!data)
-        return FMOD_ERR_INVALID_PARAM;
-    *data = nullptr;
-    if (!A::ValidChannel(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    *data = userData;
-    return FMOD_OK;
+    return Hand(A::ValidChannel(this), userData, data);
 }
 
 FMOD_RESULT ChannelGroup::setVolume(float value)
@@ -1796,13 +1803,7 @@ FMOD_RESULT Event::getState(FMOD_EVENT_STATE* state)
 
 FMOD_RESULT Event::getParentGroup(EventGroup** out)
 {
-    if (!out)
-        return FMOD_ERR_INVALID_PARAM;
-    *out = nullptr;
-    if (!A::Valid(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    *out = group;
-    return FMOD_OK;
+    return Hand(A::Valid(this), group, out);
 }
 
 FMOD_RESULT Event::getChannelGroup(ChannelGroup** out)
@@ -2019,13 +2020,7 @@ FMOD_RESULT Event::setUserData(void* data)
 
 FMOD_RESULT Event::getUserData(void** data)
 {
-    if (!data)
-        return FMOD_ERR_INVALID_PARAM;
-    *data = nullptr;
-    if (!A::Valid(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    *data = userData;
-    return FMOD_OK;
+    return Hand(A::Valid(this), userData, data);
 }
 
 // ---- EventCategory ----
@@ -2125,24 +2120,12 @@ FMOD_RESULT EventGroup::getGroupByIndex(int i, bool, EventGroup** group)
 
 FMOD_RESULT EventGroup::getParentGroup(EventGroup** group)
 {
-    if (!group)
-        return FMOD_ERR_INVALID_PARAM;
-    *group = nullptr;
-    if (!A::ValidGroup(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    *group = parent;
-    return FMOD_OK;
+    return Hand(A::ValidGroup(this), parent, group);
 }
 
 FMOD_RESULT EventGroup::getParentProject(EventProject** out)
 {
-    if (!out)
-        return FMOD_ERR_INVALID_PARAM;
-    *out = nullptr;
-    if (!A::ValidGroup(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    *out = project;
-    return FMOD_OK;
+    return Hand(A::ValidGroup(this), project, out);
 }
 
 FMOD_RESULT EventGroup::loadEventData(FMOD_EVENT_RESOURCE, FMOD_EVENT_MODE mode)
@@ -2213,13 +2196,7 @@ FMOD_RESULT EventGroup::setUserData(void* data)
 
 FMOD_RESULT EventGroup::getUserData(void** data)
 {
-    if (!data)
-        return FMOD_ERR_INVALID_PARAM;
-    *data = nullptr;
-    if (!A::ValidGroup(this))
-        return FMOD_ERR_INVALID_HANDLE;
-    *data = userData;
-    return FMOD_OK;
+    return Hand(A::ValidGroup(this), userData, data);
 }
 
 // ---- EventProject ----

@@ -132,6 +132,12 @@ bool GrannyFile::Unpack(const void* data, unsigned size)
         return false;
     }
     const unsigned length = pack.GetHeader().uncompressedLength;
+    // Deflate packs at most about 1032 to 1: a larger claim is a damaged header.
+    if (static_cast<unsigned long long>(length) > static_cast<unsigned long long>(size) * 1032u + 1024u)
+    {
+        Error("Granny file '%s' claims %u unpacked bytes from %u\n", path.c_str(), length, size);
+        return false;
+    }
     if (length == 0 || AllocateImage(rawDataBuffer, length) == nullptr || !pack.Decompress(rawDataBuffer.Get()))
     {
         Error("Granny file '%s' cannot be unpacked\n", path.c_str());

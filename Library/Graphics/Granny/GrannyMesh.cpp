@@ -2,14 +2,19 @@
 
 #include "Console/Kits/Animation/AnimationKit.h"
 #include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/BaseMaterial.h"
+#include "Library/Graphics/Granny/GrannyMaterial.h"
 #include "Library/Graphics/Granny/GrannyMeshTemplate.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "Library/Math/Matrix4.h"
 #include "Library/Platform/Platform.h"
 
 #include <cstring>
 #include <memory>
 
-GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSet*) : meshTemplate(meshTemplate_)
+GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSet* materialSet)
+    : meshTemplate(meshTemplate_)
 {
     meshTemplate->GetVertexDescriptor(grannyVertexDescriptor);
     PushHint(HEAPHINT_MEM1_TEMP);
@@ -29,12 +34,38 @@ GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSe
                                                                             : GrannyDeformPosition;
     grannyDeformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(meshTemplate->GetGrannyMesh()), target.get(),
                                            deformation, GrannyDontAllowUncopiedTail);
+    // One material per triangle group; "_double" ones are drawn from both sides.
+    if (materialSet == nullptr || materialSet->GetMaterialCount() == 0)
+        return;
+    const int groups = meshTemplate->GetTriangleGroupCount();
+    for (int g = 0; g < groups; ++g)
+    {
+        Material* material = meshTemplate->CreateMaterial(static_cast<unsigned>(g), materialSet);
+        if (material == nullptr)
+            continue;
+        String name = material->GetName();
+        name.ToLower();
+        if (name.Find("_double") >= 0)
+            material->renderStates.Set(RenderStates::CULLING, 0);
+        materials.push_back(material);
+        AddBatch(material);
+    }
 }
 
 GrannyMesh::~GrannyMesh()
 {
+    for (Material* material : materials)
+        delete material;
     GrannyFreeMeshDeformer(grannyDeformer);
     GrannyFreeMeshBinding(grannyMeshBinding);
+}
+
+bool GrannyMesh::GetUseAlpha() const
+{
+    for (const Material* material : materials)
+        if (material->GetUseAlpha())
+            return true;
+    return false;
 }
 
 int GrannyMesh::GetDeformationType() const { return grannyDeformer != nullptr ? GrannyGetMeshDeformerType(grannyDeformer) : 0; }
@@ -81,6 +112,40 @@ void GrannyMesh::DeformVertices(const float* compositeBuffer)
     GrannyDeformVertices(grannyDeformer, GrannyGetMeshBindingFromBoneIndices(grannyMeshBinding),
                          GrannyGetMeshBindingBoneCount(grannyMeshBinding), compositeBuffer,
                          meshTemplate->GetVertexCount(), meshTemplate->GetVertices(), vertices.data());
+    boundsDirty = true;
+}
+
+void GrannyMesh::ComputeBoundingVolumes(const GrannyModel* model)
+{
+    if (!boundsDirty || skeleton == nullptr)
+        return;
+    boundingBox.Reset();
+    const int bindings = meshTemplate->GetBoneBindingCount();
+    const granny_int32* bones = GrannyGetMeshBindingToBoneIndices(grannyMeshBinding);
+    const int boneCount = skeleton->GetBoneCount();
+    for (int i = 0; i < bindings && bones != nullptr && i < GrannyGetMeshBindingBoneCount(grannyMeshBinding); ++i)
+    {
+        const int bone = bones[i];
+        if (bone < 0 || bone >= boneCount)
+            continue;
+        Matrix4 m;
+        if (model != nullptr)
+            model->GetPosedBoneMatrix(bone, m);
+        else
+            skeleton->GetBoneMatrix(bone, m);
+        const Vector3 min = meshTemplate->GetBoneBindingOBBMin(i);
+        const Vector3 max = meshTemplate->GetBoneBindingOBBMax(i);
+        const Vector3 c0 = m * min;
+        const Vector3 c1 = m * Vector3(max.x, min.y, min.z);
+        const Vector3 c2 = m * Vector3(min.x, max.y, min.z);
+        const Vector3 c3 = m * Vector3(min.x, min.y, max.z);
+        const Vector3 a = c3 - c0;
+        const Vector3 b = c2 - c0;
+        for (const Vector3& corner : {c0, c1, c2, c3, c1 + a, c1 + b, c3 + b, c1 + a + b})
+            boundingBox.AddVertex(corner);
+    }
+    boundingSphere = boundingBox.GetEnclosingSphere();
+    boundsDirty = false;
 }
 
 void GrannyMesh::Render(Technique*) const { CheckVertexUnit(true); }

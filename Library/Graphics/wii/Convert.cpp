@@ -106,8 +106,8 @@ GXColor Convert::ConvertColor(const Color& color)
 GXColor Convert::ConvertColor(uint32_t argb)
 {
     const uint32_t rgba = argb << 8 | argb >> 24;
-    return GXColor{static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16), static_cast<uint8_t>(rgba >> 8),
-                   static_cast<uint8_t>(rgba)};
+    return GXColor{static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
+                   static_cast<uint8_t>(rgba >> 8), static_cast<uint8_t>(rgba)};
 }
 
 GXTevColorArg Convert::ConvertColorArgument(int argument)

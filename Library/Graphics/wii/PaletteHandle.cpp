@@ -15,8 +15,8 @@ GXTlutFmt PipeFormat(PaletteFormat format)
 
 PaletteHandle::PaletteHandle(int entries_, PaletteFormat format_) : entries(entries_), format(format_)
 {
-    palette = static_cast<unsigned char*>(AllocGraphicsMemory(static_cast<unsigned long>(GetByteSize()), HEAPHINT_MEM2,
-                                                              ALLOCGROUP_DEFAULT, ALLOCTYPE_TEXTURES));
+    palette = static_cast<unsigned char*>(AllocGraphicsMemory(
+        static_cast<unsigned long>(GetByteSize()), HEAPHINT_MEM2, ALLOCGROUP_DEFAULT, ALLOCTYPE_TEXTURES));
     GXInitTlutObj(&lutObj, palette, PipeFormat(format), static_cast<uint16_t>(entries));
 }
 

@@ -30,10 +30,22 @@ namespace
 constexpr uint8_t SAMPLES[12][2] = {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6},
                                     {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}};
 
-constexpr GXRenderModeObj Mode(uint32_t tvMode, uint16_t efbHeight, uint16_t xfbHeight, uint16_t x, uint16_t y,
-                               uint16_t viWidth, uint16_t viHeight, uint32_t xfbMode)
+constexpr GXRenderModeObj Mode(uint32_t tvMode, uint16_t efbHeight, uint16_t xfbHeight, uint16_t x,
+                               uint16_t y, uint16_t viWidth, uint16_t viHeight, uint32_t xfbMode)
 {
-    GXRenderModeObj mode{tvMode, 640, efbHeight, xfbHeight, x, y, viWidth, viHeight, xfbMode, 0, 0, {}, {8, 8, 10, 12, 10, 8, 8}};
+    GXRenderModeObj mode{tvMode,
+                         640,
+                         efbHeight,
+                         xfbHeight,
+                         x,
+                         y,
+                         viWidth,
+                         viHeight,
+                         xfbMode,
+                         0,
+                         0,
+                         {},
+                         {8, 8, 10, 12, 10, 8, 8}};
     for (int i = 0; i < 12; ++i)
         mode.sample_pattern[i][0] = SAMPLES[i][0], mode.sample_pattern[i][1] = SAMPLES[i][1];
     return mode;
@@ -41,11 +53,16 @@ constexpr GXRenderModeObj Mode(uint32_t tvMode, uint16_t efbHeight, uint16_t xfb
 
 } // namespace
 
-const GXRenderModeObj RenderDevice::NtscModeObj = Mode(VI_TVMODE_NTSC_INT, 456, 456, 25, 12, 670, 456, VI_XFBMODE_DF);
-const GXRenderModeObj RenderDevice::NtscMode169Obj = Mode(VI_TVMODE_NTSC_INT, 456, 456, 17, 12, 686, 456, VI_XFBMODE_DF);
-const GXRenderModeObj RenderDevice::PalModeObj = Mode(VI_TVMODE_PAL_INT, 456, 542, 27, 16, 666, 542, VI_XFBMODE_DF);
-const GXRenderModeObj RenderDevice::PalMode169Obj = Mode(VI_TVMODE_PAL_INT, 456, 542, 19, 16, 682, 542, VI_XFBMODE_DF);
-const GXRenderModeObj RenderDevice::EurgbModeObj = Mode(VI_TVMODE_EURGB60_INT, 456, 456, 25, 12, 670, 456, VI_XFBMODE_DF);
+const GXRenderModeObj RenderDevice::NtscModeObj =
+    Mode(VI_TVMODE_NTSC_INT, 456, 456, 25, 12, 670, 456, VI_XFBMODE_DF);
+const GXRenderModeObj RenderDevice::NtscMode169Obj =
+    Mode(VI_TVMODE_NTSC_INT, 456, 456, 17, 12, 686, 456, VI_XFBMODE_DF);
+const GXRenderModeObj RenderDevice::PalModeObj =
+    Mode(VI_TVMODE_PAL_INT, 456, 542, 27, 16, 666, 542, VI_XFBMODE_DF);
+const GXRenderModeObj RenderDevice::PalMode169Obj =
+    Mode(VI_TVMODE_PAL_INT, 456, 542, 19, 16, 682, 542, VI_XFBMODE_DF);
+const GXRenderModeObj RenderDevice::EurgbModeObj =
+    Mode(VI_TVMODE_EURGB60_INT, 456, 456, 25, 12, 670, 456, VI_XFBMODE_DF);
 const GXRenderModeObj RenderDevice::EurgbMode169Obj =
     Mode(VI_TVMODE_EURGB60_INT, 456, 456, 17, 12, 686, 456, VI_XFBMODE_DF);
 const GXRenderModeObj RenderDevice::NtscProgressiveModeObj =
@@ -64,9 +81,9 @@ constexpr int BUFFER_HEADER = 32; // keeps the data 32-byte aligned; the token i
 
 std::atomic_ref<uint32_t> TokenWord(const void* data)
 {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(data)) - 4));
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(
+        const_cast<unsigned char*>(static_cast<const unsigned char*>(data)) - 4));
 }
-
 
 RsValue StateOf(RenderStates::State state, unsigned stage = 0)
 {
@@ -75,7 +92,9 @@ RsValue StateOf(RenderStates::State state, unsigned stage = 0)
 
 GXTexWrapMode WrapOf(RsValue address)
 {
-    return address == RenderStates::ADDRESS_CLAMP ? GX_CLAMP : address == RenderStates::ADDRESS_MIRROR ? GX_MIRROR : GX_REPEAT;
+    return address == RenderStates::ADDRESS_CLAMP    ? GX_CLAMP
+           : address == RenderStates::ADDRESS_MIRROR ? GX_MIRROR
+                                                     : GX_REPEAT;
 }
 
 } // namespace
@@ -182,7 +201,8 @@ bool RenderDevice::Init()
     nullTexture = new TextureHandle(4, 4, FORMAT_A8R8G8B8, 1, true);
     IRect all(0, 0, 4, 4);
     int pitch = 0;
-    if (unsigned char* texels = static_cast<unsigned char*>(LockTexture(nullTexture, 0, all, LOCKFLAG_SAFE, pitch)))
+    if (unsigned char* texels =
+            static_cast<unsigned char*>(LockTexture(nullTexture, 0, all, LOCKFLAG_SAFE, pitch)))
         std::memset(texels, 0xFF, TextureHandle::CalcMipSize(4, 4, FORMAT_A8R8G8B8));
     UnlockTexture(nullTexture, 0);
 
@@ -196,7 +216,8 @@ bool RenderDevice::Init()
     GXSetFogRangeAdj(0, 0, nullptr);
     WaitForToken(SetToken(), "Init");
     // 10.
-    GraphicsManager::Instance().Resize(static_cast<int>(std::lround(mode.viWidth * GetPixelRatio())), mode.viHeight);
+    GraphicsManager::Instance().Resize(static_cast<int>(std::lround(mode.viWidth * GetPixelRatio())),
+                                       mode.viHeight);
     return true;
 }
 
@@ -381,8 +402,9 @@ namespace
 
 unsigned char* AllocBuffer(int bytes)
 {
-    unsigned char* block = static_cast<unsigned char*>(AllocGraphicsMemory(
-        static_cast<unsigned long>(bytes) + BUFFER_HEADER, HEAPHINT_MEM2, GetCurrentAllocGroup(), ALLOCTYPE_GEOMETRY));
+    unsigned char* block = static_cast<unsigned char*>(
+        AllocGraphicsMemory(static_cast<unsigned long>(bytes) + BUFFER_HEADER, HEAPHINT_MEM2,
+                            GetCurrentAllocGroup(), ALLOCTYPE_GEOMETRY));
     std::memset(block, 0, BUFFER_HEADER);
     return block + BUFFER_HEADER;
 }
@@ -478,7 +500,8 @@ void RenderDevice::SetDataPointerForStream(AttributeStream* stream, unsigned cha
             WaitForToken(TokenWord(data).load(), "StreamDataPointerChanged");
     }
     stream->SetHandle(data);
-    DCFlushRange(data, static_cast<uint32_t>(stream->GetSize() * stream->GetDescription().GetAttributeSize()));
+    DCFlushRange(data,
+                 static_cast<uint32_t>(stream->GetSize() * stream->GetDescription().GetAttributeSize()));
     if (invalidate)
         GXInvalidateVtxCache();
 }
@@ -494,13 +517,14 @@ void RenderDevice::SetActiveVertexUnit(VertexUnit* unit, bool)
     {
         const GXAttr attr = Convert::ConvertUsage(d.usage, d.usageIndex);
         GXSetVtxDesc(attr, GX_INDEX16);
-        GXSetVtxAttrFmt(GX_VTXFMT0, attr, Convert::CalcComponents(d.usage), Convert::ConvertType(d.usage, d.type),
-                        static_cast<uint8_t>(d.frac));
+        GXSetVtxAttrFmt(GX_VTXFMT0, attr, Convert::CalcComponents(d.usage),
+                        Convert::ConvertType(d.usage, d.type), static_cast<uint8_t>(d.frac));
         AttributeStream* stream = unit->GetVertexStream(d.usage, d.usageIndex);
         unsigned char* data = stream ? static_cast<unsigned char*>(stream->GetHandle()) : nullptr;
         const uint32_t bytes = static_cast<uint32_t>(unit->GetSize()) * static_cast<uint32_t>(d.stride);
         const uint32_t start = static_cast<uint32_t>(d.startOffset);
-        GXSetArray(attr, data ? data + start : nullptr, static_cast<uint8_t>(d.stride), bytes > start ? bytes - start : 0);
+        GXSetArray(attr, data ? data + start : nullptr, static_cast<uint8_t>(d.stride),
+                   bytes > start ? bytes - start : 0);
         if (activeBufferCount < MAX_ACTIVE_BUFFERS)
             activeBuffers[activeBufferCount++] = data;
     }
@@ -510,60 +534,89 @@ void RenderDevice::SetActiveVertexUnit(VertexUnit* unit, bool)
 
 int RenderDevice::CalcLength(int attributeCount, int indexSize, int primitiveCount, PrimitiveType type)
 {
-    const int indices = static_cast<int>(GraphicsManager::PrimitiveCountToIndexCount(static_cast<unsigned>(primitiveCount), type));
+    const int indices = static_cast<int>(
+        GraphicsManager::PrimitiveCountToIndexCount(static_cast<unsigned>(primitiveCount), type));
     return (attributeCount * indexSize * indices + 3 + 31) / 32 * 32;
 }
 
 unsigned char* RenderDevice::AllocDisplayList(int bytes)
 {
-    return static_cast<unsigned char*>(
-        AllocGraphicsMemory(static_cast<unsigned long>(bytes), HEAPHINT_MEM2, GetCurrentAllocGroup(), ALLOCTYPE_GEOMETRY));
+    return static_cast<unsigned char*>(AllocGraphicsMemory(static_cast<unsigned long>(bytes), HEAPHINT_MEM2,
+                                                           GetCurrentAllocGroup(), ALLOCTYPE_GEOMETRY));
 }
 
-bool RenderDevice::FillDisplayList(unsigned char* list, int length, const VertexDescriptor& descriptor,
-                                   const unsigned char* indices, int indexSize, int indexCount, int baseVertex,
-                                   int startIndex, int primitiveCount, PrimitiveType type)
+namespace
 {
-    std::memset(list, 0, static_cast<size_t>(length));
-    const int count = static_cast<int>(GraphicsManager::PrimitiveCountToIndexCount(static_cast<unsigned>(primitiveCount), type));
+
+// Each index big-endian, once per attribute; 2- and 4-byte indices get the
+// base vertex (2-byte sums truncated to 16 bits). The stream is in host order.
+template <int Size>
+unsigned char* WriteIndices(unsigned char* out, const unsigned char* in, int count, int attributes,
+                            int baseVertex)
+{
+    for (int i = 0; i < count; ++i, in += Size)
+    {
+        uint32_t value;
+        if constexpr (Size == 2)
+        {
+            uint16_t v16;
+            std::memcpy(&v16, in, 2);
+            value = static_cast<uint16_t>(v16 + baseVertex);
+        }
+        else if constexpr (Size == 4)
+        {
+            std::memcpy(&value, in, 4);
+            value += static_cast<uint32_t>(baseVertex);
+        }
+        else
+        {
+            value = in[0];
+        }
+        unsigned char bytes[Size];
+        for (int b = 0; b < Size; ++b)
+            bytes[b] = static_cast<unsigned char>(value >> (8 * (Size - 1 - b)));
+        for (int a = 0; a < attributes; ++a, out += Size)
+            std::memcpy(out, bytes, Size);
+    }
+    return out;
+}
+
+} // namespace
+
+bool RenderDevice::FillDisplayList(unsigned char* list, int length, const VertexDescriptor& descriptor,
+                                   const unsigned char* indices, int indexSize, int indexCount,
+                                   int baseVertex, int startIndex, int primitiveCount, PrimitiveType type)
+{
+    const int count = static_cast<int>(
+        GraphicsManager::PrimitiveCountToIndexCount(static_cast<unsigned>(primitiveCount), type));
     const int attributes = static_cast<int>(descriptor.GetDescriptions().size());
     if (count > 0xFFFF || 3 + static_cast<long>(count) * attributes * indexSize > length || startIndex < 0 ||
-        (count > 0 && (!indices || startIndex + count > indexCount)) || (indexSize != 1 && indexSize != 2 && indexSize != 4))
+        (count > 0 && (!indices || startIndex + count > indexCount)) ||
+        (indexSize != 1 && indexSize != 2 && indexSize != 4))
     {
-        Error("RenderDevice: %d indices from %d do not fit the list of %d bytes or the stream of %d", count, startIndex,
-              length, indexCount);
+        Error("RenderDevice: %d indices from %d do not fit the list of %d bytes or the stream of %d", count,
+              startIndex, length, indexCount);
         return false;
     }
     list[0] = Convert::ConvertPrimitiveType(type);
     list[1] = static_cast<unsigned char>(count >> 8);
     list[2] = static_cast<unsigned char>(count);
     unsigned char* out = list + 3;
-    for (int i = 0; i < count; ++i)
-    {
-        const unsigned char* in = indices + static_cast<size_t>(startIndex + i) * static_cast<size_t>(indexSize);
-        uint32_t value = 0;
-        std::memcpy(&value, in, static_cast<size_t>(indexSize)); // the stream is in host order
-        if (indexSize == 2)
-        {
-            uint16_t v16;
-            std::memcpy(&v16, in, 2);
-            value = static_cast<uint16_t>(v16 + baseVertex);
-        }
-        else if (indexSize == 4)
-        {
-            value = value + static_cast<uint32_t>(baseVertex);
-        }
-        for (int a = 0; a < attributes; ++a)
-        {
-            for (int b = indexSize - 1; b >= 0; --b)
-                *out++ = static_cast<unsigned char>(value >> (8 * b));
-        }
-    }
+    const unsigned char* in = indices + static_cast<size_t>(startIndex) * static_cast<size_t>(indexSize);
+    if (indexSize == 2)
+        out = WriteIndices<2>(out, in, count, attributes, baseVertex);
+    else if (indexSize == 4)
+        out = WriteIndices<4>(out, in, count, attributes, baseVertex);
+    else
+        out = WriteIndices<1>(out, in, count, attributes, baseVertex);
+    // The rest of the list stays zero (no-operations).
+    std::memset(out, 0, static_cast<size_t>(list + length - out));
     return true;
 }
 
-Batch* RenderDevice::CreateBatch(const VertexDescriptor& descriptor, AttributeStream* indices, int baseVertex, int,
-                                 int, int startIndex, int primitiveCount, PrimitiveType type, bool syncFlush)
+Batch* RenderDevice::CreateBatch(const VertexDescriptor& descriptor, AttributeStream* indices, int baseVertex,
+                                 int, int, int startIndex, int primitiveCount, PrimitiveType type,
+                                 bool syncFlush)
 {
     if (!indices)
         return nullptr;
@@ -575,11 +628,13 @@ Batch* RenderDevice::CreateBatch(const VertexDescriptor& descriptor, AttributeSt
         batch->indexStream = indices;
         return batch;
     }
-    const int length = CalcLength(static_cast<int>(descriptor.GetDescriptions().size()), indexSize, primitiveCount, type);
+    const int length =
+        CalcLength(static_cast<int>(descriptor.GetDescriptions().size()), indexSize, primitiveCount, type);
     unsigned char* list = AllocDisplayList(length);
     indices->Lock(0, -1, LOCKFLAG_READONLY);
-    const bool filled = FillDisplayList(list, length, descriptor, static_cast<const unsigned char*>(indices->GetLockedData()),
-                                        indexSize, indices->GetSize(), baseVertex, startIndex, primitiveCount, type);
+    const bool filled =
+        FillDisplayList(list, length, descriptor, static_cast<const unsigned char*>(indices->GetLockedData()),
+                        indexSize, indices->GetSize(), baseVertex, startIndex, primitiveCount, type);
     indices->Unlock();
     if (!filled)
     {
@@ -619,7 +674,8 @@ void RenderDevice::DestroyBatch(Batch* batch)
 
 // ---- Textures -----------------------------------------------------------------------------
 
-void* RenderDevice::CreateTexture(int width, int height, ImageFormat format, int mipLevels, bool, bool allocate)
+void* RenderDevice::CreateTexture(int width, int height, ImageFormat format, int mipLevels, bool,
+                                  bool allocate)
 {
     return new TextureHandle(width, height, format, mipLevels, allocate);
 }
@@ -640,7 +696,8 @@ void RenderDevice::DestroyTexture(void* handle, bool destroy)
         delete h;
 }
 
-void* RenderDevice::CreateTextureView(void* parent, unsigned offset, int width, int height, ImageFormat format)
+void* RenderDevice::CreateTextureView(void* parent, unsigned offset, int width, int height,
+                                      ImageFormat format)
 {
     TextureHandle* p = static_cast<TextureHandle*>(parent);
     if (format == FORMAT_NONE && p)
@@ -648,7 +705,8 @@ void* RenderDevice::CreateTextureView(void* parent, unsigned offset, int width, 
     const uint32_t bytes = TextureHandle::CalcMipSize(width, height, format);
     if (!p || !p->buffer || offset > p->CalcTotalBytes() || bytes > p->CalcTotalBytes() - offset)
     {
-        Error("RenderDevice: a %d x %d view at byte %u does not fit its parent texture", width, height, offset);
+        Error("RenderDevice: a %d x %d view at byte %u does not fit its parent texture", width, height,
+              offset);
         return nullptr;
     }
     TextureHandle* view = new TextureHandle(width, height, format, 1, false);
@@ -834,8 +892,8 @@ void RenderDevice::SetViewport(const IRect& rect)
 
 void RenderDevice::SetScissor(const IRect& rect)
 {
-    GXSetScissor(static_cast<uint32_t>(rect.x), static_cast<uint32_t>(rect.y), static_cast<uint32_t>(rect.width),
-                 static_cast<uint32_t>(rect.height));
+    GXSetScissor(static_cast<uint32_t>(rect.x), static_cast<uint32_t>(rect.y),
+                 static_cast<uint32_t>(rect.width), static_cast<uint32_t>(rect.height));
 }
 
 // ---- Copies -------------------------------------------------------------------------------
@@ -854,8 +912,8 @@ void RenderDevice::CopyToRenderTarget(void* handle, const IRect& source, const I
     const int scale = filter ? 2 : 1;
     const int width = std::min(source.width, h->width * scale);
     const int height = std::min(source.height, h->height * scale);
-    GXSetTexCopySrc(static_cast<uint16_t>(source.x), static_cast<uint16_t>(source.y), static_cast<uint16_t>(width),
-                    static_cast<uint16_t>(height));
+    GXSetTexCopySrc(static_cast<uint16_t>(source.x), static_cast<uint16_t>(source.y),
+                    static_cast<uint16_t>(width), static_cast<uint16_t>(height));
     uint32_t format = Convert::ConvertFormat(h->format);
     if (h->format == FORMAT_L8 || h->format == FORMAT_I8)
         format = GX_CTF_R8;
@@ -913,14 +971,14 @@ void AlphaStage(unsigned s, GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, G
 
 void ColorPassThrough(unsigned s)
 {
-    ColorStage(s, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, s == 0 ? GX_CC_ONE : GX_CC_CPREV, GX_TEV_ADD, GX_TB_ZERO,
-               GX_CS_SCALE_1);
+    ColorStage(s, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, s == 0 ? GX_CC_ONE : GX_CC_CPREV, GX_TEV_ADD,
+               GX_TB_ZERO, GX_CS_SCALE_1);
 }
 
 void AlphaPassThrough(unsigned s)
 {
-    AlphaStage(s, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, s == 0 ? GX_CA_KONST : GX_CA_APREV, GX_TEV_ADD, GX_TB_ZERO,
-               GX_CS_SCALE_1);
+    AlphaStage(s, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, s == 0 ? GX_CA_KONST : GX_CA_APREV, GX_TEV_ADD,
+               GX_TB_ZERO, GX_CS_SCALE_1);
 }
 
 } // namespace
@@ -1014,7 +1072,8 @@ void RenderDevice::SetAlphaCombiner(unsigned s)
 int RenderDevice::CalcChannelId(unsigned s) const
 {
     const Combiner combiners[2] = {ColorCombinerOf(s), AlphaCombinerOf(s)};
-    for (const RsValue wanted : {RsValue(RenderStates::COMBINERARG_COLOR), RsValue(RenderStates::COMBINERARG_COLOR2)})
+    for (const RsValue wanted :
+         {RsValue(RenderStates::COMBINERARG_COLOR), RsValue(RenderStates::COMBINERARG_COLOR2)})
     {
         for (const Combiner& c : combiners)
         {
@@ -1073,7 +1132,8 @@ void RenderDevice::UpdateTevOrder()
             if (s == 0)
             {
                 // Colour 0 with the constant alpha, reading nothing.
-                ColorStage(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1);
+                ColorStage(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO,
+                           GX_CS_SCALE_1);
                 AlphaPassThrough(0);
                 GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
                 stages = 1;
@@ -1092,7 +1152,8 @@ void RenderDevice::UpdateTevOrder()
             colorChannels = 1;
         if (coord != GX_TEXCOORD_NULL)
             coordinates = static_cast<int>(s) + 1;
-        GXSetTevOrder(s, static_cast<GXTexCoordID>(coord), static_cast<GXTexMapID>(map), static_cast<GXChannelID>(channel));
+        GXSetTevOrder(s, static_cast<GXTexCoordID>(coord), static_cast<GXTexMapID>(map),
+                      static_cast<GXChannelID>(channel));
     }
     if (colorChannels == 0 && coordinates == 0)
         coordinates = 1;
@@ -1106,16 +1167,19 @@ void RenderDevice::UpdateTextureSource(unsigned s)
 {
     const RsValue source = StateOf(RenderStates::COMBINER_TEXCOORDSOURCE, s);
     const RsValue transform = StateOf(RenderStates::COMBINER_TRANSFORM, s);
-    const GXTexGenSrc src = source <= 7 ? static_cast<GXTexGenSrc>(GX_TG_TEX0 + source) : source == 8 ? GX_TG_POS : GX_TG_NRM;
+    const GXTexGenSrc src = source <= 7   ? static_cast<GXTexGenSrc>(GX_TG_TEX0 + source)
+                            : source == 8 ? GX_TG_POS
+                                          : GX_TG_NRM;
     const uint32_t matrix = transform == 0 ? GX_IDENTITY : GX_TEXMTX0 + 3 * s;
-    GXSetTexCoordGen2(static_cast<GXTexCoordID>(s), transform == 2 ? GX_TG_MTX3x4 : GX_TG_MTX2x4, src, matrix, 0,
-                      GX_PTIDENTITY);
+    GXSetTexCoordGen2(static_cast<GXTexCoordID>(s), transform == 2 ? GX_TG_MTX3x4 : GX_TG_MTX2x4, src, matrix,
+                      0, GX_PTIDENTITY);
 }
 
-bool RenderDevice::IsAnisotropicAllowed(RenderStates::SamplerFilter mipFilter, const TextureHandle* handle) const
+bool RenderDevice::IsAnisotropicAllowed(RenderStates::SamplerFilter mipFilter,
+                                        const TextureHandle* handle) const
 {
-    return handle && mipFilter == RenderStates::FILTER_LINEAR && handle->widthIsPow2 && handle->heightIsPow2 &&
-           handle->format != FORMAT_I8 && handle->format != FORMAT_I4;
+    return handle && mipFilter == RenderStates::FILTER_LINEAR && handle->widthIsPow2 &&
+           handle->heightIsPow2 && handle->format != FORMAT_I8 && handle->format != FORMAT_I4;
 }
 
 void RenderDevice::UpdateSampler(unsigned s)
@@ -1135,14 +1199,16 @@ void RenderDevice::UpdateSampler(unsigned s)
         else if (mipState == RenderStates::FILTER_LINEAR)
             min = linear ? GX_LIN_MIP_LIN : GX_NEAR_MIP_LIN;
     }
-    const GXTexFilter mag = StateOf(RenderStates::SAMPLER_MAGFILTER, s) == RenderStates::FILTER_LINEAR ? GX_LINEAR : GX_NEAR;
+    const GXTexFilter mag =
+        StateOf(RenderStates::SAMPLER_MAGFILTER, s) == RenderStates::FILTER_LINEAR ? GX_LINEAR : GX_NEAR;
     h->SetFilter(min, mag);
     const RsValue anisotropy = StateOf(RenderStates::SAMPLER_MAXANISOTROPY, s);
     if (anisotropy > 1 && IsAnisotropicAllowed(static_cast<RenderStates::SamplerFilter>(mipState), h))
         h->SetAnIso(Convert::ConvertAnisotropy(static_cast<int>(anisotropy)));
     else
         h->SetAnIso(GX_ANISO_1);
-    h->SetWrapMode(WrapOf(StateOf(RenderStates::SAMPLER_ADDRESSU, s)), WrapOf(StateOf(RenderStates::SAMPLER_ADDRESSV, s)));
+    h->SetWrapMode(WrapOf(StateOf(RenderStates::SAMPLER_ADDRESSU, s)),
+                   WrapOf(StateOf(RenderStates::SAMPLER_ADDRESSV, s)));
     h->Bind(static_cast<int>(s));
 }
 

@@ -17,7 +17,10 @@ void Direct(GXAttr attr, GXCompCnt count, GXCompType type)
     GXSetVtxAttrFmt(static_cast<GXVtxFmt>(RenderImmediate::vertexFmt), attr, count, type, 0);
 }
 
-void Position() { Direct(GX_VA_POS, GX_POS_XYZ, GX_F32); }
+void Position()
+{
+    Direct(GX_VA_POS, GX_POS_XYZ, GX_F32);
+}
 void Colors(int n)
 {
     for (int i = 0; i < n; ++i)
@@ -83,7 +86,8 @@ void RenderImmediate::SetVertexFormat(const VertexDescriptor& descriptor)
 void RenderImmediate::Begin(PrimitiveType type, unsigned, unsigned vertexCount)
 {
     beginCalled = true;
-    GXBegin(Convert::ConvertPrimitiveType(type), static_cast<GXVtxFmt>(vertexFmt), static_cast<uint16_t>(vertexCount));
+    GXBegin(Convert::ConvertPrimitiveType(type), static_cast<GXVtxFmt>(vertexFmt),
+            static_cast<uint16_t>(vertexCount));
 }
 
 void RenderImmediate::End()

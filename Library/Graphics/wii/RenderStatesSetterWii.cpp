@@ -148,7 +148,8 @@ void RenderStatesSetter::ApplyGroupedState(int group)
         return;
     }
     case GROUP_BLEND:
-        GXSetBlendMode(static_cast<GXBlendMode>(StateOf(R::ALPHA_BLENDING) & 3), static_cast<uint8_t>(StateOf(R::SOURCE_BLEND)),
+        GXSetBlendMode(static_cast<GXBlendMode>(StateOf(R::ALPHA_BLENDING) & 3),
+                       static_cast<uint8_t>(StateOf(R::SOURCE_BLEND)),
                        static_cast<uint8_t>(StateOf(R::DESTINATION_BLEND)), GX_LO_CLEAR);
         return;
     case GROUP_FOG:

@@ -56,8 +56,8 @@ void TextureHandle::OnBufferSet()
     if (lut >= 0)
         GXInitTexObjTlut(&texObj, static_cast<uint32_t>(lut));
     if (mipmapped)
-        GXInitTexObjLOD(&texObj, GX_LIN_MIP_LIN, GX_LINEAR, 0.0f, static_cast<float>(mipLevels - 1), -1.0f, 1, 1,
-                        GX_ANISO_1);
+        GXInitTexObjLOD(&texObj, GX_LIN_MIP_LIN, GX_LINEAR, 0.0f, static_cast<float>(mipLevels - 1), -1.0f, 1,
+                        1, GX_ANISO_1);
     // The object was set up anew: what it holds is no longer what was cached.
     minFilter = magFilter = anisotropy = wrapModeU = wrapModeV = -1;
     isBoundTo = -1;
@@ -85,8 +85,9 @@ int TextureHandle::CalcMipLevels(int levels) const
 
 uint32_t TextureHandle::CalcMipSize(int w, int h, ImageFormat format)
 {
-    const uint32_t pipeFormat = Image::IsPalettized(format) ? static_cast<uint32_t>(Convert::ConvertCIFormat(format))
-                                                            : static_cast<uint32_t>(Convert::ConvertFormat(format));
+    const uint32_t pipeFormat = Image::IsPalettized(format)
+                                    ? static_cast<uint32_t>(Convert::ConvertCIFormat(format))
+                                    : static_cast<uint32_t>(Convert::ConvertFormat(format));
     return GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h), pipeFormat, 0, 0);
 }
 

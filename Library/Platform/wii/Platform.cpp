@@ -82,8 +82,9 @@ unsigned char* g_arenaMem1Lo = nullptr;
 unsigned char* g_arenaMem1Hi = nullptr;
 unsigned char* g_arenaMem2Lo = nullptr;
 unsigned char* g_arenaMem2Hi = nullptr;
-int g_tempMemSize = 0;
-unsigned char* g_tempMemoryPtr = nullptr;
+// Written under the memory lock; read without it by MemoryFree.
+std::atomic<int> g_tempMemSize{0};
+std::atomic<unsigned char*> g_tempMemoryPtr{nullptr};
 
 // The locks and heaps live in static storage and are never destroyed: blocks
 // may be released by other objects' destructors at exit, in any order.
@@ -144,6 +145,18 @@ bool InRange(const void* p, const unsigned char* lo, const unsigned char* hi)
 {
     const unsigned char* c = static_cast<const unsigned char*>(p);
     return lo && c >= lo && c < hi;
+}
+
+// Without the memory lock: whether the block may lie in the temporary heap.
+// A live block outside it never comes to lie inside it, and a temporary block
+// keeps the heap in place, so a stale answer is never a wrong one for them.
+bool MayBeTemporary(const void* block)
+{
+    const unsigned char* lo = g_tempMemoryPtr.load(std::memory_order_acquire);
+    if (!lo)
+        return false;
+    const unsigned char* c = static_cast<const unsigned char*>(block);
+    return c >= lo && c - lo < g_tempMemSize.load(std::memory_order_relaxed);
 }
 
 } // namespace
@@ -263,33 +276,43 @@ void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
 {
     InitMemoryAlloc();
     // The calling thread's settings need no lock.
-    const HeapHint hint = GetCurrentHint();
-    unsigned alignment = GetCurrentHeapAlignment() == HEAPALIGNMENT_32 ? 32u : RoutingAlignment();
+    const ThreadRow& row = CurrentRow();
+    const HeapHint hint = static_cast<HeapHint>(row.hints.Top());
+    const bool aligned32 = row.alignment.Top() == HEAPALIGNMENT_32;
+    unsigned alignment = aligned32 ? 32u : RoutingAlignment();
     if (minAlignment > alignment)
         alignment = minAlignment;
-    const unsigned offset = GetCurrentHeapAlignmentOffset() == HEAPALIGNMENT_OFFSET_4 ? 4u : 0u;
+    const unsigned offset = row.alignmentOffset.Top() == HEAPALIGNMENT_OFFSET_4 ? 4u : 0u;
+    const bool fromEnd = row.direction.Top() == HEAPALLOC_DIRECTION_RIGHT;
+    // Sizes are rounded to the alignment, except to the host's 16 that only
+    // operator new needs: the heaps place every block 16-aligned anyway, and a
+    // request keeps the console's 4-byte unit and so the pool it had there.
+    const unsigned unit = alignment == 16u && !aligned32 ? 4u : alignment;
     if (size == 0)
-        size = alignment;
-    const unsigned long rounded = (size + alignment - 1) & ~static_cast<unsigned long>(alignment - 1);
+        size = unit;
+    const unsigned long rounded = (size + unit - 1) & ~static_cast<unsigned long>(unit - 1);
 
-    ScopedLock<CriticalSection> guard(MemLock());
     void* block = nullptr;
     // Sizes beyond what a heap entry can describe cannot be served anywhere.
     if (rounded >= size && rounded <= Heap::MAX_SIZE)
     {
         const unsigned request = static_cast<unsigned>(rounded);
         if (hint == HEAPHINT_MEM1_TEMP)
+        {
+            // The temporary heap comes and goes under the memory lock.
+            ScopedLock<CriticalSection> guard(MemLock());
             block = AllocHeapTemp(request, alignment, offset);
+        }
+        // "H1" and "H2" lock themselves: one lock per allocation.
         if (!block)
         {
-            if (hint == HEAPHINT_MEM2)
-                block = AllocHeap2(request, alignment, offset);
-            else
-                block = AllocHeap1(request, alignment, offset);
+            Heap* heap = hint == HEAPHINT_MEM2 ? g_heap2 : static_cast<Heap*>(g_heap1);
+            block = fromEnd ? heap->AllocFromEnd(request, alignment, offset) : heap->Alloc(request, alignment, offset);
         }
     }
     if (!block)
     {
+        ScopedLock<CriticalSection> guard(MemLock());
         MemoryTracker::DumpGroups(0);
         MemoryTracker::DumpGroups(1);
         CrashMem(hint);
@@ -302,11 +325,18 @@ void MemoryFree(void* block)
     if (!block)
         return;
     InitMemoryAlloc();
-    ScopedLock<CriticalSection> guard(MemLock());
-    // The temporary range lies inside MEM1: test it first.
-    if (g_tempMemSize > 0 && InRange(block, g_tempMemoryPtr, g_tempMemoryPtr + g_tempMemSize))
-        g_heapTemp->Free(block);
-    else if (InRange(block, g_arenaMem1Lo, g_arenaMem1Hi))
+    // The temporary range lies inside MEM1: test it first. It changes only
+    // under the memory lock, and never over a live block outside it.
+    if (MayBeTemporary(block))
+    {
+        ScopedLock<CriticalSection> guard(MemLock());
+        if (g_tempMemSize > 0 && InRange(block, g_tempMemoryPtr, g_tempMemoryPtr + g_tempMemSize))
+        {
+            g_heapTemp->Free(block);
+            return;
+        }
+    }
+    if (InRange(block, g_arenaMem1Lo, g_arenaMem1Hi))
         g_heap1->Free(block);
     else if (InRange(block, g_arenaMem2Lo, g_arenaMem2Hi))
         g_heap2->Free(block);
@@ -351,7 +381,7 @@ void SetTempMemSize(int size)
     else
     {
         Message("SetTempMemSize(%d): the temporary heap still holds %u blocks; kept at %d bytes\n", size,
-                allocated, g_tempMemSize);
+                allocated, g_tempMemSize.load());
         g_heapTemp->DumpCallStacks();
     }
 }

@@ -32,6 +32,23 @@ constexpr unsigned STREAM_BUFFER_SIZE = 0x4000;
 constexpr float DVD_ERROR_SLEEP_MS = 100.0f;
 constexpr unsigned EJECTED_LOOKUP_SLEEP_US = 500;
 
+// The engine's own events and streams: those still playing are updated, the
+// others released and dropped.
+template <class T, class Release> void UpdateOwned(std::vector<T*>& items, float dt, Release release)
+{
+    for (size_t i = 0; i < items.size();)
+    {
+        if (items[i]->IsPlaying())
+        {
+            items[i]->Update(dt);
+            ++i;
+            continue;
+        }
+        release(items[i]);
+        items.erase(items.begin() + static_cast<long>(i));
+    }
+}
+
 } // namespace
 
 SoundEngine::SoundEngine()
@@ -154,7 +171,13 @@ void SoundEngine::Exit(bool clear)
     allUsedEventNames.clear();
     ClearAllPreloadedEvents();
     if (clear)
+    {
+        // The events stay with their owners, but none keeps a handle into the
+        // kit that goes now (a later instance could sit at the same place).
+        for (auto it = managedEvents.Begin(); it != managedEvents.End(); ++it)
+            it.GetKey()->Shutdown();
         managedEvents.Clear();
+    }
     ReleaseAllUnmanaged();
     for (SoundHandle*& handle : unmanagedDirectSounds)
         ReleaseSoundHandle(handle);
@@ -255,36 +278,12 @@ void SoundEngine::Update(float dt)
     if (allPaused)
         return;
 
-    for (size_t i = 0; i < unmanagedEvents.size();)
-    {
-        if (unmanagedEvents[i]->IsPlaying())
-        {
-            unmanagedEvents[i]->Update(dt);
-            ++i;
-        }
-        else
-        {
-            ReleaseEventUnmanaged(unmanagedEvents[i]);
-            unmanagedEvents.erase(unmanagedEvents.begin() + static_cast<long>(i));
-        }
-    }
+    UpdateOwned(unmanagedEvents, dt, [this](SoundEvent*& event) { ReleaseEventUnmanaged(event); });
     for (SoundProject* project : loadedProjects)
         project->Update(dt);
     for (auto it = managedEvents.Begin(); it != managedEvents.End(); ++it)
         it.GetKey()->Update(dt);
-    for (size_t i = 0; i < unmanagedDirectSounds.size();)
-    {
-        if (unmanagedDirectSounds[i]->IsPlaying())
-        {
-            unmanagedDirectSounds[i]->Update(dt);
-            ++i;
-        }
-        else
-        {
-            ReleaseSoundHandle(unmanagedDirectSounds[i]);
-            unmanagedDirectSounds.erase(unmanagedDirectSounds.begin() + static_cast<long>(i));
-        }
-    }
+    UpdateOwned(unmanagedDirectSounds, dt, [this](SoundHandle*& handle) { ReleaseSoundHandle(handle); });
 
     if (cheats.CheckCheat(CHEAT_SOUND_OFF) && isInitalised)
         ShutdownEngine();

@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 class GXTest : public ::testing::Test
 {
@@ -36,8 +37,7 @@ protected:
     // A list of one primitive with 16-bit indices, padded to 32 bytes.
     static std::vector<uint8_t> List(GXPrimitive type, const std::vector<uint16_t>& indices)
     {
-        std::vector<uint8_t> list = {static_cast<uint8_t>(type),
-                                     static_cast<uint8_t>(indices.size() >> 8),
+        std::vector<uint8_t> list = {static_cast<uint8_t>(type), static_cast<uint8_t>(indices.size() >> 8),
                                      static_cast<uint8_t>(indices.size())};
         for (uint16_t i : indices)
         {
@@ -159,7 +159,10 @@ TEST_F(GXTest, AWaiterWakesWhenTheRegisterChanges)
 }
 
 GXTlutRegion g_regions[2];
-GXTlutRegion* RegionOf(uint32_t name) { return name < 2 ? &g_regions[name] : nullptr; }
+GXTlutRegion* RegionOf(uint32_t name)
+{
+    return name < 2 ? &g_regions[name] : nullptr;
+}
 
 TEST_F(GXTest, PalettesLoadIntoTheRegionTheCallbackGives)
 {
@@ -180,7 +183,10 @@ TEST_F(GXTest, PalettesLoadIntoTheRegionTheCallbackGives)
 }
 
 int g_breakPoints = 0;
-void CountBreakPoint() { ++g_breakPoints; }
+void CountBreakPoint()
+{
+    ++g_breakPoints;
+}
 
 TEST_F(GXTest, ABreakPointCallsBackOnceWhenPassed)
 {

@@ -10,7 +10,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 class GraphicsManagerTest : public GraphicsFixture
 {
@@ -115,10 +116,8 @@ TEST_F(GraphicsManagerTest, TheRenderMaskFiltersBatchesByTheirTexturesAlpha)
         bool drawn;
     };
     const Case cases[] = {
-        {RENDERMASK_ALPHA_ONLY, false, false, false},
-        {RENDERMASK_OPAQUE_ONLY, false, false, true},
-        {RENDERMASK_ALPHA_ONLY, true, true, true},
-        {RENDERMASK_OPAQUE_ONLY, true, true, false},
+        {RENDERMASK_ALPHA_ONLY, false, false, false}, {RENDERMASK_OPAQUE_ONLY, false, false, true},
+        {RENDERMASK_ALPHA_ONLY, true, true, true},    {RENDERMASK_OPAQUE_ONLY, true, true, false},
         {RENDERMASK_ALL, true, true, true},
     };
     for (const Case& c : cases)

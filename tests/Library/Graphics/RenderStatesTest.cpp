@@ -2,10 +2,11 @@
 // reaches the pipe is read from the pipe's snapshot.
 #include "Library/Graphics/RenderStates.h"
 
-#include "tests/Support/ReportCapture.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
+#include "tests/Support/ReportCapture.h"
 
-namespace {
+namespace
+{
 
 using R = RenderStates;
 
@@ -145,7 +146,8 @@ TEST_F(RenderStatesTest, FaultsAreRefusedWithAnError)
     for (int i = 0; i < RenderStatesStack::STACK_SIZE + 5; ++i)
         full.Set(R::ALPHA_REFERENCE, i % 200);
     EXPECT_EQ(full.GetNumStates(), RenderStatesStack::STACK_SIZE);
-    EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_REFERENCE), static_cast<RsValue>((RenderStatesStack::STACK_SIZE - 1) % 200));
+    EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_REFERENCE),
+              static_cast<RsValue>((RenderStatesStack::STACK_SIZE - 1) % 200));
     full.Reset();
     EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_REFERENCE), 128u);
     EXPECT_EQ(RenderStatesStack::GetDepth(), 0);

@@ -52,6 +52,35 @@ TEST(Cast, FindMemberTakesTheNthOfAName)
     cast.Clear(false);
 }
 
+// Large casts are searched by name hash: the answers stay those of a search
+// in order, across additions, removals and renames of members.
+TEST(Cast, FindMemberInALargeCastFollowsAdditionsRemovalsAndRenames)
+{
+    Cast cast(String("C"), String(""), Cast::GROUP_PERSISTENT);
+    std::vector<Pair> objects(300);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        // Every tenth object shares the name "Twin".
+        const std::string name = i % 10 == 0 ? "Twin" : "Object" + std::to_string(i);
+        cast.AddMember(&objects[i], name.c_str(), false, false);
+        ASSERT_EQ(cast.FindMember(name.c_str(), i % 10 == 0 ? static_cast<int>(i / 10) : 0)->object, &objects[i]);
+    }
+    EXPECT_EQ(cast.FindMember("Object299", 0)->object, &objects[299]);
+    EXPECT_EQ(cast.FindMember("Twin", 29)->object, &objects[290]);
+    EXPECT_EQ(cast.FindMember("Twin", 30), nullptr);
+    EXPECT_EQ(cast.FindMember("Object0", 0), nullptr);
+
+    objects[5].SetName("Renamed"); // outside the cast
+    EXPECT_EQ(cast.FindMember("Renamed", 0)->object, &objects[5]);
+    EXPECT_EQ(cast.FindMember("Object5", 0), nullptr);
+
+    EXPECT_TRUE(cast.RemoveMember(&objects[10]));
+    EXPECT_EQ(cast.FindMember("Twin", 1)->object, &objects[20]);
+    EXPECT_EQ(cast.FindMember("Object11", 0)->object, &objects[11]);
+    cast.Clear(false);
+    EXPECT_EQ(cast.FindMember("Object11", 0), nullptr);
+}
+
 TEST(Cast, IsChildNeedsTheSeparatorAfterTheParent)
 {
     EXPECT_TRUE(Cast::IsChild("Main", "Main|Left"));

@@ -3,6 +3,7 @@
 #include "Library/Sound/SoundHandle.h"
 #include "Library/Sound/SoundProject.h"
 #include "tests/Library/Sound/SoundFixture.h"
+#include "tests/Support/ReportCapture.h"
 
 #include <algorithm>
 
@@ -149,6 +150,57 @@ TEST_F(SoundGroupTest, AStarvingStreamIsMutedAndItsVolumeReturns)
     streams = SoundKitHost::Streams();
     EXPECT_FALSE(streams[0].mute);
     EXPECT_GT(streams[0].volume, 0.0f);
+    engine.ReleaseSoundHandle(handle);
+}
+
+TEST_F(SoundGroupTest, AStreamWhoseDiscWentBeforeItsChannelOpenedIsOpenedAgain)
+{
+    AddDiscFile("wii/vo/line.dsp", 32000);
+    SoundHandle* handle = engine.CreateStream("/wii/vo/line.dsp", false, false);
+    ASSERT_NE(handle, nullptr);
+    const int opens = SoundKitHost::CallCount(SOUNDKIT_CALL_CREATE_STREAM);
+    SoundKitHost::FailNext(SOUNDKIT_CALL_SOUND_OPEN_STATE, 1, FMOD_ERR_FILE_DISKEJECTED);
+    handle->Update(0.1f);
+    EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_CREATE_STREAM), opens + 1);
+    EXPECT_NE(handle->soundSource, nullptr);
+    EXPECT_EQ(engine.loadedSounds.begin()->second.sound, handle->soundSource);
+    EXPECT_EQ(SoundKitHost::Streams().size(), 1u); // the old sound released
+    Frame();
+    handle->Update(0.1f);
+    EXPECT_NE(handle->channel, nullptr);
+    engine.ReleaseSoundHandle(handle);
+}
+
+TEST_F(SoundGroupTest, AGroupWhoseDiscWentWhileLoadingIsFreedAndLoadedAgain)
+{
+    SoundGroup* world = engine.GetSoundGroup("ZAV_01/Sfx/World");
+    world->LoadEventData(false);
+    const int loads = SoundKitHost::CallCount(SOUNDKIT_CALL_LOAD_EVENT_DATA);
+    const int frees = SoundKitHost::CallCount(SOUNDKIT_CALL_FREE_EVENT_DATA);
+    SoundKitHost::FailNext(SOUNDKIT_CALL_GROUP_GET_STATE, 1, FMOD_ERR_FILE_DISKEJECTED);
+    world->Update(0.1f);
+    EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_FREE_EVENT_DATA), frees + 1);
+    EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_LOAD_EVENT_DATA), loads + 1);
+    EXPECT_TRUE(world->eventDataLoading);
+    Frame();
+    EXPECT_FALSE(world->eventDataLoading);
+    EXPECT_TRUE(SoundKitHost::IsGroupLoaded("ZAV_01/Sfx/World"));
+    world->FreeEventData(false);
+}
+
+TEST_F(SoundGroupTest, AChannelNotReadyIsAskedForAgainWithoutAReport)
+{
+    AddDiscFile("wii/vo/line.dsp", 32000);
+    SoundHandle* handle = engine.CreateStream("/wii/vo/line.dsp", false, false);
+    ASSERT_NE(handle, nullptr);
+    Frame();
+    ScopedReportCapture reports;
+    SoundKitHost::FailNext(SOUNDKIT_CALL_PLAY_SOUND, 1, FMOD_ERR_NOTREADY);
+    handle->Update(0.1f);
+    EXPECT_EQ(handle->channel, nullptr);
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 0);
+    handle->Update(0.1f);
+    EXPECT_NE(handle->channel, nullptr);
     engine.ReleaseSoundHandle(handle);
 }
 

@@ -1,5 +1,8 @@
 #include "Library/Xml/XmlParser.h"
 
+#include "Library/Memory/Heap.h"
+#include "Library/Platform/Platform.h"
+#include "Library/Util/String.h"
 #include "Library/Xml/XmlAttribute.h"
 #include "Library/Xml/XmlNode.h"
 #include "tests/Support/ReportCapture.h"
@@ -151,6 +154,78 @@ TEST(XmlNode, RemoveChildDetachesWithoutDeleting)
     EXPECT_TRUE(root->nodes[0]->HasName("B"));
     EXPECT_TRUE(a->HasName("A"));
     delete a;
+}
+
+TEST(XmlNode, AttributesAddedOneByOneKeepTheEarlierOnes)
+{
+    auto root = Parse("<R a='1' b='two'/>");
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < 20; ++i)
+        root->AddAttribute(("k" + std::to_string(i)).c_str(), std::string(i, 'v').c_str());
+    root->AddAttribute(nullptr, nullptr);
+    ASSERT_EQ(root->attributes.size(), 23u);
+    EXPECT_STREQ(root->GetAttributeValue("a", ""), "1");
+    EXPECT_STREQ(root->GetAttributeValue("b", ""), "two");
+    EXPECT_EQ(std::string(root->GetAttributeValue("k19", "")), std::string(19, 'v'));
+    EXPECT_STREQ(root->attributes[22]->name.c_str(), "");
+}
+
+// A flat text of a tree: names, attributes and values in document order.
+void Flatten(const XmlNode* node, std::string& out)
+{
+    out += "<" + std::string(node->nodeName.c_str());
+    for (const XmlAttribute* attribute : node->attributes)
+        out += " " + std::string(attribute->name.c_str()) + "=" + attribute->value.c_str();
+    out += ">" + std::string(node->value.c_str());
+    for (const XmlNode* child : node->nodes)
+        Flatten(child, out);
+    out += "</>";
+}
+
+unsigned StringHeapBlocks()
+{
+    unsigned blocks = 0, freeBytes = 0, largest = 0;
+    String::GetHeap()->GetStatistics(blocks, freeBytes, largest);
+    return blocks;
+}
+
+// During one-time initialisation every String comes from the string heap of
+// 0xDC000 bytes: a document of 512 KB builds the same tree there as in general
+// memory, and deleting the tree gives every block back.
+TEST(XmlParser, AHalfMegabyteDocumentParsesDuringOneTimeInitialisation)
+{
+    std::string xml = "<root>\n";
+    for (int i = 0; xml.size() < (512u << 10); ++i)
+        xml += "  <Item name='Item" + std::to_string(i) + "' count='5' speed='0.5' enabled='true' title='Title " +
+               std::to_string(i) + "' tint='255,128,0,255'>\n    <Child level='2' label='nested'/>\n  </Item>\n";
+    xml += "</root>\n";
+
+    std::string general;
+    {
+        PushHint(HEAPHINT_MEM1);
+        auto root = Parse(xml);
+        PopHint();
+        ASSERT_NE(root, nullptr);
+        Flatten(root.get(), general);
+    }
+
+    const bool wasInOTI = String::isInOTI;
+    String::isInOTI = true;
+    PushHint(HEAPHINT_SYSTEM);
+    const unsigned before = StringHeapBlocks();
+    std::string oti;
+    {
+        auto root = Parse(xml);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->nodeName.GetBlockKind(), String::KIND_OTI);
+        Flatten(root.get(), oti);
+    }
+    EXPECT_EQ(StringHeapBlocks(), before);
+    PopHint();
+    String::isInOTI = wasInOTI;
+    EXPECT_EQ(oti, general);
+    EXPECT_NE(general.find("<Item name=Item10 count=5 speed=0.5 enabled=true title=Title 10 tint=255,128,0,255>"),
+              std::string::npos);
 }
 
 } // namespace

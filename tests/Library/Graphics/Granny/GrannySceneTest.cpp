@@ -6,6 +6,7 @@
 #include "Library/Graphics/Granny/GrannyMeshTemplate.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannyModelTemplate.h"
+#include "Library/Graphics/Texture.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/AnimationFixtures.h"
@@ -217,6 +218,10 @@ TEST_F(GrannySceneTest, BadFilesAreRefusedNamingThem)
     disc.Put("Data/Common/cut.gr2", cut);
     disc.Put("Data/Wii/notpacked.grz", std::vector<uint8_t>(40, 7));
     disc.Put("Data/Wii/raw.grr", AnimationFixtures::RigWalk());
+    // A pack header that claims 2.7 GB (found by the fuzz target).
+    std::vector<uint8_t> claims = AnimationFile::WritePacked(AnimationFixtures::RigWalk());
+    claims[8] = 0xA1;
+    disc.Put("Data/Wii/claims.grz", claims);
 
     ScopedReportCapture reports;
     EXPECT_EQ(Level().Load("<CP>/outside.gr2", nullptr, 0), nullptr);
@@ -227,6 +232,8 @@ TEST_F(GrannySceneTest, BadFilesAreRefusedNamingThem)
     EXPECT_EQ(Level().Load("<CP>/notpacked.gr2", nullptr, 0), nullptr);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Data/Wii/notpacked.grz"));
     EXPECT_EQ(Level().Load("<CP>/missing.gr2", nullptr, 0), nullptr);
+    EXPECT_EQ(Level().Load("<CP>/claims.gr2", nullptr, 0), nullptr);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Granny file 'Data/Wii/claims.grz' claims"));
     // More bones than the skinning buffer holds: the file loads, the model does not.
     GrannyFile* file = Level().Load("<CP>/giant.gr2", nullptr, 0);
     ASSERT_NE(file, nullptr);
@@ -266,18 +273,24 @@ TEST_F(GrannySceneTest, MaterialsFindTheirTexturesInTheSearchPathInStageOrder)
     ASSERT_NE(body, nullptr);
     ASSERT_EQ(body->GetMaterialCount(), 2);
     ASSERT_EQ(body->GetMaterial(0)->GetMaterialMapCount(), 1);
+    ASSERT_NE(body->GetMaterial(0)->GetMaterialMap(0).texture, nullptr);
+    EXPECT_STREQ(body->GetMaterial(0)->GetMaterialMap(0).texture->GetName(), "Data/Common/a/skin.tga"); // the first folder
     EXPECT_STREQ(body->GetMaterial(1)->GetName(), "Rock_DOUBLE_01");
     // Through "fileTextureName", from the second folder.
     ASSERT_EQ(body->GetMaterial(1)->GetMaterialMapCount(), 1);
     const GrannyMaterial::MaterialMap& rock = body->GetMaterial(1)->GetMaterialMap(0);
     EXPECT_EQ(rock.usage, "texture");
     ASSERT_NE(rock.texture, nullptr);
+    EXPECT_STREQ(rock.texture->GetName(), "Data/Common/b/rock.tga");
     const GrannyMaterialSet* hat = Level().GetMeshTemplate("Hat", file)->GetDefaultMaterialSet();
     const GrannyMaterial* cloth = hat->GetMaterial(0);
     ASSERT_EQ(cloth->GetMaterialMapCount(), 3);
     EXPECT_EQ(cloth->GetMaterialMap(0).usage, "bump");
     EXPECT_EQ(cloth->GetMaterialMap(1).usage, "diffuse");
     EXPECT_EQ(cloth->GetMaterialMap(2).usage, "lightmap");
+    // In neither folder: the placeholder.
+    ASSERT_NE(cloth->GetMaterialMap(0).texture, nullptr);
+    EXPECT_STREQ(cloth->GetMaterialMap(0).texture->GetName(), "cloth_bump.tga");
 }
 
 TEST_F(GrannySceneTest, MaterialMapsStopAtARepeatedUsageAndAtALoop)

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(LightTest, ANewLightIsADisabledDirectionalLightPointingDown)
 {
@@ -32,9 +33,9 @@ TEST(LightTest, KeysAreWrittenInOrderInALightSection)
     RecordingSerializer serializer;
     light.Serialize(&serializer, "Sun");
     const std::vector<std::string> expected = {
-        "section Light Sun", "key Enabled",  "hint Type",       "key Type",       "key Position",
-        "key Direction",     "key Ambient",  "key Diffuse",     "key Specular",   "key Range",
-        "key Attenuation",   "key OuterAngle", "key InnerAngle", "key FallOff",    "end"};
+        "section Light Sun", "key Enabled",    "hint Type",      "key Type",     "key Position",
+        "key Direction",     "key Ambient",    "key Diffuse",    "key Specular", "key Range",
+        "key Attenuation",   "key OuterAngle", "key InnerAngle", "key FallOff",  "end"};
     EXPECT_EQ(serializer.calls, expected);
 }
 

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using RenderDeviceTest = GraphicsFixture;
 
@@ -100,10 +101,12 @@ TEST_F(RenderDeviceTest, ALoaderWaitingForATokenWakesWhenThePipeReachesIt)
     const uint32_t token = device.SetToken();
     EXPECT_FALSE(device.TokenReached(token));
     std::atomic<bool> done{false};
-    std::thread loader([&] {
-        device.WaitForToken(token, "DestroyTexture");
-        done = true;
-    });
+    std::thread loader(
+        [&]
+        {
+            device.WaitForToken(token, "DestroyTexture");
+            done = true;
+        });
     EXPECT_FALSE(done.load());
     GXHostHoldDrawSync(false);
     loader.join();
@@ -164,7 +167,8 @@ TEST_F(RenderDeviceTest, ABatchListHoldsItsIndicesBigEndianAndDecodesToThem)
     for (int i = 0; i < 40; ++i)
         data[i] = static_cast<uint16_t>(i * 7 % 50);
     indices->Unlock();
-    Batch* batch = device.CreateBatch(descriptor, indices, 100, 0, 0, 5, 10, PRIMITIVETYPE_TRIANGLELIST, true);
+    Batch* batch =
+        device.CreateBatch(descriptor, indices, 100, 0, 0, 5, 10, PRIMITIVETYPE_TRIANGLELIST, true);
     ASSERT_NE(batch, nullptr);
     EXPECT_EQ(batch->length, 192);
     EXPECT_EQ(batch->displayList[0], GX_TRIANGLES);
@@ -193,8 +197,10 @@ TEST_F(RenderDeviceTest, ABatchListHoldsItsIndicesBigEndianAndDecodesToThem)
     ASSERT_EQ(log[0].vertices.size(), 30u);
     for (int i = 0; i < 30; ++i)
     {
-        EXPECT_EQ(log[0].vertices[static_cast<size_t>(i)].index[GX_VA_POS], static_cast<uint32_t>((5 + i) * 7 % 50 + 100));
-        EXPECT_EQ(log[0].vertices[static_cast<size_t>(i)].index[GX_VA_TEX0], static_cast<uint32_t>((5 + i) * 7 % 50 + 100));
+        EXPECT_EQ(log[0].vertices[static_cast<size_t>(i)].index[GX_VA_POS],
+                  static_cast<uint32_t>((5 + i) * 7 % 50 + 100));
+        EXPECT_EQ(log[0].vertices[static_cast<size_t>(i)].index[GX_VA_TEX0],
+                  static_cast<uint32_t>((5 + i) * 7 % 50 + 100));
     }
     EXPECT_NE(batch->renderToken, 0u);
     device.DestroyBatch(batch);

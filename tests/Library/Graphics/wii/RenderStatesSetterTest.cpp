@@ -3,7 +3,8 @@
 #include "Library/Graphics/wii/TextureHandle.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
 
-namespace {
+namespace
+{
 
 using R = RenderStates;
 using C = RenderStatesCache;
@@ -165,7 +166,8 @@ TEST_F(RenderStatesSetterTest, LightsAreSentInTheTrueViewSpace)
         EXPECT_NEAR(s.lights[1].position[i], p[i], 1e-4f) << i;
     }
     // The light shines along its direction: towards it from the scene is -direction.
-    const Vector3 towardSun = Vector3(s.lights[0].position[0], s.lights[0].position[1], s.lights[0].position[2]) * 1e-6f;
+    const Vector3 towardSun =
+        Vector3(s.lights[0].position[0], s.lights[0].position[1], s.lights[0].position[2]) * 1e-6f;
     const Vector3 expectedToward = PipeSpace(view.GetRotation() * (sun.direction * -1.0f));
     EXPECT_NEAR(towardSun.x, expectedToward.x, 1e-5f);
     EXPECT_NEAR(towardSun.y, expectedToward.y, 1e-5f);

@@ -1,0 +1,87 @@
+#pragma once
+// What every benchmark shares: the memory state it runs in, set up and torn
+// down by the benchmark itself, and fair pairs that time our code and its
+// reference alternately in one run and report their ratio as a counter.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+// The engine's allocation settings for the length of one benchmark: the
+// calling thread's heap hint and the one-time-initialisation flag, restored
+// on exit. Blocks a benchmark leaves in the string heap are reported.
+class BenchMemory
+{
+public:
+    enum Setup
+    {
+        // Engine strings and containers from host memory (hint "MEM1" with
+        // operator new not routed), outside one-time initialisation.
+        HOST,
+        // The game's memory set-up during one-time initialisation: the
+        // allocation routing in place, the system hint, strings in the string
+        // heap.
+        GAME_OTI,
+    };
+
+    explicit BenchMemory(Setup setup);
+    ~BenchMemory();
+    BenchMemory(const BenchMemory&) = delete;
+    BenchMemory& operator=(const BenchMemory&) = delete;
+
+private:
+    bool wasInOTI;
+    unsigned stringBlocks;
+};
+
+// Times ours and the reference alternately, each run once per iteration (the
+// order flips every iteration). The reported time is ours; the counter
+// "ratio" is the median of ours / reference over the iterations, and
+// "ref_ms" the reference's median time.
+template <class Ours, class Reference>
+void RunPair(benchmark::State& state, Ours&& ours, Reference&& reference)
+{
+    using Clock = std::chrono::steady_clock;
+    auto time = [](auto& run)
+    {
+        const auto start = Clock::now();
+        run();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    std::vector<double> references;
+    bool referenceFirst = false;
+    for (auto _ : state)
+    {
+        double oursSeconds;
+        double referenceSeconds;
+        if (referenceFirst)
+        {
+            referenceSeconds = time(reference);
+            oursSeconds = time(ours);
+        }
+        else
+        {
+            oursSeconds = time(ours);
+            referenceSeconds = time(reference);
+        }
+        referenceFirst = !referenceFirst;
+        state.SetIterationTime(oursSeconds);
+        ratios.push_back(oursSeconds / std::max(referenceSeconds, 1e-9));
+        references.push_back(referenceSeconds);
+    }
+    auto median = [](std::vector<double>& values)
+    {
+        if (values.empty())
+            return 0.0;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["ratio"] = median(ratios);
+    state.counters["ref_ms"] = median(references) * 1e3;
+}
+
+// A fair pair is registered with manual time (ours only).
+#define BENCHMARK_PAIR(function) BENCHMARK(function)->UseManualTime()
