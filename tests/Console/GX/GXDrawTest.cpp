@@ -2,6 +2,7 @@
 // work out themselves. Each check names its tolerance.
 
 #include "Console/GX/GX.h"
+#include "tools/Builders/TextureEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -473,45 +474,72 @@ TEST_F(GXDrawTest, LinearFogAtHalfwayMixesHalf)
 
 TEST_F(GXDrawTest, OnePictureInEveryFormatDecodesAlike)
 {
-    // Within each format's precision (4-bit: 17, 5-bit: 8, 6-bit: 4, 3-bit alpha: 36).
-    std::vector<uint8_t> rgba(8 * 8 * 4);
-    for (int i = 0; i < 64; ++i)
-    {
-        rgba[i * 4] = static_cast<uint8_t>(i * 4);
-        rgba[i * 4 + 1] = static_cast<uint8_t>(255 - i * 3);
-        rgba[i * 4 + 2] = static_cast<uint8_t>((i * 37) & 255);
-        rgba[i * 4 + 3] = static_cast<uint8_t>(i < 32 ? 255 : 100);
-    }
+    // The builders' encoders write, the pipe's decoder reads back, within each
+    // format's precision (4-bit: 17, 5-bit: 8, 6-bit: 4, 3-bit alpha: 36;
+    // CMPR: flat 4 x 4 blocks, so 8).
+    RgbaPicture picture(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const int block = (y / 4) * 2 + x / 4; // CMPR keeps a flat block exact
+            const int i = block * 16 + (y % 4) * 4 + x % 4;
+            picture.Put(x, y, {static_cast<uint8_t>(i * 4), static_cast<uint8_t>(255 - i * 3),
+                               static_cast<uint8_t>((i * 37) & 255), static_cast<uint8_t>(i < 32 ? 255 : 100)});
+        }
+    RgbaPicture flat(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            flat.Put(x, y, {static_cast<uint8_t>((y / 4) * 200), static_cast<uint8_t>((x / 4) * 160), 40, 255});
     struct Case
     {
         uint32_t format;
         int tolerance, alphaTolerance;
         bool intensity, alpha;
+        const RgbaPicture* source;
     };
-    const Case cases[] = {{GX_TF_I4, 17, 17, true, false},  {GX_TF_I8, 0, 0, true, false},
-                          {GX_TF_IA4, 17, 17, true, true},  {GX_TF_IA8, 0, 0, true, true},
-                          {GX_TF_RGB565, 8, 0, false, false}, {GX_TF_RGB5A3, 17, 36, false, true},
-                          {GX_TF_RGBA8, 0, 0, false, true}};
+    const Case cases[] = {{GX_TF_I4, 17, 17, true, false, &picture},  {GX_TF_I8, 0, 0, true, false, &picture},
+                          {GX_TF_IA4, 17, 17, true, true, &picture},  {GX_TF_IA8, 0, 0, true, true, &picture},
+                          {GX_TF_RGB565, 8, 0, false, false, &picture}, {GX_TF_RGB5A3, 17, 36, false, true, &picture},
+                          {GX_TF_RGBA8, 0, 0, false, true, &picture}, {GX_TF_CMPR, 8, 0, false, false, &flat}};
     for (const Case& c : cases)
     {
-        const std::vector<uint8_t> texels = Encode(rgba, 8, 8, c.format);
+        const std::vector<uint8_t> texels = EncodeTexels(*c.source, c.format);
+        ASSERT_EQ(texels.size(), GXGetTexBufferSize(8, 8, c.format, 0, 0));
         std::vector<uint8_t> out(8 * 8 * 4);
         ASSERT_TRUE(GXHostDecodeTexture(texels.data(), static_cast<uint32_t>(texels.size()), c.format, 8, 8, nullptr,
                                         0, 0, out.data()));
-        for (int i = 0; i < 64; ++i)
-        {
-            for (int k = 0; k < 3; ++k)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
             {
-                const int expected = c.intensity ? rgba[i * 4] : rgba[i * 4 + k];
-                ASSERT_NEAR(out[i * 4 + k], expected, c.tolerance) << std::hex << c.format << " texel " << i;
+                const Rgba in = c.source->Get(x, y);
+                const uint8_t* o = &out[(y * 8 + x) * 4];
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(o[k], c.intensity ? Intensity(in) : in[k], c.tolerance)
+                        << std::hex << c.format << std::dec << " texel " << x << ", " << y;
+                const int alpha = c.alpha ? in[3] : c.intensity ? o[0] : 255;
+                ASSERT_NEAR(o[3], alpha, c.alphaTolerance) << std::hex << c.format << " texel " << x << ", " << y;
             }
-            const int alpha = c.alpha ? rgba[i * 4 + 3] : c.intensity ? out[i * 4] : 255;
-            ASSERT_NEAR(out[i * 4 + 3], alpha, c.alphaTolerance) << std::hex << c.format << " texel " << i;
-        }
         // One byte short is refused.
         EXPECT_FALSE(GXHostDecodeTexture(texels.data(), static_cast<uint32_t>(texels.size() - 1), c.format, 8, 8,
                                          nullptr, 0, 0, out.data()));
     }
+    // Colour indices through palettes of each entry format.
+    std::vector<uint16_t> indices(64);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint16_t>(i % 3);
+    const std::vector<Rgba> colours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {40, 40, 40, 255}};
+    for (const uint32_t ci : {uint32_t{GX_TF_C4}, uint32_t{GX_TF_C8}, uint32_t{GX_TF_C14X2}})
+        for (const uint32_t tlut : {uint32_t{GX_TL_RGB565}, uint32_t{GX_TL_RGB5A3}})
+        {
+            const std::vector<uint8_t> texels = EncodeIndices(8, 8, indices, ci);
+            const std::vector<uint8_t> palette = EncodePalette(colours, tlut);
+            std::vector<uint8_t> out(8 * 8 * 4);
+            ASSERT_TRUE(GXHostDecodeTexture(texels.data(), static_cast<uint32_t>(texels.size()), ci, 8, 8,
+                                            palette.data(), tlut, 3, out.data()));
+            for (size_t i = 0; i < 64; ++i)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(out[i * 4 + k], colours[indices[i]][k], 8) << ci << " " << tlut << " texel " << i;
+        }
 }
 
 TEST_F(GXDrawTest, CompressedBlocksAndPalettesDecode)
