@@ -1,10 +1,12 @@
 // Display lists and vertex arrays reach the graphics pipe from model files:
 // any bytes, under any vertex description and with short arrays, must decode
-// or be refused without reading past a buffer.
+// or be refused without reading past a buffer, and what decodes is drawn
+// (any floats: NaN, huge, behind the eye) into a small viewport.
 #include "Console/GX/GX.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -30,5 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<uint8_t> list(data + 8, data + size);
     GXHostDecodeDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+
+    static bool once = [] {
+        const float projection[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -0.01f, -1.0f}, {0, 0, -1, 0}};
+        const float identity[3][4] = {{32, 0, 0, 0}, {0, 32, 0, 0}, {0, 0, 32, 0}};
+        GXSetProjection(projection, GX_PERSPECTIVE);
+        GXLoadPosMtxImm(identity, GX_PNMTX0);
+        GXSetViewport(0, 0, 64, 64, 0, 1);
+        GXSetScissor(0, 0, 64, 64);
+        GXSetCullMode(GX_CULL_NONE);
+        GXSetNumChans(1);
+        GXSetChanCtrl(GX_COLOR0A0, 1, GX_SRC_VTX, GX_SRC_VTX, 1, GX_DF_CLAMP, GX_AF_NONE);
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_RASC, GX_CC_ONE, GX_CC_ZERO);
+        GXSetFog(GX_FOG_PERSP_EXP, 1, 10, 0.1f, 100, GXColor{1, 2, 3, 4});
+        return true;
+    }();
+    (void)once;
+    GXSetPointSize(data[6], data[7] & 7);
+    GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    GXHostTakePrimitives();
     return 0;
 }

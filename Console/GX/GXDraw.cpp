@@ -66,8 +66,14 @@ struct Setup
     float pointTexOffset;
 };
 
-float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+// NaN reads as 0: what the engine sends may hold any float.
+float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+// Rounds into [lo, hi]; NaN gives lo.
+int RoundInto(double v, int lo, int hi)
+{
+    return v > lo ? (v < hi ? static_cast<int>(v + 0.5) : hi) : lo;
+}
 
 bool IsPow2(uint32_t v) { return v && !(v & (v - 1)); }
 
@@ -117,7 +123,7 @@ void PrepareTexture(const GXState& s, uint32_t map, TexUnit& unit)
         base.paletteEntries = palette->entries;
         base.paletteFormat = palette->format;
     }
-    const int wanted = obj.mipmap ? std::clamp(static_cast<int>(obj.maxLod) + 1, 1, 11) : 1;
+    const int wanted = obj.mipmap ? RoundInto(std::floor(obj.maxLod), 0, 10) + 1 : 1;
     uint32_t offset = 0, w = obj.width, h = obj.height;
     for (int level = 0; level < wanted; ++level)
     {
@@ -184,7 +190,7 @@ RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     }
     const float gu = fu - 0.5f, gv = fv - 0.5f;
     const float x0f = std::floor(gu), y0f = std::floor(gv);
-    const int wu = static_cast<int>((gu - x0f) * 256.0f + 0.5f), wv = static_cast<int>((gv - y0f) * 256.0f + 0.5f);
+    const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
     const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
     const int xs[2] = {Wrap(x0, w, unit.wrapS), Wrap(x0 + 1, w, unit.wrapS)};
     const int ys[2] = {Wrap(y0, h, unit.wrapT), Wrap(y0 + 1, h, unit.wrapT)};
@@ -215,12 +221,15 @@ RGBA Sample(const TexUnit& unit, float u, float v, float lod)
     const bool linear = min == GX_LINEAR || min == GX_LIN_MIP_NEAR || min == GX_LIN_MIP_LIN;
     if (!unit.mipmap || min == GX_NEAR || min == GX_LINEAR || unit.levelCount == 1)
         return SampleLevel(unit, 0, u, v, linear);
-    lod = std::clamp(lod, unit.minLod, std::min(unit.maxLod, static_cast<float>(unit.levelCount - 1)));
+    const int last = unit.levelCount - 1;
+    lod = std::max(lod, unit.minLod);
+    lod = std::min(lod, unit.maxLod);
+    lod = lod > 0 ? std::min(lod, static_cast<float>(last)) : 0.0f;
     if (min == GX_NEAR_MIP_NEAR || min == GX_LIN_MIP_NEAR)
-        return SampleLevel(unit, static_cast<int>(lod + 0.5f), u, v, linear);
-    const int l0 = static_cast<int>(lod);
-    const int l1 = std::min(l0 + 1, unit.levelCount - 1);
-    const int f = static_cast<int>((lod - static_cast<float>(l0)) * 256.0f + 0.5f);
+        return SampleLevel(unit, RoundInto(lod, 0, last), u, v, linear);
+    const int l0 = Clamp(static_cast<int>(lod), 0, last);
+    const int l1 = std::min(l0 + 1, last);
+    const int f = RoundInto((lod - static_cast<float>(l0)) * 256.0f, 0, 256);
     const RGBA a = SampleLevel(unit, l0, u, v, linear), b = SampleLevel(unit, l1, u, v, linear);
     RGBA out;
     for (int k = 0; k < 4; ++k)
@@ -431,7 +440,8 @@ SVtx Project(const Setup& setup, const Vtx& v)
     const double invW = 1.0 / v.clip[3];
     out.x = s.viewport[0] + s.viewport[2] * 0.5 * (1.0 + v.clip[0] * invW);
     out.y = s.viewport[1] + s.viewport[3] * 0.5 * (1.0 - v.clip[1] * invW);
-    const double zn = std::clamp(1.0 + v.clip[2] * invW, 0.0, 1.0);
+    const double zraw = 1.0 + v.clip[2] * invW;
+    const double zn = zraw > 0 ? std::min(zraw, 1.0) : 0.0;
     out.z = (s.viewport[4] + zn * (s.viewport[5] - s.viewport[4])) * s.zScale + s.zOffset;
     out.invW = invW;
     for (int i = 0; i < A_COUNT; ++i)
@@ -729,8 +739,7 @@ void ShadePixel(const Setup& setup, const TriPlanes& p, int x, int y, PixelCount
     const GXState& s = *setup.s;
     const double px = x + 0.5, py = y + 0.5;
     ++counts.rasterised;
-    const double depthF = std::clamp(p.z.At(px, py), 0.0, 1.0);
-    const uint32_t z = static_cast<uint32_t>(depthF * kMaxDepth + 0.5);
+    const uint32_t z = static_cast<uint32_t>(RoundInto(p.z.At(px, py) * kMaxDepth, 0, kMaxDepth));
     uint32_t& stored = g_depth[y][x];
     if (s.zCompare && s.zCompareBeforeTexture)
     {
@@ -745,7 +754,7 @@ void ShadePixel(const Setup& setup, const TriPlanes& p, int x, int y, PixelCount
     RGBA ras[2];
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 4; ++k)
-            ras[c].c[k] = Clamp(static_cast<int>(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w + 0.5), 0, 255);
+            ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
     RGBA tex[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
     {
@@ -793,7 +802,7 @@ void ShadePixel(const Setup& setup, const TriPlanes& p, int x, int y, PixelCount
     if (s.fogType != GX_FOG_NONE)
     {
         const double zn = p.attr[A_ZN].At(px, py) * w;
-        const int f = static_cast<int>(FogAmount(s, zn) * 256.0f + 0.5f);
+        const int f = RoundInto(FogAmount(s, zn) * 256.0f, 0, 256);
         const int fog[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
         for (int k = 0; k < 3; ++k)
             color.c[k] = (color.c[k] * (256 - f) + fog[k] * f + 128) >> 8;
@@ -839,6 +848,10 @@ void SetPlane(Plane& plane, const SVtx* v, double f0, double f1, double f2, doub
 // points drawn as triangles).
 void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, PixelCounts& counts)
 {
+    // Past the guard band only with a broken viewport or NaN: nothing drawn.
+    for (const SVtx* p : {&a, &b, &c})
+        if (!(std::abs(p->x) < 1.0e6 && std::abs(p->y) < 1.0e6))
+            return;
     // Sixteenths of a pixel, so that shared edges meet exactly.
     auto fix = [](double v) { return static_cast<int64_t>(std::llround(v * 16.0)); };
     int64_t X[3] = {fix(a.x), fix(b.x), fix(c.x)}, Y[3] = {fix(a.y), fix(b.y), fix(c.y)};
@@ -1001,10 +1014,10 @@ void BuildSetup(Setup& setup)
     const double vx1 = std::ceil(s.viewport[0] + s.viewport[2]), vy1 = std::ceil(s.viewport[1] + s.viewport[3]);
     const double sx1 = static_cast<double>(s.scissor[0]) + s.scissor[2];
     const double sy1 = static_cast<double>(s.scissor[1]) + s.scissor[3];
-    setup.clip[0] = static_cast<int>(std::clamp(std::max<double>(vx0, s.scissor[0]), 0.0, double(W)));
-    setup.clip[1] = static_cast<int>(std::clamp(std::max<double>(vy0, s.scissor[1]), 0.0, double(H)));
-    setup.clip[2] = static_cast<int>(std::clamp(std::min(vx1, sx1), 0.0, double(W)));
-    setup.clip[3] = static_cast<int>(std::clamp(std::min(vy1, sy1), 0.0, double(H)));
+    setup.clip[0] = RoundInto(std::max<double>(vx0, s.scissor[0]), 0, W);
+    setup.clip[1] = RoundInto(std::max<double>(vy0, s.scissor[1]), 0, H);
+    setup.clip[2] = RoundInto(std::min(vx1, sx1), 0, W);
+    setup.clip[3] = RoundInto(std::min(vy1, sy1), 0, H);
     static const float kOffsets[8] = {0.0f, 1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 1.0f, 1.0f};
     setup.pointTexOffset = kOffsets[s.pointTexOffset & 7];
 }
