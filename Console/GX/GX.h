@@ -544,7 +544,7 @@ void GXSetPointSize(uint8_t sixthsOfPixel, uint8_t texOffset);
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat);
 void GXClearPixMetric();
 void GXReadPixMetric(uint32_t* topIn, uint32_t* topOut, uint32_t* bottomIn, uint32_t* bottomOut,
-                     uint32_t* clearIn, uint32_t* copyClocks);
+                     uint32_t* colorIn, uint32_t* copyClocks);
 
 // ---- Copies -----------------------------------------------------------------------------
 

@@ -358,9 +358,9 @@ void RenderDevice::BeginCountPixels()
 uint32_t RenderDevice::EndCountPixels()
 {
     Sync();
-    uint32_t topIn, topOut, bottomIn, bottomOut, clearIn, copyClocks;
-    GXReadPixMetric(&topIn, &topOut, &bottomIn, &bottomOut, &clearIn, &copyClocks);
-    return clearIn;
+    uint32_t topIn, topOut, bottomIn, bottomOut, colorIn, copyClocks;
+    GXReadPixMetric(&topIn, &topOut, &bottomIn, &bottomOut, &colorIn, &copyClocks);
+    return colorIn;
 }
 
 // ---- Tokens -------------------------------------------------------------------------------
