@@ -171,8 +171,8 @@ using gx::Issue;
 
 // ---- Set-up, FIFO and synchronisation ---------------------------------------------------
 
-// The pipe's state back to its defaults; the region and breakpoint
-// callbacks, texture memory and the logs stay.
+// The pipe's state back to its defaults; the token register, the region and
+// breakpoint callbacks, texture memory and the logs stay.
 void GXInit(void* fifoBase, uint32_t fifoSize)
 {
     g_state = GXState();

@@ -404,6 +404,7 @@ constexpr uint32_t GX_TMEM_SIZE = 1u << 20;
 
 // ---- Set-up, FIFO and synchronisation ---------------------------------------------------
 
+// The default state; the token register keeps what the pipe last passed.
 void GXInit(void* fifoBase, uint32_t fifoSize);
 void GXFlush();
 void GXDrawDone();
