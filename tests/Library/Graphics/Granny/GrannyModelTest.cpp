@@ -1,5 +1,6 @@
 #include "Console/Kits/Animation/AnimationKit.h"
 #include "Library/Graphics/BaseMaterial.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyAnimation.h"
@@ -180,7 +181,9 @@ TEST_F(GrannyModelTest, PosedBonesAreSkinnedAtTheNextRender)
     head.entry[14] += 1.0f; // one forward
     model->PoseBone(2, head);
     EXPECT_FALSE(model->IsDeformed());
+    const size_t depth = GraphicsManager::Instance().GetStack(MATRIXSTACK_WORLD).size();
     model->Render();
+    EXPECT_EQ(GraphicsManager::Instance().GetStack(MATRIXSTACK_WORLD).size(), depth); // pushes and pops pair
     EXPECT_TRUE(model->IsDeformed());
     const unsigned char* vertices = body->GetVertices().data();
     EXPECT_FLOAT_EQ(BigFloat(vertices + 3 * stride + 8), 1.0f);               // on the head
