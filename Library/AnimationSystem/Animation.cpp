@@ -11,6 +11,36 @@
 #include "Library/Platform/Platform.h"
 #include "Library/Xml/XmlNode.h"
 
+#include <cmath>
+
+namespace {
+
+// The clock within the current loop: the kit's raw local clock runs on
+// across loops (an endless loop wraps it into [0, d), n loops clamp it to
+// [0, n d] less the loops before).
+float LoopClock(const AnimationTracker* tracker)
+{
+    const float raw = tracker->GetLocalClock();
+    const float duration = tracker->GetLocalDuration();
+    if (!(duration > 0.0f) || !std::isfinite(raw))
+        return 0.0f;
+    const int loops = tracker->GetLoopCount();
+    if (loops <= 0)
+    {
+        float clock = std::fmod(raw, duration);
+        if (clock < 0.0f)
+            clock += duration;
+        return clock >= duration ? 0.0f : clock;
+    }
+    const float end = static_cast<float>(loops) * duration;
+    const float clamped = raw < 0.0f ? 0.0f : (raw > end ? end : raw);
+    float index = std::floor(clamped / duration);
+    index = index > static_cast<float>(loops - 1) ? static_cast<float>(loops - 1) : index;
+    return clamped - index * duration;
+}
+
+} // namespace
+
 Animation::StaticData::~StaticData()
 {
     for (AnimationSyncPoint* point : syncPoints)
@@ -146,7 +176,7 @@ void Animation::Pause()
     AnimationSequence::Pause();
     if (tracker != nullptr)
     {
-        pausedClock = tracker->GetLocalClock();
+        pausedClock = LoopClock(tracker);
         tracker->SetActive(false);
     }
     if (wasPlaying)
@@ -193,7 +223,7 @@ void Animation::UpdateSyncPoints(float)
 {
     if (tracker == nullptr)
         return;
-    const float clock = tracker->GetLocalClock();
+    const float clock = LoopClock(tracker);
     const bool backward = Data()->mode == MODE_ONCE_BACKWARD;
     const bool wrapped = backward ? clock > lastClock : clock < lastClock;
     const float duration = tracker->GetLocalDuration();
@@ -253,7 +283,7 @@ float Animation::GetRemainingTime() const
 {
     if (tracker == nullptr)
         return 0.0f;
-    return Scaled(tracker->GetLocalDuration() - tracker->GetLocalClock());
+    return Scaled(tracker->GetLocalDuration() - LoopClock(tracker));
 }
 
 unsigned Animation::GetSyncPointCount() const { return static_cast<unsigned>(Data()->syncPoints.size()); }
@@ -266,7 +296,7 @@ AnimationSyncPoint* Animation::GetSyncPoint(unsigned index) const
 float Animation::GetSpeed() const { return Data()->speed * speedMultiplier; }
 float Animation::GetOriginalSpeed() const { return Data()->speed; }
 
-float Animation::GetClock() const { return tracker != nullptr ? tracker->GetLocalClock() : 0.0f; }
+float Animation::GetClock() const { return tracker != nullptr ? LoopClock(tracker) : 0.0f; }
 
 float Animation::GetPlayTime() const { return isPlaying ? GetClock() : pausedClock; }
 

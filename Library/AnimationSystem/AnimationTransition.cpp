@@ -301,17 +301,28 @@ AnimationTransitionCrossfade::AnimationTransitionCrossfade(AnimationLibrary* lib
 {
 }
 
-void AnimationTransitionCrossfade::ResolveReferences()
+void AnimationTransitionCrossfade::ResolveReferences() { ResolveSequencePointers(nullptr); }
+
+// A fallback leads from whatever the model plays: the sequence its active
+// one plays now (the model is known only at play).
+void AnimationTransitionCrossfade::ResolveSequencePointers(GrannyModel* model)
 {
     if (library == nullptr)
         return;
-    startSequence = library->GetSequence<AnimationSequence>(Data()->startSequenceName);
+    if (!IsFallback())
+        startSequence = library->GetSequence<AnimationSequence>(Data()->startSequenceName);
+    else
+    {
+        AnimationSequence* active = model != nullptr ? AnimationSystem::Instance().GetActiveSequence(model) : nullptr;
+        const char* playing = active != nullptr ? active->GetPlayingSequenceName() : nullptr;
+        startSequence = playing != nullptr ? library->GetSequence<AnimationSequence>(playing) : nullptr;
+    }
     endSequence = library->GetSequence<AnimationSequence>(Data()->endSequenceName);
 }
 
 void AnimationTransitionCrossfade::Play(GrannyModel* model)
 {
-    ResolveReferences();
+    ResolveSequencePointers(model);
     AnimationSequence::Play(model);
     if (startSequence != nullptr)
     {

@@ -131,6 +131,7 @@ public:
     const char* GetPlayingSequenceName() const override;
     Type GetType() const override { return AST_TRANSITION_CROSSFADE; }
     void ResolveReferences() override;
+    void ResolveSequencePointers(GrannyModel* model);
 
     bool ShouldStartCrossfade() const { return elapsedTime >= fadeStart; }
     bool HasSyncPaths() const { return !Data()->syncPaths.empty(); }
