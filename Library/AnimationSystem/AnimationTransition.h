@@ -188,7 +188,7 @@ public:
     void ResolveSequencePointers(GrannyModel* model);
     void DoStop(const char* keepName, const char* keepName2);
     int GetCurrentPart() const { return currentPart; }
-    const SimpleAnimationCrossfade& GetCurrentTransition() const { return currentTransition; }
+    SimpleAnimationCrossfade& GetCurrentTransition() { return currentTransition; }
 
 private:
     const StaticData* Data() const { return static_cast<const StaticData*>(staticData); }
