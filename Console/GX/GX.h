@@ -312,6 +312,27 @@ enum GXProjectionType : uint8_t
     GX_ORTHOGRAPHIC = 1,
 };
 
+// Texel layout in memory. Every format is stored in tiles of 32 bytes (64
+// for RGBA8); tiles run left to right, then top to bottom, and a level whose
+// size is not a multiple of the tile is padded to whole tiles. Inside a
+// tile texels go in rows, and 16-bit values are big-endian.
+//   I4, C4     8 x 8 tile, 4 bits a texel, the high nibble first
+//   I8, C8     8 x 4 tile, one byte a texel (I8: intensity, C8: index)
+//   IA4        8 x 4 tile, one byte a texel: alpha in the high nibble, intensity in the low
+//   IA8        4 x 4 tile, two bytes a texel: alpha, then intensity
+//   RGB565     4 x 4 tile, r5 g6 b5
+//   RGB5A3     4 x 4 tile: top bit 1 -> r5 g5 b5 (opaque); top bit 0 -> a3 r4 g4 b4
+//   C14X2      4 x 4 tile, a 14-bit index in 16 bits
+//   RGBA8      4 x 4 tile of 64 bytes: the 16 (A, R) byte pairs in row
+//              order, then the 16 (G, B) pairs
+//   CMPR       8 x 8 tile of four 4 x 4 blocks (top left, top right, bottom
+//              left, bottom right), each 8 bytes: two RGB565 colours c0, c1,
+//              then a 2-bit index a texel, four rows of one byte, the left
+//              texel in the top bits. c0 > c1: indices 2 and 3 are (2 c0 +
+//              c1) / 3 and (c0 + 2 c1) / 3; otherwise 2 is (c0 + c1) / 2 and
+//              3 is transparent black.
+// Palettes (TLUT) are 16-bit entries in the GXTlutFmt: IA8 (alpha, then
+// intensity), RGB565 or RGB5A3.
 enum GXTexFmt : uint32_t
 {
     GX_TF_I4 = 0x0,

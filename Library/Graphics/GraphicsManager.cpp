@@ -94,7 +94,6 @@ void GraphicsManager::OneTimeInit()
 
 bool GraphicsManager::BeginRender()
 {
-    CallTrace::Record("GraphicsManager::BeginRender");
     if (failBeginRender || !renderDevice || !renderDevice->BeginRender())
         return false;
     if (wasLost)
@@ -113,7 +112,6 @@ bool GraphicsManager::BeginRender()
 
 void GraphicsManager::EndRender()
 {
-    CallTrace::Record("GraphicsManager::EndRender");
     OcclusionCulling::Instance().OnFrameEnd();
     if (renderDevice)
         renderDevice->EndRender();
@@ -297,7 +295,6 @@ Vector3 GraphicsManager::Transform(const Vector3& point, MatrixStack stack) cons
 void GraphicsManager::Copy(RenderTarget* target, const IRect& sourceRect, const IRect& destination,
                            bool clear, bool depth, const Color& clearValue)
 {
-    CallTrace::Record("GraphicsManager::CopyToRenderTarget");
     ++copyToRenderTargetCount;
     Texture* texture = target ? target->GetTexture() : nullptr;
     if (renderDevice && texture && texture->handle)
@@ -326,7 +323,6 @@ void GraphicsManager::CopyHalfToRenderTarget(RenderTarget* target, const IRect& 
 
 void GraphicsManager::ColorRegion(const IRect& rect, const Color& color)
 {
-    CallTrace::Record("GraphicsManager::ColorRegion");
     ++colorRegionCount;
     lastColorRegion = rect;
     lastColorRegionColor = color;

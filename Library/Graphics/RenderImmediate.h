@@ -28,7 +28,7 @@ class RenderImmediate
 {
 public:
     static void Init() { CallTrace::Record("RenderImmediate::Init"); }
-    static void Exit() { CallTrace::Record("RenderImmediate::Exit"); }
+    static void Exit() {}
     // Declares the format's attributes as direct; above 8 declares nothing.
     static void SetVertexFormat(ImmediateRenderFormat format);
     static void SetVertexFormat(const VertexDescriptor& descriptor);

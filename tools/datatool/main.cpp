@@ -14,6 +14,7 @@
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
 //   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
 //                                         (tools/Builders/ColbinWriter.h)
+//   datatool timg IN.txt OUT.timg         writes a texture from its text form (tools/Builders/TimgText.h)
 //   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
 //                                         (tools/Builders/SoundProjectText.h)
 
@@ -23,10 +24,12 @@
 #include "tools/Builders/ArchiveSeeds.h"
 #include "tools/Builders/ColbinWriter.h"
 #include "tools/Builders/HostSeeds.h"
+#include "tools/Builders/ImageSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
 #include "tools/Builders/SettingsSeeds.h"
+#include "tools/Builders/TimgText.h"
 #include "tools/Builders/PackFileWriter.h"
 #include "tools/Builders/SoundProjectSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
@@ -53,6 +56,7 @@ int Usage()
                          "  datatool seeds DIR\n"
                          "  datatool pvs IN.txt OUT.pvs\n"
                          "  datatool colbin IN.txt OUT.colbin\n"
+                         "  datatool timg IN.txt OUT.timg\n"
                          "  datatool soundproject IN.txt OUT.fev\n");
     return 2;
 }
@@ -190,6 +194,9 @@ int Seeds(const std::string& dir)
         {"triangle_tree", MakeTriangleTreeSeeds()},
         {"motion_classifier", MakeMotionClassifierSeeds()},
         {"gx_display_list", MakeDisplayListSeeds()},
+        {"timg", MakeTimgSeeds()},
+        {"tga", MakeTgaSeeds()},
+        {"tpl", MakeTplSeeds()},
         {"animation_file", MakeAnimationSeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
     };
@@ -255,6 +262,25 @@ int SoundProject(const std::string& in, const std::string& out)
     return 0;
 }
 
+int Timg(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    TimgSpec spec;
+    std::vector<std::string> errors;
+    if (!ParseTimgText(std::string(bytes.begin(), bytes.end()), in, spec, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> file = BuildTimg(spec);
+    if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -278,6 +304,8 @@ int main(int argc, char** argv)
         return Pvs(argv[2], argv[3]);
     if (command == "colbin" && argc == 4)
         return Colbin(argv[2], argv[3]);
+    if (command == "timg" && argc == 4)
+        return Timg(argv[2], argv[3]);
     if (command == "soundproject" && argc == 4)
         return SoundProject(argv[2], argv[3]);
     return Usage();

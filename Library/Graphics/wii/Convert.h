@@ -7,7 +7,7 @@
 #include "Library/Graphics/Image.h"
 #include "Library/Graphics/RenderStates.h"
 
-class Color;
+struct Color;
 class Matrix4;
 
 class Convert

@@ -545,11 +545,48 @@ unsigned char* RenderDevice::AllocDisplayList(int bytes)
                                                            GetCurrentAllocGroup(), ALLOCTYPE_GEOMETRY));
 }
 
+namespace
+{
+
+// Each index big-endian, once per attribute; 2- and 4-byte indices get the
+// base vertex (2-byte sums truncated to 16 bits). The stream is in host order.
+template <int Size>
+unsigned char* WriteIndices(unsigned char* out, const unsigned char* in, int count, int attributes,
+                            int baseVertex)
+{
+    for (int i = 0; i < count; ++i, in += Size)
+    {
+        uint32_t value;
+        if constexpr (Size == 2)
+        {
+            uint16_t v16;
+            std::memcpy(&v16, in, 2);
+            value = static_cast<uint16_t>(v16 + baseVertex);
+        }
+        else if constexpr (Size == 4)
+        {
+            std::memcpy(&value, in, 4);
+            value += static_cast<uint32_t>(baseVertex);
+        }
+        else
+        {
+            value = in[0];
+        }
+        unsigned char bytes[Size];
+        for (int b = 0; b < Size; ++b)
+            bytes[b] = static_cast<unsigned char>(value >> (8 * (Size - 1 - b)));
+        for (int a = 0; a < attributes; ++a, out += Size)
+            std::memcpy(out, bytes, Size);
+    }
+    return out;
+}
+
+} // namespace
+
 bool RenderDevice::FillDisplayList(unsigned char* list, int length, const VertexDescriptor& descriptor,
                                    const unsigned char* indices, int indexSize, int indexCount,
                                    int baseVertex, int startIndex, int primitiveCount, PrimitiveType type)
 {
-    std::memset(list, 0, static_cast<size_t>(length));
     const int count = static_cast<int>(
         GraphicsManager::PrimitiveCountToIndexCount(static_cast<unsigned>(primitiveCount), type));
     const int attributes = static_cast<int>(descriptor.GetDescriptions().size());
@@ -565,28 +602,15 @@ bool RenderDevice::FillDisplayList(unsigned char* list, int length, const Vertex
     list[1] = static_cast<unsigned char>(count >> 8);
     list[2] = static_cast<unsigned char>(count);
     unsigned char* out = list + 3;
-    for (int i = 0; i < count; ++i)
-    {
-        const unsigned char* in =
-            indices + static_cast<size_t>(startIndex + i) * static_cast<size_t>(indexSize);
-        uint32_t value = 0;
-        std::memcpy(&value, in, static_cast<size_t>(indexSize)); // the stream is in host order
-        if (indexSize == 2)
-        {
-            uint16_t v16;
-            std::memcpy(&v16, in, 2);
-            value = static_cast<uint16_t>(v16 + baseVertex);
-        }
-        else if (indexSize == 4)
-        {
-            value = value + static_cast<uint32_t>(baseVertex);
-        }
-        for (int a = 0; a < attributes; ++a)
-        {
-            for (int b = indexSize - 1; b >= 0; --b)
-                *out++ = static_cast<unsigned char>(value >> (8 * b));
-        }
-    }
+    const unsigned char* in = indices + static_cast<size_t>(startIndex) * static_cast<size_t>(indexSize);
+    if (indexSize == 2)
+        out = WriteIndices<2>(out, in, count, attributes, baseVertex);
+    else if (indexSize == 4)
+        out = WriteIndices<4>(out, in, count, attributes, baseVertex);
+    else
+        out = WriteIndices<1>(out, in, count, attributes, baseVertex);
+    // The rest of the list stays zero (no-operations).
+    std::memset(out, 0, static_cast<size_t>(list + length - out));
     return true;
 }
 

@@ -1,0 +1,59 @@
+// The text form of a texture, read back through the engine's TIMG loader.
+#include "Library/Graphics/Image.h"
+#include "Library/Graphics/TimgLoader.h"
+#include "tools/Builders/TimgText.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(TimgTextTest, ADescriptionBecomesALoadableTextureWithItsLevels)
+{
+    TimgSpec spec;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseTimgText("# splash\nsize 8 4\nformat I8\nlevels 3\nfill 000000FF\nrect 0 0 2 2 FF0000FF\n", "a.txt",
+                              spec, errors))
+        << (errors.empty() ? "" : errors[0]);
+    std::vector<uint8_t> file = BuildTimg(spec);
+    std::vector<Image*> images;
+    int groups = 0;
+    ASSERT_TRUE(TimgLoader::Instance().InterpretImages(file.data(), static_cast<unsigned>(file.size()), images, groups));
+    std::vector<std::unique_ptr<Image>> owned(images.begin(), images.end());
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[2]->width, 2);
+    EXPECT_EQ(images[2]->height, 1);
+    EXPECT_EQ(images[0]->format, FORMAT_I8);
+    EXPECT_FALSE(images[0]->GetUseAlpha());
+    EXPECT_EQ(images[1]->palette, images[0]->palette);
+    // Texel (0, 0) is colour 0 (red, first used), (2, 0) colour 1 (black).
+    EXPECT_EQ(images[0]->pixels[0], 0);
+    EXPECT_EQ(images[0]->pixels[2], 1);
+    EXPECT_EQ(images[0]->palette[0], 0xF8);
+}
+
+TEST(TimgTextTest, BadLinesAreNamedByLine)
+{
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"fill FF0000FF\n", "a.txt:1: 'fill' before size"},
+        {"size 0 4\n", "a.txt:1: size needs a width and a height from 1 to 1024"},
+        {"size 4 4\nformat RGBA\n", "a.txt:2: unknown format 'RGBA'"},
+        {"size 2 2\ntexels\nFF0000FF FF0000FF\n", "a.txt:3: texels needs 2 rows"},
+        {"size 2 1\ntexels\nFF0000FF\n", "a.txt:3: row 0 needs 2 RRGGBBAA colours"},
+    };
+    for (const auto& c : cases)
+    {
+        TimgSpec spec;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(ParseTimgText(c.text, "a.txt", spec, errors)) << c.text;
+        ASSERT_FALSE(errors.empty()) << c.text;
+        EXPECT_EQ(errors[0], c.error);
+    }
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// The text form of a texture, turned into a TIMG file by `datatool timg`:
+//
+//   # a comment
+//   size 64 32              width and height in texels (1 to 1024)
+//   format A8R8G8B8         A8R8G8B8, R5G6B5, RGB5A3, DXT1, I8, L8, LA8 or L4
+//   levels 3                mip levels (default 1), each a 2 x 2 box filter of the last
+//   alpha yes               the texture uses alpha (default: when a texel is not opaque)
+//   fill 204060FF           every texel, as RRGGBBAA
+//   rect 4 4 8 8 FF0000FF   a rectangle (x, y, width, height) in one colour
+//   texels                  followed by one line per row of RRGGBBAA words
+//
+// Lines apply in order. A bad line is reported as NAME:LINE: what.
+
+#include "tools/Builders/ImageWriters.h"
+
+#include <string>
+#include <vector>
+
+bool ParseTimgText(const std::string& text, const std::string& name, TimgSpec& out, std::vector<std::string>& errors);
