@@ -70,6 +70,7 @@
 #include "Library/Graphics/Camera/ClimbCameraController.h"
 #include "Library/Graphics/Camera/PerspectiveController.h"
 #include "Library/Graphics/Lighting/ProjectiveShadow.h"
+#include "Library/Graphics/StandardTechniques.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Input/InputController.h"
 #include "Library/Input/wii/LiveMovePro.h"
@@ -192,7 +193,7 @@ void ZavMain::InitGlobalCasts()
     AddMember(enemies, &EnemyParameterPresets::Instance(), "Enemyparameter Presets");
 
     Cast* sound = CreateCast("Sound", "<CP>\\Settings\\soundPresets.txt", Cast::GROUP_PERSISTENT);
-    AddMember(sound, &SoundPresets::Instance(), "Sound Presets");
+    AddMember(sound, &SoundPresetManager::Instance(), "Sound Presets");
 
     CreateCast("Effects", "<CP>\\Settings\\effects.txt", Cast::GROUP_PERSISTENT);
     CreateCast("Particle Presets", "<CP>\\Settings\\particle_presets.txt", Cast::GROUP_PERSISTENT);
@@ -412,6 +413,7 @@ void ZavMain::OneTimeInit()
     ProjectiveShadow::OneTimeInit();
 
     // Every registered technique is created now, so that none is created during play.
+    LitVertexColorsTechnique::sensingFadeAmount = [] { return VisualFxSensing::Instance().GetFadeAmount(); };
     const GenericFactory<Technique>::Registry& techniques =
         GenericFactory<Technique>::Instance()->GetRegistry();
     for (auto it = techniques.Begin(); it != techniques.End(); ++it)

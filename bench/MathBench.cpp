@@ -51,9 +51,8 @@ Frustum CameraFrustum()
 
 constexpr int kVolumes = 10000;
 
-void BM_FrustumCullBoxes(benchmark::State& state)
+std::vector<AABB> Boxes()
 {
-    BenchMemory memory(BenchMemory::HOST);
     Sequence random;
     std::vector<AABB> boxes;
     for (int i = 0; i < kVolumes; ++i)
@@ -62,21 +61,55 @@ void BM_FrustumCullBoxes(benchmark::State& state)
         const Vector3 half(random.Range(0.5f, 4), random.Range(0.5f, 4), random.Range(0.5f, 4));
         boxes.emplace_back(centre - half, centre + half);
     }
+    return boxes;
+}
+
+// The frustum's test against a plain loop over the same planes: a box is
+// outside when its corner farthest along a plane's normal is behind it.
+void BM_FrustumCullBoxes_vs_PlainLoop(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    const std::vector<AABB> boxes = Boxes();
     const Frustum frustum = CameraFrustum();
-    for (auto _ : state)
-    {
-        int visible = 0;
-        for (const AABB& box : boxes)
+    int visible = 0;
+    int plainVisible = 0;
+    RunPair(
+        state,
+        [&]
         {
-            visible += frustum.Intersects(box) != Frustum::INTERSECT_OUTSIDE ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(visible);
-    }
+            visible = 0;
+            for (const AABB& box : boxes)
+                visible += frustum.Intersects(box) != Frustum::INTERSECT_OUTSIDE ? 1 : 0;
+            benchmark::DoNotOptimize(visible);
+        },
+        [&]
+        {
+            plainVisible = 0;
+            for (const AABB& box : boxes)
+            {
+                bool outside = false;
+                for (const Plane& p : frustum.planes)
+                {
+                    const float x = p.normal.x >= 0 ? box.maxVertex.x : box.minVertex.x;
+                    const float y = p.normal.y >= 0 ? box.maxVertex.y : box.minVertex.y;
+                    const float z = p.normal.z >= 0 ? box.maxVertex.z : box.minVertex.z;
+                    if (p.normal.x * x + p.normal.y * y + p.normal.z * z + p.distance < 0.0f)
+                    {
+                        outside = true;
+                        break;
+                    }
+                }
+                plainVisible += outside ? 0 : 1;
+            }
+            benchmark::DoNotOptimize(plainVisible);
+        });
+    if (visible != plainVisible)
+        state.SkipWithError("the two tests disagree");
     state.SetItemsProcessed(state.iterations() * kVolumes);
 }
-BENCHMARK(BM_FrustumCullBoxes);
+BENCHMARK_PAIR(BM_FrustumCullBoxes_vs_PlainLoop);
 
-void BM_FrustumCullSpheres(benchmark::State& state)
+void BM_FrustumCullSpheres_vs_PlainLoop(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     Sequence random;
@@ -87,31 +120,82 @@ void BM_FrustumCullSpheres(benchmark::State& state)
                              random.Range(0.5f, 5));
     }
     const Frustum frustum = CameraFrustum();
-    for (auto _ : state)
-    {
-        int visible = 0;
-        for (const Sphere& sphere : spheres)
+    RunPair(
+        state,
+        [&]
         {
-            visible += frustum.Intersects(sphere) != Frustum::INTERSECT_OUTSIDE ? 1 : 0;
-        }
-        benchmark::DoNotOptimize(visible);
-    }
+            int visible = 0;
+            for (const Sphere& sphere : spheres)
+                visible += frustum.Intersects(sphere) != Frustum::INTERSECT_OUTSIDE ? 1 : 0;
+            benchmark::DoNotOptimize(visible);
+        },
+        [&]
+        {
+            int visible = 0;
+            for (const Sphere& sphere : spheres)
+            {
+                bool outside = false;
+                for (const Plane& p : frustum.planes)
+                {
+                    if (p.normal.DotProduct(sphere.position) + p.distance < -sphere.radius)
+                    {
+                        outside = true;
+                        break;
+                    }
+                }
+                visible += outside ? 0 : 1;
+            }
+            benchmark::DoNotOptimize(visible);
+        });
     state.SetItemsProcessed(state.iterations() * kVolumes);
 }
-BENCHMARK(BM_FrustumCullSpheres);
+BENCHMARK_PAIR(BM_FrustumCullSpheres_vs_PlainLoop);
 
-void BM_Matrix4Multiply(benchmark::State& state)
+constexpr int kProducts = 10000;
+
+// Chained products against a plain triple loop over float arrays.
+void BM_Matrix4Multiply_vs_PlainLoop(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
-    Matrix4 a = Matrix4::CreateRotationY(0.3f) * Matrix4::CreateTranslation(1, 2, 3);
+    const Matrix4 start = Matrix4::CreateRotationY(0.3f) * Matrix4::CreateTranslation(1, 2, 3);
     const Matrix4 b = Matrix4::CreateRotationX(0.01f);
-    for (auto _ : state)
-    {
-        a = a * b;
-        benchmark::DoNotOptimize(a);
-    }
+    float plainB[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            plainB[r][c] = b.entry[4 * r + c];
+    RunPair(
+        state,
+        [&]
+        {
+            Matrix4 a = start;
+            for (int i = 0; i < kProducts; ++i)
+            {
+                a = a * b;
+                benchmark::DoNotOptimize(a);
+            }
+        },
+        [&]
+        {
+            float a[4][4];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    a[r][c] = start.entry[4 * r + c];
+            for (int i = 0; i < kProducts; ++i)
+            {
+                float product[4][4];
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c)
+                        product[r][c] = a[r][0] * plainB[0][c] + a[r][1] * plainB[1][c] + a[r][2] * plainB[2][c] +
+                                        a[r][3] * plainB[3][c];
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c)
+                        a[r][c] = product[r][c];
+                benchmark::DoNotOptimize(a);
+            }
+        });
+    state.SetItemsProcessed(state.iterations() * kProducts);
 }
-BENCHMARK(BM_Matrix4Multiply);
+BENCHMARK_PAIR(BM_Matrix4Multiply_vs_PlainLoop);
 
 void BM_Matrix4Inverse(benchmark::State& state)
 {

@@ -21,6 +21,9 @@ public:
     void Render2d() { CallTrace::Record("VisualFxSensing::Render2d"); }
     // True when the sensing view set the fog itself; never, until it exists.
     bool HandleFog(RenderStatesBuffer*) { return false; }
+    // How far the sensing view has faded in (0 to 1); 0 until it exists.
+    float GetFadeAmount() const { return fadeAmount; }
+    float fadeAmount = 0.0f;
 
     // The bands of energy it draws, when present (not owned in this form).
     EnergyTransfer* energyTransfer = nullptr;

@@ -1,45 +1,50 @@
 #include "Library/Graphics/Technique.h"
 
 #include "Library/Main/GenericFactory.h"
-
 #include "Library/Util/String.h"
 
-#include <utility>
-#include <vector>
+#include <map>
 
 namespace
 {
 
-// Each created technique with the name it was created under.
-std::vector<std::pair<String, Technique*>>& Created()
+struct StringLess
 {
-    static std::vector<std::pair<String, Technique*>> created;
+    bool operator()(const String& a, const String& b) const { return a.Compare(b.c_str()) < 0; }
+};
+
+// Every technique ever requested by name, null for names the factory did not know.
+std::map<String, Technique*, StringLess>& CreatedTechniques()
+{
+    static std::map<String, Technique*, StringLess> created;
     return created;
 }
 
 } // namespace
 
+Technique::Technique() : parameters(PARAMETER_COUNT) {}
+
+Technique::~Technique() = default;
+
 Technique* Technique::GetTechnique(const char* name)
 {
     if (!name)
         return nullptr;
-    for (const std::pair<String, Technique*>& entry : Created())
-        if (entry.first == name)
-            return entry.second;
+    auto& created = CreatedTechniques();
+    const auto found = created.find(String(name));
+    if (found != created.end())
+        return found->second;
     Technique* technique = GenericFactory<Technique>::Instance()->Create(name, true);
-    if (technique)
-        Created().emplace_back(String(name), technique);
+    created.emplace(String(name), technique);
     return technique;
 }
 
 void Technique::DestroyAllTechniques()
 {
-    for (const std::pair<String, Technique*>& entry : Created())
+    auto& created = CreatedTechniques();
+    for (auto& entry : created)
         delete entry.second;
-    Created().clear();
+    created.clear();
 }
 
-unsigned Technique::GetCreatedCount()
-{
-    return static_cast<unsigned>(Created().size());
-}
+unsigned Technique::GetCreatedCount() { return static_cast<unsigned>(CreatedTechniques().size()); }

@@ -1,16 +1,52 @@
 #pragma once
-// A render technique, registered by name in its factory and created once on
-// first use. Least form until the rendering core is built.
+// A technique: a named, shared recipe of render states. It sets states
+// through the undo buffer the caller gives to Begin (and PreRender), so
+// that the caller's Reset undoes them. Techniques are created by class name
+// through the technique factory, one shared instance per name, and carry a
+// table of named, typed parameters that drawables fill before drawing, a
+// blend weight scaled for level-of-detail cross-fades and a sort priority.
+//
+// Calling contract: copy the parameters; scale blendWeight for a
+// cross-fade; give GetLight's light to slot 0; Begin (false: draw nothing);
+// per batch PreRender, draw, PostRender; End; then Reset the buffer.
+// Main thread (or a draw thread) under the render lock; the registry takes
+// no lock.
+
+#include "Library/Graphics/RenderStates.h"
+#include "Library/Util/Parameters.h"
+
+class Light;
 
 class Technique
 {
 public:
-    virtual ~Technique() = default;
+    static constexpr int PARAMETER_COUNT = 32;
 
-    // The technique registered under the name, created on the first call;
-    // null (reported) for an unknown name.
+    Technique();
+    virtual ~Technique();
+    Technique(const Technique&) = delete;
+    Technique& operator=(const Technique&) = delete;
+
+    virtual bool Begin(RenderStatesBuffer*) { return true; }
+    virtual void End() {}
+    virtual void PreRender(RenderStatesBuffer*) {}
+    virtual void PostRender() {}
+    virtual bool IsSupported() { return true; }
+    virtual bool NeedsAlphaSorting() const { return false; }
+    virtual Light* GetLight() { return nullptr; }
+    virtual bool CanReceiveShadows() { return true; }
+    // (packed parameter values, depth bias out)
+    virtual bool ChangesDepthBias(const unsigned char*, float&) const { return false; }
+
+    // The shared instance of the class registered under the name. A name
+    // that failed once stays null without asking the factory again.
     static Technique* GetTechnique(const char* name);
+    // Deletes every created technique and empties the registry.
     static void DestroyAllTechniques();
-    // Host addition: techniques created so far.
+    // Host addition: names requested so far (null results included).
     static unsigned GetCreatedCount();
+
+    Parameters parameters;
+    float blendWeight = 1.0f;
+    int priority = 0;
 };

@@ -73,24 +73,24 @@ Frustum::IntersectionType Frustum::Intersects(const Sphere& sphere) const
 
 Frustum::IntersectionType Frustum::Intersects(const AABB& box) const
 {
-    Vector3 corners[8];
-    box.GetCorners(corners);
+    // Of the eight corners only two matter per plane: the one farthest along
+    // the normal is behind exactly when all are, the nearest when any is.
+    // Each is picked by its own products, so this holds for inverted boxes
+    // and in floats too (products and sums round monotonically).
+    const Vector3& lo = box.minVertex;
+    const Vector3& hi = box.maxVertex;
     bool anyBehind = false;
     for (const Plane& p : planes)
     {
-        int behind = 0;
-        for (const Vector3& c : corners)
-        {
-            if (p.normal.DotProduct(c) + p.distance < 0.0f)
-            {
-                ++behind;
-            }
-        }
-        if (behind == 8)
-        {
+        const Vector3& n = p.normal;
+        const bool hx = n.x * hi.x >= n.x * lo.x;
+        const bool hy = n.y * hi.y >= n.y * lo.y;
+        const bool hz = n.z * hi.z >= n.z * lo.z;
+        const Vector3 farthest(hx ? hi.x : lo.x, hy ? hi.y : lo.y, hz ? hi.z : lo.z);
+        if (n.DotProduct(farthest) + p.distance < 0.0f)
             return INTERSECT_OUTSIDE;
-        }
-        anyBehind = anyBehind || behind > 0;
+        const Vector3 nearest(hx ? lo.x : hi.x, hy ? lo.y : hi.y, hz ? lo.z : hi.z);
+        anyBehind = anyBehind || n.DotProduct(nearest) + p.distance < 0.0f;
     }
     return anyBehind ? INTERSECT_INTERSECTS : INTERSECT_INSIDE;
 }

@@ -1,6 +1,7 @@
 #include "Library/Memory/DefragHeap.h"
 
 #include "Library/Debug/Debug.h"
+#include "Library/Memory/MemoryUtil.h"
 #include "Library/Memory/MovableMemory.h"
 
 #include <algorithm>
@@ -24,17 +25,6 @@ struct DefragHeap::PinSignal
 namespace
 {
 
-unsigned RoundUp32(unsigned n)
-{
-    return (n + 31u) & ~31u;
-}
-
-unsigned char* AlignUp32(unsigned char* p)
-{
-    const uintptr_t value = reinterpret_cast<uintptr_t>(p);
-    return p + ((32u - (value & 31u)) & 31u);
-}
-
 // Whether the rest of an entry of this length, after a used part of
 // usedLength bytes, is worth a free entry of its own.
 bool CanSplit(unsigned entryLength, unsigned usedLength)
@@ -54,13 +44,13 @@ DefragHeap::DefragHeap(unsigned size, HeapHint hint) : hint(hint), pinSignal(new
     EndAllocGroup();
     PopHeapAlignment();
     PopHint();
-    InitBuffer(AlignUp32(ownedMemory), size);
+    InitBuffer(MemoryUtil::AlignUp(ownedMemory, 32u), size);
 }
 
 DefragHeap::DefragHeap(unsigned char* memory, unsigned size, HeapHint hint)
     : hint(hint), pinSignal(new PinSignal)
 {
-    unsigned char* start = AlignUp32(memory);
+    unsigned char* start = MemoryUtil::AlignUp(memory, 32u);
     const unsigned skipped = static_cast<unsigned>(start - memory);
     InitBuffer(start, size > skipped ? size - skipped : 0);
 }
@@ -106,8 +96,16 @@ bool DefragHeap::IsInBuffer(const void* address) const
     return p >= bufferPtr && p < bufferPtr + size;
 }
 
+DefragHeap::MemoryEntry*& DefragHeap::CursorOf(MemoryEntry*& first)
+{
+    return &first == &firstAlloc ? allocCursor : freeCursor;
+}
+
 void DefragHeap::Unlink(MemoryEntry*& first, MemoryEntry* entry)
 {
+    MemoryEntry*& cursor = CursorOf(first);
+    if (cursor == entry)
+        cursor = entry->prev;
     if (entry->prev)
         entry->prev->next = entry->next;
     else
@@ -120,8 +118,17 @@ void DefragHeap::Unlink(MemoryEntry*& first, MemoryEntry* entry)
 
 void DefragHeap::InsertSorted(MemoryEntry*& first, MemoryEntry* entry)
 {
+    MemoryEntry*& cursor = CursorOf(first);
     MemoryEntry* prev = nullptr;
     MemoryEntry* cur = first;
+    // Entries mostly come in address order (a heap filling up, a step moving
+    // blocks down): the search starts at the last one inserted when it lies
+    // below, instead of walking the whole list each time.
+    if (cursor && cursor < entry)
+    {
+        prev = cursor;
+        cur = cursor->next;
+    }
     while (cur && cur < entry)
     {
         prev = cur;
@@ -135,10 +142,14 @@ void DefragHeap::InsertSorted(MemoryEntry*& first, MemoryEntry* entry)
         first = entry;
     if (cur)
         cur->prev = entry;
+    cursor = entry;
 }
 
 void DefragHeap::ReplaceInList(MemoryEntry*& first, MemoryEntry* oldEntry, MemoryEntry* newEntry)
 {
+    MemoryEntry*& cursor = CursorOf(first);
+    if (cursor == oldEntry)
+        cursor = newEntry;
     newEntry->prev = oldEntry->prev;
     newEntry->next = oldEntry->next;
     if (newEntry->prev)
@@ -218,7 +229,7 @@ bool DefragHeap::Alloc(MovableMemory* block)
 {
     if (!block)
         return false;
-    const unsigned n = RoundUp32(block->GetLength());
+    const unsigned n = MemoryUtil::RoundUp(block->GetLength(), 32u);
     ScopedLock<CriticalSection> guard(lock);
     // The caller owns an unplaced block: nobody else reads it yet, so the
     // block's own lock is not needed (the heap never waits for a block's lock
@@ -343,7 +354,8 @@ bool DefragHeap::Validate() const
             }
             // A block pinned by another thread is not waited for.
             MovableMemory* owner = e->movableMemory;
-            bool ownerOk = RoundUp32(owner->length) + HEADER_SIZE <= e->length && owner->heap == this;
+            bool ownerOk =
+                MemoryUtil::RoundUp(owner->length, 32u) + HEADER_SIZE <= e->length && owner->heap == this;
             if (owner->lock.TryLock())
             {
                 ownerOk = ownerOk && owner->ptr == e->Data();
@@ -469,7 +481,7 @@ DefragHeap::StepResult DefragHeap::Move(MemoryEntry* freeEntry, MemoryEntry* use
     // Only the entry that ends the buffer can have a length that is not a
     // multiple of 32 (when a block took it whole); the moved part is rounded
     // so that every entry after it stays 32-byte aligned.
-    const unsigned n = RoundUp32(usedEntry->length - HEADER_SIZE);
+    const unsigned n = MemoryUtil::RoundUp(usedEntry->length - HEADER_SIZE, 32u);
     MemoryEntry* target = TakeFromFree(freeEntry, n + HEADER_SIZE, atStart);
     target->movableMemory = owner;
     InsertSorted(firstAlloc, target);

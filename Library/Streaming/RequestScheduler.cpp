@@ -9,6 +9,7 @@
 #include "Library/Streaming/LoadFileTask.h"
 #include "Library/Streaming/MemoryBuffer.h"
 #include "Library/Streaming/SchedulerTask.h"
+#include "Library/Threads/GlobalSyncPoint.h"
 #include "Library/Streaming/TaskList.h"
 #include "Library/Threads/CriticalSection.h"
 #include "Library/Threads/Thread.h"
@@ -43,6 +44,28 @@ struct RequestScheduler::WakeSignal
     std::condition_variable condition;
     uint64_t epoch = 0;
     bool stop = false;
+    // Whether the loader thread counts as working in the main thread's
+    // windows: from a wake-up until it waits with nothing left to do.
+    bool working = false;
+
+    ~WakeSignal() { SetWorking(false); }
+    void SetWorking(bool value)
+    {
+        if (working == value)
+            return;
+        working = value;
+        GlobalSyncPoint::SetHelperWorking(value);
+    }
+    void Start()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        SetWorking(true);
+    }
+    void Stopped()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        SetWorking(false);
+    }
 
     uint64_t Epoch()
     {
@@ -54,6 +77,7 @@ struct RequestScheduler::WakeSignal
         {
             std::lock_guard<std::mutex> guard(mutex);
             ++epoch;
+            SetWorking(!stop);
         }
         condition.notify_all();
     }
@@ -61,6 +85,8 @@ struct RequestScheduler::WakeSignal
     bool WaitForChange(uint64_t seen)
     {
         std::unique_lock<std::mutex> guard(mutex);
+        if (!stop && epoch == seen)
+            SetWorking(false);
         condition.wait(guard, [&] { return stop || epoch != seen; });
         return !stop;
     }
@@ -134,6 +160,7 @@ void RequestScheduler::Start()
 void RequestScheduler::Execute()
 {
     t_loaderThreadOf = this;
+    signal->Start();
     while (!thread->IsTerminating())
     {
         const uint64_t seen = signal->Epoch();
@@ -144,6 +171,7 @@ void RequestScheduler::Execute()
         if (!ExecuteTasks(true) && !signal->WaitForChange(seen))
             break;
     }
+    signal->Stopped();
 }
 
 void RequestScheduler::MarkActivity()

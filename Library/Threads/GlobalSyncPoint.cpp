@@ -5,7 +5,11 @@
 #include "Library/Threads/CriticalSection.h"
 #include "Library/Threads/Thread.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -28,6 +32,14 @@ bool isInGlobalLock = false;
 // Loader tasks read it without the lock.
 std::atomic<bool> onExitCalled{false};
 
+// The most host time a window on the virtual clock waits for working helpers,
+// as long as a virtual sleep gives the other threads.
+constexpr float VIRTUAL_WINDOW_HOST_SECONDS = 0.001f;
+
+std::mutex helperMutex;
+std::condition_variable helpersIdle;
+int workingHelpers = 0;
+
 } // namespace
 
 CriticalSection& GlobalSyncPoint::GetGlobalLock()
@@ -47,7 +59,21 @@ void GlobalSyncPoint::SetSafeState(float seconds)
     if (isInGlobalLock)
         GetGlobalLock().Unlock();
     // The loader thread may take the lock while the main thread sleeps.
-    Thread::Sleep(1000.0f * seconds);
+    if (Thread::IsClockVirtual())
+    {
+        // Host time only for helpers at work: a run with an idle loader is
+        // bound by its own work, not by sleeps.
+        const auto wait = std::chrono::duration<float>(std::min(seconds, VIRTUAL_WINDOW_HOST_SECONDS));
+        {
+            std::unique_lock<std::mutex> lock(helperMutex);
+            helpersIdle.wait_for(lock, wait, [] { return workingHelpers <= 0; });
+        }
+        Thread::AdvanceVirtualClock(1000.0f * seconds);
+    }
+    else
+    {
+        Thread::Sleep(1000.0f * seconds);
+    }
     GetGlobalLock().Lock();
     isInGlobalLock = true;
 }
@@ -95,4 +121,20 @@ bool GlobalSyncPoint::OnExitCalled()
 bool GlobalSyncPoint::IsInGlobalLock()
 {
     return isInGlobalLock;
+}
+
+void GlobalSyncPoint::SetHelperWorking(bool working)
+{
+    {
+        std::lock_guard<std::mutex> lock(helperMutex);
+        workingHelpers += working ? 1 : -1;
+    }
+    if (!working)
+        helpersIdle.notify_all();
+}
+
+int GlobalSyncPoint::GetWorkingHelperCount()
+{
+    std::lock_guard<std::mutex> lock(helperMutex);
+    return workingHelpers;
 }

@@ -19,6 +19,13 @@ public:
     static void OnExit();
     static bool OnExitCalled();
 
+    // Host: a thread that works in the main thread's windows (the loader)
+    // says when it starts and stops working. On the virtual clock a window
+    // then takes host time only while such a thread works: the main thread
+    // waits until they are all idle, at most what a virtual sleep takes.
+    static void SetHelperWorking(bool working);
+    static int GetWorkingHelperCount();
+
     // Host additions for tests and diagnostics.
     static bool IsInGlobalLock();
     static CriticalSection& GetGlobalLock();

@@ -45,6 +45,10 @@ public:
 
     // The time in milliseconds; below the float epsilon the thread yields.
     static void Sleep(float milliseconds);
+    // Host: whether the OS clock is the virtual one, and moving it on by a
+    // time without waiting for it (nothing on the real clock).
+    static bool IsClockVirtual();
+    static void AdvanceVirtualClock(float milliseconds);
     // The OS priority of a Thread::Priority (16 for an unknown value).
     static int ToOSPriority(Priority priority);
 

@@ -2,6 +2,8 @@
 
 #include "Console/Kits/Animation/AnimationKit.h"
 #include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/BaseMaterial.h"
+#include "Library/Graphics/Granny/GrannyMaterial.h"
 #include "Library/Graphics/Granny/GrannyMeshTemplate.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannySkeleton.h"
@@ -11,7 +13,8 @@
 #include <cstring>
 #include <memory>
 
-GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSet*) : meshTemplate(meshTemplate_)
+GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSet* materialSet)
+    : meshTemplate(meshTemplate_)
 {
     meshTemplate->GetVertexDescriptor(grannyVertexDescriptor);
     PushHint(HEAPHINT_MEM1_TEMP);
@@ -31,12 +34,38 @@ GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSe
                                                                             : GrannyDeformPosition;
     grannyDeformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(meshTemplate->GetGrannyMesh()), target.get(),
                                            deformation, GrannyDontAllowUncopiedTail);
+    // One material per triangle group; "_double" ones are drawn from both sides.
+    if (materialSet == nullptr || materialSet->GetMaterialCount() == 0)
+        return;
+    const int groups = meshTemplate->GetTriangleGroupCount();
+    for (int g = 0; g < groups; ++g)
+    {
+        Material* material = meshTemplate->CreateMaterial(static_cast<unsigned>(g), materialSet);
+        if (material == nullptr)
+            continue;
+        String name = material->GetName();
+        name.ToLower();
+        if (name.Find("_double") >= 0)
+            material->renderStates.Set(RenderStates::CULLING, 0);
+        materials.push_back(material);
+        AddBatch(material);
+    }
 }
 
 GrannyMesh::~GrannyMesh()
 {
+    for (Material* material : materials)
+        delete material;
     GrannyFreeMeshDeformer(grannyDeformer);
     GrannyFreeMeshBinding(grannyMeshBinding);
+}
+
+bool GrannyMesh::GetUseAlpha() const
+{
+    for (const Material* material : materials)
+        if (material->GetUseAlpha())
+            return true;
+    return false;
 }
 
 int GrannyMesh::GetDeformationType() const { return grannyDeformer != nullptr ? GrannyGetMeshDeformerType(grannyDeformer) : 0; }

@@ -1,9 +1,10 @@
 #pragma once
 // One drawable instance of a mesh template in one model: the kit binding to
 // the model's skeleton and the kit deformer that skins its vertices on the
-// CPU into the stripped engine layout. Least form until the graphics device
-// is built: the skinned vertices stay in memory of its own (no vertex unit,
-// batches or materials yet) and Render draws nothing.
+// CPU into the stripped engine layout, and one material per triangle group.
+// Least form until the meshes of the rendering core are built: the skinned
+// vertices stay in memory of its own (no vertex unit or display-list batches
+// yet; the materials stand in the mesh's batch list) and Render draws nothing.
 
 #include "Library/Base/Uncopyable.h"
 #include "Library/Graphics/3d/Mesh.h"
@@ -16,6 +17,7 @@
 struct granny_mesh_binding;
 struct granny_mesh_deformer;
 class GrannyMaterialSet;
+class Material;
 class GrannyMeshTemplate;
 class GrannyModel;
 class GrannySkeleton;
@@ -48,6 +50,8 @@ public:
     // The vertices in the stripped layout, big-endian; empty while freed.
     const std::vector<unsigned char>& GetVertices() const { return vertices; }
     int GetDeformationType() const;
+    // Whether a material's texture uses alpha (the mesh is drawn after the opaque ones).
+    bool GetUseAlpha() const;
 
 private:
     GrannyMeshTemplate* meshTemplate;
@@ -57,6 +61,7 @@ private:
     VertexDescriptor strippedDescriptor;
     granny_mesh_deformer* grannyDeformer = nullptr;
     mutable std::vector<unsigned char> vertices;
+    std::vector<Material*> materials; // owned
     AABB boundingBox;
     Sphere boundingSphere;
     bool boundsDirty = true;

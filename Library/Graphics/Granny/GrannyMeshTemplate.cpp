@@ -1,6 +1,7 @@
 #include "Library/Graphics/Granny/GrannyMeshTemplate.h"
 
 #include "Console/Kits/Animation/AnimationKit.h"
+#include "Library/Graphics/BaseMaterial.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyMesh.h"
 
@@ -29,6 +30,18 @@ GrannyMaterialSet* GrannyMeshTemplate::CreateMaterialSet(const char* texturePath
                                             GrannyGetMeshMaterialBinding(grannyMesh, GetTriangleGroupMaterialIndex(g)),
                                             ignoreTextures, nameDelegate));
     return set;
+}
+
+Material* GrannyMeshTemplate::CreateMaterial(unsigned index, const GrannyMaterialSet* materialSet) const
+{
+    const GrannyMaterialSet* set = materialSet != nullptr ? materialSet : defaultMaterialSet;
+    const GrannyMaterial* source = set != nullptr ? set->GetMaterial(static_cast<int>(index)) : nullptr;
+    if (source == nullptr)
+        return nullptr;
+    auto* material = new Material(source->GetName());
+    for (int m = 0; m < source->GetMaterialMapCount(); ++m)
+        material->AddTexture(source->GetMaterialMap(m).texture, true);
+    return material;
 }
 
 void GrannyMeshTemplate::SetDefaultMaterialSet(GrannyMaterialSet* materialSet)

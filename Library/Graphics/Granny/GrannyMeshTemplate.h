@@ -14,6 +14,7 @@
 struct granny_mesh;
 class GrannyMesh;
 class GrannyMaterialSet;
+class Material;
 
 class GrannyMeshTemplate : public Uncopyable
 {
@@ -26,6 +27,10 @@ public:
     // One material per triangle group: the kit material bound at the group's index.
     GrannyMaterialSet* CreateMaterialSet(const char* texturePath, bool ignoreTextures,
                                          TextureNameDelegate* nameDelegate) const;
+    // An engine material named after material `index` of the set (the
+    // default set when null) with its maps' textures in map order; null
+    // when the set has no such material. The caller owns it.
+    Material* CreateMaterial(unsigned index, const GrannyMaterialSet* materialSet) const;
     void SetDefaultMaterialSet(GrannyMaterialSet* materialSet);
     const GrannyMaterialSet* GetDefaultMaterialSet() const { return defaultMaterialSet; }
 

@@ -143,3 +143,15 @@ void Thread::Sleep(float milliseconds)
     const int microseconds = static_cast<int>(milliseconds * 1000.0f);
     OSSleepTicks(OSMicrosecondsToTicks(microseconds));
 }
+
+bool Thread::IsClockVirtual()
+{
+    return OSIsVirtualClock();
+}
+
+void Thread::AdvanceVirtualClock(float milliseconds)
+{
+    if (milliseconds > 0.0f)
+        OSAdvanceVirtualClock(OSMicrosecondsToTicks(static_cast<int>(milliseconds * 1000.0f)));
+    OSYieldThread();
+}

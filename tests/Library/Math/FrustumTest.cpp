@@ -7,6 +7,8 @@
 #include "Library/Math/Sphere.h"
 #include "MathTestUtil.h"
 
+#include <cstdint>
+
 namespace
 {
 
@@ -87,6 +89,54 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{AABB(Vector3(-0.5f, -0.5f, -0.5f), Vector3(0.5f, 0.5f, 0.5f)),
                               Frustum::INTERSECT_INSIDE},
                       BoxCase{AABB(Vector3(0, 0, 0), Vector3(2, 2, 2)), Frustum::INTERSECT_INTERSECTS}));
+
+// The answer for a box is what counting its eight corners behind each plane
+// gives, for boxes of every placement and for inverted ones.
+TEST(FrustumBoxes, AgreeWithCountingTheEightCorners)
+{
+    Matrix4 view;
+    view.BuildLookAt(Vector3(0, 5, -60), Vector3(0, 0, 0), Vector3::Y_AXIS);
+    Matrix4 projection;
+    projection.BuildPerspective(1.0f, 16.0f / 9.0f, 1.0f, 200.0f, true);
+    Frustum frustum;
+    frustum.FromMatrix4(view * projection);
+    frustum.Normalize();
+    auto counted = [&](const AABB& box)
+    {
+        Vector3 corners[8];
+        box.GetCorners(corners);
+        bool anyBehind = false;
+        for (const Plane& p : frustum.planes)
+        {
+            int behind = 0;
+            for (const Vector3& c : corners)
+                behind += p.normal.DotProduct(c) + p.distance < 0.0f ? 1 : 0;
+            if (behind == 8)
+                return Frustum::INTERSECT_OUTSIDE;
+            anyBehind = anyBehind || behind > 0;
+        }
+        return anyBehind ? Frustum::INTERSECT_INTERSECTS : Frustum::INTERSECT_INSIDE;
+    };
+    uint32_t state = 1;
+    auto next = [&](float lo, float hi)
+    {
+        state = state * 1103515245u + 12345u;
+        return lo + (hi - lo) * static_cast<float>((state >> 8) & 0xFFFF) / 65536.0f;
+    };
+    int kinds[3] = {};
+    for (int i = 0; i < 5000; ++i)
+    {
+        const Vector3 centre(next(-150, 150), next(-20, 20), next(-100, 200));
+        const Vector3 half(next(-4, 40), next(-4, 40), next(-4, 40)); // negative: inverted
+        const AABB box(centre - half, centre + half);
+        const Frustum::IntersectionType expected = counted(box);
+        ASSERT_EQ(frustum.Intersects(box), expected) << i;
+        ++kinds[expected];
+    }
+    EXPECT_GT(kinds[Frustum::INTERSECT_OUTSIDE], 0);
+    EXPECT_GT(kinds[Frustum::INTERSECT_INSIDE], 0);
+    EXPECT_GT(kinds[Frustum::INTERSECT_INTERSECTS], 0);
+}
 
 TEST(FrustumFromMatrix, CullsAgainstAPerspectiveView)
 {

@@ -150,10 +150,12 @@ TEST_F(SoundMixTest, TheSpeakerClosesAboutFourSecondsAfterTheLastRoutedEventAndN
 
 TEST_F(SoundMixTest, TheAreaReachesEverySoundElementAndTheListenerTheKit)
 {
-    SoundElement element;
+    SoundElement2D element;
+    element.type = AREA_EXTERIOR;
     engine.SetArea(AREA_INTERIOR);
     EXPECT_EQ(engine.area, AREA_INTERIOR);
-    EXPECT_EQ(element.area, static_cast<int>(AREA_INTERIOR));
+    EXPECT_FLOAT_EQ(element.typeVolumeFader.GetRequestedValue(), 0.0f);
+    EXPECT_TRUE(element.typeVolumeFader.IsFading());
 
     engine.SetListenerPosition(Vector3(1, 2, 3));
     engine.SetListenerRotation(Vector3(0, 0, -1));

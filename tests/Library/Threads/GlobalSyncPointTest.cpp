@@ -1,4 +1,5 @@
 #include "Library/Threads/GlobalSyncPoint.h"
+#include "Console/OS/OS.h"
 #include "Library/Threads/CriticalSection.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -68,6 +69,38 @@ TEST_F(GlobalSyncPointTest, TheSafeStateWindowLetsAWaitingThreadIn)
     EXPECT_TRUE(inside);
     EXPECT_TRUE(GlobalSyncPoint::IsInGlobalLock());
     EXPECT_FALSE(OtherThreadCanTake(GlobalSyncPoint::GetGlobalLock()));
+}
+
+// On the virtual clock a window moves the clock by its length; a helper that
+// works in the windows and waits for the lock still gets in.
+TEST_F(GlobalSyncPointTest, OnTheVirtualClockAWindowMovesTheClockAndLetsAWorkingHelperIn)
+{
+    OSSetVirtualClock(true);
+    GlobalSyncPoint::SetSafeState(0.0f);
+    EXPECT_EQ(GlobalSyncPoint::GetWorkingHelperCount(), 0);
+    const OSTime before = OSGetTime();
+    GlobalSyncPoint::SetSafeState(0.25f);
+    EXPECT_NEAR(OSTicksToSeconds(OSGetTime() - before), 0.25, 0.001);
+
+    std::atomic<bool> finished{false};
+    GlobalSyncPoint::SetHelperWorking(true);
+    EXPECT_EQ(GlobalSyncPoint::GetWorkingHelperCount(), 1);
+    std::thread helper(
+        [&]
+        {
+            GlobalSyncPoint::AcquireSafeState();
+            GlobalSyncPoint::ReleaseSafeState();
+            finished = true;
+            GlobalSyncPoint::SetHelperWorking(false);
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished && std::chrono::steady_clock::now() < deadline)
+        GlobalSyncPoint::SetSafeState(0.001f);
+    helper.join();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(GlobalSyncPoint::GetWorkingHelperCount(), 0);
+    EXPECT_TRUE(GlobalSyncPoint::IsInGlobalLock());
+    OSSetVirtualClock(false);
 }
 
 TEST_F(GlobalSyncPointTest, OnExitTwiceUnlocksOnce)

@@ -1,0 +1,158 @@
+// 2D drawing: what reaches the pipe, the states of a section and what every
+// call leaves behind.
+#include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Math/Vector2.h"
+#include "Library/Math/Vector3.h"
+#include "tests/Library/Graphics/wii/GraphicsFixture.h"
+
+namespace {
+
+using R = RenderStates;
+
+class Render2dTest : public GraphicsFixture
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        render2d.Init();
+        GXHostTakePrimitives();
+        render2d.TakeQuads();
+    }
+    void TearDown() override
+    {
+        render2d.Exit();
+        GraphicsFixture::TearDown();
+    }
+
+    // Every cached state, to compare before and after a call.
+    static std::vector<RsValue> AllStates()
+    {
+        std::vector<RsValue> values;
+        for (int state = 0; state < R::STATE_COUNT; ++state)
+            for (unsigned char stage = 0; stage < (state < R::SIMPLE_COUNT ? 1 : 8); ++stage)
+                values.push_back(RenderStatesCache::Get(static_cast<R::State>(state), stage));
+        return values;
+    }
+    static size_t StackSizes()
+    {
+        const GraphicsManager& graphics = GraphicsManager::Instance();
+        return graphics.GetStack(MATRIXSTACK_WORLD).size() + graphics.GetStack(MATRIXSTACK_VIEW).size() +
+               graphics.GetStack(MATRIXSTACK_PROJECTION).size();
+    }
+
+    Render2d& render2d = Render2d::Instance();
+    Texture texture{"t", 64, 32};
+};
+
+TEST_F(Render2dTest, AQuadOutsideASectionIsOneStripWithItsOwnFilteringAndLeavesNothingPushed)
+{
+    const std::vector<RsValue> before = AllStates();
+    const size_t stacks = StackSizes();
+    render2d.RenderQuad(FRect(10, 20, 30, 40), &texture, Color(1.0f, 0.5f, 0.0f, 1.0f), static_cast<Vector2*>(nullptr), false);
+    const std::vector<GXPrimitiveRecord> primitives = GXHostTakePrimitives();
+    ASSERT_EQ(primitives.size(), 1u);
+    ASSERT_EQ(primitives[0].type, GX_TRIANGLESTRIP);
+    ASSERT_EQ(primitives[0].vertices.size(), 4u);
+    const float expected[4][4] = {{10, 20, 0, 0}, {40, 20, 1, 0}, {10, 60, 0, 1}, {40, 60, 1, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(primitives[0].vertices[i].position[0], expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(primitives[0].vertices[i].position[1], expected[i][1]) << i;
+        EXPECT_FLOAT_EQ(primitives[0].vertices[i].texCoord[0][0], expected[i][2]) << i;
+        EXPECT_FLOAT_EQ(primitives[0].vertices[i].texCoord[0][1], expected[i][3]) << i;
+    }
+    EXPECT_EQ(primitives[0].vertices[0].color[0], 0xFF7F00FFu) << "RGBA8, each channel 255 x value truncated";
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::SAMPLER_MINFILTER), RsValue(R::FILTER_POINT));
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::SAMPLER_MAGFILTER), RsValue(R::FILTER_POINT));
+    EXPECT_EQ(RenderStatesCache::GetHardwareValue(R::COMBINER_COLOROP), RsValue(R::COMBINEROP_MODULATE));
+    EXPECT_EQ(render2d.numPushedMatrices, 0);
+    EXPECT_EQ(StackSizes(), stacks);
+    EXPECT_EQ(AllStates(), before);
+    EXPECT_EQ(render2d.TakeQuads().size(), 1u);
+}
+
+TEST_F(Render2dTest, TheViewMapsPixelsAroundTheScreenCentre)
+{
+    const RenderTarget* target = GraphicsManager::Instance().GetFramebufferRenderTarget();
+    const float w = static_cast<float>(target->GetWidth()), h = static_cast<float>(target->GetHeight());
+    render2d.Begin(true);
+    const Vector3 mapped = GraphicsManager::Instance().GetMatrix(MATRIXSTACK_VIEW) * Vector3(100.0f, 50.0f, 0.0f);
+    EXPECT_FLOAT_EQ(mapped.x, 100.0f - w / 2);
+    EXPECT_FLOAT_EQ(mapped.y, h / 2 - 50.0f);
+    const Vector3 corner = GraphicsManager::Instance().Transform(Vector3(0.0f, 0.0f, 0.0f), MATRIXSTACK_WORLD);
+    EXPECT_NEAR(corner.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(corner.y, 1.0f, 1e-5f);
+    render2d.End();
+}
+
+TEST_F(Render2dTest, OnlyTheOutermostSectionSetsStates)
+{
+    render2d.Begin(true);
+    render2d.Begin(false);
+    EXPECT_EQ(RenderStatesCache::Get(R::SAMPLER_MINFILTER), RsValue(R::FILTER_LINEAR));
+    EXPECT_EQ(render2d.numPushedMatrices, 1);
+    render2d.RenderQuad(FRect(0, 0, 4, 4), Color::WHITE);
+    EXPECT_EQ(render2d.TakeQuads()[0].nesting, 2);
+    render2d.End();
+    EXPECT_TRUE(render2d.inBegin);
+    render2d.End();
+    EXPECT_FALSE(render2d.inBegin);
+    EXPECT_EQ(render2d.numPushedMatrices, 0);
+}
+
+TEST_F(Render2dTest, BlurTapsWeighOffsetsFromTheCentreOut)
+{
+    const std::vector<RsValue> before = AllStates();
+    render2d.Blur(&texture, 64, 32, true, 7, 1.5f, 0.4f, 0.04f);
+    ASSERT_EQ(render2d.lastBlur.size(), 7u);
+    const uint8_t alphas[7] = {255, 91, 91, 61, 61, 10, 10};
+    const int offsets[7] = {0, 1, -1, 2, -2, 3, -3};
+    const float step = 2.0f * 0.5f / 64.0f;
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(render2d.lastBlur[i].alpha, alphas[i]) << i;
+        EXPECT_FLOAT_EQ(render2d.lastBlur[i].offset, 1.5f * offsets[i] * step) << i;
+    }
+    const std::vector<GXPrimitiveRecord> primitives = GXHostTakePrimitives();
+    ASSERT_EQ(primitives.size(), 7u);
+    EXPECT_FLOAT_EQ(primitives[1].vertices[0].texCoord[0][0], 0.5f / 64.0f + 1.5f * step);
+    EXPECT_FLOAT_EQ(primitives[1].vertices[0].texCoord[0][1], 0.5f / 32.0f);
+    EXPECT_EQ(GXHostGetState().kColors[0].a, 255) << "the constant colour goes back to opaque white";
+    EXPECT_EQ(AllStates(), before);
+    EXPECT_EQ(render2d.GetNesting(), 0);
+}
+
+TEST_F(Render2dTest, NoiseWithoutLayersOnlyChangesStatesAndRestoresThem)
+{
+    const std::vector<RsValue> before = AllStates();
+    const int depth = RenderStatesStack::GetDepth();
+    render2d.RenderNoise(&texture, FRect(0, 0, 64, 32), 0.5f, 2.0f, 0, true, 1.0f, 1.0f);
+    EXPECT_TRUE(GXHostTakePrimitives().empty());
+    EXPECT_EQ(AllStates(), before);
+    EXPECT_EQ(RenderStatesStack::GetDepth(), depth);
+    EXPECT_EQ(GXHostGetState().tev[0].colorIn[2], GX_CC_RASC) << "the first stage multiplies again";
+
+    render2d.RenderNoise(&texture, FRect(0, 0, 64, 32), 0.5f, 2.0f, 2, true, 0.0f, 1.0f);
+    const std::vector<GXPrimitiveRecord> layers = GXHostTakePrimitives();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_FLOAT_EQ(layers[1].vertices[0].texCoord[0][0], 3.14159265f);
+    EXPECT_FLOAT_EQ(layers[1].vertices[3].texCoord[0][1], 0.3f * 3.14159265f + 1.0f) << "v extent = scale x 32 / 64";
+    EXPECT_EQ(layers[0].vertices[0].color[0], 0x7F7F7FFFu);
+}
+
+TEST_F(Render2dTest, AnOutlinedBoxIsFourLinesOfWidthOne)
+{
+    render2d.RenderBox(FRect(10, 10, 20, 10), Color::WHITE, false);
+    const std::vector<GXPrimitiveRecord> lines = GXHostTakePrimitives();
+    ASSERT_EQ(lines.size(), 4u);
+    for (const GXPrimitiveRecord& line : lines)
+        EXPECT_EQ(line.vertices.size(), 6u);
+    // The top line spans y 9.5 to 10.5 from x 10 to 30.
+    EXPECT_FLOAT_EQ(lines[0].vertices[0].position[1], 10.5f);
+    EXPECT_FLOAT_EQ(lines[0].vertices[1].position[1], 9.5f);
+    EXPECT_FLOAT_EQ(lines[0].vertices[5].position[0], 30.0f);
+}
+
+} // namespace
