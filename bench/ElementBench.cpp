@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -89,20 +90,63 @@ public:
     std::vector<std::unique_ptr<BenchElement>> elements;
 };
 
-void BM_ContainerFrame(benchmark::State& state)
+// The container's frame against a plain loop making the same calls on the
+// same elements: each element's update and its two events, then the opaque
+// ones drawn, then the transparent ones sorted far to near within their
+// priority and drawn.
+void BM_ContainerFrame_vs_PlainLoop(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     Scene scene;
     GameElementContainer& container = GameElementContainer::Instance();
-    for (auto _ : state)
-    {
-        container.Update(kFrameTime);
-        container.RenderOpaque();
-        container.RenderTransparent();
-    }
+    std::vector<BenchElement*> opaque;
+    std::vector<std::pair<float, BenchElement*>> transparent;
+    for (const auto& element : scene.elements)
+        if (!element->HasStatus(GameElement::STATUS_TRANSPARENT))
+            opaque.push_back(element.get());
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const BenchElement* a, const BenchElement* b) { return a->priority < b->priority; });
+    const GameEvent updateEvent(GameEvent::TYPE_UPDATE);
+    const GameEvent stillExecutingEvent(GameEvent::TYPE_UPDATE_STILL_EXECUTING_SCRIPTS);
+    RunPair(
+        state,
+        [&]
+        {
+            container.Update(kFrameTime);
+            container.RenderOpaque();
+            container.RenderTransparent();
+        },
+        [&]
+        {
+            for (const auto& element : scene.elements)
+            {
+                element->Update(kFrameTime);
+                element->OnEvent(updateEvent);
+                element->OnEvent(stillExecutingEvent);
+            }
+            for (BenchElement* element : opaque)
+                element->Render();
+            transparent.clear();
+            for (const auto& element : scene.elements)
+            {
+                if (!element->HasStatus(GameElement::STATUS_TRANSPARENT))
+                    continue;
+                const Vector3 offset = element->GetPosition() - scene.camera.position;
+                transparent.emplace_back(offset.DotProduct(offset), element.get());
+            }
+            std::sort(transparent.begin(), transparent.end(),
+                      [](const auto& a, const auto& b)
+                      {
+                          if (a.second->priority != b.second->priority)
+                              return a.second->priority < b.second->priority;
+                          return a.first > b.first;
+                      });
+            for (const auto& item : transparent)
+                item.second->Render();
+        });
     state.SetItemsProcessed(state.iterations() * kElements);
 }
-BENCHMARK(BM_ContainerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_PAIR(BM_ContainerFrame_vs_PlainLoop)->Unit(benchmark::kMicrosecond);
 
 // As above, with one element added and removed every frame: the whole array
 // is sorted again before the passes.

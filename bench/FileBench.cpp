@@ -73,7 +73,11 @@ struct Disc
         }
         many.WriteToFile((root / "many.dat").string());
 
-        ArchiveBuilder big;
+        // zlib's default level: the builder's best level takes seconds on
+        // this repetitive text and changes nothing that is measured.
+        ArchiveBuilder::Options options;
+        options.compressionLevel = Z_DEFAULT_COMPRESSION;
+        ArchiveBuilder big(options);
         big.Add("data/big.bin", BigContent(), true);
         std::vector<unsigned char> bytes;
         big.Build(bytes);

@@ -157,7 +157,12 @@ struct Counter
     int delivered = 0;
 };
 
-void BM_LoaderThousandSmallFiles(benchmark::State& state)
+// The loader thread reading 1000 small archive files, the main thread
+// delivering the results, against one thread reading the same files one
+// after another. The loader is one thread and the disc serves one read at a
+// time, so the pair runs near 1.0: the loader's gain is the main thread kept
+// free, not throughput.
+void BM_LoaderThousandSmallFiles_vs_OneThread(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     if (!Archive().ok)
@@ -168,41 +173,33 @@ void BM_LoaderThousandSmallFiles(benchmark::State& state)
     Counter counter;
     RequestScheduler scheduler(RequestScheduler::Callback(&counter, &Counter::OnResult));
     scheduler.Start();
-    for (auto _ : state)
-    {
-        counter.delivered = 0;
-        for (int i = 0; i < kFiles; ++i)
-            scheduler.AddRequest(FileName(i).c_str(), REQUEST_PRIORITY_NORMAL, false, nullptr);
-        // The main thread delivers as results come (each frees its buffer).
-        while (counter.delivered < kFiles)
-            if (!scheduler.CallbackForNextFinishedRequest())
-                std::this_thread::yield();
-    }
-    state.SetItemsProcessed(state.iterations() * kFiles);
-    state.SetBytesProcessed(state.iterations() * kFiles * static_cast<int64_t>(kFileSize));
-}
-BENCHMARK(BM_LoaderThousandSmallFiles)->Unit(benchmark::kMillisecond);
-
-void BM_OneThreadThousandSmallFiles(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
-    if (!Archive().ok)
-    {
-        state.SkipWithError("the bench archive could not be made");
-        return;
-    }
     std::vector<unsigned char> buffer(kFileSize);
-    for (auto _ : state)
-    {
-        int read = 0;
-        for (int i = 0; i < kFiles; ++i)
-            read += FileSystem::Instance().OpenToMemory(FileName(i).c_str(), buffer.data(), kFileSize) ==
-                    kFileSize;
-        benchmark::DoNotOptimize(read);
-    }
+    int read = 0;
+    RunPair(
+        state,
+        [&]
+        {
+            counter.delivered = 0;
+            for (int i = 0; i < kFiles; ++i)
+                scheduler.AddRequest(FileName(i).c_str(), REQUEST_PRIORITY_NORMAL, false, nullptr);
+            // The main thread delivers as results come (each frees its buffer).
+            while (counter.delivered < kFiles)
+                if (!scheduler.CallbackForNextFinishedRequest())
+                    std::this_thread::yield();
+        },
+        [&]
+        {
+            read = 0;
+            for (int i = 0; i < kFiles; ++i)
+                read += FileSystem::Instance().OpenToMemory(FileName(i).c_str(), buffer.data(), kFileSize) ==
+                        kFileSize;
+            benchmark::DoNotOptimize(read);
+        });
+    if (read != kFiles)
+        state.SkipWithError("a file was not read");
     state.SetItemsProcessed(state.iterations() * kFiles);
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<int64_t>(kFileSize));
 }
-BENCHMARK(BM_OneThreadThousandSmallFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK_PAIR(BM_LoaderThousandSmallFiles_vs_OneThread)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -72,7 +72,6 @@ void Portal::Render()
     GraphicsManager& graphics = GraphicsManager::Instance();
     const Matrix4 previous = graphics.GetMatrix(MATRIXSTACK_WORLD);
     graphics.SetMatrix(Matrix4::CreateScale(scale) * GetMatrix() * previous, MATRIXSTACK_WORLD);
-    ++renderCount;
     graphics.SetMatrix(previous, MATRIXSTACK_WORLD);
 }
 

@@ -44,8 +44,6 @@ public:
     const Color& GetRenderColor() const { return renderColor; }
     const Mesh* GetBoxMesh() const { return boxMesh; }
     const Mesh* GetArrowMesh() const { return arrowMesh; }
-    // Host addition (tests): debug draws so far.
-    int GetRenderCount() const { return renderCount; }
 
 private:
     Vector3 scale = Vector3(5.0f, 5.0f, DEPTH);
@@ -54,5 +52,4 @@ private:
     Mesh* arrowMesh = nullptr;
     Color renderColor;
     Color defaultColor;
-    int renderCount = 0;
 };

@@ -79,9 +79,3 @@ void PVSTextureSaver::OnShutdown()
     }
     sectorsToLoad.clear();
 }
-
-size_t PVSTextureSaver::GetHeldTextureCount() const
-{
-    ScopedLock<CriticalSection> guard(lock);
-    return referencedTextures.size();
-}

@@ -37,7 +37,6 @@ public:
 
     // Host additions (tests).
     bool IsInBeginEnd() const { return isInBeginEnd; }
-    size_t GetHeldTextureCount() const;
     size_t GetLoadSectorCount() const { return sectorsToLoad.size(); }
 
 private:

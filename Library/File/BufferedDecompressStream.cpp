@@ -4,12 +4,11 @@
 #include "Library/File/AlignedBuffer.h"
 #include "Library/File/File.h"
 #include "Library/File/IAsyncFile.h"
+#include "Library/Memory/MemoryUtil.h"
 
 #include <cstring>
 
 namespace {
-
-unsigned RoundUp32(unsigned n) { return (n + 31u) & ~31u; }
 
 voidpf ZAllocTemp(voidpf, uInt items, uInt size)
 {
@@ -97,7 +96,7 @@ void BufferedDecompressStream::CompressedBuffer::UpdateAsync()
     {
         // Each read starts where the last one ended, whoever moved the file since.
         file->Seek(fileOffset + requested, File::SEEK_FROM_START);
-        if (asyncFile->BeginRead(half, RoundUp32(size)))
+        if (asyncFile->BeginRead(half, MemoryUtil::RoundUp(size, 32u)))
             lastRequestSize = size;
         else
             asyncFile = nullptr; // the file reads only synchronously: go on that way
@@ -113,7 +112,7 @@ void BufferedDecompressStream::CompressedBuffer::UpdateSync()
     if (n == 0)
         return;
     file->Seek(fileOffset + consumedFileSize, File::SEEK_FROM_START);
-    const unsigned got = file->Read(allocPtr, RoundUp32(n) <= allocSize ? RoundUp32(n) : n);
+    const unsigned got = file->Read(allocPtr, MemoryUtil::RoundUp(n, 32u) <= allocSize ? MemoryUtil::RoundUp(n, 32u) : n);
     const unsigned arrived = got < n ? got : n;
     availableSize[currentReadBuffer] = arrived;
     consumedFileSize += arrived;

@@ -9,6 +9,7 @@
 #include "Library/File/IAsyncFile.h"
 #include "Library/File/MemFile.h"
 #include "Library/Memory/DefragHeap.h"
+#include "Library/Memory/MemoryUtil.h"
 #include "Library/Memory/MovableMemory.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Streaming/ResourceManager.h"
@@ -29,8 +30,6 @@ public:
 };
 
 namespace {
-
-unsigned RoundUp32(unsigned n) { return (n + 31u) & ~31u; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -88,7 +87,7 @@ bool DataFileSystem::FileHeader::FilenameEquals(const char* path, const FileHead
 bool DataFileSystem::DataFileInfo::AllocDataFileBuffer(unsigned size)
 {
     // Whole 32-byte units: the disc transfers nothing smaller.
-    const size_t rounded = RoundUp32(size);
+    const size_t rounded = MemoryUtil::RoundUp(size, 32u);
     switch (memoryHint)
     {
     case MH_DEFAULT: dataFileMemoryBlock = AlignedBuffer::AllocateRaw(rounded, 32, false, dataFileBuffer); break;
@@ -192,9 +191,9 @@ bool DataFileSystem::ReadHeader(DataFileInfo& info, File* file, const char* name
 
     // Header and tables in one block, the tables read with one read of whole units.
     const unsigned tables = pathSize + tableSize;
-    info.headerMemory = AlignedBuffer::AllocateRaw(HEADER_SIZE + RoundUp32(tables), 32, false, info.headerMemoryBuffer);
+    info.headerMemory = AlignedBuffer::AllocateRaw(HEADER_SIZE + MemoryUtil::RoundUp(tables, 32u), 32, false, info.headerMemoryBuffer);
     std::memcpy(info.headerMemoryBuffer, header, HEADER_SIZE);
-    if (tables > 0 && file->Read(info.headerMemoryBuffer + HEADER_SIZE, RoundUp32(tables)) < tables)
+    if (tables > 0 && file->Read(info.headerMemoryBuffer + HEADER_SIZE, MemoryUtil::RoundUp(tables, 32u)) < tables)
         return false;
     info.header = info.headerMemoryBuffer;
     info.pathDB = reinterpret_cast<const char*>(info.headerMemoryBuffer + HEADER_SIZE);
@@ -304,7 +303,7 @@ bool DataFileSystem::Register(File* file, const char* name, OpenMode mode, Memor
         return false;
     }
     file->Seek(info.dataStart, File::SEEK_FROM_START);
-    const unsigned request = RoundUp32(info.dataLength);
+    const unsigned request = MemoryUtil::RoundUp(info.dataLength, 32u);
     if (info.openMode == OM_SYNC)
     {
         const bool complete = file->Read(info.dataFileBuffer, request) >= info.dataLength;

@@ -4,6 +4,7 @@
 #include "Library/File/DataFile.h"
 #include "Library/File/FileSystem.h"
 #include "Library/File/IAsyncFile.h"
+#include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/Thread.h"
 
@@ -15,11 +16,6 @@
 
 namespace
 {
-
-unsigned RoundUp32(unsigned n)
-{
-    return (n + 31u) & ~31u;
-}
 
 // zlib's working memory comes from the temporary heap.
 voidpf InflateAlloc(voidpf, uInt items, uInt size)
@@ -49,7 +45,7 @@ FileBufferFile::FileBufferFile(File* file, IAsyncFile* asyncFile, unsigned compr
     : file(file), asyncFile(asyncFile), buffer(buffer), compressedSize(compressedSize),
       uncompressedSize(uncompressedSize), isCompressed(compressed)
 {
-    const unsigned request = RoundUp32(compressedSize);
+    const unsigned request = MemoryUtil::RoundUp(compressedSize, 32u);
     if (!asyncFile || request > bufferLength)
     {
         state = 2;
@@ -225,9 +221,8 @@ void FileBuffer::Init(unsigned size)
     allocation = new unsigned char[static_cast<size_t>(size) + 31];
     PopHeapAlignment();
     PopHint();
-    const uintptr_t address = reinterpret_cast<uintptr_t>(allocation);
     ScopedLock<CriticalSection> guard(lock);
-    buffer = allocation + ((32u - (address & 31u)) & 31u);
+    buffer = MemoryUtil::AlignUp(allocation, 32u);
     bufferSize = size;
     intervals[0] = Interval{buffer, size, false};
     numIntervals = 1;
@@ -259,7 +254,7 @@ void FileBuffer::Exit()
 
 int FileBuffer::AllocInterval(unsigned n)
 {
-    const unsigned rounded = RoundUp32(n);
+    const unsigned rounded = MemoryUtil::RoundUp(n, 32u);
     for (unsigned i = 0; i < numIntervals; ++i)
     {
         Interval& interval = intervals[i];

@@ -18,6 +18,7 @@
 #include "Library/Util/ByteStream.h"
 #include "Library/Util/Color.h"
 #include "Library/Util/FRect.h"
+#include "Library/Util/FloatTuple.h"
 #include "Library/Util/Half.h"
 #include "Library/Util/StreamingUtil.h"
 
@@ -150,6 +151,16 @@ void BinarySerializer::ReadFloats(const char* name, float* values, int count)
     }
     for (int i = 0; i < count; ++i)
         values[i] = read[i];
+}
+
+template <class T> void BinarySerializer::UpdateTuple(const char* name, T& value)
+{
+    float values[FloatTuple::MAX_COUNT];
+    const int count = FloatTuple::Pack(value, values);
+    if (isWriting)
+        return WriteFloats(values, count);
+    ReadFloats(name, values, count);
+    FloatTuple::Unpack(value, values);
 }
 
 void BinarySerializer::Update(const char* name, Object* object)
@@ -317,87 +328,42 @@ void BinarySerializer::Update(const char*, String* value)
 
 void BinarySerializer::Update(const char* name, Vector3* value)
 {
-    float values[3] = {value->x, value->y, value->z};
-    if (isWriting)
-        return WriteFloats(values, 3);
-    ReadFloats(name, values, 3);
-    value->x = values[0];
-    value->y = values[1];
-    value->z = values[2];
+    UpdateTuple(name, *value);
 }
 
 void BinarySerializer::Update(const char* name, FRect* value)
 {
-    float values[4] = {value->x, value->y, value->width, value->height};
-    if (isWriting)
-        return WriteFloats(values, 4);
-    ReadFloats(name, values, 4);
-    value->x = values[0];
-    value->y = values[1];
-    value->width = values[2];
-    value->height = values[3];
+    UpdateTuple(name, *value);
 }
 
 void BinarySerializer::Update(const char* name, Vector2* value)
 {
-    float values[2] = {value->x, value->y};
-    if (isWriting)
-        return WriteFloats(values, 2);
-    ReadFloats(name, values, 2);
-    value->x = values[0];
-    value->y = values[1];
+    UpdateTuple(name, *value);
 }
 
 void BinarySerializer::Update(const char* name, Vector4* value)
 {
-    float values[4] = {value->x, value->y, value->z, value->w};
-    if (isWriting)
-        return WriteFloats(values, 4);
-    ReadFloats(name, values, 4);
-    value->x = values[0];
-    value->y = values[1];
-    value->z = values[2];
-    value->w = values[3];
+    UpdateTuple(name, *value);
 }
 
 void BinarySerializer::Update(const char* name, Color* value)
 {
-    float values[4] = {value->red, value->green, value->blue, value->alpha};
-    if (isWriting)
-        return WriteFloats(values, 4);
-    ReadFloats(name, values, 4);
-    value->red = values[0];
-    value->green = values[1];
-    value->blue = values[2];
-    value->alpha = values[3];
+    UpdateTuple(name, *value);
 }
 
 void BinarySerializer::Update(const char* name, Quaternion* value)
 {
-    float values[4] = {value->x, value->y, value->z, value->w};
-    if (isWriting)
-        return WriteFloats(values, 4);
-    ReadFloats(name, values, 4);
-    value->x = values[0];
-    value->y = values[1];
-    value->z = values[2];
-    value->w = values[3];
+    UpdateTuple(name, *value);
 }
 
 void BinarySerializer::Update(const char* name, Matrix3* value)
 {
-    if (isWriting)
-        WriteFloats(value->entry, 9);
-    else
-        ReadFloats(name, value->entry, 9);
+    UpdateTuple(name, *value);
 }
 
 void BinarySerializer::Update(const char* name, Matrix4* value)
 {
-    if (isWriting)
-        WriteFloats(value->entry, 16);
-    else
-        ReadFloats(name, value->entry, 16);
+    UpdateTuple(name, *value);
 }
 
 bool BinarySerializer::ReadRecords(Cast* cast, DynamicObjectCreator* creator, const char* sourceName)

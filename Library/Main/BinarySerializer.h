@@ -93,6 +93,8 @@ public:
     bool HasFailed() const { return failed; }
 
 private:
+    // The floats of a math or colour value, read or written in their stored order.
+    template <class T> void UpdateTuple(const char* name, T& value);
     bool ReadRecords(Cast* cast, DynamicObjectCreator* creator, const char* sourceName);
     // Reading: true when n bytes are left; otherwise marks the failure.
     bool Have(int n);

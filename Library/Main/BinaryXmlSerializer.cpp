@@ -15,6 +15,7 @@
 #include "Library/Math/Vector4.h"
 #include "Library/Util/Color.h"
 #include "Library/Util/FRect.h"
+#include "Library/Util/FloatTuple.h"
 #include "Library/Util/Half.h"
 
 #include <cstdlib>
@@ -146,6 +147,17 @@ const char* BinaryXmlSerializer::Attribute(const char* name) const
     return index >= 0 ? node.GetAttributeValue(index) : nullptr;
 }
 
+template <class T> void BinaryXmlSerializer::UpdateTuple(const char* name, T& value)
+{
+    if (const char* text = Attribute(name))
+    {
+        float values[FloatTuple::MAX_COUNT];
+        const int count = FloatTuple::Pack(value, values);
+        ParseCommaFloats(name, text, values, count);
+        FloatTuple::Unpack(value, values);
+    }
+}
+
 void BinaryXmlSerializer::Update(const char* name, GameElementPointer& pointer)
 {
     pointer.Serialize(this, name);
@@ -203,51 +215,22 @@ void BinaryXmlSerializer::Update(const char* name, String* value)
 
 void BinaryXmlSerializer::Update(const char* name, Vector3* value)
 {
-    if (const char* text = Attribute(name))
-    {
-        float values[3] = {value->x, value->y, value->z};
-        ParseCommaFloats(name, text, values, 3);
-        value->x = values[0];
-        value->y = values[1];
-        value->z = values[2];
-    }
+    UpdateTuple(name, *value);
 }
 
 void BinaryXmlSerializer::Update(const char* name, FRect* value)
 {
-    if (const char* text = Attribute(name))
-    {
-        float values[4] = {value->x, value->y, value->width, value->height};
-        ParseCommaFloats(name, text, values, 4);
-        value->x = values[0];
-        value->y = values[1];
-        value->width = values[2];
-        value->height = values[3];
-    }
+    UpdateTuple(name, *value);
 }
 
 void BinaryXmlSerializer::Update(const char* name, Vector2* value)
 {
-    if (const char* text = Attribute(name))
-    {
-        float values[2] = {value->x, value->y};
-        ParseCommaFloats(name, text, values, 2);
-        value->x = values[0];
-        value->y = values[1];
-    }
+    UpdateTuple(name, *value);
 }
 
 void BinaryXmlSerializer::Update(const char* name, Vector4* value)
 {
-    if (const char* text = Attribute(name))
-    {
-        float values[4] = {value->x, value->y, value->z, value->w};
-        ParseCommaFloats(name, text, values, 4);
-        value->x = values[0];
-        value->y = values[1];
-        value->z = values[2];
-        value->w = values[3];
-    }
+    UpdateTuple(name, *value);
 }
 
 void BinaryXmlSerializer::Update(const char* name, Color* value)
@@ -258,15 +241,7 @@ void BinaryXmlSerializer::Update(const char* name, Color* value)
 
 void BinaryXmlSerializer::Update(const char* name, Quaternion* value)
 {
-    if (const char* text = Attribute(name))
-    {
-        float values[4] = {value->x, value->y, value->z, value->w};
-        ParseCommaFloats(name, text, values, 4);
-        value->x = values[0];
-        value->y = values[1];
-        value->z = values[2];
-        value->w = values[3];
-    }
+    UpdateTuple(name, *value);
 }
 
 void BinaryXmlSerializer::Update(const char* name, Matrix3* value)

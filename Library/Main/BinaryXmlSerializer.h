@@ -58,6 +58,8 @@ public:
     void SectionEnd() override {}
 
 private:
+    // A math value from one attribute of comma-separated numbers.
+    template <class T> void UpdateTuple(const char* name, T& value);
     // Reading: the attribute text of the top node, or null.
     const char* Attribute(const char* name) const;
     void ParseNodeAt(const BinaryXmlNode& node, const String& namePrefix, int depth);

@@ -15,6 +15,7 @@
 #include "Library/Math/Vector4.h"
 #include "Library/Util/Color.h"
 #include "Library/Util/FRect.h"
+#include "Library/Util/FloatTuple.h"
 #include "Library/Util/Half.h"
 #include "Library/Xml/XmlAttribute.h"
 #include "Library/Xml/XmlNode.h"
@@ -182,6 +183,19 @@ void XmlSerializer::Store(const char* name, const String& value)
     AddAttribute(nodeStack.back(), String(name), value);
 }
 
+template <class T> void XmlSerializer::UpdateTuple(const char* name, T& value)
+{
+    float values[FloatTuple::MAX_COUNT];
+    const int count = FloatTuple::Pack(value, values);
+    if (isWriting)
+        return Store(name, FormatCommaFloats(values, count));
+    if (const char* text = Attribute(name))
+    {
+        ParseCommaFloats(name, text, values, count);
+        FloatTuple::Unpack(value, values);
+    }
+}
+
 void XmlSerializer::Update(const char* name, Object* object)
 {
     if (object == nullptr || nodeStack.empty())
@@ -271,59 +285,22 @@ void XmlSerializer::Update(const char* name, String* value)
 
 void XmlSerializer::Update(const char* name, Vector3* value)
 {
-    float values[3] = {value->x, value->y, value->z};
-    if (isWriting)
-        return Store(name, FormatCommaFloats(values, 3));
-    if (const char* text = Attribute(name))
-    {
-        ParseCommaFloats(name, text, values, 3);
-        value->x = values[0];
-        value->y = values[1];
-        value->z = values[2];
-    }
+    UpdateTuple(name, *value);
 }
 
 void XmlSerializer::Update(const char* name, FRect* value)
 {
-    float values[4] = {value->x, value->y, value->width, value->height};
-    if (isWriting)
-        return Store(name, FormatCommaFloats(values, 4));
-    if (const char* text = Attribute(name))
-    {
-        ParseCommaFloats(name, text, values, 4);
-        value->x = values[0];
-        value->y = values[1];
-        value->width = values[2];
-        value->height = values[3];
-    }
+    UpdateTuple(name, *value);
 }
 
 void XmlSerializer::Update(const char* name, Vector2* value)
 {
-    float values[2] = {value->x, value->y};
-    if (isWriting)
-        return Store(name, FormatCommaFloats(values, 2));
-    if (const char* text = Attribute(name))
-    {
-        ParseCommaFloats(name, text, values, 2);
-        value->x = values[0];
-        value->y = values[1];
-    }
+    UpdateTuple(name, *value);
 }
 
 void XmlSerializer::Update(const char* name, Vector4* value)
 {
-    float values[4] = {value->x, value->y, value->z, value->w};
-    if (isWriting)
-        return Store(name, FormatCommaFloats(values, 4));
-    if (const char* text = Attribute(name))
-    {
-        ParseCommaFloats(name, text, values, 4);
-        value->x = values[0];
-        value->y = values[1];
-        value->z = values[2];
-        value->w = values[3];
-    }
+    UpdateTuple(name, *value);
 }
 
 void XmlSerializer::Update(const char* name, Color* value)
@@ -336,17 +313,7 @@ void XmlSerializer::Update(const char* name, Color* value)
 
 void XmlSerializer::Update(const char* name, Quaternion* value)
 {
-    float values[4] = {value->x, value->y, value->z, value->w};
-    if (isWriting)
-        return Store(name, FormatCommaFloats(values, 4));
-    if (const char* text = Attribute(name))
-    {
-        ParseCommaFloats(name, text, values, 4);
-        value->x = values[0];
-        value->y = values[1];
-        value->z = values[2];
-        value->w = values[3];
-    }
+    UpdateTuple(name, *value);
 }
 
 void XmlSerializer::Update(const char* name, Matrix3* value)

@@ -67,6 +67,8 @@ public:
     void SectionEnd() override {}
 
 private:
+    // A math value as one attribute of comma-separated numbers.
+    template <class T> void UpdateTuple(const char* name, T& value);
     // Reading: the attribute text of the top element, or null.
     const char* Attribute(const char* name) const;
     // Writing: stores the text on the top element.

@@ -1,6 +1,7 @@
 #include "Library/Memory/DefragHeap.h"
 
 #include "Library/Debug/Debug.h"
+#include "Library/Memory/MemoryUtil.h"
 #include "Library/Memory/MovableMemory.h"
 
 #include <algorithm>
@@ -24,17 +25,6 @@ struct DefragHeap::PinSignal
 namespace
 {
 
-unsigned RoundUp32(unsigned n)
-{
-    return (n + 31u) & ~31u;
-}
-
-unsigned char* AlignUp32(unsigned char* p)
-{
-    const uintptr_t value = reinterpret_cast<uintptr_t>(p);
-    return p + ((32u - (value & 31u)) & 31u);
-}
-
 // Whether the rest of an entry of this length, after a used part of
 // usedLength bytes, is worth a free entry of its own.
 bool CanSplit(unsigned entryLength, unsigned usedLength)
@@ -54,13 +44,13 @@ DefragHeap::DefragHeap(unsigned size, HeapHint hint) : hint(hint), pinSignal(new
     EndAllocGroup();
     PopHeapAlignment();
     PopHint();
-    InitBuffer(AlignUp32(ownedMemory), size);
+    InitBuffer(MemoryUtil::AlignUp(ownedMemory, 32u), size);
 }
 
 DefragHeap::DefragHeap(unsigned char* memory, unsigned size, HeapHint hint)
     : hint(hint), pinSignal(new PinSignal)
 {
-    unsigned char* start = AlignUp32(memory);
+    unsigned char* start = MemoryUtil::AlignUp(memory, 32u);
     const unsigned skipped = static_cast<unsigned>(start - memory);
     InitBuffer(start, size > skipped ? size - skipped : 0);
 }
@@ -218,7 +208,7 @@ bool DefragHeap::Alloc(MovableMemory* block)
 {
     if (!block)
         return false;
-    const unsigned n = RoundUp32(block->GetLength());
+    const unsigned n = MemoryUtil::RoundUp(block->GetLength(), 32u);
     ScopedLock<CriticalSection> guard(lock);
     // The caller owns an unplaced block: nobody else reads it yet, so the
     // block's own lock is not needed (the heap never waits for a block's lock
@@ -343,7 +333,8 @@ bool DefragHeap::Validate() const
             }
             // A block pinned by another thread is not waited for.
             MovableMemory* owner = e->movableMemory;
-            bool ownerOk = RoundUp32(owner->length) + HEADER_SIZE <= e->length && owner->heap == this;
+            bool ownerOk =
+                MemoryUtil::RoundUp(owner->length, 32u) + HEADER_SIZE <= e->length && owner->heap == this;
             if (owner->lock.TryLock())
             {
                 ownerOk = ownerOk && owner->ptr == e->Data();
@@ -469,7 +460,7 @@ DefragHeap::StepResult DefragHeap::Move(MemoryEntry* freeEntry, MemoryEntry* use
     // Only the entry that ends the buffer can have a length that is not a
     // multiple of 32 (when a block took it whole); the moved part is rounded
     // so that every entry after it stays 32-byte aligned.
-    const unsigned n = RoundUp32(usedEntry->length - HEADER_SIZE);
+    const unsigned n = MemoryUtil::RoundUp(usedEntry->length - HEADER_SIZE, 32u);
     MemoryEntry* target = TakeFromFree(freeEntry, n + HEADER_SIZE, atStart);
     target->movableMemory = owner;
     InsertSorted(firstAlloc, target);

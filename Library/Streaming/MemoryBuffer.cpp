@@ -1,5 +1,6 @@
 #include "Library/Streaming/MemoryBuffer.h"
 
+#include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/Platform.h"
 
 #include <cstdint>
@@ -15,8 +16,7 @@ MemoryBuffer::MemoryBuffer(unsigned size) : size(size)
     EndAllocGroup();
     PopHeapAlignment();
     PopHint();
-    const uintptr_t address = reinterpret_cast<uintptr_t>(allocation);
-    buffer = allocation + ((32u - (address & 31u)) & 31u);
+    buffer = MemoryUtil::AlignUp(allocation, 32u);
 }
 
 MemoryBuffer::~MemoryBuffer()

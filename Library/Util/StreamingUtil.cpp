@@ -10,6 +10,7 @@
 #include "Library/Util/ByteStream.h"
 #include "Library/Util/Color.h"
 #include "Library/Util/FRect.h"
+#include "Library/Util/FloatTuple.h"
 #include "Library/Util/String.h"
 
 #include <cstdio>
@@ -29,6 +30,24 @@ void WriteBigEndian(ByteStream* stream, uint32_t value, int bytes)
 }
 
 } // namespace
+
+template <class T> void StreamingUtil::WriteTuple(ByteStream* stream, const T& value, bool machineOrder)
+{
+    float values[FloatTuple::MAX_COUNT];
+    const int count = FloatTuple::Pack(value, values);
+    for (int i = 0; i < count; ++i)
+        WriteFloat(stream, values[i], machineOrder);
+}
+
+template <class T> T StreamingUtil::ReadTuple(ByteStream* stream)
+{
+    float values[FloatTuple::MAX_COUNT];
+    for (int i = 0; i < FloatTuple::COUNT<T>; ++i)
+        values[i] = stream->ReadFloat();
+    T value;
+    FloatTuple::Unpack(value, values);
+    return value;
+}
 
 void StreamingUtil::WriteU8(ByteStream* stream, unsigned char value)
 {
@@ -59,132 +78,82 @@ void StreamingUtil::WriteFloat(ByteStream* stream, float value, bool machineOrde
 
 void StreamingUtil::WriteVector2(ByteStream* stream, const Vector2& value, bool machineOrder)
 {
-    WriteFloat(stream, value.x, machineOrder);
-    WriteFloat(stream, value.y, machineOrder);
+    WriteTuple(stream, value, machineOrder);
 }
 
 void StreamingUtil::WriteVector3(ByteStream* stream, const Vector3& value, bool machineOrder)
 {
-    WriteFloat(stream, value.x, machineOrder);
-    WriteFloat(stream, value.y, machineOrder);
-    WriteFloat(stream, value.z, machineOrder);
+    WriteTuple(stream, value, machineOrder);
 }
 
 void StreamingUtil::WriteVector4(ByteStream* stream, const Vector4& value, bool machineOrder)
 {
-    WriteFloat(stream, value.x, machineOrder);
-    WriteFloat(stream, value.y, machineOrder);
-    WriteFloat(stream, value.z, machineOrder);
-    WriteFloat(stream, value.w, machineOrder);
+    WriteTuple(stream, value, machineOrder);
 }
 
 void StreamingUtil::WriteColor(ByteStream* stream, const Color& value, bool machineOrder)
 {
-    WriteFloat(stream, value.red, machineOrder);
-    WriteFloat(stream, value.green, machineOrder);
-    WriteFloat(stream, value.blue, machineOrder);
-    WriteFloat(stream, value.alpha, machineOrder);
+    WriteTuple(stream, value, machineOrder);
 }
 
 void StreamingUtil::WriteQuaternion(ByteStream* stream, const Quaternion& value, bool machineOrder)
 {
-    WriteFloat(stream, value.x, machineOrder);
-    WriteFloat(stream, value.y, machineOrder);
-    WriteFloat(stream, value.z, machineOrder);
-    WriteFloat(stream, value.w, machineOrder);
+    WriteTuple(stream, value, machineOrder);
 }
 
 void StreamingUtil::WriteFRect(ByteStream* stream, const FRect& value, bool machineOrder)
 {
-    WriteFloat(stream, value.x, machineOrder);
-    WriteFloat(stream, value.y, machineOrder);
-    WriteFloat(stream, value.width, machineOrder);
-    WriteFloat(stream, value.height, machineOrder);
+    WriteTuple(stream, value, machineOrder);
 }
 
 void StreamingUtil::WriteMatrix3(ByteStream* stream, const Matrix3& value, bool machineOrder)
 {
-    for (int i = 0; i < 9; ++i)
-        WriteFloat(stream, value.entry[i], machineOrder);
+    WriteTuple(stream, value, machineOrder);
 }
 
 void StreamingUtil::WriteMatrix4(ByteStream* stream, const Matrix4& value, bool machineOrder)
 {
-    for (int i = 0; i < 16; ++i)
-        WriteFloat(stream, value.entry[i], machineOrder);
+    WriteTuple(stream, value, machineOrder);
 }
 
 Vector2 StreamingUtil::ReadVector2(ByteStream* stream)
 {
-    Vector2 v;
-    v.x = stream->ReadFloat();
-    v.y = stream->ReadFloat();
-    return v;
+    return ReadTuple<Vector2>(stream);
 }
 
 Vector3 StreamingUtil::ReadVector3(ByteStream* stream)
 {
-    Vector3 v;
-    v.x = stream->ReadFloat();
-    v.y = stream->ReadFloat();
-    v.z = stream->ReadFloat();
-    return v;
+    return ReadTuple<Vector3>(stream);
 }
 
 Vector4 StreamingUtil::ReadVector4(ByteStream* stream)
 {
-    Vector4 v;
-    v.x = stream->ReadFloat();
-    v.y = stream->ReadFloat();
-    v.z = stream->ReadFloat();
-    v.w = stream->ReadFloat();
-    return v;
+    return ReadTuple<Vector4>(stream);
 }
 
 Color StreamingUtil::ReadColor(ByteStream* stream)
 {
-    Color c;
-    c.red = stream->ReadFloat();
-    c.green = stream->ReadFloat();
-    c.blue = stream->ReadFloat();
-    c.alpha = stream->ReadFloat();
-    return c;
+    return ReadTuple<Color>(stream);
 }
 
 Quaternion StreamingUtil::ReadQuaternion(ByteStream* stream)
 {
-    Quaternion q;
-    q.x = stream->ReadFloat();
-    q.y = stream->ReadFloat();
-    q.z = stream->ReadFloat();
-    q.w = stream->ReadFloat();
-    return q;
+    return ReadTuple<Quaternion>(stream);
 }
 
 FRect StreamingUtil::ReadFRect(ByteStream* stream)
 {
-    FRect r;
-    r.x = stream->ReadFloat();
-    r.y = stream->ReadFloat();
-    r.width = stream->ReadFloat();
-    r.height = stream->ReadFloat();
-    return r;
+    return ReadTuple<FRect>(stream);
 }
 
 Matrix3 StreamingUtil::ReadMatrix3(ByteStream* stream)
 {
-    Matrix3 m;
-    for (int i = 0; i < 9; ++i)
-        m.entry[i] = stream->ReadFloat();
-    return m;
+    return ReadTuple<Matrix3>(stream);
 }
 
 Matrix4 StreamingUtil::ReadMatrix4(ByteStream* stream)
 {
-    Matrix4 m;
-    for (int i = 0; i < 16; ++i)
-        m.entry[i] = stream->ReadFloat();
-    return m;
+    return ReadTuple<Matrix4>(stream);
 }
 
 AABB StreamingUtil::ReadAABB(ByteStream* stream)

@@ -62,4 +62,9 @@ public:
     // "%f/%f/%f" into a vector that starts as zero; ok is true exactly when
     // all three numbers were read.
     static Vector3 StringToVector3(const String& text, bool* ok);
+
+private:
+    // A math or colour value as its floats in their stored order.
+    template <class T> static void WriteTuple(ByteStream* stream, const T& value, bool machineOrder);
+    template <class T> static T ReadTuple(ByteStream* stream);
 };

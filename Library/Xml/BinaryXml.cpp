@@ -1,6 +1,7 @@
 #include "Library/Xml/BinaryXml.h"
 
 #include "Library/File/File.h"
+#include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/Platform.h"
 
 #include <cstdio>
@@ -163,7 +164,7 @@ bool BinaryXml::Allocate(uint32_t bytes)
 {
     Free();
     // The disc reads whole 32-byte units into 32-byte aligned memory.
-    const uint64_t padded = (static_cast<uint64_t>(bytes) + 31u) & ~uint64_t(31);
+    const uint64_t padded = MemoryUtil::RoundUp<uint64_t>(bytes, 32);
     PushHint(HEAPHINT_MEM1_TEMP, false); // a short-lived load buffer
     buffer = static_cast<unsigned char*>(::operator new[](padded, std::align_val_t(32), std::nothrow));
     PopHint();
@@ -181,7 +182,7 @@ bool BinaryXml::Read(File* file)
     const unsigned fileLength = file->Length();
     if (fileLength == 0 || !Allocate(fileLength))
         return false;
-    const unsigned padded = (fileLength + 31u) & ~31u;
+    const unsigned padded = MemoryUtil::RoundUp(fileLength, 32u);
     const unsigned got = file->Read(buffer, padded);
     // Only the bytes the file gave are data; a short read shortens the tree.
     length = got < fileLength ? got : fileLength;

@@ -32,6 +32,7 @@
 #include "tools/Builders/TimgText.h"
 #include "tools/Builders/PackFileWriter.h"
 #include "tools/Builders/SoundProjectSeeds.h"
+#include "tools/Builders/SoundSettingsSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
 
@@ -199,6 +200,7 @@ int Seeds(const std::string& dir)
         {"tpl", MakeTplSeeds()},
         {"animation_file", MakeAnimationSeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
+        {"sound_settings", MakeSoundSettingsSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());

@@ -5,6 +5,7 @@
 #include "Library/Debug/Debug.h"
 #include "Library/File/AlignedBuffer.h"
 #include "Library/File/wii/FileErrorPresenter.h"
+#include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/Thread.h"
 
@@ -18,11 +19,6 @@ namespace
 constexpr int32_t READ_PRIORITY = 2;
 constexpr int32_t DUMMY_READ_PRIORITY = 1;
 constexpr float POLL_MS = 0.1f;
-
-unsigned RoundUp32(unsigned n)
-{
-    return (n + 31u) & ~31u;
-}
 
 void SleepMilliseconds(int ms)
 {
@@ -233,7 +229,8 @@ unsigned StdFile::ReadSync(void* dst, unsigned n)
             if (readBufferSeek + readBufferSizeMax > fileLength)
                 readBufferSize = fileLength - readBufferSeek;
             readFailed = false;
-            if (!DVDReadAsyncPrio(fp, readBuffer, RoundUp32(static_cast<unsigned>(readBufferSize)),
+            if (!DVDReadAsyncPrio(fp, readBuffer,
+                                  MemoryUtil::RoundUp(static_cast<unsigned>(readBufferSize), 32u),
                                   static_cast<uint32_t>(readBufferSeek), nullptr, READ_PRIORITY))
             {
                 readBufferSize = 0;

@@ -1,6 +1,7 @@
 #include "Library/Graphics/Granny/GrannyModel.h"
 
 #include "Console/Kits/Animation/AnimationKit.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyAnimation.h"
@@ -203,15 +204,31 @@ void GrannyModel::Render(Technique* technique)
     if (!IsEnabled())
         return;
     DeformMeshes();
-    // Least form: the world matrix stack and the batches come with the graphics device.
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    graphics.PushMatrix(MATRIXSTACK_WORLD);
+    graphics.MultMatrix(matrix, MATRIXSTACK_WORLD);
+    Matrix4 scaling = Matrix4::IDENTITY;
+    scaling.entry[0] = scale.x;
+    scaling.entry[5] = scale.y;
+    scaling.entry[10] = scale.z;
+    graphics.MultMatrix(scaling, MATRIXSTACK_WORLD);
     for (size_t i = 0; i < renderOrder.size() && i < meshes.size(); ++i)
     {
         const MeshBinding& binding = meshes[static_cast<size_t>(renderOrder[i])];
-        if (!binding.visible)
+        auto* mesh = dynamic_cast<GrannyMesh*>(binding.mesh);
+        if (!binding.visible || mesh == nullptr)
             continue;
-        if (auto* mesh = dynamic_cast<GrannyMesh*>(binding.mesh))
+        if (binding.matrix != nullptr)
+        {
+            graphics.PushMatrix(MATRIXSTACK_WORLD);
+            graphics.MultMatrix(*binding.matrix, MATRIXSTACK_WORLD);
+            mesh->Render(technique);
+            graphics.PopMatrix(MATRIXSTACK_WORLD);
+        }
+        else
             mesh->Render(technique);
     }
+    graphics.PopMatrix(MATRIXSTACK_WORLD);
 }
 
 void GrannyModel::GetPosedBoneMatrix(int bone, Matrix4& out) const
@@ -476,11 +493,18 @@ void GrannyModel::ClearMeshes(bool releaseStorage)
 
 void GrannyModel::UpdateRenderOrder()
 {
-    // Least form: meshes that use alpha come with the graphics device; until
-    // then every mesh is opaque and drawn in binding order.
+    // Opaque meshes in binding order, then those that use alpha, the last first.
     renderOrder.resize(meshes.size());
+    size_t front = 0;
+    size_t back = meshes.size();
     for (size_t i = 0; i < meshes.size(); ++i)
-        renderOrder[i] = static_cast<int>(i);
+    {
+        auto* mesh = dynamic_cast<GrannyMesh*>(meshes[i].mesh);
+        if (mesh != nullptr && mesh->GetUseAlpha())
+            renderOrder[--back] = static_cast<int>(i);
+        else
+            renderOrder[front++] = static_cast<int>(i);
+    }
 }
 
 void GrannyModel::FreeVertexUnit()

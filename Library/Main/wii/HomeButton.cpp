@@ -12,6 +12,7 @@
 #include "Library/File/wii/StdFile.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Input/wii/WiiInput.h"
+#include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/GameQueries.h"
 #include "Library/Util/String.h"
 
@@ -116,7 +117,7 @@ void* HomeButton::ReadDvdFile(const char* path, HeapHint hint, unsigned long& si
     if (length % 32 != 0)
         Warning("HomeButton: '%s' is %u bytes, not whole 32-byte blocks: not a home-button file\n",
                 fullPath.c_str(), length);
-    const unsigned long rounded = (static_cast<unsigned long>(length) + 31) & ~31ul;
+    const unsigned long rounded = MemoryUtil::RoundUp<unsigned long>(length, 32);
     void* buffer = rounded != 0 ? AllocAligned32(rounded, hint) : nullptr;
     const unsigned read = buffer ? file->Read(buffer, length) : 0;
     fileSystem.Close(file);

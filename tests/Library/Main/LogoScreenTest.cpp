@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -277,10 +280,23 @@ TEST_F(LogoScreenThreadTest, TheSequenceRunsOnItsThreadAndEndWaitsForIt)
     EXPECT_TRUE(screen.isThreadedRendering);
     EXPECT_FALSE(FatalErrorScreen::Instance().isEnabled);
 
-    // One second of initialisation, then End waits for the sequence.
+    // One second of initialisation, then End waits for the sequence. While it
+    // waits, a driver moves the clock a draw period at a time, so that the
+    // 5.3 s of logos pass in a fraction of that on the host (End's own sleeps
+    // move the clock a millisecond at a time).
     for (int i = 0; i < 20; ++i)
         OSAdvanceVirtualClock(OSSecondsToTicks(0.05));
+    std::atomic<bool> ended{false};
+    std::thread clock([&] {
+        while (!ended)
+        {
+            OSAdvanceVirtualClock(OSSecondsToTicks(LogoScreen::DRAW_PERIOD));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
     screen.End();
+    ended = true;
+    clock.join();
 
     EXPECT_TRUE(LogoScreen::finished);
     EXPECT_FALSE(screen.isThreadedRendering);

@@ -1,5 +1,7 @@
 #include "Console/Kits/Animation/AnimationKit.h"
 #include "Library/Graphics/BaseMaterial.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/Texture.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyAnimation.h"
@@ -180,7 +182,9 @@ TEST_F(GrannyModelTest, PosedBonesAreSkinnedAtTheNextRender)
     head.entry[14] += 1.0f; // one forward
     model->PoseBone(2, head);
     EXPECT_FALSE(model->IsDeformed());
+    const size_t depth = GraphicsManager::Instance().GetStack(MATRIXSTACK_WORLD).size();
     model->Render();
+    EXPECT_EQ(GraphicsManager::Instance().GetStack(MATRIXSTACK_WORLD).size(), depth); // pushes and pops pair
     EXPECT_TRUE(model->IsDeformed());
     const unsigned char* vertices = body->GetVertices().data();
     EXPECT_FLOAT_EQ(BigFloat(vertices + 3 * stride + 8), 1.0f);               // on the head
@@ -251,6 +255,25 @@ TEST_F(GrannyModelTest, EachTriangleGroupHasAMaterialAndDoubleSidedOnesAreNotCul
     const RsValue* culling = rock->GetRenderStates()->Find(RenderStates::CULLING);
     ASSERT_NE(culling, nullptr);
     EXPECT_EQ(*culling, 0u);
+}
+
+TEST_F(GrannyModelTest, MeshesThatUseAlphaAreDrawnLastTheLastOneFirst)
+{
+    // The hero again with textures (placeholders), and its meshes twice over.
+    disc.Put("Data/Common/Textured/hero.gr2", AnimationFixtures::RigModel());
+    GrannyFile* file = Level().Load("<CP>/Textured/hero.gr2", "<CP>/Nowhere", GrannyScene::LOADFLAG_DEFAULT);
+    ASSERT_NE(file, nullptr);
+    std::vector<GrannyModelTemplate*> templates;
+    Level().GetModelTemplates(file, templates);
+    std::unique_ptr<GrannyModel> textured(templates.at(0)->InstantiateModel());
+    textured->SetMeshTemplates(file, true);
+    ASSERT_EQ(textured->meshes.size(), 4u); // body, hat, body, hat
+    Texture* cloth = textured->GetGrannyMesh(1)->GetBatchMaterial(0)->GetTexture(2);
+    ASSERT_NE(cloth, nullptr);
+    cloth->useAlpha = true;
+    textured->UpdateRenderOrder();
+    cloth->useAlpha = false; // the texture is shared by name
+    EXPECT_EQ(textured->GetRenderOrder(), (std::vector<int>{0, 2, 3, 1}));
 }
 
 TEST_F(GrannyModelTest, ModelsOutliveTheirTemplate)

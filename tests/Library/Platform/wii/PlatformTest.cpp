@@ -254,11 +254,21 @@ TEST_F(RoutingTest, ExhaustionStopsOnTheFatalScreenNamingTheBank)
 
 TEST_F(RoutingTest, ForeignAndNullAddressesAreIgnoredOnRelease)
 {
+    PushHint(HEAPHINT_MEM1);
+    void* owned = MemoryAlloc(32);
+    PopHint();
+    const HeapState before1 = Heap1State();
+    const HeapState before2 = StateOf(GetHeap2());
     int onStack = 0;
     MemoryFree(&onStack);
     MemoryFree(nullptr);
     static char staticBlock[16];
     MemoryFree(staticBlock);
+    EXPECT_TRUE(Heap1State() == before1) << "a foreign address changed H1";
+    EXPECT_TRUE(StateOf(GetHeap2()) == before2) << "a foreign address changed H2";
+    // The heap's own block is still the heap's to free.
+    ASSERT_TRUE(GetHeap1()->Contains(owned));
+    MemoryFree(owned);
 }
 
 TEST_F(RoutingTest, StatisticsOfOtherHintsLeaveTheOutputsUntouched)
