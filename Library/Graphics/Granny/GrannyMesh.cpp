@@ -60,6 +60,14 @@ GrannyMesh::~GrannyMesh()
     GrannyFreeMeshBinding(grannyMeshBinding);
 }
 
+bool GrannyMesh::GetUseAlpha() const
+{
+    for (const Material* material : materials)
+        if (material->GetUseAlpha())
+            return true;
+    return false;
+}
+
 int GrannyMesh::GetDeformationType() const { return grannyDeformer != nullptr ? GrannyGetMeshDeformerType(grannyDeformer) : 0; }
 
 void GrannyMesh::BindToSkeleton(GrannySkeleton* newSkeleton)

@@ -50,6 +50,8 @@ public:
     // The vertices in the stripped layout, big-endian; empty while freed.
     const std::vector<unsigned char>& GetVertices() const { return vertices; }
     int GetDeformationType() const;
+    // Whether a material's texture uses alpha (the mesh is drawn after the opaque ones).
+    bool GetUseAlpha() const;
 
 private:
     GrannyMeshTemplate* meshTemplate;

@@ -493,11 +493,18 @@ void GrannyModel::ClearMeshes(bool releaseStorage)
 
 void GrannyModel::UpdateRenderOrder()
 {
-    // Least form: meshes that use alpha come with the graphics device; until
-    // then every mesh is opaque and drawn in binding order.
+    // Opaque meshes in binding order, then those that use alpha, the last first.
     renderOrder.resize(meshes.size());
+    size_t front = 0;
+    size_t back = meshes.size();
     for (size_t i = 0; i < meshes.size(); ++i)
-        renderOrder[i] = static_cast<int>(i);
+    {
+        auto* mesh = dynamic_cast<GrannyMesh*>(meshes[i].mesh);
+        if (mesh != nullptr && mesh->GetUseAlpha())
+            renderOrder[--back] = static_cast<int>(i);
+        else
+            renderOrder[front++] = static_cast<int>(i);
+    }
 }
 
 void GrannyModel::FreeVertexUnit()

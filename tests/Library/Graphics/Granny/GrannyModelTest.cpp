@@ -1,6 +1,7 @@
 #include "Console/Kits/Animation/AnimationKit.h"
 #include "Library/Graphics/BaseMaterial.h"
 #include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/Texture.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyAnimation.h"
@@ -12,6 +13,7 @@
 #include "Library/Math/Matrix4.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tools/Builders/AnimationFixtures.h"
+#include "tools/Builders/ImageWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +256,31 @@ TEST_F(GrannyModelTest, EachTriangleGroupHasAMaterialAndDoubleSidedOnesAreNotCul
     const RsValue* culling = rock->GetRenderStates()->Find(RenderStates::CULLING);
     ASSERT_NE(culling, nullptr);
     EXPECT_EQ(*culling, 0u);
+}
+
+TEST_F(GrannyModelTest, MeshesThatUseAlphaAreDrawnLastTheLastOneFirst)
+{
+    // The hero again with textures of its own, and its meshes twice over.
+    disc.Put("Data/Common/Textured/hero.gr2", AnimationFixtures::RigModel());
+    TgaSpec picture;
+    picture.width = picture.height = 4;
+    picture.depth = 24; // no alpha: only the mesh made to use it sorts last
+    picture.pixels.assign(4 * 4 * 4, 200);
+    for (const char* name : {"skin.tga", "cloth_light.tga", "cloth.tga", "cloth_bump.tga", "rock.tga"})
+        disc.Put(std::string("Data/Common/Maps/") + name, BuildTga(picture));
+    GrannyFile* file = Level().Load("<CP>/Textured/hero.gr2", "<CP>/Maps", GrannyScene::LOADFLAG_DEFAULT);
+    ASSERT_NE(file, nullptr);
+    std::vector<GrannyModelTemplate*> templates;
+    Level().GetModelTemplates(file, templates);
+    std::unique_ptr<GrannyModel> textured(templates.at(0)->InstantiateModel());
+    textured->SetMeshTemplates(file, true);
+    ASSERT_EQ(textured->meshes.size(), 4u); // body, hat, body, hat
+    Texture* cloth = textured->GetGrannyMesh(1)->GetBatchMaterial(0)->GetTexture(2);
+    ASSERT_NE(cloth, nullptr);
+    cloth->useAlpha = true;
+    textured->UpdateRenderOrder();
+    cloth->useAlpha = false; // the texture is shared by name
+    EXPECT_EQ(textured->GetRenderOrder(), (std::vector<int>{0, 2, 3, 1}));
 }
 
 TEST_F(GrannyModelTest, ModelsOutliveTheirTemplate)
