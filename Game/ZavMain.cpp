@@ -193,7 +193,7 @@ void ZavMain::InitGlobalCasts()
     AddMember(enemies, &EnemyParameterPresets::Instance(), "Enemyparameter Presets");
 
     Cast* sound = CreateCast("Sound", "<CP>\\Settings\\soundPresets.txt", Cast::GROUP_PERSISTENT);
-    AddMember(sound, &SoundPresets::Instance(), "Sound Presets");
+    AddMember(sound, &SoundPresetManager::Instance(), "Sound Presets");
 
     CreateCast("Effects", "<CP>\\Settings\\effects.txt", Cast::GROUP_PERSISTENT);
     CreateCast("Particle Presets", "<CP>\\Settings\\particle_presets.txt", Cast::GROUP_PERSISTENT);

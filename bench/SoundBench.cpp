@@ -1,6 +1,8 @@
 // The sound engine's frame: SoundEngine::Update over 200 caller-owned events
 // (spheres, cylinders, rectangles, half spheres and logarithmic events, half
-// of them near enough to be real) plus the updates of 20 preload modules.
+// of them near enough to be real: 133 owned directly, 64 by sound elements, 3 by
+// the music player and both ambience slots) plus the updates of 20 preload
+// modules, the music and ambience players and the 64 elements.
 // Against it, in the same run, the same 200 events driven by direct kit
 // calls, as a user without the engine would write them: the near half kept
 // as started instances whose position and volume are set each frame, the far
@@ -10,6 +12,9 @@
 #include "Console/DVD/DVD.h"
 #include "Console/Kits/Sound/SoundKit.h"
 #include "Console/OS/OS.h"
+#include "Game/Sound/AmbiencePlayer.h"
+#include "Library/GameElements/SoundElement.h"
+#include "Library/Sound/MusicPlayer.h"
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Sound/SoundEvent.h"
 #include "Library/Sound/SoundPreloadModule.h"
@@ -69,6 +74,11 @@ namespace
 
 constexpr int kEvents = 200;
 constexpr int kModules = 20;
+constexpr int kElements = 64;
+constexpr int kMusicId = 1000;
+// The engine holds at most 256 caller-owned events: the frame's 200 are the
+// players' three, the elements' 64 and the rest owned directly.
+constexpr int kCallerEvents = kEvents - kElements - 3;
 constexpr float kFrame = 1.0f / 30.0f;
 
 Vector3 EventPosition(int i)
@@ -103,6 +113,33 @@ public:
             e.instanceLimit = 2;
             desc.AddEvent(e);
         }
+        for (int i = 0; i < kElements; ++i)
+        {
+            SoundProjectDesc::Event e;
+            e.name = "element" + std::to_string(i);
+            e.id = static_cast<uint32_t>(500 + i);
+            e.group = static_cast<uint32_t>(i % kModules);
+            e.category = 1;
+            e.loop = true;
+            e.duration = 0.0f;
+            desc.AddEvent(e);
+        }
+        const uint32_t music = desc.AddGroup("music", 0xFFFFFFFFu, 0);
+        const uint32_t ambience = desc.AddGroup("ambience", 0xFFFFFFFFu, 0);
+        int id = kMusicId;
+        for (const auto& [name, group] : {std::pair{"theme", music}, std::pair{"wind", ambience},
+                                          std::pair{"drone", ambience}})
+        {
+            SoundProjectDesc::Event e;
+            e.name = name;
+            e.id = static_cast<uint32_t>(id++);
+            e.group = group;
+            e.category = 1;
+            e.is3D = false;
+            e.loop = true;
+            e.duration = 0.0f;
+            desc.AddEvent(e);
+        }
         const std::vector<uint8_t> bytes = WriteSoundProject(desc);
         std::ofstream(folder / "wii/Sfx/projects/ZAV_01.fev", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -116,6 +153,8 @@ public:
     }
     ~SoundBenchWorld()
     {
+        MusicPlayer::Instance().Reset();
+        AmbiencePlayer::Instance().OnLevelExit();
         engine.Exit(true);
         engine.FreeMemoryBlockForFmod();
         OSSetVirtualClock(false);
@@ -138,7 +177,7 @@ void BM_SoundEngineUpdate(benchmark::State& state)
     BenchMemory memory(BenchMemory::HOST);
     SoundBenchWorld world;
     std::vector<SoundEvent*> events;
-    for (int i = 0; i < kEvents; ++i)
+    for (int i = 0; i < kCallerEvents; ++i)
     {
         SoundEvent* event = world.engine.CreateEvent(100 + i, false);
         event->shape = static_cast<SoundEvent::RolloffShape>(i % 4);
@@ -158,12 +197,34 @@ void BM_SoundEngineUpdate(benchmark::State& state)
         module->SetPosition(Vector3(m % 2 == 0 ? 5.0f : 100.0f, 0.0f, 0.0f));
         modules.push_back(std::move(module));
     }
-    for (int i = 0; i < 10; ++i) // steady: real events loaded and started
+    MusicPlayer& music = MusicPlayer::Instance();
+    AmbiencePlayer& ambience = AmbiencePlayer::Instance();
+    music.Init();
+    ambience.Init();
+    music.Switch(kMusicId, 0.5f, 0.0f, false);
+    ambience.SetAndCrossfadeAmbience(AmbiencePlayer::AMBIENCE_SLOT_0, "ZAV_01/ambience/wind", 0.0f, false);
+    ambience.SetAndCrossfadeAmbience(AmbiencePlayer::AMBIENCE_SLOT_1, "ZAV_01/ambience/drone", 0.0f, false);
+    std::vector<std::unique_ptr<SoundElement3D>> elements;
+    for (int i = 0; i < kElements; ++i)
+    {
+        auto element = std::make_unique<SoundElement3D>();
+        element->eventName = String::Create("ZAV_01/Group%d/element%d", i % kModules, i);
+        element->SetPosition(EventPosition(i));
+        element->Reset();
+        elements.push_back(std::move(element));
+    }
+    auto frame = [&]()
     {
         world.Frame();
+        music.Update(kFrame);
+        ambience.Update(kFrame);
         for (auto& module : modules)
             module->Update(kFrame);
-    }
+        for (auto& element : elements)
+            element->Update(kFrame);
+    };
+    for (int i = 0; i < 30; ++i) // steady: real events loaded and started, the music faded in
+        frame();
     int real = 0;
     for (const SoundEvent* event : events)
         real += event->IsReal() ? 1 : 0;
@@ -171,15 +232,13 @@ void BM_SoundEngineUpdate(benchmark::State& state)
     const long before = g_allocations.load();
     g_counting = true;
     for (auto _ : state)
-    {
-        world.Frame();
-        for (auto& module : modules)
-            module->Update(kFrame);
-    }
+        frame();
     g_counting = false;
     state.counters["allocs_per_frame"] =
         static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
     state.counters["real_events"] = real;
+    state.counters["music_playing"] = music.GetMusicEvent() != nullptr ? 1 : 0;
+    elements.clear();
     for (auto& module : modules)
         module.reset();
     for (SoundEvent*& event : events)

@@ -135,10 +135,10 @@ void LevelSoundSettings::ApplyLevelStartSoundSettings()
         ambience.SetAndCrossfadeAmbience(AmbiencePlayer::AMBIENCE_SLOT_0, ambienceName.c_str(), START_FADE_TIME,
                                          false);
     ambience.SetVolume(AmbiencePlayer::AMBIENCE_SLOT_0, ambienceVolume, START_FADE_TIME);
-    Report("level ambience", ambienceName, "empty");
+    Report("ambience at level start:", ambienceName, "empty");
 
     MusicPlayer& music = MusicPlayer::Instance();
-    Report("level music", musicName, "silence");
+    Report("music at level start:", musicName, "silence");
     // "none" is silence: id -1, asked of no project.
     music.Switch(IsSet(musicName) ? musicName.c_str() : nullptr, START_FADE_TIME, START_FADE_TIME, false);
     music.SetVolume(musicVolume, START_FADE_TIME, false);

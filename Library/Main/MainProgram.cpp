@@ -385,6 +385,7 @@ void MainProgram::CloseGraphics()
     main->DestroyRenderTargets();
     LoadingScreen::Instance().Exit();
     Granny::Instance().Exit();
+    TextureManager::Instance().Exit();
 }
 
 void MainProgram::CloseCore()

@@ -148,6 +148,14 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find("sound project ZAV_01 loaded", back->seconds), nullptr);
     EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr)
         << "and plays again on the title";
+
+    // The level's sound settings start it in silence with an empty ambience slot.
+    for (const char* line : {"music at level start: silence", "ambience at level start: empty"})
+    {
+        const Event* levelSound = run.Find(line, asked->seconds);
+        ASSERT_NE(levelSound, nullptr) << line;
+        EXPECT_LT(levelSound->seconds, back->seconds) << line;
+    }
 }
 
 } // namespace

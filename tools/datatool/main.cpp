@@ -18,6 +18,7 @@
 //   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
 //                                         (tools/Builders/SoundProjectText.h)
 
+#include "tools/Builders/AnimationLibrarySeeds.h"
 #include "tools/Builders/AnimationSeeds.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
@@ -32,6 +33,7 @@
 #include "tools/Builders/TimgText.h"
 #include "tools/Builders/PackFileWriter.h"
 #include "tools/Builders/SoundProjectSeeds.h"
+#include "tools/Builders/SoundSettingsSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
 
@@ -198,7 +200,9 @@ int Seeds(const std::string& dir)
         {"tga", MakeTgaSeeds()},
         {"tpl", MakeTplSeeds()},
         {"animation_file", MakeAnimationSeeds()},
+        {"animation_library", MakeAnimationLibrarySeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
+        {"sound_settings", MakeSoundSettingsSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());

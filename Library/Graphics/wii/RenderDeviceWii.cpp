@@ -358,9 +358,9 @@ void RenderDevice::BeginCountPixels()
 uint32_t RenderDevice::EndCountPixels()
 {
     Sync();
-    uint32_t topIn, topOut, bottomIn, bottomOut, clearIn, copyClocks;
-    GXReadPixMetric(&topIn, &topOut, &bottomIn, &bottomOut, &clearIn, &copyClocks);
-    return clearIn;
+    uint32_t topIn, topOut, bottomIn, bottomOut, colorIn, copyClocks;
+    GXReadPixMetric(&topIn, &topOut, &bottomIn, &bottomOut, &colorIn, &copyClocks);
+    return colorIn;
 }
 
 // ---- Tokens -------------------------------------------------------------------------------
@@ -383,16 +383,33 @@ uint32_t RenderDevice::GetToken()
     return overflowCount * 65536u + value;
 }
 
+namespace
+{
+
+// A token more than 16384 ahead of the pipe is taken as an old, wrapped one.
+bool Reached(uint32_t current, uint32_t token)
+{
+    return !(current < token && token - current <= 0x4000);
+}
+
+} // namespace
+
 bool RenderDevice::TokenReached(uint32_t token)
 {
-    const uint32_t current = GetToken();
-    return !(current < token && token - current <= 0x4000);
+    return Reached(GetToken(), token);
 }
 
 void RenderDevice::WaitForToken(uint32_t token, const char*)
 {
-    while (!TokenReached(token))
-        GXHostWaitDrawSyncChange(static_cast<uint16_t>(GetToken() & 0xFFFF));
+    // Waits for a change from the very value the check saw, so that a
+    // token passed in between is not missed.
+    for (;;)
+    {
+        const uint32_t current = GetToken();
+        if (Reached(current, token))
+            return;
+        GXHostWaitDrawSyncChange(static_cast<uint16_t>(current & 0xFFFF));
+    }
 }
 
 // ---- Vertex and index data ----------------------------------------------------------------
