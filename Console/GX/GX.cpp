@@ -194,8 +194,8 @@ using gx::Issue;
 
 // ---- Set-up, FIFO and synchronisation ---------------------------------------------------
 
-// The pipe's state back to its defaults; the region and breakpoint
-// callbacks, texture memory and the logs stay.
+// The pipe's state back to its defaults; the token register, the region and
+// breakpoint callbacks, texture memory and the logs stay.
 void GXInit(void* fifoBase, uint32_t fifoSize)
 {
     g_state = GXState();
@@ -948,15 +948,15 @@ void GXClearPixMetric()
 
 // Top: pixels rasterised and passing the depth test before texturing;
 // bottom: the same pixels and those reaching the colour stage (after alpha
-// compare and a late depth test); clearIn, which the engine reads, the
+// compare and a late depth test); colorIn (what the engine reads): the
 // pixels that reached the colour stage.
-void GXReadPixMetric(uint32_t* topIn, uint32_t* topOut, uint32_t* bottomIn, uint32_t* bottomOut, uint32_t* clearIn,
+void GXReadPixMetric(uint32_t* topIn, uint32_t* topOut, uint32_t* bottomIn, uint32_t* bottomOut, uint32_t* colorIn,
                      uint32_t* copyClocks)
 {
     uint32_t rasterised, passedTop, reached;
     gx::ReadPixelCounters(rasterised, passedTop, reached);
     const uint32_t values[6] = {rasterised, passedTop, passedTop, reached, reached, 0};
-    uint32_t* outs[6] = {topIn, topOut, bottomIn, bottomOut, clearIn, copyClocks};
+    uint32_t* outs[6] = {topIn, topOut, bottomIn, bottomOut, colorIn, copyClocks};
     for (int i = 0; i < 6; ++i)
         if (outs[i])
             *outs[i] = values[i];

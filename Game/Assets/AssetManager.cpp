@@ -29,11 +29,14 @@ void AssetManager::Init()
     if (globalScene == nullptr)
         globalScene = new GrannyScene();
     Granny::Instance().globalScene = globalScene;
+    AssetLoader::Set(this);
 }
 
 void AssetManager::Exit()
 {
     CallTrace::Record("AssetManager::Exit");
+    if (AssetLoader::Get() == this)
+        AssetLoader::Set(nullptr);
     DeleteGlobalScene();
 }
 

@@ -6,6 +6,7 @@
 // lives for the whole run) or the level scene (emptied at every level exit).
 
 #include "Library/Base/Singleton.h"
+#include "Library/Graphics/Granny/AssetLoader.h"
 #include "Library/Graphics/Granny/GrannyScene.h"
 #include "Library/Util/String.h"
 
@@ -13,7 +14,7 @@ class GrannyAnimation;
 class GrannyFile;
 class GrannyModel;
 
-class AssetManager : public Singleton<AssetManager>
+class AssetManager : public Singleton<AssetManager>, public AssetLoader
 {
 public:
     enum AssetType
@@ -26,7 +27,8 @@ public:
     AssetManager();
     ~AssetManager() override;
 
-    // Creates the global scene and hands it to the kit wrapper.
+    // Creates the global scene and hands it to the kit wrapper; the engine
+    // loads through the manager from now on.
     void Init();
     void Exit();
     void OnLevelInit();
@@ -45,13 +47,13 @@ public:
     GrannyFile* FindInScenes(const char* name, bool byCommonName) const;
     GrannyFile* CreateGrannyFile(const char* name, const char* extraTexturePaths, unsigned flags);
     // An instance of the file's first model template, or null.
-    GrannyModel* CreateGrannyModel(const char* name, const char* extraTexturePaths, unsigned flags);
+    GrannyModel* CreateGrannyModel(const char* name, const char* extraTexturePaths, unsigned flags) override;
     // A model from the first file with the meshes of the second.
     GrannyModel* CreateGrannyModelMesh(const char* modelName, const char* meshName, const char* extraTexturePaths,
                                        unsigned flags);
     // The file's first animation, attached to the model when one is given;
     // only a packed file can be left packed.
-    GrannyAnimation* LoadGrannyAnimation(const char* name, GrannyModel* model, bool leavePacked);
+    GrannyAnimation* LoadGrannyAnimation(const char* name, GrannyModel* model, bool leavePacked) override;
     // "<file's folder>/../Textures;<file's folder>/../../Textures[;extra]";
     // empty when the file's data path is.
     String BuildTexturePaths(const char* name, const char* extraTexturePaths) const;

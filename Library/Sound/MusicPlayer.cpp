@@ -115,7 +115,7 @@ void MusicPlayer::ReleaseStinger()
         SoundEngine::Instance().ReleaseEvent(stingerEvent);
 }
 
-void MusicPlayer::ReportMusic(const char* what, int id)
+void MusicPlayer::ReportMusic(const char* what, int id, const char* path)
 {
     RunAccount& account = RunAccount::Instance();
     if (!account.IsEnabled())
@@ -123,21 +123,28 @@ void MusicPlayer::ReportMusic(const char* what, int id)
     String line(what);
     if (id < 0)
         line += " silence";
+    else if (path && *path)
+        line += String(" ") + String(path);
     else
     {
-        const String path = SoundEngine::Instance().GetEventNameFromUniqueId(id);
+        const String name = SoundEngine::Instance().GetEventNameFromUniqueId(id);
         line += " ";
-        line += path.IsEmpty() ? String(id) : path;
+        line += name.IsEmpty() ? String(id) : name;
     }
     account.Sound(line.c_str());
 }
 
 bool MusicPlayer::Switch(const char* path, float fadeInTime, float fadeOutTime, bool special)
 {
-    return Switch(IdOfPath(path), fadeInTime, fadeOutTime, special);
+    return SwitchTo(IdOfPath(path), fadeInTime, fadeOutTime, special, path);
 }
 
 bool MusicPlayer::Switch(int id, float fadeInTime, float fadeOutTime, bool special)
+{
+    return SwitchTo(id, fadeInTime, fadeOutTime, special, nullptr);
+}
+
+bool MusicPlayer::SwitchTo(int id, float fadeInTime, float fadeOutTime, bool special, const char* path)
 {
     const bool specialActive = numSpecialSettingsSet > 0;
     if (specialActive && !special)
@@ -169,7 +176,7 @@ bool MusicPlayer::Switch(int id, float fadeInTime, float fadeOutTime, bool speci
                 eventHandle = SoundEngine::Instance().CreateEvent(id, false);
                 if (eventHandle)
                     eventHandle->Play();
-                ReportMusic("music", id);
+                ReportMusic("music", id, path);
             }
             return true;
         }
@@ -202,7 +209,7 @@ bool MusicPlayer::Switch(int id, float fadeInTime, float fadeOutTime, bool speci
     switchMusic = true;
     currentSwitchTime = 0.0f;
     crossFader.FadeTo(0.0f, fadeOutTime);
-    ReportMusic("music switch to", id);
+    ReportMusic("music switch to", id, path);
     return true;
 }
 

@@ -97,9 +97,11 @@ public:
 
 private:
     void SetStartValues();
+    bool SwitchTo(int id, float fadeInTime, float fadeOutTime, bool special, const char* path);
     void CrossFadeMusic(float dt);
     void ReleaseMusic(bool stop);
     void ReleaseStinger();
-    // The run account's line for a music that starts (or silence).
-    static void ReportMusic(const char* what, int id);
+    // The run account's line for a music that starts (or silence), by its
+    // path when the request named one.
+    static void ReportMusic(const char* what, int id, const char* path);
 };

@@ -1,34 +1,40 @@
 #pragma once
-// A view controller that rides a bone of an animated camera model and looks at
-// a point the game gives. Least form until animated models are built: it
-// keeps its settings and target, writes no matrix and has no animation left
-// to play.
+// A view controller that rides a bone of an animated camera model and looks
+// at a point the game gives (smoothed like the look-at controller's). The
+// model is loaded with the controller and owned by it.
 
 #include "Library/Graphics/Camera/CameraController.h"
 #include "Library/Graphics/Camera/SmoothedTarget.h"
 #include "Library/Math/Quaternion.h"
 #include "Library/Math/Vector3.h"
-#include "Library/Util/String.h"
+
+class AnimationTracker;
+class GrannyModel;
 
 class CameraPathLookAtController : public CameraController
 {
 public:
-    CameraPathLookAtController(const char* modelFile_, const char* animationFile_)
-        : modelFile(modelFile_), animationFile(animationFile_)
-    {
-    }
+    CameraPathLookAtController(const char* modelFile, const char* animationFile);
+    ~CameraPathLookAtController() override;
+    CameraPathLookAtController(const CameraPathLookAtController&) = delete;
+    CameraPathLookAtController& operator=(const CameraPathLookAtController&) = delete;
 
     const char* GetClassName() const override { return "CameraPathLookAtController"; }
-    void Update(float, Camera*) override {}
+    void Serialize(Serializer* serializer, const char* name) override;
+    void Update(float deltaTime, Camera* camera) override;
     void OnActivated(Camera*) override { smoothing.OnActivated(); }
     void SetSmoothMovementEnabled(bool enabled) override { smoothing.SetEnabled(enabled); }
     bool IsSmoothMovementEnabled() const override { return smoothing.smoothenTargetMovement; }
 
-    void StartAnimation(const char*, float) {}
-    void StopAnimation() {}
-    float GetDurationLeft() const { return 0.0f; }
-    void SetSpeed(float value) { speed = value; }
+    // Null: the model's first tracker; an unknown name leaves none.
+    void StartAnimation(const char* name, float startTime);
+    void StopAnimation();
+    float GetDurationLeft() const;
+    void SetSpeed(float value);
     void SetTargetPosition(const Vector3& point) { smoothing.SetGoal(point, targetPosition); }
+
+    GrannyModel* GetModel() const { return model; }
+    AnimationTracker* GetTracker() const { return tracker; }
 
     Vector3 offsetPosition = Vector3::Z_AXIS;
     Quaternion offsetRotation = Quaternion::IDENTITY;
@@ -38,6 +44,8 @@ public:
     int loop = 0;
     int boneIdx = 1;
     SmoothedTarget smoothing;
-    String modelFile;
-    String animationFile;
+
+private:
+    GrannyModel* model = nullptr;
+    AnimationTracker* tracker = nullptr;
 };

@@ -14,14 +14,15 @@ GrannyAnimation::~GrannyAnimation() { Granny::Instance().OnAnimationDestroyed(th
 
 float GrannyAnimation::GetDuration() const { return GrannyGetAnimationDuration(grannyAnimation); }
 
+// An animation that is always loaded has no users to count.
 void GrannyAnimation::Load()
 {
-    if (scene != nullptr)
+    if (scene != nullptr && IsCreatedAtRuntime())
         scene->CreateAnimation(this);
 }
 
 void GrannyAnimation::Unload()
 {
-    if (scene != nullptr)
+    if (scene != nullptr && IsCreatedAtRuntime())
         scene->FreeAnimation(this);
 }

@@ -211,13 +211,13 @@ TEST_F(GXDrawTest, AQuadCoversExactlyItsPixelsAndIsCounted)
             const bool inside = x >= 10 && x <= 39 && y >= 20 && y <= 59;
             ASSERT_TRUE(Near(Pixel(x, y), inside ? kRed : kBlack, 0)) << x << ", " << y;
         }
-    uint32_t topIn, topOut, bottomIn, bottomOut, clearIn, clocks;
-    GXReadPixMetric(&topIn, &topOut, &bottomIn, &bottomOut, &clearIn, &clocks);
-    EXPECT_EQ(clearIn, 1200u);
+    uint32_t topIn, topOut, bottomIn, bottomOut, colorIn, clocks;
+    GXReadPixMetric(&topIn, &topOut, &bottomIn, &bottomOut, &colorIn, &clocks);
+    EXPECT_EQ(colorIn, 1200u);
     GXClearPixMetric();
     Rect(0, 0, 10, 10, kRed);
-    GXReadPixMetric(nullptr, nullptr, nullptr, nullptr, &clearIn, nullptr);
-    EXPECT_EQ(clearIn, 100u);
+    GXReadPixMetric(nullptr, nullptr, nullptr, nullptr, &colorIn, nullptr);
+    EXPECT_EQ(colorIn, 100u);
 }
 
 TEST_F(GXDrawTest, CullingDropsTheFacesItNames)

@@ -158,8 +158,11 @@ TEST_F(SoundElementTest, UserParametersTheEventHasAreSetAndKeyOffKeysOffSustain)
     const auto& values = element->GetSoundEvent()->parameterValuePairs;
     ASSERT_EQ(values.size(), 1u);
     EXPECT_FLOAT_EQ(values.begin()->second, 7.0f);
-    Run(*element, 2);
-    EXPECT_TRUE(element->KeyOff());
+    Run(*element, 3);
+    ASSERT_EQ(Sounding(WATERFALL), 1);
+    EXPECT_TRUE(element->KeyOff()); // the looping event ends at the kit's next update
+    Run(*element, 1);
+    EXPECT_EQ(Sounding(WATERFALL), 0);
 
     ScopedReportCapture reports;
     SoundElement2D silent;

@@ -45,6 +45,9 @@ protected:
             if (companion)
                 texture.additionalHandle = &extra;
         }
+        // The handles belong to the test, not to the texture (which would destroy them).
+        ~TestTexture() { texture.handle = texture.additionalHandle = nullptr; }
+        TestTexture(const TestTexture&) = delete;
         TextureHandle handle{8, 8, FORMAT_A8R8G8B8, 1, true};
         TextureHandle extra{8, 8, FORMAT_A8R8G8B8, 1, true};
         Texture texture;
@@ -81,6 +84,22 @@ TEST_F(GraphicsManagerTest, SettingOnlyTheWorldResendsTheViewInOneModelViewLoad)
         for (int c = 0; c < 4; ++c)
             EXPECT_FLOAT_EQ(s.posMatrices[0][r][c], r == 2 ? -mv[c][r] : mv[c][r]) << r << "," << c;
     EXPECT_EQ(s.currentMatrix, GX_PNMTX0);
+}
+
+TEST_F(GraphicsManagerTest, AFrameAfterTheDeviceWasLostSendsEveryStateAgain)
+{
+    GraphicsManager& g = graphics();
+    ASSERT_TRUE(g.BeginRender());
+    g.EndRender();
+    // Drawn behind the cache, as the home-button menu does.
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(0, GX_NEVER, 0);
+    device.SetLost(true);
+    ASSERT_TRUE(g.BeginRender());
+    EXPECT_EQ(GXHostGetState().cullMode, GX_CULL_BACK);
+    EXPECT_TRUE(GXHostGetState().zCompare);
+    EXPECT_FALSE(device.WasLost());
+    g.EndRender();
 }
 
 TEST_F(GraphicsManagerTest, ResizeKeepsAtLeastOnePixel)

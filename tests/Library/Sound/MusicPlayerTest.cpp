@@ -1,5 +1,6 @@
 #include "Library/Sound/MusicPlayer.h"
 
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Camera/CameraSurroundings.h"
 #include "Library/Math/Random.h"
 #include "Library/Sound/SoundEvent.h"
@@ -250,6 +251,26 @@ TEST_F(MusicPlayerTest, TheEventVolumeIsTheProductOfTheFactorsWithNegativePlaceO
     Frame();
     EXPECT_FLOAT_EQ(music.GetMusicEvent()->pitch, 3.0f);
     CameraSurroundings::Set(previous);
+}
+
+TEST_F(MusicPlayerTest, TheRunAccountNamesEachSwitchAndSilence)
+{
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    music.Switch(COMBAT, 0.1f, 0.1f, false);
+    Frames(4);
+    music.Switch(COMBAT_2_ID, 0.1f, 0.1f, false);
+    music.Switch(nullptr, 0.1f, 0.1f, false);
+    account.Enable(false);
+    std::vector<std::string> lines;
+    for (const RunAccount::Event& event : account.GetEvents())
+        if (event.what.rfind("music", 0) == 0)
+            lines.push_back(event.what);
+    account.Reset();
+    const std::vector<std::string> wanted = {"music switch to ZAV_01/music/Combat_Music_NEW",
+                                             "music switch to Combat_Music_NEW_2", "music switch to silence"};
+    EXPECT_EQ(lines, wanted);
 }
 
 TEST_F(MusicPlayerTest, AnUnknownMusicLeavesSilenceWithItsIdAndAWarning)

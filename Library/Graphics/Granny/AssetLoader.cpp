@@ -1,0 +1,7 @@
+#include "Library/Graphics/Granny/AssetLoader.h"
+
+AssetLoader::~AssetLoader()
+{
+    if (current == this)
+        current = nullptr;
+}

@@ -1,0 +1,284 @@
+#include "Library/AnimationSystem/AnimationSystem.h"
+
+#include "Library/AnimationSystem/Animation.h"
+#include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
+#include "Library/Graphics/Granny/GrannyAnimation.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "tests/Library/AnimationSystem/AnimationRig.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const IDLE_WALK = R"(
+  <Animation name="idle" speed="1" mode="2" keep="true" fileName="[CP]/Anims/idle"/>
+  <Animation name="walk" speed="1" mode="2" keep="true" fileName="[CP]/Anims/walk">
+    <AnimationSyncPoint time="0" type="animSync" parameter="zero"/>
+    <AnimationSyncPoint time="0.5" type="soundEvent" parameter="half"/>
+    <AnimationSyncPoint time="1.5" type="animSync" parameter="late"/>
+  </Animation>
+  <Animation name="run" speed="1" mode="2" keep="true" fileName="[CP]/Anims/run"/>
+  <Animation name="death" speed="1" mode="0" keep="true" fileName="[CP]/Anims/death"/>
+  <Animation name="lean" speed="1" mode="2" keep="true" fileName="[CP]/Anims/lean"/>
+  <Animation name="back" speed="1" mode="1" keep="true" fileName="[CP]/Anims/step"/>
+  <Animation name="swing" speed="1" mode="2" fileName="[CP]/Anims/swing"/>
+  <Animation name="loose" speed="1" mode="2" fileName="[CP]/Anims/step"/>
+  <Animation name="fast" speed="2" mode="2" keep="true" fileName="[CP]/Anims/walk">
+    <AnimationSyncPoint time="1.5" type="animSync" parameter="late"/>
+  </Animation>
+  <Animation name="still" mode="2" keep="true" fileName="[CP]/Anims/walk">
+    <AnimationSyncPoint time="1.5" type="animSync" parameter="late"/>
+  </Animation>
+  <AnimationTransitionCrossfade startSequenceName="idle" endSequenceName="walk" fadeStart="0" duration="0.5"/>
+  <AnimationTransitionCrossfade startSequenceName="*" endSequenceName="death" fadeStart="0" duration="0.5"/>
+)";
+
+class AnimationSystemTest : public AnimationRigTest
+{
+protected:
+    void SetUp() override
+    {
+        library = AddLibrary(IDLE_WALK);
+        ASSERT_NE(library, nullptr);
+    }
+    Animation* Anim(const char* name) const { return library->GetSequence<Animation>(name); }
+
+    AnimationSystem& system = AnimationSystem::Instance();
+    AnimationLibrary* library = nullptr;
+};
+
+TEST_F(AnimationSystemTest, PlayingTheNameThatPlaysReturnsItAndRestartsNothing)
+{
+    AnimationSequence* idle = system.PlaySequence(library, "idle", model);
+    ASSERT_EQ(idle, Anim("idle"));
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(Anim("idle")->GetClock(), 0.25f);
+    EXPECT_EQ(system.PlaySequence(library, "idle", model), idle);
+    EXPECT_FLOAT_EQ(Anim("idle")->GetClock(), 0.25f);
+    EXPECT_EQ(system.GetActiveSequences().size(), 1u);
+}
+
+TEST_F(AnimationSystemTest, ACrossfadeBlendsInAndHandsOverWithoutRestartingTheEnd)
+{
+    system.PlaySequence(library, "idle", model);
+    Step(0.25f);
+    AnimationSequence* fade = system.PlaySequence(library, "walk", model);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->GetType(), AnimationSequence::AST_TRANSITION_CROSSFADE);
+    EXPECT_EQ(system.GetActiveSequence(model), fade);
+    // While it runs, asking for the same target gives the same transition.
+    EXPECT_EQ(system.PlaySequence(library, "walk", model), fade);
+    EXPECT_STREQ(system.GetCurrentStartSequence(model), "idle");
+    EXPECT_STREQ(system.GetCurrentEndSequence(model), "walk");
+
+    Step(0.25f);
+    EXPECT_EQ(system.GetActiveSequence(model), fade);
+    EXPECT_NEAR(Anim("walk")->GetTracker()->GetWeight(), 0.5f, 1e-5f);
+    EXPECT_NEAR(Anim("idle")->GetTracker()->GetWeight(), 0.5f, 1e-5f);
+
+    // Weight 1 in this update: the walk takes over, its clock running on.
+    Step(0.25f);
+    ASSERT_EQ(system.GetActiveSequence(model), Anim("walk"));
+    EXPECT_EQ(system.GetActiveSequences().size(), 1u);
+    EXPECT_FLOAT_EQ(Anim("walk")->GetClock(), 0.25f);
+    EXPECT_TRUE(Anim("walk")->GetTracker()->IsActive());
+    EXPECT_FALSE(Anim("idle")->GetTracker()->IsActive());
+    EXPECT_FALSE(fade->IsPlaying());
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(Anim("walk")->GetClock(), 0.5f);
+}
+
+TEST_F(AnimationSystemTest, AFallbackIsTakenFromAnySequenceWithoutAnExactTransition)
+{
+    system.PlaySequence(library, "run", model);
+    Step(0.25f);
+    AnimationSequence* fade = system.PlaySequence(library, "death", model);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_TRUE(static_cast<AnimationTransition*>(fade)->IsFallback());
+    EXPECT_EQ(system.GetActiveSequences().size(), 1u);
+    EXPECT_STREQ(system.GetCurrentStartSequence(model), "run");
+    EXPECT_STREQ(system.GetCurrentEndSequence(model), "death");
+    // Without any transition the old sequence stops and the new one starts at once.
+    system.ForceSequence(library, "idle", model);
+    AnimationSequence* walk = system.PlaySequence(library, "lean", model);
+    EXPECT_EQ(walk, Anim("lean"));
+    EXPECT_FALSE(Anim("idle")->GetTracker()->IsActive());
+}
+
+TEST_F(AnimationSystemTest, SyncPointsAreReportedOncePerLoopAcrossTheWrap)
+{
+    RecordingListener first, second;
+    system.RegisterSyncListener(&first);
+    system.RegisterSyncListener(&second);
+    system.PlaySequence(library, "walk", model); // 2 s loop: zero 0, half 0.5, late 1.5
+    Step(0.5f);
+    EXPECT_EQ(first.heard, (std::vector<std::string>{"zero"})); // "half" lies on the new clock: next frame
+    Step(0.5f);
+    EXPECT_EQ(first.heard, (std::vector<std::string>{"zero", "half"})); // on the old clock: now
+    Step(0.5f);
+    EXPECT_EQ(first.heard.size(), 2u);
+    first.heard.clear();
+    Step(0.75f); // 1.5 -> 2.25, wraps to 0.25: the end of the loop and its start in one frame
+    EXPECT_EQ(first.heard, (std::vector<std::string>{"zero", "late"}));
+    EXPECT_EQ(second.heard, (std::vector<std::string>{"zero", "half", "zero", "late"}));
+    EXPECT_TRUE(std::all_of(second.models.begin(), second.models.end(), [&](GrannyModel* m) { return m == model; }));
+    system.UnregisterSyncListener(&first);
+    system.UnregisterSyncListener(&second);
+}
+
+TEST_F(AnimationSystemTest, ABackwardAnimationReportsThePointsItCrossesGoingDown)
+{
+    RecordingListener listener;
+    system.RegisterSyncListener(&listener);
+    system.PlaySequence(library, "walk", model);
+    system.UnregisterSyncListener(&listener);
+    // Mode 1 starts at the end, once, backwards.
+    Animation* back = static_cast<Animation*>(system.ForceSequence(library, "back", model));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTracker()->GetLoopCount(), 1);
+    EXPECT_LT(back->GetTracker()->GetSpeed(), 0.0f);
+    EXPECT_FLOAT_EQ(back->GetClock(), 1.0f);
+    EXPECT_EQ(Anim("walk")->GetTracker()->GetLoopCount(), 0); // mode 2: endless
+}
+
+struct SelfRemovingListener : AnimationSyncListener
+{
+    void Notify(AnimationSyncPoint*, AnimationSyncPointInfo*) override
+    {
+        ++count;
+        AnimationSystem::Instance().UnregisterSyncListener(this);
+        if (other != nullptr)
+            AnimationSystem::Instance().UnregisterSyncListener(other);
+    }
+    AnimationSyncListener* other = nullptr;
+    int count = 0;
+};
+
+TEST_F(AnimationSystemTest, AListenerMayUnregisterItselfOrAnotherInsideNotify)
+{
+    SelfRemovingListener remover;
+    RecordingListener removed, kept;
+    remover.other = &removed;
+    system.RegisterSyncListener(&remover);
+    system.RegisterSyncListener(&removed);
+    system.RegisterSyncListener(&kept);
+    system.PlaySequence(library, "walk", model);
+    Step(1.0f); // "zero" and "half"
+    EXPECT_EQ(remover.count, 1);
+    EXPECT_TRUE(removed.heard.empty());
+    EXPECT_EQ(kept.heard, (std::vector<std::string>{"zero", "half"}));
+    system.UnregisterSyncListener(&kept);
+}
+
+TEST_F(AnimationSystemTest, AnOverlayFadesInAndOutAndIsRemoved)
+{
+    system.StartOverlayAnimation(library, "lean", model, 0.5f);
+    AnimationTracker* tracker = Anim("lean")->GetTracker();
+    ASSERT_NE(tracker, nullptr);
+    EXPECT_FLOAT_EQ(tracker->GetWeight(), 0.0f);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(tracker->GetWeight(), 0.5f);
+    system.StartOverlayAnimation(library, "lean", model, 3.0f); // already active: nothing
+    ASSERT_EQ(system.GetActiveOverlays().size(), 1u);
+    EXPECT_FLOAT_EQ(system.GetActiveOverlay(model, "lean")->easeInTotalTime, 0.5f);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(tracker->GetWeight(), 1.0f);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(tracker->GetWeight(), 1.0f);
+
+    system.StopOverlayAnimation("lean", model, 0.25f);
+    Step(0.125f);
+    EXPECT_FLOAT_EQ(tracker->GetWeight(), 0.5f);
+    // The fade lands exactly on 0: the overlay ends.
+    Step(0.125f);
+    EXPECT_TRUE(system.GetActiveOverlays().empty());
+    EXPECT_FALSE(Anim("lean")->IsPlaying());
+    EXPECT_FALSE(tracker->IsActive());
+}
+
+TEST_F(AnimationSystemTest, AnOverlayStoppedWithoutFadeEndsInTheNextUpdate)
+{
+    system.StartOverlayAnimation(library, "lean", model, 0.0f);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(Anim("lean")->GetTracker()->GetWeight(), 1.0f);
+    system.StopOverlayAnimation("lean", model, 0.0f);
+    Step(0.25f);
+    EXPECT_TRUE(system.GetActiveOverlays().empty());
+    EXPECT_FALSE(Anim("lean")->IsPlaying());
+}
+
+TEST_F(AnimationSystemTest, APackedAnimationNotKeptIsUnpackedWhilePlaying)
+{
+    Animation* swing = Anim("swing");
+    ASSERT_NE(swing, nullptr);
+    GrannyAnimation* kit = swing->GetAnimationData()->grannyAnimation;
+    ASSERT_NE(kit, nullptr);
+    ASSERT_TRUE(kit->IsCreatedAtRuntime());
+    EXPECT_EQ(kit->GetGrannyAnimation(), nullptr);
+    system.PlaySequence(library, "swing", model);
+    EXPECT_NE(kit->GetGrannyAnimation(), nullptr);
+    EXPECT_FLOAT_EQ(swing->GetScaledTotalTime(), 1.0f);
+    swing->Pause(); // the tracker's control still holds it
+    EXPECT_NE(kit->GetGrannyAnimation(), nullptr);
+    swing->Resume();
+    system.StopSequence(model, nullptr, nullptr);
+    EXPECT_EQ(kit->GetGrannyAnimation(), nullptr);
+    EXPECT_EQ(kit->GetRuntimeRefCount(), 0u);
+
+    // A file that is not packed is loaded whole and stays so.
+    Animation* loose = Anim("loose");
+    GrannyAnimation* looseKit = loose->GetAnimationData()->grannyAnimation;
+    ASSERT_NE(looseKit, nullptr);
+    system.PlaySequence(library, "loose", model);
+    system.StopSequence(model, nullptr, nullptr);
+    EXPECT_NE(looseKit->GetGrannyAnimation(), nullptr);
+    EXPECT_EQ(looseKit->GetRuntimeRefCount(), 0u);
+}
+
+TEST_F(AnimationSystemTest, TimeUntilASyncPointIsScaledAndWrapsAfterThePoint)
+{
+    Animation* fast = static_cast<Animation*>(system.PlaySequence(library, "fast", model)); // speed 2, 2 s
+    ASSERT_NE(fast, nullptr);
+    Step(0.25f); // clock 0.5
+    EXPECT_FLOAT_EQ(fast->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "late"), 0.5f);
+    Step(0.625f); // clock 1.75
+    EXPECT_FLOAT_EQ(fast->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "late"), 0.875f);
+    EXPECT_FLOAT_EQ(fast->GetRemainingTime(), 0.125f);
+
+    ScopedReportCapture reports;
+    EXPECT_FLOAT_EQ(fast->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "none"), 0.0f);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Couldn't find sync point with parameter <none>!"));
+
+    // Speed 0 (the file's default): unscaled times, as the total time.
+    Animation* still = static_cast<Animation*>(system.ForceSequence(library, "still", model));
+    ASSERT_NE(still, nullptr);
+    EXPECT_FLOAT_EQ(still->GetTimeUntilSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "late"), 1.5f);
+    EXPECT_FLOAT_EQ(still->GetRemainingTime(), 2.0f);
+    EXPECT_FLOAT_EQ(still->GetScaledTotalTime(), 2.0f);
+}
+
+TEST_F(AnimationSystemTest, StoppingWithoutAnActiveSequenceIsReportedAndDoesNothing)
+{
+    ScopedReportCapture reports;
+    system.StopSequence(model, nullptr, nullptr);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Couldn't find active sequence to remove for model!"));
+    system.RemoveActiveOverlay(model, "lean");
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Couldn't find active overlay to remove for model!"));
+    EXPECT_EQ(system.GetLibrary("nobody"), nullptr);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Couldn't find animation library <nobody> in registry!"));
+}
+
+TEST_F(AnimationSystemTest, ExitWarnsOfEveryLibraryLeft)
+{
+    system.PlaySequence(library, "walk", model);
+    ScopedReportCapture reports;
+    system.Exit();
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "AnimationSystem: Library <hero0> was not removed!"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "AnimationSystem: Library Data <<CP>/Libs/hero.xml> was not freed!"));
+    EXPECT_TRUE(system.GetLibraries().empty());
+    EXPECT_TRUE(system.GetActiveSequences().empty());
+}
+
+} // namespace

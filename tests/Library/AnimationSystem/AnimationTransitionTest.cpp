@@ -1,0 +1,184 @@
+#include "Library/AnimationSystem/AnimationTransition.h"
+
+#include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
+#include "tests/Library/AnimationSystem/AnimationRig.h"
+#include "tests/Support/ReportCapture.h"
+
+namespace {
+
+const char* const TRANSITIONS = R"(
+  <Animation name="idle" speed="1" mode="2" keep="true" fileName="[CP]/Anims/idle"/>
+  <Animation name="walk" speed="1" mode="2" keep="true" fileName="[CP]/Anims/walk">
+    <AnimationSyncPoint time="1" type="animSync" parameter="mid"/>
+    <AnimationSyncPoint time="0.3" type="animSync" parameter="a"/>
+    <AnimationSyncPoint time="0.1" type="animSync" parameter="b"/>
+    <AnimationSyncPoint time="0.3" type="animSync" parameter="c"/>
+  </Animation>
+  <Animation name="run" speed="1" mode="0" keep="true" fileName="[CP]/Anims/run"/>
+  <Animation name="death" speed="1" mode="2" keep="true" fileName="[CP]/Anims/death"/>
+  <Animation name="lean" speed="1" mode="2" keep="true" fileName="[CP]/Anims/lean"/>
+  <Animation name="step" speed="1" mode="2" keep="true" fileName="[CP]/Anims/step"/>
+  <AnimationTransitionCrossfade startSequenceName="idle" endSequenceName="walk" fadeStart="0.2" duration="0.5"/>
+  <AnimationTransitionCrossfade startSequenceName="run" endSequenceName="idle" fadeStart="0.25" duration="0.25" syncPoint="_END_"/>
+  <AnimationTransitionCrossfade startSequenceName="lean" endSequenceName="walk" duration="0.25" destinationSyncPoint="mid"/>
+  <AnimationTransitionCrossfade startSequenceName="death" endSequenceName="walk" duration="0.25" destinationSyncPoint="nothing"/>
+  <AnimationTransitionCrossfade startSequenceName="walk" endSequenceName="idle">
+    <AnimationTransitionPath syncPoint="a" duration="0.25"/>
+    <AnimationTransitionPath syncPoint="b" duration="0.5"/>
+  </AnimationTransitionCrossfade>
+  <AnimationTransitionCrossfade startSequenceName="walk" endSequenceName="run">
+    <AnimationTransitionPath syncPoint="a" duration="0.25"/>
+    <AnimationTransitionPath syncPoint="c" duration="0.5"/>
+  </AnimationTransitionCrossfade>
+  <AnimationTransitionCrossfade startSequenceName="step" endSequenceName="run" fadeStart="0.25"/>
+  <AnimationTransitionChain startSequenceName="step" endSequenceName="walk" duration="0.25">
+    <AnimationChainPart sequenceName="idle" duration="0.25"/>
+    <AnimationChainPart sequenceName="run" duration="0.25"/>
+    <AnimationChainPart sequenceName="death" duration="0.25"/>
+  </AnimationTransitionChain>
+  <AnimationTransitionChain startSequenceName="*" endSequenceName="lean" duration="0.25">
+    <AnimationChainPart sequenceName="idle" duration="0.25"/>
+  </AnimationTransitionChain>
+  <AnimationTransitionChain startSequenceName="death" endSequenceName="step" duration="0.25"/>
+)";
+
+class AnimationTransitionTest : public AnimationRigTest
+{
+protected:
+    void SetUp() override
+    {
+        ScopedReportCapture quiet; // the chain without parts
+        library = AddLibrary(TRANSITIONS);
+        ASSERT_NE(library, nullptr);
+    }
+    Animation* Anim(const char* name) const { return library->GetSequence<Animation>(name); }
+    AnimationSequence* Play(const char* name) { return system.PlaySequence(library, name, model); }
+
+    AnimationSystem& system = AnimationSystem::Instance();
+    AnimationLibrary* library = nullptr;
+};
+
+TEST_F(AnimationTransitionTest, ACrossfadeWaitsForItsFadeStartThenBlendsOverItsDuration)
+{
+    Play("idle");
+    auto* fade = static_cast<AnimationTransitionCrossfade*>(Play("walk"));
+    ASSERT_EQ(fade->GetType(), AnimationSequence::AST_TRANSITION_CROSSFADE);
+    EXPECT_FALSE(Anim("walk")->IsPlaying());
+    Step(0.1f);
+    EXPECT_FALSE(Anim("walk")->IsPlaying());
+    Step(0.1f); // 0.2 s: the end resumes
+    EXPECT_TRUE(Anim("walk")->IsPlaying());
+    EXPECT_FLOAT_EQ(fade->GetWeight(), 0.0f);
+    EXPECT_STREQ(fade->GetPlayingSequenceName(), "idle");
+    Step(0.25f); // 0.45 s
+    EXPECT_NEAR(fade->GetWeight(), 0.5f, 1e-5f);
+    EXPECT_FALSE(fade->ReachedTarget());
+    Step(0.25f); // 0.7 s: the target is reached and handed over
+    EXPECT_FLOAT_EQ(fade->GetWeight(), 1.0f);
+    EXPECT_TRUE(fade->ReachedTarget());
+    EXPECT_EQ(system.GetActiveSequence(model), Anim("walk"));
+}
+
+TEST_F(AnimationTransitionTest, ACrossfadeWithoutDurationCompletesOnceItMayStart)
+{
+    Play("step");
+    auto* fade = static_cast<AnimationTransitionCrossfade*>(Play("run"));
+    Step(0.125f);
+    EXPECT_FLOAT_EQ(fade->GetWeight(), 0.0f);
+    Step(0.125f);
+    EXPECT_FLOAT_EQ(fade->GetWeight(), 1.0f);
+    EXPECT_EQ(system.GetActiveSequence(model), Anim("run"));
+}
+
+TEST_F(AnimationTransitionTest, TheEndSyncPointAddsTheStartsRemainingTime)
+{
+    Play("run"); // once, 1 s
+    Step(0.25f);
+    auto* fade = static_cast<AnimationTransitionCrossfade*>(Play("idle"));
+    Step(0.5f);
+    EXPECT_FALSE(fade->ShouldStartCrossfade()); // 0.25 + 0.75 left
+    Step(0.25f);
+    EXPECT_FALSE(fade->ShouldStartCrossfade());
+    Step(0.25f);
+    EXPECT_TRUE(fade->ShouldStartCrossfade());
+}
+
+TEST_F(AnimationTransitionTest, ADestinationSyncPointStartsTheEndThere)
+{
+    Play("lean");
+    Play("walk");
+    EXPECT_FLOAT_EQ(Anim("walk")->GetPlayTime(), 1.0f);
+    Step(0.125f);
+    EXPECT_FLOAT_EQ(Anim("walk")->GetClock(), 1.0f); // resumed at the point in this frame
+    Step(0.125f);
+    EXPECT_FLOAT_EQ(Anim("walk")->GetClock(), 1.125f);
+
+    system.ForceSequence(library, "death", model);
+    ScopedReportCapture reports;
+    Play("walk");
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error,
+                                 "Couldn't find sync point of type <animSync> with parameter <nothing>!"));
+}
+
+TEST_F(AnimationTransitionTest, TheSyncPathReachedSoonestTimesTheCrossfade)
+{
+    Play("walk"); // a at 0.3, b at 0.1, c at 0.3
+    auto* toIdle = static_cast<AnimationTransitionCrossfade*>(Play("idle"));
+    ASSERT_TRUE(toIdle->HasSyncPaths());
+    EXPECT_EQ(toIdle->GetCurrentSyncPath(), &static_cast<const AnimationTransitionCrossfade::StaticData*>(
+                                                   toIdle->GetStaticData())->syncPaths[1]);
+    system.ForceSequence(library, "walk", model);
+    auto* toRun = static_cast<AnimationTransitionCrossfade*>(Play("run"));
+    // Equal times: the first path.
+    EXPECT_EQ(toRun->GetCurrentSyncPath(), &static_cast<const AnimationTransitionCrossfade::StaticData*>(
+                                                  toRun->GetStaticData())->syncPaths[0]);
+}
+
+TEST_F(AnimationTransitionTest, AChainPlaysACrossfadePerStepAndReachesItsTargetOnlyAtTheLast)
+{
+    Play("step");
+    auto* chain = static_cast<AnimationTransitionChain*>(Play("walk"));
+    ASSERT_EQ(chain->GetType(), AnimationSequence::AST_TRANSITION_CHAIN);
+    EXPECT_STREQ(chain->GetName(), "ch_step_walk");
+    const char* expectedEnds[] = {"run", "death", "walk"};
+    for (int part = 1; part <= 3; ++part)
+    {
+        Step(0.25f);
+        ASSERT_EQ(system.GetActiveSequence(model), chain) << part;
+        EXPECT_EQ(chain->GetCurrentPart(), part);
+        EXPECT_STREQ(chain->GetCurrentTransition().GetEndSequence()->GetName(), expectedEnds[part - 1]);
+        EXPECT_FALSE(chain->ReachedTarget());
+    }
+    Step(0.25f); // the fourth crossfade has blended in
+    EXPECT_TRUE(chain->ReachedTarget());
+    EXPECT_EQ(system.GetActiveSequence(model), Anim("walk"));
+    EXPECT_TRUE(Anim("walk")->GetTracker()->IsActive());
+    EXPECT_FALSE(Anim("death")->GetTracker()->IsActive());
+}
+
+TEST_F(AnimationTransitionTest, AFallbackChainStartsFromWhateverPlays)
+{
+    Play("run");
+    AnimationSequence* chain = Play("lean");
+    ASSERT_EQ(chain->GetType(), AnimationSequence::AST_TRANSITION_CHAIN);
+    ASSERT_NE(chain->GetStartSequence(), nullptr);
+    EXPECT_STREQ(chain->GetStartSequence()->GetName(), "run");
+    EXPECT_STREQ(system.GetCurrentEndSequence(model), "lean");
+    Step(0.25f, 2);
+    EXPECT_EQ(system.GetActiveSequence(model), Anim("lean"));
+}
+
+TEST_F(AnimationTransitionTest, AChainWithoutPartsCrossfadesStraightIntoItsEnd)
+{
+    Play("death");
+    AnimationSequence* chain = Play("step");
+    ASSERT_EQ(chain->GetType(), AnimationSequence::AST_TRANSITION_CHAIN);
+    Step(0.125f);
+    EXPECT_EQ(system.GetActiveSequence(model), chain);
+    Step(0.125f);
+    EXPECT_EQ(system.GetActiveSequence(model), Anim("step"));
+}
+
+} // namespace
