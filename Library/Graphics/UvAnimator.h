@@ -13,7 +13,7 @@
 class UvAnimator : public Object
 {
 public:
-    enum AnimationMode
+    enum AnimationMode : int
     {
         ANIMATE_NONE = 0,
         ANIMATE_SCROLL = 1,

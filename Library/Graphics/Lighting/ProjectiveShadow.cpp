@@ -3,6 +3,7 @@
 #include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/Texture.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Vector2.h"
 #include "Library/Math/Vector3.h"
@@ -42,6 +43,13 @@ ProjectiveShadow::ProjectiveShadow(int width_, int height_) : width(width_), hei
 ProjectiveShadow::~ProjectiveShadow()
 {
     rs.Reset();
+    // Maps come and go with their casters: the device storage goes with the
+    // map, though the texture manager keeps its record of the texture.
+    if (texture != nullptr && texture->handle != nullptr)
+    {
+        GraphicsManager::Instance().DestroyTexture(texture->handle);
+        texture->handle = nullptr;
+    }
 }
 
 void ProjectiveShadow::SetLightData(const Vector3& position, const Vector3& direction)
