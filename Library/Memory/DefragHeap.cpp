@@ -96,8 +96,16 @@ bool DefragHeap::IsInBuffer(const void* address) const
     return p >= bufferPtr && p < bufferPtr + size;
 }
 
+DefragHeap::MemoryEntry*& DefragHeap::CursorOf(MemoryEntry*& first)
+{
+    return &first == &firstAlloc ? allocCursor : freeCursor;
+}
+
 void DefragHeap::Unlink(MemoryEntry*& first, MemoryEntry* entry)
 {
+    MemoryEntry*& cursor = CursorOf(first);
+    if (cursor == entry)
+        cursor = entry->prev;
     if (entry->prev)
         entry->prev->next = entry->next;
     else
@@ -110,8 +118,17 @@ void DefragHeap::Unlink(MemoryEntry*& first, MemoryEntry* entry)
 
 void DefragHeap::InsertSorted(MemoryEntry*& first, MemoryEntry* entry)
 {
+    MemoryEntry*& cursor = CursorOf(first);
     MemoryEntry* prev = nullptr;
     MemoryEntry* cur = first;
+    // Entries mostly come in address order (a heap filling up, a step moving
+    // blocks down): the search starts at the last one inserted when it lies
+    // below, instead of walking the whole list each time.
+    if (cursor && cursor < entry)
+    {
+        prev = cursor;
+        cur = cursor->next;
+    }
     while (cur && cur < entry)
     {
         prev = cur;
@@ -125,10 +142,14 @@ void DefragHeap::InsertSorted(MemoryEntry*& first, MemoryEntry* entry)
         first = entry;
     if (cur)
         cur->prev = entry;
+    cursor = entry;
 }
 
 void DefragHeap::ReplaceInList(MemoryEntry*& first, MemoryEntry* oldEntry, MemoryEntry* newEntry)
 {
+    MemoryEntry*& cursor = CursorOf(first);
+    if (cursor == oldEntry)
+        cursor = newEntry;
     newEntry->prev = oldEntry->prev;
     newEntry->next = oldEntry->next;
     if (newEntry->prev)

@@ -87,9 +87,10 @@ private:
     bool IsInBuffer(const void* address) const;
     MemoryEntry* FindUsedEntry(MovableMemory* block) const;
 
-    static void Unlink(MemoryEntry*& first, MemoryEntry* entry);
-    static void InsertSorted(MemoryEntry*& first, MemoryEntry* entry);
-    static void ReplaceInList(MemoryEntry*& first, MemoryEntry* oldEntry, MemoryEntry* newEntry);
+    MemoryEntry*& CursorOf(MemoryEntry*& first);
+    void Unlink(MemoryEntry*& first, MemoryEntry* entry);
+    void InsertSorted(MemoryEntry*& first, MemoryEntry* entry);
+    void ReplaceInList(MemoryEntry*& first, MemoryEntry* oldEntry, MemoryEntry* newEntry);
 
     // Cuts usedLength bytes off the free entry (at its start or its end) when
     // the rest is worth keeping, else takes it whole. The returned entry is
@@ -122,6 +123,10 @@ private:
 
     MemoryEntry* firstAlloc = nullptr;
     MemoryEntry* firstFree = nullptr;
+    // The entry each list had inserted last (or null), always on its list:
+    // where a sorted insertion starts when it can.
+    MemoryEntry* allocCursor = nullptr;
+    MemoryEntry* freeCursor = nullptr;
     unsigned size = 0;
     unsigned headerSize = HEADER_SIZE;
     unsigned minSplitSize = MIN_SPLIT_SIZE;

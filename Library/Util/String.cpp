@@ -77,9 +77,10 @@ unsigned SizeClass(unsigned size)
 char* AllocBlock(unsigned n)
 {
     int kind;
+    const HeapHint hint = GetCurrentHint();
     if (GetCurrentHeapAllocDirection() == HEAPALLOC_DIRECTION_RIGHT)
         kind = String::KIND_HIGH_END;
-    else if (GetCurrentHint() == HEAPHINT_MEM1_TEMP || GetCurrentHint() == HEAPHINT_MEM1)
+    else if (hint == HEAPHINT_MEM1_TEMP || hint == HEAPHINT_MEM1)
         kind = String::KIND_GENERAL;
     else if (String::isInOTI.load(std::memory_order_relaxed))
         kind = String::KIND_OTI;

@@ -264,8 +264,9 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
                     empty = valueKind == TOKEN_EMPTY_END;
                     break;
                 }
-                // The value is ours to change: it lies in the parser's buffer.
-                char* value = fileBuffer + (token.data() - fileBuffer);
+                // The value is ours to change: it lies in the parser's buffer
+                // (a value cut by the end of the text is empty and lies nowhere).
+                char* value = token.empty() ? nullptr : fileBuffer + (token.data() - fileBuffer);
                 for (size_t k = 0; k < token.size(); ++k)
                 {
                     if (value[k] == '[')

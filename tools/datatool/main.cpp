@@ -20,6 +20,7 @@
 //   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
 //                                         (tools/Builders/SoundProjectText.h)
 
+#include "tools/Builders/AnimationLibrarySeeds.h"
 #include "tools/Builders/AnimationSeeds.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
@@ -206,6 +207,7 @@ int Seeds(const std::string& dir)
         {"tga", MakeTgaSeeds()},
         {"tpl", MakeTplSeeds()},
         {"animation_file", MakeAnimationSeeds()},
+        {"animation_library", MakeAnimationLibrarySeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
         {"sound_settings", MakeSoundSettingsSeeds()},
     };

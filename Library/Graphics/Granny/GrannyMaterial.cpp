@@ -127,7 +127,7 @@ Texture* GrannyMaterial::CreateTexture(const char* texturePath, const char* file
                                              HEAPHINT_MEM2, -1, 7))
             return texture;
     }
-    // Least form of the placeholder until the texture manager has one of its own.
+    // In no folder: the placeholder.
     return textures.Load(fileName, 0xFFFF, false, true, true, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 7);
 }
 

@@ -296,6 +296,35 @@ TEST(OSMutexTest, TryLockFailsWhileAnotherThreadHoldsIt)
     OSDestroyMutex(&mutex);
 }
 
+void* UnlockOnce(void* arg)
+{
+    OSUnlockMutex(static_cast<OSMutex*>(arg));
+    return nullptr;
+}
+
+TEST(OSMutexTest, AnotherThreadsUnlockLeavesTheOwnersLock)
+{
+    OSMutex mutex;
+    OSInitMutex(&mutex);
+    OSLockMutex(&mutex);
+    OSThread thread;
+    ASSERT_TRUE(OSCreateThread(&thread, UnlockOnce, &mutex, nullptr, 8192, 16, 0));
+    OSResumeThread(&thread);
+    ASSERT_TRUE(OSJoinThread(&thread, nullptr));
+    OSDestroyThread(&thread);
+    // Still held: a third thread cannot take it.
+    ASSERT_TRUE(OSCreateThread(&thread, TryLockOnce, &mutex, nullptr, 8192, 16, 0));
+    OSResumeThread(&thread);
+    void* result = reinterpret_cast<void*>(intptr_t{1});
+    ASSERT_TRUE(OSJoinThread(&thread, &result));
+    EXPECT_EQ(result, nullptr);
+    OSDestroyThread(&thread);
+    OSUnlockMutex(&mutex);
+    EXPECT_TRUE(OSTryLockMutex(&mutex));
+    OSUnlockMutex(&mutex);
+    OSDestroyMutex(&mutex);
+}
+
 void* DisableAndRestore(void* arg)
 {
     auto* entered = static_cast<std::atomic<bool>*>(arg);

@@ -45,6 +45,9 @@ protected:
             if (companion)
                 texture.additionalHandle = &extra;
         }
+        // The handles belong to the test, not to the texture (which would destroy them).
+        ~TestTexture() { texture.handle = texture.additionalHandle = nullptr; }
+        TestTexture(const TestTexture&) = delete;
         TextureHandle handle{8, 8, FORMAT_A8R8G8B8, 1, true};
         TextureHandle extra{8, 8, FORMAT_A8R8G8B8, 1, true};
         Texture texture;

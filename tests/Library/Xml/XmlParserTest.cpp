@@ -129,6 +129,21 @@ TEST(XmlParser, MalformedTagsEndWhereTheyEnd)
     EXPECT_TRUE(root->nodes[0]->HasAttribute("y"));
 }
 
+TEST(XmlParser, AValueCutByTheEndOfTheTextIsEmpty)
+{
+    auto cut = Parse("<A x=");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->HasAttribute("x"));
+    EXPECT_STREQ(cut->GetAttributeValue("x", "none"), "");
+    // Found by the animation-library fuzz target: a quote left open to the end
+    // of the text where "=" should stand, then no value at all.
+    const std::string found = "<A/" + std::string(39, '\xff') + "END_\" duration=\"0.25\"" + std::string(10, '\xff') + ">";
+    auto open = Parse(found);
+    ASSERT_NE(open, nullptr);
+    ASSERT_FALSE(open->GetAttributes().empty());
+    EXPECT_STREQ(open->GetAttributes().back()->value.c_str(), "");
+}
+
 TEST(XmlParser, NestingDeeperThanTheLimitStopsWithAReport)
 {
     ScopedReportCapture reports;

@@ -13,6 +13,7 @@
 #include "Library/Math/Matrix4.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tools/Builders/AnimationFixtures.h"
+#include "tools/Builders/ImageWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -259,9 +260,15 @@ TEST_F(GrannyModelTest, EachTriangleGroupHasAMaterialAndDoubleSidedOnesAreNotCul
 
 TEST_F(GrannyModelTest, MeshesThatUseAlphaAreDrawnLastTheLastOneFirst)
 {
-    // The hero again with textures (placeholders), and its meshes twice over.
+    // The hero again with textures of its own, and its meshes twice over.
     disc.Put("Data/Common/Textured/hero.gr2", AnimationFixtures::RigModel());
-    GrannyFile* file = Level().Load("<CP>/Textured/hero.gr2", "<CP>/Nowhere", GrannyScene::LOADFLAG_DEFAULT);
+    TgaSpec picture;
+    picture.width = picture.height = 4;
+    picture.depth = 24; // no alpha: only the mesh made to use it sorts last
+    picture.pixels.assign(4 * 4 * 4, 200);
+    for (const char* name : {"skin.tga", "cloth_light.tga", "cloth.tga", "cloth_bump.tga", "rock.tga"})
+        disc.Put(std::string("Data/Common/Maps/") + name, BuildTga(picture));
+    GrannyFile* file = Level().Load("<CP>/Textured/hero.gr2", "<CP>/Maps", GrannyScene::LOADFLAG_DEFAULT);
     ASSERT_NE(file, nullptr);
     std::vector<GrannyModelTemplate*> templates;
     Level().GetModelTemplates(file, templates);

@@ -7,9 +7,11 @@
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannyModelTemplate.h"
 #include "Library/Graphics/Texture.h"
+#include "Library/Graphics/TextureManager.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/AnimationFixtures.h"
+#include "tools/Builders/ImageWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -264,9 +266,13 @@ TEST_F(GrannySceneTest, LoadedFilesAreFoundByPathInAnyFormOrByTheirCommonName)
 TEST_F(GrannySceneTest, MaterialsFindTheirTexturesInTheSearchPathInStageOrder)
 {
     disc.Put("Data/Common/hero.gr2", AnimationFixtures::RigModel());
-    disc.Put("Data/Common/A/skin.tga", std::vector<uint8_t>(4, 0));
-    disc.Put("Data/Common/B/skin.tga", std::vector<uint8_t>(4, 0));
-    disc.Put("Data/Common/B/rock.tga", std::vector<uint8_t>(4, 0));
+    TgaSpec picture;
+    picture.width = picture.height = 4;
+    picture.pixels.assign(4 * 4 * 4, 200);
+    const std::vector<uint8_t> tga = BuildTga(picture);
+    disc.Put("Data/Common/A/skin.tga", tga);
+    disc.Put("Data/Common/B/skin.tga", tga);
+    disc.Put("Data/Common/B/rock.tga", tga);
     GrannyFile* file = Level().Load("<CP>/hero.gr2", "<CP>/A;<CP>/B", GrannyScene::LOADFLAG_DEFAULT);
     ASSERT_NE(file, nullptr);
     const GrannyMaterialSet* body = Level().GetMeshTemplate("Body", file)->GetDefaultMaterialSet();
@@ -274,14 +280,14 @@ TEST_F(GrannySceneTest, MaterialsFindTheirTexturesInTheSearchPathInStageOrder)
     ASSERT_EQ(body->GetMaterialCount(), 2);
     ASSERT_EQ(body->GetMaterial(0)->GetMaterialMapCount(), 1);
     ASSERT_NE(body->GetMaterial(0)->GetMaterialMap(0).texture, nullptr);
-    EXPECT_STREQ(body->GetMaterial(0)->GetMaterialMap(0).texture->GetName(), "Data/Common/a/skin.tga"); // the first folder
+    EXPECT_STREQ(body->GetMaterial(0)->GetMaterialMap(0).texture->GetName(), "data/common/a/skin.tga"); // the first folder
     EXPECT_STREQ(body->GetMaterial(1)->GetName(), "Rock_DOUBLE_01");
     // Through "fileTextureName", from the second folder.
     ASSERT_EQ(body->GetMaterial(1)->GetMaterialMapCount(), 1);
     const GrannyMaterial::MaterialMap& rock = body->GetMaterial(1)->GetMaterialMap(0);
     EXPECT_EQ(rock.usage, "texture");
     ASSERT_NE(rock.texture, nullptr);
-    EXPECT_STREQ(rock.texture->GetName(), "Data/Common/b/rock.tga");
+    EXPECT_STREQ(rock.texture->GetName(), "data/common/b/rock.tga");
     const GrannyMaterialSet* hat = Level().GetMeshTemplate("Hat", file)->GetDefaultMaterialSet();
     const GrannyMaterial* cloth = hat->GetMaterial(0);
     ASSERT_EQ(cloth->GetMaterialMapCount(), 3);
@@ -290,7 +296,7 @@ TEST_F(GrannySceneTest, MaterialsFindTheirTexturesInTheSearchPathInStageOrder)
     EXPECT_EQ(cloth->GetMaterialMap(2).usage, "lightmap");
     // In neither folder: the placeholder.
     ASSERT_NE(cloth->GetMaterialMap(0).texture, nullptr);
-    EXPECT_STREQ(cloth->GetMaterialMap(0).texture->GetName(), "cloth_bump.tga");
+    EXPECT_EQ(cloth->GetMaterialMap(0).texture, TextureManager::Instance().missingTexture);
 }
 
 TEST_F(GrannySceneTest, MaterialMapsStopAtARepeatedUsageAndAtALoop)

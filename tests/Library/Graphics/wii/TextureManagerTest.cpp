@@ -1,0 +1,201 @@
+// Textures by name from a disc: sharing, the platform's TIMG files used in
+// place, the placeholder, device sizes, locks and moves.
+#include "Console/DVD/DVD.h"
+#include "Library/File/FileSystem.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Graphics/TextureManager.h"
+#include "Library/Graphics/wii/TextureHandle.h"
+#include "Library/Util/IRect.h"
+#include "tests/Library/Graphics/wii/GraphicsFixture.h"
+#include "tests/Support/ReportCapture.h"
+#include "tests/Support/TempFolder.h"
+#include "tools/Builders/ImageWriters.h"
+
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace {
+
+class TextureManagerTest : public GraphicsFixture
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        DVDSetRoot(disc.String().c_str());
+        FileSystem::Instance().SetShortcut("<CP>", "Data/Common");
+        FileSystem::Instance().SetShortcut("<PP>", "Data/Wii");
+        manager.Init();
+    }
+    void TearDown() override
+    {
+        manager.Exit();
+        FileSystem::Instance().Exit();
+        GraphicsFixture::TearDown();
+    }
+    void Put(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        disc.Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        DVDSetRoot(disc.String().c_str());
+    }
+    Texture* Load(const char* name, bool platform = true, bool missing = true)
+    {
+        return manager.Load(name, 1, false, platform, missing, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 7);
+    }
+    static std::vector<uint8_t> Tga(int w, int h)
+    {
+        TgaSpec spec;
+        spec.width = w;
+        spec.height = h;
+        spec.pixels.assign(static_cast<size_t>(w * h * 4), 90);
+        return BuildTga(spec);
+    }
+    static const TextureHandle* Handle(const Texture* texture) { return static_cast<const TextureHandle*>(texture->handle); }
+
+    TempFolder disc;
+    TextureManager& manager = TextureManager::Instance();
+};
+
+TEST_F(TextureManagerTest, OneNameInEitherCaseIsOneTextureWithTwoReferences)
+{
+    Put("Data/Common/Menu/a.tga", Tga(8, 4));
+    Texture* first = Load("Data/Common/Menu/a.tga", false);
+    Texture* second = Load("DATA/Common/MENU/A.TGA", false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->GetReferenceCount(), 2);
+    EXPECT_EQ(first->width, 8);
+    EXPECT_EQ(first->format, FORMAT_A8R8G8B8);
+    EXPECT_EQ(first->GetState(), RESOURCE_STATE_READY);
+    // Packed into the device texture: the first tile's (A, R) pairs.
+    EXPECT_EQ(Handle(first)->buffer[0], 90);
+    EXPECT_EQ(Handle(first)->buffer[1], 90);
+    first->RemoveReference();
+    second->RemoveReference();
+    EXPECT_EQ(manager.FindIndex("data/common/menu/a.tga"), -1) << "the last reference unlists it";
+}
+
+TEST_F(TextureManagerTest, CommonNamesLoadThePlatformsTimgWhenItExists)
+{
+    Put("Data/Common/Menu/Textures/splashScreen.tga", Tga(4, 4));
+    EXPECT_STREQ(manager.GetDataPath("<CP>/Menu/Textures/splashScreen.tga").c_str(), "Data/Common/Menu/Textures/splashScreen.tga");
+    TimgSpec spec;
+    spec.groups = {{TimgImageOf(RgbaPicture(8, 8, {255, 0, 0, 255}), FORMAT_A8R8G8B8, false)}};
+    Put("Data/Wii/Menu/Textures/splashScreen.timg", BuildTimg(spec));
+    EXPECT_STREQ(manager.GetDataPath("<CP>/Menu/Textures/splashScreen.tga").c_str(), "data/wii/Menu/Textures/splashScreen.timg");
+    Texture* texture = Load("<CP>/Menu/Textures/splashScreen.tga");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "data/wii/menu/textures/splashscreen.timg");
+    EXPECT_EQ(texture->width, 8);
+    ASSERT_NE(texture->memoryBuffer, nullptr);
+    EXPECT_EQ(Handle(texture)->texObj.image, texture->memoryBuffer + texture->pixelOffset) << "used in place";
+    EXPECT_EQ(texture->pixelOffset % 32, 0u);
+    texture->RemoveReference();
+}
+
+TEST_F(TextureManagerTest, AMissingTimgGivesThePlaceholderWithAWarning)
+{
+    Texture* placeholder = manager.missingTexture;
+    ASSERT_NE(placeholder, nullptr);
+    const int references = placeholder->GetReferenceCount();
+    ScopedReportCapture reports;
+    Texture* texture = Load("Data/Wii/none.timg", false);
+    EXPECT_EQ(texture, placeholder);
+    EXPECT_EQ(placeholder->GetReferenceCount(), references + 1);
+    ASSERT_FALSE(reports.Texts(ReportLevel::Warning).empty());
+    EXPECT_EQ(reports.Texts(ReportLevel::Warning).back(),
+              "Failed to detect filesize of image 'data/wii/none.timg', using default texture instead!\n");
+    const unsigned char* texels = Handle(placeholder)->buffer;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(texels[i], i < 32 ? 0xFF : 0x00) << i;
+    texture->RemoveReference();
+    EXPECT_EQ(Load("Data/Wii/none.timg", false, false), nullptr);
+}
+
+TEST_F(TextureManagerTest, ATimgBlockIsRoundedToThirtyTwoBytes)
+{
+    TimgSpec spec;
+    TimgImageSpec image = TimgImageOf(RgbaPicture(8, 4), FORMAT_L8, false);
+    spec.groups = {{image}};
+    spec.padCount = 35; // pixels at 64, 32 of them
+    std::vector<uint8_t> file = BuildTimg(spec);
+    file.resize(100, 0);
+    Put("Data/Wii/hundred.timg", file);
+    Texture* texture = Load("Data/Wii/hundred.timg", false);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetLength(), 128u);
+    EXPECT_EQ(texture->format, FORMAT_L8);
+    texture->RemoveReference();
+}
+
+TEST_F(TextureManagerTest, DeviceSizesAndLevels)
+{
+    struct
+    {
+        int width, height, request, levels, deviceWidth, deviceHeight;
+    } cases[] = {{64, 32, 3, 3, 64, 32}, {64, 32, 0, 6, 64, 32}, {100, 60, 2, 2, 128, 64}, {100, 60, 1, 1, 100, 60}};
+    for (const auto& c : cases)
+    {
+        Texture* texture = manager.Create(c.width, c.height, FORMAT_A8R8G8B8, c.request);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->mipLevels, c.levels) << c.width << " " << c.request;
+        EXPECT_EQ(texture->width, c.deviceWidth);
+        EXPECT_EQ(texture->height, c.deviceHeight);
+        texture->RemoveReference();
+    }
+    EXPECT_EQ(TextureManager::CalcMipLevels(1, 256, 0), 1);
+    ScopedReportCapture reports;
+    EXPECT_EQ(manager.Create(4, 4, FORMAT_DXT3, 1), nullptr) << "neither supported nor convertible";
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 1);
+}
+
+TEST_F(TextureManagerTest, ASecondLockGivesNullAndALockOutsideTheLevelToo)
+{
+    Texture* texture = manager.Create(8, 8, FORMAT_A8R8G8B8, 1);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->Lock(IRect(4, 4, 8, 8), LOCKFLAG_SAFE, 0), nullptr);
+    EXPECT_EQ(texture->Lock(IRect(), LOCKFLAG_SAFE, 1), nullptr);
+    Image* locked = texture->Lock(IRect(), LOCKFLAG_SAFE, 0);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->IsPacked());
+    EXPECT_EQ(texture->Lock(IRect(), LOCKFLAG_SAFE, 0), nullptr);
+    texture->Unlock();
+    EXPECT_NE(texture->Lock(IRect(), LOCKFLAG_SAFE, 0), nullptr);
+    texture->Unlock();
+    texture->RemoveReference();
+}
+
+TEST_F(TextureManagerTest, AfterAMoveBothDeviceTexturesPointAtTheNewMemory)
+{
+    TimgSpec spec;
+    spec.version = 3;
+    spec.groups = {{TimgImageOf(RgbaPicture(8, 8), FORMAT_A8R8G8B8, false)}, {TimgImageOf(RgbaPicture(8, 4), FORMAT_L8, false)}};
+    const std::vector<uint8_t> file = BuildTimg(spec);
+    Put("Data/Wii/pair.timg", file);
+    Texture* texture = Load("Data/Wii/pair.timg", false);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture->additionalHandle, nullptr);
+    EXPECT_NE(texture->additionalPixelOffset, texture->pixelOffset);
+    unsigned char* moved = static_cast<unsigned char*>(::operator new[](file.size(), std::align_val_t(32)));
+    std::memcpy(moved, file.data(), file.size());
+    texture->dataWasSet = true;
+    texture->OnMemoryMoved(moved);
+    EXPECT_EQ(Handle(texture)->texObj.image, moved + texture->pixelOffset);
+    EXPECT_EQ(static_cast<const TextureHandle*>(texture->additionalHandle)->texObj.image, moved + texture->additionalPixelOffset);
+    texture->RemoveReference();
+    ::operator delete[](moved, std::align_val_t(32));
+}
+
+TEST_F(TextureManagerTest, PicturesAskedForOffTheMainThreadGiveThePlaceholder)
+{
+    Put("Data/Common/b.tga", Tga(4, 4));
+    Texture* texture = nullptr;
+    std::thread loader([&] { texture = Load("Data/Common/b.tga", false); });
+    loader.join();
+    EXPECT_EQ(texture, manager.missingTexture);
+    if (texture)
+        texture->RemoveReference();
+}
+
+} // namespace
