@@ -17,7 +17,7 @@ void ShadowWriter::Box::SetTurn(float degrees)
     const float c = std::cos(a);
     const float s = std::sin(a);
     // Rows right, up, forward of a turn about Y (row vectors).
-    const float rows[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
+    const float rows[3][3] = {{c, 0, 0.0f - s}, {0, 1, 0}, {s, 0, c}};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             matrix[4 * row + column] = rows[row][column];

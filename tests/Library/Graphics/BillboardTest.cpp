@@ -1,12 +1,12 @@
 // Billboards: the quad they build for a camera and when they draw.
 #include "Library/Graphics/Billboard.h"
 
-#include "Library/Graphics/3d/Render3d.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Math/Matrix3.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Library/Graphics/Camera/CameraTestSupport.h"
+#include "tests/Library/Graphics/wii/GraphicsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,29 +114,63 @@ TEST_F(BillboardTest, LimitAxisKeepsTheQuadUprightForACameraLookingDown)
     EXPECT_GT(std::fabs((corners[1] - corners[2]).x) + std::fabs((corners[1] - corners[2]).z), 0.5f);
 }
 
-TEST_F(BillboardTest, WithoutTextureOrCameraNothingIsDrawn)
+class BillboardDrawTest : public GraphicsFixture
 {
-    CameraManager::Instance().Reset();
-    const unsigned before = Render3d::quadCount;
+protected:
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        cameras.Reset();
+        GXHostTakePrimitives();
+    }
+    void TearDown() override
+    {
+        cameras.Reset();
+        GraphicsFixture::TearDown();
+    }
+
+    CameraManager& cameras = CameraManager::Instance();
+    Texture texture{"t", 8, 8};
+};
+
+TEST_F(BillboardDrawTest, WithoutTextureOrCameraNothingIsDrawn)
+{
     Billboard none(nullptr);
     none.Render();
     Billboard noCamera(&texture);
     noCamera.Render();
-    EXPECT_EQ(Render3d::quadCount, before);
+    EXPECT_TRUE(GXHostTakePrimitives().empty());
 }
 
-TEST_F(BillboardTest, WithATextureAndACameraOneQuadIsDrawn)
+TEST_F(BillboardDrawTest, WithATextureAndACameraTheQuadIsDrawnFacingIt)
 {
-    CameraManager& cameras = CameraManager::Instance();
-    cameras.Reset();
-    CameraTest::ViewCamera view{"Billboard", Vector3::ZERO, Vector3(0.0f, 0.0f, 1.0f)};
+    CameraTest::ViewCamera view{"Billboard", Vector3(0.0f, 0.0f, -5.0f), Vector3(0.0f, 0.0f, 1.0f)};
     cameras.AddCamera(&view.camera, String("Billboard"));
     ASSERT_TRUE(cameras.PushCameraAndSetActive(&view.camera, false, 0.0f, 5, 360.0f));
-    const unsigned before = Render3d::quadCount;
+    cameras.Update(0.0f);
     Billboard billboard(&texture);
+    billboard.position = Vector3(1.0f, 2.0f, 3.0f);
     billboard.Render();
-    EXPECT_EQ(Render3d::quadCount, before + 1);
-    cameras.Reset();
+    Vector3 corners[4];
+    Vector2 uvs[4];
+    billboard.BuildQuad(view.camera.viewMatrix.GetRotation(), corners, uvs);
+    const std::vector<GXPrimitiveRecord> primitives = GXHostTakePrimitives();
+    ASSERT_EQ(primitives.size(), 1u);
+    ASSERT_EQ(primitives[0].vertices.size(), 4u);
+    // A strip in corner order 0, 1, 3, 2.
+    const int order[4] = {0, 1, 3, 2};
+    for (int i = 0; i < 4; ++i)
+    {
+        const GXVertexRecord& v = primitives[0].vertices[static_cast<size_t>(i)];
+        EXPECT_NEAR(v.position[0], corners[order[i]].x, 1e-5f) << i;
+        EXPECT_NEAR(v.position[1], corners[order[i]].y, 1e-5f) << i;
+        EXPECT_NEAR(v.position[2], corners[order[i]].z, 1e-5f) << i;
+        EXPECT_EQ(v.texCoord[0][0], uvs[order[i]].x) << i;
+        EXPECT_EQ(v.texCoord[0][1], uvs[order[i]].y) << i;
+    }
+    // The quad faces the camera: it spans x and y around its position.
+    EXPECT_NEAR(std::fabs(corners[0].x - corners[1].x), 2.0f, 1e-4f);
+    EXPECT_NEAR(corners[0].z, 3.0f, 1e-4f);
 }
 
 } // namespace
