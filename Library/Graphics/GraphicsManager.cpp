@@ -97,7 +97,9 @@ bool GraphicsManager::BeginRender()
 {
     if (failBeginRender || !renderDevice || !renderDevice->BeginRender())
         return false;
-    if (wasLost)
+    // Lost during the previous frame (or since): the pipe was changed behind
+    // the cache, so every state goes again before anything is drawn.
+    if (wasLost || renderDevice->WasLost())
     {
         ForceStates();
         renderDevice->SetLost(false);
