@@ -74,6 +74,21 @@ template <class T> bool Holds(const StringHashTable<T*>& table, const T* value)
     return false;
 }
 
+template <class T> T* Lookup(const StringHashTable<T*>& table, const char* name)
+{
+    T* const* found = name != nullptr ? table.Get(name) : nullptr;
+    return found != nullptr ? *found : nullptr;
+}
+
+// The attributes a manager made without a cast; each unregisters itself.
+template <class T> void DeleteOwned(std::vector<T*>& owned)
+{
+    std::vector<T*> doomed;
+    doomed.swap(owned);
+    for (T* a : doomed)
+        delete a;
+}
+
 Vector3 Midpoint(const AABB& box)
 {
     return (box.minVertex + box.maxVertex) * 0.5f;
@@ -431,16 +446,12 @@ MaterialAttributesManager::MaterialAttributesManager() : attributes(CAPACITY) {}
 MaterialAttributesManager::~MaterialAttributesManager()
 {
     attributes.Clear();
-    std::vector<MaterialAttributes*> doomed;
-    doomed.swap(owned);
-    for (MaterialAttributes* a : doomed)
-        delete a;
+    DeleteOwned(owned);
 }
 
 MaterialAttributes* MaterialAttributesManager::GetAttributes(const char* name) const
 {
-    MaterialAttributes* const* found = name != nullptr ? attributes.Get(name) : nullptr;
-    return found != nullptr ? *found : nullptr;
+    return Lookup(attributes, name);
 }
 
 MaterialAttributes* MaterialAttributesManager::CreateMaterialAttributes(const char* name, BaseMaterial* material,
@@ -514,16 +525,12 @@ MeshAttributesManager::MeshAttributesManager() : attributes(CAPACITY) {}
 MeshAttributesManager::~MeshAttributesManager()
 {
     ClearTables();
-    std::vector<MeshAttributes*> doomed;
-    doomed.swap(owned);
-    for (MeshAttributes* a : doomed)
-        delete a;
+    DeleteOwned(owned);
 }
 
 MeshAttributes* MeshAttributesManager::GetAttributes(const char* name) const
 {
-    MeshAttributes* const* found = name != nullptr ? attributes.Get(name) : nullptr;
-    return found != nullptr ? *found : nullptr;
+    return Lookup(attributes, name);
 }
 
 MeshAttributes* MeshAttributesManager::GetAttributes(const Mesh* mesh) const
@@ -685,16 +692,12 @@ ModelAttributesManager::~ModelAttributesManager()
 {
     attributes.Clear();
     lodIdToGroup.clear();
-    std::vector<ModelAttributes*> doomed;
-    doomed.swap(owned);
-    for (ModelAttributes* a : doomed)
-        delete a;
+    DeleteOwned(owned);
 }
 
 ModelAttributes* ModelAttributesManager::GetAttributes(const char* name) const
 {
-    ModelAttributes* const* found = name != nullptr ? attributes.Get(name) : nullptr;
-    return found != nullptr ? *found : nullptr;
+    return Lookup(attributes, name);
 }
 
 ModelAttributes* ModelAttributesManager::GetAttributes(const Mesh* mesh) const
