@@ -129,6 +129,23 @@ void RunAccount::SectorLoaded(const char* name)
         return;
     std::lock_guard<std::mutex> guard(lock);
     sectorsLoaded.emplace_back(name ? name : "");
+    Add(std::string("sector loaded ") + (name ? name : ""));
+}
+
+void RunAccount::ActiveSector(const char* name, const char* how)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    Add(std::string("active sector ") + (name ? name : "") + " " + (how ? how : ""));
+}
+
+void RunAccount::ForcedSectorReload(const char* name)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    Add(std::string("forced sector reload at ") + (name ? name : ""));
 }
 
 void RunAccount::CameraActivated(const char* id, bool blended)
@@ -147,12 +164,13 @@ void RunAccount::Sound(const char* line)
     Add(line ? line : "");
 }
 
-void RunAccount::SectorUnloaded(const char*)
+void RunAccount::SectorUnloaded(const char* name)
 {
     if (!enabled)
         return;
     std::lock_guard<std::mutex> guard(lock);
     ++sectorsUnloaded;
+    Add(std::string("sector unloaded ") + (name ? name : ""));
 }
 
 void RunAccount::Frame()

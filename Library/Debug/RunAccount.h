@@ -33,6 +33,10 @@ public:
     void ElementGone(const void* element);
     void SectorLoaded(const char* name);
     void SectorUnloaded(const char* name);
+    // The level's active sector changed: "active sector B found by the ray at (...)".
+    void ActiveSector(const char* name, const char* how);
+    // A switch that reloads the whole set (the loading screen comes up).
+    void ForcedSectorReload(const char* name);
     // A camera became the active one, cut or blended.
     void CameraActivated(const char* id, bool blended);
     // What the sound kit did: "sound project ZAV_01 loaded", "sound event

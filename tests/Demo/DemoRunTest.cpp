@@ -1,7 +1,7 @@
 // The game executable run end to end on the demo disc with the demo input
 // script and a fixed frame time: boot, title screen, level 1 started from the
-// script, played a few seconds, back to the title screen. The run's printed
-// account is checked line by line.
+// script, its camera flight from A through B into C, back to the title
+// screen. The run's printed account is checked line by line.
 
 #include "tests/Demo/GameProcess.h"
 
@@ -62,7 +62,7 @@ DemoRun RunDemo()
     using GameProcess::Quote;
     const GameProcess::Result result = GameProcess::Run(
         Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(flash.string()) +
-        " --frames 420 --fixed-dt 0.0333333 --input " + Quote(ZAV_DEMO_INPUT) + " 2>&1");
+        " --frames 660 --fixed-dt 0.0333333 --input " + Quote(ZAV_DEMO_INPUT) + " 2>&1");
     run.exitCode = result.exitCode;
     run.output = result.output;
     std::filesystem::remove_all(flash);
@@ -127,6 +127,37 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     ASSERT_NE(camera, nullptr) << "a camera is active in level 1";
     EXPECT_EQ(camera->what, "camera PlayerCamera cut");
     EXPECT_LT(camera->seconds, back->seconds);
+
+    // The script's flight: pushed once the level is in and shown, then the
+    // active sector follows the camera A, B, C by the level's downward ray on
+    // the collision file, each sector loaded before the camera enters it.
+    const Event* flight = run.Find("camera Flythrough", entered->seconds);
+    ASSERT_NE(flight, nullptr) << "the script's camera was pushed";
+    EXPECT_EQ(flight->what, "camera Flythrough cut");
+    EXPECT_GE(flight->seconds, idle->seconds) << "the camera was pushed after the loading screen went idle";
+    EXPECT_LT(flight->seconds, back->seconds);
+    std::vector<const Event*> course;
+    for (const Event& event : run.events)
+        if (event.seconds >= loading->seconds && event.seconds <= back->seconds &&
+            event.what.compare(0, 14, "active sector ") == 0)
+            course.push_back(&event);
+    ASSERT_EQ(course.size(), 3u) << "the active sector changes A, B, C";
+    EXPECT_EQ(course[0]->what, "active sector A from the start position");
+    const char* names[] = {"A", "B", "C"};
+    for (size_t i = 0; i < course.size(); ++i)
+    {
+        const std::string name = names[i];
+        EXPECT_EQ(course[i]->what.compare(0, 15, "active sector " + name), 0) << course[i]->what;
+        if (i > 0)
+        {
+            EXPECT_NE(course[i]->what.find("found by the ray"), std::string::npos) << course[i]->what;
+            EXPECT_GE(course[i]->seconds, flight->seconds) << "the flight, not the start, moves it";
+        }
+        const Event* loaded = run.Find("sector loaded " + name, loading->seconds);
+        ASSERT_NE(loaded, nullptr) << name;
+        EXPECT_LE(loaded->seconds, course[i]->seconds) << name << " is loaded before the camera enters it";
+    }
+    EXPECT_EQ(run.Find("forced sector reload", loading->seconds), nullptr);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
         << "the level casts are gone";
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
