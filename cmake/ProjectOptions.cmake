@@ -11,6 +11,11 @@ target_compile_options(zav_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missi
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(zav_options INTERFACE -Wshadow=local)
 endif()
+# In a unity build every source is an included file, for which g++ reports
+# types of file-local namespaces used in classes; that is the build's artifact.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(zav_options INTERFACE -Wno-subobject-linkage)
+endif()
 if(ZAV_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(zav_options INTERFACE -Werror)
 endif()

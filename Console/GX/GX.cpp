@@ -171,8 +171,8 @@ using gx::Issue;
 
 // ---- Set-up, FIFO and synchronisation ---------------------------------------------------
 
-// The pipe's state back to its defaults; the region and breakpoint
-// callbacks, texture memory and the logs stay.
+// The pipe's state back to its defaults; the token register, the region and
+// breakpoint callbacks, texture memory and the logs stay.
 void GXInit(void* fifoBase, uint32_t fifoSize)
 {
     g_state = GXState();
@@ -913,9 +913,9 @@ void GXClearPixMetric()
 }
 
 void GXReadPixMetric(uint32_t* topIn, uint32_t* topOut, uint32_t* bottomIn, uint32_t* bottomOut,
-                     uint32_t* clearIn, uint32_t* copyClocks)
+                     uint32_t* colorIn, uint32_t* copyClocks)
 {
-    for (uint32_t* out : {topIn, topOut, bottomIn, bottomOut, clearIn, copyClocks})
+    for (uint32_t* out : {topIn, topOut, bottomIn, bottomOut, colorIn, copyClocks})
         if (out)
             *out = 0;
 }

@@ -404,6 +404,7 @@ constexpr uint32_t GX_TMEM_SIZE = 1u << 20;
 
 // ---- Set-up, FIFO and synchronisation ---------------------------------------------------
 
+// The default state; the token register keeps what the pipe last passed.
 void GXInit(void* fifoBase, uint32_t fifoSize);
 void GXFlush();
 void GXDrawDone();
@@ -544,7 +545,7 @@ void GXSetPointSize(uint8_t sixthsOfPixel, uint8_t texOffset);
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat);
 void GXClearPixMetric();
 void GXReadPixMetric(uint32_t* topIn, uint32_t* topOut, uint32_t* bottomIn, uint32_t* bottomOut,
-                     uint32_t* clearIn, uint32_t* copyClocks);
+                     uint32_t* colorIn, uint32_t* copyClocks);
 
 // ---- Copies -----------------------------------------------------------------------------
 

@@ -19,7 +19,7 @@ struct OSMutexImpl
 
 namespace {
 
-std::mutex g_createLock; // records made on first use of an uninitialised mutex
+std::mutex g_mutexCreateLock; // records made on first use of an uninitialised mutex
 
 // Unique among live threads, for every host thread.
 thread_local char t_identity;
@@ -29,7 +29,7 @@ OSMutexImpl* ImplOf(OSMutex* mutex)
     std::atomic_ref<OSMutexImpl*> impl(mutex->impl);
     if (OSMutexImpl* existing = impl.load(std::memory_order_acquire))
         return existing;
-    std::lock_guard<std::mutex> guard(g_createLock);
+    std::lock_guard<std::mutex> guard(g_mutexCreateLock);
     if (!impl.load(std::memory_order_relaxed))
         impl.store(OSInternal::HostNew<OSMutexImpl>(), std::memory_order_release);
     return impl.load(std::memory_order_relaxed);
@@ -110,7 +110,7 @@ void OSDestroyMutex(OSMutex* mutex)
 {
     if (!mutex)
         return;
-    std::lock_guard<std::mutex> guard(g_createLock);
+    std::lock_guard<std::mutex> guard(g_mutexCreateLock);
     std::atomic_ref<OSMutexImpl*> impl(mutex->impl);
     OSInternal::HostDelete(impl.exchange(nullptr));
 }

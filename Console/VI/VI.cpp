@@ -19,7 +19,7 @@ std::atomic<uint32_t> g_retraces{0};
 std::atomic<int> g_consoleFormat{VI_TV_PAL};
 std::atomic<int> g_hostScan{VI_INTERLACE};
 std::atomic<uint32_t> g_dtvStatus{0};
-std::mutex g_modeLock;
+std::mutex g_viModeLock;
 bool g_configured = false;
 GXRenderModeObj g_mode{};
 // Display buffers: queued, flushed (shown from the next retrace) and shown.
@@ -40,7 +40,7 @@ void VIConfigure(const GXRenderModeObj* mode)
 {
     if (!mode)
         return;
-    std::lock_guard<std::mutex> lock(g_modeLock);
+    std::lock_guard<std::mutex> lock(g_viModeLock);
     g_mode = *mode;
     g_configured = true;
 }
@@ -51,7 +51,7 @@ void VISetGamma(int gamma) { g_gamma.store(gamma); }
 void VIFlush()
 {
     {
-        std::lock_guard<std::mutex> lock(g_modeLock);
+        std::lock_guard<std::mutex> lock(g_viModeLock);
         g_flushedBuffer = g_nextBuffer;
         g_bufferFlushed = g_nextBuffer != nullptr;
     }
@@ -60,25 +60,25 @@ void VIFlush()
 
 void VISetNextFrameBuffer(void* buffer)
 {
-    std::lock_guard<std::mutex> lock(g_modeLock);
+    std::lock_guard<std::mutex> lock(g_viModeLock);
     g_nextBuffer = buffer;
 }
 
 void* VIGetNextFrameBuffer()
 {
-    std::lock_guard<std::mutex> lock(g_modeLock);
+    std::lock_guard<std::mutex> lock(g_viModeLock);
     return g_nextBuffer;
 }
 
 void* VIGetCurrentFrameBuffer()
 {
-    std::lock_guard<std::mutex> lock(g_modeLock);
+    std::lock_guard<std::mutex> lock(g_viModeLock);
     return g_currentBuffer;
 }
 
 VIScanMode VIGetScanMode()
 {
-    std::lock_guard<std::mutex> lock(g_modeLock);
+    std::lock_guard<std::mutex> lock(g_viModeLock);
     if (g_configured)
         return static_cast<VIScanMode>(g_mode.viTVmode % 4);
     return static_cast<VIScanMode>(g_hostScan.load());
@@ -95,7 +95,7 @@ void VIWaitForRetrace()
         OSSleepTicks((now / period + 1) * period - now);
     }
     {
-        std::lock_guard<std::mutex> lock(g_modeLock);
+        std::lock_guard<std::mutex> lock(g_viModeLock);
         if (g_bufferFlushed)
         {
             g_currentBuffer = g_flushedBuffer;
@@ -109,7 +109,7 @@ uint32_t VIGetRetraceCount() { return g_retraces.load(); }
 
 VITvFormat VIGetTvFormat()
 {
-    std::lock_guard<std::mutex> lock(g_modeLock);
+    std::lock_guard<std::mutex> lock(g_viModeLock);
     return g_configured ? static_cast<VITvFormat>(g_mode.viTVmode / 4) : static_cast<VITvFormat>(g_consoleFormat.load());
 }
 
@@ -127,13 +127,13 @@ uint32_t VIGetFlushCount() { return g_flushes.load(); }
 
 bool VIIsConfigured()
 {
-    std::lock_guard<std::mutex> lock(g_modeLock);
+    std::lock_guard<std::mutex> lock(g_viModeLock);
     return g_configured;
 }
 
 GXRenderModeObj VIGetConfiguredMode()
 {
-    std::lock_guard<std::mutex> lock(g_modeLock);
+    std::lock_guard<std::mutex> lock(g_viModeLock);
     return g_mode;
 }
 
@@ -153,7 +153,7 @@ void VIHostReset()
     g_consoleFormat.store(VI_TV_PAL);
     g_hostScan.store(VI_INTERLACE);
     g_dtvStatus.store(0);
-    std::lock_guard<std::mutex> lock(g_modeLock);
+    std::lock_guard<std::mutex> lock(g_viModeLock);
     g_configured = false;
     g_mode = GXRenderModeObj{};
     g_nextBuffer = g_flushedBuffer = g_currentBuffer = nullptr;

@@ -39,7 +39,7 @@ std::atomic<int> LogoScreen::framesDrawn{0};
 namespace
 {
 
-constexpr unsigned TEXTURE_MEMORY_OVERFLOW_ACTION = 7;
+constexpr unsigned LOGO_TEXTURE_OVERFLOW_ACTION = 7;
 
 } // namespace
 
@@ -63,7 +63,7 @@ bool LogoScreen::Begin()
             break;
         Texture* logo =
             TextureManager::Instance().Load(path.c_str(), 1, false, false, true, REQUEST_PRIORITY_HIGH,
-                                            HEAPHINT_MEM2, -1, TEXTURE_MEMORY_OVERFLOW_ACTION);
+                                            HEAPHINT_MEM2, -1, LOGO_TEXTURE_OVERFLOW_ACTION);
         if (!logo)
             break;
         logos.push_back(logo);

@@ -205,15 +205,24 @@ void Heap::ListInsert(uint32_t& head, uint32_t* table, uint32_t e)
         head = e;
         return;
     }
-    // Start from the nearest non-empty bucket below the entry's own: every
-    // entry it holds lies below e.
+    // Start from the highest entry of the entry's own bucket when that lies
+    // below e (entries mostly come in address order), else from the nearest
+    // non-empty bucket below: every entry it holds lies below e.
     uint32_t start = head;
-    for (uint32_t b = Bucket(e); b > 0; --b)
+    const uint32_t own = table[Bucket(e)];
+    if (own != NONE && own < e)
     {
-        if (table[b - 1] != NONE)
+        start = own;
+    }
+    else
+    {
+        for (uint32_t b = Bucket(e); b > 0; --b)
         {
-            start = table[b - 1];
-            break;
+            if (table[b - 1] != NONE)
+            {
+                start = table[b - 1];
+                break;
+            }
         }
     }
     uint32_t last = start;

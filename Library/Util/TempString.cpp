@@ -14,7 +14,7 @@
 namespace
 {
 
-char* AllocBlock(unsigned n)
+char* TempAllocBlock(unsigned n)
 {
     char* block = static_cast<char*>(String::GetHeap()->AllocFromEnd(n, 0, 0));
     if (!block)
@@ -22,7 +22,7 @@ char* AllocBlock(unsigned n)
     return block;
 }
 
-void FreeBlock(char* block)
+void TempFreeBlock(char* block)
 {
     if (block)
         String::GetHeap()->Free(block);
@@ -86,12 +86,12 @@ TempString operator+(const TempString& a, const TempString& b)
 void TempString::Alloc(unsigned n)
 {
     Free();
-    string = AllocBlock(n);
+    string = TempAllocBlock(n);
 }
 
 void TempString::Free()
 {
-    FreeBlock(string);
+    TempFreeBlock(string);
     string = nullptr;
 }
 
@@ -109,12 +109,12 @@ void TempString::CopyFrom(const char* text, unsigned count)
     }
     const unsigned n = static_cast<unsigned>(strnlen(text, count));
     // Always a new block; the old one goes after the copy, as the text may lie in it.
-    char* block = AllocBlock(n + 1);
+    char* block = TempAllocBlock(n + 1);
     if (!block)
         return;
     std::memcpy(block, text, n);
     block[n] = '\0';
-    FreeBlock(string);
+    TempFreeBlock(string);
     string = block;
 }
 
@@ -141,14 +141,14 @@ void TempString::Append(const char* text)
     const unsigned more = static_cast<unsigned>(std::strlen(text));
     if (length + more == 0)
         return;
-    char* block = AllocBlock(length + more + 1);
+    char* block = TempAllocBlock(length + more + 1);
     if (!block)
         return;
     if (length)
         std::memcpy(block, string, length);
     std::memcpy(block + length, text, more);
     block[length + more] = '\0';
-    FreeBlock(string);
+    TempFreeBlock(string);
     string = block;
 }
 

@@ -19,7 +19,7 @@ NamedBlob Bytes(const char* name, const std::vector<uint8_t>& bytes)
     return {name, std::vector<unsigned char>(bytes.begin(), bytes.end())};
 }
 
-void PutU16(std::vector<uint8_t>& out, unsigned value)
+void PutSeedU16(std::vector<uint8_t>& out, unsigned value)
 {
     out.push_back(static_cast<uint8_t>(value >> 8));
     out.push_back(static_cast<uint8_t>(value));
@@ -110,7 +110,7 @@ std::vector<NamedBlob> MakeDisplayListSeeds()
 
     // Positions given directly: one triangle of three float vertices.
     std::vector<uint8_t> direct = {0, Describe(1, 1, kF32), 0, 0, 0, 0, 0, 0, kTriangles};
-    PutU16(direct, 3);
+    PutSeedU16(direct, 3);
     for (const float v : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f})
         PutF32(direct, v);
     direct.push_back(0); // a no-op after the draw
@@ -120,7 +120,7 @@ std::vector<NamedBlob> MakeDisplayListSeeds()
     // colours given directly.
     std::vector<uint8_t> indexed = {0, Describe(2, 1, kF32), 0, Describe(1, 1, 5), 0, 0, 36, 11,
                                     kTriangleStrip};
-    PutU16(indexed, 3);
+    PutSeedU16(indexed, 3);
     for (uint8_t i = 0; i < 3; ++i)
     {
         indexed.push_back(i);
@@ -131,9 +131,9 @@ std::vector<NamedBlob> MakeDisplayListSeeds()
 
     // A 16-bit index past the array's end: refused, not read.
     std::vector<uint8_t> outside = {0, Describe(3, 1, kF32), 0, 0, 0, 0, 12, 11, kTriangles};
-    PutU16(outside, 3);
+    PutSeedU16(outside, 3);
     for (unsigned index : {0u, 1u, 400u})
-        PutU16(outside, index);
+        PutSeedU16(outside, index);
     out.push_back(Bytes("outside", outside));
     return out;
 }

@@ -53,10 +53,10 @@ std::vector<std::string> SplitPath(const std::string& path)
     }
 }
 
-class Parser
+class SoundProjectParser
 {
 public:
-    explicit Parser(SoundProjectDesc& out_) : out(out_) {}
+    explicit SoundProjectParser(SoundProjectDesc& out_) : out(out_) {}
     bool HasProject() const { return haveProject; }
 
     std::string Line(const std::vector<std::string>& w)
@@ -266,7 +266,7 @@ bool ParseSoundProjectText(std::string_view text, const std::string& fileName, S
                            std::vector<std::string>& errors)
 {
     SoundProjectDesc desc;
-    Parser parser(desc);
+    SoundProjectParser parser(desc);
     const size_t before = errors.size();
     int lineNumber = 0;
     size_t start = 0;

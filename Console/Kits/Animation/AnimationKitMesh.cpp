@@ -7,7 +7,7 @@ using namespace AnimationKit;
 
 namespace {
 
-constexpr int MAX_MEMBERS = 64;
+constexpr int MAX_MESH_MEMBERS = 64;
 constexpr int MAX_INFLUENCES = 4;
 
 enum Channel
@@ -49,7 +49,7 @@ struct granny_mesh_deformer
     Slot boneIndices;
     Slot boneWeights;
     int32_t targetCount = 0;
-    TargetMember targets[MAX_MEMBERS];
+    TargetMember targets[MAX_MESH_MEMBERS];
 };
 
 namespace {
@@ -59,7 +59,7 @@ Slot Locate(const granny_data_type_definition* type, const char* name, int32_t* 
 {
     Slot found;
     int32_t offset = 0;
-    for (int i = 0; type != nullptr && i < MAX_MEMBERS && GrannyGetMemberType(type) != GrannyEndMember; ++i, ++type)
+    for (int i = 0; type != nullptr && i < MAX_MESH_MEMBERS && GrannyGetMemberType(type) != GrannyEndMember; ++i, ++type)
     {
         if (found.offset < 0 && name != nullptr && std::strcmp(GrannyGetMemberName(type), name) == 0)
             found = Slot{offset, GrannyGetMemberType(type), GrannyGetMemberArrayWidth(type), GrannyGetMemberExtra(type, 0)};
@@ -265,7 +265,7 @@ granny_mesh_deformer* GrannyNewMeshDeformer(const granny_data_type_definition* s
     deformer->boneWeights = Locate(sourceType, "BoneWeights", nullptr);
     int32_t offset = 0;
     const granny_data_type_definition* member = targetType;
-    for (int i = 0; i < MAX_MEMBERS && GrannyGetMemberType(member) != GrannyEndMember; ++i, ++member)
+    for (int i = 0; i < MAX_MESH_MEMBERS && GrannyGetMemberType(member) != GrannyEndMember; ++i, ++member)
     {
         TargetMember& target = deformer->targets[deformer->targetCount++];
         target.slot = Slot{offset, GrannyGetMemberType(member), GrannyGetMemberArrayWidth(member),

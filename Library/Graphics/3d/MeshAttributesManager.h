@@ -25,6 +25,8 @@ public:
     // The first attribute bound to the mesh, or null.
     MeshAttributes* GetAttributes(Mesh* mesh) const;
     bool IsRegistered(const MeshAttributes* attributes) const;
+    // A mesh going away: no attribute keeps pointing at it.
+    void OnMeshDeleted(const Mesh* mesh);
 
     void Register(MeshAttributes* attributes);
     void Unregister(MeshAttributes* attributes);

@@ -91,6 +91,13 @@ MeshAttributes* MeshAttributesManager::GetAttributes(Mesh* mesh) const
     return nullptr;
 }
 
+void MeshAttributesManager::OnMeshDeleted(const Mesh* mesh)
+{
+    for (MeshAttributes* attributes : registered)
+        if (attributes->GetMesh() == mesh)
+            attributes->SetMesh(nullptr);
+}
+
 bool MeshAttributesManager::IsRegistered(const MeshAttributes* attributes) const
 {
     return std::find(registered.begin(), registered.end(), attributes) != registered.end();

@@ -11,7 +11,7 @@ bool RenderStatesSetter::zCompLoc = true;
 namespace
 {
 
-RsValue StateOf(RenderStates::State state, unsigned stage = 0)
+RsValue SetterStateOf(RenderStates::State state, unsigned stage = 0)
 {
     return RenderStatesCache::Get(state, static_cast<unsigned char>(stage));
 }
@@ -130,14 +130,15 @@ void RenderStatesSetter::ApplyGroupedState(int group)
     switch (group)
     {
     case GROUP_DEPTH:
-        GXSetZMode(static_cast<uint8_t>(StateOf(R::ZTEST)), static_cast<GXCompare>(StateOf(R::ZCOMPARE) & 7),
-                   static_cast<uint8_t>(StateOf(R::ZWRITE)));
+        GXSetZMode(static_cast<uint8_t>(SetterStateOf(R::ZTEST)),
+                   static_cast<GXCompare>(SetterStateOf(R::ZCOMPARE) & 7),
+                   static_cast<uint8_t>(SetterStateOf(R::ZWRITE)));
         return;
     case GROUP_ALPHA_COMPARE:
     {
-        const bool on = StateOf(R::ALPHA_TEST) == 1;
-        GXSetAlphaCompare(on ? static_cast<GXCompare>(StateOf(R::ALPHA_COMPARE) & 7) : GX_ALWAYS,
-                          static_cast<uint8_t>(StateOf(R::ALPHA_REFERENCE)), GX_AOP_AND, GX_ALWAYS, 0);
+        const bool on = SetterStateOf(R::ALPHA_TEST) == 1;
+        GXSetAlphaCompare(on ? static_cast<GXCompare>(SetterStateOf(R::ALPHA_COMPARE) & 7) : GX_ALWAYS,
+                          static_cast<uint8_t>(SetterStateOf(R::ALPHA_REFERENCE)), GX_AOP_AND, GX_ALWAYS, 0);
         // With the alpha test, depth is compared after texturing.
         const bool before = !on;
         if (before != zCompLoc)
@@ -148,13 +149,13 @@ void RenderStatesSetter::ApplyGroupedState(int group)
         return;
     }
     case GROUP_BLEND:
-        GXSetBlendMode(static_cast<GXBlendMode>(StateOf(R::ALPHA_BLENDING) & 3),
-                       static_cast<uint8_t>(StateOf(R::SOURCE_BLEND)),
-                       static_cast<uint8_t>(StateOf(R::DESTINATION_BLEND)), GX_LO_CLEAR);
+        GXSetBlendMode(static_cast<GXBlendMode>(SetterStateOf(R::ALPHA_BLENDING) & 3),
+                       static_cast<uint8_t>(SetterStateOf(R::SOURCE_BLEND)),
+                       static_cast<uint8_t>(SetterStateOf(R::DESTINATION_BLEND)), GX_LO_CLEAR);
         return;
     case GROUP_FOG:
     {
-        if (StateOf(R::FOG) != 1)
+        if (SetterStateOf(R::FOG) != 1)
         {
             GXSetFog(GX_FOG_NONE, 0.0f, 100.0f, 0.0f, 1.0f, GXColor{0, 0, 0, 0});
             return;
@@ -164,9 +165,10 @@ void RenderStatesSetter::ApplyGroupedState(int group)
         Plane nearPlane, farPlane;
         Frustum::CalcNearClippingPlane(projection, nearPlane);
         Frustum::CalcFarClippingPlane(projection, farPlane);
-        GXSetFog(static_cast<GXFogType>(StateOf(R::FOG_MODE)), R::BitsToFloat(StateOf(R::FOG_START)),
-                 R::BitsToFloat(StateOf(R::FOG_END)), -PlaneDistance(nearPlane), PlaneDistance(farPlane),
-                 Convert::ConvertColor(static_cast<uint32_t>(StateOf(R::FOG_COLOR))));
+        GXSetFog(static_cast<GXFogType>(SetterStateOf(R::FOG_MODE)),
+                 R::BitsToFloat(SetterStateOf(R::FOG_START)), R::BitsToFloat(SetterStateOf(R::FOG_END)),
+                 -PlaneDistance(nearPlane), PlaneDistance(farPlane),
+                 Convert::ConvertColor(static_cast<uint32_t>(SetterStateOf(R::FOG_COLOR))));
         return;
     }
     default:

@@ -9,7 +9,7 @@ namespace
 
 static_assert(sizeof(OSMutex) <= sizeof(OSHandleStorage), "an OS mutex record must fit its storage");
 
-OSMutex* Record(OSHandleStorage& storage)
+OSMutex* MutexRecord(OSHandleStorage& storage)
 {
     return std::launder(reinterpret_cast<OSMutex*>(storage.bytes));
 }
@@ -17,13 +17,13 @@ OSMutex* Record(OSHandleStorage& storage)
 void Create(OSHandleStorage& storage)
 {
     new (storage.bytes) OSMutex();
-    OSInitMutex(Record(storage));
+    OSInitMutex(MutexRecord(storage));
 }
 
 void Destroy(OSHandleStorage& storage)
 {
-    OSDestroyMutex(Record(storage));
-    Record(storage)->~OSMutex();
+    OSDestroyMutex(MutexRecord(storage));
+    MutexRecord(storage)->~OSMutex();
 }
 
 } // namespace
@@ -40,17 +40,17 @@ CriticalSection::~CriticalSection()
 
 void CriticalSection::Lock()
 {
-    OSLockMutex(Record(mutex));
+    OSLockMutex(MutexRecord(mutex));
 }
 
 void CriticalSection::Unlock()
 {
-    OSUnlockMutex(Record(mutex));
+    OSUnlockMutex(MutexRecord(mutex));
 }
 
 bool CriticalSection::TryLock()
 {
-    return OSTryLockMutex(Record(mutex));
+    return OSTryLockMutex(MutexRecord(mutex));
 }
 
 Mutex::Mutex()
@@ -65,15 +65,15 @@ Mutex::~Mutex()
 
 void Mutex::Lock()
 {
-    OSLockMutex(Record(mutex));
+    OSLockMutex(MutexRecord(mutex));
 }
 
 void Mutex::Unlock()
 {
-    OSUnlockMutex(Record(mutex));
+    OSUnlockMutex(MutexRecord(mutex));
 }
 
 bool Mutex::TryLock()
 {
-    return OSTryLockMutex(Record(mutex));
+    return OSTryLockMutex(MutexRecord(mutex));
 }

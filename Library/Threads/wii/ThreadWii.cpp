@@ -15,7 +15,7 @@ static_assert(sizeof(OSThread) <= sizeof(OSHandleStorage), "an OS thread record 
 constexpr OSPriority OS_PRIORITIES[Thread::PRIORITY_COUNT] = {0, 8, 16, 24, 31};
 constexpr OSPriority DEFAULT_OS_PRIORITY = 16;
 
-OSThread* Record(OSHandleStorage& storage)
+OSThread* ThreadRecord(OSHandleStorage& storage)
 {
     return std::launder(reinterpret_cast<OSThread*>(storage.bytes));
 }
@@ -32,15 +32,15 @@ Thread::Thread(const Delegate<void, void, NullType, NullType>& body) : delegate(
 Thread::~Thread()
 {
     Join();
-    OSDestroyThread(Record(hThread));
-    Record(hThread)->~OSThread();
+    OSDestroyThread(ThreadRecord(hThread));
+    ThreadRecord(hThread)->~OSThread();
     delete[] stack;
 }
 
 void Thread::Create()
 {
     everStarted = false;
-    if (!OSCreateThread(Record(hThread), &Thread::Entry, this, stack + STACK_SIZE, STACK_SIZE,
+    if (!OSCreateThread(ThreadRecord(hThread), &Thread::Entry, this, stack + STACK_SIZE, STACK_SIZE,
                         DEFAULT_OS_PRIORITY, 0))
         Error("Thread: the OS thread could not be created\n");
 }
@@ -63,7 +63,7 @@ void Thread::Start()
 void Thread::Suspend()
 {
     if (!IsSuspended())
-        OSSuspendThread(Record(hThread));
+        OSSuspendThread(ThreadRecord(hThread));
 }
 
 void Thread::Resume()
@@ -71,7 +71,7 @@ void Thread::Resume()
     if (IsSuspended())
     {
         everStarted = true;
-        OSResumeThread(Record(hThread));
+        OSResumeThread(ThreadRecord(hThread));
     }
 }
 
@@ -82,10 +82,11 @@ void Thread::Join()
     // would have waited for ever).
     if (!everStarted)
         return;
-    OSJoinThread(Record(hThread), nullptr);
+    OSJoinThread(ThreadRecord(hThread), nullptr);
     // The body sets its flag before the thread ends, so after the OS join this
     // loop ends at once; it stays for a join that the OS refused.
-    while (!threadFunctionFinished.load(std::memory_order_acquire) && !OSIsThreadTerminated(Record(hThread)))
+    while (!threadFunctionFinished.load(std::memory_order_acquire) &&
+           !OSIsThreadTerminated(ThreadRecord(hThread)))
         Sleep(0.0f);
     threadFunctionFinished.store(false, std::memory_order_relaxed);
     everStarted = false;
@@ -97,7 +98,7 @@ void Thread::Restart()
     Create();
     SetPriority(priority);
     everStarted = true;
-    OSResumeThread(Record(hThread));
+    OSResumeThread(ThreadRecord(hThread));
 }
 
 int Thread::ToOSPriority(Priority p)
@@ -114,23 +115,23 @@ void Thread::SetPriority(Priority p)
         Error("Unknown thread priority\n");
         p = PRIORITY_NORMAL;
     }
-    OSSetThreadPriority(Record(hThread), ToOSPriority(p));
+    OSSetThreadPriority(ThreadRecord(hThread), ToOSPriority(p));
     priority = p;
 }
 
 int Thread::GetOSPriority()
 {
-    return OSGetThreadPriority(Record(hThread));
+    return OSGetThreadPriority(ThreadRecord(hThread));
 }
 
 bool Thread::IsRunning()
 {
-    return !OSIsThreadTerminated(Record(hThread));
+    return !OSIsThreadTerminated(ThreadRecord(hThread));
 }
 
 bool Thread::IsSuspended()
 {
-    return OSGetSuspendCount(Record(hThread)) > 0;
+    return OSGetSuspendCount(ThreadRecord(hThread)) > 0;
 }
 
 void Thread::Sleep(float milliseconds)

@@ -23,6 +23,8 @@ protected:
     void SetUp() override
     {
         GXHostReset();
+        // A new device counts its tokens from the start.
+        GXHostSetDrawSyncRegister(0);
         GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
         VIHostReset();
         SCHostReset();

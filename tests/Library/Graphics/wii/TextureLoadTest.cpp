@@ -1,0 +1,78 @@
+// A TIMG texture loaded in the background: its file goes into a movable
+// block of a resource heap and the loader thread points the device texture
+// at it under the global safe state.
+#include "Console/GX/GX.h"
+#include "Library/CommonSettings.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/RenderDevice.h"
+#include "Library/Graphics/RenderStates.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Graphics/TextureManager.h"
+#include "Library/Graphics/wii/TextureHandle.h"
+#include "Library/Streaming/ResourceManager.h"
+#include "Library/Threads/GlobalSyncPoint.h"
+#include "tests/Library/File/FileLayerFixture.h"
+#include "tests/Library/Streaming/StreamingTestSupport.h"
+#include "tools/Builders/ImageWriters.h"
+
+namespace {
+
+class TextureLoadTest : public FileLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        FileLayerTest::SetUp();
+        GXHostReset();
+        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+        RenderStatesCache::ResetForTests();
+        GlobalSyncPoint::OnInit();
+        CommonSettings::Instance().maxFps = 0;
+        savedDevice = GraphicsManager::Instance().renderDevice;
+        GraphicsManager::Instance().renderDevice = &device;
+        std::vector<ResourceManager::ResourceHeap> heaps(1);
+        heaps[0].size = 64 * 1024;
+        heaps[0].id = 0;
+        ResourceManager::Instance().Init(heaps, 0.001f);
+    }
+    void TearDown() override
+    {
+        ResourceManager::Instance().Exit();
+        GlobalSyncPoint::OnExit();
+        GlobalSyncPoint::OnInit();
+        GraphicsManager::Instance().renderDevice = savedDevice;
+        CommonSettings::Instance().maxFps = 30;
+        RenderStatesCache::ResetForTests();
+        GXHostReset();
+        FileLayerTest::TearDown();
+    }
+
+    std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
+    RenderDevice device;
+    RenderDevice* savedDevice = nullptr;
+};
+
+TEST_F(TextureLoadTest, TheLoaderThreadPointsTheDeviceTextureIntoTheBlock)
+{
+    TimgSpec spec;
+    spec.groups = {{TimgImageOf(RgbaPicture(16, 16, {0, 255, 0, 255}), FORMAT_R5G6B5, false)}};
+    PutOnDisc("data/wii/grass.timg", BuildTimg(spec));
+    Texture* texture = TextureManager::Instance().Load("data/wii/grass.timg", 1, true, false, true,
+                                                       REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0, 7);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(StreamingTest::WaitUntil(
+        [&]
+        {
+            ResourceManager::Instance().Update();
+            return texture->GetState() == RESOURCE_STATE_READY && texture->dataWasSet;
+        }));
+    ASSERT_NE(texture->handle, nullptr);
+    EXPECT_EQ(texture->width, 16);
+    EXPECT_EQ(texture->format, FORMAT_R5G6B5);
+    unsigned char* block = texture->MovableMemory::Lock();
+    EXPECT_EQ(static_cast<const TextureHandle*>(texture->handle)->texObj.image, block + texture->pixelOffset);
+    texture->MovableMemory::Unlock();
+    texture->RemoveReference();
+}
+
+} // namespace
