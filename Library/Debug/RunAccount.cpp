@@ -26,6 +26,7 @@ void RunAccount::Reset()
     frames = finishedLoadingSent = initsSent = elementsInitedTwice = sectorsUnloaded = 0;
     initsPerElement.clear();
     sectorsLoaded.clear();
+    listenerNearest.clear();
 }
 
 double RunAccount::Now() const
@@ -164,6 +165,16 @@ void RunAccount::Sound(const char* line)
     Add(line ? line : "");
 }
 
+void RunAccount::ListenerDistance(const char* element, float distance, float minDistance)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    const auto [it, added] = listenerNearest.try_emplace(element ? element : "", Nearest{distance, minDistance});
+    if (!added && distance < it->second.distance)
+        it->second = Nearest{distance, minDistance};
+}
+
 void RunAccount::SectorUnloaded(const char* name)
 {
     if (!enabled)
@@ -223,6 +234,9 @@ std::string RunAccount::Format(const char* prefix) const
         loaded += (loaded.empty() ? "" : ", ") + name;
     put("sectors streamed: %zu loaded (%s), %d unloaded", sectorsLoaded.size(), loaded.c_str(),
         sectorsUnloaded);
+    for (const auto& [element, nearest] : listenerNearest)
+        put("listener nearest to %s: %.2f (minimum distance %.2f)", element.c_str(),
+            static_cast<double>(nearest.distance), static_cast<double>(nearest.minDistance));
     put("finished-loading events: %d", finishedLoadingSent);
     put("init events: %d, elements given one twice: %d", initsSent, elementsInitedTwice);
     return out;

@@ -42,6 +42,9 @@ public:
     // What the sound kit did: "sound project ZAV_01 loaded", "sound event
     // ZAV_01/music/MUS_FRONTEND01 started", "... stopped".
     void Sound(const char* line);
+    // The 3D listener's distance to a sound element this frame; the account
+    // keeps the nearest and the element's minimum distance.
+    void ListenerDistance(const char* element, float distance, float minDistance);
     void Frame();
 
     // ---- What was seen (for the printout and tests) ----
@@ -72,5 +75,11 @@ private:
     int elementsInitedTwice = 0;
     std::map<const void*, int> initsPerElement;
     std::vector<std::string> sectorsLoaded;
+    struct Nearest
+    {
+        float distance;
+        float minDistance;
+    };
+    std::map<std::string, Nearest> listenerNearest;
     int sectorsUnloaded = 0;
 };

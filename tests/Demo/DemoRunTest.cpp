@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,20 @@ struct DemoRun
         return output.substr(begin, output.find('\n', begin) - begin);
     }
 };
+
+// A text value of the demo level's settings source, by key ("music Name").
+std::string SettingsText(const std::string& key)
+{
+    const std::filesystem::path source = std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() /
+                                         "archives/L01/common/Level001/Settings/levelSettings.txt";
+    std::ifstream file(source);
+    std::string line;
+    const std::string quoted = "\"" + key + "\" \"";
+    while (std::getline(file, line))
+        if (line.compare(0, quoted.size(), quoted) == 0)
+            return line.substr(quoted.size(), line.rfind('"') - quoted.size());
+    return std::string();
+}
 
 DemoRun RunDemo()
 {
@@ -180,13 +195,41 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr)
         << "and plays again on the title";
 
-    // The level's sound settings start it in silence with an empty ambience slot.
-    for (const char* line : {"music at level start: silence", "ambience at level start: empty"})
+    // The level's sound settings: its group loaded, the music and ambience
+    // named in levelSettings.txt playing until the flight ends; the sound
+    // elements created, the 3D one played as the listener on the flying
+    // camera came within its minimum distance.
+    const std::string levelMusic = SettingsText("music Name");
+    const std::string ambience = SettingsText("ambience Name");
+    ASSERT_FALSE(levelMusic.empty());
+    ASSERT_FALSE(ambience.empty());
+    EXPECT_NE(run.Find("sound group ZAV_01/level01 loaded", asked->seconds), nullptr);
+    for (const std::string& line : {"music at level start: " + levelMusic, "ambience at level start: " + ambience})
     {
         const Event* levelSound = run.Find(line, asked->seconds);
         ASSERT_NE(levelSound, nullptr) << line;
         EXPECT_LT(levelSound->seconds, back->seconds) << line;
     }
+    for (const std::string& event : {levelMusic, ambience})
+    {
+        const Event* playing = run.Find("sound event " + event + " started", asked->seconds);
+        ASSERT_NE(playing, nullptr) << event;
+        EXPECT_LT(playing->seconds, flight->seconds) << event;
+        const Event* stop = run.Find("sound event " + event + " stopped", playing->seconds);
+        ASSERT_NE(stop, nullptr) << event << " stops when the level is left";
+        EXPECT_GE(stop->seconds, back->seconds) << event << " plays to the end of the flight";
+    }
+    for (const char* element : {"Wind", "Fountain"})
+        EXPECT_NE(run.Find(std::string("sound element ") + element + " created", asked->seconds), nullptr)
+            << element;
+    const Event* fountain = run.Find("sound event ZAV_01/level01/SFX_FOUNTAIN01 started", flight->seconds);
+    ASSERT_NE(fountain, nullptr) << "the 3D element's event played during the flight";
+    EXPECT_LT(fountain->seconds, back->seconds);
+    float nearest = -1.0f;
+    float minimum = -1.0f;
+    const std::string nearestLine = run.Line("listener nearest to Fountain");
+    ASSERT_EQ(std::sscanf(nearestLine.c_str(), "%f (minimum distance %f)", &nearest, &minimum), 2) << nearestLine;
+    EXPECT_LT(nearest, minimum) << "the listener came within the element's minimum distance";
 }
 
 } // namespace
