@@ -7,6 +7,7 @@
 #include "Game/Camera/ThirdPersonCameraController.h"
 #include "Game/Character/CharacterManager.h"
 #include "Game/Cutscene/CutscenePlayer.h"
+#include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameterPresets.h"
 #include "Game/Enemy/EnemySettings.h"
@@ -70,6 +71,7 @@
 #include "Library/Graphics/Camera/ClimbCameraController.h"
 #include "Library/Graphics/Camera/PerspectiveController.h"
 #include "Library/Graphics/Lighting/ProjectiveShadow.h"
+#include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Graphics/StandardTechniques.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Input/InputController.h"
@@ -411,6 +413,8 @@ void ZavMain::OneTimeInit()
     ModelAttributesManager::Instance();
     LevelSoundSettings::Instance().Init();
     ProjectiveShadow::OneTimeInit();
+    // Enemies cast shadows only while active.
+    ShadowManager::isEnemy = [](const GameElement* element) { return dynamic_cast<const Enemy*>(element) != nullptr; };
 
     // Every registered technique is created now, so that none is created during play.
     LitVertexColorsTechnique::sensingFadeAmount = [] { return VisualFxSensing::Instance().GetFadeAmount(); };
