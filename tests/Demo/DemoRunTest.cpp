@@ -168,9 +168,12 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
             EXPECT_NE(course[i]->what.find("found by the ray"), std::string::npos) << course[i]->what;
             EXPECT_GE(course[i]->seconds, flight->seconds) << "the flight, not the start, moves it";
         }
+        // The start sector becomes active as its load is asked for; the
+        // flight starts in it.
+        const double enters = i == 0 ? flight->seconds : course[i]->seconds;
         const Event* loaded = run.Find("sector loaded " + name, loading->seconds);
         ASSERT_NE(loaded, nullptr) << name;
-        EXPECT_LE(loaded->seconds, course[i]->seconds) << name << " is loaded before the camera enters it";
+        EXPECT_LE(loaded->seconds, enters) << name << " is loaded before the camera enters it";
     }
     EXPECT_EQ(run.Find("forced sector reload", loading->seconds), nullptr);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
