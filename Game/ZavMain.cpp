@@ -343,6 +343,11 @@ Object* ZavMain::CreateFromFactory(Cast* cast, const char* className, const char
 
 // ---- One-time initialisation -----------------------------------------------------------------
 
+bool ZavMain::IsEnemyElement(const GameElement* element)
+{
+    return dynamic_cast<const Enemy*>(element) != nullptr;
+}
+
 void ZavMain::OneTimeInit()
 {
     CallTrace::Record("ZavMain::OneTimeInit");
@@ -413,8 +418,7 @@ void ZavMain::OneTimeInit()
     ModelAttributesManager::Instance();
     LevelSoundSettings::Instance().Init();
     ProjectiveShadow::OneTimeInit();
-    // Enemies cast shadows only while active.
-    ShadowManager::isEnemy = [](const GameElement* element) { return dynamic_cast<const Enemy*>(element) != nullptr; };
+    ShadowManager::isEnemy = &ZavMain::IsEnemyElement;
 
     // Every registered technique is created now, so that none is created during play.
     LitVertexColorsTechnique::sensingFadeAmount = [] { return VisualFxSensing::Instance().GetFadeAmount(); };

@@ -298,7 +298,7 @@ TEST_F(GrannyModelTest, MeshesThatUseAlphaAreDrawnLastTheLastOneFirst)
 {
     // The hero again with textures of its own, and its meshes twice over.
     disc.Put("Data/Common/Textured/hero.gr2", AnimationFixtures::RigModel());
-    TgaSpec picture;
+    TgaDesc picture;
     picture.width = picture.height = 4;
     picture.depth = 24; // no alpha: only the mesh made to use it sorts last
     picture.pixels.assign(4 * 4 * 4, 200);
