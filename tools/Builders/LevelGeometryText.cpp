@@ -4,30 +4,12 @@
 #include "tools/Builders/TextTokens.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <set>
 
 namespace
 {
 
 using Quad = LevelGeometry::Quad;
 using Corner = std::array<float, 3>;
-
-bool ToFloat(const TextToken& token, float& out)
-{
-    if (token.quoted || token.text.empty())
-        return false;
-    const char* begin = token.text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(begin, &end);
-    if (end != begin + token.text.size() || errno == ERANGE || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
-}
 
 Quad MakeQuad(const Corner& a, const Corner& b, const Corner& c, const Corner& d)
 {
@@ -134,7 +116,7 @@ private:
     bool Numbers(float* out, size_t count)
     {
         for (size_t i = 0; i < count; ++i, ++next)
-            if (next >= tokens.size() || !ToFloat(tokens[next], out[i]))
+            if (next >= tokens.size() || !TokenToFloat(tokens[next], out[i]))
                 return false;
         return true;
     }
