@@ -4,6 +4,7 @@
 #include "tools/Builders/TextTokens.h"
 
 #include <algorithm>
+#include <set>
 
 namespace
 {
