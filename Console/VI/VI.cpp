@@ -206,7 +206,7 @@ void VIHostSetShotsFolder(const char* folder)
 bool VIHostRequestShot(const char* name)
 {
     const size_t length = name ? std::strlen(name) : 0;
-    if (length == 0 || length > 64 || name[0] == '.')
+    if (length == 0 || length > 63 || name[0] == '.')
         return false;
     for (size_t i = 0; i < length; ++i)
     {

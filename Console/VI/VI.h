@@ -98,7 +98,7 @@ void VIHostDisplayBufferToRGBA(const void* buffer, int width, int height, int st
 // Pictures of frames (the host's --shots): once a folder is set, each
 // request writes the next display buffer flushed with VIFlush as
 // <folder>/<name>.png (width x display height of the configured mode). A name
-// is 1-64 of A-Z a-z 0-9 _ - . and does not start with '.'; false for
+// is 1-63 of A-Z a-z 0-9 _ - . and does not start with '.'; false for
 // another. Requests are safe from any thread.
 void VIHostSetShotsFolder(const char* folder);
 bool VIHostRequestShot(const char* name);

@@ -51,7 +51,8 @@ constexpr NamedCommand kCommands[] = {
     {"stick", InputCommand::Stick},      {"pointer", InputCommand::Pointer},
     {"accel", InputCommand::Accel},      {"nunchuk-accel", InputCommand::NunchukAccel},
     {"home-choice", InputCommand::HomeChoice}, {"start", InputCommand::Start},
-    {"title", InputCommand::Title},      {"shot", InputCommand::Shot},
+    {"title", InputCommand::Title},      {"camera", InputCommand::Camera},
+    {"listener", InputCommand::Listener}, {"shot", InputCommand::Shot},
 };
 
 constexpr int32_t kMaxLevel = 999;
@@ -203,6 +204,21 @@ private:
             if (std::string e = Expect(1, "<name>"); !e.empty())
                 return e;
             return ShotName();
+        case InputCommand::Camera:
+            if (std::string e = Expect(1, "<name>"); !e.empty())
+                return e;
+            if (words[2].size() >= sizeof(event.name))
+                return "a camera name has at most " + std::to_string(sizeof(event.name) - 1) + " characters";
+            words[2].copy(event.name, words[2].size());
+            event.name[words[2].size()] = 0;
+            return {};
+        case InputCommand::Listener:
+            if (std::string e = Expect(1, "0|1"); !e.empty())
+                return e;
+            if (words[2] != "0" && words[2] != "1")
+                return "listener must be 0 or 1, got '" + std::string(words[2]) + "'";
+            event.choice = words[2][0] - '0';
+            return {};
         default:
             return "unhandled command";
         }
@@ -252,7 +268,7 @@ private:
         for (const char c : w)
             ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
         if (!ok)
-            return "bad picture name '" + std::string(w) + "': 1-64 of A-Z a-z 0-9 _ - . not starting with '.'";
+            return "bad picture name '" + std::string(w) + "': 1-63 of A-Z a-z 0-9 _ - . not starting with '.'";
         std::memcpy(event.name, w.data(), w.size());
         event.name[w.size()] = '\0';
         return {};
@@ -468,6 +484,8 @@ void ApplyInputEvent(const InputEvent& e)
         break;
     case InputCommand::Start:
     case InputCommand::Title:
+    case InputCommand::Camera:
+    case InputCommand::Listener:
         if (g_hostHook)
             g_hostHook(e);
         break;

@@ -11,6 +11,7 @@
 #include "Console/VI/VI.h"
 #include "Console/WPAD/InputScript.h"
 #include "Console/WPAD/WPADHost.h"
+#include "Game/GameStates/LevelHostCommands.h"
 #include "Game/ZavMain.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Main/GameState.h"
@@ -141,6 +142,23 @@ private:
     bool lastMenu = false;
 };
 
+// The level's commands wait in the game for the level; the rest switch states.
+void RunGameHostCommand(const InputEvent& event)
+{
+    switch (event.command)
+    {
+    case InputCommand::Camera:
+        LevelHostCommands::Instance().QueueCamera(event.name);
+        break;
+    case InputCommand::Listener:
+        LevelHostCommands::Instance().QueueListener(event.choice);
+        break;
+    default:
+        RunScriptHostCommand(event);
+        break;
+    }
+}
+
 } // namespace
 
 // The program's panic routine replaces the system's for the whole program.
@@ -183,8 +201,9 @@ int main(int argc, char** argv)
             return 64;
         }
         g_hasScript = true;
-        // The script's `start` and `title` stand in for the main menu.
-        SetInputHostHook(RunScriptHostCommand);
+        // The script's `start` and `title` stand in for the main menu, `camera`
+        // and `listener` for level script commands.
+        SetInputHostHook(RunGameHostCommand);
     }
     if (!options.shotsDir.empty())
     {
