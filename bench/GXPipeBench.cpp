@@ -1,0 +1,200 @@
+// The software graphics pipe: fill rate of full-screen textured, blended
+// quads, and a synthetic frame (lit meshes from display lists, then a 2D
+// pass of textured quads) driven through the pipe's calls.
+
+#include "Console/GX/GX.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Pipe
+{
+    std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
+    std::vector<uint8_t> texels;
+
+    Pipe()
+    {
+        GXHostReset();
+        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+        const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+        GXLoadPosMtxImm(identity, GX_PNMTX0);
+        GXLoadNrmMtxImm(identity, GX_PNMTX0);
+        GXSetViewport(0, 0, 640, 456, 0, 1);
+        GXSetScissor(0, 0, 640, 456);
+        GXSetCullMode(GX_CULL_NONE);
+        // A 64 x 64 RGBA8 texture of noise.
+        std::vector<uint8_t> rgba(64 * 64 * 4);
+        uint32_t seed = 1;
+        for (uint8_t& b : rgba)
+            b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        texels.resize(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, 0, 0));
+        GXHostEncodeTexture(rgba.data(), 64, 64, GX_TF_RGBA8, texels.data(), static_cast<uint32_t>(texels.size()));
+        GXHostRegisterMemory(texels.data(), static_cast<uint32_t>(texels.size()));
+        GXTexObj obj;
+        GXInitTexObj(&obj, texels.data(), 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, 0);
+        GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        GXSetNumChans(1);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+        GXSetNumTevStages(1);
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    }
+    ~Pipe() { GXHostReset(); }
+
+    static void Ortho()
+    {
+        const float m[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 456, 0, 1}, {0, 0, -0.5f, -1}, {0, 0, 0, 1}};
+        GXSetProjection(m, GX_ORTHOGRAPHIC);
+        GXSetCurrentMtx(GX_PNMTX0);
+    }
+
+    static void Immediate2D()
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    }
+
+    static void Quad(float x0, float y0, float x1, float y1, float repeat)
+    {
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (const auto& c : corners)
+        {
+            GXPosition3f32(c[0], c[1], -1);
+            GXColor4u8(255, 200, 160, 128);
+            GXTexCoord2f32(c[0] / 640 * repeat, c[1] / 456 * repeat);
+        }
+        GXEnd();
+    }
+};
+
+void BM_GXPipeFillRateTexturedBlended(benchmark::State& state)
+{
+    Pipe pipe;
+    Pipe::Ortho();
+    Pipe::Immediate2D();
+    GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+    GXSetZMode(1, GX_LEQUAL, 0);
+    for (auto _ : state)
+        Pipe::Quad(0, 0, 640, 456, 4);
+    state.SetItemsProcessed(state.iterations() * 640 * 456);
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 640 * 456,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GXPipeFillRateTexturedBlended)->Unit(benchmark::kMillisecond);
+
+// One frame: 40 lit spheres of 288 triangles each from one display list,
+// then a 2D pass of 30 textured quads and the display copy.
+void BM_GXPipeSyntheticFrame(benchmark::State& state)
+{
+    Pipe pipe;
+    // A sphere as indexed big-endian positions and normals.
+    const int rings = 12, segments = 12;
+    std::vector<uint8_t> positions;
+    auto putFloat = [&](float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 3; i >= 0; --i)
+            positions.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    };
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float theta = 3.14159265f * r / rings, phi = 6.2831853f * s / segments;
+            putFloat(std::sin(theta) * std::cos(phi));
+            putFloat(std::cos(theta));
+            putFloat(std::sin(theta) * std::sin(phi));
+        }
+    std::vector<uint8_t> list;
+    const int count = rings * segments * 6;
+    list.push_back(GX_TRIANGLES);
+    list.push_back(static_cast<uint8_t>(count >> 8));
+    list.push_back(static_cast<uint8_t>(count));
+    auto putIndex = [&](int i) {
+        for (int k = 0; k < 2; ++k) // position and normal share the index
+        {
+            list.push_back(static_cast<uint8_t>(i >> 8));
+            list.push_back(static_cast<uint8_t>(i));
+        }
+    };
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const int a = r * (segments + 1) + s, b = a + segments + 1;
+            for (const int i : {a, a + 1, b, a + 1, b + 1, b})
+                putIndex(i);
+        }
+    list.resize((list.size() + 31) / 32 * 32, 0);
+    std::vector<uint8_t> display(640 * 456 * 2);
+    GXHostRegisterMemory(display.data(), static_cast<uint32_t>(display.size()));
+    const float cot = 1.0f / std::tan(0.5f);
+    const float perspective[4][4] = {{cot * 456 / 640, 0, 0, 0},
+                                     {0, cot, 0, 0},
+                                     {0, 0, -1.0f / 99, -100.0f / 99},
+                                     {0, 0, -1, 0}};
+    GXLightObj light;
+    GXInitLightColor(&light, GXColor{255, 240, 220, 255});
+    GXInitLightPos(&light, 100, 100, 100);
+    GXLoadLightObjImm(&light, GX_LIGHT0);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    for (auto _ : state)
+    {
+        GXSetProjection(perspective, GX_PERSPECTIVE);
+        GXSetZMode(1, GX_LEQUAL, 1);
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        GXSetCullMode(GX_CULL_BACK);
+        GXSetChanCtrl(GX_COLOR0A0, 1, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+        GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 40, 255});
+        GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+        GXSetVtxDesc(GX_VA_NRM, GX_INDEX16);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+        GXSetArray(GX_VA_POS, positions.data(), 12, static_cast<uint32_t>(positions.size()));
+        GXSetArray(GX_VA_NRM, positions.data(), 12, static_cast<uint32_t>(positions.size()));
+        for (int i = 0; i < 40; ++i)
+        {
+            const float m[3][4] = {{1, 0, 0, static_cast<float>(i % 8) * 2.5f - 8.75f},
+                                   {0, 1, 0, static_cast<float>(i / 8) * 2.5f - 5.0f},
+                                   {0, 0, 1, -14.0f}};
+            GXLoadPosMtxImm(m, GX_PNMTX0);
+            GXLoadNrmMtxImm(m, GX_PNMTX0);
+            GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+        }
+        const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+        GXLoadPosMtxImm(identity, GX_PNMTX0);
+        Pipe::Ortho();
+        GXSetZMode(0, GX_ALWAYS, 0);
+        GXSetCullMode(GX_CULL_NONE);
+        GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+        GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+        Pipe::Immediate2D();
+        for (int i = 0; i < 30; ++i)
+            Pipe::Quad(static_cast<float>(20 * i), 380, static_cast<float>(20 * i + 64), 440, 1);
+        GXCopyDisp(display.data(), 1);
+        GXHostTakePrimitives();
+        GXHostTakeCopies();
+    }
+}
+BENCHMARK(BM_GXPipeSyntheticFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
