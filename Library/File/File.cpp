@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -9,6 +10,16 @@ bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // '\r' pairs with '\n' and the other way round.
 bool IsPairedLineEnd(char first, char second) { return IsLineEnd(second) && second != first; }
+
+// The index of the first line end in buffer[from, to), or to.
+unsigned FindLineEnd(const char* buffer, unsigned from, unsigned to)
+{
+    const char* begin = buffer + from;
+    const void* newline = std::memchr(begin, '\n', to - from);
+    const unsigned limit = newline ? static_cast<unsigned>(static_cast<const char*>(newline) - buffer) : to;
+    const void* ret = std::memchr(begin, '\r', limit - from);
+    return ret ? static_cast<unsigned>(static_cast<const char*>(ret) - buffer) : limit;
+}
 
 } // namespace
 
@@ -28,8 +39,7 @@ char* File::GetString(char* buffer, int size)
         const unsigned want = room - got < step ? room - got : step;
         const unsigned n = Read(buffer + got, want);
         got += n;
-        while (scanned < got && !IsLineEnd(buffer[scanned]))
-            ++scanned;
+        scanned = FindLineEnd(buffer, scanned, got);
         if (scanned < got || n < want)
             break;
     }
