@@ -1,5 +1,9 @@
 #include "Game/ZavMain.h"
 
+#include "Game/GameElements/IrradianceVolume.h"
+#include "Game/VisualFx/Shaders/DecalShader.h"
+#include "Library/Graphics/RenderQueue.h"
+
 #include "Game/Assets/AssetManager.h"
 #include "Game/Bink/BinkPlayer.h"
 #include "Game/Camera/ChaseCameraController.h"
@@ -343,6 +347,11 @@ Object* ZavMain::CreateFromFactory(Cast* cast, const char* className, const char
 
 // ---- One-time initialisation -----------------------------------------------------------------
 
+bool ZavMain::IsEnemyElement(const GameElement* element)
+{
+    return dynamic_cast<const Enemy*>(element) != nullptr;
+}
+
 void ZavMain::OneTimeInit()
 {
     CallTrace::Record("ZavMain::OneTimeInit");
@@ -400,6 +409,10 @@ void ZavMain::OneTimeInit()
 
     Oxygen::Instance().SetName("Oxygen Bottle");
 
+    // The render queue borrows two of the game's shaders.
+    RenderQueue::buildDepthBiasProj = &DecalShader::BuildDepthBiasProj;
+    RenderQueue::configureLight = &IrradianceVolume::ConfigureLight;
+
     ResourceManager::Instance().SetAllocFailedCallback(
         Delegate<bool, void>(this, &ZavMain::OnStreamingAllocFailed));
 
@@ -413,8 +426,7 @@ void ZavMain::OneTimeInit()
     ModelAttributesManager::Instance();
     LevelSoundSettings::Instance().Init();
     ProjectiveShadow::OneTimeInit();
-    // Enemies cast shadows only while active.
-    ShadowManager::isEnemy = [](const GameElement* element) { return dynamic_cast<const Enemy*>(element) != nullptr; };
+    ShadowManager::isEnemy = &ZavMain::IsEnemyElement;
 
     // Every registered technique is created now, so that none is created during play.
     LitVertexColorsTechnique::sensingFadeAmount = [] { return VisualFxSensing::Instance().GetFadeAmount(); };

@@ -150,7 +150,16 @@ TEST_F(BillboardDrawTest, WithATextureAndACameraTheQuadIsDrawnFacingIt)
     cameras.Update(0.0f);
     Billboard billboard(&texture);
     billboard.position = Vector3(1.0f, 2.0f, 3.0f);
+    RenderStatesCache::Set(RenderStates::ZWRITE, 1);
+    RenderStatesCache::Set(RenderStates::ZTEST, 1);
+    GraphicsManager::Instance().FlushRenderStates();
+    ASSERT_TRUE(GXHostGetState().zUpdate);
     billboard.Render();
+    // What the pipe drew with (the cache is restored, the pipe not yet): depth
+    // tested, never written.
+    EXPECT_FALSE(GXHostGetState().zUpdate);
+    EXPECT_TRUE(GXHostGetState().zCompare);
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::ZWRITE), RenderStates::ToValue(1));
     Vector3 corners[4];
     Vector2 uvs[4];
     billboard.BuildQuad(view.camera.viewMatrix.GetRotation(), corners, uvs);
