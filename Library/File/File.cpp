@@ -11,17 +11,15 @@ bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 // '\r' pairs with '\n' and the other way round.
 bool IsPairedLineEnd(char first, char second) { return IsLineEnd(second) && second != first; }
 
-// The index of the first line end in buffer[from, to), or to.
-unsigned FindLineEnd(const char* buffer, unsigned from, unsigned to)
-{
-    const char* begin = buffer + from;
-    const void* newline = std::memchr(begin, '\n', to - from);
-    const unsigned limit = newline ? static_cast<unsigned>(static_cast<const char*>(newline) - buffer) : to;
-    const void* ret = std::memchr(begin, '\r', limit - from);
-    return ret ? static_cast<unsigned>(static_cast<const char*>(ret) - buffer) : limit;
-}
-
 } // namespace
+
+unsigned File::FindLineEnd(const char* text, unsigned size)
+{
+    const void* newline = std::memchr(text, '\n', size);
+    const unsigned limit = newline ? static_cast<unsigned>(static_cast<const char*>(newline) - text) : size;
+    const void* ret = std::memchr(text, '\r', limit);
+    return ret ? static_cast<unsigned>(static_cast<const char*>(ret) - text) : limit;
+}
 
 char* File::GetString(char* buffer, int size)
 {
@@ -39,7 +37,7 @@ char* File::GetString(char* buffer, int size)
         const unsigned want = room - got < step ? room - got : step;
         const unsigned n = Read(buffer + got, want);
         got += n;
-        scanned = FindLineEnd(buffer, scanned, got);
+        scanned += FindLineEnd(buffer + scanned, got - scanned);
         if (scanned < got || n < want)
             break;
     }

@@ -131,15 +131,6 @@ bool IsLineEnd(char c)
     return c == '\n' || c == '\r';
 }
 
-// The index of the first line end in text[0, size), or size.
-unsigned FindLineEnd(const char* text, unsigned size)
-{
-    const void* newline = std::memchr(text, '\n', size);
-    const unsigned limit = newline ? static_cast<unsigned>(static_cast<const char*>(newline) - text) : size;
-    const void* ret = std::memchr(text, '\r', limit);
-    return ret ? static_cast<unsigned>(static_cast<const char*>(ret) - text) : limit;
-}
-
 } // namespace
 
 const char* AsciiSerializer::GetText(uint32_t offset) const
@@ -195,7 +186,7 @@ void AsciiSerializer::ParseBlock()
         {
             have = lineTextEnd - at;
             const unsigned look = have < size ? have : size;
-            end = FindLineEnd(lineText.data() + at, look);
+            end = File::FindLineEnd(lineText.data() + at, look);
             const bool decided = end < look ? (end + 1 < have || end + 1 >= left)
                                             : (look == size && (size == left || have >= size + 2 || have >= left));
             if (decided)
