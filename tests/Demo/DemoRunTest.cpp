@@ -115,6 +115,8 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NEAR(loading->seconds - asked->seconds, 0.75, 0.05) << "the switch waits 0.75 s";
 
     EXPECT_NE(run.Find("level 1 Level001 built with 3 sectors", loading->seconds), nullptr);
+    // The level's shadow boxes; the least player is their one caster.
+    EXPECT_NE(run.Find("shadow boxes read: 2 (Hall A, Blue pool); casters 1", loading->seconds), nullptr);
     const Event* start = run.Find("start sector found ", loading->seconds);
     ASSERT_NE(start, nullptr) << "the start sector is found by its name";
     EXPECT_EQ(start->what, "start sector found A");
@@ -176,6 +178,9 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
         EXPECT_LE(loaded->seconds, enters) << name << " is loaded before the camera enters it";
     }
     EXPECT_EQ(run.Find("forced sector reload", loading->seconds), nullptr);
+    const Event* streamedOut = run.Find("sector unloaded A", course.back()->seconds);
+    ASSERT_NE(streamedOut, nullptr) << "A is streamed out once the camera is in C";
+    EXPECT_LT(streamedOut->seconds, back->seconds);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
         << "the level casts are gone";
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
