@@ -7,6 +7,7 @@
 #include "Game/Camera/ThirdPersonCameraController.h"
 #include "Game/Character/CharacterManager.h"
 #include "Game/Cutscene/CutscenePlayer.h"
+#include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameterPresets.h"
 #include "Game/Enemy/EnemySettings.h"
@@ -70,6 +71,7 @@
 #include "Library/Graphics/Camera/ClimbCameraController.h"
 #include "Library/Graphics/Camera/PerspectiveController.h"
 #include "Library/Graphics/Lighting/ProjectiveShadow.h"
+#include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Graphics/StandardTechniques.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Input/InputController.h"
@@ -341,6 +343,11 @@ Object* ZavMain::CreateFromFactory(Cast* cast, const char* className, const char
 
 // ---- One-time initialisation -----------------------------------------------------------------
 
+bool ZavMain::IsEnemyElement(const GameElement* element)
+{
+    return dynamic_cast<const Enemy*>(element) != nullptr;
+}
+
 void ZavMain::OneTimeInit()
 {
     CallTrace::Record("ZavMain::OneTimeInit");
@@ -411,6 +418,7 @@ void ZavMain::OneTimeInit()
     ModelAttributesManager::Instance();
     LevelSoundSettings::Instance().Init();
     ProjectiveShadow::OneTimeInit();
+    ShadowManager::isEnemy = &ZavMain::IsEnemyElement;
 
     // Every registered technique is created now, so that none is created during play.
     LitVertexColorsTechnique::sensingFadeAmount = [] { return VisualFxSensing::Instance().GetFadeAmount(); };

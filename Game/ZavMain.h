@@ -14,6 +14,7 @@
 #include "Library/Util/String.h"
 
 class Camera;
+class GameElement;
 class ChaseCameraController;
 class ClimbCameraController;
 class InputMapper;
@@ -42,6 +43,8 @@ public:
 
     void OneTimeInit() override;
     void OneTimeExit() override;
+    // What the shadow manager asks: enemies cast shadows only while active.
+    static bool IsEnemyElement(const GameElement* element);
     void InitGlobalCasts();
     void ExitGlobalCasts();
     Cast* CreateCast(const char* name, const char* path, Cast::Group group);

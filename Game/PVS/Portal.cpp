@@ -1,7 +1,10 @@
 #include "Game/PVS/Portal.h"
 
+#include "Library/Graphics/3d/AttributeStream.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/3d/MeshGenerator.h"
+#include "Library/Graphics/3d/VertexDescriptor.h"
+#include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
@@ -12,7 +15,7 @@ static FactoryRegister<GameElement, Portal> registerPortal("Portal");
 Portal::Portal() : renderColor(180, 180, 180), defaultColor(180, 180, 180)
 {
     SetStatus(STATUS_SKIP_CONTAINER, true);
-    boxMesh = MeshGenerator::CreateBoxOutlines(Vector3::ONE, Color::WHITE);
+    boxMesh = MeshGenerator::Instance().CreateBoxOutlines(Vector3::ONE, Color::WHITE);
     arrowMesh = CreateArrowMesh(10.0f, Vector3(1.0f, 1.0f, 10.0f), Color::WHITE);
     UpdateBox();
 }
@@ -77,7 +80,6 @@ void Portal::Render()
 
 Mesh* Portal::CreateArrowMesh(float length, const Vector3& size, const Color& color)
 {
-    Mesh* mesh = new Mesh();
     const float half = size.x * 0.5f;
     const float tip = length;
     const float headStart = length - size.z * 0.2f;
@@ -87,12 +89,28 @@ Mesh* Portal::CreateArrowMesh(float length, const Vector3& size, const Color& co
         Vector3(-half, 0.0f, headStart), Vector3(0.0f, 0.0f, tip),  Vector3(half, 0.0f, headStart),
         Vector3(-half, 0.0f, 0.0f),      Vector3(half, 0.0f, 0.0f),
     };
+    struct Vertex
+    {
+        float x, y, z;
+        uint32_t color;
+    };
     const uint32_t bytes = MeshGenerator::ColorBytes(color);
+    Vertex vertices[8];
+    uint16_t indices[8];
     for (int i = 0; i < 8; ++i)
     {
-        mesh->positions.push_back(points[i]);
-        mesh->colors.push_back(bytes);
-        mesh->indices.push_back(static_cast<uint16_t>(i));
+        vertices[i] = Vertex{points[i].x, points[i].y, points[i].z, bytes};
+        indices[i] = static_cast<uint16_t>(i);
     }
+    VertexDescriptor descriptor;
+    descriptor.Add(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0, 0);
+    descriptor.Add(ATTRIBUTEUSAGE_COLOR, ATTRIBUTETYPE_U32, 1, 0, 0);
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    VertexUnit* unit = graphics.CreateVertexUnit(descriptor, 8);
+    unit->Fill(vertices, descriptor, 0, 8, LOCKFLAG_SAFE);
+    AttributeStream* stream = graphics.CreateIndexStream(ATTRIBUTETYPE_U16, 8);
+    stream->Fill(indices, AttributeDescription(ATTRIBUTEUSAGE_INDEX, ATTRIBUTETYPE_U16, 1, 0), 0, 8, LOCKFLAG_SAFE);
+    Mesh* mesh = new Mesh(unit, stream);
+    mesh->AddBatch(0, 0, 8, 0, 4, nullptr, false, nullptr, PRIMITIVETYPE_LINELIST, true);
     return mesh;
 }

@@ -320,6 +320,7 @@ void SectorGeometry::SetSector(Sector* sector_)
         const String name =
             String::Create("%s|%s", meshOwner->GetName() != nullptr ? meshOwner->GetName() : "",
                            material->GetMaterial()->GetName());
+        material->SetName(name.c_str());
         materialManager.ChangeMaterialID(material, name.c_str());
     }
 }

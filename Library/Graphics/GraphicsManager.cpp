@@ -90,13 +90,16 @@ void GraphicsManager::Init(void*)
 void GraphicsManager::OneTimeInit()
 {
     CallTrace::Record("GraphicsManager::OneTimeInit");
+    VertexUnit::OneTimeInit();
 }
 
 bool GraphicsManager::BeginRender()
 {
     if (failBeginRender || !renderDevice || !renderDevice->BeginRender())
         return false;
-    if (wasLost)
+    // Lost during the previous frame (or since): the pipe was changed behind
+    // the cache, so every state goes again before anything is drawn.
+    if (wasLost || renderDevice->WasLost())
     {
         ForceStates();
         renderDevice->SetLost(false);
@@ -373,24 +376,20 @@ VertexUnit* GraphicsManager::CreateVertexUnit(const VertexDescriptor& descriptor
     std::vector<void*> handles;
     for (int b = 0; b < descriptor.GetBufferCount(); ++b)
     {
-        int stride = 0;
-        for (const AttributeDescription& d : descriptor.GetDescriptions())
-        {
-            if (d.bufferIndex == b)
-                stride = d.stride;
-        }
-        handles.push_back(renderDevice ? renderDevice->CreateVertexBuffer(vertexCount * stride) : nullptr);
+        const int stride = descriptor.GetVertexSize(b);
+        handles.push_back(renderDevice && stride > 0 ? renderDevice->CreateVertexBuffer(vertexCount * stride)
+                                                     : nullptr);
     }
-    VertexUnit* unit = new VertexUnit(handles, descriptor, vertexCount);
-    unit->SetOwnedBuffers(handles);
-    return unit;
+    return new VertexUnit(handles, descriptor, vertexCount);
 }
 
 VertexUnit* GraphicsManager::CreateVertexUnit(const VertexDescriptor& descriptor, int vertexCount,
                                               const std::vector<unsigned char*>& buffers)
 {
     std::vector<void*> handles(buffers.begin(), buffers.end());
-    return new VertexUnit(handles, descriptor, vertexCount);
+    VertexUnit* unit = new VertexUnit(handles, descriptor, vertexCount);
+    unit->freeBufferHandles = false;
+    return unit;
 }
 
 AttributeStream* GraphicsManager::CreateIndexStream(AttributeType type, int count)

@@ -219,6 +219,24 @@ Texture* TextureManager::Load(const char* fileName, int mipLevels, bool asynchro
         texture->RemoveReference(); // unlisted with it
         return nullptr;
     }
+    // Off the main thread the file goes into a resource heap's block when there is room.
+    if (!IsMainThread() && ResourceManager::Instance().AllocHeapMemory(texture, HEAPHINT_MEM2, 0))
+    {
+        unsigned char* block = texture->MovableMemory::Lock();
+        const unsigned fileLength = std::min(file->Length(), length);
+        const bool complete = file->Read(block, fileLength) == fileLength;
+        texture->MovableMemory::Unlock();
+        FileSystem::Instance().Close(file);
+        if (complete)
+            texture->OnDataLoaded(nullptr, 0);
+        if (!texture->dataWasSet)
+        {
+            texture->RemoveReference();
+            return missing();
+        }
+        texture->SetState(RESOURCE_STATE_READY);
+        return texture;
+    }
     unsigned char* buffer = static_cast<unsigned char*>(::operator new[](length, std::align_val_t(32)));
     std::memset(buffer, 0, length);
     const unsigned read = file->Read(buffer, length);

@@ -17,12 +17,12 @@ struct Header
     uint32_t paletteSize, pixelSize;
 };
 
-ImageFormat MapVersion1Format(uint8_t code)
+int MapVersion1Format(uint8_t code)
 {
     int format = code + 2;
     if (format >= FORMAT_R5G5B5)
         ++format;
-    return static_cast<ImageFormat>(format);
+    return format;
 }
 
 int MapVersion1PaletteFormat(uint8_t code)
@@ -195,12 +195,12 @@ bool TimgLoader::Parse(std::vector<Image*>& images, int& groupCount, const char*
         {
             const Header& header = headers[i];
             Image* image = images[first + static_cast<size_t>(i)];
-            const ImageFormat format =
-                version == 1 ? MapVersion1Format(header.format) : static_cast<ImageFormat>(header.format);
+            // Codes are checked before they become enumeration values.
+            const int formatCode = version == 1 ? MapVersion1Format(header.format) : header.format;
             const int paletteFormat = version == 1 ? MapVersion1PaletteFormat(header.paletteFormat) : header.paletteFormat;
+            const ImageFormat format = formatCode >= 0 && formatCode < FORMAT_COUNT ? static_cast<ImageFormat>(formatCode) : FORMAT_NONE;
             const int bits = Image::GetDepth(format);
-            if (header.format >= FORMAT_COUNT || bits == 0 || paletteFormat >= PALETTEFORMAT_COUNT + 2 ||
-                paletteFormat == PALETTEFORMAT_COUNT)
+            if (bits == 0 || paletteFormat > PALETTEFORMAT_IA8 || paletteFormat == PALETTEFORMAT_COUNT)
             {
                 Error("TIMG '%s': image %d has an unknown format (%u, palette %u)\n", name, i, header.format,
                       header.paletteFormat);

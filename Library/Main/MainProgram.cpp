@@ -258,7 +258,7 @@ void MainProgram::InitGraphics()
     LoadingScreen::Instance().SetScreenshotTarget(main->GetScreenPicture());
     RenderImmediate::Init();
     Render2d::Instance().Init();
-    Render3d::Init();
+    Render3d::Instance().Init();
     PaletteManager::Instance();
     graphics.SetClearFlags(true, true);
 
@@ -378,7 +378,7 @@ void MainProgram::CloseSound()
 
 void MainProgram::CloseGraphics()
 {
-    Render3d::Exit();
+    Render3d::Instance().Exit();
     Render2d::Instance().Exit();
     RenderImmediate::Exit();
     LoadingScreen::Instance().SetScreenshotTarget(nullptr);

@@ -70,6 +70,8 @@ struct TriangleTree::Walk
     AABB box;
     const Ray* ray = nullptr;
     const unsigned char* positions = nullptr;
+    // Vertex streams hold the pipe's byte order; caller arrays the host's.
+    bool pipeOrder = false;
 };
 
 TriangleTree::~TriangleTree()
@@ -297,6 +299,7 @@ bool TriangleTree::BeginPositions(Walk& walk) const
     if (vertices)
     {
         walk.positions = reinterpret_cast<const unsigned char*>(vertices);
+        walk.pipeOrder = false;
         return true;
     }
     if (!positionStream)
@@ -304,6 +307,7 @@ bool TriangleTree::BeginPositions(Walk& walk) const
         return false;
     }
     walk.positions = positionStream->LockPositions();
+    walk.pipeOrder = true;
     return walk.positions != nullptr;
 }
 
@@ -318,13 +322,17 @@ void TriangleTree::EndPositions() const
 namespace
 {
 
-void ReadCorners(const unsigned char* positions, int stride, const unsigned char* triangle, Vector3* corners)
+void ReadCorners(const unsigned char* positions, int stride, bool pipeOrder, const unsigned char* triangle,
+                 Vector3* corners)
 {
     for (int k = 0; k < 3; ++k)
     {
         const unsigned int index = ReadU16(triangle + 2 * k);
-        std::memcpy(&corners[k], positions + static_cast<size_t>(index) * static_cast<size_t>(stride),
-                    sizeof(Vector3));
+        const unsigned char* p = positions + static_cast<size_t>(index) * static_cast<size_t>(stride);
+        if (pipeOrder)
+            corners[k] = ReadVector3(p);
+        else
+            std::memcpy(&corners[k], p, sizeof(Vector3));
     }
 }
 
@@ -343,7 +351,7 @@ bool TriangleTree::VisitBox(const Walk& walk, unsigned int offset, const AABB& c
     {
         for (unsigned int i = 0; i < cell.numTriangles; ++i, triangle += kTriangleSize)
         {
-            ReadCorners(walk.positions, positionStride, triangle, corners);
+            ReadCorners(walk.positions, positionStride, walk.pipeOrder, triangle, corners);
             if (AABB(corners[0], corners[1], corners[2]).Intersects(walk.box) &&
                 !walk.callback->ProcessTriangle(&corners[0], &corners[1], &corners[2]))
             {
@@ -361,7 +369,7 @@ bool TriangleTree::VisitBox(const Walk& walk, unsigned int offset, const AABB& c
     {
         for (unsigned int i = 0; i < cell.numTriangles; ++i, triangle += kTriangleSize)
         {
-            ReadCorners(walk.positions, positionStride, triangle, corners);
+            ReadCorners(walk.positions, positionStride, walk.pipeOrder, triangle, corners);
             const AABB triangleBox(corners[0], corners[1], corners[2]);
             if (triangleBox.Intersects(walk.box))
             {
@@ -411,7 +419,7 @@ bool TriangleTree::VisitRay(const Walk& walk, unsigned int offset, const AABB& c
         Vector3 corners[3];
         for (unsigned int i = 0; i < cell.numTriangles; ++i, triangle += kTriangleSize)
         {
-            ReadCorners(walk.positions, positionStride, triangle, corners);
+            ReadCorners(walk.positions, positionStride, walk.pipeOrder, triangle, corners);
             if (!walk.callback->ProcessTriangle(&corners[0], &corners[1], &corners[2]))
             {
                 return false;

@@ -2,15 +2,18 @@
 
 #include "Game/Camera/ChaseCameraController.h"
 #include "Game/Camera/ThirdPersonCameraController.h"
+#include "Game/Enemy/Enemy.h"
 #include "Game/GameSettings.h"
 #include "Game/Player/Player.h"
 #include "Library/Base/Object.h"
 #include "Library/CommonSettings.h"
+#include "Library/GameElements/GameElement.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/Camera/PerspectiveController.h"
+#include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/FactoryRegister.h"
@@ -267,6 +270,41 @@ TEST(ZavMainCasts, TheEightPersistentCastsWithTheirMembers)
     main.ExitGlobalCasts();
     EXPECT_EQ(casts.GetCast(String("Global")), nullptr);
     EXPECT_EQ(casts.GetCast(String("Menu")), nullptr);
+}
+
+// An element the enemies' code would make: an element and an enemy at once.
+class EnemyElement : public GameElement, public Enemy
+{
+public:
+    const char* GetClassName() const override { return "EnemyElement"; }
+    void Render() override {}
+    void Update(float) override {}
+};
+
+class PlainElement : public GameElement
+{
+public:
+    const char* GetClassName() const override { return "PlainElement"; }
+    void Render() override {}
+    void Update(float) override {}
+};
+
+TEST(ZavMainShadows, OnlyEnemiesNeedTheActiveBitToCastAShadow)
+{
+    EnemyElement enemy;
+    PlainElement plain;
+    EXPECT_TRUE(ZavMain::IsEnemyElement(&enemy));
+    EXPECT_FALSE(ZavMain::IsEnemyElement(&plain));
+    EXPECT_FALSE(ZavMain::IsEnemyElement(nullptr));
+    bool (*const saved)(const GameElement*) = ShadowManager::isEnemy;
+    ShadowManager::isEnemy = &ZavMain::IsEnemyElement;
+    enemy.ClearStatus(GameElement::STATUS_ACTIVE, true);
+    plain.ClearStatus(GameElement::STATUS_ACTIVE, true);
+    EXPECT_FALSE(ShadowManager::Instance().IsRendered(&enemy));
+    EXPECT_TRUE(ShadowManager::Instance().IsRendered(&plain));
+    enemy.SetStatus(GameElement::STATUS_ACTIVE, true);
+    EXPECT_TRUE(ShadowManager::Instance().IsRendered(&enemy));
+    ShadowManager::isEnemy = saved;
 }
 
 TEST(ZavMainCameras, SevenCamerasShareOneProjectionAndJoinTheManagerAndTheCast)

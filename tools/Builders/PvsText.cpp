@@ -1,6 +1,7 @@
 #include "tools/Builders/PvsText.h"
 
 #include "tools/Builders/PvsWriter.h"
+#include "tools/Builders/TextTokens.h"
 
 #include <cstdint>
 #include <map>
@@ -9,12 +10,6 @@
 namespace
 {
 
-struct Token
-{
-    std::string text;
-    bool quoted = false;
-};
-
 struct Declared
 {
     uint32_t id = 0;
@@ -22,55 +17,10 @@ struct Declared
     int line = 0;
 };
 
-// Splits a line into words and quoted names; a comment ends it. Returns the
-// reason when the line cannot be split.
-std::string Tokenize(std::string_view line, std::vector<Token>& tokens)
-{
-    size_t i = 0;
-    while (i < line.size())
-    {
-        const char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r')
-        {
-            ++i;
-            continue;
-        }
-        if (c == '#')
-            break;
-        Token token;
-        if (c == '"')
-        {
-            const size_t close = line.find('"', i + 1);
-            if (close == std::string_view::npos)
-                return "unterminated quoted name";
-            token.text = line.substr(i + 1, close - i - 1);
-            token.quoted = true;
-            if (token.text.empty())
-                return "empty name";
-            i = close + 1;
-        }
-        else
-        {
-            const size_t start = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
-                   line[i] != '#' && line[i] != '"')
-                ++i;
-            token.text = line.substr(start, i - start);
-        }
-        tokens.push_back(std::move(token));
-    }
-    return {};
-}
-
-bool IsWord(const Token& token, const char* word)
-{
-    return !token.quoted && token.text == word;
-}
-
 class Parser
 {
 public:
-    std::string Line(const std::vector<Token>& tokens, int line)
+    std::string Line(const std::vector<TextToken>& tokens, int line)
     {
         if (IsWord(tokens[0], "sector") || IsWord(tokens[0], "portal"))
             return Declare(tokens, line, IsWord(tokens[0], "portal"));
@@ -119,7 +69,7 @@ public:
     }
 
 private:
-    std::string Declare(const std::vector<Token>& tokens, int line, bool portal)
+    std::string Declare(const std::vector<TextToken>& tokens, int line, bool portal)
     {
         const char* what = portal ? "portal" : "sector";
         if (tokens.size() < 2)
@@ -136,7 +86,7 @@ private:
         return {};
     }
 
-    std::string Find(const Token& token, bool wantPortal, const Declared*& out) const
+    std::string Find(const TextToken& token, bool wantPortal, const Declared*& out) const
     {
         const auto known = declared.find(token.text);
         if (known == declared.end())
@@ -159,26 +109,9 @@ private:
 bool ParsePvsText(std::string_view text, const std::string& fileName, PvsWriter& out,
                   std::vector<std::string>& errors)
 {
-    errors.clear();
     Parser parser;
-    int lineNumber = 0;
-    size_t pos = 0;
-    while (pos < text.size())
-    {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
-        std::vector<Token> tokens;
-        std::string error = Tokenize(line, tokens);
-        if (error.empty() && !tokens.empty())
-            error = parser.Line(tokens, lineNumber);
-        if (!error.empty())
-            errors.push_back(fileName + ":" + std::to_string(lineNumber) + ": " + error);
-    }
-    if (!errors.empty())
+    if (!ParseTextLines(text, fileName, errors,
+                        [&parser](const std::vector<TextToken>& tokens, int line) { return parser.Line(tokens, line); }))
         return false;
     parser.WriteTo(out);
     return true;

@@ -12,6 +12,8 @@
 //   datatool seeds DIR                    writes every fuzz target's seed corpus to DIR/<target>
 //   datatool pvs IN.txt OUT.pvs           writes a level's visibility file from its text form
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
+//   datatool shadow IN.txt OUT            writes a level's shadow-box file from its text form
+//                                         (tools/Builders/ShadowText.h); a bad line is reported as IN.txt:LINE
 //   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
 //                                         (tools/Builders/ColbinWriter.h)
 //   datatool timg IN.txt OUT.timg         writes a texture from its text form (tools/Builders/TimgText.h)
@@ -30,6 +32,9 @@
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
 #include "tools/Builders/SettingsSeeds.h"
+#include "tools/Builders/ShadowSeeds.h"
+#include "tools/Builders/ShadowText.h"
+#include "tools/Builders/ShadowWriter.h"
 #include "tools/Builders/TimgText.h"
 #include "tools/Builders/PackFileWriter.h"
 #include "tools/Builders/SoundProjectSeeds.h"
@@ -57,6 +62,7 @@ int Usage()
                          "  datatool unpack IN.pak OUT\n"
                          "  datatool seeds DIR\n"
                          "  datatool pvs IN.txt OUT.pvs\n"
+                         "  datatool shadow IN.txt OUT\n"
                          "  datatool colbin IN.txt OUT.colbin\n"
                          "  datatool timg IN.txt OUT.timg\n"
                          "  datatool soundproject IN.txt OUT.fev\n");
@@ -190,6 +196,7 @@ int Seeds(const std::string& dir)
         {"archive", MakeArchiveSeeds()},
         {"packfile", MakePackFileSeeds()},
         {"pvs", MakePvsSeeds()},
+        {"level_shadow", MakeShadowSeeds()},
         {"colbin", ColbinSeedBlobs()},
         {"dvd_path", MakeDiscPathSeeds()},
         {"input_script", MakeInputScriptSeeds()},
@@ -224,6 +231,25 @@ int Pvs(const std::string& in, const std::string& out)
         return 1;
     }
     if (!WriteHostFile(out, writer.Build()))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
+int Shadow(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    ShadowWriter writer;
+    std::vector<std::string> errors;
+    if (!ParseShadowText(std::string(bytes.begin(), bytes.end()), in, writer, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> file = writer.Build();
+    if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
         return Fail("cannot write " + out);
     return 0;
 }
@@ -306,6 +332,8 @@ int main(int argc, char** argv)
         return Seeds(argv[2]);
     if (command == "pvs" && argc == 4)
         return Pvs(argv[2], argv[3]);
+    if (command == "shadow" && argc == 4)
+        return Shadow(argv[2], argv[3]);
     if (command == "colbin" && argc == 4)
         return Colbin(argv[2], argv[3]);
     if (command == "timg" && argc == 4)

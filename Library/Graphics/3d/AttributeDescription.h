@@ -1,7 +1,6 @@
 #pragma once
-// What one vertex attribute is and where it sits in its buffer.
-// Least form for the code that reads vertex positions; the rendering core
-// completes it.
+// What one vertex attribute is (usage, element type, component count,
+// fixed-point fraction bits) and where it sits (buffer, offset, stride).
 
 enum AttributeUsage
 {
@@ -55,4 +54,12 @@ struct AttributeDescription
     static int GetSize(AttributeType type);
     int GetComponentSize() const { return GetSize(type); }
     int GetAttributeSize() const { return GetComponentSize() * components; }
+
+    // Buffer index and usage index are not compared.
+    bool operator==(const AttributeDescription& other) const
+    {
+        return usage == other.usage && type == other.type && components == other.components &&
+               startOffset == other.startOffset && stride == other.stride && frac == other.frac;
+    }
+    bool operator!=(const AttributeDescription& other) const { return !(*this == other); }
 };

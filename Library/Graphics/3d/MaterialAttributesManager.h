@@ -1,10 +1,9 @@
 #pragma once
-// The render attributes of every material, found by name. Least form until
-// the rendering core is built; the game creates it during start-up.
-// Attributes register themselves while they live.
+// The material attributes of the level by name (4096 entries; a full
+// registry refuses, reported).
 
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
+#include "Library/Util/StringHashTable.h"
 
 #include <vector>
 
@@ -15,23 +14,28 @@ class Mesh;
 class MaterialAttributesManager : public Singleton<MaterialAttributesManager>
 {
 public:
+    static constexpr unsigned CAPACITY = 4096;
+
+    MaterialAttributesManager();
     ~MaterialAttributesManager() override;
 
-    void Reset() { CallTrace::Record("MaterialAttributesManager::Reset"); }
-
-    // The registered attribute of that name bound to the material and mesh,
-    // or a new one (added to the cast castName when addCastMember).
+    MaterialAttributes* GetAttributes(const char* name) const;
+    // The registered attributes of the name get the material and mesh;
+    // otherwise new ones (added to the cast under the name when asked; kept
+    // by the manager when there is no such cast).
     MaterialAttributes* CreateMaterialAttributes(const char* name, BaseMaterial* material, Mesh* mesh,
-                                                 bool addCastMember, const char* castName);
-    // Renames the attribute.
-    void ChangeMaterialID(MaterialAttributes* attributes, const char* newName);
+                                                 bool addToCast, const char* castName);
+    // Enters the attributes under their name unless the name is taken.
+    bool RegisterAttributes(MaterialAttributes* attributes);
+    void UnregisterAttributes(MaterialAttributes* attributes);
+    // The entry of the attributes is entered again under their current
+    // name when its key differs from the id.
+    void ChangeMaterialID(MaterialAttributes* attributes, const char* id);
     bool IsRegistered(const MaterialAttributes* attributes) const;
-
-    void Register(MaterialAttributes* attributes);
-    void Unregister(MaterialAttributes* attributes);
+    void Reset();
 
 private:
-    std::vector<MaterialAttributes*> registered;
+    StringHashTable<MaterialAttributes*> attributes;
     // Attributes made without a cast to hold them.
     std::vector<MaterialAttributes*> owned;
 };

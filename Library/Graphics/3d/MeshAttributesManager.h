@@ -1,36 +1,47 @@
 #pragma once
-// The render attributes of every mesh, found by name. Least form until the
-// rendering core is built; the game creates it during start-up. Attributes
-// register themselves while they live.
+// The mesh attributes of the level by name (1024), by mesh, and per model
+// attributes (the set of their meshes' attributes).
 
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
+#include "Library/Util/StringHashTable.h"
 
+#include <unordered_map>
 #include <vector>
 
 class Mesh;
 class MeshAttributes;
+class ModelAttributes;
 
 class MeshAttributesManager : public Singleton<MeshAttributesManager>
 {
 public:
+    static constexpr unsigned CAPACITY = 1024;
+
+    MeshAttributesManager();
     ~MeshAttributesManager() override;
 
-    void Reset() { CallTrace::Record("MeshAttributesManager::Reset"); }
-
-    // The registered attribute of that name bound to the mesh, or a new one
-    // (added to the cast castName when addCastMember; owned by the cast then).
-    MeshAttributes* CreateMeshAttributes(const char* meshID, Mesh* mesh, bool addCastMember,
-                                         const char* castName);
-    // The first attribute bound to the mesh, or null.
-    MeshAttributes* GetAttributes(Mesh* mesh) const;
+    MeshAttributes* GetAttributes(const char* name) const;
+    MeshAttributes* GetAttributes(const Mesh* mesh) const;
+    // The model's set, or null.
+    std::vector<MeshAttributes*>* GetAttributes(const ModelAttributes* model) const;
+    // Makes sure the attributes (and their model's) exist and link them.
+    MeshAttributes* CreateMeshAttributes(const char* name, Mesh* mesh, bool addToCast, const char* castName);
+    void AddModelToMeshAttr(ModelAttributes* model, MeshAttributes* mesh);
+    bool RegisterAttributes(MeshAttributes* attributes);
+    void UnregisterAttributes(MeshAttributes* attributes);
+    // A mesh going away: its link goes, and no attributes keep pointing at it.
+    void OnMeshDeleted(const Mesh* mesh);
+    // Model attributes going away: their set goes, no mesh attributes keep them.
+    void OnModelDeleted(const ModelAttributes* model);
     bool IsRegistered(const MeshAttributes* attributes) const;
-
-    void Register(MeshAttributes* attributes);
-    void Unregister(MeshAttributes* attributes);
+    void Reset();
 
 private:
-    std::vector<MeshAttributes*> registered;
-    // Attributes made without a cast to hold them.
+    void LinkMesh(MeshAttributes* attributes);
+    void ClearTables();
+
+    StringHashTable<MeshAttributes*> attributes;
+    std::unordered_map<const Mesh*, MeshAttributes*> meshToAttributes;
+    std::unordered_map<const ModelAttributes*, std::vector<MeshAttributes*>*> modelToMeshAttributes;
     std::vector<MeshAttributes*> owned;
 };

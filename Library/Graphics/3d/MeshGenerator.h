@@ -1,44 +1,26 @@
 #pragma once
-// Generated meshes for debug drawing. Least form until the rendering core is
-// built: line meshes (see Mesh) in the given colour.
+// Small line and triangle meshes built in code (box outlines, spheres) for
+// debug drawing and effects.
 
-#include "Library/Graphics/3d/Mesh.h"
+#include "Library/Base/Singleton.h"
+#include "Library/Math/Vector3.h"
 #include "Library/Util/Color.h"
 
-class MeshGenerator
+#include <cstdint>
+
+class Mesh;
+
+class MeshGenerator : public Singleton<MeshGenerator>
 {
 public:
-    // The colour as four bytes R, G, B, A (most significant first).
-    static uint32_t ColorBytes(const Color& color)
-    {
-        auto byte = [](float v)
-        {
-            const float clamped = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-            return static_cast<uint32_t>(clamped * 255.0f + 0.5f);
-        };
-        return (byte(color.red) << 24) | (byte(color.green) << 16) | (byte(color.blue) << 8) |
-               byte(color.alpha);
-    }
+    // The colour as one word of the bytes R, G, B, A (most significant
+    // first), each (int)(255 x channel), truncated.
+    static uint32_t ColorBytes(const Color& color);
 
-    // The twelve edges of a box of the size centred on the origin.
-    static Mesh* CreateBoxOutlines(Vector3 size, const Color& color)
-    {
-        Mesh* mesh = new Mesh();
-        const Vector3 h = size * 0.5f;
-        for (int i = 0; i < 8; ++i)
-        {
-            mesh->positions.push_back(
-                Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z));
-            mesh->colors.push_back(ColorBytes(color));
-        }
-        // Corners that differ in one bit share an edge.
-        for (uint16_t i = 0; i < 8; ++i)
-            for (uint16_t bit = 1; bit < 8; bit <<= 1)
-                if ((i & bit) == 0)
-                {
-                    mesh->indices.push_back(i);
-                    mesh->indices.push_back(static_cast<uint16_t>(i | bit));
-                }
-        return mesh;
-    }
+    // 8 vertices (position, colour) at +-halfSize and 12 lines.
+    Mesh* CreateBoxOutlines(const Vector3& halfSize, const Color& color);
+    // slices x stacks vertices from pole (0, r, 0) to pole (0, -r, 0); a
+    // triangle list closing onto the first slice. Null below 2 stacks or
+    // 1 slice, or when the indices would not fit 16 bits.
+    Mesh* CreateSphere(float radius, int slices, int stacks, const Color& color);
 };

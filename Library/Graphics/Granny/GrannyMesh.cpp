@@ -48,7 +48,8 @@ GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSe
         if (name.Find("_double") >= 0)
             material->renderStates.Set(RenderStates::CULLING, 0);
         materials.push_back(material);
-        AddBatch(material);
+        // The mesh deletes its materials itself.
+        AddBatch(nullptr, material)->doDeleteMaterial = false;
     }
 }
 

@@ -146,8 +146,8 @@ void GrannyModel::Update(float deltaTime)
             isDeformed = false;
         }
     }
-    for (AttachedModel& attached : attachedModels)
-        GetPosedBoneMatrix(attached.boneIndex, attached.boneMatrix);
+    for (AttachedModel* attached : attachedModels)
+        GetPosedBoneMatrix(attached->boneIndex, attached->boneMatrix);
     Model::Update(deltaTime);
 }
 

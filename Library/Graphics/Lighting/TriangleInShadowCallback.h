@@ -1,45 +1,52 @@
 #pragma once
-// Gathers the triangles that a shadow box needs from a triangle-tree query.
-// Least form until shadows are built: it keeps the triangles it is handed
-// that touch the box.
+// The triangle visitor receivers run over their triangle trees and collision
+// meshes while a shadow is projected: it keeps the triangles that face the
+// light and overlap the caster's shadow box and sends them straight to the
+// pipe as immediate triangles (positions only), the projection technique
+// supplying their texture coordinates. The visit always goes on.
 
 #include "Library/Math/AABB.h"
 #include "Library/Math/Box.h"
+#include "Library/Math/Matrix4.h"
 #include "Library/Math/Plane.h"
 #include "Library/Math/TriangleTreeCallback.h"
 #include "Library/Math/Vector3.h"
 
-#include <array>
-#include <vector>
+#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
 
-class Matrix4;
-
-class TriangleInShadowCallback : public TriangleTreeCallback
+class TriangleInShadowCallback : public btTriangleCallback, public TriangleTreeCallback
 {
 public:
-    TriangleInShadowCallback(const Box& box, const Vector3& lightDirection_, Matrix4*)
-        : shadowBox(box), lightDirection(lightDirection_)
-    {
-        bounds.AddBox(box);
-    }
+    // Below this n . light (n not normalised) a triangle faces the light.
+    static constexpr float FACING_LIMIT = -0.02f;
 
-    void SetAdditionalClipPlane(const Plane& plane)
-    {
-        clipPlane = plane;
-        hasClipPlane = true;
-    }
+    // transform: for corners given in a moving object's space (may be null).
+    TriangleInShadowCallback(const Box& box, const Vector3& lightDirection, Matrix4* transform);
 
-    bool ProcessTriangle(Vector3* a, Vector3* b, Vector3* c) override
-    {
-        if (bounds.Intersects(*a, *b, *c))
-            triangles.push_back({*a, *b, *c});
-        return true;
-    }
+    void SetAdditionalClipPlane(const Plane& plane);
+
+    bool ProcessTriangle(Vector3* a, Vector3* b, Vector3* c) override;
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override;
+
+    // The tests of ProcessTriangle without the draw: true for a triangle it sends.
+    bool Accepts(const Vector3& a, const Vector3& b, const Vector3& c) const;
+    // Separating-axis overlap of a triangle and a box (box space).
+    static bool TriangleBoxOverlap(const Vector3& boxCenter, const Vector3& boxHalfSize, const Vector3& a,
+                                   const Vector3& b, const Vector3& c);
 
     Box shadowBox;
-    AABB bounds;
-    Vector3 lightDirection;
+    Vector3 lightDir;
+    Matrix4* transformMatrix;
+    AABB aabb;
+    Matrix4 toAabbMatrix;
+    Vector3 aabbCenter;
+    Vector3 aabbDim;
+    bool clipPlaneActive = false;
     Plane clipPlane;
-    bool hasClipPlane = false;
-    std::vector<std::array<Vector3, 3>> triangles;
+    // Host addition: triangles sent so far.
+    unsigned trianglesSent = 0;
+
+private:
+    // One immediate triangle of three positions (wii/).
+    static void SendTriangle(const Vector3& a, const Vector3& b, const Vector3& c);
 };

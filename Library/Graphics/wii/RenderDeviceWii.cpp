@@ -566,29 +566,21 @@ namespace
 {
 
 // Each index big-endian, once per attribute; 2- and 4-byte indices get the
-// base vertex (2-byte sums truncated to 16 bits). The stream is in host order.
+// base vertex (2-byte sums truncated to 16 bits). The stream holds the
+// pipe's byte order, as every device buffer does.
 template <int Size>
 unsigned char* WriteIndices(unsigned char* out, const unsigned char* in, int count, int attributes,
                             int baseVertex)
 {
     for (int i = 0; i < count; ++i, in += Size)
     {
-        uint32_t value;
+        uint32_t value = 0;
+        for (int b = 0; b < Size; ++b)
+            value = (value << 8) | in[b];
         if constexpr (Size == 2)
-        {
-            uint16_t v16;
-            std::memcpy(&v16, in, 2);
-            value = static_cast<uint16_t>(v16 + baseVertex);
-        }
+            value = static_cast<uint16_t>(value + static_cast<uint32_t>(baseVertex));
         else if constexpr (Size == 4)
-        {
-            std::memcpy(&value, in, 4);
             value += static_cast<uint32_t>(baseVertex);
-        }
-        else
-        {
-            value = in[0];
-        }
         unsigned char bytes[Size];
         for (int b = 0; b < Size; ++b)
             bytes[b] = static_cast<unsigned char>(value >> (8 * (Size - 1 - b)));

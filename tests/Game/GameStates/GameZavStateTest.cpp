@@ -111,6 +111,12 @@ public:
 
     void TearDown() override
     {
+        // As a switch does, the loading screen's draw thread is idle before
+        // the level goes: it draws the texts the level exit resets.
+        LoadingScreen& loading = LoadingScreen::Instance();
+        loading.progressObserver = nullptr;
+        if (loading.IsActive())
+            loading.EndLoading();
         if (entered)
             state.Exit();
         CallTrace::Enable(false);
@@ -124,10 +130,6 @@ public:
         saves.applySaveData = nullptr;
         MenuManager::Instance().CloseAllMenus(5);
         CameraManager::Instance().Reset();
-        LoadingScreen& loading = LoadingScreen::Instance();
-        loading.progressObserver = nullptr;
-        if (loading.IsActive())
-            loading.EndLoading();
         delete player;
         ResourceManager::Instance().Exit();
         GlobalSyncPoint::OnInit();

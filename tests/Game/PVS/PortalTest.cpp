@@ -1,6 +1,8 @@
 #include "Game/PVS/Portal.h"
 
+#include "Library/Graphics/3d/AttributeStream.h"
 #include "Library/Graphics/3d/Mesh.h"
+#include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
 #include "Library/Math/Frustum.h"
@@ -86,13 +88,18 @@ TEST(PortalTest, TheDebugMeshesAreAUnitOutlineAndAnArrowOfFourSegments)
 {
     Portal portal;
     ASSERT_NE(portal.GetBoxMesh(), nullptr);
-    EXPECT_EQ(portal.GetBoxMesh()->positions.size(), 8u);
-    EXPECT_EQ(portal.GetBoxMesh()->indices.size(), 24u); // twelve edges
+    EXPECT_EQ(portal.GetBoxMesh()->GetVertexUnit()->GetSize(), 8);
+    EXPECT_EQ(portal.GetBoxMesh()->GetIndexStream()->GetSize(), 24); // twelve edges
     ASSERT_NE(portal.GetArrowMesh(), nullptr);
-    EXPECT_EQ(portal.GetArrowMesh()->positions.size(), 8u);
-    EXPECT_EQ(portal.GetArrowMesh()->indices.size(), 8u);
+    EXPECT_EQ(portal.GetArrowMesh()->GetVertexUnit()->GetSize(), 8);
+    EXPECT_EQ(portal.GetArrowMesh()->GetIndexStream()->GetSize(), 8);
+    ASSERT_EQ(portal.GetArrowMesh()->GetBatchCount(), 1u);
+    EXPECT_EQ(portal.GetArrowMesh()->GetBatchBag(0)->primitiveCount, 4);
+    Vector3 positions[8];
+    ASSERT_TRUE(portal.GetArrowMesh()->GetVertexUnit()->GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0)->Extract(
+        positions, AttributeDescription(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0), 0, 8));
     // The shaft runs along the forward axis to the arrow's length.
-    EXPECT_EQ(portal.GetArrowMesh()->positions[1], Vector3(0.0f, 0.0f, 10.0f));
+    EXPECT_EQ(positions[1], Vector3(0.0f, 0.0f, 10.0f));
 }
 
 } // namespace

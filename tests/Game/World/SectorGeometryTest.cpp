@@ -60,7 +60,7 @@ protected:
         if (model == nullptr)
             return nullptr;
         model->meshes.push_back(new StreamingMesh("Rock", AABB(Vector3(-1, 0, -1), Vector3(1, 2, 1))));
-        model->meshes.back()->AddBatch(&material);
+        model->meshes.back()->AddBatch(nullptr, &material)->doDeleteMaterial = false;
         model->texturesReady = true;
         StreamingModelManager::Instance().Deliver(model);
         return model;

@@ -224,8 +224,8 @@ TEST_F(SectorTest, TheMostDetailedMemberOfALodGroupIsItsLod0Sector)
     {
         ModelAttributes* model = new ModelAttributes();
         model->visibilityFlag = BaseAttributes::VF_VISIBLE_LOD;
-        model->nearDistance = nearDist;
-        model->farDistance = farDist;
+        model->originalLodMinDist = nearDist;
+        model->originalLodMaxDist = farDist;
         LevelCast()->AddMember(model, name, true, false);
     };
     lodModel("Tower_L0|Model", 50.0f, 100.0f);

@@ -86,6 +86,22 @@ TEST_F(GraphicsManagerTest, SettingOnlyTheWorldResendsTheViewInOneModelViewLoad)
     EXPECT_EQ(s.currentMatrix, GX_PNMTX0);
 }
 
+TEST_F(GraphicsManagerTest, AFrameAfterTheDeviceWasLostSendsEveryStateAgain)
+{
+    GraphicsManager& g = graphics();
+    ASSERT_TRUE(g.BeginRender());
+    g.EndRender();
+    // Drawn behind the cache, as the home-button menu does.
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(0, GX_NEVER, 0);
+    device.SetLost(true);
+    ASSERT_TRUE(g.BeginRender());
+    EXPECT_EQ(GXHostGetState().cullMode, GX_CULL_BACK);
+    EXPECT_TRUE(GXHostGetState().zCompare);
+    EXPECT_FALSE(device.WasLost());
+    g.EndRender();
+}
+
 TEST_F(GraphicsManagerTest, ResizeKeepsAtLeastOnePixel)
 {
     graphics().Resize(0, -5);

@@ -174,6 +174,18 @@ TEST(TimgLoaderTest, RefusesBadFilesNamingThem)
         spec.groups[0][0].format = 15; // floating point: no storage
         cases.push_back({"format without storage", BuildTimg(spec)});
     }
+    for (int version : {1, 2})
+    {
+        TimgSpec spec = valid();
+        spec.version = version;
+        spec.groups[0][0].format = 45; // no such format (found by fuzzing)
+        cases.push_back({"unknown format code", BuildTimg(spec)});
+    }
+    {
+        TimgSpec spec = valid();
+        spec.groups[0][0].paletteFormat = 9;
+        cases.push_back({"unknown palette format code", BuildTimg(spec)});
+    }
     {
         TimgSpec spec = valid();
         spec.groups[0][0].width = 0;

@@ -3,10 +3,12 @@
 #include "Library/Math/Math.h"
 #include "Library/Math/Ray.h"
 #include "Library/Math/TriangleIntersectRayCallback.h"
+#include "Library/Platform/PlatformUtil.h"
 #include "MathTestUtil.h"
 #include "tools/Builders/TriangleTreeBuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -252,7 +254,11 @@ TEST(TriangleTreeStream, ReadsPositionsFromAVertexUnit)
     {
         buffer.insert(buffer.end(), {0.0f, 1.0f, 0.0f, v.x, v.y, v.z});
     }
+    // Vertex streams hold the pipe's byte order.
+    for (float& f : buffer)
+        f = std::bit_cast<float>(FixEndian(std::bit_cast<uint32_t>(f)));
     VertexUnit unit({buffer.data()}, descriptor, static_cast<int>(kVertices.size()));
+    unit.freeBufferHandles = false;
     AttributeStream* positions = unit.GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0);
     ASSERT_NE(positions, nullptr);
     ASSERT_EQ(positions->GetDescription().stride, 24);

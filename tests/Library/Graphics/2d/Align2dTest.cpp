@@ -2,6 +2,7 @@
 
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/BinarySerializer.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/RecordingSerializer.h"
 
@@ -10,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // 1024 x 576 onto 640 x 480, frame buffer and window alike.
 class Align2dTest : public ::testing::Test
@@ -68,16 +70,16 @@ TEST_F(Align2dTest, AlignmentsTable)
     const float sy = 480.0f / 576.0f;
     const Case cases[] = {
         // The distance from the right border stays: 640 - 24 - 100.
-        {FRect(900, 0, 100, 10), A::COORD_ALIGN_BOTTOMRIGHT_FIXED, A::COORD_ALIGN_TOPLEFT_FIXED, A::SIZE_FIXED,
-         A::SIZE_FIXED, FRect(516, 0, 100, 10)},
+        {FRect(900, 0, 100, 10), A::COORD_ALIGN_BOTTOMRIGHT_FIXED, A::COORD_ALIGN_TOPLEFT_FIXED,
+         A::SIZE_FIXED, A::SIZE_FIXED, FRect(516, 0, 100, 10)},
         // Centred whatever the authored position.
         {FRect(3, 700, 100, 100), A::COORD_ALIGN_CENTER, A::COORD_ALIGN_CENTER, A::SIZE_SCALE_UNIFORM,
          A::SIZE_SCALE_UNIFORM, FRect(320 - 31.25f, 240 - 31.25f, 62.5f, 62.5f)},
         // The height follows the horizontal factor.
         {FRect(0, 0, 100, 100), A::COORD_ALIGN_TOPLEFT_FIXED, A::COORD_ALIGN_TOPLEFT_FIXED, A::SIZE_SCALE,
          A::SIZE_FIXED_WITH_RATIO, FRect(0, 0, 62.5f, 62.5f)},
-        {FRect(0, 476, 100, 100), A::COORD_ALIGN_TOPLEFT_SCALE, A::COORD_ALIGN_BOTTOMRIGHT_SCALE, A::SIZE_SCALE,
-         A::SIZE_SCALE, FRect(0, 480 - 100 * sy, 62.5f, 100 * sy)},
+        {FRect(0, 476, 100, 100), A::COORD_ALIGN_TOPLEFT_SCALE, A::COORD_ALIGN_BOTTOMRIGHT_SCALE,
+         A::SIZE_SCALE, A::SIZE_SCALE, FRect(0, 480 - 100 * sy, 62.5f, 100 * sy)},
         // Full screen covers the frame buffer.
         {FRect(10, 10, 1, 1), A::COORD_ALIGN_FULLSCREEN, A::COORD_ALIGN_FULLSCREEN, A::SIZE_ALIGN_FULLSCREEN,
          A::SIZE_ALIGN_FULLSCREEN, FRect(0, 0, 640, 480)},
@@ -96,8 +98,9 @@ TEST_F(Align2dTest, AlignmentsTable)
 TEST_F(Align2dTest, ASameSizedScreenMapsRectanglesOntoThemselves)
 {
     const Align2d::ReferenceScreenScope same(640.0f, 480.0f, 640.0f, 480.0f);
-    for (Align2d::CoordAlign align : {Align2d::COORD_ALIGN_TOPLEFT_FIXED, Align2d::COORD_ALIGN_BOTTOMRIGHT_FIXED,
-                                      Align2d::COORD_ALIGN_TOPLEFT_SCALE, Align2d::COORD_ALIGN_BOTTOMRIGHT_SCALE})
+    for (Align2d::CoordAlign align :
+         {Align2d::COORD_ALIGN_TOPLEFT_FIXED, Align2d::COORD_ALIGN_BOTTOMRIGHT_FIXED,
+          Align2d::COORD_ALIGN_TOPLEFT_SCALE, Align2d::COORD_ALIGN_BOTTOMRIGHT_SCALE})
     {
         for (Align2d::SizeAlign size : {Align2d::SIZE_FIXED, Align2d::SIZE_SCALE_UNIFORM, Align2d::SIZE_SCALE,
                                         Align2d::SIZE_FIXED_WITH_RATIO})
@@ -160,6 +163,21 @@ TEST_F(Align2dTest, ASpecifierAtItsOwnersDefaultsWritesNoKeysToTextAndAllToBinar
     specifier.Serialize(&binary, "Frame");
     const std::vector<std::string> keys = {"Left", "Top", "Width", "Height"};
     EXPECT_EQ(binary.Keys(), keys);
+    // The binary serializer itself: four big-endian integers, read back equal.
+    Align2d::Specifier odd(Align2d::COORD_ALIGN_FULLSCREEN, Align2d::COORD_ALIGN_TOPLEFT_SCALE,
+                           Align2d::SIZE_SCALE_UNIFORM, Align2d::SIZE_FIXED_WITH_RATIO);
+    BinarySerializer binaryWriter(nullptr, true);
+    odd.Serialize(&binaryWriter, "Frame");
+    ASSERT_EQ(binaryWriter.GetWrittenLength(), 16);
+    const std::vector<unsigned char> bytes(binaryWriter.GetWrittenData(),
+                                           binaryWriter.GetWrittenData() + binaryWriter.GetWrittenLength());
+    Align2d::Specifier fromBinary;
+    BinarySerializer binaryReader(bytes.data(), static_cast<int>(bytes.size()));
+    fromBinary.Serialize(&binaryReader, "Frame");
+    EXPECT_EQ(fromBinary.leftAlign, odd.leftAlign);
+    EXPECT_EQ(fromBinary.topAlign, odd.topAlign);
+    EXPECT_EQ(fromBinary.widthAlign, odd.widthAlign);
+    EXPECT_EQ(fromBinary.heightAlign, odd.heightAlign);
 
     // Other values are written to text and read back.
     Align2d::Specifier moved(Align2d::COORD_ALIGN_CENTER, Align2d::COORD_ALIGN_BOTTOMRIGHT_FIXED,

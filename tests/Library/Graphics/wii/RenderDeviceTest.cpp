@@ -162,11 +162,10 @@ TEST_F(RenderDeviceTest, ABatchListHoldsItsIndicesBigEndianAndDecodesToThem)
     descriptor.Add(ATTRIBUTEUSAGE_TEXTURE, ATTRIBUTETYPE_FLOAT, 2, 0, 0);
     GraphicsManager& graphics = GraphicsManager::Instance();
     AttributeStream* indices = graphics.CreateIndexStream(ATTRIBUTETYPE_U16, 40);
-    indices->Lock(0, -1, LOCKFLAG_SAFE);
-    uint16_t* data = static_cast<uint16_t*>(indices->GetLockedData());
+    uint16_t data[40];
     for (int i = 0; i < 40; ++i)
         data[i] = static_cast<uint16_t>(i * 7 % 50);
-    indices->Unlock();
+    ASSERT_TRUE(indices->Fill(data, indices->GetDescription(), 0, 40, LOCKFLAG_SAFE));
     Batch* batch =
         device.CreateBatch(descriptor, indices, 100, 0, 0, 5, 10, PRIMITIVETYPE_TRIANGLELIST, true);
     ASSERT_NE(batch, nullptr);
@@ -204,7 +203,7 @@ TEST_F(RenderDeviceTest, ABatchListHoldsItsIndicesBigEndianAndDecodesToThem)
     }
     EXPECT_NE(batch->renderToken, 0u);
     device.DestroyBatch(batch);
-    delete indices;
+    indices->RemoveReference();
     EXPECT_EQ(GraphicsManager::PrimitiveCountToIndexCount(0, PRIMITIVETYPE_TRIANGLESTRIP), 0u);
     EXPECT_EQ(GraphicsManager::PrimitiveCountToIndexCount(5, PRIMITIVETYPE_QUADS), 0u);
 }

@@ -15,6 +15,8 @@
 #include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tools/Builders/ImageWriters.h"
 
+#include <thread>
+
 namespace {
 
 class TextureLoadTest : public FileLayerTest
@@ -70,6 +72,35 @@ TEST_F(TextureLoadTest, TheLoaderThreadPointsTheDeviceTextureIntoTheBlock)
     EXPECT_EQ(texture->width, 16);
     EXPECT_EQ(texture->format, FORMAT_R5G6B5);
     unsigned char* block = texture->MovableMemory::Lock();
+    EXPECT_EQ(static_cast<const TextureHandle*>(texture->handle)->texObj.image, block + texture->pixelOffset);
+    texture->MovableMemory::Unlock();
+    texture->RemoveReference();
+}
+
+TEST_F(TextureLoadTest, ASynchronousLoadOffTheMainThreadReadsIntoABlock)
+{
+    TimgSpec spec;
+    spec.groups = {{TimgImageOf(RgbaPicture(8, 8, {0, 0, 255, 255}), FORMAT_A8R8G8B8, false)}};
+    PutOnDisc("data/wii/sky.timg", BuildTimg(spec));
+    Texture* texture = nullptr;
+    // As a loader task does: inside the main thread's safe window, holding the safe state.
+    GlobalSyncPoint::ReleaseSafeState();
+    std::thread loader(
+        [&]
+        {
+            GlobalSyncPoint::AcquireSafeState();
+            texture = TextureManager::Instance().Load("data/wii/sky.timg", 1, false, false, true, REQUEST_PRIORITY_HIGH,
+                                                      HEAPHINT_MEM2, 0, 7);
+            GlobalSyncPoint::ReleaseSafeState();
+        });
+    loader.join();
+    GlobalSyncPoint::AcquireSafeState();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetState(), RESOURCE_STATE_READY);
+    EXPECT_TRUE(texture->dataWasSet);
+    EXPECT_EQ(texture->memoryBuffer, nullptr) << "no plain buffer: the block holds the file";
+    unsigned char* block = texture->MovableMemory::Lock();
+    ASSERT_NE(block, nullptr);
     EXPECT_EQ(static_cast<const TextureHandle*>(texture->handle)->texObj.image, block + texture->pixelOffset);
     texture->MovableMemory::Unlock();
     texture->RemoveReference();

@@ -76,6 +76,26 @@ TEST_F(TextureManagerTest, OneNameInEitherCaseIsOneTextureWithTwoReferences)
     EXPECT_EQ(manager.FindIndex("data/common/menu/a.tga"), -1) << "the last reference unlists it";
 }
 
+TEST_F(TextureManagerTest, ColourMappedPicturesBecomeDirectColour)
+{
+    TgaSpec spec;
+    spec.type = 1;
+    spec.depth = 8;
+    spec.width = 4;
+    spec.height = 4;
+    spec.colourMap = {{10, 20, 30, 40}, {50, 60, 70, 80}};
+    spec.pixels.assign(16, 1);
+    spec.pixels[0] = 0; // the top-left texel
+    Put("Data/Common/mapped.tga", BuildTga(spec));
+    Texture* texture = Load("Data/Common/mapped.tga", false);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->format, FORMAT_A8R8G8B8);
+    const unsigned char* tile = Handle(texture)->buffer;
+    EXPECT_EQ(std::vector<int>({tile[0], tile[1], tile[32], tile[33]}), std::vector<int>({40, 10, 20, 30}));
+    EXPECT_EQ(std::vector<int>({tile[2], tile[3], tile[34], tile[35]}), std::vector<int>({80, 50, 60, 70}));
+    texture->RemoveReference();
+}
+
 TEST_F(TextureManagerTest, CommonNamesLoadThePlatformsTimgWhenItExists)
 {
     Put("Data/Common/Menu/Textures/splashScreen.tga", Tga(4, 4));
