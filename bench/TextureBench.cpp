@@ -47,9 +47,9 @@ struct Pipe
 void BM_TextureFromTimgInPlace(benchmark::State& state)
 {
     Pipe pipe;
-    TimgSpec spec;
-    spec.groups = {{TimgImageOf(Picture(), FORMAT_A8R8G8B8, false)}};
-    const std::vector<uint8_t> file = BuildTimg(spec);
+    TimgDesc desc;
+    desc.groups = {{TimgImageOf(Picture(), FORMAT_A8R8G8B8, false)}};
+    const std::vector<uint8_t> file = BuildTimg(desc);
     unsigned char* memory = static_cast<unsigned char*>(::operator new[](file.size(), std::align_val_t(32)));
     std::memcpy(memory, file.data(), file.size());
     for (auto _ : state)

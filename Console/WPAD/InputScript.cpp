@@ -49,7 +49,8 @@ constexpr NamedCommand kCommands[] = {
     {"stick", InputCommand::Stick},      {"pointer", InputCommand::Pointer},
     {"accel", InputCommand::Accel},      {"nunchuk-accel", InputCommand::NunchukAccel},
     {"home-choice", InputCommand::HomeChoice}, {"start", InputCommand::Start},
-    {"title", InputCommand::Title},
+    {"title", InputCommand::Title},      {"camera", InputCommand::Camera},
+    {"listener", InputCommand::Listener},
 };
 
 constexpr int32_t kMaxLevel = 999;
@@ -197,6 +198,21 @@ private:
             return Level();
         case InputCommand::Title:
             return Expect(0, "no arguments");
+        case InputCommand::Camera:
+            if (std::string e = Expect(1, "<name>"); !e.empty())
+                return e;
+            if (words[2].size() >= sizeof(event.name))
+                return "a camera name has at most " + std::to_string(sizeof(event.name) - 1) + " characters";
+            words[2].copy(event.name, words[2].size());
+            event.name[words[2].size()] = 0;
+            return {};
+        case InputCommand::Listener:
+            if (std::string e = Expect(1, "0|1"); !e.empty())
+                return e;
+            if (words[2] != "0" && words[2] != "1")
+                return "listener must be 0 or 1, got '" + std::string(words[2]) + "'";
+            event.choice = words[2][0] - '0';
+            return {};
         default:
             return "unhandled command";
         }
@@ -448,6 +464,8 @@ void ApplyInputEvent(const InputEvent& e)
         break;
     case InputCommand::Start:
     case InputCommand::Title:
+    case InputCommand::Camera:
+    case InputCommand::Listener:
         if (g_hostHook)
             g_hostHook(e);
         break;

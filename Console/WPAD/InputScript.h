@@ -31,6 +31,10 @@
 // registers with SetInputHostHook and are dropped when there is none:
 //   start <level>                     start a new game at that level (0-999)
 //   title                             back to the title screen
+//   camera <name>                     make the level's camera element <name> the
+//                                     active camera (at most 63 characters)
+//   listener 0|1                      the 3D sound listener on the active
+//                                     camera (0) or on the player (1)
 //
 // Buttons (any case): A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z.
 // Events need not be in time order: they apply in time order, and events of
@@ -72,6 +76,8 @@ enum class InputCommand
     HomeChoice,
     Start, // host command
     Title, // host command
+    Camera, // host command
+    Listener, // host command
 };
 
 struct InputEvent
@@ -83,8 +89,9 @@ struct InputEvent
     uint32_t buttons = 0; // Press, Release, Tap
     float x = 0.0f, y = 0.0f, z = 0.0f;
     bool on = false;      // Nunchuk
-    int32_t choice = 0;   // HomeChoice
+    int32_t choice = 0;   // HomeChoice; Listener: the listener type
     int32_t level = 0;    // Start
+    char name[64] = {};   // Camera; kept in the event, since events live in host memory
 };
 
 constexpr size_t kMaxScriptBytes = size_t{16} << 20;

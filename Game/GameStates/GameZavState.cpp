@@ -19,6 +19,7 @@
 #include "Game/Player/PlayerInventory.h"
 #include "Game/Player/Recorder.h"
 #include "Game/SaveGame/SaveGameManager.h"
+#include "Game/GameStates/LevelHostCommands.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/Text/GameText.h"
 #include "Game/VisualFx/Lightning.h"
@@ -184,6 +185,7 @@ void GameZavState::SameLevelInit()
 
 bool GameZavState::Exit()
 {
+    LevelHostCommands::Instance().Clear();
     MenuManager::Instance().CloseAllMenus(CLOSE_ALL_MENUS_FLAGS);
     Oxygen::Instance().OnLevelExit();
     ZavMain::Instance().OnLevelExit();
@@ -248,6 +250,7 @@ bool GameZavState::Update(float dt)
     NegativePlace::Instance().Update(dt);
     FlyManager::Instance().Update(dt);
     Shield::Instance().Update(dt);
+    LevelHostCommands::Instance().Update(world.activeLevel);
     CameraManager::Instance().Update(dt);
 
     if (Level* active = world.activeLevel)

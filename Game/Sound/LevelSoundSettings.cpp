@@ -24,7 +24,7 @@ bool IsSet(const String& name)
     return !name.IsEmpty() && name != "none";
 }
 
-void Report(const char* what, const String& name, const char* none)
+void Report(const char* what, const String& name, const char* none, float volume)
 {
     RunAccount& account = RunAccount::Instance();
     if (!account.IsEnabled())
@@ -32,6 +32,8 @@ void Report(const char* what, const String& name, const char* none)
     String line(what);
     line += " ";
     line += IsSet(name) ? name : String(none);
+    if (IsSet(name))
+        line += String::Create(", volume %.2f", static_cast<double>(volume));
     account.Sound(line.c_str());
 }
 } // namespace
@@ -126,7 +128,8 @@ void LevelSoundSettings::ApplyLevelStartSoundSettings()
     SoundEngine& engine = SoundEngine::Instance();
     for (const String& path : levelSoundGroupsToLoad)
         if (SoundGroup* group = path.IsEmpty() ? nullptr : engine.GetSoundGroup(path.c_str()))
-            group->LoadEventData(false);
+            if (group->LoadEventData(false) && RunAccount::Instance().IsEnabled())
+                RunAccount::Instance().Sound(String::Create("sound group %s loaded", path.c_str()).c_str());
     if (!levelSoundProject.IsEmpty() && !engine.AddSoundProject(levelSoundProject.c_str(), false))
         Error("Error loading levelSoundProject %s\n", levelSoundProject.c_str());
 
@@ -135,10 +138,10 @@ void LevelSoundSettings::ApplyLevelStartSoundSettings()
         ambience.SetAndCrossfadeAmbience(AmbiencePlayer::AMBIENCE_SLOT_0, ambienceName.c_str(), START_FADE_TIME,
                                          false);
     ambience.SetVolume(AmbiencePlayer::AMBIENCE_SLOT_0, ambienceVolume, START_FADE_TIME);
-    Report("ambience at level start:", ambienceName, "empty");
+    Report("ambience at level start:", ambienceName, "empty", ambienceVolume);
 
     MusicPlayer& music = MusicPlayer::Instance();
-    Report("music at level start:", musicName, "silence");
+    Report("music at level start:", musicName, "silence", musicVolume);
     // "none" is silence: id -1, asked of no project.
     music.Switch(IsSet(musicName) ? musicName.c_str() : nullptr, START_FADE_TIME, START_FADE_TIME, false);
     music.SetVolume(musicVolume, START_FADE_TIME, false);

@@ -225,7 +225,7 @@ void Level::FinishStartLoading()
 void Level::StartWithoutStartSector()
 {
     if (!sectors.empty())
-        loader->LoadSector(sectors.front(), nullptr, startPosition->GetPosition());
+        QueueSectorLoad(sectors.front(), nullptr, startPosition->GetPosition());
     activeSector = nullptr;
     {
         ScopedLock<CriticalSection> guard(lock);
@@ -241,7 +241,8 @@ void Level::LoadStartSector(bool ignoreStartPosition)
     {
         if (Sector* sector = GetSectorFromPosition(sectorIndicator))
         {
-            loader->LoadSector(sector, nullptr, sectorIndicator);
+            QueueSectorLoad(sector, nullptr, sectorIndicator);
+            RunAccount::Instance().ActiveSector(sector->GetName(), "from the saved indicator");
             activeSector = sector;
             activeSectorId = pvs->GetID(sector->GetName());
             return;
@@ -260,7 +261,8 @@ void Level::LoadStartSector(bool ignoreStartPosition)
     RunAccount::Instance().StartSector(name.c_str(), start != nullptr);
     if (Sector* sector = start)
     {
-        loader->LoadSector(sector, nullptr, startPosition->GetPosition());
+        QueueSectorLoad(sector, nullptr, startPosition->GetPosition());
+        RunAccount::Instance().ActiveSector(sector->GetName(), "from the start position");
         activeSector = sector;
         activeSectorId = pvs->GetID(sector->GetName());
         return;
@@ -385,6 +387,12 @@ bool Level::IsStartSectorLoadingFinished() const
 {
     ScopedLock<CriticalSection> guard(lock);
     return startSectorLoadingFinished;
+}
+
+bool Level::IsSectorLoadPending() const
+{
+    ScopedLock<CriticalSection> guard(lock);
+    return sectorLoadsPending != 0;
 }
 
 std::vector<Sector*> Level::GetVisibleSectors() const

@@ -130,6 +130,8 @@ public:
     void CheckStartLoading(float deltaTime);
     // Loader thread: the hand-over of a switch's sets.
     void OnLoadingFinished(const SectorLoadResult& result);
+    // Main thread: asks the loader for a switch and counts it pending until its hand-over.
+    void QueueSectorLoad(Sector* sector, Sector* oldSector, const Vector3& indicator);
     bool IsPortalVisible(Portal* portal) const;
     bool IsSectorVisible(Sector* sector) const;
     // The two counters are passed and not filled.
@@ -148,6 +150,8 @@ public:
 
     // ---- Thread-safe views of the sets (under the lock) ----
     bool IsStartSectorLoadingFinished() const;
+    // A switch asked of the loader has not handed its sets over yet.
+    bool IsSectorLoadPending() const;
     std::vector<Sector*> GetVisibleSectors() const;
     std::vector<Sector*> GetPreloadedSectors() const;
     std::multimap<Sector*, Portal*> GetSectorToPortal() const;
@@ -198,6 +202,8 @@ public:
     int polyLimitPC = 200000;
     int polyLimitWii = 200000;
     SectorLoader* loader = nullptr;
+    // Switches queued and not handed over (under the lock).
+    unsigned sectorLoadsPending = 0;
     String commonFile;
     String platformFile;
     String colbinFile;

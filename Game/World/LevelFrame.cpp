@@ -16,6 +16,7 @@
 #include "Game/World/StartPosition.h"
 #include "Game/World/World.h"
 #include "Library/Debug/Cheats.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Lighting/TriangleInShadowCallback.h"
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/Main/LoadingScreen.h"
@@ -24,6 +25,8 @@
 #include "Library/Math/Ray.h"
 #include "Library/Math/Sphere.h"
 #include "Library/Math/TriangleIntersectRayCallback.h"
+
+#include <cstdio>
 
 void Level::Update(float deltaTime)
 {
@@ -132,15 +135,35 @@ void Level::HandlePVS()
         ScopedLock<CriticalSection> guard(lock);
         preloadedSectors.clear();
     }
-    loader->LoadSector(sector, forcePVSReload ? nullptr : activeSector, sectorIndicator);
+    if (forcePVSReload)
+        RunAccount::Instance().ForcedSectorReload(sector->GetName());
+    QueueSectorLoad(sector, forcePVSReload ? nullptr : activeSector, sectorIndicator);
     activeSector = sector;
     activeSectorId = pvs->GetID(sector->GetName());
     forcePVSReload = false;
+    if (RunAccount::Instance().IsEnabled())
+    {
+        char how[96];
+        std::snprintf(how, sizeof how, "found by the ray at (%.1f, %.1f, %.1f)", sectorIndicator.x, sectorIndicator.y,
+                      sectorIndicator.z);
+        RunAccount::Instance().ActiveSector(sector->GetName(), how);
+    }
+}
+
+void Level::QueueSectorLoad(Sector* sector, Sector* oldSector, const Vector3& indicator)
+{
+    {
+        ScopedLock<CriticalSection> guard(lock);
+        ++sectorLoadsPending;
+    }
+    loader->LoadSector(sector, oldSector, indicator);
 }
 
 void Level::OnLoadingFinished(const SectorLoadResult& result)
 {
     ScopedLock<CriticalSection> guard(lock);
+    if (sectorLoadsPending != 0)
+        --sectorLoadsPending;
     preloadedSectors = result.preloadedSectors;
     sectorToPortal = result.sectorToPortal;
     visibleSectors = result.visibleSectors;

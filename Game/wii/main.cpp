@@ -10,6 +10,7 @@
 #include "Console/SC/SC.h"
 #include "Console/WPAD/InputScript.h"
 #include "Console/WPAD/WPADHost.h"
+#include "Game/GameStates/LevelHostCommands.h"
 #include "Game/ZavMain.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Main/GameState.h"
@@ -138,6 +139,23 @@ private:
     bool lastMenu = false;
 };
 
+// The level's commands wait in the game for the level; the rest switch states.
+void RunGameHostCommand(const InputEvent& event)
+{
+    switch (event.command)
+    {
+    case InputCommand::Camera:
+        LevelHostCommands::Instance().QueueCamera(event.name);
+        break;
+    case InputCommand::Listener:
+        LevelHostCommands::Instance().QueueListener(event.choice);
+        break;
+    default:
+        RunScriptHostCommand(event);
+        break;
+    }
+}
+
 } // namespace
 
 // The program's panic routine replaces the system's for the whole program.
@@ -180,8 +198,9 @@ int main(int argc, char** argv)
             return 64;
         }
         g_hasScript = true;
-        // The script's `start` and `title` stand in for the main menu.
-        SetInputHostHook(RunScriptHostCommand);
+        // The script's `start` and `title` stand in for the main menu, `camera`
+        // and `listener` for level script commands.
+        SetInputHostHook(RunGameHostCommand);
     }
     OSInstallHostSignalHandlers();
     if (options.fixedDt > 0.0)

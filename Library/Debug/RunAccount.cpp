@@ -26,6 +26,7 @@ void RunAccount::Reset()
     frames = finishedLoadingSent = initsSent = elementsInitedTwice = sectorsUnloaded = 0;
     initsPerElement.clear();
     sectorsLoaded.clear();
+    listenerNearest.clear();
 }
 
 double RunAccount::Now() const
@@ -129,6 +130,23 @@ void RunAccount::SectorLoaded(const char* name)
         return;
     std::lock_guard<std::mutex> guard(lock);
     sectorsLoaded.emplace_back(name ? name : "");
+    Add(std::string("sector loaded ") + (name ? name : ""));
+}
+
+void RunAccount::ActiveSector(const char* name, const char* how)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    Add(std::string("active sector ") + (name ? name : "") + " " + (how ? how : ""));
+}
+
+void RunAccount::ForcedSectorReload(const char* name)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    Add(std::string("forced sector reload at ") + (name ? name : ""));
 }
 
 void RunAccount::CameraActivated(const char* id, bool blended)
@@ -147,12 +165,23 @@ void RunAccount::Sound(const char* line)
     Add(line ? line : "");
 }
 
-void RunAccount::SectorUnloaded(const char*)
+void RunAccount::ListenerDistance(const char* element, float distance, float minDistance)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    const auto [it, added] = listenerNearest.try_emplace(element ? element : "", Nearest{distance, minDistance});
+    if (!added && distance < it->second.distance)
+        it->second = Nearest{distance, minDistance};
+}
+
+void RunAccount::SectorUnloaded(const char* name)
 {
     if (!enabled)
         return;
     std::lock_guard<std::mutex> guard(lock);
     ++sectorsUnloaded;
+    Add(std::string("sector unloaded ") + (name ? name : ""));
 }
 
 void RunAccount::Frame()
@@ -205,6 +234,9 @@ std::string RunAccount::Format(const char* prefix) const
         loaded += (loaded.empty() ? "" : ", ") + name;
     put("sectors streamed: %zu loaded (%s), %d unloaded", sectorsLoaded.size(), loaded.c_str(),
         sectorsUnloaded);
+    for (const auto& [element, nearest] : listenerNearest)
+        put("listener nearest to %s: %.2f (minimum distance %.2f)", element.c_str(),
+            static_cast<double>(nearest.distance), static_cast<double>(nearest.minDistance));
     put("finished-loading events: %d", finishedLoadingSent);
     put("init events: %d, elements given one twice: %d", initsSent, elementsInitedTwice);
     return out;

@@ -33,11 +33,18 @@ public:
     void ElementGone(const void* element);
     void SectorLoaded(const char* name);
     void SectorUnloaded(const char* name);
+    // The level's active sector changed: "active sector B found by the ray at (...)".
+    void ActiveSector(const char* name, const char* how);
+    // A switch that reloads the whole set (the loading screen comes up).
+    void ForcedSectorReload(const char* name);
     // A camera became the active one, cut or blended.
     void CameraActivated(const char* id, bool blended);
     // What the sound kit did: "sound project ZAV_01 loaded", "sound event
     // ZAV_01/music/MUS_FRONTEND01 started", "... stopped".
     void Sound(const char* line);
+    // The 3D listener's distance to a sound element this frame; the account
+    // keeps the nearest and the element's minimum distance.
+    void ListenerDistance(const char* element, float distance, float minDistance);
     void Frame();
 
     // ---- What was seen (for the printout and tests) ----
@@ -68,5 +75,11 @@ private:
     int elementsInitedTwice = 0;
     std::map<const void*, int> initsPerElement;
     std::vector<std::string> sectorsLoaded;
+    struct Nearest
+    {
+        float distance;
+        float minDistance;
+    };
+    std::map<std::string, Nearest> listenerNearest;
     int sectorsUnloaded = 0;
 };

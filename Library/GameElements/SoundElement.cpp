@@ -1,6 +1,7 @@
 #include "Library/GameElements/SoundElement.h"
 
 #include "Library/CommonSettings.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Random.h"
@@ -37,6 +38,11 @@ void SoundElement::Create()
     soundEvent = SoundEngine::Instance().CreateEvent(eventName.c_str(), false);
     if (!soundEvent)
         return;
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Sound(String::Create("sound element %s created: %s", GetName() != nullptr ? GetName() : "",
+                                     eventName.c_str())
+                          .c_str());
     volumeFader.SetFade(volume);
     pitchFader.SetFade(pitch);
     for (const ParameterPair& parameter : parameters)
@@ -295,9 +301,16 @@ void SoundElement3D::Update(float dt)
     if (!soundEvent)
         return;
     targetSoundPosition.ResolveGameElements();
+    Vector3 at = GetPosition();
     if (targetSoundPosition.GetCount() > 0)
         if (const GameElement* target = targetSoundPosition.GetGameElement(0))
-            soundEvent->SetPosition(target->GetPosition());
+        {
+            at = target->GetPosition();
+            soundEvent->SetPosition(at);
+        }
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.ListenerDistance(GetName(), (SoundEngine::Instance().listenerPosition - at).Length(), minDistance);
 }
 
 void SoundElement3D::Serialize(Serializer* serializer, const char* name)

@@ -49,8 +49,8 @@ template <> struct Members<Color>
 // How many floats a value of type T is stored as.
 template <class T>
 constexpr int COUNT = static_cast<int>(sizeof(Members<T>::list) / sizeof(Members<T>::list[0]));
-template <> constexpr int COUNT<Matrix3> = 9;
-template <> constexpr int COUNT<Matrix4> = 16;
+template <> inline constexpr int COUNT<Matrix3> = 9;
+template <> inline constexpr int COUNT<Matrix4> = 16;
 
 // The value's floats into out (MAX_COUNT floats); the count.
 template <class T> int Pack(const T& value, float* out)

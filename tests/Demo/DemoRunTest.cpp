@@ -1,7 +1,7 @@
 // The game executable run end to end on the demo disc with the demo input
 // script and a fixed frame time: boot, title screen, level 1 started from the
-// script, played a few seconds, back to the title screen. The run's printed
-// account is checked line by line.
+// script, its camera flight from A through B into C, back to the title
+// screen. The run's printed account is checked line by line.
 
 #include "tests/Demo/GameProcess.h"
 
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +54,20 @@ struct DemoRun
     }
 };
 
+// A text value of the demo level's settings source, by key ("music Name").
+std::string SettingsText(const std::string& key)
+{
+    const std::filesystem::path source = std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() /
+                                         "archives/L01/common/Level001/Settings/levelSettings.txt";
+    std::ifstream file(source);
+    std::string line;
+    const std::string quoted = "\"" + key + "\" \"";
+    while (std::getline(file, line))
+        if (line.compare(0, quoted.size(), quoted) == 0)
+            return line.substr(quoted.size(), line.rfind('"') - quoted.size());
+    return std::string();
+}
+
 DemoRun RunDemo()
 {
     DemoRun run;
@@ -62,7 +77,7 @@ DemoRun RunDemo()
     using GameProcess::Quote;
     const GameProcess::Result result = GameProcess::Run(
         Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(flash.string()) +
-        " --frames 420 --fixed-dt 0.0333333 --input " + Quote(ZAV_DEMO_INPUT) + " 2>&1");
+        " --frames 660 --fixed-dt 0.0333333 --input " + Quote(ZAV_DEMO_INPUT) + " 2>&1");
     run.exitCode = result.exitCode;
     run.output = result.output;
     std::filesystem::remove_all(flash);
@@ -127,6 +142,40 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     ASSERT_NE(camera, nullptr) << "a camera is active in level 1";
     EXPECT_EQ(camera->what, "camera PlayerCamera cut");
     EXPECT_LT(camera->seconds, back->seconds);
+
+    // The script's flight: pushed once the level is in and shown, then the
+    // active sector follows the camera A, B, C by the level's downward ray on
+    // the collision file, each sector loaded before the camera enters it.
+    const Event* flight = run.Find("camera Flythrough", entered->seconds);
+    ASSERT_NE(flight, nullptr) << "the script's camera was pushed";
+    EXPECT_EQ(flight->what, "camera Flythrough cut");
+    EXPECT_GE(flight->seconds, idle->seconds) << "the camera was pushed after the loading screen went idle";
+    EXPECT_LT(flight->seconds, back->seconds);
+    std::vector<const Event*> course;
+    for (const Event& event : run.events)
+        if (event.seconds >= loading->seconds && event.seconds <= back->seconds &&
+            event.what.compare(0, 14, "active sector ") == 0)
+            course.push_back(&event);
+    ASSERT_EQ(course.size(), 3u) << "the active sector changes A, B, C";
+    EXPECT_EQ(course[0]->what, "active sector A from the start position");
+    const char* names[] = {"A", "B", "C"};
+    for (size_t i = 0; i < course.size(); ++i)
+    {
+        const std::string name = names[i];
+        EXPECT_EQ(course[i]->what.compare(0, 15, "active sector " + name), 0) << course[i]->what;
+        if (i > 0)
+        {
+            EXPECT_NE(course[i]->what.find("found by the ray"), std::string::npos) << course[i]->what;
+            EXPECT_GE(course[i]->seconds, flight->seconds) << "the flight, not the start, moves it";
+        }
+        // The start sector becomes active as its load is asked for; the
+        // flight starts in it.
+        const double enters = i == 0 ? flight->seconds : course[i]->seconds;
+        const Event* loaded = run.Find("sector loaded " + name, loading->seconds);
+        ASSERT_NE(loaded, nullptr) << name;
+        EXPECT_LE(loaded->seconds, enters) << name << " is loaded before the camera enters it";
+    }
+    EXPECT_EQ(run.Find("forced sector reload", loading->seconds), nullptr);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
         << "the level casts are gone";
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
@@ -149,13 +198,41 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr)
         << "and plays again on the title";
 
-    // The level's sound settings start it in silence with an empty ambience slot.
-    for (const char* line : {"music at level start: silence", "ambience at level start: empty"})
+    // The level's sound settings: its group loaded, the music and ambience
+    // named in levelSettings.txt playing until the flight ends; the sound
+    // elements created, the 3D one played as the listener on the flying
+    // camera came within its minimum distance.
+    const std::string levelMusic = SettingsText("music Name");
+    const std::string ambience = SettingsText("ambience Name");
+    ASSERT_FALSE(levelMusic.empty());
+    ASSERT_FALSE(ambience.empty());
+    EXPECT_NE(run.Find("sound group ZAV_01/level01 loaded", asked->seconds), nullptr);
+    for (const std::string& line : {"music at level start: " + levelMusic, "ambience at level start: " + ambience})
     {
         const Event* levelSound = run.Find(line, asked->seconds);
         ASSERT_NE(levelSound, nullptr) << line;
         EXPECT_LT(levelSound->seconds, back->seconds) << line;
     }
+    for (const std::string& event : {levelMusic, ambience})
+    {
+        const Event* playing = run.Find("sound event " + event + " started", asked->seconds);
+        ASSERT_NE(playing, nullptr) << event;
+        EXPECT_LT(playing->seconds, flight->seconds) << event;
+        const Event* stop = run.Find("sound event " + event + " stopped", playing->seconds);
+        ASSERT_NE(stop, nullptr) << event << " stops when the level is left";
+        EXPECT_GE(stop->seconds, back->seconds) << event << " plays to the end of the flight";
+    }
+    for (const char* element : {"Wind", "Fountain"})
+        EXPECT_NE(run.Find(std::string("sound element ") + element + " created", asked->seconds), nullptr)
+            << element;
+    const Event* fountain = run.Find("sound event ZAV_01/level01/SFX_FOUNTAIN01 started", flight->seconds);
+    ASSERT_NE(fountain, nullptr) << "the 3D element's event played during the flight";
+    EXPECT_LT(fountain->seconds, back->seconds);
+    float nearest = -1.0f;
+    float minimum = -1.0f;
+    const std::string nearestLine = run.Line("listener nearest to Fountain");
+    ASSERT_EQ(std::sscanf(nearestLine.c_str(), "%f (minimum distance %f)", &nearest, &minimum), 2) << nearestLine;
+    EXPECT_LT(nearest, minimum) << "the listener came within the element's minimum distance";
 }
 
 } // namespace

@@ -93,6 +93,7 @@ TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)
     Cast* settingsCast = casts.CreateCast(String("LevelSettings"),
                                           String("<LP>\\Settings\\levelSettings.txt"), Cast::GROUP_GAMESTATE);
     World& world = World::Instance();
+    Physics::Instance().Init(); // the level settings load the collision file into it
     world.LoadLevel(1); // reads the visibility file
     Level* level = world.activeLevel;
     ASSERT_NE(level, nullptr);
@@ -109,7 +110,23 @@ TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)
     EXPECT_STREQ(level->portals[0]->GetName(), "Door AB");
     EXPECT_FLOAT_EQ(level->backgroundColor.blue, 0.25f);
     EXPECT_STREQ(level->startPosition->GetStartSector().c_str(), "A");
-    EXPECT_FLOAT_EQ(level->startPosition->GetPosition().z, -10.0f);
+    EXPECT_FLOAT_EQ(level->startPosition->GetPosition().z, -4.0f);
+
+    // The collision file's floors name the sector under a point by a ray down.
+    std::vector<String> models;
+    level->GetCollisionModels(models);
+    EXPECT_EQ(models.size(), 3u);
+    const struct
+    {
+        float z;
+        const char* sector;
+    } under[] = {{-9.0f, "A"}, {-4.0f, "A"}, {0.0f, "A"}, {11.0f, "B"}, {29.0f, "B"}, {31.0f, "C"}, {49.0f, "C"},
+                 {51.0f, nullptr}};
+    for (const auto& point : under)
+    {
+        const Sector* sector = level->GetSectorFromPosition(Vector3(0.0f, 2.5f, point.z));
+        EXPECT_STREQ(sector != nullptr ? sector->GetName() : nullptr, point.sector) << "z " << point.z;
+    }
 
     PVS& pvs = *level->pvs;
     EXPECT_TRUE(pvs.IsVisible("A", "B"));
@@ -124,6 +141,7 @@ TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)
     EXPECT_TRUE(FileSystem::Instance().FileExists("<LP>\\Sectors\\README.txt", true)); // in S01.dat
     world.RemoveCastMembers();
     world.UnloadLevel();
+    Physics::Instance().Exit();
 }
 
 } // namespace

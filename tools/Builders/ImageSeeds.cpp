@@ -26,19 +26,19 @@ std::vector<NamedBlob> MakeTimgSeeds()
     const RgbaPicture picture = Checker(8, 8);
     for (ImageFormat format : {FORMAT_A8R8G8B8, FORMAT_R5G6B5, FORMAT_RGB5A3, FORMAT_DXT1, FORMAT_I8, FORMAT_L8})
     {
-        TimgSpec spec;
-        spec.groups = {{TimgImageOf(picture, static_cast<uint8_t>(format), true),
+        TimgDesc desc;
+        desc.groups = {{TimgImageOf(picture, static_cast<uint8_t>(format), true),
                         TimgImageOf(Halve(picture), static_cast<uint8_t>(format), true)}};
         if (format == FORMAT_I8)
-            spec.groups[0][1].palette.clear();
-        seeds.push_back(Blob(("format" + std::to_string(format) + ".timg").c_str(), BuildTimg(spec)));
+            desc.groups[0][1].palette.clear();
+        seeds.push_back(Blob(("format" + std::to_string(format) + ".timg").c_str(), BuildTimg(desc)));
     }
-    TimgSpec v1;
+    TimgDesc v1;
     v1.version = 1;
     v1.groups = {{TimgImageOf(picture, 2, false)}}; // version 1 code 2 is R5G6B5
     v1.groups[0][0].pixels = EncodeTexels(picture, GX_TF_RGB565);
     seeds.push_back(Blob("version1.timg", BuildTimg(v1)));
-    TimgSpec v3;
+    TimgDesc v3;
     v3.version = 3;
     v3.groups = {{TimgImageOf(picture, FORMAT_A8R8G8B8, true)}, {TimgImageOf(picture, FORMAT_L8, false)}};
     seeds.push_back(Blob("groups.timg", BuildTimg(v3)));
@@ -52,25 +52,25 @@ std::vector<NamedBlob> MakeTgaSeeds()
     for (int type : {1, 2, 9, 10})
         for (int depth : {24, 32})
         {
-            TgaSpec spec;
-            spec.type = type;
-            spec.width = picture.width;
-            spec.height = picture.height;
-            spec.topLeft = depth == 32;
+            TgaDesc desc;
+            desc.type = type;
+            desc.width = picture.width;
+            desc.height = picture.height;
+            desc.topLeft = depth == 32;
             if (type == 1 || type == 9)
             {
-                spec.depth = 8;
-                spec.mapEntryBits = depth;
-                spec.colourMap = {{255, 0, 0, 255}, {0, 0, 255, 128}};
+                desc.depth = 8;
+                desc.mapEntryBits = depth;
+                desc.colourMap = {{255, 0, 0, 255}, {0, 0, 255, 128}};
                 for (size_t i = 0; i < picture.rgba.size(); i += 4)
-                    spec.pixels.push_back(picture.rgba[i] ? 0 : 1);
+                    desc.pixels.push_back(picture.rgba[i] ? 0 : 1);
             }
             else
             {
-                spec.depth = depth;
-                spec.pixels = picture.rgba;
+                desc.depth = depth;
+                desc.pixels = picture.rgba;
             }
-            seeds.push_back(Blob(("type" + std::to_string(type) + "_" + std::to_string(depth) + ".tga").c_str(), BuildTga(spec)));
+            seeds.push_back(Blob(("type" + std::to_string(type) + "_" + std::to_string(depth) + ".tga").c_str(), BuildTga(desc)));
         }
     return seeds;
 }
@@ -78,12 +78,12 @@ std::vector<NamedBlob> MakeTgaSeeds()
 std::vector<NamedBlob> MakeTplSeeds()
 {
     const RgbaPicture picture = Checker(8, 8);
-    TplImageSpec compressed;
+    TplImageDesc compressed;
     compressed.width = 8;
     compressed.height = 8;
     compressed.format = GX_TF_CMPR;
     compressed.texels = EncodeTexels(picture, GX_TF_CMPR);
-    TplImageSpec indexed;
+    TplImageDesc indexed;
     indexed.width = 8;
     indexed.height = 4;
     indexed.format = GX_TF_C8;
@@ -91,7 +91,7 @@ std::vector<NamedBlob> MakeTplSeeds()
     indexed.hasPalette = true;
     indexed.paletteFormat = GX_TL_RGB5A3;
     indexed.paletteEntries = EncodePalette({{255, 0, 0, 255}, {0, 0, 255, 128}}, GX_TL_RGB5A3);
-    TplImageSpec direct;
+    TplImageDesc direct;
     direct.width = 8;
     direct.height = 8;
     direct.format = GX_TF_RGBA8;

@@ -25,16 +25,16 @@ std::array<uint8_t, 16> PaletteIdentity(const std::vector<uint8_t>& palette)
     return out;
 }
 
-std::vector<uint8_t> BuildTimg(const TimgSpec& spec)
+std::vector<uint8_t> BuildTimg(const TimgDesc& desc)
 {
     BigEndianWriter w;
-    w.U32(0xAEFE0000u + static_cast<uint32_t>(spec.version));
-    if (spec.version == 3)
-        w.U8(static_cast<uint8_t>(spec.groups.size()));
-    for (const std::vector<TimgImageSpec>& group : spec.groups)
+    w.U32(0xAEFE0000u + static_cast<uint32_t>(desc.version));
+    if (desc.version == 3)
+        w.U8(static_cast<uint8_t>(desc.groups.size()));
+    for (const std::vector<TimgImageDesc>& group : desc.groups)
     {
         w.U8(static_cast<uint8_t>(group.size()));
-        for (const TimgImageSpec& image : group)
+        for (const TimgImageDesc& image : group)
         {
             w.U32(image.width).U32(image.height).U32(image.stride);
             w.U8(image.format).U8(image.paletteFormat);
@@ -43,7 +43,7 @@ std::vector<uint8_t> BuildTimg(const TimgSpec& spec)
             w.U32(image.pixelSizeOverride >= 0 ? static_cast<uint32_t>(image.pixelSizeOverride)
                                                : static_cast<uint32_t>(image.pixels.size()));
         }
-        for (const TimgImageSpec& image : group)
+        for (const TimgImageDesc& image : group)
         {
             if (image.palette.empty())
                 continue;
@@ -52,9 +52,9 @@ std::vector<uint8_t> BuildTimg(const TimgSpec& spec)
                 image.explicitIdentity ? image.paletteIdentity : PaletteIdentity(image.palette);
             w.Bytes(identity.data(), identity.size());
         }
-        const size_t pad = spec.padCount >= 0 ? static_cast<size_t>(spec.padCount) : (32 - (w.Size() + 1) % 32) % 32;
+        const size_t pad = desc.padCount >= 0 ? static_cast<size_t>(desc.padCount) : (32 - (w.Size() + 1) % 32) % 32;
         w.U8(static_cast<uint8_t>(pad)).Zeros(pad);
-        for (const TimgImageSpec& image : group)
+        for (const TimgImageDesc& image : group)
         {
             w.Bytes(image.pixels.data(), image.pixels.size());
             w.Align(32);
@@ -63,9 +63,9 @@ std::vector<uint8_t> BuildTimg(const TimgSpec& spec)
     return w.Take();
 }
 
-TimgImageSpec TimgImageOf(const RgbaPicture& picture, uint8_t imageFormat, bool useAlpha)
+TimgImageDesc TimgImageOf(const RgbaPicture& picture, uint8_t imageFormat, bool useAlpha)
 {
-    TimgImageSpec image;
+    TimgImageDesc image;
     image.width = static_cast<uint32_t>(picture.width);
     image.height = static_cast<uint32_t>(picture.height);
     image.format = imageFormat;
@@ -139,29 +139,29 @@ TimgImageSpec TimgImageOf(const RgbaPicture& picture, uint8_t imageFormat, bool 
 namespace
 {
 
-void PutPixelRaw(BigEndianWriter& w, const TgaSpec& spec, size_t texel)
+void PutPixelRaw(BigEndianWriter& w, const TgaDesc& desc, size_t texel)
 {
-    if (spec.depth == 8)
+    if (desc.depth == 8)
     {
-        w.U8(texel < spec.pixels.size() ? spec.pixels[texel] : 0);
+        w.U8(texel < desc.pixels.size() ? desc.pixels[texel] : 0);
         return;
     }
     uint8_t c[4] = {};
     for (size_t k = 0; k < 4; ++k)
-        if (texel * 4 + k < spec.pixels.size())
-            c[k] = spec.pixels[texel * 4 + k];
+        if (texel * 4 + k < desc.pixels.size())
+            c[k] = desc.pixels[texel * 4 + k];
     w.U8(c[2]).U8(c[1]).U8(c[0]);
-    if (spec.depth == 32)
+    if (desc.depth == 32)
         w.U8(c[3]);
 }
 
-bool SameTexel(const TgaSpec& spec, size_t a, size_t b)
+bool SameTexel(const TgaDesc& desc, size_t a, size_t b)
 {
-    const size_t bytes = spec.depth == 8 ? 1 : 4;
+    const size_t bytes = desc.depth == 8 ? 1 : 4;
     for (size_t k = 0; k < bytes; ++k)
     {
-        const uint8_t x = a * bytes + k < spec.pixels.size() ? spec.pixels[a * bytes + k] : 0;
-        const uint8_t y = b * bytes + k < spec.pixels.size() ? spec.pixels[b * bytes + k] : 0;
+        const uint8_t x = a * bytes + k < desc.pixels.size() ? desc.pixels[a * bytes + k] : 0;
+        const uint8_t y = b * bytes + k < desc.pixels.size() ? desc.pixels[b * bytes + k] : 0;
         if (x != y)
             return false;
     }
@@ -170,70 +170,70 @@ bool SameTexel(const TgaSpec& spec, size_t a, size_t b)
 
 } // namespace
 
-std::vector<uint8_t> BuildTga(const TgaSpec& spec)
+std::vector<uint8_t> BuildTga(const TgaDesc& desc)
 {
     // TGA is little-endian: 16-bit fields go through a byte swap.
     BigEndianWriter w;
     const auto le16 = [&](int v) { w.U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); };
-    const bool mapped = spec.type == 1 || spec.type == 9;
-    w.U8(static_cast<uint8_t>(spec.id.size()));
-    w.U8(mapped || !spec.colourMap.empty() ? 1 : 0);
-    w.U8(static_cast<uint8_t>(spec.type));
+    const bool mapped = desc.type == 1 || desc.type == 9;
+    w.U8(static_cast<uint8_t>(desc.id.size()));
+    w.U8(mapped || !desc.colourMap.empty() ? 1 : 0);
+    w.U8(static_cast<uint8_t>(desc.type));
     le16(0);
-    le16(static_cast<int>(spec.colourMap.size()));
-    w.U8(static_cast<uint8_t>(mapped || !spec.colourMap.empty() ? spec.mapEntryBits : 0));
+    le16(static_cast<int>(desc.colourMap.size()));
+    w.U8(static_cast<uint8_t>(mapped || !desc.colourMap.empty() ? desc.mapEntryBits : 0));
     le16(0);
     le16(0);
-    le16(spec.width);
-    le16(spec.height);
-    w.U8(static_cast<uint8_t>(spec.depth));
-    w.U8(static_cast<uint8_t>((spec.topLeft ? 0x20 : 0) | (spec.depth == 32 ? spec.alphaBits & 0x0F : 0)));
-    w.Bytes(spec.id);
-    for (const Rgba& c : spec.colourMap)
+    le16(desc.width);
+    le16(desc.height);
+    w.U8(static_cast<uint8_t>(desc.depth));
+    w.U8(static_cast<uint8_t>((desc.topLeft ? 0x20 : 0) | (desc.depth == 32 ? desc.alphaBits & 0x0F : 0)));
+    w.Bytes(desc.id);
+    for (const Rgba& c : desc.colourMap)
     {
         w.U8(c[2]).U8(c[1]).U8(c[0]);
-        if (spec.mapEntryBits == 32)
+        if (desc.mapEntryBits == 32)
             w.U8(c[3]);
     }
     // The texels in file order (bottom row first unless top-left).
     std::vector<size_t> order;
-    for (int row = 0; row < spec.height; ++row)
+    for (int row = 0; row < desc.height; ++row)
     {
-        const int y = spec.topLeft ? row : spec.height - 1 - row;
-        for (int x = 0; x < spec.width; ++x)
-            order.push_back(static_cast<size_t>(y) * static_cast<size_t>(spec.width) + static_cast<size_t>(x));
+        const int y = desc.topLeft ? row : desc.height - 1 - row;
+        for (int x = 0; x < desc.width; ++x)
+            order.push_back(static_cast<size_t>(y) * static_cast<size_t>(desc.width) + static_cast<size_t>(x));
     }
-    if (spec.type == 1 || spec.type == 2)
+    if (desc.type == 1 || desc.type == 2)
     {
         for (size_t texel : order)
-            PutPixelRaw(w, spec, texel);
+            PutPixelRaw(w, desc, texel);
         return w.Take();
     }
     for (size_t i = 0; i < order.size();)
     {
         size_t run = 1;
-        while (i + run < order.size() && run < 128 && SameTexel(spec, order[i], order[i + run]))
+        while (i + run < order.size() && run < 128 && SameTexel(desc, order[i], order[i + run]))
             ++run;
         if (run > 1)
         {
             w.U8(static_cast<uint8_t>(0x80 | (run - 1)));
-            PutPixelRaw(w, spec, order[i]);
+            PutPixelRaw(w, desc, order[i]);
             i += run;
             continue;
         }
         size_t literal = 1;
         while (i + literal < order.size() && literal < 128 &&
-               !(i + literal + 1 < order.size() && SameTexel(spec, order[i + literal], order[i + literal + 1])))
+               !(i + literal + 1 < order.size() && SameTexel(desc, order[i + literal], order[i + literal + 1])))
             ++literal;
         w.U8(static_cast<uint8_t>(literal - 1));
         for (size_t k = 0; k < literal; ++k)
-            PutPixelRaw(w, spec, order[i + k]);
+            PutPixelRaw(w, desc, order[i + k]);
         i += literal;
     }
     return w.Take();
 }
 
-std::vector<uint8_t> BuildTpl(const std::vector<TplImageSpec>& images)
+std::vector<uint8_t> BuildTpl(const std::vector<TplImageDesc>& images)
 {
     BigEndianWriter w;
     const uint32_t count = static_cast<uint32_t>(images.size());
@@ -245,7 +245,7 @@ std::vector<uint8_t> BuildTpl(const std::vector<TplImageSpec>& images)
     {
         w.PatchU32(table + i * 8, static_cast<uint32_t>(w.Size()));
         imageHeaders.push_back(w.Size());
-        const TplImageSpec& image = images[i];
+        const TplImageDesc& image = images[i];
         w.U16(image.height).U16(image.width).U32(image.format).U32(0).U8(image.levels).U8(0).U8(0).U8(0);
         if (image.hasPalette)
         {
@@ -258,7 +258,7 @@ std::vector<uint8_t> BuildTpl(const std::vector<TplImageSpec>& images)
     }
     for (size_t i = 0; i < images.size(); ++i)
     {
-        const TplImageSpec& image = images[i];
+        const TplImageDesc& image = images[i];
         w.Align(32);
         w.PatchU32(imageHeaders[i] + 8, static_cast<uint32_t>(w.Size()));
         const uint32_t size = GXGetTexBufferSize(image.width, image.height, image.format, image.levels > 1, image.levels);

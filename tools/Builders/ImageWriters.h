@@ -13,7 +13,7 @@
 
 // ---- TIMG ----
 
-struct TimgImageSpec
+struct TimgImageDesc
 {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -31,24 +31,24 @@ struct TimgImageSpec
     int64_t pixelSizeOverride = -1;
 };
 
-struct TimgSpec
+struct TimgDesc
 {
     int version = 2; // 1-3; version 3 writes the group count
-    std::vector<std::vector<TimgImageSpec>> groups;
+    std::vector<std::vector<TimgImageDesc>> groups;
     // Bytes after the pad count of each group; -1: as many as bring the
     // group's pixel data to a multiple of 32 from the file start.
     int padCount = -1;
 };
 
-std::vector<uint8_t> BuildTimg(const TimgSpec& spec);
+std::vector<uint8_t> BuildTimg(const TimgDesc& desc);
 // A one-group version 2 file of one packed image per level.
-TimgImageSpec TimgImageOf(const RgbaPicture& picture, uint8_t imageFormat, bool useAlpha);
+TimgImageDesc TimgImageOf(const RgbaPicture& picture, uint8_t imageFormat, bool useAlpha);
 // The 16 identity bytes derived from a palette's contents.
 std::array<uint8_t, 16> PaletteIdentity(const std::vector<uint8_t>& palette);
 
 // ---- TGA ----
 
-struct TgaSpec
+struct TgaDesc
 {
     int type = 2;  // 1, 2, 9 or 10
     int depth = 32; // 8 for the colour-mapped types
@@ -63,11 +63,11 @@ struct TgaSpec
     std::vector<uint8_t> pixels;
 };
 
-std::vector<uint8_t> BuildTga(const TgaSpec& spec);
+std::vector<uint8_t> BuildTga(const TgaDesc& desc);
 
 // ---- TPL ----
 
-struct TplImageSpec
+struct TplImageDesc
 {
     uint16_t width = 0;
     uint16_t height = 0;
@@ -79,4 +79,4 @@ struct TplImageSpec
     std::vector<uint8_t> paletteEntries; // 2 bytes an entry
 };
 
-std::vector<uint8_t> BuildTpl(const std::vector<TplImageSpec>& images);
+std::vector<uint8_t> BuildTpl(const std::vector<TplImageDesc>& images);

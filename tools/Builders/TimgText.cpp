@@ -37,7 +37,7 @@ bool ParseFormat(const std::string& word, ImageFormat& format)
 
 } // namespace
 
-bool ParseTimgText(const std::string& text, const std::string& name, TimgSpec& out, std::vector<std::string>& errors)
+bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& out, std::vector<std::string>& errors)
 {
     std::istringstream lines(text);
     std::string line;
@@ -143,7 +143,7 @@ bool ParseTimgText(const std::string& text, const std::string& name, TimgSpec& o
     if (alpha < 0)
         for (size_t i = 3; i < picture.rgba.size(); i += 4)
             useAlpha |= picture.rgba[i] != 255;
-    out = TimgSpec{};
+    out = TimgDesc{};
     out.groups.emplace_back();
     for (int level = 0; level < levels; ++level)
     {

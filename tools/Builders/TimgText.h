@@ -17,4 +17,4 @@
 #include <string>
 #include <vector>
 
-bool ParseTimgText(const std::string& text, const std::string& name, TimgSpec& out, std::vector<std::string>& errors);
+bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& out, std::vector<std::string>& errors);

@@ -297,15 +297,15 @@ int Timg(const std::string& in, const std::string& out)
     std::vector<unsigned char> bytes;
     if (!ReadHostFile(in, bytes))
         return Fail("cannot read " + in);
-    TimgSpec spec;
+    TimgDesc desc;
     std::vector<std::string> errors;
-    if (!ParseTimgText(std::string(bytes.begin(), bytes.end()), in, spec, errors))
+    if (!ParseTimgText(std::string(bytes.begin(), bytes.end()), in, desc, errors))
     {
         for (const std::string& error : errors)
             std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const std::vector<uint8_t> file = BuildTimg(spec);
+    const std::vector<uint8_t> file = BuildTimg(desc);
     if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
         return Fail("cannot write " + out);
     return 0;

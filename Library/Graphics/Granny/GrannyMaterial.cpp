@@ -128,7 +128,7 @@ Texture* GrannyMaterial::CreateTexture(const char* texturePath, const char* file
             return texture;
     }
     // In no folder: the placeholder.
-    return textures.Load(fileName, 0xFFFF, false, true, true, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 7);
+    return textures.LoadMissingTexture();
 }
 
 GrannyMaterialSet::~GrannyMaterialSet()

@@ -7,6 +7,9 @@
 #include "Library/Graphics/Granny/GrannyMeshTemplate.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "Library/Graphics/3d/AttributeStream.h"
+#include "Library/Graphics/3d/VertexUnit.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Math/Matrix4.h"
 #include "Library/Platform/Platform.h"
 
@@ -17,12 +20,13 @@ GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSe
     : meshTemplate(meshTemplate_)
 {
     meshTemplate->GetVertexDescriptor(grannyVertexDescriptor);
+    VertexDescriptor stripped;
     PushHint(HEAPHINT_MEM1_TEMP);
-    GrannyMeshTemplate::StripVertexDescriptor(grannyVertexDescriptor, strippedDescriptor, false);
-    std::unique_ptr<granny_data_type_definition[]> target(Granny::CreateGrannyDataTypeDefinition(strippedDescriptor));
+    GrannyMeshTemplate::StripVertexDescriptor(grannyVertexDescriptor, stripped, false);
+    std::unique_ptr<granny_data_type_definition[]> target(Granny::CreateGrannyDataTypeDefinition(stripped));
     PopHint();
     bool normal = false, tangent = false, binormal = false;
-    for (const AttributeDescription& a : strippedDescriptor.GetDescriptions())
+    for (const AttributeDescription& a : stripped.GetDescriptions())
     {
         normal = normal || a.usage == ATTRIBUTEUSAGE_NORMAL;
         tangent = tangent || a.usage == ATTRIBUTEUSAGE_TANGENT;
@@ -34,42 +38,61 @@ GrannyMesh::GrannyMesh(GrannyMeshTemplate* meshTemplate_, const GrannyMaterialSe
                                                                             : GrannyDeformPosition;
     grannyDeformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(meshTemplate->GetGrannyMesh()), target.get(),
                                            deformation, GrannyDontAllowUncopiedTail);
-    // One material per triangle group; "_double" ones are drawn from both sides.
-    if (materialSet == nullptr || materialSet->GetMaterialCount() == 0)
-        return;
+    vuDescriptor = VertexUnit::AcquireVertexDescriptor(stripped);
+
     const int groups = meshTemplate->GetTriangleGroupCount();
+    // Index data is needed only to build display lists: a template whose
+    // batches all exist makes no index stream for this mesh.
+    bool missingBatch = false;
+    for (int g = 0; g < groups; ++g)
+        missingBatch = missingBatch || meshTemplate->GetBatch(static_cast<unsigned>(g)) == nullptr;
+    if (missingBatch)
+        is = meshTemplate->CreateIndexBuffer();
+    const bool withMaterials = materialSet != nullptr && materialSet->GetMaterialCount() > 0;
+    ReserveBatches(groups);
     for (int g = 0; g < groups; ++g)
     {
-        Material* material = meshTemplate->CreateMaterial(static_cast<unsigned>(g), materialSet);
-        if (material == nullptr)
-            continue;
-        String name = material->GetName();
-        name.ToLower();
-        if (name.Find("_double") >= 0)
-            material->renderStates.Set(RenderStates::CULLING, 0);
-        materials.push_back(material);
-        // The mesh deletes its materials itself.
-        AddBatch(nullptr, material)->doDeleteMaterial = false;
+        Material* material = withMaterials ? meshTemplate->CreateMaterial(static_cast<unsigned>(g), materialSet)
+                                           : nullptr;
+        if (material != nullptr)
+        {
+            String name = material->GetName();
+            name.ToLower();
+            if (name.Find("_double") >= 0)
+                material->renderStates.Set(RenderStates::CULLING, 0);
+        }
+        Batch* batch = meshTemplate->GetBatch(static_cast<unsigned>(g));
+        if (batch == nullptr)
+        {
+            int first = 0, triangles = 0;
+            meshTemplate->GetTriangleGroup(g, first, triangles);
+            batch = GraphicsManager::Instance().CreateBatch(*vuDescriptor, is, 0, 0, meshTemplate->GetVertexCount(),
+                                                            3 * first, triangles, PRIMITIVETYPE_TRIANGLELIST, true);
+            meshTemplate->AddBatch(batch, static_cast<unsigned>(g));
+        }
+        AddBatch(batch, material);
+    }
+    if (is != nullptr && is->GetReferenceCount() == 1)
+    {
+        meshTemplate->OnIndexBufferDestroyed();
+        is->RemoveReference();
+        is = nullptr;
     }
 }
 
 GrannyMesh::~GrannyMesh()
 {
-    for (Material* material : materials)
-        delete material;
+    // The shared unit goes back to the template, not to the base's delete.
+    FreeVertexUnit();
     GrannyFreeMeshDeformer(grannyDeformer);
     GrannyFreeMeshBinding(grannyMeshBinding);
-}
-
-bool GrannyMesh::GetUseAlpha() const
-{
-    for (const Material* material : materials)
-        if (material->GetUseAlpha())
-            return true;
-    return false;
+    VertexUnit::ReleaseVertexDescriptor(vuDescriptor);
+    vuDescriptor = nullptr;
 }
 
 int GrannyMesh::GetDeformationType() const { return grannyDeformer != nullptr ? GrannyGetMeshDeformerType(grannyDeformer) : 0; }
+
+bool GrannyMesh::HasSharedVertexUnit() const { return meshTemplate->IsSharedVertexUnit(vu); }
 
 void GrannyMesh::BindToSkeleton(GrannySkeleton* newSkeleton)
 {
@@ -83,44 +106,66 @@ void GrannyMesh::BindToSkeleton(GrannySkeleton* newSkeleton)
                                                  skeleton->GetGrannySkeleton());
 }
 
-void GrannyMesh::CheckVertexUnit(bool fill) const
+void GrannyMesh::CheckVertexUnit(bool fill)
 {
-    if (!vertices.empty())
+    if (vu != nullptr)
         return;
-    int stride = 0;
-    for (const AttributeDescription& a : strippedDescriptor.GetDescriptions())
-        stride += a.GetAttributeSize();
-    const int count = meshTemplate->GetVertexCount();
     BeginAllocGroup(ALLOCGROUP_DYNAMIC_VU);
-    vertices.assign(static_cast<size_t>(stride) * static_cast<size_t>(count), 0);
+    if (meshTemplate->IsRigid() && !deforms)
+        vu = meshTemplate->AcquireSharedVertexUnit();
+    else
+        vu = meshTemplate->CreateVertexUnit(*vuDescriptor, fill);
     EndAllocGroup();
-    if (fill && grannyDeformer != nullptr && count > 0)
-    {
-        // The template's vertices in the stripped layout: an identity skin.
-        static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        const granny_int32 none = -1;
-        GrannyDeformVertices(grannyDeformer, &none, 1, identity, count, meshTemplate->GetVertices(), vertices.data());
-    }
 }
 
-void GrannyMesh::FreeVertexUnit() { std::vector<unsigned char>().swap(vertices); }
+void GrannyMesh::FreeVertexUnit()
+{
+    if (!meshTemplate->ReleaseSharedVertexUnit(vu))
+        delete vu;
+    vu = nullptr;
+}
 
 void GrannyMesh::DeformVertices(const float* compositeBuffer)
 {
     if (skeleton == nullptr || grannyMeshBinding == nullptr || grannyDeformer == nullptr)
         return;
+    // Skinning into the shared unit would move every other instance too.
+    if (HasSharedVertexUnit())
+        FreeVertexUnit();
+    deforms = true;
     CheckVertexUnit(false);
-    GrannyDeformVertices(grannyDeformer, GrannyGetMeshBindingFromBoneIndices(grannyMeshBinding),
-                         GrannyGetMeshBindingBoneCount(grannyMeshBinding), compositeBuffer,
-                         meshTemplate->GetVertexCount(), meshTemplate->GetVertices(), vertices.data());
-    boundsDirty = true;
+    if (vu->Lock(0, 0, -1, LOCKFLAG_SAFE))
+    {
+        if (void* data = vu->GetLockedData())
+            GrannyDeformVertices(grannyDeformer, GrannyGetMeshBindingFromBoneIndices(grannyMeshBinding),
+                                 GrannyGetMeshBindingBoneCount(grannyMeshBinding), compositeBuffer,
+                                 meshTemplate->GetVertexCount(), meshTemplate->GetVertices(), data);
+        vu->Unlock();
+    }
+    areBoundingVolumesDirty = true;
+}
+
+void GrannyMesh::Render(Technique* technique)
+{
+    if (!isVisible)
+        return;
+    CheckVertexUnit(true);
+    Mesh::Render(technique);
+}
+
+void GrannyMesh::Render(int count, Technique* technique)
+{
+    if (!isVisible)
+        return;
+    CheckVertexUnit(true);
+    Mesh::Render(count, technique);
 }
 
 void GrannyMesh::ComputeBoundingVolumes(const GrannyModel* model)
 {
-    if (!boundsDirty || skeleton == nullptr)
+    if (!areBoundingVolumesDirty || skeleton == nullptr)
         return;
-    boundingBox.Reset();
+    aaBoundingBox.Reset();
     const int bindings = meshTemplate->GetBoneBindingCount();
     const granny_int32* bones = GrannyGetMeshBindingToBoneIndices(grannyMeshBinding);
     const int boneCount = skeleton->GetBoneCount();
@@ -143,10 +188,9 @@ void GrannyMesh::ComputeBoundingVolumes(const GrannyModel* model)
         const Vector3 a = c3 - c0;
         const Vector3 b = c2 - c0;
         for (const Vector3& corner : {c0, c1, c2, c3, c1 + a, c1 + b, c3 + b, c1 + a + b})
-            boundingBox.AddVertex(corner);
+            aaBoundingBox.AddVertex(corner);
     }
-    boundingSphere = boundingBox.GetEnclosingSphere();
-    boundsDirty = false;
+    boundingSphere = aaBoundingBox.GetEnclosingSphere();
+    areBoundingVolumesDirty = false;
 }
 
-void GrannyMesh::Render(Technique*) const { CheckVertexUnit(true); }

@@ -215,7 +215,7 @@ void GrannyModel::Render(Technique* technique)
     for (size_t i = 0; i < renderOrder.size() && i < meshes.size(); ++i)
     {
         const MeshBinding& binding = meshes[static_cast<size_t>(renderOrder[i])];
-        auto* mesh = dynamic_cast<GrannyMesh*>(binding.mesh);
+        Mesh* mesh = binding.mesh;
         if (!binding.visible || mesh == nullptr)
             continue;
         if (binding.matrix != nullptr)
@@ -407,11 +407,13 @@ void GrannyModel::ComputeBoundingSphere()
     for (size_t i = 0; i < renderOrder.size() && i < meshes.size(); ++i)
     {
         const MeshBinding& binding = meshes[static_cast<size_t>(renderOrder[i])];
-        auto* mesh = dynamic_cast<GrannyMesh*>(binding.mesh);
-        // Least form: only the animated meshes have bounds until the graphics device is built.
+        Mesh* mesh = binding.mesh;
         if (!binding.visible || mesh == nullptr)
             continue;
-        mesh->ComputeBoundingVolumes(this);
+        if (auto* grannyMesh = dynamic_cast<GrannyMesh*>(mesh))
+            grannyMesh->ComputeBoundingVolumes(this);
+        else
+            mesh->ComputeBoundingVolumes();
         Sphere sphere = mesh->GetBoundingSphere();
         if (binding.matrix != nullptr)
             sphere.position = *binding.matrix * sphere.position;
@@ -491,6 +493,12 @@ void GrannyModel::ClearMeshes(bool releaseStorage)
     }
 }
 
+void GrannyModel::OnTemplateDestroyed()
+{
+    modelTemplate = nullptr;
+    ClearMeshes(false);
+}
+
 void GrannyModel::UpdateRenderOrder()
 {
     // Opaque meshes in binding order, then those that use alpha, the last first.
@@ -499,7 +507,9 @@ void GrannyModel::UpdateRenderOrder()
     size_t back = meshes.size();
     for (size_t i = 0; i < meshes.size(); ++i)
     {
-        auto* mesh = dynamic_cast<GrannyMesh*>(meshes[i].mesh);
+        Mesh* mesh = meshes[i].mesh;
+        if (mesh != nullptr)
+            mesh->UpdateRenderOrder();
         if (mesh != nullptr && mesh->GetUseAlpha())
             renderOrder[--back] = static_cast<int>(i);
         else
@@ -510,16 +520,16 @@ void GrannyModel::UpdateRenderOrder()
 void GrannyModel::FreeVertexUnit()
 {
     for (MeshBinding& binding : meshes)
-        if (auto* mesh = dynamic_cast<GrannyMesh*>(binding.mesh))
-            mesh->FreeVertexUnit();
+        if (binding.mesh != nullptr)
+            binding.mesh->FreeVertexUnit();
 }
 
 void GrannyModel::CheckVertexUnit()
 {
     for (MeshBinding& binding : meshes)
     {
-        if (auto* mesh = dynamic_cast<GrannyMesh*>(binding.mesh))
-            mesh->CheckVertexUnit(true);
+        if (binding.mesh != nullptr)
+            binding.mesh->CheckVertexUnit(true);
         if (binding.rigidBinding && binding.matrix == nullptr)
             binding.matrix = new Matrix4();
     }

@@ -91,7 +91,9 @@ public:
 
     void OnTemplateAnimationAdded(GrannyAnimation* animation);
     void OnAnimationDestroyed(GrannyAnimation* animation);
-    void OnTemplateDestroyed() { modelTemplate = nullptr; }
+    // The meshes go too: their display lists, shared vertices and kit data
+    // went with the template's scene.
+    void OnTemplateDestroyed();
 
     GrannyModelTemplate* GetModelTemplate() const { return modelTemplate; }
     GrannySkeleton* GetSkeleton() const { return skeleton; }

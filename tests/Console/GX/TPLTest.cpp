@@ -11,14 +11,14 @@
 
 namespace {
 
-std::vector<TplImageSpec> TwoImages()
+std::vector<TplImageDesc> TwoImages()
 {
-    TplImageSpec compressed;
+    TplImageDesc compressed;
     compressed.width = 16;
     compressed.height = 8;
     compressed.format = GX_TF_CMPR;
     compressed.texels = EncodeTexels(RgbaPicture(16, 8, {255, 0, 0, 255}), GX_TF_CMPR);
-    TplImageSpec indexed;
+    TplImageDesc indexed;
     indexed.width = 8;
     indexed.height = 4;
     indexed.format = GX_TF_C8;

@@ -134,7 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"0 start 99999999999999999999999", "bad level '99999999999999999999999': expected 0-999"},
         BadLine{"1 tap 0 A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z A B 1 2 PLUS MINUS HOME UP DOWN",
                 "too many words (at most 24)"},
-        BadLine{"1 title 1", "'title' expects no arguments"}));
+        BadLine{"1 title 1", "'title' expects no arguments"},
+        BadLine{"1 camera", "'camera' expects <name>"},
+        BadLine{"1 camera A B", "'camera' expects <name>"},
+        BadLine{"1 camera cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc", "a camera name has at most 63 characters"},
+        BadLine{"1 listener 2", "listener must be 0 or 1, got '2'"},
+        BadLine{"1 listener", "'listener' expects 0|1"}));
 
 TEST_F(InputScriptTest, ScriptOverTheLimitIsRefusedByName)
 {
@@ -256,7 +261,9 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
     ASSERT_TRUE(script.Parse("0 connect 0\n"
                              "3.0 title\n"
                              "1.0 start 12   # level 12\n"
-                             "2.0 start 0\n",
+                             "2.0 start 0\n"
+                             "4.0 camera Flythrough\n"
+                             "4.0 listener 0\n",
                              "h.txt"))
         << script.ErrorText();
     g_hostEvents.clear();
@@ -271,14 +278,20 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
     EXPECT_EQ(g_hostEvents[1].command, InputCommand::Start);
     EXPECT_EQ(g_hostEvents[1].level, 0);
     EXPECT_EQ(g_hostEvents[2].command, InputCommand::Title);
+    EXPECT_EQ(script.ApplyDue(4.0), 2u);
+    ASSERT_EQ(g_hostEvents.size(), 5u);
+    EXPECT_EQ(g_hostEvents[3].command, InputCommand::Camera);
+    EXPECT_STREQ(g_hostEvents[3].name, "Flythrough");
+    EXPECT_EQ(g_hostEvents[4].command, InputCommand::Listener);
+    EXPECT_EQ(g_hostEvents[4].choice, 0);
     // The controllers are not touched by host commands.
     EXPECT_EQ(WPADHostGetHeld(0), 0u);
 
     // Without a hook they are dropped, and the script goes on.
     SetInputHostHook(nullptr);
     script.Rewind();
-    EXPECT_EQ(script.ApplyDue(3.0), 4u);
-    EXPECT_EQ(g_hostEvents.size(), 3u);
+    EXPECT_EQ(script.ApplyDue(4.0), 6u);
+    EXPECT_EQ(g_hostEvents.size(), 5u);
 }
 
 TEST_F(InputScriptTest, TapReadsAsOnePressFrame)

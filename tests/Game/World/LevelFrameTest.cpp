@@ -424,6 +424,9 @@ TEST_F(LevelFrameTest, AKnownStartSectorBecomesActiveAndIsAwaited)
     EXPECT_EQ(level->activeSector, hall);
     EXPECT_EQ(level->activeSectorId, level->pvs->GetID("Hall"));
     EXPECT_FALSE(level->IsStartSectorLoadingFinished());
+    EXPECT_TRUE(level->IsSectorLoadPending()) << "until the loader hands the sets over";
+    HandOver({hall}, {hall});
+    EXPECT_FALSE(level->IsSectorLoadPending());
 }
 
 TEST_F(LevelFrameTest, ASavedIndicatorOverNoSectorFallsBackToTheStartPosition)

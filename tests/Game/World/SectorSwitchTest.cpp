@@ -26,14 +26,14 @@ using WorldTest::Journal;
 using Names = std::vector<std::string>;
 
 // Sector ids of the visibility file, and where each sector lies along x.
-struct SectorSpec
+struct SectorDesc
 {
     const char* name;
     unsigned id;
     float x;
 };
 
-const SectorSpec kSectors[] = {
+const SectorDesc kSectors[] = {
     {"A", 1, 0.0f},  {"B", 2, 30.0f}, {"C", 3, 10.0f}, {"D", 4, 5.0f},
     {"E", 5, 40.0f}, {"F", 6, 20.0f}, {"G", 7, 50.0f}, {"H", 8, 60.0f},
 };
@@ -45,7 +45,7 @@ protected:
     {
         LevelFixture::SetUp();
         PvsWriter pvs;
-        for (const SectorSpec& s : kSectors)
+        for (const SectorDesc& s : kSectors)
             pvs.Name(s.name, s.id);
         pvs.Name("Door", 20);
         // A sees B, C and F; keeps D and E loaded; sees G only through a
@@ -71,7 +71,7 @@ protected:
         GlobalSyncPoint::OnInit();
 
         StartLevel();
-        for (const SectorSpec& s : kSectors)
+        for (const SectorDesc& s : kSectors)
         {
             Sector* sector =
                 AddSector(s.name, AABB(Vector3(s.x - 1, -1, -1), Vector3(s.x + 1, 0, 1)), &journal);
@@ -187,7 +187,7 @@ TEST_F(SectorSwitchTest, ATaskQueuedAfterTheLevelBeganToExitTouchesNothing)
 TEST_F(SectorSwitchTest, TheLevelFollowsTheCameraFromSectorToSector)
 {
     TestCollision collision;
-    for (const SectorSpec& s : kSectors)
+    for (const SectorDesc& s : kSectors)
         collision.AddFloor(s.name, AABB(Vector3(s.x - 1, -1, -1), Vector3(s.x + 1, 0, 1)));
     GiveCollisionMesh(collision);
     level->startPosition->SetStartSector("A");

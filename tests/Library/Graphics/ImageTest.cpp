@@ -86,28 +86,28 @@ TEST(ImageReaderTest, TypesComeFromTheExtension)
 }
 
 // A 2 x 3 picture whose texel (x, y) is (x, y, 10, 200 + x).
-TgaSpec Picture(int type, int depth, bool topLeft)
+TgaDesc Picture(int type, int depth, bool topLeft)
 {
-    TgaSpec spec;
-    spec.type = type;
-    spec.depth = depth;
-    spec.width = 2;
-    spec.height = 3;
-    spec.topLeft = topLeft;
-    spec.alphaBits = depth == 32 ? 8 : 0;
+    TgaDesc desc;
+    desc.type = type;
+    desc.depth = depth;
+    desc.width = 2;
+    desc.height = 3;
+    desc.topLeft = topLeft;
+    desc.alphaBits = depth == 32 ? 8 : 0;
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 2; ++x)
         {
             if (depth == 8)
-                spec.pixels.push_back(static_cast<uint8_t>(y * 2 + x));
+                desc.pixels.push_back(static_cast<uint8_t>(y * 2 + x));
             else
-                spec.pixels.insert(spec.pixels.end(),
+                desc.pixels.insert(desc.pixels.end(),
                                    {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 10, static_cast<uint8_t>(200 + x)});
         }
     if (depth == 8)
         for (int i = 0; i < 6; ++i)
-            spec.colourMap.push_back({static_cast<uint8_t>(i * 10), static_cast<uint8_t>(i), 5, 128});
-    return spec;
+            desc.colourMap.push_back({static_cast<uint8_t>(i * 10), static_cast<uint8_t>(i), 5, 128});
+    return desc;
 }
 
 std::unique_ptr<Image> Read(const std::vector<uint8_t>& file)
@@ -146,9 +146,9 @@ TEST(TgaTest, ColourMappedPicturesGiveIndicesAndAnRgbaPalette)
         for (int entryBits : {24, 32})
         {
             SCOPED_TRACE(::testing::Message() << "type " << type << " entries " << entryBits);
-            TgaSpec spec = Picture(type, 8, false);
-            spec.mapEntryBits = entryBits;
-            std::unique_ptr<Image> image = Read(BuildTga(spec));
+            TgaDesc desc = Picture(type, 8, false);
+            desc.mapEntryBits = entryBits;
+            std::unique_ptr<Image> image = Read(BuildTga(desc));
             ASSERT_NE(image, nullptr);
             EXPECT_EQ(image->format, FORMAT_I8);
             EXPECT_EQ(image->paletteFormat, PALETTEFORMAT_A8R8G8B8);
@@ -164,9 +164,9 @@ TEST(TgaTest, ColourMappedPicturesGiveIndicesAndAnRgbaPalette)
 
 TEST(TgaTest, AlphaBitsZeroMeansOpaque)
 {
-    TgaSpec spec = Picture(2, 32, true);
-    spec.alphaBits = 0;
-    std::unique_ptr<Image> image = Read(BuildTga(spec));
+    TgaDesc desc = Picture(2, 32, true);
+    desc.alphaBits = 0;
+    std::unique_ptr<Image> image = Read(BuildTga(desc));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixels[0], 255);
 }
@@ -193,24 +193,24 @@ TEST(TgaTest, RefusesWhatItCannotRead)
     };
     std::vector<Case> cases;
     {
-        TgaSpec spec = Picture(1, 8, false);
-        spec.mapEntryBits = 16;
-        cases.push_back({"16-bit map entries", BuildTga(spec)});
+        TgaDesc desc = Picture(1, 8, false);
+        desc.mapEntryBits = 16;
+        cases.push_back({"16-bit map entries", BuildTga(desc)});
     }
     {
-        TgaSpec spec = Picture(1, 8, false);
-        spec.colourMap.resize(257);
-        cases.push_back({"257 map entries", BuildTga(spec)});
+        TgaDesc desc = Picture(1, 8, false);
+        desc.colourMap.resize(257);
+        cases.push_back({"257 map entries", BuildTga(desc)});
     }
     {
-        TgaSpec spec = Picture(2, 24, false);
-        spec.depth = 16;
-        cases.push_back({"16-bit true colour", BuildTga(spec)});
+        TgaDesc desc = Picture(2, 24, false);
+        desc.depth = 16;
+        cases.push_back({"16-bit true colour", BuildTga(desc)});
     }
     {
-        TgaSpec spec = Picture(2, 24, false);
-        spec.type = 3;
-        cases.push_back({"grey type", BuildTga(spec)});
+        TgaDesc desc = Picture(2, 24, false);
+        desc.type = 3;
+        cases.push_back({"grey type", BuildTga(desc)});
     }
     for (int type : {1, 2, 9, 10})
     {

@@ -31,9 +31,9 @@ Parsed Interpret(std::vector<uint8_t>& bytes, const char* name = "test.timg")
     return result;
 }
 
-TimgImageSpec Raw(uint32_t width, uint32_t height, uint8_t format, size_t pixelBytes, bool packed = true)
+TimgImageDesc Raw(uint32_t width, uint32_t height, uint8_t format, size_t pixelBytes, bool packed = true)
 {
-    TimgImageSpec image;
+    TimgImageDesc image;
     image.width = width;
     image.height = height;
     image.stride = width;
@@ -47,12 +47,12 @@ TEST(TimgLoaderTest, VersionOneNumbersFormatsAndPalettesDifferently)
 {
     for (int version : {1, 2})
     {
-        TimgSpec spec;
-        spec.version = version;
-        TimgImageSpec image = Raw(4, 4, 2, 32);
+        TimgDesc desc;
+        desc.version = version;
+        TimgImageDesc image = Raw(4, 4, 2, 32);
         image.paletteFormat = 3;
-        spec.groups = {{image}};
-        std::vector<uint8_t> file = BuildTimg(spec);
+        desc.groups = {{image}};
+        std::vector<uint8_t> file = BuildTimg(desc);
         Parsed parsed = Interpret(file);
         ASSERT_TRUE(parsed.ok) << "version " << version;
         ASSERT_EQ(parsed.images.size(), 1u);
@@ -66,12 +66,12 @@ TEST(TimgLoaderTest, VersionOneNumbersFormatsAndPalettesDifferently)
 
 TEST(TimgLoaderTest, GroupsGiveEveryLevelAndTheCompanionsTopLevelLast)
 {
-    TimgSpec spec;
-    spec.version = 3;
-    spec.groups = {{Raw(16, 16, FORMAT_A8R8G8B8, 1024), Raw(8, 8, FORMAT_A8R8G8B8, 256), Raw(4, 4, FORMAT_A8R8G8B8, 64)},
+    TimgDesc desc;
+    desc.version = 3;
+    desc.groups = {{Raw(16, 16, FORMAT_A8R8G8B8, 1024), Raw(8, 8, FORMAT_A8R8G8B8, 256), Raw(4, 4, FORMAT_A8R8G8B8, 64)},
                    {Raw(8, 4, FORMAT_L8, 32)}};
-    spec.groups[1][0].pixels.assign(32, 0xC3);
-    std::vector<uint8_t> file = BuildTimg(spec);
+    desc.groups[1][0].pixels.assign(32, 0xC3);
+    std::vector<uint8_t> file = BuildTimg(desc);
     Parsed parsed = Interpret(file);
     ASSERT_TRUE(parsed.ok);
     EXPECT_EQ(parsed.groups, 2);
@@ -90,14 +90,14 @@ TEST(TimgLoaderTest, GroupsGiveEveryLevelAndTheCompanionsTopLevelLast)
 
 TEST(TimgLoaderTest, APaletteOfSizeZeroSharesTheFilesFirstPalette)
 {
-    TimgSpec spec;
-    TimgImageSpec first = Raw(8, 4, FORMAT_I8, 32);
+    TimgDesc desc;
+    TimgImageDesc first = Raw(8, 4, FORMAT_I8, 32);
     first.paletteFormat = PALETTEFORMAT_R5G6B5;
     first.palette.assign(512, 0x11);
-    TimgImageSpec second = Raw(4, 2, FORMAT_I8, 32);
+    TimgImageDesc second = Raw(4, 2, FORMAT_I8, 32);
     second.paletteFormat = PALETTEFORMAT_R5G6B5;
-    spec.groups = {{first, second}};
-    std::vector<uint8_t> file = BuildTimg(spec);
+    desc.groups = {{first, second}};
+    std::vector<uint8_t> file = BuildTimg(desc);
     Parsed parsed = Interpret(file);
     ASSERT_TRUE(parsed.ok);
     ASSERT_EQ(parsed.images.size(), 2u);
@@ -110,9 +110,9 @@ TEST(TimgLoaderTest, APaletteOfSizeZeroSharesTheFilesFirstPalette)
 TEST(TimgLoaderTest, PixelDataIsPaddedToThirtyTwoBytes)
 {
     // Unpacked rows: 8 x 5 bytes is 40, 8 x 8 is 64.
-    TimgSpec spec;
-    spec.groups = {{Raw(8, 5, FORMAT_L8, 40, false), Raw(8, 8, FORMAT_L8, 64, false), Raw(8, 1, FORMAT_L8, 8, false)}};
-    std::vector<uint8_t> file = BuildTimg(spec);
+    TimgDesc desc;
+    desc.groups = {{Raw(8, 5, FORMAT_L8, 40, false), Raw(8, 8, FORMAT_L8, 64, false), Raw(8, 1, FORMAT_L8, 8, false)}};
+    std::vector<uint8_t> file = BuildTimg(desc);
     Parsed parsed = Interpret(file);
     ASSERT_TRUE(parsed.ok);
     EXPECT_EQ(parsed.images[1]->pixels - parsed.images[0]->pixels, 40 + 24);
@@ -125,9 +125,9 @@ TEST(TimgLoaderTest, RefusesBadFilesNamingThem)
 {
     const auto valid = []
     {
-        TimgSpec spec;
-        spec.groups = {{Raw(4, 4, FORMAT_A8R8G8B8, 64)}};
-        return spec;
+        TimgDesc desc;
+        desc.groups = {{Raw(4, 4, FORMAT_A8R8G8B8, 64)}};
+        return desc;
     };
     struct Case
     {
@@ -142,54 +142,54 @@ TEST(TimgLoaderTest, RefusesBadFilesNamingThem)
         cases.push_back({"wrong magic", file});
     }
     {
-        TimgSpec spec = valid();
-        spec.version = 3;
-        spec.groups.clear();
-        cases.push_back({"no groups", BuildTimg(spec)});
+        TimgDesc desc = valid();
+        desc.version = 3;
+        desc.groups.clear();
+        cases.push_back({"no groups", BuildTimg(desc)});
     }
     {
-        TimgSpec spec = valid();
-        spec.groups = {{}};
-        cases.push_back({"empty group", BuildTimg(spec)});
+        TimgDesc desc = valid();
+        desc.groups = {{}};
+        cases.push_back({"empty group", BuildTimg(desc)});
     }
     {
-        TimgSpec spec = valid();
-        spec.version = 3;
-        spec.groups = {std::vector<TimgImageSpec>(20, Raw(4, 4, FORMAT_A8R8G8B8, 64)),
-                       std::vector<TimgImageSpec>(13, Raw(4, 4, FORMAT_A8R8G8B8, 64))};
-        cases.push_back({"33 images", BuildTimg(spec)});
+        TimgDesc desc = valid();
+        desc.version = 3;
+        desc.groups = {std::vector<TimgImageDesc>(20, Raw(4, 4, FORMAT_A8R8G8B8, 64)),
+                       std::vector<TimgImageDesc>(13, Raw(4, 4, FORMAT_A8R8G8B8, 64))};
+        cases.push_back({"33 images", BuildTimg(desc)});
     }
     {
-        TimgSpec spec = valid();
-        spec.groups[0][0].pixelSizeOverride = 32;
-        cases.push_back({"too few pixels for the size", BuildTimg(spec)});
+        TimgDesc desc = valid();
+        desc.groups[0][0].pixelSizeOverride = 32;
+        cases.push_back({"too few pixels for the size", BuildTimg(desc)});
     }
     {
-        TimgSpec spec = valid();
-        spec.groups[0][0].pixelSizeOverride = 0x7FFFFFFF;
-        cases.push_back({"pixels past the end", BuildTimg(spec)});
+        TimgDesc desc = valid();
+        desc.groups[0][0].pixelSizeOverride = 0x7FFFFFFF;
+        cases.push_back({"pixels past the end", BuildTimg(desc)});
     }
     {
-        TimgSpec spec = valid();
-        spec.groups[0][0].format = 15; // floating point: no storage
-        cases.push_back({"format without storage", BuildTimg(spec)});
+        TimgDesc desc = valid();
+        desc.groups[0][0].format = 15; // floating point: no storage
+        cases.push_back({"format without storage", BuildTimg(desc)});
     }
     for (int version : {1, 2})
     {
-        TimgSpec spec = valid();
-        spec.version = version;
-        spec.groups[0][0].format = 45; // no such format (found by fuzzing)
-        cases.push_back({"unknown format code", BuildTimg(spec)});
+        TimgDesc desc = valid();
+        desc.version = version;
+        desc.groups[0][0].format = 45; // no such format (found by fuzzing)
+        cases.push_back({"unknown format code", BuildTimg(desc)});
     }
     {
-        TimgSpec spec = valid();
-        spec.groups[0][0].paletteFormat = 9;
-        cases.push_back({"unknown palette format code", BuildTimg(spec)});
+        TimgDesc desc = valid();
+        desc.groups[0][0].paletteFormat = 9;
+        cases.push_back({"unknown palette format code", BuildTimg(desc)});
     }
     {
-        TimgSpec spec = valid();
-        spec.groups[0][0].width = 0;
-        cases.push_back({"no width", BuildTimg(spec)});
+        TimgDesc desc = valid();
+        desc.groups[0][0].width = 0;
+        cases.push_back({"no width", BuildTimg(desc)});
     }
     for (Case& c : cases)
     {
@@ -204,13 +204,13 @@ TEST(TimgLoaderTest, RefusesBadFilesNamingThem)
 
 TEST(TimgLoaderTest, EveryCutOfAValidFileIsRefusedWithoutReadingPastIt)
 {
-    TimgSpec spec;
-    spec.version = 3;
-    TimgImageSpec indexed = Raw(8, 4, FORMAT_I8, 32);
+    TimgDesc desc;
+    desc.version = 3;
+    TimgImageDesc indexed = Raw(8, 4, FORMAT_I8, 32);
     indexed.paletteFormat = PALETTEFORMAT_R5G6B5;
     indexed.palette.assign(512, 3);
-    spec.groups = {{indexed, Raw(4, 2, FORMAT_I8, 32)}, {Raw(4, 4, FORMAT_R5G6B5, 32)}};
-    const std::vector<uint8_t> file = BuildTimg(spec);
+    desc.groups = {{indexed, Raw(4, 2, FORMAT_I8, 32)}, {Raw(4, 4, FORMAT_R5G6B5, 32)}};
+    const std::vector<uint8_t> file = BuildTimg(desc);
     ScopedReportCapture capture;
     // The last image's padding may be missing; everything before its last byte may not.
     const size_t lastPixelEnd = file.size();
@@ -225,9 +225,9 @@ TEST(TimgLoaderTest, EveryCutOfAValidFileIsRefusedWithoutReadingPastIt)
 
 TEST(TimgLoaderTest, ReadImageGivesAnOwnedCopyOfTheFirstImage)
 {
-    TimgSpec spec;
-    spec.groups = {{Raw(4, 4, FORMAT_A8R8G8B8, 64), Raw(2, 2, FORMAT_A8R8G8B8, 64)}};
-    std::vector<uint8_t> file = BuildTimg(spec);
+    TimgDesc desc;
+    desc.groups = {{Raw(4, 4, FORMAT_A8R8G8B8, 64), Raw(2, 2, FORMAT_A8R8G8B8, 64)}};
+    std::vector<uint8_t> file = BuildTimg(desc);
     std::unique_ptr<Image> image(ImageReader::Instance().ReadImage(file.data(), static_cast<unsigned>(file.size()), "a.TIMG"));
     ASSERT_NE(image, nullptr);
     file.assign(file.size(), 0); // the copy does not point into the file

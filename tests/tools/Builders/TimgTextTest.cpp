@@ -11,12 +11,12 @@ namespace {
 
 TEST(TimgTextTest, ADescriptionBecomesALoadableTextureWithItsLevels)
 {
-    TimgSpec spec;
+    TimgDesc desc;
     std::vector<std::string> errors;
     ASSERT_TRUE(ParseTimgText("# splash\nsize 8 4\nformat I8\nlevels 3\nfill 000000FF\nrect 0 0 2 2 FF0000FF\n", "a.txt",
-                              spec, errors))
+                              desc, errors))
         << (errors.empty() ? "" : errors[0]);
-    std::vector<uint8_t> file = BuildTimg(spec);
+    std::vector<uint8_t> file = BuildTimg(desc);
     std::vector<Image*> images;
     int groups = 0;
     ASSERT_TRUE(TimgLoader::Instance().InterpretImages(file.data(), static_cast<unsigned>(file.size()), images, groups));
@@ -48,9 +48,9 @@ TEST(TimgTextTest, BadLinesAreNamedByLine)
     };
     for (const auto& c : cases)
     {
-        TimgSpec spec;
+        TimgDesc desc;
         std::vector<std::string> errors;
-        EXPECT_FALSE(ParseTimgText(c.text, "a.txt", spec, errors)) << c.text;
+        EXPECT_FALSE(ParseTimgText(c.text, "a.txt", desc, errors)) << c.text;
         ASSERT_FALSE(errors.empty()) << c.text;
         EXPECT_EQ(errors[0], c.error);
     }

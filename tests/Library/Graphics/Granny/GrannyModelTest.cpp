@@ -11,6 +11,9 @@
 #include "Library/Graphics/Granny/GrannyModelTemplate.h"
 #include "Library/Graphics/Granny/GrannySkeleton.h"
 #include "Library/Math/Matrix4.h"
+#include "Library/Graphics/3d/AttributeStream.h"
+#include "Library/Graphics/3d/VertexUnit.h"
+#include "tests/Library/Graphics/wii/GraphicsFixture.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tools/Builders/AnimationFixtures.h"
 #include "tools/Builders/ImageWriters.h"
@@ -41,13 +44,36 @@ float BigFloat(const unsigned char* p)
     return value;
 }
 
+// The vertex memory the pipe reads (big-endian), empty without a unit.
+std::vector<unsigned char> Vertices(const Mesh& mesh)
+{
+    VertexUnit* unit = mesh.GetVertexUnit();
+    if (unit == nullptr || !unit->Lock(0, 0, -1, LOCKFLAG_READONLY))
+        return {};
+    const auto* data = static_cast<const unsigned char*>(unit->GetLockedData());
+    std::vector<unsigned char> bytes(data, data + unit->GetSize() * unit->GetDescriptor().GetVertexSize(0));
+    unit->Unlock();
+    return bytes;
+}
+
+// The positions the pipe drew, triangle corner by corner.
+std::vector<Vector3> DrawnPositions()
+{
+    std::vector<Vector3> positions;
+    for (const GXPrimitiveRecord& primitive : GXHostTakePrimitives())
+        for (const GXVertexRecord& v : primitive.vertices)
+            positions.emplace_back(v.position[0], v.position[1], v.position[2]);
+    return positions;
+}
+
 // The rig in the level scene, with its walk, the delta wave and "stride",
 // a walk whose root moves by (2, 0, 2) in 2 s.
-class GrannyModelTest : public ::testing::Test
+class GrannyModelTest : public GraphicsFixture
 {
 protected:
     void SetUp() override
     {
+        GraphicsFixture::SetUp();
         disc.Put("Data/Common/hero.gr2", AnimationFixtures::RigModel());
         disc.Put("Data/Common/walk.gr2", AnimationFixtures::RigWalk());
         disc.Put("Data/Wii/wave.grz", AnimationFixtures::RigWave());
@@ -58,6 +84,14 @@ protected:
         ASSERT_NE(Level().Load("<CP>/hero.gr2", nullptr, GrannyScene::LOADFLAG_DEFAULT), nullptr);
         hero = Level().GetModelTemplate("Hero");
         model.reset(hero->InstantiateModel());
+    }
+
+    // Vertex units and display lists go back to the test's device.
+    void TearDown() override
+    {
+        model.reset();
+        Level().UnloadAll();
+        GraphicsFixture::TearDown();
     }
 
     static Granny& Level() { return Granny::Instance(); }
@@ -107,7 +141,7 @@ TEST_F(GrannyModelTest, InactiveOrWeightlessTrackersKeepThePoseAndTheSkinning)
     EXPECT_TRUE(model->IsDeformed());
     Matrix4 head;
     model->GetPosedBoneMatrix(2, head);
-    const std::vector<unsigned char> skinned = model->GetGrannyMesh(0)->GetVertices();
+    const std::vector<unsigned char> skinned = Vertices(*model->GetGrannyMesh(0));
     ASSERT_FALSE(skinned.empty());
     // The spine, and the head with it, has turned an eighth about Y.
     EXPECT_NEAR(head.entry[0], std::sqrt(0.5f), 1e-5f);
@@ -123,7 +157,7 @@ TEST_F(GrannyModelTest, InactiveOrWeightlessTrackersKeepThePoseAndTheSkinning)
         model->GetPosedBoneMatrix(2, again);
         EXPECT_EQ(0, std::memcmp(again.entry, head.entry, sizeof head.entry)) << variant;
         EXPECT_TRUE(model->IsDeformed()) << variant;
-        EXPECT_EQ(model->GetGrannyMesh(0)->GetVertices(), skinned) << variant;
+        EXPECT_EQ(Vertices(*model->GetGrannyMesh(0)), skinned) << variant;
     }
     EXPECT_FLOAT_EQ(model->GetClock(), 2.0f);
 }
@@ -175,7 +209,7 @@ TEST_F(GrannyModelTest, PosedBonesAreSkinnedAtTheNextRender)
     GrannyMesh* body = model->GetGrannyMesh(0);
     const int stride = body->GetStrippedDescriptor().GetDescriptions().size() == 3 ? 32 : 0;
     ASSERT_EQ(stride, 32); // Position, Normal, TextureCoordinates0
-    EXPECT_FLOAT_EQ(BigFloat(body->GetVertices().data() + 3 * stride + 8), 0.0f);
+    EXPECT_FLOAT_EQ(BigFloat(Vertices(*body).data() + 3 * stride + 8), 0.0f);
 
     model->CopySkeletonMatricesToWorldPose();
     Matrix4 head;
@@ -187,7 +221,9 @@ TEST_F(GrannyModelTest, PosedBonesAreSkinnedAtTheNextRender)
     model->Render();
     EXPECT_EQ(GraphicsManager::Instance().GetStack(MATRIXSTACK_WORLD).size(), depth); // pushes and pops pair
     EXPECT_TRUE(model->IsDeformed());
-    const unsigned char* vertices = body->GetVertices().data();
+    const std::vector<unsigned char> skinned = Vertices(*body);
+    ASSERT_EQ(skinned.size(), 4u * stride);
+    const unsigned char* vertices = skinned.data();
     EXPECT_FLOAT_EQ(BigFloat(vertices + 3 * stride + 8), 1.0f);               // on the head
     EXPECT_FLOAT_EQ(BigFloat(vertices + 2 * stride + 8), 128.0f / 255.0f);   // half on it
     EXPECT_FLOAT_EQ(BigFloat(vertices + 0 * stride + 8), 0.0f);               // on the root
@@ -199,9 +235,9 @@ TEST_F(GrannyModelTest, PosedBonesAreSkinnedAtTheNextRender)
     EXPECT_FLOAT_EQ(hat.matrix->entry[14], 1.0f);
     // Vertex memory goes and comes back.
     model->FreeVertexUnit();
-    EXPECT_TRUE(body->GetVertices().empty());
+    EXPECT_EQ(body->GetVertexUnit(), nullptr);
     model->CheckVertexUnit();
-    EXPECT_FALSE(body->GetVertices().empty());
+    EXPECT_EQ(Vertices(*body).size(), 4u * stride);
     EXPECT_EQ(model->FindGrannyMesh("Hat"), 1);
     EXPECT_EQ(model->FindGrannyMesh("hat"), -1);
 }
@@ -262,7 +298,7 @@ TEST_F(GrannyModelTest, MeshesThatUseAlphaAreDrawnLastTheLastOneFirst)
 {
     // The hero again with textures of its own, and its meshes twice over.
     disc.Put("Data/Common/Textured/hero.gr2", AnimationFixtures::RigModel());
-    TgaSpec picture;
+    TgaDesc picture;
     picture.width = picture.height = 4;
     picture.depth = 24; // no alpha: only the mesh made to use it sorts last
     picture.pixels.assign(4 * 4 * 4, 200);
@@ -290,6 +326,107 @@ TEST_F(GrannyModelTest, ModelsOutliveTheirTemplate)
     Level().UnloadAll();
     EXPECT_EQ(model->GetModelTemplate(), nullptr);
     EXPECT_EQ(model->GetAnimationTrackerCount(), 0u); // the animation went with the scene
+    EXPECT_TRUE(model->meshes.empty()); // and the meshes with their lists and vertices
+    model->Render();
+}
+
+TEST_F(GrannyModelTest, ASecondInstanceReusesTheBatchesAndKeepsNoIndexStream)
+{
+    GrannyMesh* body = model->GetGrannyMesh(0);
+    GrannyMeshTemplate* bodyTemplate = body->GetMeshTemplate();
+    // The index stream was needed only to build the display lists.
+    EXPECT_EQ(body->GetIndexStream(), nullptr);
+    EXPECT_FALSE(bodyTemplate->HasIndexBuffer());
+    ASSERT_EQ(body->GetBatchCount(), 2u);
+    ASSERT_NE(bodyTemplate->GetBatch(0), nullptr);
+    EXPECT_EQ(bodyTemplate->GetBatch(2), nullptr);
+
+    const int streams = AttributeStream::GetLiveStreamCount();
+    std::unique_ptr<GrannyModel> second(hero->InstantiateModel());
+    EXPECT_EQ(AttributeStream::GetLiveStreamCount(), streams); // no index stream, no vertices yet
+    GrannyMesh* secondBody = second->GetGrannyMesh(0);
+    EXPECT_EQ(secondBody->GetIndexStream(), nullptr);
+    for (unsigned g = 0; g < 2; ++g)
+        EXPECT_EQ(secondBody->GetBatchBag(g)->batch, bodyTemplate->GetBatch(g)) << g;
+    EXPECT_NE(secondBody->GetBatchMaterial(1), body->GetBatchMaterial(1)); // materials are the mesh's own
+
+    // The shared lists draw the second instance at rest: body, then hat.
+    GXHostTakePrimitives();
+    second->Render();
+    const std::vector<Vector3> drawn = DrawnPositions();
+    const std::vector<Vector3> expected = {{0, 0, 0}, {1, 1, 0}, {0, 2, 0}, {1, 1, 0},   {1, 2, 0},
+                                           {0, 2, 0}, {0, 0, 0}, {0.5f, 0, 0}, {0, 0, 0.5f}};
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_TRUE(drawn[i].Equals(expected[i], 1e-6f)) << i;
+}
+
+TEST_F(GrannyModelTest, RigidInstancesShareOneFilledVertexUnitUntilOneIsSkinned)
+{
+    std::unique_ptr<GrannyModel> second(hero->InstantiateModel());
+    GrannyMesh* hat = model->GetGrannyMesh(1);
+    GrannyMesh* secondHat = second->GetGrannyMesh(1);
+    model->CheckVertexUnit();
+    second->CheckVertexUnit();
+    ASSERT_NE(hat->GetVertexUnit(), nullptr);
+    EXPECT_EQ(hat->GetVertexUnit(), secondHat->GetVertexUnit());
+    EXPECT_TRUE(hat->HasSharedVertexUnit());
+    const std::vector<unsigned char> rest = Vertices(*secondHat);
+    ASSERT_EQ(rest.size(), 3u * 32u);
+    EXPECT_FLOAT_EQ(BigFloat(rest.data() + 32 + 0), 0.5f); // vertex 1 x
+
+    // Skinning one hat gives it a unit of its own; the other keeps the rest vertices.
+    std::vector<float> composite(3 * 16, 0.0f);
+    for (int bone = 0; bone < 3; ++bone)
+    {
+        for (int d = 0; d < 4; ++d)
+            composite[static_cast<size_t>(16 * bone + 5 * d)] = 1.0f;
+        composite[static_cast<size_t>(16 * bone + 12)] = 2.0f; // moved along x
+    }
+    hat->DeformVertices(composite.data());
+    EXPECT_FALSE(hat->HasSharedVertexUnit());
+    EXPECT_TRUE(secondHat->HasSharedVertexUnit());
+    EXPECT_FLOAT_EQ(BigFloat(Vertices(*hat).data() + 32), 2.5f);
+    EXPECT_EQ(Vertices(*secondHat), rest);
+
+    // The shared unit lives while an instance uses it.
+    const int streams = AttributeStream::GetLiveStreamCount();
+    secondHat->FreeVertexUnit();
+    EXPECT_EQ(AttributeStream::GetLiveStreamCount(), streams - 3); // position, normal, uv
+    EXPECT_FALSE(secondHat->GetMeshTemplate()->ReleaseSharedVertexUnit(hat->GetVertexUnit()));
+}
+
+TEST_F(GrannyModelTest, AStaticMeshOfATemplateDrawsItsGroupsAndBoundsItsVertices)
+{
+    GrannyMeshTemplate* bodyTemplate = model->GetGrannyMesh(0)->GetMeshTemplate();
+    Mesh* plain = bodyTemplate->CreateMesh(true, true, true, nullptr);
+    ASSERT_NE(plain->GetIndexStream(), nullptr);
+    EXPECT_FALSE(bodyTemplate->HasIndexBuffer()); // the mesh keeps the stream it was given
+    ASSERT_EQ(plain->GetBatchCount(), 2u);
+    EXPECT_STREQ(plain->GetBatchMaterial(1)->GetName(), "Rock_DOUBLE_01");
+    EXPECT_EQ(plain->GetBatchBag(1)->startIndex, 3);
+
+    GXHostTakePrimitives();
+    plain->Render(nullptr);
+    const std::vector<Vector3> drawn = DrawnPositions();
+    ASSERT_EQ(drawn.size(), 6u);
+    EXPECT_TRUE(drawn[4].Equals(Vector3(1, 2, 0), 1e-6f));
+
+    // In a model's binding the plain mesh is bounded by its vertices.
+    delete model->meshes[1].mesh;
+    model->meshes[1].mesh = plain;
+    model->meshes[1].visible = true;
+    model->meshes[0].visible = false;
+    model->ComputeBoundingSphere();
+    EXPECT_TRUE(plain->GetAABoundingBox().minVertex.Equals(Vector3(0, 0, 0), 0.0f));
+    EXPECT_TRUE(plain->GetAABoundingBox().maxVertex.Equals(Vector3(1, 2, 0), 0.0f));
+    EXPECT_GT(model->GetBoundingSphere().radius, 1.0f);
+
+    // Without index stream or batches: vertices only.
+    std::unique_ptr<Mesh> bare(bodyTemplate->CreateMesh(false, false, false, nullptr));
+    EXPECT_EQ(bare->GetIndexStream(), nullptr);
+    EXPECT_EQ(bare->GetBatchCount(), 0u);
+    EXPECT_EQ(Vertices(*bare).size(), 4u * 32u);
 }
 
 } // namespace

@@ -266,7 +266,7 @@ TEST_F(GrannySceneTest, LoadedFilesAreFoundByPathInAnyFormOrByTheirCommonName)
 TEST_F(GrannySceneTest, MaterialsFindTheirTexturesInTheSearchPathInStageOrder)
 {
     disc.Put("Data/Common/hero.gr2", AnimationFixtures::RigModel());
-    TgaSpec picture;
+    TgaDesc picture;
     picture.width = picture.height = 4;
     picture.pixels.assign(4 * 4 * 4, 200);
     const std::vector<uint8_t> tga = BuildTga(picture);

@@ -56,9 +56,9 @@ protected:
 
 TEST_F(TextureLoadTest, TheLoaderThreadPointsTheDeviceTextureIntoTheBlock)
 {
-    TimgSpec spec;
-    spec.groups = {{TimgImageOf(RgbaPicture(16, 16, {0, 255, 0, 255}), FORMAT_R5G6B5, false)}};
-    PutOnDisc("data/wii/grass.timg", BuildTimg(spec));
+    TimgDesc desc;
+    desc.groups = {{TimgImageOf(RgbaPicture(16, 16, {0, 255, 0, 255}), FORMAT_R5G6B5, false)}};
+    PutOnDisc("data/wii/grass.timg", BuildTimg(desc));
     Texture* texture = TextureManager::Instance().Load("data/wii/grass.timg", 1, true, false, true,
                                                        REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0, 7);
     ASSERT_NE(texture, nullptr);
@@ -79,9 +79,9 @@ TEST_F(TextureLoadTest, TheLoaderThreadPointsTheDeviceTextureIntoTheBlock)
 
 TEST_F(TextureLoadTest, ASynchronousLoadOffTheMainThreadReadsIntoABlock)
 {
-    TimgSpec spec;
-    spec.groups = {{TimgImageOf(RgbaPicture(8, 8, {0, 0, 255, 255}), FORMAT_A8R8G8B8, false)}};
-    PutOnDisc("data/wii/sky.timg", BuildTimg(spec));
+    TimgDesc desc;
+    desc.groups = {{TimgImageOf(RgbaPicture(8, 8, {0, 0, 255, 255}), FORMAT_A8R8G8B8, false)}};
+    PutOnDisc("data/wii/sky.timg", BuildTimg(desc));
     Texture* texture = nullptr;
     // As a loader task does: inside the main thread's safe window, holding the safe state.
     GlobalSyncPoint::ReleaseSafeState();

@@ -45,11 +45,11 @@ protected:
     }
     static std::vector<uint8_t> Tga(int w, int h)
     {
-        TgaSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.pixels.assign(static_cast<size_t>(w * h * 4), 90);
-        return BuildTga(spec);
+        TgaDesc desc;
+        desc.width = w;
+        desc.height = h;
+        desc.pixels.assign(static_cast<size_t>(w * h * 4), 90);
+        return BuildTga(desc);
     }
     static const TextureHandle* Handle(const Texture* texture) { return static_cast<const TextureHandle*>(texture->handle); }
 
@@ -78,15 +78,15 @@ TEST_F(TextureManagerTest, OneNameInEitherCaseIsOneTextureWithTwoReferences)
 
 TEST_F(TextureManagerTest, ColourMappedPicturesBecomeDirectColour)
 {
-    TgaSpec spec;
-    spec.type = 1;
-    spec.depth = 8;
-    spec.width = 4;
-    spec.height = 4;
-    spec.colourMap = {{10, 20, 30, 40}, {50, 60, 70, 80}};
-    spec.pixels.assign(16, 1);
-    spec.pixels[0] = 0; // the top-left texel
-    Put("Data/Common/mapped.tga", BuildTga(spec));
+    TgaDesc desc;
+    desc.type = 1;
+    desc.depth = 8;
+    desc.width = 4;
+    desc.height = 4;
+    desc.colourMap = {{10, 20, 30, 40}, {50, 60, 70, 80}};
+    desc.pixels.assign(16, 1);
+    desc.pixels[0] = 0; // the top-left texel
+    Put("Data/Common/mapped.tga", BuildTga(desc));
     Texture* texture = Load("Data/Common/mapped.tga", false);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->format, FORMAT_A8R8G8B8);
@@ -100,9 +100,9 @@ TEST_F(TextureManagerTest, CommonNamesLoadThePlatformsTimgWhenItExists)
 {
     Put("Data/Common/Menu/Textures/splashScreen.tga", Tga(4, 4));
     EXPECT_STREQ(manager.GetDataPath("<CP>/Menu/Textures/splashScreen.tga").c_str(), "Data/Common/Menu/Textures/splashScreen.tga");
-    TimgSpec spec;
-    spec.groups = {{TimgImageOf(RgbaPicture(8, 8, {255, 0, 0, 255}), FORMAT_A8R8G8B8, false)}};
-    Put("Data/Wii/Menu/Textures/splashScreen.timg", BuildTimg(spec));
+    TimgDesc desc;
+    desc.groups = {{TimgImageOf(RgbaPicture(8, 8, {255, 0, 0, 255}), FORMAT_A8R8G8B8, false)}};
+    Put("Data/Wii/Menu/Textures/splashScreen.timg", BuildTimg(desc));
     EXPECT_STREQ(manager.GetDataPath("<CP>/Menu/Textures/splashScreen.tga").c_str(), "data/wii/Menu/Textures/splashScreen.timg");
     Texture* texture = Load("<CP>/Menu/Textures/splashScreen.tga");
     ASSERT_NE(texture, nullptr);
@@ -135,11 +135,11 @@ TEST_F(TextureManagerTest, AMissingTimgGivesThePlaceholderWithAWarning)
 
 TEST_F(TextureManagerTest, ATimgBlockIsRoundedToThirtyTwoBytes)
 {
-    TimgSpec spec;
-    TimgImageSpec image = TimgImageOf(RgbaPicture(8, 4), FORMAT_L8, false);
-    spec.groups = {{image}};
-    spec.padCount = 35; // pixels at 64, 32 of them
-    std::vector<uint8_t> file = BuildTimg(spec);
+    TimgDesc desc;
+    TimgImageDesc image = TimgImageOf(RgbaPicture(8, 4), FORMAT_L8, false);
+    desc.groups = {{image}};
+    desc.padCount = 35; // pixels at 64, 32 of them
+    std::vector<uint8_t> file = BuildTimg(desc);
     file.resize(100, 0);
     Put("Data/Wii/hundred.timg", file);
     Texture* texture = Load("Data/Wii/hundred.timg", false);
@@ -188,10 +188,10 @@ TEST_F(TextureManagerTest, ASecondLockGivesNullAndALockOutsideTheLevelToo)
 
 TEST_F(TextureManagerTest, AfterAMoveBothDeviceTexturesPointAtTheNewMemory)
 {
-    TimgSpec spec;
-    spec.version = 3;
-    spec.groups = {{TimgImageOf(RgbaPicture(8, 8), FORMAT_A8R8G8B8, false)}, {TimgImageOf(RgbaPicture(8, 4), FORMAT_L8, false)}};
-    const std::vector<uint8_t> file = BuildTimg(spec);
+    TimgDesc desc;
+    desc.version = 3;
+    desc.groups = {{TimgImageOf(RgbaPicture(8, 8), FORMAT_A8R8G8B8, false)}, {TimgImageOf(RgbaPicture(8, 4), FORMAT_L8, false)}};
+    const std::vector<uint8_t> file = BuildTimg(desc);
     Put("Data/Wii/pair.timg", file);
     Texture* texture = Load("Data/Wii/pair.timg", false);
     ASSERT_NE(texture, nullptr);

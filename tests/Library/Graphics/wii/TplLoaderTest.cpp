@@ -13,7 +13,7 @@ namespace {
 
 TEST(TplLoaderTest, ACompressedFirstImageBecomesAPackedDxt1Image)
 {
-    TplImageSpec image;
+    TplImageDesc image;
     image.width = 16;
     image.height = 8;
     image.format = GX_TF_CMPR;
@@ -31,7 +31,7 @@ TEST(TplLoaderTest, ACompressedFirstImageBecomesAPackedDxt1Image)
 
 TEST(TplLoaderTest, OtherFirstImagesAndBadFilesAreRefusedByName)
 {
-    TplImageSpec image;
+    TplImageDesc image;
     image.width = 4;
     image.height = 4;
     image.format = GX_TF_RGB565;
