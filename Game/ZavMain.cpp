@@ -1,5 +1,9 @@
 #include "Game/ZavMain.h"
 
+#include "Game/GameElements/IrradianceVolume.h"
+#include "Game/VisualFx/Shaders/DecalShader.h"
+#include "Library/Graphics/RenderQueue.h"
+
 #include "Game/Assets/AssetManager.h"
 #include "Game/Bink/BinkPlayer.h"
 #include "Game/Camera/ChaseCameraController.h"
@@ -404,6 +408,10 @@ void ZavMain::OneTimeInit()
     GameText::Instance().Init(FRect(50.0f, 50.0f, 600.0f, 400.0f), 60.0f);
 
     Oxygen::Instance().SetName("Oxygen Bottle");
+
+    // The render queue borrows two of the game's shaders.
+    RenderQueue::buildDepthBiasProj = &DecalShader::BuildDepthBiasProj;
+    RenderQueue::configureLight = &IrradianceVolume::ConfigureLight;
 
     ResourceManager::Instance().SetAllocFailedCallback(
         Delegate<bool, void>(this, &ZavMain::OnStreamingAllocFailed));

@@ -4,6 +4,7 @@
 #include "Game/Physics/CapsuleAlgorithms.h"
 #include "Game/Physics/CollisionConfiguration.h"
 #include "Game/Physics/CollisionObject.h"
+#include "Game/Physics/HelperCollision.h"
 #include "Game/Physics/StaticTriangleMesh.h"
 #include "Game/Physics/btMatrix4.h"
 #include "Library/Debug/Debug.h"
@@ -298,6 +299,10 @@ Physics::~Physics()
 
 bool Physics::Init()
 {
+    // Helper skeletons may outlive the world: removing from no world is
+    // harmless, and their boxes are still deleted.
+    static HelperCollision helperCollision;
+    HelperSkeleton::SetCollisionWorld(&helperCollision);
     if (collisionWorld != nullptr)
         return true;
     InstallBulletAllocator();

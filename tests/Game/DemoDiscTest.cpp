@@ -137,6 +137,8 @@ TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)
     std::vector<unsigned> preload;
     pvs.GetPreloadSet("B", preload);
     EXPECT_EQ(preload, std::vector<unsigned>{pvs.GetID("C")});
+    EXPECT_TRUE(pvs.IsVisible("B", "C")) << "the flight looks on from B into C";
+    EXPECT_FALSE(pvs.IsVisible("A", "C"));
 
     EXPECT_TRUE(FileSystem::Instance().FileExists("<LP>\\Sectors\\README.txt", true)); // in S01.dat
     world.RemoveCastMembers();

@@ -3,28 +3,12 @@
 #include "tools/Builders/ShadowWriter.h"
 #include "tools/Builders/TextTokens.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 
 namespace
 {
-
-// A finite number that is the whole token.
-bool ToFloat(const TextToken& token, float& out)
-{
-    if (token.quoted || token.text.empty())
-        return false;
-    const char* begin = token.text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(begin, &end);
-    if (end != begin + token.text.size() || errno == ERANGE || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
-}
 
 class BoxLine
 {
@@ -80,7 +64,7 @@ private:
     std::string Floats(const std::string& key, float* out, size_t count)
     {
         for (size_t i = 0; i < count; ++i, ++next)
-            if (next >= tokens.size() || !ToFloat(tokens[next], out[i]))
+            if (next >= tokens.size() || !TokenToFloat(tokens[next], out[i]))
                 return "'" + key + "' takes " + std::to_string(count) + (count == 1 ? " number" : " numbers");
         return {};
     }

@@ -1,6 +1,23 @@
 #include "tools/Builders/TextTokens.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <utility>
+
+bool TokenToFloat(const TextToken& token, float& out)
+{
+    if (token.quoted || token.text.empty())
+        return false;
+    const char* begin = token.text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(begin, &end);
+    if (end != begin + token.text.size() || errno == ERANGE || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
 
 std::string TokenizeLine(std::string_view line, std::vector<TextToken>& tokens)
 {

@@ -17,6 +17,9 @@ struct TextToken
 // split (an unterminated or empty quoted name), else an empty text.
 std::string TokenizeLine(std::string_view line, std::vector<TextToken>& tokens);
 
+// A finite number that is the whole unquoted token.
+bool TokenToFloat(const TextToken& token, float& out);
+
 // True for the unquoted word.
 inline bool IsWord(const TextToken& token, const char* word)
 {

@@ -16,6 +16,8 @@
 //                                         (tools/Builders/ShadowText.h); a bad line is reported as IN.txt:LINE
 //   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
 //                                         (tools/Builders/ColbinWriter.h)
+//   datatool level IN.txt OUTDIR          writes a level's geometry from the text form of its world
+//                                         (tools/Builders/LevelGeometryText.h): OUTDIR/level.colbin
 //   datatool timg IN.txt OUT.timg         writes a texture from its text form (tools/Builders/TimgText.h)
 //   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
 //                                         (tools/Builders/SoundProjectText.h)
@@ -27,6 +29,7 @@
 #include "tools/Builders/ArchiveSeeds.h"
 #include "tools/Builders/ColbinWriter.h"
 #include "tools/Builders/HostSeeds.h"
+#include "tools/Builders/LevelGeometryText.h"
 #include "tools/Builders/ImageSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
@@ -64,6 +67,7 @@ int Usage()
                          "  datatool pvs IN.txt OUT.pvs\n"
                          "  datatool shadow IN.txt OUT\n"
                          "  datatool colbin IN.txt OUT.colbin\n"
+                         "  datatool level IN.txt OUTDIR\n"
                          "  datatool timg IN.txt OUT.timg\n"
                          "  datatool soundproject IN.txt OUT.fev\n");
     return 2;
@@ -273,6 +277,28 @@ int Colbin(const std::string& in, const std::string& out)
     return 0;
 }
 
+int Level(const std::string& in, const std::string& outDir)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    LevelGeometry level;
+    std::vector<std::string> errors;
+    if (!ParseLevelGeometryText(std::string(bytes.begin(), bytes.end()), in, level, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::error_code made;
+    fs::create_directories(outDir, made);
+    const std::string out = (fs::path(outDir) / "level.colbin").string();
+    const std::vector<uint8_t> file = BuildColbin(BuildLevelCollision(level));
+    if (made || !WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
 int SoundProject(const std::string& in, const std::string& out)
 {
     std::vector<unsigned char> bytes;
@@ -336,6 +362,8 @@ int main(int argc, char** argv)
         return Shadow(argv[2], argv[3]);
     if (command == "colbin" && argc == 4)
         return Colbin(argv[2], argv[3]);
+    if (command == "level" && argc == 4)
+        return Level(argv[2], argv[3]);
     if (command == "timg" && argc == 4)
         return Timg(argv[2], argv[3]);
     if (command == "soundproject" && argc == 4)

@@ -4,13 +4,29 @@
 #include "Library/Graphics/Granny/GrannySkeleton.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Cylinder.h"
+#include "Library/Math/Matrix3.h"
 #include "Library/Math/Matrix4.h"
+#include "Library/Math/Quaternion.h"
 #include "Library/Math/Ray.h"
 #include "Library/Util/String.h"
 
 #include <algorithm>
+#include <cmath>
 
 HelperSkeleton::HelperSkeleton(GrannyModel* model_) : model(model_) {}
+
+HelperSkeleton::~HelperSkeleton()
+{
+    for (JointConnection& connection : jointConnections)
+    {
+        if (collisionWorld == nullptr)
+            break;
+        if (connection.colActive)
+            collisionWorld->Remove(connection.colObject);
+        if (connection.colDataSet)
+            collisionWorld->Destroy(connection.colObject, connection.colShape);
+    }
+}
 
 unsigned HelperSkeleton::AddJoint(const char* boneName, const Vector3& offset)
 {
@@ -42,6 +58,8 @@ void HelperSkeleton::EnableCollision(unsigned index, bool enable)
         connection.collisionBox = true;
     else
     {
+        if (connection.colActive && collisionWorld != nullptr)
+            collisionWorld->Remove(connection.colObject);
         connection.colActive = false;
         connection.collisionBox = false;
     }
@@ -61,6 +79,69 @@ void HelperSkeleton::Update(const Matrix4& modelMatrix)
         boundingBox.AddVertex(joint.posWorldSpaceBefore);
         boundingBox.AddVertex(joint.posWorldSpace);
     }
+    UpdateCollision();
+}
+
+void HelperSkeleton::UpdateCollision()
+{
+    if (collisionWorld == nullptr)
+        return;
+    for (JointConnection& connection : jointConnections)
+    {
+        if (!connection.collisionBox || !ValidConnection(connection))
+            continue;
+        const Vector3& p0 = joints[connection.j0].posWorldSpace;
+        Vector3 d = joints[connection.j1].posWorldSpace - p0;
+        const float length = d.Length();
+        if (length > 0.0f)
+            d = d * (1.0f / length);
+        else
+            d = Vector3::Z_AXIS; // joints on one spot: any axis will do
+        const Vector3 centre = p0 + d * (length * 0.5f);
+        if (!connection.colDataSet)
+        {
+            // The box keeps the length of its first update.
+            connection.colObject = collisionWorld->CreateBox(
+                Vector3(connection.radius, connection.radius, 0.5f * length), connection.colShape);
+            if (connection.colObject == nullptr)
+                continue;
+            connection.colDataSet = true;
+        }
+        const Vector3 side = std::fabs(d.y) < 0.95f ? d.UnitCrossProduct(Vector3::Y_AXIS) : d.UnitCrossProduct(Vector3::X_AXIS);
+        // d x side, not side x d: the axes must form a rotation, not a mirror.
+        const Vector3 up = d.UnitCrossProduct(side);
+        Matrix3 rotation = Matrix3::IDENTITY;
+        rotation.SetRightVector(side);
+        rotation.SetUpVector(up);
+        rotation.SetLookVector(d);
+        collisionWorld->Place(connection.colObject, centre, Quaternion(rotation));
+        if (!connection.colActive)
+        {
+            collisionWorld->Add(connection.colObject);
+            connection.colActive = true;
+        }
+    }
+}
+
+float HelperSkeleton::GetDistanceToCapsule(const CollisionObject* object, Vector3& point, Vector3& normal) const
+{
+    float best = 3.4028235e+38f;
+    if (collisionWorld == nullptr || object == nullptr)
+        return best;
+    for (const JointConnection& connection : jointConnections)
+    {
+        if (!connection.collisionBox || !connection.colActive || !connection.colDataSet)
+            continue;
+        Vector3 p, n;
+        const float distance = collisionWorld->GetDistance(object, connection.colObject, p, n);
+        if (distance < best)
+        {
+            best = distance;
+            point = p;
+            normal = n;
+        }
+    }
+    return best;
 }
 
 bool HelperSkeleton::NeedsSweepTest(const JointConnection& connection, float threshold) const
