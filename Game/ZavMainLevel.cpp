@@ -44,12 +44,14 @@
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/FileBuffer.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Graphics/3d/BaseAttributes.h"
 #include "Library/Graphics/3d/MaterialAttributesManager.h"
 #include "Library/Graphics/3d/MeshAttributesManager.h"
 #include "Library/Graphics/3d/ModelAttributesManager.h"
+#include "Library/Graphics/Lighting/ShadowBox.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
 #include "Library/Graphics/OcclusionCulling.h"
@@ -83,6 +85,28 @@ constexpr LevelCastEntry LEVEL_CASTS[] = {
     {"Irradiance", "<LP>\\Settings\\irradiance.txt"},
     {"PlayerStorm", "<LP>\\Settings\\playerstorm.txt"},
 };
+
+// The run account's line of the level's shadow boxes, casters and receivers.
+void ReportShadows(const ShadowManager& shadows)
+{
+    RunAccount& account = RunAccount::Instance();
+    if (!account.IsEnabled())
+        return;
+    String line = String::Create("shadow boxes read: %u", static_cast<unsigned>(shadows.GetShadowBoxes().size()));
+    const char* separator = " (";
+    for (const ShadowBox* box : shadows.GetShadowBoxes())
+    {
+        line += separator;
+        line += box->name;
+        separator = ", ";
+    }
+    if (!shadows.GetShadowBoxes().empty())
+        line += ")";
+    // The least player is a caster that draws nothing yet.
+    line += String::Create("; casters %u, receivers %u", static_cast<unsigned>(shadows.GetCasters().size()),
+                           static_cast<unsigned>(shadows.GetReceivers().size()));
+    account.Note(line.c_str());
+}
 } // namespace
 
 String ZavMain::GetLevelFolder(unsigned level)
@@ -142,9 +166,11 @@ void ZavMain::OnLevelInit(unsigned level)
 
     InitLevelCasts();
 
-    ShadowManager::Instance().OnLevelInit();
+    ShadowManager& shadows = ShadowManager::Instance();
+    shadows.OnLevelInit();
     if (player)
-        ShadowManager::Instance().AddCaster(player, PLAYER_SHADOW_RESOLUTION);
+        shadows.AddCaster(player, PLAYER_SHADOW_RESOLUTION);
+    ReportShadows(shadows);
 
     World::Instance().LoadLevel(level);
 

@@ -165,6 +165,14 @@ void RunAccount::Sound(const char* line)
     Add(line ? line : "");
 }
 
+void RunAccount::Note(const char* line)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    Add(line ? line : "");
+}
+
 void RunAccount::ListenerDistance(const char* element, float distance, float minDistance)
 {
     if (!enabled)

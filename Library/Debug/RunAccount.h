@@ -42,6 +42,8 @@ public:
     // What the sound kit did: "sound project ZAV_01 loaded", "sound event
     // ZAV_01/music/MUS_FRONTEND01 started", "... stopped".
     void Sound(const char* line);
+    // Any other line worth a place in the account ("shadow boxes read: 2 ...").
+    void Note(const char* line);
     // The 3D listener's distance to a sound element this frame; the account
     // keeps the nearest and the element's minimum distance.
     void ListenerDistance(const char* element, float distance, float minDistance);

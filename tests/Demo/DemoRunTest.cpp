@@ -115,6 +115,8 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NEAR(loading->seconds - asked->seconds, 0.75, 0.05) << "the switch waits 0.75 s";
 
     EXPECT_NE(run.Find("level 1 Level001 built with 3 sectors", loading->seconds), nullptr);
+    // The level's shadow boxes; the least player is their one caster.
+    EXPECT_NE(run.Find("shadow boxes read: 2 (Hall A, Blue pool); casters 1", loading->seconds), nullptr);
     const Event* start = run.Find("start sector found ", loading->seconds);
     ASSERT_NE(start, nullptr) << "the start sector is found by its name";
     EXPECT_EQ(start->what, "start sector found A");
