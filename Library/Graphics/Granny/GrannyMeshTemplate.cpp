@@ -127,10 +127,10 @@ AttributeStream* GrannyMeshTemplate::CreateIndexBuffer() const
         indexBuffer->AddReference();
         return indexBuffer;
     }
+    // The kit checked on load that count x its index size lies in the file.
     const int count = GetIndexCount();
     const AttributeType format = GetIndexFormat();
     indexBuffer = GraphicsManager::Instance().CreateIndexStream(format, count);
-    // The kit's indices are big-endian; Fill takes them in host order.
     const int bytes = format == ATTRIBUTETYPE_U8 ? 1 : format == ATTRIBUTETYPE_U32 ? 4 : 2;
     const auto* source = static_cast<const unsigned char*>(GetIndices());
     if (count <= 0 || source == nullptr)

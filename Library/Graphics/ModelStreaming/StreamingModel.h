@@ -19,20 +19,29 @@
 class Ray;
 class TriangleTreeCallback;
 
-// One mesh of a streamed model: a name and a box besides the mesh.
+class AttributeStream;
+class BaseMaterial;
+
+// One mesh of a streamed model: "<model name>|<mesh name>" besides the mesh.
 class StreamingMesh : public Mesh
 {
 public:
-    StreamingMesh(const char* name_, const AABB& box_) : name(name_), box(box_) {}
+    StreamingMesh() = default;
+    StreamingMesh(const char* name_, const AABB& box) : name(name_) { aaBoundingBox = box; }
+    // Releases the display-list streams its batches draw.
+    ~StreamingMesh() override;
 
     const char* GetName() const { return name.c_str(); }
+    void SetName(const char* name_) { name = name_; }
     // Shared geometry keeps the name; otherwise the attributes carry it.
     void FreeName() { name = String(); }
-    const AABB& GetBoundingBox() const { return box; }
+    const AABB& GetBoundingBox() const { return aaBoundingBox; }
+    // Holds one reference to a batch's stream.
+    void KeepBatchStream(AttributeStream* stream) { batchStreams.push_back(stream); }
 
 private:
     String name;
-    AABB box;
+    std::vector<AttributeStream*> batchStreams;
 };
 
 // A part of a streamed model that takes a transform of its own.
@@ -57,7 +66,7 @@ public:
 
     void OnDataLoaded(unsigned char*, unsigned) override { SetState(RESOURCE_STATE_READY); }
 
-    // Fills up to capacity meshes.
+    // Fills up to capacity meshes, the model's then its children's.
     void GetMeshes(StreamingMesh** array, unsigned& count, unsigned capacity) const;
     void SetCameraPosition(const Vector3& position) { cameraPosition = position; }
     void OnDataIsReady() { ++dataIsReadyCalls; }
@@ -81,8 +90,33 @@ public:
     unsigned GetGroupId() const { return groupId; }
     const String& GetModelFileName() const { return fileName; }
 
+    // Building steps of the importer.
+    struct DataOffsets
+    {
+        AttributeStream* stream;
+        unsigned offset; // of the stream's data from the start of the file image
+    };
+    void AddMesh(StreamingMesh* mesh) { meshes.push_back(mesh); }
+    void AddMaterial(BaseMaterial* material) { materials.push_back(material); }
+    void SetMaterialCountHint(unsigned count) { materials.reserve(count); }
+    BaseMaterial* GetMaterial(unsigned index) const { return index < materials.size() ? materials[index] : nullptr; }
+    unsigned GetMaterialCount() const { return static_cast<unsigned>(materials.size()); }
+    void AddChild(StreamingModel* child) { children.push_back(child); }
+    void SaveDataOffset(AttributeStream* stream, unsigned offset) { streamDataOffsets.push_back({stream, offset}); }
+    void ReserveDataOffsets(unsigned count) { streamDataOffsets.reserve(streamDataOffsets.size() + count); }
+    // Deletes the children, meshes and (owned) materials.
+    void FreeData();
+
     // True while the level draws its render set.
     static inline bool isRenderingStaticLevelGeometry = false;
+
+    std::vector<StreamingModel*> children;       // owned
+    std::vector<BaseMaterial*> materials;        // owned when ownsMaterials
+    std::vector<DataOffsets> streamDataOffsets; // root only
+    bool ownsMaterials = true;
+    // Host addition (least form of the texture loads): the texture files
+    // asked for, in the order asked.
+    std::vector<String> requestedTextures;
 
     std::vector<StreamingPartModel*> partModels; // owned
     std::vector<StreamingMesh*> meshes;          // owned
