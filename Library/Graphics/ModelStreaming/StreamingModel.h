@@ -13,9 +13,15 @@
 #include "Library/Util/String.h"
 
 #include <array>
+#include <map>
+#include <utility>
 #include <atomic>
 #include <vector>
 
+class Frustum;
+class MaterialAttributes;
+class MeshAttributes;
+class ModelAttributes;
 class Ray;
 class TriangleTreeCallback;
 
@@ -44,18 +50,6 @@ private:
     std::vector<AttributeStream*> batchStreams;
 };
 
-// A part of a streamed model that takes a transform of its own.
-class StreamingPartModel
-{
-public:
-    virtual ~StreamingPartModel() = default;
-    virtual void SetMatrix(const Matrix4& m) { matrix = m; }
-    virtual void SetScale(const Vector3& s) { scale = s; }
-
-    Matrix4 matrix = Matrix4::IDENTITY;
-    Vector3 scale = Vector3::ONE;
-};
-
 class StreamingModel : public Resource
 {
 public:
@@ -64,19 +58,24 @@ public:
     explicit StreamingModel(const char* fileName_) : fileName(fileName_) {}
     ~StreamingModel() override;
 
-    void OnDataLoaded(unsigned char*, unsigned) override { SetState(RESOURCE_STATE_READY); }
+    // Interprets a delivered image (the old content goes first); ready after.
+    void OnDataLoaded(unsigned char* data, unsigned size) override;
 
     // Fills up to capacity meshes, the model's then its children's.
     void GetMeshes(StreamingMesh** array, unsigned& count, unsigned capacity) const;
     void SetCameraPosition(const Vector3& position) { cameraPosition = position; }
     void OnDataIsReady() { ++dataIsReadyCalls; }
     void Update(float) { ++updateCalls; }
-    void Render()
-    {
-        ++renderCalls;
-        if (isRenderingStaticLevelGeometry)
-            ++staticRenderCalls;
-    }
+    // Queues the visible meshes' batches (culled by the frustum and the
+    // meshes' and models' attributes), then the children's.
+    void Render();
+    void SetMatrix(const Matrix4& m) { matrix = m; }
+    const Matrix4& GetMatrix() const { return matrix; }
+    void SetScale(const Vector3& s) { scale = s; }
+    Vector3 GetScale() const { return scale; }
+    // The material attributes named "<mesh attributes>|<material>", cached
+    // when found.
+    MaterialAttributes* GetMaterialAttributes(MeshAttributes* meshAttributes, BaseMaterial* material);
     bool AreTexturesReady() const { return texturesReady.load(); }
     void EnableFrustumCulling(bool enable) { frustumCulling = enable; }
     void GetTrianglesInBox(const AABB& box, TriangleTreeCallback* callback);
@@ -109,6 +108,21 @@ public:
 
     // True while the level draws its render set.
     static inline bool isRenderingStaticLevelGeometry = false;
+    // Set by a model element while it draws (names its attributes), else null.
+    static inline const char* forcedModelNamePrefix = nullptr;
+    // What the game lends: the active level's view frustum (null: none), and
+    // its water shader (which meshes are water, their Fresnel colours).
+    static inline const Frustum* (*activeFrustum)() = nullptr;
+    static inline bool (*isWaterMesh)(ModelAttributes*, MeshAttributes*) = nullptr;
+    static inline void (*handleWater)(StreamingModel* model, Mesh* mesh) = nullptr;
+
+    Matrix4 matrix = Matrix4::IDENTITY;
+    Vector3 scale = Vector3::ONE;
+    // The water Fresnel update: slice offset, camera position of the last
+    // restart, slices done (-1: none running). Shared by the water meshes.
+    unsigned fresnelStartOffset = 0;
+    Vector3 fresnelLastCamPos = Vector3::ZERO;
+    int fresnelUpdateTriggered = -1;
 
     std::vector<StreamingModel*> children;       // owned
     std::vector<BaseMaterial*> materials;        // owned when ownsMaterials
@@ -118,7 +132,6 @@ public:
     // asked for, in the order asked.
     std::vector<String> requestedTextures;
 
-    std::vector<StreamingPartModel*> partModels; // owned
     std::vector<StreamingMesh*> meshes;          // owned
     std::vector<Triangle> triangles;
     std::atomic<bool> texturesReady{false};
@@ -137,7 +150,16 @@ public:
     int staticRenderCalls = 0;
 
 private:
+    bool IsMeshVisible(StreamingMesh* mesh, ModelAttributes* model, MeshAttributes* meshAttributes, float& weight,
+                       unsigned& blendIndex, unsigned& blendId) const;
+    void RenderMesh(StreamingMesh* mesh, ModelAttributes* model, MeshAttributes* meshAttributes, float weight,
+                    unsigned blendIndex, unsigned blendId);
+    void RenderMeshes();
+    // The triangles given by hand (host addition for tests).
+    void ProcessTriangleList(const AABB& box, TriangleTreeCallback* callback);
+
     String fileName;
+    std::map<std::pair<const MeshAttributes*, const BaseMaterial*>, MaterialAttributes*> materialToAttributes;
 };
 
 // Told when a model's data are interpreted (possibly on the loader thread,
