@@ -11,6 +11,7 @@
 #include "Library/Graphics/3d/ModelAttributesManager.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/ModelStreaming/GimgImporter.h"
+#include "Library/Graphics/RenderDevice.h"
 #include "Library/Graphics/RenderQueue.h"
 #include "Library/Math/Distance.h"
 #include "Library/Math/Frustum.h"
@@ -64,9 +65,47 @@ void StreamingModel::GetMeshes(StreamingMesh** array, unsigned& count, unsigned 
 void StreamingModel::OnDataLoaded(unsigned char* data, unsigned size)
 {
     FreeData();
+    imageAddress = data;
     if (data != nullptr)
         GimgImporter::Instance().InterpretMemoryAsModel(data, size, this, texturePath.c_str());
     SetState(RESOURCE_STATE_READY);
+}
+
+void StreamingModel::OnMemoryMoved(unsigned char* newAddress)
+{
+    unsigned char* old = imageAddress;
+    imageAddress = newAddress;
+    if (GetState() != RESOURCE_STATE_READY || old == nullptr || newAddress == nullptr)
+        return;
+    FixUpDataPointers(newAddress, GraphicsManager::Instance().renderDevice);
+    MoveTriangleTrees(newAddress - old);
+    GraphicsManager::Instance().SetVertexUnit(nullptr, false);
+}
+
+void StreamingModel::FixUpDataPointers(unsigned char* block, RenderDevice* device)
+{
+    for (const DataOffsets& d : streamDataOffsets)
+    {
+        if (device != nullptr)
+            device->SetDataPointerForStream(d.stream, block + d.offset, false);
+        else
+            d.stream->SetHandle(block + d.offset);
+    }
+    for (StreamingMesh* mesh : meshes)
+        mesh->FixUpDataPointers();
+    for (StreamingModel* child : children)
+        child->FixUpDataPointers(block, device);
+}
+
+void StreamingModel::MoveTriangleTrees(std::ptrdiff_t delta)
+{
+    for (StreamingModel* child : children)
+        child->MoveTriangleTrees(delta);
+    for (StreamingMesh* mesh : meshes)
+    {
+        if (TriangleTree* tree = mesh->GetTriangleTree())
+            tree->OnDataMoved(delta);
+    }
 }
 
 namespace

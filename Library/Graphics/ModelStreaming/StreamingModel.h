@@ -13,12 +13,14 @@
 #include "Library/Util/String.h"
 
 #include <array>
+#include <cstddef>
 #include <map>
 #include <utility>
 #include <atomic>
 #include <vector>
 
 class Frustum;
+class RenderDevice;
 class MaterialAttributes;
 class MeshAttributes;
 class ModelAttributes;
@@ -105,6 +107,11 @@ public:
     void ReserveDataOffsets(unsigned count) { streamDataOffsets.reserve(streamDataOffsets.size() + count); }
     // Deletes the children, meshes and (owned) materials.
     void FreeData();
+    // The image moved to the new address: before the data are ready only
+    // the address is recorded; after, every stream and display list the pipe
+    // reads and every triangle tree are re-pointed into the new place.
+    void OnMemoryMoved(unsigned char* newAddress);
+    unsigned char* GetImageAddress() const { return imageAddress; }
 
     // True while the level draws its render set.
     static inline bool isRenderingStaticLevelGeometry = false;
@@ -158,6 +165,10 @@ private:
     // The triangles given by hand (host addition for tests).
     void ProcessTriangleList(const AABB& box, TriangleTreeCallback* callback);
 
+    void FixUpDataPointers(unsigned char* block, RenderDevice* device);
+    void MoveTriangleTrees(std::ptrdiff_t delta);
+
+    unsigned char* imageAddress = nullptr;
     String fileName;
     std::map<std::pair<const MeshAttributes*, const BaseMaterial*>, MaterialAttributes*> materialToAttributes;
 };

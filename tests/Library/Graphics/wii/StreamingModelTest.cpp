@@ -154,4 +154,40 @@ TEST_F(StreamingModelTest, OnlyMeshesThatReceiveShadowsAnswerTriangleQueries)
     EXPECT_EQ(some.count, 4) << "both meshes through their model's attributes";
 }
 
+TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)
+{
+    floor->Render(nullptr);
+    const std::vector<GXPrimitiveRecord> before = GXHostTakePrimitives();
+    ASSERT_EQ(before.size(), 1u);
+
+    model->SetState(RESOURCE_STATE_LOAD_PENDING);
+    std::vector<uint8_t> early(image);
+    model->OnMemoryMoved(early.data());
+    EXPECT_EQ(model->GetImageAddress(), early.data());
+    EXPECT_EQ(floor->GetVertexUnit()->GetHandleForBuffer(0) >= static_cast<void*>(image.data()) &&
+                  floor->GetVertexUnit()->GetHandleForBuffer(0) < static_cast<void*>(image.data() + image.size()),
+              true)
+        << "not ready: only the address is recorded";
+    model->OnMemoryMoved(image.data());
+    model->SetState(RESOURCE_STATE_READY);
+
+    std::vector<uint8_t> moved(image);
+    model->OnMemoryMoved(moved.data());
+    std::fill(image.begin(), image.end(), 0xEE); // the old place is gone
+    floor->Render(nullptr);
+    roof->Render(nullptr);
+    const std::vector<GXPrimitiveRecord> after = GXHostTakePrimitives();
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(after[0].vertices.size(), before[0].vertices.size());
+    for (size_t i = 0; i < after[0].vertices.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(after[0].vertices[i].position[k], before[0].vertices[i].position[k]);
+    EXPECT_EQ(after[1].vertices[0].position[1], 5.0f) << "separate arrays too";
+
+    floorAttributes->modelAttributes->SetTechnique(0, 0, "ShadowTestTechnique", "");
+    Counter counter;
+    model->GetTrianglesInBox(AABB(Vector3(-10, -10, -10), Vector3(10, 10, 10)), &counter);
+    EXPECT_EQ(counter.count, 4) << "the trees moved with the image";
+}
+
 } // namespace
