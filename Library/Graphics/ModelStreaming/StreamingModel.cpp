@@ -128,6 +128,31 @@ void FindAttributes(StreamingMesh* mesh, ModelAttributes*& model, MeshAttributes
 
 } // namespace
 
+void StreamingModel::OnDataIsReady()
+{
+    ++dataIsReadyCalls;
+    for (StreamingModel* child : children)
+        child->OnDataIsReady();
+    for (StreamingMesh* mesh : meshes)
+    {
+        ModelAttributes* model = nullptr;
+        MeshAttributes* meshAttributes = nullptr;
+        FindAttributes(mesh, model, meshAttributes);
+        if (model != nullptr)
+            model->SetChildrenReady(true);
+    }
+}
+
+void StreamingModel::Update(float deltaTime)
+{
+    ++updateCalls;
+    for (StreamingModel* child : children)
+    {
+        child->SetState(GetState());
+        child->Update(deltaTime);
+    }
+}
+
 void StreamingModel::Render()
 {
     ++renderCalls;

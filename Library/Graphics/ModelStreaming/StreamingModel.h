@@ -66,8 +66,11 @@ public:
     // Fills up to capacity meshes, the model's then its children's.
     void GetMeshes(StreamingMesh** array, unsigned& count, unsigned capacity) const;
     void SetCameraPosition(const Vector3& position) { cameraPosition = position; }
-    void OnDataIsReady() { ++dataIsReadyCalls; }
-    void Update(float) { ++updateCalls; }
+    // Children first, then the model attributes of every mesh are marked
+    // as having their geometry loaded.
+    void OnDataIsReady();
+    // Every child takes the model's resource state.
+    void Update(float deltaTime);
     // Queues the visible meshes' batches (culled by the frustum and the
     // meshes' and models' attributes), then the children's.
     void Render();

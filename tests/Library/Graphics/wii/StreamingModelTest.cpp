@@ -104,6 +104,18 @@ TEST_F(StreamingModelTest, VisibleMeshesQueueOneRecordPerBatchAndDraw)
     EXPECT_EQ(Queued(), 1) << "the meshes' own flag without model attributes' say";
 }
 
+TEST_F(StreamingModelTest, ReadyDataMarkTheModelsAttributesLoadedAndChildrenFollowTheState)
+{
+    ModelAttributes* hall = ModelAttributesManager::Instance().GetAttributes("Hall");
+    ASSERT_NE(hall, nullptr);
+    EXPECT_FALSE(hall->IsLoaded());
+    model->OnDataIsReady();
+    EXPECT_TRUE(hall->IsLoaded());
+    model->SetState(RESOURCE_STATE_LOAD_PENDING);
+    model->Update(0.1f);
+    EXPECT_EQ(model->children[0]->GetState(), RESOURCE_STATE_LOAD_PENDING);
+}
+
 TEST_F(StreamingModelTest, AModelFlaggedNeverDrawsNoneOfItsMeshes)
 {
     ModelAttributes* hall = ModelAttributesManager::Instance().GetAttributes("Hall");
