@@ -3,6 +3,10 @@
 #include "Game/GameElements/IrradianceVolume.h"
 #include "Game/VisualFx/Shaders/DecalShader.h"
 #include "Library/Graphics/RenderQueue.h"
+#include "Library/Math/Frustum.h"
+#include "Library/Graphics/ModelStreaming/StreamingModel.h"
+#include "Game/World/Level.h"
+#include "Game/VisualFx/Shaders/WaterShader.h"
 
 #include "Game/Assets/AssetManager.h"
 #include "Game/Bink/BinkPlayer.h"
@@ -106,6 +110,36 @@
 
 namespace
 {
+
+// The streamed models cull by the active level's frustum.
+const Frustum* ActiveLevelFrustum()
+{
+    const Level* level = World::Instance().activeLevel;
+    return level != nullptr ? &level->currentCameraFrustum : nullptr;
+}
+
+// A camera move re-colours a model's water in calcInterval slices, one per
+// call; the slice state belongs to the model.
+void HandleWaterMesh(StreamingModel* model, Mesh* mesh)
+{
+    const Level* level = World::Instance().activeLevel;
+    const Camera* camera = CameraManager::Instance().GetActiveCamera(false);
+    if (level == nullptr || camera == nullptr)
+        return;
+    const WaterParameters& water = level->waterParameters;
+    if ((camera->position - model->fresnelLastCamPos).SquaredLength() > 0.0001f)
+    {
+        model->fresnelLastCamPos = camera->position;
+        model->fresnelUpdateTriggered = 0;
+    }
+    if (model->fresnelUpdateTriggered < 0 || water.calcInterval <= 0)
+        return;
+    WaterShader::CalcFresnelInVertexColor(mesh, model->fresnelStartOffset, static_cast<unsigned>(water.calcInterval),
+                                          water.fresnelScale, water.fresnelBias,
+                                          static_cast<unsigned char>(water.maxAlpha));
+    if (++model->fresnelUpdateTriggered >= water.calcInterval)
+        model->fresnelUpdateTriggered = -1;
+}
 
 constexpr const char* IN_GAME_STATE = "GameZavState";
 constexpr const char* MAIN_MENU_STATE = "MainMenuState";
@@ -412,6 +446,9 @@ void ZavMain::OneTimeInit()
     // The render queue borrows two of the game's shaders.
     RenderQueue::buildDepthBiasProj = &DecalShader::BuildDepthBiasProj;
     RenderQueue::configureLight = &IrradianceVolume::ConfigureLight;
+    StreamingModel::activeFrustum = &ActiveLevelFrustum;
+    StreamingModel::isWaterMesh = &WaterShader::IsWaterMesh;
+    StreamingModel::handleWater = &HandleWaterMesh;
 
     ResourceManager::Instance().SetAllocFailedCallback(
         Delegate<bool, void>(this, &ZavMain::OnStreamingAllocFailed));

@@ -23,7 +23,7 @@ GameInterface& TheGame()
 }
 
 // The game registers itself with the engine when the program starts.
-const bool g_registered = (GameInterface::Register(&TheGame), true);
+const bool g_gameRegistered = (GameInterface::Register(&TheGame), true);
 } // namespace
 
 // ---- Boot steps ------------------------------------------------------------------------------

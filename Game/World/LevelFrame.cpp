@@ -135,13 +135,15 @@ void Level::HandlePVS()
         ScopedLock<CriticalSection> guard(lock);
         preloadedSectors.clear();
     }
-    if (forcePVSReload)
+    const bool forced = forcePVSReload;
+    if (forced)
         RunAccount::Instance().ForcedSectorReload(sector->GetName());
-    QueueSectorLoad(sector, forcePVSReload ? nullptr : activeSector, sectorIndicator);
+    const bool changed = sector != activeSector;
+    QueueSectorLoad(sector, forced ? nullptr : activeSector, sectorIndicator);
     activeSector = sector;
     activeSectorId = pvs->GetID(sector->GetName());
     forcePVSReload = false;
-    if (RunAccount::Instance().IsEnabled())
+    if (changed && RunAccount::Instance().IsEnabled())
     {
         char how[96];
         std::snprintf(how, sizeof how, "found by the ray at (%.1f, %.1f, %.1f)", sectorIndicator.x, sectorIndicator.y,

@@ -468,12 +468,8 @@ void SectorGeometry::Render()
     gimgModel->EnableFrustumCulling(level != nullptr ? level->frustumCullingEnabled : true);
     if (isShared)
     {
-        const Matrix4 m = GetMatrix();
-        for (StreamingPartModel* part : gimgModel->partModels)
-        {
-            part->SetMatrix(m);
-            part->SetScale(scale);
-        }
+        gimgModel->SetMatrix(GetMatrix());
+        gimgModel->SetScale(scale);
     }
     gimgModel->Render();
 }

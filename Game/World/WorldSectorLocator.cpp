@@ -29,7 +29,7 @@ SectorLocator& TheWorld()
 }
 
 // The world is the elements' sector locator from the start of the program.
-const bool g_registered = (SectorLocator::Register(&TheWorld), true);
+const bool g_locatorRegistered = (SectorLocator::Register(&TheWorld), true);
 } // namespace
 
 bool World::FindSectorId(const Sphere& worldSphere, const Vector3& position, unsigned& sectorId) const

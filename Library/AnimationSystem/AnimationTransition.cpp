@@ -15,7 +15,7 @@ const char* const AnimationTransition::END_SYNC_POINT = "_END_";
 
 namespace {
 
-const char* Text(const char* name) { return name != nullptr ? name : ""; }
+const char* NameText(const char* name) { return name != nullptr ? name : ""; }
 
 void Rename(const char*& slot, const char* text)
 {
@@ -225,7 +225,7 @@ AnimationTransitionCrossfade::StaticData* AnimationTransitionCrossfade::StaticDa
     data->SetStartSequenceName(startName);
     data->SetEndSequenceName(node->GetAttributeValue("endSequenceName", ""));
     // Unique per pair of start and end: recognises a crossfade that already plays.
-    data->SetName(String::Create("cf:%s->%s", Text(data->startSequenceName), Text(data->endSequenceName)).c_str());
+    data->SetName(String::Create("cf:%s->%s", NameText(data->startSequenceName), NameText(data->endSequenceName)).c_str());
     if (node->HasChild("AnimationTransitionPath"))
     {
         data->syncPaths.reserve(node->GetChildren().size());
@@ -258,7 +258,7 @@ void AnimationTransitionCrossfade::StaticData::Save(File* file) const
 {
     file->Print("\t<AnimationTransitionCrossfade\n\t\tstartSequenceName=\"%s\"\n\t\tendSequenceName=\"%s\"\n"
                 "\t\tfadeStart=\"%f\"\n\t\tduration=\"%f\"\n",
-                Text(startSequenceName), Text(endSequenceName), static_cast<double>(fadeStart),
+                NameText(startSequenceName), NameText(endSequenceName), static_cast<double>(fadeStart),
                 static_cast<double>(duration));
     PrintSyncPoints(file, "\t\t", syncPoint, destinationSyncPoint);
     if (syncPaths.empty())
@@ -418,7 +418,7 @@ AnimationTransitionChain::StaticData* AnimationTransitionChain::StaticData::Crea
     StaticData* data = new StaticData();
     data->SetStartSequenceName(node->GetAttributeValue("startSequenceName", ""));
     data->SetEndSequenceName(node->GetAttributeValue("endSequenceName", ""));
-    data->SetName(String::Create("ch_%s_%s", Text(data->startSequenceName), Text(data->endSequenceName)).c_str());
+    data->SetName(String::Create("ch_%s_%s", NameText(data->startSequenceName), NameText(data->endSequenceName)).c_str());
     data->fadeStart = node->GetAttributeValueFloat("fadeStart", 0.0f);
     data->duration = node->GetAttributeValueFloat("duration", 0.0f);
     data->SetSyncPoint(node->GetAttributeValue("syncPoint", ""));
@@ -449,7 +449,7 @@ void AnimationTransitionChain::StaticData::Save(File* file) const
 {
     file->Print("\t<AnimationTransitionChain\n\t\tstartSequenceName=\"%s\"\n\t\tendSequenceName=\"%s\"\n"
                 "\t\tfadeStart=\"%f\"\n\t\tduration=\"%f\"\n",
-                Text(startSequenceName), Text(endSequenceName), static_cast<double>(fadeStart),
+                NameText(startSequenceName), NameText(endSequenceName), static_cast<double>(fadeStart),
                 static_cast<double>(duration));
     PrintSyncPoints(file, "\t\t", syncPoint, destinationSyncPoint);
     file->Print("\t>\n");
@@ -457,7 +457,7 @@ void AnimationTransitionChain::StaticData::Save(File* file) const
     {
         file->Print("\n\t\t<AnimationChainPart\n\t\t\tsequenceName=\"%s\"\n\t\t\tfadeStart=\"%f\"\n"
                     "\t\t\tduration=\"%f\"\n\t\t\tdelay=\"%f\"\n",
-                    Text(part.sequenceName), static_cast<double>(part.fadeStart),
+                    NameText(part.sequenceName), static_cast<double>(part.fadeStart),
                     static_cast<double>(part.duration), static_cast<double>(part.delay));
         PrintSyncPoints(file, "\t\t\t", part.syncPoint, part.destinationSyncPoint);
         file->Print("\t\t/>\n");

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -11,6 +12,14 @@ bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 bool IsPairedLineEnd(char first, char second) { return IsLineEnd(second) && second != first; }
 
 } // namespace
+
+unsigned File::FindLineEnd(const char* text, unsigned size)
+{
+    const void* newline = std::memchr(text, '\n', size);
+    const unsigned limit = newline ? static_cast<unsigned>(static_cast<const char*>(newline) - text) : size;
+    const void* ret = std::memchr(text, '\r', limit);
+    return ret ? static_cast<unsigned>(static_cast<const char*>(ret) - text) : limit;
+}
 
 char* File::GetString(char* buffer, int size)
 {
@@ -28,8 +37,7 @@ char* File::GetString(char* buffer, int size)
         const unsigned want = room - got < step ? room - got : step;
         const unsigned n = Read(buffer + got, want);
         got += n;
-        while (scanned < got && !IsLineEnd(buffer[scanned]))
-            ++scanned;
+        scanned += FindLineEnd(buffer + scanned, got - scanned);
         if (scanned < got || n < want)
             break;
     }

@@ -23,6 +23,8 @@ public:
     // a terminator) and leaves the position after its line end. CR LF and LF CR
     // count as one line end, two equal line-end characters as two.
     virtual char* GetString(char* buffer, int size);
+    // The index of the first '\n' or '\r' in text[0, size), or size.
+    static unsigned FindLineEnd(const char* text, unsigned size);
     // The unit in which reads are cheapest (32 on the disc).
     virtual unsigned GetAlignment() const { return 1; }
 

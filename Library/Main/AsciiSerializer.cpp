@@ -50,13 +50,31 @@ bool ReadLine(File* file, char* buffer, int limit)
 // has; one that is not finite leaves every component as it was.
 void ReadFloats(const char* name, const char* text, float* const* out, int count)
 {
+    // Numbers separated by white space, up to the first text that is none.
     float read[4] = {};
-    const int got = std::sscanf(text, "%f %f %f %f", &read[0], &read[1], &read[2], &read[3]);
-    const int used = got < 0 ? 0 : (got < count ? got : count);
+    int used = 0;
+    const char* p = text;
+    while (used < count)
+    {
+        const char* end = ReadFloat(p, &read[used]);
+        if (end == p)
+            break;
+        ++used;
+        p = end;
+    }
     if (!AllFinite(name, text, read, used))
         return;
     for (int i = 0; i < used; ++i)
         *out[i] = read[i];
+}
+
+// As atof: 0 when the text holds no number.
+double TextToDouble(const char* text)
+{
+    double value = 0.0;
+    if (ReadDouble(text, &value) == text)
+        return 0.0;
+    return value;
 }
 
 bool IsBlankOrComment(const char* line)
@@ -66,19 +84,18 @@ bool IsBlankOrComment(const char* line)
     return *line == 0 || *line == '#';
 }
 
-// The text between the first two double quotes of line ("" when there are
-// not two).
-String QuotedText(const char* line)
+// The text between the first two double quotes of line, cut there in place
+// ("" when there are not two).
+const char* QuotedText(char* line)
 {
-    const char* first = std::strchr(line, '"');
+    char* first = std::strchr(line, '"');
     if (first == nullptr)
-        return String();
-    const char* second = std::strchr(first + 1, '"');
+        return "";
+    char* second = std::strchr(first + 1, '"');
     if (second == nullptr)
-        return String();
-    String text;
-    text.Assign(first + 1, second);
-    return text;
+        return "";
+    *second = 0;
+    return first + 1;
 }
 
 } // namespace
@@ -104,27 +121,150 @@ AsciiSerializer::AsciiSerializer(File* file_, bool isWriting_) : file(file_), is
 
 AsciiSerializer::~AsciiSerializer() = default;
 
+namespace
+{
+
+constexpr uint32_t SIDE_TEXT = 0x80000000u;
+
+bool IsLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+} // namespace
+
+const char* AsciiSerializer::GetText(uint32_t offset) const
+{
+    if (offset == NO_TEXT)
+        return "";
+    if (offset & SIDE_TEXT)
+        return sideText.data() + (offset & ~SIDE_TEXT);
+    return lineText.data() + offset;
+}
+
+uint32_t AsciiSerializer::AddSideText(const char* begin, const char* end)
+{
+    const uint32_t offset = static_cast<uint32_t>(sideText.size()) | SIDE_TEXT;
+    sideText.insert(sideText.end(), begin, end);
+    sideText.push_back(0);
+    return offset;
+}
+
+bool AsciiSerializer::ReadMore(unsigned& chunk)
+{
+    lineText.resize(lineTextEnd + chunk + 1);
+    const unsigned got = file->Read(lineText.data() + lineTextEnd, chunk);
+    lineTextEnd += got;
+    lineText.resize(lineTextEnd + 1);
+    lineText[lineTextEnd] = 0;
+    chunk *= 2;
+    return got > 0;
+}
+
+// The lines are cut as the file's line reader cuts them (at most
+// BLOCK_LINE_LIMIT characters; "\r\n" and "\n\r" end a line as one), and the
+// file is left just behind the block's last line.
 void AsciiSerializer::ParseBlock()
 {
-    char buffer[BLOCK_LINE_LIMIT + 1];
+    unsigned length = file->Length();
+    unsigned position = file->Tell(); // of the line being cut
+    unsigned at = 0;                  // its start in lineText
+    unsigned chunk = 1024;
+    lineTextEnd = 0;
+    lineText.clear();
+    lineText.reserve(chunk + 1);
+    lineText.push_back(0);
     int depth = 0;
-    while (ReadLine(file, buffer, BLOCK_LINE_LIMIT))
+    while (position < length)
     {
-        const char* p = buffer;
+        const unsigned left = length - position;
+        const unsigned size = left < static_cast<unsigned>(BLOCK_LINE_LIMIT) ? left : BLOCK_LINE_LIMIT;
+        // Read on until the line end and the character after it are in.
+        unsigned end = 0;
+        unsigned have = 0;
+        for (;;)
+        {
+            have = lineTextEnd - at;
+            const unsigned look = have < size ? have : size;
+            end = File::FindLineEnd(lineText.data() + at, look);
+            const bool decided = end < look ? (end + 1 < have || end + 1 >= left)
+                                            : (look == size && (size == left || have >= size + 2 || have >= left));
+            if (decided)
+                break;
+            if (!ReadMore(chunk))
+            {
+                // The file ends before its length: it ends here.
+                length = position + have;
+                break;
+            }
+        }
+        if (position >= length)
+            break;
+        char* text = lineText.data() + at;
+        unsigned consumed = 0; // characters of the file the line takes
+        unsigned inserted = 0; // a terminator put between this line and the next
+        if (end < size && end < have)
+        {
+            const char first = text[end];
+            text[end] = 0;
+            consumed = end + 1;
+            if (end + 1 < have && IsLineEnd(text[end + 1]) && text[end + 1] != first)
+                ++consumed;
+        }
+        else
+        {
+            const unsigned full = size < have ? size : have;
+            consumed = full;
+            if (full < have && IsLineEnd(text[full]))
+            {
+                const char first = text[full];
+                text[full] = 0;
+                ++consumed;
+                if (full + 1 < have && IsLineEnd(text[full + 1]) && text[full + 1] != first)
+                    ++consumed;
+            }
+            else if (full < have)
+            {
+                // A line as long as the limit runs on into the next one.
+                lineText.insert(lineText.begin() + at + full, char(0));
+                ++lineTextEnd;
+                inserted = 1;
+                text = lineText.data() + at;
+            }
+        }
+        position += consumed;
+        at += consumed + inserted;
+
+        char* p = text;
         while (*p == ' ')
             ++p;
         while (*p == '\t')
             ++p;
+        auto offsetOf = [&](const char* c) { return static_cast<uint32_t>(c - lineText.data()); };
 
         Line line;
         if (*p == '[')
         {
-            const char* close = std::strchr(p + 1, ']');
-            if (close != nullptr)
-                line.value.Assign(p + 1, close);
+            char* close = std::strchr(p + 1, ']');
+            char* first = std::strchr(text, '"');
+            char* second = first != nullptr ? std::strchr(first + 1, '"') : nullptr;
+            if (second == nullptr || (close != nullptr && close < first))
+            {
+                if (close != nullptr)
+                    *close = 0;
+                line.value = offsetOf(p + 1);
+                if (second != nullptr)
+                {
+                    *second = 0;
+                    line.name = offsetOf(first + 1);
+                }
+            }
             else
-                line.value = p + 1;
-            line.name = QuotedText(buffer);
+            {
+                // The type and the name overlap: each keeps its own copy.
+                line.value = AddSideText(p + 1, close != nullptr ? close : p + 1 + std::strlen(p + 1));
+                line.name = AddSideText(first + 1, second);
+            }
             line.kind = LINE_SECTION_START;
             line.depth = depth++;
         }
@@ -135,15 +275,12 @@ void AsciiSerializer::ParseBlock()
         }
         else if (*p == '"')
         {
-            const char* close = std::strchr(p + 1, '"');
+            char* close = std::strchr(p + 1, '"');
+            line.name = offsetOf(p + 1);
             if (close != nullptr)
             {
-                line.name.Assign(p + 1, close);
-                line.value = close + 1;
-            }
-            else
-            {
-                line.name = p + 1;
+                *close = 0;
+                line.value = offsetOf(close + 1);
             }
             line.kind = LINE_KEY;
             line.depth = depth;
@@ -152,13 +289,14 @@ void AsciiSerializer::ParseBlock()
         {
             continue;
         }
-        line.hash = CalcNameHash(line.name.c_str());
+        line.hash = CalcNameHash(GetName(line));
         lineBuffer.push_back(line);
         // A stray "}" before any section would never bring the depth back;
         // it ends the block as well.
         if (line.kind == LINE_SECTION_END && depth <= 0)
             break;
     }
+    file->Seek(position, File::SEEK_FROM_START);
     lineNum = 0;
 }
 
@@ -174,8 +312,8 @@ int AsciiSerializer::FindLine(int kind, const char* name, const char* type)
 
     auto matches = [&](const Line& line)
     {
-        return line.kind == kind && std::strcmp(line.name.c_str(), name) == 0 &&
-               (type == nullptr || std::strcmp(line.value.c_str(), type) == 0);
+        return line.kind == kind && std::strcmp(GetName(line), name) == 0 &&
+               (type == nullptr || std::strcmp(GetValue(line), type) == 0);
     };
     if (matches(lineBuffer[lineNum]))
         return lineNum;
@@ -208,7 +346,7 @@ int AsciiSerializer::FindKey(const char* name)
 const char* AsciiSerializer::FindValue(const char* name)
 {
     const int index = FindKey(name);
-    return index >= 0 ? lineBuffer[index].value.c_str() : nullptr;
+    return index >= 0 ? GetValue(lineBuffer[index]) : nullptr;
 }
 
 void AsciiSerializer::Update(const char* name, Object* object)
@@ -250,7 +388,7 @@ void AsciiSerializer::Update(const char* name, float* value)
     }
     if (const char* text = FindValue(name))
     {
-        const float read = static_cast<float>(std::atof(text));
+        const float read = static_cast<float>(TextToDouble(text));
         if (AllFinite(name, text, &read, 1))
             *value = read;
     }
@@ -265,7 +403,7 @@ void AsciiSerializer::Update(const char* name, half* value)
     }
     if (const char* text = FindValue(name))
     {
-        const float read = static_cast<float>(std::atof(text));
+        const float read = static_cast<float>(TextToDouble(text));
         if (AllFinite(name, text, &read, 1))
             *value = half::FromFloat(read);
     }
@@ -447,8 +585,8 @@ String AsciiSerializer::GetSectionType(const char* name)
     if (isWriting || lineNum < 0 || lineNum >= static_cast<int>(lineBuffer.size()))
         return String();
     const Line& line = lineBuffer[lineNum];
-    if (line.kind == LINE_SECTION_START && std::strcmp(line.name.c_str(), name != nullptr ? name : "") == 0)
-        return line.value;
+    if (line.kind == LINE_SECTION_START && std::strcmp(GetName(line), name != nullptr ? name : "") == 0)
+        return String(GetValue(line));
     return String();
 }
 
@@ -557,16 +695,16 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
             break;
         if (!ReadLine(file, nameLine, HEADER_LINE_LIMIT))
             nameLine[0] = 0;
-        const String className = QuotedText(classLine);
-        const String objectName = QuotedText(nameLine);
+        const char* className = QuotedText(classLine);
+        const char* objectName = QuotedText(nameLine);
 
         Object* object = nullptr;
-        if (CastMember* member = cast->FindMember(objectName.c_str(), 0))
+        if (CastMember* member = cast->FindMember(objectName, 0))
             object = member->object;
         else if (dynamic && createDelegate != nullptr)
-            object = createDelegate->Call(cast, className.c_str(), objectName.c_str());
+            object = createDelegate->Call(cast, className, objectName);
         else if (dynamic && creator != nullptr)
-            object = creator->CreateDynamicObject(cast, className.c_str(), objectName.c_str());
+            object = creator->CreateDynamicObject(cast, className, objectName);
 
         file->Seek(afterHeader, 0);
         if (object != nullptr)
@@ -579,7 +717,7 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
                 memory = ::operator new(sizeof(AsciiSerializer));
             }
             AsciiSerializer* serializer = new (memory) AsciiSerializer(file, false);
-            serializer->Update(objectName.c_str(), object);
+            serializer->Update(objectName, object);
             delete serializer;
         }
 

@@ -34,14 +34,18 @@ public:
         LINE_SECTION_END = 2,
     };
 
+    // A block is read into one buffer and its lines are cut in place (one
+    // allocation per block, not two per line); a line keeps the offsets of
+    // its texts.
     struct Line
     {
         int kind = LINE_KEY;
-        String name;  // the key, or the section's name
-        String value; // the rest of a key line, or the section's type
+        uint32_t name = NO_TEXT;  // the key, or the section's name
+        uint32_t value = NO_TEXT; // the rest of a key line, or the section's type
         int depth = 0;
         uint32_t hash = 0;
     };
+    static constexpr uint32_t NO_TEXT = 0xFFFFFFFFu;
 
     static constexpr int BLOCK_LINE_LIMIT = 999;  // characters of a line in a block
     static constexpr int HEADER_LINE_LIMIT = 255; // characters of a line between blocks
@@ -97,6 +101,8 @@ public:
     File* GetFile() const { return file; }
     bool HasLines() const { return !lineBuffer.empty(); }
     const std::vector<Line>& GetLines() const { return lineBuffer; }
+    const char* GetName(const Line& line) const { return GetText(line.name); }
+    const char* GetValue(const Line& line) const { return GetText(line.value); }
     int GetCursor() const { return lineNum; }
 
 protected:
@@ -107,9 +113,18 @@ protected:
 
 private:
     void ParseBlock();
+    // Reads more of the file behind the block's text; false at its end.
+    bool ReadMore(unsigned& chunk);
+    // Keeps the characters [begin, end) apart from the block's text (texts
+    // that overlap there).
+    uint32_t AddSideText(const char* begin, const char* end);
+    const char* GetText(uint32_t offset) const;
     int FindLine(int kind, const char* name, const char* type);
 
     std::vector<Line> lineBuffer;
+    std::vector<char> lineText; // the block as read, lines cut by terminators
+    std::vector<char> sideText;
+    unsigned lineTextEnd = 0;   // bytes of the file in lineText (a terminator follows)
     File* file;
     bool isWriting;
     int lineNum = 0;

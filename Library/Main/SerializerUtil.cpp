@@ -5,8 +5,10 @@
 #include "Library/Platform/Platform.h"
 #include "Library/Util/Color.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const char* SerializedClassName(const Object* object)
@@ -44,6 +46,45 @@ bool AllFinite(const char* key, const char* text, const float* values, int count
     return true;
 }
 
+namespace
+{
+
+// The decimal forms go through from_chars (correctly rounded, as strtof is);
+// what it does not take the same way (a plus sign, hexadecimal, out of
+// range) goes to the C library.
+template <class T, class Fallback>
+const char* ReadNumber(const char* text, T* value, Fallback fallback)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+        ++p;
+    const char* digits = *p == '-' ? p + 1 : p;
+    const bool plain = *digits != '+' && !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'));
+    if (plain)
+    {
+        const std::from_chars_result result = std::from_chars(p, p + std::strlen(p), *value);
+        if (result.ec == std::errc())
+            return result.ptr;
+        if (result.ec == std::errc::invalid_argument)
+            return text;
+    }
+    char* end = nullptr;
+    *value = fallback(text, &end);
+    return end;
+}
+
+} // namespace
+
+const char* ReadFloat(const char* text, float* value)
+{
+    return ReadNumber(text, value, [](const char* t, char** end) { return std::strtof(t, end); });
+}
+
+const char* ReadDouble(const char* text, double* value)
+{
+    return ReadNumber(text, value, [](const char* t, char** end) { return std::strtod(t, end); });
+}
+
 void ParseFloatsSplit(const char* key, const char* text, const char* delimiters, float* values, int count)
 {
     if (text == nullptr || count <= 0)
@@ -64,7 +105,7 @@ void ParseFloatsSplit(const char* key, const char* text, const char* delimiters,
         const size_t copy = length < sizeof(token) - 1 ? length : sizeof(token) - 1;
         std::memcpy(token, p, copy);
         token[copy] = 0;
-        found[i] = std::sscanf(token, "%f", &read[i]) == 1;
+        found[i] = ReadFloat(token, &read[i]) != token;
         if (!found[i])
             read[i] = 0.0f;
         p += length;

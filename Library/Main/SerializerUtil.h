@@ -25,6 +25,12 @@ String FormatFloats(const float* values, int count, const char* separator);
 // key and the text are reported and the caller keeps the value it had.
 bool AllFinite(const char* key, const char* text, const float* values, int count);
 
+// A number as strtof and strtod read it (leading white space, sign, decimal,
+// hexadecimal, inf, nan), without their locale and lookup costs on the
+// common forms. Returns the end of the number, or text when there is none.
+const char* ReadFloat(const char* text, float* value);
+const char* ReadDouble(const char* text, double* value);
+
 // Splits text at the delimiter characters and reads up to count (at most 16)
 // numbers into values, in order; an entry whose token is missing or not a
 // number keeps its value. A number that is not finite (nan, inf) is reported

@@ -281,7 +281,7 @@ bool TriangleTree::SetData(unsigned char* data, unsigned int size, PositionSourc
     return true;
 }
 
-void TriangleTree::OnDataMoved(int delta)
+void TriangleTree::OnDataMoved(std::ptrdiff_t delta)
 {
     if (!treeData)
     {

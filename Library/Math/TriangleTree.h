@@ -20,6 +20,8 @@
 #include "Library/Math/AABB.h"
 #include "Library/Math/Vector3.h"
 
+#include <cstddef>
+
 class Ray;
 class PositionSource;
 class TriangleTreeCallback;
@@ -42,8 +44,9 @@ public:
     // The tree deletes the blob (delete[]) when destroyed or given another;
     // SetData clears the flag, so set it after SetData.
     void SetOwnsData(bool owns) { ownsData = owns; }
-    // The blob has moved by delta bytes (movable memory).
-    void OnDataMoved(int delta);
+    // The blob has moved by delta bytes (movable memory; a host distance
+    // between blocks may exceed 32 bits).
+    void OnDataMoved(std::ptrdiff_t delta);
 
     bool IsValid() const { return root != nullptr; }
     const AABB& GetRootAABB() const { return rootAABB; }

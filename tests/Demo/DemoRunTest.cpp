@@ -178,6 +178,9 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
         EXPECT_LE(loaded->seconds, enters) << name << " is loaded before the camera enters it";
     }
     EXPECT_EQ(run.Find("forced sector reload", loading->seconds), nullptr);
+    const Event* streamedOut = run.Find("sector unloaded A", course.back()->seconds);
+    ASSERT_NE(streamedOut, nullptr) << "A is streamed out once the camera is in C";
+    EXPECT_LT(streamedOut->seconds, back->seconds);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
         << "the level casts are gone";
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);

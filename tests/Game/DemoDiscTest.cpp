@@ -136,7 +136,7 @@ TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)
     EXPECT_STREQ(portals[0], "Door AB");
     std::vector<unsigned> preload;
     pvs.GetPreloadSet("B", preload);
-    EXPECT_EQ(preload, std::vector<unsigned>{pvs.GetID("C")});
+    EXPECT_EQ(preload, (std::vector<unsigned>{pvs.GetID("C"), pvs.GetID("A")}));
     EXPECT_TRUE(pvs.IsVisible("B", "C")) << "the flight looks on from B into C";
     EXPECT_FALSE(pvs.IsVisible("A", "C"));
 

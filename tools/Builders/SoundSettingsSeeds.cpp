@@ -29,7 +29,7 @@ public:
     std::string text;
 };
 
-NamedBlob Blob(const std::string& name, const std::string& text)
+NamedBlob SoundBlob(const std::string& name, const std::string& text)
 {
     return NamedBlob(name, std::vector<unsigned char>(text.begin(), text.end()));
 }
@@ -100,7 +100,7 @@ std::vector<NamedBlob> MakeSoundSettingsSeeds()
     level.Text("reverb Name", "big_cave").Key("reverb Amount", "0.500000");
     level.Open("Footstep volumes", "LevelSoundSettings").Key("wood_walk", "0.500000").Key("wood_run", "0.750000");
     level.Close().Close();
-    out.push_back(Blob("level_sound_settings.txt", level.text));
+    out.push_back(SoundBlob("level_sound_settings.txt", level.text));
 
     SettingsText presets;
     presets.Open("CharacterSoundPresets", "Sound Presets").Key("Presets Count", "2");
@@ -116,17 +116,17 @@ std::vector<NamedBlob> MakeSoundSettingsSeeds()
         presets.Text("PreloadGroup0", "ZAV_01/ambience/cave").Close().Close().Close();
     }
     presets.Close();
-    out.push_back(Blob("sound_presets.txt", presets.text));
+    out.push_back(SoundBlob("sound_presets.txt", presets.text));
 
     SettingsText object;
     object.Open("SoundPresetObject", "Voice").Text("Use Presets", "Monk").Close();
-    out.push_back(Blob("sound_preset_object.txt", object.text));
+    out.push_back(SoundBlob("sound_preset_object.txt", object.text));
 
     SettingsText flat;
     flat.Open("EventElement", "Shrine");
     EventElementKeys(flat, "Shrine", "ZAV_01/ambience/outside/wind", 1);
     flat.Close();
-    out.push_back(Blob("sound_element_2d.txt", flat.text));
+    out.push_back(SoundBlob("sound_element_2d.txt", flat.text));
 
     SettingsText box;
     box.Open("SoundElement3D", "Waterfall");
@@ -135,6 +135,6 @@ std::vector<NamedBlob> MakeSoundSettingsSeeds()
     box.Key("Shape", "2").Key("rolloff:", "0").Key("minDistance", "5.000000").Key("maxDistance", "10.000000");
     box.Key("manual panning", "1").Key("Width", "6.000000").Key("Depth", "3.000000").Key("Height", "4.000000");
     box.Key("fullPercentageWidth", "0.500000").Key("fullPercentageDepth", "0.250000").Close();
-    out.push_back(Blob("sound_element_3d.txt", box.text));
+    out.push_back(SoundBlob("sound_element_3d.txt", box.text));
     return out;
 }

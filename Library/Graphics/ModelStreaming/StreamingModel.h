@@ -13,38 +13,43 @@
 #include "Library/Util/String.h"
 
 #include <array>
+#include <cstddef>
+#include <map>
+#include <utility>
 #include <atomic>
 #include <vector>
 
+class Frustum;
+class RenderDevice;
+class MaterialAttributes;
+class MeshAttributes;
+class ModelAttributes;
 class Ray;
 class TriangleTreeCallback;
 
-// One mesh of a streamed model: a name and a box besides the mesh.
+class AttributeStream;
+class BaseMaterial;
+
+// One mesh of a streamed model: "<model name>|<mesh name>" besides the mesh.
 class StreamingMesh : public Mesh
 {
 public:
-    StreamingMesh(const char* name_, const AABB& box_) : name(name_), box(box_) {}
+    StreamingMesh() = default;
+    StreamingMesh(const char* name_, const AABB& box) : name(name_) { aaBoundingBox = box; }
+    // Releases the display-list streams its batches draw.
+    ~StreamingMesh() override;
 
     const char* GetName() const { return name.c_str(); }
+    void SetName(const char* name_) { name = name_; }
     // Shared geometry keeps the name; otherwise the attributes carry it.
     void FreeName() { name = String(); }
-    const AABB& GetBoundingBox() const { return box; }
+    const AABB& GetBoundingBox() const { return aaBoundingBox; }
+    // Holds one reference to a batch's stream.
+    void KeepBatchStream(AttributeStream* stream) { batchStreams.push_back(stream); }
 
 private:
     String name;
-    AABB box;
-};
-
-// A part of a streamed model that takes a transform of its own.
-class StreamingPartModel
-{
-public:
-    virtual ~StreamingPartModel() = default;
-    virtual void SetMatrix(const Matrix4& m) { matrix = m; }
-    virtual void SetScale(const Vector3& s) { scale = s; }
-
-    Matrix4 matrix = Matrix4::IDENTITY;
-    Vector3 scale = Vector3::ONE;
+    std::vector<AttributeStream*> batchStreams;
 };
 
 class StreamingModel : public Resource
@@ -55,19 +60,27 @@ public:
     explicit StreamingModel(const char* fileName_) : fileName(fileName_) {}
     ~StreamingModel() override;
 
-    void OnDataLoaded(unsigned char*, unsigned) override { SetState(RESOURCE_STATE_READY); }
+    // Interprets a delivered image (the old content goes first); ready after.
+    void OnDataLoaded(unsigned char* data, unsigned size) override;
 
-    // Fills up to capacity meshes.
+    // Fills up to capacity meshes, the model's then its children's.
     void GetMeshes(StreamingMesh** array, unsigned& count, unsigned capacity) const;
     void SetCameraPosition(const Vector3& position) { cameraPosition = position; }
-    void OnDataIsReady() { ++dataIsReadyCalls; }
-    void Update(float) { ++updateCalls; }
-    void Render()
-    {
-        ++renderCalls;
-        if (isRenderingStaticLevelGeometry)
-            ++staticRenderCalls;
-    }
+    // Children first, then the model attributes of every mesh are marked
+    // as having their geometry loaded.
+    void OnDataIsReady();
+    // Every child takes the model's resource state.
+    void Update(float deltaTime);
+    // Queues the visible meshes' batches (culled by the frustum and the
+    // meshes' and models' attributes), then the children's.
+    void Render();
+    void SetMatrix(const Matrix4& m) { matrix = m; }
+    const Matrix4& GetMatrix() const { return matrix; }
+    void SetScale(const Vector3& s) { scale = s; }
+    Vector3 GetScale() const { return scale; }
+    // The material attributes named "<mesh attributes>|<material>", cached
+    // when found.
+    MaterialAttributes* GetMaterialAttributes(MeshAttributes* meshAttributes, BaseMaterial* material);
     bool AreTexturesReady() const { return texturesReady.load(); }
     void EnableFrustumCulling(bool enable) { frustumCulling = enable; }
     void GetTrianglesInBox(const AABB& box, TriangleTreeCallback* callback);
@@ -81,10 +94,54 @@ public:
     unsigned GetGroupId() const { return groupId; }
     const String& GetModelFileName() const { return fileName; }
 
+    // Building steps of the importer.
+    struct DataOffsets
+    {
+        AttributeStream* stream;
+        unsigned offset; // of the stream's data from the start of the file image
+    };
+    void AddMesh(StreamingMesh* mesh) { meshes.push_back(mesh); }
+    void AddMaterial(BaseMaterial* material) { materials.push_back(material); }
+    void SetMaterialCountHint(unsigned count) { materials.reserve(count); }
+    BaseMaterial* GetMaterial(unsigned index) const { return index < materials.size() ? materials[index] : nullptr; }
+    unsigned GetMaterialCount() const { return static_cast<unsigned>(materials.size()); }
+    void AddChild(StreamingModel* child) { children.push_back(child); }
+    void SaveDataOffset(AttributeStream* stream, unsigned offset) { streamDataOffsets.push_back({stream, offset}); }
+    void ReserveDataOffsets(unsigned count) { streamDataOffsets.reserve(streamDataOffsets.size() + count); }
+    // Deletes the children, meshes and (owned) materials.
+    void FreeData();
+    // The image moved to the new address: before the data are ready only
+    // the address is recorded; after, every stream and display list the pipe
+    // reads and every triangle tree are re-pointed into the new place.
+    void OnMemoryMoved(unsigned char* newAddress);
+    unsigned char* GetImageAddress() const { return imageAddress; }
+
     // True while the level draws its render set.
     static inline bool isRenderingStaticLevelGeometry = false;
+    // Set by a model element while it draws (names its attributes), else null.
+    static inline const char* forcedModelNamePrefix = nullptr;
+    // What the game lends: the active level's view frustum (null: none), and
+    // its water shader (which meshes are water, their Fresnel colours).
+    static inline const Frustum* (*activeFrustum)() = nullptr;
+    static inline bool (*isWaterMesh)(ModelAttributes*, MeshAttributes*) = nullptr;
+    static inline void (*handleWater)(StreamingModel* model, Mesh* mesh) = nullptr;
 
-    std::vector<StreamingPartModel*> partModels; // owned
+    Matrix4 matrix = Matrix4::IDENTITY;
+    Vector3 scale = Vector3::ONE;
+    // The water Fresnel update: slice offset, camera position of the last
+    // restart, slices done (-1: none running). Shared by the water meshes.
+    unsigned fresnelStartOffset = 0;
+    Vector3 fresnelLastCamPos = Vector3::ZERO;
+    int fresnelUpdateTriggered = -1;
+
+    std::vector<StreamingModel*> children;       // owned
+    std::vector<BaseMaterial*> materials;        // owned when ownsMaterials
+    std::vector<DataOffsets> streamDataOffsets; // root only
+    bool ownsMaterials = true;
+    // Host addition (least form of the texture loads): the texture files
+    // asked for, in the order asked.
+    std::vector<String> requestedTextures;
+
     std::vector<StreamingMesh*> meshes;          // owned
     std::vector<Triangle> triangles;
     std::atomic<bool> texturesReady{false};
@@ -103,7 +160,20 @@ public:
     int staticRenderCalls = 0;
 
 private:
+    bool IsMeshVisible(StreamingMesh* mesh, ModelAttributes* model, MeshAttributes* meshAttributes, float& weight,
+                       unsigned& blendIndex, unsigned& blendId) const;
+    void RenderMesh(StreamingMesh* mesh, ModelAttributes* model, MeshAttributes* meshAttributes, float weight,
+                    unsigned blendIndex, unsigned blendId);
+    void RenderMeshes();
+    // The triangles given by hand (host addition for tests).
+    void ProcessTriangleList(const AABB& box, TriangleTreeCallback* callback);
+
+    void FixUpDataPointers(unsigned char* block, RenderDevice* device);
+    void MoveTriangleTrees(std::ptrdiff_t delta);
+
+    unsigned char* imageAddress = nullptr;
     String fileName;
+    std::map<std::pair<const MeshAttributes*, const BaseMaterial*>, MaterialAttributes*> materialToAttributes;
 };
 
 // Told when a model's data are interpreted (possibly on the loader thread,

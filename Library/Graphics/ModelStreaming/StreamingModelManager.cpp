@@ -75,3 +75,9 @@ void StreamingModelManager::Forget(StreamingModel* model)
         }
     }
 }
+
+void StreamingModelManager::AsyncLoadTexture(StreamingModel* model, BaseMaterial*, const char* file)
+{
+    if (model != nullptr && file != nullptr)
+        model->requestedTextures.push_back(String(file));
+}

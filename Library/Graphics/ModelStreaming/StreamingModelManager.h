@@ -13,6 +13,7 @@
 
 #include <vector>
 
+class BaseMaterial;
 class StreamingModel;
 class StreamingModelCallback;
 
@@ -36,6 +37,10 @@ public:
     StreamingModel* Load(const char* fileName, const char* texturePath, bool asynchron,
                          RequestPriority priority, HeapHint hint, int heapId, unsigned memAction,
                          StreamingModelCallback* callback);
+
+    // Asks for one texture of a material of the model. Least form until the
+    // texture-load tasks are built: the file is recorded on the model.
+    void AsyncLoadTexture(StreamingModel* model, BaseMaterial* material, const char* file);
 
     // Host additions. The requests not yet delivered, oldest first.
     std::vector<LoadRequest> GetPendingRequests();

@@ -181,6 +181,68 @@ TEST(AsciiSerializer, ValuesParseAsTheirKinds)
     cast.Clear(false);
 }
 
+TEST(AsciiSerializer, LinesAreCutAsTheLineReaderCutsThem)
+{
+    const std::string overlong = "\"x\"" + std::string(AsciiSerializer::BLOCK_LINE_LIMIT - 3, ' ');
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int a;
+        int b;
+    };
+    const Case cases[] = {
+        {"\\r\\n and \\n\\r end a line as one, a lone \\r as well",
+         "OBJECT START\r\nclass type: \"Pair\"\r[Pair] \"P\"\n\r{\r\n\"a\" 1\r\r\"b\" 2\n}\n", 1, 2},
+        {"a line over the limit goes on as the next line", "OBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n" +
+                                                                overlong + "\"b\" 7\n\"a\" 6\n}\n",
+         6, 7},
+        {"a line of the limit takes its own line end",
+         "OBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n" + overlong + "\r\n\"a\" 4\n}\n", 4, -1},
+        {"the next block starts right behind the last",
+         "OBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n\"a\" 8\n}\nOBJECT START\nclass type: "
+         "\"Pair\"\n[Pair] \"P\"\n{\n\"b\" 9\n}",
+         8, 9},
+    };
+    for (const Case& c : cases)
+    {
+        PairCast read;
+        read.pair.a = -1;
+        read.pair.b = -1;
+        read.Read(c.text);
+        EXPECT_EQ(read.pair.a, c.a) << c.name;
+        EXPECT_EQ(read.pair.b, c.b) << c.name;
+    }
+
+    // A section whose type holds a quote: type and name overlap on the line.
+    StringFile file("[T\"x] \"y\"\n{\n}\n");
+    AsciiSerializer reader(&file, false);
+    EXPECT_STREQ(reader.GetSectionType("x] ").c_str(), "T\"x");
+}
+
+TEST(AsciiSerializer, NumbersReadAsTheCLibraryReadsThem)
+{
+    const std::string text = "OBJECT START\nclass type: \"TestSettings\"\n[TestSettings] \"S\"\n{\n"
+                             "\"speed\" +1.5\n\"small\" 0x1p-2\n\"color\" -2e1 0x10 .5x 7\n"
+                             "\"m3\" +1 0x2 3e0 4 5. 6 7 8 junk\n}\n";
+    Cast cast(String("Test"), String(""), Cast::GROUP_PERSISTENT);
+    TestSettings settings;
+    cast.AddMember(&settings, "S", false, false);
+    StringFile file(text);
+    AsciiSerializer::ParseOpenFile(&file, "numbers.txt", &cast, nullptr, nullptr);
+
+    EXPECT_EQ(settings.speed, 1.5f);
+    EXPECT_EQ(settings.small.data, half::FromFloat(0.25f).data);
+    EXPECT_EQ(settings.color.red, -20.0f);
+    EXPECT_EQ(settings.color.green, 16.0f);
+    EXPECT_EQ(settings.color.blue, 0.5f);
+    EXPECT_EQ(settings.color.alpha, 1.0f) << "reading stops at the text after .5";
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(settings.m3.entry[i], static_cast<float>(i + 1)) << i;
+    EXPECT_EQ(settings.m3.entry[8], 1.0f) << "a token that is no number keeps its entry";
+    cast.Clear(false);
+}
+
 TEST(AsciiSerializer, NumbersThatAreNotFiniteKeepTheValueAndNameTheKey)
 {
     const std::string text = "OBJECT START\n"

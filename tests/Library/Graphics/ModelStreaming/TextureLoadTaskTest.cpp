@@ -1,0 +1,73 @@
+// Texture-load tasks of streamed models: the texture reaches the material,
+// and a material deleted first (or meanwhile, on another thread) cancels
+// the task.
+#include "Library/Graphics/BaseMaterial.h"
+#include "Library/Graphics/ModelStreaming/StreamingModel.h"
+#include "Library/Graphics/ModelStreaming/TextureLoadTask.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Graphics/TextureManager.h"
+#include "Library/Threads/GlobalSyncPoint.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+TEST(TextureLoadTaskTest, TheTextureGoesToTheMaterialAndTheTaskLetsGo)
+{
+    GlobalSyncPoint::OnInit(); // not exiting
+    // A missing file gives the manager's placeholder.
+    Texture placeholder{"missing", 4, 4};
+    TextureManager& textures = TextureManager::Instance();
+    Texture* saved = textures.missingTexture;
+    textures.missingTexture = &placeholder;
+    StreamingModel model("m.gimg");
+    model.SetLoadingParams(REQUEST_PRIORITY_HIGH, 3, 7);
+    {
+        BaseMaterial material("stone");
+        TextureLoadTask* task = new TextureLoadTask(&model, &material, "no/such/texture");
+        EXPECT_EQ(material.observers.size(), 1u);
+        EXPECT_TRUE(task->Execute());
+        ASSERT_EQ(material.GetTextureCount(), 1u);
+        EXPECT_EQ(material.GetTexture(0), &placeholder);
+        EXPECT_TRUE(material.observers.empty());
+        delete task;
+    }
+    EXPECT_EQ(placeholder.GetReferenceCount(), 1) << "the material released what the task handed it";
+    {
+        BaseMaterial material("stone");
+        TextureLoadTask task(&model, &material, "no/such/texture");
+        GlobalSyncPoint::OnExit();
+        EXPECT_TRUE(task.Execute());
+        GlobalSyncPoint::OnInit();
+        EXPECT_EQ(material.GetTextureCount(), 0u) << "nothing loads once the program exits";
+    }
+    textures.missingTexture = saved;
+}
+
+TEST(TextureLoadTaskTest, AMaterialDeletedFirstCancelsTheTask)
+{
+    std::unique_ptr<BaseMaterial> material(new BaseMaterial("stone"));
+    std::unique_ptr<TextureLoadTask> task(new TextureLoadTask(nullptr, material.get(), "no/such/texture"));
+    material.reset();
+    EXPECT_TRUE(task->IsCanceled());
+    EXPECT_TRUE(task->Execute());
+}
+
+TEST(TextureLoadTaskTest, AMaterialDeletedWhileTheTaskRunsOnAnotherThread)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        BaseMaterial* material = new BaseMaterial("stone");
+        TextureLoadTask* task = new TextureLoadTask(nullptr, material, "no/such/texture");
+        std::thread loader([task] { task->Execute(); });
+        delete material;
+        loader.join();
+        delete task;
+    }
+}
+
+} // namespace

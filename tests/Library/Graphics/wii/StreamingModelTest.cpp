@@ -1,0 +1,205 @@
+// Streamed models built from writer-made GIMG images: which meshes reach the
+// render queue (attributes, frustum, static geometry) and which answer
+// triangle queries.
+#include "Library/Graphics/3d/MeshAttributes.h"
+#include "Library/Graphics/3d/MeshAttributesManager.h"
+#include "Library/Graphics/3d/ModelAttributes.h"
+#include "Library/Graphics/3d/ModelAttributesManager.h"
+#include "Library/Graphics/3d/VertexUnit.h"
+#include "Library/Graphics/ModelStreaming/StreamingModel.h"
+#include "Library/Graphics/RenderQueue.h"
+#include "Library/Graphics/Technique.h"
+#include "Library/Main/FactoryRegister.h"
+#include "Library/Math/Frustum.h"
+#include "Library/Math/TriangleTreeCallback.h"
+#include "tests/Library/Graphics/wii/GraphicsFixture.h"
+#include "tools/Builders/GimgWriter.h"
+
+#include <memory>
+
+namespace
+{
+
+class ShadowTestTechnique : public Technique
+{
+};
+FactoryRegister<Technique, ShadowTestTechnique> registerShadow("ShadowTestTechnique");
+
+class Counter : public TriangleTreeCallback
+{
+public:
+    bool ProcessTriangle(Vector3*, Vector3*, Vector3*) override
+    {
+        ++count;
+        return true;
+    }
+    int count = 0;
+};
+
+Frustum farAway;
+const Frustum* FarAway()
+{
+    return &farAway;
+}
+
+class StreamingModelTest : public GraphicsFixture
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        device.Init();
+        RenderStatesCache::InitDefaults();
+        VertexUnit::OneTimeInit();
+        GimgFileDesc file;
+        file.materials = {{"Granite", {}}};
+        file.models = {{"Hall", {GimgWriter::Quad("Floor", Vector3(0, 0, 0), 2, true, true),
+                                 GimgWriter::Quad("Roof", Vector3(0, 5, 0), 2, false, true)}}};
+        image = GimgWriter::Write(file);
+        model.reset(new StreamingModel("hall.gimg"));
+        model->OnDataLoaded(image.data(), static_cast<unsigned>(image.size()));
+        ASSERT_EQ(model->children.size(), 1u);
+        floor = model->children[0]->meshes[0];
+        roof = model->children[0]->meshes[1];
+        floorAttributes = MeshAttributesManager::Instance().CreateMeshAttributes("Hall|Floor", floor, false, "");
+        roofAttributes = MeshAttributesManager::Instance().CreateMeshAttributes("Hall|Roof", roof, false, "");
+        // A view that sees nothing near the origin.
+        Matrix4 projection;
+        projection.BuildPerspective(1.0f, 1.0f, 1.0f, 10.0f, true);
+        Matrix4 view;
+        view.BuildLookAt(Vector3(0, 0, -1000), Vector3(0, 0, -2000), Vector3::Y_AXIS);
+        farAway.FromMatrix4(view * projection);
+        farAway.Normalize();
+    }
+    void TearDown() override
+    {
+        RenderQueue::Instance().OnLevelExit();
+        StreamingModel::activeFrustum = nullptr;
+        StreamingModel::isRenderingStaticLevelGeometry = false;
+        model.reset();
+        MeshAttributesManager::Instance().Reset();
+        ModelAttributesManager::Instance().Reset();
+        Technique::DestroyAllTechniques();
+        GraphicsFixture::TearDown();
+    }
+
+    int Queued() const { return RenderQueue::Instance().GetQueuedCount(); }
+
+    std::vector<uint8_t> image;
+    std::unique_ptr<StreamingModel> model;
+    StreamingMesh* floor = nullptr;
+    StreamingMesh* roof = nullptr;
+    MeshAttributes* floorAttributes = nullptr;
+    MeshAttributes* roofAttributes = nullptr;
+};
+
+TEST_F(StreamingModelTest, VisibleMeshesQueueOneRecordPerBatchAndDraw)
+{
+    model->Render();
+    EXPECT_EQ(Queued(), 2);
+    RenderQueue::Instance().Flush(0);
+    EXPECT_EQ(GXHostTakePrimitives().size(), 2u);
+    roofAttributes->visibilityFlag = BaseAttributes::VF_VISIBLE_NEVER;
+    model->Render();
+    EXPECT_EQ(Queued(), 1) << "the meshes' own flag without model attributes' say";
+}
+
+TEST_F(StreamingModelTest, ReadyDataMarkTheModelsAttributesLoadedAndChildrenFollowTheState)
+{
+    ModelAttributes* hall = ModelAttributesManager::Instance().GetAttributes("Hall");
+    ASSERT_NE(hall, nullptr);
+    EXPECT_FALSE(hall->IsLoaded());
+    model->OnDataIsReady();
+    EXPECT_TRUE(hall->IsLoaded());
+    model->SetState(RESOURCE_STATE_LOAD_PENDING);
+    model->Update(0.1f);
+    EXPECT_EQ(model->children[0]->GetState(), RESOURCE_STATE_LOAD_PENDING);
+}
+
+TEST_F(StreamingModelTest, AModelFlaggedNeverDrawsNoneOfItsMeshes)
+{
+    ModelAttributes* hall = ModelAttributesManager::Instance().GetAttributes("Hall");
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(floorAttributes->modelAttributes, hall);
+    hall->visibilityFlag = BaseAttributes::VF_VISIBLE_NEVER;
+    model->Render();
+    EXPECT_EQ(Queued(), 0);
+}
+
+TEST_F(StreamingModelTest, StaticGeometryIgnoresTheModelsMatrix)
+{
+    model->SetMatrix(Matrix4::CreateScale(1, 1, 1));
+    Matrix4 moved = Matrix4::IDENTITY;
+    moved.SetTranslation(10, 0, 0);
+    model->SetMatrix(moved);
+    model->Render();
+    const RenderQueue::ItemMap& opaque = RenderQueue::Instance().GetOpaqueItems();
+    ASSERT_FALSE(opaque.empty());
+    EXPECT_EQ(opaque.begin()->second.front()->matrix.GetTranslation().x, 10.0f);
+    RenderQueue::Instance().Clear(0);
+    StreamingModel::isRenderingStaticLevelGeometry = true;
+    model->Render();
+    EXPECT_EQ(RenderQueue::Instance().GetOpaqueItems().begin()->second.front()->matrix.GetTranslation().x, 0.0f);
+}
+
+TEST_F(StreamingModelTest, CullingByTheLevelsFrustumOnlyWhenEnabled)
+{
+    StreamingModel::activeFrustum = &FarAway;
+    model->EnableFrustumCulling(false);
+    model->Render();
+    EXPECT_EQ(Queued(), 2);
+    RenderQueue::Instance().Clear(0);
+    model->EnableFrustumCulling(true);
+    model->Render();
+    EXPECT_EQ(Queued(), 0);
+}
+
+TEST_F(StreamingModelTest, OnlyMeshesThatReceiveShadowsAnswerTriangleQueries)
+{
+    const AABB everything(Vector3(-10, -10, -10), Vector3(10, 10, 10));
+    Counter none;
+    model->GetTrianglesInBox(everything, &none);
+    EXPECT_EQ(none.count, 0) << "no technique, no shadows";
+    floorAttributes->modelAttributes->SetTechnique(0, 0, "ShadowTestTechnique", "");
+    Counter some;
+    model->GetTrianglesInBox(everything, &some);
+    EXPECT_EQ(some.count, 4) << "both meshes through their model's attributes";
+}
+
+TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)
+{
+    floor->Render(nullptr);
+    const std::vector<GXPrimitiveRecord> before = GXHostTakePrimitives();
+    ASSERT_EQ(before.size(), 1u);
+
+    model->SetState(RESOURCE_STATE_LOAD_PENDING);
+    std::vector<uint8_t> early(image);
+    model->OnMemoryMoved(early.data());
+    EXPECT_EQ(model->GetImageAddress(), early.data());
+    EXPECT_EQ(floor->GetVertexUnit()->GetHandleForBuffer(0) >= static_cast<void*>(image.data()) &&
+                  floor->GetVertexUnit()->GetHandleForBuffer(0) < static_cast<void*>(image.data() + image.size()),
+              true)
+        << "not ready: only the address is recorded";
+    model->OnMemoryMoved(image.data());
+    model->SetState(RESOURCE_STATE_READY);
+
+    std::vector<uint8_t> moved(image);
+    model->OnMemoryMoved(moved.data());
+    std::fill(image.begin(), image.end(), 0xEE); // the old place is gone
+    floor->Render(nullptr);
+    roof->Render(nullptr);
+    const std::vector<GXPrimitiveRecord> after = GXHostTakePrimitives();
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(after[0].vertices.size(), before[0].vertices.size());
+    for (size_t i = 0; i < after[0].vertices.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(after[0].vertices[i].position[k], before[0].vertices[i].position[k]);
+    EXPECT_EQ(after[1].vertices[0].position[1], 5.0f) << "separate arrays too";
+
+    floorAttributes->modelAttributes->SetTechnique(0, 0, "ShadowTestTechnique", "");
+    Counter counter;
+    model->GetTrianglesInBox(AABB(Vector3(-10, -10, -10), Vector3(10, 10, 10)), &counter);
+    EXPECT_EQ(counter.count, 4) << "the trees moved with the image";
+}
+
+} // namespace
