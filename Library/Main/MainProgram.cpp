@@ -605,10 +605,7 @@ bool MainProgram::Present()
     CallTrace::Record("MainProgram::Present");
     // A switch requested in this frame: the loading screen fades from this picture.
     if (IsSwitchPending())
-    {
-        CallTrace::Record("LoadingScreen::MakeScreenshot");
         LoadingScreen::Instance().MakeScreenshot(false, false);
-    }
     GraphicsManager::Instance().Present();
     ResourceManager::Instance().Update();
     return true;

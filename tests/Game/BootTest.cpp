@@ -131,8 +131,21 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     // The platform is up before the program's first step.
     ExpectInOrder({"FrameLoop::StartPlatform", "GraphicsManager::Init", steps.front().name});
     std::vector<const char*> order;
+    std::vector<std::string> names;
     for (const MainProgram::BootStep& step : steps)
+    {
         order.push_back(step.name);
+        names.push_back(step.name);
+    }
+    const std::vector<std::string> expected = {
+        "MainProgram::InitKernel",       "MainProgram::InitCore",           "MainProgram::InitGraphics",
+        "MainProgram::OpenMainArchive",  "MainProgram::StrapReminder",      "MainProgram::OpenOneTimeArchive",
+        "MainProgram::InitHomeButtonIcon", "MainProgram::BeginLogos",       "MainProgram::InitSound",
+        "MainProgram::InitText",         "MainProgram::InitMisc",           "MainProgram::OneTimeInit",
+        "MainProgram::InitHomeButton",   "MainProgram::CloseOneTimeArchive", "MainProgram::EndLogos",
+        "MainProgram::ReleaseTempHeap",  "MainProgram::PackHeaps",          "MainProgram::EnterStartState"};
+    EXPECT_EQ(names, expected);
+    // Init walks the table.
     ExpectInOrder(order);
     // What the steps call, in order and inside the step.
     struct Inside
