@@ -19,7 +19,6 @@
 #include "Library/Math/TriangleTree.h"
 #include "Library/Math/TriangleTreeCallback.h"
 #include "Library/Streaming/ResourceManager.h"
-#include "Library/Threads/GlobalSyncPoint.h"
 
 #include <cstring>
 #include <new>
@@ -93,7 +92,9 @@ void StreamingModel::GetMeshes(StreamingMesh** array, unsigned& count, unsigned 
 void StreamingModel::OnDataLoaded(unsigned char* data, unsigned size)
 {
     {
-        GlobalSyncPoint::AcquireSafeState();
+        // Not under the global safe state: the resource manager calls this
+        // holding its own lock, which the main thread takes inside the
+        // safe state (the two orders would deadlock).
         FreeData();
         if (data != nullptr && data != image)
         {
@@ -105,7 +106,6 @@ void StreamingModel::OnDataLoaded(unsigned char* data, unsigned size)
         imageAddress = data;
         if (data != nullptr)
             GimgImporter::Instance().InterpretMemoryAsModel(data, size, this, texturePath.c_str());
-        GlobalSyncPoint::ReleaseSafeState();
     }
     SetState(RESOURCE_STATE_READY);
     StreamingModelManager::Instance().OnMemoryInterpreted(this);
