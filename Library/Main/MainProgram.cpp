@@ -127,55 +127,69 @@ void MainProgram::ResetForTests()
 
 // ---- Boot --------------------------------------------------------------------------------
 
+std::span<const MainProgram::BootStep> MainProgram::GetBootSteps()
+{
+    // The logos draw on their own thread from BeginLogos to EndLogos, while
+    // the systems load.
+    static constexpr BootStep steps[] = {
+        {"MainProgram::InitKernel", [](MainProgram& p, LogoScreen&) { p.InitKernel(); }},
+        {"MainProgram::InitCore", [](MainProgram& p, LogoScreen&) { p.InitCore(); }},
+        {"MainProgram::InitGraphics", [](MainProgram& p, LogoScreen&) { p.InitGraphics(); }},
+        {"MainProgram::OpenMainArchive",
+         [](MainProgram&, LogoScreen&)
+         { DataFileSystem::Instance().Open(MAIN_ARCHIVE, DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT); }},
+        {"MainProgram::StrapReminder", [](MainProgram& p, LogoScreen&) { p.main->DoStrapReminder(); }},
+        {"MainProgram::OpenOneTimeArchive",
+         [](MainProgram&, LogoScreen&)
+         {
+             DataFileSystem& archives = DataFileSystem::Instance();
+             if (!archives.IsOpen(ONE_TIME_ARCHIVE))
+                 archives.Open(ONE_TIME_ARCHIVE, DataFileSystem::OM_ASYNC, DataFileSystem::MH_STREAMING);
+         }},
+        {"MainProgram::InitHomeButtonIcon", [](MainProgram&, LogoScreen&) { HBMIcon::Instance().Init(); }},
+        {"MainProgram::BeginLogos", [](MainProgram&, LogoScreen& logos) { logos.Begin(); }},
+        {"MainProgram::InitSound", [](MainProgram& p, LogoScreen&) { p.InitSound(); }},
+        {"MainProgram::InitText", [](MainProgram& p, LogoScreen&) { p.InitText(); }},
+        {"MainProgram::InitMisc", [](MainProgram& p, LogoScreen&) { p.InitMisc(); }},
+        {"MainProgram::OneTimeInit",
+         [](MainProgram& p, LogoScreen&)
+         {
+             p.main->OneTimeInit();
+             p.otiCalled = true;
+         }},
+        {"MainProgram::InitHomeButton", [](MainProgram&, LogoScreen&) { HomeButton::Instance().Init(); }},
+        {"MainProgram::CloseOneTimeArchive",
+         [](MainProgram&, LogoScreen&)
+         {
+             DataFileSystem& archives = DataFileSystem::Instance();
+             if (archives.IsOpen(ONE_TIME_ARCHIVE))
+                 archives.Close(ONE_TIME_ARCHIVE);
+         }},
+        {"MainProgram::EndLogos", [](MainProgram&, LogoScreen& logos) { logos.End(); }},
+        {"MainProgram::ReleaseTempHeap", [](MainProgram&, LogoScreen&) { SetTempMemSize(0); }},
+        {"MainProgram::PackHeaps", [](MainProgram& p, LogoScreen&) { p.PackHeaps(); }},
+        {"MainProgram::EnterStartState", [](MainProgram& p, LogoScreen&) { p.EnterStartState(); }},
+    };
+    return steps;
+}
+
 bool MainProgram::Init(unsigned int argc_, const char** argv_)
 {
     argc = argc_;
     argv = argv_;
     nextParams.reserve(64);
 
-    InitKernel();
-    InitCore();
-    InitGraphics();
-
-    CallTrace::Record("MainProgram::OpenMainArchive");
-    DataFileSystem& archives = DataFileSystem::Instance();
-    archives.Open(MAIN_ARCHIVE, DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT);
-
-    main->DoStrapReminder();
-    if (!archives.IsOpen(ONE_TIME_ARCHIVE))
-    {
-        CallTrace::Record("MainProgram::OpenOneTimeArchive");
-        archives.Open(ONE_TIME_ARCHIVE, DataFileSystem::OM_ASYNC, DataFileSystem::MH_STREAMING);
-    }
-
-    HBMIcon::Instance().Init();
-    CallTrace::Record("HBMIcon::Init");
-
-    // The logos draw on their own thread while the systems load.
     LogoScreen logoScreen;
-    CallTrace::Record("LogoScreen::Begin");
-    logoScreen.Begin();
+    for (const BootStep& step : GetBootSteps())
+    {
+        CallTrace::Record(step.name);
+        step.run(*this, logoScreen);
+    }
+    return true;
+}
 
-    InitSound();
-    InitText();
-    InitMisc();
-
-    main->OneTimeInit();
-    otiCalled = true;
-
-    CallTrace::Record("HomeButton::Init");
-    HomeButton::Instance().Init();
-
-    if (archives.IsOpen(ONE_TIME_ARCHIVE))
-        archives.Close(ONE_TIME_ARCHIVE);
-
-    CallTrace::Record("LogoScreen::End");
-    logoScreen.End();
-
-    CallTrace::Record("MainProgram::ReleaseTempHeap");
-    SetTempMemSize(0);
-
-    CallTrace::Record("MainProgram::PackHeaps");
+void MainProgram::PackHeaps()
+{
     if (SmartHeap* heap = MainMemoryHeap())
         heap->PrepareAfterOTI();
     if (SmartHeap* heap = AsSmartHeap(String::GetHeap()))
@@ -185,18 +199,18 @@ bool MainProgram::Init(unsigned int argc_, const char** argv_)
     isInOTI = false;
     String::isInOTI = false;
     MemoryTracker::OnOTIFinished();
+}
 
-    // The start state is entered last; the name and parameters are copied,
-    // since the switch empties them.
+void MainProgram::EnterStartState()
+{
+    // The name and parameters are copied, since the switch empties them.
     const String startState(nextGame);
     const GameState::ParamList startParams(nextParams);
     SwitchImmediately(startState.c_str(), startParams);
-    return true;
 }
 
 void MainProgram::InitKernel()
 {
-    CallTrace::Record("MainProgram::InitKernel");
     FileSystem::Instance().Init();
     FileBuffer::Instance().Init(PRELOAD_CACHE_SIZE);
 
@@ -214,7 +228,6 @@ void MainProgram::InitKernel()
 
 void MainProgram::InitCore()
 {
-    CallTrace::Record("MainProgram::InitCore");
     mainFlags[MAIN_FLAG_NO_CONTROLLERS] = false;
     mainFlags[MAIN_FLAG_NUNCHUK_UNPLUGGED] = false;
 
@@ -248,7 +261,6 @@ void MainProgram::InitCore()
 
 void MainProgram::InitGraphics()
 {
-    CallTrace::Record("MainProgram::InitGraphics");
     TextureManager::Instance().Init();
     GraphicsManager& graphics = GraphicsManager::Instance();
     graphics.OneTimeInit();
@@ -275,7 +287,6 @@ void MainProgram::InitGraphics()
 
 void MainProgram::InitSound()
 {
-    CallTrace::Record("MainProgram::InitSound");
     SoundEngine::Instance().AllocMemoryBlockForFmod();
     MusicPlayer::Instance().Init();
     main->InitSound();
@@ -294,7 +305,6 @@ Font* MainProgram::AddFont(const char* file, const char* name)
 
 void MainProgram::InitText()
 {
-    CallTrace::Record("MainProgram::InitText");
     TextDisplay& text = TextDisplay::Instance();
     text.Init();
     debugFont = AddFont("debug.tga", "debug");
@@ -308,7 +318,6 @@ void MainProgram::InitText()
 
 void MainProgram::InitMisc()
 {
-    CallTrace::Record("MainProgram::InitMisc");
     LoadingScreen::Instance().Init();
     MessageServer::Instance().Init();
     DebugDisplay::Instance();
@@ -596,10 +605,7 @@ bool MainProgram::Present()
     CallTrace::Record("MainProgram::Present");
     // A switch requested in this frame: the loading screen fades from this picture.
     if (IsSwitchPending())
-    {
-        CallTrace::Record("LoadingScreen::MakeScreenshot");
         LoadingScreen::Instance().MakeScreenshot(false, false);
-    }
     GraphicsManager::Instance().Present();
     ResourceManager::Instance().Update();
     return true;

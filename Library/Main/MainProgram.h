@@ -10,7 +10,10 @@
 #include "Library/Main/GameState.h"
 #include "Library/Util/String.h"
 
+#include <span>
+
 class Font;
+class LogoScreen;
 class GameInterface;
 
 class MainProgram : public Singleton<MainProgram>
@@ -43,6 +46,16 @@ public:
     static constexpr float CONTROLLER_MESSAGE_HOLD = 2.0f;
     // Game-time delay of a switch into the in-game state.
     static constexpr float GAME_SWITCH_DELAY = 0.75f;
+
+    // One step of the boot; Init records its name and runs it. The logo
+    // screen lives from the first step to the last.
+    struct BootStep
+    {
+        const char* name;
+        void (*run)(MainProgram& program, LogoScreen& logos);
+    };
+    // The boot order, the first step first.
+    static std::span<const BootStep> GetBootSteps();
 
     MainProgram();
     ~MainProgram() override;
@@ -113,6 +126,9 @@ private:
     void CloseText();
     void InitMisc();
     void CloseMisc();
+    // The heaps' one-time-init boundaries and the memory snapshot after it.
+    void PackHeaps();
+    void EnterStartState();
     void RenderHomeButtonMenu();
     void ShowControllerMessage(MainFlag flag, int textId);
 

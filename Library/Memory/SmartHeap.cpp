@@ -89,13 +89,16 @@ int SmartHeap::PoolIndexFor(unsigned n) const
     return table.index[(n + 7) / 8];
 }
 
-void SmartHeap::CheckOTI(const void* block)
+template <typename SizeOf>
+void SmartHeap::CheckOTI(const void* block, SizeOf sizeOf)
 {
     // Reported once per heap and counted after: the first such free opens a
     // hole below the boundary that first fit then hands out again, so every
-    // later block in it would report as well.
+    // later block in it would report as well. The size is looked up only then.
     if (memAddressOTI && static_cast<const unsigned char*>(block) <= memAddressOTI && otiFreeCount++ == 0)
-        Error("Freeing memory from solid OTI block\n");
+        Error("Freeing memory from solid OTI block: heap '%s' frees a %u-byte block allocated during one-time "
+              "initialisation; it is freed all the same, and later ones in this heap are only counted\n",
+              name, sizeOf());
 }
 
 void* SmartHeap::Alloc(unsigned request, unsigned alignment, unsigned offset)
@@ -143,8 +146,8 @@ void SmartHeap::Free(void* p)
     if (!p)
         return;
     ScopedLock<CriticalSection> guard(lock);
-    CheckOTI(p);
     unsigned char* block = static_cast<unsigned char*>(p) - OWNER_WORD;
+    CheckOTI(p, [&] { return BlockSizeOf(p); });
     if (!Contains(block))
     {
         Error("Heap '%s': %p is not a block of this heap; not freed\n", name, p);
@@ -157,6 +160,17 @@ void SmartHeap::Free(void* p)
         pools[owner - 1]->Free(block);
     else
         Error("Heap '%s': %p has a damaged owner word; not freed\n", name, p);
+}
+
+unsigned SmartHeap::BlockSizeOf(const void* p)
+{
+    const unsigned char* block = static_cast<const unsigned char*>(p) - OWNER_WORD;
+    if (!Contains(block))
+        return 0;
+    const uint32_t owner = LoadOwner(block);
+    if (owner >= 1 && owner <= POOL_COUNT)
+        return pools[owner - 1]->GetElementSize();
+    return GetEntryLength(block);
 }
 
 int SmartHeap::GetBlockPool(const void* p) const
@@ -179,7 +193,11 @@ void SmartHeap::FreeWithKnownSize(void* p, unsigned request)
     if (!p)
         return;
     ScopedLock<CriticalSection> guard(lock);
-    CheckOTI(p);
+    CheckOTI(p, [&] {
+        return !memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1]
+                   ? GetEntryLength(p)
+                   : pools[PoolIndexFor(request)]->GetElementSize();
+    });
     // Pools off: AllocWithKnownSize used the heap for every size.
     if (!memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1])
         Heap::Free(p);
@@ -201,7 +219,7 @@ void SmartHeap::FreeDirect(void* p)
     if (!p)
         return;
     ScopedLock<CriticalSection> guard(lock);
-    CheckOTI(p);
+    CheckOTI(p, [&] { return GetEntryLength(p); });
     Heap::Free(p);
 }
 

@@ -63,7 +63,11 @@ protected:
 
 private:
     int PoolIndexFor(unsigned size) const; // -1 above 128
-    void CheckOTI(const void* block);
+    // Reports the first free of a block at or below the one-time-init mark.
+    template <typename SizeOf>
+    void CheckOTI(const void* block, SizeOf sizeOf);
+    // The size of the pool element or heap entry behind an Alloc'd block, or 0.
+    unsigned BlockSizeOf(const void* p);
     void BuildPools();
 
     bool ownsBuffer = false;

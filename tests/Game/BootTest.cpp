@@ -3,6 +3,7 @@
 // run end to end with an input script.
 #include "Game/Physics/Physics.h"
 #include "Console/DVD/DVD.h"
+#include "Console/HBM/HBM.h"
 #include "Console/NAND/NAND.h"
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
@@ -11,8 +12,11 @@
 #include "Library/CommonSettings.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/Main/CastManager.h"
+#include "Library/Main/LogoScreen.h"
 #include "Library/Main/MainProgram.h"
 #include "Library/Main/wii/FrameLoop.h"
+#include "Library/Main/wii/HBMIcon.h"
+#include "Library/Main/wii/HomeButton.h"
 #include "Library/Platform/HostFrame.h"
 #include "Library/Streaming/ResourceManager.h"
 #include "Library/Util/String.h"
@@ -23,6 +27,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -49,6 +54,8 @@ protected:
         OSSetVirtualClock(true);
         // The strap reminder runs its own frames: the clock moves a frame each.
         SetHostFrameHook(AdvanceOneFrame);
+        LogoScreen::exitCalled = false;
+        HBMIcon::Instance().area = FRect();
         CallTrace::Clear();
         CallTrace::Enable(true);
         {
@@ -91,14 +98,17 @@ protected:
                 return static_cast<int>(i);
         return -1;
     }
-    // Every call appears, each after the one before.
-    static void ExpectInOrder(const std::vector<const char*>& calls)
+    // Every call appears, each after the one before, all before `end`.
+    static void ExpectInOrder(const std::vector<const char*>& calls, int from = 0, int end = -1)
     {
-        int previous = -1;
+        if (end < 0)
+            end = static_cast<int>(trace.size());
+        int previous = from - 1;
         for (const char* call : calls)
         {
             const int at = At(call, previous + 1);
             EXPECT_GT(at, previous) << call << " missing or out of order";
+            EXPECT_LT(at, end) << call << " after the end of its step";
             if (at > previous)
                 previous = at;
         }
@@ -117,50 +127,64 @@ std::vector<std::string> BootTest::trace;
 
 TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
 {
-    ExpectInOrder({
-        "FrameLoop::StartPlatform",
-        "GraphicsManager::Init",
-        "MainProgram::InitKernel",
-        "MainProgram::InitCore",
-        "MainProgram::InitGraphics",
-        "TextureManager::Init",
-        "GraphicsManager::OneTimeInit",
-        "Granny::Init",
-        "CharacterManager::VerifyFiles",
-        "VisualFxImageSpace::CreateRenderTargets",
-        "RenderImmediate::Init",
-        "Render3d::Init",
-        "GraphicsManager::SetClearFlags",
-        "GraphicsManager::Present",
-        "GraphicsManager::Present",
-        "MainProgram::OpenMainArchive",
-        "StrapReminderState::DoStrapReminder",
-        "MainProgram::OpenOneTimeArchive",
-        "HBMIcon::Init",
-        "LogoScreen::Begin",
-        "MainProgram::InitSound",
-        "SoundEngine::AllocMemoryBlockForFmod",
-        "MusicPlayer::Init",
-        "AmbiencePlayer::Init",
-        "MainProgram::InitText",
-        "TextDisplay::Init",
-        "TextDisplay::Reset",
-        "MainProgram::InitMisc",
-        "MenuManager::Init",
-        "Cursor::Init",
-        "BinkPlayer::Init",
-        "CutscenePlayer::Init",
-        "SaveGameManager::Init",
-        "TriggerShape::CreateStaticMembers",
-        "ZavMain::OneTimeInit",
-        "HomeButton::Init",
-        "LogoScreen::End",
-        "MainProgram::ReleaseTempHeap",
-        "MainProgram::PackHeaps",
-        "MainProgram::SwitchImmediately",
-        "ZavMain::SwitchImmediately",
-        "ZavMain::SettlingUpdates",
-    });
+    const std::span<const MainProgram::BootStep> steps = MainProgram::GetBootSteps();
+    // The platform is up before the program's first step.
+    ExpectInOrder({"FrameLoop::StartPlatform", "GraphicsManager::Init", steps.front().name});
+    std::vector<const char*> order;
+    std::vector<std::string> names;
+    for (const MainProgram::BootStep& step : steps)
+    {
+        order.push_back(step.name);
+        names.push_back(step.name);
+    }
+    const std::vector<std::string> expected = {
+        "MainProgram::InitKernel",       "MainProgram::InitCore",           "MainProgram::InitGraphics",
+        "MainProgram::OpenMainArchive",  "MainProgram::StrapReminder",      "MainProgram::OpenOneTimeArchive",
+        "MainProgram::InitHomeButtonIcon", "MainProgram::BeginLogos",       "MainProgram::InitSound",
+        "MainProgram::InitText",         "MainProgram::InitMisc",           "MainProgram::OneTimeInit",
+        "MainProgram::InitHomeButton",   "MainProgram::CloseOneTimeArchive", "MainProgram::EndLogos",
+        "MainProgram::ReleaseTempHeap",  "MainProgram::PackHeaps",          "MainProgram::EnterStartState"};
+    EXPECT_EQ(names, expected);
+    // Init walks the table.
+    ExpectInOrder(order);
+    // What the steps call, in order and inside the step.
+    struct Inside
+    {
+        const char* step;
+        std::vector<const char*> calls;
+    };
+    const Inside cases[] = {
+        {"MainProgram::InitGraphics",
+         {"TextureManager::Init", "GraphicsManager::OneTimeInit", "Granny::Init", "CharacterManager::VerifyFiles",
+          "VisualFxImageSpace::CreateRenderTargets", "RenderImmediate::Init", "Render3d::Init",
+          "GraphicsManager::SetClearFlags", "GraphicsManager::Present", "GraphicsManager::Present"}},
+        {"MainProgram::StrapReminder", {"StrapReminderState::DoStrapReminder"}},
+        {"MainProgram::InitSound", {"SoundEngine::AllocMemoryBlockForFmod", "MusicPlayer::Init", "AmbiencePlayer::Init"}},
+        {"MainProgram::InitText", {"TextDisplay::Init", "TextDisplay::Reset"}},
+        {"MainProgram::InitMisc",
+         {"MenuManager::Init", "Cursor::Init", "BinkPlayer::Init", "CutscenePlayer::Init", "SaveGameManager::Init",
+          "TriggerShape::CreateStaticMembers"}},
+        {"MainProgram::OneTimeInit", {"ZavMain::OneTimeInit"}},
+        {"MainProgram::EnterStartState",
+         {"MainProgram::SwitchImmediately", "ZavMain::SwitchImmediately", "ZavMain::SettlingUpdates"}},
+    };
+    for (const Inside& c : cases)
+    {
+        size_t index = 0;
+        while (index < steps.size() && std::string(steps[index].name) != c.step)
+            ++index;
+        ASSERT_LT(index, steps.size()) << c.step << " is not a boot step";
+        const int begin = At(c.step);
+        ASSERT_GE(begin, 0) << c.step;
+        const int end = index + 1 < steps.size() ? At(steps[index + 1].name, begin) : static_cast<int>(trace.size());
+        ExpectInOrder(c.calls, begin, end);
+    }
+    // The steps that record nothing themselves left their systems up.
+    EXPECT_EQ(HBMIcon::Instance().area.x, 20.0f);
+    EXPECT_EQ(HBMIcon::Instance().area.y, 20.0f);
+    EXPECT_TRUE(LogoScreen::exitCalled);
+    EXPECT_FALSE(LogoScreen::isActive);
+    EXPECT_NE(HomeButton::Instance().GetDataInfo().mem, nullptr);
 }
 
 TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
@@ -216,10 +240,10 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
         "MenuManager::LoadMenuPermanent",
         "AssetManager::PopAssetType",
         "SoundEngine::Exit",
-        "HomeButton::Init",
+        "MainProgram::InitHomeButton",
     });
     // The sound engine is down at the end of it; the start state starts it anew.
-    EXPECT_LT(At("SoundEngine::Exit", oti), At("HomeButton::Init"));
+    EXPECT_LT(At("SoundEngine::Exit", oti), At("MainProgram::InitHomeButton"));
 }
 
 TEST_F(BootTest, TheStartStateIsTheTitleScreenWithLevelZero)

@@ -83,35 +83,61 @@ void FrameLoop::StartClock()
     previous = OSGetTime();
 }
 
+std::span<const FrameLoop::FrameStep> FrameLoop::GetFrameSteps()
+{
+    // Render first: it shows what the previous update left, while this
+    // frame's update runs after the input is read.
+    static constexpr FrameStep steps[] = {
+        {"FrameLoop::MeasureTime", &FrameLoop::MeasureTime},
+        {"FrameLoop::Render", &FrameLoop::RenderPrevious},
+        {"FrameLoop::ReadInput", &FrameLoop::ReadInput},
+        {"FrameLoop::Update", &FrameLoop::UpdateGameOrMenu},
+        {"FrameLoop::Present", &FrameLoop::PresentFrame},
+        {"FrameLoop::CheckDisc", &FrameLoop::CheckDisc},
+    };
+    return steps;
+}
+
 bool FrameLoop::RunFrame()
 {
     if (!doGame)
         return false;
-    RunHostFrameHook();
+    for (const FrameStep& step : GetFrameSteps())
+    {
+        CallTrace::Record(step.name);
+        (this->*step.run)();
+    }
+    return doGame;
+}
 
-    // 1-2. Frame time and the smoothed step.
+void FrameLoop::MeasureTime()
+{
+    RunHostFrameHook();
+    // The frame time and the smoothed step.
     const OSTime now = OSGetTime();
-    const float sample = static_cast<float>(OSTicksToSeconds(now - previous));
+    lastSample = static_cast<float>(OSTicksToSeconds(now - previous));
     previous = now;
     if (!ring)
         ring = std::make_unique<FrameTimeRing>(CommonSettings::Instance().timeSmoothing,
                                                CommonSettings::Instance().maxDeltaTimeForAveraging);
-    ring->AddSample(sample);
-    const float step = ring->GetStep();
-    lastStep = step;
+    ring->AddSample(lastSample);
+    lastStep = ring->GetStep();
+}
 
-    // 3. Render what the previous update left.
-    MainProgram& program = MainProgram::Instance();
-    rendered = skipRender ? false : program.Render();
+void FrameLoop::RenderPrevious()
+{
+    rendered = skipRender ? false : MainProgram::Instance().Render();
     skipRender = false;
+}
 
-    // 4. Input.
-    CallTrace::Record("WiiInput::Update");
-    WiiInput::Instance().Update(step);
-    CallTrace::Record("InputController::Update");
-    InputController::Instance().Update(step);
+void FrameLoop::ReadInput()
+{
+    WiiInput::Instance().Update(lastStep);
+    InputController::Instance().Update(lastStep);
+}
 
-    // 5. The home-button menu, or the game.
+void FrameLoop::UpdateGameOrMenu()
+{
     HomeButton& menu = HomeButton::Instance();
     const bool requestPending = IsResetRequested() || IsShutDownRequested();
     if (menu.IsShown())
@@ -119,58 +145,54 @@ bool FrameLoop::RunFrame()
         menuShown = true;
         if (requestPending)
             menu.FadeOut();
-        CallTrace::Record("HomeButton::Update");
-        menu.Update(step);
+        menu.Update(lastStep);
         exitCode = menu.GetExitCode();
         if (exitCode != 0)
             doGame = false;
+        return;
     }
+    const bool saving = GameQueries::Get().IsSaving();
+    if (requestPending && (!saving || saveWaitTime >= MAX_SAVE_WAIT))
+    {
+        if (saving)
+            Warning("The save did not end within %g s; going down anyway\n", static_cast<double>(MAX_SAVE_WAIT));
+        doGame = false;
+        return;
+    }
+    // A request waits (and the game runs on) until the save has ended.
+    if (requestPending)
+        saveWaitTime += lastSample;
+    if (menuShown)
+        menuShown = false; // the frame after the menu closed skips the update
     else
-    {
-        const bool saving = GameQueries::Get().IsSaving();
-        if (requestPending && (!saving || saveWaitTime >= MAX_SAVE_WAIT))
-        {
-            if (saving)
-                Warning("The save did not end within %g s; going down anyway\n",
-                        static_cast<double>(MAX_SAVE_WAIT));
-            doGame = false;
-        }
-        else
-        {
-            // A request waits (and the game runs on) until the save has ended.
-            if (requestPending)
-                saveWaitTime += sample;
-            if (menuShown)
-                menuShown = false; // the frame after the menu closed skips the update
-            else
-                program.Update(step);
-        }
-    }
+        MainProgram::Instance().Update(lastStep);
+}
 
-    // 6. Present and check the disc.
-    if (doGame)
+void FrameLoop::PresentFrame()
+{
+    if (!doGame)
+        return;
+    FatalErrorScreen& fatalScreen = FatalErrorScreen::Instance();
+    if (fatalScreen.wasError)
+        DrawBlackFrame();
+    if (rendered)
     {
-        FatalErrorScreen& fatalScreen = FatalErrorScreen::Instance();
-        if (fatalScreen.wasError)
-            DrawBlackFrame();
-        if (rendered)
-        {
-            program.Present();
-            if (CommonSettings::Instance().vsync)
-                VIWaitForRetrace();
-        }
-        fatalScreen.wasError = false;
-        if (!menuShown && !GameQueries::Get().IsVideoPlaying())
-        {
-            CallTrace::Record("StdFile::CheckDvdDriveWithDummyIO");
-            if (!discCheck(StdFile::DUMMY_IO_FILENAME, false, false))
-            {
-                skipRender = true;
-                OSSleepTicks(OSMillisecondsToTicks(DISC_ERROR_SLEEP_MS));
-            }
-        }
+        MainProgram::Instance().Present();
+        if (CommonSettings::Instance().vsync)
+            VIWaitForRetrace();
     }
-    return doGame;
+    fatalScreen.wasError = false;
+}
+
+void FrameLoop::CheckDisc()
+{
+    if (!doGame || menuShown || GameQueries::Get().IsVideoPlaying())
+        return;
+    if (!discCheck(StdFile::DUMMY_IO_FILENAME, false, false))
+    {
+        skipRender = true;
+        OSSleepTicks(OSMillisecondsToTicks(DISC_ERROR_SLEEP_MS));
+    }
 }
 
 void FrameLoop::DrawBlackFrame()

@@ -10,6 +10,7 @@
 #include "Library/Main/FrameTimeRing.h"
 
 #include <memory>
+#include <span>
 
 class FrameLoop
 {
@@ -24,6 +25,16 @@ public:
     // long (system time): a save that never reports its end must not keep
     // the console from going down.
     static constexpr float MAX_SAVE_WAIT = 10.0f;
+
+    // One step of a frame; RunFrame records its name and runs it. A step
+    // after the loop has ended does nothing.
+    struct FrameStep
+    {
+        const char* name;
+        void (FrameLoop::*run)();
+    };
+    // The frame's order, the first step first.
+    static std::span<const FrameStep> GetFrameSteps();
 
     FrameLoop();
     ~FrameLoop();
@@ -54,6 +65,14 @@ public:
     DiscCheck discCheck;
 
 private:
+    void MeasureTime();
+    // What the previous update left.
+    void RenderPrevious();
+    void ReadInput();
+    // The home-button menu while it is shown, else the game.
+    void UpdateGameOrMenu();
+    void PresentFrame();
+    void CheckDisc();
     // Draws one black frame after a fatal-error screen, under the render lock.
     void DrawBlackFrame();
 
@@ -65,5 +84,6 @@ private:
     bool rendered = false;
     bool doGame = true;
     float lastStep = 0.0f;
+    float lastSample = 0.0f;
     float saveWaitTime = 0.0f;
 };

@@ -4,6 +4,7 @@
 #include "Game/GameStates/SystemMessageState.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/Graphics/GraphicsManager.h"
+#include "Library/Main/LoadingScreen.h"
 #include "Library/Math/Random.h"
 #include "Library/Text/TextManager.h"
 #include "tests/Library/Main/GameFrameFixture.h"
@@ -202,15 +203,20 @@ TEST_F(MainProgramFrameTest, SwitchToTheTitleScreenHappensAtTheNextUpdate)
     EXPECT_TRUE(program.IsSwitchPending());
     EXPECT_FALSE(InputController::Instance().enabled);
     EXPECT_FALSE(program.Render()); // nothing drawn while pending
+    // The loading screen's screenshot is taken: videos wait until allowed again.
+    LoadingScreen& loading = LoadingScreen::Instance();
+    loading.allowVideos = true;
+    loading.levelName = "unchanged";
     CallTrace::Clear();
     program.Present();
-    EXPECT_EQ(CallTrace::Count("LoadingScreen::MakeScreenshot"), 1);
+    EXPECT_FALSE(loading.allowVideos);
+    loading.allowVideos = true;
     program.Update(FRAME);
     ASSERT_NE(ZavMain::Instance().game, nullptr);
     EXPECT_STREQ(ZavMain::Instance().game->GetStateName(), "MainMenuState");
     EXPECT_FALSE(program.IsSwitchPending());
     EXPECT_TRUE(InputController::Instance().enabled);
-    EXPECT_EQ(CallTrace::Count("LoadingScreen::BeginLoading"), 0); // no loading screen for the title
+    EXPECT_EQ(loading.levelName, String("unchanged")); // no loading screen for the title
     ZavMain::Instance().ExitGameState();
 }
 

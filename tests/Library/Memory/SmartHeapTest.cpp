@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -130,11 +131,16 @@ TEST_F(SmartHeapTest, FreeingBelowTheOneTimeInitMarkIsReportedOnceCountedAndStil
     void* keep = heap.Alloc(200);
     heap.PrepareAfterOTI();
     ASSERT_NE(heap.GetOTIAddress(), nullptr);
+    // The report names the heap and the size of the entry freed.
+    const unsigned earlySize = heap.GetEntryLength(static_cast<unsigned char*>(early) - 4);
+    ASSERT_GT(earlySize, 200u);
+    const std::string what = "Freeing memory from solid OTI block: heap 'smart' frees a " +
+                             std::to_string(earlySize) + "-byte block allocated during one-time initialisation";
     ScopedReportCapture reports;
     heap.Free(early);
     heap.Free(second);
     EXPECT_EQ(reports.Count(), 1);
-    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Freeing memory from solid OTI block"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, what));
     EXPECT_EQ(heap.GetOTIFreeCount(), 2u);
     void* late = heap.Alloc(300); // too big for the hole early left: above the mark
     reports.Clear();

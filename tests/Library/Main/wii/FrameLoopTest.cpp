@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -59,20 +61,42 @@ protected:
 
 TEST_F(FrameLoopTest, AFrameRendersThenReadsInputThenUpdatesThenPresentsThenChecksTheDisc)
 {
+    const std::span<const FrameLoop::FrameStep> steps = FrameLoop::GetFrameSteps();
+    std::vector<std::string> names;
+    for (const FrameLoop::FrameStep& step : steps)
+        names.push_back(step.name);
+    // The order the loop walks.
+    const std::vector<std::string> order = {"FrameLoop::MeasureTime", "FrameLoop::Render", "FrameLoop::ReadInput",
+                                            "FrameLoop::Update",      "FrameLoop::Present", "FrameLoop::CheckDisc"};
+    EXPECT_EQ(names, order);
     CallTrace::Clear();
     ASSERT_TRUE(Run());
-    const int render = At("MainProgram::Render");
-    const int input = At("WiiInput::Update");
-    const int controller = At("InputController::Update");
-    const int update = At("MainProgram::Update");
-    const int present = At("MainProgram::Present");
-    const int disc = At("StdFile::CheckDvdDriveWithDummyIO");
-    ASSERT_GE(render, 0);
-    EXPECT_LT(render, input);
-    EXPECT_LT(input, controller);
-    EXPECT_LT(controller, update);
-    EXPECT_LT(update, present);
-    EXPECT_LT(present, disc);
+    int previous = -1;
+    for (const FrameLoop::FrameStep& step : steps)
+    {
+        const int at = At(step.name);
+        EXPECT_GT(at, previous) << step.name;
+        previous = at;
+    }
+    // The program's work happens inside its step.
+    const std::pair<const char*, const char*> inside[] = {{"FrameLoop::Render", "MainProgram::Render"},
+                                                          {"FrameLoop::Update", "MainProgram::Update"},
+                                                          {"FrameLoop::Present", "MainProgram::Present"}};
+    for (const auto& [step, call] : inside)
+    {
+        const int begin = At(step);
+        const int at = CallTrace::Find(call, begin);
+        EXPECT_GT(at, begin) << call;
+        for (const FrameLoop::FrameStep& other : steps)
+        {
+            const int otherAt = At(other.name);
+            if (otherAt > begin)
+            {
+                EXPECT_LT(at, otherAt) << call << " after " << other.name;
+            }
+        }
+    }
+    EXPECT_EQ(g_discChecks, 1);
     EXPECT_EQ(At("FrameLoop::BlackFrame"), -1);
     // The render shows the state as the previous update left it.
     EXPECT_EQ(g_stateLog.renders, 1);
