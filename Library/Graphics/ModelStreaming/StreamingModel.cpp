@@ -96,7 +96,7 @@ void StreamingModel::OnDataLoaded(unsigned char* data, unsigned size)
         // holding its own lock, which the main thread takes inside the
         // safe state (the two orders would deadlock).
         FreeData();
-        if (data != nullptr && data != image)
+        if (data != nullptr && data != image && copiesDeliveredImage)
         {
             // The resource manager keeps its buffer: the meshes draw from ours.
             unsigned char* own = AllocateImage(size);

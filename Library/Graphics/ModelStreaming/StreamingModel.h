@@ -144,6 +144,9 @@ public:
     std::vector<BaseMaterial*> materials;        // owned when ownsMaterials
     std::vector<DataOffsets> streamDataOffsets; // root only
     bool ownsMaterials = true;
+    // Host: set for resource-manager loads, whose buffer goes after delivery;
+    // an image handed in otherwise stays its giver's and is used in place.
+    bool copiesDeliveredImage = false;
     // Host addition (least form of the texture loads): the texture files
     // asked for, in the order asked.
     std::vector<String> requestedTextures;

@@ -117,6 +117,7 @@ StreamingModel* StreamingModelManager::Load(const char* name, const char* textur
 
     if (async)
     {
+        model->copiesDeliveredImage = true;
         {
             ScopedLock<CriticalSection> guard(lock);
             if (heapId == 0)
