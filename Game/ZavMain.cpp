@@ -780,10 +780,7 @@ void ZavMain::SwitchImmediately(const char* name, const GameState::ParamList& pa
     {
         CallTrace::Record("ZavMain::SameLevel");
         if (!loading.IsActive())
-        {
-            CallTrace::Record("LoadingScreen::BeginLoading");
             loading.BeginLoading(1.0f, world.GetLevelText(level).c_str());
-        }
         SetTempMemSize(SAME_LEVEL_TEMP_HEAP);
         game->SameLevelInit();
     }
@@ -796,10 +793,7 @@ void ZavMain::SwitchImmediately(const char* name, const GameState::ParamList& pa
         MinimizeHeaps();
         MainProgram::CheckMemory(target.c_str());
         if (!loading.IsActive() && target != MAIN_MENU_STATE)
-        {
-            CallTrace::Record("LoadingScreen::BeginLoading");
             loading.BeginLoading(1.0f, world.GetLevelText(level).c_str());
-        }
         SetTempMemSize(SWITCH_TEMP_HEAP);
         game = GenericFactory<GameState>::Instance()->Create(target.c_str(), true);
         if (game)
@@ -817,10 +811,7 @@ void ZavMain::SwitchImmediately(const char* name, const GameState::ParamList& pa
     Update(SETTLING_STEP);
     Update(SETTLING_STEP);
     if (loading.IsActive())
-    {
-        CallTrace::Record("LoadingScreen::EndLoading");
         loading.EndLoading();
-    }
     InputController::Instance().enabled = true;
 }
 

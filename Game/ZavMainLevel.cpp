@@ -174,7 +174,7 @@ void ZavMain::OnLevelInit(unsigned level)
 
     World::Instance().LoadLevel(level);
 
-    StreamingModelManager::Instance().OnLevelInit();
+    StreamingModelManager::Instance().OnLevelInit(World::Instance().currentLevelName.c_str());
     FlyManager::Instance().OnLevelInit();
     SnowManager::Instance().OnLevelInit();
     LevelSoundSettings::Instance().Init();

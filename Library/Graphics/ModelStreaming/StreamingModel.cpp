@@ -18,6 +18,10 @@
 #include "Library/Math/Ray.h"
 #include "Library/Math/TriangleTree.h"
 #include "Library/Math/TriangleTreeCallback.h"
+#include "Library/Streaming/ResourceManager.h"
+
+#include <cstring>
+#include <new>
 
 StreamingMesh::~StreamingMesh()
 {
@@ -28,9 +32,32 @@ StreamingMesh::~StreamingMesh()
 
 StreamingModel::~StreamingModel()
 {
-    StreamingModelManager::Instance().Forget(this);
+    ScopedLock<CriticalSection> guard(lock);
     RenderQueue::Instance().Remove(this);
+    if (IsLoadedByResourceSystem())
+    {
+        ResourceManager::Instance().FreeResource(this);
+        SetLoadedByResourceSystem(false);
+    }
+    StreamingModelManager::Instance().Unload(this);
     FreeData();
+    FreeImage();
+}
+
+unsigned char* StreamingModel::AllocateImage(unsigned size)
+{
+    FreeImage();
+    image = static_cast<unsigned char*>(::operator new(size != 0 ? size : 1, std::align_val_t(32)));
+    imageSize = size;
+    return image;
+}
+
+void StreamingModel::FreeImage()
+{
+    if (image != nullptr)
+        ::operator delete(image, std::align_val_t(32));
+    image = nullptr;
+    imageSize = 0;
 }
 
 void StreamingModel::FreeData()
@@ -64,11 +91,24 @@ void StreamingModel::GetMeshes(StreamingMesh** array, unsigned& count, unsigned 
 
 void StreamingModel::OnDataLoaded(unsigned char* data, unsigned size)
 {
-    FreeData();
-    imageAddress = data;
-    if (data != nullptr)
-        GimgImporter::Instance().InterpretMemoryAsModel(data, size, this, texturePath.c_str());
+    {
+        // Not under the global safe state: the resource manager calls this
+        // holding its own lock, which the main thread takes inside the
+        // safe state (the two orders would deadlock).
+        FreeData();
+        if (data != nullptr && data != image && copiesDeliveredImage)
+        {
+            // The resource manager keeps its buffer: the meshes draw from ours.
+            unsigned char* own = AllocateImage(size);
+            std::memcpy(own, data, size);
+            data = own;
+        }
+        imageAddress = data;
+        if (data != nullptr)
+            GimgImporter::Instance().InterpretMemoryAsModel(data, size, this, texturePath.c_str());
+    }
     SetState(RESOURCE_STATE_READY);
+    StreamingModelManager::Instance().OnMemoryInterpreted(this);
 }
 
 void StreamingModel::OnMemoryMoved(unsigned char* newAddress)
@@ -155,6 +195,7 @@ void StreamingModel::Update(float deltaTime)
 
 void StreamingModel::Render()
 {
+    ScopedLock<CriticalSection> guard(lock);
     ++renderCalls;
     if (isRenderingStaticLevelGeometry)
         ++staticRenderCalls;

@@ -10,6 +10,7 @@
 #include "Library/Math/Matrix4.h"
 #include "Library/Streaming/RequestTypes.h"
 #include "Library/Streaming/Resource.h"
+#include "Library/Threads/CriticalSection.h"
 #include "Library/Util/String.h"
 
 #include <array>
@@ -60,8 +61,13 @@ public:
     explicit StreamingModel(const char* fileName_) : fileName(fileName_) {}
     ~StreamingModel() override;
 
-    // Interprets a delivered image (the old content goes first); ready after.
+    // Interprets a delivered image (the old content goes first), becomes
+    // ready and tells the manager's callbacks, also for an unreadable file.
+    // An image not in the model's own buffer is copied there first.
     void OnDataLoaded(unsigned char* data, unsigned size) override;
+    // The model's own image buffer of size bytes (32-byte aligned), replacing
+    // any earlier one.
+    unsigned char* AllocateImage(unsigned size);
 
     // Fills up to capacity meshes, the model's then its children's.
     void GetMeshes(StreamingMesh** array, unsigned& count, unsigned capacity) const;
@@ -138,6 +144,9 @@ public:
     std::vector<BaseMaterial*> materials;        // owned when ownsMaterials
     std::vector<DataOffsets> streamDataOffsets; // root only
     bool ownsMaterials = true;
+    // Host: set for resource-manager loads, whose buffer goes after delivery;
+    // an image handed in otherwise stays its giver's and is used in place.
+    bool copiesDeliveredImage = false;
     // Host addition (least form of the texture loads): the texture files
     // asked for, in the order asked.
     std::vector<String> requestedTextures;
@@ -171,7 +180,15 @@ private:
     void FixUpDataPointers(unsigned char* block, RenderDevice* device);
     void MoveTriangleTrees(std::ptrdiff_t delta);
 
+    void FreeImage();
+
     unsigned char* imageAddress = nullptr;
+    // Host: the image lives in a plain buffer of the model (not a movable
+    // block of the resource heaps), freed with the model.
+    unsigned char* image = nullptr;
+    unsigned imageSize = 0;
+    // Serialises drawing against destruction.
+    CriticalSection lock;
     String fileName;
     std::map<std::pair<const MeshAttributes*, const BaseMaterial*>, MaterialAttributes*> materialToAttributes;
 };

@@ -11,8 +11,10 @@
 #include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Game/World/WorldTestSupport.h"
+#include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
+#include "tools/Builders/GimgWriter.h"
 #include "tools/Builders/LevelSettingsWriter.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +34,19 @@ protected:
     {
         LevelFixture::SetUp();
         StartLevel();
-        StreamingModelManager::Instance().ClearRequests();
+        PutHall();
     }
-    void TearDown() override
+
+    // The hall's model file: one model "Hall" of one quad "Rock" 2 high,
+    // drawn with the material "Granite".
+    void PutHall()
     {
-        StreamingModelManager::Instance().ClearRequests();
-        LevelFixture::TearDown();
+        GimgFileDesc file;
+        file.materials.push_back({"Granite", {}});
+        GimgModelDesc model{"Hall", {GimgWriter::Quad("Rock", Vector3(-1, 0, -1), 2.0f, true, false)}};
+        model.meshes[0].positions[2].y = 2.0f;
+        file.models.push_back(model);
+        PutOnDisc("data/wii/level001/hall.gimg", GimgWriter::Write(file));
     }
 
     // A geometry read from the level files into the cast "Level".
@@ -53,20 +62,16 @@ protected:
         return member != nullptr ? dynamic_cast<SectorGeometry*>(member->object) : nullptr;
     }
 
-    // The model the last load asked for, made ready with one mesh of one material.
-    StreamingModel* DeliverModel(SectorGeometry* geometry)
+    // The geometry's model read at once from the disc; its textures count
+    // as loaded.
+    StreamingModel* LoadModel(SectorGeometry* geometry)
     {
+        geometry->Load(false);
         StreamingModel* model = geometry->GetStreamingModel();
-        if (model == nullptr)
-            return nullptr;
-        model->meshes.push_back(new StreamingMesh("Rock", AABB(Vector3(-1, 0, -1), Vector3(1, 2, 1))));
-        model->meshes.back()->AddBatch(nullptr, &material)->doDeleteMaterial = false;
-        model->texturesReady = true;
-        StreamingModelManager::Instance().Deliver(model);
+        if (model != nullptr)
+            model->texturesReady = true;
         return model;
     }
-
-    BaseMaterial material{"Granite"};
 };
 
 TEST_F(SectorGeometryTest, AGeometryWithoutAModelPathIsReadyAtOnce)
@@ -96,7 +101,7 @@ TEST_F(SectorGeometryTest, TheLevelDefaultTextureFolderIsNotKeptAndIsUsedForLoad
         ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "<cp>\\level001\\textures\\");
     ASSERT_NE(geometry, nullptr);
     EXPECT_TRUE(geometry->GetTextureDirectory().IsEmpty());
-    geometry->Load(true);
+    geometry->Load(false);
     ASSERT_NE(geometry->GetStreamingModel(), nullptr);
     EXPECT_STREQ(geometry->GetStreamingModel()->texturePath.c_str(), level->defaultTexturePath.c_str());
 }
@@ -109,7 +114,7 @@ TEST_F(SectorGeometryTest, PathsThatLeaveTheDataRootAreIgnored)
     EXPECT_EQ(reports.Count(ReportLevel::Error), 2);
     EXPECT_TRUE(geometry->GetGimgFile().IsEmpty());
     EXPECT_TRUE(geometry->GetTextureDirectory().IsEmpty());
-    geometry->Load(true);
+    geometry->Load(false);
     EXPECT_EQ(geometry->GetStreamingModel(), nullptr);
 }
 
@@ -122,17 +127,15 @@ TEST_F(SectorGeometryTest, TheModelsDataMakeNamedAttributesAndTheOnLoadedCallbac
         void Loaded() { ++calls; }
     } counter;
     geometry->SetOnLoaded(Delegate<void, void>(&counter, &Counter::Loaded));
-    geometry->Load(true);
-    EXPECT_FALSE(geometry->IsDataReady());
-    StreamingModel* model = DeliverModel(geometry);
+    StreamingModel* model = LoadModel(geometry);
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(geometry->IsDataReady());
 
     ASSERT_EQ(geometry->GetMeshAttributes().size(), 1u);
-    EXPECT_STREQ(geometry->GetMeshAttributes()[0]->GetName(), "Hall|Geo|Rock");
+    EXPECT_STREQ(geometry->GetMeshAttributes()[0]->GetName(), "Hall|Geo|Hall|Rock");
     ASSERT_EQ(geometry->GetMaterialAttributes().size(), 1u);
-    EXPECT_STREQ(geometry->GetMaterialAttributes()[0]->GetName(), "Hall|Geo|Rock|Granite");
-    EXPECT_NE(LevelCast()->FindMember("Hall|Geo|Rock", 0), nullptr);
+    EXPECT_STREQ(geometry->GetMaterialAttributes()[0]->GetName(), "Hall|Geo|Hall|Rock|Granite");
+    EXPECT_NE(LevelCast()->FindMember("Hall|Geo|Hall|Rock", 0), nullptr);
     EXPECT_FLOAT_EQ(geometry->GetBoundingBox().maxVertex.y, 2.0f);
 
     geometry->Update(0.1f);
@@ -154,8 +157,7 @@ TEST_F(SectorGeometryTest, OnTheFirstReadyFrameTheCallbackRunsBeforeTheModelIsUp
         void Loaded() { updatesSeen = geometry->GetStreamingModel()->updateCalls; }
     } watcher{geometry};
     geometry->SetOnLoaded(Delegate<void, void>(&watcher, &Watcher::Loaded));
-    geometry->Load(true);
-    StreamingModel* model = DeliverModel(geometry);
+    StreamingModel* model = LoadModel(geometry);
     ASSERT_NE(model, nullptr);
     geometry->Update(0.1f);
     EXPECT_EQ(watcher.updatesSeen, 0);
@@ -166,26 +168,30 @@ TEST_F(SectorGeometryTest, OnTheFirstReadyFrameTheCallbackRunsBeforeTheModelIsUp
 TEST_F(SectorGeometryTest, UnloadingWhileStreamingReleasesTheModelAndALaterLoadAsksAgain)
 {
     SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
+    StreamingTest::ResourceManagerScope resources;
     geometry->Load(true);
     ASSERT_NE(geometry->GetStreamingModel(), nullptr);
-    EXPECT_EQ(StreamingModelManager::Instance().GetPendingRequests().size(), 1u);
+    EXPECT_EQ(StreamingModelManager::Instance().GetModelCount(), 1u);
     geometry->Unload();
     EXPECT_EQ(geometry->GetStreamingModel(), nullptr);
     EXPECT_FALSE(geometry->IsLoaded());
-    // The released model is gone, and with it its request.
-    EXPECT_TRUE(StreamingModelManager::Instance().GetPendingRequests().empty());
+    // The released model goes (unlisted) once the resource manager lets go of it too.
+    EXPECT_TRUE(StreamingTest::WaitUntil(
+        []
+        {
+            ResourceManager::Instance().Update();
+            return StreamingModelManager::Instance().GetModelCount() == 0;
+        }));
 
-    const int loads = StreamingModelManager::Instance().GetLoadCount();
     geometry->Load(true);
-    EXPECT_EQ(StreamingModelManager::Instance().GetLoadCount(), loads + 1);
     EXPECT_NE(geometry->GetStreamingModel(), nullptr);
+    EXPECT_EQ(StreamingModelManager::Instance().GetModelCount(), 1u);
 }
 
 TEST_F(SectorGeometryTest, UnloadingUnbindsTheAttributesButKeepsThem)
 {
     SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
-    geometry->Load(true);
-    DeliverModel(geometry);
+    LoadModel(geometry);
     MeshAttributes* mesh = geometry->GetMeshAttributes()[0];
     MaterialAttributes* materialAttributes = geometry->GetMaterialAttributes()[0];
     ASSERT_NE(mesh->GetMesh(), nullptr);
@@ -212,8 +218,7 @@ TEST_F(SectorGeometryTest, ADisabledGeometryLoadsAndReportsButIsNeitherUpdatedNo
     SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "", false);
     ASSERT_NE(geometry, nullptr);
     EXPECT_FALSE(geometry->enabled);
-    geometry->Load(true);
-    StreamingModel* model = DeliverModel(geometry);
+    StreamingModel* model = LoadModel(geometry);
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(geometry->IsReady());
     geometry->Update(0.1f);
@@ -225,13 +230,15 @@ TEST_F(SectorGeometryTest, ADisabledGeometryLoadsAndReportsButIsNeitherUpdatedNo
 TEST_F(SectorGeometryTest, ALateNoticeAfterAnUnloadBringsNothingBack)
 {
     SectorGeometry* geometry = ReadGeometry("Hall|Geo", "<CP>/Level001/Hall.gmdl", "");
-    geometry->Load(true);
-    StreamingModel* model = geometry->GetStreamingModel();
+    StreamingModel* model = LoadModel(geometry);
+    ASSERT_NE(model, nullptr);
     model->AddReference(); // someone else still holds it
     geometry->Unload();
+    const size_t attributes = geometry->GetMeshAttributes().size();
     geometry->OnMemoryInterpreted(model);
     EXPECT_EQ(geometry->GetStreamingModel(), nullptr);
-    EXPECT_TRUE(geometry->GetMeshAttributes().empty());
+    EXPECT_EQ(geometry->GetMeshAttributes().size(), attributes);
+    EXPECT_EQ(geometry->GetMeshAttributes()[0]->GetMesh(), nullptr);
     model->RemoveReference();
 }
 

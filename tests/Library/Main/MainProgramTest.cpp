@@ -206,6 +206,7 @@ TEST_F(MainProgramFrameTest, SwitchToTheTitleScreenHappensAtTheNextUpdate)
     // The loading screen's screenshot is taken: videos wait until allowed again.
     LoadingScreen& loading = LoadingScreen::Instance();
     loading.allowVideos = true;
+    loading.levelName = "unchanged";
     CallTrace::Clear();
     program.Present();
     EXPECT_FALSE(loading.allowVideos);
@@ -215,7 +216,7 @@ TEST_F(MainProgramFrameTest, SwitchToTheTitleScreenHappensAtTheNextUpdate)
     EXPECT_STREQ(ZavMain::Instance().game->GetStateName(), "MainMenuState");
     EXPECT_FALSE(program.IsSwitchPending());
     EXPECT_TRUE(InputController::Instance().enabled);
-    EXPECT_EQ(CallTrace::Count("LoadingScreen::BeginLoading"), 0); // no loading screen for the title
+    EXPECT_EQ(loading.levelName, String("unchanged")); // no loading screen for the title
     ZavMain::Instance().ExitGameState();
 }
 

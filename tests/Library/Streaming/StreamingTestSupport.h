@@ -5,6 +5,7 @@
 #include "Library/Streaming/FilePool.h"
 #include "Library/Streaming/MemoryBuffer.h"
 #include "Library/Streaming/RequestScheduler.h"
+#include "Library/Streaming/ResourceManager.h"
 #include "Library/Streaming/SchedulerTask.h"
 
 #include <pthread.h>
@@ -44,6 +45,20 @@ inline bool WaitUntil(const std::function<bool()>& condition, double seconds = 1
     }
     return true;
 }
+
+// The resource manager running with one heap (id 0) for the scope.
+struct ResourceManagerScope
+{
+    explicit ResourceManagerScope(unsigned heapSize = 256 * 1024)
+    {
+        std::vector<ResourceManager::ResourceHeap> heaps(1);
+        heaps[0].size = heapSize;
+        ResourceManager::Instance().Init(heaps, 0.001f);
+    }
+    ~ResourceManagerScope() { ResourceManager::Instance().Exit(); }
+    ResourceManagerScope(const ResourceManagerScope&) = delete;
+    ResourceManagerScope& operator=(const ResourceManagerScope&) = delete;
+};
 
 // A synchronous pool over files held in memory.
 class InMemoryFilePool : public FilePool
