@@ -41,8 +41,8 @@ public:
     ~GrannyModel() override;
 
     void Update(float deltaTime) override;
-    virtual void Render();
-    virtual void Render(Technique* technique);
+    void Render() override;
+    void Render(Technique* technique) override;
     void UpdateWorldPose();
 
     // Model space; the rest pose before the first animated update; the
