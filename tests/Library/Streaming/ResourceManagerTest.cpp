@@ -77,6 +77,22 @@ public:
     bool dataWasNull = false;
 };
 
+// A resource delivered on the loader thread that takes the global safe
+// state in its callback (as textures and streamed models do).
+class SafeStateResource : public BytesResource
+{
+public:
+    SafeStateResource() { allowsCallbackinThread = true; }
+    void OnDataLoaded(unsigned char* data, unsigned length) override
+    {
+        entered = true;
+        GlobalSyncPoint::AcquireSafeState();
+        BytesResource::OnDataLoaded(data, length);
+        GlobalSyncPoint::ReleaseSafeState();
+    }
+    std::atomic<bool> entered{false};
+};
+
 // A plain block to fill and cut up the heaps.
 class Filler : public MovableMemory
 {
@@ -528,6 +544,79 @@ TEST_F(ResourceManagerTest, AResourceThatAllowsItIsDeliveredOnTheLoaderThread)
     EXPECT_EQ(resource->bytes, Pattern(700, 8));
     EXPECT_EQ(resource->GetReferenceCount(), 1);
     resource->RemoveReference();
+}
+
+// While the loader waits in a resource's callback for the global lock,
+// which the main thread holds, the manager is asked from another thread;
+// the answer comes without the main thread letting go of the lock.
+class DeliveryWaitingForTheGlobalLock
+{
+public:
+    DeliveryWaitingForTheGlobalLock(ResourceManager& manager, SafeStateResource* resource) : manager(manager)
+    {
+        Resource* r = resource;
+        group = manager.LoadResourceData(r, "slow.bin", REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, 0);
+    }
+    bool Ask(const std::function<void()>& call)
+    {
+        std::atomic<bool> done{false};
+        std::thread asker(
+            [&]
+            {
+                call();
+                done = true;
+            });
+        const bool answered = WaitUntil([&] { return done.load(); });
+        // Either way the main thread's windows let everything finish.
+        WaitUntil(
+            [&]
+            {
+                manager.Update();
+                return done.load();
+            });
+        asker.join();
+        return answered;
+    }
+    ResourceManager& manager;
+    unsigned group = 0;
+};
+
+TEST_F(ResourceManagerTest, ALoadAskedForWhileTheLoaderDeliversInsideTheGlobalLockDoesNotWait)
+{
+    PutOnDisc("slow.bin", Pattern(300, 4));
+    PutOnDisc("next.bin", Pattern(200, 5));
+    Init();
+    auto* resource = new SafeStateResource;
+    DeliveryWaitingForTheGlobalLock delivery(Manager(), resource);
+    ASSERT_NE(delivery.group, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return resource->entered.load(); }));
+    auto* next = new BytesResource;
+    EXPECT_TRUE(delivery.Ask(
+        [&]
+        {
+            Resource* r = next;
+            Manager().LoadResourceData(r, "next.bin", REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0);
+        }));
+    ASSERT_TRUE(PumpUntilSettled());
+    EXPECT_EQ(resource->bytes, Pattern(300, 4));
+    EXPECT_EQ(next->bytes, Pattern(200, 5));
+    resource->RemoveReference();
+    next->RemoveReference();
+    EXPECT_EQ(g_destroyed, 2);
+}
+
+TEST_F(ResourceManagerTest, AGroupCancelledDuringItsDeliveryKeepsTheResourceUntilTheCallbackEnds)
+{
+    PutOnDisc("slow.bin", Pattern(300, 4));
+    Init();
+    auto* resource = new SafeStateResource;
+    DeliveryWaitingForTheGlobalLock delivery(Manager(), resource);
+    ASSERT_TRUE(WaitUntil([&] { return resource->entered.load(); }));
+    resource->RemoveReference(); // the owner's: only the manager's is left
+    EXPECT_TRUE(delivery.Ask([&] { Manager().CancelGroup(delivery.group); }));
+    EXPECT_EQ(g_destroyed, 1) << "gone once its callback ended, not before";
+    EXPECT_EQ(Manager().GetPendingCount(), 0u);
+    EXPECT_EQ(Manager().GetLoadedCount(), 0u);
 }
 
 // ---- Letting go -----------------------------------------------------------------------------
