@@ -324,13 +324,24 @@ void ResourceManager::SchedulerCallback(const RequestResult& result)
     // lock. The manager's reference keeps it alive meanwhile; a release of
     // that reference during the call waits for the call's end.
     Resource* resource = nullptr;
+    unsigned group = 0;
     {
         ScopedLock<CriticalSection> guard(lock);
-        auto it = groupIdToResource.find(result.groupId);
-        if (it == groupIdToResource.end())
-            return; // released or cancelled meanwhile
+        auto it = loadedResources.find(result.GetFilename());
+        if (it == loadedResources.end())
+            return; // released meanwhile
         resource = it->second;
-        deliveringGroups[result.groupId] = false;
+        // A request made from a running loader task joined that task's group:
+        // the manager's reference may be recorded under the id it was given.
+        auto held = groupIdToResource.find(result.groupId);
+        if (held == groupIdToResource.end() || held->second != resource)
+            held = std::find_if(groupIdToResource.begin(), groupIdToResource.end(),
+                                [resource](const std::pair<const unsigned, Resource*>& entry)
+                                { return entry.second == resource; });
+        if (held == groupIdToResource.end())
+            return; // cancelled meanwhile
+        group = held->first;
+        deliveringGroups[group] = false;
     }
     MovableMemory* block = dynamic_cast<MovableMemory*>(resource);
     unsigned char* data =
@@ -354,7 +365,7 @@ void ResourceManager::SchedulerCallback(const RequestResult& result)
     bool released = false;
     {
         ScopedLock<CriticalSection> guard(lock);
-        auto it = deliveringGroups.find(result.groupId);
+        auto it = deliveringGroups.find(group);
         released = it->second;
         deliveringGroups.erase(it);
     }
@@ -367,7 +378,7 @@ void ResourceManager::SchedulerCallback(const RequestResult& result)
         return;
     }
     // The manager's reference goes later, on the loader thread in the global lock.
-    scheduler->AddTask(new ResourceReferenceTask(resource, result.groupId), REQUEST_PRIORITY_HIGH);
+    scheduler->AddTask(new ResourceReferenceTask(resource, group), REQUEST_PRIORITY_HIGH);
 }
 
 bool ResourceReferenceTask::Execute()

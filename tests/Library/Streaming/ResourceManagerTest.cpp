@@ -614,9 +614,31 @@ TEST_F(ResourceManagerTest, AGroupCancelledDuringItsDeliveryKeepsTheResourceUnti
     ASSERT_TRUE(WaitUntil([&] { return resource->entered.load(); }));
     resource->RemoveReference(); // the owner's: only the manager's is left
     EXPECT_TRUE(delivery.Ask([&] { Manager().CancelGroup(delivery.group); }));
-    EXPECT_EQ(g_destroyed, 1) << "gone once its callback ended, not before";
+    // Under ASan a drop before the callback's end reads freed memory.
+    EXPECT_TRUE(PumpUntil([&] { return g_destroyed == 1; })) << "gone once its callback ended";
     EXPECT_EQ(Manager().GetPendingCount(), 0u);
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
+}
+
+TEST_F(ResourceManagerTest, ALoadAskedForFromALoaderTaskIsDeliveredAndLetGo)
+{
+    // The request joins the running task's group, not the one it was given.
+    PutOnDisc("inner.bin", Pattern(150, 9));
+    Init();
+    auto* resource = new BytesResource;
+    std::atomic<unsigned> group{0};
+    Manager().AddTask(new FunctionTask(
+        [&](FunctionTask&)
+        {
+            Resource* r = resource;
+            group = Manager().LoadResourceData(r, "inner.bin", REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0);
+            return true;
+        },
+        Manager().GetScheduler()->GetNewGroupId()));
+    ASSERT_TRUE(PumpUntil([&] { return group != 0 && Manager().GetPendingCount() == 0; }));
+    EXPECT_EQ(resource->bytes, Pattern(150, 9));
+    EXPECT_EQ(resource->GetReferenceCount(), 1) << "the manager's reference went";
+    resource->RemoveReference();
 }
 
 // ---- Letting go -----------------------------------------------------------------------------
