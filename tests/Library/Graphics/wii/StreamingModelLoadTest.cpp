@@ -18,6 +18,7 @@
 #include "Library/Streaming/ResourceManager.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "tests/Library/File/FileLayerFixture.h"
+#include "tests/Library/Graphics/wii/PrimitiveRecords.h"
 #include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tools/Builders/GimgTextureIndexWriter.h"
 #include "tools/Builders/GimgWriter.h"
@@ -288,10 +289,7 @@ TEST_F(StreamingModelLoadTest, ASynchronousLoadGoesIntoABlockThatAModelHeldPastT
     rock->Render(nullptr);
     const std::vector<GXPrimitiveRecord> after = GXHostTakePrimitives();
     ASSERT_EQ(after.size(), 1u);
-    ASSERT_EQ(after[0].vertices.size(), before[0].vertices.size());
-    for (size_t i = 0; i < after[0].vertices.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(after[0].vertices[i].position[k], before[0].vertices[i].position[k]);
+    EXPECT_TRUE(SamePositions(after[0], before[0])) << "still drawn from the model's own block";
     hall->RemoveReference();
     EXPECT_TRUE(PumpUntil(&LoaderIdle));
 }

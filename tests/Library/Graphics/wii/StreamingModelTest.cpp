@@ -17,6 +17,7 @@
 #include "Library/Memory/DefragHeap.h"
 #include "Library/Memory/MovableMemory.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
+#include "tests/Library/Graphics/wii/PrimitiveRecords.h"
 #include "tools/Builders/GimgWriter.h"
 
 #include <cstring>
@@ -243,10 +244,7 @@ TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)
     roof->Render(nullptr);
     const std::vector<GXPrimitiveRecord> after = GXHostTakePrimitives();
     ASSERT_EQ(after.size(), 2u);
-    ASSERT_EQ(after[0].vertices.size(), before[0].vertices.size());
-    for (size_t i = 0; i < after[0].vertices.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(after[0].vertices[i].position[k], before[0].vertices[i].position[k]);
+    EXPECT_TRUE(SamePositions(after[0], before[0]));
     EXPECT_EQ(after[1].vertices[0].position[1], 5.0f) << "separate arrays too";
 
     floorAttributes->modelAttributes->SetTechnique(0, 0, "ShadowTestTechnique", "");
@@ -266,10 +264,7 @@ TEST_F(StreamingModelTest, AnImageInAHeapBlockFollowsTheBlockWhenDefragmentation
         m.children.at(0)->meshes.at(0)->Render(nullptr);
         const std::vector<GXPrimitiveRecord> drawn = GXHostTakePrimitives();
         ASSERT_EQ(drawn.size(), 1u);
-        ASSERT_EQ(drawn[0].vertices.size(), expected[0].vertices.size());
-        for (size_t i = 0; i < drawn[0].vertices.size(); ++i)
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(drawn[0].vertices[i].position[k], expected[0].vertices[i].position[k]);
+        EXPECT_TRUE(SamePositions(drawn[0], expected[0]));
     };
 
     // Moved before its data are interpreted: the address is recorded, and
