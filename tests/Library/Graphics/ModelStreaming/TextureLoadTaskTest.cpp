@@ -66,7 +66,10 @@ TEST(TextureLoadTaskTest, AMaterialDeletedWhileTheTaskRunsOnAnotherThread)
         BaseMaterial* material = new BaseMaterial("stone");
         TextureLoadTask* task = new TextureLoadTask(nullptr, material, "no/such/texture");
         std::thread loader([task] { task->Execute(); });
+        // Materials go in the global lock, as the main thread holds it.
+        GlobalSyncPoint::AcquireSafeState();
         delete material;
+        GlobalSyncPoint::ReleaseSafeState();
         loader.join();
         delete task;
     }
