@@ -12,6 +12,7 @@
 #include "Console/WPAD/InputScript.h"
 #include "Console/WPAD/WPADHost.h"
 #include "Game/GameStates/LevelHostCommands.h"
+#include "Game/World/World.h"
 #include "Game/ZavMain.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Main/GameState.h"
@@ -23,10 +24,12 @@
 #include "Library/Menu/Menu.h"
 #include "Library/Menu/MenuManager.h"
 #include "Library/Platform/HostFrame.h"
+#include "Library/Threads/GlobalSyncPoint.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -40,6 +43,44 @@ OSTime g_fixedStep = 0;
 OSTime g_start = 0;
 // Where the current frame began on the virtual clock.
 OSTime g_frameStart = 0;
+// The script's clock stands still while the script is held: the time it was
+// held, and when the previous frame looked.
+OSTime g_scriptHeld = 0;
+OSTime g_scriptLooked = 0;
+bool g_scriptWasHeld = false;
+// A deterministic run's helpers finish their work inside the main thread's
+// windows; this long only a stuck helper would take.
+constexpr float HELPER_WINDOW_HOST_SECONDS = 20.0f;
+
+const char* CurrentStateName()
+{
+    const GameState* state = ZavMain::Instance().game;
+    return state ? state->GetStateName() : "none";
+}
+
+bool InOrEnteringLevel()
+{
+    constexpr const char* LEVEL_STATE = "GameZavState";
+    const MainProgram& program = MainProgram::Instance();
+    if (program.IsSwitchPending())
+        return std::strcmp(program.nextGame.c_str(), LEVEL_STATE) == 0;
+    return std::strcmp(CurrentStateName(), LEVEL_STATE) == 0;
+}
+
+// A level command holds the script until the level has run it. One given
+// where no level is current or coming would hold it for ever: it is dropped.
+bool IsScriptHeld()
+{
+    LevelHostCommands& commands = LevelHostCommands::Instance();
+    if (commands.PendingCount() == 0)
+        return false;
+    if (InOrEnteringLevel())
+        return true;
+    std::fprintf(stderr, "game: input script: %zu level command(s) dropped: no level is running\n",
+                 commands.PendingCount());
+    commands.Clear();
+    return false;
+}
 
 // Once per frame before the controllers are read: the virtual clock moves to
 // the end of the frame's fixed step and the input script's due events reach
@@ -56,8 +97,14 @@ void HostFrame()
             OSAdvanceVirtualClock(end - now);
         g_frameStart = now < end ? end : now;
     }
-    if (g_hasScript)
-        g_script.ApplyDueTicks(OSGetTime() - g_start);
+    if (!g_hasScript)
+        return;
+    const OSTime now = OSGetTime();
+    if (g_scriptWasHeld)
+        g_scriptHeld += now - g_scriptLooked;
+    g_scriptLooked = now;
+    g_script.ApplyDueTicks(now - g_start - g_scriptHeld);
+    g_scriptWasHeld = IsScriptHeld();
 }
 
 double SecondsSinceStart()
@@ -81,12 +128,6 @@ bool IsGameDisc(const std::string& root)
     std::fprintf(stderr, "game: the disc folder '%s' holds none of the files the game boots from (%s, ...)\n",
                  root.c_str(), ZavMain::BOOT_FILES[0]);
     return false;
-}
-
-const char* CurrentStateName()
-{
-    const GameState* state = ZavMain::Instance().game;
-    return state ? state->GetStateName() : "none";
 }
 
 // What the run did, frame by frame when something changed.
@@ -153,6 +194,14 @@ void RunGameHostCommand(const InputEvent& event)
     case InputCommand::Listener:
         LevelHostCommands::Instance().QueueListener(event.choice);
         break;
+    case InputCommand::Shot:
+        // A picture in a level waits, in order, with the level's commands.
+        if (LevelHostCommands::Instance().PendingCount() > 0 ||
+            LevelHostCommands::IsReady(World::Instance().activeLevel))
+            LevelHostCommands::Instance().QueueShot(event.name);
+        else
+            VIHostRequestShot(event.name);
+        break;
     default:
         RunScriptHostCommand(event);
         break;
@@ -204,6 +253,8 @@ int main(int argc, char** argv)
         // The script's `start` and `title` stand in for the main menu, `camera`
         // and `listener` for level script commands.
         SetInputHostHook(RunGameHostCommand);
+        SetInputHoldCheck(IsScriptHeld);
+        LevelHostCommands::Instance().SetShotRequest([](const char* name) { VIHostRequestShot(name); });
     }
     if (!options.shotsDir.empty())
     {
@@ -220,7 +271,12 @@ int main(int argc, char** argv)
     OSInstallHostSignalHandlers();
     if (options.fixedDt > 0.0)
     {
+        // Only the main thread's frames and sleeps move the clock, and the
+        // loader finishes its work inside the main thread's windows: how
+        // slow the host is changes neither the clock nor what a frame sees.
         OSSetVirtualClock(true);
+        OSHostSetVirtualClockOwner(true);
+        GlobalSyncPoint::SetHelperWindowHostSeconds(HELPER_WINDOW_HOST_SECONDS);
         g_fixedStep = OSSecondsToTicks(options.fixedDt);
     }
     std::printf("game: disc '%s', flash '%s', %d frames%s%s\n", options.discRoot.c_str(),
@@ -230,6 +286,7 @@ int main(int argc, char** argv)
 
     g_start = OSGetTime();
     g_frameStart = g_start;
+    g_scriptLooked = g_start;
     RunAccount::Instance().Enable(true);
     SoundKitHost::SetObserver([](const char* line) { RunAccount::Instance().Sound(line); });
     SetHostFrameHook(HostFrame);
