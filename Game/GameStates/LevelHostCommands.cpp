@@ -90,9 +90,10 @@ void LevelHostCommands::RunCamera(const char* name)
     cameras.PushCameraAndSetActive(id, false, 0.0f, element->importance, 360.0f);
 }
 
-// The frame about to be shown was drawn before this frame's update: the
-// camera has not moved since, and the sectors and primitives of its render
-// are still the level's and the queue's.
+// The frame about to be shown (this one: the account counts frames when they
+// end) was drawn before this frame's update: the camera has not moved since,
+// and the sectors and primitives of its render are still the level's and the
+// queue's.
 void LevelHostCommands::RunShot(const char* name, const Level& level)
 {
     if (RunAccount::Instance().IsEnabled())
@@ -105,9 +106,9 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
         const Vector3 at = camera != nullptr ? camera->position : Vector3::ZERO;
         char line[512];
         std::snprintf(line, sizeof line,
-                      "picture %s: frame time %.4f s, camera %s at (%.2f, %.2f, %.2f), active sector %s, "
+                      "picture %s: frame %d, frame time %.4f s, camera %s at (%.2f, %.2f, %.2f), active sector %s, "
                       "sectors drawn: %s; primitives queued %u",
-                      name, static_cast<double>(TimeInfo::Instance().deltaTime),
+                      name, RunAccount::Instance().GetFrames() + 1, static_cast<double>(TimeInfo::Instance().deltaTime),
                       camera != nullptr ? cameras.GetCameraId(camera) : "none", static_cast<double>(at.x),
                       static_cast<double>(at.y), static_cast<double>(at.z),
                       level.activeSector != nullptr ? level.activeSector->GetName() : "none",
