@@ -15,6 +15,8 @@
 #include "Game/World/World.h"
 #include "Game/ZavMain.h"
 #include "Library/Debug/RunAccount.h"
+#include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
+#include "Library/Graphics/TextureManager.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/MainProgram.h"
 #include "Library/Main/wii/FrameLoop.h"
@@ -164,6 +166,7 @@ public:
             std::printf("game: frame %d: home-button menu %s\n", frame, menu ? "opened" : "closed");
             lastMenu = menu;
         }
+        Streaming();
     }
     void Summary(int frames, const char* how)
     {
@@ -177,7 +180,29 @@ public:
     }
 
 private:
+    // In a level, the streamed models and the listed textures as they change:
+    // the account's sector course shows what came in and went out with them.
+    void Streaming()
+    {
+        if (World::Instance().activeLevel == nullptr)
+        {
+            lastModels = lastTextures = -1;
+            return;
+        }
+        const int models = static_cast<int>(StreamingModelManager::Instance().GetModelCount());
+        const int textures = TextureManager::Instance().Count();
+        if (models == lastModels && textures == lastTextures)
+            return;
+        char line[128];
+        std::snprintf(line, sizeof line, "streamed models %d, textures listed %d", models, textures);
+        RunAccount::Instance().Note(line);
+        lastModels = models;
+        lastTextures = textures;
+    }
+
     std::string lastState = "none";
+    int lastModels = -1;
+    int lastTextures = -1;
     std::string lastFront;
     bool lastError = false;
     bool lastMenu = false;
