@@ -36,6 +36,8 @@ void OSAdvanceVirtualClock(OSTime ticks);
 // clock ahead by as much as the host was slow. On: the calling thread owns
 // the clock; off: every thread's sleeps move it again.
 void OSHostSetVirtualClockOwner(bool callerOwns);
+// Whether the virtual clock is on and has an owner (a repeatable run).
+bool OSHostIsVirtualClockOwned();
 
 // ---- Threads ----------------------------------------------------------------
 constexpr OSPriority OS_PRIORITY_MIN = 0;  // most urgent

@@ -109,6 +109,11 @@ void OSHostSetVirtualClockOwner(bool callerOwns)
     g_owned.store(callerOwns, std::memory_order_release);
 }
 
+bool OSHostIsVirtualClockOwned()
+{
+    return g_virtual.load(std::memory_order_acquire) && g_owned.load(std::memory_order_acquire);
+}
+
 bool OSIsVirtualClock() { return g_virtual.load(std::memory_order_acquire); }
 
 void OSAdvanceVirtualClock(OSTime ticks)

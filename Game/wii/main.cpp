@@ -9,10 +9,8 @@
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
-#include "Console/WPAD/InputScript.h"
-#include "Console/WPAD/WPADHost.h"
-#include "Game/GameStates/LevelHostCommands.h"
 #include "Game/World/World.h"
+#include "Game/wii/HostRun.h"
 #include "Game/ZavMain.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
@@ -22,97 +20,18 @@
 #include "Library/Main/wii/FrameLoop.h"
 #include "Library/Main/wii/HomeButton.h"
 #include "Library/Main/wii/MainWii.h"
-#include "Library/Main/wii/ScriptHostCommands.h"
 #include "Library/Menu/Menu.h"
 #include "Library/Menu/MenuManager.h"
-#include "Library/Platform/HostFrame.h"
-#include "Library/Threads/GlobalSyncPoint.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 namespace
 {
-
-InputScript g_script;
-bool g_hasScript = false;
-OSTime g_fixedStep = 0;
-OSTime g_start = 0;
-// Where the current frame began on the virtual clock.
-OSTime g_frameStart = 0;
-// The script's clock stands still while the script is held: the time it was
-// held, and when the previous frame looked.
-OSTime g_scriptHeld = 0;
-OSTime g_scriptLooked = 0;
-bool g_scriptWasHeld = false;
-// A deterministic run's helpers finish their work inside the main thread's
-// windows; this long only a stuck helper would take.
-constexpr float HELPER_WINDOW_HOST_SECONDS = 20.0f;
-
-const char* CurrentStateName()
-{
-    const GameState* state = ZavMain::Instance().game;
-    return state ? state->GetStateName() : "none";
-}
-
-bool InOrEnteringLevel()
-{
-    constexpr const char* LEVEL_STATE = "GameZavState";
-    const MainProgram& program = MainProgram::Instance();
-    if (program.IsSwitchPending())
-        return std::strcmp(program.nextGame.c_str(), LEVEL_STATE) == 0;
-    return std::strcmp(CurrentStateName(), LEVEL_STATE) == 0;
-}
-
-// A level command holds the script until the level has run it. One given
-// where no level is current or coming would hold it for ever: it is dropped.
-bool IsScriptHeld()
-{
-    LevelHostCommands& commands = LevelHostCommands::Instance();
-    if (commands.PendingCount() == 0)
-        return false;
-    if (InOrEnteringLevel())
-        return true;
-    std::fprintf(stderr, "game: input script: %zu level command(s) dropped: no level is running\n",
-                 commands.PendingCount());
-    commands.Clear();
-    return false;
-}
-
-// Once per frame before the controllers are read: the virtual clock moves to
-// the end of the frame's fixed step and the input script's due events reach
-// the controllers. As a console frame lasts until the retrace, the time the
-// frame slept (yielding to the loader, waiting for the retrace) counts toward
-// its step; only a frame that slept longer than the step lasts longer.
-void HostFrame()
-{
-    if (g_fixedStep > 0)
-    {
-        const OSTime now = OSGetTime();
-        const OSTime end = g_frameStart + g_fixedStep;
-        if (now < end)
-            OSAdvanceVirtualClock(end - now);
-        g_frameStart = now < end ? end : now;
-    }
-    if (!g_hasScript)
-        return;
-    const OSTime now = OSGetTime();
-    if (g_scriptWasHeld)
-        g_scriptHeld += now - g_scriptLooked;
-    g_scriptLooked = now;
-    g_script.ApplyDueTicks(now - g_start - g_scriptHeld);
-    g_scriptWasHeld = IsScriptHeld();
-}
-
-double SecondsSinceStart()
-{
-    return OSTicksToSeconds(OSGetTime() - g_start);
-}
 
 // A --disc folder that is missing or holds none of the boot's files is a
 // wrong host option, not a console disc error: the run stops at once.
@@ -139,7 +58,7 @@ public:
     void Frame(int frame)
     {
         const MainProgram& program = MainProgram::Instance();
-        const std::string state = CurrentStateName();
+        const std::string state = HostRun::CurrentStateName();
         if (state != lastState)
         {
             std::printf("game: frame %d: state %s\n", frame, state.c_str());
@@ -170,8 +89,8 @@ public:
     }
     void Summary(int frames, const char* how)
     {
-        std::printf("game: %d frames, %.2f s on the clock; final state %s; %s\n", frames, SecondsSinceStart(),
-                    CurrentStateName(), how);
+        std::printf("game: %d frames, %.2f s on the clock; final state %s; %s\n", frames, HostRun::SecondsSinceStart(),
+                    HostRun::CurrentStateName(), how);
         std::printf("game: account of the run (seconds on the program clock):\n%s",
                     RunAccount::Instance().Format("game: account: ").c_str());
         for (const std::string& picture : VIHostShotsWritten())
@@ -208,31 +127,6 @@ private:
     bool lastMenu = false;
 };
 
-// The level's commands wait in the game for the level; the rest switch states.
-void RunGameHostCommand(const InputEvent& event)
-{
-    switch (event.command)
-    {
-    case InputCommand::Camera:
-        LevelHostCommands::Instance().QueueCamera(event.name);
-        break;
-    case InputCommand::Listener:
-        LevelHostCommands::Instance().QueueListener(event.choice);
-        break;
-    case InputCommand::Shot:
-        // A picture in a level waits, in order, with the level's commands.
-        if (LevelHostCommands::Instance().PendingCount() > 0 ||
-            LevelHostCommands::IsReady(World::Instance().activeLevel))
-            LevelHostCommands::Instance().QueueShot(event.name);
-        else
-            VIHostRequestShot(event.name);
-        break;
-    default:
-        RunScriptHostCommand(event);
-        break;
-    }
-}
-
 } // namespace
 
 // The program's panic routine replaces the system's for the whole program.
@@ -267,20 +161,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "game: unknown language '%s'\n%s", options.language.c_str(), HostOptionsUsage());
         return 64;
     }
-    if (!options.inputScript.empty())
-    {
-        if (!g_script.Load(options.inputScript))
-        {
-            std::fprintf(stderr, "game: bad input script\n%s", g_script.ErrorText().c_str());
-            return 64;
-        }
-        g_hasScript = true;
-        // The script's `start` and `title` stand in for the main menu, `camera`
-        // and `listener` for level script commands.
-        SetInputHostHook(RunGameHostCommand);
-        SetInputHoldCheck(IsScriptHeld);
-        LevelHostCommands::Instance().SetShotRequest([](const char* name) { VIHostRequestShot(name); });
-    }
     if (!options.shotsDir.empty())
     {
         std::error_code ec;
@@ -294,33 +174,26 @@ int main(int argc, char** argv)
         VIHostSetShotsFolder(options.shotsDir.c_str());
     }
     OSInstallHostSignalHandlers();
-    if (options.fixedDt > 0.0)
+    if (!HostRun::Configure(options, error))
     {
-        // Only the main thread's frames and sleeps move the clock, and the
-        // loader finishes its work inside the main thread's windows: how
-        // slow the host is changes neither the clock nor what a frame sees.
-        OSSetVirtualClock(true);
-        OSHostSetVirtualClockOwner(true);
-        GlobalSyncPoint::SetHelperWindowHostSeconds(HELPER_WINDOW_HOST_SECONDS);
-        g_fixedStep = OSSecondsToTicks(options.fixedDt);
+        std::fprintf(stderr, "game: bad input script\n%s", error.c_str());
+        return 64;
     }
+    const bool hasScript = !options.inputScript.empty();
     std::printf("game: disc '%s', flash '%s', %d frames%s%s\n", options.discRoot.c_str(),
-                options.flashRoot.c_str(), options.frames, g_hasScript ? ", input " : "",
-                g_hasScript ? options.inputScript.c_str() : "");
+                options.flashRoot.c_str(), options.frames, hasScript ? ", input " : "",
+                hasScript ? options.inputScript.c_str() : "");
     std::fflush(stdout);
 
-    g_start = OSGetTime();
-    g_frameStart = g_start;
-    g_scriptLooked = g_start;
+    HostRun::Start();
     RunAccount::Instance().Enable(true);
     SoundKitHost::SetObserver([](const char* line) { RunAccount::Instance().Sound(line); });
-    SetHostFrameHook(HostFrame);
 
     RunReport report;
     FrameLoop loop;
     loop.Start(static_cast<unsigned>(argc), const_cast<const char**>(argv));
     std::printf("game: boot done at %.2f s (strap reminder, logos, one-time initialisation)\n",
-                SecondsSinceStart());
+                HostRun::SecondsSinceStart());
     int frames = 0;
     while (loop.RunFrame())
     {

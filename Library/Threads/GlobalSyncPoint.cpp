@@ -65,10 +65,15 @@ void GlobalSyncPoint::SetSafeState(float seconds)
         const float most = windowHostSeconds.load(std::memory_order_relaxed);
         const auto wait = std::chrono::duration<float>(most > DEFAULT_WINDOW_HOST_SECONDS ? most
                                                                                            : std::min(seconds, most));
+        bool idle;
         {
             std::unique_lock<std::mutex> lock(helperMutex);
-            helpersIdle.wait_for(lock, wait, [] { return workingHelpers <= 0; });
+            idle = helpersIdle.wait_for(lock, wait, [] { return workingHelpers <= 0; });
         }
+        // A raised window that runs out means a helper waits for something
+        // the window cannot give: what it did no longer repeats.
+        if (!idle && most > DEFAULT_WINDOW_HOST_SECONDS)
+            Warning("SafeState: a helper was still at work after %f s of host time\n", static_cast<double>(most));
         Thread::AdvanceVirtualClock(1000.0f * seconds);
     }
     else
