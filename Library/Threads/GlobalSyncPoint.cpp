@@ -32,6 +32,8 @@ bool isInGlobalLock = false;
 // Loader tasks read it without the lock.
 std::atomic<bool> onExitCalled{false};
 
+// The most host time a window on the virtual clock waits for working helpers:
+// by default as long as a virtual sleep gives the other threads.
 constexpr float DEFAULT_WINDOW_HOST_SECONDS = 0.001f;
 std::atomic<float> windowHostSeconds{DEFAULT_WINDOW_HOST_SECONDS};
 

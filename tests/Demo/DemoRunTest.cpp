@@ -176,7 +176,8 @@ void CheckLevelPictures(const DemoRun& run, const Event& flight)
         EXPECT_GE(note->seconds, flight.seconds) << "the picture was taken after the camera's push";
         EXPECT_NE(note->what.find(std::string("active sector ") + PICTURE_SECTORS[i] + ","), std::string::npos)
             << note->what;
-        EXPECT_NE(note->what.find("camera Flythrough at"), std::string::npos) << note->what;
+        EXPECT_NE(note->what.find("frame time 0.0333 s, camera Flythrough at"), std::string::npos)
+            << "a frame of the fixed step, through the flight's camera: " << note->what;
 
         Picture picture;
         ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture)) << "the picture exists and decodes";
