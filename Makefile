@@ -28,7 +28,9 @@ test: deps
 	echo "build: $$((built - start)) s, tests: $$((done - built)) s"; \
 	exit $$status
 
-bench: deps
+# The benchmarks' yardsticks (Mesa's off-screen renderer) come only with them.
+bench:
+	@scripts/install-deps --bench
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target zav_bench
 	build/release/bin/zav_bench
