@@ -7,7 +7,6 @@
 #include "Library/Graphics/3d/MeshGenerator.h"
 #include "Library/Graphics/3d/Render3d.h"
 #include "Library/Graphics/3d/VertexDescriptor.h"
-#include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/Lighting/Light.h"
 #include "Library/Graphics/RenderTarget.h"
 #include "Library/Graphics/Texture.h"
@@ -15,48 +14,17 @@
 #include "Library/Math/Math.h"
 #include "Library/Math/Vector2.h"
 #include "Library/Util/IRect.h"
-#include "tests/Library/Graphics/wii/GraphicsFixture.h"
+#include "tests/Library/Graphics/wii/PixelFixture.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace
 {
 
 using R = RenderStates;
-
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 456;
-
-GXColor Pixel(int x, int y)
-{
-    GXColor c{};
-    GXHostReadEfb(static_cast<uint32_t>(x), static_cast<uint32_t>(y), &c, nullptr);
-    return c;
-}
-
-uint32_t Depth(int x, int y)
-{
-    uint32_t z = 0;
-    GXHostReadEfb(static_cast<uint32_t>(x), static_cast<uint32_t>(y), nullptr, &z);
-    return z;
-}
-
-bool Near(GXColor a, GXColor b, int tolerance)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string Describe(GXColor c)
-{
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
-constexpr GXColor BLACK{0, 0, 0, 255};
-constexpr GXColor WHITE{255, 255, 255, 255};
+using namespace pixels;
 
 struct MeshVertex
 {
@@ -86,63 +54,15 @@ std::unique_ptr<Mesh> BuildMesh(const std::vector<MeshVertex>& vertices, const s
     return mesh;
 }
 
-class PipePixelTest : public GraphicsFixture
+class PipePixelTest : public PixelFixture
 {
 protected:
-    void SetUp() override
-    {
-        GraphicsFixture::SetUp();
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        for (int stack = 0; stack < MATRIXSTACK_COUNT; ++stack)
-            stackDepth[stack] = graphics.GetStack(static_cast<MatrixStack>(stack)).size();
-        graphics.Init(nullptr);
-        VertexUnit::OneTimeInit();
-        Render2d::Instance().Init();
-        ASSERT_EQ(graphics.GetFramebufferRenderTarget()->GetWidth(), WIDTH);
-        ASSERT_EQ(graphics.GetFramebufferRenderTarget()->GetHeight(), HEIGHT);
-    }
-    void TearDown() override
-    {
-        Render2d::Instance().Exit();
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        for (int slot = 0; slot < RenderDevice::LIGHT_COUNT; ++slot)
-            graphics.SetActiveLight(slot, nullptr);
-        for (int stack = 0; stack < MATRIXSTACK_COUNT; ++stack)
-        {
-            const auto s = static_cast<MatrixStack>(stack);
-            while (graphics.GetStack(s).size() > stackDepth[stack])
-                graphics.PopMatrix(s);
-            graphics.SetMatrix(Matrix4::IDENTITY, s);
-        }
-        GraphicsFixture::TearDown();
-    }
-
-    static void SetCamera(const Matrix4& world, const Matrix4& view, const Matrix4& projection)
-    {
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        graphics.SetMatrix(world, MATRIXSTACK_WORLD);
-        graphics.SetMatrix(view, MATRIXSTACK_VIEW);
-        graphics.SetMatrix(projection, MATRIXSTACK_PROJECTION);
-    }
-
     static Matrix4 Perspective(float nearZ, float farZ)
     {
         Matrix4 projection;
         projection.BuildPerspective(Math::PI / 4.0f, static_cast<float>(WIDTH) / HEIGHT, nearZ, farZ, true);
         return projection;
     }
-
-    static std::vector<GXColor> Frame()
-    {
-        std::vector<GXColor> frame;
-        frame.reserve(WIDTH * HEIGHT);
-        for (int y = 0; y < HEIGHT; ++y)
-            for (int x = 0; x < WIDTH; ++x)
-                frame.push_back(Pixel(x, y));
-        return frame;
-    }
-
-    size_t stackDepth[MATRIXSTACK_COUNT] = {};
 };
 
 // ---- Meshes, culling and depth ------------------------------------------------------------
