@@ -8,7 +8,8 @@
 // LP_NUM_THREADS (its default: one a core); the label says which ran, and
 // `make bench` runs the comparison both ways.
 //
-// Built only where pkg-config finds osmesa (`make bench` installs it).
+// Built only where pkg-config finds osmesa (`make bench` installs it) and no
+// sanitizer runs.
 
 #if ZAV_HAVE_OSMESA
 

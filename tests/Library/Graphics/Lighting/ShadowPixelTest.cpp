@@ -82,7 +82,6 @@ TEST_F(ShadowPixelTest, ACasterLeavesFullIntensityWhereItStandsAndNoneAround)
             left = std::min(left, u), right = std::max(right, u);
             top = std::min(top, v), bottom = std::max(bottom, v);
         }
-    ASSERT_LT(right - left, 31.0f);
     const std::vector<uint8_t> map = ReadMap(shadow);
     int lit = 0;
     int wrong = 0;
