@@ -391,7 +391,9 @@ bool BothDrawTheSpheres(EngineScene& ours, MesaScene& mesa)
     return c.r + c.g + c.b > 30 && m[0] + m[1] + m[2] > 30;
 }
 
-void BM_GXMesaFillRateTexturedBlended(benchmark::State& state)
+// Times a drawing on our scene against the same on Mesa's, both set up
+// alike; the benchmark is skipped with an error when either cannot be.
+template <class Draw> void RunScenes(benchmark::State& state, bool checkSpheres, Draw draw)
 {
     BenchMemory memory(BenchMemory::HOST);
     EngineScene ours;
@@ -401,35 +403,30 @@ void BM_GXMesaFillRateTexturedBlended(benchmark::State& state)
         state.SkipWithError("the scenes could not be set up");
         return;
     }
-    RunPair(
-        state, [&] { ours.FillQuads(); }, [&] { mesa.FillQuads(); });
-    const double pixels = static_cast<double>(FILL_QUADS) * WIDTH * HEIGHT;
-    state.counters["pixels/s"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
-    if (state.counters["ref_ms"] > 0)
-        state.counters["ref_pixels/s"] = pixels / (state.counters["ref_ms"] / 1e3);
-    state.SetLabel(LlvmpipeLabel());
-}
-BENCHMARK_PAIR(BM_GXMesaFillRateTexturedBlended)->Unit(benchmark::kMillisecond);
-
-void BM_GXMesaSyntheticFrame(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
-    EngineScene ours;
-    MesaScene mesa;
-    if (!ours.Ready() || !mesa.Ready())
-    {
-        state.SkipWithError("the scenes could not be set up");
-        return;
-    }
-    if (!BothDrawTheSpheres(ours, mesa))
+    if (checkSpheres && !BothDrawTheSpheres(ours, mesa))
     {
         state.SkipWithError("a side drew no spheres");
         return;
     }
     RunPair(
-        state, [&] { ours.Frame(); }, [&] { mesa.Frame(); });
+        state, [&] { draw(ours); }, [&] { draw(mesa); });
     state.SetLabel(LlvmpipeLabel());
+}
+
+void BM_GXMesaFillRateTexturedBlended(benchmark::State& state)
+{
+    RunScenes(state, false, [](auto& scene) { scene.FillQuads(); });
+    const double pixels = static_cast<double>(FILL_QUADS) * WIDTH * HEIGHT;
+    state.counters["pixels/s"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+    if (state.counters["ref_ms"] > 0)
+        state.counters["ref_pixels/s"] = pixels / (state.counters["ref_ms"] / 1e3);
+}
+BENCHMARK_PAIR(BM_GXMesaFillRateTexturedBlended)->Unit(benchmark::kMillisecond);
+
+void BM_GXMesaSyntheticFrame(benchmark::State& state)
+{
+    RunScenes(state, true, [](auto& scene) { scene.Frame(); });
 }
 BENCHMARK_PAIR(BM_GXMesaSyntheticFrame)->Unit(benchmark::kMillisecond);
 
