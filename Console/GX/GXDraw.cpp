@@ -64,6 +64,12 @@ struct Setup
     TexUnit tex[GX_MAX_TEXMAP];
     int clip[4]; // x0, y0, x1, y1 (exclusive)
     float pointTexOffset;
+    // The stages' constants and channels, the registers' starting values.
+    int konst[GX_MAX_TEVSTAGE][4];
+    int8_t rasChannel[GX_MAX_TEVSTAGE]; // -1: none
+    bool needChannel[2];
+    bool textured; // some stage reads a map
+    int registers[4][4];
 };
 
 // NaN reads as 0: what the engine sends may hold any float.
@@ -517,27 +523,17 @@ RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
 {
     const GXState& s = *setup.s;
     int reg[4][4];
-    for (int r = 0; r < 4; ++r)
-    {
-        const GXColor c = s.tevRegisters[r];
-        reg[r][0] = c.r, reg[r][1] = c.g, reg[r][2] = c.b, reg[r][3] = c.a;
-    }
+    std::memcpy(reg, setup.registers, sizeof reg);
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
         RGBA rc{{0, 0, 0, 0}};
-        if (st.channel == GX_COLOR0A0 || st.channel == GX_COLOR0 || st.channel == GX_ALPHA0)
-            rc = ras[0];
-        else if (st.channel == GX_COLOR1A1 || st.channel == GX_COLOR1 || st.channel == GX_ALPHA1)
-            rc = ras[1];
-        rc = Swap(rc, s.swapTables[st.rasSwap & 3]);
+        if (setup.rasChannel[i] >= 0)
+            rc = Swap(ras[setup.rasChannel[i]], s.swapTables[st.rasSwap & 3]);
         RGBA tc{{255, 255, 255, 255}};
         if (st.map < GX_MAX_TEXMAP)
             tc = Swap(tex[i], s.swapTables[st.texSwap & 3]);
-        int kc[4];
-        for (int k = 0; k < 3; ++k)
-            kc[k] = KonstColor(s, st.kColorSel, k);
-        kc[3] = KonstColor(s, st.kAlphaSel, 3);
+        const int* kc = setup.konst[i];
         auto colorArg = [&](uint8_t arg, int k) -> int {
             switch (arg)
             {
@@ -610,27 +606,38 @@ RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
                  Clamp(reg[0][3], 0, 255)}};
 }
 
-int BlendFactor(uint8_t factor, bool source, const int src[4], const int dst[3], int k)
+// A blend factor for the three colour channels.
+void BlendFactors(uint8_t factor, bool source, const RGBA& src, const int dst[3], int out[3])
 {
-    const int dstAlpha = 255; // no destination alpha in RGB8
+    constexpr int dstAlpha = 255; // no destination alpha in RGB8
     switch (factor)
     {
     case 0:
-        return 0;
+        out[0] = out[1] = out[2] = 0;
+        break;
     case 1:
-        return 255;
+        out[0] = out[1] = out[2] = 255;
+        break;
     case 2: // the other side's colour
-        return source ? (k < 3 ? dst[k] : dstAlpha) : src[k];
+        for (int k = 0; k < 3; ++k)
+            out[k] = source ? dst[k] : src.c[k];
+        break;
     case 3:
-        return 255 - (source ? (k < 3 ? dst[k] : dstAlpha) : src[k]);
+        for (int k = 0; k < 3; ++k)
+            out[k] = 255 - (source ? dst[k] : src.c[k]);
+        break;
     case 4:
-        return src[3];
+        out[0] = out[1] = out[2] = src.c[3];
+        break;
     case 5:
-        return 255 - src[3];
+        out[0] = out[1] = out[2] = 255 - src.c[3];
+        break;
     case 6:
-        return dstAlpha;
+        out[0] = out[1] = out[2] = dstAlpha;
+        break;
     default:
-        return 255 - dstAlpha;
+        out[0] = out[1] = out[2] = 255 - dstAlpha;
+        break;
     }
 }
 
@@ -734,27 +741,57 @@ float Lod(const TriPlanes& p, int coord, double px, double py, const TexUnit& un
     return static_cast<float>(0.5 * std::log2(rho));
 }
 
-void ShadePixel(const Setup& setup, const TriPlanes& p, int x, int y, PixelCounts& counts)
+bool AlphaPasses(const GXState& s, int alpha)
+{
+    const bool a0 = Compare(static_cast<uint32_t>(alpha), s.alphaRef0, s.alphaComp0);
+    const bool a1 = Compare(static_cast<uint32_t>(alpha), s.alphaRef1, s.alphaComp1);
+    switch (s.alphaOp)
+    {
+    case GX_AOP_OR:
+        return a0 || a1;
+    case GX_AOP_XOR:
+        return a0 != a1;
+    case GX_AOP_XNOR:
+        return a0 == a1;
+    default:
+        return a0 && a1;
+    }
+}
+
+// What a triangle's pixels share, worked out once for it.
+struct TriShade
+{
+    TriPlanes planes;
+    // Nothing varies across the triangle but depth: one colour and one
+    // alpha verdict for every pixel.
+    bool flat = false;
+    RGBA flatColor{};
+    bool flatPass = false;
+    // A stage's level of detail, when its coordinates are affine.
+    bool lodFixed[GX_MAX_TEVSTAGE] = {};
+    float lod[GX_MAX_TEVSTAGE] = {};
+};
+
+bool Constant(const Plane& p) { return p.a == 0 && p.b == 0; }
+
+// Coefficients small enough that the plane stays finite over the guard band.
+bool Tame(const Plane& p)
+{
+    constexpr double kLimit = 1.0e290;
+    return std::abs(p.a) < kLimit && std::abs(p.b) < kLimit && std::abs(p.c) < kLimit;
+}
+
+// Rasterised channel colours and the stages' output at one pixel; w is the
+// pixel's w.
+RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, double w)
 {
     const GXState& s = *setup.s;
-    const double px = x + 0.5, py = y + 0.5;
-    ++counts.rasterised;
-    const uint32_t z = static_cast<uint32_t>(RoundInto(p.z.At(px, py) * kMaxDepth, 0, kMaxDepth));
-    uint32_t& stored = g_depth[y][x];
-    if (s.zCompare && s.zCompareBeforeTexture)
-    {
-        if (!Compare(z, stored, s.zFunction))
-            return;
-        if (s.zUpdate)
-            stored = z;
-    }
-    ++counts.passedTop;
-    const double invW = p.invW.At(px, py);
-    const double w = invW != 0 ? 1.0 / invW : 0.0;
-    RGBA ras[2];
+    const TriPlanes& p = tri.planes;
+    RGBA ras[2] = {};
     for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 4; ++k)
-            ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
+        if (setup.needChannel[c])
+            for (int k = 0; k < 4; ++k)
+                ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
     RGBA tex[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
     {
@@ -767,71 +804,188 @@ void ShadePixel(const Setup& setup, const TriPlanes& p, int x, int y, PixelCount
         const float u = static_cast<float>(p.attr[A_TEX + 3 * coord].At(px, py) * inv);
         const float v = static_cast<float>(p.attr[A_TEX + 3 * coord + 1].At(px, py) * inv);
         const TexUnit& unit = setup.tex[st.map];
-        tex[i] = Sample(unit, u, v, unit.valid ? Lod(p, coord, px, py, unit) : 0.0f);
+        float lod = 0.0f;
+        if (unit.valid)
+            lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, unit);
+        tex[i] = Sample(unit, u, v, lod);
     }
-    RGBA color = Tev(setup, ras, tex);
-    const int alpha = color.c[3];
-    const bool a0 = Compare(static_cast<uint32_t>(alpha), s.alphaRef0, s.alphaComp0);
-    const bool a1 = Compare(static_cast<uint32_t>(alpha), s.alphaRef1, s.alphaComp1);
-    bool pass;
-    switch (s.alphaOp)
+    return Tev(setup, ras, tex);
+}
+
+void Blend(const GXState& s, const RGBA& color, uint8_t* dst)
+{
+    const int d[3] = {dst[0], dst[1], dst[2]};
+    int v[3];
+    switch (s.blendMode)
     {
-    case GX_AOP_OR:
-        pass = a0 || a1;
+    case GX_BM_BLEND:
+    {
+        int sf[3], df[3];
+        BlendFactors(s.blendSource, true, color, d, sf);
+        BlendFactors(s.blendDestination, false, color, d, df);
+        for (int k = 0; k < 3; ++k)
+            v[k] = (color.c[k] * sf[k] + d[k] * df[k] + 127) / 255;
         break;
-    case GX_AOP_XOR:
-        pass = a0 != a1;
+    }
+    case GX_BM_LOGIC:
+        for (int k = 0; k < 3; ++k)
+            v[k] = Logic(s.blendLogicOp, color.c[k], d[k]) & 0xFF;
         break;
-    case GX_AOP_XNOR:
-        pass = a0 == a1;
+    case GX_BM_SUBTRACT:
+        for (int k = 0; k < 3; ++k)
+            v[k] = d[k] - color.c[k];
         break;
     default:
-        pass = a0 && a1;
+        for (int k = 0; k < 3; ++k)
+            v[k] = color.c[k];
         break;
     }
-    if (!pass)
-        return;
-    if (s.zCompare && !s.zCompareBeforeTexture)
-    {
-        if (!Compare(z, stored, s.zFunction))
-            return;
-        if (s.zUpdate)
-            stored = z;
-    }
-    ++counts.reached;
-    if (s.fogType != GX_FOG_NONE)
-    {
-        const double zn = p.attr[A_ZN].At(px, py) * w;
-        const int f = RoundInto(FogAmount(s, zn) * 256.0f, 0, 256);
-        const int fog[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
-        for (int k = 0; k < 3; ++k)
-            color.c[k] = (color.c[k] * (256 - f) + fog[k] * f + 128) >> 8;
-    }
-    if (!s.colorUpdate)
-        return;
-    uint8_t* dst = g_color[y][x];
-    const int d[3] = {dst[0], dst[1], dst[2]};
     for (int k = 0; k < 3; ++k)
+        dst[k] = static_cast<uint8_t>(Clamp(v[k], 0, 255));
+}
+
+bool Blends(uint8_t mode) { return mode == GX_BM_BLEND || mode == GX_BM_LOGIC || mode == GX_BM_SUBTRACT; }
+
+// Pixels x0..x1 (exclusive) of row y, all inside the triangle.
+template <bool Flat>
+void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    const double py = y + 0.5;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    const uint32_t n = static_cast<uint32_t>(x1 - x0);
+    counts.rasterised += n;
+    if (Flat && !s.zCompare && tri.flatPass && !Blends(s.blendMode))
     {
-        int v;
-        switch (s.blendMode)
+        // Every pixel passes and takes the colour as it is.
+        counts.passedTop += n, counts.reached += n;
+        if (s.colorUpdate)
         {
-        case GX_BM_BLEND:
-            v = (color.c[k] * BlendFactor(s.blendSource, true, color.c, d, k) +
-                 d[k] * BlendFactor(s.blendDestination, false, color.c, d, k) + 127) /
-                255;
-            break;
-        case GX_BM_LOGIC:
-            v = Logic(s.blendLogicOp, color.c[k], d[k]) & 0xFF;
-            break;
-        case GX_BM_SUBTRACT:
-            v = d[k] - color.c[k];
-            break;
-        default:
-            v = color.c[k];
-            break;
+            const uint8_t rgb[3] = {static_cast<uint8_t>(tri.flatColor.c[0]), static_cast<uint8_t>(tri.flatColor.c[1]),
+                                    static_cast<uint8_t>(tri.flatColor.c[2])};
+            for (uint8_t* dst = colorRow + 3 * x0; dst != colorRow + 3 * x1; dst += 3)
+                dst[0] = rgb[0], dst[1] = rgb[1], dst[2] = rgb[2];
         }
-        dst[k] = static_cast<uint8_t>(Clamp(v, 0, 255));
+        return;
+    }
+    for (int x = x0; x < x1; ++x)
+    {
+        const double px = x + 0.5;
+        uint32_t z = 0;
+        uint32_t& stored = depthRow[x];
+        if (s.zCompare)
+        {
+            z = static_cast<uint32_t>(RoundInto(p.z.At(px, py) * kMaxDepth, 0, kMaxDepth));
+            if (s.zCompareBeforeTexture)
+            {
+                if (!Compare(z, stored, s.zFunction))
+                    continue;
+                if (s.zUpdate)
+                    stored = z;
+            }
+        }
+        ++counts.passedTop;
+        RGBA color;
+        double w = 0.0;
+        if constexpr (Flat)
+        {
+            if (!tri.flatPass)
+                continue;
+            color = tri.flatColor;
+        }
+        else
+        {
+            const double invW = p.invW.At(px, py);
+            w = invW != 0 ? 1.0 / invW : 0.0;
+            color = ShadeColor(setup, tri, px, py, w);
+            if (!AlphaPasses(s, color.c[3]))
+                continue;
+        }
+        if (s.zCompare && !s.zCompareBeforeTexture)
+        {
+            if (!Compare(z, stored, s.zFunction))
+                continue;
+            if (s.zUpdate)
+                stored = z;
+        }
+        ++counts.reached;
+        if (!Flat && s.fogType != GX_FOG_NONE)
+        {
+            const double zn = p.attr[A_ZN].At(px, py) * w;
+            const int f = RoundInto(FogAmount(s, zn) * 256.0f, 0, 256);
+            const int fog[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
+            for (int k = 0; k < 3; ++k)
+                color.c[k] = (color.c[k] * (256 - f) + fog[k] * f + 128) >> 8;
+        }
+        if (s.colorUpdate)
+            Blend(s, color, colorRow + 3 * x);
+    }
+}
+
+// Works out what the triangle's pixels share.
+void PrepareShade(const Setup& setup, TriShade& tri)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    // With w and the channels constant (2D and orthographic drawing, flat
+    // colours) every pixel gets the same colour: the plane's constant is
+    // exactly what each pixel would evaluate.
+    bool flat = !setup.textured && s.fogType == GX_FOG_NONE && Constant(p.invW);
+    for (int c = 0; c < 2 && flat; ++c)
+        if (setup.needChannel[c])
+            for (int k = 0; k < 4; ++k)
+                flat = flat && Constant(p.attr[A_CLR0 + 4 * c + k]);
+    tri.flat = flat;
+    if (flat)
+    {
+        const double invW = p.invW.c;
+        const double w = invW != 0 ? 1.0 / invW : 0.0;
+        tri.flatColor = ShadeColor(setup, tri, 0.5, 0.5, w);
+        tri.flatPass = AlphaPasses(s, tri.flatColor.c[3]);
+    }
+    // With q constant the derivatives of the coordinates are too, and so the
+    // level of detail.
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        tri.lodFixed[i] = false;
+        if (st.map >= GX_MAX_TEXMAP || !setup.tex[st.map].valid)
+            continue;
+        const int coord = st.coord < 8 ? st.coord : 0;
+        const Plane* c = &p.attr[A_TEX + 3 * coord];
+        if (Constant(c[2]) && Tame(c[0]) && Tame(c[1]) && Tame(c[2]))
+        {
+            tri.lodFixed[i] = true;
+            tri.lod[i] = Lod(p, coord, 0.5, 0.5, setup.tex[st.map]);
+        }
+    }
+}
+
+// First and last steps k (inclusive) at which start + k * step + bias >= 0.
+void EdgeRange(int64_t start, int64_t step, int64_t bias, int64_t& first, int64_t& last)
+{
+    const int64_t v = start + bias;
+    if (step == 0)
+    {
+        if (v < 0)
+            first = 1, last = 0;
+        return;
+    }
+    if (step > 0)
+    {
+        // k >= ceil(-v / step)
+        const int64_t n = -v;
+        const int64_t k = n >= 0 ? (n + step - 1) / step : -((-n) / step);
+        first = std::max(first, k);
+    }
+    else
+    {
+        // k <= floor(v / -step)
+        const int64_t d = -step;
+        const int64_t k = v >= 0 ? v / d : -((-v + d - 1) / d);
+        last = std::min(last, k);
     }
 }
 
@@ -876,7 +1030,8 @@ void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, Pixel
     for (int i = 0; i < 3; ++i)
         v[i].x = static_cast<double>(X[i]) / 16.0, v[i].y = static_cast<double>(Y[i]) / 16.0;
     const double areaF = static_cast<double>(area) / 256.0;
-    TriPlanes planes;
+    TriShade tri;
+    TriPlanes& planes = tri.planes;
     SetPlane(planes.z, v, v[0].z, v[1].z, v[2].z, areaF);
     SetPlane(planes.invW, v, v[0].invW, v[1].invW, v[2].invW, areaF);
     for (int i = 0; i < A_COUNT; ++i)
@@ -907,18 +1062,22 @@ void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, Pixel
         const int64_t cx = static_cast<int64_t>(x0) * 16 + 8, cy = static_cast<int64_t>(y0) * 16 + 8;
         rowStart[i] = dx * (cy - Y[i]) - dy * (cx - X[i]);
     }
+    PrepareShade(setup, tri);
     for (int y = y0; y < y1; ++y)
     {
-        int64_t e[3] = {rowStart[0], rowStart[1], rowStart[2]};
-        for (int x = x0; x < x1; ++x)
-        {
-            if (e[0] + bias[0] >= 0 && e[1] + bias[1] >= 0 && e[2] + bias[2] >= 0)
-                ShadePixel(setup, planes, x, y, counts);
-            for (int i = 0; i < 3; ++i)
-                e[i] += stepX[i];
-        }
+        int64_t first = 0, last = x1 - x0 - 1;
         for (int i = 0; i < 3; ++i)
+        {
+            EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
             rowStart[i] += stepY[i];
+        }
+        if (first > last)
+            continue;
+        const int from = x0 + static_cast<int>(first), to = x0 + static_cast<int>(last) + 1;
+        if (tri.flat)
+            ShadeSpan<true>(setup, tri, y, from, to, counts);
+        else
+            ShadeSpan<false>(setup, tri, y, from, to, counts);
     }
 }
 
@@ -1020,6 +1179,30 @@ void BuildSetup(Setup& setup)
     setup.clip[3] = RoundInto(std::min(vy1, sy1), 0, H);
     static const float kOffsets[8] = {0.0f, 1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 1.0f, 1.0f};
     setup.pointTexOffset = kOffsets[s.pointTexOffset & 7];
+    setup.textured = false;
+    setup.needChannel[0] = setup.needChannel[1] = false;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        setup.textured = setup.textured || st.map < GX_MAX_TEXMAP;
+        int8_t channel = -1;
+        if (st.channel == GX_COLOR0A0 || st.channel == GX_COLOR0 || st.channel == GX_ALPHA0)
+            channel = 0;
+        else if (st.channel == GX_COLOR1A1 || st.channel == GX_COLOR1 || st.channel == GX_ALPHA1)
+            channel = 1;
+        setup.rasChannel[i] = channel;
+        if (channel >= 0)
+            setup.needChannel[channel] = true;
+        for (int k = 0; k < 3; ++k)
+            setup.konst[i][k] = KonstColor(s, st.kColorSel, k);
+        setup.konst[i][3] = KonstColor(s, st.kAlphaSel, 3);
+    }
+    for (int r = 0; r < 4; ++r)
+    {
+        const GXColor c = s.tevRegisters[r];
+        setup.registers[r][0] = c.r, setup.registers[r][1] = c.g, setup.registers[r][2] = c.b;
+        setup.registers[r][3] = c.a;
+    }
 }
 
 } // namespace
@@ -1116,6 +1299,24 @@ void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
         g_depth[y][x] = *depth & kMaxDepth;
 }
 
-const uint8_t* EfbRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
+void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* color, const uint32_t* depth)
+{
+    x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (uint32_t y = y0; y < y1; ++y)
+    {
+        if (color)
+        {
+            uint8_t* row = g_color[y][x0];
+            for (uint32_t x = x0; x < x1; ++x, row += 3)
+                row[0] = color->r, row[1] = color->g, row[2] = color->b;
+        }
+        if (depth)
+            std::fill(&g_depth[y][x0], &g_depth[y][x1 - 1] + 1, *depth & kMaxDepth);
+    }
+}
+
+const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
 
 } // namespace gx
