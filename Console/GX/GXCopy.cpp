@@ -111,28 +111,49 @@ void CopyToDisplay(void* destination, bool clear)
         if (weights[0] + weights[1] + weights[2] == 0)
             weights[1] = 64;
         const int total = weights[0] + weights[1] + weights[2];
+        // The usual filters sum to a power of two: a shift, not a division.
+        const bool pow2 = (total & (total - 1)) == 0;
+        const int shift = std::countr_zero(static_cast<unsigned>(total));
+        const size_t rowBytes = static_cast<size_t>(width) * 3;
+        // The source rows, each with the first of the run of equal rows it
+        // belongs to: a line whose taps read the same pixels as the line
+        // before it is that line again (flat screens, bars, fades).
+        const uint32_t rows = std::max<uint32_t>(src[3], 1);
+        std::vector<uint8_t> pixels(rows * rowBytes);
+        std::vector<uint32_t> runStart(rows);
+        for (uint32_t r = 0; r < rows; ++r)
+        {
+            uint8_t* row = pixels.data() + r * rowBytes;
+            ReadRow(src[0], src[1] + r, width, row);
+            runStart[r] = r > 0 && std::memcmp(row, row - rowBytes, rowBytes) == 0 ? runStart[r - 1] : r;
+        }
         uint8_t* out = static_cast<uint8_t*>(destination);
-        std::vector<int> rgb(static_cast<size_t>(width) * 3);
-        std::vector<uint8_t> taps(static_cast<size_t>(width) * 3 * 3);
+        std::vector<uint8_t> rgb(rowBytes);
+        uint32_t previous[3] = {};
         for (uint32_t line = 0; line < lines; ++line)
         {
-            const int centre = std::min<int>(static_cast<int>((line + 0.5f) / scale), std::max(0, src[3] - 1));
-            uint8_t* tap[3];
+            const int centre = std::min<int>(static_cast<int>((line + 0.5f) / scale), static_cast<int>(rows) - 1);
+            const uint8_t* tap[3];
+            uint32_t key[3];
             for (int t = 0; t < 3; ++t)
             {
-                const int sy = std::clamp(centre + t - 1, 0, std::max(0, src[3] - 1));
-                tap[t] = &taps[static_cast<size_t>(t) * width * 3];
-                ReadRow(src[0], src[1] + static_cast<uint32_t>(sy), width, tap[t]);
-            }
-            // The usual filters sum to a power of two: a shift, not a division.
-            const bool pow2 = (total & (total - 1)) == 0;
-            const int shift = std::countr_zero(static_cast<unsigned>(total));
-            for (uint32_t i = 0; i < width * 3; ++i)
-            {
-                const int acc = tap[0][i] * weights[0] + tap[1][i] * weights[1] + tap[2][i] * weights[2] + total / 2;
-                rgb[i] = pow2 ? acc >> shift : acc / total;
+                const uint32_t sy = static_cast<uint32_t>(std::clamp(centre + t - 1, 0, static_cast<int>(rows) - 1));
+                tap[t] = pixels.data() + sy * rowBytes;
+                key[t] = runStart[sy];
             }
             uint8_t* row = out + static_cast<size_t>(line) * stride * 2;
+            const bool repeat = line > 0 && std::equal(key, key + 3, previous);
+            std::copy(key, key + 3, previous);
+            if (repeat)
+            {
+                std::memcpy(row, row - static_cast<size_t>(stride) * 2, static_cast<size_t>(width) * 2);
+                continue;
+            }
+            for (size_t i = 0; i < rowBytes; ++i)
+            {
+                const int acc = tap[0][i] * weights[0] + tap[1][i] * weights[1] + tap[2][i] * weights[2] + total / 2;
+                rgb[i] = static_cast<uint8_t>(pow2 ? acc >> shift : acc / total);
+            }
             for (uint32_t x = 0; x + 1 < width; x += 2)
             {
                 int y[2], cb = 0, cr = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace gx {
 namespace {
@@ -42,11 +43,20 @@ struct SVtx
     float a[A_COUNT];
 };
 
+// A level decoded whole once a draw has fetched from it as many times as it
+// has texels: large quads then read plain texels, small ones decode nothing.
+struct DecodedLevel
+{
+    std::vector<GXColor> texels;
+    uint64_t fetches = 0;
+};
+
 // One texture map as a draw uses it.
 struct TexUnit
 {
     bool valid = false;
     TexImage levels[11];
+    mutable DecodedLevel decoded[11];
     int levelCount = 0;
     bool mipmap = false;
     uint8_t minFilter = GX_LINEAR, magFilter = GX_LINEAR;
@@ -71,6 +81,20 @@ struct Setup
     bool textured; // some stage reads a map
     int registers[4][4];
 };
+
+// By value, as std::min and std::max decide: the standard ones take
+// references, which under the address sanitizer put each argument in a
+// guarded stack slot on every pixel.
+template <typename T>
+constexpr T Min(T a, T b)
+{
+    return b < a ? b : a;
+}
+template <typename T>
+constexpr T Max(T a, T b)
+{
+    return a < b ? b : a;
+}
 
 // NaN reads as 0: what the engine sends may hold any float.
 float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
@@ -181,7 +205,25 @@ struct RGBA
 
 RGBA ToRGBA(GXColor c) { return RGBA{{c.r, c.g, c.b, c.a}}; }
 
-float SafeCoord(float v) { return std::isfinite(v) ? std::clamp(v, -1.0e6f, 1.0e6f) : 0.0f; }
+float SafeCoord(float v) { return std::isfinite(v) ? Min(Max(v, -1.0e6f), 1.0e6f) : 0.0f; }
+
+// Texel (x, y), inside the level.
+GXColor Texel(const TexUnit& unit, int level, int x, int y)
+{
+    const TexImage& image = unit.levels[level];
+    DecodedLevel& decoded = unit.decoded[level];
+    const size_t at = static_cast<size_t>(y) * image.width + static_cast<size_t>(x);
+    if (!decoded.texels.empty())
+        return decoded.texels[at];
+    const size_t count = static_cast<size_t>(image.width) * image.height;
+    if (++decoded.fetches < count)
+        return FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    decoded.texels.resize(count);
+    for (uint32_t ty = 0; ty < image.height; ++ty)
+        for (uint32_t tx = 0; tx < image.width; ++tx)
+            decoded.texels[static_cast<size_t>(ty) * image.width + tx] = FetchTexel(image, tx, ty);
+    return decoded.texels[at];
+}
 
 RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
 {
@@ -192,26 +234,23 @@ RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     {
         const int x = Wrap(static_cast<int>(std::floor(fu)), w, unit.wrapS);
         const int y = Wrap(static_cast<int>(std::floor(fv)), h, unit.wrapT);
-        return ToRGBA(FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+        return ToRGBA(Texel(unit, level, x, y));
     }
     const float gu = fu - 0.5f, gv = fv - 0.5f;
     const float x0f = std::floor(gu), y0f = std::floor(gv);
     const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
     const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
-    const int xs[2] = {Wrap(x0, w, unit.wrapS), Wrap(x0 + 1, w, unit.wrapS)};
-    const int ys[2] = {Wrap(y0, h, unit.wrapT), Wrap(y0 + 1, h, unit.wrapT)};
-    RGBA t[4];
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i)
-            t[j * 2 + i] = ToRGBA(FetchTexel(image, static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[j])));
-    RGBA out;
-    for (int k = 0; k < 4; ++k)
-    {
-        const int top = t[0].c[k] * (256 - wu) + t[1].c[k] * wu;
-        const int bottom = t[2].c[k] * (256 - wu) + t[3].c[k] * wu;
-        out.c[k] = (top * (256 - wv) + bottom * wv + 32768) >> 16;
-    }
-    return out;
+    const int xa = Wrap(x0, w, unit.wrapS), xb = Wrap(x0 + 1, w, unit.wrapS);
+    const int ya = Wrap(y0, h, unit.wrapT), yb = Wrap(y0 + 1, h, unit.wrapT);
+    const GXColor t0 = Texel(unit, level, xa, ya), t1 = Texel(unit, level, xb, ya);
+    const GXColor t2 = Texel(unit, level, xa, yb), t3 = Texel(unit, level, xb, yb);
+    auto mix = [wu, wv](int a, int b, int c, int d) {
+        const int top = a * (256 - wu) + b * wu;
+        const int bottom = c * (256 - wu) + d * wu;
+        return (top * (256 - wv) + bottom * wv + 32768) >> 16;
+    };
+    return RGBA{{mix(t0.r, t1.r, t2.r, t3.r), mix(t0.g, t1.g, t2.g, t3.g), mix(t0.b, t1.b, t2.b, t3.b),
+                 mix(t0.a, t1.a, t2.a, t3.a)}};
 }
 
 // lod: log2 of texels a pixel steps at level 0.
@@ -228,13 +267,13 @@ RGBA Sample(const TexUnit& unit, float u, float v, float lod)
     if (!unit.mipmap || min == GX_NEAR || min == GX_LINEAR || unit.levelCount == 1)
         return SampleLevel(unit, 0, u, v, linear);
     const int last = unit.levelCount - 1;
-    lod = std::max(lod, unit.minLod);
-    lod = std::min(lod, unit.maxLod);
-    lod = lod > 0 ? std::min(lod, static_cast<float>(last)) : 0.0f;
+    lod = Max(lod, unit.minLod);
+    lod = Min(lod, unit.maxLod);
+    lod = lod > 0 ? Min(lod, static_cast<float>(last)) : 0.0f;
     if (min == GX_NEAR_MIP_NEAR || min == GX_LIN_MIP_NEAR)
         return SampleLevel(unit, RoundInto(lod, 0, last), u, v, linear);
     const int l0 = Clamp(static_cast<int>(lod), 0, last);
-    const int l1 = std::min(l0 + 1, last);
+    const int l1 = Min(l0 + 1, last);
     const int f = RoundInto((lod - static_cast<float>(l0)) * 256.0f, 0, 256);
     const RGBA a = SampleLevel(unit, l0, u, v, linear), b = SampleLevel(unit, l1, u, v, linear);
     RGBA out;
@@ -606,38 +645,40 @@ RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
                  Clamp(reg[0][3], 0, 255)}};
 }
 
-// A blend factor for the three colour channels.
-void BlendFactors(uint8_t factor, bool source, const RGBA& src, const int dst[3], int out[3])
+// A blend factor as base + other x the channel on the other side (the
+// destination's for a source factor and the reverse) + alpha x the source
+// alpha: worked out once a draw, no choice per pixel.
+// Unsigned: a negative part wraps and the sum lands in 0..255 all the same.
+struct BlendFactor
+{
+    uint32_t base = 0, other = 0, alpha = 0;
+    uint32_t Of(uint32_t otherChannel, uint32_t sourceAlpha) const
+    {
+        return base + other * otherChannel + alpha * sourceAlpha;
+    }
+};
+
+BlendFactor MakeBlendFactor(uint8_t factor)
 {
     constexpr int dstAlpha = 255; // no destination alpha in RGB8
     switch (factor)
     {
     case 0:
-        out[0] = out[1] = out[2] = 0;
-        break;
+        return {0, 0, 0};
     case 1:
-        out[0] = out[1] = out[2] = 255;
-        break;
-    case 2: // the other side's colour
-        for (int k = 0; k < 3; ++k)
-            out[k] = source ? dst[k] : src.c[k];
-        break;
+        return {255, 0, 0};
+    case 2:
+        return {0, 1, 0};
     case 3:
-        for (int k = 0; k < 3; ++k)
-            out[k] = 255 - (source ? dst[k] : src.c[k]);
-        break;
+        return {255, ~0u, 0};
     case 4:
-        out[0] = out[1] = out[2] = src.c[3];
-        break;
+        return {0, 0, 1};
     case 5:
-        out[0] = out[1] = out[2] = 255 - src.c[3];
-        break;
+        return {255, 0, ~0u};
     case 6:
-        out[0] = out[1] = out[2] = dstAlpha;
-        break;
+        return {dstAlpha, 0, 0};
     default:
-        out[0] = out[1] = out[2] = 255 - dstAlpha;
-        break;
+        return {255 - dstAlpha, 0, 0};
     }
 }
 
@@ -694,16 +735,16 @@ float FogAmount(const GXState& s, double zn)
     switch (s.fogType)
     {
     case GX_FOG_PERSP_EXP:
-        amount = 1.0 - std::exp2(-8.0 * std::max(t, 0.0));
+        amount = 1.0 - std::exp2(-8.0 * Max(t, 0.0));
         break;
     case GX_FOG_PERSP_EXP2:
-        amount = 1.0 - std::exp2(-8.0 * std::max(t, 0.0) * std::max(t, 0.0));
+        amount = 1.0 - std::exp2(-8.0 * Max(t, 0.0) * Max(t, 0.0));
         break;
     case GX_FOG_PERSP_REVEXP:
-        amount = std::exp2(-8.0 * std::max(1.0 - t, 0.0));
+        amount = std::exp2(-8.0 * Max(1.0 - t, 0.0));
         break;
     case GX_FOG_PERSP_REVEXP2:
-        amount = std::exp2(-8.0 * std::max(1.0 - t, 0.0) * std::max(1.0 - t, 0.0));
+        amount = std::exp2(-8.0 * Max(1.0 - t, 0.0) * Max(1.0 - t, 0.0));
         break;
     default:
         amount = t;
@@ -735,7 +776,7 @@ float Lod(const TriPlanes& p, int coord, double px, double py, const TexUnit& un
     const double w = unit.levels[0].width, h = unit.levels[0].height;
     const double dudx = (ps.a * q - s * pq.a) / q2 * w, dvdx = (pt.a * q - t * pq.a) / q2 * h;
     const double dudy = (ps.b * q - s * pq.b) / q2 * w, dvdy = (pt.b * q - t * pq.b) / q2 * h;
-    const double rho = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    const double rho = Max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
     if (!(rho > 0) || !std::isfinite(rho))
         return 0;
     return static_cast<float>(0.5 * std::log2(rho));
@@ -812,36 +853,39 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
     return Tev(setup, ras, tex);
 }
 
-void Blend(const GXState& s, const RGBA& color, uint8_t* dst)
+// Blending as a draw sets it, held by value: writes through a byte pointer
+// would otherwise make every pixel read the state again.
+struct BlendState
 {
-    const int d[3] = {dst[0], dst[1], dst[2]};
-    int v[3];
-    switch (s.blendMode)
+    uint8_t mode, logicOp;
+    BlendFactor source, destination;
+};
+
+[[gnu::always_inline]] inline void Blend(const BlendState& blend, const RGBA& color, uint8_t* dst)
+{
+    switch (blend.mode)
     {
     case GX_BM_BLEND:
-    {
-        int sf[3], df[3];
-        BlendFactors(s.blendSource, true, color, d, sf);
-        BlendFactors(s.blendDestination, false, color, d, df);
         for (int k = 0; k < 3; ++k)
-            v[k] = (color.c[k] * sf[k] + d[k] * df[k] + 127) / 255;
+        {
+            const uint32_t c = static_cast<uint32_t>(color.c[k]), d = dst[k], a = static_cast<uint32_t>(color.c[3]);
+            const uint32_t v = (c * blend.source.Of(d, a) + d * blend.destination.Of(c, a) + 127) / 255;
+            dst[k] = static_cast<uint8_t>(Min<uint32_t>(v, 255));
+        }
         break;
-    }
     case GX_BM_LOGIC:
         for (int k = 0; k < 3; ++k)
-            v[k] = Logic(s.blendLogicOp, color.c[k], d[k]) & 0xFF;
+            dst[k] = static_cast<uint8_t>(Logic(blend.logicOp, color.c[k], dst[k]));
         break;
     case GX_BM_SUBTRACT:
         for (int k = 0; k < 3; ++k)
-            v[k] = d[k] - color.c[k];
+            dst[k] = static_cast<uint8_t>(Clamp(dst[k] - color.c[k], 0, 255));
         break;
     default:
         for (int k = 0; k < 3; ++k)
-            v[k] = color.c[k];
+            dst[k] = static_cast<uint8_t>(Clamp(color.c[k], 0, 255));
         break;
     }
-    for (int k = 0; k < 3; ++k)
-        dst[k] = static_cast<uint8_t>(Clamp(v[k], 0, 255));
 }
 
 bool Blends(uint8_t mode) { return mode == GX_BM_BLEND || mode == GX_BM_LOGIC || mode == GX_BM_SUBTRACT; }
@@ -857,36 +901,43 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     uint8_t* colorRow = g_color[y][0];
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
     counts.rasterised += n;
-    if (Flat && !s.zCompare && tri.flatPass && !Blends(s.blendMode))
+    // The state the pixels read, in locals.
+    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    const bool colorUpdate = s.colorUpdate, fog = !Flat && s.fogType != GX_FOG_NONE;
+    const BlendState blend{s.blendMode, s.blendLogicOp, MakeBlendFactor(s.blendSource),
+                           MakeBlendFactor(s.blendDestination)};
+    if (Flat && !zCompare && tri.flatPass && !Blends(blend.mode))
     {
         // Every pixel passes and takes the colour as it is.
         counts.passedTop += n, counts.reached += n;
-        if (s.colorUpdate)
+        if (colorUpdate)
         {
-            const uint8_t rgb[3] = {static_cast<uint8_t>(tri.flatColor.c[0]), static_cast<uint8_t>(tri.flatColor.c[1]),
-                                    static_cast<uint8_t>(tri.flatColor.c[2])};
+            const uint8_t r = static_cast<uint8_t>(tri.flatColor.c[0]), g = static_cast<uint8_t>(tri.flatColor.c[1]),
+                          b = static_cast<uint8_t>(tri.flatColor.c[2]);
             for (uint8_t* dst = colorRow + 3 * x0; dst != colorRow + 3 * x1; dst += 3)
-                dst[0] = rgb[0], dst[1] = rgb[1], dst[2] = rgb[2];
+                dst[0] = r, dst[1] = g, dst[2] = b;
         }
         return;
     }
+    uint32_t passedTop = 0, reached = 0;
     for (int x = x0; x < x1; ++x)
     {
         const double px = x + 0.5;
         uint32_t z = 0;
         uint32_t& stored = depthRow[x];
-        if (s.zCompare)
+        if (zCompare)
         {
             z = static_cast<uint32_t>(RoundInto(p.z.At(px, py) * kMaxDepth, 0, kMaxDepth));
-            if (s.zCompareBeforeTexture)
+            if (zEarly)
             {
-                if (!Compare(z, stored, s.zFunction))
+                if (!Compare(z, stored, zFunction))
                     continue;
-                if (s.zUpdate)
+                if (zUpdate)
                     stored = z;
             }
         }
-        ++counts.passedTop;
+        ++passedTop;
         RGBA color;
         double w = 0.0;
         if constexpr (Flat)
@@ -903,25 +954,26 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
             if (!AlphaPasses(s, color.c[3]))
                 continue;
         }
-        if (s.zCompare && !s.zCompareBeforeTexture)
+        if (zCompare && !zEarly)
         {
-            if (!Compare(z, stored, s.zFunction))
+            if (!Compare(z, stored, zFunction))
                 continue;
-            if (s.zUpdate)
+            if (zUpdate)
                 stored = z;
         }
-        ++counts.reached;
-        if (!Flat && s.fogType != GX_FOG_NONE)
+        ++reached;
+        if (fog)
         {
             const double zn = p.attr[A_ZN].At(px, py) * w;
             const int f = RoundInto(FogAmount(s, zn) * 256.0f, 0, 256);
-            const int fog[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
+            const int fogColor[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
             for (int k = 0; k < 3; ++k)
-                color.c[k] = (color.c[k] * (256 - f) + fog[k] * f + 128) >> 8;
+                color.c[k] = (color.c[k] * (256 - f) + fogColor[k] * f + 128) >> 8;
         }
-        if (s.colorUpdate)
-            Blend(s, color, colorRow + 3 * x);
+        if (colorUpdate)
+            Blend(blend, color, colorRow + 3 * x);
     }
+    counts.passedTop += passedTop, counts.reached += reached;
 }
 
 // Works out what the triangle's pixels share.
@@ -978,14 +1030,14 @@ void EdgeRange(int64_t start, int64_t step, int64_t bias, int64_t& first, int64_
         // k >= ceil(-v / step)
         const int64_t n = -v;
         const int64_t k = n >= 0 ? (n + step - 1) / step : -((-n) / step);
-        first = std::max(first, k);
+        first = Max(first, k);
     }
     else
     {
         // k <= floor(v / -step)
         const int64_t d = -step;
         const int64_t k = v >= 0 ? v / d : -((-v + d - 1) / d);
-        last = std::min(last, k);
+        last = Min(last, k);
     }
 }
 
@@ -1304,16 +1356,22 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
     x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
     if (x0 >= x1 || y0 >= y1)
         return;
-    for (uint32_t y = y0; y < y1; ++y)
+    // The first row pixel by pixel, the others copied from it.
+    const size_t n = x1 - x0;
+    if (color)
     {
-        if (color)
-        {
-            uint8_t* row = g_color[y][x0];
-            for (uint32_t x = x0; x < x1; ++x, row += 3)
-                row[0] = color->r, row[1] = color->g, row[2] = color->b;
-        }
-        if (depth)
-            std::fill(&g_depth[y][x0], &g_depth[y][x1 - 1] + 1, *depth & kMaxDepth);
+        uint8_t* first = g_color[y0][x0];
+        for (size_t i = 0; i < n; ++i)
+            first[3 * i] = color->r, first[3 * i + 1] = color->g, first[3 * i + 2] = color->b;
+        for (uint32_t y = y0 + 1; y < y1; ++y)
+            std::memcpy(g_color[y][x0], first, 3 * n);
+    }
+    if (depth)
+    {
+        uint32_t* first = &g_depth[y0][x0];
+        std::fill(first, first + n, *depth & kMaxDepth);
+        for (uint32_t y = y0 + 1; y < y1; ++y)
+            std::memcpy(&g_depth[y][x0], first, sizeof(uint32_t) * n);
     }
 }
 
