@@ -6,7 +6,7 @@
 # make fuzz-smoke - run every fuzz target briefly on its seeds (FUZZ_SECONDS each, default 20)
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 660 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
+RUN_ARGS ?= --frames 480 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 
 .PHONY: run test bench tsan fuzz fuzz-smoke deps clean
 

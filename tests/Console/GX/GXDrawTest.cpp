@@ -183,6 +183,19 @@ TEST_F(GXDrawTest, AFlatTriangleIsExactAndFollowsTheTopLeftRule)
     EXPECT_EQ(wrong, 0);
 }
 
+// The recording pipe decodes and logs what it is sent and draws nothing.
+TEST_F(GXDrawTest, WithPixelsOffTheQuadIsLoggedButNotDrawn)
+{
+    GXHostTakePrimitives();
+    GXHostSetPixels(false);
+    Rect(10, 20, 40, 60, kRed);
+    GXHostSetPixels(true);
+    EXPECT_EQ(GXHostTakePrimitives().size(), 1u);
+    EXPECT_TRUE(Near(Pixel(20, 30), kBlack, 0)) << Describe(Pixel(20, 30));
+    Rect(10, 20, 40, 60, kRed);
+    EXPECT_TRUE(Near(Pixel(20, 30), kRed, 0)) << "drawn again once pixels are on";
+}
+
 TEST_F(GXDrawTest, TwoTrianglesSharingAnEdgeLightEachPixelOnce)
 {
     // Exact: additive blending shows a pixel drawn twice as 200.
