@@ -282,6 +282,13 @@ RGBA ToRGBA(GXColor c) { return RGBA{{c.r, c.g, c.b, c.a}}; }
 
 float SafeCoord(float v) { return std::isfinite(v) ? Min(Max(v, -1.0e6f), 1.0e6f) : 0.0f; }
 
+// std::floor for a finite v within the int range, without a library call.
+int FloorToInt(float v)
+{
+    const int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+}
+
 // The level's decoded texels once enough fetches ask for them, else null;
 // fetches: how many the caller is about to make.
 const GXColor* DecodedTexelsOf(const TexUnit& unit, int level, uint32_t fetches)
@@ -310,14 +317,14 @@ RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     };
     if (!linear)
     {
-        const int x = Wrap(static_cast<int>(std::floor(fu)), w, unit.wrapS);
-        const int y = Wrap(static_cast<int>(std::floor(fv)), h, unit.wrapT);
+        const int x = Wrap(FloorToInt(fu), w, unit.wrapS);
+        const int y = Wrap(FloorToInt(fv), h, unit.wrapT);
         return ToRGBA(texel(x, y));
     }
     const float gu = fu - 0.5f, gv = fv - 0.5f;
-    const float x0f = std::floor(gu), y0f = std::floor(gv);
+    const int x0 = FloorToInt(gu), y0 = FloorToInt(gv);
+    const float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
     const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
-    const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
     const int xa = Wrap(x0, w, unit.wrapS), xb = Wrap(x0 + 1, w, unit.wrapS);
     const int ya = Wrap(y0, h, unit.wrapT), yb = Wrap(y0 + 1, h, unit.wrapT);
     const GXColor t0 = texel(xa, ya), t1 = texel(xb, ya), t2 = texel(xa, yb), t3 = texel(xb, yb);
