@@ -7,6 +7,7 @@
 #include "Console/OS/OS.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -28,7 +29,7 @@ std::vector<GXCopyRecord> g_copies;
 uint32_t g_errors = 0;
 bool g_quiet = false;
 // Off: the recording pipe, which decodes, logs and records but draws nothing.
-bool g_pixels = true;
+std::atomic<bool> g_pixels{true};
 
 // Palettes as loaded into texture memory, by address.
 std::vector<GXTlutInfo> g_tluts;
@@ -355,7 +356,7 @@ void GXEnd()
     }
     std::vector<GXPrimitiveRecord> decoded;
     gx::Decode(gx::g_immediate.data(), gx::g_immediate.size(), true, decoded);
-    if (gx::g_pixels)
+    if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::DrawPrimitives(decoded);
     gx::Log(decoded);
 }
@@ -405,7 +406,7 @@ void GXCallDisplayList(const void* list, uint32_t byteCount)
         gx::Fault("GX: display list of %u bytes is not a multiple of 32", byteCount);
     std::vector<GXPrimitiveRecord> decoded;
     gx::Decode(static_cast<const uint8_t*>(list), byteCount, false, decoded);
-    if (gx::g_pixels)
+    if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::DrawPrimitives(decoded);
     gx::Log(decoded);
 }
@@ -1033,7 +1034,7 @@ void GXCopyDisp(void* destination, uint8_t clear)
                      0});
     if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
         gx::g_copies.erase(gx::g_copies.begin());
-    if (gx::g_pixels)
+    if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::CopyToDisplay(destination, clear != 0);
 }
 
@@ -1074,7 +1075,7 @@ void GXCopyTex(void* destination, uint8_t clear)
                                         GXGetTexBufferSize(w, h, s.texCopyFormat, 0, 0)});
     if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
         gx::g_copies.erase(gx::g_copies.begin());
-    if (gx::g_pixels)
+    if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::CopyToTexture(destination, clear != 0);
 }
 
@@ -1217,7 +1218,7 @@ bool GXHostEncodeTexture(const uint8_t* rgba, uint16_t width, uint16_t height, u
 
 void GXHostSetPixels(bool on)
 {
-    gx::g_pixels = on;
+    gx::g_pixels.store(on, std::memory_order_relaxed);
 }
 
 void GXHostReset()
