@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 // A mutex is taken without touching a host lock while nobody else holds it:
 // the owner is claimed with one atomic exchange, and only a thread that finds
@@ -13,6 +14,9 @@ struct OSMutexImpl
     std::atomic<const void*> owner{nullptr}; // the holder's thread identity
     int count = 0;                           // the holder's nesting; only the holder touches it
     std::atomic<int> sleepers{0};
+    // Unlocks still looking at the record after letting go of the owner:
+    // the next holder may destroy the mutex at once, and waits for them.
+    std::atomic<int> leaving{0};
     std::mutex sleepLock;
     std::condition_variable released;
 };
@@ -91,12 +95,14 @@ void OSUnlockMutex(OSMutex* mutex)
         return;
     if (--m->count > 0)
         return;
+    m->leaving.fetch_add(1, std::memory_order_seq_cst);
     m->owner.store(nullptr, std::memory_order_seq_cst);
     if (m->sleepers.load(std::memory_order_seq_cst) > 0)
     {
         std::lock_guard<std::mutex> sleep(m->sleepLock);
         m->released.notify_one();
     }
+    m->leaving.fetch_sub(1, std::memory_order_release);
 }
 
 bool OSTryLockMutex(OSMutex* mutex)
@@ -112,7 +118,11 @@ void OSDestroyMutex(OSMutex* mutex)
         return;
     std::lock_guard<std::mutex> guard(g_mutexCreateLock);
     std::atomic_ref<OSMutexImpl*> impl(mutex->impl);
-    OSInternal::HostDelete(impl.exchange(nullptr));
+    OSMutexImpl* m = impl.exchange(nullptr);
+    // A few instructions of the last unlock may still be running.
+    while (m && m->leaving.load(std::memory_order_acquire) > 0)
+        std::this_thread::yield();
+    OSInternal::HostDelete(m);
 }
 
 bool OSDisableInterrupts()
