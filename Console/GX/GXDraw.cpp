@@ -1203,8 +1203,22 @@ void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, Pixel
     }
 }
 
+// Inside every clipping plane: clipping would keep the vertex as it is.
+bool Inside(const Vtx& v)
+{
+    for (int plane = 0; plane < 7; ++plane)
+        if (!(PlaneDistance(v, plane) >= 0))
+            return false;
+    return true;
+}
+
 void DrawTriangle(const Setup& setup, const Vtx& a, const Vtx& b, const Vtx& c, PixelCounts& counts)
 {
+    if (Inside(a) && Inside(b) && Inside(c))
+    {
+        RasterTriangle(setup, Project(setup, a), Project(setup, b), Project(setup, c), true, counts);
+        return;
+    }
     Vtx poly[16] = {a, b, c};
     const int n = ClipPolygon(poly, 3, true);
     if (n < 3)
