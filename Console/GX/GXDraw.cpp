@@ -47,7 +47,7 @@ struct SVtx
 // from it: large quads then read plain texels, small ones decode nothing.
 struct DecodedLevel
 {
-    std::shared_ptr<const std::vector<GXColor>> texels;
+    std::shared_ptr<const TexelVector> texels;
     uint64_t fetches = 0;
 };
 
