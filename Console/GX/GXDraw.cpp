@@ -150,9 +150,8 @@ struct Setup
     // values.
     int konst[GX_MAX_TEVSTAGE][4];
     int8_t rasChannel[GX_MAX_TEVSTAGE]; // -1: none
-    // Channel k of colour input j of a stage: bank entry [j][k], counting
-    // the bank's channels in a row; alpha input j: [j][3].
-    uint8_t tevIn[GX_MAX_TEVSTAGE][4][4];
+    TevInput colorIn[GX_MAX_TEVSTAGE][4];
+    uint8_t alphaIn[GX_MAX_TEVSTAGE][4]; // slots
     bool needChannel[2];
     bool textured; // some stage reads a map
     int registers[4][4];
@@ -647,38 +646,37 @@ RGBA Swap(const RGBA& in, const uint8_t table[4])
 RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
 {
     const GXState& s = *setup.s;
-    // The bank's slots, four channels each, in a row. Filled by assignment:
-    // the address sanitizer makes every memcpy a call.
-    int bank[4 * SLOT_COUNT];
-    auto put = [&bank](int slot, const RGBA& v) {
-        for (int k = 0; k < 4; ++k)
-            bank[4 * slot + k] = v.c[k];
-    };
-    for (int r = 0; r < 4; ++r)
-        put(r, RGBA{{setup.registers[r][0], setup.registers[r][1], setup.registers[r][2], setup.registers[r][3]}});
-    put(SLOT_ONE, RGBA{{255, 255, 255, 255}});
-    put(SLOT_HALF, RGBA{{128, 128, 128, 128}});
-    put(SLOT_ZERO, RGBA{{0, 0, 0, 0}});
+    RGBA bank[SLOT_COUNT];
+    std::memcpy(bank, setup.registers, sizeof setup.registers);
+    bank[SLOT_ONE] = RGBA{{255, 255, 255, 255}};
+    bank[SLOT_HALF] = RGBA{{128, 128, 128, 128}};
+    bank[SLOT_ZERO] = RGBA{{0, 0, 0, 0}};
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
-        const int channel = setup.rasChannel[i];
-        put(SLOT_RAS, channel >= 0 ? Swap(ras[channel], s.swapTables[st.rasSwap & 3]) : RGBA{{0, 0, 0, 0}});
-        put(SLOT_TEX,
-            st.map < GX_MAX_TEXMAP ? Swap(tex[i], s.swapTables[st.texSwap & 3]) : RGBA{{255, 255, 255, 255}});
-        put(SLOT_KONST, RGBA{{setup.konst[i][0], setup.konst[i][1], setup.konst[i][2], setup.konst[i][3]}});
-        const uint8_t(*at)[4] = setup.tevIn[i];
+        bank[SLOT_RAS] = RGBA{{0, 0, 0, 0}};
+        if (setup.rasChannel[i] >= 0)
+            bank[SLOT_RAS] = Swap(ras[setup.rasChannel[i]], s.swapTables[st.rasSwap & 3]);
+        bank[SLOT_TEX] = RGBA{{255, 255, 255, 255}};
+        if (st.map < GX_MAX_TEXMAP)
+            bank[SLOT_TEX] = Swap(tex[i], s.swapTables[st.texSwap & 3]);
+        std::memcpy(bank[SLOT_KONST].c, setup.konst[i], sizeof bank[SLOT_KONST].c);
+        const TevInput* in = setup.colorIn[i];
         int color[3];
         for (int k = 0; k < 3; ++k)
-            color[k] = TevOp(bank[at[0][k]], bank[at[1][k]], bank[at[2][k]], bank[at[3][k]], st.colorOp,
-                             st.colorBias, st.colorScale, st.colorClamp);
-        const int alpha = TevOp(bank[at[0][3]], bank[at[1][3]], bank[at[2][3]], bank[at[3][3]], st.alphaOp,
-                                st.alphaBias, st.alphaScale, st.alphaClamp);
-        int* out = bank + 4 * (st.colorOut & 3);
+        {
+            auto arg = [&](int j) { return bank[in[j].slot].c[in[j].alpha ? 3 : k]; };
+            color[k] = TevOp(arg(0), arg(1), arg(2), arg(3), st.colorOp, st.colorBias, st.colorScale, st.colorClamp);
+        }
+        const uint8_t* alphaIn = setup.alphaIn[i];
+        const int alpha = TevOp(bank[alphaIn[0]].c[3], bank[alphaIn[1]].c[3], bank[alphaIn[2]].c[3],
+                                bank[alphaIn[3]].c[3], st.alphaOp, st.alphaBias, st.alphaScale, st.alphaClamp);
+        int* out = bank[st.colorOut & 3].c;
         out[0] = color[0], out[1] = color[1], out[2] = color[2];
-        bank[4 * (st.alphaOut & 3) + 3] = alpha;
+        bank[st.alphaOut & 3].c[3] = alpha;
     }
-    return RGBA{{Clamp(bank[0], 0, 255), Clamp(bank[1], 0, 255), Clamp(bank[2], 0, 255), Clamp(bank[3], 0, 255)}};
+    const int* prev = bank[0].c;
+    return RGBA{{Clamp(prev[0], 0, 255), Clamp(prev[1], 0, 255), Clamp(prev[2], 0, 255), Clamp(prev[3], 0, 255)}};
 }
 
 // A blend factor as base + other x the channel on the other side (the
@@ -1328,19 +1326,20 @@ void BuildSetup(Setup& setup)
             channel = 0;
         else if (st.channel == GX_COLOR1A1 || st.channel == GX_COLOR1 || st.channel == GX_ALPHA1)
             channel = 1;
-        setup.rasChannel[i] = channel;
-        if (channel >= 0)
-            setup.needChannel[channel] = true;
         for (int k = 0; k < 3; ++k)
             setup.konst[i][k] = KonstColor(s, st.kColorSel, k);
         setup.konst[i][3] = KonstColor(s, st.kAlphaSel, 3);
+        bool readsRas = false;
         for (int j = 0; j < 4; ++j)
         {
-            const TevInput color = ColorInput(st.colorIn[j]);
-            for (int k = 0; k < 3; ++k)
-                setup.tevIn[i][j][k] = static_cast<uint8_t>(4 * color.slot + (color.alpha ? 3 : k));
-            setup.tevIn[i][j][3] = static_cast<uint8_t>(4 * AlphaInput(st.alphaIn[j]) + 3);
+            setup.colorIn[i][j] = ColorInput(st.colorIn[j]);
+            setup.alphaIn[i][j] = AlphaInput(st.alphaIn[j]);
+            readsRas = readsRas || setup.colorIn[i][j].slot == SLOT_RAS || setup.alphaIn[i][j] == SLOT_RAS;
         }
+        // A channel no stage reads is not worked out per pixel.
+        setup.rasChannel[i] = readsRas ? channel : int8_t{-1};
+        if (readsRas && channel >= 0)
+            setup.needChannel[channel] = true;
     }
     for (int r = 0; r < 4; ++r)
     {
