@@ -62,6 +62,9 @@ struct TexUnit
     uint8_t minFilter = GX_LINEAR, magFilter = GX_LINEAR;
     uint8_t wrapS = GX_CLAMP, wrapT = GX_CLAMP;
     float minLod = 0, maxLod = 0, lodBias = 0;
+    // Whether the level of detail can change what is sampled: one level read
+    // the same way magnified or minified needs none.
+    bool lodMatters = true;
 };
 
 // A stage reads its inputs from a bank of colours per pixel: the four
@@ -255,6 +258,10 @@ void PrepareTexture(const GXState& s, uint32_t map, TexUnit& unit)
     unit.wrapS = IsPow2(obj.width) ? obj.wrapS : uint8_t{GX_CLAMP};
     unit.wrapT = IsPow2(obj.height) ? obj.wrapT : uint8_t{GX_CLAMP};
     unit.minLod = obj.minLod, unit.maxLod = obj.maxLod, unit.lodBias = obj.lodBias;
+    const uint8_t min = unit.minFilter;
+    const bool oneLevel = !unit.mipmap || min == GX_NEAR || min == GX_LINEAR || unit.levelCount == 1;
+    const bool linearMin = min == GX_LINEAR || min == GX_LIN_MIP_NEAR || min == GX_LIN_MIP_LIN;
+    unit.lodMatters = !oneLevel || linearMin != (unit.magFilter != GX_NEAR);
 }
 
 int Wrap(int i, int n, uint8_t mode)
@@ -896,7 +903,7 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
         const float v = static_cast<float>(p.attr[A_TEX + 3 * coord + 1].At(px, py) * inv);
         const TexUnit& unit = setup.tex[st.map];
         float lod = 0.0f;
-        if (unit.valid)
+        if (unit.valid && unit.lodMatters)
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, unit);
         tex[i] = Sample(unit, u, v, lod);
     }
