@@ -18,11 +18,21 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
 namespace
 {
+
+// Appends rather than "b" + to_string(): the optimiser's overlap check warns
+// falsely on a literal prefixed to a temporary string.
+std::string BoneName(int bone)
+{
+    std::string name = "b";
+    name += std::to_string(bone);
+    return name;
+}
 
 using namespace AnimationFile;
 
@@ -62,7 +72,7 @@ void BM_SkinKitDeformer(benchmark::State& state)
     Skeleton skeleton;
     skeleton.name = "S";
     for (int b = 0; b < BONES; ++b)
-        skeleton.bones.push_back(Bone{"b" + std::to_string(b), b - 1, {}});
+        skeleton.bones.push_back(Bone{BoneName(b), b - 1, {}});
     content.skeletons = {skeleton};
     AnimationFile::Mesh mesh;
     mesh.name = "M";
@@ -70,7 +80,7 @@ void BM_SkinKitDeformer(benchmark::State& state)
     mesh.vertexType = {{REAL32, "Position", 3, 0}, {REAL32, "Normal", 3, 0}, {UINT8, "BoneIndices", 4, 0},
                        {UINT8, "BoneWeights", 4, 0}};
     for (int b = 0; b < BONES; ++b)
-        mesh.boneBindings.push_back(BoneBinding{"b" + std::to_string(b), {}, {}});
+        mesh.boneBindings.push_back(BoneBinding{BoneName(b), {}, {}});
     for (int i = 0; i < VERTICES; ++i)
         mesh.vertices.push_back({Wave(i, 0), Wave(i, 1), Wave(i, 2), 0, 0, 1, static_cast<float>(i % BONES),
                                  static_cast<float>((i + 1) % BONES), static_cast<float>((i + 7) % BONES),
@@ -152,7 +162,7 @@ constexpr float DURATION = 2.0f;
 Track BoneTrack(int bone, float phase)
 {
     Track t;
-    t.boneName = "b" + std::to_string(bone);
+    t.boneName = BoneName(bone);
     for (int k = 0; k < KEYS; ++k)
     {
         const float time = DURATION * static_cast<float>(k) / (KEYS - 1);
@@ -170,7 +180,7 @@ Content Chain()
     s.name = "Chain";
     for (int b = 0; b < BONES; ++b)
     {
-        Bone bone{"b" + std::to_string(b), b - 1, {}};
+        Bone bone{BoneName(b), b - 1, {}};
         bone.local.position = {0, 1, 0};
         s.bones.push_back(bone);
     }

@@ -24,6 +24,7 @@ uint8_t g_tmem[GX_TMEM_SIZE];
 GXTlutRegionCallback g_tlutRegionCallback = nullptr;
 
 std::vector<GXPrimitiveRecord> g_primitives;
+size_t g_recordedVertices = 0;
 uint64_t g_primitiveCount = 0;
 std::vector<GXCopyRecord> g_copies;
 uint32_t g_errors = 0;
@@ -185,8 +186,14 @@ void Log(std::vector<GXPrimitiveRecord>& primitives)
     for (GXPrimitiveRecord& primitive : primitives)
     {
         ++g_primitiveCount;
-        if (g_primitives.size() < GX_HOST_MAX_RECORDED)
+        // Bounded in vertices too: a level's meshes send hundreds a list, and
+        // in the game nobody takes the log.
+        if (g_primitives.size() < GX_HOST_MAX_RECORDED &&
+            g_recordedVertices + primitive.vertices.size() <= GX_HOST_MAX_RECORDED_VERTICES)
+        {
+            g_recordedVertices += primitive.vertices.size();
             g_primitives.push_back(std::move(primitive));
+        }
     }
 }
 
@@ -1098,6 +1105,7 @@ std::vector<GXPrimitiveRecord> GXHostTakePrimitives()
 {
     std::vector<GXPrimitiveRecord> out;
     out.swap(gx::g_primitives);
+    gx::g_recordedVertices = 0;
     return out;
 }
 
@@ -1235,6 +1243,7 @@ void GXHostReset()
     g_state = GXState();
     std::memset(gx::g_tmem, 0, sizeof gx::g_tmem);
     gx::g_primitives.clear();
+    gx::g_recordedVertices = 0;
     gx::g_primitiveCount = 0;
     gx::g_copies.clear();
     gx::g_inBegin = false;

@@ -47,7 +47,7 @@ struct SVtx
 // from it: large quads then read plain texels, small ones decode nothing.
 struct DecodedLevel
 {
-    std::shared_ptr<const std::vector<GXColor>> texels;
+    std::shared_ptr<const TexelVector> texels;
     uint64_t fetches = 0;
 };
 
@@ -1326,17 +1326,20 @@ void BuildSetup(Setup& setup)
             channel = 0;
         else if (st.channel == GX_COLOR1A1 || st.channel == GX_COLOR1 || st.channel == GX_ALPHA1)
             channel = 1;
-        setup.rasChannel[i] = channel;
-        if (channel >= 0)
-            setup.needChannel[channel] = true;
         for (int k = 0; k < 3; ++k)
             setup.konst[i][k] = KonstColor(s, st.kColorSel, k);
         setup.konst[i][3] = KonstColor(s, st.kAlphaSel, 3);
+        bool readsRas = false;
         for (int j = 0; j < 4; ++j)
         {
             setup.colorIn[i][j] = ColorInput(st.colorIn[j]);
             setup.alphaIn[i][j] = AlphaInput(st.alphaIn[j]);
+            readsRas = readsRas || setup.colorIn[i][j].slot == SLOT_RAS || setup.alphaIn[i][j] == SLOT_RAS;
         }
+        // A channel no stage reads is not worked out per pixel.
+        setup.rasChannel[i] = readsRas ? channel : int8_t{-1};
+        if (readsRas && channel >= 0)
+            setup.needChannel[channel] = true;
     }
     for (int r = 0; r < 4; ++r)
     {
