@@ -456,6 +456,51 @@ TEST_F(GXDrawTest, BlendingModes)
     }
 }
 
+TEST_F(GXDrawTest, AWideFlatQuadBlendsEachPixelAsANarrowOneDoes)
+{
+    // Long spans of one colour blend by a table built from the destination;
+    // 4-pixel quads blend pixel by pixel: over the same destinations both agree.
+    struct Case
+    {
+        const char* name;
+        GXBlendMode mode;
+        uint8_t source, destination;
+        uint8_t logic;
+        GXColor src;
+    };
+    const Case cases[] = {
+        {"source alpha over", GX_BM_BLEND, 4, 5, 0, {200, 30, 120, 77}},
+        {"source plus destination times source", GX_BM_BLEND, 1, 2, 0, {40, 100, 10, 255}},
+        {"subtract", GX_BM_SUBTRACT, 0, 0, 0, {50, 200, 10, 255}},
+        {"logic xor", GX_BM_LOGIC, 0, 0, 6, {0x5A, 0xC3, 0x0F, 255}},
+    };
+    const GXColor left{0, 255, 77, 255}, right{255, 0, 77, 255};
+    for (const Case& c : cases)
+    {
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        for (float y : {0.0f, 10.0f})
+            Draw(GX_QUADS, {{0, y, -1, left}, {256, y, -1, right}, {256, y + 4, -1, right}, {0, y + 4, -1, left}});
+        GXColor before[256];
+        for (uint32_t x = 0; x < 256; ++x)
+        {
+            before[x] = Pixel(x, 1);
+            ASSERT_TRUE(Near(before[x], Pixel(x, 11), 0)) << c.name << " at " << x;
+        }
+        GXSetBlendMode(c.mode, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
+        Rect(0, 0, 256, 4, c.src);
+        for (float x = 0; x < 256; x += 4)
+            Rect(x, 10, x + 4, 14, c.src);
+        int changed = 0;
+        for (uint32_t x = 0; x < 256; ++x)
+        {
+            EXPECT_TRUE(Near(Pixel(x, 1), Pixel(x, 11), 0))
+                << c.name << " at " << x << ": " << Describe(Pixel(x, 1)) << " vs " << Describe(Pixel(x, 11));
+            changed += !Near(Pixel(x, 1), before[x], 0);
+        }
+        EXPECT_GT(changed, 128) << c.name;
+    }
+}
+
 TEST_F(GXDrawTest, TevAlphaSubtractOfTextureAndVertexAlphaBlendsAsAQuarter)
 {
     // Within 1: the engine's alpha ADD subtracts: texture 192 - vertex 128 =
