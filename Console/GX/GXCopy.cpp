@@ -61,6 +61,10 @@ void CopyToTexture(void* destination, bool clear)
     else
     {
         const uint32_t n = half ? 2 : 1;
+        // One pixel or the average of four: a shift, and the format's kind
+        // asked once.
+        const int shift = half ? 2 : 0, round = half ? 2 : 0;
+        const bool intensity = IsIntensity(format);
         HostBytes rgba(static_cast<size_t>(w) * h * 4);
         HostBytes rows(static_cast<size_t>(w) * n * n * 3);
         for (uint32_t y = 0; y < h; ++y)
@@ -76,9 +80,8 @@ void CopyToTexture(void* destination, bool clear)
                         const uint8_t* c = &rows[(static_cast<size_t>(j) * w * n + x * n + i) * 3];
                         sum[0] += c[0], sum[1] += c[1], sum[2] += c[2];
                     }
-                const int div = static_cast<int>(n * n);
-                int r = (sum[0] + div / 2) / div, g = (sum[1] + div / 2) / div, b = (sum[2] + div / 2) / div;
-                if (IsIntensity(format))
+                int r = (sum[0] + round) >> shift, g = (sum[1] + round) >> shift, b = (sum[2] + round) >> shift;
+                if (intensity)
                     r = g = b = (77 * r + 150 * g + 29 * b + 128) >> 8;
                 uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
                 p[0] = static_cast<uint8_t>(r), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(b);
