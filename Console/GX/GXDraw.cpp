@@ -742,6 +742,14 @@ BlendFactor MakeBlendFactor(uint8_t factor)
     }
 }
 
+// Blending as a draw sets it, held by value: writes through a byte pointer
+// would otherwise make every pixel read the state again.
+struct BlendState
+{
+    uint8_t mode, logicOp;
+    BlendFactor source, destination;
+};
+
 int Logic(uint8_t op, int s, int d)
 {
     switch (op)
@@ -881,6 +889,7 @@ struct TriShade
     RGBA ras[2]{};
     // A flat colour blended: the result for each destination value, built
     // once a span is long enough to pay for it.
+    BlendState blend{};
     mutable bool blendTableBuilt = false;
     mutable uint8_t blendTable[256][3];
 };
@@ -958,13 +967,6 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
     return memo.out;
 }
 
-// Blending as a draw sets it, held by value: writes through a byte pointer
-// would otherwise make every pixel read the state again.
-struct BlendState
-{
-    uint8_t mode, logicOp;
-    BlendFactor source, destination;
-};
 
 [[gnu::always_inline]] inline void Blend(const BlendState& blend, const RGBA& color, uint8_t* dst)
 {
@@ -1010,8 +1012,7 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
     const bool colorUpdate = s.colorUpdate, fog = !Flat && s.fogType != GX_FOG_NONE;
-    const BlendState blend{s.blendMode, s.blendLogicOp, MakeBlendFactor(s.blendSource),
-                           MakeBlendFactor(s.blendDestination)};
+    const BlendState blend = tri.blend;
     // A depth test that passes whatever the depths.
     const bool zAlways = Compare(0, 0, zFunction) && Compare(1, 0, zFunction) && Compare(0, 1, zFunction);
     if (Flat && tri.flatPass && !Blends(blend.mode) && (!zCompare || (zAlways && Constant(p.z))))
@@ -1123,6 +1124,8 @@ void PrepareShade(const Setup& setup, TriShade& tri)
     // With w and the channels constant (2D and orthographic drawing, flat
     // colours) every pixel gets the same colour: the plane's constant is
     // exactly what each pixel would evaluate.
+    tri.blend = BlendState{s.blendMode, s.blendLogicOp, MakeBlendFactor(s.blendSource),
+                           MakeBlendFactor(s.blendDestination)};
     if (Constant(p.invW))
     {
         tri.wFixed = true;
