@@ -5,9 +5,14 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 // A mutex is taken without touching a host lock while nobody else holds it:
-// the owner is claimed with one atomic exchange, and only a thread that finds
-// the mutex held sleeps, on a condition, until the owner lets go.
+// the owner is claimed with one compare-exchange and let go with a plain
+// release store, and only a thread that finds the mutex held sleeps, on a
+// condition, until the owner lets go.
 struct OSMutexImpl
 {
     std::atomic<const void*> owner{nullptr}; // the holder's thread identity
@@ -24,19 +29,87 @@ std::mutex g_mutexCreateLock; // records made on first use of an uninitialised m
 // Unique among live threads, for every host thread.
 thread_local char t_identity;
 
-OSMutexImpl* ImplOf(OSMutex* mutex)
+// The owner's release and its look for sleepers must not be reordered
+// (store, then load), or a sleeper that counted itself a moment before could
+// miss its wake-up. A full fence there would cost the uncontended path as much
+// as a second compare-exchange, so the fence is moved to the sleeper: after
+// counting itself it has the kernel run a barrier on every thread of the
+// process (membarrier). An owner whose look came before that barrier had its
+// release drained by it, and the sleeper's next try sees the mutex free; one
+// whose look came after sees the sleeper. The owner thus needs only a compiler
+// barrier. Without the kernel's support both sides use full fences, and under
+// ThreadSanitizer (which sees neither the kernel's barrier nor fences) the
+// owner's store and load are sequentially consistent.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED_THREADS = true;
+#else
+constexpr bool SANITIZED_THREADS = false;
+#endif
+
+// Decided before the first mutex record is published (under
+// g_mutexCreateLock): every lock path reads it after acquiring its record.
+std::atomic<bool> g_asymmetricBarrier{false};
+
+void RegisterAsymmetricBarrier()
+{
+    static const bool registered = [] {
+        if (SANITIZED_THREADS)
+            return false;
+        const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED))
+            return false;
+        const bool ok = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+        g_asymmetricBarrier.store(ok, std::memory_order_relaxed);
+        return ok;
+    }();
+    (void)registered;
+}
+
+// The owner lets go and tells whether anyone sleeps on the mutex.
+inline bool ReleaseAndLookForSleepers(OSMutexImpl* m)
+{
+    if constexpr (SANITIZED_THREADS)
+    {
+        m->owner.store(nullptr, std::memory_order_seq_cst);
+        return m->sleepers.load(std::memory_order_seq_cst) > 0;
+    }
+    m->owner.store(nullptr, std::memory_order_release);
+    if (g_asymmetricBarrier.load(std::memory_order_relaxed))
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    return m->sleepers.load(std::memory_order_relaxed) > 0;
+}
+
+// The sleeper's side, between counting itself and its last try.
+void SleeperBarrier()
+{
+    if constexpr (SANITIZED_THREADS)
+        return; // the count's read-modify-write is sequentially consistent
+    if (!g_asymmetricBarrier.load(std::memory_order_relaxed) ||
+        syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+__attribute__((noinline)) OSMutexImpl* CreateImpl(OSMutex* mutex)
 {
     std::atomic_ref<OSMutexImpl*> impl(mutex->impl);
-    if (OSMutexImpl* existing = impl.load(std::memory_order_acquire))
-        return existing;
     std::lock_guard<std::mutex> guard(g_mutexCreateLock);
+    RegisterAsymmetricBarrier();
     if (!impl.load(std::memory_order_relaxed))
         impl.store(OSInternal::HostNew<OSMutexImpl>(), std::memory_order_release);
     return impl.load(std::memory_order_relaxed);
 }
 
+inline OSMutexImpl* ImplOf(OSMutex* mutex)
+{
+    if (OSMutexImpl* existing = std::atomic_ref<OSMutexImpl*>(mutex->impl).load(std::memory_order_acquire))
+        return existing;
+    return CreateImpl(mutex);
+}
+
 // Takes the mutex when it is free or already ours.
-bool TryTake(OSMutexImpl* m)
+inline bool TryTake(OSMutexImpl* m)
 {
     const void* self = &t_identity;
     if (m->owner.load(std::memory_order_relaxed) == self)
@@ -45,10 +118,29 @@ bool TryTake(OSMutexImpl* m)
         return true;
     }
     const void* expected = nullptr;
-    if (!m->owner.compare_exchange_strong(expected, self, std::memory_order_seq_cst))
+    if (!m->owner.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
         return false;
     m->count = 1;
     return true;
+}
+
+// Waits until the mutex is ours. The sleeper is counted before its last try,
+// and the owner lets go before it looks for sleepers (the barriers above order
+// both): either the try sees the mutex free or the owner sees the sleeper and
+// wakes it.
+__attribute__((noinline)) void Sleep(OSMutexImpl* m)
+{
+    std::unique_lock<std::mutex> sleep(m->sleepLock);
+    m->sleepers.fetch_add(1, std::memory_order_seq_cst);
+    SleeperBarrier();
+    m->released.wait(sleep, [m] { return TryTake(m); });
+    m->sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+__attribute__((noinline)) void Wake(OSMutexImpl* m)
+{
+    std::lock_guard<std::mutex> sleep(m->sleepLock);
+    m->released.notify_one();
 }
 
 // The interrupt lock: each thread knows whether it holds it, so nested
@@ -70,15 +162,8 @@ void OSLockMutex(OSMutex* mutex)
         return;
     OSInternal::SuspendCheckpoint();
     OSMutexImpl* m = ImplOf(mutex);
-    if (TryTake(m))
-        return;
-    // The sleeper is counted before its last try, and the owner lets go
-    // before it looks for sleepers (both in one total order): either the try
-    // sees the mutex free or the owner sees the sleeper and wakes it.
-    std::unique_lock<std::mutex> sleep(m->sleepLock);
-    m->sleepers.fetch_add(1, std::memory_order_seq_cst);
-    m->released.wait(sleep, [m] { return TryTake(m); });
-    m->sleepers.fetch_sub(1, std::memory_order_relaxed);
+    if (!TryTake(m))
+        Sleep(m);
 }
 
 void OSUnlockMutex(OSMutex* mutex)
@@ -91,12 +176,8 @@ void OSUnlockMutex(OSMutex* mutex)
         return;
     if (--m->count > 0)
         return;
-    m->owner.store(nullptr, std::memory_order_seq_cst);
-    if (m->sleepers.load(std::memory_order_seq_cst) > 0)
-    {
-        std::lock_guard<std::mutex> sleep(m->sleepLock);
-        m->released.notify_one();
-    }
+    if (ReleaseAndLookForSleepers(m))
+        Wake(m);
 }
 
 bool OSTryLockMutex(OSMutex* mutex)
