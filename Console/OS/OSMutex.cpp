@@ -10,24 +10,24 @@
 #include <unistd.h>
 
 // A mutex is taken without touching a host lock while nobody else holds it:
-// the owner is claimed with one compare-exchange and let go with a plain
-// release store, and only a thread that finds the mutex held sleeps, on a
-// condition, until the owner lets go.
+// the owner is claimed in the record's lock word with one compare-exchange
+// and let go with a plain release store, and only a thread that finds the
+// mutex held sleeps, on a condition, until the owner lets go.
 struct OSMutexImpl
 {
-    std::atomic<const void*> owner{nullptr}; // the holder's thread identity
-    int count = 0;                           // the holder's nesting; only the holder touches it
-    std::atomic<int> sleepers{0};
     std::mutex sleepLock;
     std::condition_variable released;
 };
 
 namespace {
 
-std::mutex g_mutexCreateLock; // records made on first use of an uninitialised mutex
+std::mutex g_mutexCreateLock; // host locks made on first need
 
 // Unique among live threads, for every host thread.
 thread_local char t_identity;
+
+std::atomic_ref<const void*> Owner(OSMutex* m) { return std::atomic_ref<const void*>(m->owner); }
+std::atomic_ref<int32_t> Sleepers(OSMutex* m) { return std::atomic_ref<int32_t>(m->sleepers); }
 
 // The owner's release and its look for sleepers must not be reordered
 // (store, then load), or a sleeper that counted itself a moment before could
@@ -46,11 +46,12 @@ constexpr bool SANITIZED_THREADS = true;
 constexpr bool SANITIZED_THREADS = false;
 #endif
 
-// Decided before the first mutex record is published (under
-// g_mutexCreateLock): every lock path reads it after acquiring its record.
+// Set once registration succeeded. An owner that reads it false uses a full
+// fence, which pairs with either kind of sleeper; a sleeper asks
+// AsymmetricBarrierRegistered(), which never answers before registration ends.
 std::atomic<bool> g_asymmetricBarrier{false};
 
-void RegisterAsymmetricBarrier()
+bool AsymmetricBarrierRegistered()
 {
     static const bool registered = [] {
         if (SANITIZED_THREADS)
@@ -62,23 +63,23 @@ void RegisterAsymmetricBarrier()
         g_asymmetricBarrier.store(ok, std::memory_order_relaxed);
         return ok;
     }();
-    (void)registered;
+    return registered;
 }
 
 // The owner lets go and tells whether anyone sleeps on the mutex.
-inline bool ReleaseAndLookForSleepers(OSMutexImpl* m)
+inline bool ReleaseAndLookForSleepers(OSMutex* m)
 {
     if constexpr (SANITIZED_THREADS)
     {
-        m->owner.store(nullptr, std::memory_order_seq_cst);
-        return m->sleepers.load(std::memory_order_seq_cst) > 0;
+        Owner(m).store(nullptr, std::memory_order_seq_cst);
+        return Sleepers(m).load(std::memory_order_seq_cst) > 0;
     }
-    m->owner.store(nullptr, std::memory_order_release);
+    Owner(m).store(nullptr, std::memory_order_release);
     if (g_asymmetricBarrier.load(std::memory_order_relaxed))
         std::atomic_signal_fence(std::memory_order_seq_cst);
     else
         std::atomic_thread_fence(std::memory_order_seq_cst);
-    return m->sleepers.load(std::memory_order_relaxed) > 0;
+    return Sleepers(m).load(std::memory_order_relaxed) > 0;
 }
 
 // The sleeper's side, between counting itself and its last try.
@@ -86,39 +87,33 @@ void SleeperBarrier()
 {
     if constexpr (SANITIZED_THREADS)
         return; // the count's read-modify-write is sequentially consistent
-    if (!g_asymmetricBarrier.load(std::memory_order_relaxed) ||
-        syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+    if (!AsymmetricBarrierRegistered() || syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
         std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
-__attribute__((noinline)) OSMutexImpl* CreateImpl(OSMutex* mutex)
+// The host lock of a mutex, made on first need.
+OSMutexImpl* ImplOf(OSMutex* mutex)
 {
     std::atomic_ref<OSMutexImpl*> impl(mutex->impl);
+    if (OSMutexImpl* existing = impl.load(std::memory_order_acquire))
+        return existing;
     std::lock_guard<std::mutex> guard(g_mutexCreateLock);
-    RegisterAsymmetricBarrier();
     if (!impl.load(std::memory_order_relaxed))
         impl.store(OSInternal::HostNew<OSMutexImpl>(), std::memory_order_release);
     return impl.load(std::memory_order_relaxed);
 }
 
-inline OSMutexImpl* ImplOf(OSMutex* mutex)
-{
-    if (OSMutexImpl* existing = std::atomic_ref<OSMutexImpl*>(mutex->impl).load(std::memory_order_acquire))
-        return existing;
-    return CreateImpl(mutex);
-}
-
 // Takes the mutex when it is free or already ours.
-inline bool TryTake(OSMutexImpl* m)
+inline bool TryTake(OSMutex* m)
 {
     const void* self = &t_identity;
-    if (m->owner.load(std::memory_order_relaxed) == self)
+    if (Owner(m).load(std::memory_order_relaxed) == self)
     {
         ++m->count;
         return true;
     }
     const void* expected = nullptr;
-    if (!m->owner.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
+    if (!Owner(m).compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
         return false;
     m->count = 1;
     return true;
@@ -128,19 +123,21 @@ inline bool TryTake(OSMutexImpl* m)
 // and the owner lets go before it looks for sleepers (the barriers above order
 // both): either the try sees the mutex free or the owner sees the sleeper and
 // wakes it.
-__attribute__((noinline)) void Sleep(OSMutexImpl* m)
+__attribute__((noinline)) void Sleep(OSMutex* m)
 {
-    std::unique_lock<std::mutex> sleep(m->sleepLock);
-    m->sleepers.fetch_add(1, std::memory_order_seq_cst);
+    OSMutexImpl* impl = ImplOf(m);
+    std::unique_lock<std::mutex> sleep(impl->sleepLock);
+    Sleepers(m).fetch_add(1, std::memory_order_seq_cst);
     SleeperBarrier();
-    m->released.wait(sleep, [m] { return TryTake(m); });
-    m->sleepers.fetch_sub(1, std::memory_order_relaxed);
+    impl->released.wait(sleep, [m] { return TryTake(m); });
+    Sleepers(m).fetch_sub(1, std::memory_order_relaxed);
 }
 
-__attribute__((noinline)) void Wake(OSMutexImpl* m)
+__attribute__((noinline)) void Wake(OSMutex* m)
 {
-    std::lock_guard<std::mutex> sleep(m->sleepLock);
-    m->released.notify_one();
+    OSMutexImpl* impl = ImplOf(m);
+    std::lock_guard<std::mutex> sleep(impl->sleepLock);
+    impl->released.notify_one();
 }
 
 // The interrupt lock: each thread knows whether it holds it, so nested
@@ -152,8 +149,10 @@ thread_local bool t_interruptsOff = false;
 
 void OSInitMutex(OSMutex* mutex)
 {
-    if (mutex)
-        ImplOf(mutex);
+    if (!mutex)
+        return;
+    AsymmetricBarrierRegistered();
+    ImplOf(mutex);
 }
 
 void OSLockMutex(OSMutex* mutex)
@@ -161,30 +160,26 @@ void OSLockMutex(OSMutex* mutex)
     if (!mutex)
         return;
     OSInternal::SuspendCheckpoint();
-    OSMutexImpl* m = ImplOf(mutex);
-    if (!TryTake(m))
-        Sleep(m);
+    if (!TryTake(mutex))
+        Sleep(mutex);
 }
 
 void OSUnlockMutex(OSMutex* mutex)
 {
-    if (!mutex)
-        return;
-    OSMutexImpl* m = std::atomic_ref<OSMutexImpl*>(mutex->impl).load(std::memory_order_acquire);
     // Only the holder unlocks; anyone else's unlock does nothing.
-    if (!m || m->owner.load(std::memory_order_relaxed) != &t_identity)
+    if (!mutex || Owner(mutex).load(std::memory_order_relaxed) != &t_identity)
         return;
-    if (--m->count > 0)
+    if (--mutex->count > 0)
         return;
-    if (ReleaseAndLookForSleepers(m))
-        Wake(m);
+    if (ReleaseAndLookForSleepers(mutex))
+        Wake(mutex);
 }
 
 bool OSTryLockMutex(OSMutex* mutex)
 {
     if (!mutex)
         return false;
-    return TryTake(ImplOf(mutex));
+    return TryTake(mutex);
 }
 
 void OSDestroyMutex(OSMutex* mutex)
