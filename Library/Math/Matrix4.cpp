@@ -64,9 +64,11 @@ Matrix4 Matrix4::Transposed() const
                    m[11], m[15]);
 }
 
-Matrix4 Matrix4::Inverse() const
+namespace
 {
-    const float* m = entry;
+// The adjugate of m into r and the determinant; the inverse is r / det.
+float Adjugate(const float* m, float* r)
+{
     // 2x2 determinants of rows 0-1 (a) and rows 2-3 (b).
     const float a0 = m[0] * m[5] - m[1] * m[4];
     const float a1 = m[0] * m[6] - m[2] * m[4];
@@ -80,27 +82,46 @@ Matrix4 Matrix4::Inverse() const
     const float b3 = m[9] * m[14] - m[10] * m[13];
     const float b4 = m[9] * m[15] - m[11] * m[13];
     const float b5 = m[10] * m[15] - m[11] * m[14];
-    const float det = a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0;
-    const float inv = 1.0f / det;
+    r[0] = m[5] * b5 - m[6] * b4 + m[7] * b3;
+    r[4] = -m[4] * b5 + m[6] * b2 - m[7] * b1;
+    r[8] = m[4] * b4 - m[5] * b2 + m[7] * b0;
+    r[12] = -m[4] * b3 + m[5] * b1 - m[6] * b0;
+    r[1] = -m[1] * b5 + m[2] * b4 - m[3] * b3;
+    r[5] = m[0] * b5 - m[2] * b2 + m[3] * b1;
+    r[9] = -m[0] * b4 + m[1] * b2 - m[3] * b0;
+    r[13] = m[0] * b3 - m[1] * b1 + m[2] * b0;
+    r[2] = m[13] * a5 - m[14] * a4 + m[15] * a3;
+    r[6] = -m[12] * a5 + m[14] * a2 - m[15] * a1;
+    r[10] = m[12] * a4 - m[13] * a2 + m[15] * a0;
+    r[14] = -m[12] * a3 + m[13] * a1 - m[14] * a0;
+    r[3] = -m[9] * a5 + m[10] * a4 - m[11] * a3;
+    r[7] = m[8] * a5 - m[10] * a2 + m[11] * a1;
+    r[11] = -m[8] * a4 + m[9] * a2 - m[11] * a0;
+    r[15] = m[8] * a3 - m[9] * a1 + m[10] * a0;
+    return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0;
+}
+} // namespace
 
+Matrix4 Matrix4::Inverse() const
+{
     Matrix4 r;
-    r.entry[0] = (m[5] * b5 - m[6] * b4 + m[7] * b3) * inv;
-    r.entry[4] = (-m[4] * b5 + m[6] * b2 - m[7] * b1) * inv;
-    r.entry[8] = (m[4] * b4 - m[5] * b2 + m[7] * b0) * inv;
-    r.entry[12] = (-m[4] * b3 + m[5] * b1 - m[6] * b0) * inv;
-    r.entry[1] = (-m[1] * b5 + m[2] * b4 - m[3] * b3) * inv;
-    r.entry[5] = (m[0] * b5 - m[2] * b2 + m[3] * b1) * inv;
-    r.entry[9] = (-m[0] * b4 + m[1] * b2 - m[3] * b0) * inv;
-    r.entry[13] = (m[0] * b3 - m[1] * b1 + m[2] * b0) * inv;
-    r.entry[2] = (m[13] * a5 - m[14] * a4 + m[15] * a3) * inv;
-    r.entry[6] = (-m[12] * a5 + m[14] * a2 - m[15] * a1) * inv;
-    r.entry[10] = (m[12] * a4 - m[13] * a2 + m[15] * a0) * inv;
-    r.entry[14] = (-m[12] * a3 + m[13] * a1 - m[14] * a0) * inv;
-    r.entry[3] = (-m[9] * a5 + m[10] * a4 - m[11] * a3) * inv;
-    r.entry[7] = (m[8] * a5 - m[10] * a2 + m[11] * a1) * inv;
-    r.entry[11] = (-m[8] * a4 + m[9] * a2 - m[11] * a0) * inv;
-    r.entry[15] = (m[8] * a3 - m[9] * a1 + m[10] * a0) * inv;
+    const float inv = 1.0f / Adjugate(entry, r.entry);
+    for (float& e : r.entry)
+        e *= inv;
     return r;
+}
+
+bool Matrix4::TryInverse(Matrix4& result) const
+{
+    Matrix4 r;
+    const float det = Adjugate(entry, r.entry);
+    if (det == 0.0f)
+        return false;
+    const float inv = 1.0f / det;
+    for (float& e : r.entry)
+        e *= inv;
+    result = r;
+    return true;
 }
 
 void Matrix4::BuildTranslation(float x, float y, float z)

@@ -60,6 +60,8 @@ public:
     Matrix4 Transposed() const;
     // No singularity test: callers pass invertible transforms.
     Matrix4 Inverse() const;
+    // False, and result untouched, for a singular matrix.
+    bool TryInverse(Matrix4& result) const;
 
     void BuildTranslation(const Vector3& t) { BuildTranslation(t.x, t.y, t.z); }
     void BuildTranslation(float x, float y, float z);

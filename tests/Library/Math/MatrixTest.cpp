@@ -9,7 +9,8 @@
 namespace
 {
 
-bool SameBits(const Matrix3& a, const Matrix3& b)
+template <class M>
+bool SameBits(const M& a, const M& b)
 {
     return std::memcmp(a.entry, b.entry, sizeof(a.entry)) == 0;
 }
@@ -84,6 +85,21 @@ TEST(Matrix4Inverse, UndoesAnAffineTransform)
     {
         EXPECT_NEAR(product.entry[i], Matrix4::IDENTITY.entry[i], 1e-5f) << "entry " << i;
     }
+}
+
+TEST(Matrix4Inverse, TryInverseRefusesASingularMatrixAndAgreesOtherwise)
+{
+    Matrix4 kept = Matrix4::CreateTranslation(1, 2, 3);
+    const Matrix4 before = kept;
+    Matrix4 flat = Matrix4::IDENTITY;
+    flat.Scale(1, 0, 1);
+    EXPECT_FALSE(flat.TryInverse(kept));
+    EXPECT_TRUE(SameBits(kept, before));
+
+    const Matrix4 m = Matrix4::CreateRotationX(0.4f) * Matrix4::CreateTranslation(-1, 4, 2);
+    Matrix4 inverse;
+    ASSERT_TRUE(m.TryInverse(inverse));
+    EXPECT_TRUE(SameBits(inverse, m.Inverse()));
 }
 
 TEST(Matrix4Product, AppliesLeftMatrixFirst)
