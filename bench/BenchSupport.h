@@ -83,9 +83,10 @@ void RunPair(benchmark::State& state, Ours&& ours, Reference&& reference)
     state.counters["ref_ms"] = median(references) * 1e3;
 }
 
-// For work with no code of a user's to compare with, whose reference is a time
-// budget (a frame): times ours each iteration; "ratio" is the median of its
-// time / budget, and "ref_ms" the budget.
+// For work whose reference is a time: a budget (a frame), or a reference that
+// cannot run beside ours and was timed apart. Times ours each iteration;
+// "ratio" is the median of its time / the reference, and "ref_ms" the
+// reference.
 template <class Ours> void RunAgainstBudget(benchmark::State& state, double budgetSeconds, Ours&& ours)
 {
     using Clock = std::chrono::steady_clock;
