@@ -1175,9 +1175,7 @@ bool GXHostReadEfb(uint32_t x, uint32_t y, GXColor* color, uint32_t* depth)
 
 void GXHostFillEfb(GXColor color, uint32_t depth)
 {
-    for (uint32_t y = 0; y < GX_HOST_EFB_HEIGHT; ++y)
-        for (uint32_t x = 0; x < GX_HOST_EFB_WIDTH; ++x)
-            gx::EfbSet(x, y, &color, &depth);
+    gx::EfbFill(0, 0, GX_HOST_EFB_WIDTH, GX_HOST_EFB_HEIGHT, &color, &depth);
 }
 
 bool GXHostDecodeTexture(const void* data, uint32_t bytes, uint32_t format, uint16_t width, uint16_t height,

@@ -5,6 +5,8 @@
 #include "Console/GX/GXTexture.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace gx {
@@ -16,17 +18,19 @@ int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 void ClearRect(const uint16_t rect[4])
 {
     const GXState& s = State();
-    for (uint32_t y = rect[1]; y < static_cast<uint32_t>(rect[1]) + rect[3]; ++y)
-        for (uint32_t x = rect[0]; x < static_cast<uint32_t>(rect[0]) + rect[2]; ++x)
-            EfbSet(x, y, s.colorUpdate ? &s.copyClearColor : nullptr, s.zUpdate ? &s.copyClearZ : nullptr);
+    EfbFill(rect[0], rect[1], static_cast<uint32_t>(rect[0]) + rect[2], static_cast<uint32_t>(rect[1]) + rect[3],
+            s.colorUpdate ? &s.copyClearColor : nullptr, s.zUpdate ? &s.copyClearZ : nullptr);
 }
 
-GXColor Pixel(uint32_t x, uint32_t y)
+// Row y of the frame buffer from column x on, count pixels as RGB: black
+// outside the buffer.
+void ReadRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* rgb)
 {
-    GXColor c{0, 0, 0, 255};
-    uint32_t depth;
-    EfbPixel(x, y, c, depth);
-    return c;
+    const uint8_t* row = EfbColorRow(y);
+    const uint32_t inside = row && x < GX_HOST_EFB_WIDTH ? std::min(count, GX_HOST_EFB_WIDTH - x) : 0;
+    if (inside)
+        std::memcpy(rgb, row + static_cast<size_t>(x) * 3, static_cast<size_t>(inside) * 3);
+    std::memset(rgb + static_cast<size_t>(inside) * 3, 0, static_cast<size_t>(count - inside) * 3);
 }
 
 bool IsIntensity(uint32_t format)
@@ -53,17 +57,20 @@ void CopyToTexture(void* destination, bool clear)
     else
     {
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+        const uint32_t n = half ? 2 : 1;
+        std::vector<uint8_t> rows(static_cast<size_t>(w) * n * n * 3);
         for (uint32_t y = 0; y < h; ++y)
         {
+            for (uint32_t j = 0; j < n; ++j)
+                ReadRow(src[0], src[1] + y * n + j, w * n, &rows[static_cast<size_t>(j) * w * n * 3]);
             for (uint32_t x = 0; x < w; ++x)
             {
                 int sum[3] = {0, 0, 0};
-                const uint32_t n = half ? 2 : 1;
                 for (uint32_t j = 0; j < n; ++j)
                     for (uint32_t i = 0; i < n; ++i)
                     {
-                        const GXColor c = Pixel(src[0] + x * n + i, src[1] + y * n + j);
-                        sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
+                        const uint8_t* c = &rows[(static_cast<size_t>(j) * w * n + x * n + i) * 3];
+                        sum[0] += c[0], sum[1] += c[1], sum[2] += c[2];
                     }
                 const int div = static_cast<int>(n * n);
                 int r = (sum[0] + div / 2) / div, g = (sum[1] + div / 2) / div, b = (sum[2] + div / 2) / div;
@@ -104,24 +111,49 @@ void CopyToDisplay(void* destination, bool clear)
         if (weights[0] + weights[1] + weights[2] == 0)
             weights[1] = 64;
         const int total = weights[0] + weights[1] + weights[2];
+        // The usual filters sum to a power of two: a shift, not a division.
+        const bool pow2 = (total & (total - 1)) == 0;
+        const int shift = std::countr_zero(static_cast<unsigned>(total));
+        const size_t rowBytes = static_cast<size_t>(width) * 3;
+        // The source rows, each with the first of the run of equal rows it
+        // belongs to: a line whose taps read the same pixels as the line
+        // before it is that line again (flat screens, bars, fades).
+        const uint32_t rows = std::max<uint32_t>(src[3], 1);
+        std::vector<uint8_t> pixels(rows * rowBytes);
+        std::vector<uint32_t> runStart(rows);
+        for (uint32_t r = 0; r < rows; ++r)
+        {
+            uint8_t* row = pixels.data() + r * rowBytes;
+            ReadRow(src[0], src[1] + r, width, row);
+            runStart[r] = r > 0 && std::memcmp(row, row - rowBytes, rowBytes) == 0 ? runStart[r - 1] : r;
+        }
         uint8_t* out = static_cast<uint8_t*>(destination);
-        std::vector<int> rgb(static_cast<size_t>(width) * 3);
+        std::vector<uint8_t> rgb(rowBytes);
+        uint32_t previous[3] = {};
         for (uint32_t line = 0; line < lines; ++line)
         {
-            const int centre = std::min<int>(static_cast<int>((line + 0.5f) / scale), std::max(0, src[3] - 1));
-            for (uint32_t x = 0; x < width; ++x)
+            const int centre = std::min<int>(static_cast<int>((line + 0.5f) / scale), static_cast<int>(rows) - 1);
+            const uint8_t* tap[3];
+            uint32_t key[3];
+            for (int t = 0; t < 3; ++t)
             {
-                int acc[3] = {0, 0, 0};
-                for (int t = 0; t < 3; ++t)
-                {
-                    const int sy = std::clamp(centre + t - 1, 0, std::max(0, src[3] - 1));
-                    const GXColor c = Pixel(src[0] + x, src[1] + static_cast<uint32_t>(sy));
-                    acc[0] += c.r * weights[t], acc[1] += c.g * weights[t], acc[2] += c.b * weights[t];
-                }
-                for (int k = 0; k < 3; ++k)
-                    rgb[x * 3 + k] = (acc[k] + total / 2) / total;
+                const uint32_t sy = static_cast<uint32_t>(std::clamp(centre + t - 1, 0, static_cast<int>(rows) - 1));
+                tap[t] = pixels.data() + sy * rowBytes;
+                key[t] = runStart[sy];
             }
             uint8_t* row = out + static_cast<size_t>(line) * stride * 2;
+            const bool repeat = line > 0 && std::equal(key, key + 3, previous);
+            std::copy(key, key + 3, previous);
+            if (repeat)
+            {
+                std::memcpy(row, row - static_cast<size_t>(stride) * 2, static_cast<size_t>(width) * 2);
+                continue;
+            }
+            for (size_t i = 0; i < rowBytes; ++i)
+            {
+                const int acc = tap[0][i] * weights[0] + tap[1][i] * weights[1] + tap[2][i] * weights[2] + total / 2;
+                rgb[i] = static_cast<uint8_t>(pow2 ? acc >> shift : acc / total);
+            }
             for (uint32_t x = 0; x + 1 < width; x += 2)
             {
                 int y[2], cb = 0, cr = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace gx {
 namespace {
@@ -42,11 +43,20 @@ struct SVtx
     float a[A_COUNT];
 };
 
+// A level decoded whole once a draw has fetched from it as many times as it
+// has texels: large quads then read plain texels, small ones decode nothing.
+struct DecodedLevel
+{
+    std::vector<GXColor> texels;
+    uint64_t fetches = 0;
+};
+
 // One texture map as a draw uses it.
 struct TexUnit
 {
     bool valid = false;
     TexImage levels[11];
+    mutable DecodedLevel decoded[11];
     int levelCount = 0;
     bool mipmap = false;
     uint8_t minFilter = GX_LINEAR, magFilter = GX_LINEAR;
@@ -64,7 +74,27 @@ struct Setup
     TexUnit tex[GX_MAX_TEXMAP];
     int clip[4]; // x0, y0, x1, y1 (exclusive)
     float pointTexOffset;
+    // The stages' constants and channels, the registers' starting values.
+    int konst[GX_MAX_TEVSTAGE][4];
+    int8_t rasChannel[GX_MAX_TEVSTAGE]; // -1: none
+    bool needChannel[2];
+    bool textured; // some stage reads a map
+    int registers[4][4];
 };
+
+// By value, as std::min and std::max decide: the standard ones take
+// references, which under the address sanitizer put each argument in a
+// guarded stack slot on every pixel.
+template <typename T>
+constexpr T Min(T a, T b)
+{
+    return b < a ? b : a;
+}
+template <typename T>
+constexpr T Max(T a, T b)
+{
+    return a < b ? b : a;
+}
 
 // NaN reads as 0: what the engine sends may hold any float.
 float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
@@ -175,7 +205,25 @@ struct RGBA
 
 RGBA ToRGBA(GXColor c) { return RGBA{{c.r, c.g, c.b, c.a}}; }
 
-float SafeCoord(float v) { return std::isfinite(v) ? std::clamp(v, -1.0e6f, 1.0e6f) : 0.0f; }
+float SafeCoord(float v) { return std::isfinite(v) ? Min(Max(v, -1.0e6f), 1.0e6f) : 0.0f; }
+
+// Texel (x, y), inside the level.
+GXColor Texel(const TexUnit& unit, int level, int x, int y)
+{
+    const TexImage& image = unit.levels[level];
+    DecodedLevel& decoded = unit.decoded[level];
+    const size_t at = static_cast<size_t>(y) * image.width + static_cast<size_t>(x);
+    if (!decoded.texels.empty())
+        return decoded.texels[at];
+    const size_t count = static_cast<size_t>(image.width) * image.height;
+    if (++decoded.fetches < count)
+        return FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    decoded.texels.resize(count);
+    for (uint32_t ty = 0; ty < image.height; ++ty)
+        for (uint32_t tx = 0; tx < image.width; ++tx)
+            decoded.texels[static_cast<size_t>(ty) * image.width + tx] = FetchTexel(image, tx, ty);
+    return decoded.texels[at];
+}
 
 RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
 {
@@ -186,26 +234,23 @@ RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     {
         const int x = Wrap(static_cast<int>(std::floor(fu)), w, unit.wrapS);
         const int y = Wrap(static_cast<int>(std::floor(fv)), h, unit.wrapT);
-        return ToRGBA(FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+        return ToRGBA(Texel(unit, level, x, y));
     }
     const float gu = fu - 0.5f, gv = fv - 0.5f;
     const float x0f = std::floor(gu), y0f = std::floor(gv);
     const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
     const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
-    const int xs[2] = {Wrap(x0, w, unit.wrapS), Wrap(x0 + 1, w, unit.wrapS)};
-    const int ys[2] = {Wrap(y0, h, unit.wrapT), Wrap(y0 + 1, h, unit.wrapT)};
-    RGBA t[4];
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i)
-            t[j * 2 + i] = ToRGBA(FetchTexel(image, static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[j])));
-    RGBA out;
-    for (int k = 0; k < 4; ++k)
-    {
-        const int top = t[0].c[k] * (256 - wu) + t[1].c[k] * wu;
-        const int bottom = t[2].c[k] * (256 - wu) + t[3].c[k] * wu;
-        out.c[k] = (top * (256 - wv) + bottom * wv + 32768) >> 16;
-    }
-    return out;
+    const int xa = Wrap(x0, w, unit.wrapS), xb = Wrap(x0 + 1, w, unit.wrapS);
+    const int ya = Wrap(y0, h, unit.wrapT), yb = Wrap(y0 + 1, h, unit.wrapT);
+    const GXColor t0 = Texel(unit, level, xa, ya), t1 = Texel(unit, level, xb, ya);
+    const GXColor t2 = Texel(unit, level, xa, yb), t3 = Texel(unit, level, xb, yb);
+    auto mix = [wu, wv](int a, int b, int c, int d) {
+        const int top = a * (256 - wu) + b * wu;
+        const int bottom = c * (256 - wu) + d * wu;
+        return (top * (256 - wv) + bottom * wv + 32768) >> 16;
+    };
+    return RGBA{{mix(t0.r, t1.r, t2.r, t3.r), mix(t0.g, t1.g, t2.g, t3.g), mix(t0.b, t1.b, t2.b, t3.b),
+                 mix(t0.a, t1.a, t2.a, t3.a)}};
 }
 
 // lod: log2 of texels a pixel steps at level 0.
@@ -222,13 +267,13 @@ RGBA Sample(const TexUnit& unit, float u, float v, float lod)
     if (!unit.mipmap || min == GX_NEAR || min == GX_LINEAR || unit.levelCount == 1)
         return SampleLevel(unit, 0, u, v, linear);
     const int last = unit.levelCount - 1;
-    lod = std::max(lod, unit.minLod);
-    lod = std::min(lod, unit.maxLod);
-    lod = lod > 0 ? std::min(lod, static_cast<float>(last)) : 0.0f;
+    lod = Max(lod, unit.minLod);
+    lod = Min(lod, unit.maxLod);
+    lod = lod > 0 ? Min(lod, static_cast<float>(last)) : 0.0f;
     if (min == GX_NEAR_MIP_NEAR || min == GX_LIN_MIP_NEAR)
         return SampleLevel(unit, RoundInto(lod, 0, last), u, v, linear);
     const int l0 = Clamp(static_cast<int>(lod), 0, last);
-    const int l1 = std::min(l0 + 1, last);
+    const int l1 = Min(l0 + 1, last);
     const int f = RoundInto((lod - static_cast<float>(l0)) * 256.0f, 0, 256);
     const RGBA a = SampleLevel(unit, l0, u, v, linear), b = SampleLevel(unit, l1, u, v, linear);
     RGBA out;
@@ -517,27 +562,17 @@ RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
 {
     const GXState& s = *setup.s;
     int reg[4][4];
-    for (int r = 0; r < 4; ++r)
-    {
-        const GXColor c = s.tevRegisters[r];
-        reg[r][0] = c.r, reg[r][1] = c.g, reg[r][2] = c.b, reg[r][3] = c.a;
-    }
+    std::memcpy(reg, setup.registers, sizeof reg);
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
         RGBA rc{{0, 0, 0, 0}};
-        if (st.channel == GX_COLOR0A0 || st.channel == GX_COLOR0 || st.channel == GX_ALPHA0)
-            rc = ras[0];
-        else if (st.channel == GX_COLOR1A1 || st.channel == GX_COLOR1 || st.channel == GX_ALPHA1)
-            rc = ras[1];
-        rc = Swap(rc, s.swapTables[st.rasSwap & 3]);
+        if (setup.rasChannel[i] >= 0)
+            rc = Swap(ras[setup.rasChannel[i]], s.swapTables[st.rasSwap & 3]);
         RGBA tc{{255, 255, 255, 255}};
         if (st.map < GX_MAX_TEXMAP)
             tc = Swap(tex[i], s.swapTables[st.texSwap & 3]);
-        int kc[4];
-        for (int k = 0; k < 3; ++k)
-            kc[k] = KonstColor(s, st.kColorSel, k);
-        kc[3] = KonstColor(s, st.kAlphaSel, 3);
+        const int* kc = setup.konst[i];
         auto colorArg = [&](uint8_t arg, int k) -> int {
             switch (arg)
             {
@@ -610,27 +645,40 @@ RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
                  Clamp(reg[0][3], 0, 255)}};
 }
 
-int BlendFactor(uint8_t factor, bool source, const int src[4], const int dst[3], int k)
+// A blend factor as base + other x the channel on the other side (the
+// destination's for a source factor and the reverse) + alpha x the source
+// alpha: worked out once a draw, no choice per pixel.
+// Unsigned: a negative part wraps and the sum lands in 0..255 all the same.
+struct BlendFactor
 {
-    const int dstAlpha = 255; // no destination alpha in RGB8
+    uint32_t base = 0, other = 0, alpha = 0;
+    uint32_t Of(uint32_t otherChannel, uint32_t sourceAlpha) const
+    {
+        return base + other * otherChannel + alpha * sourceAlpha;
+    }
+};
+
+BlendFactor MakeBlendFactor(uint8_t factor)
+{
+    constexpr int dstAlpha = 255; // no destination alpha in RGB8
     switch (factor)
     {
     case 0:
-        return 0;
+        return {0, 0, 0};
     case 1:
-        return 255;
-    case 2: // the other side's colour
-        return source ? (k < 3 ? dst[k] : dstAlpha) : src[k];
+        return {255, 0, 0};
+    case 2:
+        return {0, 1, 0};
     case 3:
-        return 255 - (source ? (k < 3 ? dst[k] : dstAlpha) : src[k]);
+        return {255, ~0u, 0};
     case 4:
-        return src[3];
+        return {0, 0, 1};
     case 5:
-        return 255 - src[3];
+        return {255, 0, ~0u};
     case 6:
-        return dstAlpha;
+        return {dstAlpha, 0, 0};
     default:
-        return 255 - dstAlpha;
+        return {255 - dstAlpha, 0, 0};
     }
 }
 
@@ -687,16 +735,16 @@ float FogAmount(const GXState& s, double zn)
     switch (s.fogType)
     {
     case GX_FOG_PERSP_EXP:
-        amount = 1.0 - std::exp2(-8.0 * std::max(t, 0.0));
+        amount = 1.0 - std::exp2(-8.0 * Max(t, 0.0));
         break;
     case GX_FOG_PERSP_EXP2:
-        amount = 1.0 - std::exp2(-8.0 * std::max(t, 0.0) * std::max(t, 0.0));
+        amount = 1.0 - std::exp2(-8.0 * Max(t, 0.0) * Max(t, 0.0));
         break;
     case GX_FOG_PERSP_REVEXP:
-        amount = std::exp2(-8.0 * std::max(1.0 - t, 0.0));
+        amount = std::exp2(-8.0 * Max(1.0 - t, 0.0));
         break;
     case GX_FOG_PERSP_REVEXP2:
-        amount = std::exp2(-8.0 * std::max(1.0 - t, 0.0) * std::max(1.0 - t, 0.0));
+        amount = std::exp2(-8.0 * Max(1.0 - t, 0.0) * Max(1.0 - t, 0.0));
         break;
     default:
         amount = t;
@@ -728,33 +776,63 @@ float Lod(const TriPlanes& p, int coord, double px, double py, const TexUnit& un
     const double w = unit.levels[0].width, h = unit.levels[0].height;
     const double dudx = (ps.a * q - s * pq.a) / q2 * w, dvdx = (pt.a * q - t * pq.a) / q2 * h;
     const double dudy = (ps.b * q - s * pq.b) / q2 * w, dvdy = (pt.b * q - t * pq.b) / q2 * h;
-    const double rho = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    const double rho = Max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
     if (!(rho > 0) || !std::isfinite(rho))
         return 0;
     return static_cast<float>(0.5 * std::log2(rho));
 }
 
-void ShadePixel(const Setup& setup, const TriPlanes& p, int x, int y, PixelCounts& counts)
+bool AlphaPasses(const GXState& s, int alpha)
+{
+    const bool a0 = Compare(static_cast<uint32_t>(alpha), s.alphaRef0, s.alphaComp0);
+    const bool a1 = Compare(static_cast<uint32_t>(alpha), s.alphaRef1, s.alphaComp1);
+    switch (s.alphaOp)
+    {
+    case GX_AOP_OR:
+        return a0 || a1;
+    case GX_AOP_XOR:
+        return a0 != a1;
+    case GX_AOP_XNOR:
+        return a0 == a1;
+    default:
+        return a0 && a1;
+    }
+}
+
+// What a triangle's pixels share, worked out once for it.
+struct TriShade
+{
+    TriPlanes planes;
+    // Nothing varies across the triangle but depth: one colour and one
+    // alpha verdict for every pixel.
+    bool flat = false;
+    RGBA flatColor{};
+    bool flatPass = false;
+    // A stage's level of detail, when its coordinates are affine.
+    bool lodFixed[GX_MAX_TEVSTAGE] = {};
+    float lod[GX_MAX_TEVSTAGE] = {};
+};
+
+bool Constant(const Plane& p) { return p.a == 0 && p.b == 0; }
+
+// Coefficients small enough that the plane stays finite over the guard band.
+bool Tame(const Plane& p)
+{
+    constexpr double kLimit = 1.0e290;
+    return std::abs(p.a) < kLimit && std::abs(p.b) < kLimit && std::abs(p.c) < kLimit;
+}
+
+// Rasterised channel colours and the stages' output at one pixel; w is the
+// pixel's w.
+RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, double w)
 {
     const GXState& s = *setup.s;
-    const double px = x + 0.5, py = y + 0.5;
-    ++counts.rasterised;
-    const uint32_t z = static_cast<uint32_t>(RoundInto(p.z.At(px, py) * kMaxDepth, 0, kMaxDepth));
-    uint32_t& stored = g_depth[y][x];
-    if (s.zCompare && s.zCompareBeforeTexture)
-    {
-        if (!Compare(z, stored, s.zFunction))
-            return;
-        if (s.zUpdate)
-            stored = z;
-    }
-    ++counts.passedTop;
-    const double invW = p.invW.At(px, py);
-    const double w = invW != 0 ? 1.0 / invW : 0.0;
-    RGBA ras[2];
+    const TriPlanes& p = tri.planes;
+    RGBA ras[2] = {};
     for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 4; ++k)
-            ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
+        if (setup.needChannel[c])
+            for (int k = 0; k < 4; ++k)
+                ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
     RGBA tex[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
     {
@@ -767,71 +845,199 @@ void ShadePixel(const Setup& setup, const TriPlanes& p, int x, int y, PixelCount
         const float u = static_cast<float>(p.attr[A_TEX + 3 * coord].At(px, py) * inv);
         const float v = static_cast<float>(p.attr[A_TEX + 3 * coord + 1].At(px, py) * inv);
         const TexUnit& unit = setup.tex[st.map];
-        tex[i] = Sample(unit, u, v, unit.valid ? Lod(p, coord, px, py, unit) : 0.0f);
+        float lod = 0.0f;
+        if (unit.valid)
+            lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, unit);
+        tex[i] = Sample(unit, u, v, lod);
     }
-    RGBA color = Tev(setup, ras, tex);
-    const int alpha = color.c[3];
-    const bool a0 = Compare(static_cast<uint32_t>(alpha), s.alphaRef0, s.alphaComp0);
-    const bool a1 = Compare(static_cast<uint32_t>(alpha), s.alphaRef1, s.alphaComp1);
-    bool pass;
-    switch (s.alphaOp)
+    return Tev(setup, ras, tex);
+}
+
+// Blending as a draw sets it, held by value: writes through a byte pointer
+// would otherwise make every pixel read the state again.
+struct BlendState
+{
+    uint8_t mode, logicOp;
+    BlendFactor source, destination;
+};
+
+[[gnu::always_inline]] inline void Blend(const BlendState& blend, const RGBA& color, uint8_t* dst)
+{
+    switch (blend.mode)
     {
-    case GX_AOP_OR:
-        pass = a0 || a1;
+    case GX_BM_BLEND:
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t c = static_cast<uint32_t>(color.c[k]), d = dst[k], a = static_cast<uint32_t>(color.c[3]);
+            const uint32_t v = (c * blend.source.Of(d, a) + d * blend.destination.Of(c, a) + 127) / 255;
+            dst[k] = static_cast<uint8_t>(Min<uint32_t>(v, 255));
+        }
         break;
-    case GX_AOP_XOR:
-        pass = a0 != a1;
+    case GX_BM_LOGIC:
+        for (int k = 0; k < 3; ++k)
+            dst[k] = static_cast<uint8_t>(Logic(blend.logicOp, color.c[k], dst[k]));
         break;
-    case GX_AOP_XNOR:
-        pass = a0 == a1;
+    case GX_BM_SUBTRACT:
+        for (int k = 0; k < 3; ++k)
+            dst[k] = static_cast<uint8_t>(Clamp(dst[k] - color.c[k], 0, 255));
         break;
     default:
-        pass = a0 && a1;
+        for (int k = 0; k < 3; ++k)
+            dst[k] = static_cast<uint8_t>(Clamp(color.c[k], 0, 255));
         break;
     }
-    if (!pass)
-        return;
-    if (s.zCompare && !s.zCompareBeforeTexture)
+}
+
+bool Blends(uint8_t mode) { return mode == GX_BM_BLEND || mode == GX_BM_LOGIC || mode == GX_BM_SUBTRACT; }
+
+// Pixels x0..x1 (exclusive) of row y, all inside the triangle.
+template <bool Flat>
+void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    const double py = y + 0.5;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    const uint32_t n = static_cast<uint32_t>(x1 - x0);
+    counts.rasterised += n;
+    // The state the pixels read, in locals.
+    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    const bool colorUpdate = s.colorUpdate, fog = !Flat && s.fogType != GX_FOG_NONE;
+    const BlendState blend{s.blendMode, s.blendLogicOp, MakeBlendFactor(s.blendSource),
+                           MakeBlendFactor(s.blendDestination)};
+    if (Flat && !zCompare && tri.flatPass && !Blends(blend.mode))
     {
-        if (!Compare(z, stored, s.zFunction))
-            return;
-        if (s.zUpdate)
-            stored = z;
-    }
-    ++counts.reached;
-    if (s.fogType != GX_FOG_NONE)
-    {
-        const double zn = p.attr[A_ZN].At(px, py) * w;
-        const int f = RoundInto(FogAmount(s, zn) * 256.0f, 0, 256);
-        const int fog[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
-        for (int k = 0; k < 3; ++k)
-            color.c[k] = (color.c[k] * (256 - f) + fog[k] * f + 128) >> 8;
-    }
-    if (!s.colorUpdate)
-        return;
-    uint8_t* dst = g_color[y][x];
-    const int d[3] = {dst[0], dst[1], dst[2]};
-    for (int k = 0; k < 3; ++k)
-    {
-        int v;
-        switch (s.blendMode)
+        // Every pixel passes and takes the colour as it is.
+        counts.passedTop += n, counts.reached += n;
+        if (colorUpdate)
         {
-        case GX_BM_BLEND:
-            v = (color.c[k] * BlendFactor(s.blendSource, true, color.c, d, k) +
-                 d[k] * BlendFactor(s.blendDestination, false, color.c, d, k) + 127) /
-                255;
-            break;
-        case GX_BM_LOGIC:
-            v = Logic(s.blendLogicOp, color.c[k], d[k]) & 0xFF;
-            break;
-        case GX_BM_SUBTRACT:
-            v = d[k] - color.c[k];
-            break;
-        default:
-            v = color.c[k];
-            break;
+            const uint8_t r = static_cast<uint8_t>(tri.flatColor.c[0]), g = static_cast<uint8_t>(tri.flatColor.c[1]),
+                          b = static_cast<uint8_t>(tri.flatColor.c[2]);
+            for (uint8_t* dst = colorRow + 3 * x0; dst != colorRow + 3 * x1; dst += 3)
+                dst[0] = r, dst[1] = g, dst[2] = b;
         }
-        dst[k] = static_cast<uint8_t>(Clamp(v, 0, 255));
+        return;
+    }
+    uint32_t passedTop = 0, reached = 0;
+    for (int x = x0; x < x1; ++x)
+    {
+        const double px = x + 0.5;
+        uint32_t z = 0;
+        uint32_t& stored = depthRow[x];
+        if (zCompare)
+        {
+            z = static_cast<uint32_t>(RoundInto(p.z.At(px, py) * kMaxDepth, 0, kMaxDepth));
+            if (zEarly)
+            {
+                if (!Compare(z, stored, zFunction))
+                    continue;
+                if (zUpdate)
+                    stored = z;
+            }
+        }
+        ++passedTop;
+        RGBA color;
+        double w = 0.0;
+        if constexpr (Flat)
+        {
+            if (!tri.flatPass)
+                continue;
+            color = tri.flatColor;
+        }
+        else
+        {
+            const double invW = p.invW.At(px, py);
+            w = invW != 0 ? 1.0 / invW : 0.0;
+            color = ShadeColor(setup, tri, px, py, w);
+            if (!AlphaPasses(s, color.c[3]))
+                continue;
+        }
+        if (zCompare && !zEarly)
+        {
+            if (!Compare(z, stored, zFunction))
+                continue;
+            if (zUpdate)
+                stored = z;
+        }
+        ++reached;
+        if (fog)
+        {
+            const double zn = p.attr[A_ZN].At(px, py) * w;
+            const int f = RoundInto(FogAmount(s, zn) * 256.0f, 0, 256);
+            const int fogColor[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
+            for (int k = 0; k < 3; ++k)
+                color.c[k] = (color.c[k] * (256 - f) + fogColor[k] * f + 128) >> 8;
+        }
+        if (colorUpdate)
+            Blend(blend, color, colorRow + 3 * x);
+    }
+    counts.passedTop += passedTop, counts.reached += reached;
+}
+
+// Works out what the triangle's pixels share.
+void PrepareShade(const Setup& setup, TriShade& tri)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    // With w and the channels constant (2D and orthographic drawing, flat
+    // colours) every pixel gets the same colour: the plane's constant is
+    // exactly what each pixel would evaluate.
+    bool flat = !setup.textured && s.fogType == GX_FOG_NONE && Constant(p.invW);
+    for (int c = 0; c < 2 && flat; ++c)
+        if (setup.needChannel[c])
+            for (int k = 0; k < 4; ++k)
+                flat = flat && Constant(p.attr[A_CLR0 + 4 * c + k]);
+    tri.flat = flat;
+    if (flat)
+    {
+        const double invW = p.invW.c;
+        const double w = invW != 0 ? 1.0 / invW : 0.0;
+        tri.flatColor = ShadeColor(setup, tri, 0.5, 0.5, w);
+        tri.flatPass = AlphaPasses(s, tri.flatColor.c[3]);
+    }
+    // With q constant the derivatives of the coordinates are too, and so the
+    // level of detail.
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        tri.lodFixed[i] = false;
+        if (st.map >= GX_MAX_TEXMAP || !setup.tex[st.map].valid)
+            continue;
+        const int coord = st.coord < 8 ? st.coord : 0;
+        const Plane* c = &p.attr[A_TEX + 3 * coord];
+        if (Constant(c[2]) && Tame(c[0]) && Tame(c[1]) && Tame(c[2]))
+        {
+            tri.lodFixed[i] = true;
+            tri.lod[i] = Lod(p, coord, 0.5, 0.5, setup.tex[st.map]);
+        }
+    }
+}
+
+// First and last steps k (inclusive) at which start + k * step + bias >= 0.
+void EdgeRange(int64_t start, int64_t step, int64_t bias, int64_t& first, int64_t& last)
+{
+    const int64_t v = start + bias;
+    if (step == 0)
+    {
+        if (v < 0)
+            first = 1, last = 0;
+        return;
+    }
+    if (step > 0)
+    {
+        // k >= ceil(-v / step)
+        const int64_t n = -v;
+        const int64_t k = n >= 0 ? (n + step - 1) / step : -((-n) / step);
+        first = Max(first, k);
+    }
+    else
+    {
+        // k <= floor(v / -step)
+        const int64_t d = -step;
+        const int64_t k = v >= 0 ? v / d : -((-v + d - 1) / d);
+        last = Min(last, k);
     }
 }
 
@@ -876,7 +1082,8 @@ void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, Pixel
     for (int i = 0; i < 3; ++i)
         v[i].x = static_cast<double>(X[i]) / 16.0, v[i].y = static_cast<double>(Y[i]) / 16.0;
     const double areaF = static_cast<double>(area) / 256.0;
-    TriPlanes planes;
+    TriShade tri;
+    TriPlanes& planes = tri.planes;
     SetPlane(planes.z, v, v[0].z, v[1].z, v[2].z, areaF);
     SetPlane(planes.invW, v, v[0].invW, v[1].invW, v[2].invW, areaF);
     for (int i = 0; i < A_COUNT; ++i)
@@ -907,18 +1114,22 @@ void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, Pixel
         const int64_t cx = static_cast<int64_t>(x0) * 16 + 8, cy = static_cast<int64_t>(y0) * 16 + 8;
         rowStart[i] = dx * (cy - Y[i]) - dy * (cx - X[i]);
     }
+    PrepareShade(setup, tri);
     for (int y = y0; y < y1; ++y)
     {
-        int64_t e[3] = {rowStart[0], rowStart[1], rowStart[2]};
-        for (int x = x0; x < x1; ++x)
-        {
-            if (e[0] + bias[0] >= 0 && e[1] + bias[1] >= 0 && e[2] + bias[2] >= 0)
-                ShadePixel(setup, planes, x, y, counts);
-            for (int i = 0; i < 3; ++i)
-                e[i] += stepX[i];
-        }
+        int64_t first = 0, last = x1 - x0 - 1;
         for (int i = 0; i < 3; ++i)
+        {
+            EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
             rowStart[i] += stepY[i];
+        }
+        if (first > last)
+            continue;
+        const int from = x0 + static_cast<int>(first), to = x0 + static_cast<int>(last) + 1;
+        if (tri.flat)
+            ShadeSpan<true>(setup, tri, y, from, to, counts);
+        else
+            ShadeSpan<false>(setup, tri, y, from, to, counts);
     }
 }
 
@@ -1020,6 +1231,30 @@ void BuildSetup(Setup& setup)
     setup.clip[3] = RoundInto(std::min(vy1, sy1), 0, H);
     static const float kOffsets[8] = {0.0f, 1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f, 1.0f, 1.0f};
     setup.pointTexOffset = kOffsets[s.pointTexOffset & 7];
+    setup.textured = false;
+    setup.needChannel[0] = setup.needChannel[1] = false;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        setup.textured = setup.textured || st.map < GX_MAX_TEXMAP;
+        int8_t channel = -1;
+        if (st.channel == GX_COLOR0A0 || st.channel == GX_COLOR0 || st.channel == GX_ALPHA0)
+            channel = 0;
+        else if (st.channel == GX_COLOR1A1 || st.channel == GX_COLOR1 || st.channel == GX_ALPHA1)
+            channel = 1;
+        setup.rasChannel[i] = channel;
+        if (channel >= 0)
+            setup.needChannel[channel] = true;
+        for (int k = 0; k < 3; ++k)
+            setup.konst[i][k] = KonstColor(s, st.kColorSel, k);
+        setup.konst[i][3] = KonstColor(s, st.kAlphaSel, 3);
+    }
+    for (int r = 0; r < 4; ++r)
+    {
+        const GXColor c = s.tevRegisters[r];
+        setup.registers[r][0] = c.r, setup.registers[r][1] = c.g, setup.registers[r][2] = c.b;
+        setup.registers[r][3] = c.a;
+    }
 }
 
 } // namespace
@@ -1116,6 +1351,30 @@ void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
         g_depth[y][x] = *depth & kMaxDepth;
 }
 
-const uint8_t* EfbRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
+void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* color, const uint32_t* depth)
+{
+    x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // The first row pixel by pixel, the others copied from it.
+    const size_t n = x1 - x0;
+    if (color)
+    {
+        uint8_t* first = g_color[y0][x0];
+        for (size_t i = 0; i < n; ++i)
+            first[3 * i] = color->r, first[3 * i + 1] = color->g, first[3 * i + 2] = color->b;
+        for (uint32_t y = y0 + 1; y < y1; ++y)
+            std::memcpy(g_color[y][x0], first, 3 * n);
+    }
+    if (depth)
+    {
+        uint32_t* first = &g_depth[y0][x0];
+        std::fill(first, first + n, *depth & kMaxDepth);
+        for (uint32_t y = y0 + 1; y < y1; ++y)
+            std::memcpy(&g_depth[y][x0], first, sizeof(uint32_t) * n);
+    }
+}
+
+const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
 
 } // namespace gx

@@ -60,6 +60,11 @@ void ReadPixelCounters(uint32_t& rasterised, uint32_t& passedTop, uint32_t& reac
 // The embedded frame buffer, pixel by pixel (false / ignored outside it).
 bool EfbPixel(uint32_t x, uint32_t y, GXColor& color, uint32_t& depth);
 void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth);
+// Fills columns x0..x1 and rows y0..y1 (exclusive; cut to the buffer) with
+// the colour and the depth that are given.
+void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* color, const uint32_t* depth);
+// Row y as RGB bytes, GX_HOST_EFB_WIDTH pixels; null outside the buffer.
+const uint8_t* EfbColorRow(uint32_t y);
 
 // Copies out of the frame buffer with the current copy settings.
 void CopyToTexture(void* destination, bool clear);

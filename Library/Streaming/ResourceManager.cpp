@@ -290,6 +290,12 @@ void ResourceManager::RemoveReference(Resource* resource, unsigned groupId)
     if (it == groupIdToResource.end() || it->second != resource)
         return;
     groupIdToResource.erase(it);
+    auto delivering = deliveringGroups.find(groupId);
+    if (delivering != deliveringGroups.end())
+    {
+        delivering->second = true; // dropped when the delivery ends
+        return;
+    }
     resource->RemoveReference(); // may delete it (FreeResource takes the lock again)
 }
 
@@ -313,11 +319,30 @@ DefragHeap* ResourceManager::GetHeap(int id) const
 
 void ResourceManager::SchedulerCallback(const RequestResult& result)
 {
-    ScopedLock<CriticalSection> guard(lock);
-    auto it = loadedResources.find(result.GetFilename());
-    if (it == loadedResources.end())
-        return; // released meanwhile
-    Resource* resource = it->second;
+    // The resource is called outside the lock: it may take the global safe
+    // state, which the main thread holds while it asks for loads under this
+    // lock. The manager's reference keeps it alive meanwhile; a release of
+    // that reference during the call waits for the call's end.
+    Resource* resource = nullptr;
+    unsigned group = 0;
+    {
+        ScopedLock<CriticalSection> guard(lock);
+        auto it = loadedResources.find(result.GetFilename());
+        if (it == loadedResources.end())
+            return; // released meanwhile
+        resource = it->second;
+        // A request made from a running loader task joined that task's group:
+        // the manager's reference may be recorded under the id it was given.
+        auto held = groupIdToResource.find(result.groupId);
+        if (held == groupIdToResource.end() || held->second != resource)
+            held = std::find_if(groupIdToResource.begin(), groupIdToResource.end(),
+                                [resource](const std::pair<const unsigned, Resource*>& entry)
+                                { return entry.second == resource; });
+        if (held == groupIdToResource.end())
+            return; // cancelled meanwhile
+        group = held->first;
+        deliveringGroups[group] = false;
+    }
     MovableMemory* block = dynamic_cast<MovableMemory*>(resource);
     unsigned char* data =
         block && block->GetLength() > 0 ? nullptr : static_cast<unsigned char*>(result.memory);
@@ -337,8 +362,23 @@ void ResourceManager::SchedulerCallback(const RequestResult& result)
         Error("Unknown request state for file: '%s'\n", result.GetFilename());
         break;
     }
+    bool released = false;
+    {
+        ScopedLock<CriticalSection> guard(lock);
+        auto it = deliveringGroups.find(group);
+        released = it->second;
+        deliveringGroups.erase(it);
+    }
+    if (released)
+    {
+        // Let go during the call: the reference goes now, in the global lock.
+        GlobalSyncPoint::AcquireSafeState();
+        resource->RemoveReference();
+        GlobalSyncPoint::ReleaseSafeState();
+        return;
+    }
     // The manager's reference goes later, on the loader thread in the global lock.
-    scheduler->AddTask(new ResourceReferenceTask(resource, result.groupId), REQUEST_PRIORITY_HIGH);
+    scheduler->AddTask(new ResourceReferenceTask(resource, group), REQUEST_PRIORITY_HIGH);
 }
 
 bool ResourceReferenceTask::Execute()

@@ -8,7 +8,8 @@
 // While a load is pending the manager holds one reference of its resource,
 // recorded in groupIdToResource; it is dropped exactly once: after delivery
 // by a ResourceReferenceTask on the loader thread, or by CancelGroup, Flush
-// or Exit.
+// or Exit (during a delivery, at its end). Only a load whose reference the
+// manager still holds is delivered.
 
 #include "Library/Base/Singleton.h"
 #include "Library/Events/Delegate.h"
@@ -115,6 +116,9 @@ private:
     RequestScheduler* scheduler = nullptr;
     std::map<std::string, Resource*> loadedResources;
     std::map<unsigned, Resource*> groupIdToResource;
+    // Groups whose resource is being called back (outside the lock), and
+    // whether the manager's reference was let go meanwhile.
+    std::map<unsigned, bool> deliveringGroups;
     float maxResourceInitTime = 0.0f;
     std::vector<ResourceHeap> heaps;
     bool isInit = false;

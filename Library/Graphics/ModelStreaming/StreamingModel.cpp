@@ -18,8 +18,11 @@
 #include "Library/Math/Ray.h"
 #include "Library/Math/TriangleTree.h"
 #include "Library/Math/TriangleTreeCallback.h"
+#include "Library/Graphics/Texture.h"
 #include "Library/Streaming/ResourceManager.h"
+#include "Library/Threads/GlobalSyncPoint.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -28,6 +31,13 @@ StreamingMesh::~StreamingMesh()
     ClearBatches();
     for (AttributeStream* stream : batchStreams)
         stream->RemoveReference();
+}
+
+StreamingModel::StreamingModel(const char* fileName_, unsigned size, const char* texturePath_, bool ownsMaterials_)
+    : MovableMemory(size), ownsMaterials(ownsMaterials_), texturePath(texturePath_ != nullptr ? texturePath_ : ""),
+      fileName(fileName_ != nullptr ? fileName_ : "")
+{
+    allowsCallbackinThread = true;
 }
 
 StreamingModel::~StreamingModel()
@@ -75,6 +85,8 @@ void StreamingModel::FreeData()
     }
     materials.clear();
     streamDataOffsets.clear();
+    materialToAttributes.clear();
+    texturesAreReady = false;
 }
 
 void StreamingModel::GetMeshes(StreamingMesh** array, unsigned& count, unsigned capacity) const
@@ -91,33 +103,46 @@ void StreamingModel::GetMeshes(StreamingMesh** array, unsigned& count, unsigned 
 
 void StreamingModel::OnDataLoaded(unsigned char* data, unsigned size)
 {
+    // The importer changes graphics state and the callbacks set up the
+    // level's attributes: both in the safe state. The pin keeps the block
+    // in place until the callbacks have read it; it is taken inside the
+    // safe state, so no pin is held while waiting for it (a defragmentation
+    // step in the safe state waits for pins).
+    GlobalSyncPoint::AcquireSafeState();
+    FreeData();
+    bool pinned = false;
+    if (data == nullptr && GetLength() > 0)
     {
-        // Not under the global safe state: the resource manager calls this
-        // holding its own lock, which the main thread takes inside the
-        // safe state (the two orders would deadlock).
-        FreeData();
-        if (data != nullptr && data != image && copiesDeliveredImage)
-        {
-            // The resource manager keeps its buffer: the meshes draw from ours.
-            unsigned char* own = AllocateImage(size);
-            std::memcpy(own, data, size);
-            data = own;
-        }
-        imageAddress = data;
-        if (data != nullptr)
-            GimgImporter::Instance().InterpretMemoryAsModel(data, size, this, texturePath.c_str());
+        data = MovableMemory::Lock();
+        pinned = true;
+        size = imageLength != 0 ? std::min(imageLength, GetLength()) : GetLength();
     }
+    else if (data != nullptr && data != image && IsLoadedByResourceSystem())
+    {
+        unsigned char* own = AllocateImage(size);
+        std::memcpy(own, data, size);
+        data = own;
+    }
+    imageAddress = data;
+    if (data != nullptr)
+        GimgImporter::Instance().InterpretMemoryAsModel(data, size, this, texturePath.c_str());
     SetState(RESOURCE_STATE_READY);
     StreamingModelManager::Instance().OnMemoryInterpreted(this);
+    if (pinned)
+        MovableMemory::Unlock();
+    GlobalSyncPoint::ReleaseSafeState();
 }
 
 void StreamingModel::OnMemoryMoved(unsigned char* newAddress)
 {
+    MovableMemory::OnMemoryMoved(newAddress);
     unsigned char* old = imageAddress;
     imageAddress = newAddress;
     if (GetState() != RESOURCE_STATE_READY || old == nullptr || newAddress == nullptr)
         return;
+    MovableMemory::Lock();
     FixUpDataPointers(newAddress, GraphicsManager::Instance().renderDevice);
+    MovableMemory::Unlock();
     MoveTriangleTrees(newAddress - old);
     GraphicsManager::Instance().SetVertexUnit(nullptr, false);
 }
@@ -374,4 +399,38 @@ void StreamingModel::ProcessTriangleList(const AABB& box, TriangleTreeCallback* 
     for (Triangle& t : triangles)
         if (box.Intersects(t[0], t[1], t[2]) && !callback->ProcessTriangle(&t[0], &t[1], &t[2]))
             return;
+}
+
+bool StreamingModel::AreTexturesReady()
+{
+    if (texturesAreReady)
+        return true;
+    for (StreamingModel* child : children)
+        if (!child->AreTexturesReady())
+            return false;
+    for (const BaseMaterial* material : materials)
+    {
+        if (!material->AllReservedTexturesAvailable())
+            return false;
+        for (const Texture* texture : material->textures)
+        {
+            const ResourceState state = texture != nullptr ? texture->GetState() : RESOURCE_STATE_READY;
+            if (state != RESOURCE_STATE_READY && state != RESOURCE_STATE_LOADING_ERROR)
+                return false;
+        }
+    }
+    texturesAreReady = true;
+    return true;
+}
+
+bool StreamingModel::GetTexturesError() const
+{
+    for (const BaseMaterial* material : materials)
+        for (const Texture* texture : material->textures)
+            if (texture != nullptr && texture->GetState() == RESOURCE_STATE_LOADING_ERROR)
+                return true;
+    for (const StreamingModel* child : children)
+        if (child->GetTexturesError())
+            return true;
+    return false;
 }

@@ -1,13 +1,13 @@
 #pragma once
-// A streamed world model (a GIMG model file and its textures), read on the
-// loader thread. Least form until the rendering core is built: the state and
-// request group of its load, its meshes, the readiness of its textures, the
-// calls it received (counted for tests) and, standing in for its triangle
-// tree, a list of triangles for geometry queries.
+// A streamed world model: a GIMG file image in one movable block of the
+// resource heaps, its materials on the root and one child model per file
+// model holding the meshes, which draw straight from the block. A moved
+// block re-points the model; textures load afterwards, one loader task each.
 
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Math/AABB.h"
 #include "Library/Math/Matrix4.h"
+#include "Library/Memory/MovableMemory.h"
 #include "Library/Streaming/RequestTypes.h"
 #include "Library/Streaming/Resource.h"
 #include "Library/Threads/CriticalSection.h"
@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <map>
 #include <utility>
-#include <atomic>
 #include <vector>
 
 class Frustum;
@@ -53,21 +52,29 @@ private:
     std::vector<AttributeStream*> batchStreams;
 };
 
-class StreamingModel : public Resource
+class StreamingModel : public Resource, public MovableMemory
 {
 public:
     using Triangle = std::array<Vector3, 3>;
 
-    explicit StreamingModel(const char* fileName_) : fileName(fileName_) {}
+    // size: the length of the movable block the file image is read into
+    // (0: none; the image is then handed in).
+    explicit StreamingModel(const char* fileName_, unsigned size = 0, const char* texturePath_ = nullptr,
+                            bool ownsMaterials_ = true);
     ~StreamingModel() override;
 
-    // Interprets a delivered image (the old content goes first), becomes
-    // ready and tells the manager's callbacks, also for an unreadable file.
-    // An image not in the model's own buffer is copied there first.
+    // Interprets the image (the old content goes first), becomes ready and
+    // tells the manager's callbacks, also for an unreadable file. Null data:
+    // the image lies in the model's block, pinned until the callbacks are
+    // done. An image in a scheduler buffer (which lasts only for this call)
+    // is copied to a buffer of the model; any other is used in place.
     void OnDataLoaded(unsigned char* data, unsigned size) override;
-    // The model's own image buffer of size bytes (32-byte aligned), replacing
-    // any earlier one.
+    // A plain buffer of size bytes (32-byte aligned) for the image when the
+    // block finds no room; it lives as long as the model, as the meshes
+    // drawing from it do.
     unsigned char* AllocateImage(unsigned size);
+    // The file's length, when the block is longer (rounded up).
+    void SetImageLength(unsigned length) { imageLength = length; }
 
     // Fills up to capacity meshes, the model's then its children's.
     void GetMeshes(StreamingMesh** array, unsigned& count, unsigned capacity) const;
@@ -87,7 +94,12 @@ public:
     // The material attributes named "<mesh attributes>|<material>", cached
     // when found.
     MaterialAttributes* GetMaterialAttributes(MeshAttributes* meshAttributes, BaseMaterial* material);
-    bool AreTexturesReady() const { return texturesReady.load(); }
+    // Every reserved texture slot of the model's and its children's
+    // materials is filled and each texture is ready or failed; once true,
+    // it stays true.
+    bool AreTexturesReady();
+    // Some texture of the model or its children failed to load.
+    bool GetTexturesError() const;
     void EnableFrustumCulling(bool enable) { frustumCulling = enable; }
     void GetTrianglesInBox(const AABB& box, TriangleTreeCallback* callback);
     void GetTrianglesIntersectingRay(const Ray& ray, TriangleTreeCallback* callback);
@@ -119,7 +131,7 @@ public:
     // The image moved to the new address: before the data are ready only
     // the address is recorded; after, every stream and display list the pipe
     // reads and every triangle tree are re-pointed into the new place.
-    void OnMemoryMoved(unsigned char* newAddress);
+    void OnMemoryMoved(unsigned char* newAddress) override;
     unsigned char* GetImageAddress() const { return imageAddress; }
 
     // True while the level draws its render set.
@@ -144,16 +156,12 @@ public:
     std::vector<BaseMaterial*> materials;        // owned when ownsMaterials
     std::vector<DataOffsets> streamDataOffsets; // root only
     bool ownsMaterials = true;
-    // Host: set for resource-manager loads, whose buffer goes after delivery;
-    // an image handed in otherwise stays its giver's and is used in place.
-    bool copiesDeliveredImage = false;
     // Host addition (least form of the texture loads): the texture files
     // asked for, in the order asked.
     std::vector<String> requestedTextures;
 
     std::vector<StreamingMesh*> meshes;          // owned
     std::vector<Triangle> triangles;
-    std::atomic<bool> texturesReady{false};
     unsigned groupId = 0;
     String texturePath;
     RequestPriority priority = REQUEST_PRIORITY_HIGH;
@@ -183,10 +191,13 @@ private:
     void FreeImage();
 
     unsigned char* imageAddress = nullptr;
-    // Host: the image lives in a plain buffer of the model (not a movable
-    // block of the resource heaps), freed with the model.
+    // Host: the plain buffer of a synchronous load whose block found no
+    // room, freed with the model (not when the manager unlists it: a held
+    // model still draws from it).
     unsigned char* image = nullptr;
     unsigned imageSize = 0;
+    unsigned imageLength = 0;
+    bool texturesAreReady = false;
     // Serialises drawing against destruction.
     CriticalSection lock;
     String fileName;

@@ -108,16 +108,15 @@ StreamingModel* StreamingModelManager::Load(const char* name, const char* textur
             Warning("Failed to detect filesize of model '%s'\n", name);
         return nullptr;
     }
-    StreamingModel* model = new StreamingModel(path.c_str());
-    model->texturePath = texturePath != nullptr ? texturePath : "";
-    model->ownsMaterials = true;
-    model->allowsCallbackinThread = true;
+    // Asynchronous loads read into a block of whole 32-byte units.
+    StreamingModel* model =
+        new StreamingModel(path.c_str(), async ? (size + 31u) & ~31u : size, texturePath, true);
+    model->SetImageLength(size);
     model->memOverflowAction = static_cast<int>(memOverflowAction);
     model->SetLoadingParams(priority, heapId, memOverflowAction);
 
     if (async)
     {
-        model->copiesDeliveredImage = true;
         {
             ScopedLock<CriticalSection> guard(lock);
             if (heapId == 0)
@@ -165,7 +164,9 @@ StreamingModel* StreamingModelManager::Load(const char* name, const char* textur
         AddCallback(model, callback);
         models.push_back(model);
     }
-    unsigned char* buffer = model->AllocateImage(size);
+    // The block when a resource heap has room, else a buffer of the model.
+    const bool inBlock = ResourceManager::Instance().AllocHeapMemory(model, hint, heapId);
+    unsigned char* buffer = inBlock ? model->MovableMemory::Lock() : model->AllocateImage(size);
     const unsigned read = file->Read(buffer, size);
     fileSystem.Close(file);
     model->SetFilename(path.c_str());
@@ -179,6 +180,8 @@ StreamingModel* StreamingModelManager::Load(const char* name, const char* textur
         model->OnDataLoaded(buffer, size);
     }
     model->SetState(RESOURCE_STATE_READY);
+    if (inBlock)
+        model->MovableMemory::Unlock();
     return model;
 }
 

@@ -24,17 +24,24 @@ TextureLoadTask::~TextureLoadTask()
 
 bool TextureLoadTask::Execute()
 {
-    ScopedLock<CriticalSection> guard(lock);
-    if (!isCanceled && !GlobalSyncPoint::OnExitCalled())
+    // The main thread reads the material's textures (drawing, readiness)
+    // holding the global lock, and deletes materials holding it: the task
+    // takes it first, then its own.
+    GlobalSyncPoint::AcquireSafeState();
     {
-        Texture* texture = TextureManager::Instance().Load(textureFile.c_str(), 65535, true, true, true, priority,
-                                                           HEAPHINT_MEM2, heapId, memOverflowAction);
-        if (texture != nullptr && material != nullptr)
-            material->AddTexture(texture, false);
-        else if (texture != nullptr)
-            texture->RemoveReference(); // nobody takes the caller's reference
+        ScopedLock<CriticalSection> guard(lock);
+        if (!isCanceled && !GlobalSyncPoint::OnExitCalled())
+        {
+            Texture* texture = TextureManager::Instance().Load(textureFile.c_str(), 65535, true, true, true,
+                                                               priority, HEAPHINT_MEM2, heapId, memOverflowAction);
+            if (texture != nullptr && material != nullptr)
+                material->AddTexture(texture, false);
+            else if (texture != nullptr)
+                texture->RemoveReference(); // nobody takes the caller's reference
+        }
+        HandleMaterial();
     }
-    HandleMaterial();
+    GlobalSyncPoint::ReleaseSafeState();
     return true;
 }
 

@@ -62,15 +62,12 @@ protected:
         return member != nullptr ? dynamic_cast<SectorGeometry*>(member->object) : nullptr;
     }
 
-    // The geometry's model read at once from the disc; its textures count
-    // as loaded.
+    // The geometry's model read at once from the disc (its material has no
+    // textures to wait for).
     StreamingModel* LoadModel(SectorGeometry* geometry)
     {
         geometry->Load(false);
-        StreamingModel* model = geometry->GetStreamingModel();
-        if (model != nullptr)
-            model->texturesReady = true;
-        return model;
+        return geometry->GetStreamingModel();
     }
 };
 

@@ -77,6 +77,22 @@ public:
     bool dataWasNull = false;
 };
 
+// A resource delivered on the loader thread that takes the global safe
+// state in its callback (as textures and streamed models do).
+class SafeStateResource : public BytesResource
+{
+public:
+    SafeStateResource() { allowsCallbackinThread = true; }
+    void OnDataLoaded(unsigned char* data, unsigned length) override
+    {
+        entered = true;
+        GlobalSyncPoint::AcquireSafeState();
+        BytesResource::OnDataLoaded(data, length);
+        GlobalSyncPoint::ReleaseSafeState();
+    }
+    std::atomic<bool> entered{false};
+};
+
 // A plain block to fill and cut up the heaps.
 class Filler : public MovableMemory
 {
@@ -527,6 +543,101 @@ TEST_F(ResourceManagerTest, AResourceThatAllowsItIsDeliveredOnTheLoaderThread)
     EXPECT_NE(resource->thread, std::this_thread::get_id());
     EXPECT_EQ(resource->bytes, Pattern(700, 8));
     EXPECT_EQ(resource->GetReferenceCount(), 1);
+    resource->RemoveReference();
+}
+
+// While the loader waits in a resource's callback for the global lock,
+// which the main thread holds, the manager is asked from another thread;
+// the answer comes without the main thread letting go of the lock.
+class DeliveryWaitingForTheGlobalLock
+{
+public:
+    DeliveryWaitingForTheGlobalLock(ResourceManager& manager, SafeStateResource* resource) : manager(manager)
+    {
+        Resource* r = resource;
+        group = manager.LoadResourceData(r, "slow.bin", REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, 0);
+    }
+    bool Ask(const std::function<void()>& call)
+    {
+        std::atomic<bool> done{false};
+        std::thread asker(
+            [&]
+            {
+                call();
+                done = true;
+            });
+        const bool answered = WaitUntil([&] { return done.load(); });
+        // Either way the main thread's windows let everything finish.
+        WaitUntil(
+            [&]
+            {
+                manager.Update();
+                return done.load();
+            });
+        asker.join();
+        return answered;
+    }
+    ResourceManager& manager;
+    unsigned group = 0;
+};
+
+TEST_F(ResourceManagerTest, ALoadAskedForWhileTheLoaderDeliversInsideTheGlobalLockDoesNotWait)
+{
+    PutOnDisc("slow.bin", Pattern(300, 4));
+    PutOnDisc("next.bin", Pattern(200, 5));
+    Init();
+    auto* resource = new SafeStateResource;
+    DeliveryWaitingForTheGlobalLock delivery(Manager(), resource);
+    ASSERT_NE(delivery.group, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return resource->entered.load(); }));
+    auto* next = new BytesResource;
+    EXPECT_TRUE(delivery.Ask(
+        [&]
+        {
+            Resource* r = next;
+            Manager().LoadResourceData(r, "next.bin", REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0);
+        }));
+    ASSERT_TRUE(PumpUntilSettled());
+    EXPECT_EQ(resource->bytes, Pattern(300, 4));
+    EXPECT_EQ(next->bytes, Pattern(200, 5));
+    resource->RemoveReference();
+    next->RemoveReference();
+    EXPECT_EQ(g_destroyed, 2);
+}
+
+TEST_F(ResourceManagerTest, AGroupCancelledDuringItsDeliveryKeepsTheResourceUntilTheCallbackEnds)
+{
+    PutOnDisc("slow.bin", Pattern(300, 4));
+    Init();
+    auto* resource = new SafeStateResource;
+    DeliveryWaitingForTheGlobalLock delivery(Manager(), resource);
+    ASSERT_TRUE(WaitUntil([&] { return resource->entered.load(); }));
+    resource->RemoveReference(); // the owner's: only the manager's is left
+    EXPECT_TRUE(delivery.Ask([&] { Manager().CancelGroup(delivery.group); }));
+    // Under ASan a drop before the callback's end reads freed memory.
+    EXPECT_TRUE(PumpUntil([&] { return g_destroyed == 1; })) << "gone once its callback ended";
+    EXPECT_EQ(Manager().GetPendingCount(), 0u);
+    EXPECT_EQ(Manager().GetLoadedCount(), 0u);
+}
+
+TEST_F(ResourceManagerTest, ALoadAskedForFromALoaderTaskIsDeliveredAndLetGo)
+{
+    // The request joins the running task's group, not the one it was given.
+    PutOnDisc("inner.bin", Pattern(150, 9));
+    Init();
+    auto* resource = new BytesResource;
+    std::atomic<unsigned> group{0};
+    Manager().AddTask(new FunctionTask(
+        [&](FunctionTask&)
+        {
+            Resource* r = resource;
+            group = Manager().LoadResourceData(r, "inner.bin", REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0);
+            return true;
+        },
+        Manager().GetScheduler()->GetNewGroupId()));
+    ASSERT_TRUE(PumpUntil([&] { return group != 0 && Manager().GetPendingCount() == 0; }));
+    EXPECT_EQ(resource->bytes, Pattern(150, 9));
+    EXPECT_EQ(resource->GetReferenceCount(), 1) << "the manager's reference went";
     resource->RemoveReference();
 }
 

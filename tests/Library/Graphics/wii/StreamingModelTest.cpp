@@ -6,15 +6,21 @@
 #include "Library/Graphics/3d/ModelAttributes.h"
 #include "Library/Graphics/3d/ModelAttributesManager.h"
 #include "Library/Graphics/3d/VertexUnit.h"
+#include "Library/Graphics/BaseMaterial.h"
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/Graphics/RenderQueue.h"
 #include "Library/Graphics/Technique.h"
+#include "Library/Graphics/Texture.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Math/Frustum.h"
 #include "Library/Math/TriangleTreeCallback.h"
+#include "Library/Memory/DefragHeap.h"
+#include "Library/Memory/MovableMemory.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
+#include "tests/Library/Graphics/wii/PrimitiveRecords.h"
 #include "tools/Builders/GimgWriter.h"
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -41,6 +47,54 @@ const Frustum* FarAway()
 {
     return &farAway;
 }
+
+class Filler : public MovableMemory
+{
+public:
+    explicit Filler(unsigned length) : MovableMemory(length) {}
+};
+
+unsigned char* AddressOf(MovableMemory& block)
+{
+    unsigned char* address = block.Lock();
+    block.Unlock();
+    return address;
+}
+
+// A block between two fillers in a heap of its own. The first filler is
+// larger than the block, the second too large for its hole, so that freeing
+// the first and defragmenting moves the block down, clear of its old place.
+class PlacedBlock
+{
+public:
+    explicit PlacedBlock(MovableMemory& block_)
+        : block(block_), heap(256 * 1024, HEAPHINT_MEM2), before(block_.GetLength() + 1024),
+          after(2 * block_.GetLength() + 4096)
+    {
+        heap.criticalPercent = 1.0f; // every step fills the lowest hole
+        heap.Alloc(&before);
+        heap.Alloc(&block);
+        heap.Alloc(&after);
+    }
+    ~PlacedBlock() { heap.Free(&block); }
+    bool InOrder() { return AddressOf(before) < AddressOf(block) && AddressOf(block) < AddressOf(after); }
+    // Returns the old address.
+    unsigned char* Move()
+    {
+        unsigned char* old = AddressOf(block);
+        heap.Free(&before);
+        while (AddressOf(block) == old && heap.Defragmentation(true))
+        {
+        }
+        return old;
+    }
+
+private:
+    MovableMemory& block;
+    DefragHeap heap;
+    Filler before;
+    Filler after;
+};
 
 class StreamingModelTest : public GraphicsFixture
 {
@@ -190,16 +244,95 @@ TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)
     roof->Render(nullptr);
     const std::vector<GXPrimitiveRecord> after = GXHostTakePrimitives();
     ASSERT_EQ(after.size(), 2u);
-    ASSERT_EQ(after[0].vertices.size(), before[0].vertices.size());
-    for (size_t i = 0; i < after[0].vertices.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(after[0].vertices[i].position[k], before[0].vertices[i].position[k]);
+    EXPECT_TRUE(SamePositions(after[0], before[0]));
     EXPECT_EQ(after[1].vertices[0].position[1], 5.0f) << "separate arrays too";
 
     floorAttributes->modelAttributes->SetTechnique(0, 0, "ShadowTestTechnique", "");
     Counter counter;
     model->GetTrianglesInBox(AABB(Vector3(-10, -10, -10), Vector3(10, 10, 10)), &counter);
     EXPECT_EQ(counter.count, 4) << "the trees moved with the image";
+}
+
+TEST_F(StreamingModelTest, AnImageInAHeapBlockFollowsTheBlockWhenDefragmentationMovesIt)
+{
+    floor->Render(nullptr);
+    const std::vector<GXPrimitiveRecord> expected = GXHostTakePrimitives();
+    ASSERT_EQ(expected.size(), 1u);
+    const unsigned length = (static_cast<unsigned>(image.size()) + 31u) & ~31u;
+    const auto drawsTheFloor = [&](StreamingModel& m)
+    {
+        m.children.at(0)->meshes.at(0)->Render(nullptr);
+        const std::vector<GXPrimitiveRecord> drawn = GXHostTakePrimitives();
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_TRUE(SamePositions(drawn[0], expected[0]));
+    };
+
+    // Moved before its data are interpreted: the address is recorded, and
+    // the data are read from the new place.
+    StreamingModel early("hall.gimg", length);
+    early.SetImageLength(static_cast<unsigned>(image.size()));
+    {
+        PlacedBlock placed(early);
+        ASSERT_TRUE(placed.InOrder());
+        std::memcpy(early.MovableMemory::Lock(), image.data(), image.size());
+        early.MovableMemory::Unlock();
+        unsigned char* old = placed.Move();
+        EXPECT_NE(old, AddressOf(early));
+        early.OnDataLoaded(nullptr, 0);
+        EXPECT_EQ(early.GetImageAddress(), AddressOf(early));
+        drawsTheFloor(early);
+        early.FreeData();
+    }
+
+    // Moved when ready: streams, display lists and trees follow; the old
+    // place is overwritten.
+    StreamingModel ready("hall.gimg", length);
+    ready.SetImageLength(static_cast<unsigned>(image.size()));
+    PlacedBlock placed(ready);
+    std::memcpy(ready.MovableMemory::Lock(), image.data(), image.size());
+    ready.MovableMemory::Unlock();
+    ready.OnDataLoaded(nullptr, 0);
+    ASSERT_EQ(ready.GetState(), RESOURCE_STATE_READY);
+    unsigned char* old = placed.Move();
+    ASSERT_NE(old, AddressOf(ready));
+    EXPECT_EQ(ready.GetImageAddress(), AddressOf(ready));
+    std::memset(old, 0xEE, image.size());
+    drawsTheFloor(ready);
+    MeshAttributesManager::Instance().CreateMeshAttributes("Hall|Floor", ready.children[0]->meshes[0], false, "");
+    MeshAttributesManager::Instance().GetAttributes("Hall|Floor")->modelAttributes->SetTechnique(
+        0, 0, "ShadowTestTechnique", "");
+    Counter counter;
+    ready.GetTrianglesInBox(AABB(Vector3(-10, -10, -10), Vector3(10, 10, 10)), &counter);
+    EXPECT_EQ(counter.count, 2) << "the floor's tree moved with the block";
+    ready.FreeData();
+}
+
+TEST_F(StreamingModelTest, TexturesAreReadyWhenEverySlotIsFilledAndEveryTextureIsSettled)
+{
+    GimgFileDesc file;
+    file.materials = {{"Granite", {"rock_a", "rock_b"}}};
+    file.models = {{"Hall", {GimgWriter::Quad("Floor", Vector3(0, 0, 0), 2, true, true)}}};
+    std::vector<uint8_t> bytes = GimgWriter::Write(file);
+    StreamingModel textured("textured.gimg");
+    textured.OnDataLoaded(bytes.data(), static_cast<unsigned>(bytes.size()));
+    BaseMaterial* granite = textured.GetMaterial(0);
+    ASSERT_NE(granite, nullptr);
+    Texture* a = new Texture("a", 4, 4);
+    Texture* b = new Texture("b", 4, 4);
+    a->SetState(RESOURCE_STATE_READY);
+    b->SetState(RESOURCE_STATE_LOAD_PENDING);
+
+    EXPECT_FALSE(textured.AreTexturesReady()) << "empty slots";
+    granite->AddTexture(a, false);
+    granite->AddTexture(b, false);
+    EXPECT_FALSE(textured.AreTexturesReady()) << "one still loading";
+    EXPECT_FALSE(textured.GetTexturesError());
+    b->SetState(RESOURCE_STATE_LOADING_ERROR);
+    EXPECT_TRUE(textured.AreTexturesReady()) << "a failed texture is settled";
+    EXPECT_TRUE(textured.GetTexturesError());
+    b->SetState(RESOURCE_STATE_LOAD_PENDING);
+    EXPECT_TRUE(textured.AreTexturesReady()) << "once ready, for good";
+    textured.FreeData();
 }
 
 } // namespace
