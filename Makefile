@@ -6,7 +6,7 @@
 # make fuzz-smoke - run every fuzz target briefly on its seeds (FUZZ_SECONDS each, default 20)
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 660 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
+RUN_ARGS ?= --frames 480 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 
 .PHONY: run test bench tsan fuzz fuzz-smoke deps clean
 
@@ -28,10 +28,15 @@ test: deps
 	echo "build: $$((built - start)) s, tests: $$((done - built)) s"; \
 	exit $$status
 
-bench: deps
+# The benchmarks' yardsticks (Mesa's off-screen renderer) come only with them.
+bench:
+	@scripts/install-deps --bench
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target zav_bench
 	build/release/bin/zav_bench
+	@# llvmpipe reads its thread count once per process: the comparison again on one thread.
+	@if pkg-config --exists osmesa; then \
+	  LP_NUM_THREADS=1 build/release/bin/zav_bench --benchmark_filter=GXMesa; fi
 
 tsan: deps
 	cmake --preset tsan >/dev/null

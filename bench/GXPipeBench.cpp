@@ -90,7 +90,10 @@ void BM_GXPipeFillRateTexturedBlended(benchmark::State& state)
     GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
     GXSetZMode(1, GX_LEQUAL, 0);
     for (auto _ : state)
+    {
         Pipe::Quad(0, 0, 640, 456, 4);
+        GXHostTakePrimitives(); // the record of the calls stays small
+    }
     state.SetItemsProcessed(state.iterations() * 640 * 456);
     state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 640 * 456,
                                                     benchmark::Counter::kIsRate);

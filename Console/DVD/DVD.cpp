@@ -2,6 +2,7 @@
 
 #include "Console/DVD/DiscFolder.h"
 #include "Console/Host/HostOptions.h"
+#include "Console/OS/OS.h"
 
 #include <algorithm>
 #include <climits>
@@ -358,6 +359,16 @@ bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, uint32_t length, uint32
     if (fileInfo == nullptr || fileInfo->host == nullptr || (addr == nullptr && length != 0) ||
         priority < DVD_PRIO_HIGHEST || priority > DVD_PRIO_LOWEST || length > INT32_MAX)
         return false;
+    // In a repeatable run the drive takes no time: a read of an idle drive
+    // is done before the call returns, so no one polls for it while the
+    // host is slow (and no poll's sleep moves the clock).
+    int32_t result = 0;
+    if (OSHostIsVirtualClockOwned() && GetDrive().ReadNow(fileInfo, addr, length, offset, result))
+    {
+        if (callback != nullptr)
+            callback(result, fileInfo);
+        return true;
+    }
     return GetDrive().Queue(fileInfo, addr, length, offset, callback, priority);
 }
 

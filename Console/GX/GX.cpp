@@ -27,6 +27,8 @@ uint64_t g_primitiveCount = 0;
 std::vector<GXCopyRecord> g_copies;
 uint32_t g_errors = 0;
 bool g_quiet = false;
+// Off: the recording pipe, which decodes, logs and records but draws nothing.
+bool g_pixels = true;
 
 // Palettes as loaded into texture memory, by address.
 std::vector<GXTlutInfo> g_tluts;
@@ -353,7 +355,8 @@ void GXEnd()
     }
     std::vector<GXPrimitiveRecord> decoded;
     gx::Decode(gx::g_immediate.data(), gx::g_immediate.size(), true, decoded);
-    gx::DrawPrimitives(decoded);
+    if (gx::g_pixels)
+        gx::DrawPrimitives(decoded);
     gx::Log(decoded);
 }
 
@@ -402,7 +405,8 @@ void GXCallDisplayList(const void* list, uint32_t byteCount)
         gx::Fault("GX: display list of %u bytes is not a multiple of 32", byteCount);
     std::vector<GXPrimitiveRecord> decoded;
     gx::Decode(static_cast<const uint8_t*>(list), byteCount, false, decoded);
-    gx::DrawPrimitives(decoded);
+    if (gx::g_pixels)
+        gx::DrawPrimitives(decoded);
     gx::Log(decoded);
 }
 
@@ -1029,7 +1033,8 @@ void GXCopyDisp(void* destination, uint8_t clear)
                      0});
     if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
         gx::g_copies.erase(gx::g_copies.begin());
-    gx::CopyToDisplay(destination, clear != 0);
+    if (gx::g_pixels)
+        gx::CopyToDisplay(destination, clear != 0);
 }
 
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
@@ -1069,7 +1074,8 @@ void GXCopyTex(void* destination, uint8_t clear)
                                         GXGetTexBufferSize(w, h, s.texCopyFormat, 0, 0)});
     if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
         gx::g_copies.erase(gx::g_copies.begin());
-    gx::CopyToTexture(destination, clear != 0);
+    if (gx::g_pixels)
+        gx::CopyToTexture(destination, clear != 0);
 }
 
 // ---- Host -------------------------------------------------------------------------------
@@ -1207,6 +1213,11 @@ bool GXHostEncodeTexture(const uint8_t* rgba, uint16_t width, uint16_t height, u
     if (!rgba || !out || need == 0 || need > outBytes)
         return false;
     return gx::EncodeTexels(rgba, width, height, format, static_cast<uint8_t*>(out));
+}
+
+void GXHostSetPixels(bool on)
+{
+    gx::g_pixels = on;
 }
 
 void GXHostReset()

@@ -780,6 +780,12 @@ void GXHostReset();
 
 // ---- Host: pixels ------------------------------------------------------------------------
 
+// Off, the pipe is the recording pipe alone: it decodes, logs and records
+// everything but draws no pixel and copies nothing (the frame buffer, the
+// display buffers and copied textures keep what they held). On by default;
+// GXHostReset leaves it as it is.
+void GXHostSetPixels(bool on);
+
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;
 // Host memory the pipe may read textures from and copy into (the arenas

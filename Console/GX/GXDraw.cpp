@@ -43,11 +43,11 @@ struct SVtx
     float a[A_COUNT];
 };
 
-// A level decoded whole once a draw has fetched from it as many times as it
-// has texels: large quads then read plain texels, small ones decode nothing.
+// A level read decoded once a draw has fetched a quarter of its texels' count
+// from it: large quads then read plain texels, small ones decode nothing.
 struct DecodedLevel
 {
-    std::vector<GXColor> texels;
+    std::shared_ptr<const std::vector<GXColor>> texels;
     uint64_t fetches = 0;
 };
 
@@ -64,6 +64,78 @@ struct TexUnit
     float minLod = 0, maxLod = 0, lodBias = 0;
 };
 
+// A stage reads its inputs from a bank of colours per pixel: the four
+// registers, then these slots.
+enum TevSlot : uint8_t
+{
+    SLOT_TEX = 4,
+    SLOT_RAS,
+    SLOT_KONST,
+    SLOT_ONE,
+    SLOT_HALF,
+    SLOT_ZERO,
+    SLOT_COUNT
+};
+
+// A colour input: a slot, all of it or its alpha in each channel.
+struct TevInput
+{
+    uint8_t slot;
+    bool alpha;
+};
+
+TevInput ColorInput(uint8_t arg)
+{
+    switch (arg)
+    {
+    case GX_CC_CPREV:
+    case GX_CC_APREV:
+    case GX_CC_C0:
+    case GX_CC_A0:
+    case GX_CC_C1:
+    case GX_CC_A1:
+    case GX_CC_C2:
+    case GX_CC_A2:
+        return TevInput{static_cast<uint8_t>(arg / 2), (arg & 1) != 0};
+    case GX_CC_TEXC:
+        return TevInput{SLOT_TEX, false};
+    case GX_CC_TEXA:
+        return TevInput{SLOT_TEX, true};
+    case GX_CC_RASC:
+        return TevInput{SLOT_RAS, false};
+    case GX_CC_RASA:
+        return TevInput{SLOT_RAS, true};
+    case GX_CC_ONE:
+        return TevInput{SLOT_ONE, false};
+    case GX_CC_HALF:
+        return TevInput{SLOT_HALF, false};
+    case GX_CC_KONST:
+        return TevInput{SLOT_KONST, false};
+    default:
+        return TevInput{SLOT_ZERO, false};
+    }
+}
+
+uint8_t AlphaInput(uint8_t arg)
+{
+    switch (arg)
+    {
+    case GX_CA_APREV:
+    case GX_CA_A0:
+    case GX_CA_A1:
+    case GX_CA_A2:
+        return arg;
+    case GX_CA_TEXA:
+        return SLOT_TEX;
+    case GX_CA_RASA:
+        return SLOT_RAS;
+    case GX_CA_KONST:
+        return SLOT_KONST;
+    default:
+        return SLOT_ZERO;
+    }
+}
+
 // What one draw needs from the pipe state, worked out once.
 struct Setup
 {
@@ -74,9 +146,12 @@ struct Setup
     TexUnit tex[GX_MAX_TEXMAP];
     int clip[4]; // x0, y0, x1, y1 (exclusive)
     float pointTexOffset;
-    // The stages' constants and channels, the registers' starting values.
+    // The stages' constants, channels and inputs, the registers' starting
+    // values.
     int konst[GX_MAX_TEVSTAGE][4];
     int8_t rasChannel[GX_MAX_TEVSTAGE]; // -1: none
+    TevInput colorIn[GX_MAX_TEVSTAGE][4];
+    uint8_t alphaIn[GX_MAX_TEVSTAGE][4]; // slots
     bool needChannel[2];
     bool textured; // some stage reads a map
     int registers[4][4];
@@ -207,22 +282,27 @@ RGBA ToRGBA(GXColor c) { return RGBA{{c.r, c.g, c.b, c.a}}; }
 
 float SafeCoord(float v) { return std::isfinite(v) ? Min(Max(v, -1.0e6f), 1.0e6f) : 0.0f; }
 
-// Texel (x, y), inside the level.
-GXColor Texel(const TexUnit& unit, int level, int x, int y)
+// std::floor for a finite v within the int range, without a library call.
+int FloorToInt(float v)
 {
-    const TexImage& image = unit.levels[level];
+    const int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+}
+
+// The level's decoded texels once enough fetches ask for them, else null;
+// fetches: how many the caller is about to make.
+const GXColor* DecodedTexelsOf(const TexUnit& unit, int level, uint32_t fetches)
+{
     DecodedLevel& decoded = unit.decoded[level];
-    const size_t at = static_cast<size_t>(y) * image.width + static_cast<size_t>(x);
-    if (!decoded.texels.empty())
-        return decoded.texels[at];
-    const size_t count = static_cast<size_t>(image.width) * image.height;
-    if (++decoded.fetches < count)
-        return FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-    decoded.texels.resize(count);
-    for (uint32_t ty = 0; ty < image.height; ++ty)
-        for (uint32_t tx = 0; tx < image.width; ++tx)
-            decoded.texels[static_cast<size_t>(ty) * image.width + tx] = FetchTexel(image, tx, ty);
-    return decoded.texels[at];
+    if (!decoded.texels)
+    {
+        const TexImage& image = unit.levels[level];
+        decoded.fetches += fetches;
+        if (decoded.fetches * 4 < static_cast<uint64_t>(image.width) * image.height)
+            return nullptr;
+        decoded.texels = DecodedTexels(image);
+    }
+    return decoded.texels->data();
 }
 
 RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
@@ -230,20 +310,24 @@ RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     const TexImage& image = unit.levels[level];
     const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
     const float fu = SafeCoord(u) * static_cast<float>(w), fv = SafeCoord(v) * static_cast<float>(h);
+    const GXColor* texels = DecodedTexelsOf(unit, level, linear ? 4 : 1);
+    auto texel = [&image, texels, w](int x, int y) {
+        return texels ? texels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]
+                      : FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    };
     if (!linear)
     {
-        const int x = Wrap(static_cast<int>(std::floor(fu)), w, unit.wrapS);
-        const int y = Wrap(static_cast<int>(std::floor(fv)), h, unit.wrapT);
-        return ToRGBA(Texel(unit, level, x, y));
+        const int x = Wrap(FloorToInt(fu), w, unit.wrapS);
+        const int y = Wrap(FloorToInt(fv), h, unit.wrapT);
+        return ToRGBA(texel(x, y));
     }
     const float gu = fu - 0.5f, gv = fv - 0.5f;
-    const float x0f = std::floor(gu), y0f = std::floor(gv);
+    const int x0 = FloorToInt(gu), y0 = FloorToInt(gv);
+    const float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
     const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
-    const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
     const int xa = Wrap(x0, w, unit.wrapS), xb = Wrap(x0 + 1, w, unit.wrapS);
     const int ya = Wrap(y0, h, unit.wrapT), yb = Wrap(y0 + 1, h, unit.wrapT);
-    const GXColor t0 = Texel(unit, level, xa, ya), t1 = Texel(unit, level, xb, ya);
-    const GXColor t2 = Texel(unit, level, xa, yb), t3 = Texel(unit, level, xb, yb);
+    const GXColor t0 = texel(xa, ya), t1 = texel(xb, ya), t2 = texel(xa, yb), t3 = texel(xb, yb);
     auto mix = [wu, wv](int a, int b, int c, int d) {
         const int top = a * (256 - wu) + b * wu;
         const int bottom = c * (256 - wu) + d * wu;
@@ -527,7 +611,8 @@ int KonstColor(const GXState& s, uint8_t sel, int k)
     return 255;
 }
 
-int TevOp(int a, int b, int c, int d, uint8_t op, uint8_t bias, uint8_t scale, bool clamp)
+[[gnu::always_inline]] inline int TevOp(int a, int b, int c, int d, uint8_t op, uint8_t bias, uint8_t scale,
+                                        bool clamp)
 {
     a = Clamp(a, 0, 255), b = Clamp(b, 0, 255), c = Clamp(c, 0, 255);
     const int cc = c + (c >> 7);
@@ -561,94 +646,43 @@ RGBA Swap(const RGBA& in, const uint8_t table[4])
 RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
 {
     const GXState& s = *setup.s;
-    int reg[4][4];
-    std::memcpy(reg, setup.registers, sizeof reg);
+    RGBA bank[SLOT_COUNT];
+    std::memcpy(bank, setup.registers, sizeof setup.registers);
+    bank[SLOT_ONE] = RGBA{{255, 255, 255, 255}};
+    bank[SLOT_HALF] = RGBA{{128, 128, 128, 128}};
+    bank[SLOT_ZERO] = RGBA{{0, 0, 0, 0}};
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
-        RGBA rc{{0, 0, 0, 0}};
+        bank[SLOT_RAS] = RGBA{{0, 0, 0, 0}};
         if (setup.rasChannel[i] >= 0)
-            rc = Swap(ras[setup.rasChannel[i]], s.swapTables[st.rasSwap & 3]);
-        RGBA tc{{255, 255, 255, 255}};
+            bank[SLOT_RAS] = Swap(ras[setup.rasChannel[i]], s.swapTables[st.rasSwap & 3]);
+        bank[SLOT_TEX] = RGBA{{255, 255, 255, 255}};
         if (st.map < GX_MAX_TEXMAP)
-            tc = Swap(tex[i], s.swapTables[st.texSwap & 3]);
-        const int* kc = setup.konst[i];
-        auto colorArg = [&](uint8_t arg, int k) -> int {
-            switch (arg)
-            {
-            case GX_CC_CPREV:
-                return reg[0][k];
-            case GX_CC_APREV:
-                return reg[0][3];
-            case GX_CC_C0:
-                return reg[1][k];
-            case GX_CC_A0:
-                return reg[1][3];
-            case GX_CC_C1:
-                return reg[2][k];
-            case GX_CC_A1:
-                return reg[2][3];
-            case GX_CC_C2:
-                return reg[3][k];
-            case GX_CC_A2:
-                return reg[3][3];
-            case GX_CC_TEXC:
-                return tc.c[k];
-            case GX_CC_TEXA:
-                return tc.c[3];
-            case GX_CC_RASC:
-                return rc.c[k];
-            case GX_CC_RASA:
-                return rc.c[3];
-            case GX_CC_ONE:
-                return 255;
-            case GX_CC_HALF:
-                return 128;
-            case GX_CC_KONST:
-                return kc[k];
-            default:
-                return 0;
-            }
-        };
-        auto alphaArg = [&](uint8_t arg) -> int {
-            switch (arg)
-            {
-            case GX_CA_APREV:
-                return reg[0][3];
-            case GX_CA_A0:
-                return reg[1][3];
-            case GX_CA_A1:
-                return reg[2][3];
-            case GX_CA_A2:
-                return reg[3][3];
-            case GX_CA_TEXA:
-                return tc.c[3];
-            case GX_CA_RASA:
-                return rc.c[3];
-            case GX_CA_KONST:
-                return kc[3];
-            default:
-                return 0;
-            }
-        };
+            bank[SLOT_TEX] = Swap(tex[i], s.swapTables[st.texSwap & 3]);
+        std::memcpy(bank[SLOT_KONST].c, setup.konst[i], sizeof bank[SLOT_KONST].c);
+        const TevInput* in = setup.colorIn[i];
         int color[3];
         for (int k = 0; k < 3; ++k)
-            color[k] = TevOp(colorArg(st.colorIn[0], k), colorArg(st.colorIn[1], k), colorArg(st.colorIn[2], k),
-                             colorArg(st.colorIn[3], k), st.colorOp, st.colorBias, st.colorScale, st.colorClamp);
-        const int alpha = TevOp(alphaArg(st.alphaIn[0]), alphaArg(st.alphaIn[1]), alphaArg(st.alphaIn[2]),
-                                alphaArg(st.alphaIn[3]), st.alphaOp, st.alphaBias, st.alphaScale, st.alphaClamp);
-        int* out = reg[st.colorOut & 3];
+        {
+            auto arg = [&](int j) { return bank[in[j].slot].c[in[j].alpha ? 3 : k]; };
+            color[k] = TevOp(arg(0), arg(1), arg(2), arg(3), st.colorOp, st.colorBias, st.colorScale, st.colorClamp);
+        }
+        const uint8_t* alphaIn = setup.alphaIn[i];
+        const int alpha = TevOp(bank[alphaIn[0]].c[3], bank[alphaIn[1]].c[3], bank[alphaIn[2]].c[3],
+                                bank[alphaIn[3]].c[3], st.alphaOp, st.alphaBias, st.alphaScale, st.alphaClamp);
+        int* out = bank[st.colorOut & 3].c;
         out[0] = color[0], out[1] = color[1], out[2] = color[2];
-        reg[st.alphaOut & 3][3] = alpha;
+        bank[st.alphaOut & 3].c[3] = alpha;
     }
-    return RGBA{{Clamp(reg[0][0], 0, 255), Clamp(reg[0][1], 0, 255), Clamp(reg[0][2], 0, 255),
-                 Clamp(reg[0][3], 0, 255)}};
+    const int* prev = bank[0].c;
+    return RGBA{{Clamp(prev[0], 0, 255), Clamp(prev[1], 0, 255), Clamp(prev[2], 0, 255), Clamp(prev[3], 0, 255)}};
 }
 
 // A blend factor as base + other x the channel on the other side (the
 // destination's for a source factor and the reverse) + alpha x the source
-// alpha: worked out once a draw, no choice per pixel.
-// Unsigned: a negative part wraps and the sum lands in 0..255 all the same.
+// alpha: worked out once a draw, no choice per pixel. Unsigned: a negative
+// part wraps and the sum lands in 0..255 all the same.
 struct BlendFactor
 {
     uint32_t base = 0, other = 0, alpha = 0;
@@ -824,7 +858,23 @@ bool Tame(const Plane& p)
 
 // Rasterised channel colours and the stages' output at one pixel; w is the
 // pixel's w.
-RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, double w)
+// The stages are a function of their inputs alone: a pixel that reads the
+// colours and texels its neighbour read (flat areas, magnified texels) takes
+// the neighbour's result.
+struct TevMemo
+{
+    bool valid = false;
+    RGBA ras[2];
+    RGBA tex[GX_MAX_TEVSTAGE];
+    RGBA out;
+};
+
+bool Same(const RGBA& a, const RGBA& b)
+{
+    return a.c[0] == b.c[0] && a.c[1] == b.c[1] && a.c[2] == b.c[2] && a.c[3] == b.c[3];
+}
+
+RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, double w, TevMemo& memo)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
@@ -850,7 +900,20 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, unit);
         tex[i] = Sample(unit, u, v, lod);
     }
-    return Tev(setup, ras, tex);
+    bool same = memo.valid;
+    for (int c = 0; c < 2 && same; ++c)
+        same = !setup.needChannel[c] || Same(ras[c], memo.ras[c]);
+    for (int i = 0; i < setup.stages && same; ++i)
+        same = s.tev[i].map >= GX_MAX_TEXMAP || Same(tex[i], memo.tex[i]);
+    if (same)
+        return memo.out;
+    memo.valid = true;
+    memo.ras[0] = ras[0], memo.ras[1] = ras[1];
+    for (int i = 0; i < setup.stages; ++i)
+        if (s.tev[i].map < GX_MAX_TEXMAP)
+            memo.tex[i] = tex[i];
+    memo.out = Tev(setup, ras, tex);
+    return memo.out;
 }
 
 // Blending as a draw sets it, held by value: writes through a byte pointer
@@ -907,9 +970,11 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     const bool colorUpdate = s.colorUpdate, fog = !Flat && s.fogType != GX_FOG_NONE;
     const BlendState blend{s.blendMode, s.blendLogicOp, MakeBlendFactor(s.blendSource),
                            MakeBlendFactor(s.blendDestination)};
-    if (Flat && !zCompare && tri.flatPass && !Blends(blend.mode))
+    // A depth test that passes whatever the depths.
+    const bool zAlways = Compare(0, 0, zFunction) && Compare(1, 0, zFunction) && Compare(0, 1, zFunction);
+    if (Flat && tri.flatPass && !Blends(blend.mode) && (!zCompare || (zAlways && Constant(p.z))))
     {
-        // Every pixel passes and takes the colour as it is.
+        // Every pixel passes and takes the colour (and the depth) as it is.
         counts.passedTop += n, counts.reached += n;
         if (colorUpdate)
         {
@@ -918,9 +983,13 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
             for (uint8_t* dst = colorRow + 3 * x0; dst != colorRow + 3 * x1; dst += 3)
                 dst[0] = r, dst[1] = g, dst[2] = b;
         }
+        if (zCompare && zUpdate)
+            std::fill(depthRow + x0, depthRow + x1,
+                      static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)));
         return;
     }
     uint32_t passedTop = 0, reached = 0;
+    TevMemo memo;
     for (int x = x0; x < x1; ++x)
     {
         const double px = x + 0.5;
@@ -950,7 +1019,7 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         {
             const double invW = p.invW.At(px, py);
             w = invW != 0 ? 1.0 / invW : 0.0;
-            color = ShadeColor(setup, tri, px, py, w);
+            color = ShadeColor(setup, tri, px, py, w, memo);
             if (!AlphaPasses(s, color.c[3]))
                 continue;
         }
@@ -994,7 +1063,8 @@ void PrepareShade(const Setup& setup, TriShade& tri)
     {
         const double invW = p.invW.c;
         const double w = invW != 0 ? 1.0 / invW : 0.0;
-        tri.flatColor = ShadeColor(setup, tri, 0.5, 0.5, w);
+        TevMemo memo;
+        tri.flatColor = ShadeColor(setup, tri, 0.5, 0.5, w, memo);
         tri.flatPass = AlphaPasses(s, tri.flatColor.c[3]);
     }
     // With q constant the derivatives of the coordinates are too, and so the
@@ -1248,6 +1318,11 @@ void BuildSetup(Setup& setup)
         for (int k = 0; k < 3; ++k)
             setup.konst[i][k] = KonstColor(s, st.kColorSel, k);
         setup.konst[i][3] = KonstColor(s, st.kAlphaSel, 3);
+        for (int j = 0; j < 4; ++j)
+        {
+            setup.colorIn[i][j] = ColorInput(st.colorIn[j]);
+            setup.alphaIn[i][j] = AlphaInput(st.alphaIn[j]);
+        }
     }
     for (int r = 0; r < 4; ++r)
     {

@@ -4,6 +4,10 @@
 
 #include "Console/GX/GX.h"
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
 namespace gx {
 namespace {
 
@@ -82,7 +86,75 @@ GXColor CmprTexel(const uint8_t* block, uint32_t x, uint32_t y)
     }
 }
 
+// Decoded textures, most recently used last.
+struct CachedTexture
+{
+    const uint8_t* data;
+    uint32_t bytes, width, height, format;
+    const uint8_t* palette;
+    uint32_t paletteEntries, paletteFormat;
+    uint64_t sum;
+    std::shared_ptr<const std::vector<GXColor>> texels;
+};
+constexpr size_t kCachedTextures = 16;
+constexpr size_t kCachedTexels = 4u << 20;
+std::mutex g_cacheLock;
+std::vector<CachedTexture> g_cache;
+
+uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
+{
+    for (; n >= 8; p += 8, n -= 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; n > 0; ++p, --n)
+    {
+        h = (h ^ *p) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
 } // namespace
+
+std::shared_ptr<const std::vector<GXColor>> DecodedTexels(const TexImage& image)
+{
+    const uint32_t bytes = LevelBytes(image.width, image.height, image.format);
+    uint64_t sum = Checksum(image.data, bytes, 0x243F6A8885A308D3ull);
+    if (image.palette)
+        sum = Checksum(image.palette, static_cast<size_t>(image.paletteEntries) * 2, sum);
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    for (size_t i = 0; i < g_cache.size(); ++i)
+    {
+        const CachedTexture& c = g_cache[i];
+        if (c.data == image.data && c.bytes == bytes && c.width == image.width && c.height == image.height &&
+            c.format == image.format && c.palette == image.palette && c.paletteEntries == image.paletteEntries &&
+            c.paletteFormat == image.paletteFormat && c.sum == sum)
+        {
+            std::rotate(g_cache.begin() + static_cast<std::ptrdiff_t>(i),
+                        g_cache.begin() + static_cast<std::ptrdiff_t>(i) + 1, g_cache.end());
+            return g_cache.back().texels;
+        }
+    }
+    auto texels = std::make_shared<std::vector<GXColor>>(static_cast<size_t>(image.width) * image.height);
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            (*texels)[static_cast<size_t>(y) * image.width + x] = FetchTexel(image, x, y);
+    g_cache.push_back(CachedTexture{image.data, bytes, image.width, image.height, image.format, image.palette,
+                                    image.paletteEntries, image.paletteFormat, sum, texels});
+    size_t total = 0;
+    for (const CachedTexture& c : g_cache)
+        total += c.texels->size();
+    while (g_cache.size() > kCachedTextures || (g_cache.size() > 1 && total > kCachedTexels))
+    {
+        total -= g_cache.front().texels->size();
+        g_cache.erase(g_cache.begin());
+    }
+    return texels;
+}
 
 void TileOf(uint32_t format, uint32_t& w, uint32_t& h, uint32_t& bytes)
 {

@@ -7,6 +7,8 @@
 #include "Console/GX/GXStruct.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace gx {
 
@@ -29,6 +31,10 @@ bool IsPaletteFormat(uint32_t format);
 bool Decodable(const TexImage& image);
 // Texel (x, y), both inside the picture, of a Decodable image.
 GXColor FetchTexel(const TexImage& image, uint32_t x, uint32_t y);
+// Every texel of a Decodable image, rows top to bottom. Decoded once and
+// shared while the image's bytes and palette stay as they were (checked on
+// every call, so nothing need say when texture memory is written).
+std::shared_ptr<const std::vector<GXColor>> DecodedTexels(const TexImage& image);
 // Writes w x h RGBA texels (rows top to bottom) into out in the format's
 // tiled layout; out holds LevelBytes. Intensity formats take the red channel.
 // False for a format the pipe cannot write (CMPR, palettes).

@@ -30,6 +30,14 @@ void OSSleepTicks(OSTime ticks);
 void OSSetVirtualClock(bool on);
 bool OSIsVirtualClock();
 void OSAdvanceVirtualClock(OSTime ticks);
+// Host: with an owner, only the owner's sleeps move the virtual clock; the
+// sleeps of other threads give them host time and leave the clock alone, so
+// a helper polling for work done in host time (a disc read) cannot run the
+// clock ahead by as much as the host was slow. On: the calling thread owns
+// the clock; off: every thread's sleeps move it again.
+void OSHostSetVirtualClockOwner(bool callerOwns);
+// Whether the virtual clock is on and has an owner (a repeatable run).
+bool OSHostIsVirtualClockOwned();
 
 // ---- Threads ----------------------------------------------------------------
 constexpr OSPriority OS_PRIORITY_MIN = 0;  // most urgent

@@ -15,6 +15,9 @@ std::atomic<OSTime> g_virtualNow{0};
 // Added to the host clock so that leaving the virtual clock never runs time backwards.
 std::atomic<OSTime> g_realOffset{0};
 std::mutex g_modeLock;
+// The one thread whose sleeps move the virtual clock; none: every thread's.
+std::atomic<bool> g_owned{false};
+std::atomic<std::thread::id> g_owner{};
 // The most host time a sleep on the virtual clock gives the other threads.
 constexpr int64_t VIRTUAL_SLEEP_HOST_NS = 1000000;
 
@@ -68,7 +71,8 @@ void OSSleepTicks(OSTime ticks)
             // far ahead of the work it waits for.
             std::this_thread::sleep_for(std::chrono::nanoseconds(
                 std::min<int64_t>(OSInternal::TicksToNanoseconds(ticks), VIRTUAL_SLEEP_HOST_NS)));
-            OSAdvanceVirtualClock(ticks);
+            if (!g_owned.load(std::memory_order_acquire) || g_owner.load() == std::this_thread::get_id())
+                OSAdvanceVirtualClock(ticks);
         }
         std::this_thread::yield();
     }
@@ -97,6 +101,17 @@ void OSSetVirtualClock(bool on)
         g_virtual.store(on, std::memory_order_release);
     }
     OSInternal::NotifyClockModeChanged();
+}
+
+void OSHostSetVirtualClockOwner(bool callerOwns)
+{
+    g_owner.store(std::this_thread::get_id());
+    g_owned.store(callerOwns, std::memory_order_release);
+}
+
+bool OSHostIsVirtualClockOwned()
+{
+    return g_virtual.load(std::memory_order_acquire) && g_owned.load(std::memory_order_acquire);
 }
 
 bool OSIsVirtualClock() { return g_virtual.load(std::memory_order_acquire); }

@@ -58,6 +58,7 @@ constexpr NamedCommand kCommands[] = {
 constexpr int32_t kMaxLevel = 999;
 
 InputHostHook g_hostHook = nullptr;
+InputHoldCheck g_holdCheck = nullptr;
 
 // The words of one line, without taking memory.
 class Words
@@ -430,6 +431,8 @@ size_t InputScript::ApplyDue(double seconds)
     size_t applied = 0;
     while (next < events.size() && events[next].time <= seconds)
     {
+        if (g_holdCheck != nullptr && g_holdCheck())
+            break;
         ApplyInputEvent(events[next]);
         ++next;
         ++applied;
@@ -490,7 +493,10 @@ void ApplyInputEvent(const InputEvent& e)
             g_hostHook(e);
         break;
     case InputCommand::Shot:
-        VIHostRequestShot(e.name);
+        if (g_hostHook)
+            g_hostHook(e);
+        else
+            VIHostRequestShot(e.name);
         break;
     }
 }
@@ -498,4 +504,9 @@ void ApplyInputEvent(const InputEvent& e)
 void SetInputHostHook(InputHostHook hook)
 {
     g_hostHook = hook;
+}
+
+void SetInputHoldCheck(InputHoldCheck check)
+{
+    g_holdCheck = check;
 }

@@ -32,7 +32,9 @@
 //
 // Host commands, for the program rather than the controllers (they stand in
 // for menus the game does not have yet); they go to the hook the program
-// registers with SetInputHostHook and are dropped when there is none:
+// registers with SetInputHostHook and are dropped when there is none (shot
+// lines go to the hook too when there is one, so that the program can hold
+// them):
 //   start <level>                     start a new game at that level (0-999)
 //   title                             back to the title screen
 //   camera <name>                     make the level's camera element <name> the
@@ -140,8 +142,8 @@ public:
     std::string ErrorText() const;
 
     // Applies, in order, every event not yet applied whose time is at or
-    // before `seconds`, to the controller and home-menu stand-ins. Returns
-    // how many it applied.
+    // before `seconds`, to the controller and home-menu stand-ins, stopping
+    // while the program holds the script. Returns how many it applied.
     size_t ApplyDue(double seconds);
     // The same with the OS ticks since the game started.
     size_t ApplyDueTicks(OSTime sinceStart) { return ApplyDue(OSTicksToSeconds(sinceStart)); }
@@ -165,9 +167,16 @@ private:
 // Applies one event to the stand-ins; a host command goes to the host hook.
 void ApplyInputEvent(const InputEvent& event);
 
-// The program's handler of host commands; null removes it.
+// The program's handler of host commands, and of shot lines (which without a
+// hook go straight to the video stand-in); null removes it.
 using InputHostHook = void (*)(const InputEvent& event);
 void SetInputHostHook(InputHostHook hook);
+
+// While the program holds the script (a line it was given waits for the
+// program), ApplyDue applies nothing more: the lines after a waiting line
+// wait too. Null: never held.
+using InputHoldCheck = bool (*)();
+void SetInputHoldCheck(InputHoldCheck check);
 
 // The button bit of a name as the script writes it (any case); 0 if unknown.
 uint32_t InputButtonFromName(std::string_view name);

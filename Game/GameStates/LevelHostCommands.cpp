@@ -2,57 +2,119 @@
 
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/Level.h"
+#include "Game/World/Sector.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/CameraElement.h"
+#include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/RenderQueue.h"
+#include "Library/Main/LoadingScreen.h"
+#include "Library/Util/TimeInfo.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+void LevelHostCommands::Queue(Kind kind, const char* name, int listener)
+{
+    Command command;
+    command.kind = kind;
+    std::strncpy(command.name, name != nullptr ? name : "", NAME_SIZE - 1);
+    command.listener = listener;
+    pending.push_back(command);
+}
 
 void LevelHostCommands::QueueCamera(const char* name)
 {
-    Command command;
-    command.camera = true;
-    std::strncpy(command.name, name != nullptr ? name : "", NAME_SIZE - 1);
-    pending.push_back(command);
+    Queue(Kind::Camera, name, 0);
 }
 
 void LevelHostCommands::QueueListener(int type)
 {
-    Command command;
-    command.listener = type;
-    pending.push_back(command);
+    Queue(Kind::Listener, nullptr, type);
+}
+
+void LevelHostCommands::QueueShot(const char* name)
+{
+    Queue(Kind::Shot, name, 0);
+}
+
+bool LevelHostCommands::IsReady(const Level* level)
+{
+    return level != nullptr && level->IsStartSectorLoadingFinished() && !level->IsSectorLoadPending() &&
+           !LoadingScreen::Instance().IsActive();
 }
 
 void LevelHostCommands::Update(const Level* level)
 {
-    if (pending.empty() || level == nullptr || !level->IsStartSectorLoadingFinished() ||
-        level->IsSectorLoadPending())
+    if (pending.empty() || !IsReady(level))
         return;
     // Run may not queue more, but take the list first all the same.
     std::vector<Command> ready;
     ready.swap(pending);
     for (const Command& command : ready)
-        Run(command);
+        Run(command, *level);
 }
 
-void LevelHostCommands::Run(const Command& command)
+void LevelHostCommands::Run(const Command& command, const Level& level)
 {
-    if (!command.camera)
+    switch (command.kind)
     {
+    case Kind::Camera:
+        RunCamera(command.name);
+        break;
+    case Kind::Listener:
         SoundListenerController::Instance().SetListener(
             command.listener == 0 ? SoundListenerController::LISTENER_ACTIVE_CAMERA
                                   : SoundListenerController::LISTENER_PLAYER,
             nullptr);
-        return;
+        break;
+    case Kind::Shot:
+        RunShot(command.name, level);
+        break;
     }
+}
+
+void LevelHostCommands::RunCamera(const char* name)
+{
     CameraManager& cameras = CameraManager::Instance();
-    const String id(command.name);
+    const String id(name);
     CameraElement* element = CameraElement::GetCameraElement(cameras.GetCamera(id));
     if (element == nullptr)
     {
-        Error("Input script: the level has no camera element '%s'\n", command.name);
+        Error("Input script: the level has no camera element '%s'\n", name);
         return;
     }
     element->SetActive(true);
     cameras.PushCameraAndSetActive(id, false, 0.0f, element->importance, 360.0f);
+}
+
+// The frame about to be shown (this one: the account counts frames when they
+// end) was drawn before this frame's update: the camera has not moved since,
+// and the sectors and primitives of its render are still the level's and the
+// queue's.
+void LevelHostCommands::RunShot(const char* name, const Level& level)
+{
+    if (RunAccount::Instance().IsEnabled())
+    {
+        std::string drawn;
+        for (const Sector* sector : level.renderSectors)
+            drawn += std::string(drawn.empty() ? "" : " ") + sector->GetName();
+        const CameraManager& cameras = CameraManager::Instance();
+        const Camera* camera = cameras.GetActiveCamera(false);
+        const Vector3 at = camera != nullptr ? camera->position : Vector3::ZERO;
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "picture %s: frame %d, frame time %.4f s, camera %s at (%.2f, %.2f, %.2f), active sector %s, "
+                      "sectors drawn: %s; primitives queued %u",
+                      name, RunAccount::Instance().GetFrames() + 1, static_cast<double>(TimeInfo::Instance().deltaTime),
+                      camera != nullptr ? cameras.GetCameraId(camera) : "none", static_cast<double>(at.x),
+                      static_cast<double>(at.y), static_cast<double>(at.z),
+                      level.activeSector != nullptr ? level.activeSector->GetName() : "none",
+                      drawn.empty() ? "none" : drawn.c_str(), RenderQueue::Instance().polyCount);
+        RunAccount::Instance().Note(line);
+    }
+    if (shotRequest != nullptr)
+        shotRequest(name);
 }

@@ -9,20 +9,19 @@
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
-#include "Console/WPAD/InputScript.h"
-#include "Console/WPAD/WPADHost.h"
-#include "Game/GameStates/LevelHostCommands.h"
+#include "Game/World/World.h"
+#include "Game/wii/HostRun.h"
 #include "Game/ZavMain.h"
 #include "Library/Debug/RunAccount.h"
+#include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
+#include "Library/Graphics/TextureManager.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/MainProgram.h"
 #include "Library/Main/wii/FrameLoop.h"
 #include "Library/Main/wii/HomeButton.h"
 #include "Library/Main/wii/MainWii.h"
-#include "Library/Main/wii/ScriptHostCommands.h"
 #include "Library/Menu/Menu.h"
 #include "Library/Menu/MenuManager.h"
-#include "Library/Platform/HostFrame.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -33,37 +32,6 @@
 
 namespace
 {
-
-InputScript g_script;
-bool g_hasScript = false;
-OSTime g_fixedStep = 0;
-OSTime g_start = 0;
-// Where the current frame began on the virtual clock.
-OSTime g_frameStart = 0;
-
-// Once per frame before the controllers are read: the virtual clock moves to
-// the end of the frame's fixed step and the input script's due events reach
-// the controllers. As a console frame lasts until the retrace, the time the
-// frame slept (yielding to the loader, waiting for the retrace) counts toward
-// its step; only a frame that slept longer than the step lasts longer.
-void HostFrame()
-{
-    if (g_fixedStep > 0)
-    {
-        const OSTime now = OSGetTime();
-        const OSTime end = g_frameStart + g_fixedStep;
-        if (now < end)
-            OSAdvanceVirtualClock(end - now);
-        g_frameStart = now < end ? end : now;
-    }
-    if (g_hasScript)
-        g_script.ApplyDueTicks(OSGetTime() - g_start);
-}
-
-double SecondsSinceStart()
-{
-    return OSTicksToSeconds(OSGetTime() - g_start);
-}
 
 // A --disc folder that is missing or holds none of the boot's files is a
 // wrong host option, not a console disc error: the run stops at once.
@@ -83,12 +51,6 @@ bool IsGameDisc(const std::string& root)
     return false;
 }
 
-const char* CurrentStateName()
-{
-    const GameState* state = ZavMain::Instance().game;
-    return state ? state->GetStateName() : "none";
-}
-
 // What the run did, frame by frame when something changed.
 class RunReport
 {
@@ -96,7 +58,7 @@ public:
     void Frame(int frame)
     {
         const MainProgram& program = MainProgram::Instance();
-        const std::string state = CurrentStateName();
+        const std::string state = HostRun::CurrentStateName();
         if (state != lastState)
         {
             std::printf("game: frame %d: state %s\n", frame, state.c_str());
@@ -123,11 +85,12 @@ public:
             std::printf("game: frame %d: home-button menu %s\n", frame, menu ? "opened" : "closed");
             lastMenu = menu;
         }
+        Streaming();
     }
     void Summary(int frames, const char* how)
     {
-        std::printf("game: %d frames, %.2f s on the clock; final state %s; %s\n", frames, SecondsSinceStart(),
-                    CurrentStateName(), how);
+        std::printf("game: %d frames, %.2f s on the clock; final state %s; %s\n", frames, HostRun::SecondsSinceStart(),
+                    HostRun::CurrentStateName(), how);
         std::printf("game: account of the run (seconds on the program clock):\n%s",
                     RunAccount::Instance().Format("game: account: ").c_str());
         for (const std::string& picture : VIHostShotsWritten())
@@ -136,28 +99,33 @@ public:
     }
 
 private:
+    // In a level, the streamed models and the listed textures as they change:
+    // the account's sector course shows what came in and went out with them.
+    void Streaming()
+    {
+        if (World::Instance().activeLevel == nullptr)
+        {
+            lastModels = lastTextures = -1;
+            return;
+        }
+        const int models = static_cast<int>(StreamingModelManager::Instance().GetModelCount());
+        const int textures = TextureManager::Instance().Count();
+        if (models == lastModels && textures == lastTextures)
+            return;
+        char line[128];
+        std::snprintf(line, sizeof line, "streamed models %d, textures listed %d", models, textures);
+        RunAccount::Instance().Note(line);
+        lastModels = models;
+        lastTextures = textures;
+    }
+
     std::string lastState = "none";
+    int lastModels = -1;
+    int lastTextures = -1;
     std::string lastFront;
     bool lastError = false;
     bool lastMenu = false;
 };
-
-// The level's commands wait in the game for the level; the rest switch states.
-void RunGameHostCommand(const InputEvent& event)
-{
-    switch (event.command)
-    {
-    case InputCommand::Camera:
-        LevelHostCommands::Instance().QueueCamera(event.name);
-        break;
-    case InputCommand::Listener:
-        LevelHostCommands::Instance().QueueListener(event.choice);
-        break;
-    default:
-        RunScriptHostCommand(event);
-        break;
-    }
-}
 
 } // namespace
 
@@ -193,18 +161,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "game: unknown language '%s'\n%s", options.language.c_str(), HostOptionsUsage());
         return 64;
     }
-    if (!options.inputScript.empty())
-    {
-        if (!g_script.Load(options.inputScript))
-        {
-            std::fprintf(stderr, "game: bad input script\n%s", g_script.ErrorText().c_str());
-            return 64;
-        }
-        g_hasScript = true;
-        // The script's `start` and `title` stand in for the main menu, `camera`
-        // and `listener` for level script commands.
-        SetInputHostHook(RunGameHostCommand);
-    }
     if (!options.shotsDir.empty())
     {
         std::error_code ec;
@@ -218,27 +174,26 @@ int main(int argc, char** argv)
         VIHostSetShotsFolder(options.shotsDir.c_str());
     }
     OSInstallHostSignalHandlers();
-    if (options.fixedDt > 0.0)
+    if (!HostRun::Configure(options, error))
     {
-        OSSetVirtualClock(true);
-        g_fixedStep = OSSecondsToTicks(options.fixedDt);
+        std::fprintf(stderr, "game: bad input script\n%s", error.c_str());
+        return 64;
     }
+    const bool hasScript = !options.inputScript.empty();
     std::printf("game: disc '%s', flash '%s', %d frames%s%s\n", options.discRoot.c_str(),
-                options.flashRoot.c_str(), options.frames, g_hasScript ? ", input " : "",
-                g_hasScript ? options.inputScript.c_str() : "");
+                options.flashRoot.c_str(), options.frames, hasScript ? ", input " : "",
+                hasScript ? options.inputScript.c_str() : "");
     std::fflush(stdout);
 
-    g_start = OSGetTime();
-    g_frameStart = g_start;
+    HostRun::Start();
     RunAccount::Instance().Enable(true);
     SoundKitHost::SetObserver([](const char* line) { RunAccount::Instance().Sound(line); });
-    SetHostFrameHook(HostFrame);
 
     RunReport report;
     FrameLoop loop;
     loop.Start(static_cast<unsigned>(argc), const_cast<const char**>(argv));
     std::printf("game: boot done at %.2f s (strap reminder, logos, one-time initialisation)\n",
-                SecondsSinceStart());
+                HostRun::SecondsSinceStart());
     int frames = 0;
     while (loop.RunFrame())
     {

@@ -200,6 +200,12 @@ void RunAccount::Frame()
     ++frames;
 }
 
+int RunAccount::GetFrames() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return frames;
+}
+
 std::vector<RunAccount::Event> RunAccount::GetEvents() const
 {
     std::lock_guard<std::mutex> guard(lock);

@@ -48,6 +48,8 @@ public:
     // keeps the nearest and the element's minimum distance.
     void ListenerDistance(const char* element, float distance, float minDistance);
     void Frame();
+    // Frames counted so far.
+    int GetFrames() const;
 
     // ---- What was seen (for the printout and tests) ----
     struct Event

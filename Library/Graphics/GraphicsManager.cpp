@@ -80,6 +80,10 @@ void GraphicsManager::Init(void*)
     Matrix4 projection;
     projection.BuildPerspective(Math::PI / 4.0f, 1.33f, 5.0f, 10000.0f, true);
     SetMatrix(projection, MATRIXSTACK_PROJECTION);
+    // The pipe starts from its own matrices, not from the engine's form of
+    // the stacks' tops: every stack goes before the first draw.
+    for (bool& stackDirty : matrixDirty)
+        stackDirty = true;
     InitDefaultRenderStates();
     Align2d::SetReferenceScreen(1024.0f, 576.0f, static_cast<float>(framebufferRenderTarget.GetWidth()),
                                 static_cast<float>(framebufferRenderTarget.GetHeight()));
@@ -343,8 +347,8 @@ void GraphicsManager::ColorRegion(const IRect& rect, const Color& color)
             RenderState zTest(RenderStates::ZTEST, 1);
             RenderState zWrite(RenderStates::ZWRITE, 1);
             RenderState zCompare(RenderStates::ZCOMPARE, static_cast<int>(RenderStates::COMPARE_ALWAYS));
-            // Drawn at depth 0.99999988 once 2D drawing takes a depth.
-            render2d.RenderQuad(area, nullptr, color, static_cast<Vector2*>(nullptr), true);
+            // Just in front of the far plane: the region reads as cleared.
+            render2d.RenderQuad(area, nullptr, color, static_cast<Vector2*>(nullptr), 0.99999988f, true);
         }
         else
         {

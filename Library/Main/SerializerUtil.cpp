@@ -5,11 +5,13 @@
 #include "Library/Platform/Platform.h"
 #include "Library/Util/Color.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 const char* SerializedClassName(const Object* object)
 {
@@ -117,27 +119,62 @@ void ParseFloatsSplit(const char* key, const char* text, const char* delimiters,
             values[i] = read[i];
 }
 
+namespace
+{
+
+// An integer as "%d" reads it: leading white space, a sign, decimal digits
+// (clamped to int). Returns the end of the number, or text when there is none.
+const char* ReadInt(const char* text, int* value)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return text;
+    long long magnitude = 0;
+    const char* end = p + std::strlen(p);
+    const std::from_chars_result result = std::from_chars(p, end, magnitude);
+    if (result.ec == std::errc::result_out_of_range)
+        magnitude = std::numeric_limits<long long>::max();
+    const long long signedValue = negative ? -magnitude : magnitude;
+    *value = static_cast<int>(std::clamp<long long>(signedValue, std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
+    return result.ptr;
+}
+
+// Up to count numbers separated by single commas, as "%f,%f,..." reads
+// them: white space is skipped before a number, not before a comma. Returns
+// how many were read.
+template <class T> int ReadCommaList(const char* text, T* values, int count, const char* (*read)(const char*, T*))
+{
+    int got = 0;
+    for (const char* p = text; got < count; ++got)
+    {
+        if (got > 0)
+        {
+            if (*p != ',')
+                break;
+            ++p;
+        }
+        const char* end = read(p, &values[got]);
+        if (end == p)
+            break;
+        p = end;
+    }
+    return got;
+}
+
+} // namespace
+
 void ParseCommaFloats(const char* key, const char* text, float* values, int count)
 {
-    if (text == nullptr)
+    if (text == nullptr || count < 2 || count > 4)
         return;
-    float read[4] = {values[0], count > 1 ? values[1] : 0.0f, count > 2 ? values[2] : 0.0f,
-                     count > 3 ? values[3] : 0.0f};
-    int got = 0;
-    switch (count)
-    {
-    case 2:
-        got = std::sscanf(text, "%f,%f", &read[0], &read[1]);
-        break;
-    case 3:
-        got = std::sscanf(text, "%f,%f,%f", &read[0], &read[1], &read[2]);
-        break;
-    case 4:
-        got = std::sscanf(text, "%f,%f,%f,%f", &read[0], &read[1], &read[2], &read[3]);
-        break;
-    default:
-        return;
-    }
+    float read[4];
+    const int got = ReadCommaList(text, read, count, &ReadFloat);
     if (got > 0 && !AllFinite(key, text, read, got))
         return;
     for (int i = 0; i < got; ++i)
@@ -148,8 +185,8 @@ void ParseColorInts(const char* text, Color* value)
 {
     if (text == nullptr)
         return;
-    int channel[4] = {0, 0, 0, 0};
-    const int got = std::sscanf(text, "%d,%d,%d,%d", &channel[0], &channel[1], &channel[2], &channel[3]);
+    int channel[4];
+    const int got = ReadCommaList(text, channel, 4, &ReadInt);
     float* targets[4] = {&value->red, &value->green, &value->blue, &value->alpha};
     for (int i = 0; i < got; ++i)
         *targets[i] = static_cast<float>(channel[i]) / 255.0f;

@@ -87,7 +87,7 @@ void XmlSerializer::ReadTree(XmlNode* tree)
         return;
     if (strcasecmp(tree->nodeName.c_str(), "root") == 0)
     {
-        const std::vector<XmlNode*> children = tree->nodes;
+        const std::vector<XmlNode*> children(tree->nodes.begin(), tree->nodes.end());
         for (XmlNode* child : children)
             ParseNodeAt(child, String(), 0);
     }
@@ -144,7 +144,7 @@ void XmlSerializer::ParseNodeAt(XmlNode* node, const String& namePrefix, int dep
     }
 
     // Nested objects read above have been taken out of the element.
-    const std::vector<XmlNode*> children = node->nodes;
+    const std::vector<XmlNode*> children(node->nodes.begin(), node->nodes.end());
     for (XmlNode* child : children)
         ParseNodeAt(child, objectName, depth + 1);
 }

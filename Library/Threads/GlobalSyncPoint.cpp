@@ -32,9 +32,10 @@ bool isInGlobalLock = false;
 // Loader tasks read it without the lock.
 std::atomic<bool> onExitCalled{false};
 
-// The most host time a window on the virtual clock waits for working helpers,
-// as long as a virtual sleep gives the other threads.
-constexpr float VIRTUAL_WINDOW_HOST_SECONDS = 0.001f;
+// The most host time a window on the virtual clock waits for working helpers:
+// by default as long as a virtual sleep gives the other threads.
+constexpr float DEFAULT_WINDOW_HOST_SECONDS = 0.001f;
+std::atomic<float> windowHostSeconds{DEFAULT_WINDOW_HOST_SECONDS};
 
 std::mutex helperMutex;
 std::condition_variable helpersIdle;
@@ -63,11 +64,18 @@ void GlobalSyncPoint::SetSafeState(float seconds)
     {
         // Host time only for helpers at work: a run with an idle loader is
         // bound by its own work, not by sleeps.
-        const auto wait = std::chrono::duration<float>(std::min(seconds, VIRTUAL_WINDOW_HOST_SECONDS));
+        const float most = windowHostSeconds.load(std::memory_order_relaxed);
+        const auto wait = std::chrono::duration<float>(most > DEFAULT_WINDOW_HOST_SECONDS ? most
+                                                                                           : std::min(seconds, most));
+        bool idle;
         {
             std::unique_lock<std::mutex> lock(helperMutex);
-            helpersIdle.wait_for(lock, wait, [] { return workingHelpers <= 0; });
+            idle = helpersIdle.wait_for(lock, wait, [] { return workingHelpers <= 0; });
         }
+        // A raised window that runs out means a helper waits for something
+        // the window cannot give: what it did no longer repeats.
+        if (!idle && most > DEFAULT_WINDOW_HOST_SECONDS)
+            Warning("SafeState: a helper was still at work after %f s of host time\n", static_cast<double>(most));
         Thread::AdvanceVirtualClock(1000.0f * seconds);
     }
     else
@@ -131,6 +139,11 @@ void GlobalSyncPoint::SetHelperWorking(bool working)
     }
     if (!working)
         helpersIdle.notify_all();
+}
+
+void GlobalSyncPoint::SetHelperWindowHostSeconds(float seconds)
+{
+    windowHostSeconds.store(seconds > 0.0f ? seconds : DEFAULT_WINDOW_HOST_SECONDS, std::memory_order_relaxed);
 }
 
 int GlobalSyncPoint::GetWorkingHelperCount()

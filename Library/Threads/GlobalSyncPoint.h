@@ -25,6 +25,13 @@ public:
     // waits until they are all idle, at most what a virtual sleep takes.
     static void SetHelperWorking(bool working);
     static int GetWorkingHelperCount();
+    // Host: the most host time a window on the virtual clock waits for
+    // working helpers (by default as long as a virtual sleep gives the other
+    // threads). A deterministic run raises it far above what any helper's
+    // work takes, so that the helpers finish in the same window however slow
+    // the host is; it stays bounded so that a helper stuck at work cannot
+    // stop the program.
+    static void SetHelperWindowHostSeconds(float seconds);
 
     // Host additions for tests and diagnostics.
     static bool IsInGlobalLock();

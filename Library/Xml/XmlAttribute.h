@@ -1,27 +1,29 @@
 #pragma once
-// One attribute of an XML element. Its name and value live in one text block
-// that the element keeps for all its attributes, so that an attribute costs
-// no allocation of its own.
+// One attribute of an XML element and the texts a tree keeps. A text lives in
+// its tree's arena; it costs no allocation of its own.
 
-class String;
-
-// A text inside an element's attribute block: its block and offset, so that
-// it stays valid when the block grows.
 class XmlText
 {
 public:
     XmlText() = default;
-    XmlText(const String* block_, unsigned offset_) : block(block_), offset(offset_) {}
+    XmlText(const char* text_, unsigned length_, int kind_) : text(text_), length(length_), kind(kind_) {}
 
-    const char* c_str() const;
+    const char* c_str() const { return text ? text : ""; }
+    int Length() const { return static_cast<int>(length); }
+    bool IsEmpty() const { return length == 0; }
+    // Where the characters live, as String::GetBlockKind tells it of the
+    // block that holds them; -1 for the empty text.
+    int GetBlockKind() const { return kind; }
+
     int ParseInt(bool* ok = nullptr) const;
     float ParseFloat() const;
     // True exactly when the text is "true" in any letter case.
     bool ParseBool() const;
 
 private:
-    const String* block = nullptr;
-    unsigned offset = 0;
+    const char* text = nullptr;
+    unsigned length = 0;
+    int kind = -1;
 };
 
 class XmlAttribute

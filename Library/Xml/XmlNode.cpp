@@ -1,12 +1,10 @@
 #include "Library/Xml/XmlNode.h"
 
+#include "Library/Util/String.h"
+#include "Library/Xml/XmlArena.h"
+
 #include <algorithm>
 #include <cstring>
-
-const char* XmlText::c_str() const
-{
-    return block && block->GetPointer() ? block->GetPointer() + offset : "";
-}
 
 int XmlText::ParseInt(bool* ok) const
 {
@@ -23,17 +21,51 @@ bool XmlText::ParseBool() const
     return String::ParseBool(c_str());
 }
 
-XmlNode::XmlNode(const char* name) : nodeName(name) {}
+XmlNode::XmlNode(XmlArena* arena_) : arena(arena_), carved(true)
+{
+    arena->AddReference();
+}
+
+XmlNode::XmlNode(const char* name) : XmlNode(name, name != nullptr ? static_cast<unsigned>(std::strlen(name)) : 0u)
+{
+}
 
 XmlNode::XmlNode(const char* name, unsigned length)
 {
-    nodeName.CopyFrom(name, length);
+    if (length != 0 && UseArena())
+        nodeName = arena->Copy(name, length);
 }
 
 XmlNode::~XmlNode()
 {
     for (XmlNode* child : nodes)
         delete child;
+    if (!carved && arena != nullptr)
+        arena->Release();
+}
+
+void XmlNode::operator delete(XmlNode* node, std::destroying_delete_t)
+{
+    if (!node->carved)
+    {
+        node->~XmlNode();
+        ::operator delete(node, sizeof(XmlNode));
+        return;
+    }
+    XmlArena* arena = node->arena;
+    node->~XmlNode();
+    arena->Release();
+}
+
+bool XmlNode::UseArena()
+{
+    if (arena == nullptr)
+    {
+        arena = XmlArena::Create(0);
+        if (arena != nullptr)
+            arena->AddReference();
+    }
+    return arena != nullptr;
 }
 
 XmlAttribute* XmlNode::GetAttribute(const char* name) const
@@ -88,9 +120,7 @@ bool XmlNode::HasName(const char* name) const
 
 void XmlNode::RemoveChild(XmlNode* child)
 {
-    auto it = std::find(nodes.begin(), nodes.end(), child);
-    if (it != nodes.end())
-        nodes.erase(it);
+    nodes.Remove(child);
 }
 
 void XmlNode::AddChild(XmlNode* child)
@@ -106,39 +136,23 @@ void XmlNode::AddAttribute(const char* name, const char* value_)
 
 void XmlNode::AddAttributes(const std::string_view* pairs, unsigned count)
 {
-    if (count == 0)
+    if (count == 0 || !UseArena())
         return;
-    size_t needed = attributeTextSize;
-    for (unsigned i = 0; i < 2 * count; ++i)
-        needed += pairs[i].size() + 1;
-    if (needed > attributeText.GetCapacity())
-    {
-        // The parser adds an element's attributes at once and gets the exact
-        // size; one by one, the block doubles.
-        size_t capacity = attributeTextSize == 0 ? needed : std::max(needed, 2 * size_t(attributeTextSize));
-        String grown;
-        grown.Alloc(static_cast<unsigned>(capacity));
-        if (attributeTextSize)
-            std::memcpy(&grown[0], attributeText.GetPointer(), attributeTextSize);
-        attributeText = static_cast<String&&>(grown);
-    }
-    char* text = &attributeText[0];
-    attributeStore.reserve(attributeStore.size() + count);
+    XmlAttribute* added = arena->AllocateArray<XmlAttribute>(count);
+    // A parsed element takes its whole list from the arena at once.
+    XmlAttribute** list = attributes.empty() ? arena->AllocateArray<XmlAttribute*>(count) : nullptr;
+    if (added == nullptr)
+        return;
     for (unsigned i = 0; i < count; ++i)
     {
-        XmlAttribute attribute;
-        for (int part = 0; part < 2; ++part)
-        {
-            const std::string_view piece = pairs[2 * i + part];
-            (part == 0 ? attribute.name : attribute.value) = XmlText(&attributeText, attributeTextSize);
-            if (!piece.empty())
-                std::memcpy(text + attributeTextSize, piece.data(), piece.size());
-            attributeTextSize += static_cast<unsigned>(piece.size());
-            text[attributeTextSize++] = 0;
-        }
-        attributeStore.push_back(attribute);
+        XmlAttribute* attribute = new (added + i) XmlAttribute();
+        attribute->name = arena->Copy(pairs[2 * i].data(), pairs[2 * i].size());
+        attribute->value = arena->Copy(pairs[2 * i + 1].data(), pairs[2 * i + 1].size());
+        if (list == nullptr)
+            attributes.push_back(attribute);
+        else
+            list[i] = attribute;
     }
-    attributes.resize(attributeStore.size());
-    for (size_t i = 0; i < attributeStore.size(); ++i)
-        attributes[i] = &attributeStore[i];
+    if (list != nullptr)
+        attributes.Borrow(list, count);
 }

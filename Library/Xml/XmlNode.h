@@ -1,17 +1,23 @@
 #pragma once
 // One XML element: its name, its child elements and attributes in document
 // order, and the text between its children. A node owns its children and
-// attributes. The attributes' names and values share one text block, which
-// comes from the string heap during one-time initialisation like every
-// String: one block per element rather than two per attribute.
+// attributes; deleting a node deletes its subtree.
+//
+// A parsed tree lives in one arena (see XmlArena): its nodes are carved from
+// it and deleting one gives nothing back on its own; the arena goes with the
+// last of its nodes, so a child taken out of its tree may outlive the root.
+// A node made with new keeps its texts and attributes in a small arena of its
+// own and is deleted as usual.
 
-#include "Library/Util/String.h"
 #include "Library/Xml/XmlAttribute.h"
+#include "Library/Xml/XmlList.h"
 
+#include <new>
 #include <string_view>
-#include <vector>
 
-class XmlNode
+class XmlArena;
+
+class XmlNode final
 {
 public:
     XmlNode() = default;
@@ -20,6 +26,9 @@ public:
     ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
+
+    // A node carved from an arena is not freed on its own.
+    static void operator delete(XmlNode* node, std::destroying_delete_t);
 
     // The first attribute of that name (case-sensitive), or null.
     XmlAttribute* GetAttribute(const char* name) const;
@@ -38,21 +47,26 @@ public:
     // Takes ownership.
     void AddChild(XmlNode* child);
     void AddAttribute(const char* name, const char* value);
-    // Appends name/value pairs (count pairs, texts without NULs) in one go.
+    // Appends name/value pairs (count pairs) in one go; a text ends at a NUL
+    // inside it.
     void AddAttributes(const std::string_view* pairs, unsigned count);
 
-    const String& GetName() const { return nodeName; }
-    const String& GetValue() const { return value; }
-    const std::vector<XmlNode*>& GetChildren() const { return nodes; }
-    const std::vector<XmlAttribute*>& GetAttributes() const { return attributes; }
+    const XmlText& GetName() const { return nodeName; }
+    const XmlText& GetValue() const { return value; }
+    const XmlList<XmlNode*>& GetChildren() const { return nodes; }
+    const XmlList<XmlAttribute*>& GetAttributes() const { return attributes; }
 
-    String nodeName;
-    std::vector<XmlNode*> nodes;
-    std::vector<XmlAttribute*> attributes; // into attributeStore
-    String value;
+    XmlText nodeName;
+    XmlList<XmlNode*> nodes;
+    XmlList<XmlAttribute*> attributes;
+    XmlText value;
 
 private:
-    std::vector<XmlAttribute> attributeStore;
-    String attributeText; // "name\0value\0" per attribute
-    unsigned attributeTextSize = 0;
+    friend class XmlParser;
+    // A node carved from the arena, holding a reference to it.
+    explicit XmlNode(XmlArena* arena);
+    bool UseArena();
+
+    XmlArena* arena = nullptr; // holds one reference
+    bool carved = false;       // lies in the arena itself
 };

@@ -5,24 +5,41 @@
 #include "Library/File/FileSystem.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Util/String.h"
+#include "Library/Xml/XmlArena.h"
 #include "Library/Xml/XmlNode.h"
 
 #include <cstring>
 #include <new>
-#include <string>
 
 namespace
 {
 
-bool IsBlank(char c)
+// What a character does to a token.
+enum CharClass : unsigned char
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+    WORD = 0,
+    BLANK,
+    QUOTE,
+    OPEN,   // "<"
+    MARKUP, // ">", "=", and "/" when it ends a tag
+};
 
-// Characters that end a word: blanks, quotes and markup.
-bool EndsWord(char c)
+constexpr struct CharClasses
 {
-    return IsBlank(c) || c == '"' || c == '\'' || c == '<' || c == '>' || c == '=' || c == '/';
+    CharClass of[256] = {};
+    constexpr CharClasses()
+    {
+        for (unsigned char c : {' ', '\t', '\n', '\r'})
+            of[c] = BLANK;
+        of[unsigned('"')] = of[unsigned('\'')] = QUOTE;
+        of[unsigned('<')] = OPEN;
+        of[unsigned('>')] = of[unsigned('=')] = of[unsigned('/')] = MARKUP;
+    }
+} CLASSES;
+
+CharClass ClassOf(char c)
+{
+    return CLASSES.of[static_cast<unsigned char>(c)];
 }
 
 // Tokens are cut to what the token buffer holds.
@@ -59,7 +76,8 @@ bool XmlParser::Allocate(int length)
     PopHint();
     if (fileBuffer == nullptr)
         return false;
-    std::memset(fileBuffer, 0, padded);
+    // Only the padding: the text itself is copied or read over.
+    std::memset(fileBuffer + length, 0, padded - static_cast<size_t>(length));
     fileLength = length;
     return true;
 }
@@ -83,60 +101,53 @@ int XmlParser::NextToken(std::string_view& token, bool skipBlanks)
     // A token is a run of the buffer. A word continued by quoted text is made
     // one run by moving the quoted characters down over the consumed quote.
     token = {};
-    const char* const text = fileBuffer;
+    char* const text = fileBuffer;
+    const int end = fileLength;
     int start = -1; // start of the word or blank run in progress
     int length = 0;
     bool blanks = false;
-    bool ended = false; // a token ended before the end of the text
 
-    while (charIndex < fileLength)
+    while (charIndex < end)
     {
         const char c = text[charIndex];
-        const char next = charIndex + 1 < fileLength ? text[charIndex + 1] : 0;
-
-        if (c == '"' || c == '\'')
+        const char next = charIndex + 1 < end ? text[charIndex + 1] : 0;
+        CharClass kind = ClassOf(c);
+        if (kind == MARKUP && c == '/' && next != '>')
+            kind = WORD; // a lone "/" is a character
+        if (start >= 0 && (kind == QUOTE ? blanks : kind != (blanks ? BLANK : WORD)))
         {
-            if (start >= 0 && blanks)
-            {
-                ended = true;
-                break;
-            }
-            if (start < 0)
-            {
-                start = charIndex;
-                length = 0;
-            }
-            // Quoted text joins the word in progress and ends the token.
-            const char* end = static_cast<const char*>(
-                std::memchr(text + charIndex + 1, c, static_cast<size_t>(fileLength - charIndex - 1)));
-            const int quoted = end ? static_cast<int>(end - (text + charIndex + 1))
-                                   : fileLength - charIndex - 1;
-            std::memmove(fileBuffer + start + length, text + charIndex + 1, static_cast<size_t>(quoted));
-            length += quoted;
-            charIndex += 1 + quoted;
-            if (end)
+            // The token ends here; a blank ending a word is consumed with it.
+            if (kind == BLANK && skipBlanks)
                 ++charIndex;
+            token = Cut(text + start, length);
+            return TOKEN_TEXT;
+        }
+        switch (kind)
+        {
+        case QUOTE:
+        {
+            // Quoted text joins the word in progress and ends the token.
+            char* const open = text + charIndex + 1;
+            const size_t rest = static_cast<size_t>(end - charIndex - 1);
+            const char* const close = static_cast<const char*>(std::memchr(open, c, rest));
+            const int quoted = close ? static_cast<int>(close - open) : static_cast<int>(rest);
+            if (start < 0)
+                start = charIndex + 1;
             else
+                std::memmove(text + start + length, open, static_cast<size_t>(quoted));
+            length += quoted;
+            charIndex += 1 + quoted + (close ? 1 : 0);
+            if (!close)
                 isFinished = true;
             token = Cut(text + start, length);
             return TOKEN_TEXT;
         }
-        if (c == '<')
-        {
-            if (start >= 0)
-            {
-                ended = true;
-                break;
-            }
-            if (next == '!' && charIndex + 3 < fileLength && text[charIndex + 2] == '-' &&
-                text[charIndex + 3] == '-')
+        case OPEN:
+            if (next == '!' && charIndex + 3 < end && text[charIndex + 2] == '-' && text[charIndex + 3] == '-')
             {
                 charIndex += 4;
-                while (charIndex < fileLength &&
-                       !(text[charIndex] == '-' && charIndex + 2 < fileLength && text[charIndex + 1] == '-' &&
-                         text[charIndex + 2] == '>'))
-                    ++charIndex;
-                charIndex = charIndex < fileLength ? charIndex + 3 : fileLength;
+                const void* close = memmem(text + charIndex, static_cast<size_t>(end - charIndex), "-->", 3);
+                charIndex = close ? static_cast<int>(static_cast<const char*>(close) - text) + 3 : end;
                 continue;
             }
             if (next == '/')
@@ -146,14 +157,7 @@ int XmlParser::NextToken(std::string_view& token, bool skipBlanks)
             }
             ++charIndex;
             return TOKEN_OPEN;
-        }
-        if (c == '>' || c == '=' || (c == '/' && next == '>'))
-        {
-            if (start >= 0)
-            {
-                ended = true;
-                break;
-            }
+        case MARKUP:
             if (c == '/')
             {
                 charIndex += 2;
@@ -161,59 +165,65 @@ int XmlParser::NextToken(std::string_view& token, bool skipBlanks)
             }
             ++charIndex;
             return c == '>' ? TOKEN_END : TOKEN_EQUALS;
-        }
-        if (IsBlank(c))
+        case BLANK:
         {
-            if (skipBlanks)
+            int stop = charIndex + 1;
+            while (stop < end && ClassOf(text[stop]) == BLANK)
+                ++stop;
+            if (!skipBlanks)
             {
-                ++charIndex;
-                if (start >= 0)
-                {
-                    ended = true;
-                    break;
-                }
-                continue;
-            }
-            if (start >= 0 && !blanks)
-            {
-                ended = true;
-                break;
-            }
-            if (start < 0)
-            {
-                start = charIndex;
+                if (start < 0)
+                    start = charIndex;
                 blanks = true;
+                length += stop - charIndex;
             }
-            ++charIndex;
-            ++length;
+            charIndex = stop;
             continue;
         }
-        if (start >= 0 && blanks)
+        case WORD:
         {
-            ended = true;
-            break;
+            if (start < 0)
+                start = charIndex;
+            int stop = charIndex + 1;
+            for (;;)
+            {
+                while (stop < end && ClassOf(text[stop]) == WORD)
+                    ++stop;
+                if (stop < end && text[stop] == '/' && !(stop + 1 < end && text[stop + 1] == '>'))
+                {
+                    ++stop;
+                    continue;
+                }
+                break;
+            }
+            length += stop - charIndex;
+            charIndex = stop;
+            continue;
         }
-        if (start < 0)
-            start = charIndex;
-        // The rest of the word at once.
-        int end = charIndex + 1;
-        while (end < fileLength && (!EndsWord(text[end]) || (text[end] == '/' && !(end + 1 < fileLength && text[end + 1] == '>'))))
-            ++end;
-        length += end - charIndex;
-        charIndex = end;
+        }
     }
     if (start >= 0)
         token = Cut(text + start, length);
-    if (!ended)
-        isFinished = true;
+    isFinished = true;
     return TOKEN_TEXT;
+}
+
+XmlNode* XmlParser::NewNode(std::string_view name)
+{
+    void* place = arena->AllocateArray<XmlNode>(1);
+    if (place == nullptr)
+        return nullptr;
+    XmlNode* node = new (place) XmlNode(arena);
+    node->nodeName = arena->Copy(name.data(), name.size());
+    return node;
 }
 
 XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
 {
     XmlNode* last = nullptr;
     std::string_view token;
-    std::string text;
+    const size_t firstChild = openChildren.size();
+    const size_t textStart = openText.size();
 
     while (!isFinished)
     {
@@ -221,10 +231,16 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
         if (kind == TOKEN_OPEN)
         {
             NextToken(token, false);
-            XmlNode* node = new XmlNode(token.data(), static_cast<unsigned>(token.size()));
+            XmlNode* node = NewNode(token);
+            if (node == nullptr)
+            {
+                Error("XML file '%s': out of memory, the rest is not read\n", sourceName);
+                isFinished = true;
+                break;
+            }
             if (parent != nullptr)
             {
-                parent->AddChild(node);
+                openChildren.push_back(node);
             }
             else if (last != nullptr)
             {
@@ -300,14 +316,36 @@ XmlNode* XmlParser::ParseNode(XmlNode* parent, int depth)
                 closeKind = NextToken(token, true);
             break;
         }
-        // Text between the children, blank runs included, makes the value;
-        // it is gathered here and stored once, not appended token by token.
+        // Text between the children, blank runs included, makes the value.
         // A NUL in the text ends its token, as it ends every text.
         if (parent != nullptr && !token.empty())
-            text.append(token.data(), strnlen(token.data(), token.size()));
+            openText.append(token.data(), strnlen(token.data(), token.size()));
     }
-    if (parent != nullptr && !text.empty())
-        parent->value += text.c_str();
+    if (parent == nullptr)
+        return last;
+
+    // The element is closed: its children and text go into the tree at once.
+    const size_t childCount = openChildren.size() - firstChild;
+    if (childCount != 0)
+    {
+        XmlNode** children = arena->AllocateArray<XmlNode*>(childCount);
+        if (children != nullptr)
+        {
+            std::memcpy(children, openChildren.data() + firstChild, childCount * sizeof(XmlNode*));
+            parent->nodes.Borrow(children, static_cast<unsigned>(childCount));
+        }
+        else
+        {
+            for (size_t i = firstChild; i < openChildren.size(); ++i)
+                delete openChildren[i];
+        }
+        openChildren.resize(firstChild);
+    }
+    if (openText.size() > textStart)
+    {
+        parent->value = arena->Copy(openText.data() + textStart, openText.size() - textStart);
+        openText.resize(textStart);
+    }
     return last;
 }
 
@@ -315,7 +353,18 @@ XmlNode* XmlParser::ParseLoaded()
 {
     charIndex = 0;
     isFinished = fileLength <= 0;
-    return ParseNode(nullptr, 0);
+    if (isFinished)
+        return nullptr;
+    arena = XmlArena::Create(static_cast<size_t>(fileLength));
+    if (arena == nullptr)
+        return nullptr;
+    arena->AddReference();
+    openChildren.clear();
+    openText.clear();
+    XmlNode* root = ParseNode(nullptr, 0);
+    arena->Release();
+    arena = nullptr;
+    return root;
 }
 
 XmlNode* XmlParser::ParseFile(const char* fileName)

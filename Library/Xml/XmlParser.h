@@ -8,10 +8,12 @@
 // characters are cut to 127, nesting deeper than MAX_DEPTH stops the parse
 // with a report.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 class File;
+class XmlArena;
 class XmlNode;
 
 class XmlParser
@@ -55,6 +57,7 @@ private:
     // The next token as a run of the buffer (cut as GetNextToken cuts it).
     int NextToken(std::string_view& token, bool skipBlanks);
     XmlNode* ParseNode(XmlNode* parent, int depth);
+    XmlNode* NewNode(std::string_view name);
     XmlNode* ParseLoaded();
     bool Allocate(int length);
     void FreeBuffer();
@@ -65,4 +68,10 @@ private:
     int fileLength = 0;
     const char* sourceName = "";
     std::vector<std::string_view> attributePairs; // name, value, name, value, ...
+    // The tree being built; the parser holds a reference while it builds.
+    XmlArena* arena = nullptr;
+    // The open elements' children and texts, each element's after its
+    // parent's, stored in the tree once the element closes.
+    std::vector<XmlNode*> openChildren;
+    std::string openText;
 };

@@ -1,13 +1,20 @@
 // The game executable run end to end on the demo disc with the demo input
 // script and a fixed frame time: boot, title screen, level 1 started from the
-// script, its camera flight from A through B into C, back to the title
-// screen. The run's printed account is checked line by line.
+// script, its camera flight from A through B into C with a picture in each,
+// back to the title screen. The run's printed account is checked line by
+// line, the pictures pixel by pixel, and a second run must draw the same
+// pictures byte for byte.
 
 #include "tests/Demo/GameProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +34,23 @@ struct Event
 };
 
 const std::string ACCOUNT = "game: account: ";
+// The level's pictures, one a sector, in the order the flight takes them.
+const char* const LEVEL_PICTURES[] = {"level-a", "level-b", "level-c"};
+const char* const PICTURE_SECTORS[] = {"A", "B", "C"};
+// The console stand-in starts in the PAL interlaced mode: 640 x 542 shown.
+constexpr int DISPLAY_WIDTH = 640;
+constexpr int DISPLAY_HEIGHT = 542;
+// The level's "Background Color" (0.1, 0.15, 0.25) in 8-bit levels, and how
+// far the display copy's Y'CbCr 4:2:2 round trip may move a channel.
+constexpr int BACKGROUND[3] = {26, 38, 64};
+constexpr int BACKGROUND_TOLERANCE = 6;
 
 struct DemoRun
 {
     int exitCode = -1;
     std::string output;
     std::vector<Event> events;
+    std::filesystem::path shots;
 
     // The first event at or after `from` whose text starts with `prefix`; null if none.
     const Event* Find(const std::string& prefix, double from = 0.0) const
@@ -68,16 +86,21 @@ std::string SettingsText(const std::string& key)
     return std::string();
 }
 
-DemoRun RunDemo()
+// A run of `frames` frames whose pictures go to a folder named after `name`
+// (emptied first, kept for a look after a failure).
+DemoRun RunDemo(const std::string& name, int frames)
 {
     DemoRun run;
-    const std::filesystem::path flash =
-        std::filesystem::temp_directory_path() / ("zav-demo-flash-" + std::to_string(::getpid()));
+    const std::string tag = std::to_string(::getpid());
+    const std::filesystem::path flash = std::filesystem::temp_directory_path() / ("zav-demo-flash-" + tag);
+    run.shots = std::filesystem::temp_directory_path() / ("zav-demo-" + name + "-" + tag);
     std::filesystem::remove_all(flash);
+    std::filesystem::remove_all(run.shots);
     using GameProcess::Quote;
     const GameProcess::Result result = GameProcess::Run(
         Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(flash.string()) +
-        " --frames 660 --fixed-dt 0.0333333 --input " + Quote(ZAV_DEMO_INPUT) + " 2>&1");
+        " --shots " + Quote(run.shots.string()) + " --frames " + std::to_string(frames) +
+        " --fixed-dt 0.0333333 --input " + Quote(ZAV_DEMO_INPUT) + " 2>&1");
     run.exitCode = result.exitCode;
     run.output = result.output;
     std::filesystem::remove_all(flash);
@@ -98,9 +121,101 @@ DemoRun RunDemo()
     return run;
 }
 
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+    bool IsBlack(int x, int y) const { return At(x, y)[0] == 0 && At(x, y)[1] == 0 && At(x, y)[2] == 0; }
+};
+
+// False if the file is missing or does not decode.
+bool ReadPicture(const std::filesystem::path& path, Picture& picture)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// What the account says of a picture: "picture NAME: frame N, ...".
+const Event* PictureNote(const DemoRun& run, const std::string& name)
+{
+    return run.Find("picture " + name + ": ");
+}
+
+// The pictures of the level: the right size, the level's background at the
+// top of the picture (below the letterbox bar), the camera in the sector the
+// picture is named after, and what the account says was drawn.
+void CheckLevelPictures(const DemoRun& run, const Event& flight)
+{
+    for (size_t i = 0; i < std::size(LEVEL_PICTURES); ++i)
+    {
+        const std::string name = LEVEL_PICTURES[i];
+        SCOPED_TRACE(name);
+        const Event* note = PictureNote(run, name);
+        ASSERT_NE(note, nullptr) << "the account notes the picture";
+        EXPECT_GE(note->seconds, flight.seconds) << "the picture was taken after the camera's push";
+        EXPECT_NE(note->what.find(std::string("active sector ") + PICTURE_SECTORS[i] + ","), std::string::npos)
+            << note->what;
+        EXPECT_NE(note->what.find("frame time 0.0333 s, camera Flythrough at"), std::string::npos)
+            << "a frame of the fixed step, through the flight's camera: " << note->what;
+
+        Picture picture;
+        ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture)) << "the picture exists and decodes";
+        ASSERT_EQ(picture.width, DISPLAY_WIDTH);
+        ASSERT_EQ(picture.height, DISPLAY_HEIGHT);
+        // The letterbox bar is black; the picture starts below it (its edge
+        // row is blended by the copy's vertical filter).
+        const int centre = picture.width / 2;
+        int top = 0;
+        while (top < picture.height / 2 && picture.IsBlack(centre, top))
+            ++top;
+        ASSERT_LT(top, picture.height / 2) << "the picture is not black";
+        for (int y = top + 2; y < top + 10; ++y)
+            for (int x : {8, centre, picture.width - 9})
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(picture.At(x, y)[c], BACKGROUND[c], BACKGROUND_TOLERANCE)
+                        << "the top rows are the level's background: row " << y << ", column " << x
+                        << ", channel " << c;
+    }
+    const Event* inA = PictureNote(run, LEVEL_PICTURES[0]);
+    ASSERT_NE(inA, nullptr);
+    EXPECT_NE(inA->what.find("sectors drawn: A B;"), std::string::npos)
+        << "in A the camera sees B through the door, not C: " << inA->what;
+}
+
+// The frame whose end shows the picture, from its account note.
+int PictureFrame(const DemoRun& run, const std::string& name)
+{
+    const Event* note = PictureNote(run, name);
+    int frame = -1;
+    if (note != nullptr)
+        std::sscanf(note->what.c_str() + std::string("picture " + name + ": ").size(), "frame %d", &frame);
+    return frame;
+}
+
 TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
 {
-    const DemoRun run = RunDemo();
+    const DemoRun run = RunDemo("first", 480);
     SCOPED_TRACE(run.output);
     EXPECT_EQ(run.exitCode, 0);
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
@@ -178,6 +293,10 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
         EXPECT_LE(loaded->seconds, enters) << name << " is loaded before the camera enters it";
     }
     EXPECT_EQ(run.Find("forced sector reload", loading->seconds), nullptr);
+    CheckLevelPictures(run, *flight);
+    const Event* lastPicture = PictureNote(run, LEVEL_PICTURES[std::size(LEVEL_PICTURES) - 1]);
+    ASSERT_NE(lastPicture, nullptr);
+    EXPECT_LT(lastPicture->seconds, back->seconds);
     const Event* streamedOut = run.Find("sector unloaded A", course.back()->seconds);
     ASSERT_NE(streamedOut, nullptr) << "A is streamed out once the camera is in C";
     EXPECT_LT(streamedOut->seconds, back->seconds);
@@ -226,18 +345,37 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
         const Event* stop = run.Find("sound event " + event + " stopped", playing->seconds);
         ASSERT_NE(stop, nullptr) << event << " stops when the level is left";
         EXPECT_GE(stop->seconds, back->seconds) << event << " plays to the end of the flight";
+        EXPECT_GT(stop->seconds, lastPicture->seconds) << event << " plays at the last picture";
     }
     for (const char* element : {"Wind", "Fountain"})
         EXPECT_NE(run.Find(std::string("sound element ") + element + " created", asked->seconds), nullptr)
             << element;
     const Event* fountain = run.Find("sound event ZAV_01/level01/SFX_FOUNTAIN01 started", flight->seconds);
     ASSERT_NE(fountain, nullptr) << "the 3D element's event played during the flight";
-    EXPECT_LT(fountain->seconds, back->seconds);
+    EXPECT_LT(fountain->seconds, lastPicture->seconds);
     float nearest = -1.0f;
     float minimum = -1.0f;
     const std::string nearestLine = run.Line("listener nearest to Fountain");
     ASSERT_EQ(std::sscanf(nearestLine.c_str(), "%f (minimum distance %f)", &nearest, &minimum), 2) << nearestLine;
     EXPECT_LT(nearest, minimum) << "the listener came within the element's minimum distance";
+
+    // The same script on the same fixed step draws the same pictures, byte
+    // for byte, however long the loader took; the second run ends once its
+    // last picture is shown.
+    const int lastFrame = PictureFrame(run, LEVEL_PICTURES[std::size(LEVEL_PICTURES) - 1]);
+    ASSERT_GT(lastFrame, 0);
+    const DemoRun again = RunDemo("second", lastFrame);
+    SCOPED_TRACE(again.output);
+    EXPECT_EQ(again.exitCode, 0);
+    for (const char* name : LEVEL_PICTURES)
+    {
+        const std::string first = FileBytes(run.shots / (std::string(name) + ".png"));
+        ASSERT_FALSE(first.empty()) << name;
+        EXPECT_TRUE(first == FileBytes(again.shots / (std::string(name) + ".png")))
+            << name << " differs in the second run";
+    }
+    std::filesystem::remove_all(run.shots);
+    std::filesystem::remove_all(again.shots);
 }
 
 } // namespace

@@ -141,6 +141,15 @@ TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)
     EXPECT_FALSE(pvs.IsVisible("A", "C"));
 
     EXPECT_TRUE(FileSystem::Instance().FileExists("<LP>\\Sectors\\README.txt", true)); // in S01.dat
+    // The level's drawn world: the texture index in L01.dat (read at start-up),
+    // each sector's meshes and the textures in S01.dat (streamed with the sectors).
+    for (const char* file : {"<PLP>\\Meshes\\gimgtimg.str", "<PLP>\\Meshes\\A.gimg", "<PLP>\\Meshes\\B.gimg",
+                             "<PLP>\\Meshes\\C.gimg", "<PLP>\\Textures\\floor.timg", "<PLP>\\Textures\\wall.timg",
+                             "<PLP>\\Textures\\column.timg"})
+        EXPECT_TRUE(FileSystem::Instance().FileExists(file, true)) << file;
+    archives.Close("data\\S01.dat");
+    EXPECT_TRUE(FileSystem::Instance().FileExists("<PLP>\\Meshes\\gimgtimg.str", true)) << "in L01.dat";
+    EXPECT_FALSE(FileSystem::Instance().FileExists("<PLP>\\Meshes\\A.gimg", true)) << "in S01.dat only";
     world.RemoveCastMembers();
     world.UnloadLevel();
     Physics::Instance().Exit();

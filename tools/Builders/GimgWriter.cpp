@@ -29,6 +29,7 @@ void AttributeDesc(BigEndianWriter& w, uint8_t usage, uint8_t type, uint8_t comp
 void WriteMesh(BigEndianWriter& w, const GimgMeshDesc& mesh, uint32_t version, int forcedPad)
 {
     const bool colors = !mesh.colors.empty();
+    const bool uvs = !mesh.uvs.empty();
     const uint32_t vertexCount = static_cast<uint32_t>(mesh.positions.size());
     w.U8(mesh.interleaved ? 1 : 0);
     w.CString(mesh.name);
@@ -38,23 +39,30 @@ void WriteMesh(BigEndianWriter& w, const GimgMeshDesc& mesh, uint32_t version, i
     w.F32(box.minVertex.x).F32(box.minVertex.y).F32(box.minVertex.z);
     w.F32(box.maxVertex.x).F32(box.maxVertex.y).F32(box.maxVertex.z);
     w.U32(vertexCount);
-    w.U32(colors ? 2 : 1);
+    w.U32(1u + (colors ? 1u : 0u) + (uvs ? 1u : 0u));
     VertexDescriptor descriptor;
+    int buffer = 0;
     descriptor.Add(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0, 0);
     if (colors)
-        descriptor.Add(ATTRIBUTEUSAGE_COLOR, ATTRIBUTETYPE_U32, 1, 0, mesh.interleaved ? 0 : 1);
+        descriptor.Add(ATTRIBUTEUSAGE_COLOR, ATTRIBUTETYPE_U32, 1, 0, mesh.interleaved ? 0 : ++buffer);
+    if (uvs)
+        descriptor.Add(ATTRIBUTEUSAGE_TEXTURE, ATTRIBUTETYPE_FLOAT, 2, 0, mesh.interleaved ? 0 : ++buffer);
     if (mesh.interleaved)
     {
-        const uint8_t stride = colors ? 16 : 12;
+        const uint8_t stride = static_cast<uint8_t>(12 + (colors ? 4 : 0) + (uvs ? 8 : 0));
         AttributeDesc(w, ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0, 0, stride);
         if (colors)
             AttributeDesc(w, ATTRIBUTEUSAGE_COLOR, ATTRIBUTETYPE_U32, 1, 0, 0, stride);
+        if (uvs)
+            AttributeDesc(w, ATTRIBUTEUSAGE_TEXTURE, ATTRIBUTETYPE_FLOAT, 2, 0, 0, stride);
         Pad(w, forcedPad);
         for (size_t v = 0; v < mesh.positions.size(); ++v)
         {
             w.F32(mesh.positions[v].x).F32(mesh.positions[v].y).F32(mesh.positions[v].z);
             if (colors)
                 w.U32(mesh.colors[v]);
+            if (uvs)
+                w.F32(mesh.uvs[v][0]).F32(mesh.uvs[v][1]);
         }
     }
     else
@@ -71,6 +79,14 @@ void WriteMesh(BigEndianWriter& w, const GimgMeshDesc& mesh, uint32_t version, i
             Pad(w, forcedPad);
             for (uint32_t c : mesh.colors)
                 w.U32(c);
+        }
+        if (uvs)
+        {
+            AttributeDesc(w, ATTRIBUTEUSAGE_TEXTURE, ATTRIBUTETYPE_FLOAT, 2, 0, 0, 8);
+            w.U32(vertexCount);
+            Pad(w, forcedPad);
+            for (const std::array<float, 2>& uv : mesh.uvs)
+                w.F32(uv[0]).F32(uv[1]);
         }
     }
     w.U32(static_cast<uint32_t>(mesh.batches.size()));

@@ -1,7 +1,7 @@
 #pragma once
 // Writes GIMG world-model files (big-endian) as the importer reads them:
 // materials with texture names, models of meshes whose vertex arrays are
-// interleaved or one per attribute, batches whose display lists the render
+// interleaved or one per attribute (position, colour, texture coordinates), batches whose display lists the render
 // device's own filling writes, and (version 2) a triangle tree per mesh.
 //
 // Every vertex array and display list is padded to start at a multiple of
@@ -37,6 +37,7 @@ struct GimgMeshDesc
     bool interleaved = true;
     std::vector<Vector3> positions;
     std::vector<uint32_t> colors; // RGBA words; none when empty
+    std::vector<std::array<float, 2>> uvs; // texture coordinates; none when empty
     std::vector<GimgBatchDesc> batches;
     bool withTree = false; // version 2: a tree over all batches' triangles
 };

@@ -17,7 +17,8 @@
 //   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
 //                                         (tools/Builders/ColbinWriter.h)
 //   datatool level IN.txt OUTDIR          writes a level's geometry from the text form of its world
-//                                         (tools/Builders/LevelGeometryText.h): OUTDIR/level.colbin
+//                                         (tools/Builders/LevelGeometryText.h): OUTDIR/level.colbin,
+//                                         OUTDIR/Meshes/<SECTOR>.gimg and OUTDIR/Meshes/gimgtimg.str
 //   datatool timg IN.txt OUT.timg         writes a texture from its text form (tools/Builders/TimgText.h)
 //   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
 //                                         (tools/Builders/SoundProjectText.h)
@@ -291,11 +292,22 @@ int Level(const std::string& in, const std::string& outDir)
         return 1;
     }
     std::error_code made;
-    fs::create_directories(outDir, made);
-    const std::string out = (fs::path(outDir) / "level.colbin").string();
-    const std::vector<uint8_t> file = BuildColbin(BuildLevelCollision(level));
-    if (made || !WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
-        return Fail("cannot write " + out);
+    const fs::path meshes = fs::path(outDir) / "Meshes";
+    fs::create_directories(meshes, made);
+    if (made)
+        return Fail("cannot make " + meshes.string());
+    auto write = [](const fs::path& path, const std::vector<uint8_t>& file)
+    { return WriteHostFile(path.string(), std::vector<unsigned char>(file.begin(), file.end())); };
+    const fs::path collision = fs::path(outDir) / "level.colbin";
+    if (!write(collision, BuildColbin(BuildLevelCollision(level))))
+        return Fail("cannot write " + collision.string());
+    const std::vector<LevelMeshFile> files = BuildLevelMeshes(level);
+    for (const LevelMeshFile& file : files)
+        if (!write(meshes / file.file, GimgWriter::Write(file.gimg)))
+            return Fail("cannot write " + (meshes / file.file).string());
+    const fs::path index = meshes / "gimgtimg.str";
+    if (!write(index, GimgTextureIndexWriter::Write(BuildLevelTextureIndex(files), false)))
+        return Fail("cannot write " + index.string());
     return 0;
 }
 

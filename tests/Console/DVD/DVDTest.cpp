@@ -1,4 +1,5 @@
 #include "Console/DVD/DVD.h"
+#include "Console/OS/OS.h"
 
 #include "tests/Support/TempFolder.h"
 
@@ -170,6 +171,33 @@ TEST_F(DVDTest, AsyncReadCompletesWithTheBytesAndTheCount)
     EXPECT_EQ(DVDGetCommandBlockStatus(&file.cb), DVD_STATE_END);
     EXPECT_EQ(bytes[5], 5);
     EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+    DVDClose(&file);
+}
+
+// A repeatable run's drive takes no time: the read is done when the call
+// returns; a drive error still holds it in the queue.
+TEST_F(DVDTest, WithAnOwnedVirtualClockAnIdleDriveReadsBeforeTheCallReturns)
+{
+    OSSetVirtualClock(true);
+    OSHostSetVirtualClockOwner(true);
+    DVDFileInfo file;
+    ASSERT_TRUE(DVDOpen("data/small.bin", &file));
+    unsigned char bytes[16] = {};
+    file.cb.userData = reinterpret_cast<void*>(intptr_t{3});
+    ASSERT_TRUE(DVDReadAsyncPrio(&file, bytes, 16, 4, &Completions::Callback, 2));
+    EXPECT_EQ(DVDGetCommandBlockStatus(&file.cb), DVD_STATE_END);
+    ASSERT_EQ(completions.seen.size(), 1u) << "the callback ran before the call returned";
+    EXPECT_EQ(completions.seen[0], std::make_pair(3, int32_t{16}));
+    EXPECT_EQ(bytes[0], 4);
+
+    ASSERT_TRUE(DVDSetDriveStatus(DVD_STATE_RETRY));
+    ASSERT_TRUE(DVDReadAsyncPrio(&file, bytes, 16, 0, nullptr, 2));
+    EXPECT_EQ(DVDGetCommandBlockStatus(&file.cb), DVD_STATE_RETRY);
+    ASSERT_TRUE(DVDSetDriveStatus(DVD_STATE_END));
+    ASSERT_TRUE(WaitUntilSettled(file));
+    EXPECT_EQ(bytes[0], 0);
+    OSHostSetVirtualClockOwner(false);
+    OSSetVirtualClock(false);
     DVDClose(&file);
 }
 

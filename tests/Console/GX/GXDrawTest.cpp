@@ -183,6 +183,19 @@ TEST_F(GXDrawTest, AFlatTriangleIsExactAndFollowsTheTopLeftRule)
     EXPECT_EQ(wrong, 0);
 }
 
+// The recording pipe decodes and logs what it is sent and draws nothing.
+TEST_F(GXDrawTest, WithPixelsOffTheQuadIsLoggedButNotDrawn)
+{
+    GXHostTakePrimitives();
+    GXHostSetPixels(false);
+    Rect(10, 20, 40, 60, kRed);
+    GXHostSetPixels(true);
+    EXPECT_EQ(GXHostTakePrimitives().size(), 1u);
+    EXPECT_TRUE(Near(Pixel(20, 30), kBlack, 0)) << Describe(Pixel(20, 30));
+    Rect(10, 20, 40, 60, kRed);
+    EXPECT_TRUE(Near(Pixel(20, 30), kRed, 0)) << "drawn again once pixels are on";
+}
+
 TEST_F(GXDrawTest, TwoTrianglesSharingAnEdgeLightEachPixelOnce)
 {
     // Exact: additive blending shows a pixel drawn twice as 200.
@@ -642,6 +655,51 @@ TEST_F(GXDrawTest, ATextureNotAPowerOfTwoWideClampsUnderRepeat)
     EXPECT_TRUE(Near(Pixel(150, 10), GXColor{0, 255, 0, 255}, 0)); // repeat would show red
 }
 
+TEST_F(GXDrawTest, TexelsRewrittenInPlaceAreDrawnAsTheyNowAre)
+{
+    // Exact: a texture and a palette changed at the same address between two
+    // large draws (large enough that the pipe decodes them whole) show the
+    // new texels, with nothing said in between.
+    std::vector<uint8_t> rgba(8 * 8 * 4, 255);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        rgba[i + 1] = rgba[i + 2] = 0;
+    std::vector<uint8_t> texels = Encode(rgba, 8, 8, GX_TF_RGBA8);
+    LoadTexture(texels, 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP);
+    TextureStage();
+    Rect(0, 0, 64, 64, kBlack, -1, 0, 0, 1, 1, true);
+    EXPECT_TRUE(Near(Pixel(30, 30), kRed, 0)) << Describe(Pixel(30, 30));
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        rgba[i] = 0, rgba[i + 1] = 255;
+    const std::vector<uint8_t> green = Encode(rgba, 8, 8, GX_TF_RGBA8);
+    std::memcpy(texels.data(), green.data(), texels.size());
+    Rect(0, 0, 64, 64, kBlack, -1, 0, 0, 1, 1, true);
+    EXPECT_TRUE(Near(Pixel(30, 30), GXColor{0, 255, 0, 255}, 0)) << Describe(Pixel(30, 30));
+
+    GXInitTlutRegion(&g_region, 0xC0000, 16);
+    GXSetTlutRegionCallback(RegionOf);
+    std::vector<uint8_t> indices(32, 0);
+    GXHostRegisterMemory(indices.data(), 32);
+    GXTexObj obj;
+    GXInitTexObjCI(&obj, indices.data(), 8, 4, GX_TF_C8, GX_CLAMP, GX_CLAMP, 0, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    struct Entry
+    {
+        uint8_t rgb565[2];
+        GXColor shown;
+    };
+    const Entry entries[] = {{{0xF8, 0x00}, kRed}, {{0x00, 0x1F}, GXColor{0, 0, 255, 255}}};
+    for (const Entry& entry : entries)
+    {
+        GXTlutObj tlut;
+        GXInitTlutObj(&tlut, entry.rgb565, GX_TL_RGB565, 1);
+        GXLoadTlut(&tlut, 0);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        Rect(0, 0, 64, 64, kBlack, -1, 0, 0, 1, 1, true);
+        EXPECT_TRUE(Near(Pixel(30, 30), entry.shown, 0)) << Describe(Pixel(30, 30));
+    }
+    GXSetTlutRegionCallback(nullptr);
+}
+
 TEST_F(GXDrawTest, MipLevelsFollowTheScreenSizeAndTheBias)
 {
     // Exact: a 64 x 64 texture on 16 x 16 pixels is LOD 2; bias -1 shows
@@ -789,6 +847,35 @@ TEST_F(GXDrawTest, ACopyFilteredDownByTwoAveragesFourPixels)
             const int v = out[(y * 320 + x) * 4];
             ASSERT_TRUE(v == 127 || v == 128) << x << ", " << y << ": " << v;
         }
+}
+
+TEST_F(GXDrawTest, ADisplayCopyFiltersAcrossAnEdgeAndRepeatsOnlyLinesOfTheSameTaps)
+{
+    // Exact: black above row 20, white from it; with the filter 8, 8, 10, 12,
+    // 10, 8, 8 (16 / 64 on each neighbour) lines 19 and 20 mix the two and
+    // every other line is plain, left to right.
+    Rect(0, 20, 640, 456, GXColor{255, 255, 255, 255});
+    std::vector<uint8_t> buffer(640 * 456 * 2);
+    GXHostRegisterMemory(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    const uint8_t filter[7] = {8, 8, 10, 12, 10, 8, 8};
+    GXSetCopyFilter(0, nullptr, 1, filter);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyYScale(1.0f);
+    GXSetDispCopyDst(640, 456);
+    GXCopyDisp(buffer.data(), 0);
+    // Luma of a grey (studio range), after the filter's rounding.
+    auto luma = [](int whiteWeight) {
+        const int v = (255 * whiteWeight + 32) / 64;
+        return 16 + ((66 * v + 129 * v + 25 * v + 128) >> 8);
+    };
+    const struct
+    {
+        uint32_t line;
+        int whiteWeight;
+    } lines[] = {{0, 0}, {18, 0}, {19, 16}, {20, 48}, {21, 64}, {455, 64}};
+    for (const auto& l : lines)
+        for (uint32_t x = 0; x < 640; x += 71)
+            ASSERT_EQ(buffer[(l.line * 640 + x) * 2], luma(l.whiteWeight)) << "line " << l.line << ", x " << x;
 }
 
 } // namespace

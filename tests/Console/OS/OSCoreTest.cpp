@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -57,6 +58,19 @@ TEST_F(VirtualClock, MovesOnlyWhenAdvancedOrSlept)
     EXPECT_EQ(OSGetTime(), start + 1000 + OSSecondsToTicks(30.0));
     OSAdvanceVirtualClock(-5);
     EXPECT_EQ(OSGetTime(), start + 1000 + OSSecondsToTicks(30.0));
+}
+
+TEST_F(VirtualClock, WithAnOwnerOnlyTheOwnersSleepsMoveIt)
+{
+    OSHostSetVirtualClockOwner(true);
+    const OSTime start = OSGetTime();
+    std::thread([] { OSSleepTicks(OSSecondsToTicks(5.0)); }).join();
+    EXPECT_EQ(OSGetTime(), start) << "a helper's sleep leaves the clock alone";
+    OSSleepTicks(OSSecondsToTicks(1.0));
+    EXPECT_EQ(OSGetTime(), start + OSSecondsToTicks(1.0));
+    OSHostSetVirtualClockOwner(false);
+    std::thread([] { OSSleepTicks(OSSecondsToTicks(2.0)); }).join();
+    EXPECT_EQ(OSGetTime(), start + OSSecondsToTicks(3.0)) << "without an owner every sleep moves it";
 }
 
 TEST_F(VirtualClock, LeavingItNeverRunsTimeBackwards)

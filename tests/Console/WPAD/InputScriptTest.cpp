@@ -29,6 +29,7 @@ protected:
     void TearDown() override
     {
         SetInputHostHook(nullptr);
+        SetInputHoldCheck(nullptr);
         WPADHostReset();
         HBMHostReset();
     }
@@ -296,6 +297,36 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
     script.Rewind();
     EXPECT_EQ(script.ApplyDue(4.0), 6u);
     EXPECT_EQ(g_hostEvents.size(), 5u);
+}
+
+bool g_held = false;
+
+// A camera line that waits holds the lines after it, a shot line among them.
+TEST_F(InputScriptTest, WhileTheProgramHoldsTheScriptTheLinesAfterTheWaitingOneWait)
+{
+    InputScript script;
+    ASSERT_TRUE(script.Parse("1.0 camera Flythrough\n"
+                             "1.0 listener 0\n"
+                             "2.0 shot level-a\n",
+                             "w.txt"))
+        << script.ErrorText();
+    g_hostEvents.clear();
+    SetInputHostHook(
+        [](const InputEvent& event)
+        {
+            RecordHostEvent(event);
+            g_held = event.command == InputCommand::Camera;
+        });
+    SetInputHoldCheck([] { return g_held; });
+    EXPECT_EQ(script.ApplyDue(5.0), 1u) << "the camera line holds its neighbour of equal time";
+    EXPECT_EQ(script.ApplyDue(6.0), 0u);
+    g_held = false;
+    EXPECT_EQ(script.ApplyDue(6.0), 2u);
+    ASSERT_EQ(g_hostEvents.size(), 3u);
+    EXPECT_EQ(g_hostEvents[1].command, InputCommand::Listener);
+    EXPECT_EQ(g_hostEvents[2].command, InputCommand::Shot) << "with a hook, the program takes the shot";
+    EXPECT_STREQ(g_hostEvents[2].name, "level-a");
+    EXPECT_TRUE(script.IsFinished());
 }
 
 TEST_F(InputScriptTest, TapReadsAsOnePressFrame)

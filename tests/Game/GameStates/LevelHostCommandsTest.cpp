@@ -1,12 +1,15 @@
-// The input script's `camera` and `listener` commands wait for the level:
-// nothing runs before the start loading has finished or while a sector load
-// is pending; then they run in order.
+// The input script's `camera`, `listener` and `shot` commands wait for the
+// level: nothing runs before the start loading has finished, while the
+// loading screen shows or while a sector load is pending; then they run in
+// order.
 
 #include "Game/GameStates/LevelHostCommands.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/Level.h"
 #include "Library/GameElements/CameraElement.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Main/LoadingScreen.h"
 #include "tests/Game/World/WorldTestSupport.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -30,16 +33,21 @@ protected:
     }
     void TearDown() override
     {
+        LoadingScreen::Instance().isActive = false;
+        commands.SetShotRequest(nullptr);
+        RunAccount::Instance().Enable(false);
+        RunAccount::Instance().Reset();
         commands.Clear();
         flight.Destroy();
         CameraManager::Instance().Reset();
         SoundListenerController::Instance().Exit();
         LevelFixture::TearDown();
     }
-    void SetReady(bool startFinished, unsigned pending)
+    void SetReady(bool startFinished, unsigned pending, bool loadingScreen = false)
     {
         level->startSectorLoadingFinished = startFinished;
         level->sectorLoadsPending = pending;
+        LoadingScreen::Instance().isActive = loadingScreen;
     }
 
     LevelHostCommands& commands = LevelHostCommands::Instance();
@@ -56,12 +64,15 @@ TEST_F(LevelHostCommandsTest, WaitForTheStartLoadingAndPendingSectorLoadsThenRun
     {
         bool startFinished;
         unsigned pending;
+        bool loadingScreen;
         bool runs;
     };
-    for (const Step& step : {Step{false, 0, false}, Step{true, 1, false}, Step{true, 0, true}})
+    for (const Step& step : {Step{false, 0, false, false}, Step{true, 1, false, false}, Step{true, 0, true, false},
+                             Step{true, 0, false, true}})
     {
-        SCOPED_TRACE(testing::Message() << "finished " << step.startFinished << ", pending " << step.pending);
-        SetReady(step.startFinished, step.pending);
+        SCOPED_TRACE(testing::Message() << "finished " << step.startFinished << ", pending " << step.pending
+                                        << ", loading screen " << step.loadingScreen);
+        SetReady(step.startFinished, step.pending, step.loadingScreen);
         commands.Update(level);
         EXPECT_EQ(commands.PendingCount(), step.runs ? 0u : 2u);
         EXPECT_EQ(cameras.GetActiveCamera(false) == flight.GetCamera(), step.runs);
@@ -69,6 +80,37 @@ TEST_F(LevelHostCommandsTest, WaitForTheStartLoadingAndPendingSectorLoadsThenRun
     EXPECT_TRUE(flight.active) << "the element's motion is started";
     EXPECT_EQ(cameras.GetActiveCameraImportance(), 5) << "pushed at the element's importance";
     EXPECT_EQ(SoundListenerController::Instance().type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
+}
+
+std::vector<std::string> g_shots;
+
+// The picture is asked for after the camera's push, and the account notes
+// what the frame shown next shows.
+TEST_F(LevelHostCommandsTest, AShotRunsInOrderAndNotesTheFrameItShows)
+{
+    RunAccount::Instance().Reset();
+    RunAccount::Instance().Enable(true);
+    g_shots.clear();
+    commands.SetShotRequest([](const char* name) { g_shots.push_back(name); });
+    commands.QueueShot("level-a");
+    SetReady(true, 1);
+    commands.Update(level);
+    EXPECT_TRUE(g_shots.empty()) << "a pending sector load holds the picture";
+    Sector* a = AddSector("A", AABB());
+    Sector* b = AddSector("B", AABB());
+    level->renderSectors = {a, b};
+    level->activeSector = a;
+    SetReady(true, 0);
+    commands.Update(level);
+    ASSERT_EQ(g_shots, std::vector<std::string>{"level-a"});
+    std::string note;
+    for (const RunAccount::Event& event : RunAccount::Instance().GetEvents())
+        if (event.what.compare(0, 16, "picture level-a:") == 0)
+            note = event.what;
+    EXPECT_NE(note.find("active sector A, sectors drawn: A B; primitives queued "), std::string::npos) << note;
+    EXPECT_NE(note.find("camera none"), std::string::npos) << note;
+    level->renderSectors.clear();
+    level->activeSector = nullptr;
 }
 
 TEST_F(LevelHostCommandsTest, WithoutALevelTheyWaitAndLeavingTheLevelDropsThem)

@@ -103,6 +103,36 @@ TEST_F(GlobalSyncPointTest, OnTheVirtualClockAWindowMovesTheClockAndLetsAWorking
     OSSetVirtualClock(false);
 }
 
+// A deterministic run's raised window lasts until the helper has finished,
+// however long its work takes on the host.
+TEST_F(GlobalSyncPointTest, ARaisedWindowWaitsUntilTheHelpersAreIdle)
+{
+    OSSetVirtualClock(true);
+    GlobalSyncPoint::SetHelperWindowHostSeconds(60.0f);
+    GlobalSyncPoint::SetSafeState(0.0f);
+    std::atomic<bool> release{false};
+    std::atomic<bool> done{false};
+    GlobalSyncPoint::SetHelperWorking(true);
+    std::thread helper(
+        [&]
+        {
+            while (!release)
+                std::this_thread::yield();
+            // Far longer than the default window of a millisecond.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            done = true;
+            GlobalSyncPoint::SetHelperWorking(false);
+        });
+    release = true;
+    const OSTime before = OSGetTime();
+    GlobalSyncPoint::SetSafeState(0.001f);
+    EXPECT_TRUE(done) << "the window ended only once the helper was idle";
+    EXPECT_NEAR(OSTicksToSeconds(OSGetTime() - before), 0.001, 0.0001) << "the clock moved by the window only";
+    helper.join();
+    GlobalSyncPoint::SetHelperWindowHostSeconds(0.0f);
+    OSSetVirtualClock(false);
+}
+
 TEST_F(GlobalSyncPointTest, OnExitTwiceUnlocksOnce)
 {
     CriticalSection& lock = GlobalSyncPoint::GetGlobalLock();

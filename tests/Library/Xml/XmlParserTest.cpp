@@ -185,6 +185,60 @@ TEST(XmlNode, AttributesAddedOneByOneKeepTheEarlierOnes)
     EXPECT_STREQ(root->attributes[22]->name.c_str(), "");
 }
 
+// A parsed tree lives in its document's memory, hand-made nodes in their
+// own; nodes of both kinds mix and each is freed by whoever owns it.
+TEST(XmlNode, ParsedAndHandMadeNodesMixAndOutliveTheirTree)
+{
+    auto root = Parse("<R a='1'><A x='kept'/><B/></R>");
+    ASSERT_NE(root, nullptr);
+    XmlNode* a = root->nodes[0];
+    root->RemoveChild(a);
+    auto* made = new XmlNode("Made");
+    made->AddAttribute("m", "2");
+    made->AddChild(new XmlNode("Inner"));
+    root->AddChild(made); // the parsed list grows into memory of its own
+    root->nodes[0]->AddChild(new XmlNode("UnderB"));
+    ASSERT_EQ(root->nodes.size(), 2u);
+    EXPECT_TRUE(root->nodes[1]->HasName("Made"));
+    EXPECT_TRUE(root->nodes[0]->HasChild("UnderB"));
+    EXPECT_STREQ(made->GetAttributeValue("m", ""), "2");
+
+    root.reset();                                    // the detached child keeps the document's memory
+    EXPECT_STREQ(a->GetAttributeValue("x", ""), "kept"); // read after the root is gone
+    a->AddAttribute("y", "late");
+    EXPECT_STREQ(a->GetAttributeValue("y", ""), "late");
+    delete a;
+
+    XmlNode empty;
+    EXPECT_STREQ(empty.nodeName.c_str(), "");
+    empty.AddAttribute("k", "v");
+    EXPECT_STREQ(empty.GetAttributeValue("k", ""), "v");
+}
+
+// A text longer than the blocks texts are kept in comes out whole, and the
+// texts after it are not disturbed.
+TEST(XmlParser, LongTextsAndManyElementsComeOutWhole)
+{
+    std::string words;
+    for (int i = 0; words.size() < 40000; ++i)
+        words += "w" + std::to_string(i) + " ";
+    std::string xml = "<R>" + words + "<A n='a'/>";
+    for (int i = 0; i < 2000; ++i)
+        xml += "<E i='" + std::to_string(i) + "'>t" + std::to_string(i) + "</E>";
+    xml += "</R>";
+    auto root = Parse(xml);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->nodes.size(), 2001u);
+    EXPECT_EQ(std::string(root->value.c_str()), words);
+    EXPECT_STREQ(root->nodes[0]->GetAttributeValue("n", ""), "a");
+    for (int i : {0, 777, 1999})
+    {
+        const XmlNode* e = root->nodes[1 + i];
+        EXPECT_EQ(e->GetAttributeValueInt("i", -1), i);
+        EXPECT_EQ(std::string(e->value.c_str()), "t" + std::to_string(i));
+    }
+}
+
 // A flat text of a tree: names, attributes and values in document order.
 void Flatten(const XmlNode* node, std::string& out)
 {
@@ -233,6 +287,9 @@ TEST(XmlParser, AHalfMegabyteDocumentParsesDuringOneTimeInitialisation)
         auto root = Parse(xml);
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->nodeName.GetBlockKind(), String::KIND_OTI);
+        // The tree's texts share a few large blocks, not one or more per
+        // element.
+        EXPECT_LT(StringHeapBlocks() - before, 64u);
         Flatten(root.get(), oti);
     }
     EXPECT_EQ(StringHeapBlocks(), before);

@@ -1,0 +1,435 @@
+// The software pipe driven by the engine against Mesa's off-screen renderer
+// (llvmpipe) drawing the same scenes with fixed-function OpenGL: fill rate
+// of full-screen textured, blended quads at 640 x 456, and a whole frame of
+// lit meshes and a 2D pass through the graphics manager. "ratio" is our time
+// over Mesa's. Our frame ends with the display copy (which also clears);
+// Mesa's starts with a clear and renders straight into its buffer.
+// llvmpipe takes its thread count once per process from
+// LP_NUM_THREADS (its default: one a core); the label says which ran, and
+// `make bench` runs the comparison both ways.
+//
+// Built only where pkg-config finds osmesa (`make bench` installs it) and no
+// sanitizer runs.
+
+#if ZAV_HAVE_OSMESA
+
+#include "Console/GX/GX.h"
+#include "Console/OS/OS.h"
+#include "Library/CommonSettings.h"
+#include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/3d/AttributeStream.h"
+#include "Library/Graphics/3d/Mesh.h"
+#include "Library/Graphics/3d/VertexDescriptor.h"
+#include "Library/Graphics/3d/VertexUnit.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/Lighting/Light.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Graphics/TextureManager.h"
+#include "Library/Graphics/wii/TextureHandle.h"
+#include "Library/Math/Vector2.h"
+#include "Library/Util/FRect.h"
+
+#include "bench/BenchSupport.h"
+
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using R = RenderStates;
+
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 456;
+constexpr int TEXTURE_SIZE = 64;
+constexpr int FILL_QUADS = 8;
+constexpr int SPHERES = 40;
+constexpr int OVERLAY_QUADS = 30;
+constexpr float FOV_Y = 1.0f;
+constexpr float NEAR_Z = 1.0f;
+constexpr float FAR_Z = 100.0f;
+// The quads' colour: they blend at half strength.
+constexpr uint8_t QUAD_RGBA[4] = {255, 200, 160, 128};
+
+std::string LlvmpipeLabel()
+{
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return std::string("llvmpipe threads ") + (threads != nullptr ? threads : "default");
+}
+
+// The same noise texture on both sides.
+std::vector<uint8_t> NoiseRgba()
+{
+    std::vector<uint8_t> rgba(TEXTURE_SIZE * TEXTURE_SIZE * 4);
+    uint32_t seed = 1;
+    for (uint8_t& b : rgba)
+        b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    return rgba;
+}
+
+// A unit sphere of rings x segments quads: positions double as normals.
+struct SphereGeometry
+{
+    static constexpr int RINGS = 12;
+    static constexpr int SEGMENTS = 12;
+    std::vector<float> vertices; // x, y, z, nx, ny, nz
+    std::vector<uint16_t> indices;
+
+    SphereGeometry()
+    {
+        for (int r = 0; r <= RINGS; ++r)
+            for (int s = 0; s <= SEGMENTS; ++s)
+            {
+                const float theta = 3.14159265f * static_cast<float>(r) / RINGS;
+                const float phi = 6.2831853f * static_cast<float>(s) / SEGMENTS;
+                const float p[3] = {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+                vertices.insert(vertices.end(), {p[0], p[1], p[2], p[0], p[1], p[2]});
+            }
+        for (int r = 0; r < RINGS; ++r)
+            for (int s = 0; s < SEGMENTS; ++s)
+            {
+                const int a = r * (SEGMENTS + 1) + s, b = a + SEGMENTS + 1;
+                for (const int i : {a, a + 1, b, a + 1, b + 1, b})
+                    indices.push_back(static_cast<uint16_t>(i));
+            }
+    }
+    int VertexCount() const { return static_cast<int>(vertices.size() / 6); }
+};
+
+// Where sphere i stands, in front of the camera.
+void SpherePosition(int i, float& x, float& y, float& distance)
+{
+    x = static_cast<float>(i % 8) * 2.5f - 8.75f;
+    y = static_cast<float>(i / 8) * 2.5f - 5.0f;
+    distance = 14.0f;
+}
+
+// ---- Ours: the engine on the software pipe ------------------------------------------------
+
+class EngineScene
+{
+public:
+    EngineScene()
+    {
+        OSSetVirtualClock(true); // presents never wait for a retrace
+        savedVsync = CommonSettings::Instance().vsync;
+        CommonSettings::Instance().vsync = false;
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        graphics.Init(nullptr);
+        graphics.SetClearFlags(true, true);
+        graphics.renderDevice->clearColor = Color::BLACK;
+        VertexUnit::OneTimeInit();
+        Render2d::Instance().Init();
+        texture = TextureManager::Instance().CreateTexture(TEXTURE_SIZE, TEXTURE_SIZE, FORMAT_A8R8G8B8, 1, false,
+                                                           true, nullptr, true);
+        if (texture != nullptr)
+        {
+            auto* handle = static_cast<TextureHandle*>(texture->handle);
+            const std::vector<uint8_t> rgba = NoiseRgba();
+            GXHostEncodeTexture(rgba.data(), TEXTURE_SIZE, TEXTURE_SIZE, GX_TF_RGBA8, handle->buffer,
+                                handle->CalcTotalBytes());
+        }
+        BuildSphere();
+        light.Enable(true);
+        light.SetType(Light::LIGHTTYPE_POINT);
+        light.position = Vector3(100.0f, 100.0f, -100.0f);
+        light.SetDiffuse(Color(1.0f, 240.0f / 255, 220.0f / 255, 1.0f));
+        light.SetAmbient(Color(40.0f / 255, 40.0f / 255, 40.0f / 255, 1.0f));
+    }
+    ~EngineScene()
+    {
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        graphics.SetActiveLight(0, nullptr);
+        sphere.reset();
+        if (texture != nullptr)
+            texture->RemoveReference();
+        Render2d::Instance().Exit();
+        CommonSettings::Instance().vsync = savedVsync;
+        OSSetVirtualClock(false);
+    }
+    EngineScene(const EngineScene&) = delete;
+    EngineScene& operator=(const EngineScene&) = delete;
+
+    bool Ready() const { return texture != nullptr && sphere != nullptr; }
+
+    void FillQuads()
+    {
+        Render2d& render2d = Render2d::Instance();
+        render2d.Begin(true);
+        for (int i = 0; i < FILL_QUADS; ++i)
+            render2d.RenderQuad(FRect(0, 0, WIDTH, HEIGHT), texture, QuadColor(), nullptr, true);
+        render2d.End();
+    }
+
+    // Without the present, the frame stays in the frame buffer.
+    void Frame(bool present = true)
+    {
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        graphics.BeginRender();
+        Matrix4 projection;
+        projection.BuildPerspective(FOV_Y, static_cast<float>(WIDTH) / HEIGHT, NEAR_Z, FAR_Z, true);
+        graphics.SetMatrix(Matrix4::IDENTITY, MATRIXSTACK_VIEW);
+        graphics.SetMatrix(projection, MATRIXSTACK_PROJECTION);
+        graphics.SetActiveLight(0, &light);
+        {
+            RenderState lit(R::LIGHTING, 1);
+            RenderState noBlending(R::ALPHA_BLENDING, 0);
+            for (int i = 0; i < SPHERES; ++i)
+            {
+                float x, y, distance;
+                SpherePosition(i, x, y, distance);
+                graphics.SetMatrix(Matrix4::CreateTranslation(x, y, distance), MATRIXSTACK_WORLD);
+                sphere->Render(nullptr);
+            }
+        }
+        graphics.SetMatrix(Matrix4::IDENTITY, MATRIXSTACK_WORLD);
+        Render2d& render2d = Render2d::Instance();
+        render2d.Begin(true);
+        for (int i = 0; i < OVERLAY_QUADS; ++i)
+            render2d.RenderQuad(FRect(static_cast<float>(20 * i), 380, 64, 60), texture, QuadColor(), nullptr, true);
+        render2d.End();
+        graphics.EndRender();
+        if (present)
+            graphics.Present();
+        GXHostTakePrimitives();
+        GXHostTakeCopies();
+    }
+
+    // The frame's pixel (after drawing, before the next clear).
+    static GXColor Pixel(int x, int y)
+    {
+        GXColor c{};
+        GXHostReadEfb(static_cast<uint32_t>(x), static_cast<uint32_t>(y), &c, nullptr);
+        return c;
+    }
+
+private:
+    static Color QuadColor()
+    {
+        return Color(QUAD_RGBA[0] / 255.0f, QUAD_RGBA[1] / 255.0f, QUAD_RGBA[2] / 255.0f, QUAD_RGBA[3] / 255.0f);
+    }
+
+    void BuildSphere()
+    {
+        const SphereGeometry geometry;
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        VertexDescriptor descriptor;
+        descriptor.Add(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0, 0);
+        descriptor.Add(ATTRIBUTEUSAGE_NORMAL, ATTRIBUTETYPE_FLOAT, 3, 0, 0);
+        const int count = geometry.VertexCount();
+        const int indexCount = static_cast<int>(geometry.indices.size());
+        VertexUnit* unit = graphics.CreateVertexUnit(descriptor, count);
+        AttributeStream* stream = graphics.CreateIndexStream(ATTRIBUTETYPE_U16, indexCount);
+        if (unit == nullptr || stream == nullptr)
+            return;
+        unit->Fill(geometry.vertices.data(), descriptor, 0, count, LOCKFLAG_SAFE);
+        stream->Fill(geometry.indices.data(), AttributeDescription(ATTRIBUTEUSAGE_INDEX, ATTRIBUTETYPE_U16, 1, 0), 0,
+                     indexCount, LOCKFLAG_SAFE);
+        sphere = std::make_unique<Mesh>(unit, stream);
+        sphere->AddBatch(0, 0, count, 0, indexCount / 3, nullptr, false, nullptr, PRIMITIVETYPE_TRIANGLELIST, true);
+    }
+
+    Texture* texture = nullptr;
+    std::unique_ptr<Mesh> sphere;
+    Light light;
+    bool savedVsync = true;
+};
+
+// ---- Reference: Mesa's off-screen renderer, fixed function ---------------------------------
+
+class MesaScene
+{
+public:
+    MesaScene() : pixels(static_cast<size_t>(WIDTH * HEIGHT * 4))
+    {
+        context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+        if (context == nullptr || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, WIDTH, HEIGHT))
+            return;
+        // Rows top down, as the frame buffer's.
+        OSMesaPixelStore(OSMESA_Y_UP, 0);
+        glViewport(0, 0, WIDTH, HEIGHT);
+        const std::vector<uint8_t> rgba = NoiseRgba();
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TEXTURE_SIZE, TEXTURE_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        const GLfloat position[4] = {100.0f, 100.0f, 100.0f, 1.0f};
+        const GLfloat diffuse[4] = {1.0f, 240.0f / 255, 220.0f / 255, 1.0f};
+        const GLfloat ambient[4] = {40.0f / 255, 40.0f / 255, 40.0f / 255, 1.0f};
+        const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glLightfv(GL_LIGHT0, GL_POSITION, position);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+        glEnable(GL_LIGHT0);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        ready = glGetError() == GL_NO_ERROR;
+    }
+    ~MesaScene()
+    {
+        if (context != nullptr)
+            OSMesaDestroyContext(context);
+    }
+    MesaScene(const MesaScene&) = delete;
+    MesaScene& operator=(const MesaScene&) = delete;
+
+    bool Ready() const { return ready; }
+
+    void FillQuads()
+    {
+        Overlay2D();
+        for (int i = 0; i < FILL_QUADS; ++i)
+            Quad(0, 0, WIDTH, HEIGHT);
+        glFinish();
+    }
+
+    void Frame()
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        const double top = NEAR_Z * std::tan(FOV_Y / 2.0), right = top * WIDTH / HEIGHT;
+        glFrustum(-right, right, -top, top, NEAR_Z, FAR_Z);
+        glMatrixMode(GL_MODELVIEW);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glEnable(GL_LIGHTING);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), geometry.vertices.data());
+        glNormalPointer(GL_FLOAT, 6 * sizeof(float), geometry.vertices.data() + 3);
+        for (int i = 0; i < SPHERES; ++i)
+        {
+            float x, y, distance;
+            SpherePosition(i, x, y, distance);
+            glLoadIdentity();
+            glTranslatef(x, y, -distance);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(geometry.indices.size()), GL_UNSIGNED_SHORT,
+                           geometry.indices.data());
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        Overlay2D();
+        for (int i = 0; i < OVERLAY_QUADS; ++i)
+            Quad(static_cast<float>(20 * i), 380, static_cast<float>(20 * i + 64), 440);
+        glFinish();
+    }
+
+    const uint8_t* Pixel(int x, int y) const { return &pixels[static_cast<size_t>((y * WIDTH + x) * 4)]; }
+
+private:
+    // Pixels as units, y down, blended and textured, no depth or light.
+    static void Overlay2D()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, WIDTH, HEIGHT, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+    }
+
+    static void Quad(float x0, float y0, float x1, float y1)
+    {
+        glBegin(GL_QUADS);
+        glColor4ub(QUAD_RGBA[0], QUAD_RGBA[1], QUAD_RGBA[2], QUAD_RGBA[3]);
+        glTexCoord2f(0, 0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(1, 0);
+        glVertex2f(x1, y0);
+        glTexCoord2f(1, 1);
+        glVertex2f(x1, y1);
+        glTexCoord2f(0, 1);
+        glVertex2f(x0, y1);
+        glEnd();
+    }
+
+    std::vector<uint8_t> pixels;
+    OSMesaContext context = nullptr;
+    GLuint texture = 0;
+    SphereGeometry geometry;
+    bool ready = false;
+};
+
+// Both sides must draw the spheres, or the times compare nothing: the
+// first sphere's centre (8.75 left of and 5 below the axis at distance 14)
+// is lit on both.
+bool BothDrawTheSpheres(EngineScene& ours, MesaScene& mesa)
+{
+    ours.Frame();
+    ours.Frame(false);
+    mesa.Frame();
+    const float scale = (HEIGHT / 2.0f) / std::tan(FOV_Y / 2.0f) / 14.0f;
+    const int x = static_cast<int>(WIDTH / 2.0f - 8.75f * scale), y = static_cast<int>(HEIGHT / 2.0f + 5.0f * scale);
+    const GXColor c = EngineScene::Pixel(x, y);
+    const uint8_t* m = mesa.Pixel(x, y);
+    return c.r + c.g + c.b > 30 && m[0] + m[1] + m[2] > 30;
+}
+
+// Times a drawing on our scene against the same on Mesa's, both set up
+// alike; the benchmark is skipped with an error when either cannot be.
+template <class Draw> void RunScenes(benchmark::State& state, bool checkSpheres, Draw draw)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    EngineScene ours;
+    MesaScene mesa;
+    if (!ours.Ready() || !mesa.Ready())
+    {
+        state.SkipWithError("the scenes could not be set up");
+        return;
+    }
+    if (checkSpheres && !BothDrawTheSpheres(ours, mesa))
+    {
+        state.SkipWithError("a side drew no spheres");
+        return;
+    }
+    RunPair(
+        state, [&] { draw(ours); }, [&] { draw(mesa); });
+    state.SetLabel(LlvmpipeLabel());
+}
+
+void BM_GXMesaFillRateTexturedBlended(benchmark::State& state)
+{
+    RunScenes(state, false, [](auto& scene) { scene.FillQuads(); });
+    const double pixels = static_cast<double>(FILL_QUADS) * WIDTH * HEIGHT;
+    state.counters["pixels/s"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+    if (state.counters["ref_ms"] > 0)
+        state.counters["ref_pixels/s"] = pixels / (state.counters["ref_ms"] / 1e3);
+}
+BENCHMARK_PAIR(BM_GXMesaFillRateTexturedBlended)->Unit(benchmark::kMillisecond);
+
+void BM_GXMesaSyntheticFrame(benchmark::State& state)
+{
+    RunScenes(state, true, [](auto& scene) { scene.Frame(); });
+}
+BENCHMARK_PAIR(BM_GXMesaSyntheticFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+#endif // ZAV_HAVE_OSMESA
