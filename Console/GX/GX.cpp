@@ -7,6 +7,7 @@
 #include "Console/OS/OS.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -23,12 +24,13 @@ uint8_t g_tmem[GX_TMEM_SIZE];
 GXTlutRegionCallback g_tlutRegionCallback = nullptr;
 
 std::vector<GXPrimitiveRecord> g_primitives;
+size_t g_recordedVertices = 0;
 uint64_t g_primitiveCount = 0;
 std::vector<GXCopyRecord> g_copies;
 uint32_t g_errors = 0;
 bool g_quiet = false;
 // Off: the recording pipe, which decodes, logs and records but draws nothing.
-bool g_pixels = true;
+std::atomic<bool> g_pixels{true};
 
 // Palettes as loaded into texture memory, by address.
 std::vector<GXTlutInfo> g_tluts;
@@ -184,8 +186,14 @@ void Log(std::vector<GXPrimitiveRecord>& primitives)
     for (GXPrimitiveRecord& primitive : primitives)
     {
         ++g_primitiveCount;
-        if (g_primitives.size() < GX_HOST_MAX_RECORDED)
+        // Bounded in vertices too: a level's meshes send hundreds a list, and
+        // in the game nobody takes the log.
+        if (g_primitives.size() < GX_HOST_MAX_RECORDED &&
+            g_recordedVertices + primitive.vertices.size() <= GX_HOST_MAX_RECORDED_VERTICES)
+        {
+            g_recordedVertices += primitive.vertices.size();
             g_primitives.push_back(std::move(primitive));
+        }
     }
 }
 
@@ -355,7 +363,7 @@ void GXEnd()
     }
     std::vector<GXPrimitiveRecord> decoded;
     gx::Decode(gx::g_immediate.data(), gx::g_immediate.size(), true, decoded);
-    if (gx::g_pixels)
+    if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::DrawPrimitives(decoded);
     gx::Log(decoded);
 }
@@ -405,7 +413,7 @@ void GXCallDisplayList(const void* list, uint32_t byteCount)
         gx::Fault("GX: display list of %u bytes is not a multiple of 32", byteCount);
     std::vector<GXPrimitiveRecord> decoded;
     gx::Decode(static_cast<const uint8_t*>(list), byteCount, false, decoded);
-    if (gx::g_pixels)
+    if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::DrawPrimitives(decoded);
     gx::Log(decoded);
 }
@@ -1033,7 +1041,7 @@ void GXCopyDisp(void* destination, uint8_t clear)
                      0});
     if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
         gx::g_copies.erase(gx::g_copies.begin());
-    if (gx::g_pixels)
+    if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::CopyToDisplay(destination, clear != 0);
 }
 
@@ -1074,7 +1082,7 @@ void GXCopyTex(void* destination, uint8_t clear)
                                         GXGetTexBufferSize(w, h, s.texCopyFormat, 0, 0)});
     if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
         gx::g_copies.erase(gx::g_copies.begin());
-    if (gx::g_pixels)
+    if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::CopyToTexture(destination, clear != 0);
 }
 
@@ -1097,6 +1105,7 @@ std::vector<GXPrimitiveRecord> GXHostTakePrimitives()
 {
     std::vector<GXPrimitiveRecord> out;
     out.swap(gx::g_primitives);
+    gx::g_recordedVertices = 0;
     return out;
 }
 
@@ -1217,7 +1226,7 @@ bool GXHostEncodeTexture(const uint8_t* rgba, uint16_t width, uint16_t height, u
 
 void GXHostSetPixels(bool on)
 {
-    gx::g_pixels = on;
+    gx::g_pixels.store(on, std::memory_order_relaxed);
 }
 
 void GXHostReset()
@@ -1234,6 +1243,7 @@ void GXHostReset()
     g_state = GXState();
     std::memset(gx::g_tmem, 0, sizeof gx::g_tmem);
     gx::g_primitives.clear();
+    gx::g_recordedVertices = 0;
     gx::g_primitiveCount = 0;
     gx::g_copies.clear();
     gx::g_inBegin = false;

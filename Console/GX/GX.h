@@ -753,8 +753,10 @@ const GXState& GXHostGetState();
 // Reads texture memory (false when the range leaves the 1 MiB).
 bool GXHostReadTmem(uint32_t address, void* out, uint32_t bytes);
 // The primitives decoded since the last call (clears them). At most
-// GX_HOST_MAX_RECORDED are kept; GXHostGetPrimitiveCount counts all.
+// GX_HOST_MAX_RECORDED, with GX_HOST_MAX_RECORDED_VERTICES vertices in all,
+// are kept; GXHostGetPrimitiveCount counts all.
 constexpr size_t GX_HOST_MAX_RECORDED = 4096;
+constexpr size_t GX_HOST_MAX_RECORDED_VERTICES = 16384;
 std::vector<GXPrimitiveRecord> GXHostTakePrimitives();
 uint64_t GXHostGetPrimitiveCount();
 std::vector<GXCopyRecord> GXHostTakeCopies();

@@ -3,6 +3,7 @@
 
 #include "Console/GX/GXInternal.h"
 #include "Console/GX/GXTexture.h"
+#include "Console/OS/HostAllocator.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,6 +12,9 @@
 
 namespace gx {
 namespace {
+
+// The copies' scratch rows are the pipe's: host memory, not the game's heaps.
+using HostBytes = std::vector<uint8_t, HostAllocator<uint8_t>>;
 
 int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
@@ -56,9 +60,9 @@ void CopyToTexture(void* destination, bool clear)
         Fault("GX: texture copy of %u bytes to memory not handed to the pipe; not written", bytes);
     else
     {
-        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
         const uint32_t n = half ? 2 : 1;
-        std::vector<uint8_t> rows(static_cast<size_t>(w) * n * n * 3);
+        HostBytes rgba(static_cast<size_t>(w) * h * 4);
+        HostBytes rows(static_cast<size_t>(w) * n * n * 3);
         for (uint32_t y = 0; y < h; ++y)
         {
             for (uint32_t j = 0; j < n; ++j)
@@ -119,8 +123,8 @@ void CopyToDisplay(void* destination, bool clear)
         // belongs to: a line whose taps read the same pixels as the line
         // before it is that line again (flat screens, bars, fades).
         const uint32_t rows = std::max<uint32_t>(src[3], 1);
-        std::vector<uint8_t> pixels(rows * rowBytes);
-        std::vector<uint32_t> runStart(rows);
+        HostBytes pixels(rows * rowBytes);
+        std::vector<uint32_t, HostAllocator<uint32_t>> runStart(rows);
         for (uint32_t r = 0; r < rows; ++r)
         {
             uint8_t* row = pixels.data() + r * rowBytes;
@@ -128,7 +132,7 @@ void CopyToDisplay(void* destination, bool clear)
             runStart[r] = r > 0 && std::memcmp(row, row - rowBytes, rowBytes) == 0 ? runStart[r - 1] : r;
         }
         uint8_t* out = static_cast<uint8_t*>(destination);
-        std::vector<uint8_t> rgb(rowBytes);
+        HostBytes rgb(rowBytes);
         uint32_t previous[3] = {};
         for (uint32_t line = 0; line < lines; ++line)
         {

@@ -47,7 +47,7 @@ struct SVtx
 // from it: large quads then read plain texels, small ones decode nothing.
 struct DecodedLevel
 {
-    std::shared_ptr<const std::vector<GXColor>> texels;
+    std::shared_ptr<const TexelVector> texels;
     uint64_t fetches = 0;
 };
 
@@ -1203,8 +1203,22 @@ void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, Pixel
     }
 }
 
+// Inside every clipping plane: clipping would keep the vertex as it is.
+bool Inside(const Vtx& v)
+{
+    for (int plane = 0; plane < 7; ++plane)
+        if (!(PlaneDistance(v, plane) >= 0))
+            return false;
+    return true;
+}
+
 void DrawTriangle(const Setup& setup, const Vtx& a, const Vtx& b, const Vtx& c, PixelCounts& counts)
 {
+    if (Inside(a) && Inside(b) && Inside(c))
+    {
+        RasterTriangle(setup, Project(setup, a), Project(setup, b), Project(setup, c), true, counts);
+        return;
+    }
     Vtx poly[16] = {a, b, c};
     const int n = ClipPolygon(poly, 3, true);
     if (n < 3)
@@ -1312,17 +1326,20 @@ void BuildSetup(Setup& setup)
             channel = 0;
         else if (st.channel == GX_COLOR1A1 || st.channel == GX_COLOR1 || st.channel == GX_ALPHA1)
             channel = 1;
-        setup.rasChannel[i] = channel;
-        if (channel >= 0)
-            setup.needChannel[channel] = true;
         for (int k = 0; k < 3; ++k)
             setup.konst[i][k] = KonstColor(s, st.kColorSel, k);
         setup.konst[i][3] = KonstColor(s, st.kAlphaSel, 3);
+        bool readsRas = false;
         for (int j = 0; j < 4; ++j)
         {
             setup.colorIn[i][j] = ColorInput(st.colorIn[j]);
             setup.alphaIn[i][j] = AlphaInput(st.alphaIn[j]);
+            readsRas = readsRas || setup.colorIn[i][j].slot == SLOT_RAS || setup.alphaIn[i][j] == SLOT_RAS;
         }
+        // A channel no stage reads is not worked out per pixel.
+        setup.rasChannel[i] = readsRas ? channel : int8_t{-1};
+        if (readsRas && channel >= 0)
+            setup.needChannel[channel] = true;
     }
     for (int r = 0; r < 4; ++r)
     {

@@ -94,12 +94,12 @@ struct CachedTexture
     const uint8_t* palette;
     uint32_t paletteEntries, paletteFormat;
     uint64_t sum;
-    std::shared_ptr<const std::vector<GXColor>> texels;
+    std::shared_ptr<const TexelVector> texels;
 };
 constexpr size_t kCachedTextures = 16;
 constexpr size_t kCachedTexels = 4u << 20;
 std::mutex g_cacheLock;
-std::vector<CachedTexture> g_cache;
+std::vector<CachedTexture, HostAllocator<CachedTexture>> g_cache;
 
 uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
 {
@@ -120,7 +120,7 @@ uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
 
 } // namespace
 
-std::shared_ptr<const std::vector<GXColor>> DecodedTexels(const TexImage& image)
+std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
 {
     const uint32_t bytes = LevelBytes(image.width, image.height, image.format);
     uint64_t sum = Checksum(image.data, bytes, 0x243F6A8885A308D3ull);
@@ -139,7 +139,8 @@ std::shared_ptr<const std::vector<GXColor>> DecodedTexels(const TexImage& image)
             return g_cache.back().texels;
         }
     }
-    auto texels = std::make_shared<std::vector<GXColor>>(static_cast<size_t>(image.width) * image.height);
+    auto texels = std::allocate_shared<TexelVector>(HostAllocator<TexelVector>(),
+                                                 static_cast<size_t>(image.width) * image.height);
     for (uint32_t y = 0; y < image.height; ++y)
         for (uint32_t x = 0; x < image.width; ++x)
             (*texels)[static_cast<size_t>(y) * image.width + x] = FetchTexel(image, x, y);

@@ -5,6 +5,7 @@
 // the layouts of I4 and I8.
 
 #include "Console/GX/GXStruct.h"
+#include "Console/OS/HostAllocator.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,7 +35,10 @@ GXColor FetchTexel(const TexImage& image, uint32_t x, uint32_t y);
 // Every texel of a Decodable image, rows top to bottom. Decoded once and
 // shared while the image's bytes and palette stay as they were (checked on
 // every call, so nothing need say when texture memory is written).
-std::shared_ptr<const std::vector<GXColor>> DecodedTexels(const TexImage& image);
+// Decoded texels live in host memory: the cache may hold megabytes, which are
+// the pipe's and not the game's.
+using TexelVector = std::vector<GXColor, HostAllocator<GXColor>>;
+std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image);
 // Writes w x h RGBA texels (rows top to bottom) into out in the format's
 // tiled layout; out holds LevelBytes. Intensity formats take the red channel.
 // False for a format the pipe cannot write (CMPR, palettes).

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
@@ -103,6 +104,75 @@ OSMutexImpl* ImplOf(OSMutex* mutex)
     return impl.load(std::memory_order_relaxed);
 }
 
+// ---- Unlocks still looking at a mutex ----------------------------------------
+// After letting go, the last unlock still reads the record (its sleepers) and
+// may wake one, while the next holder may already destroy the mutex. Each
+// thread names in a slot of its own the mutex whose unlock it is finishing
+// (plain stores: the slot is set before the owner word is let go, so whoever
+// takes the word next sees it), and OSDestroyMutex waits until no slot names
+// the mutex. Slots are few (one per thread) and destruction is rare.
+struct LeavingSlot
+{
+    std::atomic<const OSMutex*> mutex{nullptr};
+    LeavingSlot* next = nullptr;
+};
+
+std::mutex g_slotsLock;
+LeavingSlot* g_slots = nullptr; // guarded by g_slotsLock
+
+constinit thread_local LeavingSlot* t_slot = nullptr;
+constinit thread_local bool t_slotsClosed = false; // this thread's slot was released at its exit
+
+void RemoveSlot(LeavingSlot* slot)
+{
+    std::lock_guard<std::mutex> guard(g_slotsLock);
+    for (LeavingSlot** at = &g_slots; *at; at = &(*at)->next)
+        if (*at == slot)
+        {
+            *at = slot->next;
+            break;
+        }
+    OSInternal::HostDelete(slot);
+}
+
+// Releases the thread's slot when the thread ends.
+struct SlotRelease
+{
+    bool armed = false;
+    ~SlotRelease()
+    {
+        if (armed && t_slot)
+            RemoveSlot(t_slot);
+        t_slot = nullptr;
+        t_slotsClosed = true;
+    }
+};
+thread_local SlotRelease t_slotRelease;
+
+__attribute__((noinline)) LeavingSlot* NewSlot()
+{
+    LeavingSlot* slot = OSInternal::HostNew<LeavingSlot>();
+    {
+        std::lock_guard<std::mutex> guard(g_slotsLock);
+        slot->next = g_slots;
+        g_slots = slot;
+    }
+    // Unlocks after the thread's own end (static destructors) keep theirs.
+    if (!t_slotsClosed)
+        t_slotRelease.armed = true;
+    t_slot = slot;
+    return slot;
+}
+
+// Waits until no unlock is still looking at the mutex.
+void WaitForLeavingUnlocks(const OSMutex* mutex)
+{
+    std::lock_guard<std::mutex> guard(g_slotsLock);
+    for (LeavingSlot* slot = g_slots; slot; slot = slot->next)
+        while (slot->mutex.load(std::memory_order_acquire) == mutex)
+            std::this_thread::yield();
+}
+
 // Takes the mutex when it is free or already ours.
 inline bool TryTake(OSMutex* m)
 {
@@ -171,8 +241,11 @@ void OSUnlockMutex(OSMutex* mutex)
         return;
     if (--mutex->count > 0)
         return;
+    LeavingSlot* slot = t_slot ? t_slot : NewSlot();
+    slot->mutex.store(mutex, std::memory_order_relaxed);
     if (ReleaseAndLookForSleepers(mutex))
         Wake(mutex);
+    slot->mutex.store(nullptr, std::memory_order_release);
 }
 
 bool OSTryLockMutex(OSMutex* mutex)
@@ -186,6 +259,9 @@ void OSDestroyMutex(OSMutex* mutex)
 {
     if (!mutex)
         return;
+    // The last unlock may still be finishing (the caller may have taken the
+    // mutex a moment after it let go).
+    WaitForLeavingUnlocks(mutex);
     std::lock_guard<std::mutex> guard(g_mutexCreateLock);
     std::atomic_ref<OSMutexImpl*> impl(mutex->impl);
     OSInternal::HostDelete(impl.exchange(nullptr));

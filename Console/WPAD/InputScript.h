@@ -57,6 +57,7 @@
 //     3.0  stick 0 0 1       # walk forward
 //     4.0  stick 0 0 0
 
+#include "Console/OS/HostAllocator.h"
 #include "Console/OS/OS.h"
 
 #include <cstddef>
@@ -102,31 +103,6 @@ struct InputEvent
 };
 
 constexpr size_t kMaxScriptBytes = size_t{16} << 20;
-
-// Host memory, past the allocation routing of the game executable.
-template <class T>
-struct HostAllocator
-{
-    using value_type = T;
-    HostAllocator() = default;
-    template <class U>
-    HostAllocator(const HostAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(size_t n)
-    {
-        void* block = n <= SIZE_MAX / sizeof(T) ? std::malloc(n * sizeof(T)) : nullptr;
-        if (block == nullptr)
-            std::abort(); // a host out of memory; scripts are bounded far below
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, size_t) noexcept { std::free(block); }
-    template <class U>
-    bool operator==(const HostAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
 
 class InputScript
 {

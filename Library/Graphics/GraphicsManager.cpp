@@ -46,10 +46,11 @@ GraphicsManager::GraphicsManager()
 {
     for (bool& d : dirty)
         d = true;
+    // A second Init starts over too: the stacks never grow by re-initialising.
     for (std::vector<Matrix4>& stack : matrixStacks)
     {
         stack.reserve(64);
-        stack.push_back(Matrix4::IDENTITY);
+        stack.assign(1, Matrix4::IDENTITY);
     }
     for (int mode = 0; mode < SCREEN_MODE_COUNT; ++mode)
     {
@@ -72,10 +73,11 @@ void GraphicsManager::Init(void*)
     d->Init();
     framebufferRenderTarget.SetSize(d->GetScreenWidth(), d->GetScreenHeight());
     viewPort = IRect(0, 0, d->GetScreenWidth(), d->GetScreenHeight());
+    // A second Init starts over too: the stacks never grow by re-initialising.
     for (std::vector<Matrix4>& stack : matrixStacks)
     {
         stack.reserve(64);
-        stack.push_back(Matrix4::IDENTITY);
+        stack.assign(1, Matrix4::IDENTITY);
     }
     Matrix4 projection;
     projection.BuildPerspective(Math::PI / 4.0f, 1.33f, 5.0f, 10000.0f, true);

@@ -39,17 +39,14 @@ struct XmlArena::TextBlock
 XmlArena* XmlArena::Create(size_t documentBytes)
 {
     // A node's parts take about twice the bytes of its markup; its texts less
-    // than the markup.
-    const size_t first = documentBytes ? std::clamp(2 * documentBytes, size_t(1024), MAX_BLOCK) : 512;
-    XmlArena probe;
-    probe.blockSize = first;
-    if (!probe.AddBlock(sizeof(XmlArena)))
+    // than the markup. The arena itself goes first into its first block.
+    XmlArena staging;
+    staging.blockSize = documentBytes ? std::clamp(2 * documentBytes, size_t(1024), MAX_BLOCK) : 512;
+    staging.textBlockSize = documentBytes ? std::clamp(documentBytes / 2, size_t(64), MAX_TEXT_BLOCK) : 128;
+    if (!staging.AddBlock(sizeof(XmlArena)))
         return nullptr;
-    void* place = probe.Allocate(sizeof(XmlArena));
-    XmlArena* arena = new (place) XmlArena(probe);
-    arena->references = 0;
-    arena->textBlockSize = documentBytes ? std::clamp(documentBytes / 2, size_t(64), MAX_TEXT_BLOCK) : 128;
-    return arena;
+    void* place = staging.Allocate(sizeof(XmlArena));
+    return new (place) XmlArena(staging);
 }
 
 void XmlArena::Release()

@@ -49,7 +49,7 @@ void XmlNode::operator delete(XmlNode* node, std::destroying_delete_t)
     if (!node->carved)
     {
         node->~XmlNode();
-        ::operator delete(node, sizeof(XmlNode));
+        ::operator delete(static_cast<void*>(node));
         return;
     }
     XmlArena* arena = node->arena;

@@ -4,6 +4,7 @@
 // the build folder, where the disc is "demo_disc".)
 #include "Game/GameSettings.h"
 #include "Game/Input/ForceFeedback.h"
+#include "Game/World/SectorGeometry.h"
 #include "Game/World/StartPosition.h"
 #include "Library/CommonSettings.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -147,6 +148,15 @@ TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)
                              "<PLP>\\Meshes\\C.gimg", "<PLP>\\Textures\\floor.timg", "<PLP>\\Textures\\wall.timg",
                              "<PLP>\\Textures\\column.timg"})
         EXPECT_TRUE(FileSystem::Instance().FileExists(file, true)) << file;
+    // Each sector streams its file through its geometry element.
+    for (const char* sector : {"A", "B", "C"})
+    {
+        const CastMember* member = levelCast->FindMember(String::Create("%s|Geometry", sector).c_str(), 0);
+        const SectorGeometry* geometry = member != nullptr ? dynamic_cast<const SectorGeometry*>(member->object) : nullptr;
+        ASSERT_NE(geometry, nullptr) << sector;
+        const String gimg = geometry->GetGimgFile().GetString();
+        EXPECT_TRUE(FileSystem::Instance().FileExists(gimg.c_str(), true)) << gimg.c_str();
+    }
     archives.Close("data\\S01.dat");
     EXPECT_TRUE(FileSystem::Instance().FileExists("<PLP>\\Meshes\\gimgtimg.str", true)) << "in L01.dat";
     EXPECT_FALSE(FileSystem::Instance().FileExists("<PLP>\\Meshes\\A.gimg", true)) << "in S01.dat only";

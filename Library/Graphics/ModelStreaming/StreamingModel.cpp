@@ -193,6 +193,29 @@ void FindAttributes(StreamingMesh* mesh, ModelAttributes*& model, MeshAttributes
 
 } // namespace
 
+void StreamingModel::SetCameraPosition(const Vector3& position)
+{
+    cameraPosition = position;
+    for (StreamingModel* child : children)
+        child->SetCameraPosition(position);
+}
+
+void StreamingModel::EnableFrustumCulling(bool enable)
+{
+    frustumCulling = enable;
+    for (StreamingModel* child : children)
+        child->EnableFrustumCulling(enable);
+}
+
+void StreamingModel::SetLoadingParams(RequestPriority priority_, int heapId_, unsigned memAction_)
+{
+    priority = priority_;
+    heapId = heapId_;
+    memAction = memAction_;
+    for (StreamingModel* child : children)
+        child->SetLoadingParams(priority_, heapId_, memAction_);
+}
+
 void StreamingModel::OnDataIsReady()
 {
     ++dataIsReadyCalls;

@@ -78,7 +78,8 @@ public:
 
     // Fills up to capacity meshes, the model's then its children's.
     void GetMeshes(StreamingMesh** array, unsigned& count, unsigned capacity) const;
-    void SetCameraPosition(const Vector3& position) { cameraPosition = position; }
+    // These three apply to the model, then to its children.
+    void SetCameraPosition(const Vector3& position);
     // Children first, then the model attributes of every mesh are marked
     // as having their geometry loaded.
     void OnDataIsReady();
@@ -100,15 +101,10 @@ public:
     bool AreTexturesReady();
     // Some texture of the model or its children failed to load.
     bool GetTexturesError() const;
-    void EnableFrustumCulling(bool enable) { frustumCulling = enable; }
+    void EnableFrustumCulling(bool enable);
     void GetTrianglesInBox(const AABB& box, TriangleTreeCallback* callback);
     void GetTrianglesIntersectingRay(const Ray& ray, TriangleTreeCallback* callback);
-    void SetLoadingParams(RequestPriority priority_, int heapId_, unsigned memAction_)
-    {
-        priority = priority_;
-        heapId = heapId_;
-        memAction = memAction_;
-    }
+    void SetLoadingParams(RequestPriority priority_, int heapId_, unsigned memAction_);
     unsigned GetGroupId() const { return groupId; }
     const String& GetModelFileName() const { return fileName; }
 

@@ -8,6 +8,7 @@
 #include "Library/Graphics/ModelStreaming/TextureLoadTask.h"
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Streaming/ResourceManager.h"
+#include "Library/Threads/GlobalSyncPoint.h"
 
 StreamingModelManager::StreamingModelManager()
 {
@@ -165,6 +166,9 @@ StreamingModel* StreamingModelManager::Load(const char* name, const char* textur
         models.push_back(model);
     }
     // The block when a resource heap has room, else a buffer of the model.
+    // The block is pinned only inside the safe state: a defragmentation step,
+    // which runs in it, waits for pins.
+    GlobalSyncPoint::AcquireSafeState();
     const bool inBlock = ResourceManager::Instance().AllocHeapMemory(model, hint, heapId);
     unsigned char* buffer = inBlock ? model->MovableMemory::Lock() : model->AllocateImage(size);
     const unsigned read = file->Read(buffer, size);
@@ -182,6 +186,7 @@ StreamingModel* StreamingModelManager::Load(const char* name, const char* textur
     model->SetState(RESOURCE_STATE_READY);
     if (inBlock)
         model->MovableMemory::Unlock();
+    GlobalSyncPoint::ReleaseSafeState();
     return model;
 }
 

@@ -80,6 +80,23 @@ TEST_F(GXTest, DisplayListDecodesIndicesAndBigEndianArrayValues)
     EXPECT_EQ(GXHostGetErrorCount(), 0u);
 }
 
+TEST_F(GXTest, TheLogKeepsABoundedNumberOfVerticesAndCountsEveryPrimitive)
+{
+    // A level's meshes send lists of thousands of vertices every frame, and in
+    // the game nobody takes the log.
+    const std::vector<uint8_t> array = Positions({0, 0, 0});
+    IndexedPositions(array);
+    const std::vector<uint8_t> list = List(GX_TRIANGLES, std::vector<uint16_t>(3000, 0));
+    const uint64_t before = GXHostGetPrimitiveCount();
+    for (int i = 0; i < 6; ++i)
+        GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    EXPECT_EQ(GXHostGetPrimitiveCount() - before, 6u);
+    const std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+    EXPECT_EQ(log.size(), GX_HOST_MAX_RECORDED_VERTICES / 3000);
+    GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    EXPECT_EQ(GXHostTakePrimitives().size(), 1u) << "taking the log frees its budget";
+}
+
 TEST_F(GXTest, FaultsInAListAreReportedAndSkippedWithoutReadingPastABuffer)
 {
     const std::vector<uint8_t> array = Positions({0, 0, 0, 1, 1, 1});

@@ -310,6 +310,44 @@ TEST(OSMutexTest, TryLockFailsWhileAnotherThreadHoldsIt)
     OSDestroyMutex(&mutex);
 }
 
+struct Handover
+{
+    OSMutex* mutex = nullptr;
+    std::atomic<bool> held{false};
+};
+
+void* LockThenLetGo(void* arg)
+{
+    auto* handover = static_cast<Handover*>(arg);
+    OSLockMutex(handover->mutex);
+    handover->held = true;
+    OSUnlockMutex(handover->mutex);
+    return nullptr;
+}
+
+TEST(OSMutexTest, TheNextHolderMayDestroyTheMutexAsSoonAsItHasIt)
+{
+    // As a block's owner does when it waits for a reader's pin, then goes.
+    for (int round = 0; round < 200; ++round)
+    {
+        Handover handover;
+        handover.mutex = new OSMutex;
+        OSInitMutex(handover.mutex);
+        OSThread thread;
+        ASSERT_TRUE(OSCreateThread(&thread, LockThenLetGo, &handover, nullptr, 8192, 16, 0));
+        OSResumeThread(&thread);
+        while (!handover.held)
+            OSYieldThread();
+        while (!OSTryLockMutex(handover.mutex))
+            OSYieldThread();
+        OSUnlockMutex(handover.mutex);
+        OSDestroyMutex(handover.mutex);
+        delete handover.mutex;
+        ASSERT_TRUE(OSJoinThread(&thread, nullptr));
+        OSDestroyThread(&thread);
+    }
+}
+
 void* UnlockOnce(void* arg)
 {
     OSUnlockMutex(static_cast<OSMutex*>(arg));

@@ -110,6 +110,18 @@ TEST_F(GraphicsManagerTest, ResizeKeepsAtLeastOnePixel)
     graphics().Resize(640, 456);
 }
 
+TEST_F(GraphicsManagerTest, InitAgainLeavesEveryStackAtOneIdentity)
+{
+    GraphicsManager& g = graphics();
+    g.PushMatrix(MATRIXSTACK_WORLD);
+    g.SetMatrix(Matrix4::CreateTranslation(1, 2, 3), MATRIXSTACK_WORLD);
+    g.PushMatrix(MATRIXSTACK_VIEW);
+    g.Init(nullptr);
+    for (int stack = 0; stack < MATRIXSTACK_COUNT; ++stack)
+        EXPECT_EQ(g.GetStack(static_cast<MatrixStack>(stack)).size(), 1u) << stack;
+    EXPECT_EQ(std::memcmp(g.GetMatrix(MATRIXSTACK_WORLD).entry, Matrix4::IDENTITY.entry, sizeof(Matrix4)), 0);
+}
+
 TEST_F(GraphicsManagerTest, PopWithoutPushKeepsTheLastEntry)
 {
     ScopedReportCapture reports;

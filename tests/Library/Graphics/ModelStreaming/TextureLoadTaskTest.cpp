@@ -54,7 +54,9 @@ TEST(TextureLoadTaskTest, AMaterialDeletedFirstCancelsTheTask)
     std::unique_ptr<TextureLoadTask> task(new TextureLoadTask(nullptr, material.get(), "no/such/texture"));
     material.reset();
     EXPECT_TRUE(task->IsCanceled());
+    const size_t requests = TextureManager::Instance().requests.size();
     EXPECT_TRUE(task->Execute());
+    EXPECT_EQ(TextureManager::Instance().requests.size(), requests) << "nothing is loaded";
 }
 
 TEST(TextureLoadTaskTest, AMaterialDeletedWhileTheTaskRunsOnAnotherThread)
@@ -64,7 +66,10 @@ TEST(TextureLoadTaskTest, AMaterialDeletedWhileTheTaskRunsOnAnotherThread)
         BaseMaterial* material = new BaseMaterial("stone");
         TextureLoadTask* task = new TextureLoadTask(nullptr, material, "no/such/texture");
         std::thread loader([task] { task->Execute(); });
+        // Materials go in the global lock, as the main thread holds it.
+        GlobalSyncPoint::AcquireSafeState();
         delete material;
+        GlobalSyncPoint::ReleaseSafeState();
         loader.join();
         delete task;
     }

@@ -12,6 +12,7 @@
 #include "Library/Math/Sphere.h"
 #include "Library/Math/Vector2.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
+#include "tests/Support/RecordingSerializer.h"
 
 #include <memory>
 
@@ -154,6 +155,29 @@ TEST_F(MeshTest, AnAttachedModelFollowsMatrixTimesBoneTimesOffset)
     parent.SetEnabled(false);
     parent.Update(0.1f);
     EXPECT_EQ(child.GetPosition(), Vector3::ZERO) << "a disabled model moves no child";
+}
+
+// Reads a given matrix for every matrix key.
+class MatrixReader : public RecordingSerializer
+{
+public:
+    bool IsWriting() override { return false; }
+    void Update(const char* name, Matrix4* m) override
+    {
+        RecordingSerializer::Update(name, m);
+        *m = value;
+    }
+    Matrix4 value;
+};
+
+TEST_F(MeshTest, AModelSerializesItsMatrixUnderTheKeyMatrixWhateverItsName)
+{
+    Model model;
+    MatrixReader reader;
+    reader.value.SetTranslation(4, 5, 6);
+    model.Serialize(&reader, "Statue");
+    EXPECT_EQ(reader.Keys(), std::vector<std::string>{"Matrix"});
+    EXPECT_EQ(model.GetPosition(), Vector3(4, 5, 6));
 }
 
 TEST_F(MeshTest, AModelDrawsItsVisibleBindingsUnderItsMatrixAndScale)

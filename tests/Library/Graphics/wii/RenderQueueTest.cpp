@@ -3,9 +3,13 @@
 #include "Library/Graphics/3d/MeshAttributes.h"
 #include "Library/Graphics/3d/MeshGenerator.h"
 #include "Library/Graphics/3d/VertexUnit.h"
+#include "Library/Graphics/BaseMaterial.h"
 #include "Library/Graphics/OcclusionCulling.h"
 #include "Library/Graphics/RenderQueue.h"
 #include "Library/Graphics/Technique.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Graphics/TextureManager.h"
+#include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Main/FactoryRegister.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
 
@@ -229,6 +233,23 @@ TEST_F(RenderQueueTest, WithoutTechniquesNoColourNoLightButTheDrawHappens)
     queue.Add(MakeItem(1));
     queue.Flush(0);
     EXPECT_EQ(technique->parameters.GetColor(0), Color(1.0f, 0.0f, 0.0f, 1.0f));
+}
+
+TEST_F(RenderQueueTest, WithoutTechniquesTheMaterialsTexturesStillApply)
+{
+    queue.techniquesEnabled = false;
+    Texture* texture = TextureManager::Instance().CreateTexture(4, 4, FORMAT_A8R8G8B8, 1, false, false, nullptr, true);
+    ASSERT_NE(texture, nullptr);
+    Material material("stone");
+    material.AddTexture(texture, false);
+    const uint32_t loads = GXHostGetState().texMapLoads;
+    queue.Add(MakeItem(1, &material));
+    queue.Flush(0);
+    EXPECT_EQ(GXHostTakePrimitives().size(), 1u);
+    EXPECT_TRUE(technique->log.empty());
+    EXPECT_GT(GXHostGetState().texMapLoads, loads);
+    EXPECT_EQ(GXHostGetState().texMaps[GX_TEXMAP0].image,
+              static_cast<const TextureHandle*>(texture->handle)->texObj.image);
 }
 
 TEST_F(RenderQueueTest, DestroyedMaterialsAndModelsLeaveNothingToDraw)
