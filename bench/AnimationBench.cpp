@@ -32,10 +32,12 @@ using namespace AnimationFile;
 constexpr int VERTICES = 5000;
 constexpr int BONES = 64;
 
+// Appends rather than "b" + to_string(): the optimiser's overlap check warns
+// falsely on a literal prefixed to a temporary string.
 std::string BoneName(int bone)
 {
-    std::string name = std::to_string(bone);
-    name.insert(name.begin(), 'b');
+    std::string name = "b";
+    name += std::to_string(bone);
     return name;
 }
 

@@ -176,19 +176,27 @@ void Texture::OnDataLoaded(unsigned char* data, unsigned size)
 {
     GlobalSyncPoint::AcquireSafeState();
     TextureManager& manager = TextureManager::Instance();
+    bool used = false;
     if (data)
     {
         const String file = GetName();
         const size_t length = std::strlen(file.c_str());
         const bool isTimg = length >= 5 && strcasecmp(file.c_str() + length - 5, ".timg") == 0;
-        manager.OnTextureLoadedFromResource(this, data, size, isTimg);
+        used = manager.OnTextureLoadedFromResource(this, data, size, isTimg);
     }
     else
     {
         unsigned char* block = MovableMemory::Lock();
-        if (manager.UseMemoryAsTexture(this, block, GetLength(), pixelOffset, additionalPixelOffset))
+        used = manager.UseMemoryAsTexture(this, block, GetLength(), pixelOffset, additionalPixelOffset);
+        if (used)
             dataWasSet = true;
         MovableMemory::Unlock();
+    }
+    if (!used)
+    {
+        // The parser named the file; those asking whether it failed see it so.
+        SetState(RESOURCE_STATE_LOADING_ERROR);
+        OnLoadFailed(LOADING_ERROR_UNKNOWN);
     }
     GlobalSyncPoint::ReleaseSafeState();
 }
@@ -211,4 +219,18 @@ void Texture::OnMemoryMoved(unsigned char* newPtr)
         device->ResetTextureDataPointer(handle, newPtr + pixelOffset);
     if (additionalHandle)
         device->ResetTextureDataPointer(additionalHandle, newPtr + additionalPixelOffset);
+}
+
+void Texture::OnMemoryFreed()
+{
+    MovableMemory::OnMemoryFreed();
+    if (!dataWasSet)
+        return;
+    dataWasSet = false;
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    if (handle)
+        graphics.DestroyTexture(handle);
+    if (additionalHandle)
+        graphics.DestroyTexture(additionalHandle);
+    handle = additionalHandle = nullptr;
 }

@@ -50,6 +50,9 @@ public:
 
     void OnDataLoaded(unsigned char* data, unsigned size) override;
     void OnMemoryMoved(unsigned char* newPtr) override;
+    // The block was taken away while the texture lives (the resource heaps
+    // end first): the device textures pointing into it go.
+    void OnMemoryFreed() override;
 
     void* handle = nullptr;
     void* additionalHandle = nullptr;

@@ -205,6 +205,9 @@ Texture* TextureManager::Load(const char* fileName, int mipLevels, bool asynchro
     texture->memOverflowAction = static_cast<int>(memOverflowAction);
     List(texture);
 
+    // Without the resource manager nothing would ever deliver the file.
+    if (asynchron && !ResourceManager::Instance().IsInit())
+        asynchron = false;
     if (asynchron)
     {
         Resource* resource = texture;
@@ -480,21 +483,24 @@ void TextureManager::Destroy(Texture* texture)
     texture->handle = texture->additionalHandle = nullptr;
 }
 
-void TextureManager::OnTextureLoadedFromResource(Texture* texture, unsigned char* data, unsigned size, bool isTimg)
+bool TextureManager::OnTextureLoadedFromResource(Texture* texture, unsigned char* data, unsigned size, bool isTimg)
 {
     std::vector<Image*> images;
     int groups = 1;
     const bool parsed = isTimg ? InterpretMemoryAsImages(data, size, texture->mipLevels, images, groups, texture->GetName())
                                : LoadImages(data, size, texture->GetName(), 0, images);
+    bool created = false;
     if (parsed && !images.empty())
     {
         const Image& first = *images[0];
-        if (CreateTexture(first.width, first.height, first.format, static_cast<int>(images.size()), false,
-                          first.GetUseAlpha(), texture, true))
+        created = CreateTexture(first.width, first.height, first.format, static_cast<int>(images.size()), false,
+                                first.GetUseAlpha(), texture, true) != nullptr;
+        if (created)
             for (size_t level = 0; level < images.size(); ++level)
                 texture->Fill(*images[level], static_cast<int>(level), IRect(), 0, 0);
     }
     DeleteImages(images);
+    return created;
 }
 
 bool TextureManager::UseMemoryAsTexture(Texture* texture, unsigned char* data, unsigned size, unsigned& pixelOffset,

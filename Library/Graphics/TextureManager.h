@@ -69,7 +69,8 @@ public:
     bool SupportsFormat(ImageFormat format) const;
     // A8R8G8B8 for formats the device lacks but can take converted; -1 for none.
     static int IsFormatConvertable(ImageFormat format);
-    void OnTextureLoadedFromResource(Texture* texture, unsigned char* data, unsigned size, bool isTimg);
+    // False when the data gives no device texture.
+    bool OnTextureLoadedFromResource(Texture* texture, unsigned char* data, unsigned size, bool isTimg);
     // The TIMG file in data becomes the texture's memory; false (nothing
     // changed) when it is not a valid file.
     bool UseMemoryAsTexture(Texture* texture, unsigned char* data, unsigned size, unsigned& pixelOffset,

@@ -40,7 +40,9 @@ public:
 
     virtual void OnLoadFailed(LoadingError error) { lastError = error; }
     // data is null for a resource whose data went into its movable memory.
-    // The bytes of a scheduler buffer are valid only during the call.
+    // The bytes of a scheduler buffer are valid only during the call. A
+    // resource that cannot use the data sets RESOURCE_STATE_LOADING_ERROR
+    // here; the manager then leaves it so instead of making it ready.
     virtual void OnDataLoaded(unsigned char* data, unsigned length) = 0;
 
     ResourceState GetState() const { return state.load(std::memory_order_acquire); }

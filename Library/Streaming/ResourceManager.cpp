@@ -14,6 +14,7 @@
 #include "Library/Util/TimeInfo.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace
 {
@@ -22,6 +23,31 @@ constexpr float FLOAT_EPSILON = 1.1920929e-07f;
 // Defragmentation steps in one frame at most: the deadline ends them on the
 // console, but a virtual clock does not move while they run.
 constexpr int MAX_DEFRAG_STEPS_PER_FRAME = 1024;
+
+// Blocks still placed when their heap goes belong to resources others hold:
+// each owner is told its memory is gone, so that nothing keeps pointing
+// into it. The entries tile the buffer, so a walk by their lengths finds
+// every block.
+void FreePlacedBlocks(DefragHeap& heap)
+{
+    std::vector<MovableMemory*> owners;
+    {
+        ScopedLock<CriticalSection> guard(heap.GetLock());
+        unsigned char* at = heap.GetBuffer();
+        unsigned char* const end = at + heap.GetSize();
+        while (at != nullptr && end - at >= static_cast<std::ptrdiff_t>(DefragHeap::HEADER_SIZE))
+        {
+            const DefragHeap::MemoryEntry* entry = reinterpret_cast<const DefragHeap::MemoryEntry*>(at);
+            if (entry->length < DefragHeap::HEADER_SIZE || entry->length > static_cast<size_t>(end - at))
+                break;
+            if (entry->movableMemory != nullptr)
+                owners.push_back(entry->movableMemory);
+            at += entry->length;
+        }
+    }
+    for (MovableMemory* owner : owners)
+        heap.Free(owner);
+}
 
 } // namespace
 
@@ -81,6 +107,7 @@ void ResourceManager::Exit()
     }
     for (ResourceHeap& heap : heaps)
     {
+        FreePlacedBlocks(*heap.heap);
         delete heap.heap;
         heap.heap = nullptr;
     }
@@ -151,8 +178,17 @@ void ResourceManager::SetAllocFailedCallback(const Delegate<bool, void>& callbac
 unsigned ResourceManager::LoadResourceData(Resource*& resource, const char* path, RequestPriority priority,
                                            HeapHint hint, int heapId)
 {
-    if (!isInit || !resource || !path)
+    if (!resource)
         return 0;
+    if (!isInit || !path)
+    {
+        // Nothing would ever deliver it: the resource fails now, not never.
+        Error("ResourceManager: cannot load '%s': %s\n", path ? path : "(no path)",
+              isInit ? "no path" : "not initialised");
+        resource->SetState(RESOURCE_STATE_LOADING_ERROR);
+        resource->OnLoadFailed(LOADING_ERROR_UNKNOWN);
+        return 0;
+    }
     ScopedLock<CriticalSection> guard(lock);
     loadedResources[path] = resource;
     resource->SetLoadedByResourceSystem(true);
@@ -350,7 +386,9 @@ void ResourceManager::SchedulerCallback(const RequestResult& result)
     {
     case REQUEST_STATE_SUCCESS:
         resource->OnDataLoaded(data, result.memoryLength);
-        resource->SetState(RESOURCE_STATE_READY);
+        // A resource that could not use its data has said so: it keeps the error.
+        if (resource->GetState() != RESOURCE_STATE_LOADING_ERROR)
+            resource->SetState(RESOURCE_STATE_READY);
         break;
     case REQUEST_STATE_DISK_READ_ERROR:
         resource->SetState(RESOURCE_STATE_LOADING_ERROR);

@@ -60,13 +60,15 @@ public:
 
     void Init(const std::vector<ResourceHeap>& heaps, float maxResourceInitTime);
     // Ends every load, lets go of every resource (see Flush), deletes the
-    // scheduler and the heaps.
+    // scheduler and the heaps; blocks still placed in them are freed first,
+    // so that their owners (held by others) hear of it (OnMemoryFreed).
     void Exit();
 
     // Starts the load of the resource's data; returns the request's group id,
     // 0 when the load could not start (the resource is then in
-    // RESOURCE_STATE_LOADING_ERROR, or, when the allocation-failed callback
-    // released every resource, the caller's pointer is null).
+    // RESOURCE_STATE_LOADING_ERROR, also before Init, or, when the
+    // allocation-failed callback released every resource, the caller's
+    // pointer is null).
     unsigned LoadResourceData(Resource*& resource, const char* path, RequestPriority priority, HeapHint hint,
                               int heapId);
     void CancelGroup(unsigned groupId);

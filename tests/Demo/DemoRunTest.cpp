@@ -44,6 +44,12 @@ constexpr int DISPLAY_HEIGHT = 542;
 // far the display copy's Y'CbCr 4:2:2 round trip may move a channel.
 constexpr int BACKGROUND[3] = {26, 38, 64};
 constexpr int BACKGROUND_TOLERANCE = 6;
+// The colours of the floor's texture (data/demo/textures/Level001/floor.txt:
+// four slabs and the grout), and how far a floor pixel may lie from one of
+// them: the texture is drawn unlit, but filtered between texels and through
+// the display copy.
+constexpr int FLOOR[][3] = {{200, 174, 132}, {126, 142, 164}, {176, 101, 78}, {220, 212, 190}, {78, 70, 62}};
+constexpr int FLOOR_TOLERANCE = 24;
 
 struct DemoRun
 {
@@ -190,6 +196,26 @@ void CheckLevelPictures(const DemoRun& run, const Event& flight)
         while (top < picture.height / 2 && picture.IsBlack(centre, top))
             ++top;
         ASSERT_LT(top, picture.height / 2) << "the picture is not black";
+        int bottom = picture.height - 1;
+        while (bottom > picture.height / 2 && picture.IsBlack(centre, bottom))
+            --bottom;
+        bool oneColour = true;
+        for (int y = top + 2; y < bottom - 2 && oneColour; ++y)
+            for (int x = 0; x < picture.width && oneColour; ++x)
+                oneColour = std::equal(picture.At(x, y), picture.At(x, y) + 3, picture.At(0, top + 2));
+        EXPECT_FALSE(oneColour) << "the picture shows more than one colour";
+        const uint8_t* floor = picture.At(centre, bottom - 4);
+        auto within = [&](const int (&colour)[3], int tolerance)
+        {
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(floor[c] - colour[c]) > tolerance)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(std::any_of(std::begin(FLOOR), std::end(FLOOR),
+                                [&](const int (&colour)[3]) { return within(colour, FLOOR_TOLERANCE); }))
+            << "the bottom centre is floor: " << int(floor[0]) << ", " << int(floor[1]) << ", " << int(floor[2]);
+        EXPECT_FALSE(within(BACKGROUND, BACKGROUND_TOLERANCE)) << "the bottom centre is not the background";
         for (int y = top + 2; y < top + 10; ++y)
             for (int x : {8, centre, picture.width - 9})
                 for (int c = 0; c < 3; ++c)

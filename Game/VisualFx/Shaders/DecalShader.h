@@ -9,8 +9,7 @@ class Matrix4;
 class DecalShader
 {
 public:
-    // The active camera's perspective (its field of view, the window's
-    // aspect, its far distance) with the near distance moved by the offset;
-    // identity without an active camera.
+    // The active camera's projection with its near distance moved by the
+    // offset; identity without an active camera.
     static Matrix4 BuildDepthBiasProj(float offset);
 };

@@ -241,6 +241,24 @@ void StreamingModel::Update(float deltaTime)
     }
 }
 
+void StreamingModel::OnMemoryFreed()
+{
+    // Only the heap's end calls this on a living model, on the main thread
+    // after the loader has stopped: nothing draws meanwhile. The model's lock
+    // is not taken here: the heap's is held, and a model's destruction takes
+    // them the other way round.
+    MovableMemory::OnMemoryFreed();
+    imageAddress = nullptr;
+    RenderQueue::Instance().Remove(this); // its records name the meshes
+    for (StreamingModel* child : children)
+        delete child;
+    children.clear();
+    for (StreamingMesh* mesh : meshes)
+        delete mesh;
+    meshes.clear();
+    streamDataOffsets.clear();
+}
+
 void StreamingModel::Render()
 {
     ScopedLock<CriticalSection> guard(lock);
@@ -450,7 +468,8 @@ bool StreamingModel::GetTexturesError() const
 {
     for (const BaseMaterial* material : materials)
         for (const Texture* texture : material->textures)
-            if (texture != nullptr && texture->GetState() == RESOURCE_STATE_LOADING_ERROR)
+            // An empty slot is a texture task that got nothing.
+            if (texture == nullptr || texture->GetState() == RESOURCE_STATE_LOADING_ERROR)
                 return true;
     for (const StreamingModel* child : children)
         if (child->GetTexturesError())

@@ -99,7 +99,8 @@ public:
     // materials is filled and each texture is ready or failed; once true,
     // it stays true.
     bool AreTexturesReady();
-    // Some texture of the model or its children failed to load.
+    // Some texture of the model or its children failed to load (its slot is
+    // empty or it is in the error state).
     bool GetTexturesError() const;
     void EnableFrustumCulling(bool enable);
     void GetTrianglesInBox(const AABB& box, TriangleTreeCallback* callback);
@@ -128,6 +129,10 @@ public:
     // the address is recorded; after, every stream and display list the pipe
     // reads and every triangle tree are re-pointed into the new place.
     void OnMemoryMoved(unsigned char* newAddress) override;
+    // The block was taken away while the model lives (the resource heaps end
+    // first): the meshes and children, which read the image, go; the
+    // materials stay.
+    void OnMemoryFreed() override;
     unsigned char* GetImageAddress() const { return imageAddress; }
 
     // True while the level draws its render set.

@@ -34,7 +34,9 @@ bool TextureLoadTask::Execute()
         {
             Texture* texture = TextureManager::Instance().Load(textureFile.c_str(), 65535, true, true, true,
                                                                priority, HEAPHINT_MEM2, heapId, memOverflowAction);
-            if (texture != nullptr && material != nullptr)
+            // No texture still takes its slot, left empty, so that the
+            // material's textures settle and the failure can be seen.
+            if (material != nullptr)
                 material->AddTexture(texture, false);
             else if (texture != nullptr)
                 texture->RemoveReference(); // nobody takes the caller's reference

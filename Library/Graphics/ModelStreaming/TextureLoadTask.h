@@ -18,8 +18,8 @@ public:
     TextureLoadTask(StreamingModel* model, BaseMaterial* material, const char* textureFile);
     ~TextureLoadTask() override;
 
-    // Loads the texture (unless cancelled or exiting) into the material;
-    // always done.
+    // Loads the texture (unless cancelled or exiting) into the material, an
+    // empty slot when nothing loads; always done.
     bool Execute() override;
     bool IsCancelable() override { return true; }
     void OnDestroy(BaseMaterial* material) override;

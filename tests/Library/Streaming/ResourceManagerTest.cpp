@@ -451,6 +451,41 @@ TEST_F(ResourceManagerTest, AMissingFileEndsInALoadingError)
     resource->RemoveReference();
 }
 
+TEST_F(ResourceManagerTest, AResourceThatCannotUseItsDataAndALoadBeforeInitEndInALoadingError)
+{
+    // Data that arrive but do not make sense.
+    class RefusingResource : public BytesResource
+    {
+    public:
+        void OnDataLoaded(unsigned char* data, unsigned length) override
+        {
+            BytesResource::OnDataLoaded(data, length);
+            SetState(RESOURCE_STATE_LOADING_ERROR);
+            OnLoadFailed(LOADING_ERROR_UNKNOWN);
+        }
+    };
+    PutOnDisc("data/a.bin", Pattern(100, 1));
+    ScopedReportCapture reports;
+    auto* early = new BytesResource;
+    Resource* r = early;
+    EXPECT_EQ(Manager().LoadResourceData(r, "data/a.bin", REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0), 0u);
+    EXPECT_EQ(early->GetState(), RESOURCE_STATE_LOADING_ERROR);
+    EXPECT_EQ(early->failures, 1);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "data/a.bin"));
+    EXPECT_EQ(early->GetReferenceCount(), 1);
+    early->RemoveReference();
+
+    Init();
+    auto* refusing = new RefusingResource;
+    r = refusing;
+    ASSERT_NE(Manager().LoadResourceData(r, "data/a.bin", REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0), 0u);
+    ASSERT_TRUE(PumpUntilSettled());
+    EXPECT_EQ(refusing->loads, 1);
+    EXPECT_EQ(refusing->GetState(), RESOURCE_STATE_LOADING_ERROR) << "not made ready over its refusal";
+    EXPECT_EQ(refusing->failures, 1);
+    refusing->RemoveReference();
+}
+
 TEST_F(ResourceManagerTest, TheResultOfAReleasedResourceIsDropped)
 {
     PutOnDisc("gone.bin", Pattern(100, 1));

@@ -2,6 +2,8 @@
 // and a material deleted first (or meanwhile, on another thread) cancels
 // the task.
 #include "Library/Graphics/BaseMaterial.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/ModelStreaming/StreamingMaterial.h"
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/Graphics/ModelStreaming/TextureLoadTask.h"
 #include "Library/Graphics/Texture.h"
@@ -73,6 +75,32 @@ TEST(TextureLoadTaskTest, AMaterialDeletedWhileTheTaskRunsOnAnotherThread)
         loader.join();
         delete task;
     }
+}
+
+TEST(TextureLoadTaskTest, ATaskThatGetsNoTextureLeavesItsSlotEmptyAndSettled)
+{
+    GlobalSyncPoint::OnInit();
+    // No placeholder can be made without a device: the load gives nothing.
+    TextureManager& textures = TextureManager::Instance();
+    Texture* savedPlaceholder = textures.missingTexture;
+    textures.missingTexture = nullptr;
+    RenderDevice* savedDevice = GraphicsManager::Instance().renderDevice;
+    GraphicsManager::Instance().renderDevice = nullptr;
+    {
+        StreamingModel model("m.gimg");
+        StreamingMaterial* material = new StreamingMaterial;
+        material->ReserveTextures(1);
+        model.AddMaterial(material);
+        EXPECT_FALSE(model.AreTexturesReady());
+        TextureLoadTask task(&model, material, "no/such/texture");
+        EXPECT_TRUE(task.Execute());
+        ASSERT_EQ(material->GetTextureCount(), 1u);
+        EXPECT_EQ(material->GetTexture(0), nullptr);
+        EXPECT_TRUE(model.AreTexturesReady());
+        EXPECT_TRUE(model.GetTexturesError());
+    }
+    GraphicsManager::Instance().renderDevice = savedDevice;
+    textures.missingTexture = savedPlaceholder;
 }
 
 } // namespace

@@ -294,4 +294,52 @@ TEST_F(StreamingModelLoadTest, ASynchronousLoadGoesIntoABlockThatAModelHeldPastT
     EXPECT_TRUE(PumpUntil(&LoaderIdle));
 }
 
+TEST_F(StreamingModelLoadTest, ABrokenTextureFileIsSeenAsAFailureAndCountsAsSettled)
+{
+    std::vector<uint8_t> broken(64, 0xAB);
+    PutOnDisc("tex/moss.timg", broken);
+    StreamingModel* hall = Load("models/hall.gimg", true);
+    StreamingModel* tower = Load("models/tower.gimg", true);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(tower, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(hall) && Settled(tower); }));
+    EXPECT_TRUE(hall->GetTexturesError());
+    EXPECT_FALSE(tower->GetTexturesError());
+    const BaseMaterial* material = hall->GetMaterial(0);
+    ASSERT_EQ(material->GetTextureCount(), 2u);
+    for (const Texture* texture : material->textures)
+    {
+        const bool moss = std::string(texture->GetName()) == TextureFile("moss");
+        EXPECT_EQ(texture->GetState(), moss ? RESOURCE_STATE_LOADING_ERROR : RESOURCE_STATE_READY)
+            << texture->GetName();
+    }
+    hall->RemoveReference();
+    tower->RemoveReference();
+    EXPECT_TRUE(PumpUntil([&] { return LoaderIdle() && manager.GetModelCount() == 0; }));
+}
+
+TEST_F(StreamingModelLoadTest, TheResourceHeapsEndingFirstTakeTheirBlocksFromTheHeldModelsAndTextures)
+{
+    StreamingModel* hall = Load("models/hall.gimg", true);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(hall) && LoaderIdle(); }));
+    Texture* stone = hall->GetMaterial(0)->GetTexture(0);
+    ASSERT_NE(stone, nullptr);
+    ASSERT_NE(stone->handle, nullptr);
+    ASSERT_FALSE(hall->children.empty());
+
+    ResourceManager::Instance().Exit();
+    EXPECT_EQ(hall->GetImageAddress(), nullptr);
+    EXPECT_EQ(hall->MovableMemory::GetHeap(), nullptr);
+    EXPECT_TRUE(hall->children.empty()) << "nothing is left that reads the freed image";
+    EXPECT_EQ(hall->GetMaterialCount(), 1u);
+    EXPECT_EQ(stone->handle, nullptr) << "no device texture points into the freed block";
+    EXPECT_FALSE(stone->dataWasSet);
+    GXHostTakePrimitives();
+    hall->Render();
+    RenderQueue::Instance().Flush(0);
+    EXPECT_TRUE(GXHostTakePrimitives().empty());
+    hall->RemoveReference();
+}
+
 } // namespace

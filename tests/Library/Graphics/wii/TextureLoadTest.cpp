@@ -106,4 +106,54 @@ TEST_F(TextureLoadTest, ASynchronousLoadOffTheMainThreadReadsIntoABlock)
     texture->RemoveReference();
 }
 
+TEST_F(TextureLoadTest, ABrokenFileLoadedInTheBackgroundEndsInTheErrorState)
+{
+    TimgDesc desc;
+    desc.groups = {{TimgImageOf(RgbaPicture(16, 16, {0, 255, 0, 255}), FORMAT_R5G6B5, false)}};
+    const std::vector<uint8_t> good = BuildTimg(desc);
+    std::vector<uint8_t> badMagic = good;
+    badMagic[0] ^= 0xFF;
+    const std::vector<uint8_t> truncated(good.begin(), good.begin() + 24);
+    const struct
+    {
+        const char* path;
+        const std::vector<uint8_t>& bytes;
+    } cases[] = {{"data/wii/badmagic.timg", badMagic}, {"data/wii/truncated.timg", truncated}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        PutOnDisc(c.path, c.bytes);
+        Texture* texture = TextureManager::Instance().Load(c.path, 1, true, false, true, REQUEST_PRIORITY_NORMAL,
+                                                           HEAPHINT_MEM2, 0, 7);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(StreamingTest::WaitUntil(
+            [&]
+            {
+                ResourceManager::Instance().Update();
+                return texture->GetState() != RESOURCE_STATE_LOAD_PENDING;
+            }));
+        EXPECT_EQ(texture->GetState(), RESOURCE_STATE_LOADING_ERROR);
+        EXPECT_EQ(texture->GetLastError(), LOADING_ERROR_UNKNOWN);
+        EXPECT_EQ(texture->handle, nullptr);
+        EXPECT_FALSE(texture->dataWasSet);
+        texture->RemoveReference();
+    }
+}
+
+TEST_F(TextureLoadTest, WithoutTheResourceManagerABackgroundLoadIsDoneAtOnce)
+{
+    TimgDesc desc;
+    desc.groups = {{TimgImageOf(RgbaPicture(8, 8, {0, 0, 255, 255}), FORMAT_R5G6B5, false)}};
+    PutOnDisc("data/wii/early.timg", BuildTimg(desc));
+    ResourceManager::Instance().Exit();
+    Texture* texture = TextureManager::Instance().Load("data/wii/early.timg", 1, true, false, true,
+                                                       REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0, 7);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetState(), RESOURCE_STATE_READY);
+    ASSERT_NE(texture->handle, nullptr);
+    EXPECT_EQ(static_cast<const TextureHandle*>(texture->handle)->texObj.image,
+              texture->memoryBuffer + texture->pixelOffset);
+    texture->RemoveReference();
+}
+
 } // namespace
