@@ -470,6 +470,11 @@ void GXLoadPosMtxImm(const float matrix[3][4], uint32_t id);
 void GXLoadNrmMtxImm(const float matrix[3][4], uint32_t id);
 void GXSetCurrentMtx(uint32_t id);
 void GXLoadTexMtxImm(const float matrix[][4], uint32_t id, GXTexGenType type);
+// Depth: the projection gives z / w from -1 at the near plane to 0 at the
+// far one (what lies outside is clipped); the window depth 1 + z / w is taken
+// into the viewport's nearZ..farZ, times the scale plus the offset of
+// GXSetZScaleOffset, and stored in 24 bits rounded to nearest (0 up to
+// 0xFFFFFF for 1 and beyond).
 void GXSetProjection(const float matrix[4][4], GXProjectionType type);
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
 void GXSetViewportJitter(float left, float top, float width, float height, float nearZ, float farZ,

@@ -62,6 +62,9 @@ struct TexUnit
     uint8_t minFilter = GX_LINEAR, magFilter = GX_LINEAR;
     uint8_t wrapS = GX_CLAMP, wrapT = GX_CLAMP;
     float minLod = 0, maxLod = 0, lodBias = 0;
+    // Whether the level of detail can change what is sampled: one level read
+    // the same way magnified or minified needs none.
+    bool lodMatters = true;
 };
 
 // A stage reads its inputs from a bank of colours per pixel: the four
@@ -255,6 +258,10 @@ void PrepareTexture(const GXState& s, uint32_t map, TexUnit& unit)
     unit.wrapS = IsPow2(obj.width) ? obj.wrapS : uint8_t{GX_CLAMP};
     unit.wrapT = IsPow2(obj.height) ? obj.wrapT : uint8_t{GX_CLAMP};
     unit.minLod = obj.minLod, unit.maxLod = obj.maxLod, unit.lodBias = obj.lodBias;
+    const uint8_t min = unit.minFilter;
+    const bool oneLevel = !unit.mipmap || min == GX_NEAR || min == GX_LINEAR || unit.levelCount == 1;
+    const bool linearMin = min == GX_LINEAR || min == GX_LIN_MIP_NEAR || min == GX_LIN_MIP_LIN;
+    unit.lodMatters = !oneLevel || linearMin != (unit.magFilter != GX_NEAR);
 }
 
 int Wrap(int i, int n, uint8_t mode)
@@ -325,8 +332,12 @@ RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     const int x0 = FloorToInt(gu), y0 = FloorToInt(gv);
     const float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
     const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
-    const int xa = Wrap(x0, w, unit.wrapS), xb = Wrap(x0 + 1, w, unit.wrapS);
-    const int ya = Wrap(y0, h, unit.wrapT), yb = Wrap(y0 + 1, h, unit.wrapT);
+    // Inside the map every wrap mode leaves the index as it is.
+    int xa = x0, xb = x0 + 1, ya = y0, yb = y0 + 1;
+    if (!(x0 >= 0 && x0 + 1 < w))
+        xa = Wrap(x0, w, unit.wrapS), xb = Wrap(x0 + 1, w, unit.wrapS);
+    if (!(y0 >= 0 && y0 + 1 < h))
+        ya = Wrap(y0, h, unit.wrapT), yb = Wrap(y0 + 1, h, unit.wrapT);
     const GXColor t0 = texel(xa, ya), t1 = texel(xb, ya), t2 = texel(xa, yb), t3 = texel(xb, yb);
     auto mix = [wu, wv](int a, int b, int c, int d) {
         const int top = a * (256 - wu) + b * wu;
@@ -845,6 +856,18 @@ struct TriShade
     // A stage's level of detail, when its coordinates are affine.
     bool lodFixed[GX_MAX_TEVSTAGE] = {};
     float lod[GX_MAX_TEVSTAGE] = {};
+    // What every pixel would work out alike (a constant plane evaluates to
+    // its constant exactly): w, a stage's 1 / q, the channel colours.
+    bool wFixed = false;
+    double w = 0.0;
+    bool invQFixed[GX_MAX_TEVSTAGE] = {};
+    double invQ[GX_MAX_TEVSTAGE] = {};
+    bool rasFixed = false;
+    RGBA ras[2]{};
+    // A flat colour blended: the result for each destination value, built
+    // once a span is long enough to pay for it.
+    mutable bool blendTableBuilt = false;
+    mutable uint8_t blendTable[256][3];
 };
 
 bool Constant(const Plane& p) { return p.a == 0 && p.b == 0; }
@@ -879,10 +902,13 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
     RGBA ras[2] = {};
-    for (int c = 0; c < 2; ++c)
-        if (setup.needChannel[c])
-            for (int k = 0; k < 4; ++k)
-                ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
+    if (tri.rasFixed)
+        ras[0] = tri.ras[0], ras[1] = tri.ras[1];
+    else
+        for (int c = 0; c < 2; ++c)
+            if (setup.needChannel[c])
+                for (int k = 0; k < 4; ++k)
+                    ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
     RGBA tex[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
     {
@@ -890,13 +916,17 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
         if (st.map >= GX_MAX_TEXMAP)
             continue;
         const int coord = st.coord < 8 ? st.coord : 0;
-        const double q = p.attr[A_TEX + 3 * coord + 2].At(px, py);
-        const double inv = q != 0 ? 1.0 / q : 0.0;
+        double inv = tri.invQ[i];
+        if (!tri.invQFixed[i])
+        {
+            const double q = p.attr[A_TEX + 3 * coord + 2].At(px, py);
+            inv = q != 0 ? 1.0 / q : 0.0;
+        }
         const float u = static_cast<float>(p.attr[A_TEX + 3 * coord].At(px, py) * inv);
         const float v = static_cast<float>(p.attr[A_TEX + 3 * coord + 1].At(px, py) * inv);
         const TexUnit& unit = setup.tex[st.map];
         float lod = 0.0f;
-        if (unit.valid)
+        if (unit.valid && unit.lodMatters)
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, unit);
         tex[i] = Sample(unit, u, v, lod);
     }
@@ -988,6 +1018,30 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
                       static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)));
         return;
     }
+    if (Flat && !zCompare && n >= 64)
+    {
+        // Every pixel passes the (absent) depth test; blending a fixed colour
+        // depends on the destination alone.
+        counts.passedTop += n;
+        if (!tri.flatPass)
+            return;
+        counts.reached += n;
+        if (!colorUpdate)
+            return;
+        if (!tri.blendTableBuilt)
+        {
+            for (int d = 0; d < 256; ++d)
+            {
+                uint8_t* entry = tri.blendTable[d];
+                entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(d);
+                Blend(blend, tri.flatColor, entry);
+            }
+            tri.blendTableBuilt = true;
+        }
+        for (uint8_t* dst = colorRow + 3 * x0; dst != colorRow + 3 * x1; dst += 3)
+            dst[0] = tri.blendTable[dst[0]][0], dst[1] = tri.blendTable[dst[1]][1], dst[2] = tri.blendTable[dst[2]][2];
+        return;
+    }
     uint32_t passedTop = 0, reached = 0;
     TevMemo memo;
     for (int x = x0; x < x1; ++x)
@@ -1017,8 +1071,12 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         }
         else
         {
-            const double invW = p.invW.At(px, py);
-            w = invW != 0 ? 1.0 / invW : 0.0;
+            w = tri.w;
+            if (!tri.wFixed)
+            {
+                const double invW = p.invW.At(px, py);
+                w = invW != 0 ? 1.0 / invW : 0.0;
+            }
             color = ShadeColor(setup, tri, px, py, w, memo);
             if (!AlphaPasses(s, color.c[3]))
                 continue;
@@ -1053,6 +1111,29 @@ void PrepareShade(const Setup& setup, TriShade& tri)
     // With w and the channels constant (2D and orthographic drawing, flat
     // colours) every pixel gets the same colour: the plane's constant is
     // exactly what each pixel would evaluate.
+    if (Constant(p.invW))
+    {
+        tri.wFixed = true;
+        tri.w = p.invW.c != 0 ? 1.0 / p.invW.c : 0.0;
+    }
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        const Plane& q = p.attr[A_TEX + 3 * (st.coord < 8 ? st.coord : 0) + 2];
+        tri.invQFixed[i] = st.map < GX_MAX_TEXMAP && Constant(q);
+        tri.invQ[i] = q.c != 0 ? 1.0 / q.c : 0.0;
+    }
+    bool rasFixed = tri.wFixed;
+    for (int c = 0; c < 2 && rasFixed; ++c)
+        if (setup.needChannel[c])
+            for (int k = 0; k < 4; ++k)
+                rasFixed = rasFixed && Constant(p.attr[A_CLR0 + 4 * c + k]);
+    if (rasFixed)
+        for (int c = 0; c < 2; ++c)
+            if (setup.needChannel[c])
+                for (int k = 0; k < 4; ++k)
+                    tri.ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].c * tri.w, 0, 255);
+    tri.rasFixed = rasFixed;
     bool flat = !setup.textured && s.fogType == GX_FOG_NONE && Constant(p.invW);
     for (int c = 0; c < 2 && flat; ++c)
         if (setup.needChannel[c])

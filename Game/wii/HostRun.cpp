@@ -25,11 +25,7 @@ OSTime g_fixedStep = 0;
 OSTime g_start = 0;
 // Where the current frame began on the virtual clock.
 OSTime g_frameStart = 0;
-// The script's clock stands still while the script is held: the time it was
-// held, and when the previous frame looked.
-OSTime g_scriptHeld = 0;
-OSTime g_scriptLooked = 0;
-bool g_scriptWasHeld = false;
+HostRun::ScriptClock g_scriptClock;
 // A repeatable run's helpers finish their work inside the main thread's
 // windows; this long only a stuck helper would take.
 constexpr float HELPER_WINDOW_HOST_SECONDS = 20.0f;
@@ -43,19 +39,12 @@ bool InOrEnteringLevel()
     return std::strcmp(HostRun::CurrentStateName(), LEVEL_STATE) == 0;
 }
 
-// A level command holds the script until the level has run it. One given
-// where no level is current or coming would hold it for ever: it is dropped.
+// A level command holds the script until the level has run it.
 bool IsScriptHeld()
 {
+    // The game's state is asked only while a command waits.
     LevelHostCommands& commands = LevelHostCommands::Instance();
-    if (commands.PendingCount() == 0)
-        return false;
-    if (InOrEnteringLevel())
-        return true;
-    std::fprintf(stderr, "game: input script: %zu level command(s) dropped: no level is running\n",
-                 commands.PendingCount());
-    commands.Clear();
-    return false;
+    return commands.PendingCount() > 0 && HostRun::HoldForLevelCommands(commands, InOrEnteringLevel());
 }
 
 // Once per frame before the controllers are read: the virtual clock moves to
@@ -73,14 +62,8 @@ void HostFrame()
             OSAdvanceVirtualClock(end - now);
         g_frameStart = now < end ? end : now;
     }
-    if (!g_hasScript)
-        return;
-    const OSTime now = OSGetTime();
-    if (g_scriptWasHeld)
-        g_scriptHeld += now - g_scriptLooked;
-    g_scriptLooked = now;
-    g_script.ApplyDueTicks(now - g_start - g_scriptHeld);
-    g_scriptWasHeld = IsScriptHeld();
+    if (g_hasScript)
+        g_scriptClock.Frame(g_script, OSGetTime(), IsScriptHeld);
 }
 
 // The level's commands wait in the game for the level; the rest switch states.
@@ -143,7 +126,7 @@ void HostRun::Start()
 {
     g_start = OSGetTime();
     g_frameStart = g_start;
-    g_scriptLooked = g_start;
+    g_scriptClock.Start(g_start);
     SetHostFrameHook(HostFrame);
 }
 
@@ -156,4 +139,33 @@ const char* HostRun::CurrentStateName()
 {
     const GameState* state = ZavMain::Instance().game;
     return state ? state->GetStateName() : "none";
+}
+
+void HostRun::ScriptClock::Start(OSTime now)
+{
+    start = now;
+    held = 0;
+    looked = now;
+    wasHeld = false;
+}
+
+void HostRun::ScriptClock::Frame(InputScript& script, OSTime now, InputHoldCheck isHeld)
+{
+    if (wasHeld)
+        held += now - looked;
+    looked = now;
+    script.ApplyDueTicks(now - start - held);
+    wasHeld = isHeld != nullptr && isHeld();
+}
+
+bool HostRun::HoldForLevelCommands(LevelHostCommands& commands, bool levelRunningOrComing)
+{
+    if (commands.PendingCount() == 0)
+        return false;
+    if (levelRunningOrComing)
+        return true;
+    std::fprintf(stderr, "game: input script: %zu level command(s) dropped: no level is running\n",
+                 commands.PendingCount());
+    commands.Clear();
+    return false;
 }

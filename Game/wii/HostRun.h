@@ -3,8 +3,12 @@
 // the in-process benchmarks: the input script with its clock and the level
 // commands it holds for, and the fixed-step virtual clock of a repeatable run.
 
+#include "Console/OS/OS.h"
+#include "Console/WPAD/InputScript.h"
+
 #include <string>
 
+class LevelHostCommands;
 struct HostOptions;
 
 namespace HostRun
@@ -20,5 +24,30 @@ void Start();
 double SecondsSinceStart();
 // The name of the game's current state ("none" before the first).
 const char* CurrentStateName();
+
+// The input script's clock: the time since the start less the time the
+// script was held, so that a line waiting for the program shifts every later
+// line by its wait instead of letting them fall due behind it.
+class ScriptClock
+{
+public:
+    void Start(OSTime now);
+    // Once a frame: applies the lines due on the script's clock at `now`,
+    // then asks `isHeld` (the check the script was given) whether the script
+    // waits until the next frame.
+    void Frame(InputScript& script, OSTime now, InputHoldCheck isHeld);
+
+private:
+    OSTime start = 0;
+    OSTime held = 0;
+    // When the previous frame looked, and whether the script waited since.
+    OSTime looked = 0;
+    bool wasHeld = false;
+};
+
+// Whether the level commands hold the script: while any wait and a level is
+// running or coming. Without one they would hold it for ever: they are
+// dropped, with a message.
+bool HoldForLevelCommands(LevelHostCommands& commands, bool levelRunningOrComing);
 
 } // namespace HostRun

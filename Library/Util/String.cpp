@@ -1,7 +1,5 @@
 #include "Library/Util/String.h"
 
-#include "Library/Util/StringFormat.h"
-
 #include "Library/Base/NeverDestroyed.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Memory/SmartHeap.h"
@@ -11,7 +9,6 @@
 #include "Library/Util/TempString.h"
 #include "Library/Util/TextSearch.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -72,30 +69,30 @@ unsigned SizeClass(unsigned size)
     return (size + 3) & ~3u;
 }
 
-// Takes a block for n characters (terminator included) as String::Alloc
-// describes and returns its character pointer, or null.
-char* AllocBlock(unsigned n)
+} // namespace
+
+char* String::AllocBlock(unsigned n)
 {
     int kind;
     const HeapHint hint = GetCurrentHint();
     if (GetCurrentHeapAllocDirection() == HEAPALLOC_DIRECTION_RIGHT)
-        kind = String::KIND_HIGH_END;
+        kind = KIND_HIGH_END;
     else if (hint == HEAPHINT_MEM1_TEMP || hint == HEAPHINT_MEM1)
-        kind = String::KIND_GENERAL;
+        kind = KIND_GENERAL;
     else if (String::isInOTI.load(std::memory_order_relaxed))
-        kind = String::KIND_OTI;
+        kind = KIND_OTI;
     else
-        kind = String::KIND_POOL;
+        kind = KIND_POOL;
 
     uint64_t size = uint64_t(n) + SHORT_HEADER;
-    if (kind == String::KIND_POOL)
+    if (kind == KIND_POOL)
         size = SizeClass(static_cast<unsigned>(size));
     unsigned header = SHORT_HEADER;
     if (size > MAX_SHORT_SIZE)
     {
         header = LONG_HEADER;
         size = uint64_t(n) + LONG_HEADER;
-        if (kind == String::KIND_POOL)
+        if (kind == KIND_POOL)
             size = (size + 3) & ~uint64_t(3);
     }
     if (size > 0x7FFFFFFFu)
@@ -109,7 +106,7 @@ char* AllocBlock(unsigned n)
     unsigned char* block = nullptr;
     switch (kind)
     {
-    case String::KIND_OTI:
+    case KIND_OTI:
     {
         ScopedLock<CriticalSection> guard(heap.GetLock());
         const bool best = heap.IsFindBest();
@@ -118,10 +115,10 @@ char* AllocBlock(unsigned n)
         heap.SetFindBest(best);
         break;
     }
-    case String::KIND_GENERAL:
+    case KIND_GENERAL:
         block = new unsigned char[blockSize];
         break;
-    case String::KIND_HIGH_END:
+    case KIND_HIGH_END:
         block = static_cast<unsigned char*>(static_cast<Heap&>(heap).AllocFromEnd(blockSize, 0, 0));
         break;
     default:
@@ -144,7 +141,7 @@ char* AllocBlock(unsigned n)
     return reinterpret_cast<char*>(block + header);
 }
 
-void FreeBlock(char* string)
+void String::FreeBlock(char* string)
 {
     if (!string)
         return;
@@ -153,13 +150,13 @@ void FreeBlock(char* string)
     SmartHeap& heap = StringHeap();
     switch (BlockKind(string))
     {
-    case String::KIND_OTI:
+    case KIND_OTI:
         heap.FreeDirect(block);
         break;
-    case String::KIND_GENERAL:
+    case KIND_GENERAL:
         delete[] block;
         break;
-    case String::KIND_HIGH_END:
+    case KIND_HIGH_END:
         static_cast<Heap&>(heap).Free(block);
         break;
     default:
@@ -168,12 +165,20 @@ void FreeBlock(char* string)
     }
 }
 
-unsigned Capacity(const char* string)
+unsigned String::BlockCapacity(const char* string)
 {
     return string ? BlockSize(string) - HeaderSize(string) : 0;
 }
 
-} // namespace
+void String::BeginPieces()
+{
+    PushHint(HEAPHINT_MEM1_TEMP, false);
+}
+
+void String::EndPieces()
+{
+    PopHint();
+}
 
 Heap* String::GetHeap()
 {
@@ -187,13 +192,14 @@ String::String(const char* text)
     CopyFrom(text);
 }
 
-String::String(const String& other)
+String::String(const String& other) : StringBase()
 {
     CopyFrom(other.string);
 }
 
-String::String(String&& other) noexcept : string(other.string)
+String::String(String&& other) noexcept : StringBase()
 {
+    string = other.string;
     other.string = nullptr;
 }
 
@@ -207,11 +213,6 @@ String::String(int value)
     char text[16];
     std::snprintf(text, sizeof(text), "%d", value);
     CopyFrom(text);
-}
-
-String::~String()
-{
-    Free();
 }
 
 String& String::operator=(const char* text)
@@ -245,12 +246,6 @@ String& String::operator=(const TempString& other)
     return *this;
 }
 
-String& String::operator+=(const char* text)
-{
-    Append(text);
-    return *this;
-}
-
 String& String::operator+=(const String& other)
 {
     Append(other.string);
@@ -269,30 +264,11 @@ String& String::operator+=(char c)
     return *this;
 }
 
-String operator+(const String& a, const String& b)
-{
-    String result(a);
-    result.Append(b.string);
-    return result;
-}
-
 // ---- Storage ------------------------------------------------------------------------------------
-
-void String::Alloc(unsigned n)
-{
-    Free();
-    string = AllocBlock(n);
-}
-
-void String::Free()
-{
-    FreeBlock(string);
-    string = nullptr;
-}
 
 void String::Reserve(unsigned n)
 {
-    if (Capacity(string) >= n)
+    if (BlockCapacity(string) >= n)
         return;
     char* block = AllocBlock(n);
     if (!block)
@@ -305,113 +281,11 @@ void String::Reserve(unsigned n)
     string = block;
 }
 
-void String::CopyFrom(const char* text)
-{
-    CopyFrom(text, 134217727u);
-}
-
-void String::CopyFrom(const char* text, unsigned count)
-{
-    if (!text || !*text)
-    {
-        Clear();
-        return;
-    }
-    const unsigned n = static_cast<unsigned>(strnlen(text, count));
-    if (Capacity(string) <= n)
-    {
-        // A text inside the old block always fits it, so the old block can go.
-        char* block = AllocBlock(n + 1);
-        if (!block)
-            return;
-        std::memcpy(block, text, n);
-        block[n] = '\0';
-        FreeBlock(string);
-        string = block;
-        return;
-    }
-    // The text may lie inside this very block.
-    std::memmove(string, text, n);
-    string[n] = '\0';
-}
-
-void String::CopyFrom(const char* text, unsigned offset, unsigned count)
-{
-    if (!text)
-    {
-        Clear();
-        return;
-    }
-    CopyFrom(text + offset, count);
-}
-
-void String::Assign(const char* begin, const char* end)
-{
-    CopyFrom(begin, static_cast<unsigned>(end - begin));
-}
-
-void String::Clear()
-{
-    if (string)
-        string[0] = '\0';
-}
-
-void String::Append(const char* text)
-{
-    if (!text)
-        return;
-    const unsigned length = static_cast<unsigned>(Length());
-    const unsigned more = static_cast<unsigned>(std::strlen(text));
-    if (length + more == 0)
-        return;
-    if (Capacity(string) <= length + more)
-    {
-        char* block = AllocBlock(length + more + 1);
-        if (!block)
-            return;
-        if (length)
-            std::memcpy(block, string, length);
-        // The appended text may lie in the old block: copy before freeing it.
-        std::memcpy(block + length, text, more);
-        block[length + more] = '\0';
-        FreeBlock(string);
-        string = block;
-        return;
-    }
-    std::memmove(string + length, text, more);
-    string[length + more] = '\0';
-}
-
-void String::Format(const char* format, ...)
-{
-    char buffer[STRING_FORMAT_SIZE];
-    va_list args;
-    va_start(args, format);
-    FormatBounded(buffer, format, args);
-    va_end(args);
-    CopyFrom(buffer);
-}
-
-String String::Create(const char* format, ...)
-{
-    char buffer[STRING_FORMAT_SIZE];
-    va_list args;
-    va_start(args, format);
-    FormatBounded(buffer, format, args);
-    va_end(args);
-    return String(buffer);
-}
-
 // ---- Queries ------------------------------------------------------------------------------------
-
-int String::Length() const
-{
-    return string ? static_cast<int>(std::strlen(string)) : 0;
-}
 
 unsigned String::GetCapacity() const
 {
-    return Capacity(string);
+    return BlockCapacity(string);
 }
 
 unsigned String::GetBlockSize() const
@@ -422,12 +296,6 @@ unsigned String::GetBlockSize() const
 int String::GetBlockKind() const
 {
     return string ? BlockKind(string) : -1;
-}
-
-int String::Compare(const char* text) const
-{
-    const int r = std::strcmp(c_str(), text ? text : "");
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 int String::CompareNoCase(const char* text) const
@@ -446,23 +314,11 @@ bool String::StartsWith(const char* prefix) const
     return std::strncmp(c_str(), prefix, n) == 0;
 }
 
-int String::Find(const char* text, int start) const
-{
-    return TextSearch::Find(c_str(), Length(), text, start);
-}
-
 int String::Find(char c, int start) const
 {
     if (!string)
         return -1;
     return TextSearch::FindChar(string, Length(), c, start);
-}
-
-int String::FindNoCase(const char* text, int start) const
-{
-    if (!string)
-        return -1;
-    return TextSearch::FindNoCase(string, Length(), text, start);
 }
 
 int String::FindReverse(const char* text, int) const
@@ -472,41 +328,11 @@ int String::FindReverse(const char* text, int) const
     return TextSearch::FindReverse(string, Length(), text);
 }
 
-int String::FindReverse(char c, int start) const
-{
-    if (!string)
-        return -1;
-    return TextSearch::FindReverseChar(string, Length(), c, start);
-}
-
 int String::FindLastOf(const char* chars, int) const
 {
     if (!string)
         return -1;
     return TextSearch::FindLastOf(string, Length(), chars);
-}
-
-String String::SubString(int start, int count) const
-{
-    String result;
-    const int length = Length();
-    if (count <= 0 || start < 0 || start > length)
-        return result;
-    result.CopyFrom(c_str() + start, static_cast<unsigned>(count));
-    return result;
-}
-
-String String::Left(int count) const
-{
-    return SubString(0, count);
-}
-
-String String::Right(int count) const
-{
-    const int length = Length();
-    if (count > length)
-        count = length;
-    return SubString(length - count, count);
 }
 
 int String::ParseInt(const char* text, bool* ok)
@@ -573,13 +399,6 @@ void String::ToUpper()
     if (string)
         for (char* p = string; *p; ++p)
             *p = TextSearch::ToUpper(*p);
-}
-
-void String::ToLower()
-{
-    if (string)
-        for (char* p = string; *p; ++p)
-            *p = TextSearch::ToLower(*p);
 }
 
 void String::Trim(const char* chars)
@@ -650,54 +469,4 @@ void String::Erase(int pos, int count)
         return;
     }
     std::memmove(string + pos, string + pos + count, static_cast<size_t>(length - pos - count + 1));
-}
-
-int String::Replace(const char* find, const char* with, int start, bool all)
-{
-    return ReplaceImpl(find, with, start, all, false);
-}
-
-int String::ReplaceNoCase(const char* find, const char* with, int start, bool all)
-{
-    return ReplaceImpl(find, with, start, all, true);
-}
-
-int String::ReplaceImpl(const char* find, const char* with, int start, bool all, bool noCase)
-{
-    // An empty pattern would match at the same place for ever.
-    if (!find || !*find)
-        return -1;
-    if (!with)
-        with = "";
-    const int findLength = static_cast<int>(std::strlen(find));
-    const int withLength = static_cast<int>(std::strlen(with));
-    int p = start;
-    for (;;)
-    {
-        p = noCase ? FindNoCase(find, p) : Find(find, p);
-        if (p == -1)
-            return -1;
-        if (findLength == withLength)
-        {
-            if (findLength == 1)
-                string[p] = with[0];
-            else
-                std::memcpy(string + p, with, static_cast<size_t>(withLength));
-        }
-        else
-        {
-            // The pieces are short-lived: build them in the temporary heap.
-            PushHint(HEAPHINT_MEM1_TEMP, false);
-            String left = Left(p);
-            String right = Right(Length() - p - findLength);
-            left += with;
-            if (!right.IsEmpty())
-                left += right;
-            PopHint();
-            *this = left;
-        }
-        p += withLength;
-        if (!all)
-            return p;
-    }
 }

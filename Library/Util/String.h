@@ -13,6 +13,8 @@
 // The size field has 14 bits. A block of 16,384 bytes or more is marked with
 // size 0 and carries its 32-bit size in the four bytes before the 16-bit word.
 
+#include "Library/Util/StringBase.h"
+
 #include <atomic>
 #include <vector>
 
@@ -20,7 +22,7 @@ class Heap;
 class TempString;
 struct Color;
 
-class String
+class String : public StringBase<String>
 {
 public:
     enum Kind
@@ -46,37 +48,20 @@ public:
     String(String&& other) noexcept;
     String(const TempString& other);
     explicit String(int value);
-    ~String();
 
     String& operator=(const char* text);
     String& operator=(const String& other);
     String& operator=(String&& other) noexcept;
     String& operator=(const TempString& other);
-    String& operator+=(const char* text);
+    using StringBase::operator+=;
     String& operator+=(const String& other);
     String& operator+=(char c);
-    friend String operator+(const String& a, const String& b);
 
-    // ---- Storage ----
-    // Takes a block for n characters including the terminator (the old block
-    // is released first); the contents are not initialised.
-    void Alloc(unsigned n);
-    void Free();
+    // ---- Storage (the rest is in StringBase) ----
+    // Grows the block to room for n characters with the terminator.
     void Reserve(unsigned n);
-    void CopyFrom(const char* text);
-    void CopyFrom(const char* text, unsigned count);
-    void CopyFrom(const char* text, unsigned offset, unsigned count);
-    void Assign(const char* begin, const char* end);
-    void Clear();
-    void Append(const char* text);
-    void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    static String Create(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // ---- Queries (a null text reads as "") ----
-    const char* c_str() const { return string ? string : ""; }
-    const char* GetPointer() const { return string; } // null when nothing is allocated
-    int Length() const;
-    bool IsEmpty() const { return !string || !*string; }
     char operator[](int index) const { return string[index]; }
     char& operator[](int index) { return string[index]; }
     // Room for characters including the terminator; 0 for null.
@@ -84,18 +69,15 @@ public:
     unsigned GetBlockSize() const;
     int GetBlockKind() const; // -1 for null
 
-    int Compare(const char* text) const;
     int CompareNoCase(const char* text) const;
     bool StartsWith(const char* prefix) const;
-    int Find(const char* text, int start = 0) const;
+    using StringBase::Find;
     int Find(char c, int start = 0) const;
-    int FindNoCase(const char* text, int start = 0) const;
+    using StringBase::FindReverse;
+    // Both search from the end whatever the start.
     int FindReverse(const char* text, int start = 0x7FFFFFFF) const;
-    int FindReverse(char c, int start = 0x7FFFFFFF) const;
     int FindLastOf(const char* chars, int start = 0x7FFFFFFF) const;
-    String SubString(int start, int count) const;
-    String Left(int count) const;
-    String Right(int count) const;
+    String SubString(int start, int count) const { return Sub(start, count); }
     int ParseInt(bool* ok = nullptr) const { return ParseInt(c_str(), ok); }
     float ParseFloat() const { return ParseFloat(c_str()); }
     Color ParseColor() const;
@@ -116,17 +98,24 @@ public:
 
     // ---- In-place changes ----
     void ToUpper();
-    void ToLower();
     void Trim(const char* chars);
     void TrimRight(const char* chars);
     void EraseLeft(int n);
     void EraseRight(int n);
     void Erase(int pos, int count);
-    int Replace(const char* find, const char* with, int start = 0, bool all = true);
-    int ReplaceNoCase(const char* find, const char* with, int start = 0, bool all = true);
+    int ReplaceNoCase(const char* find, const char* with, int start = 0, bool all = true)
+    {
+        return ReplaceText(find, with, start, all, true);
+    }
 
 private:
-    int ReplaceImpl(const char* find, const char* with, int start, bool all, bool noCase);
+    friend class StringBase<String>;
 
-    char* string = nullptr;
+    // Storage as the header word at the top of this file describes.
+    static char* AllocBlock(unsigned n);
+    static void FreeBlock(char* string);
+    static unsigned BlockCapacity(const char* string);
+    // Replace's pieces are short-lived: they go to the temporary heap.
+    static void BeginPieces();
+    static void EndPieces();
 };

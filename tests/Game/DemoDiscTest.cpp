@@ -6,13 +6,26 @@
 #include "Game/Input/ForceFeedback.h"
 #include "Game/World/SectorGeometry.h"
 #include "Game/World/StartPosition.h"
+#include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
+#include "Library/Graphics/3d/MaterialAttributesManager.h"
+#include "Library/Graphics/3d/MeshAttributes.h"
+#include "Library/Graphics/3d/MeshAttributesManager.h"
+#include "Library/Graphics/3d/ModelAttributes.h"
+#include "Library/Graphics/3d/ModelAttributesManager.h"
+#include "Library/Graphics/BaseMaterial.h"
+#include "Library/Graphics/ModelStreaming/GimgImporter.h"
+#include "Library/Graphics/ModelStreaming/StreamingModel.h"
+#include "Library/Graphics/Technique.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Game/World/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -43,10 +56,46 @@ protected:
         for (const char* name : {"Demo Global", "Level", "LevelSettings"})
             if (casts.GetCast(String(name)))
                 casts.DestroyCast(String(name));
+        MaterialAttributesManager::Instance().Reset();
+        MeshAttributesManager::Instance().Reset();
+        ModelAttributesManager::Instance().Reset();
+        BaseAttributes::TechniqueItem::ResetForTests();
+        Technique::DestroyAllTechniques();
         GlobalSyncPoint::OnInit();
         FileLayerTest::TearDown();
     }
 };
+
+// The meshes of a GIMG file by their "model|mesh" names, each marked when
+// one of its batches draws a texture.
+std::map<std::string, bool> MeshesOfFile(const char* path)
+{
+    std::map<std::string, bool> meshes;
+    FileSystem& fs = FileSystem::Instance();
+    const unsigned length = fs.FileLength(path, true);
+    EXPECT_GT(length, 0u) << path;
+    // Whole aligned blocks, as the drive reads them.
+    struct alignas(32) Block
+    {
+        unsigned char bytes[32];
+    };
+    std::vector<Block> image((length + 31) / 32);
+    unsigned char* data = reinterpret_cast<unsigned char*>(image.data());
+    if (length == 0 || fs.OpenToMemory(path, data, static_cast<unsigned>(image.size() * sizeof(Block))) < length)
+        return meshes;
+    StreamingModel model(path);
+    EXPECT_TRUE(GimgImporter::Instance().InterpretMemoryAsModel(data, length, &model, "")) << path;
+    for (const StreamingModel* child : model.children)
+        for (StreamingMesh* mesh : child->meshes)
+        {
+            bool textured = false;
+            for (unsigned b = 0; b < mesh->GetBatchCount(); ++b)
+                textured = textured || (mesh->GetBatchMaterial(b) != nullptr &&
+                                        mesh->GetBatchMaterial(b)->numReservedTextures > 0);
+            meshes[mesh->GetName()] = textured;
+        }
+    return meshes;
+}
 
 TEST_F(DemoDiscTest, TheGlobalSettingsAndTheRumblePatternRead)
 {
@@ -163,6 +212,68 @@ TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)
     world.RemoveCastMembers();
     world.UnloadLevel();
     Physics::Instance().Exit();
+}
+
+TEST_F(DemoDiscTest, TheRenderAttributesNameTheMeshesOfTheSectorFilesAndEveryTexturedMeshHasATechnique)
+{
+    DataFileSystem& archives = DataFileSystem::Instance();
+    ASSERT_TRUE(archives.Open("data\\L01.dat", DataFileSystem::OM_SYNC, DataFileSystem::MH_DEFAULT));
+    ASSERT_TRUE(archives.Open("data\\S01.dat", DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT));
+    Cast* levelCast = CastManager::Instance().CreateCast(String("Level"), String("<LP>\\Settings\\level.txt"),
+                                                         Cast::GROUP_GAMESTATE);
+    // Read as the game reads it, render attributes included.
+    AsciiSerializer::ParseFile(levelCast->GetPath().c_str(), levelCast, &ZavMain::Instance(), nullptr);
+
+    // Each geometry element's models and meshes, by "<element>|<model>" and
+    // "<element>|<model>|<mesh>".
+    std::set<std::string> models;
+    std::map<std::string, bool> textured;
+    unsigned elements = 0;
+    for (unsigned i = 0; i < levelCast->GetMemberCount(); ++i)
+        if (const auto* geometry = dynamic_cast<const SectorGeometry*>(levelCast->GetMember(i)->object))
+        {
+            ++elements;
+            const std::string element = geometry->GetName();
+            for (const auto& [mesh, hasTexture] : MeshesOfFile(geometry->GetGimgFile().GetString().c_str()))
+            {
+                models.insert(element + "|" + mesh.substr(0, mesh.find('|')));
+                textured[element + "|" + mesh] = hasTexture;
+            }
+        }
+    ASSERT_EQ(elements, 3u);
+
+    // A name that misses its model or mesh leaves that mesh without the technique it gives.
+    std::map<std::string, bool> hasTechnique;
+    unsigned attributes = 0;
+    for (unsigned i = 0; i < levelCast->GetMemberCount(); ++i)
+    {
+        const Object* object = levelCast->GetMember(i)->object;
+        const auto* model = dynamic_cast<const ModelAttributes*>(object);
+        const auto* mesh = dynamic_cast<const MeshAttributes*>(object);
+        if (model == nullptr && mesh == nullptr)
+            continue;
+        ++attributes;
+        const std::string name = object->GetName();
+        if (mesh != nullptr)
+            EXPECT_TRUE(textured.count(name)) << "the mesh attributes '" << name << "' name no mesh of a sector file";
+        else
+            EXPECT_TRUE(models.count(name)) << "the model attributes '" << name << "' name no model of a sector file";
+        const BaseAttributes* attributesOf = mesh != nullptr ? static_cast<const BaseAttributes*>(mesh) : model;
+        hasTechnique[name] = attributesOf->GetTechnique() != nullptr;
+    }
+    EXPECT_GT(attributes, 0u);
+    // The render queue takes the mesh's technique, else its model's.
+    unsigned texturedMeshes = 0;
+    for (const auto& [mesh, hasTexture] : textured)
+    {
+        if (!hasTexture)
+            continue;
+        ++texturedMeshes;
+        const std::string model = mesh.substr(0, mesh.rfind('|'));
+        EXPECT_TRUE(hasTechnique[mesh] || hasTechnique[model])
+            << "the textured mesh '" << mesh << "' has no technique: it would show its vertex colours only";
+    }
+    EXPECT_GT(texturedMeshes, 0u);
 }
 
 } // namespace

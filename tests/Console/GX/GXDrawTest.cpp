@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -352,6 +353,52 @@ TEST_F(GXDrawTest, DepthRunsFromZeroAtTheNearPlaneToTheLargestAtTheFar)
     EXPECT_GE(Depth(320, 240), 0xFFFFFFu - 2);
 }
 
+TEST_F(GXDrawTest, WindowDepthIsOnePlusZOverWInTheViewportsRangePlusTheOffsetRounded)
+{
+    // Rounded to the nearest of 2^24 - 1 steps: within half a step, and
+    // within one just behind the near plane, where the float clip
+    // coordinates' last bits weigh a step. A quad on the far plane itself is
+    // kept and reads the largest depth.
+    const struct
+    {
+        const char* name;
+        float nearZ, farZ, distance, rangeNear, rangeFar, offset;
+        double tolerance;
+    } cases[] = {
+        {"on the far plane", 1.0f, 100.0f, 100.0f, 0, 1, 0, 0.0},
+        {"on a far plane 200000 near planes away", 0.1f, 20000.0f, 20000.0f, 0, 1, 0, 0.0},
+        {"a millionth behind the near plane", 1.0f, 100.0f, 1.000001f, 0, 1, 0, 1.0},
+        {"a hundred-thousandth behind a near plane of 0.1", 0.1f, 20000.0f, 0.100001f, 0, 1, 0, 1.0},
+        {"twice the near distance", 1.0f, 100.0f, 2.0f, 0, 1, 0, 0.5},
+        {"in the upper half of the range", 1.0f, 100.0f, 2.0f, 0.5f, 1, 0, 0.5},
+        {"moved back by a quarter", 1.0f, 100.0f, 2.0f, 0, 1, 0.25f, 0.5},
+        {"moved past the largest", 1.0f, 100.0f, 100.0f, 0, 1, 0.5f, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        GXHostFillEfb(kBlack, 0x123456);
+        Perspective(1.0f, c.nearZ, c.farZ);
+        GXSetViewport(0, 0, 640, 480, c.rangeNear, c.rangeFar);
+        GXSetZScaleOffset(1.0f, c.offset);
+        GXSetZMode(1, GX_ALWAYS, 1);
+        const float d = c.distance, s = d * 0.1f;
+        Draw(GX_QUADS, {{-s, s, -d, kRed}, {s, s, -d, kRed}, {s, -s, -d, kRed}, {-s, -s, -d, kRed}});
+        const double n = c.nearZ, f = c.farZ;
+        const double unit = f / (f - n) * (1.0 - n / static_cast<double>(d));
+        const double window = (c.rangeNear + unit * (c.rangeFar - c.rangeNear)) + c.offset;
+        const double expected = std::min(window, 1.0) * 0xFFFFFF;
+        EXPECT_TRUE(Near(Pixel(320, 240), kRed, 0)) << c.name << ": drawn, not clipped";
+        EXPECT_NEAR(static_cast<double>(Depth(320, 240)), expected, c.tolerance) << c.name;
+    }
+    // Exact arithmetic: halfway through an orthographic range, moved back by
+    // the float 0.15, is 10905189.85 steps, which rounds up.
+    Ortho();
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    GXSetZScaleOffset(1.0f, 0.15f);
+    Rect(0, 0, 8, 8, kRed);
+    EXPECT_EQ(Depth(4, 4), 10905190u);
+}
+
 // ---- Per pixel ---------------------------------------------------------------------------
 
 TEST_F(GXDrawTest, AlphaCompareKeepsAndDropsAndADroppedPixelWritesNoDepth)
@@ -406,6 +453,51 @@ TEST_F(GXDrawTest, BlendingModes)
         GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
         Rect(0, 0, 4, 4, c.src);
         EXPECT_TRUE(Near(Pixel(1, 1), c.expected, 1)) << c.name << ": " << Describe(Pixel(1, 1));
+    }
+}
+
+TEST_F(GXDrawTest, AWideFlatQuadBlendsEachPixelAsANarrowOneDoes)
+{
+    // Long spans of one colour blend by a table built from the destination;
+    // 4-pixel quads blend pixel by pixel: over the same destinations both agree.
+    struct Case
+    {
+        const char* name;
+        GXBlendMode mode;
+        uint8_t source, destination;
+        uint8_t logic;
+        GXColor src;
+    };
+    const Case cases[] = {
+        {"source alpha over", GX_BM_BLEND, 4, 5, 0, {200, 30, 120, 77}},
+        {"source plus destination times source", GX_BM_BLEND, 1, 2, 0, {40, 100, 10, 255}},
+        {"subtract", GX_BM_SUBTRACT, 0, 0, 0, {50, 200, 10, 255}},
+        {"logic xor", GX_BM_LOGIC, 0, 0, 6, {0x5A, 0xC3, 0x0F, 255}},
+    };
+    const GXColor left{0, 255, 77, 255}, right{255, 0, 77, 255};
+    for (const Case& c : cases)
+    {
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        for (float y : {0.0f, 10.0f})
+            Draw(GX_QUADS, {{0, y, -1, left}, {256, y, -1, right}, {256, y + 4, -1, right}, {0, y + 4, -1, left}});
+        GXColor before[256];
+        for (uint32_t x = 0; x < 256; ++x)
+        {
+            before[x] = Pixel(x, 1);
+            ASSERT_TRUE(Near(before[x], Pixel(x, 11), 0)) << c.name << " at " << x;
+        }
+        GXSetBlendMode(c.mode, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
+        Rect(0, 0, 256, 4, c.src);
+        for (float x = 0; x < 256; x += 4)
+            Rect(x, 10, x + 4, 14, c.src);
+        int changed = 0;
+        for (uint32_t x = 0; x < 256; ++x)
+        {
+            EXPECT_TRUE(Near(Pixel(x, 1), Pixel(x, 11), 0))
+                << c.name << " at " << x << ": " << Describe(Pixel(x, 1)) << " vs " << Describe(Pixel(x, 11));
+            changed += !Near(Pixel(x, 1), before[x], 0);
+        }
+        EXPECT_GT(changed, 128) << c.name;
     }
 }
 

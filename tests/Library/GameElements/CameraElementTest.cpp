@@ -1,5 +1,6 @@
 #include "Library/GameElements/CameraElement.h"
 
+#include "Library/CommonSettings.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/Camera/LookAtController.h"
@@ -11,6 +12,7 @@
 #include "Library/Util/Parameters.h"
 #include "tests/Library/GameElements/RecordingElement.h"
 #include "tests/Library/Graphics/Camera/CameraTestSupport.h"
+#include "tests/Library/Graphics/wii/GraphicsFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/RecordingSerializer.h"
 #include "tests/Support/ReportCapture.h"
@@ -502,6 +504,85 @@ TEST_F(CameraElementTest, EditorHandlesFollowTheMode)
     EXPECT_EQ(element.GetSubPosition(9), Vector3::ZERO);
     element.SetSubPosition(Vector3(0, 3, 0), 1);
     EXPECT_EQ(element.spline.GetPoint(1), Vector3(0, 3, 0));
+}
+
+} // namespace
+
+namespace
+{
+
+// The element's camera as the game uses it: active on the stack, its
+// matrices loaded by the camera manager and sent down the pipe.
+class CameraElementPipeTest : public GraphicsFixture
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        GraphicsManager::Instance().Init(nullptr);
+    }
+    void TearDown() override
+    {
+        CameraManager::Instance().Reset();
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        graphics.SetWindowSize(1024, 576);
+        graphics.SetMatrix(Matrix4::IDENTITY, MATRIXSTACK_VIEW);
+        CommonSettings& settings = CommonSettings::Instance();
+        settings.letterBox = true;
+        settings.letterBoxAspect = 16.0f / 9.0f;
+        GraphicsFixture::TearDown();
+    }
+};
+
+TEST_F(CameraElementPipeTest, TheActiveElementsFieldOfViewFromItsFileReachesThePipeWithTheNearClipOfTheElement)
+{
+    // The projection is the element's perspective controller's: its field of
+    // view widened by the letterbox on a window narrower than the picture,
+    // the window's aspect, its near clip 0.1 (not a key of the file, and not
+    // the level's near plane) and the fixed far plane 20000. The pipe's depth
+    // row is -n / (f - n), -n f / (f - n): within 1e-7, the last bit of the
+    // engine's f / (f - n) next to 1.
+    const struct
+    {
+        bool letterBox;
+        int width, height;
+        float scale;
+    } cases[] = {
+        {false, 640, 480, 1.0f},
+        {true, 640, 480, (16.0f / 9.0f) / (640.0f / 480.0f)},
+        {true, 726, 542, (16.0f / 9.0f) / (726.0f / 542.0f)},
+        {true, 1024, 576, 1.0f}, // as wide as the picture: nothing to widen
+    };
+    CameraElement configured;
+    configured.fov = 0.6f;
+    const std::string text = WriteText(configured);
+    for (const auto& c : cases)
+    {
+        CommonSettings::Instance().letterBox = c.letterBox;
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        graphics.SetWindowSize(c.width, c.height);
+        CameraElement element;
+        ReadText(element, text);
+        element.SetName("PipeCam");
+        element.Update(0.0f);
+        CameraManager& manager = CameraManager::Instance();
+        ASSERT_TRUE(manager.PushCameraAndSetActive(element.GetCamera(), false, 0.0f, 0, 360.0f));
+        manager.Update(0.0f);
+        graphics.ApplyMatrices();
+
+        const GXState& s = GXHostGetState();
+        const double aspect = static_cast<double>(c.width) / c.height;
+        const double cot = 1.0 / std::tan(0.6 * c.scale / 2.0);
+        const double n = 0.1, f = 20000.0;
+        EXPECT_EQ(s.projectionType, GX_PERSPECTIVE);
+        EXPECT_NEAR(s.projection[1][1], cot, 1e-5) << c.width << "x" << c.height << " letterbox " << c.letterBox;
+        EXPECT_NEAR(s.projection[0][0], cot / aspect, 1e-5) << c.width << "x" << c.height;
+        EXPECT_NEAR(s.projection[2][2], -n / (f - n), 1e-7);
+        EXPECT_NEAR(s.projection[2][3], -n * f / (f - n), 1e-7);
+        EXPECT_EQ(s.projection[3][2], -1.0f);
+        EXPECT_EQ(s.projection[3][3], 0.0f);
+        manager.Reset();
+    }
 }
 
 } // namespace

@@ -367,4 +367,35 @@ TEST(TempString, LivesAtTheHighEndOfTheStringHeap)
     EXPECT_EQ(StringHeapBlocks(), before);
 }
 
+TEST(TempString, EveryChangeOfLengthTakesANewBlock)
+{
+    const unsigned before = StringHeapBlocks();
+    {
+        TempString t("a longer text");
+        struct Step
+        {
+            const char* name;
+            void (*change)(TempString&);
+            bool newBlock;
+            const char* result;
+        };
+        const Step steps[] = {
+            {"shorter copy", [](TempString& s) { s = "short"; }, true, "short"},
+            {"append", [](TempString& s) { s += "er"; }, true, "shorter"},
+            {"replace, other length", [](TempString& s) { s.Replace("er", "est"); }, true, "shortest"},
+            {"replace, same length", [](TempString& s) { s.Replace("st", "ST"); }, false, "shorteST"},
+            {"lower case", [](TempString& s) { s.ToLower(); }, false, "shortest"},
+            {"clear", [](TempString& s) { s.Clear(); }, false, ""},
+        };
+        for (const Step& step : steps)
+        {
+            const char* block = t.GetPointer();
+            step.change(t);
+            EXPECT_EQ(t.GetPointer() != block, step.newBlock) << step.name;
+            EXPECT_STREQ(t.c_str(), step.result) << step.name;
+        }
+    }
+    EXPECT_EQ(StringHeapBlocks(), before);
+}
+
 } // namespace
