@@ -285,7 +285,18 @@ struct RGBA
     int c[4];
 };
 
-RGBA ToRGBA(GXColor c) { return RGBA{{c.r, c.g, c.b, c.a}}; }
+// A sampled texel as four bytes in one word (red lowest): held in a
+// register and compared at once.
+using Texel = uint32_t;
+
+Texel Pack(int r, int g, int b, int a)
+{
+    return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+           static_cast<uint32_t>(a) << 24;
+}
+Texel Pack(GXColor c) { return Pack(c.r, c.g, c.b, c.a); }
+int Channel(Texel t, int k) { return static_cast<int>((t >> (8 * k)) & 0xFF); }
+RGBA Unpack(Texel t) { return RGBA{{Channel(t, 0), Channel(t, 1), Channel(t, 2), Channel(t, 3)}}; }
 
 float SafeCoord(float v) { return std::isfinite(v) ? Min(Max(v, -1.0e6f), 1.0e6f) : 0.0f; }
 
@@ -312,7 +323,7 @@ const GXColor* DecodedTexelsOf(const TexUnit& unit, int level, uint32_t fetches)
     return decoded.texels->data();
 }
 
-RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
+Texel SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
 {
     const TexImage& image = unit.levels[level];
     const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
@@ -326,7 +337,7 @@ RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     {
         const int x = Wrap(FloorToInt(fu), w, unit.wrapS);
         const int y = Wrap(FloorToInt(fv), h, unit.wrapT);
-        return ToRGBA(texel(x, y));
+        return Pack(texel(x, y));
     }
     const float gu = fu - 0.5f, gv = fv - 0.5f;
     const int x0 = FloorToInt(gu), y0 = FloorToInt(gv);
@@ -344,15 +355,15 @@ RGBA SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
         const int bottom = c * (256 - wu) + d * wu;
         return (top * (256 - wv) + bottom * wv + 32768) >> 16;
     };
-    return RGBA{{mix(t0.r, t1.r, t2.r, t3.r), mix(t0.g, t1.g, t2.g, t3.g), mix(t0.b, t1.b, t2.b, t3.b),
-                 mix(t0.a, t1.a, t2.a, t3.a)}};
+    return Pack(mix(t0.r, t1.r, t2.r, t3.r), mix(t0.g, t1.g, t2.g, t3.g), mix(t0.b, t1.b, t2.b, t3.b),
+                mix(t0.a, t1.a, t2.a, t3.a));
 }
 
 // lod: log2 of texels a pixel steps at level 0.
-RGBA Sample(const TexUnit& unit, float u, float v, float lod)
+Texel Sample(const TexUnit& unit, float u, float v, float lod)
 {
     if (!unit.valid)
-        return RGBA{{0, 0, 0, 0}};
+        return 0;
     lod += unit.lodBias;
     const bool magnify = !(lod > 0.0f);
     if (magnify)
@@ -370,11 +381,11 @@ RGBA Sample(const TexUnit& unit, float u, float v, float lod)
     const int l0 = Clamp(static_cast<int>(lod), 0, last);
     const int l1 = Min(l0 + 1, last);
     const int f = RoundInto((lod - static_cast<float>(l0)) * 256.0f, 0, 256);
-    const RGBA a = SampleLevel(unit, l0, u, v, linear), b = SampleLevel(unit, l1, u, v, linear);
-    RGBA out;
+    const Texel a = SampleLevel(unit, l0, u, v, linear), b = SampleLevel(unit, l1, u, v, linear);
+    int out[4];
     for (int k = 0; k < 4; ++k)
-        out.c[k] = (a.c[k] * (256 - f) + b.c[k] * f + 128) >> 8;
-    return out;
+        out[k] = (Channel(a, k) * (256 - f) + Channel(b, k) * f + 128) >> 8;
+    return Pack(out[0], out[1], out[2], out[3]);
 }
 
 // ---- Vertices ---------------------------------------------------------------------------
@@ -654,7 +665,7 @@ RGBA Swap(const RGBA& in, const uint8_t table[4])
 
 // One pixel through the stages; ras[c] the channel colours, tex[m] the
 // sampled maps (already looked up), returns the last stage's output.
-RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
+RGBA Tev(const Setup& setup, const RGBA ras[2], const Texel* tex)
 {
     const GXState& s = *setup.s;
     RGBA bank[SLOT_COUNT];
@@ -670,7 +681,7 @@ RGBA Tev(const Setup& setup, const RGBA ras[2], const RGBA* tex)
             bank[SLOT_RAS] = Swap(ras[setup.rasChannel[i]], s.swapTables[st.rasSwap & 3]);
         bank[SLOT_TEX] = RGBA{{255, 255, 255, 255}};
         if (st.map < GX_MAX_TEXMAP)
-            bank[SLOT_TEX] = Swap(tex[i], s.swapTables[st.texSwap & 3]);
+            bank[SLOT_TEX] = Swap(Unpack(tex[i]), s.swapTables[st.texSwap & 3]);
         std::memcpy(bank[SLOT_KONST].c, setup.konst[i], sizeof bank[SLOT_KONST].c);
         const TevInput* in = setup.colorIn[i];
         int color[3];
@@ -887,15 +898,11 @@ bool Tame(const Plane& p)
 struct TevMemo
 {
     bool valid = false;
-    RGBA ras[2];
-    RGBA tex[GX_MAX_TEVSTAGE];
+    uint64_t ras = 0;
+    Texel tex[GX_MAX_TEVSTAGE];
     RGBA out;
 };
 
-bool Same(const RGBA& a, const RGBA& b)
-{
-    return a.c[0] == b.c[0] && a.c[1] == b.c[1] && a.c[2] == b.c[2] && a.c[3] == b.c[3];
-}
 
 RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, double w, TevMemo& memo)
 {
@@ -909,7 +916,7 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
             if (setup.needChannel[c])
                 for (int k = 0; k < 4; ++k)
                     ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
-    RGBA tex[GX_MAX_TEVSTAGE];
+    Texel tex[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
@@ -930,15 +937,16 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, unit);
         tex[i] = Sample(unit, u, v, lod);
     }
-    bool same = memo.valid;
-    for (int c = 0; c < 2 && same; ++c)
-        same = !setup.needChannel[c] || Same(ras[c], memo.ras[c]);
+    // Channels no stage reads stay zero.
+    const uint64_t rasKey = static_cast<uint64_t>(Pack(ras[0].c[0], ras[0].c[1], ras[0].c[2], ras[0].c[3])) |
+                            static_cast<uint64_t>(Pack(ras[1].c[0], ras[1].c[1], ras[1].c[2], ras[1].c[3])) << 32;
+    bool same = memo.valid && rasKey == memo.ras;
     for (int i = 0; i < setup.stages && same; ++i)
-        same = s.tev[i].map >= GX_MAX_TEXMAP || Same(tex[i], memo.tex[i]);
+        same = s.tev[i].map >= GX_MAX_TEXMAP || tex[i] == memo.tex[i];
     if (same)
         return memo.out;
     memo.valid = true;
-    memo.ras[0] = ras[0], memo.ras[1] = ras[1];
+    memo.ras = rasKey;
     for (int i = 0; i < setup.stages; ++i)
         if (s.tev[i].map < GX_MAX_TEXMAP)
             memo.tex[i] = tex[i];

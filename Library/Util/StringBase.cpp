@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 
 template <class Derived> void StringBase<Derived>::Alloc(unsigned n)
 {
@@ -183,6 +184,15 @@ template <class Derived> void StringBase<Derived>::ToLower()
 }
 
 template <class Derived>
+bool StringBase<Derived>::InOwnText(const char* text) const
+{
+    if (!string)
+        return false;
+    const std::less_equal<const char*> le;
+    return le(string, text) && le(text, string + std::strlen(string));
+}
+
+template <class Derived>
 int StringBase<Derived>::ReplaceText(const char* find, const char* with, int start, bool all, bool noCase)
 {
     // An empty pattern would match at the same place for ever.
@@ -190,6 +200,16 @@ int StringBase<Derived>::ReplaceText(const char* find, const char* with, int sta
         return -1;
     if (!with)
         with = "";
+    // A pattern or replacement taken from this string's own text would be
+    // overwritten or freed by the first replacement: work from copies.
+    if (InOwnText(find) || InOwnText(with))
+    {
+        Derived::BeginPieces();
+        const Derived findCopy(find);
+        const Derived withCopy(with);
+        Derived::EndPieces();
+        return ReplaceText(findCopy.c_str(), withCopy.c_str(), start, all, noCase);
+    }
     const int findLength = static_cast<int>(std::strlen(find));
     const int withLength = static_cast<int>(std::strlen(with));
     int p = start;

@@ -82,6 +82,7 @@ protected:
     Derived Sub(int start, int count) const;
     void FormatArgs(const char* format, va_list args);
     int ReplaceText(const char* find, const char* with, int start, bool all, bool noCase);
+    bool InOwnText(const char* text) const;
 
     char* string = nullptr;
 };

@@ -81,7 +81,8 @@ std::map<std::string, bool> MeshesOfFile(const char* path)
     };
     std::vector<Block> image((length + 31) / 32);
     unsigned char* data = reinterpret_cast<unsigned char*>(image.data());
-    if (length == 0 || fs.OpenToMemory(path, data, static_cast<unsigned>(image.size() * sizeof(Block))) < length)
+    if (length == 0 ||
+        fs.OpenToMemory(path, data, static_cast<unsigned>(image.size() * sizeof(Block))) < length)
         return meshes;
     StreamingModel model(path);
     EXPECT_TRUE(GimgImporter::Instance().InterpretMemoryAsModel(data, length, &model, "")) << path;
@@ -255,10 +256,13 @@ TEST_F(DemoDiscTest, TheRenderAttributesNameTheMeshesOfTheSectorFilesAndEveryTex
         ++attributes;
         const std::string name = object->GetName();
         if (mesh != nullptr)
-            EXPECT_TRUE(textured.count(name)) << "the mesh attributes '" << name << "' name no mesh of a sector file";
+            EXPECT_TRUE(textured.count(name))
+                << "the mesh attributes '" << name << "' name no mesh of a sector file";
         else
-            EXPECT_TRUE(models.count(name)) << "the model attributes '" << name << "' name no model of a sector file";
-        const BaseAttributes* attributesOf = mesh != nullptr ? static_cast<const BaseAttributes*>(mesh) : model;
+            EXPECT_TRUE(models.count(name))
+                << "the model attributes '" << name << "' name no model of a sector file";
+        const BaseAttributes* attributesOf =
+            mesh != nullptr ? static_cast<const BaseAttributes*>(mesh) : model;
         hasTechnique[name] = attributesOf->GetTechnique() != nullptr;
     }
     EXPECT_GT(attributes, 0u);

@@ -2,8 +2,8 @@
 // script until the level has run it, and the clock stands still meanwhile,
 // so every later line shifts by the wait; a level line given while no level
 // is running is dropped and holds nothing.
-#include "Game/GameStates/LevelHostCommands.h"
 #include "Game/wii/HostRun.h"
+#include "Game/GameStates/LevelHostCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +86,13 @@ TEST_F(HostRunTest, ALevelLineHoldsTheScriptClockAndShiftsTheLaterLinesByItsWait
         int levelWait;
         std::vector<Seen> seen;
     } cases[] = {
-        {"no level: the camera line is dropped and holds nothing", false, 0,
+        {"no level: the camera line is dropped and holds nothing",
+         false,
+         0,
          {{"camera", 5}, {"b", 5}, {"c", 10}}},
-        {"the level runs it in the frame it came: one frame's wait", true, 0,
+        {"the level runs it in the frame it came: one frame's wait",
+         true,
+         0,
          {{"camera", 5}, {"b", 6}, {"c", 11}}},
         {"the level waits two frames more", true, 2, {{"camera", 5}, {"b", 8}, {"c", 13}}},
     };

@@ -340,6 +340,19 @@ TEST_F(StringTest, ReplaceFirstOrAll)
     EXPECT_EQ(s, "a--b--c");
 }
 
+TEST_F(StringTest, ReplaceTakesItsPatternOrReplacementFromItsOwnText)
+{
+    String s("abcabc");
+    EXPECT_EQ(s.Replace(s.c_str() + 3, "xy"), -1); // the pattern's block is replaced
+    EXPECT_EQ(s, "xyxy");
+    s = "ab";
+    EXPECT_EQ(s.Replace("b", s.c_str()), -1);
+    EXPECT_EQ(s, "aab");
+    TempString t("abcabc");
+    EXPECT_EQ(t.Replace("c", t.c_str() + 4), -1);
+    EXPECT_STREQ(t.c_str(), "abbcabbc");
+}
+
 TEST(TempString, LivesAtTheHighEndOfTheStringHeap)
 {
     const unsigned before = StringHeapBlocks();
