@@ -350,6 +350,10 @@ Texel SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     if (!(y0 >= 0 && y0 + 1 < h))
         ya = Wrap(y0, h, unit.wrapT), yb = Wrap(y0 + 1, h, unit.wrapT);
     const GXColor t0 = texel(xa, ya), t1 = texel(xb, ya), t2 = texel(xa, yb), t3 = texel(xb, yb);
+    // Four equal texels filter to themselves, whatever the weights.
+    const Texel p0 = Pack(t0);
+    if (p0 == Pack(t1) && p0 == Pack(t2) && p0 == Pack(t3))
+        return p0;
     auto mix = [wu, wv](int a, int b, int c, int d) {
         const int top = a * (256 - wu) + b * wu;
         const int bottom = c * (256 - wu) + d * wu;
