@@ -13,17 +13,24 @@
 #include "Library/Graphics/Granny/GrannyScene.h"
 #include "tools/Builders/AnimationFileWriter.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
+
+using namespace AnimationFile;
+
+constexpr int VERTICES = 5000;
+constexpr int BONES = 64;
 
 // Appends rather than "b" + to_string(): the optimiser's overlap check warns
 // falsely on a literal prefixed to a temporary string.
@@ -34,12 +41,10 @@ std::string BoneName(int bone)
     return name;
 }
 
-using namespace AnimationFile;
-
-constexpr int VERTICES = 5000;
-constexpr int BONES = 64;
-
-float Wave(int i, int k) { return std::sin(0.37f * static_cast<float>(i) + 1.3f * static_cast<float>(k)); }
+float Wave(int i, int k)
+{
+    return std::sin(0.37f * static_cast<float>(i) + 1.3f * static_cast<float>(k));
+}
 
 // 64 matrices: small rotations about Z with offsets.
 std::vector<float> CompositeBuffer()
@@ -65,68 +70,88 @@ struct HostVertex
     uint8_t weights[4];
 };
 
-void BM_SkinKitDeformer(benchmark::State& state)
+// The mesh as it lies in a file: a kit image with one mesh, deformed by the kit.
+class SkinKit
 {
-    // The mesh as it lies in a file: a kit image with one mesh.
-    Content content;
-    Skeleton skeleton;
-    skeleton.name = "S";
-    for (int b = 0; b < BONES; ++b)
-        skeleton.bones.push_back(Bone{BoneName(b), b - 1, {}});
-    content.skeletons = {skeleton};
-    AnimationFile::Mesh mesh;
-    mesh.name = "M";
-    mesh.deformable = true;
-    mesh.vertexType = {{REAL32, "Position", 3, 0}, {REAL32, "Normal", 3, 0}, {UINT8, "BoneIndices", 4, 0},
-                       {UINT8, "BoneWeights", 4, 0}};
-    for (int b = 0; b < BONES; ++b)
-        mesh.boneBindings.push_back(BoneBinding{BoneName(b), {}, {}});
-    for (int i = 0; i < VERTICES; ++i)
-        mesh.vertices.push_back({Wave(i, 0), Wave(i, 1), Wave(i, 2), 0, 0, 1, static_cast<float>(i % BONES),
-                                 static_cast<float>((i + 1) % BONES), static_cast<float>((i + 7) % BONES),
-                                 static_cast<float>((i + 13) % BONES), 100, 80, 50, 25});
-    content.meshes = {mesh};
-    std::vector<uint8_t> image = WriteImage(content);
-    if (!GrannyRebasePointers(GrannyFileInfoType, image.data(), static_cast<intptr_t>(image.size()), image.data(), true))
+public:
+    SkinKit()
     {
-        state.SkipWithError("image refused");
-        return;
+        Content content;
+        Skeleton skeleton;
+        skeleton.name = "S";
+        for (int b = 0; b < BONES; ++b)
+            skeleton.bones.push_back(Bone{BoneName(b), b - 1, {}});
+        content.skeletons = {skeleton};
+        AnimationFile::Mesh mesh;
+        mesh.name = "M";
+        mesh.deformable = true;
+        mesh.vertexType = {{REAL32, "Position", 3, 0},
+                           {REAL32, "Normal", 3, 0},
+                           {UINT8, "BoneIndices", 4, 0},
+                           {UINT8, "BoneWeights", 4, 0}};
+        for (int b = 0; b < BONES; ++b)
+            mesh.boneBindings.push_back(BoneBinding{BoneName(b), {}, {}});
+        for (int i = 0; i < VERTICES; ++i)
+            mesh.vertices.push_back({Wave(i, 0), Wave(i, 1), Wave(i, 2), 0, 0, 1,
+                                     static_cast<float>(i % BONES), static_cast<float>((i + 1) % BONES),
+                                     static_cast<float>((i + 7) % BONES),
+                                     static_cast<float>((i + 13) % BONES), 100, 80, 50, 25});
+        content.meshes = {mesh};
+        image = WriteImage(content);
+        if (!GrannyRebasePointers(GrannyFileInfoType, image.data(), static_cast<intptr_t>(image.size()),
+                                  image.data(), true))
+            return;
+        rebased = true;
+        kitMesh = GrannyGetMesh(reinterpret_cast<granny_file_info*>(image.data()), 0);
+        granny_data_type_definition target[3];
+        GrannySetMember(&target[0], GrannyReal32Member, "Position", 3);
+        GrannySetMember(&target[1], GrannyReal32Member, "Normal", 3);
+        GrannySetMember(&target[2], GrannyEndMember, nullptr, 0);
+        deformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(kitMesh), target, GrannyDeformPositionNormal,
+                                         GrannyDontAllowUncopiedTail);
+        for (int b = 0; b < BONES; ++b)
+            indices[static_cast<size_t>(b)] = b;
     }
-    const granny_mesh* kitMesh = GrannyGetMesh(reinterpret_cast<granny_file_info*>(image.data()), 0);
-    granny_data_type_definition target[3];
-    GrannySetMember(&target[0], GrannyReal32Member, "Position", 3);
-    GrannySetMember(&target[1], GrannyReal32Member, "Normal", 3);
-    GrannySetMember(&target[2], GrannyEndMember, nullptr, 0);
-    granny_mesh_deformer* deformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(kitMesh), target,
-                                                           GrannyDeformPositionNormal, GrannyDontAllowUncopiedTail);
-    std::vector<granny_int32> indices(BONES);
-    for (int b = 0; b < BONES; ++b)
-        indices[static_cast<size_t>(b)] = b;
-    const std::vector<float> buffer = CompositeBuffer();
-    std::vector<uint8_t> out(static_cast<size_t>(VERTICES) * 24);
-    for (auto _ : state)
+    ~SkinKit()
     {
-        GrannyDeformVertices(deformer, indices.data(), BONES, buffer.data(), VERTICES, GrannyGetMeshVertices(kitMesh),
-                             out.data());
+        if (deformer)
+            GrannyFreeMeshDeformer(deformer);
+        if (rebased)
+            GrannyForgetRebasedPointers(image.data());
+    }
+    bool Ready() const { return deformer != nullptr; }
+    void Run()
+    {
+        GrannyDeformVertices(deformer, indices.data(), BONES, buffer.data(), VERTICES,
+                             GrannyGetMeshVertices(kitMesh), out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(state.iterations() * VERTICES);
-    GrannyFreeMeshDeformer(deformer);
-    GrannyForgetRebasedPointers(image.data());
-}
-BENCHMARK(BM_SkinKitDeformer);
 
-void BM_SkinPlainHostLoop(benchmark::State& state)
-{
-    std::vector<HostVertex> in(VERTICES);
-    for (int i = 0; i < VERTICES; ++i)
-        in[static_cast<size_t>(i)] = HostVertex{{Wave(i, 0), Wave(i, 1), Wave(i, 2)}, {0, 0, 1},
-                                                {static_cast<uint8_t>(i % BONES), static_cast<uint8_t>((i + 1) % BONES),
-                                                 static_cast<uint8_t>((i + 7) % BONES), static_cast<uint8_t>((i + 13) % BONES)},
-                                                {100, 80, 50, 25}};
+private:
+    std::vector<uint8_t> image;
+    bool rebased = false;
+    const granny_mesh* kitMesh = nullptr;
+    granny_mesh_deformer* deformer = nullptr;
+    std::vector<granny_int32> indices = std::vector<granny_int32>(BONES);
     const std::vector<float> buffer = CompositeBuffer();
-    std::vector<float> out(static_cast<size_t>(VERTICES) * 6);
-    for (auto _ : state)
+    std::vector<uint8_t> out = std::vector<uint8_t>(static_cast<size_t>(VERTICES) * 24);
+};
+
+// The same skinning on host arrays.
+class SkinPlain
+{
+public:
+    SkinPlain()
+    {
+        for (int i = 0; i < VERTICES; ++i)
+            in[static_cast<size_t>(i)] =
+                HostVertex{{Wave(i, 0), Wave(i, 1), Wave(i, 2)},
+                           {0, 0, 1},
+                           {static_cast<uint8_t>(i % BONES), static_cast<uint8_t>((i + 1) % BONES),
+                            static_cast<uint8_t>((i + 7) % BONES), static_cast<uint8_t>((i + 13) % BONES)},
+                           {100, 80, 50, 25}};
+    }
+    void Run()
     {
         for (int v = 0; v < VERTICES; ++v)
         {
@@ -150,9 +175,28 @@ void BM_SkinPlainHostLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
+
+private:
+    std::vector<HostVertex> in = std::vector<HostVertex>(VERTICES);
+    const std::vector<float> buffer = CompositeBuffer();
+    std::vector<float> out = std::vector<float>(static_cast<size_t>(VERTICES) * 6);
+};
+
+void BM_Skin_KitDeformer_vs_PlainHostLoop(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    SkinKit kit;
+    SkinPlain plain;
+    if (!kit.Ready())
+    {
+        state.SkipWithError("image refused");
+        return;
+    }
+    RunPair(
+        state, [&] { kit.Run(); }, [&] { plain.Run(); });
     state.SetItemsProcessed(state.iterations() * VERTICES);
 }
-BENCHMARK(BM_SkinPlainHostLoop);
+BENCHMARK_PAIR(BM_Skin_KitDeformer_vs_PlainHostLoop);
 
 // ---- Model update.
 
@@ -202,45 +246,57 @@ Content Chain()
     return c;
 }
 
-void BM_ModelUpdateTwoBlendsAndADeltaLayer(benchmark::State& state)
+// The engine's model with two blended animations and a delta layer.
+class ModelUpdate
 {
-    std::vector<uint8_t> image = WriteImage(Chain());
-    if (!GrannyRebasePointers(GrannyFileInfoType, image.data(), static_cast<intptr_t>(image.size()), image.data(), true))
+public:
+    ModelUpdate() : image(WriteImage(Chain()))
     {
-        state.SkipWithError("image refused");
-        return;
+        if (!GrannyRebasePointers(GrannyFileInfoType, image.data(), static_cast<intptr_t>(image.size()),
+                                  image.data(), true))
+            return;
+        rebased = true;
+        const auto* info = reinterpret_cast<granny_file_info*>(image.data());
+        modelTemplate = std::make_unique<GrannyModelTemplate>(GrannyGetModel(info, 0), &scene);
+        for (int i = 0; i < 3; ++i)
+        {
+            animations.push_back(std::make_unique<GrannyAnimation>(GrannyGetAnimation(info, i), &scene));
+            animations.back()->SetName(i == 0 ? "a" : i == 1 ? "b" : "d");
+            animations.back()->SetDelta(i == 2);
+            modelTemplate->AddAnimation(animations.back().get());
+        }
+        model.reset(modelTemplate->InstantiateModel());
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            AnimationTracker* tracker = model->GetAnimationTracker(i);
+            tracker->SetLoopCount(0);
+            tracker->StartForward();
+            tracker->SetWeight(i == 1 ? 0.5f : 1.0f);
+        }
     }
-    const auto* info = reinterpret_cast<granny_file_info*>(image.data());
-    GrannyScene scene;
-    auto modelTemplate = std::make_unique<GrannyModelTemplate>(GrannyGetModel(info, 0), &scene);
-    std::vector<std::unique_ptr<GrannyAnimation>> animations;
-    for (int i = 0; i < 3; ++i)
+    ~ModelUpdate()
     {
-        animations.push_back(std::make_unique<GrannyAnimation>(GrannyGetAnimation(info, i), &scene));
-        animations.back()->SetName(i == 0 ? "a" : i == 1 ? "b" : "d");
-        animations.back()->SetDelta(i == 2);
-        modelTemplate->AddAnimation(animations.back().get());
+        model.reset();
+        modelTemplate.reset();
+        animations.clear();
+        if (rebased)
+            GrannyForgetRebasedPointers(image.data());
     }
-    std::unique_ptr<GrannyModel> model(modelTemplate->InstantiateModel());
-    for (unsigned i = 0; i < 3; ++i)
-    {
-        AnimationTracker* tracker = model->GetAnimationTracker(i);
-        tracker->SetLoopCount(0);
-        tracker->StartForward();
-        tracker->SetWeight(i == 1 ? 0.5f : 1.0f);
-    }
-    for (auto _ : state)
+    bool Ready() const { return model != nullptr; }
+    void Run()
     {
         model->Update(1.0f / 60.0f);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * BONES);
-    model.reset();
-    modelTemplate.reset();
-    animations.clear();
-    GrannyForgetRebasedPointers(image.data());
-}
-BENCHMARK(BM_ModelUpdateTwoBlendsAndADeltaLayer);
+
+private:
+    std::vector<uint8_t> image;
+    bool rebased = false;
+    GrannyScene scene;
+    std::unique_ptr<GrannyModelTemplate> modelTemplate;
+    std::vector<std::unique_ptr<GrannyAnimation>> animations;
+    std::unique_ptr<GrannyModel> model;
+};
 
 // The same work on host arrays: per bone two samples blended, a delta added
 // (sampled twice, as the layer is), the world matrices chained.
@@ -275,26 +331,28 @@ void SampleHost(const HostKeys& keys, float t, float* p, float* q)
         q[c] *= length;
 }
 
-void BM_ModelUpdatePlainLoop(benchmark::State& state)
+class ModelUpdatePlain
 {
-    const Content chain = Chain();
-    std::vector<std::vector<HostKeys>> animations(3, std::vector<HostKeys>(BONES));
-    for (size_t a = 0; a < 3; ++a)
-        for (int b = 0; b < BONES; ++b)
-        {
-            const Track& track = chain.animations[a].groups[0].tracks[static_cast<size_t>(b)];
-            HostKeys& keys = animations[a][static_cast<size_t>(b)];
-            for (size_t k = 0; k < track.positions.size(); ++k)
+public:
+    ModelUpdatePlain()
+    {
+        const Content chain = Chain();
+        for (size_t a = 0; a < 3; ++a)
+            for (int b = 0; b < BONES; ++b)
             {
-                keys.times.push_back(track.positions[k].time);
-                keys.positions.insert(keys.positions.end(), track.positions[k].value.begin(), track.positions[k].value.end());
-                keys.rotations.insert(keys.rotations.end(), track.orientations[k].value.begin(),
-                                      track.orientations[k].value.end());
+                const Track& track = chain.animations[a].groups[0].tracks[static_cast<size_t>(b)];
+                HostKeys& keys = animations[a][static_cast<size_t>(b)];
+                for (size_t k = 0; k < track.positions.size(); ++k)
+                {
+                    keys.times.push_back(track.positions[k].time);
+                    keys.positions.insert(keys.positions.end(), track.positions[k].value.begin(),
+                                          track.positions[k].value.end());
+                    keys.rotations.insert(keys.rotations.end(), track.orientations[k].value.begin(),
+                                          track.orientations[k].value.end());
+                }
             }
-        }
-    std::vector<float> world(static_cast<size_t>(BONES) * 16);
-    float clock = 0.0f;
-    for (auto _ : state)
+    }
+    void Run()
     {
         clock = std::fmod(clock + 1.0f / 60.0f, DURATION);
         for (int b = 0; b < BONES; ++b)
@@ -316,10 +374,22 @@ void BM_ModelUpdatePlainLoop(benchmark::State& state)
             for (float& c : rotation)
                 c *= length;
             const float x = rotation[0], y = rotation[1], z = rotation[2], w = rotation[3];
-            float local[16] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0,
-                               2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0,
-                               2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0,
-                               position[0], position[1], position[2], 1};
+            float local[16] = {1 - 2 * (y * y + z * z),
+                               2 * (x * y + w * z),
+                               2 * (x * z - w * y),
+                               0,
+                               2 * (x * y - w * z),
+                               1 - 2 * (x * x + z * z),
+                               2 * (y * z + w * x),
+                               0,
+                               2 * (x * z + w * y),
+                               2 * (y * z - w * x),
+                               1 - 2 * (x * x + y * y),
+                               0,
+                               position[0],
+                               position[1],
+                               position[2],
+                               1};
             float* out = &world[static_cast<size_t>(b) * 16];
             if (b == 0)
                 std::memcpy(out, local, sizeof local);
@@ -334,8 +404,28 @@ void BM_ModelUpdatePlainLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(world.data());
     }
+
+private:
+    std::vector<std::vector<HostKeys>> animations =
+        std::vector<std::vector<HostKeys>>(3, std::vector<HostKeys>(BONES));
+    std::vector<float> world = std::vector<float>(static_cast<size_t>(BONES) * 16);
+    float clock = 0.0f;
+};
+
+void BM_ModelUpdateTwoBlendsAndADeltaLayer_vs_PlainLoop(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    ModelUpdate ours;
+    ModelUpdatePlain plain;
+    if (!ours.Ready())
+    {
+        state.SkipWithError("image refused");
+        return;
+    }
+    RunPair(
+        state, [&] { ours.Run(); }, [&] { plain.Run(); });
     state.SetItemsProcessed(state.iterations() * BONES);
 }
-BENCHMARK(BM_ModelUpdatePlainLoop);
+BENCHMARK_PAIR(BM_ModelUpdateTwoBlendsAndADeltaLayer_vs_PlainLoop);
 
 } // namespace

@@ -83,5 +83,31 @@ void RunPair(benchmark::State& state, Ours&& ours, Reference&& reference)
     state.counters["ref_ms"] = median(references) * 1e3;
 }
 
+// For work whose reference is a time: a budget (a frame), or a reference that
+// cannot run beside ours and was timed apart. Times ours each iteration;
+// "ratio" is the median of its time / the reference, and "ref_ms" the
+// reference.
+template <class Ours> void RunAgainstBudget(benchmark::State& state, double budgetSeconds, Ours&& ours)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        ours();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        ratios.push_back(seconds / budgetSeconds);
+    }
+    double median = 0.0;
+    if (!ratios.empty())
+    {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        median = ratios[ratios.size() / 2];
+    }
+    state.counters["ratio"] = median;
+    state.counters["ref_ms"] = budgetSeconds * 1e3;
+}
+
 // A fair pair is registered with manual time (ours only).
 #define BENCHMARK_PAIR(function) BENCHMARK(function)->UseManualTime()

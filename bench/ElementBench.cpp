@@ -1,9 +1,8 @@
 // The element container's frame with 2048 elements, a quarter of them
 // transparent: the update pass (Update and the two per-frame events), both
-// render passes with the transparent sort by camera distance, and the full
-// re-ordering after an addition. Against it, in the same run, a plain
-// std::sort of the same records (opaque before transparent, priority, far to
-// near) - what a user would write for the ordering alone.
+// render passes with their frustum test and the transparent sort by camera
+// distance, and the full re-ordering after an addition. Against each, in the
+// same run, a plain loop making the same calls on the same elements.
 
 #include "Game/World/Level.h"
 #include "Game/World/World.h"
@@ -12,6 +11,8 @@
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/GameElementContainer.h"
+#include "Library/Math/Frustum.h"
+#include "Library/Math/Sphere.h"
 
 #include "bench/BenchSupport.h"
 
@@ -90,122 +91,131 @@ public:
     std::vector<std::unique_ptr<BenchElement>> elements;
 };
 
-// The container's frame against a plain loop making the same calls on the
-// same elements: each element's update and its two events, then the opaque
-// ones drawn, then the transparent ones sorted far to near within their
-// priority and drawn.
+// What a user would write for the container's frame: each element's update
+// and its two events, then the opaque ones tested against the frustum and
+// drawn, then the transparent ones sorted far to near within their priority,
+// tested and drawn.
+class PlainFrame
+{
+public:
+    explicit PlainFrame(Scene& scene_) : scene(scene_), frustum(scene_.level.currentCameraFrustum)
+    {
+        for (const auto& element : scene.elements)
+            if (!element->HasStatus(GameElement::STATUS_TRANSPARENT))
+                opaque.push_back(element.get());
+        std::stable_sort(opaque.begin(), opaque.end(),
+                         [](const BenchElement* a, const BenchElement* b)
+                         { return a->priority < b->priority; });
+    }
+
+    void Run()
+    {
+        for (const auto& element : scene.elements)
+        {
+            element->Update(kFrameTime);
+            element->OnEvent(updateEvent);
+            element->OnEvent(stillExecutingEvent);
+        }
+        for (BenchElement* element : opaque)
+            RenderIfVisible(element);
+        transparent.clear();
+        for (const auto& element : scene.elements)
+        {
+            if (!element->HasStatus(GameElement::STATUS_TRANSPARENT))
+                continue;
+            const Vector3 offset = element->GetPosition() - scene.camera.position;
+            transparent.emplace_back(offset.DotProduct(offset), element.get());
+        }
+        std::sort(transparent.begin(), transparent.end(),
+                  [](const auto& a, const auto& b)
+                  {
+                      if (a.second->priority != b.second->priority)
+                          return a.second->priority < b.second->priority;
+                      return a.first > b.first;
+                  });
+        for (const auto& item : transparent)
+            RenderIfVisible(item.second);
+    }
+
+    // The full re-ordering after an addition: opaque before transparent, then
+    // by priority.
+    void Reorder()
+    {
+        all.clear();
+        for (const auto& element : scene.elements)
+            all.push_back(element.get());
+        std::stable_sort(all.begin(), all.end(),
+                         [](const BenchElement* a, const BenchElement* b)
+                         {
+                             const bool ta = a->HasStatus(GameElement::STATUS_TRANSPARENT);
+                             const bool tb = b->HasStatus(GameElement::STATUS_TRANSPARENT);
+                             if (ta != tb)
+                                 return tb;
+                             return a->priority < b->priority;
+                         });
+        benchmark::DoNotOptimize(all.data());
+    }
+
+private:
+    void RenderIfVisible(BenchElement* element)
+    {
+        const Sphere local = element->GetBoundingSphere();
+        const Sphere world(element->GetRotation().Rotate(local.position) + element->GetPosition(),
+                           local.radius);
+        if (frustum.Intersects(world) != Frustum::INTERSECT_OUTSIDE)
+            element->Render();
+    }
+
+    Scene& scene;
+    const Frustum frustum;
+    const GameEvent updateEvent{GameEvent::TYPE_UPDATE};
+    const GameEvent stillExecutingEvent{GameEvent::TYPE_UPDATE_STILL_EXECUTING_SCRIPTS};
+    std::vector<BenchElement*> opaque;
+    std::vector<BenchElement*> all;
+    std::vector<std::pair<float, BenchElement*>> transparent;
+};
+
+void ContainerFrame()
+{
+    GameElementContainer& container = GameElementContainer::Instance();
+    container.Update(kFrameTime);
+    container.RenderOpaque();
+    container.RenderTransparent();
+}
+
 void BM_ContainerFrame_vs_PlainLoop(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     Scene scene;
-    GameElementContainer& container = GameElementContainer::Instance();
-    std::vector<BenchElement*> opaque;
-    std::vector<std::pair<float, BenchElement*>> transparent;
-    for (const auto& element : scene.elements)
-        if (!element->HasStatus(GameElement::STATUS_TRANSPARENT))
-            opaque.push_back(element.get());
-    std::stable_sort(opaque.begin(), opaque.end(),
-                     [](const BenchElement* a, const BenchElement* b) { return a->priority < b->priority; });
-    const GameEvent updateEvent(GameEvent::TYPE_UPDATE);
-    const GameEvent stillExecutingEvent(GameEvent::TYPE_UPDATE_STILL_EXECUTING_SCRIPTS);
-    RunPair(
-        state,
-        [&]
-        {
-            container.Update(kFrameTime);
-            container.RenderOpaque();
-            container.RenderTransparent();
-        },
-        [&]
-        {
-            for (const auto& element : scene.elements)
-            {
-                element->Update(kFrameTime);
-                element->OnEvent(updateEvent);
-                element->OnEvent(stillExecutingEvent);
-            }
-            for (BenchElement* element : opaque)
-                element->Render();
-            transparent.clear();
-            for (const auto& element : scene.elements)
-            {
-                if (!element->HasStatus(GameElement::STATUS_TRANSPARENT))
-                    continue;
-                const Vector3 offset = element->GetPosition() - scene.camera.position;
-                transparent.emplace_back(offset.DotProduct(offset), element.get());
-            }
-            std::sort(transparent.begin(), transparent.end(),
-                      [](const auto& a, const auto& b)
-                      {
-                          if (a.second->priority != b.second->priority)
-                              return a.second->priority < b.second->priority;
-                          return a.first > b.first;
-                      });
-            for (const auto& item : transparent)
-                item.second->Render();
-        });
+    PlainFrame plain(scene);
+    RunPair(state, ContainerFrame, [&] { plain.Run(); });
     state.SetItemsProcessed(state.iterations() * kElements);
 }
 BENCHMARK_PAIR(BM_ContainerFrame_vs_PlainLoop)->Unit(benchmark::kMicrosecond);
 
-// As above, with one element added and removed every frame: the whole array
-// is sorted again before the passes.
-void BM_ContainerFrameAfterAddition(benchmark::State& state)
+// As above, with one element added and removed every frame: the container
+// sorts its whole array again before the passes, the plain loop its list.
+void BM_ContainerFrameAfterAddition_vs_PlainLoop(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     Scene scene;
-    GameElementContainer& container = GameElementContainer::Instance();
-    for (auto _ : state)
-    {
+    PlainFrame plain(scene);
+    RunPair(
+        state,
+        []
         {
-            BenchElement spawned(12);
-        }
-        container.Update(kFrameTime);
-        container.RenderOpaque();
-        container.RenderTransparent();
-    }
+            {
+                BenchElement spawned(12);
+            }
+            ContainerFrame();
+        },
+        [&]
+        {
+            plain.Reorder();
+            plain.Run();
+        });
     state.SetItemsProcessed(state.iterations() * kElements);
 }
-BENCHMARK(BM_ContainerFrameAfterAddition)->Unit(benchmark::kMicrosecond);
-
-// The ordering alone on plain records with a plain std::sort.
-struct Record
-{
-    bool transparent;
-    int priority;
-    float distance;
-};
-
-void BM_StdSortOfTheSameRecords(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
-    std::vector<Record> original;
-    unsigned seed = 7;
-    for (int i = 0; i < kElements; ++i)
-    {
-        const int priority = static_cast<int>(Next(seed) % 8) + 10;
-        const float x = static_cast<float>(Next(seed) % 300) - 150.0f;
-        const float y = static_cast<float>(Next(seed) % 300) - 150.0f;
-        const float z = static_cast<float>(Next(seed) % 300) - 150.0f;
-        original.push_back({i % 4 == 0, priority, x * x + y * y + z * z});
-    }
-    std::vector<Record> records;
-    for (auto _ : state)
-    {
-        records = original;
-        std::sort(records.begin(), records.end(),
-                  [](const Record& a, const Record& b)
-                  {
-                      if (a.transparent != b.transparent)
-                          return !a.transparent;
-                      if (a.priority != b.priority)
-                          return a.priority < b.priority;
-                      return a.transparent && a.distance > b.distance;
-                  });
-        benchmark::DoNotOptimize(records.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kElements);
-}
-BENCHMARK(BM_StdSortOfTheSameRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK_PAIR(BM_ContainerFrameAfterAddition_vs_PlainLoop)->Unit(benchmark::kMicrosecond);
 
 } // namespace

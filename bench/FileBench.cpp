@@ -24,7 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr unsigned kEntries = 10000;
 constexpr unsigned kBigSize = 4u << 20;
@@ -45,7 +46,8 @@ std::vector<unsigned char> BigContent()
     while (v.size() < kBigSize)
     {
         x = x * 1103515245u + 12345u;
-        const std::string word = "key" + std::to_string((x >> 16) % 500) + " = " + std::to_string((x >> 8) % 10007) + "\n";
+        const std::string word =
+            "key" + std::to_string((x >> 16) % 500) + " = " + std::to_string((x >> 8) % 10007) + "\n";
         v.insert(v.end(), word.begin(), word.end());
     }
     v.resize(kBigSize);
@@ -96,38 +98,43 @@ Disc& TheDisc()
     return disc;
 }
 
-void BM_ArchiveFind(benchmark::State& state)
+// A name looked up in the archive's index against an unordered_map of the
+// same names; 256 lookups per timed run (one is too short to time).
+void BM_ArchiveFind_vs_UnorderedMapFind(benchmark::State& state)
 {
+    constexpr int kLookups = 256;
     BenchMemory memory(BenchMemory::HOST);
     Disc& disc = TheDisc();
     DataFileSystem& dfs = DataFileSystem::Instance();
     dfs.Open("many.dat", DataFileSystem::OM_SYNC, DataFileSystem::MH_DEFAULT);
-    unsigned i = 0;
-    for (auto _ : state)
-    {
-        unsigned archive;
-        benchmark::DoNotOptimize(dfs.Find(disc.paths[i].c_str(), archive));
-        i = (i + 7919) % kEntries;
-    }
-    dfs.Close("many.dat");
-}
-BENCHMARK(BM_ArchiveFind);
-
-void BM_UnorderedMapFind(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
-    Disc& disc = TheDisc();
     std::unordered_map<std::string, unsigned> map;
     for (unsigned i = 0; i < kEntries; ++i)
         map.emplace(disc.paths[i], i);
-    unsigned i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(map.find(disc.paths[i]));
-        i = (i + 7919) % kEntries;
-    }
+    unsigned ourKey = 0;
+    unsigned plainKey = 0;
+    RunPair(
+        state,
+        [&]
+        {
+            for (int n = 0; n < kLookups; ++n)
+            {
+                unsigned archive;
+                benchmark::DoNotOptimize(dfs.Find(disc.paths[ourKey].c_str(), archive));
+                ourKey = (ourKey + 7919) % kEntries;
+            }
+        },
+        [&]
+        {
+            for (int n = 0; n < kLookups; ++n)
+            {
+                benchmark::DoNotOptimize(map.find(disc.paths[plainKey]));
+                plainKey = (plainKey + 7919) % kEntries;
+            }
+        });
+    dfs.Close("many.dat");
+    state.SetItemsProcessed(state.iterations() * kLookups);
 }
-BENCHMARK(BM_UnorderedMapFind);
+BENCHMARK_PAIR(BM_ArchiveFind_vs_UnorderedMapFind);
 
 // Reading and inflating the entry through DataFile against one uncompress of
 // the same stored bytes.
@@ -152,7 +159,8 @@ void ReadBig(benchmark::State& state, DataFileSystem::OpenMode mode)
         [&]
         {
             uLongf length = kBigSize;
-            if (uncompress(plain.data(), &length, disc.storedBig.data(), static_cast<uLong>(disc.storedBig.size())) != Z_OK ||
+            if (uncompress(plain.data(), &length, disc.storedBig.data(),
+                           static_cast<uLong>(disc.storedBig.size())) != Z_OK ||
                 length != kBigSize)
                 failed = true;
             benchmark::DoNotOptimize(plain.data());

@@ -185,8 +185,8 @@ void BM_Matrix4Multiply_vs_PlainLoop(benchmark::State& state)
                 float product[4][4];
                 for (int r = 0; r < 4; ++r)
                     for (int c = 0; c < 4; ++c)
-                        product[r][c] = a[r][0] * plainB[0][c] + a[r][1] * plainB[1][c] + a[r][2] * plainB[2][c] +
-                                        a[r][3] * plainB[3][c];
+                        product[r][c] = a[r][0] * plainB[0][c] + a[r][1] * plainB[1][c] +
+                                        a[r][2] * plainB[2][c] + a[r][3] * plainB[3][c];
                 for (int r = 0; r < 4; ++r)
                     for (int c = 0; c < 4; ++c)
                         a[r][c] = product[r][c];
@@ -197,19 +197,77 @@ void BM_Matrix4Multiply_vs_PlainLoop(benchmark::State& state)
 }
 BENCHMARK_PAIR(BM_Matrix4Multiply_vs_PlainLoop);
 
-void BM_Matrix4Inverse(benchmark::State& state)
+// A general 4 x 4 inverse by cofactors, as a user would write it.
+void PlainInverse(const float* m, float* out)
+{
+    float inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    const float scale = det != 0.0f ? 1.0f / det : 0.0f;
+    for (int i = 0; i < 16; ++i)
+        out[i] = inv[i] * scale;
+}
+
+void BM_Matrix4Inverse_vs_PlainCofactors(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
+    constexpr int kInverses = 256; // one is too short to time
     Matrix4 m =
         Matrix4::CreateRotationY(0.3f) * Matrix4::CreateRotationX(0.2f) * Matrix4::CreateTranslation(1, 2, 3);
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(m);
-        Matrix4 inverse = m.Inverse();
-        benchmark::DoNotOptimize(inverse);
-    }
+    float plain[16];
+    RunPair(
+        state,
+        [&]
+        {
+            for (int i = 0; i < kInverses; ++i)
+            {
+                benchmark::DoNotOptimize(m);
+                Matrix4 inverse = m.Inverse();
+                benchmark::DoNotOptimize(inverse);
+            }
+        },
+        [&]
+        {
+            for (int i = 0; i < kInverses; ++i)
+            {
+                benchmark::DoNotOptimize(m);
+                PlainInverse(m.entry, plain);
+                benchmark::DoNotOptimize(plain);
+            }
+        });
 }
-BENCHMARK(BM_Matrix4Inverse);
+BENCHMARK_PAIR(BM_Matrix4Inverse_vs_PlainCofactors);
 
 // A bumpy 128 x 128 grid (32768 triangles) and short downward and slanted rays.
 struct Terrain
@@ -253,58 +311,42 @@ struct Terrain
     std::vector<Ray> rays;
 };
 
-const Terrain& SharedTerrain()
-{
-    static const Terrain terrain;
-    return terrain;
-}
-
-void BM_RayQueryTriangleTree(benchmark::State& state)
+// The triangle tree against testing every triangle.
+void BM_RayQueryTriangleTree_vs_BruteForce(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
-    const Terrain& terrain = SharedTerrain();
+    const Terrain terrain;
     std::vector<Vector3> hits;
     size_t found = 0;
-    for (auto _ : state)
-    {
-        for (const Ray& ray : terrain.rays)
+    RunPair(
+        state,
+        [&]
         {
-            TriangleIntersectRayCallback callback(ray, &hits);
-            terrain.tree.ProcessTriangles(&callback, ray);
-            found += hits.size();
-        }
-    }
-    benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(terrain.rays.size()));
-}
-BENCHMARK(BM_RayQueryTriangleTree);
-
-void BM_RayQueryBruteForce(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
-    const Terrain& terrain = SharedTerrain();
-    std::vector<Vector3> hits;
-    size_t found = 0;
-    for (auto _ : state)
-    {
-        for (const Ray& ray : terrain.rays)
-        {
-            hits.clear();
-            for (const TriangleTreeTriangle& t : terrain.triangles)
+            for (const Ray& ray : terrain.rays)
             {
-                Vector3 hit;
-                if (Math::TriangleRayIntersection(ray, terrain.vertices[t[0]], terrain.vertices[t[1]],
-                                                  terrain.vertices[t[2]], &hit))
-                {
-                    hits.push_back(hit);
-                }
+                TriangleIntersectRayCallback callback(ray, &hits);
+                terrain.tree.ProcessTriangles(&callback, ray);
+                found += hits.size();
             }
-            found += hits.size();
-        }
-    }
+        },
+        [&]
+        {
+            for (const Ray& ray : terrain.rays)
+            {
+                hits.clear();
+                for (const TriangleTreeTriangle& t : terrain.triangles)
+                {
+                    Vector3 hit;
+                    if (Math::TriangleRayIntersection(ray, terrain.vertices[t[0]], terrain.vertices[t[1]],
+                                                      terrain.vertices[t[2]], &hit))
+                        hits.push_back(hit);
+                }
+                found += hits.size();
+            }
+        });
     benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(terrain.rays.size()));
 }
-BENCHMARK(BM_RayQueryBruteForce);
+BENCHMARK_PAIR(BM_RayQueryTriangleTree_vs_BruteForce);
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "Library/Render/RenderObject.h"
 #include "tools/Builders/ColbinWriter.h"
 
+#include "bench/BenchSupport.h"
+
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
@@ -120,7 +122,8 @@ public:
     void Report(benchmark::State& state) const
     {
         const double n = static_cast<double>(state.iterations());
-        state.counters["bullet_allocs_per_iter"] = static_cast<double>(GetBulletAllocationCount() - bullet) / n;
+        state.counters["bullet_allocs_per_iter"] =
+            static_cast<double>(GetBulletAllocationCount() - bullet) / n;
         state.counters["heap_blocks_left_per_iter"] = (static_cast<double>(HeapBlocks()) - heap) / n;
     }
 
@@ -185,88 +188,6 @@ struct PlainScene
     btCapsuleShape capsule{0.4f, 1.0f};
 };
 
-void BM_FirstHit_Physics(benchmark::State& state)
-{
-    GameScene scene;
-    const std::vector<Segment>& segments = Segments();
-    RaycastResult result;
-    Physics::Instance().FindFirstIntersection(segments[0].from, segments[0].to, result, Physics::COLLISION_FILTER_STATIC);
-    AllocationCounter count;
-    for (auto _ : state)
-        for (const Segment& s : segments)
-            benchmark::DoNotOptimize(
-                Physics::Instance().FindFirstIntersection(s.from, s.to, result, Physics::COLLISION_FILTER_STATIC));
-    count.Report(state);
-}
-BENCHMARK(BM_FirstHit_Physics)->Unit(benchmark::kMicrosecond);
-
-void BM_FirstHit_PlainBullet(benchmark::State& state)
-{
-    PlainScene scene;
-    const std::vector<Segment>& segments = Segments();
-    AllocationCounter count;
-    for (auto _ : state)
-        for (const Segment& s : segments)
-        {
-            btCollisionWorld::ClosestRayResultCallback callback(ToBullet(s.from), ToBullet(s.to));
-            scene.world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
-            benchmark::DoNotOptimize(callback.hasHit());
-        }
-    count.Report(state);
-}
-BENCHMARK(BM_FirstHit_PlainBullet)->Unit(benchmark::kMicrosecond);
-
-void BM_AllHits_Physics(benchmark::State& state)
-{
-    GameScene scene;
-    const std::vector<Segment>& segments = Segments();
-    std::vector<RaycastResult> results;
-    results.reserve(64);
-    Physics::Instance().FindAllIntersections(segments[0].from, segments[0].to, results, true,
-                                             Physics::COLLISION_FILTER_STATIC);
-    AllocationCounter count;
-    for (auto _ : state)
-        for (const Segment& s : segments)
-            benchmark::DoNotOptimize(Physics::Instance().FindAllIntersections(s.from, s.to, results, true,
-                                                                              Physics::COLLISION_FILTER_STATIC));
-    count.Report(state);
-}
-BENCHMARK(BM_AllHits_Physics)->Unit(benchmark::kMicrosecond);
-
-void BM_AllHits_PlainBullet(benchmark::State& state)
-{
-    PlainScene scene;
-    const std::vector<Segment>& segments = Segments();
-    AllocationCounter count;
-    for (auto _ : state)
-        for (const Segment& s : segments)
-        {
-            btCollisionWorld::AllHitsRayResultCallback callback(ToBullet(s.from), ToBullet(s.to));
-            scene.world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
-            benchmark::DoNotOptimize(callback.hasHit());
-        }
-    count.Report(state);
-}
-BENCHMARK(BM_AllHits_PlainBullet)->Unit(benchmark::kMicrosecond);
-
-void BM_CapsuleCast_Physics(benchmark::State& state)
-{
-    GameScene scene;
-    const std::vector<Segment>& segments = Segments();
-    std::vector<ContactPoint> hits;
-    hits.reserve(64);
-    Physics::Instance().ConvexCast(scene.capsule.get(), segments[0].from, segments[0].to, hits);
-    AllocationCounter count;
-    for (auto _ : state)
-        for (const Segment& s : segments)
-        {
-            Physics::Instance().ConvexCast(scene.capsule.get(), s.from, s.to, hits);
-            benchmark::DoNotOptimize(hits.size());
-        }
-    count.Report(state);
-}
-BENCHMARK(BM_CapsuleCast_Physics)->Unit(benchmark::kMicrosecond);
-
 // Keeps every hit, as the game's cast does.
 struct AllConvexHits : public btCollisionWorld::ConvexResultCallback
 {
@@ -279,27 +200,107 @@ struct AllConvexHits : public btCollisionWorld::ConvexResultCallback
     int hits = 0;
 };
 
-void BM_CapsuleCast_PlainBullet(benchmark::State& state)
+void BM_FirstHit_Physics_vs_PlainBullet(benchmark::State& state)
 {
-    PlainScene scene;
+    BenchMemory memory(BenchMemory::HOST);
+    GameScene game;
+    PlainScene plain;
     const std::vector<Segment>& segments = Segments();
+    RaycastResult result;
+    Physics::Instance().FindFirstIntersection(segments[0].from, segments[0].to, result,
+                                              Physics::COLLISION_FILTER_STATIC);
     AllocationCounter count;
-    for (auto _ : state)
-        for (const Segment& s : segments)
+    RunPair(
+        state,
+        [&]
         {
-            btTransform from;
-            from.setIdentity();
-            from.setOrigin(ToBullet(s.from));
-            btTransform to;
-            to.setIdentity();
-            to.setOrigin(ToBullet(s.to));
-            AllConvexHits callback;
-            scene.world->convexSweepTest(&scene.capsule, from, to, callback);
-            benchmark::DoNotOptimize(callback.hits);
-        }
+            for (const Segment& s : segments)
+                benchmark::DoNotOptimize(Physics::Instance().FindFirstIntersection(
+                    s.from, s.to, result, Physics::COLLISION_FILTER_STATIC));
+        },
+        [&]
+        {
+            for (const Segment& s : segments)
+            {
+                btCollisionWorld::ClosestRayResultCallback callback(ToBullet(s.from), ToBullet(s.to));
+                plain.world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+                benchmark::DoNotOptimize(callback.hasHit());
+            }
+        });
     count.Report(state);
 }
-BENCHMARK(BM_CapsuleCast_PlainBullet)->Unit(benchmark::kMicrosecond);
+BENCHMARK_PAIR(BM_FirstHit_Physics_vs_PlainBullet)->Unit(benchmark::kMicrosecond);
+
+void BM_AllHits_Physics_vs_PlainBullet(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    GameScene game;
+    PlainScene plain;
+    const std::vector<Segment>& segments = Segments();
+    std::vector<RaycastResult> results;
+    results.reserve(64);
+    Physics::Instance().FindAllIntersections(segments[0].from, segments[0].to, results, true,
+                                             Physics::COLLISION_FILTER_STATIC);
+    AllocationCounter count;
+    RunPair(
+        state,
+        [&]
+        {
+            for (const Segment& s : segments)
+                benchmark::DoNotOptimize(Physics::Instance().FindAllIntersections(
+                    s.from, s.to, results, true, Physics::COLLISION_FILTER_STATIC));
+        },
+        [&]
+        {
+            for (const Segment& s : segments)
+            {
+                btCollisionWorld::AllHitsRayResultCallback callback(ToBullet(s.from), ToBullet(s.to));
+                plain.world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+                benchmark::DoNotOptimize(callback.hasHit());
+            }
+        });
+    count.Report(state);
+}
+BENCHMARK_PAIR(BM_AllHits_Physics_vs_PlainBullet)->Unit(benchmark::kMicrosecond);
+
+void BM_CapsuleCast_Physics_vs_PlainBullet(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    GameScene game;
+    PlainScene plain;
+    const std::vector<Segment>& segments = Segments();
+    std::vector<ContactPoint> hits;
+    hits.reserve(64);
+    Physics::Instance().ConvexCast(game.capsule.get(), segments[0].from, segments[0].to, hits);
+    AllocationCounter count;
+    RunPair(
+        state,
+        [&]
+        {
+            for (const Segment& s : segments)
+            {
+                Physics::Instance().ConvexCast(game.capsule.get(), s.from, s.to, hits);
+                benchmark::DoNotOptimize(hits.size());
+            }
+        },
+        [&]
+        {
+            for (const Segment& s : segments)
+            {
+                btTransform from;
+                from.setIdentity();
+                from.setOrigin(ToBullet(s.from));
+                btTransform to;
+                to.setIdentity();
+                to.setOrigin(ToBullet(s.to));
+                AllConvexHits callback;
+                plain.world->convexSweepTest(&plain.capsule, from, to, callback);
+                benchmark::DoNotOptimize(callback.hits);
+            }
+        });
+    count.Report(state);
+}
+BENCHMARK_PAIR(BM_CapsuleCast_Physics_vs_PlainBullet)->Unit(benchmark::kMicrosecond);
 
 class Walker : public RenderObject
 {
@@ -334,8 +335,10 @@ ColbinMesh WalkScene()
     return mesh;
 }
 
-void BM_CharacterControllerFrame(benchmark::State& state)
+// Its reference is the frame's time budget (1/60 s).
+void BM_CharacterControllerFrame_vs_FrameBudget(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     SetReportSink(&Quiet, nullptr);
     Physics::Instance().Init();
     const std::vector<uint8_t> file = BuildColbin(WalkScene());
@@ -374,11 +377,12 @@ void BM_CharacterControllerFrame(benchmark::State& state)
             step();
         AllocationCounter count;
         double subSteps = 0.0;
-        for (auto _ : state)
-        {
-            step();
-            subSteps += controller.GetShape()->GetLastSubSteps();
-        }
+        RunAgainstBudget(state, frame,
+                         [&]
+                         {
+                             step();
+                             subSteps += controller.GetShape()->GetLastSubSteps();
+                         });
         count.Report(state);
         state.counters["sub_steps_per_frame"] = subSteps / static_cast<double>(state.iterations());
     }
@@ -386,22 +390,29 @@ void BM_CharacterControllerFrame(benchmark::State& state)
     Physics::Instance().Exit();
     SetReportSink(nullptr, nullptr);
 }
-BENCHMARK(BM_CharacterControllerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_PAIR(BM_CharacterControllerFrame_vs_FrameBudget)->Unit(benchmark::kMicrosecond);
 
-void BM_LoadCollisionFile(benchmark::State& state)
+// The file's tree used in place against the same file without a tree, whose
+// tree the loader builds.
+void BM_LoadCollisionFile_TreeInPlace_vs_Rebuilt(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     SetReportSink(&Quiet, nullptr);
     ColbinFaults faults;
-    faults.noTree = state.range(0) == 0;
-    const std::vector<uint8_t> file = BuildColbin(Terrain(), faults);
-    for (auto _ : state)
+    const std::vector<uint8_t> withTree = BuildColbin(Terrain());
+    faults.noTree = true;
+    const std::vector<uint8_t> withoutTree = BuildColbin(Terrain(), faults);
+    const auto load = [](const std::vector<uint8_t>& file)
     {
-        StaticTriangleMesh mesh(file.data(), file.size(), "terrain.colbin");
-        benchmark::DoNotOptimize(mesh.IsTreeInPlace());
-    }
-    state.SetLabel(state.range(0) != 0 ? "tree in place" : "tree rebuilt");
+        return [&file]
+        {
+            StaticTriangleMesh mesh(file.data(), file.size(), "terrain.colbin");
+            benchmark::DoNotOptimize(mesh.IsTreeInPlace());
+        };
+    };
+    RunPair(state, load(withTree), load(withoutTree));
     SetReportSink(nullptr, nullptr);
 }
-BENCHMARK(BM_LoadCollisionFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_PAIR(BM_LoadCollisionFile_TreeInPlace_vs_Rebuilt)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -27,8 +27,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -111,7 +111,8 @@ size_t ReadLinesPlainly(const std::string& text, std::vector<PlainObject>& objec
         }
         const size_t space = line.find(' ');
         if (!objects.empty() && space != std::string_view::npos)
-            objects.back().values.emplace_back(std::string(line.substr(0, space)), std::string(line.substr(space + 1)));
+            objects.back().values.emplace_back(std::string(line.substr(0, space)),
+                                               std::string(line.substr(space + 1)));
     }
     return objects.size();
 }
@@ -249,34 +250,32 @@ struct TreeCast
     ~TreeCast() { cast.Clear(false); }
 };
 
-void BM_ReadTreeFromXml(benchmark::State& state)
+// The tree read from binary XML against the same tree read from XML text.
+void BM_ReadTreeFromBinaryXml_vs_FromXml(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     const std::string& xml = TreeDocument();
-    TreeCast tree;
-    for (auto _ : state)
-        XmlSerializer::ParseText(xml.data(), static_cast<int>(xml.size()), "bench.xml", &tree.cast, nullptr);
-}
-BENCHMARK(BM_ReadTreeFromXml)->Unit(benchmark::kMillisecond);
-
-void BM_ReadTreeFromBinaryXml(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
     std::vector<unsigned char> bytes;
-    if (!BinXmlCompiler::CompileText(TreeDocument(), bytes))
+    if (!BinXmlCompiler::CompileText(xml, bytes))
     {
         state.SkipWithError("the document does not compile");
         return;
     }
     TreeCast tree;
-    for (auto _ : state)
-    {
-        BinaryXml document;
-        document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        BinaryXmlSerializer::ParseDocument(document, "bench.binxml", &tree.cast, nullptr);
-    }
+    RunPair(
+        state,
+        [&]
+        {
+            BinaryXml document;
+            document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            BinaryXmlSerializer::ParseDocument(document, "bench.binxml", &tree.cast, nullptr);
+        },
+        [&] {
+            XmlSerializer::ParseText(xml.data(), static_cast<int>(xml.size()), "bench.xml", &tree.cast,
+                                     nullptr);
+        });
 }
-BENCHMARK(BM_ReadTreeFromBinaryXml)->Unit(benchmark::kMillisecond);
+BENCHMARK_PAIR(BM_ReadTreeFromBinaryXml_vs_FromXml)->Unit(benchmark::kMillisecond);
 
 // Creation by name: the engine's factory against an unordered_map.
 class Widget
@@ -311,40 +310,45 @@ struct Widgets
     Widgets() { RegisterWidgets(std::make_integer_sequence<int, 60>(), names, map); }
 };
 
+// Registered once: the factory keeps its names for the program's life.
 Widgets& AllWidgets()
 {
     static Widgets widgets;
     return widgets;
 }
 
-void BM_FactoryCreate(benchmark::State& state)
+// 256 creations per timed run (one is too short to time).
+void BM_FactoryCreate_vs_UnorderedMapCreate(benchmark::State& state)
 {
+    constexpr int kCreations = 256;
     BenchMemory memory(BenchMemory::HOST);
     Widgets& widgets = AllWidgets();
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        Widget* widget = GenericFactory<Widget>::Instance()->Create(
-            widgets.names[i++ % widgets.names.size()].c_str(), false);
-        benchmark::DoNotOptimize(widget);
-        delete widget;
-    }
+    size_t ours = 0;
+    size_t plain = 0;
+    RunPair(
+        state,
+        [&]
+        {
+            for (int n = 0; n < kCreations; ++n)
+            {
+                Widget* widget = GenericFactory<Widget>::Instance()->Create(
+                    widgets.names[ours++ % widgets.names.size()].c_str(), false);
+                benchmark::DoNotOptimize(widget);
+                delete widget;
+            }
+        },
+        [&]
+        {
+            for (int n = 0; n < kCreations; ++n)
+            {
+                auto found = widgets.map.find(widgets.names[plain++ % widgets.names.size()]);
+                Widget* widget = found != widgets.map.end() ? found->second() : nullptr;
+                benchmark::DoNotOptimize(widget);
+                delete widget;
+            }
+        });
+    state.SetItemsProcessed(state.iterations() * kCreations);
 }
-BENCHMARK(BM_FactoryCreate);
-
-void BM_UnorderedMapCreate(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
-    Widgets& widgets = AllWidgets();
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        auto found = widgets.map.find(widgets.names[i++ % widgets.names.size()]);
-        Widget* widget = found != widgets.map.end() ? found->second() : nullptr;
-        benchmark::DoNotOptimize(widget);
-        delete widget;
-    }
-}
-BENCHMARK(BM_UnorderedMapCreate);
+BENCHMARK_PAIR(BM_FactoryCreate_vs_UnorderedMapCreate);
 
 } // namespace

@@ -3,8 +3,9 @@
 // of them near enough to be real: 133 owned directly, 64 by sound elements, 3 by
 // the music player and both ambience slots) plus the updates of 20 preload
 // modules, the music and ambience players and the 64 elements.
-// Against it, in the same run, the same 200 events driven by direct kit
-// calls, as a user without the engine would write them: the near half kept
+// Against it, in the same run (first, in a world of its own: the kit has one
+// system), the same 200 events driven by direct kit calls, as a user without
+// the engine would write them: the near half kept
 // as started instances whose position and volume are set each frame, the far
 // half left alone. Counter: heap allocations per steady frame (the engine's
 // queues are reserved, so there should be none).
@@ -25,7 +26,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,20 +56,44 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     if (g_counting.load(std::memory_order_relaxed))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace
@@ -127,8 +154,8 @@ public:
         const uint32_t music = desc.AddGroup("music", 0xFFFFFFFFu, 0);
         const uint32_t ambience = desc.AddGroup("ambience", 0xFFFFFFFFu, 0);
         int id = kMusicId;
-        for (const auto& [name, group] : {std::pair{"theme", music}, std::pair{"wind", ambience},
-                                          std::pair{"drone", ambience}})
+        for (const auto& [name, group] :
+             {std::pair{"theme", music}, std::pair{"wind", ambience}, std::pair{"drone", ambience}})
         {
             SoundProjectDesc::Event e;
             e.name = name;
@@ -172,9 +199,59 @@ public:
     std::filesystem::path folder;
 };
 
-void BM_SoundEngineUpdate(benchmark::State& state)
+// The reference: a plain frame of direct kit calls on half of the events
+// (update, then per event its state, position and volume). The kit has one
+// system, so the reference runs first, in a world of its own, and its median
+// frame time is what each of the engine's frames is compared with.
+double DirectKitCallsMedianSeconds()
+{
+    SoundBenchWorld world;
+    EventSystem* system = world.engine.eventSystem;
+    struct Direct
+    {
+        Event* instance = nullptr;
+        FMOD_VECTOR position;
+    };
+    std::vector<Direct> events(kEvents);
+    for (int i = 0; i < kEvents; ++i)
+    {
+        const Vector3 p = EventPosition(i);
+        events[static_cast<size_t>(i)].position = FMOD_VECTOR{p.x, p.y, p.z};
+        if (i % 2 == 0 && system->getEventBySystemID(static_cast<unsigned>(100 + i), FMOD_EVENT_NONBLOCKING,
+                                                     &events[static_cast<size_t>(i)].instance) == FMOD_OK)
+            events[static_cast<size_t>(i)].instance->start();
+    }
+    const auto frame = [&]
+    {
+        OSAdvanceVirtualClock(OSSecondsToTicks(kFrame));
+        system->update();
+        for (Direct& d : events)
+        {
+            if (!d.instance)
+                continue;
+            FMOD_EVENT_STATE s = 0;
+            d.instance->getState(&s);
+            d.instance->set3DAttributes(&d.position, nullptr);
+            d.instance->setVolume(1.0f);
+        }
+    };
+    for (int i = 0; i < 10; ++i)
+        frame();
+    std::vector<double> seconds;
+    for (int i = 0; i < 64; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+void BM_SoundEngineUpdate_vs_DirectKitCalls(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
+    const double referenceSeconds = DirectKitCallsMedianSeconds();
     SoundBenchWorld world;
     std::vector<SoundEvent*> events;
     for (int i = 0; i < kCallerEvents; ++i)
@@ -231,8 +308,7 @@ void BM_SoundEngineUpdate(benchmark::State& state)
 
     const long before = g_allocations.load();
     g_counting = true;
-    for (auto _ : state)
-        frame();
+    RunAgainstBudget(state, referenceSeconds, frame);
     g_counting = false;
     state.counters["allocs_per_frame"] =
         static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
@@ -244,52 +320,6 @@ void BM_SoundEngineUpdate(benchmark::State& state)
     for (SoundEvent*& event : events)
         world.engine.ReleaseEvent(event);
 }
-BENCHMARK(BM_SoundEngineUpdate);
-
-void BM_SoundDirectKitCalls(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
-    SoundBenchWorld world;
-    EventSystem* system = world.engine.eventSystem;
-    struct Direct
-    {
-        Event* instance = nullptr;
-        FMOD_VECTOR position;
-    };
-    std::vector<Direct> events(kEvents);
-    for (int i = 0; i < kEvents; ++i)
-    {
-        const Vector3 p = EventPosition(i);
-        events[static_cast<size_t>(i)].position = FMOD_VECTOR{p.x, p.y, p.z};
-        if (i % 2 == 0 && system->getEventBySystemID(static_cast<unsigned>(100 + i), FMOD_EVENT_NONBLOCKING,
-                                                     &events[static_cast<size_t>(i)].instance) == FMOD_OK)
-            events[static_cast<size_t>(i)].instance->start();
-    }
-    for (int i = 0; i < 10; ++i)
-    {
-        OSAdvanceVirtualClock(OSSecondsToTicks(kFrame));
-        system->update();
-    }
-    const long before = g_allocations.load();
-    g_counting = true;
-    for (auto _ : state)
-    {
-        OSAdvanceVirtualClock(OSSecondsToTicks(kFrame));
-        system->update();
-        for (Direct& d : events)
-        {
-            if (!d.instance)
-                continue;
-            FMOD_EVENT_STATE s = 0;
-            d.instance->getState(&s);
-            d.instance->set3DAttributes(&d.position, nullptr);
-            d.instance->setVolume(1.0f);
-        }
-    }
-    g_counting = false;
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
-}
-BENCHMARK(BM_SoundDirectKitCalls);
+BENCHMARK_PAIR(BM_SoundEngineUpdate_vs_DirectKitCalls);
 
 } // namespace

@@ -67,34 +67,43 @@ struct FragmentedHeap
 };
 
 // criticalPercent 0.1: the heap's own choice (relaxed here, as the largest
-// free entry is the untouched end); 1.0 forces the exact step.
-void BM_DefragmentationStep(benchmark::State& state)
+// free entry is the untouched end); 1.0 forces the exact step. The reference
+// is the frame's budget: "ratio" is the median step's share of it.
+void BM_DefragmentationStep_vs_FrameBudget(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     const float critical = state.range(0) == 0 ? 0.1f : 1.0f;
     auto fragmented = std::make_unique<FragmentedHeap>(critical);
     double worst = 0.0;
-    int64_t steps = 0;
+    std::vector<double> shares;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         const bool moved = fragmented->heap.Defragmentation(true);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
         worst = std::max(worst, seconds);
-        ++steps;
+        shares.push_back(seconds / kFrameBudget);
+        // A heap with nothing left to move is built again, outside the timed step.
         if (!moved)
-        {
-            state.PauseTiming();
             fragmented = std::make_unique<FragmentedHeap>(critical);
-            state.ResumeTiming();
-        }
     }
+    if (!shares.empty())
+    {
+        std::nth_element(shares.begin(), shares.begin() + shares.size() / 2, shares.end());
+        state.counters["ratio"] = shares[shares.size() / 2];
+    }
+    state.counters["ref_ms"] = kFrameBudget * 1e3;
     state.counters["worst_step_share_of_frame"] = worst / kFrameBudget;
-    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["steps"] = static_cast<double>(shares.size());
     state.SetLabel(critical < 0.5f ? "default mode" : "exact steps");
 }
-BENCHMARK(BM_DefragmentationStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefragmentationStep_vs_FrameBudget)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- Loader throughput ----------------------------------------------------------------------
 

@@ -11,6 +11,8 @@
 #include "Library/Graphics/TextureUtil.h"
 #include "tools/Builders/ImageWriters.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -29,7 +31,8 @@ RgbaPicture Picture()
     RgbaPicture picture(SIDE, SIDE);
     for (int y = 0; y < SIDE; ++y)
         for (int x = 0; x < SIDE; ++x)
-            picture.Put(x, y, {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});
+            picture.Put(x, y,
+                        {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255});
     return picture;
 }
 
@@ -44,54 +47,34 @@ struct Pipe
     std::vector<uint8_t> fifo = std::vector<uint8_t>(1 << 16);
 };
 
-void BM_TextureFromTimgInPlace(benchmark::State& state)
+// The picture as a PNG file, decoded with libpng and packed into tiles.
+class PngLoader
 {
-    Pipe pipe;
-    TimgDesc desc;
-    desc.groups = {{TimgImageOf(Picture(), FORMAT_A8R8G8B8, false)}};
-    const std::vector<uint8_t> file = BuildTimg(desc);
-    unsigned char* memory = static_cast<unsigned char*>(::operator new[](file.size(), std::align_val_t(32)));
-    std::memcpy(memory, file.data(), file.size());
-    for (auto _ : state)
+public:
+    PngLoader()
     {
-        Texture texture;
-        unsigned pixelOffset = 0, companionOffset = 0;
-        benchmark::DoNotOptimize(TextureManager::Instance().UseMemoryAsTexture(
-            &texture, memory, static_cast<unsigned>(file.size()), pixelOffset, companionOffset));
+        const RgbaPicture picture = Picture();
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = SIDE;
+        image.height = SIDE;
+        image.format = PNG_FORMAT_ARGB;
+        std::vector<uint8_t> argb(static_cast<size_t>(SIDE) * SIDE * 4);
+        for (size_t i = 0; i < argb.size(); i += 4)
+        {
+            argb[i] = picture.rgba[i + 3];
+            argb[i + 1] = picture.rgba[i];
+            argb[i + 2] = picture.rgba[i + 1];
+            argb[i + 3] = picture.rgba[i + 2];
+        }
+        png_image_write_to_memory(&image, nullptr, &size, 0, argb.data(), 0, nullptr);
+        png.resize(size);
+        ready = png_image_write_to_memory(&image, png.data(), &size, 0, argb.data(), 0, nullptr) != 0;
+        rows.Create(SIDE, SIDE, FORMAT_A8R8G8B8, false, PALETTEFORMAT_NONE);
+        packed.Create(SIDE, SIDE, FORMAT_A8R8G8B8, false, PALETTEFORMAT_NONE);
     }
-    ::operator delete[](memory, std::align_val_t(32));
-}
-BENCHMARK(BM_TextureFromTimgInPlace);
-
-void BM_TextureFromPngDecodedAndPacked(benchmark::State& state)
-{
-    const RgbaPicture picture = Picture();
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = SIDE;
-    image.height = SIDE;
-    image.format = PNG_FORMAT_ARGB;
-    std::vector<uint8_t> argb(static_cast<size_t>(SIDE) * SIDE * 4);
-    for (size_t i = 0; i < argb.size(); i += 4)
-    {
-        argb[i] = picture.rgba[i + 3];
-        argb[i + 1] = picture.rgba[i];
-        argb[i + 2] = picture.rgba[i + 1];
-        argb[i + 3] = picture.rgba[i + 2];
-    }
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, argb.data(), 0, nullptr);
-    std::vector<uint8_t> png(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, argb.data(), 0, nullptr))
-    {
-        state.SkipWithError("libpng could not write the picture");
-        return;
-    }
-    Image rows;
-    rows.Create(SIDE, SIDE, FORMAT_A8R8G8B8, false, PALETTEFORMAT_NONE);
-    Image packed;
-    packed.Create(SIDE, SIDE, FORMAT_A8R8G8B8, false, PALETTEFORMAT_NONE);
-    for (auto _ : state)
+    bool Ready() const { return ready; }
+    void Run()
     {
         png_image read{};
         read.version = PNG_IMAGE_VERSION;
@@ -101,43 +84,74 @@ void BM_TextureFromPngDecodedAndPacked(benchmark::State& state)
         TextureUtil::PackRGB8(rows, packed);
         benchmark::DoNotOptimize(packed.pixels);
     }
-}
-BENCHMARK(BM_TextureFromPngDecodedAndPacked);
 
-template <ImageFormat FORMAT> void BM_Pack(benchmark::State& state)
+private:
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> png;
+    bool ready = false;
+    Image rows;
+    Image packed;
+};
+
+void BM_TextureFromTimgInPlace_vs_PngDecodedAndPacked(benchmark::State& state)
 {
+    BenchMemory memoryState(BenchMemory::HOST);
+    Pipe pipe;
+    TimgDesc desc;
+    desc.groups = {{TimgImageOf(Picture(), FORMAT_A8R8G8B8, false)}};
+    const std::vector<uint8_t> file = BuildTimg(desc);
+    unsigned char* memory = static_cast<unsigned char*>(::operator new[](file.size(), std::align_val_t(32)));
+    std::memcpy(memory, file.data(), file.size());
+    PngLoader png;
+    if (!png.Ready())
+        state.SkipWithError("libpng could not write the picture");
+    else
+        RunPair(
+            state,
+            [&]
+            {
+                Texture texture;
+                unsigned pixelOffset = 0, companionOffset = 0;
+                benchmark::DoNotOptimize(TextureManager::Instance().UseMemoryAsTexture(
+                    &texture, memory, static_cast<unsigned>(file.size()), pixelOffset, companionOffset));
+            },
+            [&] { png.Run(); });
+    ::operator delete[](memory, std::align_val_t(32));
+}
+BENCHMARK_PAIR(BM_TextureFromTimgInPlace_vs_PngDecodedAndPacked);
+
+// A tile packer against a plain memcpy of the same bytes.
+template <ImageFormat FORMAT> void BM_Pack_vs_Memcpy(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
     Image rows;
     rows.Create(SIDE, SIDE, FORMAT, false, PALETTEFORMAT_R5G6B5);
     std::memset(rows.pixels, 0x5A, rows.pixelLength);
     Image packed;
     packed.Create(SIDE, SIDE, FORMAT, false, PALETTEFORMAT_R5G6B5);
-    for (auto _ : state)
-    {
-        if (FORMAT == FORMAT_A8R8G8B8)
-            TextureUtil::PackRGB8(rows, packed);
-        else if (FORMAT == FORMAT_R5G6B5)
-            TextureUtil::PackR5G6B5(rows, packed);
-        else
-            TextureUtil::PackI8(rows, packed);
-        benchmark::DoNotOptimize(packed.pixels);
-    }
+    const size_t bytes = rows.pixelLength;
+    std::vector<uint8_t> to(bytes);
+    RunPair(
+        state,
+        [&]
+        {
+            if (FORMAT == FORMAT_A8R8G8B8)
+                TextureUtil::PackRGB8(rows, packed);
+            else if (FORMAT == FORMAT_R5G6B5)
+                TextureUtil::PackR5G6B5(rows, packed);
+            else
+                TextureUtil::PackI8(rows, packed);
+            benchmark::DoNotOptimize(packed.pixels);
+        },
+        [&]
+        {
+            std::memcpy(to.data(), rows.pixels, bytes);
+            benchmark::DoNotOptimize(to.data());
+        });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * rows.pixelLength);
 }
-BENCHMARK_TEMPLATE(BM_Pack, FORMAT_A8R8G8B8);
-BENCHMARK_TEMPLATE(BM_Pack, FORMAT_R5G6B5);
-BENCHMARK_TEMPLATE(BM_Pack, FORMAT_I8);
-
-void BM_MemcpyOfTheSameBytes(benchmark::State& state)
-{
-    const size_t bytes = static_cast<size_t>(state.range(0));
-    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
-    for (auto _ : state)
-    {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-}
-BENCHMARK(BM_MemcpyOfTheSameBytes)->Arg(SIDE * SIDE * 4)->Arg(SIDE * SIDE * 2)->Arg(SIDE * SIDE);
+BENCHMARK_TEMPLATE(BM_Pack_vs_Memcpy, FORMAT_A8R8G8B8)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_Pack_vs_Memcpy, FORMAT_R5G6B5)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_Pack_vs_Memcpy, FORMAT_I8)->UseManualTime();
 
 } // namespace

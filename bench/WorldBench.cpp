@@ -63,7 +63,10 @@ std::vector<uint8_t> LevelPvs()
     return writer.Build();
 }
 
-void BM_PvsGetDifference(benchmark::State& state)
+// Moves of 7 sectors along the row, 64 per timed run (one is too short to time).
+constexpr int kMovesPerRun = 64;
+
+void BM_PvsGetDifference_vs_StdSetDifference(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     PVS* pvs = new PVS();
@@ -72,26 +75,6 @@ void BM_PvsGetDifference(benchmark::State& state)
     std::vector<std::string> names;
     for (unsigned id = 1; id <= kSectors; ++id)
         names.push_back(SectorName(id));
-    std::vector<unsigned> toLoad;
-    std::vector<unsigned> toUnload;
-    unsigned from = 0;
-    for (auto _ : state)
-    {
-        const unsigned to = (from + 7) % kSectors;
-        toLoad.clear();
-        toUnload.clear();
-        pvs->GetDifference(names[from].c_str(), names[to].c_str(), toLoad, toUnload);
-        benchmark::DoNotOptimize(toLoad.data());
-        benchmark::DoNotOptimize(toUnload.data());
-        from = to;
-    }
-    pvs->RemoveReference();
-}
-BENCHMARK(BM_PvsGetDifference);
-
-void BM_StdSetDifference(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
     // The same sets as sorted ids, each with its own sector (as the
     // difference counts the references).
     std::vector<std::vector<unsigned>> sets(kSectors);
@@ -103,22 +86,42 @@ void BM_StdSetDifference(benchmark::State& state)
     }
     std::vector<unsigned> toLoad;
     std::vector<unsigned> toUnload;
-    unsigned from = 0;
-    for (auto _ : state)
-    {
-        const unsigned to = (from + 7) % kSectors;
-        toLoad.clear();
-        toUnload.clear();
-        std::set_difference(sets[to].begin(), sets[to].end(), sets[from].begin(), sets[from].end(),
-                            std::back_inserter(toLoad));
-        std::set_difference(sets[from].begin(), sets[from].end(), sets[to].begin(), sets[to].end(),
-                            std::back_inserter(toUnload));
-        benchmark::DoNotOptimize(toLoad.data());
-        benchmark::DoNotOptimize(toUnload.data());
-        from = to;
-    }
+    unsigned ourFrom = 0;
+    unsigned plainFrom = 0;
+    RunPair(
+        state,
+        [&]
+        {
+            for (int move = 0; move < kMovesPerRun; ++move)
+            {
+                const unsigned to = (ourFrom + 7) % kSectors;
+                toLoad.clear();
+                toUnload.clear();
+                pvs->GetDifference(names[ourFrom].c_str(), names[to].c_str(), toLoad, toUnload);
+                benchmark::DoNotOptimize(toLoad.data());
+                benchmark::DoNotOptimize(toUnload.data());
+                ourFrom = to;
+            }
+        },
+        [&]
+        {
+            for (int move = 0; move < kMovesPerRun; ++move)
+            {
+                const unsigned to = (plainFrom + 7) % kSectors;
+                toLoad.clear();
+                toUnload.clear();
+                std::set_difference(sets[to].begin(), sets[to].end(), sets[plainFrom].begin(),
+                                    sets[plainFrom].end(), std::back_inserter(toLoad));
+                std::set_difference(sets[plainFrom].begin(), sets[plainFrom].end(), sets[to].begin(),
+                                    sets[to].end(), std::back_inserter(toUnload));
+                benchmark::DoNotOptimize(toLoad.data());
+                benchmark::DoNotOptimize(toUnload.data());
+                plainFrom = to;
+            }
+        });
+    pvs->RemoveReference();
 }
-BENCHMARK(BM_StdSetDifference);
+BENCHMARK_PAIR(BM_PvsGetDifference_vs_StdSetDifference);
 
 // A sector object that is always ready.
 class ReadyObject : public SectorObject
@@ -193,40 +196,36 @@ public:
     std::vector<Sphere> spheres;
 };
 
-void BM_LevelRenderSet(benchmark::State& state)
+// The level's render set against a plain loop testing the same spheres.
+void BM_LevelRenderSet_vs_PlainFrustumFilter(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     StreamingScene scene;
     std::vector<Sector*> out;
     out.reserve(kSectors);
+    std::vector<size_t> plainOut;
+    plainOut.reserve(kSectors);
     unsigned long sectorCount = 0;
     unsigned long polyCount = 0;
-    for (auto _ : state)
-    {
-        out.clear();
-        scene.level->CalculateRenderSectors(out, sectorCount, polyCount, false);
-        benchmark::DoNotOptimize(out.data());
-    }
+    RunPair(
+        state,
+        [&]
+        {
+            out.clear();
+            scene.level->CalculateRenderSectors(out, sectorCount, polyCount, false);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&]
+        {
+            plainOut.clear();
+            for (size_t i = 0; i < scene.spheres.size(); ++i)
+                if (scene.level->currentCameraFrustum.Intersects(scene.spheres[i]) !=
+                    Frustum::INTERSECT_OUTSIDE)
+                    plainOut.push_back(i);
+            benchmark::DoNotOptimize(plainOut.data());
+        });
     state.counters["drawn"] = static_cast<double>(out.size());
 }
-BENCHMARK(BM_LevelRenderSet);
-
-void BM_PlainFrustumFilter(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
-    StreamingScene scene;
-    std::vector<size_t> out;
-    out.reserve(kSectors);
-    for (auto _ : state)
-    {
-        out.clear();
-        for (size_t i = 0; i < scene.spheres.size(); ++i)
-            if (scene.level->currentCameraFrustum.Intersects(scene.spheres[i]) != Frustum::INTERSECT_OUTSIDE)
-                out.push_back(i);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["drawn"] = static_cast<double>(out.size());
-}
-BENCHMARK(BM_PlainFrustumFilter);
+BENCHMARK_PAIR(BM_LevelRenderSet_vs_PlainFrustumFilter);
 
 } // namespace

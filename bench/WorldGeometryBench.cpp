@@ -18,6 +18,8 @@
 #include "Library/Main/FactoryRegister.h"
 #include "tools/Builders/GimgWriter.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,8 +57,11 @@ struct GeometryPipe
 constexpr int kDraws = 5000;
 constexpr int kKeys = 50;
 
-void BM_RenderQueueAddFlush(benchmark::State& state)
+// The render queue's adds and flush against a plain std::sort of the same
+// records by key and distance.
+void BM_RenderQueueAddFlush_vs_StdSort(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     GeometryPipe pipe;
     std::vector<std::unique_ptr<MeshAttributes>> attributes;
     for (int k = 0; k < kKeys; ++k)
@@ -65,30 +70,6 @@ void BM_RenderQueueAddFlush(benchmark::State& state)
         attributes.back()->SetTechnique(0, 0, "KeyedBenchTechnique", String::Create("Key=%d;", k).c_str());
     }
     RenderQueue& queue = RenderQueue::Instance();
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kDraws; ++i)
-        {
-            RenderQueue::Item item;
-            item.vu = pipe.mesh->GetVertexUnit();
-            item.batch = pipe.mesh->GetBatchBag(0);
-            item.matrix = &Matrix4::IDENTITY;
-            item.distanceToCamera = static_cast<float>((i * 7919) % 1000);
-            item.meshAttributes = attributes[static_cast<size_t>(i % kKeys)].get();
-            queue.Add(item);
-        }
-        queue.Flush(0);
-        GXHostTakePrimitives();
-    }
-    queue.OnLevelExit();
-    attributes.clear();
-    Technique::DestroyAllTechniques();
-    state.SetItemsProcessed(state.iterations() * kDraws);
-}
-BENCHMARK(BM_RenderQueueAddFlush)->Unit(benchmark::kMillisecond);
-
-void BM_StdSortByKeyAndDistance(benchmark::State& state)
-{
     struct Record
     {
         unsigned key;
@@ -96,62 +77,78 @@ void BM_StdSortByKeyAndDistance(benchmark::State& state)
         Matrix4 matrix;
     };
     std::vector<Record> records(kDraws);
-    for (auto _ : state)
-    {
-        records.clear();
-        for (int i = 0; i < kDraws; ++i)
-            records.push_back({static_cast<unsigned>(i % kKeys), static_cast<float>((i * 7919) % 1000), Matrix4()});
-        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b)
-                  { return a.key != b.key ? a.key < b.key : a.distance < b.distance; });
-        benchmark::DoNotOptimize(records.data());
-    }
+    RunPair(
+        state,
+        [&]
+        {
+            for (int i = 0; i < kDraws; ++i)
+            {
+                RenderQueue::Item item;
+                item.vu = pipe.mesh->GetVertexUnit();
+                item.batch = pipe.mesh->GetBatchBag(0);
+                item.matrix = &Matrix4::IDENTITY;
+                item.distanceToCamera = static_cast<float>((i * 7919) % 1000);
+                item.meshAttributes = attributes[static_cast<size_t>(i % kKeys)].get();
+                queue.Add(item);
+            }
+            queue.Flush(0);
+            GXHostTakePrimitives();
+        },
+        [&]
+        {
+            records.clear();
+            for (int i = 0; i < kDraws; ++i)
+                records.push_back(
+                    {static_cast<unsigned>(i % kKeys), static_cast<float>((i * 7919) % 1000), Matrix4()});
+            std::sort(records.begin(), records.end(),
+                      [](const Record& a, const Record& b)
+                      { return a.key != b.key ? a.key < b.key : a.distance < b.distance; });
+            benchmark::DoNotOptimize(records.data());
+        });
+    queue.OnLevelExit();
+    attributes.clear();
+    Technique::DestroyAllTechniques();
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
-BENCHMARK(BM_StdSortByKeyAndDistance)->Unit(benchmark::kMillisecond);
+BENCHMARK_PAIR(BM_RenderQueueAddFlush_vs_StdSort)->Unit(benchmark::kMillisecond);
 
 constexpr int kUvs = 20000;
 
-void BM_AttributeStreamFillFloatToS16(benchmark::State& state)
+void BM_AttributeStreamFillFloatToS16_vs_PlainLoop(benchmark::State& state)
 {
+    BenchMemory memoryState(BenchMemory::HOST);
     const AttributeDescription packed(ATTRIBUTEUSAGE_TEXTURE, ATTRIBUTETYPE_S16, 2, 7);
     std::vector<unsigned char> memory(static_cast<size_t>(kUvs) * 4);
+    std::vector<unsigned char> plainMemory(static_cast<size_t>(kUvs) * 4);
     AttributeStream* stream = new AttributeStream(memory.data(), packed, kUvs, false);
     stream->SetHandleOwner(false);
     std::vector<float> uvs(static_cast<size_t>(kUvs) * 2);
     for (size_t i = 0; i < uvs.size(); ++i)
         uvs[i] = static_cast<float>(i % 64) / 16.0f;
     const AttributeDescription source(ATTRIBUTEUSAGE_TEXTURE, ATTRIBUTETYPE_FLOAT, 2, 0);
-    for (auto _ : state)
-    {
-        stream->Fill(uvs.data(), source, 0, kUvs, LOCKFLAG_SAFE);
-        benchmark::DoNotOptimize(memory.data());
-    }
+    RunPair(
+        state,
+        [&]
+        {
+            stream->Fill(uvs.data(), source, 0, kUvs, LOCKFLAG_SAFE);
+            benchmark::DoNotOptimize(memory.data());
+        },
+        [&]
+        {
+            for (size_t i = 0; i < uvs.size(); ++i)
+            {
+                float v = uvs[i] * 128.0f;
+                v = v < -32768.0f ? -32768.0f : (v > 32767.0f ? 32767.0f : v);
+                const uint16_t s = static_cast<uint16_t>(static_cast<int16_t>(v));
+                plainMemory[2 * i] = static_cast<unsigned char>(s >> 8);
+                plainMemory[2 * i + 1] = static_cast<unsigned char>(s);
+            }
+            benchmark::DoNotOptimize(plainMemory.data());
+        });
     stream->RemoveReference();
     state.SetItemsProcessed(state.iterations() * kUvs);
 }
-BENCHMARK(BM_AttributeStreamFillFloatToS16);
-
-void BM_PlainLoopFloatToS16(benchmark::State& state)
-{
-    std::vector<unsigned char> memory(static_cast<size_t>(kUvs) * 4);
-    std::vector<float> uvs(static_cast<size_t>(kUvs) * 2);
-    for (size_t i = 0; i < uvs.size(); ++i)
-        uvs[i] = static_cast<float>(i % 64) / 16.0f;
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < uvs.size(); ++i)
-        {
-            float v = uvs[i] * 128.0f;
-            v = v < -32768.0f ? -32768.0f : (v > 32767.0f ? 32767.0f : v);
-            const uint16_t s = static_cast<uint16_t>(static_cast<int16_t>(v));
-            memory[2 * i] = static_cast<unsigned char>(s >> 8);
-            memory[2 * i + 1] = static_cast<unsigned char>(s);
-        }
-        benchmark::DoNotOptimize(memory.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kUvs);
-}
-BENCHMARK(BM_PlainLoopFloatToS16);
+BENCHMARK_PAIR(BM_AttributeStreamFillFloatToS16_vs_PlainLoop);
 
 std::vector<uint8_t> GridImage()
 {
@@ -159,45 +156,47 @@ std::vector<uint8_t> GridImage()
     file.materials = {{"Stone", {}}};
     GimgModelDesc model{"Grid", {}};
     for (int m = 0; m < 64; ++m)
-        model.meshes.push_back(GimgWriter::Quad("Tile", Vector3(static_cast<float>(m), 0, 0), 1, m % 2 == 0, true));
+        model.meshes.push_back(
+            GimgWriter::Quad("Tile", Vector3(static_cast<float>(m), 0, 0), 1, m % 2 == 0, true));
     file.models.push_back(model);
     return GimgWriter::Write(file);
 }
 
-void BM_GimgInterpretInPlace(benchmark::State& state)
+// The model used in place against the same interpretation followed by what a
+// reader without in-place use does on top: every position into host floats.
+void BM_GimgInterpretInPlace_vs_DecodeIntoHostArrays(benchmark::State& state)
 {
+    BenchMemory memory(BenchMemory::HOST);
     GeometryPipe pipe;
     std::vector<uint8_t> image = GridImage();
-    for (auto _ : state)
-    {
-        StreamingModel model("grid.gimg");
-        GimgImporter::Instance().InterpretMemoryAsModel(image.data(), static_cast<unsigned>(image.size()), &model, "");
-        benchmark::DoNotOptimize(model.children.data());
-    }
-}
-BENCHMARK(BM_GimgInterpretInPlace);
-
-void BM_GimgDecodeIntoHostArrays(benchmark::State& state)
-{
-    GeometryPipe pipe;
-    std::vector<uint8_t> image = GridImage();
-    for (auto _ : state)
-    {
-        StreamingModel model("grid.gimg");
-        GimgImporter::Instance().InterpretMemoryAsModel(image.data(), static_cast<unsigned>(image.size()), &model, "");
-        // What a reader without in-place use does on top: every position into host floats.
-        std::vector<Vector3> positions;
-        for (StreamingMesh* mesh : model.children[0]->meshes)
+    RunPair(
+        state,
+        [&]
         {
-            const size_t at = positions.size();
-            positions.resize(at + static_cast<size_t>(mesh->GetVertexUnit()->GetSize()));
-            mesh->GetVertexUnit()->GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0)->Extract(
-                positions.data() + at, AttributeDescription(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0), 0,
-                mesh->GetVertexUnit()->GetSize());
-        }
-        benchmark::DoNotOptimize(positions.data());
-    }
+            StreamingModel model("grid.gimg");
+            GimgImporter::Instance().InterpretMemoryAsModel(image.data(), static_cast<unsigned>(image.size()),
+                                                            &model, "");
+            benchmark::DoNotOptimize(model.children.data());
+        },
+        [&]
+        {
+            StreamingModel model("grid.gimg");
+            GimgImporter::Instance().InterpretMemoryAsModel(image.data(), static_cast<unsigned>(image.size()),
+                                                            &model, "");
+            std::vector<Vector3> positions;
+            for (StreamingMesh* mesh : model.children[0]->meshes)
+            {
+                const size_t at = positions.size();
+                positions.resize(at + static_cast<size_t>(mesh->GetVertexUnit()->GetSize()));
+                mesh->GetVertexUnit()
+                    ->GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0)
+                    ->Extract(positions.data() + at,
+                              AttributeDescription(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0), 0,
+                              mesh->GetVertexUnit()->GetSize());
+            }
+            benchmark::DoNotOptimize(positions.data());
+        });
 }
-BENCHMARK(BM_GimgDecodeIntoHostArrays);
+BENCHMARK_PAIR(BM_GimgInterpretInPlace_vs_DecodeIntoHostArrays);
 
 } // namespace

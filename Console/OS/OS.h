@@ -75,8 +75,13 @@ void OSDestroyThread(OSThread* thread);
 
 // ---- Mutexes (recursive for their owner) -------------------------------------
 struct OSMutexImpl;
+// The lock word sits in the record itself, so that an uncontended lock touches
+// only it; the host lock that sleepers wait on is made on first need.
 struct OSMutex
 {
+    const void* owner = nullptr; // the holder's thread identity (atomic access only)
+    int32_t count = 0;           // the holder's nesting; only the holder touches it
+    int32_t sleepers = 0;        // threads waiting for it (atomic access only)
     OSMutexImpl* impl = nullptr;
 };
 void OSInitMutex(OSMutex* mutex);

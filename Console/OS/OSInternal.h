@@ -3,6 +3,8 @@
 
 #include "Console/OS/OS.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -30,9 +32,21 @@ void HostDelete(T* object)
     std::free(object);
 }
 
+// The suspend count of the calling thread when the OS made it, else null.
+extern constinit thread_local const std::atomic<int32_t>* t_suspendCount;
+
+// Waits while another thread has suspended the calling thread.
+void SuspendWait();
+
 // Blocks the calling thread while another thread has suspended it. Called at
-// the stand-in's own entry points (yield, sleep, mutex lock).
-void SuspendCheckpoint();
+// the stand-in's own entry points (yield, sleep, mutex lock); a thread that is
+// not suspended pays one load.
+inline void SuspendCheckpoint()
+{
+    const std::atomic<int32_t>* count = t_suspendCount;
+    if (count && count->load(std::memory_order_acquire) > 0)
+        SuspendWait();
+}
 
 // Runs, on the calling thread and in time order, every alarm due at or before
 // `until` on the virtual clock, moving the virtual clock to each alarm's time

@@ -6,28 +6,93 @@
 #include <mutex>
 #include <thread>
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 // A mutex is taken without touching a host lock while nobody else holds it:
-// the owner is claimed with one atomic exchange, and only a thread that finds
-// the mutex held sleeps, on a condition, until the owner lets go.
+// the owner is claimed in the record's lock word with one compare-exchange
+// and let go with a plain release store, and only a thread that finds the
+// mutex held sleeps, on a condition, until the owner lets go.
 struct OSMutexImpl
 {
-    std::atomic<const void*> owner{nullptr}; // the holder's thread identity
-    int count = 0;                           // the holder's nesting; only the holder touches it
-    std::atomic<int> sleepers{0};
-    // Unlocks still looking at the record after letting go of the owner:
-    // the next holder may destroy the mutex at once, and waits for them.
-    std::atomic<int> leaving{0};
     std::mutex sleepLock;
     std::condition_variable released;
 };
 
 namespace {
 
-std::mutex g_mutexCreateLock; // records made on first use of an uninitialised mutex
+std::mutex g_mutexCreateLock; // host locks made on first need
 
 // Unique among live threads, for every host thread.
 thread_local char t_identity;
 
+std::atomic_ref<const void*> Owner(OSMutex* m) { return std::atomic_ref<const void*>(m->owner); }
+std::atomic_ref<int32_t> Sleepers(OSMutex* m) { return std::atomic_ref<int32_t>(m->sleepers); }
+
+// The owner's release and its look for sleepers must not be reordered
+// (store, then load), or a sleeper that counted itself a moment before could
+// miss its wake-up. A full fence there would cost the uncontended path as much
+// as a second compare-exchange, so the fence is moved to the sleeper: after
+// counting itself it has the kernel run a barrier on every thread of the
+// process (membarrier). An owner whose look came before that barrier had its
+// release drained by it, and the sleeper's next try sees the mutex free; one
+// whose look came after sees the sleeper. The owner thus needs only a compiler
+// barrier. Without the kernel's support both sides use full fences, and under
+// ThreadSanitizer (which sees neither the kernel's barrier nor fences) the
+// owner's store and load are sequentially consistent.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED_THREADS = true;
+#else
+constexpr bool SANITIZED_THREADS = false;
+#endif
+
+// Set once registration succeeded. An owner that reads it false uses a full
+// fence, which pairs with either kind of sleeper; a sleeper asks
+// AsymmetricBarrierRegistered(), which never answers before registration ends.
+std::atomic<bool> g_asymmetricBarrier{false};
+
+bool AsymmetricBarrierRegistered()
+{
+    static const bool registered = [] {
+        if (SANITIZED_THREADS)
+            return false;
+        const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED))
+            return false;
+        const bool ok = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+        g_asymmetricBarrier.store(ok, std::memory_order_relaxed);
+        return ok;
+    }();
+    return registered;
+}
+
+// The owner lets go and tells whether anyone sleeps on the mutex.
+inline bool ReleaseAndLookForSleepers(OSMutex* m)
+{
+    if constexpr (SANITIZED_THREADS)
+    {
+        Owner(m).store(nullptr, std::memory_order_seq_cst);
+        return Sleepers(m).load(std::memory_order_seq_cst) > 0;
+    }
+    Owner(m).store(nullptr, std::memory_order_release);
+    if (g_asymmetricBarrier.load(std::memory_order_relaxed))
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    return Sleepers(m).load(std::memory_order_relaxed) > 0;
+}
+
+// The sleeper's side, between counting itself and its last try.
+void SleeperBarrier()
+{
+    if constexpr (SANITIZED_THREADS)
+        return; // the count's read-modify-write is sequentially consistent
+    if (!AsymmetricBarrierRegistered() || syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+// The host lock of a mutex, made on first need.
 OSMutexImpl* ImplOf(OSMutex* mutex)
 {
     std::atomic_ref<OSMutexImpl*> impl(mutex->impl);
@@ -39,20 +104,110 @@ OSMutexImpl* ImplOf(OSMutex* mutex)
     return impl.load(std::memory_order_relaxed);
 }
 
+// ---- Unlocks still looking at a mutex ----------------------------------------
+// After letting go, the last unlock still reads the record (its sleepers) and
+// may wake one, while the next holder may already destroy the mutex. Each
+// thread names in a slot of its own the mutex whose unlock it is finishing
+// (plain stores: the slot is set before the owner word is let go, so whoever
+// takes the word next sees it), and OSDestroyMutex waits until no slot names
+// the mutex. Slots are few (one per thread) and destruction is rare.
+struct LeavingSlot
+{
+    std::atomic<const OSMutex*> mutex{nullptr};
+    LeavingSlot* next = nullptr;
+};
+
+std::mutex g_slotsLock;
+LeavingSlot* g_slots = nullptr; // guarded by g_slotsLock
+
+constinit thread_local LeavingSlot* t_slot = nullptr;
+constinit thread_local bool t_slotsClosed = false; // this thread's slot was released at its exit
+
+void RemoveSlot(LeavingSlot* slot)
+{
+    std::lock_guard<std::mutex> guard(g_slotsLock);
+    for (LeavingSlot** at = &g_slots; *at; at = &(*at)->next)
+        if (*at == slot)
+        {
+            *at = slot->next;
+            break;
+        }
+    OSInternal::HostDelete(slot);
+}
+
+// Releases the thread's slot when the thread ends.
+struct SlotRelease
+{
+    bool armed = false;
+    ~SlotRelease()
+    {
+        if (armed && t_slot)
+            RemoveSlot(t_slot);
+        t_slot = nullptr;
+        t_slotsClosed = true;
+    }
+};
+thread_local SlotRelease t_slotRelease;
+
+__attribute__((noinline)) LeavingSlot* NewSlot()
+{
+    LeavingSlot* slot = OSInternal::HostNew<LeavingSlot>();
+    {
+        std::lock_guard<std::mutex> guard(g_slotsLock);
+        slot->next = g_slots;
+        g_slots = slot;
+    }
+    // Unlocks after the thread's own end (static destructors) keep theirs.
+    if (!t_slotsClosed)
+        t_slotRelease.armed = true;
+    t_slot = slot;
+    return slot;
+}
+
+// Waits until no unlock is still looking at the mutex.
+void WaitForLeavingUnlocks(const OSMutex* mutex)
+{
+    std::lock_guard<std::mutex> guard(g_slotsLock);
+    for (LeavingSlot* slot = g_slots; slot; slot = slot->next)
+        while (slot->mutex.load(std::memory_order_acquire) == mutex)
+            std::this_thread::yield();
+}
+
 // Takes the mutex when it is free or already ours.
-bool TryTake(OSMutexImpl* m)
+inline bool TryTake(OSMutex* m)
 {
     const void* self = &t_identity;
-    if (m->owner.load(std::memory_order_relaxed) == self)
+    if (Owner(m).load(std::memory_order_relaxed) == self)
     {
         ++m->count;
         return true;
     }
     const void* expected = nullptr;
-    if (!m->owner.compare_exchange_strong(expected, self, std::memory_order_seq_cst))
+    if (!Owner(m).compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
         return false;
     m->count = 1;
     return true;
+}
+
+// Waits until the mutex is ours. The sleeper is counted before its last try,
+// and the owner lets go before it looks for sleepers (the barriers above order
+// both): either the try sees the mutex free or the owner sees the sleeper and
+// wakes it.
+__attribute__((noinline)) void Sleep(OSMutex* m)
+{
+    OSMutexImpl* impl = ImplOf(m);
+    std::unique_lock<std::mutex> sleep(impl->sleepLock);
+    Sleepers(m).fetch_add(1, std::memory_order_seq_cst);
+    SleeperBarrier();
+    impl->released.wait(sleep, [m] { return TryTake(m); });
+    Sleepers(m).fetch_sub(1, std::memory_order_relaxed);
+}
+
+__attribute__((noinline)) void Wake(OSMutex* m)
+{
+    OSMutexImpl* impl = ImplOf(m);
+    std::lock_guard<std::mutex> sleep(impl->sleepLock);
+    impl->released.notify_one();
 }
 
 // The interrupt lock: each thread knows whether it holds it, so nested
@@ -64,8 +219,10 @@ thread_local bool t_interruptsOff = false;
 
 void OSInitMutex(OSMutex* mutex)
 {
-    if (mutex)
-        ImplOf(mutex);
+    if (!mutex)
+        return;
+    AsymmetricBarrierRegistered();
+    ImplOf(mutex);
 }
 
 void OSLockMutex(OSMutex* mutex)
@@ -73,56 +230,41 @@ void OSLockMutex(OSMutex* mutex)
     if (!mutex)
         return;
     OSInternal::SuspendCheckpoint();
-    OSMutexImpl* m = ImplOf(mutex);
-    if (TryTake(m))
-        return;
-    // The sleeper is counted before its last try, and the owner lets go
-    // before it looks for sleepers (both in one total order): either the try
-    // sees the mutex free or the owner sees the sleeper and wakes it.
-    std::unique_lock<std::mutex> sleep(m->sleepLock);
-    m->sleepers.fetch_add(1, std::memory_order_seq_cst);
-    m->released.wait(sleep, [m] { return TryTake(m); });
-    m->sleepers.fetch_sub(1, std::memory_order_relaxed);
+    if (!TryTake(mutex))
+        Sleep(mutex);
 }
 
 void OSUnlockMutex(OSMutex* mutex)
 {
-    if (!mutex)
-        return;
-    OSMutexImpl* m = std::atomic_ref<OSMutexImpl*>(mutex->impl).load(std::memory_order_acquire);
     // Only the holder unlocks; anyone else's unlock does nothing.
-    if (!m || m->owner.load(std::memory_order_relaxed) != &t_identity)
+    if (!mutex || Owner(mutex).load(std::memory_order_relaxed) != &t_identity)
         return;
-    if (--m->count > 0)
+    if (--mutex->count > 0)
         return;
-    m->leaving.fetch_add(1, std::memory_order_seq_cst);
-    m->owner.store(nullptr, std::memory_order_seq_cst);
-    if (m->sleepers.load(std::memory_order_seq_cst) > 0)
-    {
-        std::lock_guard<std::mutex> sleep(m->sleepLock);
-        m->released.notify_one();
-    }
-    m->leaving.fetch_sub(1, std::memory_order_release);
+    LeavingSlot* slot = t_slot ? t_slot : NewSlot();
+    slot->mutex.store(mutex, std::memory_order_relaxed);
+    if (ReleaseAndLookForSleepers(mutex))
+        Wake(mutex);
+    slot->mutex.store(nullptr, std::memory_order_release);
 }
 
 bool OSTryLockMutex(OSMutex* mutex)
 {
     if (!mutex)
         return false;
-    return TryTake(ImplOf(mutex));
+    return TryTake(mutex);
 }
 
 void OSDestroyMutex(OSMutex* mutex)
 {
     if (!mutex)
         return;
+    // The last unlock may still be finishing (the caller may have taken the
+    // mutex a moment after it let go).
+    WaitForLeavingUnlocks(mutex);
     std::lock_guard<std::mutex> guard(g_mutexCreateLock);
     std::atomic_ref<OSMutexImpl*> impl(mutex->impl);
-    OSMutexImpl* m = impl.exchange(nullptr);
-    // A few instructions of the last unlock may still be running.
-    while (m && m->leaving.load(std::memory_order_acquire) > 0)
-        std::this_thread::yield();
-    OSInternal::HostDelete(m);
+    OSInternal::HostDelete(impl.exchange(nullptr));
 }
 
 bool OSDisableInterrupts()

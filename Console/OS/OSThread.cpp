@@ -51,6 +51,7 @@ void ThreadEntry(OSThread* record, ThreadCore* core)
 {
     t_currentThread = record;
     t_currentCore = core;
+    OSInternal::t_suspendCount = &core->suspendCount;
     void* result = nullptr;
     try
     {
@@ -68,6 +69,7 @@ void ThreadEntry(OSThread* record, ThreadCore* core)
     }
     t_currentThread = nullptr;
     t_currentCore = nullptr;
+    OSInternal::t_suspendCount = nullptr;
     Release(core);
 }
 
@@ -84,11 +86,12 @@ struct OSThreadImpl
 
 namespace OSInternal {
 
-void SuspendCheckpoint()
+constinit thread_local const std::atomic<int32_t>* t_suspendCount = nullptr;
+
+void SuspendWait()
 {
     ThreadCore* core = t_currentCore;
-    // Not suspended: nothing to wait for, and no lock to take on every call.
-    if (!core || core->suspendCount.load(std::memory_order_acquire) <= 0)
+    if (!core)
         return;
     std::unique_lock<std::mutex> lock(core->lock);
     core->changed.wait(lock, [core] { return core->suspendCount <= 0; });

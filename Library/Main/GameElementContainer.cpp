@@ -124,6 +124,9 @@ bool GameElementContainer::DistanceSort(const Item& a, const Item& b)
 Sphere GameElementContainer::GetWorldSphere(const GameElement* element)
 {
     const Sphere local = element->GetBoundingSphere();
+    // Most spheres sit on the element's origin, which no rotation moves.
+    if (local.position.x == 0.0f && local.position.y == 0.0f && local.position.z == 0.0f)
+        return Sphere(element->GetPosition(), local.radius);
     return Sphere(element->GetRotation().Rotate(local.position) + element->GetPosition(), local.radius);
 }
 

@@ -56,17 +56,13 @@ void Frustum::Normalize()
 
 Frustum::IntersectionType Frustum::Intersects(const Sphere& sphere) const
 {
+    // Plane::WhichSide(sphere) written out: this runs per element and pass.
     for (const Plane& p : planes)
     {
-        const Plane::Side side = p.WhichSide(sphere);
-        if (side == Plane::NEGATIVE_SIDE)
-        {
-            return INTERSECT_OUTSIDE;
-        }
-        if (side == Plane::NO_SIDE)
-        {
-            return INTERSECT_INTERSECTS;
-        }
+        const float s = p.normal.DotProduct(sphere.position) + p.distance;
+        if (s > sphere.radius)
+            continue;
+        return s < -sphere.radius ? INTERSECT_OUTSIDE : INTERSECT_INTERSECTS;
     }
     return INTERSECT_INSIDE;
 }

@@ -392,12 +392,6 @@ void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
 
 // ---- Release ------------------------------------------------------------------------------------
 
-bool Heap::Contains(const void* p) const
-{
-    const unsigned char* c = static_cast<const unsigned char*>(p);
-    return bufferPtr && c >= bufferPtr && c < bufferPtr + size;
-}
-
 uint32_t Heap::EntryOf(const void* block) const
 {
     if (!Contains(block))

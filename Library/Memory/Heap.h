@@ -66,7 +66,11 @@ public:
     unsigned GetDefaultAlignment() const { return defaultAlignment; }
     bool IsFindBest() const { return findBest; }
     void SetFindBest(bool best) { findBest = best; }
-    bool Contains(const void* p) const;
+    bool Contains(const void* p) const
+    {
+        const unsigned char* c = static_cast<const unsigned char*>(p);
+        return bufferPtr && c >= bufferPtr && c < bufferPtr + size;
+    }
     CriticalSection& GetLock() { return lock; }
     // The entry (header) address of a block this heap handed out, or null.
     unsigned char* GetEntryOf(const void* block);

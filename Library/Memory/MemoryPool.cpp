@@ -33,30 +33,6 @@ MemoryPool::~MemoryPool()
     Clear();
 }
 
-unsigned char* MemoryPool::LoadLink(const unsigned char* at) const
-{
-    if (heap)
-    {
-        uint32_t offset;
-        std::memcpy(&offset, at, 4);
-        return offset ? heap->GetBuffer() + offset : nullptr;
-    }
-    unsigned char* p;
-    std::memcpy(&p, at, sizeof(p));
-    return p;
-}
-
-void MemoryPool::StoreLink(unsigned char* at, const unsigned char* target) const
-{
-    if (heap)
-    {
-        const uint32_t offset = target ? static_cast<uint32_t>(target - heap->GetBuffer()) : 0;
-        std::memcpy(at, &offset, 4);
-        return;
-    }
-    std::memcpy(at, &target, sizeof(target));
-}
-
 unsigned char* MemoryPool::AllocChunk()
 {
     if (smartHeap)
@@ -99,24 +75,6 @@ bool MemoryPool::Grow()
     StoreLink(chunk + (count - 1) * esize, nullptr);
     head = chunk;
     return true;
-}
-
-void* MemoryPool::Alloc()
-{
-    if (!head && !Grow())
-        return nullptr;
-    unsigned char* element = head;
-    head = LoadLink(element);
-    return element;
-}
-
-void MemoryPool::Free(void* element)
-{
-    if (!element)
-        return;
-    unsigned char* e = static_cast<unsigned char*>(element);
-    StoreLink(e, head);
-    head = e;
 }
 
 unsigned char* MemoryPool::SortList(unsigned char* list, unsigned linkOffset) const

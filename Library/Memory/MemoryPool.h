@@ -12,7 +12,11 @@
 // its elements are at least pointer-sized and its chunk link is 8 bytes.
 // No lock of its own: its owner locks around it.
 
-class Heap;
+#include "Library/Memory/Heap.h"
+
+#include <cstdint>
+#include <cstring>
+
 class SmartHeap;
 
 class MemoryPool
@@ -29,10 +33,24 @@ public:
     MemoryPool& operator=(const MemoryPool&) = delete;
 
     // The head element, growing a chunk first when none is free; null when no
-    // chunk can be had.
-    void* Alloc();
+    // chunk can be had. Inline: it is most of a small block's cost.
+    void* Alloc()
+    {
+        if (!head && !Grow())
+            return nullptr;
+        unsigned char* element = head;
+        head = LoadLink(element);
+        return element;
+    }
     // Last freed, first reused.
-    void Free(void* element);
+    void Free(void* element)
+    {
+        if (!element)
+            return;
+        unsigned char* e = static_cast<unsigned char*>(element);
+        StoreLink(e, head);
+        head = e;
+    }
     bool Grow();
     // Returns the chunks obtained since the last one-time-init mark that are
     // wholly free; chunks with live elements stay, with their free elements.
@@ -63,8 +81,28 @@ public:
     }
 
 private:
-    unsigned char* LoadLink(const unsigned char* at) const;
-    void StoreLink(unsigned char* at, const unsigned char* target) const;
+    unsigned char* LoadLink(const unsigned char* at) const
+    {
+        if (heap)
+        {
+            uint32_t offset;
+            std::memcpy(&offset, at, 4);
+            return offset ? heap->GetBuffer() + offset : nullptr;
+        }
+        unsigned char* p;
+        std::memcpy(&p, at, sizeof(p));
+        return p;
+    }
+    void StoreLink(unsigned char* at, const unsigned char* target) const
+    {
+        if (heap)
+        {
+            const uint32_t offset = target ? static_cast<uint32_t>(target - heap->GetBuffer()) : 0;
+            std::memcpy(at, &offset, 4);
+            return;
+        }
+        std::memcpy(at, &target, sizeof(target));
+    }
     unsigned char* ChunkNext(const unsigned char* chunk) const
     {
         return LoadLink(chunk + CHUNK_ELEMENT_BYTES);

@@ -44,7 +44,7 @@ void SmartHeap::BuildPools()
     for (int i = 0; i < POOL_COUNT; ++i)
     {
         const unsigned esize = (POOL_LIMITS[i] + poolAlignment - 1) & ~(poolAlignment - 1);
-        pools[i] = new (poolStorage[i]) MemoryPool(esize, this);
+        new (poolStorage[i]) MemoryPool(esize, this);
     }
 }
 
@@ -52,12 +52,12 @@ SmartHeap::~SmartHeap()
 {
     if (ownsBuffer)
     {
-        for (MemoryPool* pool : pools)
-            pool->Clear();
+        for (int i = 0; i < POOL_COUNT; ++i)
+            Pool(i)->Clear();
         Dump();
     }
-    for (MemoryPool* pool : pools)
-        pool->~MemoryPool();
+    for (int i = 0; i < POOL_COUNT; ++i)
+        Pool(i)->~MemoryPool();
     if (ownsBuffer)
     {
         // Forget the blocks before the buffer goes.
@@ -112,7 +112,7 @@ void* SmartHeap::Alloc(unsigned request, unsigned alignment, unsigned offset)
         n <= POOL_LIMITS[POOL_COUNT - 1])
     {
         const int index = PoolIndexFor(static_cast<unsigned>(n));
-        block = static_cast<unsigned char*>(pools[index]->Alloc());
+        block = static_cast<unsigned char*>(Pool(index)->Alloc());
         owner = static_cast<uint32_t>(index + 1);
     }
     else if (n <= 0xFFFFFFFFu)
@@ -157,7 +157,7 @@ void SmartHeap::Free(void* p)
     if (owner == 0)
         Heap::Free(block);
     else if (owner <= POOL_COUNT)
-        pools[owner - 1]->Free(block);
+        Pool(owner - 1)->Free(block);
     else
         Error("Heap '%s': %p has a damaged owner word; not freed\n", name, p);
 }
@@ -169,7 +169,7 @@ unsigned SmartHeap::BlockSizeOf(const void* p)
         return 0;
     const uint32_t owner = LoadOwner(block);
     if (owner >= 1 && owner <= POOL_COUNT)
-        return pools[owner - 1]->GetElementSize();
+        return Pool(owner - 1)->GetElementSize();
     return GetEntryLength(block);
 }
 
@@ -185,7 +185,7 @@ void* SmartHeap::AllocWithKnownSize(unsigned request)
     ScopedLock<CriticalSection> guard(lock);
     if (!memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1])
         return Heap::Alloc(request, 0, 0);
-    return pools[PoolIndexFor(request)]->Alloc();
+    return Pool(PoolIndexFor(request))->Alloc();
 }
 
 void SmartHeap::FreeWithKnownSize(void* p, unsigned request)
@@ -196,13 +196,13 @@ void SmartHeap::FreeWithKnownSize(void* p, unsigned request)
     CheckOTI(p, [&] {
         return !memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1]
                    ? GetEntryLength(p)
-                   : pools[PoolIndexFor(request)]->GetElementSize();
+                   : Pool(PoolIndexFor(request))->GetElementSize();
     });
     // Pools off: AllocWithKnownSize used the heap for every size.
     if (!memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1])
         Heap::Free(p);
     else
-        pools[PoolIndexFor(request)]->Free(p);
+        Pool(PoolIndexFor(request))->Free(p);
 }
 
 void* SmartHeap::AllocDirect(unsigned request)
@@ -226,15 +226,15 @@ void SmartHeap::FreeDirect(void* p)
 void SmartHeap::Minimize()
 {
     ScopedLock<CriticalSection> guard(lock);
-    for (MemoryPool* pool : pools)
-        pool->Minimize();
+    for (int i = 0; i < POOL_COUNT; ++i)
+        Pool(i)->Minimize();
 }
 
 void SmartHeap::PrepareAfterOTI()
 {
     ScopedLock<CriticalSection> guard(lock);
-    for (MemoryPool* pool : pools)
-        pool->PrepareAfterOTI();
+    for (int i = 0; i < POOL_COUNT; ++i)
+        Pool(i)->PrepareAfterOTI();
     if (!bufferPtr)
         return;
     memAddressOTI = GetLargestFreeEntry();
@@ -262,8 +262,8 @@ void SmartHeap::BeforeOTIExit()
 
 bool SmartHeap::IsInternalBlock(const unsigned char* block) const
 {
-    for (const MemoryPool* pool : pools)
-        if (pool->IsChunk(block))
+    for (int i = 0; i < POOL_COUNT; ++i)
+        if (Pool(i)->IsChunk(block))
             return true;
     return false;
 }
@@ -276,8 +276,8 @@ void SmartHeap::Dump()
     for (int i = 0; i < POOL_COUNT; ++i)
     {
         Message("Heap '%s' pool %s:\n", name, POOL_LABELS[i]);
-        const unsigned esize = pools[i]->GetElementSize();
-        pools[i]->ForEachLiveElement([&](const unsigned char* element) { DumpBlock(element, esize); });
+        const unsigned esize = Pool(i)->GetElementSize();
+        Pool(i)->ForEachLiveElement([&](const unsigned char* element) { DumpBlock(element, esize); });
     }
     Heap::Dump();
 }

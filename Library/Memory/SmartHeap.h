@@ -18,6 +18,8 @@
 #include "Library/Memory/Heap.h"
 #include "Library/Memory/MemoryPool.h"
 
+#include <new>
+
 class SmartHeap : public Heap
 {
 public:
@@ -49,7 +51,7 @@ public:
     void PrepareAfterOTI();
     void BeforeOTIExit();
 
-    MemoryPool& GetPool(int index) { return *pools[index]; }
+    MemoryPool& GetPool(int index) { return *Pool(index); }
     // The pool (0-5) a block from Alloc came from, or -1 for a heap block.
     int GetBlockPool(const void* block) const;
     const unsigned char* GetOTIAddress() const { return memAddressOTI; }
@@ -72,8 +74,17 @@ private:
 
     bool ownsBuffer = false;
     unsigned char* buffer = nullptr;
+    // The pools live in place (no pointer to load on the way to a block).
+    MemoryPool* Pool(int index)
+    {
+        return std::launder(reinterpret_cast<MemoryPool*>(poolStorage[index]));
+    }
+    const MemoryPool* Pool(int index) const
+    {
+        return std::launder(reinterpret_cast<const MemoryPool*>(poolStorage[index]));
+    }
+
     alignas(MemoryPool) unsigned char poolStorage[POOL_COUNT][sizeof(MemoryPool)];
-    MemoryPool* pools[POOL_COUNT];
     bool memPoolsEnabled;
     unsigned char* memAddressOTI = nullptr;
     unsigned otiFreeCount = 0;

@@ -5,5 +5,5 @@
 
 struct OSHandleStorage
 {
-    alignas(void*) unsigned char bytes[2 * sizeof(void*)] = {};
+    alignas(void*) unsigned char bytes[3 * sizeof(void*)] = {};
 };

@@ -44,6 +44,26 @@ struct ThreadRow
 
 ThreadRow g_rows[MAX_REGISTERED_THREADS];
 
+// The tops of the calling thread's stacks that steer an allocation, kept
+// beside its row by every push and pop, so that an allocation reads one
+// thread-local record instead of four stacks.
+struct RouteSettings
+{
+    int hint = 0;
+    bool aligned32 = false;
+    bool offset4 = false;
+    bool fromEnd = false;
+};
+constinit thread_local RouteSettings t_route{};
+
+void RefreshRoute(const ThreadRow& row)
+{
+    t_route.hint = row.hints.Top();
+    t_route.aligned32 = row.alignment.Top() == HEAPALIGNMENT_32;
+    t_route.offset4 = row.alignmentOffset.Top() == HEAPALIGNMENT_OFFSET_4;
+    t_route.fromEnd = row.direction.Top() == HEAPALLOC_DIRECTION_RIGHT;
+}
+
 // ---- Thread table -------------------------------------------------------------------------------
 
 // A thread is known by the address of one of its thread-local bytes: unique
@@ -129,6 +149,7 @@ void Push(SettingsStack& stack, int value, const char* what)
         return;
     }
     stack.values[stack.depth++] = value;
+    RefreshRoute(CurrentRow());
 }
 
 void Pop(SettingsStack& stack, const char* what)
@@ -139,6 +160,7 @@ void Pop(SettingsStack& stack, const char* what)
         return;
     }
     --stack.depth;
+    RefreshRoute(CurrentRow());
 }
 
 bool InRange(const void* p, const unsigned char* lo, const unsigned char* hi)
@@ -274,16 +296,19 @@ void* MemoryAlloc(unsigned long size)
 
 void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
 {
-    InitMemoryAlloc();
+    if (!g_memoryInitialized.load(std::memory_order_acquire))
+        InitMemoryAlloc();
     // The calling thread's settings need no lock.
-    const ThreadRow& row = CurrentRow();
-    const HeapHint hint = static_cast<HeapHint>(row.hints.Top());
-    const bool aligned32 = row.alignment.Top() == HEAPALIGNMENT_32;
+    if (t_index < 0)
+        GetCurrentThreadIndex();
+    const RouteSettings route = t_route;
+    const HeapHint hint = static_cast<HeapHint>(route.hint);
+    const bool aligned32 = route.aligned32;
     unsigned alignment = aligned32 ? 32u : RoutingAlignment();
     if (minAlignment > alignment)
         alignment = minAlignment;
-    const unsigned offset = row.alignmentOffset.Top() == HEAPALIGNMENT_OFFSET_4 ? 4u : 0u;
-    const bool fromEnd = row.direction.Top() == HEAPALLOC_DIRECTION_RIGHT;
+    const unsigned offset = route.offset4 ? 4u : 0u;
+    const bool fromEnd = route.fromEnd;
     // Sizes are rounded to the alignment, except to the host's 16 that only
     // operator new needs: the heaps place every block 16-aligned anyway, and a
     // request keeps the console's 4-byte unit and so the pool it had there.
@@ -324,7 +349,8 @@ void MemoryFree(void* block)
 {
     if (!block)
         return;
-    InitMemoryAlloc();
+    if (!g_memoryInitialized.load(std::memory_order_acquire))
+        InitMemoryAlloc();
     // The temporary range lies inside MEM1: test it first. It changes only
     // under the memory lock, and never over a live block outside it.
     if (MayBeTemporary(block))
@@ -537,6 +563,7 @@ int GetCurrentThreadIndex()
     // A thread starts with empty stacks, whatever the slot's last owner left
     // (the console kept the old depths).
     g_rows[index] = ThreadRow();
+    RefreshRoute(g_rows[index]);
     t_index = index;
     t_slotRelease.armed = true;
     if (main)

@@ -104,6 +104,22 @@ TEST_F(ContainerTest, EachFrameAnElementIsUpdatedThenGetsTheTwoFrameEvents)
     EXPECT_EQ(a->events[0].parameter.GetType(), ScriptParameter::TYPE_NOTUSED);
 }
 
+TEST_F(ContainerTest, ASphereOffTheElementsOriginTurnsWithTheElementForTheFrustumTest)
+{
+    // Placed at x = 3, its sphere 3 to the left: at the origin, inside.
+    auto turned = Make("Turned");
+    auto straight = Make("Straight");
+    for (RecordingElement* e : {turned.get(), straight.get()})
+    {
+        e->SetPosition(Vector3(3, 0, 0));
+        e->SetBoundingSphere(Sphere(Vector3(-3, 0, 0), 0.1f));
+    }
+    // Half a turn about Y puts the sphere 3 to the right instead: x = 6, outside.
+    turned->SetRotation(Quaternion(Vector3::Y_AXIS, 3.14159265f));
+    container.RenderOpaque();
+    EXPECT_EQ(Only("Render"), (Strings{"Straight"}));
+}
+
 struct SkipCase
 {
     const char* name;
