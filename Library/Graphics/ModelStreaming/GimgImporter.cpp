@@ -11,7 +11,6 @@
 #include "Library/Math/TriangleTree.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -429,6 +428,5 @@ bool GimgImporter::InterpretMemoryAsModel(unsigned char* data, unsigned size, St
         model->requestedTextures.clear();
         return false;
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     return true;
 }
