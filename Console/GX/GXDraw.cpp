@@ -341,8 +341,6 @@ Texel SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     }
     const float gu = fu - 0.5f, gv = fv - 0.5f;
     const int x0 = FloorToInt(gu), y0 = FloorToInt(gv);
-    const float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
-    const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
     // Inside the map every wrap mode leaves the index as it is.
     int xa = x0, xb = x0 + 1, ya = y0, yb = y0 + 1;
     if (!(x0 >= 0 && x0 + 1 < w))
@@ -354,6 +352,8 @@ Texel SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
     const Texel p0 = Pack(t0);
     if (p0 == Pack(t1) && p0 == Pack(t2) && p0 == Pack(t3))
         return p0;
+    const float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
+    const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
     auto mix = [wu, wv](int a, int b, int c, int d) {
         const int top = a * (256 - wu) + b * wu;
         const int bottom = c * (256 - wu) + d * wu;
