@@ -419,6 +419,33 @@ TEST_F(GXDrawTest, AlphaCompareKeepsAndDropsAndADroppedPixelWritesNoDepth)
     EXPECT_NEAR(Depth(20, 4), 0x800000, 1);
 }
 
+TEST_F(GXDrawTest, EveryCompareFunctionKeepsBelowAtAndAboveTheReferenceAsNamed)
+{
+    struct Case
+    {
+        GXCompare function;
+        bool below, at, above;
+    };
+    const Case cases[] = {
+        {GX_NEVER, false, false, false},  {GX_LESS, true, false, false},   {GX_EQUAL, false, true, false},
+        {GX_LEQUAL, true, true, false},   {GX_GREATER, false, false, true}, {GX_NEQUAL, true, false, true},
+        {GX_GEQUAL, false, true, true},   {GX_ALWAYS, true, true, true},
+    };
+    int x = 0;
+    for (const Case& c : cases)
+    {
+        GXSetAlphaCompare(c.function, 128, GX_AOP_AND, GX_ALWAYS, 0);
+        const bool kept[3] = {c.below, c.at, c.above};
+        for (int i = 0; i < 3; ++i, x += 2)
+        {
+            Rect(static_cast<float>(x), 0, static_cast<float>(x + 2), 2,
+                 GXColor{255, 0, 0, static_cast<uint8_t>(127 + i)});
+            EXPECT_TRUE(Near(Pixel(static_cast<uint32_t>(x), 1), kept[i] ? kRed : kBlack, 0))
+                << "function " << c.function << ", alpha " << 127 + i;
+        }
+    }
+}
+
 TEST_F(GXDrawTest, DepthTestKeepsTheNearerSurface)
 {
     GXSetZMode(1, GX_LEQUAL, 1);
