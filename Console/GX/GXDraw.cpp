@@ -748,7 +748,20 @@ struct BlendState
 {
     uint8_t mode, logicOp;
     BlendFactor source, destination;
+    // Whether an opaque source (alpha 255) blends to itself and a clear one
+    // (alpha 0) to the destination, exactly: the common case skips the sum.
+    bool opaqueIsSource = false, clearIsDestination = false;
 };
+
+BlendState MakeBlendState(uint8_t mode, uint8_t logicOp, uint8_t source, uint8_t destination)
+{
+    BlendState blend{mode, logicOp, MakeBlendFactor(source), MakeBlendFactor(destination)};
+    const BlendFactor& s = blend.source;
+    const BlendFactor& d = blend.destination;
+    blend.opaqueIsSource = s.other == 0 && d.other == 0 && s.Of(0, 255) == 255 && d.Of(0, 255) == 0;
+    blend.clearIsDestination = s.other == 0 && d.other == 0 && s.Of(0, 0) == 0 && d.Of(0, 0) == 255;
+    return blend;
+}
 
 int Logic(uint8_t op, int s, int d)
 {
@@ -973,6 +986,14 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
     switch (blend.mode)
     {
     case GX_BM_BLEND:
+        if (color.c[3] == 255 && blend.opaqueIsSource)
+        {
+            dst[0] = static_cast<uint8_t>(color.c[0]), dst[1] = static_cast<uint8_t>(color.c[1]),
+            dst[2] = static_cast<uint8_t>(color.c[2]);
+            break;
+        }
+        if (color.c[3] == 0 && blend.clearIsDestination)
+            break;
         for (int k = 0; k < 3; ++k)
         {
             const uint32_t c = static_cast<uint32_t>(color.c[k]), d = dst[k], a = static_cast<uint32_t>(color.c[3]);
@@ -1124,8 +1145,7 @@ void PrepareShade(const Setup& setup, TriShade& tri)
     // With w and the channels constant (2D and orthographic drawing, flat
     // colours) every pixel gets the same colour: the plane's constant is
     // exactly what each pixel would evaluate.
-    tri.blend = BlendState{s.blendMode, s.blendLogicOp, MakeBlendFactor(s.blendSource),
-                           MakeBlendFactor(s.blendDestination)};
+    tri.blend = MakeBlendState(s.blendMode, s.blendLogicOp, s.blendSource, s.blendDestination);
     if (Constant(p.invW))
     {
         tri.wFixed = true;

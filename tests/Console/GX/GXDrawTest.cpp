@@ -456,6 +456,36 @@ TEST_F(GXDrawTest, BlendingModes)
     }
 }
 
+TEST_F(GXDrawTest, AnOpaqueOrClearSourceBlendsExactlyUnderEveryFactorPair)
+{
+    // Opaque and clear sources take a shorter way for some factor pairs; every
+    // pair must still give what the blend sum gives, to the unit.
+    const GXColor dst{200, 17, 99, 255};
+    auto factor = [](uint8_t f, int other, int alpha) {
+        const int table[8] = {0, 255, other, 255 - other, alpha, 255 - alpha, 255, 0};
+        return table[f & 7];
+    };
+    for (uint8_t alpha : {uint8_t{0}, uint8_t{255}})
+        for (uint8_t sf = 0; sf < 8; ++sf)
+            for (uint8_t df = 0; df < 8; ++df)
+            {
+                const GXColor src{30, 250, 128, alpha};
+                GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+                Rect(0, 0, 4, 4, dst);
+                GXSetBlendMode(GX_BM_BLEND, sf, df, GX_LO_CLEAR);
+                Rect(0, 0, 4, 4, src);
+                const int c[3] = {src.r, src.g, src.b}, d[3] = {dst.r, dst.g, dst.b};
+                int expected[3];
+                for (int k = 0; k < 3; ++k)
+                    expected[k] =
+                        std::min((c[k] * factor(sf, d[k], alpha) + d[k] * factor(df, c[k], alpha) + 127) / 255, 255);
+                const GXColor want{static_cast<uint8_t>(expected[0]), static_cast<uint8_t>(expected[1]),
+                                   static_cast<uint8_t>(expected[2]), 255};
+                EXPECT_TRUE(Near(Pixel(1, 1), want, 0)) << "alpha " << int{alpha} << " factors " << int{sf} << ", "
+                                                        << int{df} << ": " << Describe(Pixel(1, 1));
+            }
+}
+
 TEST_F(GXDrawTest, AWideFlatQuadBlendsEachPixelAsANarrowOneDoes)
 {
     // Long spans of one colour blend by a table built from the destination;
