@@ -100,26 +100,30 @@ float Adjugate(const float* m, float* r)
     r[15] = m[8] * a3 - m[9] * a1 + m[10] * a0;
     return a0 * b5 - a1 * b4 + a2 * b3 + a3 * b2 - a4 * b1 + a5 * b0;
 }
+
+// m's inverse into r; false for a singular m (r then holds no number).
+bool Invert(const float* m, float* r)
+{
+    const float det = Adjugate(m, r);
+    const float inv = 1.0f / det;
+    for (int i = 0; i < 16; ++i)
+        r[i] *= inv;
+    return det != 0.0f;
+}
 } // namespace
 
 Matrix4 Matrix4::Inverse() const
 {
     Matrix4 r;
-    const float inv = 1.0f / Adjugate(entry, r.entry);
-    for (float& e : r.entry)
-        e *= inv;
+    Invert(entry, r.entry);
     return r;
 }
 
 bool Matrix4::TryInverse(Matrix4& result) const
 {
     Matrix4 r;
-    const float det = Adjugate(entry, r.entry);
-    if (det == 0.0f)
+    if (!Invert(entry, r.entry))
         return false;
-    const float inv = 1.0f / det;
-    for (float& e : r.entry)
-        e *= inv;
     result = r;
     return true;
 }

@@ -2,6 +2,7 @@
 // collision mesh of the collision quads (one model per sector, grounds per
 // vertex), each sector's GIMG file read back through the engine's importer,
 // the texture index of those files, and how bad lines are refused.
+#include "tests/Support/TriangleCounter.h"
 #include "tools/Builders/LevelGeometryText.h"
 
 #include "Library/Graphics/3d/AttributeStream.h"
@@ -342,17 +343,6 @@ protected:
     }
 
     std::vector<uint8_t> image;
-};
-
-class TriangleCounter : public TriangleTreeCallback
-{
-public:
-    bool ProcessTriangle(Vector3*, Vector3*, Vector3*) override
-    {
-        ++count;
-        return true;
-    }
-    int count = 0;
 };
 
 TEST_F(LevelMeshesTest, EachSectorsGimgReadsBackWithItsModelsMeshesMaterialsAndTrees)

@@ -9,6 +9,7 @@
 #include "Library/Math/TriangleTree.h"
 #include "Library/Math/TriangleTreeCallback.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
+#include "tests/Support/TriangleCounter.h"
 #include "tools/Builders/GimgWriter.h"
 
 #include <memory>
@@ -23,17 +24,6 @@ void CatchFatal(GXColor, GXColor, const char* message)
 {
     fatalText = message;
 }
-
-class Counter : public TriangleTreeCallback
-{
-public:
-    bool ProcessTriangle(Vector3*, Vector3*, Vector3*) override
-    {
-        ++count;
-        return true;
-    }
-    int count = 0;
-};
 
 class GimgImporterTest : public GraphicsFixture
 {
@@ -132,7 +122,7 @@ TEST_F(GimgImporterTest, VersionTwoTreesAnswerTriangleQueries)
     std::unique_ptr<StreamingModel> model = Import(image);
     TriangleTree* tree = model->children[0]->meshes[0]->GetTriangleTree();
     ASSERT_NE(tree, nullptr);
-    Counter counter;
+    TriangleCounter counter;
     tree->ProcessTriangles(&counter, AABB(Vector3(-1, -1, -1), Vector3(3, 1, 3)));
     EXPECT_EQ(counter.count, 2);
 }

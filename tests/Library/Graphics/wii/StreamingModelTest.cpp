@@ -18,6 +18,7 @@
 #include "Library/Memory/MovableMemory.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
 #include "tests/Library/Graphics/wii/PrimitiveRecords.h"
+#include "tests/Support/TriangleCounter.h"
 #include "tools/Builders/GimgWriter.h"
 
 #include <cstring>
@@ -30,17 +31,6 @@ class ShadowTestTechnique : public Technique
 {
 };
 FactoryRegister<Technique, ShadowTestTechnique> registerShadow("ShadowTestTechnique");
-
-class Counter : public TriangleTreeCallback
-{
-public:
-    bool ProcessTriangle(Vector3*, Vector3*, Vector3*) override
-    {
-        ++count;
-        return true;
-    }
-    int count = 0;
-};
 
 Frustum farAway;
 const Frustum* FarAway()
@@ -211,11 +201,11 @@ TEST_F(StreamingModelTest, CullingByTheLevelsFrustumOnlyWhenEnabled)
 TEST_F(StreamingModelTest, OnlyMeshesThatReceiveShadowsAnswerTriangleQueries)
 {
     const AABB everything(Vector3(-10, -10, -10), Vector3(10, 10, 10));
-    Counter none;
+    TriangleCounter none;
     model->GetTrianglesInBox(everything, &none);
     EXPECT_EQ(none.count, 0) << "no technique, no shadows";
     floorAttributes->modelAttributes->SetTechnique(0, 0, "ShadowTestTechnique", "");
-    Counter some;
+    TriangleCounter some;
     model->GetTrianglesInBox(everything, &some);
     EXPECT_EQ(some.count, 4) << "both meshes through their model's attributes";
 }
@@ -248,7 +238,7 @@ TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)
     EXPECT_EQ(after[1].vertices[0].position[1], 5.0f) << "separate arrays too";
 
     floorAttributes->modelAttributes->SetTechnique(0, 0, "ShadowTestTechnique", "");
-    Counter counter;
+    TriangleCounter counter;
     model->GetTrianglesInBox(AABB(Vector3(-10, -10, -10), Vector3(10, 10, 10)), &counter);
     EXPECT_EQ(counter.count, 4) << "the trees moved with the image";
 }
@@ -301,7 +291,7 @@ TEST_F(StreamingModelTest, AnImageInAHeapBlockFollowsTheBlockWhenDefragmentation
     MeshAttributesManager::Instance().CreateMeshAttributes("Hall|Floor", ready.children[0]->meshes[0], false, "");
     MeshAttributesManager::Instance().GetAttributes("Hall|Floor")->modelAttributes->SetTechnique(
         0, 0, "ShadowTestTechnique", "");
-    Counter counter;
+    TriangleCounter counter;
     ready.GetTrianglesInBox(AABB(Vector3(-10, -10, -10), Vector3(10, 10, 10)), &counter);
     EXPECT_EQ(counter.count, 2) << "the floor's tree moved with the block";
     ready.FreeData();
