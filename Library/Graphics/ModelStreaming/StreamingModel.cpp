@@ -389,6 +389,22 @@ MaterialAttributes* StreamingModel::GetMaterialAttributes(MeshAttributes* meshAt
     return attributes;
 }
 
+namespace
+{
+// A mesh's tree answers triangle queries only when its attributes (the
+// model's first, then the mesh's) let it receive shadows.
+TriangleTree* QueryableTree(StreamingMesh* mesh)
+{
+    TriangleTree* tree = mesh->GetTriangleTree();
+    if (tree == nullptr)
+        return nullptr;
+    BaseAttributes* attributes = ModelAttributesManager::Instance().GetAttributes(mesh);
+    if (attributes == nullptr)
+        attributes = MeshAttributesManager::Instance().GetAttributes(mesh);
+    return attributes != nullptr && attributes->CanReceiveShadows() ? tree : nullptr;
+}
+} // namespace
+
 void StreamingModel::GetTrianglesInBox(const AABB& box, TriangleTreeCallback* callback)
 {
     if (callback == nullptr)
@@ -396,16 +412,8 @@ void StreamingModel::GetTrianglesInBox(const AABB& box, TriangleTreeCallback* ca
     for (StreamingModel* child : children)
         child->GetTrianglesInBox(box, callback);
     for (StreamingMesh* mesh : meshes)
-    {
-        TriangleTree* tree = mesh->GetTriangleTree();
-        if (tree == nullptr)
-            continue;
-        BaseAttributes* attributes = ModelAttributesManager::Instance().GetAttributes(mesh);
-        if (attributes == nullptr)
-            attributes = MeshAttributesManager::Instance().GetAttributes(mesh);
-        if (attributes != nullptr && attributes->CanReceiveShadows())
+        if (TriangleTree* tree = QueryableTree(mesh))
             tree->ProcessTriangles(callback, box);
-    }
     ProcessTriangleList(box, callback);
 }
 
@@ -416,16 +424,8 @@ void StreamingModel::GetTrianglesIntersectingRay(const Ray& ray, TriangleTreeCal
     for (StreamingModel* child : children)
         child->GetTrianglesIntersectingRay(ray, callback);
     for (StreamingMesh* mesh : meshes)
-    {
-        TriangleTree* tree = mesh->GetTriangleTree();
-        if (tree == nullptr)
-            continue;
-        BaseAttributes* attributes = ModelAttributesManager::Instance().GetAttributes(mesh);
-        if (attributes == nullptr)
-            attributes = MeshAttributesManager::Instance().GetAttributes(mesh);
-        if (attributes != nullptr && attributes->CanReceiveShadows())
+        if (TriangleTree* tree = QueryableTree(mesh))
             tree->ProcessTriangles(callback, ray);
-    }
     AABB box;
     Vector3 start;
     Vector3 end;
