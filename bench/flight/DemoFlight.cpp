@@ -1,0 +1,139 @@
+// The demo level's camera flight, timed frame by frame for the benchmark
+// that starts this program: level 1 of the demo disc through the game's
+// frame loop, frames alternating between the software pipe (no pictures
+// written) and the recording pipe alone, so both see the same stretch of the
+// flight.
+//
+// A program of its own because the game boots once a process and is never
+// torn down, and because it runs the way the game does: every allocation
+// routed into the console heaps, where the pipe reads textures.
+//
+// Usage: zav_demo_flight RESULT_FILE. Writes "pairs softwareSeconds
+// recordingSeconds medianRatio", or the reason it measured nothing.
+
+#include "Console/GX/GX.h"
+#include "Console/Host/HostOptions.h"
+#include "Console/SC/SC.h"
+#include "Game/World/World.h"
+#include "Game/wii/HostRun.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Main/wii/FrameLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Frames of each pipe: the flight takes about eight seconds.
+constexpr int FRAME_PAIRS = 120;
+constexpr int MAX_BOOT_FRAMES = 2000;
+
+// The boot to level 1 and the flight; no pictures, no way back to the title.
+constexpr const char* SCRIPT = "0.0 connect 0\n"
+                               "0.0 nunchuk 0 on\n"
+                               "2.0 tap 0 A\n"
+                               "3.0 start 1\n"
+                               "4.0 camera Flythrough\n"
+                               "4.0 listener 0\n";
+
+struct Measured
+{
+    int pairs = 0;
+    double softwareSeconds = 0.0;  // all software frames
+    double recordingSeconds = 0.0; // all recording frames
+    double medianRatio = 0.0;      // software / recording, per pair
+};
+
+bool FlightShown()
+{
+    const CameraManager& cameras = CameraManager::Instance();
+    const Camera* camera = cameras.GetActiveCamera(false);
+    return World::Instance().activeLevel != nullptr && camera != nullptr &&
+           std::strcmp(cameras.GetCameraId(camera), "Flythrough") == 0;
+}
+
+double TimedFrame(FrameLoop& loop, bool pixels, bool& running)
+{
+    GXHostSetPixels(pixels);
+    const auto start = std::chrono::steady_clock::now();
+    running = loop.RunFrame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The game in this process, booted on the recording pipe (the boot is not
+// measured), then the flight a frame on each pipe in turn.
+std::string RunFlight(const std::filesystem::path& work, Measured& measured)
+{
+    const std::string script = (work / "input.txt").string();
+    const std::string flash = (work / "flash").string();
+    std::ofstream(script) << SCRIPT;
+    const char* argv[] = {"game",         "--disc", ZAV_DEMO_DISC, "--flash", flash.c_str(), "--fixed-dt",
+                          "0.0333333", "--input", script.c_str()};
+    const int argc = static_cast<int>(std::size(argv));
+    HostOptions& options = GetHostOptions();
+    std::string error;
+    if (!ParseHostOptions(argc, argv, options, error) || !SCApplyHostOptions(options) ||
+        !HostRun::Configure(options, error))
+        return "host options: " + error;
+    HostRun::Start();
+    GXHostSetPixels(false);
+    FrameLoop loop;
+    loop.Start(static_cast<unsigned>(argc), argv);
+    int boot = 0;
+    while (!FlightShown())
+    {
+        if (!loop.RunFrame() || ++boot > MAX_BOOT_FRAMES)
+            return "the flight did not start";
+    }
+    std::vector<double> ratios;
+    bool running = true;
+    for (int i = 0; i < FRAME_PAIRS && running; ++i)
+    {
+        // The order flips every pair.
+        const bool softwareFirst = i % 2 == 0;
+        const double first = TimedFrame(loop, softwareFirst, running);
+        const double second = running ? TimedFrame(loop, !softwareFirst, running) : 0.0;
+        const double software = softwareFirst ? first : second;
+        const double recording = softwareFirst ? second : first;
+        measured.softwareSeconds += software;
+        measured.recordingSeconds += recording;
+        ratios.push_back(software / std::max(recording, 1e-9));
+        ++measured.pairs;
+    }
+    if (!FlightShown())
+        return "the flight ended before the frames were measured";
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    measured.medianRatio = ratios[ratios.size() / 2];
+    return std::string();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: zav_demo_flight RESULT_FILE\n");
+        return 64;
+    }
+    Measured measured;
+    const std::string error = RunFlight(std::filesystem::path(argv[1]).parent_path(), measured);
+    std::ofstream out(argv[1]);
+    if (error.empty())
+        out << measured.pairs << ' ' << measured.softwareSeconds << ' ' << measured.recordingSeconds << ' '
+            << measured.medianRatio << '\n';
+    else
+        out << error << '\n';
+    out.close();
+    std::fflush(nullptr);
+    // The game is never torn down.
+    std::_Exit(0);
+}
