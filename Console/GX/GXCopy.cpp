@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
-// The display copy's row loops are written once and, on x86-64, built twice:
-// for AVX2 and for the baseline every such processor has. The processor
-// picks once. Both are the same integer arithmetic, so they write the same
-// bytes.
+// The copies' row loops are written once and, on x86-64, built twice: for
+// AVX2 and for the baseline every such processor has. The processor picks
+// once. Both are the same integer arithmetic, so they write the same bytes.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GX_COPY_WIDE_LOOPS 1
 #endif
@@ -59,33 +59,77 @@ bool IsIntensity(uint32_t format)
     return format == GX_TF_I4 || format == GX_TF_I8 || format == GX_TF_IA4 || format == GX_TF_IA8;
 }
 
-uint8_t Luma(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint8_t>((77 * r + 150 * g + 29 * b + 128) >> 8); }
+// ---- Row loops ----------------------------------------------------------------------------
+
+// count RGB pixels as three planes.
+[[gnu::always_inline]] inline void SplitRgb(const uint8_t* __restrict rgb, size_t count, uint8_t* __restrict r,
+                                            uint8_t* __restrict g, uint8_t* __restrict b)
+{
+    for (size_t x = 0; x < count; ++x)
+        r[x] = rgb[3 * x], g[x] = rgb[3 * x + 1], b[x] = rgb[3 * x + 2];
+}
+
+// Rows go through planes of a chunk of pixels at a time, kept local so that
+// nothing they hold can alias the row. Whole chunks have a constant length:
+// loops of a known count, with no remainders.
+constexpr size_t kChunk = 64;
+using WholeChunk = std::integral_constant<size_t, kChunk>;
+
+// The rounded mean of pixels 2x and 2x + 1 of two rows of a plane.
+[[gnu::always_inline]] inline uint8_t Mean4(const uint8_t* above, const uint8_t* under, size_t x)
+{
+    return static_cast<uint8_t>((above[2 * x] + above[2 * x + 1] + under[2 * x] + under[2 * x + 1] + 2) >> 2);
+}
+
+template <typename Count>
+[[gnu::always_inline]] inline void RgbaChunk(const uint8_t* __restrict top, const uint8_t* __restrict below, Count n,
+                                             bool half, bool intensity, uint8_t* __restrict rgba)
+{
+    uint8_t r[kChunk], g[kChunk], b[kChunk];
+    if (!half)
+        SplitRgb(top, n, r, g, b);
+    else
+    {
+        uint8_t above[3][2 * kChunk], under[3][2 * kChunk];
+        SplitRgb(top, 2 * n, above[0], above[1], above[2]);
+        SplitRgb(below, 2 * n, under[0], under[1], under[2]);
+        for (size_t x = 0; x < n; ++x)
+        {
+            r[x] = Mean4(above[0], under[0], x);
+            g[x] = Mean4(above[1], under[1], x);
+            b[x] = Mean4(above[2], under[2], x);
+        }
+    }
+    if (intensity)
+        for (size_t x = 0; x < n; ++x)
+        {
+            const uint16_t R = r[x], G = g[x], B = b[x];
+            r[x] = g[x] = b[x] = static_cast<uint8_t>(static_cast<uint16_t>(77 * R + 150 * G + 29 * B + 128) >> 8);
+        }
+    // Alpha from a plane as well: a constant among the stores keeps them
+    // from being vectorised.
+    uint8_t a[kChunk];
+    std::fill_n(a, kChunk, uint8_t{255});
+    for (size_t x = 0; x < n; ++x)
+        rgba[4 * x] = r[x], rgba[4 * x + 1] = g[x], rgba[4 * x + 2] = b[x], rgba[4 * x + 3] = a[x];
+}
 
 // One row of a texture copy as RGBA: a pixel each, or the rounded average of
 // two by two from two source rows; grey for the intensity formats; alpha one
 // (there is no destination alpha).
-template <bool Half, bool Intensity>
-void RowToRgba(const uint8_t* __restrict top, const uint8_t* __restrict below, uint32_t w, uint8_t* __restrict rgba)
+[[gnu::always_inline]] inline void RgbaRowBody(const uint8_t* top, const uint8_t* below, size_t w, bool half,
+                                               bool intensity, uint8_t* rgba)
 {
-    for (uint32_t x = 0; x < w; ++x)
-    {
-        uint32_t c[3];
-        for (int k = 0; k < 3; ++k)
-            c[k] = Half ? (top[6 * x + k] + top[6 * x + 3 + k] + below[6 * x + k] + below[6 * x + 3 + k] + 2) >> 2
-                        : top[3 * x + k];
-        if (Intensity)
-            c[0] = c[1] = c[2] = Luma(c[0], c[1], c[2]);
-        rgba[4 * x] = static_cast<uint8_t>(c[0]);
-        rgba[4 * x + 1] = static_cast<uint8_t>(c[1]);
-        rgba[4 * x + 2] = static_cast<uint8_t>(c[2]);
-        rgba[4 * x + 3] = 255;
-    }
+    const size_t step = half ? 6 : 3;
+    size_t x = 0;
+    for (; x + kChunk <= w; x += kChunk)
+        RgbaChunk(top + step * x, below + step * x, WholeChunk{}, half, intensity, rgba + 4 * x);
+    if (x < w)
+        RgbaChunk(top + step * x, below + step * x, w - x, half, intensity, rgba + 4 * x);
 }
 
-// ---- The display copy's rows --------------------------------------------------------------
-
-// The vertical filter as three weights (the line above, the line, the line
-// below) and the exact division of their sum by the total.
+// The display copy's vertical filter as three weights (the line above, the
+// line, the line below) and the exact division of their sum by the total.
 struct VerticalFilter
 {
     uint32_t weight[3];
@@ -95,7 +139,9 @@ struct VerticalFilter
     // by 32, is the quotient exactly, as the error (below 2^11 a unit) times
     // the sum stays below 2^32.
     uint64_t reciprocal;
-    bool narrow; // a power of two up to 256: every sum fits 16 bits
+    // A power of two up to 256, the weights scaled to a total of 256: every
+    // sum (scaled alike) fits 16 bits and its top byte is the quotient.
+    bool narrow;
 };
 
 VerticalFilter VerticalFilterOf(const uint8_t taps[7])
@@ -109,13 +155,17 @@ VerticalFilter VerticalFilterOf(const uint8_t taps[7])
         f.weight[1] = 64;
     const uint32_t total = f.weight[0] + f.weight[1] + f.weight[2];
     f.half = total / 2;
-    if (std::has_single_bit(total))
-    {
-        f.shift = std::countr_zero(total);
-        f.narrow = total <= 256;
-    }
-    else
+    if (!std::has_single_bit(total))
         f.reciprocal = ((uint64_t{1} << 32) + total - 1) / total;
+    else if (total > 256)
+        f.shift = std::countr_zero(total);
+    else
+    {
+        const int scale = 8 - std::countr_zero(total);
+        for (uint32_t& w : f.weight)
+            w <<= scale;
+        f.half = 128, f.shift = 8, f.narrow = true;
+    }
     return f;
 }
 
@@ -129,8 +179,7 @@ VerticalFilter VerticalFilterOf(const uint8_t taps[7])
     {
         const uint16_t a = static_cast<uint16_t>(w0), b = static_cast<uint16_t>(w1), c = static_cast<uint16_t>(w2);
         for (size_t i = 0; i < n; ++i)
-            out[i] = static_cast<uint8_t>(
-                static_cast<uint16_t>(above[i] * a + centre[i] * b + below[i] * c + half) >> shift);
+            out[i] = static_cast<uint8_t>(static_cast<uint16_t>(above[i] * a + centre[i] * b + below[i] * c + 128) >> 8);
     }
     else if (f.reciprocal == 0)
         for (size_t i = 0; i < n; ++i)
@@ -143,37 +192,57 @@ VerticalFilter VerticalFilterOf(const uint8_t taps[7])
         }
 }
 
+template <typename Count>
+[[gnu::always_inline]] inline void YCbCrChunk(const uint8_t* __restrict rgb, Count n, uint8_t* __restrict out)
+{
+    uint8_t r[kChunk], g[kChunk], b[kChunk], y[kChunk], cb[kChunk], cr[kChunk];
+    SplitRgb(rgb, n, r, g, b);
+    for (size_t x = 0; x < n; ++x)
+    {
+        const uint16_t R = r[x], G = g[x], B = b[x];
+        y[x] = static_cast<uint8_t>((static_cast<uint16_t>(66 * R + 129 * G + 25 * B + 128) >> 8) + 16);
+        // 128 + (v + 128) / 256 with the quotient rounded down: v + 128 +
+        // 32768 is never negative, so the shift rounds as the quotient does.
+        cb[x] = static_cast<uint8_t>(static_cast<uint16_t>(112 * B + 32896 - 38 * R - 74 * G) >> 8);
+        cr[x] = static_cast<uint8_t>(static_cast<uint16_t>(112 * R + 32896 - 94 * G - 18 * B) >> 8);
+    }
+    uint8_t cbPair[kChunk / 2], crPair[kChunk / 2];
+    for (size_t p = 0; p < n / 2; ++p)
+    {
+        cbPair[p] = static_cast<uint8_t>((cb[2 * p] + cb[2 * p + 1] + 1) >> 1);
+        crPair[p] = static_cast<uint8_t>((cr[2 * p] + cr[2 * p + 1] + 1) >> 1);
+    }
+    for (size_t p = 0; p < n / 2; ++p)
+    {
+        out[4 * p] = y[2 * p];
+        out[4 * p + 1] = cbPair[p];
+        out[4 * p + 2] = y[2 * p + 1];
+        out[4 * p + 3] = crPair[p];
+    }
+}
+
 // A row of RGB pixels (an even count) as Y'CbCr 4:2:2: studio-range luma per
 // pixel, each pair's chroma the rounded mean of its two pixels'. The sums
-// stay within 0..65535, so 16-bit lanes hold them exactly. Pixels go through
-// planes of a few dozen at a time, kept local so that nothing they hold can
-// alias the row.
-[[gnu::always_inline]] inline void ToYCbCrBody(const uint8_t* __restrict rgb, size_t width, uint8_t* __restrict out)
+// stay within 0..65535, so 16-bit lanes hold them exactly.
+[[gnu::always_inline]] inline void ToYCbCrBody(const uint8_t* rgb, size_t width, uint8_t* out)
 {
-    constexpr size_t kChunk = 64;
-    for (size_t x0 = 0; x0 < width; x0 += kChunk, rgb += 3 * kChunk, out += 2 * kChunk)
-    {
-        const size_t n = std::min(kChunk, width - x0);
-        uint8_t r[kChunk], g[kChunk], b[kChunk], y[kChunk], cb[kChunk], cr[kChunk];
-        for (size_t x = 0; x < n; ++x)
-            r[x] = rgb[3 * x], g[x] = rgb[3 * x + 1], b[x] = rgb[3 * x + 2];
-        for (size_t x = 0; x < n; ++x)
-        {
-            const uint16_t R = r[x], G = g[x], B = b[x];
-            y[x] = static_cast<uint8_t>((static_cast<uint16_t>(66 * R + 129 * G + 25 * B + 128) >> 8) + 16);
-            // 128 + (v + 128) / 256 with the quotient rounded down: v + 128 +
-            // 32768 is never negative, so the shift rounds as the quotient does.
-            cb[x] = static_cast<uint8_t>(static_cast<uint16_t>(112 * B + 32896 - 38 * R - 74 * G) >> 8);
-            cr[x] = static_cast<uint8_t>(static_cast<uint16_t>(112 * R + 32896 - 94 * G - 18 * B) >> 8);
-        }
-        for (size_t p = 0; p < n / 2; ++p)
-        {
-            out[4 * p] = y[2 * p];
-            out[4 * p + 1] = static_cast<uint8_t>((cb[2 * p] + cb[2 * p + 1] + 1) >> 1);
-            out[4 * p + 2] = y[2 * p + 1];
-            out[4 * p + 3] = static_cast<uint8_t>((cr[2 * p] + cr[2 * p + 1] + 1) >> 1);
-        }
-    }
+    size_t x = 0;
+    for (; x + kChunk <= width; x += kChunk)
+        YCbCrChunk(rgb + 3 * x, WholeChunk{}, out + 2 * x);
+    if (x < width)
+        YCbCrChunk(rgb + 3 * x, width - x, out + 2 * x);
+}
+
+struct RowLoops
+{
+    void (*rgbaRow)(const uint8_t*, const uint8_t*, size_t, bool, bool, uint8_t*);
+    void (*filterRow)(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, uint8_t*, size_t);
+    void (*toYCbCr)(const uint8_t*, size_t, uint8_t*);
+};
+
+void RgbaRowBaseline(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity, uint8_t* rgba)
+{
+    RgbaRowBody(top, below, w, half, intensity, rgba);
 }
 
 void FilterRowBaseline(const uint8_t* above, const uint8_t* centre, const uint8_t* below, const VerticalFilter& f,
@@ -185,6 +254,12 @@ void FilterRowBaseline(const uint8_t* above, const uint8_t* centre, const uint8_
 void ToYCbCrBaseline(const uint8_t* rgb, size_t width, uint8_t* out) { ToYCbCrBody(rgb, width, out); }
 
 #ifdef GX_COPY_WIDE_LOOPS
+[[gnu::target("avx2")]] void RgbaRowWide(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity,
+                                         uint8_t* rgba)
+{
+    RgbaRowBody(top, below, w, half, intensity, rgba);
+}
+
 [[gnu::target("avx2")]] void FilterRowWide(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
                                            const VerticalFilter& f, uint8_t* out, size_t n)
 {
@@ -197,20 +272,14 @@ void ToYCbCrBaseline(const uint8_t* rgb, size_t width, uint8_t* out) { ToYCbCrBo
 }
 #endif
 
-struct DisplayRowLoops
-{
-    void (*filter)(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, uint8_t*, size_t);
-    void (*toYCbCr)(const uint8_t*, size_t, uint8_t*);
-};
-
-const DisplayRowLoops& DisplayLoops()
+const RowLoops& Loops()
 {
 #ifdef GX_COPY_WIDE_LOOPS
-    static const DisplayRowLoops loops = __builtin_cpu_supports("avx2")
-                                             ? DisplayRowLoops{FilterRowWide, ToYCbCrWide}
-                                             : DisplayRowLoops{FilterRowBaseline, ToYCbCrBaseline};
+    static const RowLoops loops = __builtin_cpu_supports("avx2")
+                                      ? RowLoops{RgbaRowWide, FilterRowWide, ToYCbCrWide}
+                                      : RowLoops{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline};
 #else
-    static const DisplayRowLoops loops{FilterRowBaseline, ToYCbCrBaseline};
+    static const RowLoops loops{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline};
 #endif
     return loops;
 }
@@ -241,7 +310,7 @@ void WriteDisplayLines(const uint16_t src[4], uint32_t width, uint32_t lines, fl
         const bool same = r > 0 && (pixels[r] == pixels[r - 1] || std::memcmp(pixels[r], pixels[r - 1], rowBytes) == 0);
         runStart[r] = same ? runStart[r - 1] : r;
     }
-    const DisplayRowLoops& loops = DisplayLoops();
+    const RowLoops& loops = Loops();
     HostBytes rgb(rowBytes);
     const int last = static_cast<int>(rows) - 1;
     uint32_t previous[3] = {};
@@ -271,7 +340,7 @@ void WriteDisplayLines(const uint16_t src[4], uint32_t width, uint32_t lines, fl
         const uint8_t* filtered = tap[1];
         if (key[0] != key[1] || key[1] != key[2])
         {
-            loops.filter(tap[0], tap[1], tap[2], filter, rgb.data(), rowBytes);
+            loops.filterRow(tap[0], tap[1], tap[2], filter, rgb.data(), rowBytes);
             filtered = rgb.data();
         }
         loops.toYCbCr(filtered, width, row);
@@ -298,8 +367,8 @@ void CopyToTexture(void* destination, bool clear)
     {
         const uint32_t n = half ? 2 : 1;
         const size_t rowBytes = static_cast<size_t>(w) * n * 3;
-        auto toRgba = IsIntensity(format) ? (half ? RowToRgba<true, true> : RowToRgba<false, true>)
-                                          : (half ? RowToRgba<true, false> : RowToRgba<false, false>);
+        const bool intensity = IsIntensity(format);
+        const RowLoops& loops = Loops();
         HostBytes rgba(static_cast<size_t>(w) * h * 4);
         HostBytes spare(rowBytes * n);
         for (uint32_t y = 0; y < h; ++y)
@@ -307,7 +376,7 @@ void CopyToTexture(void* destination, bool clear)
             const uint32_t top = src[1] + y * n;
             const uint8_t* above = RowAt(src[0], top, w * n, spare.data());
             const uint8_t* below = half ? RowAt(src[0], top + 1, w * n, spare.data() + rowBytes) : above;
-            toRgba(above, below, w, &rgba[static_cast<size_t>(y) * w * 4]);
+            loops.rgbaRow(above, below, w, half, intensity, &rgba[static_cast<size_t>(y) * w * 4]);
         }
         EncodeTexels(rgba.data(), w, h, format, static_cast<uint8_t*>(destination));
     }
