@@ -5,6 +5,7 @@
 #include "Console/GX/GX.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -39,12 +40,14 @@ GXColor FromIA8(uint32_t v)
 }
 
 // Byte offset of the tile holding (x, y) and the texel's index inside it.
+// Tiles are a power of two across and down: shifts and masks, not divisions.
 uint32_t TileOffset(uint32_t width, uint32_t x, uint32_t y, uint32_t tw, uint32_t th, uint32_t tileBytes,
                     uint32_t& inTile)
 {
-    const uint32_t tilesPerRow = (width + tw - 1) / tw;
-    inTile = (y % th) * tw + (x % tw);
-    return ((y / th) * tilesPerRow + x / tw) * tileBytes;
+    const int across = std::countr_zero(tw), down = std::countr_zero(th);
+    const uint32_t tilesPerRow = (width + tw - 1) >> across;
+    inTile = (y & (th - 1)) << across | (x & (tw - 1));
+    return ((y >> down) * tilesPerRow + (x >> across)) * tileBytes;
 }
 
 GXColor PaletteEntry(const TexImage& image, uint32_t index)
