@@ -1,6 +1,7 @@
 // The software graphics pipe: fill rate of full-screen textured, blended
-// quads, and a synthetic frame (lit meshes from display lists, then a 2D
-// pass of textured quads) driven through the pipe's calls.
+// quads, a synthetic frame (lit meshes from display lists, then a 2D pass of
+// textured quads) driven through the pipe's calls, and the copies out of the
+// frame buffer on their own.
 
 #include "Console/GX/GX.h"
 
@@ -199,5 +200,64 @@ void BM_GXPipeSyntheticFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GXPipeSyntheticFrame)->Unit(benchmark::kMillisecond);
+
+// A full frame of noise: every row differs, so no line of a copy is a repeat.
+void DrawNoiseFrame()
+{
+    Pipe::Ortho();
+    Pipe::Immediate2D();
+    GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+    GXSetZMode(0, GX_ALWAYS, 0);
+    Pipe::Quad(0, 0, 640, 456, 7);
+    GXHostTakePrimitives();
+}
+
+// The display copy of a level frame: 456 rows scaled to 542 lines through
+// the usual three-line filter.
+void BM_GXPipeDisplayCopy(benchmark::State& state)
+{
+    Pipe pipe;
+    DrawNoiseFrame();
+    const uint8_t filter[7] = {8, 8, 10, 12, 10, 8, 8};
+    GXSetCopyFilter(0, nullptr, 1, filter);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    const uint32_t lines = GXSetDispCopyYScale(GXGetYScaleFactor(456, 542));
+    GXSetDispCopyDst(640, static_cast<uint16_t>(lines));
+    std::vector<uint8_t> display(640 * lines * 2);
+    GXHostRegisterMemory(display.data(), static_cast<uint32_t>(display.size()));
+    for (auto _ : state)
+    {
+        GXCopyDisp(display.data(), 0);
+        GXHostTakeCopies();
+        benchmark::DoNotOptimize(display.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 640 * lines);
+}
+BENCHMARK(BM_GXPipeDisplayCopy)->Unit(benchmark::kMicrosecond);
+
+// A texture copy as a shadow map makes it (128 x 128 red into 8-bit texels,
+// the source cleared), and a 256 x 256 region filtered down into RGB565.
+void BM_GXPipeTextureCopy(benchmark::State& state)
+{
+    Pipe pipe;
+    DrawNoiseFrame();
+    const bool filtered = state.range(0) != 0;
+    const uint16_t size = filtered ? 256 : 128;
+    const uint32_t format = filtered ? GX_TF_RGB565 : GX_CTF_R8;
+    std::vector<uint8_t> texture(GXGetTexBufferSize(128, 128, format, 0, 0));
+    GXHostRegisterMemory(texture.data(), static_cast<uint32_t>(texture.size()));
+    GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+    GXSetTexCopySrc(0, 0, size, size);
+    GXSetTexCopyDst(128, 128, format, filtered);
+    for (auto _ : state)
+    {
+        GXCopyTex(texture.data(), !filtered);
+        GXHostTakeCopies();
+        benchmark::DoNotOptimize(texture.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 128 * 128);
+}
+BENCHMARK(BM_GXPipeTextureCopy)->Arg(0)->Arg(1)->ArgName("filtered")->Unit(benchmark::kMicrosecond);
 
 } // namespace

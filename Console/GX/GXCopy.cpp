@@ -8,15 +8,21 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+// The copies' row loops are written once and, on x86-64, built twice: for
+// AVX2 and for the baseline every such processor has. The processor picks
+// once. Both are the same integer arithmetic, so they write the same bytes.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GX_COPY_WIDE_LOOPS 1
+#endif
 
 namespace gx {
 namespace {
 
 // The copies' scratch rows are the pipe's: host memory, not the game's heaps.
 using HostBytes = std::vector<uint8_t, HostAllocator<uint8_t>>;
-
-int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // Clears the rectangle where the colour and depth updates are on.
 void ClearRect(const uint16_t rect[4])
@@ -37,9 +43,308 @@ void ReadRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* rgb)
     std::memset(rgb + static_cast<size_t>(inside) * 3, 0, static_cast<size_t>(count - inside) * 3);
 }
 
+// Row y of the frame buffer from column x on, count pixels: in the buffer
+// itself when the row lies wholly inside it, else read into spare.
+const uint8_t* RowAt(uint32_t x, uint32_t y, uint32_t count, uint8_t* spare)
+{
+    const uint8_t* row = EfbColorRow(y);
+    if (row && static_cast<uint64_t>(x) + count <= GX_HOST_EFB_WIDTH)
+        return row + static_cast<size_t>(x) * 3;
+    ReadRow(x, y, count, spare);
+    return spare;
+}
+
 bool IsIntensity(uint32_t format)
 {
     return format == GX_TF_I4 || format == GX_TF_I8 || format == GX_TF_IA4 || format == GX_TF_IA8;
+}
+
+// ---- Row loops ----------------------------------------------------------------------------
+
+// count RGB pixels as three planes.
+[[gnu::always_inline]] inline void SplitRgb(const uint8_t* __restrict rgb, size_t count, uint8_t* __restrict r,
+                                            uint8_t* __restrict g, uint8_t* __restrict b)
+{
+    for (size_t x = 0; x < count; ++x)
+        r[x] = rgb[3 * x], g[x] = rgb[3 * x + 1], b[x] = rgb[3 * x + 2];
+}
+
+// Rows go through planes of a chunk of pixels at a time, kept local so that
+// nothing they hold can alias the row. Whole chunks have a constant length:
+// loops of a known count, with no remainders.
+constexpr size_t kChunk = 64;
+using WholeChunk = std::integral_constant<size_t, kChunk>;
+
+// The rounded mean of pixels 2x and 2x + 1 of two rows of a plane.
+[[gnu::always_inline]] inline uint8_t Mean4(const uint8_t* above, const uint8_t* under, size_t x)
+{
+    return static_cast<uint8_t>((above[2 * x] + above[2 * x + 1] + under[2 * x] + under[2 * x + 1] + 2) >> 2);
+}
+
+template <typename Count>
+[[gnu::always_inline]] inline void RgbaChunk(const uint8_t* __restrict top, const uint8_t* __restrict below, Count n,
+                                             bool half, bool intensity, uint8_t* __restrict rgba)
+{
+    uint8_t r[kChunk], g[kChunk], b[kChunk];
+    if (!half)
+        SplitRgb(top, n, r, g, b);
+    else
+    {
+        uint8_t above[3][2 * kChunk], under[3][2 * kChunk];
+        SplitRgb(top, 2 * n, above[0], above[1], above[2]);
+        SplitRgb(below, 2 * n, under[0], under[1], under[2]);
+        for (size_t x = 0; x < n; ++x)
+        {
+            r[x] = Mean4(above[0], under[0], x);
+            g[x] = Mean4(above[1], under[1], x);
+            b[x] = Mean4(above[2], under[2], x);
+        }
+    }
+    if (intensity)
+        for (size_t x = 0; x < n; ++x)
+        {
+            const uint16_t R = r[x], G = g[x], B = b[x];
+            r[x] = g[x] = b[x] = static_cast<uint8_t>(static_cast<uint16_t>(77 * R + 150 * G + 29 * B + 128) >> 8);
+        }
+    // Alpha from a plane as well: a constant among the stores keeps them
+    // from being vectorised.
+    uint8_t a[kChunk];
+    std::fill_n(a, kChunk, uint8_t{255});
+    for (size_t x = 0; x < n; ++x)
+        rgba[4 * x] = r[x], rgba[4 * x + 1] = g[x], rgba[4 * x + 2] = b[x], rgba[4 * x + 3] = a[x];
+}
+
+// One row of a texture copy as RGBA: a pixel each, or the rounded average of
+// two by two from two source rows; grey for the intensity formats; alpha one
+// (there is no destination alpha).
+[[gnu::always_inline]] inline void RgbaRowBody(const uint8_t* top, const uint8_t* below, size_t w, bool half,
+                                               bool intensity, uint8_t* rgba)
+{
+    const size_t step = half ? 6 : 3;
+    size_t x = 0;
+    for (; x + kChunk <= w; x += kChunk)
+        RgbaChunk(top + step * x, below + step * x, WholeChunk{}, half, intensity, rgba + 4 * x);
+    if (x < w)
+        RgbaChunk(top + step * x, below + step * x, w - x, half, intensity, rgba + 4 * x);
+}
+
+// The display copy's vertical filter as three weights (the line above, the
+// line, the line below) and the exact division of their sum by the total.
+struct VerticalFilter
+{
+    uint32_t weight[3];
+    uint32_t half; // total / 2: the quotient rounds to nearest
+    int shift;     // the total as a power of two
+    // Otherwise ceil(2^32 / total): a sum (below 2^19) times it, shifted down
+    // by 32, is the quotient exactly, as the error (below 2^11 a unit) times
+    // the sum stays below 2^32.
+    uint64_t reciprocal;
+    // A power of two up to 256, the weights scaled to a total of 256: every
+    // sum (scaled alike) fits 16 bits and its top byte is the quotient.
+    bool narrow;
+};
+
+VerticalFilter VerticalFilterOf(const uint8_t taps[7])
+{
+    // Taps 0-1 weigh the line above, 2-4 the line, 5-6 the line below.
+    VerticalFilter f{};
+    f.weight[0] = taps[0] + taps[1];
+    f.weight[1] = taps[2] + taps[3] + taps[4];
+    f.weight[2] = taps[5] + taps[6];
+    if (f.weight[0] + f.weight[1] + f.weight[2] == 0)
+        f.weight[1] = 64;
+    const uint32_t total = f.weight[0] + f.weight[1] + f.weight[2];
+    f.half = total / 2;
+    if (!std::has_single_bit(total))
+        f.reciprocal = ((uint64_t{1} << 32) + total - 1) / total;
+    else if (total > 256)
+        f.shift = std::countr_zero(total);
+    else
+    {
+        const int scale = 8 - std::countr_zero(total);
+        for (uint32_t& w : f.weight)
+            w <<= scale;
+        f.half = 128, f.shift = 8, f.narrow = true;
+    }
+    return f;
+}
+
+[[gnu::always_inline]] inline void FilterRowBody(const uint8_t* __restrict above, const uint8_t* __restrict centre,
+                                                 const uint8_t* __restrict below, const VerticalFilter& f,
+                                                 uint8_t* __restrict out, size_t n)
+{
+    const uint32_t w0 = f.weight[0], w1 = f.weight[1], w2 = f.weight[2], half = f.half;
+    const int shift = f.shift;
+    if (f.narrow)
+    {
+        const uint16_t a = static_cast<uint16_t>(w0), b = static_cast<uint16_t>(w1), c = static_cast<uint16_t>(w2);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<uint8_t>(static_cast<uint16_t>(above[i] * a + centre[i] * b + below[i] * c + 128) >> 8);
+    }
+    else if (f.reciprocal == 0)
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<uint8_t>((above[i] * w0 + centre[i] * w1 + below[i] * w2 + half) >> shift);
+    else
+        for (size_t i = 0; i < n; ++i)
+        {
+            const uint32_t sum = above[i] * w0 + centre[i] * w1 + below[i] * w2 + half;
+            out[i] = static_cast<uint8_t>((sum * f.reciprocal) >> 32);
+        }
+}
+
+template <typename Count>
+[[gnu::always_inline]] inline void YCbCrChunk(const uint8_t* __restrict rgb, Count n, uint8_t* __restrict out)
+{
+    uint8_t r[kChunk], g[kChunk], b[kChunk], y[kChunk], cb[kChunk], cr[kChunk];
+    SplitRgb(rgb, n, r, g, b);
+    for (size_t x = 0; x < n; ++x)
+    {
+        const uint16_t R = r[x], G = g[x], B = b[x];
+        y[x] = static_cast<uint8_t>((static_cast<uint16_t>(66 * R + 129 * G + 25 * B + 128) >> 8) + 16);
+        // 128 + (v + 128) / 256 with the quotient rounded down: v + 128 +
+        // 32768 is never negative, so the shift rounds as the quotient does.
+        cb[x] = static_cast<uint8_t>(static_cast<uint16_t>(112 * B + 32896 - 38 * R - 74 * G) >> 8);
+        cr[x] = static_cast<uint8_t>(static_cast<uint16_t>(112 * R + 32896 - 94 * G - 18 * B) >> 8);
+    }
+    uint8_t cbPair[kChunk / 2], crPair[kChunk / 2];
+    for (size_t p = 0; p < n / 2; ++p)
+    {
+        cbPair[p] = static_cast<uint8_t>((cb[2 * p] + cb[2 * p + 1] + 1) >> 1);
+        crPair[p] = static_cast<uint8_t>((cr[2 * p] + cr[2 * p + 1] + 1) >> 1);
+    }
+    for (size_t p = 0; p < n / 2; ++p)
+    {
+        out[4 * p] = y[2 * p];
+        out[4 * p + 1] = cbPair[p];
+        out[4 * p + 2] = y[2 * p + 1];
+        out[4 * p + 3] = crPair[p];
+    }
+}
+
+// A row of RGB pixels (an even count) as Y'CbCr 4:2:2: studio-range luma per
+// pixel, each pair's chroma the rounded mean of its two pixels'. The sums
+// stay within 0..65535, so 16-bit lanes hold them exactly.
+[[gnu::always_inline]] inline void ToYCbCrBody(const uint8_t* rgb, size_t width, uint8_t* out)
+{
+    size_t x = 0;
+    for (; x + kChunk <= width; x += kChunk)
+        YCbCrChunk(rgb + 3 * x, WholeChunk{}, out + 2 * x);
+    if (x < width)
+        YCbCrChunk(rgb + 3 * x, width - x, out + 2 * x);
+}
+
+struct RowLoops
+{
+    void (*rgbaRow)(const uint8_t*, const uint8_t*, size_t, bool, bool, uint8_t*);
+    void (*filterRow)(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, uint8_t*, size_t);
+    void (*toYCbCr)(const uint8_t*, size_t, uint8_t*);
+};
+
+void RgbaRowBaseline(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity, uint8_t* rgba)
+{
+    RgbaRowBody(top, below, w, half, intensity, rgba);
+}
+
+void FilterRowBaseline(const uint8_t* above, const uint8_t* centre, const uint8_t* below, const VerticalFilter& f,
+                       uint8_t* out, size_t n)
+{
+    FilterRowBody(above, centre, below, f, out, n);
+}
+
+void ToYCbCrBaseline(const uint8_t* rgb, size_t width, uint8_t* out) { ToYCbCrBody(rgb, width, out); }
+
+#ifdef GX_COPY_WIDE_LOOPS
+[[gnu::target("avx2")]] void RgbaRowWide(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity,
+                                         uint8_t* rgba)
+{
+    RgbaRowBody(top, below, w, half, intensity, rgba);
+}
+
+[[gnu::target("avx2")]] void FilterRowWide(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
+                                           const VerticalFilter& f, uint8_t* out, size_t n)
+{
+    FilterRowBody(above, centre, below, f, out, n);
+}
+
+[[gnu::target("avx2")]] void ToYCbCrWide(const uint8_t* rgb, size_t width, uint8_t* out)
+{
+    ToYCbCrBody(rgb, width, out);
+}
+#endif
+
+const RowLoops& Loops()
+{
+#ifdef GX_COPY_WIDE_LOOPS
+    static const RowLoops loops = __builtin_cpu_supports("avx2")
+                                      ? RowLoops{RgbaRowWide, FilterRowWide, ToYCbCrWide}
+                                      : RowLoops{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline};
+#else
+    static const RowLoops loops{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline};
+#endif
+    return loops;
+}
+
+// The display copy's lines, each a row of width (even, above zero) pixels
+// at pitch bytes from the last, from the source rectangle src scaled by
+// scale through the vertical filter.
+void WriteDisplayLines(const uint16_t src[4], uint32_t width, uint32_t lines, float scale,
+                       const VerticalFilter& filter, uint8_t* out, size_t pitch)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    // The source rows, in the frame buffer where they lie wholly inside it,
+    // else read into cut (black past its right edge); rows below it are one
+    // black row. Each row has the first of the run of equal rows it belongs
+    // to: a line whose taps read the same pixels as the line before it is
+    // that line again (flat screens, bars, fades).
+    const uint32_t rows = std::max<uint32_t>(src[3], 1);
+    const bool wholeRows = static_cast<uint32_t>(src[0]) + width <= GX_HOST_EFB_WIDTH;
+    const uint32_t rowsInside = src[1] < GX_HOST_EFB_HEIGHT ? std::min(rows, GX_HOST_EFB_HEIGHT - src[1]) : 0;
+    HostBytes black(rowBytes), cut(wholeRows ? 0 : rowsInside * rowBytes);
+    std::vector<const uint8_t*, HostAllocator<const uint8_t*>> pixels(rows);
+    std::vector<uint32_t, HostAllocator<uint32_t>> runStart(rows);
+    for (uint32_t r = 0; r < rows; ++r)
+    {
+        pixels[r] = r < rowsInside
+                        ? RowAt(src[0], src[1] + r, width, wholeRows ? black.data() : cut.data() + r * rowBytes)
+                        : black.data();
+        const bool same = r > 0 && (pixels[r] == pixels[r - 1] || std::memcmp(pixels[r], pixels[r - 1], rowBytes) == 0);
+        runStart[r] = same ? runStart[r - 1] : r;
+    }
+    const RowLoops& loops = Loops();
+    HostBytes rgb(rowBytes);
+    const int last = static_cast<int>(rows) - 1;
+    uint32_t previous[3] = {};
+    for (uint32_t line = 0; line < lines; ++line)
+    {
+        // Cut to the last row before the conversion, which a tiny scale
+        // would overflow.
+        const int centre = static_cast<int>(std::min((line + 0.5f) / scale, static_cast<float>(last)));
+        const uint8_t* tap[3];
+        uint32_t key[3];
+        for (int t = 0; t < 3; ++t)
+        {
+            const int sy = std::clamp(centre + t - 1, 0, last);
+            tap[t] = pixels[sy];
+            key[t] = runStart[sy];
+        }
+        uint8_t* row = out + line * pitch;
+        const bool repeat = line > 0 && std::equal(key, key + 3, previous);
+        std::copy(key, key + 3, previous);
+        if (repeat)
+        {
+            std::memcpy(row, row - pitch, static_cast<size_t>(width) * 2);
+            continue;
+        }
+        // Three equal rows filter to the row itself: the weights over their
+        // total, rounded.
+        const uint8_t* filtered = tap[1];
+        if (key[0] != key[1] || key[1] != key[2])
+        {
+            loops.filterRow(tap[0], tap[1], tap[2], filter, rgb.data(), rowBytes);
+            filtered = rgb.data();
+        }
+        loops.toYCbCr(filtered, width, row);
+    }
 }
 
 } // namespace
@@ -61,32 +366,17 @@ void CopyToTexture(void* destination, bool clear)
     else
     {
         const uint32_t n = half ? 2 : 1;
-        // One pixel or the average of four: a shift, and the format's kind
-        // asked once.
-        const int shift = half ? 2 : 0, round = half ? 2 : 0;
+        const size_t rowBytes = static_cast<size_t>(w) * n * 3;
         const bool intensity = IsIntensity(format);
+        const RowLoops& loops = Loops();
         HostBytes rgba(static_cast<size_t>(w) * h * 4);
-        HostBytes rows(static_cast<size_t>(w) * n * n * 3);
+        HostBytes spare(rowBytes * n);
         for (uint32_t y = 0; y < h; ++y)
         {
-            for (uint32_t j = 0; j < n; ++j)
-                ReadRow(src[0], src[1] + y * n + j, w * n, &rows[static_cast<size_t>(j) * w * n * 3]);
-            for (uint32_t x = 0; x < w; ++x)
-            {
-                int sum[3] = {0, 0, 0};
-                for (uint32_t j = 0; j < n; ++j)
-                    for (uint32_t i = 0; i < n; ++i)
-                    {
-                        const uint8_t* c = &rows[(static_cast<size_t>(j) * w * n + x * n + i) * 3];
-                        sum[0] += c[0], sum[1] += c[1], sum[2] += c[2];
-                    }
-                int r = (sum[0] + round) >> shift, g = (sum[1] + round) >> shift, b = (sum[2] + round) >> shift;
-                if (intensity)
-                    r = g = b = (77 * r + 150 * g + 29 * b + 128) >> 8;
-                uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-                p[0] = static_cast<uint8_t>(r), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(b);
-                p[3] = 255; // no destination alpha: it reads as one
-            }
+            const uint32_t top = src[1] + y * n;
+            const uint8_t* above = RowAt(src[0], top, w * n, spare.data());
+            const uint8_t* below = half ? RowAt(src[0], top + 1, w * n, spare.data() + rowBytes) : above;
+            loops.rgbaRow(above, below, w, half, intensity, &rgba[static_cast<size_t>(y) * w * 4]);
         }
         EncodeTexels(rgba.data(), w, h, format, static_cast<uint8_t*>(destination));
     }
@@ -100,8 +390,10 @@ void CopyToDisplay(void* destination, bool clear)
     const uint16_t* src = s.dispCopySrc;
     const float scale = s.dispCopyYScale > 0 ? s.dispCopyYScale : 1.0f;
     uint32_t lines = s.dispCopyDst[1];
+    // Cut far beyond any buffer before the conversion, which an absurd scale
+    // would overflow.
     if (lines == 0)
-        lines = static_cast<uint32_t>(src[3] * scale + 0.5f);
+        lines = static_cast<uint32_t>(std::min(16777216.0f, src[3] * scale + 0.5f));
     const uint32_t stride = s.dispCopyDst[0];
     const uint32_t width = std::min<uint32_t>(src[2], stride) & ~1u;
     const uint64_t bytes = static_cast<uint64_t>(stride) * lines * 2;
@@ -110,74 +402,9 @@ void CopyToDisplay(void* destination, bool clear)
         if (stride && lines)
             Fault("GX: display copy of %u x %u to memory not handed to the pipe; not written", stride, lines);
     }
-    else
-    {
-        // Taps 0-1 weigh the line above, 2-4 the line, 5-6 the line below.
-        const uint8_t* f = s.copyVerticalFilter;
-        int weights[3] = {f[0] + f[1], f[2] + f[3] + f[4], f[5] + f[6]};
-        if (weights[0] + weights[1] + weights[2] == 0)
-            weights[1] = 64;
-        const int total = weights[0] + weights[1] + weights[2];
-        // The usual filters sum to a power of two: a shift, not a division.
-        const bool pow2 = (total & (total - 1)) == 0;
-        const int shift = std::countr_zero(static_cast<unsigned>(total));
-        const size_t rowBytes = static_cast<size_t>(width) * 3;
-        // The source rows, each with the first of the run of equal rows it
-        // belongs to: a line whose taps read the same pixels as the line
-        // before it is that line again (flat screens, bars, fades).
-        const uint32_t rows = std::max<uint32_t>(src[3], 1);
-        HostBytes pixels(rows * rowBytes);
-        std::vector<uint32_t, HostAllocator<uint32_t>> runStart(rows);
-        for (uint32_t r = 0; r < rows; ++r)
-        {
-            uint8_t* row = pixels.data() + r * rowBytes;
-            ReadRow(src[0], src[1] + r, width, row);
-            runStart[r] = r > 0 && std::memcmp(row, row - rowBytes, rowBytes) == 0 ? runStart[r - 1] : r;
-        }
-        uint8_t* out = static_cast<uint8_t*>(destination);
-        HostBytes rgb(rowBytes);
-        uint32_t previous[3] = {};
-        for (uint32_t line = 0; line < lines; ++line)
-        {
-            const int centre = std::min<int>(static_cast<int>((line + 0.5f) / scale), static_cast<int>(rows) - 1);
-            const uint8_t* tap[3];
-            uint32_t key[3];
-            for (int t = 0; t < 3; ++t)
-            {
-                const uint32_t sy = static_cast<uint32_t>(std::clamp(centre + t - 1, 0, static_cast<int>(rows) - 1));
-                tap[t] = pixels.data() + sy * rowBytes;
-                key[t] = runStart[sy];
-            }
-            uint8_t* row = out + static_cast<size_t>(line) * stride * 2;
-            const bool repeat = line > 0 && std::equal(key, key + 3, previous);
-            std::copy(key, key + 3, previous);
-            if (repeat)
-            {
-                std::memcpy(row, row - static_cast<size_t>(stride) * 2, static_cast<size_t>(width) * 2);
-                continue;
-            }
-            for (size_t i = 0; i < rowBytes; ++i)
-            {
-                const int acc = tap[0][i] * weights[0] + tap[1][i] * weights[1] + tap[2][i] * weights[2] + total / 2;
-                rgb[i] = static_cast<uint8_t>(pow2 ? acc >> shift : acc / total);
-            }
-            for (uint32_t x = 0; x + 1 < width; x += 2)
-            {
-                int y[2], cb = 0, cr = 0;
-                for (int i = 0; i < 2; ++i)
-                {
-                    const int r = rgb[(x + i) * 3], g = rgb[(x + i) * 3 + 1], b = rgb[(x + i) * 3 + 2];
-                    y[i] = Clamp255(16 + ((66 * r + 129 * g + 25 * b + 128) >> 8));
-                    cb += 128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8);
-                    cr += 128 + ((112 * r - 94 * g - 18 * b + 128) >> 8);
-                }
-                row[x * 2] = static_cast<uint8_t>(y[0]);
-                row[x * 2 + 1] = static_cast<uint8_t>(Clamp255((cb + 1) / 2));
-                row[x * 2 + 2] = static_cast<uint8_t>(y[1]);
-                row[x * 2 + 3] = static_cast<uint8_t>(Clamp255((cr + 1) / 2));
-            }
-        }
-    }
+    else if (width > 0)
+        WriteDisplayLines(src, width, lines, scale, VerticalFilterOf(s.copyVerticalFilter),
+                          static_cast<uint8_t*>(destination), static_cast<size_t>(stride) * 2);
     if (clear)
         ClearRect(src);
 }

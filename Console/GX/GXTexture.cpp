@@ -5,6 +5,7 @@
 #include "Console/GX/GX.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -39,12 +40,14 @@ GXColor FromIA8(uint32_t v)
 }
 
 // Byte offset of the tile holding (x, y) and the texel's index inside it.
+// Tiles are a power of two across and down: shifts and masks, not divisions.
 uint32_t TileOffset(uint32_t width, uint32_t x, uint32_t y, uint32_t tw, uint32_t th, uint32_t tileBytes,
                     uint32_t& inTile)
 {
-    const uint32_t tilesPerRow = (width + tw - 1) / tw;
-    inTile = (y % th) * tw + (x % tw);
-    return ((y / th) * tilesPerRow + x / tw) * tileBytes;
+    const int across = std::countr_zero(tw), down = std::countr_zero(th);
+    const uint32_t tilesPerRow = (width + tw - 1) >> across;
+    inTile = (y & (th - 1)) << across | (x & (tw - 1));
+    return ((y >> down) * tilesPerRow + (x >> across)) * tileBytes;
 }
 
 GXColor PaletteEntry(const TexImage& image, uint32_t index)
@@ -116,6 +119,28 @@ uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
         h ^= h >> 29;
     }
     return h;
+}
+
+// Calls put(texel, tile, index in the tile) for every texel of a w x h RGBA
+// picture, tile by tile along each row: the format is settled once, not per
+// texel.
+template <typename Put>
+void EncodeTiles(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t tw, uint32_t th, uint32_t tileBytes,
+                 uint8_t* out, Put put)
+{
+    const size_t tileRowBytes = static_cast<size_t>((width + tw - 1) / tw) * tileBytes;
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        const uint8_t* p = rgba + static_cast<size_t>(y) * width * 4;
+        uint8_t* tile = out + (y / th) * tileRowBytes;
+        const uint32_t inRow = (y % th) * tw;
+        for (uint32_t x0 = 0; x0 < width; x0 += tw, tile += tileBytes)
+        {
+            const uint32_t n = std::min(tw, width - x0);
+            for (uint32_t i = 0; i < n; ++i)
+                put(p + static_cast<size_t>(x0 + i) * 4, tile, inRow + i);
+        }
+    }
 }
 
 } // namespace
@@ -275,57 +300,60 @@ bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t
     const uint32_t bytes = LevelBytes(width, height, format);
     if (bytes == 0 || format == GX_TF_CMPR || IsPaletteFormat(format))
         return false;
-    for (uint32_t i = 0; i < bytes; ++i)
-        out[i] = 0;
+    std::memset(out, 0, bytes);
     uint32_t tw, th, tb;
     TileOf(format, tw, th, tb);
-    for (uint32_t y = 0; y < height; ++y)
+    const auto put16 = [](uint8_t* tile, uint32_t in, uint32_t v) {
+        tile[2 * in] = static_cast<uint8_t>(v >> 8);
+        tile[2 * in + 1] = static_cast<uint8_t>(v);
+    };
+    switch (format)
     {
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            const uint8_t* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
+    case GX_TF_I4:
+    case GX_CTF_R4:
+        EncodeTiles(rgba, width, height, tw, th, tb, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
+            tile[in / 2] |= static_cast<uint8_t>((p[0] >> 4) << ((in & 1) ? 0 : 4));
+        });
+        break;
+    case GX_TF_I8:
+    case GX_CTF_R8:
+        EncodeTiles(rgba, width, height, tw, th, tb, out,
+                    [](const uint8_t* p, uint8_t* tile, uint32_t in) { tile[in] = p[0]; });
+        break;
+    case GX_TF_IA4:
+        EncodeTiles(rgba, width, height, tw, th, tb, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
+            tile[in] = static_cast<uint8_t>((p[3] >> 4) << 4 | p[0] >> 4);
+        });
+        break;
+    case GX_TF_IA8:
+        EncodeTiles(rgba, width, height, tw, th, tb, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
+            put16(tile, in, static_cast<uint32_t>(p[3]) << 8 | p[0]);
+        });
+        break;
+    case GX_TF_RGB565:
+        EncodeTiles(rgba, width, height, tw, th, tb, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
+            put16(tile, in, static_cast<uint32_t>(p[0] >> 3) << 11 | static_cast<uint32_t>(p[1] >> 2) << 5 | p[2] >> 3);
+        });
+        break;
+    case GX_TF_RGB5A3:
+        EncodeTiles(rgba, width, height, tw, th, tb, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
             const uint32_t r = p[0], g = p[1], b = p[2], a = p[3];
-            uint32_t in;
-            uint8_t* tile = out + TileOffset(width, x, y, tw, th, tb, in);
-            auto put16 = [&](uint32_t v) {
-                tile[2 * in] = static_cast<uint8_t>(v >> 8);
-                tile[2 * in + 1] = static_cast<uint8_t>(v);
-            };
-            switch (format)
-            {
-            case GX_TF_I4:
-            case GX_CTF_R4:
-                tile[in / 2] |= static_cast<uint8_t>((r >> 4) << ((in & 1) ? 0 : 4));
-                break;
-            case GX_TF_I8:
-            case GX_CTF_R8:
-                tile[in] = static_cast<uint8_t>(r);
-                break;
-            case GX_TF_IA4:
-                tile[in] = static_cast<uint8_t>((a >> 4) << 4 | r >> 4);
-                break;
-            case GX_TF_IA8:
-                put16(a << 8 | r);
-                break;
-            case GX_TF_RGB565:
-                put16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-                break;
-            case GX_TF_RGB5A3:
-                if (a == 255)
-                    put16(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
-                else
-                    put16((a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
-                break;
-            case GX_TF_RGBA8:
-                tile[2 * in] = static_cast<uint8_t>(a);
-                tile[2 * in + 1] = static_cast<uint8_t>(r);
-                tile[32 + 2 * in] = static_cast<uint8_t>(g);
-                tile[32 + 2 * in + 1] = static_cast<uint8_t>(b);
-                break;
-            default:
-                return false;
-            }
-        }
+            if (a == 255)
+                put16(tile, in, 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+            else
+                put16(tile, in, (a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
+        });
+        break;
+    case GX_TF_RGBA8:
+        EncodeTiles(rgba, width, height, tw, th, tb, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
+            tile[2 * in] = p[3];
+            tile[2 * in + 1] = p[0];
+            tile[32 + 2 * in] = p[1];
+            tile[32 + 2 * in + 1] = p[2];
+        });
+        break;
+    default:
+        return false;
     }
     return true;
 }

@@ -1027,6 +1027,216 @@ TEST_F(GXDrawTest, ADisplayCopyFiltersAcrossAnEdgeAndRepeatsOnlyLinesOfTheSameTa
             ASSERT_EQ(buffer[(l.line * 640 + x) * 2], luma(l.whiteWeight)) << "line " << l.line << ", x " << x;
 }
 
+// ---- Copies against pictures worked out here ---------------------------------------------
+
+// The frame buffer as the copies read it: black outside.
+struct Frame
+{
+    std::vector<GXColor> pixels = std::vector<GXColor>(640 * 480);
+    GXColor At(uint32_t x, uint32_t y) const { return x < 640 && y < 480 ? pixels[y * 640 + x] : kBlack; }
+};
+
+class GXCopyTest : public GXDrawTest
+{
+protected:
+    // Noise, one texel a pixel, with flat bands (runs of equal rows).
+    Frame DrawPicture()
+    {
+        std::vector<uint8_t> rgba(64 * 64 * 4);
+        uint32_t seed = 7;
+        for (uint8_t& b : rgba)
+            b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        noise = Encode(rgba, 64, 64, GX_TF_RGBA8);
+        LoadTexture(noise, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT);
+        TextureStage(GX_CC_TEXC, GX_CA_TEXA);
+        Rect(0, 0, 640, 480, GXColor{255, 255, 255, 255}, -1.0f, 0, 0, 10, 7.5f, true);
+        VertexColorStage();
+        Rect(0, 100, 640, 130, GXColor{200, 40, 90, 255});
+        Rect(0, 300, 640, 301, GXColor{0, 255, 10, 255});
+        Frame frame;
+        for (uint32_t y = 0; y < 480; ++y)
+            for (uint32_t x = 0; x < 640; ++x)
+                frame.pixels[y * 640 + x] = Pixel(x, y);
+        return frame;
+    }
+
+    std::vector<uint8_t> noise;
+};
+
+int Clamp255(int v) { return std::clamp(v, 0, 255); }
+
+struct DisplayCopyCase
+{
+    const char* name;
+    uint16_t src[4];
+    uint16_t stride, lines; // lines 0: the source height scaled
+    float scale;
+    uint8_t filter[7];
+};
+
+// The display copy pixel by pixel: each line's source row (scaled, the
+// nearest), the three rows around it weighed and divided with rounding, then
+// Y'CbCr 4:2:2 of pixel pairs. Untouched bytes keep fill.
+std::vector<uint8_t> ReferenceDisplayCopy(const Frame& frame, const DisplayCopyCase& c, uint8_t fill)
+{
+    const uint32_t lines = c.lines ? c.lines : static_cast<uint32_t>(c.src[3] * c.scale + 0.5f);
+    const uint32_t width = std::min<uint32_t>(c.src[2], c.stride) & ~1u;
+    int weights[3] = {c.filter[0] + c.filter[1], c.filter[2] + c.filter[3] + c.filter[4], c.filter[5] + c.filter[6]};
+    if (weights[0] + weights[1] + weights[2] == 0)
+        weights[1] = 64;
+    const int total = weights[0] + weights[1] + weights[2];
+    const int rows = std::max<int>(c.src[3], 1);
+    std::vector<uint8_t> out(static_cast<size_t>(c.stride) * lines * 2, fill);
+    for (uint32_t line = 0; line < lines; ++line)
+    {
+        const int centre = std::min(static_cast<int>((line + 0.5f) / c.scale), rows - 1);
+        std::vector<int> rgb(width * 3);
+        for (uint32_t x = 0; x < width; ++x)
+            for (int k = 0; k < 3; ++k)
+            {
+                int sum = total / 2;
+                for (int t = 0; t < 3; ++t)
+                {
+                    const GXColor p = frame.At(c.src[0] + x, c.src[1] + std::clamp(centre + t - 1, 0, rows - 1));
+                    sum += (k == 0 ? p.r : k == 1 ? p.g : p.b) * weights[t];
+                }
+                rgb[x * 3 + k] = sum / total;
+            }
+        uint8_t* row = &out[static_cast<size_t>(line) * c.stride * 2];
+        for (uint32_t x = 0; x < width; x += 2)
+        {
+            int y[2], cb = 0, cr = 0;
+            for (int i = 0; i < 2; ++i)
+            {
+                const int r = rgb[(x + i) * 3], g = rgb[(x + i) * 3 + 1], b = rgb[(x + i) * 3 + 2];
+                y[i] = Clamp255(16 + static_cast<int>(std::floor((66 * r + 129 * g + 25 * b + 128) / 256.0)));
+                cb += 128 + static_cast<int>(std::floor((-38 * r - 74 * g + 112 * b + 128) / 256.0));
+                cr += 128 + static_cast<int>(std::floor((112 * r - 94 * g - 18 * b + 128) / 256.0));
+            }
+            row[x * 2] = static_cast<uint8_t>(y[0]);
+            row[x * 2 + 1] = static_cast<uint8_t>(Clamp255((cb + 1) / 2));
+            row[x * 2 + 2] = static_cast<uint8_t>(y[1]);
+            row[x * 2 + 3] = static_cast<uint8_t>(Clamp255((cr + 1) / 2));
+        }
+    }
+    return out;
+}
+
+TEST_F(GXCopyTest, DisplayCopiesMatchThePictureWorkedOutPixelByPixel)
+{
+    const Frame frame = DrawPicture();
+    const DisplayCopyCase cases[] = {
+        {"a level frame to PAL lines", {0, 0, 640, 456}, 640, 542, 542.0f / 456.0f, {8, 8, 10, 12, 10, 8, 8}},
+        {"odd width, offset, no neighbours", {3, 95, 301, 60}, 320, 0, 1.0f, {0, 0, 21, 22, 21, 0, 0}},
+        {"a total of 28, shrunk", {0, 90, 128, 50}, 128, 0, 0.75f, {1, 2, 3, 4, 5, 6, 7}},
+        {"a total of 512", {10, 280, 64, 40}, 64, 0, 1.0f, {128, 128, 64, 64, 128, 0, 0}},
+        {"every tap 255, doubled", {0, 120, 66, 30}, 70, 0, 2.0f, {255, 255, 255, 255, 255, 255, 255}},
+        {"past the right and bottom edges", {600, 400, 100, 120}, 104, 0, 1.3f, {8, 8, 10, 12, 10, 8, 8}},
+        {"no filter, fewer lines than scaled", {0, 0, 32, 200}, 32, 150, 1.19f, {0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const DisplayCopyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> expected = ReferenceDisplayCopy(frame, c, 0xA5);
+        std::vector<uint8_t> buffer(expected.size(), 0xA5);
+        GXHostRegisterMemory(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        GXSetCopyFilter(0, nullptr, 1, c.filter);
+        GXSetDispCopySrc(c.src[0], c.src[1], c.src[2], c.src[3]);
+        GXSetDispCopyYScale(c.scale);
+        GXSetDispCopyDst(c.stride, c.lines);
+        GXCopyDisp(buffer.data(), 0);
+        GXHostUnregisterMemory(buffer.data());
+        size_t first = 0;
+        while (first < buffer.size() && buffer[first] == expected[first])
+            ++first;
+        EXPECT_EQ(first, buffer.size()) << "first difference at line " << first / (c.stride * 2u) << ", byte "
+                                        << first % (c.stride * 2u);
+    }
+}
+
+TEST_F(GXCopyTest, ADisplayCopyReadsBeforeItClears)
+{
+    const Frame frame = DrawPicture();
+    const DisplayCopyCase c{"", {16, 16, 64, 64}, 64, 0, 1.0f, {8, 8, 10, 12, 10, 8, 8}};
+    const std::vector<uint8_t> expected = ReferenceDisplayCopy(frame, c, 0);
+    std::vector<uint8_t> buffer(expected.size());
+    GXHostRegisterMemory(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    GXSetCopyFilter(0, nullptr, 1, c.filter);
+    GXSetDispCopySrc(16, 16, 64, 64);
+    GXSetDispCopyYScale(1.0f);
+    GXSetDispCopyDst(64, 0);
+    GXSetCopyClear(GXColor{1, 2, 3, 255}, 0x10);
+    GXCopyDisp(buffer.data(), 1);
+    EXPECT_TRUE(buffer == expected);
+    EXPECT_TRUE(Near(Pixel(16, 16), GXColor{1, 2, 3, 255}, 0) && Near(Pixel(79, 79), GXColor{1, 2, 3, 255}, 0));
+    EXPECT_TRUE(Near(Pixel(80, 80), frame.At(80, 80), 0)); // outside the source
+}
+
+struct TextureCopyCase
+{
+    const char* name;
+    uint16_t src[4];
+    uint32_t format;
+    bool half;
+};
+
+TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
+{
+    const Frame frame = DrawPicture();
+    const TextureCopyCase cases[] = {
+        {"I4 halved", {0, 90, 64, 64}, GX_TF_I4, true},
+        {"I8, odd size", {5, 95, 37, 21}, GX_TF_I8, false},
+        {"IA4 halved, odd size", {1, 2, 30, 18}, GX_TF_IA4, true},
+        {"IA8", {100, 290, 16, 16}, GX_TF_IA8, false},
+        {"RGB565 halved past the edges", {620, 470, 44, 30}, GX_TF_RGB565, true},
+        {"RGB5A3", {9, 9, 13, 7}, GX_TF_RGB5A3, false},
+        {"RGBA8 halved", {33, 120, 24, 24}, GX_TF_RGBA8, true},
+        {"R4 past the right edge", {630, 0, 20, 8}, GX_CTF_R4, false},
+        {"R8 halved", {0, 0, 128, 128}, GX_CTF_R8, true},
+    };
+    for (const TextureCopyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int n = c.half ? 2 : 1, w = c.src[2] / n, h = c.src[3] / n;
+        // Each texel: its pixel or the rounded mean of four; grey by the
+        // pipe's weights for intensity; alpha one. Encoded by the builders
+        // (R4 and R8 keep red, in the layouts of I4 and I8).
+        const bool intensity = c.format == GX_TF_I4 || c.format == GX_TF_I8 || c.format == GX_TF_IA4 ||
+                               c.format == GX_TF_IA8;
+        const bool red = c.format == GX_CTF_R4 || c.format == GX_CTF_R8;
+        RgbaPicture picture(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                int sum[3] = {0, 0, 0};
+                for (int j = 0; j < n; ++j)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const GXColor p = frame.At(c.src[0] + x * n + i, c.src[1] + y * n + j);
+                        sum[0] += p.r, sum[1] += p.g, sum[2] += p.b;
+                    }
+                int v[3];
+                for (int k = 0; k < 3; ++k)
+                    v[k] = (sum[k] + n * n / 2) / (n * n);
+                if (intensity)
+                    v[0] = v[1] = v[2] = (77 * v[0] + 150 * v[1] + 29 * v[2] + 128) >> 8;
+                if (red)
+                    v[1] = v[2] = v[0];
+                picture.Put(x, y, {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]), 255});
+            }
+        const uint32_t layout = c.format == GX_CTF_R4 ? GX_TF_I4 : c.format == GX_CTF_R8 ? GX_TF_I8 : c.format;
+        const std::vector<uint8_t> expected = EncodeTexels(picture, layout);
+        std::vector<uint8_t> target(GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h), c.format, 0, 0));
+        ASSERT_EQ(target.size(), expected.size());
+        GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+        GXSetTexCopySrc(c.src[0], c.src[1], c.src[2], c.src[3]);
+        GXSetTexCopyDst(static_cast<uint16_t>(w), static_cast<uint16_t>(h), c.format, c.half);
+        GXCopyTex(target.data(), 0);
+        GXHostUnregisterMemory(target.data());
+        EXPECT_TRUE(target == expected);
+    }
+}
+
 } // namespace
 
 TEST_F(GXDrawTest, OneTexturedStageDrawsExactlyAsWhenAStagePassingItOnFollows)
