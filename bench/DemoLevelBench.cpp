@@ -35,8 +35,9 @@ struct Measured
     double medianRatio = 0.0;      // software / recording, per pair
 };
 
-// Runs the flight program; false with the reason.
-bool MeasureFlight(Measured& measured, std::string& error)
+// Runs the flight program with the pipe drawing on that many threads (0:
+// its own choice); false with the reason.
+bool MeasureFlight(int threads, Measured& measured, std::string& error)
 {
     const std::filesystem::path work =
         std::filesystem::temp_directory_path() / ("zav-demo-level-bench-" + std::to_string(::getpid()));
@@ -47,7 +48,8 @@ bool MeasureFlight(Measured& measured, std::string& error)
 
     std::string program = ZAV_DEMO_FLIGHT;
     std::string resultArg = resultFile;
-    char* childArgv[] = {program.data(), resultArg.data(), nullptr};
+    std::string threadsArg = std::to_string(threads);
+    char* childArgv[] = {program.data(), resultArg.data(), threadsArg.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -79,7 +81,7 @@ void DemoLevelFlight(benchmark::State& state)
     std::string error;
     for (auto _ : state)
     {
-        if (!MeasureFlight(measured, error))
+        if (!MeasureFlight(static_cast<int>(state.range(0)), measured, error))
         {
             state.SkipWithError(error.c_str());
             return;
@@ -98,4 +100,12 @@ void DemoLevelFlight(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(DemoLevelFlight)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// threads:0 is the pipe's own choice (half the host's cores, at most 4),
+// threads:1 one thread alone.
+BENCHMARK(DemoLevelFlight)
+    ->ArgName("threads")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -792,6 +792,11 @@ void GXHostReset();
 // display buffers and copied textures keep what they held). On by default;
 // GXHostReset leaves it as it is.
 void GXHostSetPixels(bool on);
+// How many host threads the software pipe draws with: bands of rows side by
+// side, every pixel still drawn by one thread in the order sent, so the
+// picture is the same for any count. 0 (the default): half the host's cores,
+// at most 4.
+void GXHostSetThreads(int count);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;

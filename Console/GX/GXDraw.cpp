@@ -5,6 +5,7 @@
 
 #include "Console/GX/GXInternal.h"
 #include "Console/GX/GXTexture.h"
+#include "Console/OS/HostAllocator.h"
 
 #include <algorithm>
 #include <atomic>
@@ -161,6 +162,10 @@ struct TexelStage
     // Every texel of the map alike: every pixel reads that one (the draw
     // shades like an untextured one).
     bool uniform = false;
+    // Every texel's byte the alpha reads alike, so every filtered texel's
+    // too: the stage's alpha is this one everywhere.
+    bool alphaFixed = false;
+    uint8_t alpha = 0;
 };
 
 // What one draw needs from the pipe state, worked out once.
@@ -210,27 +215,12 @@ int RoundInto(double v, int lo, int hi)
 
 bool IsPow2(uint32_t v) { return v && !(v & (v - 1)); }
 
+// The functions are masks of less (1), equal (2) and greater (4); any other
+// value passes.
 bool Compare(uint32_t a, uint32_t b, uint8_t function)
 {
-    switch (function)
-    {
-    case GX_NEVER:
-        return false;
-    case GX_LESS:
-        return a < b;
-    case GX_EQUAL:
-        return a == b;
-    case GX_LEQUAL:
-        return a <= b;
-    case GX_GREATER:
-        return a > b;
-    case GX_NEQUAL:
-        return a != b;
-    case GX_GEQUAL:
-        return a >= b;
-    default:
-        return true;
-    }
+    const int order = (a >= b) + (a > b); // 0 less, 1 equal, 2 greater
+    return function > GX_ALWAYS || ((function >> order) & 1) != 0;
 }
 
 void PrepareTexture(const GXState& s, uint32_t map, TexUnit& unit)
@@ -399,6 +389,35 @@ struct DecodedTexelAt
         return Pack(texels[static_cast<size_t>(y) * w + static_cast<size_t>(x)]);
     }
 };
+
+// Filter over decoded texels of a map that repeats both ways (a power of two
+// each way): every index is masked, no choice per pixel.
+template <bool Linear>
+[[gnu::always_inline]] inline Texel FilterRepeating(const GXColor* texels, int w, int h, float u, float v)
+{
+    const float fu = SafeCoord(u) * static_cast<float>(w), fv = SafeCoord(v) * static_cast<float>(h);
+    const int maskX = w - 1, maskY = h - 1;
+    const size_t stride = static_cast<size_t>(w);
+    if constexpr (!Linear)
+        return Pack(texels[static_cast<size_t>(FloorToInt(fv) & maskY) * stride +
+                           static_cast<size_t>(FloorToInt(fu) & maskX)]);
+    const float gu = fu - 0.5f, gv = fv - 0.5f;
+    const int x0 = FloorToInt(gu), y0 = FloorToInt(gv);
+    const size_t xa = static_cast<size_t>(x0 & maskX), xb = static_cast<size_t>((x0 + 1) & maskX);
+    const GXColor* rowA = texels + static_cast<size_t>(y0 & maskY) * stride;
+    const GXColor* rowB = texels + static_cast<size_t>((y0 + 1) & maskY) * stride;
+    const Texel t0 = Pack(rowA[xa]), t1 = Pack(rowA[xb]), t2 = Pack(rowB[xa]), t3 = Pack(rowB[xb]);
+    if (t0 == t1 && t0 == t2 && t0 == t3)
+        return t0;
+    const float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
+    const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
+    auto mix = [=](int k) {
+        const int top = Channel(t0, k) * (256 - wu) + Channel(t1, k) * wu;
+        const int bottom = Channel(t2, k) * (256 - wu) + Channel(t3, k) * wu;
+        return (top * (256 - wv) + bottom * wv + 32768) >> 16;
+    };
+    return Pack(mix(0), mix(1), mix(2), mix(3));
+}
 
 Texel SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
 {
@@ -660,6 +679,15 @@ struct Plane
 {
     double a = 0, b = 0, c = 0;
     double At(double x, double y) const { return a * x + b * y + c; }
+};
+
+// A plane along one row: b * y worked out once, and each x evaluated to the
+// same double as Plane::At.
+struct RowPlane
+{
+    double a, by, c;
+    RowPlane(const Plane& p, double y) : a(p.a), by(p.b * y), c(p.c) {}
+    double At(double x) const { return a * x + by + c; }
 };
 
 struct TriPlanes
@@ -1157,19 +1185,41 @@ TexelStage MakeTexelStage(const Setup& setup)
     if (texelCount <= kUniformCheckTexels)
         if (const GXColor* texels = DecodedTexelsOf(unit, 0, texelCount))
         {
+            // The bits in which any texel differs from the first (a loop
+            // the compiler runs several texels a step).
             const Texel first = Pack(texels[0]);
-            stage.uniform = std::all_of(texels, texels + texelCount, [first](GXColor c) { return Pack(c) == first; });
+            Texel differs = 0;
+            for (uint32_t i = 0; i < texelCount; ++i)
+                differs |= Pack(texels[i]) ^ first;
+            const int shift = 8 * stage.source[3];
+            stage.uniform = differs == 0;
+            stage.alphaFixed = ((differs >> shift) & 0xFF) == 0;
+            stage.alpha = tables->alpha[(first >> shift) & 0xFF];
         }
     return stage;
 }
 
+// How a texel span writes its pixels.
+enum class TexelWrite
+{
+    // Every pixel passes the alpha compare and its colour replaces the
+    // destination (no blending, or an opaque source under a blend that
+    // keeps such a source as it is).
+    Replace,
+    // The alpha compare and the blend pixel by pixel.
+    General,
+};
+
 // Pixels x0..x1 (exclusive) of row y through the draw's texel stage, with
 // the level's decoded texels: what ShadeSpan's general path gives, without
-// its per-pixel choices.
-template <bool Linear>
+// its per-pixel choices. Unswapped: the stage reads the texel's bytes in
+// their own order.
+template <bool Linear, bool Repeating, bool Unswapped, TexelWrite Write>
 void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texels, int y, int x0, int x1,
-                    uint32_t& passedTop, uint32_t& reached)
+                    uint32_t& passedTopOut, uint32_t& reachedOut)
 {
+    // Counted in locals: the depth row's stores could otherwise alias them.
+    uint32_t passedTop = 0, reached = 0;
     const GXState& s = *setup.s;
     const TexelStage& stage = setup.texelStage;
     const TexelTables& tables = *stage.tables;
@@ -1177,27 +1227,28 @@ void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texe
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const DecodedTexelAt at{texels, unit.levels[0].width};
     const uint8_t wrapS = unit.wrapS, wrapT = unit.wrapT;
-    const int src[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
-    const Plane z = tri.planes.z;
-    const Plane ps = tri.planes.attr[A_TEX + 3 * stage.coord], pt = tri.planes.attr[A_TEX + 3 * stage.coord + 1],
-                pq = tri.planes.attr[A_TEX + 3 * stage.coord + 2];
+    const int src[4] = {Unswapped ? 0 : 8 * stage.source[0], Unswapped ? 8 : 8 * stage.source[1],
+                        Unswapped ? 16 : 8 * stage.source[2], Unswapped ? 24 : 8 * stage.source[3]};
+    const double py = y + 0.5;
+    const RowPlane z(tri.planes.z, py), ps(tri.planes.attr[A_TEX + 3 * stage.coord], py),
+        pt(tri.planes.attr[A_TEX + 3 * stage.coord + 1], py), pq(tri.planes.attr[A_TEX + 3 * stage.coord + 2], py);
     const bool qFixed = tri.invQFixed[0];
     const double fixedInvQ = tri.invQ[0];
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
     const bool colorUpdate = s.colorUpdate;
     const BlendState blend = tri.blend;
-    const double py = y + 0.5;
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
-    for (int x = x0; x < x1; ++x)
+    // Pixel centres, stepped exactly.
+    double px = x0 + 0.5;
+    for (int x = x0; x < x1; ++x, px += 1.0)
     {
-        const double px = x + 0.5;
         uint32_t depth = 0;
         uint32_t& stored = depthRow[x];
         if (zCompare)
         {
-            depth = static_cast<uint32_t>(RoundInto(z.At(px, py) * kMaxDepth, 0, kMaxDepth));
+            depth = static_cast<uint32_t>(RoundInto(z.At(px) * kMaxDepth, 0, kMaxDepth));
             if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
                 continue;
         }
@@ -1205,22 +1256,61 @@ void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texe
         double inv = fixedInvQ;
         if (!qFixed)
         {
-            const double q = pq.At(px, py);
+            const double q = pq.At(px);
             inv = q != 0 ? 1.0 / q : 0.0;
         }
-        const float u = static_cast<float>(ps.At(px, py) * inv);
-        const float v = static_cast<float>(pt.At(px, py) * inv);
-        const Texel texel = Filter(at, w, h, wrapS, wrapT, u, v, Linear);
-        const RGBA color{{tables.color[0][(texel >> src[0]) & 0xFF], tables.color[1][(texel >> src[1]) & 0xFF],
-                          tables.color[2][(texel >> src[2]) & 0xFF], tables.alpha[(texel >> src[3]) & 0xFF]}};
-        if (!tables.alphaPasses[color.c[3]])
-            continue;
-        if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
-            continue;
-        ++reached;
-        if (colorUpdate)
-            Blend(blend, color, colorRow + 3 * x);
+        const float u = static_cast<float>(ps.At(px) * inv);
+        const float v = static_cast<float>(pt.At(px) * inv);
+        const Texel texel = Repeating ? FilterRepeating<Linear>(texels, w, h, u, v)
+                                      : Filter(at, w, h, wrapS, wrapT, u, v, Linear);
+        uint8_t* dst = colorRow + 3 * x;
+        if constexpr (Write == TexelWrite::Replace)
+        {
+            if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                continue;
+            ++reached;
+            dst[0] = tables.color[0][(texel >> src[0]) & 0xFF];
+            dst[1] = tables.color[1][(texel >> src[1]) & 0xFF];
+            dst[2] = tables.color[2][(texel >> src[2]) & 0xFF];
+        }
+        else
+        {
+            const RGBA color{{tables.color[0][(texel >> src[0]) & 0xFF], tables.color[1][(texel >> src[1]) & 0xFF],
+                              tables.color[2][(texel >> src[2]) & 0xFF], tables.alpha[(texel >> src[3]) & 0xFF]}};
+            if (!tables.alphaPasses[color.c[3]])
+                continue;
+            if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                continue;
+            ++reached;
+            if (colorUpdate)
+                Blend(blend, color, dst);
+        }
     }
+    passedTopOut += passedTop, reachedOut += reached;
+}
+
+// The texel span for the draw and the triangle.
+template <bool Linear>
+void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texels, int y, int x0, int x1,
+                    uint32_t& passedTop, uint32_t& reached)
+{
+    const TexelStage& stage = setup.texelStage;
+    const uint8_t mode = tri.blend.mode;
+    const bool replace = setup.s->colorUpdate && stage.alphaFixed && stage.tables->alphaPasses[stage.alpha] &&
+                         (mode == GX_BM_NONE || (mode == GX_BM_BLEND && stage.alpha == 255 && tri.blend.opaqueIsSource));
+    const bool unswapped = stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2 && stage.source[3] == 3;
+    const TexUnit& unit = setup.tex[stage.map];
+    const bool repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT; // powers of two, then
+    if (replace && unswapped && repeating)
+        ShadeTexelSpan<Linear, true, true, TexelWrite::Replace>(setup, tri, texels, y, x0, x1, passedTop, reached);
+    else if (replace && unswapped)
+        ShadeTexelSpan<Linear, false, true, TexelWrite::Replace>(setup, tri, texels, y, x0, x1, passedTop, reached);
+    else if (replace)
+        ShadeTexelSpan<Linear, false, false, TexelWrite::Replace>(setup, tri, texels, y, x0, x1, passedTop, reached);
+    else if (unswapped && repeating)
+        ShadeTexelSpan<Linear, true, true, TexelWrite::General>(setup, tri, texels, y, x0, x1, passedTop, reached);
+    else
+        ShadeTexelSpan<Linear, false, false, TexelWrite::General>(setup, tri, texels, y, x0, x1, passedTop, reached);
 }
 
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
@@ -1455,10 +1545,37 @@ void SetPlane(Plane& plane, const SVtx* v, double f0, double f1, double f2, doub
     plane.c = f0 - plane.a * x0 - plane.b * y0;
 }
 
-// Fills a triangle; cull: whether the cull mode applies (not for lines and
-// points drawn as triangles).
-void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, PixelCounts& counts)
+// A triangle on screen; cull: whether the cull mode applies (not for lines
+// and points drawn as triangles).
+struct ScreenTriangle
 {
+    SVtx v[3];
+    bool cull;
+};
+using ScreenTriangles = std::vector<ScreenTriangle, HostAllocator<ScreenTriangle>>;
+
+// The rows one drawing thread fills: bands of kBandRows, dealt round.
+constexpr int kBandRows = 16;
+struct RowShare
+{
+    int index = 0, count = 1;
+    bool Owns(int y) const { return count == 1 || (y / kBandRows) % count == index; }
+    // The first row at or after y this share owns.
+    int FirstFrom(int y) const
+    {
+        if (count == 1)
+            return y;
+        const int band = y / kBandRows;
+        const int next = band + (index - band % count + count) % count;
+        return next == band ? y : next * kBandRows;
+    }
+};
+
+// Fills the triangle's rows the share owns.
+void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare share, PixelCounts& counts)
+{
+    SVtx a = triangle.v[0], b = triangle.v[1], c = triangle.v[2];
+    const bool cull = triangle.cull;
     // Past the guard band only with a broken viewport or NaN: nothing drawn.
     for (const SVtx* p : {&a, &b, &c})
         if (!(std::abs(p->x) < 1.0e6 && std::abs(p->y) < 1.0e6))
@@ -1483,6 +1600,14 @@ void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, Pixel
         std::swap(Y[1], Y[2]);
         area = -area;
     }
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const int x0 = static_cast<int>(std::max<int64_t>(setup.clip[0], (minX - 8) / 16));
+    const int x1 = static_cast<int>(std::min<int64_t>(setup.clip[2], (maxX + 8) / 16 + 1));
+    const int y0 = static_cast<int>(std::max<int64_t>(setup.clip[1], (minY - 8) / 16));
+    const int y1 = static_cast<int>(std::min<int64_t>(setup.clip[3], (maxY + 8) / 16 + 1));
+    if (x0 >= x1 || y0 >= y1 || share.FirstFrom(y0) >= y1)
+        return;
     SVtx v[3] = {a, b, c};
     for (int i = 0; i < 3; ++i)
         v[i].x = static_cast<double>(X[i]) / 16.0, v[i].y = static_cast<double>(Y[i]) / 16.0;
@@ -1491,20 +1616,14 @@ void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, Pixel
     TriPlanes& planes = tri.planes;
     SetPlane(planes.z, v, v[0].z, v[1].z, v[2].z, areaF);
     SetPlane(planes.invW, v, v[0].invW, v[1].invW, v[2].invW, areaF);
+    // Only what the pixels read.
+    const bool fog = setup.s->fogType != GX_FOG_NONE;
     for (int i = 0; i < A_COUNT; ++i)
     {
-        if (i >= A_TEX && i < A_ZN && !setup.needTex[(i - A_TEX) / 3])
-            continue;
-        SetPlane(planes.attr[i], v, v[0].a[i], v[1].a[i], v[2].a[i], areaF);
+        const bool needed = i < A_TEX ? setup.needChannel[i / 4] : i < A_ZN ? setup.needTex[(i - A_TEX) / 3] : fog;
+        if (needed)
+            SetPlane(planes.attr[i], v, v[0].a[i], v[1].a[i], v[2].a[i], areaF);
     }
-    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    const int x0 = static_cast<int>(std::max<int64_t>(setup.clip[0], (minX - 8) / 16));
-    const int x1 = static_cast<int>(std::min<int64_t>(setup.clip[2], (maxX + 8) / 16 + 1));
-    const int y0 = static_cast<int>(std::max<int64_t>(setup.clip[1], (minY - 8) / 16));
-    const int y1 = static_cast<int>(std::min<int64_t>(setup.clip[3], (maxY + 8) / 16 + 1));
-    if (x0 >= x1 || y0 >= y1)
-        return;
     // Edge i runs from vertex i to i + 1; a pixel centre on an edge belongs to
     // the triangle when the edge is a top or a left one.
     int64_t stepX[3], stepY[3], rowStart[3], bias[3];
@@ -1528,7 +1647,7 @@ void RasterTriangle(const Setup& setup, SVtx a, SVtx b, SVtx c, bool cull, Pixel
             EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
             rowStart[i] += stepY[i];
         }
-        if (first > last)
+        if (first > last || !share.Owns(y))
             continue;
         const int from = x0 + static_cast<int>(first), to = x0 + static_cast<int>(last) + 1;
         if (tri.flat)
@@ -1547,11 +1666,11 @@ bool Inside(const Vtx& v)
     return true;
 }
 
-void DrawTriangle(const Setup& setup, const Vtx& a, const Vtx& b, const Vtx& c, PixelCounts& counts)
+void DrawTriangle(const Setup& setup, const Vtx& a, const Vtx& b, const Vtx& c, ScreenTriangles& out)
 {
     if (Inside(a) && Inside(b) && Inside(c))
     {
-        RasterTriangle(setup, Project(setup, a), Project(setup, b), Project(setup, c), true, counts);
+        out.push_back(ScreenTriangle{{Project(setup, a), Project(setup, b), Project(setup, c)}, true});
         return;
     }
     Vtx poly[16] = {a, b, c};
@@ -1562,17 +1681,17 @@ void DrawTriangle(const Setup& setup, const Vtx& a, const Vtx& b, const Vtx& c, 
     for (int i = 0; i < n; ++i)
         sv[i] = Project(setup, poly[i]);
     for (int i = 1; i + 1 < n; ++i)
-        RasterTriangle(setup, sv[0], sv[i], sv[i + 1], true, counts);
+        out.push_back(ScreenTriangle{{sv[0], sv[i], sv[i + 1]}, true});
 }
 
 // A screen-space quad of four corners (in order around it).
-void DrawQuad(const Setup& setup, const SVtx q[4], PixelCounts& counts)
+void DrawQuad(const SVtx q[4], ScreenTriangles& out)
 {
-    RasterTriangle(setup, q[0], q[1], q[2], false, counts);
-    RasterTriangle(setup, q[0], q[2], q[3], false, counts);
+    out.push_back(ScreenTriangle{{q[0], q[1], q[2]}, false});
+    out.push_back(ScreenTriangle{{q[0], q[2], q[3]}, false});
 }
 
-void DrawLine(const Setup& setup, const Vtx& a, const Vtx& b, PixelCounts& counts)
+void DrawLine(const Setup& setup, const Vtx& a, const Vtx& b, ScreenTriangles& out)
 {
     Vtx line[16] = {a, b};
     if (ClipPolygon(line, 2, false) < 2)
@@ -1586,10 +1705,10 @@ void DrawLine(const Setup& setup, const Vtx& a, const Vtx& b, PixelCounts& count
     quad[1].x -= ox, quad[1].y -= oy;
     quad[2].x += ox, quad[2].y += oy;
     quad[3].x += ox, quad[3].y += oy;
-    DrawQuad(setup, quad, counts);
+    DrawQuad(quad, out);
 }
 
-void DrawPoint(const Setup& setup, const Vtx& a, PixelCounts& counts)
+void DrawPoint(const Setup& setup, const Vtx& a, ScreenTriangles& out)
 {
     Vtx point[16] = {a};
     for (int plane = 0; plane < 7; ++plane)
@@ -1611,7 +1730,7 @@ void DrawPoint(const Setup& setup, const Vtx& a, PixelCounts& counts)
             c[1] += static_cast<float>(corner[i][1] > 0) * setup.pointTexOffset * c[2];
         }
     }
-    DrawQuad(setup, quad, counts);
+    DrawQuad(quad, out);
 }
 
 void BuildSetup(Setup& setup)
@@ -1685,6 +1804,51 @@ void BuildSetup(Setup& setup)
     setup.texelStage = MakeTexelStage(setup);
 }
 
+// Fewer pixels than this (by the triangles' bounds) are filled on the
+// calling thread alone: waking the others would cost more.
+constexpr int64_t kSharedPixels = 4096;
+
+struct RasterJob
+{
+    const Setup* setup;
+    const ScreenTriangles* triangles;
+};
+
+// One share of the rows.
+void RasterRows(void* context, int part, int parts)
+{
+    const RasterJob& job = *static_cast<const RasterJob*>(context);
+    // A copy each: a unit's decoded levels are filled as it samples.
+    const Setup setup = *job.setup;
+    PixelCounts counts;
+    for (const ScreenTriangle& triangle : *job.triangles)
+        RasterTriangle(setup, triangle, RowShare{part, parts}, counts);
+}
+
+void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
+{
+    // At most the triangles' bounds.
+    int64_t pixels = 0;
+    for (const ScreenTriangle& t : triangles)
+    {
+        const SVtx* v = t.v;
+        const double w = Max(Max(v[0].x, v[1].x), v[2].x) - Min(Min(v[0].x, v[1].x), v[2].x);
+        const double h = Max(Max(v[0].y, v[1].y), v[2].y) - Min(Min(v[0].y, v[1].y), v[2].y);
+        pixels += w * h < static_cast<double>(W) * H ? static_cast<int64_t>(w * h) : int64_t{W} * H; // or NaN
+    }
+    // The texel stage's map decoded here when the draw may read enough of
+    // it, so that the threads share it and none decodes its own.
+    const TexelStage& stage = setup.texelStage;
+    if (stage.tables)
+        DecodedTexelsOf(setup.tex[stage.map], 0, static_cast<uint32_t>(Min<int64_t>(pixels, W * H) * 4));
+    RasterJob job{&setup, &triangles};
+    const int threads = DrawThreads();
+    if (pixels < kSharedPixels || threads == 1)
+        RasterRows(&job, 0, 1);
+    else
+        RunOnDrawThreads(&RasterRows, &job, 2 * threads); // more shares than threads evens them out
+}
+
 } // namespace
 
 void DrawPrimitives(const std::vector<GXPrimitiveRecord>& primitives)
@@ -1695,7 +1859,8 @@ void DrawPrimitives(const std::vector<GXPrimitiveRecord>& primitives)
     BuildSetup(setup);
     if (setup.clip[0] >= setup.clip[2] || setup.clip[1] >= setup.clip[3])
         return;
-    PixelCounts counts;
+    // The draw's triangles first: the rows are then filled side by side.
+    ScreenTriangles triangles;
     std::vector<Vtx> vertices;
     for (const GXPrimitiveRecord& primitive : primitives)
     {
@@ -1708,42 +1873,43 @@ void DrawPrimitives(const std::vector<GXPrimitiveRecord>& primitives)
         {
         case GX_TRIANGLES:
             for (size_t i = 0; i + 2 < n; i += 3)
-                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], counts);
+                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], triangles);
             break;
         case GX_TRIANGLESTRIP:
             for (size_t i = 2; i < n; ++i)
             {
                 if (i % 2 == 0)
-                    DrawTriangle(setup, v[i - 2], v[i - 1], v[i], counts);
+                    DrawTriangle(setup, v[i - 2], v[i - 1], v[i], triangles);
                 else
-                    DrawTriangle(setup, v[i - 1], v[i - 2], v[i], counts);
+                    DrawTriangle(setup, v[i - 1], v[i - 2], v[i], triangles);
             }
             break;
         case GX_TRIANGLEFAN:
             for (size_t i = 2; i < n; ++i)
-                DrawTriangle(setup, v[0], v[i - 1], v[i], counts);
+                DrawTriangle(setup, v[0], v[i - 1], v[i], triangles);
             break;
         case GX_QUADS:
             for (size_t i = 0; i + 3 < n; i += 4)
             {
-                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], counts);
-                DrawTriangle(setup, v[i], v[i + 2], v[i + 3], counts);
+                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], triangles);
+                DrawTriangle(setup, v[i], v[i + 2], v[i + 3], triangles);
             }
             break;
         case GX_LINES:
             for (size_t i = 0; i + 1 < n; i += 2)
-                DrawLine(setup, v[i], v[i + 1], counts);
+                DrawLine(setup, v[i], v[i + 1], triangles);
             break;
         case GX_LINESTRIP:
             for (size_t i = 0; i + 1 < n; ++i)
-                DrawLine(setup, v[i], v[i + 1], counts);
+                DrawLine(setup, v[i], v[i + 1], triangles);
             break;
         case GX_POINTS:
             for (size_t i = 0; i < n; ++i)
-                DrawPoint(setup, v[i], counts);
+                DrawPoint(setup, v[i], triangles);
             break;
         }
     }
+    Rasterise(setup, triangles);
 }
 
 void ClearPixelCounters()

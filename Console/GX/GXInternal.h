@@ -66,6 +66,13 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
 // Row y as RGB bytes, GX_HOST_EFB_WIDTH pixels; null outside the buffer.
 const uint8_t* EfbColorRow(uint32_t y);
 
+// The host threads drawing uses (GXHostSetThreads), at least 1.
+int DrawThreads();
+// Runs job(context, part, parts) for every part 0..parts-1 on the drawing
+// threads side by side (the caller takes parts too) and returns when every
+// one has. Jobs run one at a time.
+void RunOnDrawThreads(void (*job)(void* context, int part, int parts), void* context, int parts);
+
 // Copies out of the frame buffer with the current copy settings.
 void CopyToTexture(void* destination, bool clear);
 void CopyToDisplay(void* destination, bool clear);

@@ -8,8 +8,10 @@
 // torn down, and because it runs the way the game does: every allocation
 // routed into the console heaps, where the pipe reads textures.
 //
-// Usage: zav_demo_flight RESULT_FILE. Writes "pairs softwareSeconds
-// recordingSeconds medianRatio", or the reason it measured nothing.
+// Usage: zav_demo_flight RESULT_FILE [THREADS]. Writes "pairs
+// softwareSeconds recordingSeconds medianRatio", or the reason it measured
+// nothing. THREADS: the pipe's drawing threads (0, the default: its own
+// choice).
 
 #include "Console/GX/GX.h"
 #include "Console/Host/HostOptions.h"
@@ -119,11 +121,14 @@ std::string RunFlight(const std::filesystem::path& work, Measured& measured)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    char* end = nullptr;
+    const long threads = argc == 3 ? std::strtol(argv[2], &end, 10) : 0;
+    if ((argc != 2 && argc != 3) || (argc == 3 && (*end != '\0' || threads < 0 || threads > 64)))
     {
-        std::fprintf(stderr, "usage: zav_demo_flight RESULT_FILE\n");
+        std::fprintf(stderr, "usage: zav_demo_flight RESULT_FILE [THREADS]\n");
         return 64;
     }
+    GXHostSetThreads(static_cast<int>(threads));
     Measured measured;
     const std::string error = RunFlight(std::filesystem::path(argv[1]).parent_path(), measured);
     std::ofstream out(argv[1]);

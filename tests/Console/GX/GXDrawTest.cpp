@@ -1359,3 +1359,75 @@ TEST_F(GXDrawTest, OneTexturedStageDrawsExactlyAsWhenAStagePassingItOnFollows)
         EXPECT_EQ(differing, 0u) << c.name;
     }
 }
+
+TEST_F(GXDrawTest, AFrameDrawnOnSeveralThreadsIsTheFrameDrawnOnOne)
+{
+    // Rows are shared out among the drawing threads; each pixel is still
+    // drawn by one of them in the order sent. Colours, depths and the pixel
+    // counters must not depend on how many there are.
+    struct Frame
+    {
+        std::vector<GXColor> colors;
+        std::vector<uint32_t> depths;
+        uint32_t counters[5] = {};
+    };
+    std::vector<uint8_t> rgba(32 * 32 * 4);
+    uint32_t seed = 99;
+    for (uint8_t& byte : rgba)
+        byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> texels = Encode(rgba, 32, 32, GX_TF_RGBA8);
+    Frame frames[2];
+    const int threadCounts[2] = {1, 3};
+    for (int run = 0; run < 2; ++run)
+    {
+        GXHostSetThreads(threadCounts[run]);
+        GXClearPixMetric();
+        Ortho();
+        GXSetZMode(1, GX_ALWAYS, 1);
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        VertexColorStage();
+        Draw(GX_QUADS, {{0, 0, -0.2f, GXColor{20, 200, 90, 255}},
+                        {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
+                        {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
+                        {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
+        // A textured floor through the texel stage, then a fan of Gouraud
+        // triangles blended over it through the general path, each across
+        // many bands of rows.
+        Perspective(1.2f, 0.5f, 50.0f);
+        GXSetZMode(1, GX_LEQUAL, 1);
+        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+        TextureStage();
+        Draw(GX_QUADS,
+             {{-3, -1, -1, kBlack, 0, 0}, {3, -1, -1, kBlack, 4, 0}, {3, -1, -30, kBlack, 4, 12},
+              {-3, -1, -30, kBlack, 0, 12}},
+             true);
+        VertexColorStage();
+        GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+        std::vector<Vertex> fan = {{0, 0, -4, GXColor{255, 255, 255, 128}}};
+        for (int i = 0; i <= 24; ++i)
+        {
+            const float angle = 0.26f * static_cast<float>(i);
+            fan.push_back(Vertex{3 * std::cos(angle), 2.5f * std::sin(angle), -4 - 0.1f * static_cast<float>(i),
+                                 GXColor{static_cast<uint8_t>(10 * i), 90, static_cast<uint8_t>(250 - 10 * i),
+                                         static_cast<uint8_t>(40 + 8 * i)}});
+        }
+        Draw(GX_TRIANGLEFAN, fan);
+        GXReadPixMetric(&frames[run].counters[0], &frames[run].counters[1], &frames[run].counters[2],
+                        &frames[run].counters[3], &frames[run].counters[4], nullptr);
+        for (uint32_t y = 0; y < 480; ++y)
+            for (uint32_t x = 0; x < 640; ++x)
+            {
+                frames[run].colors.push_back(Pixel(x, y));
+                frames[run].depths.push_back(Depth(x, y));
+            }
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+    }
+    GXHostSetThreads(0);
+    size_t differing = 0;
+    for (size_t i = 0; i < frames[0].colors.size(); ++i)
+        differing += !Near(frames[0].colors[i], frames[1].colors[i], 0) || frames[0].depths[i] != frames[1].depths[i];
+    EXPECT_EQ(differing, 0u);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(frames[0].counters[k], frames[1].counters[k]) << "counter " << k;
+    EXPECT_GT(frames[0].counters[4], 640u * 480u);
+}
