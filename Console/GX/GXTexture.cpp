@@ -104,20 +104,34 @@ constexpr size_t kCachedTexels = 4u << 20;
 std::mutex g_cacheLock;
 std::vector<CachedTexture, HostAllocator<CachedTexture>> g_cache;
 
+uint64_t Mix(uint64_t h, uint64_t word)
+{
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return h ^ h >> 29;
+}
+
+// Every call of the sampler checks its texture's bytes: four lanes of eight
+// bytes at a time, so that their multiplications overlap.
 uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
 {
+    uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
+    for (; n >= 32; p += 32, n -= 32)
+        for (int i = 0; i < 4; ++i)
+        {
+            uint64_t word;
+            std::memcpy(&word, p + 8 * i, 8);
+            lane[i] = Mix(lane[i], word);
+        }
+    for (const uint64_t l : lane)
+        h = Mix(h, l);
     for (; n >= 8; p += 8, n -= 8)
     {
         uint64_t word;
         std::memcpy(&word, p, 8);
-        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
+        h = Mix(h, word);
     }
     for (; n > 0; ++p, --n)
-    {
-        h = (h ^ *p) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    }
+        h = Mix(h, *p);
     return h;
 }
 
