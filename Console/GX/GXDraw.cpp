@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -139,6 +140,29 @@ uint8_t AlphaInput(uint8_t arg)
     }
 }
 
+// One textured stage whose result depends on the texel alone (no stage reads
+// a channel colour, no fog, the map read at its first level the same way
+// whatever the level of detail): the stage and the alpha compare become
+// tables of the texel's bytes, kept for the state that built them.
+struct TexelTables
+{
+    uint8_t color[3][256]; // output channel k from the texel's byte source[k]
+    uint8_t alpha[256];    // from the texel's byte source[3]
+    bool alphaPasses[256]; // by output alpha
+};
+
+struct TexelStage
+{
+    const TexelTables* tables = nullptr; // null: the general path
+    uint8_t source[4] = {};              // texel bytes after the swap table
+    uint32_t map = 0;
+    int coord = 0;
+    bool linear = false;
+    // Every texel of the map alike: every pixel reads that one (the draw
+    // shades like an untextured one).
+    bool uniform = false;
+};
+
 // What one draw needs from the pipe state, worked out once.
 struct Setup
 {
@@ -158,6 +182,7 @@ struct Setup
     bool needChannel[2];
     bool textured; // some stage reads a map
     int registers[4][4];
+    TexelStage texelStage;
 };
 
 // By value, as std::min and std::max decide: the standard ones take
@@ -294,7 +319,13 @@ Texel Pack(int r, int g, int b, int a)
     return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
            static_cast<uint32_t>(a) << 24;
 }
-Texel Pack(GXColor c) { return Pack(c.r, c.g, c.b, c.a); }
+Texel Pack(GXColor c)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return std::bit_cast<Texel>(c); // one load
+    else
+        return Pack(c.r, c.g, c.b, c.a);
+}
 int Channel(Texel t, int k) { return static_cast<int>((t >> (8 * k)) & 0xFF); }
 RGBA Unpack(Texel t) { return RGBA{{Channel(t, 0), Channel(t, 1), Channel(t, 2), Channel(t, 3)}}; }
 
@@ -323,44 +354,62 @@ const GXColor* DecodedTexelsOf(const TexUnit& unit, int level, uint32_t fetches)
     return decoded.texels->data();
 }
 
-Texel SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
+// Point or bilinear sampling of a w x h picture at (u, v); texel(x, y) reads
+// one texel inside it.
+template <typename TexelAt>
+[[gnu::always_inline]] inline Texel Filter(const TexelAt& texel, int w, int h, uint8_t wrapS, uint8_t wrapT, float u,
+                                           float v, bool linear)
 {
-    const TexImage& image = unit.levels[level];
-    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
     const float fu = SafeCoord(u) * static_cast<float>(w), fv = SafeCoord(v) * static_cast<float>(h);
-    const GXColor* texels = DecodedTexelsOf(unit, level, linear ? 4 : 1);
-    auto texel = [&image, texels, w](int x, int y) {
-        return texels ? texels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]
-                      : FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-    };
     if (!linear)
     {
-        const int x = Wrap(FloorToInt(fu), w, unit.wrapS);
-        const int y = Wrap(FloorToInt(fv), h, unit.wrapT);
-        return Pack(texel(x, y));
+        const int x = Wrap(FloorToInt(fu), w, wrapS);
+        const int y = Wrap(FloorToInt(fv), h, wrapT);
+        return texel(x, y);
     }
     const float gu = fu - 0.5f, gv = fv - 0.5f;
     const int x0 = FloorToInt(gu), y0 = FloorToInt(gv);
     // Inside the map every wrap mode leaves the index as it is.
     int xa = x0, xb = x0 + 1, ya = y0, yb = y0 + 1;
     if (!(x0 >= 0 && x0 + 1 < w))
-        xa = Wrap(x0, w, unit.wrapS), xb = Wrap(x0 + 1, w, unit.wrapS);
+        xa = Wrap(x0, w, wrapS), xb = Wrap(x0 + 1, w, wrapS);
     if (!(y0 >= 0 && y0 + 1 < h))
-        ya = Wrap(y0, h, unit.wrapT), yb = Wrap(y0 + 1, h, unit.wrapT);
-    const GXColor t0 = texel(xa, ya), t1 = texel(xb, ya), t2 = texel(xa, yb), t3 = texel(xb, yb);
+        ya = Wrap(y0, h, wrapT), yb = Wrap(y0 + 1, h, wrapT);
+    const Texel t0 = texel(xa, ya), t1 = texel(xb, ya), t2 = texel(xa, yb), t3 = texel(xb, yb);
     // Four equal texels filter to themselves, whatever the weights.
-    const Texel p0 = Pack(t0);
-    if (p0 == Pack(t1) && p0 == Pack(t2) && p0 == Pack(t3))
-        return p0;
+    if (t0 == t1 && t0 == t2 && t0 == t3)
+        return t0;
     const float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
     const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
-    auto mix = [wu, wv](int a, int b, int c, int d) {
-        const int top = a * (256 - wu) + b * wu;
-        const int bottom = c * (256 - wu) + d * wu;
+    auto mix = [=](int k) {
+        const int top = Channel(t0, k) * (256 - wu) + Channel(t1, k) * wu;
+        const int bottom = Channel(t2, k) * (256 - wu) + Channel(t3, k) * wu;
         return (top * (256 - wv) + bottom * wv + 32768) >> 16;
     };
-    return Pack(mix(t0.r, t1.r, t2.r, t3.r), mix(t0.g, t1.g, t2.g, t3.g), mix(t0.b, t1.b, t2.b, t3.b),
-                mix(t0.a, t1.a, t2.a, t3.a));
+    return Pack(mix(0), mix(1), mix(2), mix(3));
+}
+
+// Reads decoded texels of a w-wide picture.
+struct DecodedTexelAt
+{
+    const GXColor* texels;
+    size_t w;
+    Texel operator()(int x, int y) const
+    {
+        return Pack(texels[static_cast<size_t>(y) * w + static_cast<size_t>(x)]);
+    }
+};
+
+Texel SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
+{
+    const TexImage& image = unit.levels[level];
+    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    if (const GXColor* texels = DecodedTexelsOf(unit, level, linear ? 4 : 1))
+        return Filter(DecodedTexelAt{texels, image.width}, w, h, unit.wrapS, unit.wrapT, u, v, linear);
+    auto fetch = [&image](int x, int y) {
+        return Pack(FetchTexel(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    };
+    return Filter(fetch, w, h, unit.wrapS, unit.wrapT, u, v, linear);
 }
 
 // lod: log2 of texels a pixel steps at level 0.
@@ -903,7 +952,7 @@ struct TriShade
     // A flat colour blended: the result for each destination value, built
     // once a span is long enough to pay for it.
     BlendState blend{};
-    mutable bool blendTableBuilt = false;
+    mutable bool blendTableBuilt = false, blendKeeps = false;
     mutable uint8_t blendTable[256][3];
 };
 
@@ -1016,7 +1065,163 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
     }
 }
 
+// A passing pixel writes its depth when updates are on.
+[[gnu::always_inline]] inline bool DepthTest(uint32_t z, uint32_t& stored, uint8_t function, bool update)
+{
+    if (!Compare(z, stored, function))
+        return false;
+    if (update)
+        stored = z;
+    return true;
+}
+
 bool Blends(uint8_t mode) { return mode == GX_BM_BLEND || mode == GX_BM_LOGIC || mode == GX_BM_SUBTRACT; }
+
+// Tables already built, for the states drawn last.
+struct CachedTexelTables
+{
+    bool used = false;
+    int key[43];
+    TexelTables tables;
+};
+CachedTexelTables g_texelTables[8];
+unsigned g_texelTablesNext = 0;
+
+constexpr uint32_t kUniformCheckTexels = 256 * 256;
+
+// The draw's texel stage, or none (tables null).
+TexelStage MakeTexelStage(const Setup& setup)
+{
+    const GXState& s = *setup.s;
+    TexelStage stage;
+    const GXTevStageState& st = s.tev[0];
+    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] >= 0 || st.map >= GX_MAX_TEXMAP)
+        return stage;
+    const TexUnit& unit = setup.tex[st.map];
+    if (!unit.valid || unit.lodMatters)
+        return stage;
+    // A colour reading the texel's alpha would depend on two of its bytes.
+    for (const TevInput& in : setup.colorIn[0])
+        if (in.slot == SLOT_TEX && in.alpha)
+            return stage;
+    // Everything the tables depend on.
+    int key[43];
+    int n = 0;
+    for (int j = 0; j < 4; ++j)
+        key[n++] = st.colorIn[j], key[n++] = st.alphaIn[j];
+    for (uint8_t v : {st.colorOp, st.colorBias, st.colorScale, st.colorClamp, st.colorOut, st.alphaOp, st.alphaBias,
+                      st.alphaScale, st.alphaClamp, st.alphaOut})
+        key[n++] = v;
+    for (int k = 0; k < 4; ++k)
+        key[n++] = setup.konst[0][k];
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            key[n++] = setup.registers[r][k];
+    for (int v : {int{s.alphaComp0}, int{s.alphaRef0}, int{s.alphaComp1}, int{s.alphaRef1}, int{s.alphaOp}})
+        key[n++] = v;
+    static_assert(sizeof key == sizeof g_texelTables[0].key);
+    const TexelTables* tables = nullptr;
+    for (const CachedTexelTables& cached : g_texelTables)
+        if (cached.used && std::memcmp(cached.key, key, sizeof key) == 0)
+            tables = &cached.tables;
+    if (!tables)
+    {
+        CachedTexelTables& cached = g_texelTables[g_texelTablesNext++ % std::size(g_texelTables)];
+        std::memcpy(cached.key, key, sizeof key);
+        cached.used = true;
+        // With every byte of the texel equal, output channel k reads t
+        // whichever byte the swap table gives it.
+        const RGBA noRas[2] = {};
+        for (int t = 0; t < 256; ++t)
+        {
+            const Texel texel = Pack(t, t, t, t);
+            const RGBA out = Tev(setup, noRas, &texel);
+            for (int k = 0; k < 3; ++k)
+                cached.tables.color[k][t] = static_cast<uint8_t>(out.c[k]);
+            cached.tables.alpha[t] = static_cast<uint8_t>(out.c[3]);
+            cached.tables.alphaPasses[t] = AlphaPasses(s, t);
+        }
+        tables = &cached.tables;
+    }
+    const uint8_t* swap = s.swapTables[st.texSwap & 3];
+    for (int k = 0; k < 4; ++k)
+        stage.source[k] = swap[k] & 3;
+    stage.tables = tables;
+    stage.map = st.map;
+    stage.coord = st.coord < 8 ? st.coord : 0;
+    stage.linear = unit.magFilter != GX_NEAR;
+    // A small map is decoded now to see whether it is one colour (a cleared
+    // render target, say); a large one only once the draw reads enough of it.
+    const TexImage& image = unit.levels[0];
+    const uint32_t texelCount = image.width * image.height;
+    if (texelCount <= kUniformCheckTexels)
+        if (const GXColor* texels = DecodedTexelsOf(unit, 0, texelCount))
+        {
+            const Texel first = Pack(texels[0]);
+            stage.uniform = std::all_of(texels, texels + texelCount, [first](GXColor c) { return Pack(c) == first; });
+        }
+    return stage;
+}
+
+// Pixels x0..x1 (exclusive) of row y through the draw's texel stage, with
+// the level's decoded texels: what ShadeSpan's general path gives, without
+// its per-pixel choices.
+template <bool Linear>
+void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texels, int y, int x0, int x1,
+                    uint32_t& passedTop, uint32_t& reached)
+{
+    const GXState& s = *setup.s;
+    const TexelStage& stage = setup.texelStage;
+    const TexelTables& tables = *stage.tables;
+    const TexUnit& unit = setup.tex[stage.map];
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const DecodedTexelAt at{texels, unit.levels[0].width};
+    const uint8_t wrapS = unit.wrapS, wrapT = unit.wrapT;
+    const int src[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
+    const Plane z = tri.planes.z;
+    const Plane ps = tri.planes.attr[A_TEX + 3 * stage.coord], pt = tri.planes.attr[A_TEX + 3 * stage.coord + 1],
+                pq = tri.planes.attr[A_TEX + 3 * stage.coord + 2];
+    const bool qFixed = tri.invQFixed[0];
+    const double fixedInvQ = tri.invQ[0];
+    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    const bool colorUpdate = s.colorUpdate;
+    const BlendState blend = tri.blend;
+    const double py = y + 0.5;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    for (int x = x0; x < x1; ++x)
+    {
+        const double px = x + 0.5;
+        uint32_t depth = 0;
+        uint32_t& stored = depthRow[x];
+        if (zCompare)
+        {
+            depth = static_cast<uint32_t>(RoundInto(z.At(px, py) * kMaxDepth, 0, kMaxDepth));
+            if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                continue;
+        }
+        ++passedTop;
+        double inv = fixedInvQ;
+        if (!qFixed)
+        {
+            const double q = pq.At(px, py);
+            inv = q != 0 ? 1.0 / q : 0.0;
+        }
+        const float u = static_cast<float>(ps.At(px, py) * inv);
+        const float v = static_cast<float>(pt.At(px, py) * inv);
+        const Texel texel = Filter(at, w, h, wrapS, wrapT, u, v, Linear);
+        const RGBA color{{tables.color[0][(texel >> src[0]) & 0xFF], tables.color[1][(texel >> src[1]) & 0xFF],
+                          tables.color[2][(texel >> src[2]) & 0xFF], tables.alpha[(texel >> src[3]) & 0xFF]}};
+        if (!tables.alphaPasses[color.c[3]])
+            continue;
+        if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+            continue;
+        ++reached;
+        if (colorUpdate)
+            Blend(blend, color, colorRow + 3 * x);
+    }
+}
 
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
 template <bool Flat>
@@ -1071,12 +1276,33 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
                 Blend(blend, tri.flatColor, entry);
             }
             tri.blendTableBuilt = true;
+            tri.blendKeeps = true;
+            for (int d = 0; d < 256; ++d)
+                for (int k = 0; k < 3; ++k)
+                    tri.blendKeeps = tri.blendKeeps && tri.blendTable[d][k] == d;
         }
+        // Adding nothing, say: every pixel keeps its colour.
+        if (tri.blendKeeps)
+            return;
         for (uint8_t* dst = colorRow + 3 * x0; dst != colorRow + 3 * x1; dst += 3)
             dst[0] = tri.blendTable[dst[0]][0], dst[1] = tri.blendTable[dst[1]][1], dst[2] = tri.blendTable[dst[2]][2];
         return;
     }
     uint32_t passedTop = 0, reached = 0;
+    if (!Flat && setup.texelStage.tables)
+    {
+        const TexelStage& stage = setup.texelStage;
+        const bool linear = stage.linear;
+        if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
+        {
+            if (linear)
+                ShadeTexelSpan<true>(setup, tri, texels, y, x0, x1, passedTop, reached);
+            else
+                ShadeTexelSpan<false>(setup, tri, texels, y, x0, x1, passedTop, reached);
+            counts.passedTop += passedTop, counts.reached += reached;
+            return;
+        }
+    }
     TevMemo memo;
     for (int x = x0; x < x1; ++x)
     {
@@ -1086,13 +1312,8 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         if (zCompare)
         {
             z = static_cast<uint32_t>(RoundInto(p.z.At(px, py) * kMaxDepth, 0, kMaxDepth));
-            if (zEarly)
-            {
-                if (!Compare(z, stored, zFunction))
-                    continue;
-                if (zUpdate)
-                    stored = z;
-            }
+            if (zEarly && !DepthTest(z, stored, zFunction, zUpdate))
+                continue;
         }
         ++passedTop;
         RGBA color;
@@ -1115,13 +1336,8 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
             if (!AlphaPasses(s, color.c[3]))
                 continue;
         }
-        if (zCompare && !zEarly)
-        {
-            if (!Compare(z, stored, zFunction))
-                continue;
-            if (zUpdate)
-                stored = z;
-        }
+        if (zCompare && !zEarly && !DepthTest(z, stored, zFunction, zUpdate))
+            continue;
         ++reached;
         if (fog)
         {
@@ -1174,6 +1390,9 @@ void PrepareShade(const Setup& setup, TriShade& tri)
         if (setup.needChannel[c])
             for (int k = 0; k < 4; ++k)
                 flat = flat && Constant(p.attr[A_CLR0 + 4 * c + k]);
+    // The texel stage reads no channel and no fog, and its one texel is the
+    // same everywhere.
+    flat = flat || setup.texelStage.uniform;
     tri.flat = flat;
     if (flat)
     {
@@ -1463,6 +1682,7 @@ void BuildSetup(Setup& setup)
         setup.registers[r][0] = c.r, setup.registers[r][1] = c.g, setup.registers[r][2] = c.b;
         setup.registers[r][3] = c.a;
     }
+    setup.texelStage = MakeTexelStage(setup);
 }
 
 } // namespace

@@ -1238,3 +1238,124 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
 }
 
 } // namespace
+
+TEST_F(GXDrawTest, OneTexturedStageDrawsExactlyAsWhenAStagePassingItOnFollows)
+{
+    // A lone textured stage reading no channel colour is shaded from tables
+    // of the texel (and as one colour when every texel is alike); with a
+    // second stage that passes the first one's result on, every pixel takes
+    // the general path. Both must give the same frame buffer, byte for byte.
+    struct Case
+    {
+        const char* name;
+        uint32_t format;
+        GXTexFilter filter;
+        GXTexWrapMode wrap;
+        bool uniform;
+        GXTevColorArg color[4];
+        GXTevAlphaArg alpha[4];
+        GXTevOp op;
+        GXTevScale scale;
+        uint8_t clamp;
+        uint8_t swap; // table 1 reads blue, red, green, alpha
+        GXCompare alphaCompare;
+        uint8_t alphaRef;
+        GXBlendMode blend;
+        uint8_t source, destination;
+        bool perspective;
+        GXCompare depth;
+    };
+    constexpr GXTevColorArg C0 = GX_CC_ZERO, TC = GX_CC_TEXC, KC = GX_CC_KONST, R1 = GX_CC_C1, HF = GX_CC_HALF;
+    constexpr GXTevAlphaArg A0 = GX_CA_ZERO, TA = GX_CA_TEXA, KA = GX_CA_KONST;
+    const Case cases[] = {
+        {"texture times tint, blended over, perspective", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, false, {C0, KC, TC, C0},
+         {A0, KA, TA, A0}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, true, GX_LEQUAL},
+        {"nearest, clamped, replaced", GX_TF_RGBA8, GX_NEAR, GX_CLAMP, false, {C0, C0, C0, TC}, {A0, A0, A0, TA},
+         GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_NONE, 0, 0, false, GX_ALWAYS},
+        {"intensity added (a blur pass)", GX_TF_I8, GX_LINEAR, GX_MIRROR, false, {C0, C0, C0, TC}, {A0, A0, A0, KA},
+         GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 1, false, GX_ALWAYS},
+        {"swapped channels, alpha compared", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, false, {C0, C0, C0, TC},
+         {A0, A0, A0, TA}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 1, GX_GREATER, 100, GX_BM_NONE, 0, 0, true, GX_LESS},
+        {"lerp to a register, subtracted, doubled, unclamped", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, false,
+         {TC, R1, HF, KC}, {A0, TA, KA, A0}, GX_TEV_SUB, GX_CS_SCALE_2, 0, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, true,
+         GX_LEQUAL},
+        {"one colour, blended over", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, true, {C0, KC, TC, C0}, {A0, KA, TA, A0},
+         GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, true, GX_LEQUAL},
+        {"one colour, added", GX_TF_I8, GX_LINEAR, GX_CLAMP, true, {C0, C0, C0, TC}, {A0, A0, A0, KA}, GX_TEV_ADD,
+         GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 1, false, GX_ALWAYS},
+    };
+    constexpr uint16_t kSize = 16;
+    for (const Case& c : cases)
+    {
+        uint32_t seed = 12345;
+        std::vector<uint8_t> rgba(kSize * kSize * 4);
+        for (size_t i = 0; i < rgba.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            rgba[i] = c.uniform ? static_cast<uint8_t>(i % 4 == 3 ? 140 : 60 + 50 * (i % 4)) : static_cast<uint8_t>(seed >> 24);
+        }
+        std::vector<uint8_t> texels = Encode(rgba, kSize, kSize, c.format);
+        std::vector<GXColor> frames[2];
+        for (int stages = 1; stages <= 2; ++stages)
+        {
+            // The same background and depths each time over the whole
+            // frame: a colour ramp at depths rising across it.
+            GXSetNumTevStages(1);
+            VertexColorStage();
+            GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetZMode(1, GX_ALWAYS, 1);
+            Ortho();
+            Draw(GX_QUADS, {{0, 0, -0.2f, GXColor{20, 200, 90, 255}},
+                            {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
+                            {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
+                            {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
+
+            LoadTexture(texels, kSize, kSize, c.format, c.wrap, c.wrap, c.filter);
+            TextureStage();
+            GXSetTevColorIn(0, c.color[0], c.color[1], c.color[2], c.color[3]);
+            GXSetTevAlphaIn(0, c.alpha[0], c.alpha[1], c.alpha[2], c.alpha[3]);
+            GXSetTevColorOp(0, c.op, GX_TB_ZERO, c.scale, c.clamp, GX_TEVPREV);
+            GXSetTevAlphaOp(0, c.op, GX_TB_ZERO, c.scale, c.clamp, GX_TEVPREV);
+            GXSetTevKColor(0, GXColor{230, 180, 90, 200});
+            GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+            GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
+            GXSetTevColor(GX_TEVREG1, GXColor{10, 250, 128, 64});
+            GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
+            GXSetTevSwapMode(0, 0, c.swap);
+            if (stages == 2)
+            {
+                GXSetTevOrder(1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+                GXSetTevColorIn(1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+                GXSetTevAlphaIn(1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+                GXSetTevColorOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+                GXSetTevAlphaOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+            }
+            GXSetNumTevStages(static_cast<uint8_t>(stages));
+            GXSetAlphaCompare(c.alphaCompare, c.alphaRef, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetBlendMode(c.blend, c.source, c.destination, GX_LO_CLEAR);
+            GXSetZMode(c.depth != GX_ALWAYS, c.depth, 1);
+            if (c.perspective)
+            {
+                // A floor receding from the camera, the texture repeated along it.
+                Perspective(1.2f, 0.5f, 50.0f);
+                Draw(GX_QUADS,
+                     {{-2, -1, -1, kBlack, 0, 0}, {2, -1, -1, kBlack, 3, 0}, {2, -1, -20, kBlack, 3, 9},
+                      {-2, -1, -20, kBlack, 0, 9}},
+                     true);
+            }
+            else
+            {
+                Rect(5.3f, 7.1f, 180.6f, 170.2f, kBlack, -1, -0.3f, 0.1f, 1.7f, 2.2f, true);
+            }
+            std::vector<GXColor>& frame = frames[stages - 1];
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    frame.push_back(Pixel(x, y));
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            differing += !Near(frames[0][i], frames[1][i], 0);
+        EXPECT_EQ(differing, 0u) << c.name;
+    }
+}
