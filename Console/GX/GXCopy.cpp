@@ -61,7 +61,7 @@ bool IsIntensity(uint32_t format)
 
 // ---- Row loops ----------------------------------------------------------------------------
 
-// count RGB pixels as three planes.
+// Splits count RGB pixels into three planes.
 [[gnu::always_inline]] inline void SplitRgb(const uint8_t* __restrict rgb, size_t count, uint8_t* __restrict r,
                                             uint8_t* __restrict g, uint8_t* __restrict b)
 {

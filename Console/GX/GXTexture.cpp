@@ -12,6 +12,33 @@
 namespace gx {
 namespace {
 
+// Tile width, height (texels) and bytes of a texture format.
+struct TileShape
+{
+    uint32_t w, h, bytes;
+};
+
+constexpr TileShape TileShapeOf(uint32_t format)
+{
+    switch (format)
+    {
+    case GX_TF_I4:
+    case GX_CTF_R4:
+    case GX_TF_C4:
+    case GX_TF_CMPR:
+        return {8, 8, 32};
+    case GX_TF_I8:
+    case GX_CTF_R8:
+    case GX_TF_IA4:
+    case GX_TF_C8:
+        return {8, 4, 32};
+    case GX_TF_RGBA8:
+        return {4, 4, 64};
+    default:
+        return {4, 4, 32};
+    }
+}
+
 uint32_t U16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
 
 uint8_t Expand(uint32_t value, int bits)
@@ -104,42 +131,56 @@ constexpr size_t kCachedTexels = 4u << 20;
 std::mutex g_cacheLock;
 std::vector<CachedTexture, HostAllocator<CachedTexture>> g_cache;
 
+uint64_t Mix(uint64_t h, uint64_t word)
+{
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return h ^ h >> 29;
+}
+
+// Every call of the sampler checks its texture's bytes: four lanes of eight
+// bytes at a time, so that their multiplications overlap.
 uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
 {
+    uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
+    for (; n >= 32; p += 32, n -= 32)
+        for (int i = 0; i < 4; ++i)
+        {
+            uint64_t word;
+            std::memcpy(&word, p + 8 * i, 8);
+            lane[i] = Mix(lane[i], word);
+        }
+    for (const uint64_t l : lane)
+        h = Mix(h, l);
     for (; n >= 8; p += 8, n -= 8)
     {
         uint64_t word;
         std::memcpy(&word, p, 8);
-        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
+        h = Mix(h, word);
     }
     for (; n > 0; ++p, --n)
-    {
-        h = (h ^ *p) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    }
+        h = Mix(h, *p);
     return h;
 }
 
 // Calls put(texel, tile, index in the tile) for every texel of a w x h RGBA
 // picture, tile by tile along each row: the format is settled once, not per
-// texel.
-template <typename Put>
-void EncodeTiles(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t tw, uint32_t th, uint32_t tileBytes,
-                 uint8_t* out, Put put)
+// texel, and whole tiles are loops of a known length.
+template <TileShape Tile, typename Put>
+void EncodeTiles(const uint8_t* rgba, uint32_t width, uint32_t height, uint8_t* out, Put put)
 {
-    const size_t tileRowBytes = static_cast<size_t>((width + tw - 1) / tw) * tileBytes;
+    const size_t tileRowBytes = static_cast<size_t>((width + Tile.w - 1) / Tile.w) * Tile.bytes;
+    const uint32_t whole = width / Tile.w * Tile.w;
     for (uint32_t y = 0; y < height; ++y)
     {
         const uint8_t* p = rgba + static_cast<size_t>(y) * width * 4;
-        uint8_t* tile = out + (y / th) * tileRowBytes;
-        const uint32_t inRow = (y % th) * tw;
-        for (uint32_t x0 = 0; x0 < width; x0 += tw, tile += tileBytes)
-        {
-            const uint32_t n = std::min(tw, width - x0);
-            for (uint32_t i = 0; i < n; ++i)
+        uint8_t* tile = out + (y / Tile.h) * tileRowBytes;
+        const uint32_t inRow = (y % Tile.h) * Tile.w;
+        uint32_t x0 = 0;
+        for (; x0 < whole; x0 += Tile.w, tile += Tile.bytes)
+            for (uint32_t i = 0; i < Tile.w; ++i)
                 put(p + static_cast<size_t>(x0 + i) * 4, tile, inRow + i);
-        }
+        for (uint32_t i = 0; x0 + i < width; ++i)
+            put(p + static_cast<size_t>(x0 + i) * 4, tile, inRow + i);
     }
 }
 
@@ -184,28 +225,8 @@ std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
 
 void TileOf(uint32_t format, uint32_t& w, uint32_t& h, uint32_t& bytes)
 {
-    bytes = 32;
-    switch (format)
-    {
-    case GX_TF_I4:
-    case GX_CTF_R4:
-    case GX_TF_C4:
-    case GX_TF_CMPR:
-        w = 8, h = 8;
-        break;
-    case GX_TF_I8:
-    case GX_CTF_R8:
-    case GX_TF_IA4:
-    case GX_TF_C8:
-        w = 8, h = 4;
-        break;
-    case GX_TF_RGBA8:
-        w = 4, h = 4, bytes = 64;
-        break;
-    default:
-        w = 4, h = 4;
-        break;
-    }
+    const TileShape tile = TileShapeOf(format);
+    w = tile.w, h = tile.h, bytes = tile.bytes;
 }
 
 bool IsPaletteFormat(uint32_t format) { return format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2; }
@@ -301,8 +322,6 @@ bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t
     if (bytes == 0 || format == GX_TF_CMPR || IsPaletteFormat(format))
         return false;
     std::memset(out, 0, bytes);
-    uint32_t tw, th, tb;
-    TileOf(format, tw, th, tb);
     const auto put16 = [](uint8_t* tile, uint32_t in, uint32_t v) {
         tile[2 * in] = static_cast<uint8_t>(v >> 8);
         tile[2 * in + 1] = static_cast<uint8_t>(v);
@@ -311,32 +330,32 @@ bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t
     {
     case GX_TF_I4:
     case GX_CTF_R4:
-        EncodeTiles(rgba, width, height, tw, th, tb, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
+        EncodeTiles<TileShapeOf(GX_TF_I4)>(rgba, width, height, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
             tile[in / 2] |= static_cast<uint8_t>((p[0] >> 4) << ((in & 1) ? 0 : 4));
         });
         break;
     case GX_TF_I8:
     case GX_CTF_R8:
-        EncodeTiles(rgba, width, height, tw, th, tb, out,
+        EncodeTiles<TileShapeOf(GX_TF_I8)>(rgba, width, height, out,
                     [](const uint8_t* p, uint8_t* tile, uint32_t in) { tile[in] = p[0]; });
         break;
     case GX_TF_IA4:
-        EncodeTiles(rgba, width, height, tw, th, tb, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
+        EncodeTiles<TileShapeOf(GX_TF_IA4)>(rgba, width, height, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
             tile[in] = static_cast<uint8_t>((p[3] >> 4) << 4 | p[0] >> 4);
         });
         break;
     case GX_TF_IA8:
-        EncodeTiles(rgba, width, height, tw, th, tb, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
+        EncodeTiles<TileShapeOf(GX_TF_IA8)>(rgba, width, height, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
             put16(tile, in, static_cast<uint32_t>(p[3]) << 8 | p[0]);
         });
         break;
     case GX_TF_RGB565:
-        EncodeTiles(rgba, width, height, tw, th, tb, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
+        EncodeTiles<TileShapeOf(GX_TF_RGB565)>(rgba, width, height, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
             put16(tile, in, static_cast<uint32_t>(p[0] >> 3) << 11 | static_cast<uint32_t>(p[1] >> 2) << 5 | p[2] >> 3);
         });
         break;
     case GX_TF_RGB5A3:
-        EncodeTiles(rgba, width, height, tw, th, tb, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
+        EncodeTiles<TileShapeOf(GX_TF_RGB5A3)>(rgba, width, height, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
             const uint32_t r = p[0], g = p[1], b = p[2], a = p[3];
             if (a == 255)
                 put16(tile, in, 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
@@ -345,7 +364,7 @@ bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t
         });
         break;
     case GX_TF_RGBA8:
-        EncodeTiles(rgba, width, height, tw, th, tb, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
+        EncodeTiles<TileShapeOf(GX_TF_RGBA8)>(rgba, width, height, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
             tile[2 * in] = p[3];
             tile[2 * in + 1] = p[0];
             tile[32 + 2 * in] = p[1];
