@@ -344,6 +344,22 @@ const GXColor* DecodedTexelsOf(const TexUnit& unit, int level, uint32_t fetches)
     return decoded.texels->data();
 }
 
+// Texels t0 t1 over t2 t3 weighed by where the sample falls between them
+// (fu, fv in 0..1).
+[[gnu::always_inline]] inline Texel Bilinear(Texel t0, Texel t1, Texel t2, Texel t3, float fu, float fv)
+{
+    // Four equal texels filter to themselves, whatever the weights.
+    if (t0 == t1 && t0 == t2 && t0 == t3)
+        return t0;
+    const int wu = RoundInto(fu * 256.0f, 0, 256), wv = RoundInto(fv * 256.0f, 0, 256);
+    auto mix = [=](int k) {
+        const int top = Channel(t0, k) * (256 - wu) + Channel(t1, k) * wu;
+        const int bottom = Channel(t2, k) * (256 - wu) + Channel(t3, k) * wu;
+        return (top * (256 - wv) + bottom * wv + 32768) >> 16;
+    };
+    return Pack(mix(0), mix(1), mix(2), mix(3));
+}
+
 // Point or bilinear sampling of a w x h picture at (u, v); texel(x, y) reads
 // one texel inside it.
 template <typename TexelAt>
@@ -367,16 +383,7 @@ template <typename TexelAt>
         ya = Wrap(y0, h, wrapT), yb = Wrap(y0 + 1, h, wrapT);
     const Texel t0 = texel(xa, ya), t1 = texel(xb, ya), t2 = texel(xa, yb), t3 = texel(xb, yb);
     // Four equal texels filter to themselves, whatever the weights.
-    if (t0 == t1 && t0 == t2 && t0 == t3)
-        return t0;
-    const float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
-    const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
-    auto mix = [=](int k) {
-        const int top = Channel(t0, k) * (256 - wu) + Channel(t1, k) * wu;
-        const int bottom = Channel(t2, k) * (256 - wu) + Channel(t3, k) * wu;
-        return (top * (256 - wv) + bottom * wv + 32768) >> 16;
-    };
-    return Pack(mix(0), mix(1), mix(2), mix(3));
+    return Bilinear(t0, t1, t2, t3, gu - static_cast<float>(x0), gv - static_cast<float>(y0));
 }
 
 // Reads decoded texels of a w-wide picture.
@@ -407,16 +414,7 @@ template <bool Linear>
     const GXColor* rowA = texels + static_cast<size_t>(y0 & maskY) * stride;
     const GXColor* rowB = texels + static_cast<size_t>((y0 + 1) & maskY) * stride;
     const Texel t0 = Pack(rowA[xa]), t1 = Pack(rowA[xb]), t2 = Pack(rowB[xa]), t3 = Pack(rowB[xb]);
-    if (t0 == t1 && t0 == t2 && t0 == t3)
-        return t0;
-    const float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
-    const int wu = RoundInto((gu - x0f) * 256.0f, 0, 256), wv = RoundInto((gv - y0f) * 256.0f, 0, 256);
-    auto mix = [=](int k) {
-        const int top = Channel(t0, k) * (256 - wu) + Channel(t1, k) * wu;
-        const int bottom = Channel(t2, k) * (256 - wu) + Channel(t3, k) * wu;
-        return (top * (256 - wv) + bottom * wv + 32768) >> 16;
-    };
-    return Pack(mix(0), mix(1), mix(2), mix(3));
+    return Bilinear(t0, t1, t2, t3, gu - static_cast<float>(x0), gv - static_cast<float>(y0));
 }
 
 Texel SampleLevel(const TexUnit& unit, int level, float u, float v, bool linear)
