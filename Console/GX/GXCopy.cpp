@@ -284,6 +284,62 @@ const RowLoops& Loops()
     return loops;
 }
 
+// Lines of a display copy from its source rows (see WriteDisplayLines).
+struct DisplayLines
+{
+    const uint8_t* const* pixels;
+    const uint32_t* runStart;
+    int last; // the last source row
+    uint32_t width, lines;
+    float scale;
+    const VerticalFilter& filter;
+    uint8_t* out;
+    size_t pitch;
+
+    // Lines part * lines / parts up to the next part's first.
+    void Write(int part, int parts) const
+    {
+        const uint32_t from = static_cast<uint32_t>(static_cast<uint64_t>(lines) * part / parts);
+        const uint32_t to = static_cast<uint32_t>(static_cast<uint64_t>(lines) * (part + 1) / parts);
+        const size_t rowBytes = static_cast<size_t>(width) * 3;
+        const RowLoops& loops = Loops();
+        HostBytes rgb(rowBytes);
+        uint32_t previous[3] = {};
+        for (uint32_t line = from; line < to; ++line)
+        {
+            // Cut to the last row before the conversion, which a tiny scale
+            // would overflow.
+            const int centre = static_cast<int>(std::min((line + 0.5f) / scale, static_cast<float>(last)));
+            const uint8_t* tap[3];
+            uint32_t key[3];
+            for (int t = 0; t < 3; ++t)
+            {
+                const int sy = std::clamp(centre + t - 1, 0, last);
+                tap[t] = pixels[sy];
+                key[t] = runStart[sy];
+            }
+            uint8_t* row = out + line * pitch;
+            // A part's first line is worked out whatever the line before it.
+            const bool repeat = line > from && std::equal(key, key + 3, previous);
+            std::copy(key, key + 3, previous);
+            if (repeat)
+            {
+                std::memcpy(row, row - pitch, static_cast<size_t>(width) * 2);
+                continue;
+            }
+            // Three equal rows filter to the row itself: the weights over
+            // their total, rounded.
+            const uint8_t* filtered = tap[1];
+            if (key[0] != key[1] || key[1] != key[2])
+            {
+                loops.filterRow(tap[0], tap[1], tap[2], filter, rgb.data(), rowBytes);
+                filtered = rgb.data();
+            }
+            loops.toYCbCr(filtered, width, row);
+        }
+    }
+};
+
 // The display copy's lines, each a row of width (even, above zero) pixels
 // at pitch bytes from the last, from the source rectangle src scaled by
 // scale through the vertical filter.
@@ -310,41 +366,14 @@ void WriteDisplayLines(const uint16_t src[4], uint32_t width, uint32_t lines, fl
         const bool same = r > 0 && (pixels[r] == pixels[r - 1] || std::memcmp(pixels[r], pixels[r - 1], rowBytes) == 0);
         runStart[r] = same ? runStart[r - 1] : r;
     }
-    const RowLoops& loops = Loops();
-    HostBytes rgb(rowBytes);
-    const int last = static_cast<int>(rows) - 1;
-    uint32_t previous[3] = {};
-    for (uint32_t line = 0; line < lines; ++line)
-    {
-        // Cut to the last row before the conversion, which a tiny scale
-        // would overflow.
-        const int centre = static_cast<int>(std::min((line + 0.5f) / scale, static_cast<float>(last)));
-        const uint8_t* tap[3];
-        uint32_t key[3];
-        for (int t = 0; t < 3; ++t)
-        {
-            const int sy = std::clamp(centre + t - 1, 0, last);
-            tap[t] = pixels[sy];
-            key[t] = runStart[sy];
-        }
-        uint8_t* row = out + line * pitch;
-        const bool repeat = line > 0 && std::equal(key, key + 3, previous);
-        std::copy(key, key + 3, previous);
-        if (repeat)
-        {
-            std::memcpy(row, row - pitch, static_cast<size_t>(width) * 2);
-            continue;
-        }
-        // Three equal rows filter to the row itself: the weights over their
-        // total, rounded.
-        const uint8_t* filtered = tap[1];
-        if (key[0] != key[1] || key[1] != key[2])
-        {
-            loops.filterRow(tap[0], tap[1], tap[2], filter, rgb.data(), rowBytes);
-            filtered = rgb.data();
-        }
-        loops.toYCbCr(filtered, width, row);
-    }
+    DisplayLines job{pixels.data(), runStart.data(), static_cast<int>(rows) - 1, width, lines, scale, filter, out,
+                     pitch};
+    // Lines side by side on the drawing threads when there are enough of them.
+    if (lines < 64)
+        job.Write(0, 1);
+    else
+        RunOnDrawThreads([](void* context, int part, int parts) { static_cast<DisplayLines*>(context)->Write(part, parts); },
+                         &job, 2 * DrawThreads());
 }
 
 } // namespace

@@ -1853,6 +1853,8 @@ void DrawPrimitives(const std::vector<GXPrimitiveRecord>& primitives)
 {
     if (primitives.empty())
         return;
+    // The threads wake while the vertices are worked out.
+    PrepareDrawThreads();
     Setup setup;
     BuildSetup(setup);
     if (setup.clip[0] >= setup.clip[2] || setup.clip[1] >= setup.clip[3])
@@ -1948,23 +1950,42 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
     x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
     if (x0 >= x1 || y0 >= y1)
         return;
-    // The first row pixel by pixel, the others copied from it.
-    const size_t n = x1 - x0;
+    // The first row pixel by pixel, the others copied from it (side by side
+    // on the drawing threads for a large fill).
+    struct Fill
+    {
+        uint32_t x0, y0, y1;
+        size_t n;
+        const GXColor* color;
+        const uint32_t* depth;
+        void Rows(int part, int parts) const
+        {
+            const uint32_t rows = y1 - y0 - 1;
+            const uint32_t from = y0 + 1 + static_cast<uint32_t>(static_cast<uint64_t>(rows) * part / parts);
+            const uint32_t to = y0 + 1 + static_cast<uint32_t>(static_cast<uint64_t>(rows) * (part + 1) / parts);
+            for (uint32_t y = from; y < to; ++y)
+            {
+                if (color)
+                    std::memcpy(g_color[y][x0], g_color[y0][x0], 3 * n);
+                if (depth)
+                    std::memcpy(&g_depth[y][x0], &g_depth[y0][x0], sizeof(uint32_t) * n);
+            }
+        }
+    };
+    Fill fill{x0, y0, y1, x1 - x0, color, depth};
     if (color)
     {
         uint8_t* first = g_color[y0][x0];
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < fill.n; ++i)
             first[3 * i] = color->r, first[3 * i + 1] = color->g, first[3 * i + 2] = color->b;
-        for (uint32_t y = y0 + 1; y < y1; ++y)
-            std::memcpy(g_color[y][x0], first, 3 * n);
     }
     if (depth)
-    {
-        uint32_t* first = &g_depth[y0][x0];
-        std::fill(first, first + n, *depth & kMaxDepth);
-        for (uint32_t y = y0 + 1; y < y1; ++y)
-            std::memcpy(&g_depth[y][x0], first, sizeof(uint32_t) * n);
-    }
+        std::fill(&g_depth[y0][x0], &g_depth[y0][x0] + fill.n, *depth & kMaxDepth);
+    if (fill.n * (y1 - y0) < 65536)
+        fill.Rows(0, 1);
+    else
+        RunOnDrawThreads([](void* context, int part, int parts) { static_cast<const Fill*>(context)->Rows(part, parts); },
+                         &fill, DrawThreads());
 }
 
 const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }

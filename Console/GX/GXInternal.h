@@ -68,6 +68,8 @@ const uint8_t* EfbColorRow(uint32_t y);
 
 // The host threads drawing uses (GXHostSetThreads), at least 1.
 int DrawThreads();
+// Says a job may follow soon: workers asleep start waking.
+void PrepareDrawThreads();
 // Runs job(context, part, parts) for every part 0..parts-1 on the drawing
 // threads side by side (the caller takes parts too) and returns when every
 // one has. Jobs run one at a time.

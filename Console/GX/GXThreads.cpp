@@ -1,6 +1,7 @@
 // The host threads the pipe draws with. Workers are plain host threads,
 // started on first use and never stopped (the pipe lives as long as the
-// process); they allocate nothing, so the game's heaps never see them.
+// process); what they run takes only host memory, so the game's heaps never
+// see them.
 //
 // A job is split into parts that whoever is free claims, the calling thread
 // included: a worker the host is slow to wake finds the parts taken and the
@@ -38,6 +39,19 @@ public:
 
     void SetCount(int count) { requested.store(std::max(count, 0), std::memory_order_relaxed); }
 
+    // Wakes sleeping workers ahead of a job, so that they are spinning by the
+    // time it comes.
+    void Prepare()
+    {
+        if (started.load(std::memory_order_relaxed) == 0)
+            return;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            wakeups.fetch_add(1, std::memory_order_relaxed);
+        }
+        wake.notify_all();
+    }
+
     void Run(void (*function)(void*, int, int), void* context, int parts)
     {
         // One job at a time shares the workers.
@@ -63,7 +77,8 @@ public:
         }
         wake.notify_all();
         Work(job);
-        WaitFor([&] { return finished.load(std::memory_order_acquire) == parts; }, done);
+        const auto allDone = [&] { return finished.load(std::memory_order_acquire) == parts; };
+        WaitFor(allDone, done, allDone);
     }
 
 private:
@@ -100,8 +115,11 @@ private:
 
     // Spins a while before sleeping: one draw follows another within
     // microseconds, and a sleeping host thread may take far longer to wake.
-    template <typename Ready>
-    void WaitFor(Ready ready, std::condition_variable& signal)
+    // Spins a while before sleeping until woken: one draw follows another
+    // within microseconds, and a sleeping host thread may take far longer to
+    // wake.
+    template <typename Ready, typename Woken>
+    void WaitFor(Ready ready, std::condition_variable& signal, Woken woken)
     {
         const auto until = std::chrono::steady_clock::now() + kSpin;
         for (unsigned spins = 1; !ready(); ++spins)
@@ -109,7 +127,7 @@ private:
             if (spins % 64 == 0 && std::chrono::steady_clock::now() > until)
             {
                 std::unique_lock<std::mutex> guard(lock);
-                signal.wait(guard, ready);
+                signal.wait(guard, woken);
                 return;
             }
 #if defined(__x86_64__) || defined(__i386__)
@@ -143,7 +161,11 @@ private:
         uint64_t seen = 0;
         for (;;)
         {
-            WaitFor([&] { return claim.load(std::memory_order_acquire) >> 32 != seen; }, wake);
+            const auto posted = [&] { return claim.load(std::memory_order_acquire) >> 32 != seen; };
+            const uint64_t calls = wakeups.load(std::memory_order_relaxed);
+            WaitFor(posted, wake, [&] { return posted() || wakeups.load(std::memory_order_relaxed) != calls; });
+            if (!posted())
+                continue; // woken ahead of a job: spin for it
             Job job;
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -165,7 +187,8 @@ private:
     // The current job's id (high half) and its next unclaimed part.
     std::atomic<uint64_t> claim{0};
     std::atomic<int> finished{0};
-    int started = 0; // guarded by runLock
+    std::atomic<uint64_t> wakeups{0};
+    std::atomic<int> started{0}; // written under runLock
 };
 
 // Never destroyed: detached workers wait on its members until the process ends.
@@ -179,6 +202,8 @@ Workers& TheWorkers()
 } // namespace
 
 int DrawThreads() { return TheWorkers().Count(); }
+
+void PrepareDrawThreads() { TheWorkers().Prepare(); }
 
 void RunOnDrawThreads(void (*job)(void* context, int part, int parts), void* context, int parts)
 {
