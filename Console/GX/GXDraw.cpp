@@ -1557,7 +1557,6 @@ constexpr int kBandRows = 16;
 struct RowShare
 {
     int index = 0, count = 1;
-    bool Owns(int y) const { return count == 1 || (y / kBandRows) % count == index; }
     // The first row at or after y this share owns.
     int FirstFrom(int y) const
     {
@@ -1637,21 +1636,35 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         rowStart[i] = dx * (cy - Y[i]) - dy * (cx - X[i]);
     }
     PrepareShade(setup, tri);
-    for (int y = y0; y < y1; ++y)
+    // Only the share's rows, band by band; the edges jump over the others.
+    int y = share.FirstFrom(y0);
+    for (int i = 0; i < 3; ++i)
+        rowStart[i] += stepY[i] * (y - y0);
+    while (y < y1)
     {
-        int64_t first = 0, last = x1 - x0 - 1;
-        for (int i = 0; i < 3; ++i)
+        const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
+        for (; y < bandEnd; ++y)
         {
-            EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
-            rowStart[i] += stepY[i];
+            int64_t first = 0, last = x1 - x0 - 1;
+            for (int i = 0; i < 3; ++i)
+            {
+                EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
+                rowStart[i] += stepY[i];
+            }
+            if (first > last)
+                continue;
+            const int from = x0 + static_cast<int>(first), to = x0 + static_cast<int>(last) + 1;
+            if (tri.flat)
+                ShadeSpan<true>(setup, tri, y, from, to, counts);
+            else
+                ShadeSpan<false>(setup, tri, y, from, to, counts);
         }
-        if (first > last || !share.Owns(y))
-            continue;
-        const int from = x0 + static_cast<int>(first), to = x0 + static_cast<int>(last) + 1;
-        if (tri.flat)
-            ShadeSpan<true>(setup, tri, y, from, to, counts);
-        else
-            ShadeSpan<false>(setup, tri, y, from, to, counts);
+        if (y >= y1)
+            break;
+        const int next = share.FirstFrom(y);
+        for (int i = 0; i < 3; ++i)
+            rowStart[i] += stepY[i] * (next - y);
+        y = next;
     }
 }
 
