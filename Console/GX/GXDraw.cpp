@@ -573,12 +573,18 @@ void Transform(const Setup& setup, const GXVertexRecord& v, Vtx& out)
     const float(*p)[4] = s.projection;
     for (int r = 0; r < 4; ++r)
         out.clip[r] = p[r][0] * view[0] + p[r][1] * view[1] + p[r][2] * view[2] + p[r][3];
+    // Channels and coordinates no stage reads stay zero: no pixel reads them.
     const uint32_t white = 0xFFFFFFFF;
-    LightChannel(setup, 0, view, normal, s.vtxDesc[GX_VA_CLR0] != GX_NONE ? v.color[0] : white, out.a + A_CLR0);
-    LightChannel(setup, 1, view, normal, s.vtxDesc[GX_VA_CLR1] != GX_NONE ? v.color[1] : white, out.a + A_CLR1);
+    std::fill(out.a, out.a + A_ZN, 0.0f);
+    if (setup.needChannel[0])
+        LightChannel(setup, 0, view, normal, s.vtxDesc[GX_VA_CLR0] != GX_NONE ? v.color[0] : white, out.a + A_CLR0);
+    if (setup.needChannel[1])
+        LightChannel(setup, 1, view, normal, s.vtxDesc[GX_VA_CLR1] != GX_NONE ? v.color[1] : white, out.a + A_CLR1);
     for (int i = 0; i < 8; ++i)
     {
         float* t = out.a + A_TEX + 3 * i;
+        if (!setup.needTex[i])
+            continue;
         if (i < setup.texGens)
             TexGen(s, s.texGens[i], v, t);
         else
@@ -1183,12 +1189,19 @@ TexelStage MakeTexelStage(const Setup& setup)
     if (texelCount <= kUniformCheckTexels)
         if (const GXColor* texels = DecodedTexelsOf(unit, 0, texelCount))
         {
-            // The bits in which any texel differs from the first (a loop
-            // the compiler runs several texels a step).
+            // The bits in which any texel differs from the first: compared
+            // as words in memory order (a loop the compiler runs several
+            // texels a step), then put in texel order.
             const Texel first = Pack(texels[0]);
-            Texel differs = 0;
+            Texel firstWord, differs = 0;
+            std::memcpy(&firstWord, &texels[0], sizeof firstWord);
             for (uint32_t i = 0; i < texelCount; ++i)
-                differs |= Pack(texels[i]) ^ first;
+            {
+                Texel word;
+                std::memcpy(&word, &texels[i], sizeof word);
+                differs |= word ^ firstWord;
+            }
+            differs = Pack(std::bit_cast<GXColor>(differs));
             const int shift = 8 * stage.source[3];
             stage.uniform = differs == 0;
             stage.alphaFixed = ((differs >> shift) & 0xFF) == 0;
