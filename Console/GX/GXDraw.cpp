@@ -1886,8 +1886,10 @@ void DrawPrimitives(const std::vector<GXPrimitiveRecord>& primitives)
     if (setup.clip[0] >= setup.clip[2] || setup.clip[1] >= setup.clip[3])
         return;
     // The draw's triangles first: the rows are then filled side by side.
-    ScreenTriangles triangles;
-    std::vector<Vtx> vertices;
+    // Both buffers are the pipe's, kept from draw to draw.
+    thread_local ScreenTriangles triangles;
+    thread_local std::vector<Vtx, HostAllocator<Vtx>> vertices;
+    triangles.clear();
     for (const GXPrimitiveRecord& primitive : primitives)
     {
         vertices.resize(primitive.vertices.size());
