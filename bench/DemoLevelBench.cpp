@@ -100,8 +100,8 @@ void DemoLevelFlight(benchmark::State& state)
 
 } // namespace
 
-// threads:0 is the pipe's own choice (half the host's cores, at most 4),
-// threads:1 one thread alone.
+// threads:0 is the pipe's own choice (one fewer than the host's cores, at
+// most 8), threads:1 one thread alone.
 BENCHMARK(DemoLevelFlight)
     ->ArgName("threads")
     ->Arg(0)

@@ -32,9 +32,9 @@ public:
         const int wanted = requested.load(std::memory_order_relaxed);
         if (wanted > 0)
             return std::min(wanted, kMaxThreads);
-        // Half the host's cores: the game's own threads need the rest.
+        // One core left for the game's own threads.
         const int cores = static_cast<int>(std::thread::hardware_concurrency());
-        return std::clamp(cores / 2, 1, kMaxThreads / 2);
+        return std::clamp(cores - 1, 1, kMaxThreads);
     }
 
     void SetCount(int count) { requested.store(std::max(count, 0), std::memory_order_relaxed); }
