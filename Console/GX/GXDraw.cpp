@@ -168,6 +168,15 @@ struct TexelStage
     uint8_t alpha = 0;
 };
 
+// One untextured stage whose result depends on the channel colour it reads
+// alone (no fog): tables over the colour's bytes, as for a texel stage.
+struct ChannelStage
+{
+    const TexelTables* tables = nullptr; // null: the general path
+    uint8_t source[4] = {};              // colour bytes after the swap table
+    int channel = 0;
+};
+
 // What one draw needs from the pipe state, worked out once.
 struct Setup
 {
@@ -188,6 +197,7 @@ struct Setup
     bool textured; // some stage reads a map
     int registers[4][4];
     TexelStage texelStage;
+    ChannelStage channelStage;
 };
 
 // By value, as std::min and std::max decide: the standard ones take
@@ -1113,7 +1123,7 @@ bool Blends(uint8_t mode) { return mode == GX_BM_BLEND || mode == GX_BM_LOGIC ||
 struct CachedTexelTables
 {
     bool used = false;
-    int key[43];
+    int key[44];
     TexelTables tables;
 };
 CachedTexelTables g_texelTables[8];
@@ -1121,24 +1131,17 @@ unsigned g_texelTablesNext = 0;
 
 constexpr uint32_t kUniformCheckTexels = 256 * 256;
 
-// The draw's texel stage, or none (tables null).
-TexelStage MakeTexelStage(const Setup& setup)
+// Tables of the draw's single stage over its one varying input: the texel
+// (fromChannel false) or the channel colour it reads. Built from the stage
+// code itself and kept for the states drawn last.
+const TexelTables* StageTables(const Setup& setup, bool fromChannel)
 {
     const GXState& s = *setup.s;
-    TexelStage stage;
     const GXTevStageState& st = s.tev[0];
-    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] >= 0 || st.map >= GX_MAX_TEXMAP)
-        return stage;
-    const TexUnit& unit = setup.tex[st.map];
-    if (!unit.valid || unit.lodMatters)
-        return stage;
-    // A colour reading the texel's alpha would depend on two of its bytes.
-    for (const TevInput& in : setup.colorIn[0])
-        if (in.slot == SLOT_TEX && in.alpha)
-            return stage;
     // Everything the tables depend on.
-    int key[43];
+    int key[44];
     int n = 0;
+    key[n++] = fromChannel;
     for (int j = 0; j < 4; ++j)
         key[n++] = st.colorIn[j], key[n++] = st.alphaIn[j];
     for (uint8_t v : {st.colorOp, st.colorBias, st.colorScale, st.colorClamp, st.colorOut, st.alphaOp, st.alphaBias,
@@ -1161,13 +1164,15 @@ TexelStage MakeTexelStage(const Setup& setup)
         CachedTexelTables& cached = g_texelTables[g_texelTablesNext++ % std::size(g_texelTables)];
         std::memcpy(cached.key, key, sizeof key);
         cached.used = true;
-        // With every byte of the texel equal, output channel k reads t
+        // With every byte of the input equal, output channel k reads t
         // whichever byte the swap table gives it.
-        const RGBA noRas[2] = {};
         for (int t = 0; t < 256; ++t)
         {
-            const Texel texel = Pack(t, t, t, t);
-            const RGBA out = Tev(setup, noRas, &texel);
+            const Texel texel = fromChannel ? 0 : Pack(t, t, t, t);
+            RGBA ras[2] = {};
+            if (fromChannel)
+                ras[setup.rasChannel[0]] = RGBA{{t, t, t, t}};
+            const RGBA out = Tev(setup, ras, &texel);
             for (int k = 0; k < 3; ++k)
                 cached.tables.color[k][t] = static_cast<uint8_t>(out.c[k]);
             cached.tables.alpha[t] = static_cast<uint8_t>(out.c[3]);
@@ -1175,6 +1180,25 @@ TexelStage MakeTexelStage(const Setup& setup)
         }
         tables = &cached.tables;
     }
+    return tables;
+}
+
+// The draw's texel stage, or none (tables null).
+TexelStage MakeTexelStage(const Setup& setup)
+{
+    const GXState& s = *setup.s;
+    TexelStage stage;
+    const GXTevStageState& st = s.tev[0];
+    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] >= 0 || st.map >= GX_MAX_TEXMAP)
+        return stage;
+    const TexUnit& unit = setup.tex[st.map];
+    if (!unit.valid || unit.lodMatters)
+        return stage;
+    // A colour reading the texel's alpha would depend on two of its bytes.
+    for (const TevInput& in : setup.colorIn[0])
+        if (in.slot == SLOT_TEX && in.alpha)
+            return stage;
+    const TexelTables* tables = StageTables(setup, false);
     const uint8_t* swap = s.swapTables[st.texSwap & 3];
     for (int k = 0; k < 4; ++k)
         stage.source[k] = swap[k] & 3;
@@ -1208,6 +1232,81 @@ TexelStage MakeTexelStage(const Setup& setup)
             stage.alpha = tables->alpha[(first >> shift) & 0xFF];
         }
     return stage;
+}
+
+// The draw's channel stage, or none (tables null).
+ChannelStage MakeChannelStage(const Setup& setup)
+{
+    const GXState& s = *setup.s;
+    ChannelStage stage;
+    const GXTevStageState& st = s.tev[0];
+    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] < 0 || st.map < GX_MAX_TEXMAP)
+        return stage;
+    // A colour reading the channel's alpha would depend on two of its bytes.
+    for (const TevInput& in : setup.colorIn[0])
+        if (in.slot == SLOT_RAS && in.alpha)
+            return stage;
+    const uint8_t* swap = s.swapTables[st.rasSwap & 3];
+    for (int k = 0; k < 4; ++k)
+        stage.source[k] = swap[k] & 3;
+    stage.channel = setup.rasChannel[0];
+    stage.tables = StageTables(setup, true);
+    return stage;
+}
+
+// Pixels x0..x1 (exclusive) of row y through the draw's channel stage: what
+// ShadeSpan's general path gives, without its per-pixel choices.
+void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTopOut,
+                      uint32_t& reachedOut)
+{
+    const GXState& s = *setup.s;
+    const ChannelStage& stage = setup.channelStage;
+    const TexelTables& tables = *stage.tables;
+    const double py = y + 0.5;
+    const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * stage.channel];
+    const RowPlane z(tri.planes.z, py), invW(tri.planes.invW, py);
+    const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),
+                                 RowPlane(colour[3], py)};
+    const int src[4] = {stage.source[0], stage.source[1], stage.source[2], stage.source[3]};
+    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    const bool colorUpdate = s.colorUpdate;
+    const BlendState blend = tri.blend;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    uint32_t passedTop = 0, reached = 0;
+    double px = x0 + 0.5;
+    for (int x = x0; x < x1; ++x, px += 1.0)
+    {
+        uint32_t depth = 0;
+        uint32_t& stored = depthRow[x];
+        if (zCompare)
+        {
+            depth = static_cast<uint32_t>(RoundInto(z.At(px) * kMaxDepth, 0, kMaxDepth));
+            if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                continue;
+        }
+        ++passedTop;
+        double w = tri.w;
+        if (!tri.wFixed)
+        {
+            const double iw = invW.At(px);
+            w = iw != 0 ? 1.0 / iw : 0.0;
+        }
+        int ras[4];
+        for (int k = 0; k < 4; ++k)
+            ras[k] = RoundInto(channel[k].At(px) * w, 0, 255);
+        const RGBA color{{tables.color[0][ras[src[0]]], tables.color[1][ras[src[1]]], tables.color[2][ras[src[2]]],
+                          tables.alpha[ras[src[3]]]}};
+        if (!tables.alphaPasses[color.c[3]])
+            continue;
+        if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+            continue;
+        ++reached;
+        if (colorUpdate)
+            Blend(blend, color, colorRow + 3 * x);
+    }
+    passedTopOut += passedTop, reachedOut += reached;
 }
 
 // How a texel span writes its pixels.
@@ -1390,6 +1489,12 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         return;
     }
     uint32_t passedTop = 0, reached = 0;
+    if (!Flat && setup.channelStage.tables)
+    {
+        ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
+        counts.passedTop += passedTop, counts.reached += reached;
+        return;
+    }
     if (!Flat && setup.texelStage.tables)
     {
         const TexelStage& stage = setup.texelStage;
@@ -1826,6 +1931,7 @@ void BuildSetup(Setup& setup)
         setup.registers[r][3] = c.a;
     }
     setup.texelStage = MakeTexelStage(setup);
+    setup.channelStage = MakeChannelStage(setup);
 }
 
 // Fewer pixels than this (by the triangles' bounds) are filled on the

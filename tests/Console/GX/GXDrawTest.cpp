@@ -1239,12 +1239,14 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
 
 } // namespace
 
-TEST_F(GXDrawTest, OneTexturedStageDrawsExactlyAsWhenAStagePassingItOnFollows)
+TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
 {
     // A lone textured stage reading no channel colour is shaded from tables
-    // of the texel (and as one colour when every texel is alike); with a
-    // second stage that passes the first one's result on, every pixel takes
-    // the general path. Both must give the same frame buffer, byte for byte.
+    // of the texel (and as one colour when every texel is alike), a lone
+    // untextured one reading a channel colour from tables of that colour;
+    // with a second stage that passes the first one's result on, every pixel
+    // takes the general path. Both must give the same frame buffer, byte for
+    // byte.
     struct Case
     {
         const char* name;
@@ -1264,9 +1266,11 @@ TEST_F(GXDrawTest, OneTexturedStageDrawsExactlyAsWhenAStagePassingItOnFollows)
         uint8_t source, destination;
         bool perspective;
         GXCompare depth;
+        bool channel = false; // the stage reads the vertex colour, no map
     };
-    constexpr GXTevColorArg C0 = GX_CC_ZERO, TC = GX_CC_TEXC, KC = GX_CC_KONST, R1 = GX_CC_C1, HF = GX_CC_HALF;
-    constexpr GXTevAlphaArg A0 = GX_CA_ZERO, TA = GX_CA_TEXA, KA = GX_CA_KONST;
+    constexpr GXTevColorArg C0 = GX_CC_ZERO, TC = GX_CC_TEXC, KC = GX_CC_KONST, R1 = GX_CC_C1, HF = GX_CC_HALF,
+                            RC = GX_CC_RASC;
+    constexpr GXTevAlphaArg A0 = GX_CA_ZERO, TA = GX_CA_TEXA, KA = GX_CA_KONST, RA = GX_CA_RASA;
     const Case cases[] = {
         {"texture times tint, blended over, perspective", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, false, {C0, KC, TC, C0},
          {A0, KA, TA, A0}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, true, GX_LEQUAL},
@@ -1283,6 +1287,11 @@ TEST_F(GXDrawTest, OneTexturedStageDrawsExactlyAsWhenAStagePassingItOnFollows)
          GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, true, GX_LEQUAL},
         {"one colour, added", GX_TF_I8, GX_LINEAR, GX_CLAMP, true, {C0, C0, C0, TC}, {A0, A0, A0, KA}, GX_TEV_ADD,
          GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 1, false, GX_ALWAYS},
+        {"vertex colour times tint, blended over, perspective", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, false,
+         {C0, KC, RC, C0}, {A0, KA, RA, A0}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, true,
+         GX_LEQUAL, true},
+        {"vertex colour swapped, alpha compared", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, false, {C0, C0, C0, RC},
+         {A0, A0, A0, RA}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 1, GX_GREATER, 100, GX_BM_NONE, 0, 0, false, GX_ALWAYS, true},
     };
     constexpr uint16_t kSize = 16;
     for (const Case& c : cases)
@@ -1302,6 +1311,7 @@ TEST_F(GXDrawTest, OneTexturedStageDrawsExactlyAsWhenAStagePassingItOnFollows)
             // frame: a colour ramp at depths rising across it.
             GXSetNumTevStages(1);
             VertexColorStage();
+            GXSetTevSwapMode(0, 0, 0);
             GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
             GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
             GXSetZMode(1, GX_ALWAYS, 1);
@@ -1322,7 +1332,9 @@ TEST_F(GXDrawTest, OneTexturedStageDrawsExactlyAsWhenAStagePassingItOnFollows)
             GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
             GXSetTevColor(GX_TEVREG1, GXColor{10, 250, 128, 64});
             GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
-            GXSetTevSwapMode(0, 0, c.swap);
+            GXSetTevSwapMode(0, c.channel ? c.swap : 0, c.channel ? 0 : c.swap);
+            if (c.channel)
+                GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
             if (stages == 2)
             {
                 GXSetTevOrder(1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
@@ -1340,13 +1352,18 @@ TEST_F(GXDrawTest, OneTexturedStageDrawsExactlyAsWhenAStagePassingItOnFollows)
                 // A floor receding from the camera, the texture repeated along it.
                 Perspective(1.2f, 0.5f, 50.0f);
                 Draw(GX_QUADS,
-                     {{-2, -1, -1, kBlack, 0, 0}, {2, -1, -1, kBlack, 3, 0}, {2, -1, -20, kBlack, 3, 9},
-                      {-2, -1, -20, kBlack, 0, 9}},
+                     {{-2, -1, -1, GXColor{250, 10, 40, 30}, 0, 0}, {2, -1, -1, GXColor{20, 240, 90, 250}, 3, 0},
+                      {2, -1, -20, GXColor{0, 30, 255, 140}, 3, 9}, {-2, -1, -20, GXColor{200, 200, 0, 90}, 0, 9}},
                      true);
             }
             else
             {
-                Rect(5.3f, 7.1f, 180.6f, 170.2f, kBlack, -1, -0.3f, 0.1f, 1.7f, 2.2f, true);
+                Draw(GX_QUADS,
+                     {{5.3f, 7.1f, -1, GXColor{250, 10, 40, 30}, -0.3f, 0.1f},
+                      {180.6f, 7.1f, -1, GXColor{20, 240, 90, 250}, 1.7f, 0.1f},
+                      {180.6f, 170.2f, -1, GXColor{0, 30, 255, 140}, 1.7f, 2.2f},
+                      {5.3f, 170.2f, -1, GXColor{200, 200, 0, 90}, -0.3f, 2.2f}},
+                     true);
             }
             std::vector<GXColor>& frame = frames[stages - 1];
             for (uint32_t y = 0; y < 480; ++y)
