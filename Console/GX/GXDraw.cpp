@@ -1254,62 +1254,7 @@ ChannelStage MakeChannelStage(const Setup& setup)
     return stage;
 }
 
-// Pixels x0..x1 (exclusive) of row y through the draw's channel stage: what
-// ShadeSpan's general path gives, without its per-pixel choices.
-void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTopOut,
-                      uint32_t& reachedOut)
-{
-    const GXState& s = *setup.s;
-    const ChannelStage& stage = setup.channelStage;
-    const TexelTables& tables = *stage.tables;
-    const double py = y + 0.5;
-    const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * stage.channel];
-    const RowPlane z(tri.planes.z, py), invW(tri.planes.invW, py);
-    const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),
-                                 RowPlane(colour[3], py)};
-    const int src[4] = {stage.source[0], stage.source[1], stage.source[2], stage.source[3]};
-    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
-    const uint8_t zFunction = s.zFunction;
-    const bool colorUpdate = s.colorUpdate;
-    const BlendState blend = tri.blend;
-    uint32_t* depthRow = g_depth[y];
-    uint8_t* colorRow = g_color[y][0];
-    uint32_t passedTop = 0, reached = 0;
-    double px = x0 + 0.5;
-    for (int x = x0; x < x1; ++x, px += 1.0)
-    {
-        uint32_t depth = 0;
-        uint32_t& stored = depthRow[x];
-        if (zCompare)
-        {
-            depth = static_cast<uint32_t>(RoundInto(z.At(px) * kMaxDepth, 0, kMaxDepth));
-            if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
-                continue;
-        }
-        ++passedTop;
-        double w = tri.w;
-        if (!tri.wFixed)
-        {
-            const double iw = invW.At(px);
-            w = iw != 0 ? 1.0 / iw : 0.0;
-        }
-        int ras[4];
-        for (int k = 0; k < 4; ++k)
-            ras[k] = RoundInto(channel[k].At(px) * w, 0, 255);
-        const RGBA color{{tables.color[0][ras[src[0]]], tables.color[1][ras[src[1]]], tables.color[2][ras[src[2]]],
-                          tables.alpha[ras[src[3]]]}};
-        if (!tables.alphaPasses[color.c[3]])
-            continue;
-        if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
-            continue;
-        ++reached;
-        if (colorUpdate)
-            Blend(blend, color, colorRow + 3 * x);
-    }
-    passedTopOut += passedTop, reachedOut += reached;
-}
-
-// How a texel span writes its pixels.
+// How a table span writes its pixels.
 enum class TexelWrite
 {
     // Every pixel passes the alpha compare and its colour replaces the
@@ -1320,30 +1265,19 @@ enum class TexelWrite
     General,
 };
 
-// Pixels x0..x1 (exclusive) of row y through the draw's texel stage, with
-// the level's decoded texels: what ShadeSpan's general path gives, without
-// its per-pixel choices. Unswapped: the stage reads the texel's bytes in
-// their own order.
-template <bool Linear, bool Repeating, bool Unswapped, TexelWrite Write>
-void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texels, int y, int x0, int x1,
-                    uint32_t& passedTopOut, uint32_t& reachedOut)
+// Pixels x0..x1 (exclusive) of row y through a single stage's tables: what
+// ShadeSpan's general path gives, without its per-pixel choices. input(px)
+// gives the stage's varying input at a pixel centre as four bytes; output
+// channel k looks up the byte at bit shift[k].
+template <TexelWrite Write, class Input>
+[[gnu::always_inline]] inline void TableSpan(const Setup& setup, const TriShade& tri, const TexelTables& tables,
+                                             const int (&shift)[4], int y, int x0, int x1, Input input,
+                                             uint32_t& passedTopOut, uint32_t& reachedOut)
 {
     // Counted in locals: the depth row's stores could otherwise alias them.
     uint32_t passedTop = 0, reached = 0;
     const GXState& s = *setup.s;
-    const TexelStage& stage = setup.texelStage;
-    const TexelTables& tables = *stage.tables;
-    const TexUnit& unit = setup.tex[stage.map];
-    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
-    const DecodedTexelAt at{texels, unit.levels[0].width};
-    const uint8_t wrapS = unit.wrapS, wrapT = unit.wrapT;
-    const int src[4] = {Unswapped ? 0 : 8 * stage.source[0], Unswapped ? 8 : 8 * stage.source[1],
-                        Unswapped ? 16 : 8 * stage.source[2], Unswapped ? 24 : 8 * stage.source[3]};
-    const double py = y + 0.5;
-    const RowPlane z(tri.planes.z, py), ps(tri.planes.attr[A_TEX + 3 * stage.coord], py),
-        pt(tri.planes.attr[A_TEX + 3 * stage.coord + 1], py), pq(tri.planes.attr[A_TEX + 3 * stage.coord + 2], py);
-    const bool qFixed = tri.invQFixed[0];
-    const double fixedInvQ = tri.invQ[0];
+    const RowPlane z(tri.planes.z, y + 0.5);
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
     const bool colorUpdate = s.colorUpdate;
@@ -1363,30 +1297,21 @@ void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texe
                 continue;
         }
         ++passedTop;
-        double inv = fixedInvQ;
-        if (!qFixed)
-        {
-            const double q = pq.At(px);
-            inv = q != 0 ? 1.0 / q : 0.0;
-        }
-        const float u = static_cast<float>(ps.At(px) * inv);
-        const float v = static_cast<float>(pt.At(px) * inv);
-        const Texel texel = Repeating ? FilterRepeating<Linear>(texels, w, h, u, v)
-                                      : Filter(at, w, h, wrapS, wrapT, u, v, Linear);
+        const Texel in = input(px);
         uint8_t* dst = colorRow + 3 * x;
         if constexpr (Write == TexelWrite::Replace)
         {
             if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
                 continue;
             ++reached;
-            dst[0] = tables.color[0][(texel >> src[0]) & 0xFF];
-            dst[1] = tables.color[1][(texel >> src[1]) & 0xFF];
-            dst[2] = tables.color[2][(texel >> src[2]) & 0xFF];
+            dst[0] = tables.color[0][(in >> shift[0]) & 0xFF];
+            dst[1] = tables.color[1][(in >> shift[1]) & 0xFF];
+            dst[2] = tables.color[2][(in >> shift[2]) & 0xFF];
         }
         else
         {
-            const RGBA color{{tables.color[0][(texel >> src[0]) & 0xFF], tables.color[1][(texel >> src[1]) & 0xFF],
-                              tables.color[2][(texel >> src[2]) & 0xFF], tables.alpha[(texel >> src[3]) & 0xFF]}};
+            const RGBA color{{tables.color[0][(in >> shift[0]) & 0xFF], tables.color[1][(in >> shift[1]) & 0xFF],
+                              tables.color[2][(in >> shift[2]) & 0xFF], tables.alpha[(in >> shift[3]) & 0xFF]}};
             if (!tables.alphaPasses[color.c[3]])
                 continue;
             if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
@@ -1397,6 +1322,64 @@ void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texe
         }
     }
     passedTopOut += passedTop, reachedOut += reached;
+}
+
+// Row y's span through the draw's channel stage.
+void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
+                      uint32_t& reached)
+{
+    const ChannelStage& stage = setup.channelStage;
+    const double py = y + 0.5;
+    const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * stage.channel];
+    const RowPlane invW(tri.planes.invW, py);
+    const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),
+                                 RowPlane(colour[3], py)};
+    const int shift[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
+    const auto input = [&](double px)
+    {
+        double w = tri.w;
+        if (!tri.wFixed)
+        {
+            const double iw = invW.At(px);
+            w = iw != 0 ? 1.0 / iw : 0.0;
+        }
+        return Pack(RoundInto(channel[0].At(px) * w, 0, 255), RoundInto(channel[1].At(px) * w, 0, 255),
+                    RoundInto(channel[2].At(px) * w, 0, 255), RoundInto(channel[3].At(px) * w, 0, 255));
+    };
+    TableSpan<TexelWrite::General>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
+}
+
+// Row y's span through the draw's texel stage, with the level's decoded
+// texels. Unswapped: the stage reads the texel's bytes in their own order.
+template <bool Linear, bool Repeating, bool Unswapped, TexelWrite Write>
+void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texels, int y, int x0, int x1,
+                    uint32_t& passedTop, uint32_t& reached)
+{
+    const TexelStage& stage = setup.texelStage;
+    const TexUnit& unit = setup.tex[stage.map];
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const DecodedTexelAt at{texels, unit.levels[0].width};
+    const uint8_t wrapS = unit.wrapS, wrapT = unit.wrapT;
+    const int shift[4] = {Unswapped ? 0 : 8 * stage.source[0], Unswapped ? 8 : 8 * stage.source[1],
+                          Unswapped ? 16 : 8 * stage.source[2], Unswapped ? 24 : 8 * stage.source[3]};
+    const double py = y + 0.5;
+    const RowPlane ps(tri.planes.attr[A_TEX + 3 * stage.coord], py), pt(tri.planes.attr[A_TEX + 3 * stage.coord + 1], py),
+        pq(tri.planes.attr[A_TEX + 3 * stage.coord + 2], py);
+    const bool qFixed = tri.invQFixed[0];
+    const double fixedInvQ = tri.invQ[0];
+    const auto input = [&](double px)
+    {
+        double inv = fixedInvQ;
+        if (!qFixed)
+        {
+            const double q = pq.At(px);
+            inv = q != 0 ? 1.0 / q : 0.0;
+        }
+        const float u = static_cast<float>(ps.At(px) * inv);
+        const float v = static_cast<float>(pt.At(px) * inv);
+        return Repeating ? FilterRepeating<Linear>(texels, w, h, u, v) : Filter(at, w, h, wrapS, wrapT, u, v, Linear);
+    };
+    TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
 }
 
 // The texel span for the draw and the triangle.
