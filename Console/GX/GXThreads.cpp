@@ -10,6 +10,7 @@
 #include "Console/GX/GXInternal.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,17 @@ namespace {
 
 constexpr int kMaxThreads = 8;
 
+// The cores this process may run on: under taskset or a cpuset that is fewer
+// than the host has, and spinning workers beyond them only take turns.
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 class Workers
 {
 public:
@@ -33,7 +45,7 @@ public:
         if (wanted > 0)
             return std::min(wanted, kMaxThreads);
         // One core left for the game's own threads.
-        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        static const int cores = UsableCores();
         return std::clamp(cores - 1, 1, kMaxThreads);
     }
 
