@@ -1013,7 +1013,7 @@ uint32_t GXSetDispCopyYScale(float verticalScale)
 {
     g_state.dispCopyYScale = verticalScale;
     Issue(5);
-    return static_cast<uint32_t>(g_state.dispCopySrc[3] * verticalScale + 0.5f);
+    return gx::DisplayCopyLines(g_state.dispCopySrc[3], verticalScale);
 }
 
 void GXSetDispCopyGamma(uint8_t gamma)

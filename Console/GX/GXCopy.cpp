@@ -413,16 +413,19 @@ void CopyToTexture(void* destination, bool clear)
         ClearRect(src);
 }
 
+uint32_t DisplayCopyLines(uint32_t height, float scale)
+{
+    if (!(scale > 0))
+        scale = 1.0f;
+    return static_cast<uint32_t>(std::min(16777216.0f, static_cast<float>(height) * scale + 0.5f));
+}
+
 void CopyToDisplay(void* destination, bool clear)
 {
     const GXState& s = State();
     const uint16_t* src = s.dispCopySrc;
     const float scale = s.dispCopyYScale > 0 ? s.dispCopyYScale : 1.0f;
-    uint32_t lines = s.dispCopyDst[1];
-    // Cut far beyond any buffer before the conversion, which an absurd scale
-    // would overflow.
-    if (lines == 0)
-        lines = static_cast<uint32_t>(std::min(16777216.0f, src[3] * scale + 0.5f));
+    const uint32_t lines = s.dispCopyDst[1] != 0 ? s.dispCopyDst[1] : DisplayCopyLines(src[3], scale);
     const uint32_t stride = s.dispCopyDst[0];
     const uint32_t width = std::min<uint32_t>(src[2], stride) & ~1u;
     const uint64_t bytes = static_cast<uint64_t>(stride) * lines * 2;

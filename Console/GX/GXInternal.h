@@ -78,5 +78,9 @@ void RunOnDrawThreads(void (*job)(void* context, int part, int parts), void* con
 // Copies out of the frame buffer with the current copy settings.
 void CopyToTexture(void* destination, bool clear);
 void CopyToDisplay(void* destination, bool clear);
+// The lines a display copy of `height` rows makes at vertical `scale` (1
+// where it is not positive), cut far beyond any buffer: an absurd scale
+// would overflow the conversion.
+uint32_t DisplayCopyLines(uint32_t height, float scale);
 
 } // namespace gx

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -1170,6 +1171,39 @@ TEST_F(GXCopyTest, ADisplayCopyReadsBeforeItClears)
     EXPECT_TRUE(buffer == expected);
     EXPECT_TRUE(Near(Pixel(16, 16), GXColor{1, 2, 3, 255}, 0) && Near(Pixel(79, 79), GXColor{1, 2, 3, 255}, 0));
     EXPECT_TRUE(Near(Pixel(80, 80), frame.At(80, 80), 0)); // outside the source
+}
+
+TEST_F(GXCopyTest, AbsurdVerticalScalesCountSaneLinesAndWriteOnlyWhatFits)
+{
+    DrawPicture();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float scale;
+        uint32_t lines;
+    } cases[] = {{1.5f, 90}, {1e30f, 16777216}, {inf, 16777216}, {std::nanf(""), 60}, {-2.0f, 60}, {1e-30f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        GXSetDispCopySrc(0, 0, 64, 60);
+        EXPECT_EQ(GXSetDispCopyYScale(c.scale), c.lines);
+        GXSetDispCopyDst(64, 0);
+        // Room for 90 lines: every case but the huge ones fits.
+        std::vector<uint8_t> buffer(64 * 2 * 90, 0xA5);
+        GXHostRegisterMemory(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        GXCopyDisp(buffer.data(), 0);
+        GXHostUnregisterMemory(buffer.data());
+        // The lines it makes are written, nothing after them.
+        const size_t end = c.lines > 90 ? 0 : c.lines * 64 * 2;
+        const auto untouched = [&](size_t from, size_t to)
+        { return static_cast<size_t>(std::count(buffer.begin() + from, buffer.begin() + to, 0xA5)); };
+        EXPECT_EQ(untouched(end, buffer.size()), buffer.size() - end);
+        if (end > 0)
+        {
+            EXPECT_LT(untouched(0, end), end / 2);
+        }
+    }
+    GXSetDispCopyYScale(1.0f);
 }
 
 struct TextureCopyCase
