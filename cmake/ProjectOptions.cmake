@@ -21,8 +21,11 @@ if(ZAV_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 if(ZAV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC leaves float-to-integer overflow out of "undefined"; floats read from
+  # files reach such conversions.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(FUZZ)
   # Undefined behaviour stops the fuzzer and leaves a reproducer, as in the ci build.
