@@ -7,6 +7,8 @@
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -96,7 +98,7 @@ std::vector<uint8_t> BuildColbin(const ColbinMesh& mesh, const ColbinFaults& fau
         out.U32(i);
     std::vector<uint8_t> tree = faults.noTree ? std::vector<uint8_t>() : BuildTree(mesh, faults);
     if (faults.treeShortBy != 0)
-        tree.resize(tree.size() > faults.treeShortBy ? tree.size() - faults.treeShortBy : 0);
+        tree.erase(tree.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(faults.treeShortBy, tree.size())), tree.end());
     out.U32(static_cast<uint32_t>(tree.size()));
     out.Bytes(tree.data(), tree.size());
     if (faults.noMarker)
