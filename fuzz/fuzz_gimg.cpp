@@ -2,6 +2,7 @@
 // crash nor read outside the image, and what is built must draw through the
 // recording pipe without a fault.
 #include "Console/GX/GX.h"
+#include "Console/OS/OS.h"
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/ModelStreaming/GimgImporter.h"
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static std::vector<uint8_t> fifo(4096);
         GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
         GXHostSetFaultsQuiet(true);
+        // A newer format stops the game, as it should; here the stop returns
+        // and the importer refuses the image.
+        OSSetFatalHook([](GXColor, GXColor, const char*) {});
         GraphicsManager::Instance().renderDevice->Init();
         RenderStatesCache::InitDefaults();
         VertexUnit::OneTimeInit();

@@ -4,6 +4,9 @@
 #include "Library/Graphics/Image.h"
 #include "tools/Builders/ImageWriters.h"
 
+#include <tuple>
+#include <utility>
+
 namespace
 {
 
@@ -98,4 +101,33 @@ std::vector<NamedBlob> MakeTplSeeds()
     direct.levels = 2;
     direct.texels = EncodeTexels(picture, GX_TF_RGBA8);
     return {Blob("compressed.tpl", BuildTpl({compressed, indexed})), Blob("direct.tpl", BuildTpl({direct}))};
+}
+
+std::vector<NamedBlob> MakeGxTextureSeeds()
+{
+    const RgbaPicture picture = Checker(8, 8);
+    const auto seed = [](const char* name, uint32_t format, uint32_t paletteFormat, const std::vector<uint8_t>& palette,
+                         const std::vector<uint8_t>& texels)
+    {
+        std::vector<unsigned char> bytes = {static_cast<unsigned char>(format), 7, 7,
+                                            static_cast<unsigned char>(paletteFormat),
+                                            static_cast<unsigned char>(palette.size() / 2)};
+        bytes.insert(bytes.end(), palette.begin(), palette.end());
+        bytes.insert(bytes.end(), texels.begin(), texels.end());
+        return NamedBlob(name, bytes);
+    };
+    std::vector<NamedBlob> seeds;
+    for (const auto& [name, format] : {std::pair{"i4", GX_TF_I4}, {"i8", GX_TF_I8}, {"ia4", GX_TF_IA4},
+                                       {"ia8", GX_TF_IA8}, {"rgb565", GX_TF_RGB565}, {"rgb5a3", GX_TF_RGB5A3},
+                                       {"rgba8", GX_TF_RGBA8}, {"cmpr", GX_TF_CMPR}})
+        seeds.push_back(seed(name, format, 0, {}, EncodeTexels(picture, format)));
+    std::vector<uint16_t> indices(64);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint16_t>(i % 2);
+    const std::vector<Rgba> colours = {{255, 0, 0, 255}, {0, 0, 255, 128}};
+    for (const auto& [name, format, paletteFormat] :
+         {std::tuple{"c4", GX_TF_C4, GX_TL_IA8}, {"c8", GX_TF_C8, GX_TL_RGB565}, {"c14x2", GX_TF_C14X2, GX_TL_RGB5A3}})
+        seeds.push_back(seed(name, format, paletteFormat, EncodePalette(colours, paletteFormat),
+                             EncodeIndices(8, 8, indices, format)));
+    return seeds;
 }

@@ -29,6 +29,7 @@
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
 #include "tools/Builders/ColbinWriter.h"
+#include "tools/Builders/GimgSeeds.h"
 #include "tools/Builders/HostSeeds.h"
 #include "tools/Builders/LevelGeometryText.h"
 #include "tools/Builders/ImageSeeds.h"
@@ -211,6 +212,9 @@ int Seeds(const std::string& dir)
         {"timg", MakeTimgSeeds()},
         {"tga", MakeTgaSeeds()},
         {"tpl", MakeTplSeeds()},
+        {"gx_texture", MakeGxTextureSeeds()},
+        {"gimg", MakeGimgSeeds()},
+        {"gimg_texture_index", MakeGimgTextureIndexSeeds()},
         {"animation_file", MakeAnimationSeeds()},
         {"animation_library", MakeAnimationLibrarySeeds()},
         {"sound_project", MakeSoundProjectSeeds()},

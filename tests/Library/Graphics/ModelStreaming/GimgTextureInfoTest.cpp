@@ -2,6 +2,7 @@
 // collisions and tables that do not fit.
 #include "Library/File/Filename.h"
 #include "Library/Graphics/ModelStreaming/GimgTextureInfo.h"
+#include "tools/Builders/GimgSeeds.h"
 #include "tools/Builders/GimgTextureIndexWriter.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,17 @@ TEST(GimgTextureInfoTest, LookupsIgnoreCaseAndFolderAndShareCounters)
     info.GetTextures("Tower.gimg", names, tower);
     EXPECT_EQ(*hall[0], 0u);
     EXPECT_EQ(hall[0], tower[0]) << "one counter per texture";
+}
+
+TEST(GimgTextureInfoTest, TheFuzzSeedsAreGoodIndexes)
+{
+    for (const NamedBlob& seed : MakeGimgTextureIndexSeeds())
+    {
+        GimgTextureInfo info;
+        ASSERT_TRUE(info.LoadFromMemory(seed.second.data(), static_cast<unsigned>(seed.second.size()), "seed"))
+            << seed.first;
+        EXPECT_EQ(Names(info, "Hall.gimg"), (std::vector<std::string>{"rock_a", "rock_b"})) << seed.first;
+    }
 }
 
 TEST(GimgTextureInfoTest, HashAlikeModelsAreToldApartOnlyByName)

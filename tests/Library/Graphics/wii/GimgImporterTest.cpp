@@ -10,6 +10,7 @@
 #include "Library/Math/TriangleTreeCallback.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
 #include "tests/Support/TriangleCounter.h"
+#include "tools/Builders/GimgSeeds.h"
 #include "tools/Builders/GimgWriter.h"
 
 #include <memory>
@@ -113,6 +114,18 @@ TEST_F(GimgImporterTest, BothVersionsOfOneContentLoadAlike)
         ASSERT_EQ(log.size(), 1u);
         ASSERT_EQ(log[0].vertices.size(), 6u);
         EXPECT_EQ(log[0].vertices[1].position[0], 2.0f) << "drawn from the image in place";
+    }
+}
+
+TEST_F(GimgImporterTest, TheFuzzSeedsAreGoodModels)
+{
+    for (NamedBlob& seed : MakeGimgSeeds())
+    {
+        SCOPED_TRACE(seed.first);
+        std::vector<uint8_t> image(seed.second.begin(), seed.second.end());
+        std::unique_ptr<StreamingModel> model = Import(image);
+        EXPECT_FALSE(model->children.empty());
+        EXPECT_FALSE(model->materials.empty());
     }
 }
 
