@@ -8,80 +8,23 @@
 // benchmark starts it and reports what it measured.
 
 #include "bench/BenchSupport.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "bench/DemoFlightRun.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
 
 constexpr double STEP = 1.0 / 30.0;
 
-struct Measured
-{
-    int pairs = 0;
-    double softwareSeconds = 0.0;  // all software frames
-    double recordingSeconds = 0.0; // all recording frames
-    double medianRatio = 0.0;      // software / recording, per pair
-};
-
-// Runs the flight program with the pipe drawing on that many threads (0:
-// its own choice); false with the reason.
-bool MeasureFlight(int threads, Measured& measured, std::string& error)
-{
-    const std::filesystem::path work =
-        std::filesystem::temp_directory_path() / ("zav-demo-level-bench-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(work);
-    std::filesystem::create_directories(work);
-    const std::string resultFile = (work / "result.txt").string();
-    const std::string log = (work / "child.log").string();
-
-    std::string program = ZAV_DEMO_FLIGHT;
-    std::string resultArg = resultFile;
-    std::string threadsArg = std::to_string(threads);
-    char* childArgv[] = {program.data(), resultArg.data(), threadsArg.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, childArgv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        error = "the flight did not run to its end (" + log + ")";
-    std::ifstream result(resultFile);
-    std::string reason;
-    if (error.empty() &&
-        !(result >> measured.pairs >> measured.softwareSeconds >> measured.recordingSeconds >> measured.medianRatio))
-    {
-        std::ifstream again(resultFile);
-        std::getline(again, reason);
-        error = "the flight measured nothing: " + (reason.empty() ? log : reason);
-    }
-    if (error.empty())
-        std::filesystem::remove_all(work);
-    return error.empty();
-}
-
 void DemoLevelFlight(benchmark::State& state)
 {
-    Measured measured;
+    DemoFlightResult measured;
     std::string error;
     for (auto _ : state)
     {
-        if (!MeasureFlight(static_cast<int>(state.range(0)), measured, error))
+        if (!RunDemoFlight(static_cast<int>(state.range(0)), measured, error))
         {
             state.SkipWithError(error.c_str());
             return;
@@ -100,8 +43,8 @@ void DemoLevelFlight(benchmark::State& state)
 
 } // namespace
 
-// threads:0 is the pipe's own choice (one fewer than the host's cores, at
-// most 8), threads:1 one thread alone.
+// threads:0 is the pipe's own choice (one fewer than the cores the process
+// may run on, at most 8), threads:1 one thread alone.
 BENCHMARK(DemoLevelFlight)
     ->ArgName("threads")
     ->Arg(0)

@@ -1,9 +1,10 @@
 // The software pipe driven by the engine against Mesa's off-screen renderer
 // (llvmpipe) drawing the same scenes with fixed-function OpenGL: fill rate
-// of full-screen textured, blended quads at 640 x 456, and a whole frame of
-// lit meshes and a 2D pass through the graphics manager. "ratio" is our time
-// over Mesa's. Our frame ends with the display copy (which also clears);
-// Mesa's starts with a clear and renders straight into its buffer.
+// of full-screen textured, blended quads at 640 x 456, a whole frame of
+// lit meshes and a 2D pass through the graphics manager, and the demo
+// level's camera flight. "ratio" is our time over Mesa's. Our frame ends
+// with the display copy (which also clears); Mesa's starts with a clear and
+// renders straight into its buffer.
 // llvmpipe takes its thread count once per process from
 // LP_NUM_THREADS (its default: one a core); the label says which ran, and
 // `make bench` runs the comparison both ways.
@@ -30,15 +31,24 @@
 #include "Library/Util/FRect.h"
 
 #include "bench/BenchSupport.h"
+#include "bench/DemoFlightRun.h"
+#include "tools/Builders/LevelGeometryText.h"
+#include "tools/Builders/TimgText.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,17 +255,44 @@ private:
 
 // ---- Reference: Mesa's off-screen renderer, fixed function ---------------------------------
 
-class MesaScene
+// A current context drawing into WIDTH x HEIGHT RGBA rows, top row first,
+// as the frame buffer's.
+class MesaContext
 {
 public:
-    MesaScene() : pixels(static_cast<size_t>(WIDTH * HEIGHT * 4))
+    MesaContext() : pixels(static_cast<size_t>(WIDTH * HEIGHT * 4))
     {
         context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
         if (context == nullptr || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, WIDTH, HEIGHT))
             return;
-        // Rows top down, as the frame buffer's.
         OSMesaPixelStore(OSMESA_Y_UP, 0);
         glViewport(0, 0, WIDTH, HEIGHT);
+        current = true;
+    }
+    ~MesaContext()
+    {
+        if (context != nullptr)
+            OSMesaDestroyContext(context);
+    }
+    MesaContext(const MesaContext&) = delete;
+    MesaContext& operator=(const MesaContext&) = delete;
+
+    bool Current() const { return current; }
+    const uint8_t* Pixel(int x, int y) const { return &pixels[static_cast<size_t>((y * WIDTH + x) * 4)]; }
+
+private:
+    std::vector<uint8_t> pixels;
+    OSMesaContext context = nullptr;
+    bool current = false;
+};
+
+class MesaScene
+{
+public:
+    MesaScene()
+    {
+        if (!gl.Current())
+            return;
         const std::vector<uint8_t> rgba = NoiseRgba();
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -283,8 +320,8 @@ public:
     }
     ~MesaScene()
     {
-        if (context != nullptr)
-            OSMesaDestroyContext(context);
+        if (texture != 0)
+            glDeleteTextures(1, &texture);
     }
     MesaScene(const MesaScene&) = delete;
     MesaScene& operator=(const MesaScene&) = delete;
@@ -336,7 +373,7 @@ public:
         glFinish();
     }
 
-    const uint8_t* Pixel(int x, int y) const { return &pixels[static_cast<size_t>((y * WIDTH + x) * 4)]; }
+    const uint8_t* Pixel(int x, int y) const { return gl.Pixel(x, y); }
 
 private:
     // Pixels as units, y down, blended and textured, no depth or light.
@@ -369,8 +406,7 @@ private:
         glEnd();
     }
 
-    std::vector<uint8_t> pixels;
-    OSMesaContext context = nullptr;
+    MesaContext gl;
     GLuint texture = 0;
     SphereGeometry geometry;
     bool ready = false;
@@ -429,6 +465,228 @@ void BM_GXMesaSyntheticFrame(benchmark::State& state)
     RunScenes(state, true, [](auto& scene) { scene.Frame(); });
 }
 BENCHMARK_PAIR(BM_GXMesaSyntheticFrame)->Unit(benchmark::kMillisecond);
+
+// ---- The demo level's flight ---------------------------------------------------------------
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The level's drawn world from its sources (the text the demo disc's meshes
+// and textures are built from), drawn by Mesa at the cameras of the flight's
+// software frames: every drawn surface of the sectors the game drew in that
+// frame, textured and vertex-coloured, depth-tested, not culled.
+class MesaLevel
+{
+public:
+    MesaLevel()
+    {
+        if (!gl.Current())
+            return;
+        // The level's "Background Color".
+        glClearColor(0.1f, 0.15f, 0.25f, 1.0f);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        ready = Load() && glGetError() == GL_NO_ERROR;
+    }
+    ~MesaLevel()
+    {
+        for (const auto& [name, texture] : textures)
+            glDeleteTextures(1, &texture);
+    }
+    MesaLevel(const MesaLevel&) = delete;
+    MesaLevel& operator=(const MesaLevel&) = delete;
+
+    bool Ready() const { return ready; }
+
+    // One frame line of the flight: view, projection, sector names.
+    void Frame(const std::string& line)
+    {
+        std::istringstream in(line);
+        Matrix4 view, projection;
+        for (float& e : view.entry)
+            in >> e;
+        for (float& e : projection.entry)
+            in >> e;
+        // Depth 0..1 after the divide to OpenGL's -1..1: z' = 2z - w.
+        for (int row = 0; row < 4; ++row)
+            projection[row][2] = 2.0f * projection[row][2] - projection[row][3];
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // Row vectors in rows are column vectors in columns: loaded as they lie.
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection.entry);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(view.entry);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        std::string sector;
+        while (in >> sector)
+            for (const Mesh& mesh : sectors[sector])
+            {
+                if (mesh.texture != 0)
+                {
+                    glEnable(GL_TEXTURE_2D);
+                    glBindTexture(GL_TEXTURE_2D, mesh.texture);
+                }
+                else
+                    glDisable(GL_TEXTURE_2D);
+                glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
+                glColorPointer(4, GL_UNSIGNED_BYTE, 0, mesh.colours.data());
+                glTexCoordPointer(2, GL_FLOAT, 0, mesh.uvs.data());
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_SHORT,
+                               mesh.indices.data());
+            }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glFinish();
+    }
+
+    const uint8_t* Pixel(int x, int y) const { return gl.Pixel(x, y); }
+
+private:
+    struct Mesh
+    {
+        GLuint texture = 0;
+        std::vector<float> positions, uvs;
+        std::vector<uint8_t> colours;
+        std::vector<uint16_t> indices;
+    };
+
+    bool Load()
+    {
+        const std::string file = std::string(ZAV_DEMO_SOURCES) + "/geometry/Level001.txt";
+        LevelGeometry level;
+        std::vector<std::string> errors;
+        if (!ParseLevelGeometryText(ReadText(file), file, level, errors))
+            return false;
+        const std::vector<LevelMeshFile> files = BuildLevelMeshes(level);
+        for (const LevelGeometry::Sector& sector : level.sectors)
+            for (const LevelMeshFile& meshFile : files)
+                if (meshFile.file == LevelMeshFileName(sector.name))
+                    for (const GimgModelDesc& model : meshFile.gimg.models)
+                        for (const GimgMeshDesc& desc : model.meshes)
+                            sectors[sector.name].push_back(MakeMesh(desc, meshFile.gimg));
+        return !sectors.empty();
+    }
+
+    Mesh MakeMesh(const GimgMeshDesc& desc, const GimgFileDesc& file)
+    {
+        Mesh mesh;
+        for (const Vector3& p : desc.positions)
+            mesh.positions.insert(mesh.positions.end(), {p.x, p.y, p.z});
+        for (size_t i = 0; i < desc.positions.size(); ++i)
+        {
+            const uint32_t c = i < desc.colors.size() ? desc.colors[i] : 0xFFFFFFFFu;
+            mesh.colours.insert(mesh.colours.end(), {static_cast<uint8_t>(c >> 24), static_cast<uint8_t>(c >> 16),
+                                                     static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+            const std::array<float, 2> uv = i < desc.uvs.size() ? desc.uvs[i] : std::array<float, 2>{};
+            mesh.uvs.insert(mesh.uvs.end(), {uv[0], uv[1]});
+        }
+        for (const GimgBatchDesc& batch : desc.batches)
+        {
+            for (const std::array<uint16_t, 3>& t : batch.triangles)
+                mesh.indices.insert(mesh.indices.end(), t.begin(), t.end());
+            if (batch.materialIndex < file.materials.size() && !file.materials[batch.materialIndex].textures.empty())
+                mesh.texture = Texture(file.materials[batch.materialIndex].textures[0]);
+        }
+        return mesh;
+    }
+
+    // A texture of the level's folder, decoded from its text once.
+    GLuint Texture(const std::string& name)
+    {
+        if (const auto found = textures.find(name); found != textures.end())
+            return found->second;
+        GLuint& texture = textures[name];
+        const std::string file = std::string(ZAV_DEMO_SOURCES) + "/textures/Level001/" + name + ".txt";
+        TimgDesc desc;
+        std::vector<std::string> errors;
+        if (!ParseTimgText(ReadText(file), file, desc, errors) || desc.groups.empty() || desc.groups[0].empty())
+            return texture;
+        const TimgImageDesc& image = desc.groups[0][0];
+        std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * image.height * 4);
+        if (image.format != FORMAT_A8R8G8B8 ||
+            !GXHostDecodeTexture(image.pixels.data(), static_cast<uint32_t>(image.pixels.size()), GX_TF_RGBA8,
+                                 static_cast<uint16_t>(image.width), static_cast<uint16_t>(image.height), nullptr, 0,
+                                 0, rgba.data()))
+            return texture;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width),
+                     static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        return texture;
+    }
+
+    MesaContext gl;
+    std::map<std::string, std::vector<Mesh>> sectors;
+    std::map<std::string, GLuint> textures;
+    bool ready = false;
+};
+
+// Ours: what drawing the pixels adds to the flight's level frames (each
+// frame on the software pipe less the same stretch on the recording pipe),
+// measured in the flight's program, on as many threads as llvmpipe is given
+// (LP_NUM_THREADS; unset, each its own default). Mesa: the same frames'
+// cameras and sectors.
+void BM_GXMesaDemoLevel(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    const char* mesaThreads = std::getenv("LP_NUM_THREADS");
+    const int threads = mesaThreads != nullptr ? std::clamp(std::atoi(mesaThreads), 1, 8) : 0;
+    DemoFlightResult flight;
+    std::string error;
+    if (!RunDemoFlight(threads, flight, error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<std::string> frames;
+    std::istringstream lines(flight.frames);
+    for (std::string line; std::getline(lines, line);)
+        frames.push_back(line);
+    MesaLevel mesa;
+    if (!mesa.Ready() || frames.empty())
+    {
+        state.SkipWithError("Mesa's level could not be set up, or the flight gave no frames");
+        return;
+    }
+    // Mesa must draw the level, or the times compare nothing: the floor
+    // fills the bottom centre of the first frame, not the background.
+    mesa.Frame(frames[0]);
+    const uint8_t* floor = mesa.Pixel(WIDTH / 2, HEIGHT - 4);
+    if (std::abs(floor[0] - 26) + std::abs(floor[1] - 38) + std::abs(floor[2] - 64) < 12)
+    {
+        state.SkipWithError("Mesa drew no floor");
+        return;
+    }
+    const double ours = std::max(flight.softwareSeconds - flight.recordingSeconds, 0.0) / flight.pairs;
+    std::vector<double> references;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& frame : frames)
+            mesa.Frame(frame);
+        references.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                             static_cast<double>(frames.size()));
+        state.SetIterationTime(ours);
+    }
+    std::nth_element(references.begin(), references.begin() + references.size() / 2, references.end());
+    const double reference = references[references.size() / 2];
+    state.counters["ratio"] = ours / std::max(reference, 1e-9);
+    state.counters["ref_ms"] = reference * 1e3;
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.SetLabel(LlvmpipeLabel());
+}
+BENCHMARK(BM_GXMesaDemoLevel)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,14 +10,20 @@
 //
 // Usage: zav_demo_flight RESULT_FILE [THREADS]. Writes "pairs
 // softwareSeconds recordingSeconds medianRatio", or the reason it measured
-// nothing. THREADS: the pipe's drawing threads (0, the default: its own
-// choice).
+// nothing, and beside it RESULT_FILE.frames: for each software frame the
+// camera's view and projection matrices (16 numbers each, row-vector
+// convention, depth 0..1) and the names of the sectors drawn, so that
+// another renderer can draw the same frames. THREADS: the pipe's drawing
+// threads (0, the default: its own choice).
 
 #include "Console/GX/GX.h"
 #include "Console/Host/HostOptions.h"
 #include "Console/SC/SC.h"
+#include "Game/World/Level.h"
+#include "Game/World/Sector.h"
 #include "Game/World/World.h"
 #include "Game/wii/HostRun.h"
+#include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/wii/FrameLoop.h"
 
@@ -52,6 +58,7 @@ struct Measured
     double softwareSeconds = 0.0;  // all software frames
     double recordingSeconds = 0.0; // all recording frames
     double medianRatio = 0.0;      // software / recording, per pair
+    std::string frames;            // the software frames' cameras and sectors, a line each
 };
 
 bool FlightShown()
@@ -60,6 +67,27 @@ bool FlightShown()
     const Camera* camera = cameras.GetActiveCamera(false);
     return World::Instance().activeLevel != nullptr && camera != nullptr &&
            std::strcmp(cameras.GetCameraId(camera), "Flythrough") == 0;
+}
+
+// The camera and sectors of the frame just drawn, as a line of RESULT_FILE.frames.
+std::string FrameLine()
+{
+    const Camera* camera = CameraManager::Instance().GetActiveCamera(false);
+    const Level* level = World::Instance().activeLevel;
+    if (camera == nullptr || level == nullptr)
+        return std::string();
+    std::string line;
+    char number[32];
+    for (const Matrix4* m : {&camera->viewMatrix, &camera->projectionMatrix})
+        for (float e : m->entry)
+        {
+            std::snprintf(number, sizeof number, "%.9g ", static_cast<double>(e));
+            line += number;
+        }
+    for (const Sector* sector : level->renderSectors)
+        line += std::string(sector->GetName()) + ' ';
+    line.back() = '\n';
+    return line;
 }
 
 double TimedFrame(FrameLoop& loop, bool pixels, bool& running)
@@ -102,7 +130,11 @@ std::string RunFlight(const std::filesystem::path& work, Measured& measured)
         // The order flips every pair.
         const bool softwareFirst = i % 2 == 0;
         const double first = TimedFrame(loop, softwareFirst, running);
+        if (softwareFirst && running)
+            measured.frames += FrameLine();
         const double second = running ? TimedFrame(loop, !softwareFirst, running) : 0.0;
+        if (!softwareFirst && running)
+            measured.frames += FrameLine();
         const double software = softwareFirst ? first : second;
         const double recording = softwareFirst ? second : first;
         measured.softwareSeconds += software;
@@ -138,6 +170,7 @@ int main(int argc, char** argv)
     else
         out << error << '\n';
     out.close();
+    std::ofstream(std::string(argv[1]) + ".frames") << measured.frames;
     std::fflush(nullptr);
     // The game is never torn down.
     std::_Exit(0);
