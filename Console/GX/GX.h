@@ -797,6 +797,10 @@ void GXHostSetPixels(bool on);
 // picture is the same for any count. 0 (the default): one fewer than the cores
 // the process may run on, at most 8.
 void GXHostSetThreads(int count);
+// Off, the copies' row loops run their baseline build even where the
+// processor has wider vector units (on by default): both write the same
+// bytes, and tests check each.
+void GXHostSetWideCopyLoops(bool on);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;

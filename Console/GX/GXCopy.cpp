@@ -6,6 +6,7 @@
 #include "Console/OS/HostAllocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -272,16 +273,18 @@ void ToYCbCrBaseline(const uint8_t* rgb, size_t width, uint8_t* out) { ToYCbCrBo
 }
 #endif
 
+std::atomic<bool> g_wideLoopsAllowed{true};
+
 const RowLoops& Loops()
 {
+    static const RowLoops baseline{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline};
 #ifdef GX_COPY_WIDE_LOOPS
-    static const RowLoops loops = __builtin_cpu_supports("avx2")
-                                      ? RowLoops{RgbaRowWide, FilterRowWide, ToYCbCrWide}
-                                      : RowLoops{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline};
-#else
-    static const RowLoops loops{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline};
+    static const RowLoops wide{RgbaRowWide, FilterRowWide, ToYCbCrWide};
+    static const bool hasWide = __builtin_cpu_supports("avx2");
+    if (hasWide && g_wideLoopsAllowed.load(std::memory_order_relaxed))
+        return wide;
 #endif
-    return loops;
+    return baseline;
 }
 
 // Lines of a display copy from its source rows (see WriteDisplayLines).
@@ -442,3 +445,5 @@ void CopyToDisplay(void* destination, bool clear)
 }
 
 } // namespace gx
+
+void GXHostSetWideCopyLoops(bool on) { gx::g_wideLoopsAllowed.store(on, std::memory_order_relaxed); }

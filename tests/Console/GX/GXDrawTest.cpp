@@ -1040,6 +1040,12 @@ struct Frame
 class GXCopyTest : public GXDrawTest
 {
 protected:
+    void TearDown() override
+    {
+        GXHostSetWideCopyLoops(true);
+        GXDrawTest::TearDown();
+    }
+
     // Noise, one texel a pixel, with flat bands (runs of equal rows).
     Frame DrawPicture()
     {
@@ -1135,24 +1141,28 @@ TEST_F(GXCopyTest, DisplayCopiesMatchThePictureWorkedOutPixelByPixel)
         {"past the right and bottom edges", {600, 400, 100, 120}, 104, 0, 1.3f, {8, 8, 10, 12, 10, 8, 8}},
         {"no filter, fewer lines than scaled", {0, 0, 32, 200}, 32, 150, 1.19f, {0, 0, 0, 0, 0, 0, 0}},
     };
-    for (const DisplayCopyCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> expected = ReferenceDisplayCopy(frame, c, 0xA5);
-        std::vector<uint8_t> buffer(expected.size(), 0xA5);
-        GXHostRegisterMemory(buffer.data(), static_cast<uint32_t>(buffer.size()));
-        GXSetCopyFilter(0, nullptr, 1, c.filter);
-        GXSetDispCopySrc(c.src[0], c.src[1], c.src[2], c.src[3]);
-        GXSetDispCopyYScale(c.scale);
-        GXSetDispCopyDst(c.stride, c.lines);
-        GXCopyDisp(buffer.data(), 0);
-        GXHostUnregisterMemory(buffer.data());
-        size_t first = 0;
-        while (first < buffer.size() && buffer[first] == expected[first])
-            ++first;
-        EXPECT_EQ(first, buffer.size()) << "first difference at line " << first / (c.stride * 2u) << ", byte "
-                                        << first % (c.stride * 2u);
-    }
+    // The copies' row loops have a wide build and a baseline one: both must
+    // match.
+    for (const bool wide : {true, false})
+        for (const DisplayCopyCase& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (wide ? ", wide loops" : ", baseline loops"));
+            GXHostSetWideCopyLoops(wide);
+            const std::vector<uint8_t> expected = ReferenceDisplayCopy(frame, c, 0xA5);
+            std::vector<uint8_t> buffer(expected.size(), 0xA5);
+            GXHostRegisterMemory(buffer.data(), static_cast<uint32_t>(buffer.size()));
+            GXSetCopyFilter(0, nullptr, 1, c.filter);
+            GXSetDispCopySrc(c.src[0], c.src[1], c.src[2], c.src[3]);
+            GXSetDispCopyYScale(c.scale);
+            GXSetDispCopyDst(c.stride, c.lines);
+            GXCopyDisp(buffer.data(), 0);
+            GXHostUnregisterMemory(buffer.data());
+            size_t first = 0;
+            while (first < buffer.size() && buffer[first] == expected[first])
+                ++first;
+            EXPECT_EQ(first, buffer.size()) << "first difference at line " << first / (c.stride * 2u) << ", byte "
+                                            << first % (c.stride * 2u);
+        }
 }
 
 TEST_F(GXCopyTest, ADisplayCopyReadsBeforeItClears)
@@ -1260,14 +1270,20 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
             }
         const uint32_t layout = c.format == GX_CTF_R4 ? GX_TF_I4 : c.format == GX_CTF_R8 ? GX_TF_I8 : c.format;
         const std::vector<uint8_t> expected = EncodeTexels(picture, layout);
-        std::vector<uint8_t> target(GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h), c.format, 0, 0));
-        ASSERT_EQ(target.size(), expected.size());
-        GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
-        GXSetTexCopySrc(c.src[0], c.src[1], c.src[2], c.src[3]);
-        GXSetTexCopyDst(static_cast<uint16_t>(w), static_cast<uint16_t>(h), c.format, c.half);
-        GXCopyTex(target.data(), 0);
-        GXHostUnregisterMemory(target.data());
-        EXPECT_TRUE(target == expected);
+        for (const bool wide : {true, false})
+        {
+            SCOPED_TRACE(wide ? "wide loops" : "baseline loops");
+            GXHostSetWideCopyLoops(wide);
+            std::vector<uint8_t> target(
+                GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h), c.format, 0, 0));
+            ASSERT_EQ(target.size(), expected.size());
+            GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+            GXSetTexCopySrc(c.src[0], c.src[1], c.src[2], c.src[3]);
+            GXSetTexCopyDst(static_cast<uint16_t>(w), static_cast<uint16_t>(h), c.format, c.half);
+            GXCopyTex(target.data(), 0);
+            GXHostUnregisterMemory(target.data());
+            EXPECT_TRUE(target == expected);
+        }
     }
 }
 
