@@ -23,10 +23,10 @@ GXState g_state;
 uint8_t g_tmem[GX_TMEM_SIZE];
 GXTlutRegionCallback g_tlutRegionCallback = nullptr;
 
-std::vector<GXPrimitiveRecord> g_primitives;
+GXPrimitiveRecords g_primitives;
 size_t g_recordedVertices = 0;
 uint64_t g_primitiveCount = 0;
-std::vector<GXCopyRecord> g_copies;
+GXCopyRecords g_copies;
 uint32_t g_errors = 0;
 bool g_quiet = false;
 // Off: the recording pipe, which decodes, logs and records but draws nothing.
@@ -181,7 +181,7 @@ void RefuseTexture(const void* image, const char* why)
     Fault("GX: texture at %p not sampled: %s", image, why);
 }
 
-void Log(std::vector<GXPrimitiveRecord>& primitives)
+void Log(GXPrimitiveRecords& primitives)
 {
     for (GXPrimitiveRecord& primitive : primitives)
     {
@@ -361,7 +361,7 @@ void GXEnd()
                   gx::g_immediate.size() - 3, expected - 3);
         return;
     }
-    std::vector<GXPrimitiveRecord> decoded;
+    GXPrimitiveRecords decoded;
     gx::Decode(gx::g_immediate.data(), gx::g_immediate.size(), true, decoded);
     if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::DrawPrimitives(decoded);
@@ -411,7 +411,7 @@ void GXCallDisplayList(const void* list, uint32_t byteCount)
     }
     if (byteCount % 32 != 0)
         gx::Fault("GX: display list of %u bytes is not a multiple of 32", byteCount);
-    std::vector<GXPrimitiveRecord> decoded;
+    GXPrimitiveRecords decoded;
     gx::Decode(static_cast<const uint8_t*>(list), byteCount, false, decoded);
     if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::DrawPrimitives(decoded);
@@ -1101,9 +1101,9 @@ bool GXHostReadTmem(uint32_t address, void* out, uint32_t bytes)
     return true;
 }
 
-std::vector<GXPrimitiveRecord> GXHostTakePrimitives()
+GXPrimitiveRecords GXHostTakePrimitives()
 {
-    std::vector<GXPrimitiveRecord> out;
+    GXPrimitiveRecords out;
     out.swap(gx::g_primitives);
     gx::g_recordedVertices = 0;
     return out;
@@ -1114,9 +1114,9 @@ uint64_t GXHostGetPrimitiveCount()
     return gx::g_primitiveCount;
 }
 
-std::vector<GXCopyRecord> GXHostTakeCopies()
+GXCopyRecords GXHostTakeCopies()
 {
-    std::vector<GXCopyRecord> out;
+    GXCopyRecords out;
     out.swap(gx::g_copies);
     return out;
 }

@@ -35,6 +35,7 @@
 // register themselves.
 
 #include "Console/GX/GXStruct.h"
+#include "Console/OS/HostAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -729,14 +730,18 @@ struct GXVertexRecord
     float texCoord[8][2] = {};
 };
 
+// The records live in host memory: the pipe's log is not the game's to hold.
+using GXVertexRecords = std::vector<GXVertexRecord, HostAllocator<GXVertexRecord>>;
+
 struct GXPrimitiveRecord
 {
     GXPrimitive type;
     uint8_t vtxFmt;
     uint16_t count;
     bool immediate; // sent with GXBegin/GXEnd, not from a display list
-    std::vector<GXVertexRecord> vertices;
+    GXVertexRecords vertices;
 };
+using GXPrimitiveRecords = std::vector<GXPrimitiveRecord, HostAllocator<GXPrimitiveRecord>>;
 
 struct GXCopyRecord
 {
@@ -753,6 +758,7 @@ struct GXCopyRecord
     bool alphaUpdate;
     uint32_t bytesWritten; // texture copies: bytes of texel memory written
 };
+using GXCopyRecords = std::vector<GXCopyRecord, HostAllocator<GXCopyRecord>>;
 
 const GXState& GXHostGetState();
 // Reads texture memory (false when the range leaves the 1 MiB).
@@ -762,9 +768,9 @@ bool GXHostReadTmem(uint32_t address, void* out, uint32_t bytes);
 // are kept; GXHostGetPrimitiveCount counts all.
 constexpr size_t GX_HOST_MAX_RECORDED = 4096;
 constexpr size_t GX_HOST_MAX_RECORDED_VERTICES = 16384;
-std::vector<GXPrimitiveRecord> GXHostTakePrimitives();
+GXPrimitiveRecords GXHostTakePrimitives();
 uint64_t GXHostGetPrimitiveCount();
-std::vector<GXCopyRecord> GXHostTakeCopies();
+GXCopyRecords GXHostTakeCopies();
 // Faults found in what the engine sent (bad index, overrun, unknown command,
 // wrong vertex count), so far.
 uint32_t GXHostGetErrorCount();
@@ -772,7 +778,7 @@ uint32_t GXHostGetErrorCount();
 void GXHostSetFaultsQuiet(bool quiet);
 // Decodes a display list against the current vertex description without
 // drawing it (fuzzing); the primitives are returned, not logged.
-std::vector<GXPrimitiveRecord> GXHostDecodeDisplayList(const void* list, uint32_t byteCount);
+GXPrimitiveRecords GXHostDecodeDisplayList(const void* list, uint32_t byteCount);
 
 // Tokens: while held, GXSetDrawSync leaves the register unchanged (the pipe
 // has not reached the token yet); release writes the last held token.

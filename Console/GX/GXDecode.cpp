@@ -216,7 +216,7 @@ size_t VertexSize(uint8_t format)
     return size;
 }
 
-bool Decode(const uint8_t* data, size_t size, bool immediate, std::vector<GXPrimitiveRecord>& out)
+bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out)
 {
     const GXState& s = State();
     size_t at = 0;
@@ -300,9 +300,9 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, std::vector<GXPrim
 
 } // namespace gx
 
-std::vector<GXPrimitiveRecord> GXHostDecodeDisplayList(const void* list, uint32_t byteCount)
+GXPrimitiveRecords GXHostDecodeDisplayList(const void* list, uint32_t byteCount)
 {
-    std::vector<GXPrimitiveRecord> out;
+    GXPrimitiveRecords out;
     if (list)
         gx::Decode(static_cast<const uint8_t*>(list), byteCount, false, out);
     return out;

@@ -1964,7 +1964,7 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
 
 } // namespace
 
-void DrawPrimitives(const std::vector<GXPrimitiveRecord>& primitives)
+void DrawPrimitives(const GXPrimitiveRecords& primitives)
 {
     if (primitives.empty())
         return;

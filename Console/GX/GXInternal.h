@@ -23,10 +23,10 @@ void Issue(uint32_t bytes);
 
 // Decodes one stream of commands (a display list, or one immediate
 // primitive) into out. Returns false when decoding stopped at a fault.
-bool Decode(const uint8_t* data, size_t size, bool immediate, std::vector<GXPrimitiveRecord>& out);
+bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out);
 
 // Adds decoded primitives to the log.
-void Log(std::vector<GXPrimitiveRecord>& primitives);
+void Log(GXPrimitiveRecords& primitives);
 
 // Vertex bytes of one vertex in the format slot under the current
 // description; 0 when the description is empty.
@@ -53,7 +53,7 @@ bool IsReadable(const void* p, uint64_t bytes);
 void RefuseTexture(const void* image, const char* why);
 
 // Draws decoded primitives with the current state.
-void DrawPrimitives(const std::vector<GXPrimitiveRecord>& primitives);
+void DrawPrimitives(const GXPrimitiveRecords& primitives);
 void ClearPixelCounters();
 void ReadPixelCounters(uint32_t& rasterised, uint32_t& passedTop, uint32_t& reached);
 

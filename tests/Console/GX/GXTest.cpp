@@ -66,7 +66,7 @@ TEST_F(GXTest, DisplayListDecodesIndicesAndBigEndianArrayValues)
     const std::vector<uint8_t> list = List(GX_TRIANGLES, {2, 1, 0});
     GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
 
-    const std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+    const GXPrimitiveRecords log = GXHostTakePrimitives();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].type, GX_TRIANGLES);
     EXPECT_EQ(log[0].vtxFmt, 0);
@@ -91,7 +91,7 @@ TEST_F(GXTest, TheLogKeepsABoundedNumberOfVerticesAndCountsEveryPrimitive)
     for (int i = 0; i < 6; ++i)
         GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
     EXPECT_EQ(GXHostGetPrimitiveCount() - before, 6u);
-    const std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+    const GXPrimitiveRecords log = GXHostTakePrimitives();
     EXPECT_EQ(log.size(), GX_HOST_MAX_RECORDED_VERTICES / 3000);
     GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
     EXPECT_EQ(GXHostTakePrimitives().size(), 1u) << "taking the log frees its budget";
@@ -135,7 +135,7 @@ TEST_F(GXTest, ImmediateVerticesDecodeAndAWrongCountIsSkipped)
     GXPosition3f32(4, 5, 6);
     GXColor4u8(50, 60, 70, 80);
     GXEnd();
-    std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+    GXPrimitiveRecords log = GXHostTakePrimitives();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(log[0].immediate);
     EXPECT_EQ(log[0].vtxFmt, 1);
@@ -247,7 +247,7 @@ TEST_F(GXTest, CopiesAreRecordedWithTheirSettings)
     GXSetColorUpdate(0);
     int target = 0;
     GXCopyTex(&target, 1);
-    const std::vector<GXCopyRecord> copies = GXHostTakeCopies();
+    const GXCopyRecords copies = GXHostTakeCopies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_FALSE(copies[0].display);
     EXPECT_EQ(copies[0].destination, &target);

@@ -163,7 +163,7 @@ TEST_F(BillboardDrawTest, WithATextureAndACameraTheQuadIsDrawnFacingIt)
     Vector3 corners[4];
     Vector2 uvs[4];
     billboard.BuildQuad(view.camera.viewMatrix.GetRotation(), corners, uvs);
-    const std::vector<GXPrimitiveRecord> primitives = GXHostTakePrimitives();
+    const GXPrimitiveRecords primitives = GXHostTakePrimitives();
     ASSERT_EQ(primitives.size(), 1u);
     ASSERT_EQ(primitives[0].vertices.size(), 4u);
     // A strip in corner order 0, 1, 3, 2.

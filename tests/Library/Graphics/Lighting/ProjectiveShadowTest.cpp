@@ -99,7 +99,7 @@ TEST_F(ProjectiveShadowTest, OneSampleCopiesOnceWithoutBlur)
     shadow.EndCreate(1, 1.0f);
     EXPECT_EQ(graphics.copyToRenderTargetCount, copies + 1);
     EXPECT_TRUE(GXHostTakePrimitives().empty());
-    const std::vector<GXCopyRecord> records = GXHostTakeCopies();
+    const GXCopyRecords records = GXHostTakeCopies();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].display);
     EXPECT_EQ(records[0].source[2], 32);
@@ -116,7 +116,7 @@ TEST_F(ProjectiveShadowTest, ThreeSamplesBlurOneDirectionThenTheOtherCopyingAfte
     shadow.EndCreate(3, 2.0f);
     EXPECT_EQ(graphics.copyToRenderTargetCount, copies + 3);
     EXPECT_EQ(GXHostTakeCopies().size(), 3u);
-    const std::vector<GXPrimitiveRecord> passes = GXHostTakePrimitives();
+    const GXPrimitiveRecords passes = GXHostTakePrimitives();
     ASSERT_EQ(passes.size(), 6u);
     // A tap's shift shows in its coordinates: first along u only, then along v only.
     auto shift = [&](size_t tap, int axis) {

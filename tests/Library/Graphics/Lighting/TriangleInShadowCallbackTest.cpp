@@ -90,7 +90,7 @@ TEST_F(TriangleInShadowPipeTest, SentTrianglesArePositionsInTheImmediateSlotMove
         Vector3 a = c.a, b = c.b, d = c.c;
         EXPECT_TRUE(callback.ProcessTriangle(&a, &b, &d)); // the visit goes on
     }
-    const std::vector<GXPrimitiveRecord> primitives = GXHostTakePrimitives();
+    const GXPrimitiveRecords primitives = GXHostTakePrimitives();
     ASSERT_EQ(primitives.size(), 2u);
     EXPECT_EQ(callback.trianglesSent, 2u);
     const GXPrimitiveRecord& first = primitives[0];

@@ -110,7 +110,7 @@ TEST_F(GimgImporterTest, BothVersionsOfOneContentLoadAlike)
             EXPECT_EQ(d.offset % 32, 0u) << "aligned for the pipe";
 
         floor->Render(nullptr);
-        const std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+        const GXPrimitiveRecords log = GXHostTakePrimitives();
         ASSERT_EQ(log.size(), 1u);
         ASSERT_EQ(log[0].vertices.size(), 6u);
         EXPECT_EQ(log[0].vertices[1].position[0], 2.0f) << "drawn from the image in place";

@@ -90,7 +90,7 @@ TEST_F(HandlesTest, AfterImmediateDrawingTheVertexUnitIsBoundAgain)
     RenderImmediate::End();
     EXPECT_FALSE(RenderImmediate::beginCalled);
     EXPECT_TRUE(device.forceVertexUnitUpdate);
-    const std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+    const GXPrimitiveRecords log = GXHostTakePrimitives();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].vtxFmt, 1);
     graphics.dirty[GraphicsManager::DIRTY_VERTEX_UNIT] = false;

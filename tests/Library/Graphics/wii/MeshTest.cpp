@@ -69,7 +69,7 @@ TEST_F(MeshTest, ABoxOutlineHasItsCornersAtTheHalfSizeAndTwelveLines)
     EXPECT_EQ(MeshGenerator::ColorBytes(Color(0.5f, 0.5f, 0.5f, 0.5f)), 0x7F7F7F7Fu);
 
     box->Render(nullptr);
-    const std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+    const GXPrimitiveRecords log = GXHostTakePrimitives();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].type, GX_LINES);
     ASSERT_EQ(log[0].vertices.size(), 24u);
@@ -92,7 +92,7 @@ TEST_F(MeshTest, ASphereOfSixBySixCollapsesItsEndRingsToThePoles)
         EXPECT_TRUE(p[static_cast<size_t>(slice * 6 + 5)].Equals(Vector3(0, -1, 0), 1e-6f));
     }
     sphere->Render(nullptr);
-    const std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+    const GXPrimitiveRecords log = GXHostTakePrimitives();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].vertices.size(), 180u);
     EXPECT_EQ(MeshGenerator::Instance().CreateSphere(1.0f, 6, 1, Color::WHITE), nullptr);
@@ -227,7 +227,7 @@ TEST_F(MeshTest, QuadsAreAStripWithATextureAndAListWithout)
 {
     const Vector3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     Render3d::RenderQuad(corners, nullptr, nullptr, Color::WHITE, true, false);
-    std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+    GXPrimitiveRecords log = GXHostTakePrimitives();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].type, GX_TRIANGLES);
     const int listOrder[6] = {0, 3, 2, 1, 0, 2};

@@ -51,7 +51,7 @@ TEST_F(Render2dTest, AQuadOutsideASectionIsOneStripWithItsOwnFilteringAndLeavesN
     const std::vector<RsValue> before = AllStates();
     const size_t stacks = StackSizes();
     render2d.RenderQuad(FRect(10, 20, 30, 40), &texture, Color(1.0f, 0.5f, 0.0f, 1.0f), static_cast<Vector2*>(nullptr), false);
-    const std::vector<GXPrimitiveRecord> primitives = GXHostTakePrimitives();
+    const GXPrimitiveRecords primitives = GXHostTakePrimitives();
     ASSERT_EQ(primitives.size(), 1u);
     ASSERT_EQ(primitives[0].type, GX_TRIANGLESTRIP);
     ASSERT_EQ(primitives[0].vertices.size(), 4u);
@@ -115,7 +115,7 @@ TEST_F(Render2dTest, BlurTapsWeighOffsetsFromTheCentreOut)
         EXPECT_EQ(render2d.lastBlur[i].alpha, alphas[i]) << i;
         EXPECT_FLOAT_EQ(render2d.lastBlur[i].offset, 1.5f * offsets[i] * step) << i;
     }
-    const std::vector<GXPrimitiveRecord> primitives = GXHostTakePrimitives();
+    const GXPrimitiveRecords primitives = GXHostTakePrimitives();
     ASSERT_EQ(primitives.size(), 7u);
     EXPECT_FLOAT_EQ(primitives[1].vertices[0].texCoord[0][0], 0.5f / 64.0f + 1.5f * step);
     EXPECT_FLOAT_EQ(primitives[1].vertices[0].texCoord[0][1], 0.5f / 32.0f);
@@ -135,7 +135,7 @@ TEST_F(Render2dTest, NoiseWithoutLayersOnlyChangesStatesAndRestoresThem)
     EXPECT_EQ(GXHostGetState().tev[0].colorIn[2], GX_CC_RASC) << "the first stage multiplies again";
 
     render2d.RenderNoise(&texture, FRect(0, 0, 64, 32), 0.5f, 2.0f, 2, true, 0.0f, 1.0f);
-    const std::vector<GXPrimitiveRecord> layers = GXHostTakePrimitives();
+    const GXPrimitiveRecords layers = GXHostTakePrimitives();
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_FLOAT_EQ(layers[1].vertices[0].texCoord[0][0], 3.14159265f);
     EXPECT_FLOAT_EQ(layers[1].vertices[3].texCoord[0][1], 0.3f * 3.14159265f + 1.0f) << "v extent = scale x 32 / 64";
@@ -145,7 +145,7 @@ TEST_F(Render2dTest, NoiseWithoutLayersOnlyChangesStatesAndRestoresThem)
 TEST_F(Render2dTest, AnOutlinedBoxIsFourLinesOfWidthOne)
 {
     render2d.RenderBox(FRect(10, 10, 20, 10), Color::WHITE, false);
-    const std::vector<GXPrimitiveRecord> lines = GXHostTakePrimitives();
+    const GXPrimitiveRecords lines = GXHostTakePrimitives();
     ASSERT_EQ(lines.size(), 4u);
     for (const GXPrimitiveRecord& line : lines)
         EXPECT_EQ(line.vertices.size(), 6u);

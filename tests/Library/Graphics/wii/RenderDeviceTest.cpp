@@ -133,7 +133,7 @@ TEST_F(RenderDeviceTest, PresentCopiesIntoAlternateBuffersWithTheClearValues)
     device.Present();
     device.SetClearFlags(true, true);
     device.Present();
-    const std::vector<GXCopyRecord> copies = GXHostTakeCopies();
+    const GXCopyRecords copies = GXHostTakeCopies();
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0].destination, device.frameBuffer2);
     EXPECT_EQ(copies[1].destination, device.frameBuffer1);
@@ -191,7 +191,7 @@ TEST_F(RenderDeviceTest, ABatchListHoldsItsIndicesBigEndianAndDecodesToThem)
     GXSetArray(GX_VA_TEX0, coords.data(), 8, static_cast<uint32_t>(coords.size()));
     GXHostTakePrimitives();
     device.RenderBatch(batch);
-    const std::vector<GXPrimitiveRecord> log = GXHostTakePrimitives();
+    const GXPrimitiveRecords log = GXHostTakePrimitives();
     ASSERT_EQ(log.size(), 1u);
     ASSERT_EQ(log[0].vertices.size(), 30u);
     for (int i = 0; i < 30; ++i)
@@ -215,7 +215,7 @@ TEST_F(RenderDeviceTest, ACopyIntoAnI4TargetWritesFourBitTexelsAndNothingPastThe
     TextureHandle target(64, 64, FORMAT_I4, 1, true);
     GXHostTakeCopies();
     device.CopyToRenderTarget(&target, IRect(0, 0, 640, 456), IRect(), true, true, Color::BLACK);
-    std::vector<GXCopyRecord> copies = GXHostTakeCopies();
+    GXCopyRecords copies = GXHostTakeCopies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].format, static_cast<uint32_t>(GX_CTF_R4));
     EXPECT_TRUE(copies[0].mipmap);

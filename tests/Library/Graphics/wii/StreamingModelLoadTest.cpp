@@ -281,13 +281,13 @@ TEST_F(StreamingModelLoadTest, ASynchronousLoadGoesIntoABlockThatAModelHeldPastT
     StreamingMesh* rock = hall->children.at(0)->meshes.at(0);
     GXHostTakePrimitives();
     rock->Render(nullptr);
-    const std::vector<GXPrimitiveRecord> before = GXHostTakePrimitives();
+    const GXPrimitiveRecords before = GXHostTakePrimitives();
     ASSERT_EQ(before.size(), 1u);
 
     manager.OnLevelExit();
     EXPECT_EQ(manager.GetModelCount(), 0u);
     rock->Render(nullptr);
-    const std::vector<GXPrimitiveRecord> after = GXHostTakePrimitives();
+    const GXPrimitiveRecords after = GXHostTakePrimitives();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(SamePositions(after[0], before[0])) << "still drawn from the model's own block";
     hall->RemoveReference();

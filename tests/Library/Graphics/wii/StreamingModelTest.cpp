@@ -213,7 +213,7 @@ TEST_F(StreamingModelTest, OnlyMeshesThatReceiveShadowsAnswerTriangleQueries)
 TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)
 {
     floor->Render(nullptr);
-    const std::vector<GXPrimitiveRecord> before = GXHostTakePrimitives();
+    const GXPrimitiveRecords before = GXHostTakePrimitives();
     ASSERT_EQ(before.size(), 1u);
 
     model->SetState(RESOURCE_STATE_LOAD_PENDING);
@@ -232,7 +232,7 @@ TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)
     std::fill(image.begin(), image.end(), 0xEE); // the old place is gone
     floor->Render(nullptr);
     roof->Render(nullptr);
-    const std::vector<GXPrimitiveRecord> after = GXHostTakePrimitives();
+    const GXPrimitiveRecords after = GXHostTakePrimitives();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_TRUE(SamePositions(after[0], before[0]));
     EXPECT_EQ(after[1].vertices[0].position[1], 5.0f) << "separate arrays too";
@@ -246,13 +246,13 @@ TEST_F(StreamingModelTest, AMovedImageDrawsTheSameFromItsNewPlace)
 TEST_F(StreamingModelTest, AnImageInAHeapBlockFollowsTheBlockWhenDefragmentationMovesIt)
 {
     floor->Render(nullptr);
-    const std::vector<GXPrimitiveRecord> expected = GXHostTakePrimitives();
+    const GXPrimitiveRecords expected = GXHostTakePrimitives();
     ASSERT_EQ(expected.size(), 1u);
     const unsigned length = (static_cast<unsigned>(image.size()) + 31u) & ~31u;
     const auto drawsTheFloor = [&](StreamingModel& m)
     {
         m.children.at(0)->meshes.at(0)->Render(nullptr);
-        const std::vector<GXPrimitiveRecord> drawn = GXHostTakePrimitives();
+        const GXPrimitiveRecords drawn = GXHostTakePrimitives();
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_TRUE(SamePositions(drawn[0], expected[0]));
     };

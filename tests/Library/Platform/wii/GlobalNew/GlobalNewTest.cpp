@@ -1,4 +1,5 @@
 // The global operator new routed into the engine's heaps (the game's build).
+#include "Console/GX/GX.h"
 #include "Console/WPAD/InputScript.h"
 #include "Library/Events/Delegate.h"
 #include "Library/Memory/Heap.h"
@@ -142,6 +143,43 @@ TEST(GlobalNew, InputScriptEventsLiveInHostMemory)
     ASSERT_EQ(script.Events().size(), 150000u);
     EXPECT_FALSE(GetHeap1()->Contains(script.Events().data()));
     EXPECT_FALSE(GetHeap2()->Contains(script.Events().data()));
+}
+
+// The graphics pipe's logs of what it was sent are the stand-in's, not the
+// game's: they hold megabytes when nobody takes them.
+TEST(GlobalNew, ThePipesLogsLiveInHostMemory)
+{
+    std::vector<uint8_t, HostAllocator<uint8_t>> fifo(4096);
+    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+    GXHostSetPixels(false);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    for (int i = 0; i < 3; ++i)
+        GXPosition3f32(static_cast<float>(i), 1.0f, 0.0f);
+    GXEnd();
+    std::vector<uint8_t, HostAllocator<uint8_t>> display(64 * 2 * 8);
+    GXHostRegisterMemory(display.data(), static_cast<uint32_t>(display.size()));
+    GXSetDispCopySrc(0, 0, 64, 8);
+    GXSetDispCopyDst(64, 8);
+    GXCopyDisp(display.data(), 0);
+    GXHostUnregisterMemory(display.data());
+
+    const GXPrimitiveRecords primitives = GXHostTakePrimitives();
+    const GXCopyRecords copies = GXHostTakeCopies();
+    GXHostSetPixels(true);
+    GXHostReset();
+    ASSERT_EQ(primitives.size(), 1u);
+    ASSERT_EQ(primitives[0].vertices.size(), 3u);
+    ASSERT_EQ(copies.size(), 1u);
+    for (const void* block : {static_cast<const void*>(primitives.data()),
+                              static_cast<const void*>(primitives[0].vertices.data()),
+                              static_cast<const void*>(copies.data())})
+    {
+        EXPECT_FALSE(GetHeap1()->Contains(block));
+        EXPECT_FALSE(GetHeap2()->Contains(block));
+    }
 }
 
 } // namespace
