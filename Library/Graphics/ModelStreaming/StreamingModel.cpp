@@ -70,7 +70,7 @@ void StreamingModel::FreeImage()
     imageSize = 0;
 }
 
-void StreamingModel::FreeData()
+void StreamingModel::DeleteChildrenAndMeshes()
 {
     for (StreamingModel* child : children)
         delete child;
@@ -78,6 +78,11 @@ void StreamingModel::FreeData()
     for (StreamingMesh* mesh : meshes)
         delete mesh;
     meshes.clear();
+}
+
+void StreamingModel::FreeData()
+{
+    DeleteChildrenAndMeshes();
     if (ownsMaterials)
     {
         for (BaseMaterial* material : materials)
@@ -250,12 +255,7 @@ void StreamingModel::OnMemoryFreed()
     MovableMemory::OnMemoryFreed();
     imageAddress = nullptr;
     RenderQueue::Instance().Remove(this); // its records name the meshes
-    for (StreamingModel* child : children)
-        delete child;
-    children.clear();
-    for (StreamingMesh* mesh : meshes)
-        delete mesh;
-    meshes.clear();
+    DeleteChildrenAndMeshes();
     streamDataOffsets.clear();
 }
 

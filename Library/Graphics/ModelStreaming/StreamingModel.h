@@ -190,6 +190,8 @@ private:
     void MoveTriangleTrees(std::ptrdiff_t delta);
 
     void FreeImage();
+    // Deletes the children and meshes, which read the image.
+    void DeleteChildrenAndMeshes();
 
     unsigned char* imageAddress = nullptr;
     // Host: the plain buffer of a synchronous load whose block found no
