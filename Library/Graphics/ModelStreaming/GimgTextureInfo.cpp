@@ -16,7 +16,7 @@ unsigned U32(const unsigned char* p)
            static_cast<unsigned>(p[2]) << 8 | p[3];
 }
 
-constexpr std::align_val_t kAlign{32};
+constexpr std::align_val_t kInfoAlign{32};
 
 } // namespace
 
@@ -28,7 +28,7 @@ GimgTextureInfo::~GimgTextureInfo()
 void GimgTextureInfo::Unload()
 {
     if (infoBuffer != nullptr)
-        ::operator delete[](infoBuffer, kAlign);
+        ::operator delete[](infoBuffer, kInfoAlign);
     infoBuffer = nullptr;
     size = 0;
 }
@@ -43,7 +43,7 @@ void GimgTextureInfo::Load(const char* path)
     if (length == 0)
         return;
     const unsigned rounded = (length + 31) / 32 * 32;
-    infoBuffer = static_cast<unsigned char*>(::operator new[](rounded, kAlign));
+    infoBuffer = static_cast<unsigned char*>(::operator new[](rounded, kInfoAlign));
     std::memset(infoBuffer, 0, rounded);
     size = fileSystem.OpenToMemory(path, infoBuffer, length);
     if (size != length || !Validate(path))
@@ -55,7 +55,7 @@ bool GimgTextureInfo::LoadFromMemory(const unsigned char* data, unsigned length,
     Unload();
     if (data == nullptr || length == 0)
         return false;
-    infoBuffer = static_cast<unsigned char*>(::operator new[]((length + 31) / 32 * 32, kAlign));
+    infoBuffer = static_cast<unsigned char*>(::operator new[]((length + 31) / 32 * 32, kInfoAlign));
     std::memcpy(infoBuffer, data, length);
     size = length;
     if (!Validate(name))
