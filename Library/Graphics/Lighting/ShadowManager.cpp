@@ -1,6 +1,5 @@
 #include "Library/Graphics/Lighting/ShadowManager.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
@@ -61,7 +60,6 @@ ShadowManager::~ShadowManager()
 
 void ShadowManager::OnLevelInit()
 {
-    CallTrace::Record("ShadowManager::OnLevelInit");
     BeginAllocGroup(ALLOCGROUP_SHADOWS);
     Load(LEVEL_SHADOW_FILE, false);
     shadowCasters.reserve(RESERVED_CASTERS);
@@ -70,7 +68,6 @@ void ShadowManager::OnLevelInit()
 
 void ShadowManager::OnLevelExit()
 {
-    CallTrace::Record("ShadowManager::OnLevelExit");
     FreePool();
     shadowCasters.clear();
     shadowCasters.shrink_to_fit();
@@ -382,7 +379,6 @@ bool ShadowManager::GotVisibleThisFrame(const GameElement* element) const
 
 void ShadowManager::UpdateShadowMaps()
 {
-    CallTrace::Record("ShadowManager::UpdateShadowMaps");
     UpdateCasterData();
     BeginAcquireProjectedShadows();
     for (ShadowCasterItem& caster : shadowCasters)
@@ -419,7 +415,6 @@ void ShadowManager::UpdateShadowMaps()
 
 void ShadowManager::RenderShadow()
 {
-    CallTrace::Record("ShadowManager::RenderShadow");
     visibleInLastFrame.clear();
     GraphicsManager& graphics = GraphicsManager::Instance();
     for (ShadowCasterItem& caster : shadowCasters)
