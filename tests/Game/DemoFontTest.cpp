@@ -7,6 +7,7 @@
 #include "Library/Graphics/ImageReader.h"
 #include "Library/Text/Font.h"
 #include "Library/Text/TextDisplay.h"
+#include "Library/Text/TextManager.h"
 #include "Library/Util/Settings.h"
 #include "tests/Library/Graphics/wii/PixelFixture.h"
 
@@ -129,6 +130,26 @@ TEST_F(DemoFontTest, AWordLightsPixelsOnlyInItsRectangleInTheTextColour)
         }
     EXPECT_GT(lit, 200);
     EXPECT_GT(solid, 100) << "the glyphs' solid parts show the text colour";
+}
+
+TEST_F(DemoFontTest, TheDemoTablesHoldTheTextsInBothLanguages)
+{
+    TextManager& texts = TextManager::Instance();
+    texts.Exit();
+    ASSERT_TRUE(texts.AddTextFile("<CP>\\Text\\text_ENUK.csv"));
+    EXPECT_STREQ(texts.GetText(60001, 0), "Level 1");
+    EXPECT_STREQ(texts.GetText(90100, 0), "Paused");
+    EXPECT_STREQ(texts.GetText(70060, 0), "Slot %d");
+    texts.Exit();
+    ASSERT_TRUE(texts.AddTextFile("<CP>\\Text\\text_DE.csv"));
+    // Windows-1252: the umlauts and the sharp s are single bytes.
+    EXPECT_STREQ(texts.GetText(70400, 0), "M\xF6" "chtest du zum Titelbild zur\xFC" "ckkehren?");
+    EXPECT_STREQ(texts.GetText(70401, 0), "Nicht gespeicherte Spielst\xE4" "nde gehen verloren.");
+    EXPECT_NE(std::string(texts.GetText(20996, 0)).find("schlie\xDF" "e"), std::string::npos);
+    for (int id : {20996, 20997, 60001, 70060, 70400, 70401, 75000, 90100, 90101, 90102, 90110, 90111, 90112, 90120,
+                   90121, 90122})
+        EXPECT_TRUE(texts.HasText(id, 0)) << id;
+    texts.Exit();
 }
 
 } // namespace

@@ -205,11 +205,19 @@ TEST_F(LoadingScreenTest, WithoutAKeptFrameLoadingStartsWithThePictureAndTheLeve
     ASSERT_EQ(texts.size(), 5u);
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(texts[i].vertices.size(), 36u) << "\"Level 1\": six glyphs";
+    // The copies lie 2 layout pixels around it, as the ratio correction
+    // places them on the frame: the same distance each way.
+    const float dx = std::abs(texts[0].vertices[0].position[0] - texts[4].vertices[0].position[0]);
+    const float dy = std::abs(texts[0].vertices[0].position[1] - texts[4].vertices[0].position[1]);
+    EXPECT_GT(dx, 1.0f);
+    EXPECT_LT(dx, 2.5f);
+    EXPECT_GT(dy, 1.0f);
+    EXPECT_LT(dy, 2.5f);
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(texts[i].vertices[0].color[0], 0x000000FFu);
-        EXPECT_NEAR(std::abs(texts[i].vertices[0].position[0] - texts[4].vertices[0].position[0]), 2.0f, 0.01f);
-        EXPECT_NEAR(std::abs(texts[i].vertices[0].position[1] - texts[4].vertices[0].position[1]), 2.0f, 0.01f);
+        EXPECT_NEAR(std::abs(texts[i].vertices[0].position[0] - texts[4].vertices[0].position[0]), dx, 0.01f);
+        EXPECT_NEAR(std::abs(texts[i].vertices[0].position[1] - texts[4].vertices[0].position[1]), dy, 0.01f);
     }
     EXPECT_EQ(texts[4].vertices[0].color[0], 0xF0F0F0FFu);
 
