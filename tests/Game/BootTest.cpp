@@ -26,6 +26,7 @@
 #include "Library/Platform/HostFrame.h"
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Streaming/ResourceManager.h"
+#include "Library/Text/TextDisplay.h"
 #include "Library/Util/String.h"
 #include "tests/Support/ReportCapture.h"
 #include "tests/Support/TempFolder.h"
@@ -153,6 +154,14 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     // The graphics step presents twice and the strap reminder shows frames of its own.
     EXPECT_GT(GraphicsManager::Instance().presentCount, 2);
     EXPECT_NE(SoundEngine::Instance().memoryBlock, nullptr) << "the sound step gave the kit its memory";
+    // The text step added the fonts and reset the display after them.
+    TextDisplay& text = TextDisplay::Instance();
+    ASSERT_NE(text.GetFont("normal"), nullptr);
+    EXPECT_EQ(text.GetFont("default"), text.GetFont("normal"));
+    EXPECT_EQ(text.GetFont("vizirid"), text.GetFont("normal"));
+    EXPECT_NE(text.GetFont("debug"), nullptr);
+    EXPECT_NE(text.GetFont("symbols"), nullptr);
+    EXPECT_EQ(text.fontStyle.font, text.GetFont("default")) << "reset after the fonts came";
     EXPECT_EQ(HBMIcon::Instance().area.x, 20.0f);
     EXPECT_EQ(HBMIcon::Instance().area.y, 20.0f);
     EXPECT_TRUE(LogoScreen::exitCalled);

@@ -10,6 +10,7 @@
 #include "Library/Main/CastManager.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
+#include "Library/Text/TextDisplay.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "tests/Library/File/FileLayerFixture.h"
 #include "tests/Support/ReportCapture.h"
@@ -262,7 +263,12 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     }
 
     CallTrace::Clear();
+    TextDisplay::Instance().fontStyle.scaleX = 3.0f;
+    TextDisplay::Instance().PushStyle();
     ZavMain::Instance().OnLevelExit();
+    // The text display is reset after the level's data are gone.
+    EXPECT_EQ(TextDisplay::Instance().fontStyle.scaleX, 1.0f);
+    EXPECT_EQ(TextDisplay::Instance().GetStyleDepth(), 0);
     EXPECT_EQ(listener.type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
     const std::vector<std::string> leave = {"SoundListenerController::Exit",
                                             "GameElementContainer::CleanUsedGameElements",
