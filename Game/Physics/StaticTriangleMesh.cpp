@@ -158,6 +158,7 @@ StaticTriangleMesh::~StaticTriangleMesh()
 void StaticTriangleMesh::Release()
 {
     object->setCollisionShape(nullptr);
+    BoundsChanged();
     delete bulletMesh;
     bulletMesh = nullptr;
     delete indexVertexArray;
@@ -296,6 +297,7 @@ void StaticTriangleMesh::CreateShape(const unsigned char* tree, uint32_t treeSiz
         bulletMesh->buildOptimizedBvh();
     }
     object->setCollisionShape(bulletMesh);
+    BoundsChanged();
     EndAllocGroup();
 }
 
