@@ -634,6 +634,7 @@ Batch* RenderDevice::CreateBatch(const VertexDescriptor& descriptor, AttributeSt
     {
         const int bytes = indices->GetSize() * indexSize;
         Batch* batch = new Batch(static_cast<unsigned char*>(indices->GetHandle()), bytes, bytes, false);
+        indices->AddReference();
         batch->indexStream = indices;
         return batch;
     }

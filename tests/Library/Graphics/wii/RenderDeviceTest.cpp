@@ -208,6 +208,57 @@ TEST_F(RenderDeviceTest, ABatchListHoldsItsIndicesBigEndianAndDecodesToThem)
     EXPECT_EQ(GraphicsManager::PrimitiveCountToIndexCount(5, PRIMITIVETYPE_QUADS), 0u);
 }
 
+// A streamed model's block as its importer leaves it: three positions and a
+// ready display list drawing them, each with a free word in front.
+struct alignas(32) StreamedBlock
+{
+    static constexpr int LIST_BYTES = 32;
+    StreamedBlock()
+    {
+        unsigned char* list = List();
+        list[0] = GX_TRIANGLES;
+        list[2] = 3;
+        list[6] = 1; // 16-bit indices 0, 1, 2, big-endian
+        list[8] = 2;
+    }
+    unsigned char* Array() { return bytes + 32; }
+    unsigned char* List() { return bytes + 96; }
+    uint32_t Word(const unsigned char* data) const
+    {
+        uint32_t word;
+        std::memcpy(&word, data - 4, 4);
+        return word;
+    }
+    unsigned char bytes[160] = {};
+};
+
+VertexDescriptor Positions()
+{
+    VertexDescriptor descriptor;
+    descriptor.Add(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0, 0);
+    return descriptor;
+}
+
+AttributeStream* ReadyList(StreamedBlock& block)
+{
+    return new AttributeStream(block.List(), AttributeDescription(ATTRIBUTEUSAGE_INDEX, ATTRIBUTETYPE_U16, 1, 0),
+                               StreamedBlock::LIST_BYTES / 2, true);
+}
+
+TEST_F(RenderDeviceTest, ABatchOverAReadyListHoldsItsStream)
+{
+    device.Init();
+    StreamedBlock block;
+    AttributeStream* indices = ReadyList(block);
+    Batch* batch = device.CreateBatch(Positions(), indices, 0, 0, 3, 0, 1, PRIMITIVETYPE_TRIANGLELIST, false);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->indexStream, indices);
+    EXPECT_EQ(indices->GetReferenceCount(), 2);
+    device.DestroyBatch(batch);
+    EXPECT_EQ(indices->GetReferenceCount(), 1);
+    indices->RemoveReference();
+}
+
 TEST_F(RenderDeviceTest, ACopyIntoAnI4TargetWritesFourBitTexelsAndNothingPastTheTexture)
 {
     device.Init();
