@@ -2,6 +2,7 @@
 // lists and copies.
 #include "Library/Graphics/3d/AttributeStream.h"
 #include "Library/Graphics/3d/VertexDescriptor.h"
+#include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/wii/Batch.h"
 #include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Util/IRect.h"
@@ -9,7 +10,9 @@
 #include "tests/Support/ReportCapture.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace
@@ -256,6 +259,54 @@ TEST_F(RenderDeviceTest, ABatchOverAReadyListHoldsItsStream)
     EXPECT_EQ(indices->GetReferenceCount(), 2);
     device.DestroyBatch(batch);
     EXPECT_EQ(indices->GetReferenceCount(), 1);
+    indices->RemoveReference();
+}
+
+TEST_F(RenderDeviceTest, ADrawStampsAStreamedModelsDataAndItsMoveWaitsForTheDraw)
+{
+    device.Init();
+    StreamedBlock block;
+    const VertexDescriptor descriptor = Positions();
+    std::unique_ptr<VertexUnit> unit(GraphicsManager::Instance().CreateVertexUnit(descriptor, 3, {block.Array()}));
+    AttributeStream* indices = ReadyList(block);
+    Batch* batch = device.CreateBatch(descriptor, indices, 0, 0, 3, 0, 1, PRIMITIVETYPE_TRIANGLELIST, false);
+    ASSERT_NE(batch, nullptr);
+    device.SetActiveVertexUnit(unit.get(), false);
+    GXHostHoldDrawSync(true);
+    device.RenderBatch(batch);
+    ASSERT_NE(batch->renderToken, 0u);
+    EXPECT_EQ(block.Word(block.Array()), batch->renderToken);
+    EXPECT_EQ(block.Word(block.List()), batch->renderToken);
+
+    // The block moves before the pipe has passed the draw: the loader waits.
+    StreamedBlock moved = block;
+    AttributeStream* positions = unit->GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0);
+    std::atomic<bool> done{false};
+    std::thread loader(
+        [&]
+        {
+            device.SetDataPointerForStream(positions, moved.Array(), false);
+            device.SetDataPointerForStream(indices, moved.List(), false);
+            done = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load());
+    GXHostHoldDrawSync(false);
+    loader.join();
+    EXPECT_EQ(positions->GetHandle(), moved.Array());
+    batch->displayList = moved.List();
+
+    // Bound again, then gone with its model: a later draw leaves its memory alone.
+    GraphicsManager::Instance().SetVertexUnit(unit.get(), true);
+    device.RenderBatch(batch);
+    EXPECT_EQ(moved.Word(moved.Array()), batch->renderToken);
+    EXPECT_EQ(moved.Word(moved.List()), batch->renderToken);
+    unit.reset();
+    const uint32_t last = batch->renderToken;
+    device.RenderBatch(batch);
+    EXPECT_NE(batch->renderToken, last);
+    EXPECT_EQ(moved.Word(moved.Array()), last);
+    device.DestroyBatch(batch);
     indices->RemoveReference();
 }
 
