@@ -101,6 +101,9 @@ public:
     // The displacement of the current frame.
     Vector3 movementVectorThisFrame = Vector3::ZERO;
     bool sensing = false;
+    // Player parameters the ghost entities read; the full player keeps them in its table.
+    bool showRipSymbolsAlways = false;
+    float maxRipRange = 20.0f;
     // Owned; pointers as the full player keeps them.
     PlayerStateMachine* stateMachine = new PlayerStateMachine();
     HitEffect* hitEffect = new HitEffect();

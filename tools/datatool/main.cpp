@@ -44,6 +44,7 @@
 #include "tools/Builders/PackFileWriter.h"
 #include "tools/Builders/SoundProjectSeeds.h"
 #include "tools/Builders/SoundSettingsSeeds.h"
+#include "tools/Builders/EnemySeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
 
@@ -219,6 +220,9 @@ int Seeds(const std::string& dir)
         {"animation_library", MakeAnimationLibrarySeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
         {"sound_settings", MakeSoundSettingsSeeds()},
+        {"enemy_settings", MakeEnemySettingsSeeds()},
+        {"enemy_path", MakeEnemyPathSeeds()},
+        {"ghost_entity", MakeGhostEntitySeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
