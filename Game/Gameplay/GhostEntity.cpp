@@ -182,7 +182,8 @@ void GhostEntity::Serialize(Serializer* serializer, const char* name)
     serializer->Section("GhostEntity", name);
     serializer->Update("decrease physical/second", &physicalTimePerSecond);
     serializer->Update("life energy", &maxLife);
-    currentLife = maxLife;
+    if (serializer->IsReading())
+        currentLife = maxLife;
     serializer->Update("symbols visible life", &symbolsVisibleLifeThreshold);
     const bool wasRandom = randomSymbolString;
     serializer->Update("randomSymbolString", &randomSymbolString);

@@ -1,3 +1,4 @@
+#include "Game/Enemy/Shield.h"
 #include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/World.h"
@@ -208,14 +209,23 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
         EXPECT_GT(found, castsMade) << call;
         EXPECT_LT(found, castsLoaded) << call;
     }
+    Shield& shield = Shield::Instance();
+    {
+        ScopedReportCapture noMesh; // this disc has no shield mesh
+        shield.Init();
+    }
+    shield.AddImpact(Vector3::ZERO, Vector3::Z_AXIS, Vector3::ONE, 5.0f, Color::WHITE);
+    ASSERT_EQ(shield.GetActiveImpacts(), 1);
     CallTrace::Clear();
     ZavMain::Instance().OnLevelExit();
+    // Leaving the level ends every shield flash.
+    EXPECT_EQ(shield.GetActiveImpacts(), 0);
+    shield.Exit();
     EXPECT_EQ(listener.type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
     const char* leave[] = {"Recorder::OnLevelExit",
                            "SummitBoss::OnLevelExit",
                            "PrayerFlags::OnLevelExit",
                            "IncenseStick::OnLevelExit",
-                           "Shield::Reset",
                            "Lightning::OnLevelExit",
                            "CutscenePlayer::Reset",
                            "WindSystem::OnLevelExit",
