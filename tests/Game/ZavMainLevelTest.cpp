@@ -10,6 +10,7 @@
 #include "Library/Main/CastManager.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
+#include "Library/Text/TextDisplay.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "tests/Library/File/FileLayerFixture.h"
 #include "tests/Support/ReportCapture.h"
@@ -217,10 +218,15 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     shield.AddImpact(Vector3::ZERO, Vector3::Z_AXIS, Vector3::ONE, 5.0f, Color::WHITE);
     ASSERT_EQ(shield.GetActiveImpacts(), 1);
     CallTrace::Clear();
+    TextDisplay::Instance().fontStyle.scaleX = 3.0f;
+    TextDisplay::Instance().PushStyle();
     ZavMain::Instance().OnLevelExit();
     // Leaving the level ends every shield flash.
     EXPECT_EQ(shield.GetActiveImpacts(), 0);
     shield.Exit();
+    // The text display is reset after the level's data are gone.
+    EXPECT_EQ(TextDisplay::Instance().fontStyle.scaleX, 1.0f);
+    EXPECT_EQ(TextDisplay::Instance().GetStyleDepth(), 0);
     EXPECT_EQ(listener.type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
     const char* leave[] = {"Recorder::OnLevelExit",
                            "SummitBoss::OnLevelExit",
@@ -241,7 +247,6 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
                            "OcclusionCulling::OnLevelExit",
                            "RenderQueue::OnLevelExit",
                            "GameText::Clear",
-                           "TextDisplay::Reset",
                            "MaterialAttributesManager::Reset",
                            "MeshAttributesManager::Reset",
                            "ModelAttributesManager::Reset",

@@ -47,6 +47,7 @@
 #include "tools/Builders/EnemySeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
+#include "tools/Builders/TextSeeds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +224,11 @@ int Seeds(const std::string& dir)
         {"enemy_settings", MakeEnemySettingsSeeds()},
         {"enemy_path", MakeEnemyPathSeeds()},
         {"ghost_entity", MakeGhostEntitySeeds()},
+        {"font_file", MakeFontFileSeeds()},
+        {"font_sheet", MakeFontSheetSeeds()},
+        {"text_table", MakeTextTableSeeds()},
+        {"markup", MakeMarkupSeeds()},
+        {"text_draw", MakeTextDrawSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
