@@ -31,6 +31,18 @@ int ParentOfAxis(int bone, int axisBone, GrannyModel* model, const char* report)
     return parent;
 }
 
+// The posed translations of the axis bone and its parent, and the bone's matrix.
+void PosedBones(GrannyModel* model, int bone, int axisBone, int parent, Vector3& axisAt, Vector3& parentAt,
+                Matrix4& boneMatrix)
+{
+    Matrix4 axisMatrix, parentMatrix;
+    model->GetPosedBoneMatrix(axisBone, axisMatrix);
+    model->GetPosedBoneMatrix(parent, parentMatrix);
+    model->GetPosedBoneMatrix(bone, boneMatrix);
+    axisAt = axisMatrix.GetTranslation();
+    parentAt = parentMatrix.GetTranslation();
+}
+
 float Coordinate(const Vector3& v, BoneAnimator::InfoboneCoordinate coordinate)
 {
     switch (coordinate)
@@ -109,13 +121,11 @@ void BoneAnimator::RotateBone(int bone, int axisBone, GrannyModel* model, float 
     const int parent = ParentOfAxis(bone, axisBone, model, "EnemyUtil::RotateBone: illegal boneIndex\n");
     if (parent < 0)
         return;
-    Matrix4 axisMatrix, parentMatrix, boneMatrix;
-    model->GetPosedBoneMatrix(axisBone, axisMatrix);
-    model->GetPosedBoneMatrix(parent, parentMatrix);
-    model->GetPosedBoneMatrix(bone, boneMatrix);
-    Vector3 axis = parentMatrix.GetTranslation() - axisMatrix.GetTranslation();
+    Vector3 pivot, parentAt;
+    Matrix4 boneMatrix;
+    PosedBones(model, bone, axisBone, parent, pivot, parentAt, boneMatrix);
+    Vector3 axis = parentAt - pivot;
     axis.Normalize();
-    const Vector3 pivot = axisMatrix.GetTranslation();
     boneMatrix.Translate(-pivot);
     boneMatrix = boneMatrix * Matrix4(Vector3::ZERO, Quaternion(axis, angle));
     boneMatrix.Translate(pivot);
@@ -128,11 +138,11 @@ void BoneAnimator::TranslateBoneAlongAxis(int bone, int axisBone, GrannyModel* m
         ParentOfAxis(bone, axisBone, model, "EnemyUtil::TranslateBoneAlongAxis: illegal boneIndex\n");
     if (parent < 0)
         return;
-    Matrix4 axisMatrix, parentMatrix, boneMatrix;
-    model->GetPosedBoneMatrix(axisBone, axisMatrix);
-    model->GetPosedBoneMatrix(parent, parentMatrix);
-    model->GetPosedBoneMatrix(bone, boneMatrix);
-    Vector3 axis = axisMatrix.GetTranslation() - parentMatrix.GetTranslation();
+    Vector3 axisAt, parentAt;
+    Matrix4 boneMatrix;
+    PosedBones(model, bone, axisBone, parent, axisAt, parentAt, boneMatrix);
+    // Away from the parent: the opposite sense of the turning axis.
+    Vector3 axis = axisAt - parentAt;
     axis.Normalize();
     boneMatrix.Translate(axis * distance);
     model->PoseBone(bone, boneMatrix);
