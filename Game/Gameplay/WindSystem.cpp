@@ -118,6 +118,8 @@ void WindProfile::CopyValues(const WindProfile& other)
 
 WindSystem::WindSystem()
 {
+    // A new gust fader stands at 1 until set: no gust before Init.
+    sinFader.SetFade(0.0f);
     float* blow = strongBlowProfile.variables;
     blow[WindProfile::BASE_STRENGTH] = 0.95f;
     blow[WindProfile::MIN_VARIANCE] = 0.01f;
@@ -213,6 +215,7 @@ void WindSystem::ReleaseVignette()
     if (iceVignette != nullptr)
         iceVignette->RemoveReference();
     iceVignette = nullptr;
+    vignetteRequested = false;
 }
 
 // ---- Steering -------------------------------------------------------------------------
@@ -572,9 +575,13 @@ void WindSystem::RenderIceVignette()
 {
     if (currentWindStrength < windInfluenceStrength && vignetteFader.GetValue() <= 0.0f)
         return;
-    if (iceVignette == nullptr)
+    // Asked for once: a missing picture is not looked for every frame.
+    if (iceVignette == nullptr && !vignetteRequested)
+    {
+        vignetteRequested = true;
         iceVignette = TextureManager::Instance().Load(ICE_VIGNETTE_TEXTURE, 1, false, true, false,
                                                       REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 7);
+    }
     const float influence = windInfluenceStrength;
     const float over = Math::Clamp(currentWindStrength - influence, 0.0f, 1.0f - influence);
     vignetteFader.FadeTo(over / (1.0f - influence), VIGNETTE_FADE_TIME);

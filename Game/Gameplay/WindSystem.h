@@ -174,6 +174,7 @@ private:
     void RenderIceVignette();
     void ReleaseVignette();
 
+    bool vignetteRequested = false;
     // The stored profile last loaded or faded to (-1 none).
     int profileInForce = -1;
 };

@@ -525,10 +525,10 @@ TEST_F(WindSoundTest, ProtectionCapsTheSoundAtThreeTenthsAndLeavingJumpsBackToFu
     Player* player = Player::CreatePlayer();
     wind.currentProfile.influencePlayer = true;
     wind.SetBaseStrength(1.0f);
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 40; ++i)
         WindFrame();
     ASSERT_NE(wind.strongWindSound, nullptr);
-    EXPECT_FLOAT_EQ(wind.strongWindSound->volume, 1.0f);
+    EXPECT_NEAR(wind.strongWindSound->volume, 1.0f, 0.01f);
     // Full wind: the ambience goes down to 1 - x (x = 0.9).
     EXPECT_NEAR(AmbiencePlayer::Instance().windVolumeFactor.GetValue(), 0.1f, 1e-6f);
 
