@@ -234,7 +234,6 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
                            "IncenseStick::OnLevelExit",
                            "Lightning::OnLevelExit",
                            "CutscenePlayer::Reset",
-                           "WindSystem::OnLevelExit",
                            "Player::OnLevelExit",
                            "Hud::OnLevelExit",
                            "VisualFxSensing::OnLevelExit",

@@ -45,6 +45,7 @@
 #include "tools/Builders/SoundProjectSeeds.h"
 #include "tools/Builders/SoundSettingsSeeds.h"
 #include "tools/Builders/EnemySeeds.h"
+#include "tools/Builders/WindProfileSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
 #include "tools/Builders/TextSeeds.h"
@@ -224,6 +225,7 @@ int Seeds(const std::string& dir)
         {"enemy_settings", MakeEnemySettingsSeeds()},
         {"enemy_path", MakeEnemyPathSeeds()},
         {"ghost_entity", MakeGhostEntitySeeds()},
+        {"wind_profile", MakeWindProfileSeeds()},
         {"font_file", MakeFontFileSeeds()},
         {"font_sheet", MakeFontSheetSeeds()},
         {"text_table", MakeTextTableSeeds()},
