@@ -105,6 +105,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -308,6 +309,27 @@ void ZavMain::LoadSettings(Cast* cast)
     AsciiSerializer::ParseFile(cast->GetPath().c_str(), cast, this, nullptr);
 }
 
+void ZavMain::NoteEnemySettings()
+{
+    RunAccount& account = RunAccount::Instance();
+    if (!account.IsEnabled())
+        return;
+    const std::string changed = EnemySettings::Instance().DescribeChangedValues();
+    if (changed.empty())
+    {
+        account.Note("enemy settings read: every type keeps its own values");
+        return;
+    }
+    size_t start = 0;
+    while (start < changed.size())
+    {
+        const size_t end = changed.find('\n', start);
+        const std::string line = "enemy settings read: " + changed.substr(start, end - start);
+        account.Note(line.c_str());
+        start = end == std::string::npos ? changed.size() : end + 1;
+    }
+}
+
 // ---- Objects by class name ---------------------------------------------------------------
 
 Object* ZavMain::CreateDynamicObject(Cast* cast, const char* className, const char* objectName)
@@ -501,7 +523,12 @@ std::span<const ZavMain::Step> ZavMain::GetOneTimeInitSteps()
         {"MagicalBarrier::OneTimeInit", [](ZavMain&, unsigned) { MagicalBarrier::OneTimeInit(); }},
         {"HealthShrine::OneTimeInit", [](ZavMain&, unsigned) { HealthShrine::OneTimeInit(); }},
         {"GameSpeedFactor::Init", [](ZavMain&, unsigned) { GameSpeedFactor::Instance().Init(); }},
-        {"ZavMain::LoadAllSettings", [](ZavMain& m, unsigned) { m.LoadAllSettings(Cast::GROUP_PERSISTENT); }},
+        {"ZavMain::LoadAllSettings",
+         [](ZavMain& m, unsigned)
+         {
+             m.LoadAllSettings(Cast::GROUP_PERSISTENT);
+             m.NoteEnemySettings();
+         }},
         {"MultiParticleSystemEffects::InitAfterLoading",
          [](ZavMain&, unsigned) { MultiParticleSystemEffects::Instance().InitAfterLoading(); }},
         {"MenuManager::LoadMenuPermanent",
