@@ -1,6 +1,7 @@
 #include "Library/Memory/Heap.h"
 
 #include "Library/Debug/Debug.h"
+#include "Library/Memory/AddressPoisoning.h"
 #include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/MemoryTracker.h"
 
@@ -259,6 +260,9 @@ void Heap::ResetRequest()
 
 void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
 {
+    // The routing marks what it takes back unaddressable; the entry may lie
+    // over such bytes, and its header and padding are written now.
+    MarkAddressable(bufferPtr + e, Length(e));
     ListInsert(firstAlloc, allocLookupTable, e);
     LookupAdd(allocLookupTable, e);
     const uintptr_t base = reinterpret_cast<uintptr_t>(bufferPtr);
@@ -326,6 +330,7 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
     {
         // Split at the end of the user block; the rest stays free.
         const uint32_t rest = e + HEADER_SIZE + Padding(e, alignment, offset) + request;
+        MarkAddressable(bufferPtr + rest, HEADER_SIZE);
         SetMemory(rest, 0);
         SetLength(rest, e + length - rest);
         SetLength(e, rest - e);
@@ -378,6 +383,7 @@ void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
         const uintptr_t end = base + e + length;
         const uintptr_t user = AlignDown(end - request + offset, alignment) - offset;
         entry = static_cast<uint32_t>(user - HEADER_SIZE - base);
+        MarkAddressable(bufferPtr + entry, HEADER_SIZE);
         SetLength(entry, e + length - entry);
         SetLength(e, entry - e);
         SetMemory(entry, 0);
