@@ -46,6 +46,7 @@
 #include "tools/Builders/SoundSettingsSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
+#include "tools/Builders/TextSeeds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +220,11 @@ int Seeds(const std::string& dir)
         {"animation_library", MakeAnimationLibrarySeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
         {"sound_settings", MakeSoundSettingsSeeds()},
+        {"font_file", MakeFontFileSeeds()},
+        {"font_sheet", MakeFontSheetSeeds()},
+        {"text_table", MakeTextTableSeeds()},
+        {"markup", MakeMarkupSeeds()},
+        {"text_draw", MakeTextDrawSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
