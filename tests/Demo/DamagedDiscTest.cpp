@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                "'wii/homebutton/config.txt' is 5 bytes, not whole 32-byte blocks"},
         // Sector A's world: the first 32 bytes, magic and counts, zeroed.
         Damage{"GimgHeaderZeroed", [](const Disc& d) { d.ZeroEntry("S01", "wii/Level001/Meshes/A.gimg", 32); },
-               "Level001/Meshes/A.gimg': the magic 0x00000000 is not one of the versions", BOOT_SCRIPT, true},
+               "wii/level001/meshes/a.gimg': the magic 0x00000000 is not one of the versions", BOOT_SCRIPT, true},
         // The level may go without its texture index: its textures are then
         // not read ahead, which the run's account says.
         Damage{"TextureIndexMissing",
