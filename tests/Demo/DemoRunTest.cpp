@@ -184,6 +184,9 @@ void CheckLevelPictures(const DemoRun& run, const Event& flight)
             << note->what;
         EXPECT_NE(note->what.find("frame time 0.0333 s, camera Flythrough at"), std::string::npos)
             << "a frame of the fixed step, through the flight's camera: " << note->what;
+        // The script blows "Wind 1" along +x with the flight's push.
+        EXPECT_NE(note->what.find(" toward (1.00, 0.00), profile Wind 1"), std::string::npos) << note->what;
+        EXPECT_EQ(note->what.find("; wind 0.000 "), std::string::npos) << "the wind blows: " << note->what;
 
         Picture picture;
         ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture)) << "the picture exists and decodes";

@@ -224,7 +224,6 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
         "Oxygen::Init",
         "Recorder::Init",
         "IrradianceVolume::OneTimeInit",
-        "WindSystem::Init",
         "NegativePlace::Init",
         "EnemySettings::OneTimeInit",
         "Shield::Init",
@@ -278,6 +277,9 @@ TEST_F(BootTest, ThePersistentCastsExist)
         EXPECT_NE(casts.GetCast(String(name)), nullptr) << name;
     EXPECT_NE(casts.GetCast(String("Global"))->FindMember("Camera Manager", 0), nullptr);
     EXPECT_NE(casts.GetCast(String("Global"))->FindMember("GameSpeedFactor", 0), nullptr);
+    for (const char* wind : {"WindProfiles|Wind 1", "WindProfiles|Hazardous Wind", "WindProfiles|After Blow",
+                             "WindSystem|WindSystem"})
+        EXPECT_NE(casts.GetCast(String("Global"))->FindMember(wind, 0), nullptr) << wind;
 }
 
 TEST_F(BootTest, TheFrameLoopRunsOnTheTitleScreen)

@@ -224,7 +224,6 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
                            "Shield::Reset",
                            "Lightning::OnLevelExit",
                            "CutscenePlayer::Reset",
-                           "WindSystem::OnLevelExit",
                            "Player::OnLevelExit",
                            "Hud::OnLevelExit",
                            "VisualFxSensing::OnLevelExit",

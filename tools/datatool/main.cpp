@@ -44,6 +44,7 @@
 #include "tools/Builders/PackFileWriter.h"
 #include "tools/Builders/SoundProjectSeeds.h"
 #include "tools/Builders/SoundSettingsSeeds.h"
+#include "tools/Builders/WindProfileSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
 #include "tools/Builders/TextSeeds.h"
@@ -220,6 +221,7 @@ int Seeds(const std::string& dir)
         {"animation_library", MakeAnimationLibrarySeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
         {"sound_settings", MakeSoundSettingsSeeds()},
+        {"wind_profile", MakeWindProfileSeeds()},
         {"font_file", MakeFontFileSeeds()},
         {"font_sheet", MakeFontSheetSeeds()},
         {"text_table", MakeTextTableSeeds()},
