@@ -8,9 +8,8 @@
 // call never waits for it.
 //
 // Workers spin after a job only while jobs follow each other closely (a
-// frame's large draws), and only about as long as the last two jobs lay
-// apart; after a lone job, such as one copy a frame, they sleep at once, so a
-// screen that draws little costs no core.
+// frame's large draws); after a lone job, such as one copy a frame, they
+// sleep at once, so a screen that draws little costs no core.
 
 #include "Console/GX/GXInternal.h"
 
@@ -86,8 +85,8 @@ public:
         }
         const uint64_t id = ++jobs;
         const int64_t now = Now();
-        const int64_t gap = now - lastPost.exchange(now, std::memory_order_relaxed);
-        spinAfterJob.store(gap <= kCloseNs ? std::min<int64_t>(2 * gap, kCloseNs) : 0, std::memory_order_relaxed);
+        spinAfterJob.store(now - lastPost.exchange(now, std::memory_order_relaxed) <= kCloseNs,
+                           std::memory_order_relaxed);
         finished.store(0, std::memory_order_relaxed);
         const Job job{function, context, parts, id};
         {
@@ -193,9 +192,9 @@ private:
         {
             const auto posted = [&] { return claim.load(std::memory_order_acquire) >> 32 != seen; };
             const uint64_t calls = wakeups.load(std::memory_order_relaxed);
-            const int64_t spin = ahead ? kCloseNs : spinAfterJob.load(std::memory_order_relaxed);
+            const bool spin = ahead || spinAfterJob.load(std::memory_order_relaxed);
             WaitFor(posted, wake, [&] { return posted() || wakeups.load(std::memory_order_relaxed) != calls; },
-                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(spin)));
+                    spin ? kSpin : std::chrono::microseconds{0});
             ahead = !posted();
             if (ahead)
                 continue; // woken ahead of a job: spin for it
@@ -225,7 +224,7 @@ private:
     std::atomic<uint64_t> wakeups{0};
     std::atomic<int> started{0}; // written under runLock
     std::atomic<int64_t> lastPost{INT64_MIN / 2};
-    std::atomic<int64_t> spinAfterJob{0}; // nanoseconds
+    std::atomic<bool> spinAfterJob{false};
 };
 
 // Never destroyed: detached workers wait on its members until the process ends.

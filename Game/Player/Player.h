@@ -109,6 +109,9 @@ public:
     // The displacement of the current frame.
     Vector3 movementVectorThisFrame = Vector3::ZERO;
     bool sensing = false;
+    // Player parameters the ghost entities read; the full player keeps them in its table.
+    bool showRipSymbolsAlways = false;
+    float maxRipRange = 20.0f;
     unsigned windProtectionCounter = 0;
     // Owned; pointers as the full player keeps them.
     PlayerStateMachine* stateMachine = new PlayerStateMachine();

@@ -361,6 +361,9 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
         << "the level casts are gone";
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
 
+    // The demo's enemy settings hold no sections yet: every type keeps its values.
+    EXPECT_NE(run.Find("enemy settings read: every type keeps its own values"), nullptr);
+
     // Sound: the project is loaded anew at each switch; the title music plays
     // on the title screen and stops when the level is asked for.
     EXPECT_NE(run.Find("sound project ZAV_01 loaded"), nullptr);

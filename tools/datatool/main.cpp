@@ -44,6 +44,7 @@
 #include "tools/Builders/PackFileWriter.h"
 #include "tools/Builders/SoundProjectSeeds.h"
 #include "tools/Builders/SoundSettingsSeeds.h"
+#include "tools/Builders/EnemySeeds.h"
 #include "tools/Builders/WindProfileSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
@@ -221,6 +222,9 @@ int Seeds(const std::string& dir)
         {"animation_library", MakeAnimationLibrarySeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
         {"sound_settings", MakeSoundSettingsSeeds()},
+        {"enemy_settings", MakeEnemySettingsSeeds()},
+        {"enemy_path", MakeEnemyPathSeeds()},
+        {"ghost_entity", MakeGhostEntitySeeds()},
         {"wind_profile", MakeWindProfileSeeds()},
         {"font_file", MakeFontFileSeeds()},
         {"font_sheet", MakeFontSheetSeeds()},
