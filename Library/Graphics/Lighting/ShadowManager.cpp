@@ -1,6 +1,7 @@
 #include "Library/Graphics/Lighting/ShadowManager.h"
 
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
 #include "Library/GameElements/GameElement.h"
@@ -168,8 +169,17 @@ bool ShadowManager::IsReceiver(const GameElement* element) const
 void ShadowManager::Load(const char* path, bool async)
 {
     FileSystem& fileSystem = FileSystem::Instance();
-    if (path == nullptr || !fileSystem.FileExists(path, true))
+    if (path == nullptr)
         return;
+    // A level may go without shadow boxes: the run's account names the file, no error.
+    if (!fileSystem.FileExists(path, true))
+    {
+        RunAccount& account = RunAccount::Instance();
+        if (account.IsEnabled())
+            account.Note(String::Create("shadow file '%s' absent: no shadow boxes", fileSystem.DecodePath(path).c_str())
+                             .c_str());
+        return;
+    }
     loadingPath = path;
     if (async)
     {
