@@ -17,6 +17,9 @@ public:
     EnemySettings::EnemyType GetType() const { return type; }
     // The animated model, not owned; null until the enemy has one.
     GrannyModel* GetModel() const { return model; }
+    // Least answers until the enemies are built: never interesting, the head at the position.
+    virtual bool IsDoingSomethingInteresting() const { return false; }
+    Vector3 GetHeadPosition() const { return position; }
     // The enemy's own 2D overlay, drawn by the in-game state.
     virtual void Render2d() {}
     Vector3 GetEntityPosition() const override { return position; }

@@ -1,10 +1,14 @@
 #pragma once
 // The in-game display. Least form until the HUD is built: it counts the items
-// it was asked to create.
+// it was asked to create, and keeps the named ones the player uses.
 
+#include "Game/HUD/HudItems.h"
 #include "Library/Base/Singleton.h"
 #include "Library/Debug/CallTrace.h"
 
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class Hud : public Singleton<Hud>
@@ -20,14 +24,40 @@ public:
     {
         HUD_HEALTH_AND_CHARGE = 0,
         HUD_SAVE_MESSAGE = 1,
+        HUD_CROSSHAIR = 2,
+        HUD_COLLECTED_SYMBOLS = 3,
+        HUD_PLAYER_STATUS = 4,
     };
 
-    void CreateItem(const HudItemType& type, const char*)
+    void CreateItem(const HudItemType& type, const char* name)
     {
         CallTrace::Record("Hud::CreateItem");
         createdItems.push_back(type);
+        std::unique_ptr<HudItem> item;
+        if (type == HUD_CROSSHAIR)
+            item = std::make_unique<HudCrossHair>();
+        else if (type == HUD_COLLECTED_SYMBOLS)
+            item = std::make_unique<HudCollectedSymbols>();
+        else if (type == HUD_PLAYER_STATUS)
+            item = std::make_unique<HudPlayerStatus>();
+        if (item && name)
+            items[name] = std::move(item);
     }
+    // Null when absent.
+    HudItem* GetItem(const char* name) const
+    {
+        const auto found = name ? items.find(name) : items.end();
+        return found != items.end() ? found->second.get() : nullptr;
+    }
+    void DestroyItem(const char* name)
+    {
+        if (name)
+            items.erase(name);
+    }
+    // The item "PlayerHealthBar", or null.
+    HudPlayerStatus* GetHealthBar() const { return dynamic_cast<HudPlayerStatus*>(GetItem("PlayerHealthBar")); }
 
     bool areCinematicBarsVisible = false;
     std::vector<HudItemType> createdItems;
+    std::map<std::string, std::unique_ptr<HudItem>> items;
 };

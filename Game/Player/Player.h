@@ -1,97 +1,128 @@
 #pragma once
-// The player character, a game element that lives across levels. Least form
-// until the player is built: the cameras given for its modes (pushing a mode
-// pushes its camera onto the camera stack), a position, rotation and
-// movement that others set, the wind-protection count, and a state machine
-// that stays in the movement state.
+// The one player character: a game element that lives across levels. It
+// keeps the life model (a maximum that grows with the notes collected),
+// takes damage and hits, asks its state machine for states, registers a
+// camera per camera mode and pushes those onto the camera stack, and runs
+// the controlled context actions (picking up, opening doors) that turn it to
+// a target and call the item back.
 
 #include "Game/Player/HitEffect.h"
+#include "Game/Player/PlayerParameters.h"
 #include "Game/Player/PlayerStateMachine.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/GameElements/GameElement.h"
-#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Math/Vector3.h"
+#include "Library/Util/Fader.h"
+#include "Library/Util/String.h"
+
+#include <vector>
 
 class Camera;
+class CharacterController;
+class Enemy;
+class PlayerAnimationController;
+class PlayerContextItem;
+class PlayerSoundController;
+class PlayerStateDestroySwitchInfo;
 
 class Player : public GameElement
 {
 public:
+    enum HitType
+    {
+        HITTYPE_DAMAGE_ONLY = 0,
+        HITTYPE_MELEE_LIGHT = 1,
+        HITTYPE_MELEE_HEAVY = 2,
+        HITTYPE_MONK_RANGED = 3,
+        HITTYPE_MONK_DRIVEBY = 4,
+        HITTYPE_GRABBER_PULLED = 5,
+        HITTYPE_PLAYER_HIT_HURTING_OBJECT = 6,
+        HITTYPE_PLAYER_HIT_JUMPED_THROUGH = 7,
+        HITTYPE_PUSHED = 8,
+        HITTYPE_LIGHTNING = 9,
+        HITTYPE_SMASH_ATTACK = 10,
+        HITTYPE_SUMMITBOSS_BLADES = 11,
+        HITTYPE_SUMMITBOSS_SWOOP = 12,
+        HITTYPE_SUCKED = 13,
+        HITTYPE_COUNT = 14,
+    };
+
     enum CameraMode
     {
         CAMERA_DEFAULT = 0,
-        CAMERA_COMBAT,
-        CAMERA_SENSING,
-        CAMERA_ENEMY_GRABBED,
-        CAMERA_FREE,
-        CAMERA_CLIMB_UP,
-        CAMERA_CLIMB_DOWN,
-        CAMERA_MODE_COUNT,
+        CAMERA_COMBAT = 1,
+        CAMERA_SENSING = 2,
+        CAMERA_FREE = 3,
+        CAMERA_CLIMB_UP = 4,
+        CAMERA_CLIMB_DOWN = 5,
+        CAMERA_SYMBOLS_RIPPED = 6,
+        CAMERA_POINT_OF_INTEREST = 7,
+        CAMERA_ENEMY_GRABBED = 8,
+        CAMERA_COUNT = 9,
     };
 
-    // Creates the player; ZavMain deletes it at the end of the run.
-    static Player* CreatePlayer()
+    enum ContextControlledAction
     {
-        CallTrace::Record("Player::CreatePlayer");
-        if (!singletonPointer)
-            singletonPointer = new Player();
-        return singletonPointer;
-    }
-    Player() = default;
+        CONTROLLED_NOT_ACTIVE = 0,
+        CONTROLLED_PICKUP_ITEM = 1,
+        CONTROLLED_OPEN_DOOR = 2,
+        CONTROLLED_RATTLE_DOOR = 3,
+        CONTROLLED_UNLOCK_DOOR = 4,
+    };
+
+    enum WeaponType
+    {
+        WEAPON_PICK_AXE = 0,
+        WEAPON_ROCKET_LAUNCHER = 1,
+        WEAPON_SHOTGUN = 2,
+        WEAPON_GUN = 3,
+        WEAPON_GRABBER = 4,
+        WEAPON_COUNT = 5,
+    };
+
+    struct ContextActionInfo
+    {
+        bool enableUpdate = false;
+    };
+
+    static constexpr float START_LIFE = 0.5f;
+    // Seconds over which a grown maximum life is reached.
+    static constexpr float MAX_LIFE_FADE_TIME = 2.9f;
+
+    // Creates the player once; ZavMain deletes it at the end of the run.
+    static Player* CreatePlayer();
+    Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
-    ~Player() override
-    {
-        delete stateMachine;
-        delete hitEffect;
-        if (singletonPointer == this)
-            singletonPointer = nullptr;
-    }
+    ~Player() override;
+
     const char* GetClassName() const override { return "Player"; }
     void Render() override {}
-    void Update(float) override {}
-    void OnLevelInit(unsigned) { CallTrace::Record("Player::OnLevelInit"); }
-    void OnLevelExit() { CallTrace::Record("Player::OnLevelExit"); }
-    void SetToLevelStart() { CallTrace::Record("Player::SetToLevelStart"); }
-    void Reset() override
-    {
-        CallTrace::Record("Player::Reset");
-        GameElement::Reset();
-    }
-    void SetCameraForMode(Camera* camera, CameraMode mode)
-    {
-        if (mode >= 0 && mode < CAMERA_MODE_COUNT)
-            cameras[mode] = camera;
-    }
-    Camera* GetCameraForMode(CameraMode mode) const
-    {
-        return mode >= 0 && mode < CAMERA_MODE_COUNT ? cameras[mode] : nullptr;
-    }
-    // Pushes the mode's camera (nothing for a mode without one).
-    void PushCamera(CameraMode mode, bool animatedTransition, float animationTime, int importance)
-    {
-        CallTrace::Record("Player::PushCamera");
-        CameraManager::Instance().PushCameraAndSetActive(GetCameraForMode(mode), animatedTransition, animationTime,
-                                                         importance, 360.0f);
-    }
-    bool IsCameraActive(CameraMode mode) const
-    {
-        const Camera* camera = GetCameraForMode(mode);
-        return camera != nullptr && CameraManager::Instance().GetActiveCamera(false) == camera;
-    }
-    void RenderFootsteps() { CallTrace::Record("Player::RenderFootsteps"); }
-    void CheckUnlock() { CallTrace::Record("Player::CheckUnlock"); }
-    bool IsRegisteredCamera(const Camera* camera) const
-    {
-        for (Camera* c : cameras)
-            if (c && c == camera)
-                return true;
-        return false;
-    }
+    void Update(float dt) override;
+    void Reset() override;
+    void OnLevelInit(unsigned level);
+    void OnLevelExit();
+    void SetToLevelStart();
+
     Vector3 GetPosition() const override { return position; }
+    void SetPosition(const Vector3& newPosition) override;
     Quaternion GetRotation() const override { return rotation; }
+    void SetRotation(const Quaternion& newRotation) override;
     Vector3 GetDirection() const { return direction; }
-    bool IsSensing() const { return sensing; }
+    Parameters* GetParameters() override { return &parameters; }
+    // After the table was read: the capsule is rebuilt where the player
+    // stands and every state re-reads its values.
+    void OnParametersChanged();
+    // The head turns to the point this frame (not under the sensing or free camera).
+    void Lookat(const Vector3& point);
+
+    // Snapped (just teleported) up to the next frame: triggers skip crossing tests.
+    void SetSnapped();
+    bool HasSnapped() const;
+    bool IsInRange(GameElement* element, float radius) const;
+    void CheckUnlock();
+    bool IsAllowedToStartMinigame() const;
+    void RenderFootsteps() {}
+
     // Wind-safe zones nest: protected while at least one is entered.
     void EnterWindProtection() { ++windProtectionCounter; }
     void LeaveWindProtection()
@@ -100,23 +131,106 @@ public:
             --windProtectionCounter;
     }
     bool IsProtectedFromWind() const { return windProtectionCounter > 0; }
+
+    // Life and damage.
+    bool ApplyDamage(float damage, bool showEffect, bool canKill);
+    bool HitPlayer(HitType type, const Vector3& hitDirection, float damage);
+    bool Heal(float amount);
+    bool IsWounded() const;
+    void KillPlayer(bool playDeathAnimation);
+    bool CheckDeath();
+    void UpdateMaxHealth();
+    bool IsSensing() const;
+
+    // Cameras by mode.
+    void SetCameraForMode(Camera* camera, CameraMode mode);
+    Camera* GetCameraForMode(CameraMode mode) const;
+    bool IsRegisteredCamera(const Camera* camera) const;
+    bool IsRegisteredCameraActive() const;
+    bool IsCameraActive(CameraMode mode) const;
+    void PushCamera(CameraMode mode, bool blend, float time, int importance);
+    void PopCamera(CameraMode mode, bool blend, float time);
+    void PushCamera(Camera* camera, bool blend, float time, int importance);
+    void PopCamera(Camera* camera, bool blend, float time);
+    Camera* GetCurrentCamera() const;
+    void OnVisualCameraSwitched();
+    void ResetSensingFov();
+    void PushPointOfInterest(const String&, GameElement*) {}
+    void PushPointOfInterest(const String&, const Vector3&) {}
+    void PopPointOfInterest(const String&) {}
+
+    // State requests; each is applied at the machine's next switch point.
+    void EnterContextActionState(bool enableUpdate);
+    void LeaveContextActionState(PlayerStateMachine::State next);
+    void EnterRemoteControlState(bool playIdle);
+    void LeaveRemoteControlState(PlayerStateMachine::State next);
+    void EnterWindAffectionState();
+    void LeaveWindAffectionState(PlayerStateMachine::State next);
+    void EnterGrabbedByEnemyState(Enemy* enemy, bool tutorialMode);
+    void LeaveGrabbedByEnemyState(PlayerStateMachine::State next);
+    void EnterDestroySymbolsState(PlayerStateDestroySwitchInfo* info);
+
+    // Controlled context actions of doors and pickups.
+    bool DoContextAction(ContextControlledAction action, Vector3 target, PlayerContextItem* item);
+    bool IsInControlledAction() const;
+    void EnterControlledAction();
+    void LeaveControlledAction();
+
     // The player, or null before CreatePlayer.
     static inline Player* singletonPointer = nullptr;
 
     Vector3 position = Vector3::ZERO;
     Quaternion rotation = Quaternion::IDENTITY;
     Vector3 direction = Vector3::Z_AXIS;
-    // The displacement of the current frame.
+    int snappingFrameId = -1;
+    PlayerParameters parameters;
+    CharacterController* characterController = nullptr;
+    PlayerAnimationController* animationController = nullptr;
+    PlayerSoundController* soundController = nullptr;
+    std::vector<ContextActionInfo> contextActions;
+    // Owned; created with the player.
+    PlayerStateMachine* stateMachine = nullptr;
+    HitEffect* hitEffect = nullptr;
+    float originalSensingFov = 0.0f;
+    float speedFactor = 1.0f;
+    // The position change of the last update.
     Vector3 movementVectorThisFrame = Vector3::ZERO;
-    bool sensing = false;
-    // Player parameters the ghost entities read; the full player keeps them in its table.
+    unsigned windProtectionCounter = 0;
+    float controlledActionTimer = -1.0f;
+    float controlledActionEndedTime = -1.0f;
+    bool controlledActionEndedSent = true;
+    Vector3 controlledActionTarget = Vector3::ZERO;
+    ContextControlledAction controlledAction = CONTROLLED_NOT_ACTIVE;
+    PlayerContextItem* contextControlItem = nullptr;
+    int characterType = 25;
+    float timeSinceLastDamage = 0.0f;
+    bool canMove = true;
+    bool bigBossNear = false;
+    bool isAllowedToStartMinigame = true;
+    Vector3 positionLastFrame = Vector3::ZERO;
+    String collectedSymbols;
+    WeaponType activeWeaponIndex = WEAPON_PICK_AXE;
+    float playerStandingTimer = 0.0f;
+    bool lockedByTrigger = false;
+    bool shouldUnlock = false;
+    bool isDamagePowerUpActive = false;
+    float damagePowerUpTime = 0.0f;
+    int isInMinigame = 0;
+    float muzzleFlash = 0.0f;
+    bool playerLookatSetThisFrame = false;
+    Vector3 playerLookAt = Vector3::ZERO;
+    bool isAlive = true;
+    float currentMaximumLife = START_LIFE;
+    float currentLife = START_LIFE;
+    Fader maxHealthFader{START_LIFE};
+    // Player parameters the ghost entities read; kept in the table once it exists.
     bool showRipSymbolsAlways = false;
     float maxRipRange = 20.0f;
-    unsigned windProtectionCounter = 0;
-    // Owned; pointers as the full player keeps them.
-    PlayerStateMachine* stateMachine = new PlayerStateMachine();
-    HitEffect* hitEffect = new HitEffect();
 
 private:
-    Camera* cameras[CAMERA_MODE_COUNT] = {};
+    float MaximumLife() const;
+    void UpdateControlledAction(float dt);
+    void ShowLifeOnHealthBar(bool animate) const;
+
+    Camera* cameras[CAMERA_COUNT] = {};
 };

@@ -1,15 +1,21 @@
 #pragma once
-// The player held by an enemy. Least form until the player states are built:
-// the hold cameras joining and leaving the "Global" cast.
+// The player held by an enemy.
+// Least form until the state is built: idle, the common step, then back to the movement state.
 
+#include "Game/Player/States/PlayerBaseState.h"
 #include "Library/Debug/CallTrace.h"
 
-class PlayerGrabbedByEnemyState
+class PlayerGrabbedByEnemyState : public PlayerBaseState
 {
 public:
-    static void AddHoldCamerasToCast()
+    void Init(StateSwitchParameters) override { PlayIdle(); }
+    void Exit(StateSwitchParameters) override {}
+    void Update(float dt) override
     {
-        CallTrace::Record("PlayerGrabbedByEnemyState::AddHoldCamerasToCast");
+        PlayerBaseState::Update(dt);
+        stateMachine->SetState(PlayerStateMachine::STATE_MOVEMENT, nullptr);
     }
+    // The hold cameras joining and leaving the "Global" cast.
+    static void AddHoldCamerasToCast() { CallTrace::Record("PlayerGrabbedByEnemyState::AddHoldCamerasToCast"); }
     static void RemoveHoldCameras() { CallTrace::Record("PlayerGrabbedByEnemyState::RemoveHoldCameras"); }
 };

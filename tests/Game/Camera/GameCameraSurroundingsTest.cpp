@@ -31,7 +31,7 @@ TEST_F(GameCameraSurroundingsTest, TheCamerasSeeTheGamesPlayerAndWind)
 
     Player* player = Player::CreatePlayer();
     player->movementVectorThisFrame = Vector3(0, 0, 0.25f);
-    player->sensing = true;
+    player->stateMachine->currentState = PlayerStateMachine::STATE_AIMING; // a sensing state
     player->position = Vector3(1, 2, 3);
     EXPECT_EQ(surroundings.GetPlayer(), player);
     EXPECT_EQ(surroundings.GetPlayer()->GetPosition(), Vector3(1, 2, 3));

@@ -291,9 +291,10 @@ TEST_F(InGameTest, SameLevelInitRestartsInPlaceFromTheSave)
     { World::Instance().activeLevel->saveGameSectorIndicator = Vector3(59, 0, 0); };
     ScreenFader::Instance().SetAlpha(0.0f);
     CallTrace::Clear();
+    player->speedFactor = 0.25f;
     state.SameLevelInit();
 
-    EXPECT_EQ(CallTrace::Count("Player::Reset"), 1);
+    EXPECT_EQ(player->speedFactor, 1.0f) << "the player is reset";
     EXPECT_EQ(CallTrace::Count("SaveGameManager::SerializeFromSaveData"), 1);
     EXPECT_FLOAT_EQ(ScreenFader::Instance().alpha, 1.0f);
     EXPECT_EQ(ActiveLevel(), level) << "the level stays loaded";
@@ -452,7 +453,7 @@ TEST_F(InGameTest, TheInventoryOpensOnlyInMovementWithAWeaponAndNoCinematicBars)
         bool opens;
     } cases[] = {
         {"in movement with a weapon", PlayerStateMachine::STATE_MOVEMENT, false, true, true},
-        {"in another state", PlayerStateMachine::STATE_REMOTECONTROL, false, true, false},
+        {"in another state", PlayerStateMachine::STATE_DEATH, false, true, false},
         {"behind cinematic bars", PlayerStateMachine::STATE_MOVEMENT, true, true, false},
         {"without a weapon", PlayerStateMachine::STATE_MOVEMENT, false, false, false},
     };
@@ -462,7 +463,9 @@ TEST_F(InGameTest, TheInventoryOpensOnlyInMovementWithAWeaponAndNoCinematicBars)
         MenuManager::Instance().CloseAllMenus(5);
         settings.SetGamePaused(false, false);
         settings.inventoryVolumeFactor = settings.inventoryVolumeSFXFactor = 1.0f;
+        player->stateMachine->Reset();
         player->stateMachine->currentState = c.playerState;
+        player->stateMachine->nextState = c.playerState;
         Hud::Instance().areCinematicBarsVisible = c.cinematicBars;
         PlayerInventory::Instance().hasWeapon = c.weapon;
         state.Update(FRAME);
@@ -471,7 +474,7 @@ TEST_F(InGameTest, TheInventoryOpensOnlyInMovementWithAWeaponAndNoCinematicBars)
         EXPECT_EQ(settings.inventoryVolumeFactor, c.opens ? 0.7f : 1.0f) << c.what;
         EXPECT_EQ(settings.inventoryVolumeSFXFactor, c.opens ? 0.0f : 1.0f) << c.what;
     }
-    player->stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
+    player->stateMachine->Reset();
     Hud::Instance().areCinematicBarsVisible = false;
     PlayerInventory::Instance().hasWeapon = false;
 }
@@ -486,6 +489,7 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
     {
         CutscenePlayer::Instance().state = video ? 2 : 0;
         CallTrace::Clear();
+        player->lockedByTrigger = player->shouldUnlock = true;
         const int opaqueFlushes = RenderQueue::Instance().opaqueFlushes;
         state.Render();
         ::Render2d& render2d = ::Render2d::Instance();
@@ -500,7 +504,7 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
         EXPECT_EQ(CallTrace::Count("VisualFxImageSpace::Render2d"), video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("Hud::Render"), video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("GameText::Render"), 1) << video;
-        EXPECT_EQ(CallTrace::Count("Player::CheckUnlock"), 1) << video;
+        EXPECT_FALSE(player->lockedByTrigger) << "a requested unlock is done each frame, " << video;
         EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), fogBefore)
             << "the fog is restored after the frame";
     }

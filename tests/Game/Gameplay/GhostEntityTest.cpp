@@ -211,14 +211,14 @@ TEST_F(GhostEntityTest, RippableNeedsSensingAndLifeAndItIsToldOnceWhenItBecomesS
     ghost.currentLife = 0.5f;
     ghost.Update(0.1f);
     EXPECT_FALSE(ghost.IsRippable());
-    player.sensing = true;
+    player.stateMachine->currentState = PlayerStateMachine::STATE_AIMING;
     EXPECT_TRUE(ghost.IsRippable());
     ghost.Update(0.1f);
     ghost.Update(0.1f);
     EXPECT_EQ(ghost.calls, (std::vector<std::string>{"rippable"}));
-    player.sensing = false;
+    player.stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
     ghost.Update(0.1f);
-    player.sensing = true;
+    player.stateMachine->currentState = PlayerStateMachine::STATE_AIMING;
     ghost.Update(0.1f);
     EXPECT_EQ(ghost.calls, (std::vector<std::string>{"rippable", "rippable"}));
 }

@@ -1,0 +1,65 @@
+#pragma once
+// The HUD items the player reads and writes. Least form until the HUD is
+// built: they hold their values and draw nothing.
+
+#include "Library/Math/Vector2.h"
+#include "Library/Util/String.h"
+
+class HudItem
+{
+public:
+    HudItem() = default;
+    HudItem(const HudItem&) = delete;
+    HudItem& operator=(const HudItem&) = delete;
+    virtual ~HudItem() = default;
+    // A time of -1 or less is the default 0.3 s.
+    void Fade(bool in, float time)
+    {
+        fadedIn = in;
+        fadeTime = time <= -1.0f ? 0.3f : time;
+    }
+
+    bool fadedIn = true;
+    float fadeTime = 0.0f;
+};
+
+class HudCrossHair : public HudItem
+{
+public:
+    enum State
+    {
+        STATE_IDLE = 0,
+        STATE_AIMING = 1,
+    };
+    void SetPosition(const Vector2& at) { position = at; }
+
+    State state = STATE_IDLE;
+    Vector2 position = Vector2::ZERO;
+    int ammoCount = 1;
+    int currentAmmo = 1;
+    float regeneratedAmmo = 0.0f;
+};
+
+class HudCollectedSymbols : public HudItem
+{
+public:
+    void SetSymbolString(const String& symbols_, bool, bool) { symbols = symbols_; }
+    String symbols;
+    float alpha = 0.0f;
+};
+
+class HudPlayerStatus : public HudItem
+{
+public:
+    // The value shown, with or without its change animation.
+    void SetValue(float value_, bool animated_)
+    {
+        value = value_;
+        animated = animated_;
+    }
+    void ResetVisibleTimer() { ++visibleTimerResets; }
+
+    float value = 0.0f;
+    bool animated = false;
+    int visibleTimerResets = 0;
+};

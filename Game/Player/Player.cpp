@@ -1,0 +1,579 @@
+#include "Game/Player/Player.h"
+
+#include "Game/GameElements/PlayerContextItem.h"
+#include "Game/HUD/Hud.h"
+#include "Game/Input/ForceFeedback.h"
+#include "Game/Player/PlayerAnimationController.h"
+#include "Game/Player/PlayerInventory.h"
+#include "Game/Player/PlayerStateSwitchInfo.h"
+#include "Game/Player/States/PlayerBaseState.h"
+#include "Game/Physics/CharacterController/CharacterController.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Debug/Debug.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/Camera/PerspectiveController.h"
+#include "Library/Math/Math.h"
+#include "Library/Util/TimeInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PlayerElement
+{
+
+// A controlled action turns the player before it counts down.
+constexpr float CONTROLLED_ACTION_MAX_ANGLE = 15.0f * Math::PI / 180.0f;
+// A pickup target at least this far above the player takes the high pickup.
+constexpr float PICKUP_HIGH_ABOVE = 0.5f;
+constexpr float RATTLE_DOOR_TIME = 1.4f;
+constexpr float RATTLE_DOOR_ENDED_TIME = 1.0f;
+
+PlayerStateMachine::State Current(const Player& player)
+{
+    return player.stateMachine ? player.stateMachine->currentState : PlayerStateMachine::STATE_MOVEMENT;
+}
+
+PlayerStateMachine::State Requested(const Player& player)
+{
+    return player.stateMachine ? player.stateMachine->nextState : PlayerStateMachine::STATE_MOVEMENT;
+}
+
+void Request(Player& player, PlayerStateMachine::State state, PlayerStateSwitchInfo* info)
+{
+    if (player.stateMachine)
+        player.stateMachine->SetState(state, info);
+    else
+        delete info;
+}
+
+} // namespace PlayerElement
+
+using namespace PlayerElement;
+
+Player* Player::CreatePlayer()
+{
+    PlayerBaseState::Reset();
+    if (!singletonPointer)
+        singletonPointer = new Player();
+    return singletonPointer;
+}
+
+Player::Player()
+{
+    singletonPointer = this;
+    hitEffect = new HitEffect();
+    stateMachine = new PlayerStateMachine(this);
+}
+
+Player::~Player()
+{
+    delete characterController;
+    delete stateMachine;
+    stateMachine = nullptr;
+    delete hitEffect;
+    if (singletonPointer == this)
+        singletonPointer = nullptr;
+}
+
+void Player::OnParametersChanged()
+{
+    if (characterController)
+        parameters.InitCharacterController(*characterController, GetPosition());
+    if (stateMachine)
+        stateMachine->OnParametersChanged();
+}
+
+void Player::Lookat(const Vector3& point)
+{
+    const Camera* current = CameraManager::Instance().GetActiveCamera(false);
+    if (current && (current == GetCameraForMode(CAMERA_SENSING) || current == GetCameraForMode(CAMERA_FREE)))
+        return;
+    playerLookAt = point;
+    playerLookatSetThisFrame = true;
+}
+
+void Player::SetPosition(const Vector3& newPosition)
+{
+    position = newPosition;
+    GameElement::SetPosition(newPosition);
+}
+
+void Player::SetRotation(const Quaternion& newRotation)
+{
+    rotation = newRotation;
+    GameElement::SetRotation(newRotation);
+}
+
+void Player::Update(float dt)
+{
+    UpdateMaxHealth();
+    maxHealthFader.Update(dt);
+    // The destroy-symbols state slows the world down; the player keeps real speed.
+    if (Current(*this) == PlayerStateMachine::STATE_DESTROY_SYMBOLS)
+        dt = TimeInfo::Instance().deltaTime;
+    positionLastFrame = GetPosition();
+    if (Current(*this) == PlayerStateMachine::STATE_MOVEMENT)
+        playerStandingTimer += dt;
+    else
+        playerStandingTimer = 0.0f;
+    const Vector3 before = GetPosition();
+    if (stateMachine)
+        stateMachine->Update(dt);
+    movementVectorThisFrame = GetPosition() - before;
+    if (controlledActionTimer > 0.0f)
+        UpdateControlledAction(dt);
+    timeSinceLastDamage += dt;
+    if (isDamagePowerUpActive && damagePowerUpTime > 0.0f)
+        damagePowerUpTime = std::max(0.0f, damagePowerUpTime - dt);
+    muzzleFlash = std::max(0.0f, muzzleFlash - dt);
+    // A death marked during a hit reaction or a context action follows once that state hands over.
+    const PlayerStateMachine::State next = Requested(*this);
+    if (!isAlive && next != PlayerStateMachine::STATE_HIT && next != PlayerStateMachine::STATE_DEATH &&
+        next != PlayerStateMachine::STATE_CONTEXTACTION)
+        KillPlayer(true);
+}
+
+void Player::Reset()
+{
+    GameElement::Reset();
+    if (stateMachine)
+        stateMachine->Reset();
+    speedFactor = 1.0f;
+    controlledAction = CONTROLLED_NOT_ACTIVE;
+    controlledActionTimer = -1.0f;
+    controlledActionEndedTime = -1.0f;
+    controlledActionEndedSent = true;
+    lockedByTrigger = false;
+    shouldUnlock = false;
+    isInMinigame = 0;
+    muzzleFlash = 0.0f;
+    playerStandingTimer = 0.0f;
+    isAlive = true;
+    UpdateMaxHealth();
+    maxHealthFader.SetFade(maxHealthFader.GetRequestedValue());
+    maxHealthFader.FadeTo(maxHealthFader.GetRequestedValue(), 0.0f);
+    currentMaximumLife = maxHealthFader.GetValue();
+}
+
+void Player::OnLevelInit(unsigned level)
+{
+    if (level == 0)
+    {
+        currentLife = START_LIFE;
+        ShowLifeOnHealthBar(false);
+    }
+    if (level == 0)
+        characterType = 23;
+    else if (level >= 8 && level <= 10)
+        characterType = 26;
+    else if (level == 11 || level == 12)
+        characterType = 27;
+    else
+        characterType = 25;
+    lockedByTrigger = false;
+    shouldUnlock = false;
+    playerStandingTimer = 0.0f;
+    SetEnabled(true);
+    SetVisible(true);
+    isDamagePowerUpActive = false;
+    damagePowerUpTime = 0.0f;
+}
+
+void Player::OnLevelExit()
+{
+    while (!contextActions.empty())
+        LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);
+    lockedByTrigger = false;
+    shouldUnlock = false;
+    SetVisible(true);
+    if (stateMachine)
+        stateMachine->Reset();
+    collectedSymbols = String();
+    bigBossNear = false;
+    Reset();
+}
+
+void Player::SetToLevelStart() {}
+
+void Player::SetSnapped()
+{
+    snappingFrameId = TimeInfo::Instance().gameFrames + 1;
+}
+
+bool Player::HasSnapped() const
+{
+    return snappingFrameId >= TimeInfo::Instance().gameFrames;
+}
+
+bool Player::IsInRange(GameElement* element, float radius) const
+{
+    if (!element)
+        return false;
+    const Sphere bounds = element->GetBoundingSphere();
+    const Vector3 offset = element->GetPosition() - GetPosition();
+    const float reach = radius + bounds.radius;
+    return offset.DotProduct(offset) <= reach * reach;
+}
+
+void Player::CheckUnlock()
+{
+    if (!shouldUnlock)
+        return;
+    lockedByTrigger = false;
+    shouldUnlock = false;
+}
+
+bool Player::IsAllowedToStartMinigame() const
+{
+    const PlayerStateMachine::State state = Current(*this);
+    return isAllowedToStartMinigame && !lockedByTrigger &&
+           (state == PlayerStateMachine::STATE_MOVEMENT || state == PlayerStateMachine::STATE_REMOTECONTROL);
+}
+
+// ---- Life and damage --------------------------------------------------------------------------
+
+void Player::ShowLifeOnHealthBar(bool animate) const
+{
+    if (HudPlayerStatus* bar = Hud::Instance().GetHealthBar())
+        bar->SetValue(currentLife, animate);
+}
+
+bool Player::ApplyDamage(float damage, bool showEffect, bool canKill)
+{
+    if (!parameters.GetBool(PlayerParameters::PARAM_CAN_TAKE_DAMAGE) ||
+        Current(*this) == PlayerStateMachine::STATE_DESTROY_SYMBOLS)
+        return true;
+    if (damage > 0.0f)
+    {
+        const float strength = std::min(1.0f, 5.0f * damage);
+        if (showEffect)
+            VisualFxSensing::Instance().ShowDamageEffect(strength, 0.1f, VisualFxSensing::DAMAGE_NORMAL);
+        // A strength within rounding of a step counts as the step (0.12 x 5 is 0.6).
+        const float rounded = strength + Math::FLOAT_EPSILON;
+        const char* rumble = rounded < 0.3f ? "damage_low" : (rounded < 0.6f ? "damage_medium" : "damage_high");
+        ForceFeedback::Instance().PlayRumble(rumble, 0, false);
+    }
+    currentLife = std::max(0.0f, currentLife - damage);
+    timeSinceLastDamage = 0.0f;
+    ShowLifeOnHealthBar(true);
+    if (canKill && currentLife <= 0.0f)
+    {
+        if (Current(*this) != PlayerStateMachine::STATE_CONTEXTACTION)
+        {
+            isAlive = false;
+            Request(*this, PlayerStateMachine::STATE_DEATH, nullptr);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool Player::HitPlayer(HitType type, const Vector3& hitDirection, float damage)
+{
+    const PlayerStateMachine::State state = Current(*this);
+    if (!parameters.GetBool(PlayerParameters::PARAM_CAN_TAKE_DAMAGE) ||
+        state == PlayerStateMachine::STATE_DESTROY_SYMBOLS)
+        return false;
+    if (!isAlive)
+        return true;
+    if (state == PlayerStateMachine::STATE_REMOTECONTROL || state == PlayerStateMachine::STATE_CONTEXTACTION)
+    {
+        Warning("Player was hit in remotecontrol or contextAction state\n");
+        ApplyDamage(damage, true, true);
+        return false;
+    }
+    if (Requested(*this) == PlayerStateMachine::STATE_DEATH)
+        return true;
+    auto* info = new PlayerHitSwitchInfo(type, hitDirection, damage);
+    ApplyDamage(damage, true, false);
+    Request(*this, PlayerStateMachine::STATE_HIT, info);
+    if (currentLife <= Math::FLOAT_EPSILON)
+        isAlive = false;
+    return true;
+}
+
+bool Player::Heal(float amount)
+{
+    currentLife += amount;
+    bool capped = false;
+    if (currentLife >= currentMaximumLife)
+    {
+        currentLife = currentMaximumLife;
+        capped = true;
+    }
+    ShowLifeOnHealthBar(true);
+    return capped;
+}
+
+bool Player::IsWounded() const
+{
+    return std::fabs(currentLife - currentMaximumLife) > Math::FLOAT_EPSILON;
+}
+
+void Player::KillPlayer(bool playDeathAnimation)
+{
+    if (Current(*this) == PlayerStateMachine::STATE_DEATH)
+        return;
+    Request(*this, PlayerStateMachine::STATE_DEATH, new PlayerDeathStateSwitchInfo(playDeathAnimation));
+}
+
+bool Player::CheckDeath()
+{
+    if (isAlive)
+        return false;
+    if (Current(*this) != PlayerStateMachine::STATE_CONTEXTACTION)
+        Request(*this, PlayerStateMachine::STATE_DEATH, nullptr);
+    return true;
+}
+
+float Player::MaximumLife() const
+{
+    const PlayerInventory& inventory = PlayerInventory::Instance();
+    const int total = inventory.GetItemIdCount(PlayerInventory::ITEM_TYPE_BOOK_4_NOTE);
+    if (total <= 0)
+        return START_LIFE;
+    const int held = inventory.GetItemIdInInventoryCount(PlayerInventory::ITEM_TYPE_BOOK_4_NOTE);
+    return START_LIFE + (1.0f - START_LIFE) * static_cast<float>(held) / static_cast<float>(total);
+}
+
+void Player::UpdateMaxHealth()
+{
+    const float maximum = MaximumLife();
+    if (maximum > maxHealthFader.GetValue())
+        maxHealthFader.FadeTo(maximum, MAX_LIFE_FADE_TIME);
+    else if (maximum < maxHealthFader.GetValue())
+    {
+        maxHealthFader.SetFade(maximum);
+        maxHealthFader.FadeTo(maximum, 0.0f);
+    }
+    currentMaximumLife = maxHealthFader.GetValue();
+}
+
+bool Player::IsSensing() const
+{
+    const PlayerStateMachine::State state = Current(*this);
+    return state == PlayerStateMachine::STATE_GRABBED_ENEMY || state == PlayerStateMachine::STATE_DESTROY_SYMBOLS ||
+           state == PlayerStateMachine::STATE_AIMING ||
+           parameters.GetBool(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS);
+}
+
+// ---- Cameras by mode --------------------------------------------------------------------------
+
+void Player::SetCameraForMode(Camera* camera, CameraMode mode)
+{
+    if (mode < 0 || mode >= CAMERA_COUNT)
+        return;
+    cameras[mode] = camera;
+    if (mode == CAMERA_SENSING && camera)
+        if (auto* perspective = dynamic_cast<PerspectiveController*>(camera->GetProjectionController()))
+            originalSensingFov = perspective->setFov;
+}
+
+Camera* Player::GetCameraForMode(CameraMode mode) const
+{
+    return mode >= 0 && mode < CAMERA_COUNT ? cameras[mode] : nullptr;
+}
+
+bool Player::IsRegisteredCamera(const Camera* camera) const
+{
+    if (!camera)
+        return false;
+    return std::find(std::begin(cameras), std::end(cameras), camera) != std::end(cameras);
+}
+
+bool Player::IsRegisteredCameraActive() const
+{
+    return IsRegisteredCamera(CameraManager::Instance().GetActiveCamera(false));
+}
+
+bool Player::IsCameraActive(CameraMode mode) const
+{
+    const Camera* camera = GetCameraForMode(mode);
+    return !camera || CameraManager::Instance().IsCameraOnStack(camera);
+}
+
+void Player::PushCamera(CameraMode mode, bool blend, float time, int importance)
+{
+    Camera* camera = GetCameraForMode(mode);
+    if (!camera)
+    {
+        Error("camera not found\n");
+        return;
+    }
+    PushCamera(camera, blend, time, importance);
+}
+
+void Player::PopCamera(CameraMode mode, bool blend, float time)
+{
+    if (Camera* camera = GetCameraForMode(mode))
+        PopCamera(camera, blend, time);
+}
+
+void Player::PushCamera(Camera* camera, bool blend, float time, int importance)
+{
+    CameraManager& manager = CameraManager::Instance();
+    const Camera* before = manager.GetActiveCamera(false);
+    manager.PushCameraAndSetActive(camera, blend, time, importance, 360.0f, 0.0f, 0.0f);
+    // A level camera keeps the steering until the stick re-bases it.
+    if ((!before || IsRegisteredCamera(before)) && IsRegisteredCamera(camera))
+        PlayerBaseState::SetCamera(camera, false);
+}
+
+void Player::PopCamera(Camera* camera, bool blend, float time)
+{
+    CameraManager& manager = CameraManager::Instance();
+    const Camera* before = manager.GetActiveCamera(false);
+    manager.PopCamera(camera, blend, time, 360.0f, 0.0f, 0.0f);
+    Camera* after = manager.GetActiveCamera(false);
+    if (IsRegisteredCamera(before) && IsRegisteredCamera(after))
+        PlayerBaseState::SetCamera(after, false);
+}
+
+Camera* Player::GetCurrentCamera() const
+{
+    return PlayerBaseState::GetCamera();
+}
+
+void Player::OnVisualCameraSwitched()
+{
+    PlayerBaseState::OnVisualCameraSwitched();
+}
+
+void Player::ResetSensingFov()
+{
+    if (Camera* camera = GetCameraForMode(CAMERA_SENSING))
+        if (auto* perspective = dynamic_cast<PerspectiveController*>(camera->GetProjectionController()))
+            perspective->setFov = originalSensingFov;
+}
+
+// ---- State requests ---------------------------------------------------------------------------
+
+void Player::EnterContextActionState(bool enableUpdate)
+{
+    contextActions.push_back({enableUpdate});
+    Request(*this, PlayerStateMachine::STATE_CONTEXTACTION, new PlayerContextActionSwitchInfo(enableUpdate));
+}
+
+void Player::LeaveContextActionState(PlayerStateMachine::State next)
+{
+    if (!contextActions.empty())
+        contextActions.pop_back();
+    if (!contextActions.empty())
+        Request(*this, PlayerStateMachine::STATE_CONTEXTACTION,
+                new PlayerContextActionSwitchInfo(contextActions.back().enableUpdate));
+    else
+        Request(*this, next, nullptr);
+}
+
+void Player::EnterRemoteControlState(bool playIdle)
+{
+    Request(*this, PlayerStateMachine::STATE_REMOTECONTROL, new PlayerRemoteControlSwitchInfo(playIdle));
+}
+
+void Player::LeaveRemoteControlState(PlayerStateMachine::State next)
+{
+    Request(*this, next, nullptr);
+}
+
+void Player::EnterWindAffectionState()
+{
+    Request(*this, PlayerStateMachine::STATE_WIND_AFFECTION, nullptr);
+}
+
+void Player::LeaveWindAffectionState(PlayerStateMachine::State next)
+{
+    Request(*this, next, nullptr);
+}
+
+void Player::EnterGrabbedByEnemyState(Enemy* enemy, bool tutorialMode)
+{
+    Request(*this, PlayerStateMachine::STATE_GRABBED_BY_ENEMY, new PlayerGrabbedByEnemySwitchInfo(enemy, tutorialMode));
+}
+
+void Player::LeaveGrabbedByEnemyState(PlayerStateMachine::State next)
+{
+    Request(*this, next, nullptr);
+}
+
+void Player::EnterDestroySymbolsState(PlayerStateDestroySwitchInfo* info)
+{
+    Request(*this, PlayerStateMachine::STATE_DESTROY_SYMBOLS, info);
+}
+
+// ---- Controlled context actions ---------------------------------------------------------------
+
+bool Player::DoContextAction(ContextControlledAction action, Vector3 target, PlayerContextItem* item)
+{
+    if (IsInControlledAction())
+        return false;
+    controlledActionTarget = target;
+    controlledAction = action;
+    contextControlItem = item;
+    controlledActionEndedSent = false;
+    EnterControlledAction();
+    PlayerAnimationController::AnimationId animation = PlayerAnimationController::ANIM_UNKNOWN;
+    if (action == CONTROLLED_PICKUP_ITEM)
+        animation = target.y - GetPosition().y < PICKUP_HIGH_ABOVE ? PlayerAnimationController::ANIM_PICKUP_ITEM_LOW
+                                                                   : PlayerAnimationController::ANIM_PICKUP_ITEM_HIGH;
+    else if (action == CONTROLLED_OPEN_DOOR || action == CONTROLLED_UNLOCK_DOOR || action == CONTROLLED_RATTLE_DOOR)
+        animation = PlayerAnimationController::ANIM_OPEN_DOOR;
+    if (animation == PlayerAnimationController::ANIM_UNKNOWN)
+        return true;
+    if (animationController)
+        animationController->PlayAnimation(animation, false);
+    if (action == CONTROLLED_RATTLE_DOOR)
+    {
+        controlledActionTimer = RATTLE_DOOR_TIME;
+        controlledActionEndedTime = RATTLE_DOOR_ENDED_TIME;
+    }
+    else
+    {
+        const float duration = animationController ? animationController->GetScaledAnimationDuration(animation) : 0.0f;
+        const float contact = animationController ? animationController->GetSyncPointTime(animation, 0) : 0.0f;
+        controlledActionTimer = duration;
+        controlledActionEndedTime = duration - contact;
+    }
+    return true;
+}
+
+void Player::UpdateControlledAction(float dt)
+{
+    const Vector3 toTarget = controlledActionTarget - GetPosition();
+    const float targetAngle = std::atan2(toTarget.x, toTarget.z);
+    if (std::fabs(std::remainder(targetAngle - PlayerBaseState::currentPlayerAngle, 2.0f * Math::PI)) >
+        CONTROLLED_ACTION_MAX_ANGLE)
+    {
+        PlayerBaseState::SetTargetAngleY(targetAngle);
+        return;
+    }
+    if (!controlledActionEndedSent && controlledActionTimer >= controlledActionEndedTime &&
+        controlledActionEndedTime > controlledActionTimer - dt && contextControlItem)
+        contextControlItem->ControlledAction(controlledAction);
+    controlledActionTimer -= dt;
+    if (controlledActionTimer <= 0.0f)
+    {
+        if (contextControlItem)
+            contextControlItem->ControlledActionDone(controlledAction);
+        controlledActionEndedSent = true;
+        LeaveControlledAction();
+    }
+}
+
+bool Player::IsInControlledAction() const
+{
+    const PlayerStateMachine::State next = Requested(*this);
+    return controlledActionTimer > Math::FLOAT_EPSILON || next == PlayerStateMachine::STATE_REMOTECONTROL ||
+           next == PlayerStateMachine::STATE_CONTEXTACTION;
+}
+
+void Player::EnterControlledAction()
+{
+    EnterContextActionState(true);
+}
+
+void Player::LeaveControlledAction()
+{
+    LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);
+    controlledAction = CONTROLLED_NOT_ACTIVE;
+}

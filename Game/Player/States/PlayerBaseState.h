@@ -1,0 +1,148 @@
+#pragma once
+// Base of every player state and keeper of what they share: the facing angle
+// and direction, the camera-relative controls, input reading, the gesture
+// classifiers, the sensing and combat cameras, combat music, health
+// regeneration and the crosshair. Update is the common per-frame step each
+// state runs first: it moves the capsule by the animation's root motion,
+// turns the player towards its target angle and runs the combat logic.
+
+#include "Game/Player/PlayerControls.h"
+#include "Game/Player/PlayerStateMachine.h"
+#include "Library/Math/Vector3.h"
+
+class Camera;
+class HudCrossHair;
+class LiveMoveClassifier;
+class Player;
+struct Stair;
+
+class PlayerBaseState
+{
+public:
+    struct StateSwitchParameters
+    {
+        PlayerStateMachine::State state = PlayerStateMachine::STATE_UNKNOWN;
+        PlayerStateSwitchInfo* info = nullptr;
+    };
+
+    enum MovementMode
+    {
+        MOVEMENT_RUN = 0,
+        MOVEMENT_WALK_FAST = 1,
+        MOVEMENT_WALK_SLOW = 2,
+        MOVEMENT_OTHER = 3,
+    };
+
+    enum GestureId
+    {
+        GESTURE_NONE = 0,
+        GESTURE_WIGGLE = 1,
+        GESTURE_RIP = 2,
+        GESTURE_WR_WIPE = 3,
+        GESTURE_WR_PUSH = 4,
+        GESTURE_NC_WIPE = 5,
+        GESTURE_NC_PUSH = 6,
+    };
+
+    // Logical input actions.
+    enum InputAction
+    {
+        ACTION_STICK_X = 82,
+        ACTION_STICK_Y = 83,
+        ACTION_RUN = 84,
+        ACTION_SENSE = 87,
+        ACTION_MELEE = 91,
+        ACTION_POINTER_X = 121,
+        ACTION_POINTER_Y = 122,
+        ACTION_FREE_CAMERA = 133,
+        ACTION_RIP_ACCELERATION = 168,
+    };
+
+    PlayerBaseState() = default;
+    PlayerBaseState(const PlayerBaseState&) = delete;
+    PlayerBaseState& operator=(const PlayerBaseState&) = delete;
+    virtual ~PlayerBaseState() = default;
+    virtual void Init(StateSwitchParameters parameters) = 0;
+    virtual void Exit(StateSwitchParameters parameters) = 0;
+    virtual void Update(float dt);
+    virtual void Render() {}
+    void OnParametersChanged() {}
+
+    // The shared data: from the state machine's construction to its end.
+    static void Create(Player* player, PlayerStateMachine* stateMachine);
+    static void Destroy();
+    static void Reset();
+
+    static void ForceAngleY(float angle);
+    static void SetTargetAngleY(float angle) { targetPlayerAngle = angle; }
+    static float GetAngleY();
+    static const Vector3& GetPlayerDirection() { return playerDirection; }
+    static void AngleToDirection();
+
+    static void SetCamera(Camera* camera, bool blend);
+    static Camera* GetCamera();
+    static void OnVisualCameraSwitched();
+
+    // Input; stick, melee and sensing read nothing while the player is hidden.
+    static float GetInputMovementX();
+    static float GetInputMovementY();
+    static bool GetInputRunning();
+    static bool GetInputMelee();
+    static bool GetInputSensing();
+    static bool GetInputFreeCam();
+    static bool IsSensingPossible();
+
+    static void EvaluateInputMovement(float x, float y, bool running, bool moving, bool& isTurning,
+                                      bool& isWalkingBack, float& deltaAngle, Vector3& direction);
+    static bool CanMoveForward(bool& chasm, Stair& stair);
+    static bool CanMoveBackward();
+    static void StartStairStepping(const Stair& stair);
+    static void CheckStairSteppingFinished(float dt);
+    static void DoHealthRegeneration(float dt);
+
+    static void EnterSensingCamera();
+    static void ExitSensingCamera();
+    static void GetCrosshairPosition(float& x, float& y);
+
+    static void SetAndActivateClassifier(GestureId id);
+    static bool CorrectGestureForActiveClassifierWR();
+    static bool HandleWeaponChange() { return true; }
+
+    static inline Player* player = nullptr;
+    static inline PlayerStateMachine* stateMachine = nullptr;
+    static inline PlayerControls playerControls;
+    static inline bool isStaggering = false;
+    static inline bool isStairStepping = false;
+    static inline MovementMode movementMode = MOVEMENT_WALK_FAST;
+    static inline Vector3 playerDirection = Vector3::Z_AXIS;
+    static inline float targetPlayerAngle = 0.0f;
+    static inline float currentPlayerAngle = 0.0f;
+    static inline float disableSensingTimer = 0.0f;
+    static inline bool enemyActiveNoWindblow = false;
+    static inline bool enemyActive = false;
+    static inline bool combatMusicPlaying = false;
+    static inline bool specialMusicSet = false;
+    static inline float gesturePauseTime = 0.2f;
+    static inline float gesturePauseTimer = 0.0f;
+    static inline bool combatCamAdded = false;
+    static inline LiveMoveClassifier* classifierRip = nullptr;
+    static inline LiveMoveClassifier* classifierWiggle = nullptr;
+    static inline LiveMoveClassifier* classifierWrWipe = nullptr;
+    static inline LiveMoveClassifier* classifierWrPush = nullptr;
+    static inline LiveMoveClassifier* classifierNcWipe = nullptr;
+    static inline LiveMoveClassifier* classifierNcPush = nullptr;
+    static inline GestureId activeClassifierId = GESTURE_NONE;
+    static inline bool shouldLeaveCombatMusic = false;
+    static inline float shouldLeaveCombatMusicTimer = 0.0f;
+    static inline HudCrossHair* crossHair = nullptr;
+    static inline float canMeleeAgainTimer = 0.0f;
+    static inline bool hitWall = false;
+
+protected:
+    // The placeholder states: play idle on entry (not forced).
+    static void PlayIdle();
+
+private:
+    static void UpdateCombat(float dt);
+    static void UpdateHud();
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The player's reaction to a hit.
+// Least form until the state is built: idle, the common step, then back to the movement state.
+
+#include "Game/Player/States/PlayerBaseState.h"
+
+class PlayerHitState : public PlayerBaseState
+{
+public:
+    void Init(StateSwitchParameters) override { PlayIdle(); }
+    void Exit(StateSwitchParameters) override {}
+    void Update(float dt) override
+    {
+        PlayerBaseState::Update(dt);
+        stateMachine->SetState(PlayerStateMachine::STATE_MOVEMENT, nullptr);
+    }
+};

@@ -1,0 +1,196 @@
+// The player's life: damage with its rumble, hits that start the hit
+// reaction, deaths during other states, the maximum life that grows with the
+// notes, and the cameras registered per mode.
+#include "Game/Player/PlayerInventory.h"
+#include "Game/Player/PlayerStateSwitchInfo.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "tests/Game/Player/PlayerFixture.h"
+
+#include <string>
+
+namespace
+{
+
+using State = PlayerStateMachine;
+
+class PlayerHealthTest : public PlayerTest
+{
+protected:
+    PlayerHealthTest()
+    {
+        for (const char* name : {"damage_low", "damage_medium", "damage_high"})
+        {
+            RumbleConfig config;
+            config.name = name;
+            config.pulseSet = {{0.1f, 0.1f, 1.0f}};
+            config.time = 1.0f;
+            ForceFeedback::Instance().rumbleConfigs.push_back(config);
+        }
+        player->currentLife = 0.5f;
+    }
+
+    std::string ActiveRumble() const
+    {
+        const ForceFeedback& feedback = ForceFeedback::Instance();
+        for (int slot = 0; slot < ForceFeedback::MAX_ACTIVE_RUMBLES; ++slot)
+            if (const RumbleConfig* config = feedback.GetActiveRumble(slot).config)
+                return config->name.c_str();
+        return "";
+    }
+};
+
+TEST_F(PlayerHealthTest, DamageRumblesByItsStrength)
+{
+    const struct
+    {
+        float damage;
+        const char* rumble;
+    } cases[] = {{0.05f, "damage_low"}, {0.1f, "damage_medium"}, {0.12f, "damage_high"}, {0.3f, "damage_high"}};
+    for (const auto& c : cases)
+    {
+        ForceFeedback::Instance().ResetRumbles();
+        player->currentLife = 0.5f;
+        player->timeSinceLastDamage = 7.0f;
+        EXPECT_TRUE(player->ApplyDamage(c.damage, true, true)) << c.damage;
+        EXPECT_EQ(ActiveRumble(), c.rumble) << c.damage;
+        EXPECT_FLOAT_EQ(player->currentLife, 0.5f - c.damage);
+        EXPECT_FLOAT_EQ(player->timeSinceLastDamage, 0.0f);
+    }
+    EXPECT_FLOAT_EQ(VisualFxSensing::Instance().damageMaxIntensity, 1.0f) << "strength min(1, 5 x damage)";
+}
+
+TEST_F(PlayerHealthTest, ADeadlyDamageKillsOnlyWithItsFlagAndNotInAContextAction)
+{
+    EXPECT_TRUE(player->ApplyDamage(0.6f, false, false));
+    EXPECT_FLOAT_EQ(player->currentLife, 0.0f);
+    EXPECT_TRUE(player->isAlive);
+
+    player->stateMachine->currentState = State::STATE_CONTEXTACTION;
+    EXPECT_FALSE(player->ApplyDamage(0.1f, false, true));
+    EXPECT_TRUE(player->isAlive) << "a context action goes on at life 0";
+
+    player->stateMachine->currentState = State::STATE_MOVEMENT;
+    EXPECT_FALSE(player->ApplyDamage(0.1f, false, true));
+    EXPECT_FALSE(player->isAlive);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_DEATH);
+}
+
+TEST_F(PlayerHealthTest, NoDamageWhileItIsSwitchedOffOrSymbolsAreDestroyed)
+{
+    player->parameters.SetValue(PlayerParameters::PARAM_CAN_TAKE_DAMAGE, false);
+    EXPECT_TRUE(player->ApplyDamage(0.2f, true, true));
+    EXPECT_FALSE(player->HitPlayer(Player::HITTYPE_MELEE_LIGHT, Vector3::X_AXIS, 0.2f));
+    player->parameters.SetValue(PlayerParameters::PARAM_CAN_TAKE_DAMAGE, true);
+    player->stateMachine->currentState = State::STATE_DESTROY_SYMBOLS;
+    EXPECT_TRUE(player->ApplyDamage(0.2f, true, true));
+    EXPECT_FALSE(player->HitPlayer(Player::HITTYPE_MELEE_LIGHT, Vector3::X_AXIS, 0.2f));
+    player->stateMachine->currentState = State::STATE_MOVEMENT;
+    EXPECT_FLOAT_EQ(player->currentLife, 0.5f);
+    EXPECT_EQ(ActiveRumble(), "");
+}
+
+TEST_F(PlayerHealthTest, OfTwoHitsInAFrameTheLaterRecordWinsAndBothDamagesCount)
+{
+    EXPECT_TRUE(player->HitPlayer(Player::HITTYPE_MELEE_LIGHT, Vector3::X_AXIS, 0.1f));
+    EXPECT_TRUE(player->HitPlayer(Player::HITTYPE_MELEE_HEAVY, Vector3::Z_AXIS, 0.15f));
+    EXPECT_FLOAT_EQ(player->currentLife, 0.25f);
+    ASSERT_EQ(player->stateMachine->nextState, State::STATE_HIT);
+    const auto* record = dynamic_cast<const PlayerHitSwitchInfo*>(player->stateMachine->nextSwitchInfo);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->hitType, Player::HITTYPE_MELEE_HEAVY);
+    EXPECT_EQ(record->hitDirection, Vector3::Z_AXIS);
+    EXPECT_FLOAT_EQ(record->damage, 0.15f);
+}
+
+TEST_F(PlayerHealthTest, AHitInRemoteControlOnlyDamagesWithAWarning)
+{
+    player->stateMachine->currentState = State::STATE_REMOTECONTROL;
+    player->stateMachine->nextState = State::STATE_REMOTECONTROL;
+    ScopedReportCapture reports;
+    EXPECT_FALSE(player->HitPlayer(Player::HITTYPE_MELEE_LIGHT, Vector3::X_AXIS, 0.1f));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Player was hit in remotecontrol or contextAction state\n"));
+    EXPECT_FLOAT_EQ(player->currentLife, 0.4f);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_REMOTECONTROL) << "no hit reaction";
+    // A deadly one there kills at once.
+    EXPECT_FALSE(player->HitPlayer(Player::HITTYPE_MELEE_LIGHT, Vector3::X_AXIS, 0.5f));
+    EXPECT_FALSE(player->isAlive);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_DEATH);
+}
+
+TEST_F(PlayerHealthTest, ADeathMarkedDuringARequestedContextActionFollowsAfterIt)
+{
+    player->EnterContextActionState(true);
+    player->isAlive = false;
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_CONTEXTACTION) << "no death request yet";
+    // The context-action stand-in runs one update and hands over to
+    // movement; the player then requests the death, entered next frame.
+    player->Update(0.0f);
+    EXPECT_EQ(player->stateMachine->currentState, State::STATE_MOVEMENT);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_DEATH);
+    player->Update(0.0f);
+    EXPECT_EQ(player->stateMachine->currentState, State::STATE_DEATH);
+}
+
+TEST_F(PlayerHealthTest, HealingStopsAtTheMaximum)
+{
+    player->currentMaximumLife = 0.5f;
+    player->currentLife = 0.3f;
+    EXPECT_FALSE(player->Heal(0.1f));
+    EXPECT_FLOAT_EQ(player->currentLife, 0.4f);
+    EXPECT_TRUE(player->Heal(0.5f));
+    EXPECT_FLOAT_EQ(player->currentLife, 0.5f);
+    EXPECT_TRUE(player->Heal(0.0f)) << "at the maximum already";
+    EXPECT_FALSE(player->IsWounded());
+}
+
+TEST_F(PlayerHealthTest, ThreeOfTheNineNotesRaiseTheMaximumTo0667Over29Seconds)
+{
+    PlayerInventory::Instance().notes = 3;
+    player->Update(0.0f);
+    EXPECT_FLOAT_EQ(player->currentMaximumLife, 0.5f) << "fading, not there at once";
+    Step(1.45f);
+    EXPECT_NEAR(player->maxHealthFader.GetValue(), 0.5f + 0.5f * (1.0f / 6.0f), 1e-4f) << "half way";
+    Step(1.4f);
+    EXPECT_LT(player->maxHealthFader.GetValue(), 0.5f + 0.5f / 3.0f);
+    Step(0.05f);
+    Step(0.0f);
+    EXPECT_NEAR(player->currentMaximumLife, 0.5f + 0.5f / 3.0f, 1e-4f);
+    // Shrinking applies at once.
+    PlayerInventory::Instance().notes = 0;
+    player->Update(0.0f);
+    EXPECT_FLOAT_EQ(player->currentMaximumLife, 0.5f);
+}
+
+TEST_F(PlayerHealthTest, PushingAModeWithoutACameraReportsIt)
+{
+    ScopedReportCapture reports;
+    player->PushCamera(Player::CAMERA_SYMBOLS_RIPPED, false, 0.0f, 50);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "camera not found\n"));
+    reports.Clear();
+    player->PopCamera(Player::CAMERA_SYMBOLS_RIPPED, false, 0.0f);
+    EXPECT_EQ(reports.Count(), 0) << "a pop goes silently";
+    EXPECT_TRUE(player->IsCameraActive(Player::CAMERA_SYMBOLS_RIPPED)) << "no camera: counts as active";
+}
+
+TEST_F(PlayerHealthTest, ModeCamerasGoOnTheStackAndSteerOnlyAfterAnotherPlayerCamera)
+{
+    RegisterCamera(Player::CAMERA_DEFAULT);
+    RegisterCamera(Player::CAMERA_COMBAT);
+    Camera level;
+    CameraManager::Instance().AddCamera(&level, String("LevelCam"));
+    player->PushCamera(Player::CAMERA_DEFAULT, false, 0.0f, 10);
+    EXPECT_TRUE(player->IsCameraActive(Player::CAMERA_DEFAULT));
+    EXPECT_FALSE(player->IsCameraActive(Player::CAMERA_COMBAT));
+    EXPECT_EQ(player->GetCurrentCamera(), CameraOf(Player::CAMERA_DEFAULT));
+    EXPECT_TRUE(player->IsRegisteredCameraActive());
+
+    CameraManager::Instance().PushCameraAndSetActive(&level, false, 0.0f, 40, 360.0f);
+    EXPECT_FALSE(player->IsRegisteredCameraActive());
+    player->PushCamera(Player::CAMERA_COMBAT, false, 0.0f, 50);
+    EXPECT_EQ(player->GetCurrentCamera(), CameraOf(Player::CAMERA_DEFAULT)) << "a level camera was active";
+    player->PopCamera(Player::CAMERA_COMBAT, false, 0.0f);
+    CameraManager::Instance().PopCamera(&level, false, 0.0f, 360.0f);
+    CameraManager::Instance().RemoveCamera(&level);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// The player's state machine: requests are applied before and after the
+// running state's update, the newest wins and the machine owns and frees the
+// records; the running state is never re-entered; death drops every request
+// until Reset.
+#include "Game/Player/PlayerStateSwitchInfo.h"
+#include "Game/Player/States/PlayerAimingState.h"
+#include "Game/Player/States/PlayerDeathState.h"
+#include "Game/Player/States/PlayerMovementState.h"
+#include "tests/Game/Player/PlayerFixture.h"
+
+
+namespace
+{
+
+// A record that counts its deletion.
+class CountedInfo : public PlayerStateSwitchInfo
+{
+public:
+    explicit CountedInfo(int* deletions_) : deletions(deletions_) {}
+    ~CountedInfo() override { ++*deletions; }
+    int* deletions;
+};
+
+using State = PlayerStateMachine;
+
+class PlayerStateMachineTest : public PlayerTest
+{
+protected:
+    PlayerStateMachine& machine = *player->stateMachine;
+    PlayerMovementState& movement = *machine.movementState;
+};
+
+TEST_F(PlayerStateMachineTest, OfTwoRequestsTheSecondWinsAndTheFirstRecordIsFreed)
+{
+    int deletions = 0;
+    machine.SetState(State::STATE_HIT, new CountedInfo(&deletions));
+    machine.SetState(State::STATE_REMOTECONTROL, new CountedInfo(&deletions));
+    EXPECT_EQ(deletions, 1) << "the first record goes at once";
+    EXPECT_EQ(machine.nextState, State::STATE_REMOTECONTROL);
+    machine.Update(0.0f);
+    EXPECT_EQ(deletions, 2) << "the second goes right after its switch";
+    EXPECT_EQ(machine.nextSwitchInfo, nullptr);
+    // The remote-control stand-in hands back to movement in its update.
+    EXPECT_EQ(machine.currentState, State::STATE_MOVEMENT);
+}
+
+TEST_F(PlayerStateMachineTest, RequestingTheRunningStateCallsNoInit)
+{
+    movement.canMeleeTimer = 5.0f; // Init would clear it
+    int deletions = 0;
+    machine.SetState(State::STATE_MOVEMENT, new CountedInfo(&deletions));
+    machine.Update(0.0f);
+    EXPECT_EQ(machine.currentState, State::STATE_MOVEMENT);
+    EXPECT_FLOAT_EQ(movement.canMeleeTimer, 5.0f);
+    EXPECT_EQ(deletions, 0) << "the record waits for a switch that never comes";
+    machine.SetState(State::STATE_MOVEMENT, nullptr);
+    EXPECT_EQ(deletions, 1) << "replaced by the next request";
+}
+
+TEST_F(PlayerStateMachineTest, InDeathEveryRequestIsDroppedAndFreedUntilReset)
+{
+    machine.SetState(State::STATE_DEATH, nullptr);
+    machine.Update(0.0f);
+    ASSERT_EQ(machine.currentState, State::STATE_DEATH);
+    int deletions = 0;
+    for (State::State request : {State::STATE_MOVEMENT, State::STATE_HIT, State::STATE_AIMING})
+    {
+        machine.SetState(request, new CountedInfo(&deletions));
+        machine.Update(0.0f);
+        EXPECT_EQ(machine.currentState, State::STATE_DEATH);
+    }
+    EXPECT_EQ(deletions, 3);
+    EXPECT_EQ(machine.nextState, State::STATE_DEATH);
+
+    movement.canMeleeTimer = 5.0f;
+    machine.Reset();
+    EXPECT_EQ(machine.currentState, State::STATE_MOVEMENT);
+    EXPECT_EQ(machine.nextState, State::STATE_MOVEMENT);
+    EXPECT_EQ(machine.state, machine.GetStateImplementation(State::STATE_MOVEMENT));
+    EXPECT_FLOAT_EQ(movement.canMeleeTimer, 0.0f) << "the movement state was entered again";
+}
+
+TEST_F(PlayerStateMachineTest, ASuccessorRequestedInAnUpdateIsEnteredBeforeTheFrameEndsAndSeesItsPredecessor)
+{
+    PlayerBaseState::hitWall = false;
+    machine.SetState(State::STATE_MELEE, nullptr);
+    machine.Update(0.1f);
+    // The melee stand-in asked for movement in its update: switched after it,
+    // and the movement state's Init saw the melee state (the swing locks).
+    EXPECT_EQ(machine.currentState, State::STATE_MOVEMENT);
+    EXPECT_FLOAT_EQ(movement.canMeleeTimer, 0.6f);
+    EXPECT_FLOAT_EQ(movement.canRunAgainTimer, 0.3f);
+}
+
+TEST_F(PlayerStateMachineTest, StatesAreFoundByTheirValues)
+{
+    EXPECT_EQ(machine.GetStateImplementation(State::STATE_DEATH), static_cast<PlayerBaseState*>(machine.deathState));
+    EXPECT_EQ(machine.GetStateImplementation(State::STATE_AIMING), static_cast<PlayerBaseState*>(machine.aimingState));
+    EXPECT_EQ(machine.GetStateImplementation(State::STATE_COUNT), nullptr);
+    EXPECT_EQ(machine.GetStateImplementation(State::STATE_UNKNOWN), nullptr);
+}
+
+} // namespace
