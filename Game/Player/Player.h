@@ -6,6 +6,7 @@
 // the controlled context actions (picking up, opening doors) that turn it to
 // a target and call the item back.
 
+#include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/HitEffect.h"
 #include "Game/Player/PlayerParameters.h"
 #include "Game/Player/PlayerStateMachine.h"
@@ -17,7 +18,6 @@
 #include <vector>
 
 class Camera;
-class CharacterController;
 class Enemy;
 class PlayerAnimationController;
 class PlayerContextItem;
