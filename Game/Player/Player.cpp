@@ -8,7 +8,12 @@
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
+#include "Game/Player/PlayerSoundController.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/World/Level.h"
+#include "Game/World/StartPosition.h"
+#include "Game/World/World.h"
+#include "Library/Main/Serializer.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -18,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace PlayerElement
 {
@@ -62,6 +68,8 @@ Player* Player::CreatePlayer()
 Player::Player()
 {
     singletonPointer = this;
+    ClearStatus(STATUS_RENDER_FRUSTUM_TEST | STATUS_UPDATE_FRUSTUM_TEST, true);
+    characterController = new CharacterController(this, true);
     hitEffect = new HitEffect();
     stateMachine = new PlayerStateMachine(this);
 }
@@ -150,10 +158,10 @@ void Player::Reset()
     muzzleFlash = 0.0f;
     playerStandingTimer = 0.0f;
     isAlive = true;
-    UpdateMaxHealth();
-    maxHealthFader.SetFade(maxHealthFader.GetRequestedValue());
-    maxHealthFader.FadeTo(maxHealthFader.GetRequestedValue(), 0.0f);
-    currentMaximumLife = maxHealthFader.GetValue();
+    parameters.CopyStartToDynamicValues();
+    if (soundController)
+        soundController->StopAllSounds();
+    ApplyMaxHealthNow();
 }
 
 void Player::OnLevelInit(unsigned level)
@@ -176,8 +184,33 @@ void Player::OnLevelInit(unsigned level)
     playerStandingTimer = 0.0f;
     SetEnabled(true);
     SetVisible(true);
+
+    PlayerInventory& inventory = PlayerInventory::Instance();
+    inventory.SetItemCount(WEAPON_ITEMS[WEAPON_PICK_AXE], level >= 2 ? 1 : 0, false);
+    inventory.SetItemCount(WEAPON_ITEMS[WEAPON_ROCKET_LAUNCHER], level >= 2 ? 1 : 0, false);
+    if (level >= 5)
+        inventory.SetItemCount(WEAPON_ITEMS[WEAPON_GUN], 1, false);
+    if (level >= 8)
+        inventory.SetItemCount(WEAPON_ITEMS[WEAPON_SHOTGUN], 1, false);
+    if (level <= 1)
+        SetCurrentWeaponType(WEAPON_PICK_AXE);
+    else if (activeWeaponIndex != WEAPON_PICK_AXE && inventory.HasItem(WEAPON_ITEMS[activeWeaponIndex]))
+        SetCurrentWeaponType(activeWeaponIndex);
+    else
+        SetCurrentWeaponType(WEAPON_ROCKET_LAUNCHER);
     isDamagePowerUpActive = false;
     damagePowerUpTime = 0.0f;
+}
+
+void Player::SetCurrentWeaponType(WeaponType type)
+{
+    if (type < 0 || type >= WEAPON_COUNT)
+        return;
+    const PlayerInventory& inventory = PlayerInventory::Instance();
+    if (type != WEAPON_PICK_AXE && !inventory.HasItem(WEAPON_ITEMS[type]))
+        return;
+    activeWeaponIndex = type;
+    weaponEmpowered = EMPOWERING_ITEMS[type] != 0 && inventory.HasItem(EMPOWERING_ITEMS[type]);
 }
 
 void Player::OnLevelExit()
@@ -194,7 +227,140 @@ void Player::OnLevelExit()
     Reset();
 }
 
-void Player::SetToLevelStart() {}
+void Player::SetToLevelStart()
+{
+    const Level* level = World::Instance().activeLevel;
+    const Vector3 start = level ? level->GetLevelStartPosition() : GetPosition();
+    ForcePosition(start);
+    ForceAngleY(level && level->startPosition ? level->startPosition->GetRotationY() : 0.0f);
+    if (!characterController || !characterController->IsInit())
+        return;
+    for (int step = 0; !characterController->IsOnGround(); ++step)
+    {
+        if (step >= MAX_GROUND_STEPS)
+        {
+            Error("Player can't reach ground from startposition");
+            return;
+        }
+        characterController->Update(0.1f, Vector3::ZERO);
+    }
+}
+
+void Player::ForcePosition(const Vector3& at)
+{
+    if (characterController && characterController->IsInit())
+        characterController->ForcePosition(at);
+    SetPosition(at);
+}
+
+void Player::ForceAngleY(float angle)
+{
+    PlayerBaseState::ForceAngleY(angle);
+    direction = PlayerBaseState::playerDirection;
+}
+
+void Player::SetTargetAngleY(float angle)
+{
+    PlayerBaseState::SetTargetAngleY(angle);
+}
+
+float Player::GetTargetAngleY() const
+{
+    return PlayerBaseState::targetPlayerAngle;
+}
+
+float Player::GetCurrentAngleY() const
+{
+    return PlayerBaseState::currentPlayerAngle;
+}
+
+void Player::ApplyMaxHealthNow()
+{
+    const float maximum = MaximumLife();
+    maxHealthFader.SetFade(maximum);
+    currentMaximumLife = maximum;
+}
+
+void Player::SerializeSaveData(Serializer* serializer, const char* name)
+{
+    serializer->Section("Player", name);
+    bool visible = IsVisible();
+    bool enabled = IsEnabled();
+    serializer->Update("isVisible", &visible);
+    serializer->Update("isEnable", &enabled);
+
+    serializer->Section("Player parameters", "Player parameters");
+    float ripSpeed = parameters.GetFloat(PlayerParameters::PARAM_RIP_SPEED);
+    bool canShakeOff = parameters.GetBool(PlayerParameters::PARAM_CAN_SHAKE_OFF);
+    bool canCounterattack = parameters.GetBool(PlayerParameters::PARAM_CAN_COUNTERATTACK);
+    bool fullSensing = parameters.GetBool(PlayerParameters::PARAM_FULL_SENSING_ENABLED);
+    bool sensingEnabled = parameters.GetBool(PlayerParameters::PARAM_SENSING_ENABLED);
+    bool runningEnabled = parameters.GetBool(PlayerParameters::PARAM_RUNNING_ENABLED);
+    int weapon = activeWeaponIndex;
+    float walkSlow = parameters.GetFloat(PlayerParameters::PARAM_WALK_SPEED_FACTOR);
+    float walkFast = parameters.GetFloat(PlayerParameters::PARAM_WALK_FAST_SPEED_FACTOR);
+    bool hasPickAxe = PlayerInventory::Instance().HasItem(WEAPON_ITEMS[WEAPON_PICK_AXE]);
+    float life = currentLife;
+    serializer->Update("currentLife", &life);
+    serializer->Update("ripSpeed", &ripSpeed);
+    serializer->Update("canShakeOff", &canShakeOff);
+    serializer->Update("canCounterattack", &canCounterattack);
+    serializer->Update("fullSensingEnabled", &fullSensing);
+    serializer->Update("sensingEnabled", &sensingEnabled);
+    serializer->Update("runningEnabled", &runningEnabled);
+    serializer->Update("activeWeaponIndex", &weapon);
+    serializer->Update("walkSlowSpeed", &walkSlow);
+    serializer->Update("walkFastSpeed", &walkFast);
+    serializer->Update("hasPickAxe", &hasPickAxe);
+    serializer->SectionEnd();
+
+    serializer->Section("Player Cameras", "Player Cameras");
+    for (int mode = 0; mode < CAMERA_COUNT; ++mode)
+        if (cameras[mode])
+        {
+            char key[32];
+            std::snprintf(key, sizeof key, "PlayerCam %d", mode);
+            serializer->Update(key, cameras[mode]);
+        }
+    serializer->SectionEnd();
+
+    if (serializer->IsReading())
+    {
+        parameters.SetValue(PlayerParameters::PARAM_RIP_SPEED, ripSpeed);
+        parameters.SetValue(PlayerParameters::PARAM_CAN_SHAKE_OFF, canShakeOff);
+        parameters.SetValue(PlayerParameters::PARAM_CAN_COUNTERATTACK, canCounterattack);
+        parameters.SetValue(PlayerParameters::PARAM_FULL_SENSING_ENABLED, fullSensing);
+        parameters.SetValue(PlayerParameters::PARAM_SENSING_ENABLED, sensingEnabled);
+        parameters.SetValue(PlayerParameters::PARAM_RUNNING_ENABLED, runningEnabled);
+        parameters.SetValue(PlayerParameters::PARAM_WALK_SPEED_FACTOR, walkSlow);
+        parameters.SetValue(PlayerParameters::PARAM_WALK_FAST_SPEED_FACTOR, walkFast);
+        SetVisible(visible);
+        SetEnabled(enabled);
+        if (stateMachine)
+            stateMachine->SetState(PlayerStateMachine::STATE_MOVEMENT, nullptr);
+        if (animationController)
+            animationController->PlayAnimation(PlayerAnimationController::ANIM_IDLE, true);
+        // A save never brings the player back below the minimum life (nor a
+        // damaged file a life that is not a number).
+        const float minimum = parameters.GetFloat(PlayerParameters::PARAM_MINIMUM_LIFE);
+        currentLife = life >= minimum ? life : minimum;
+        ApplyMaxHealthNow();
+        ShowLifeOnHealthBar(false);
+        if (soundController)
+            soundController->StopAllSounds();
+        controlledAction = CONTROLLED_NOT_ACTIVE;
+        controlledActionTimer = -1.0f;
+        controlledActionEndedTime = -1.0f;
+        controlledActionEndedSent = true;
+        if (weapon >= 0 && weapon < WEAPON_COUNT)
+            SetCurrentWeaponType(static_cast<WeaponType>(weapon));
+        isInMinigame = 0;
+        isAlive = true;
+        isDamagePowerUpActive = false;
+        damagePowerUpTime = 0.0f;
+    }
+    serializer->SectionEnd();
+}
 
 void Player::SetSnapped()
 {

@@ -87,6 +87,11 @@ public:
     static constexpr float START_LIFE = 0.5f;
     // Seconds over which a grown maximum life is reached.
     static constexpr float MAX_LIFE_FADE_TIME = 2.9f;
+    // Inventory items of the weapons, by slot, and those that empower them.
+    static constexpr int WEAPON_ITEMS[WEAPON_COUNT] = {111070, 111850, 1440, 1400, 1420};
+    static constexpr int EMPOWERING_ITEMS[WEAPON_COUNT] = {0, 1460, 1540, 1500, 0};
+    // Steps of 0.1 s the start search takes before it gives up.
+    static constexpr int MAX_GROUND_STEPS = 1000;
 
     // Creates the player once; ZavMain deletes it at the end of the run.
     static Player* CreatePlayer();
@@ -101,13 +106,25 @@ public:
     void Reset() override;
     void OnLevelInit(unsigned level);
     void OnLevelExit();
+    // Onto the level's start, then stepped down until the capsule stands on ground.
     void SetToLevelStart();
+    void SerializeSaveData(Serializer* serializer, const char* name) override;
+    bool IsUsingSaveData() const override { return true; }
 
     Vector3 GetPosition() const override { return position; }
     void SetPosition(const Vector3& newPosition) override;
     Quaternion GetRotation() const override { return rotation; }
     void SetRotation(const Quaternion& newRotation) override;
     Vector3 GetDirection() const { return direction; }
+    // Teleports the capsule, and with it the element.
+    void ForcePosition(const Vector3& at);
+    // The facing angle about the vertical axis, kept by the states.
+    void ForceAngleY(float angle);
+    void SetTargetAngleY(float angle);
+    float GetTargetAngleY() const;
+    float GetCurrentAngleY() const;
+    // Switches to the weapon when its item is held (the pick axe always).
+    void SetCurrentWeaponType(WeaponType type);
     Parameters* GetParameters() override { return &parameters; }
     // After the table was read: the capsule is rebuilt where the player
     // stands and every state re-reads its values.
@@ -220,6 +237,7 @@ public:
     bool playerLookatSetThisFrame = false;
     Vector3 playerLookAt = Vector3::ZERO;
     bool isAlive = true;
+    bool weaponEmpowered = false;
     float currentMaximumLife = START_LIFE;
     float currentLife = START_LIFE;
     Fader maxHealthFader{START_LIFE};
@@ -229,6 +247,8 @@ public:
 
 private:
     float MaximumLife() const;
+    // The maximum life taken over at once.
+    void ApplyMaxHealthNow();
     void UpdateControlledAction(float dt);
     void ShowLifeOnHealthBar(bool animate) const;
 

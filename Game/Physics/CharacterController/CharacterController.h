@@ -89,6 +89,8 @@ public:
     Capsule3d GetCharacterCapsule() const;
 
     bool IsOnGround() const { return onGround; }
+    // Init ran: the capsule is in the collision world.
+    bool IsInit() const { return isInit; }
     const GroundInfo& GetGroundInfo() const { return groundInfo; }
     CharacterShape* GetShape() const { return shape; }
     CollisionObject* GetCollisionObject() const { return collisionObject; }

@@ -139,6 +139,7 @@ protected:
 
 TEST_F(PlayerParametersReading, ReadingRebuildsTheCapsuleWhereThePlayerStands)
 {
+    delete player.characterController; // the player's own, not yet initialised
     player.characterController = new CharacterController(&player, true);
     player.position = Vector3(3.0f, 1.0f, -4.0f);
     Read("\"Height\" 2\n\"Diameter\" 0.6\n\"Max Slope\" 0.5\n");
@@ -160,6 +161,7 @@ TEST_F(PlayerParametersReading, ReadingRebuildsTheCapsuleWhereThePlayerStands)
 
 TEST_F(PlayerParametersReading, AKeyNamedLikeNoSlotChangesNothingAndABadCapsuleKeepsTheDefaultShape)
 {
+    delete player.characterController; // the player's own, not yet initialised
     player.characterController = new CharacterController(&player, true);
     Read("\"Height\" 0.2\n\"Diameter\" 0.9\n\"Unknown Key\" 7\n");
     PlayerParameters fresh;
@@ -177,6 +179,8 @@ TEST_F(PlayerParametersReading, AKeyNamedLikeNoSlotChangesNothingAndABadCapsuleK
 
 TEST_F(PlayerParametersReading, WithoutAControllerReadingOnlyFillsTheTable)
 {
+    delete player.characterController;
+    player.characterController = nullptr;
     Read("\"Rip Speed\" 2.5\n\"can take damage\" 0\n");
     EXPECT_FLOAT_EQ(player.parameters.GetFloat(PlayerParameters::PARAM_RIP_SPEED), 2.5f);
     EXPECT_FALSE(player.parameters.GetBool(PlayerParameters::PARAM_CAN_TAKE_DAMAGE, true));
