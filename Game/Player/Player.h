@@ -5,7 +5,9 @@
 // movement that others set, the wind-protection count, and a state machine
 // that stays in the movement state.
 
+#include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/HitEffect.h"
+#include "Game/Player/PlayerParameters.h"
 #include "Game/Player/PlayerStateMachine.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/GameElements/GameElement.h"
@@ -42,6 +44,7 @@ public:
     Player& operator=(const Player&) = delete;
     ~Player() override
     {
+        delete characterController;
         delete stateMachine;
         delete hitEffect;
         if (singletonPointer == this)
@@ -50,6 +53,13 @@ public:
     const char* GetClassName() const override { return "Player"; }
     void Render() override {}
     void Update(float) override {}
+    Parameters* GetParameters() override { return &parameters; }
+    // The capsule takes the table's new values where the player stands.
+    void OnParametersChanged()
+    {
+        if (characterController != nullptr)
+            parameters.InitCharacterController(*characterController, GetPosition());
+    }
     void OnLevelInit(unsigned) { CallTrace::Record("Player::OnLevelInit"); }
     void OnLevelExit() { CallTrace::Record("Player::OnLevelExit"); }
     void SetToLevelStart() { CallTrace::Record("Player::SetToLevelStart"); }
@@ -113,7 +123,9 @@ public:
     bool showRipSymbolsAlways = false;
     float maxRipRange = 20.0f;
     unsigned windProtectionCounter = 0;
+    PlayerParameters parameters;
     // Owned; pointers as the full player keeps them.
+    CharacterController* characterController = nullptr;
     PlayerStateMachine* stateMachine = new PlayerStateMachine();
     HitEffect* hitEffect = new HitEffect();
 
