@@ -340,11 +340,12 @@ void Player::SerializeSaveData(Serializer* serializer, const char* name)
             stateMachine->SetState(PlayerStateMachine::STATE_MOVEMENT, nullptr);
         if (animationController)
             animationController->PlayAnimation(PlayerAnimationController::ANIM_IDLE, true);
-        // A save never brings the player back below the minimum life (nor a
-        // damaged file a life that is not a number).
+        // A save never brings the player back below the minimum life, nor a
+        // damaged file a life that is not a number or above the maximum.
         const float minimum = parameters.GetFloat(PlayerParameters::PARAM_MINIMUM_LIFE);
         currentLife = life >= minimum ? life : minimum;
         ApplyMaxHealthNow();
+        currentLife = std::min(currentLife, currentMaximumLife);
         ShowLifeOnHealthBar(false);
         if (soundController)
             soundController->StopAllSounds();

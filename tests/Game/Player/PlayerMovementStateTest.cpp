@@ -1,0 +1,176 @@
+// The base state's shared step and the movement state: regeneration only up
+// to the minimum life and only out of combat, the combat camera and music,
+// the minimum run, the locks after a swing, the stick bridged through a
+// level camera's cut, the ice pick as the key to aiming and melee, and the
+// boost of a sharp running turn.
+#include "Game/Player/PlayerInventory.h"
+#include "Game/Player/States/PlayerMovementState.h"
+#include "tests/Game/Player/PlayerFixture.h"
+
+namespace
+{
+
+using State = PlayerStateMachine;
+
+class PlayerMovementStateTest : public PlayerTest
+{
+protected:
+    PlayerMovementStateTest()
+    {
+        player->parameters.SetValue(PlayerParameters::PARAM_SENSING_ENABLED, true);
+        player->stateMachine->OnParametersChanged();
+        PlayerInventory::Instance().SetItemCount(PICK_AXE, 0, false);
+    }
+    ~PlayerMovementStateTest() override
+    {
+        PlayerInventory::Instance().SetItemCount(PICK_AXE, 0, false);
+        PlayerBaseState::combatMusicPlaying = PlayerBaseState::specialMusicSet = false;
+        PlayerBaseState::shouldLeaveCombatMusic = false;
+        PlayerBaseState::shouldLeaveCombatMusicTimer = 0.0f;
+        PlayerBaseState::combatCamAdded = false;
+    }
+
+    static constexpr int PICK_AXE = 111070;
+    PlayerMovementState& movement = *player->stateMachine->movementState;
+    Enemy enemy;
+};
+
+TEST_F(PlayerMovementStateTest, LifeRegeneratesOnlyBelowTheMinimumThreeSecondsAfterDamageAndOutOfCombat)
+{
+    player->currentMaximumLife = 1.0f;
+    player->currentLife = 0.211f; // exactly "Minimum Life"
+    player->timeSinceLastDamage = 10.0f;
+    PlayerBaseState::DoHealthRegeneration(1.0f);
+    EXPECT_FLOAT_EQ(player->currentLife, 0.211f);
+
+    player->currentLife = 0.1f;
+    player->timeSinceLastDamage = 2.9f;
+    PlayerBaseState::DoHealthRegeneration(1.0f);
+    EXPECT_FLOAT_EQ(player->currentLife, 0.1f) << "not yet 3 s";
+    player->timeSinceLastDamage = 3.5f;
+    PlayerBaseState::DoHealthRegeneration(1.0f);
+    EXPECT_FLOAT_EQ(player->currentLife, 0.11f) << "0.01 a second";
+
+    EnemyManager::Instance().activeEnemies = {&enemy};
+    PlayerBaseState::DoHealthRegeneration(1.0f);
+    EXPECT_FLOAT_EQ(player->currentLife, 0.11f);
+    EXPECT_FLOAT_EQ(player->timeSinceLastDamage, 0.0f) << "an enemy restarts the wait";
+
+    EnemyManager::Instance().activeEnemies.clear();
+    player->currentLife = 0.205f;
+    player->timeSinceLastDamage = 5.0f;
+    PlayerBaseState::DoHealthRegeneration(10.0f);
+    EXPECT_FLOAT_EQ(player->currentLife, 0.211f) << "never past the minimum";
+}
+
+TEST_F(PlayerMovementStateTest, AnActiveEnemyPushesTheCombatCameraAtImportance50)
+{
+    RegisterCamera(Player::CAMERA_DEFAULT);
+    RegisterCamera(Player::CAMERA_COMBAT);
+    player->PushCamera(Player::CAMERA_DEFAULT, false, 0.0f, 10);
+    EnemyManager::Instance().activeEnemies = {&enemy};
+    Step(0.1f);
+    CameraManager& cameras = CameraManager::Instance();
+    EXPECT_EQ(cameras.GetActiveCamera(true), CameraOf(Player::CAMERA_COMBAT));
+    EXPECT_EQ(cameras.GetActiveCameraImportance(), 50);
+    EXPECT_TRUE(PlayerBaseState::enemyActive);
+    EnemyManager::Instance().activeEnemies.clear();
+    Step(0.1f);
+    EXPECT_EQ(cameras.GetActiveCamera(true), CameraOf(Player::CAMERA_DEFAULT));
+}
+
+TEST_F(PlayerMovementStateTest, CombatMusicGoesOnlyAfterThreeSecondsWithoutEnemies)
+{
+    PlayerBaseState::combatMusicPlaying = true;
+    PlayerBaseState::specialMusicSet = true;
+    Step(0.5f, 5); // 2.5 s
+    EXPECT_TRUE(PlayerBaseState::combatMusicPlaying);
+    EnemyManager::Instance().activeEnemies = {&enemy};
+    Step(0.1f);
+    EXPECT_FALSE(PlayerBaseState::shouldLeaveCombatMusic) << "an enemy within the wait keeps the music";
+    EnemyManager::Instance().activeEnemies.clear();
+    Step(0.5f, 6); // 3 s: the wait is not yet over
+    EXPECT_TRUE(PlayerBaseState::combatMusicPlaying);
+    Step(0.5f);
+    EXPECT_FALSE(PlayerBaseState::combatMusicPlaying);
+    EXPECT_FALSE(PlayerBaseState::specialMusicSet);
+}
+
+TEST_F(PlayerMovementStateTest, ATapOnTheRunButtonRunsAtLeast03Seconds)
+{
+    mapper.values[PlayerBaseState::ACTION_STICK_Y] = 1.0f;
+    mapper.values[PlayerBaseState::ACTION_RUN] = 1.0f;
+    Step(0.05f);
+    EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_RUN);
+    mapper.values[PlayerBaseState::ACTION_RUN] = 0.0f;
+    Step(0.05f, 4);
+    EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_RUN) << "0.25 s after the tap";
+    Step(0.05f, 3);
+    EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_WALK_FAST) << "0.4 s after the tap";
+}
+
+TEST_F(PlayerMovementStateTest, AfterASwingWithoutAWallMeleeAndRunningWait)
+{
+    const struct
+    {
+        bool hitWall;
+        float melee;
+        float run;
+    } cases[] = {{false, 0.6f, 0.3f}, {true, 0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        movement.canRunAgainTimer = 0.0f;
+        PlayerBaseState::hitWall = c.hitWall;
+        movement.Init({State::STATE_MELEE, nullptr});
+        EXPECT_FLOAT_EQ(movement.canMeleeTimer, c.melee) << c.hitWall;
+        EXPECT_FLOAT_EQ(movement.canRunAgainTimer, c.run) << c.hitWall;
+        EXPECT_FALSE(PlayerBaseState::hitWall);
+    }
+    movement.Init({State::STATE_AIMING, nullptr});
+    EXPECT_FLOAT_EQ(movement.canSenseAgainTimer, 0.3f);
+}
+
+TEST_F(PlayerMovementStateTest, UnderALevelCameraAStickThroughTheCentreKeepsWalking)
+{
+    // No player camera is active: a level camera has the view.
+    mapper.values[PlayerBaseState::ACTION_STICK_Y] = 1.0f;
+    Step(0.02f);
+    mapper.values[PlayerBaseState::ACTION_STICK_Y] = 0.0f;
+    PlayerBaseState::movementMode = PlayerBaseState::MOVEMENT_OTHER;
+    Step(0.02f, 3); // 0.06 s in the dead zone
+    EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_WALK_FAST) << "still walking";
+    PlayerBaseState::movementMode = PlayerBaseState::MOVEMENT_OTHER;
+    Step(0.02f, 2); // past 0.08 s
+    EXPECT_EQ(PlayerBaseState::movementMode, PlayerBaseState::MOVEMENT_OTHER) << "stopped";
+}
+
+TEST_F(PlayerMovementStateTest, WithoutTheIcePickThereIsNoAimingOrMelee)
+{
+    for (int action : {int(PlayerBaseState::ACTION_SENSE), int(PlayerBaseState::ACTION_MELEE)})
+    {
+        mapper.values = {{action, 1.0f}};
+        Step(0.1f);
+        EXPECT_EQ(player->stateMachine->nextState, State::STATE_MOVEMENT) << action;
+    }
+    PlayerInventory::Instance().SetItemCount(PICK_AXE, 1, false);
+    mapper.values = {{PlayerBaseState::ACTION_SENSE, 1.0f}};
+    movement.canSenseAgainTimer = 0.0f;
+    movement.Update(0.1f);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_AIMING);
+    player->stateMachine->SetState(State::STATE_MOVEMENT, nullptr);
+    mapper.values = {{PlayerBaseState::ACTION_MELEE, 1.0f}};
+    movement.canMeleeTimer = movement.canRunAgainTimer = 0.0f;
+    movement.Update(0.1f);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_MELEE);
+}
+
+TEST(PlayerMovementTurnBoost, FiveAtRestAbout13AtItsPeakOneWhenDone)
+{
+    EXPECT_NEAR(PlayerMovementState::TurnBoost(0.0f), 5.0f, 1e-5f);
+    EXPECT_NEAR(PlayerMovementState::TurnBoost(0.46f), 13.1f, 0.05f);
+    EXPECT_NEAR(PlayerMovementState::TurnBoost(1.0f), 1.0f, 1e-4f);
+    for (float v = 0.0f; v <= 1.0f; v += 0.02f)
+        EXPECT_LE(PlayerMovementState::TurnBoost(v), PlayerMovementState::TurnBoost(0.46f) + 0.01f) << v;
+}
+
+} // namespace
