@@ -8,8 +8,12 @@
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
 #include "Console/WPAD/WPADHost.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
+#include "Game/VisualFx/ParticleFxPresets.h"
+#include "Game/VisualFx/VisualFxSpells.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/LogoScreen.h"
@@ -202,14 +206,11 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
         "ClimbTrigger::AddCamerasToCast",
         "BalanceFrontTrigger::AddCameraToCast",
         "PlayerGrabbedByEnemyState::AddHoldCamerasToCast",
-        "VisualFxSpells::Init",
         "VisualFxImageSpace::Init",
         "ImageSpaceParameters::AddToGlobalCast",
         "VisualFxSensing::Init",
-        "MultiParticleSystemEffects::Init",
         "VisualFxParameters::Init",
         "VisualFxParameters::AddToGlobalCast",
-        "ParticleFxPresets::Init",
         "CutscenePlayer::Reset",
         "EnemyManager::Init",
         "PlayerInventory::Init",
@@ -235,7 +236,6 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
         "CameraManager::AddCamera",
         "Player::CreatePlayer",
         "ZavMain::LoadSettings",
-        "MultiParticleSystemEffects::InitAfterLoading",
         "AssetManager::PushAssetType",
         "MenuManager::LoadMenuPermanent",
         "AssetManager::PopAssetType",
@@ -244,6 +244,16 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
     });
     // The sound engine is down at the end of it; the start state starts it anew.
     EXPECT_LT(At("SoundEngine::Exit", oti), At("MainProgram::InitHomeButton"));
+    // The shared particle effects are registered in "Effects", made inactive
+    // after the settings were read, and the on-demand clones are prepared.
+    MultiParticleSystemEffects& effects = MultiParticleSystemEffects::Instance();
+    GeParticleSystem* rippable = effects.GetParticleSystem(MultiParticleSystemEffects::EFFECT_RIPPABLE, 0);
+    ASSERT_NE(rippable, nullptr);
+    EXPECT_STREQ(rippable->GetName(), "GlobalParticles|Rippable|Rippable");
+    EXPECT_FALSE(rippable->IsActive());
+    EXPECT_EQ(effects.GetOnDemandEffect(MultiParticleSystemEffects::ON_DEMAND_WINDBLOW_V2).particleSystems.size(), 2u);
+    EXPECT_NE(ParticleFxPresets::Instance().GetEffect("PickItem"), nullptr);
+    EXPECT_NE(VisualFxSpells::Instance().playerEffects.particleSystem, nullptr);
 }
 
 TEST_F(BootTest, TheStartStateIsTheTitleScreenWithLevelZero)

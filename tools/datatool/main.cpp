@@ -42,6 +42,7 @@
 #include "tools/Builders/ShadowWriter.h"
 #include "tools/Builders/TimgText.h"
 #include "tools/Builders/PackFileWriter.h"
+#include "tools/Builders/ParticleSeeds.h"
 #include "tools/Builders/SoundProjectSeeds.h"
 #include "tools/Builders/SoundSettingsSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
@@ -219,6 +220,7 @@ int Seeds(const std::string& dir)
         {"animation_library", MakeAnimationLibrarySeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
         {"sound_settings", MakeSoundSettingsSeeds()},
+        {"particle_system", MakeParticleSystemSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
