@@ -174,6 +174,26 @@ void FastParticleSystem::Release(FastParticle* p)
 
 // ---- Emission -----------------------------------------------------------------
 
+void FastParticleSystem::Start(FastParticle* p, const Vector3& start, const Vector3& velocity, float life,
+                               bool wrapAngle)
+{
+    p->positionX = start.x;
+    p->positionY = start.y;
+    p->positionZ = start.z;
+    p->velocityX = velocity.x;
+    p->velocityY = velocity.y;
+    p->velocityZ = velocity.z;
+    const float angle = angleEmitter->Create();
+    p->angle = wrapAngle ? WrapAngle(angle) : angle;
+    p->deltaAngle = deltaAngleEmitter->Create();
+    p->size = sizeEmitter->Create();
+    p->deltaSize = deltaSizeEmitter->Create();
+    p->timer = life;
+    p->inverseLifeTime = 1.0f / life;
+    if (activeParticles < numParticles)
+        activeParticles = activeParticles + 1;
+}
+
 FastParticle* FastParticleSystem::EmitParticles(unsigned count, VectorEmitter* emitter)
 {
     FastParticle* last = nullptr;
@@ -215,20 +235,7 @@ FastParticle* FastParticleSystem::EmitParticles(unsigned count, VectorEmitter* e
             velocityEmitter.Create(static_cast<unsigned>(velocityEmitter.ChooseRandomEmitterIndex(false)));
         if (parent != nullptr && HasFlag(FLAG_ROTATE_VELOCITY))
             velocity = parent->GetRotation() * velocity;
-        p->positionX = start.x;
-        p->positionY = start.y;
-        p->positionZ = start.z;
-        p->velocityX = velocity.x;
-        p->velocityY = velocity.y;
-        p->velocityZ = velocity.z;
-        p->angle = WrapAngle(angleEmitter->Create());
-        p->deltaAngle = deltaAngleEmitter->Create();
-        p->size = sizeEmitter->Create();
-        p->deltaSize = deltaSizeEmitter->Create();
-        p->timer = life;
-        p->inverseLifeTime = 1.0f / life;
-        if (activeParticles < numParticles)
-            activeParticles = activeParticles + 1;
+        Start(p, start, velocity, life, true);
         last = p;
     }
     return last;
@@ -258,20 +265,7 @@ FastParticle* FastParticleSystem::CreateParticleLinkedMode()
     Vector3 velocity = velocityEmitter.Create(static_cast<unsigned>(i));
     if (HasFlag(FLAG_ROTATE_VELOCITY))
         velocity = rotation * velocity;
-    p->positionX = start.x;
-    p->positionY = start.y;
-    p->positionZ = start.z;
-    p->velocityX = velocity.x;
-    p->velocityY = velocity.y;
-    p->velocityZ = velocity.z;
-    p->angle = angleEmitter->Create();
-    p->deltaAngle = deltaAngleEmitter->Create();
-    p->size = sizeEmitter->Create();
-    p->deltaSize = deltaSizeEmitter->Create();
-    p->timer = life;
-    p->inverseLifeTime = 1.0f / life;
-    if (activeParticles < numParticles)
-        activeParticles = activeParticles + 1;
+    Start(p, start, velocity, life, false);
     return p;
 }
 

@@ -204,6 +204,8 @@ public:
 
 private:
     FastParticle* TakeParticle();
+    // The rest of a new particle's values from the emitters; it counts as live.
+    void Start(FastParticle* p, const Vector3& start, const Vector3& velocity, float life, bool wrapAngle);
     void Release(FastParticle* particle);
     void Simulate(float dt, const ParticleWind& wind);
     void Draw(const Matrix4& view, Technique* technique, bool full);
