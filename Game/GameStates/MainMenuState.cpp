@@ -123,13 +123,16 @@ bool MainMenuState::Render2d()
                                  area.y + reference[i].y * area.height / REFERENCE_HEIGHT);
         Align2d::CorrectRatio(corners, 4);
         const Color white[4] = {Color::WHITE, Color::WHITE, Color::WHITE, Color::WHITE};
-        render2d.RenderQuad(corners, splashScreen, white, nullptr, true, nullptr);
+        // A free quad draws its texture only with coordinates.
+        Vector2 uvs[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+        render2d.RenderQuad(corners, splashScreen, white, uvs, true, nullptr);
     }
 
     TextDisplay& text = TextDisplay::Instance();
     text.PushStyle();
     const float alpha = 0.5f * (1.0f + std::sin(5.0f * TimeInfo::Instance().gameTime));
-    text.style.color = Color(1.0f, 1.0f, 1.0f, alpha);
+    text.fontStyle.textColor[0] = text.fontStyle.textColor[1] = Color(1.0f, 1.0f, 1.0f, alpha);
+    text.fontStyle.hasGradient = false;
     RenderTextWii();
     text.PopStyle();
     return true;

@@ -276,17 +276,19 @@ void LoadingScreen::DoRender()
                                             Align2d::COORD_ALIGN_CENTER, Align2d::SIZE_SCALE_UNIFORM,
                                             Align2d::SIZE_SCALE_UNIFORM);
     text.PushStyle();
-    text.style.charScale =
-        Vector2(unit.width * LEVEL_NAME_CHARACTER_SCALE, unit.height * LEVEL_NAME_CHARACTER_SCALE);
+    text.fontStyle.scaleX = unit.width * LEVEL_NAME_CHARACTER_SCALE;
+    text.fontStyle.scaleY = unit.height * LEVEL_NAME_CHARACTER_SCALE;
+    text.fontStyle.hasGradient = false;
     text.SetFont(LEVEL_NAME_FONT);
     const float x = textRect.x + (textRect.width - text.GetTextWidth(levelName.c_str())) * 0.5f;
     const float y = textRect.y;
-    text.style.color = Color::BLACK;
+    text.fontStyle.textColor[0] = text.fontStyle.textColor[1] = Color::BLACK;
     for (float dx : {-OUTLINE_OFFSET, OUTLINE_OFFSET})
         for (float dy : {-OUTLINE_OFFSET, OUTLINE_OFFSET})
-            text.DrawSimple(x + dx, y + dy, levelName.c_str(), text.style.charScale);
-    text.style.color = Color(240.0f / 255.0f, 240.0f / 255.0f, 240.0f / 255.0f, 1.0f);
-    text.DrawSimple(x, y, levelName.c_str(), text.style.charScale);
+            text.DrawSimple(x + dx, y + dy, levelName.c_str(), Vector2());
+    text.fontStyle.textColor[0] = text.fontStyle.textColor[1] =
+        Color(240.0f / 255.0f, 240.0f / 255.0f, 240.0f / 255.0f, 1.0f);
+    text.DrawSimple(x, y, levelName.c_str(), Vector2());
     text.PopStyle();
 
     RenderWheel(seconds);

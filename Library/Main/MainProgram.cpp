@@ -300,6 +300,12 @@ Font* MainProgram::AddFont(const char* file, const char* name)
     font->Create(path.c_str(), Font::CHARSET_EUROPE);
     EndAllocGroup();
     TextDisplay::Instance().AddFont(name, font);
+    if (RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note(String::Create("font %s: %s, %u glyphs, page %d x %d", name,
+                                                   font->IsPrebuilt() ? "prebuilt" : "from its glyph sheet",
+                                                   font->characterTable.GetSize(), font->textureWidth,
+                                                   font->textureHeight)
+                                        .c_str());
     return font;
 }
 
@@ -313,7 +319,15 @@ void MainProgram::InitText()
     text.AddFont("vizirid", normalFont);
     symbolsFont = AddFont("symbols.tga", "symbols");
     text.Reset();
-    TextManager::Instance().Init(CommonSettings::Instance().language);
+    TextManager& texts = TextManager::Instance();
+    const CommonSettings& settings = CommonSettings::Instance();
+    const bool read = texts.Init(settings.language);
+    if (RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note(String::Create("text table text_%s.csv %s: %u texts",
+                                                   settings.GetLanguageStringDSV(settings.language),
+                                                   read ? "read" : "missing",
+                                                   static_cast<unsigned>(texts.text.size()))
+                                        .c_str());
 }
 
 void MainProgram::InitMisc()

@@ -239,6 +239,27 @@ int PictureFrame(const DemoRun& run, const std::string& name)
     return frame;
 }
 
+// The title screen's prompt and A-button symbol, white at the pulse's bright
+// phase on the dark title picture: bright pixels in their rectangle (the
+// frame buffer's (437, 272) to (644, 300), scaled to the display) and none
+// in the same band left of it.
+void CheckTitleText(const DemoRun& run)
+{
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(run.shots / "title-screen.png", picture));
+    const auto bright = [&](int left, int right, int top, int bottom)
+    {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                count += std::min({picture.At(x, y)[0], picture.At(x, y)[1], picture.At(x, y)[2]}) >= 180 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(bright(420, 455, 305, 360), 100) << "the A-button symbol";
+    EXPECT_GT(bright(455, 620, 305, 360), 300) << "the prompt";
+    EXPECT_EQ(bright(100, 400, 305, 360), 0) << "nothing bright left of the symbol";
+}
+
 TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
 {
     const DemoRun run = RunDemo("first", 480);
@@ -246,6 +267,13 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_EQ(run.exitCode, 0);
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
         EXPECT_EQ(run.output.find(report), std::string::npos) << report;
+
+    // Start-up: the fonts by both routes, and the region's text table.
+    EXPECT_NE(run.Find("font debug: from its glyph sheet, 109 glyphs, page 256 x 128"), nullptr);
+    EXPECT_NE(run.Find("font normal: prebuilt, 109 glyphs, page 512 x 256"), nullptr);
+    EXPECT_NE(run.Find("font symbols: prebuilt, 6 glyphs, page 128 x 128"), nullptr);
+    EXPECT_NE(run.Find("text table text_ENUK.csv read: 16 texts"), nullptr);
+    CheckTitleText(run);
 
     const Event* title = run.Find("MainMenuState entered");
     ASSERT_NE(title, nullptr) << "the title screen was reached";

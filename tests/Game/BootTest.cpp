@@ -23,6 +23,7 @@
 #include "Library/Main/wii/HomeButton.h"
 #include "Library/Platform/HostFrame.h"
 #include "Library/Streaming/ResourceManager.h"
+#include "Library/Text/TextDisplay.h"
 #include "Library/Util/String.h"
 #include "tests/Support/ReportCapture.h"
 #include "tests/Support/TempFolder.h"
@@ -164,7 +165,6 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
           "GraphicsManager::SetClearFlags", "GraphicsManager::Present", "GraphicsManager::Present"}},
         {"MainProgram::StrapReminder", {"StrapReminderState::DoStrapReminder"}},
         {"MainProgram::InitSound", {"SoundEngine::AllocMemoryBlockForFmod", "MusicPlayer::Init", "AmbiencePlayer::Init"}},
-        {"MainProgram::InitText", {"TextDisplay::Init", "TextDisplay::Reset"}},
         {"MainProgram::InitMisc",
          {"MenuManager::Init", "Cursor::Init", "BinkPlayer::Init", "CutscenePlayer::Init", "SaveGameManager::Init",
           "TriggerShape::CreateStaticMembers"}},
@@ -184,6 +184,13 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
         ExpectInOrder(c.calls, begin, end);
     }
     // The steps that record nothing themselves left their systems up.
+    TextDisplay& text = TextDisplay::Instance();
+    ASSERT_NE(text.GetFont("normal"), nullptr);
+    EXPECT_EQ(text.GetFont("default"), text.GetFont("normal"));
+    EXPECT_EQ(text.GetFont("vizirid"), text.GetFont("normal"));
+    EXPECT_NE(text.GetFont("debug"), nullptr);
+    EXPECT_NE(text.GetFont("symbols"), nullptr);
+    EXPECT_EQ(text.fontStyle.font, text.GetFont("default")) << "reset after the fonts came";
     EXPECT_EQ(HBMIcon::Instance().area.x, 20.0f);
     EXPECT_EQ(HBMIcon::Instance().area.y, 20.0f);
     EXPECT_TRUE(LogoScreen::exitCalled);

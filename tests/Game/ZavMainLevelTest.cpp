@@ -9,6 +9,7 @@
 #include "Library/Main/CastManager.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
+#include "Library/Text/TextDisplay.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "tests/Library/File/FileLayerFixture.h"
 #include "tests/Support/ReportCapture.h"
@@ -209,7 +210,12 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
         EXPECT_LT(found, castsLoaded) << call;
     }
     CallTrace::Clear();
+    TextDisplay::Instance().fontStyle.scaleX = 3.0f;
+    TextDisplay::Instance().PushStyle();
     ZavMain::Instance().OnLevelExit();
+    // The text display is reset after the level's data are gone.
+    EXPECT_EQ(TextDisplay::Instance().fontStyle.scaleX, 1.0f);
+    EXPECT_EQ(TextDisplay::Instance().GetStyleDepth(), 0);
     EXPECT_EQ(listener.type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
     const char* leave[] = {"Recorder::OnLevelExit",
                            "SummitBoss::OnLevelExit",
@@ -231,7 +237,6 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
                            "OcclusionCulling::OnLevelExit",
                            "RenderQueue::OnLevelExit",
                            "GameText::Clear",
-                           "TextDisplay::Reset",
                            "MaterialAttributesManager::Reset",
                            "MeshAttributesManager::Reset",
                            "ModelAttributesManager::Reset",

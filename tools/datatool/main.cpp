@@ -47,6 +47,7 @@
 #include "tools/Builders/SoundSettingsSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
+#include "tools/Builders/TextSeeds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,11 @@ int Seeds(const std::string& dir)
         {"sound_project", MakeSoundProjectSeeds()},
         {"sound_settings", MakeSoundSettingsSeeds()},
         {"particle_system", MakeParticleSystemSeeds()},
+        {"font_file", MakeFontFileSeeds()},
+        {"font_sheet", MakeFontSheetSeeds()},
+        {"text_table", MakeTextTableSeeds()},
+        {"markup", MakeMarkupSeeds()},
+        {"text_draw", MakeTextDrawSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());

@@ -27,10 +27,12 @@ TEST(WorldNamesTest, LevelNumbersHaveAtLeastThreeDigits)
 
 TEST(WorldNamesTest, TheLevelTextComesFromTheTextTableBelowOneThousand)
 {
-    TextManager::Instance().SetText(60999, "Summit");
+    const std::string table = "60999;Summit\r\n61000;Beyond\r\n";
+    TextManager::Instance().AddTextData(table.data(), static_cast<unsigned>(table.size()));
     EXPECT_STREQ(World::Instance().GetLevelText(999).c_str(), "Summit");
     EXPECT_STREQ(World::Instance().GetLevelText(1000).c_str(), "");
     EXPECT_STREQ(World::Instance().GetLevelText(5000).c_str(), "");
+    TextManager::Instance().Exit();
 }
 
 TEST(WorldNamesTest, LevelOfDetailNamesEndInADigitAfterLOrAfterUnderscoreLod)

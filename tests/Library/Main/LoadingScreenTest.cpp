@@ -1,5 +1,6 @@
 #include "Library/Main/LoadingScreen.h"
 
+#include "Console/GX/GX.h"
 #include "Console/OS/OS.h"
 #include "Library/CommonSettings.h"
 #include "Library/Graphics/2d/Align2d.h"
@@ -19,7 +20,9 @@
 #include <chrono>
 #include <functional>
 #include "tests/Support/SoundTestSupport.h"
+#include "tests/Support/TestFont.h"
 
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -76,6 +79,7 @@ protected:
         savedLetterBox = CommonSettings::Instance().letterBox;
         CommonSettings::Instance().letterBox = false;
         screenshotTarget.SetTexture(&screenshotTexture);
+        TextDisplay::Instance().AddFont("normal", font.get());
         Reset();
     }
     void TearDown() override
@@ -88,6 +92,7 @@ protected:
             screen.RenderFading();
         }
         Reset();
+        TextDisplay::Instance().Exit();
         CommonSettings::Instance().letterBox = savedLetterBox;
         OSSetVirtualClock(false);
     }
@@ -100,7 +105,7 @@ protected:
         screen.isActive = false;
         screen.allowVideos = true;
         Render2d::Instance().TakeQuads();
-        TextDisplay::Instance().TakeDrawnTexts();
+        GXHostTakePrimitives();
     }
     // Moves the clock to the next alarm and waits until the draw thread has
     // drawn that frame and waits again; returns the frame's quads.
@@ -112,10 +117,24 @@ protected:
             [&] {
                 return screen.drawThreadFramesDrawn == before + 1 && LoadingScreen::IsDrawThreadSuspended();
             }));
+        frameLog = GXHostTakePrimitives();
         return Render2d::Instance().TakeQuads();
     }
 
+    // The glyph triangle lists of a frame's primitives.
+    static std::vector<GXPrimitiveRecord> TextLists(const GXPrimitiveRecords& log)
+    {
+        std::vector<GXPrimitiveRecord> lists;
+        for (const GXPrimitiveRecord& primitive : log)
+            if (primitive.immediate && primitive.type == GX_TRIANGLES && !primitive.vertices.empty() &&
+                primitive.vertices.size() % 6 == 0 && primitive.vertices[0].texCoord[0][0] > 0.0f)
+                lists.push_back(primitive);
+        return lists;
+    }
+
     LoadingScreen& screen = LoadingScreen::Instance();
+    std::unique_ptr<Font> font = MakeTestFont();
+    GXPrimitiveRecords frameLog;
     Texture screenshotTexture{"screenshot", 640, 480};
     RenderTarget screenshotTarget{640, 480};
     bool savedLetterBox = true;
@@ -180,18 +199,27 @@ TEST_F(LoadingScreenTest, WithoutAKeptFrameLoadingStartsWithThePictureAndTheLeve
     EXPECT_GT(HBMIcon::Instance().updateCount, iconUpdates);
     EXPECT_EQ(HBMIcon::Instance().renderCount, iconRenders + 1);
 
-    // The name: four black copies around it, then the name itself in light grey.
-    const std::vector<TextDisplay::DrawnText> texts = TextDisplay::Instance().TakeDrawnTexts();
+    // The name: four black copies around it, then the name itself in light
+    // grey, each one triangle list of its six glyphs in the "normal" font.
+    const std::vector<GXPrimitiveRecord> texts = TextLists(frameLog);
     ASSERT_EQ(texts.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(texts[i].vertices.size(), 36u) << "\"Level 1\": six glyphs";
+    // The copies lie 2 layout pixels around it, as the ratio correction
+    // places them on the frame: the same distance each way.
+    const float dx = std::abs(texts[0].vertices[0].position[0] - texts[4].vertices[0].position[0]);
+    const float dy = std::abs(texts[0].vertices[0].position[1] - texts[4].vertices[0].position[1]);
+    EXPECT_GT(dx, 1.0f);
+    EXPECT_LT(dx, 2.5f);
+    EXPECT_GT(dy, 1.0f);
+    EXPECT_LT(dy, 2.5f);
     for (int i = 0; i < 4; ++i)
     {
-        EXPECT_STREQ(texts[i].text.c_str(), "Level 1");
-        EXPECT_EQ(texts[i].color.red, 0.0f);
-        EXPECT_FLOAT_EQ(std::abs(texts[i].x - texts[4].x), 2.0f);
-        EXPECT_FLOAT_EQ(std::abs(texts[i].y - texts[4].y), 2.0f);
+        EXPECT_EQ(texts[i].vertices[0].color[0], 0x000000FFu);
+        EXPECT_NEAR(std::abs(texts[i].vertices[0].position[0] - texts[4].vertices[0].position[0]), dx, 0.01f);
+        EXPECT_NEAR(std::abs(texts[i].vertices[0].position[1] - texts[4].vertices[0].position[1]), dy, 0.01f);
     }
-    EXPECT_FLOAT_EQ(texts[4].color.red, 240.0f / 255.0f);
-    EXPECT_STREQ(texts[4].font.c_str(), "normal");
+    EXPECT_EQ(texts[4].vertices[0].color[0], 0xF0F0F0FFu);
 
     screen.EndLoading();
     EXPECT_FALSE(screen.isThreadedRendering);
@@ -206,9 +234,7 @@ TEST_F(LoadingScreenTest, ANullLevelNameDrawsAnEmptyText)
 {
     screen.BeginLoading(0.0f, nullptr);
     NextThreadFrame();
-    const std::vector<TextDisplay::DrawnText> texts = TextDisplay::Instance().TakeDrawnTexts();
-    ASSERT_EQ(texts.size(), 5u);
-    EXPECT_STREQ(texts[4].text.c_str(), "");
+    EXPECT_TRUE(TextLists(frameLog).empty()) << "an empty text draws no glyph";
 }
 
 TEST_F(LoadingScreenTest, TheDrawThreadDrawsOnlyUnderTheRenderLock)

@@ -1,0 +1,170 @@
+#include "Library/Text/TextManager.h"
+
+#include "Library/File/FileSystem.h"
+#include "Library/Platform/Platform.h"
+
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+
+constexpr char CR = 13;
+constexpr char LF = 10;
+constexpr char QUOTE = '"';
+constexpr char FIELD = ';';
+// Stands for a semicolon that must not end the field.
+constexpr char ESCAPED_FIELD = 1;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// The decimal id at the start of a line, read like "%d": blanks, a sign,
+// digits. False without digits.
+bool ReadId(const char* line, int& id)
+{
+    const char* p = line;
+    while (IsBlank(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    if (*p < '0' || *p > '9')
+        return false;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (value < 0x80000000LL)
+            value = value * 10 + (*p - '0');
+    if (negative)
+        value = -value;
+    // Out-of-range ids saturate, as the C library's reader leaves them.
+    if (value > 0x7FFFFFFFLL)
+        value = 0x7FFFFFFFLL;
+    if (value < -0x80000000LL)
+        value = -0x80000000LL;
+    id = static_cast<int>(value);
+    return true;
+}
+
+// The second ';'-separated field of the line, unquoted, into text.
+void ReadTextField(const char* line, char* text)
+{
+    int length = 0;
+    const char* p = line;
+    while (*p && *p != FIELD)
+        ++p;
+    if (*p == FIELD)
+    {
+        ++p;
+        bool quoted = false;
+        for (; *p; ++p)
+        {
+            char c = *p;
+            if (c == QUOTE)
+            {
+                if (p[1] != QUOTE)
+                {
+                    quoted = !quoted;
+                    continue;
+                }
+                ++p;
+            }
+            else if (c == FIELD && !quoted)
+                break;
+            else if (c == ESCAPED_FIELD)
+                c = FIELD;
+            if (length < TextManager::LINE_LIMIT)
+                text[length++] = c;
+        }
+    }
+    text[length] = 0;
+}
+
+} // namespace
+
+bool TextManager::Init(CommonSettings::Language language)
+{
+    const String path = String("<CP>\\Text\\text_") +
+                        String(CommonSettings::Instance().GetLanguageStringDSV(language)) + String(".csv");
+    return AddTextFile(path.c_str());
+}
+
+bool TextManager::AddTextFile(const char* path)
+{
+    FileSystem& fs = FileSystem::Instance();
+    const unsigned length = fs.FileLength(path, true);
+    if (length == 0)
+        return false;
+    std::vector<char> buffer;
+    PushHint(HEAPHINT_MEM1_TEMP);
+    BeginAllocGroup(ALLOCGROUP_INGAME_TEXTS);
+    buffer.resize(length);
+    EndAllocGroup();
+    PopHint();
+    if (fs.OpenToMemory(path, buffer.data(), length) != length)
+        return false;
+    AddTextData(buffer.data(), length);
+    return true;
+}
+
+void TextManager::AddTextData(const char* data, unsigned length)
+{
+    std::multimap<int, String> added;
+    char line[LINE_LIMIT + 1];
+    char field[LINE_LIMIT + 1];
+    PushHint(HEAPHINT_MEM1_TEMP);
+    unsigned at = 0;
+    while (at < length)
+    {
+        // Line ends (and any line feed) between lines are skipped.
+        while (at < length && (data[at] == CR || data[at] == LF))
+            ++at;
+        if (at >= length)
+            break;
+        int n = 0;
+        for (; at < length && data[at] != CR; ++at)
+            if (data[at] != LF && n < LINE_LIMIT)
+                line[n++] = data[at];
+        line[n] = 0;
+        int id = 0;
+        if (line[0] == '#' || !ReadId(line, id))
+            continue;
+        ReadTextField(line, field);
+        added.emplace_hint(added.end(), id, String(field));
+    }
+    PopHint();
+
+    BeginAllocGroup(ALLOCGROUP_INGAME_TEXTS);
+    for (auto it = added.begin(); it != added.end(); it = added.upper_bound(it->first))
+        text.erase(it->first);
+    for (const auto& entry : added)
+        text.insert(entry);
+    EndAllocGroup();
+}
+
+const char* TextManager::GetText(int id, int variant)
+{
+    if (variant >= 0)
+    {
+        auto range = text.equal_range(id);
+        for (auto it = range.first; it != range.second; ++it, --variant)
+            if (variant == 0)
+                return it->second.c_str();
+    }
+    std::snprintf(notFound, sizeof(notFound), "(#%d)", id);
+    return notFound;
+}
+
+bool TextManager::HasText(int id, int variant) const
+{
+    if (variant < 0)
+        return false;
+    auto range = text.equal_range(id);
+    return std::distance(range.first, range.second) > variant;
+}
+
+bool TextManager::Exit()
+{
+    text.clear();
+    return true;
+}
