@@ -72,6 +72,40 @@ template <class Alloc, class Free> auto Mix(const std::vector<unsigned>& sizes, 
     };
 }
 
+// A fragmenting mix: 512 live blocks; each step releases one chosen at random
+// and takes a new one, so the free blocks scatter through the heap as a
+// game's strings, lists and nodes do. Everything is released at the end.
+constexpr int RANDOM_SLOTS = 512;
+constexpr int RANDOM_STEPS = 8192;
+
+template <class Alloc, class Free> auto RandomMix(const std::vector<unsigned>& sizes, Alloc alloc, Free release)
+{
+    return [&sizes, alloc, release]
+    {
+        void* live[RANDOM_SLOTS] = {};
+        unsigned liveSize[RANDOM_SLOTS] = {};
+        for (int i = 0; i < RANDOM_SLOTS; ++i)
+        {
+            liveSize[i] = sizes[static_cast<size_t>(i) % sizes.size()];
+            live[i] = alloc(liveSize[i]);
+        }
+        uint32_t state = 11;
+        for (int step = 0; step < RANDOM_STEPS; ++step)
+        {
+            state = state * 1103515245u + 12345u;
+            const int slot = static_cast<int>((state >> 16) % RANDOM_SLOTS);
+            release(live[slot], liveSize[slot]);
+            const unsigned size = sizes[static_cast<size_t>(step + RANDOM_SLOTS) % sizes.size()];
+            live[slot] = alloc(size);
+            liveSize[slot] = size;
+            benchmark::DoNotOptimize(live[slot]);
+        }
+        for (int i = 0; i < RANDOM_SLOTS; ++i)
+            if (live[i])
+                release(live[i], liveSize[i]);
+    };
+}
+
 // Fixed-size blocks: 64 allocations, then 64 releases in reverse order.
 template <class Alloc, class Free> auto Batch(unsigned size, Alloc alloc, Free release)
 {
@@ -177,6 +211,25 @@ void BM_SmallMix_NewRoute_vs_MallocRoute(benchmark::State& state)
     PopHint();
 }
 BENCHMARK_PAIR(BM_SmallMix_NewRoute_vs_MallocRoute);
+
+// The random mix through the operator new route against malloc behind the
+// same call shape: range 0 the pools' sizes (8-128 bytes), range 1 sizes that
+// reach the general heap as well (16-512 bytes).
+void BM_RandomMix_NewRoute_vs_MallocRoute(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::GAME_OTI);
+    PushHint(HEAPHINT_MEM1);
+    const auto sizes = state.range(0) == 0 ? Sizes(8, 128) : Sizes(16, 512);
+    RunPair(
+        state,
+        RandomMix(
+            sizes, [](unsigned n) { return MemoryAllocAligned(n, ALIGNMENT); },
+            [](void* p, unsigned) { MemoryFree(p); }),
+        RandomMix(
+            sizes, [](unsigned n) { return HostRouteAlloc(n); }, [](void* p, unsigned) { HostRouteFree(p); }));
+    PopHint();
+}
+BENCHMARK_PAIR(BM_RandomMix_NewRoute_vs_MallocRoute)->Arg(0)->Arg(1);
 
 void BM_SmallMix_PmrPool_vs_Malloc(benchmark::State& state)
 {

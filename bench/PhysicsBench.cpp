@@ -26,12 +26,15 @@
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -200,23 +203,20 @@ struct AllConvexHits : public btCollisionWorld::ConvexResultCallback
     int hits = 0;
 };
 
-void BM_FirstHit_Physics_vs_PlainBullet(benchmark::State& state)
+// The game's first-hit rays against plain Bullet's closest-hit rayTest over
+// the same segments.
+void RunFirstHitPair(benchmark::State& state, PlainScene& plain, Physics::CollisionFilterMask mask)
 {
-    BenchMemory memory(BenchMemory::HOST);
-    GameScene game;
-    PlainScene plain;
     const std::vector<Segment>& segments = Segments();
     RaycastResult result;
-    Physics::Instance().FindFirstIntersection(segments[0].from, segments[0].to, result,
-                                              Physics::COLLISION_FILTER_STATIC);
+    Physics::Instance().FindFirstIntersection(segments[0].from, segments[0].to, result, mask);
     AllocationCounter count;
     RunPair(
         state,
         [&]
         {
             for (const Segment& s : segments)
-                benchmark::DoNotOptimize(Physics::Instance().FindFirstIntersection(
-                    s.from, s.to, result, Physics::COLLISION_FILTER_STATIC));
+                benchmark::DoNotOptimize(Physics::Instance().FindFirstIntersection(s.from, s.to, result, mask));
         },
         [&]
         {
@@ -229,7 +229,151 @@ void BM_FirstHit_Physics_vs_PlainBullet(benchmark::State& state)
         });
     count.Report(state);
 }
+
+void BM_FirstHit_Physics_vs_PlainBullet(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    GameScene game;
+    PlainScene plain;
+    RunFirstHitPair(state, plain, Physics::COLLISION_FILTER_STATIC);
+}
 BENCHMARK_PAIR(BM_FirstHit_Physics_vs_PlainBullet)->Unit(benchmark::kMicrosecond);
+
+// Boxes standing over the terrain, the same in both worlds: the game's as
+// static props, plain Bullet's as box shapes.
+struct Boxes
+{
+    Boxes(int count, GameScene&, PlainScene& plain_) : plain(plain_)
+    {
+        unsigned state = 777;
+        const auto next = [&state]
+        {
+            state = state * 1103515245u + 12345u;
+            return static_cast<float>((state >> 16) & 0x7fff) / 32767.0f;
+        };
+        const float half = 0.45f * kCells * kSpacing;
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector3 position((next() * 2.0f - 1.0f) * half, 3.0f + 3.0f * next(), (next() * 2.0f - 1.0f) * half);
+            const Vector3 extents(0.5f + 2.0f * next(), 0.5f + next(), 0.5f + 2.0f * next());
+            shapes.emplace_back(PhysicsUtil::CreateCollisionShapeBox(extents));
+            objects.emplace_back(PhysicsUtil::CreateCollisionObject(shapes.back().get()));
+            objects.back()->SetPosition(position);
+            Physics::Instance().AddCollisionObject(objects.back().get(), false);
+            objects.back()->SetCollisionFilter(Physics::COLLISION_FILTER_STATIC_PROP);
+            plainShapes.push_back(std::make_unique<btBoxShape>(ToBullet(extents)));
+            plainObjects.push_back(std::make_unique<btCollisionObject>());
+            btTransform transform;
+            transform.setIdentity();
+            transform.setOrigin(ToBullet(position));
+            plainObjects.back()->setWorldTransform(transform);
+            plainObjects.back()->setCollisionShape(plainShapes.back().get());
+            plain.world->addCollisionObject(plainObjects.back().get());
+        }
+        plain.world->updateAabbs();
+    }
+    ~Boxes()
+    {
+        for (const auto& object : objects)
+            Physics::Instance().RemoveCollisionObject(object.get());
+        for (const auto& object : plainObjects)
+            plain.world->removeCollisionObject(object.get());
+    }
+
+    PlainScene& plain;
+    std::vector<std::unique_ptr<CollisionShape>> shapes;
+    std::vector<std::unique_ptr<CollisionObject>> objects;
+    std::vector<std::unique_ptr<btBoxShape>> plainShapes;
+    std::vector<std::unique_ptr<btCollisionObject>> plainObjects;
+};
+
+bool SameAnswer(bool hitA, const RaycastResult& a, bool hitB, const RaycastResult& b)
+{
+    if (hitA != hitB)
+        return false;
+    return !hitA || (a.object == b.object && a.triangleIndex == b.triangleIndex &&
+                     std::memcmp(&a.collisionPoint, &b.collisionPoint, sizeof(Vector3)) == 0 &&
+                     std::memcmp(&a.collisionNormal, &b.collisionNormal, sizeof(Vector3)) == 0);
+}
+
+// The first hit with 0 to 200 boxes beside the terrain, every object
+// category. Before timing, each ray's answer from the box tree is checked
+// against visiting every object (identical hit, point, normal, triangle), and
+// against plain Bullet's (the same object hit, the point within a millimetre).
+void BM_FirstHitBoxes_Physics_vs_PlainBullet(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    GameScene game;
+    PlainScene plain;
+    Boxes boxes(static_cast<int>(state.range(0)), game, plain);
+    const std::vector<Segment>& segments = Segments();
+    Physics& physics = Physics::Instance();
+    const auto mask = Physics::COLLISION_FILTER_UNSPECIFIED;
+    int differ = 0;
+    int bulletDiffers = 0;
+    int boxHits = 0;
+    for (const Segment& s : segments)
+    {
+        RaycastResult tree;
+        RaycastResult every;
+        const bool treeHit = physics.FindFirstIntersection(s.from, s.to, tree, mask);
+        physics.SetRayBoundsTree(false);
+        const bool everyHit = physics.FindFirstIntersection(s.from, s.to, every, mask);
+        physics.SetRayBoundsTree(true);
+        differ += SameAnswer(treeHit, tree, everyHit, every) ? 0 : 1;
+        btCollisionWorld::ClosestRayResultCallback callback(ToBullet(s.from), ToBullet(s.to));
+        plain.world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+        bool agree = treeHit == callback.hasHit();
+        if (agree && treeHit)
+        {
+            const auto found = std::find_if(boxes.plainObjects.begin(), boxes.plainObjects.end(),
+                                            [&](const auto& o) { return o.get() == callback.m_collisionObject; });
+            const CollisionObject* expected =
+                found == boxes.plainObjects.end()
+                    ? game.mesh.get()
+                    : boxes.objects[static_cast<size_t>(found - boxes.plainObjects.begin())].get();
+            const Vector3 point(callback.m_hitPointWorld.x(), callback.m_hitPointWorld.y(),
+                                callback.m_hitPointWorld.z());
+            agree = tree.object == expected && (tree.collisionPoint - point).Length() < 1e-3f;
+            boxHits += tree.object != game.mesh.get() ? 1 : 0;
+        }
+        bulletDiffers += agree ? 0 : 1;
+    }
+    if (differ != 0)
+        state.SkipWithError("the box tree's answers differ from visiting every object");
+    RunFirstHitPair(state, plain, mask);
+    state.counters["box_hits"] = boxHits;
+    state.counters["answers_unlike_bullet"] = bulletDiffers;
+}
+BENCHMARK_PAIR(BM_FirstHitBoxes_Physics_vs_PlainBullet)
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same rays visiting every object one by one, as before the box tree:
+// what the tree saves.
+void BM_FirstHitBoxes_BoxTree_vs_EveryObject(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    GameScene game;
+    PlainScene plain;
+    Boxes boxes(static_cast<int>(state.range(0)), game, plain);
+    const std::vector<Segment>& segments = Segments();
+    Physics& physics = Physics::Instance();
+    const auto mask = Physics::COLLISION_FILTER_UNSPECIFIED;
+    RaycastResult result;
+    const auto rays = [&](bool tree)
+    {
+        physics.SetRayBoundsTree(tree);
+        for (const Segment& s : segments)
+            benchmark::DoNotOptimize(physics.FindFirstIntersection(s.from, s.to, result, mask));
+        physics.SetRayBoundsTree(true);
+    };
+    RunPair(state, [&] { rays(true); }, [&] { rays(false); });
+}
+BENCHMARK_PAIR(BM_FirstHitBoxes_BoxTree_vs_EveryObject)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void BM_AllHits_Physics_vs_PlainBullet(benchmark::State& state)
 {

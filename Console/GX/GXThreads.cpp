@@ -6,6 +6,10 @@
 // A job is split into parts that whoever is free claims, the calling thread
 // included: a worker the host is slow to wake finds the parts taken and the
 // call never waits for it.
+//
+// Workers spin after a job only while jobs follow each other closely (a
+// frame's large draws); after a lone job, such as one copy a frame, they
+// sleep at once, so a screen that draws little costs no core.
 
 #include "Console/GX/GXInternal.h"
 
@@ -57,6 +61,10 @@ public:
     {
         if (started.load(std::memory_order_relaxed) == 0)
             return;
+        // A draw long after the last job may well draw little: the job, if
+        // one comes, wakes them.
+        if (Now() - lastPost.load(std::memory_order_relaxed) > kCloseNs)
+            return;
         {
             std::lock_guard<std::mutex> guard(lock);
             wakeups.fetch_add(1, std::memory_order_relaxed);
@@ -76,6 +84,9 @@ public:
             return;
         }
         const uint64_t id = ++jobs;
+        const int64_t now = Now();
+        spinAfterJob.store(now - lastPost.exchange(now, std::memory_order_relaxed) <= kCloseNs,
+                           std::memory_order_relaxed);
         finished.store(0, std::memory_order_relaxed);
         const Job job{function, context, parts, id};
         {
@@ -90,7 +101,7 @@ public:
         wake.notify_all();
         Work(job);
         const auto allDone = [&] { return finished.load(std::memory_order_acquire) == parts; };
-        WaitFor(allDone, done, allDone);
+        WaitFor(allDone, done, allDone, kSpin);
     }
 
 private:
@@ -125,15 +136,20 @@ private:
         }
     }
 
-    // Spins a while before sleeping: one draw follows another within
-    // microseconds, and a sleeping host thread may take far longer to wake.
-    // Spins a while before sleeping until woken: one draw follows another
+    static int64_t Now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // Spins up to `spin` before sleeping until woken: one draw follows another
     // within microseconds, and a sleeping host thread may take far longer to
     // wake.
     template <typename Ready, typename Woken>
-    void WaitFor(Ready ready, std::condition_variable& signal, Woken woken)
+    void WaitFor(Ready ready, std::condition_variable& signal, Woken woken, std::chrono::microseconds spin)
     {
-        const auto until = std::chrono::steady_clock::now() + kSpin;
+        const auto until = std::chrono::steady_clock::now() + spin;
         for (unsigned spins = 1; !ready(); ++spins)
         {
             if (spins % 64 == 0 && std::chrono::steady_clock::now() > until)
@@ -171,12 +187,16 @@ private:
     [[noreturn]] void Loop()
     {
         uint64_t seen = 0;
+        bool ahead = false;
         for (;;)
         {
             const auto posted = [&] { return claim.load(std::memory_order_acquire) >> 32 != seen; };
             const uint64_t calls = wakeups.load(std::memory_order_relaxed);
-            WaitFor(posted, wake, [&] { return posted() || wakeups.load(std::memory_order_relaxed) != calls; });
-            if (!posted())
+            const bool spin = ahead || spinAfterJob.load(std::memory_order_relaxed);
+            WaitFor(posted, wake, [&] { return posted() || wakeups.load(std::memory_order_relaxed) != calls; },
+                    spin ? kSpin : std::chrono::microseconds{0});
+            ahead = !posted();
+            if (ahead)
                 continue; // woken ahead of a job: spin for it
             Job job;
             {
@@ -189,6 +209,8 @@ private:
     }
 
     static constexpr std::chrono::microseconds kSpin{500};
+    // Jobs this close follow each other closely.
+    static constexpr int64_t kCloseNs = 500'000;
 
     std::atomic<int> requested{0};
     std::mutex runLock;
@@ -201,6 +223,8 @@ private:
     std::atomic<int> finished{0};
     std::atomic<uint64_t> wakeups{0};
     std::atomic<int> started{0}; // written under runLock
+    std::atomic<int64_t> lastPost{INT64_MIN / 2};
+    std::atomic<bool> spinAfterJob{false};
 };
 
 // Never destroyed: detached workers wait on its members until the process ends.

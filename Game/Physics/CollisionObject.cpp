@@ -23,6 +23,8 @@ void CollisionShape::SetMargin(float margin)
         capsule->setContactMargin(margin);
     else
         shape->setMargin(margin);
+    if (Physics::Instance().IsInitialized())
+        Physics::Instance().OnShapeChanged(this);
 }
 
 float CollisionShape::GetMargin() const
@@ -58,6 +60,13 @@ CollisionObject::~CollisionObject()
 void CollisionObject::SetPosition(const Vector3& position)
 {
     object->getWorldTransform().setOrigin(PhysicsUtil::Vector3ToBullet(position));
+    BoundsChanged();
+}
+
+void CollisionObject::BoundsChanged()
+{
+    if (rayLeaf != nullptr)
+        Physics::Instance().OnObjectBoundsChanged(this);
 }
 
 Vector3 CollisionObject::GetPosition() const
@@ -74,6 +83,7 @@ void CollisionObject::SetRotation(const Quaternion& rotation)
     // Bullet's basis takes local axes to world as columns.
     object->getWorldTransform().getBasis().setValue(right.x, up.x, look.x, right.y, up.y, look.y, right.z, up.z,
                                                     look.z);
+    BoundsChanged();
 }
 
 void CollisionObject::SetCollisionFilter(int category)

@@ -10,6 +10,7 @@
 
 class btCollisionObject;
 class btCollisionShape;
+struct btDbvtNode;
 class btTransform;
 class btVector3;
 class Quaternion;
@@ -61,11 +62,21 @@ public:
     bool Intersects(const CollisionObject* other) const;
 
 protected:
+    // Its bounding box changes: the physics' ray tree takes it again.
+    void BoundsChanged();
+
     CollisionShape* shape = nullptr;
     btCollisionObject* object = nullptr;
 
 private:
+    friend class Physics;
     void CollectContacts(float contactMargin, std::vector<ContactPoint>& out);
+
+    // Kept by Physics while the object is registered.
+    btDbvtNode* rayLeaf = nullptr;
+    unsigned rayGeneration = 0;
+    bool rayBoundsStale = false;
+    bool rayUnbounded = false;
 };
 
 class PhysicsUtil

@@ -11,6 +11,7 @@
 #include "Library/Platform/Platform.h"
 
 #include <BulletCollision/BroadphaseCollision/btAxisSweep3.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
@@ -331,6 +332,13 @@ bool Physics::Init()
     collisionWorld->getCollisionObjectArray().reserve(128);
     contacts.reserve(64);
     collisionObjects.reserve(128);
+    PushHint(HEAPHINT_MEM2);
+    rayBounds = new btDbvt;
+    PopHint();
+    ++rayGeneration;
+    staleRayBounds.reserve(MAX_OBJECTS);
+    rayCandidates.reserve(MAX_OBJECTS);
+    rayStack.reserve(2 * MAX_OBJECTS);
     SetContactBreakingThreshold(DEFAULT_CONTACT_BREAKING_THRESHOLD);
     EndAllocGroup();
     return true;
@@ -338,6 +346,12 @@ bool Physics::Init()
 
 bool Physics::Exit()
 {
+    delete rayBounds;
+    rayBounds = nullptr;
+    unboundedObjects = 0;
+    FreeVector(staleRayBounds);
+    FreeVector(rayCandidates);
+    FreeVector(rayStack);
     delete collisionWorld;
     collisionWorld = nullptr;
     delete debugRenderer;
@@ -394,6 +408,7 @@ bool Physics::AddToWorld(CollisionObject* object, int group)
     }
     collisionWorld->addCollisionObject(object->GetBulletObject(), group, COLLISION_FILTER_UNSPECIFIED);
     collisionObjects.push_back(object);
+    AddRayBounds(object);
     return true;
 }
 
@@ -423,6 +438,7 @@ void Physics::RemoveCollisionObject(CollisionObject* object)
         return;
     if (collisionWorld != nullptr)
         collisionWorld->removeCollisionObject(object->GetBulletObject());
+    RemoveRayBounds(object);
     collisionObjects.erase(it);
     // Contacts of the last pass must not point at an object that may be deleted.
     contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
@@ -435,7 +451,130 @@ bool Physics::HasStaticTriangleMesh(const StaticTriangleMesh* mesh) const
     return std::find(staticMeshes.begin(), staticMeshes.end(), mesh) != staticMeshes.end();
 }
 
-template <class Callback> void Physics::RayTest(const btVector3& from, const btVector3& to, Callback& callback) const
+// ---- The ray tree ----------------------------------------------------------------------------------
+
+// An object keeps its leaf only for the world that gave it: after Exit and
+// Init the old one is forgotten, without touching objects that may be gone.
+bool Physics::InRayTree(const CollisionObject* object) const
+{
+    return rayBounds != nullptr && object->rayLeaf != nullptr && object->rayGeneration == rayGeneration;
+}
+
+void Physics::AddRayBounds(CollisionObject* object)
+{
+    if (rayBounds == nullptr || InRayTree(object))
+        return;
+    object->rayBoundsStale = false;
+    object->rayUnbounded = false;
+    object->rayGeneration = rayGeneration;
+    PushHint(HEAPHINT_MEM2);
+    object->rayLeaf = rayBounds->insert(btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0)), object);
+    PopHint();
+    TakeRayBounds(object);
+}
+
+void Physics::RemoveRayBounds(CollisionObject* object)
+{
+    if (!InRayTree(object))
+        return;
+    rayBounds->remove(object->rayLeaf);
+    object->rayLeaf = nullptr;
+    if (object->rayBoundsStale)
+        staleRayBounds.erase(std::find(staleRayBounds.begin(), staleRayBounds.end(), object));
+    object->rayBoundsStale = false;
+    if (object->rayUnbounded)
+        --unboundedObjects;
+    object->rayUnbounded = false;
+}
+
+// The leaf gets the box the ray test itself takes; a box that is not finite
+// (or an object without a shape) sends rays back to visiting every object.
+void Physics::TakeRayBounds(CollisionObject* object)
+{
+    const btCollisionObject* body = object->GetBulletObject();
+    const btCollisionShape* shape = body->getCollisionShape();
+    btVector3 aabbMin(0, 0, 0);
+    btVector3 aabbMax(0, 0, 0);
+    bool finite = shape != nullptr;
+    if (finite)
+    {
+        shape->getAabb(body->getWorldTransform(), aabbMin, aabbMax);
+        for (int axis = 0; axis < 3; ++axis)
+            finite = finite && std::isfinite(aabbMin[axis]) && std::isfinite(aabbMax[axis]);
+    }
+    if (finite == object->rayUnbounded)
+    {
+        unboundedObjects += finite ? -1 : 1;
+        object->rayUnbounded = !finite;
+    }
+    if (finite)
+    {
+        btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        rayBounds->update(object->rayLeaf, volume);
+    }
+}
+
+void Physics::OnObjectBoundsChanged(CollisionObject* object)
+{
+    if (!InRayTree(object) || object->rayBoundsStale)
+        return;
+    object->rayBoundsStale = true;
+    staleRayBounds.push_back(object);
+}
+
+void Physics::OnShapeChanged(const CollisionShape* shape)
+{
+    const btCollisionShape* changed = shape != nullptr ? shape->GetBulletShape() : nullptr;
+    if (changed == nullptr)
+        return;
+    for (CollisionObject* object : collisionObjects)
+        if (object->GetBulletObject()->getCollisionShape() == changed)
+            OnObjectBoundsChanged(object);
+}
+
+// The objects whose box in the tree the segment reaches, in the world's
+// order. False when the tree cannot answer: rays then visit every object.
+bool Physics::CollectRayCandidates(const btVector3& from, const btVector3& to)
+{
+    if (!useRayBounds || rayBounds == nullptr)
+        return false;
+    for (CollisionObject* object : staleRayBounds)
+    {
+        object->rayBoundsStale = false;
+        TakeRayBounds(object);
+    }
+    staleRayBounds.clear();
+    if (unboundedObjects > 0 || rayBounds->m_leaves != collisionWorld->getNumCollisionObjects())
+        return false;
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(from[axis]) || !std::isfinite(to[axis]))
+            return false;
+    // A node's box holds its children's, so the test that skips an object
+    // skips every node above it first.
+    rayCandidates.clear();
+    rayStack.clear();
+    if (rayBounds->m_root != nullptr)
+        rayStack.push_back(rayBounds->m_root);
+    while (!rayStack.empty())
+    {
+        const btDbvtNode* node = rayStack.back();
+        rayStack.pop_back();
+        if (!SegmentReachesAabb(from, to, node->volume.Mins(), node->volume.Maxs()))
+            continue;
+        if (node->isleaf())
+        {
+            rayCandidates.push_back(static_cast<CollisionObject*>(node->data)->GetBulletObject());
+            continue;
+        }
+        rayStack.push_back(node->childs[1]);
+        rayStack.push_back(node->childs[0]);
+    }
+    std::sort(rayCandidates.begin(), rayCandidates.end(), [](const btCollisionObject* a, const btCollisionObject* b)
+              { return a->getWorldArrayIndex() < b->getWorldArrayIndex(); });
+    return true;
+}
+
+template <class Callback> void Physics::RayTest(const btVector3& from, const btVector3& to, Callback& callback)
 {
     if (collisionWorld == nullptr)
         return;
@@ -445,38 +584,54 @@ template <class Callback> void Physics::RayTest(const btVector3& from, const btV
     btTransform toTransform;
     toTransform.setIdentity();
     toTransform.setOrigin(to);
+    if (CollectRayCandidates(from, to))
+    {
+        for (btCollisionObject* object : rayCandidates)
+        {
+            if (callback.m_closestHitFraction == 0.0f)
+                break;
+            RayTestObject(object, from, to, fromTransform, toTransform, callback);
+        }
+        return;
+    }
     const btCollisionObjectArray& objects = collisionWorld->getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i)
     {
         if (callback.m_closestHitFraction == 0.0f)
             break;
-        btCollisionObject* object = objects[i];
-        if (!callback.needsCollision(object->getBroadphaseHandle()))
-            continue;
-        const btCollisionShape* shape = object->getCollisionShape();
-        btVector3 aabbMin;
-        btVector3 aabbMax;
-        shape->getAabb(object->getWorldTransform(), aabbMin, aabbMax);
-        if (!SegmentReachesAabb(from, to, aabbMin, aabbMax))
-            continue;
-        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
-        {
-            const btBoxShape* box = static_cast<const btBoxShape*>(shape);
-            btVector3 normal;
-            float fraction = 0.0f;
-            // Past the segment's end is no hit, whatever the callback keeps.
-            if (RayBoxIntersects(from, to, box->getHalfExtentsWithMargin(), object->getWorldTransform(), normal,
-                                 fraction) &&
-                fraction <= 1.0f && fraction < callback.m_closestHitFraction)
-            {
-                btCollisionWorld::LocalRayResult hit(object, nullptr, normal, fraction);
-                callback.addSingleResult(hit, true);
-            }
-            continue;
-        }
-        btCollisionWorld::rayTestSingle(fromTransform, toTransform, object, shape, object->getWorldTransform(),
-                                        callback);
+        RayTestObject(objects[i], from, to, fromTransform, toTransform, callback);
     }
+}
+
+template <class Callback>
+void Physics::RayTestObject(btCollisionObject* object, const btVector3& from, const btVector3& to,
+                            const btTransform& fromTransform, const btTransform& toTransform, Callback& callback)
+{
+    if (!callback.needsCollision(object->getBroadphaseHandle()))
+        return;
+    const btCollisionShape* shape = object->getCollisionShape();
+    btVector3 aabbMin;
+    btVector3 aabbMax;
+    shape->getAabb(object->getWorldTransform(), aabbMin, aabbMax);
+    if (!SegmentReachesAabb(from, to, aabbMin, aabbMax))
+        return;
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
+    {
+        const btBoxShape* box = static_cast<const btBoxShape*>(shape);
+        btVector3 normal;
+        float fraction = 0.0f;
+        // Past the segment's end is no hit, whatever the callback keeps.
+        if (RayBoxIntersects(from, to, box->getHalfExtentsWithMargin(), object->getWorldTransform(), normal,
+                             fraction) &&
+            fraction <= 1.0f && fraction < callback.m_closestHitFraction)
+        {
+            btCollisionWorld::LocalRayResult hit(object, nullptr, normal, fraction);
+            callback.addSingleResult(hit, true);
+        }
+        return;
+    }
+    btCollisionWorld::rayTestSingle(fromTransform, toTransform, object, shape, object->getWorldTransform(),
+                                    callback);
 }
 
 bool Physics::FindFirstIntersection(const Vector3& from, const Vector3& to, RaycastResult& result,

@@ -11,6 +11,8 @@
 
 class btCollisionObject;
 class btCollisionWorld;
+struct btDbvt;
+struct btDbvtNode;
 class btAxisSweep3;
 class btHashedOverlappingPairCache;
 class btPoolAllocator;
@@ -18,6 +20,7 @@ class btTransform;
 class btVector3;
 class btZavCollisionConfiguration;
 class CollisionObject;
+class CollisionShape;
 class PhysicsDebugDisplay;
 class StaticTriangleMesh;
 class ZavCollisionDispatcher;
@@ -111,9 +114,25 @@ public:
     const std::vector<CollisionObject*>& GetCollisionObjects() const { return collisionObjects; }
     btCollisionWorld* GetCollisionWorld() const { return collisionWorld; }
 
+    // Rays take their candidates from a tree of the registered objects'
+    // bounding boxes, each box taken again before the next ray once its object
+    // moved or its shape changed. Off, every ray visits every object; the
+    // answers are the same.
+    void SetRayBoundsTree(bool enabled) { useRayBounds = enabled; }
+    void OnObjectBoundsChanged(CollisionObject* object);
+    void OnShapeChanged(const CollisionShape* shape);
+
 private:
     bool AddToWorld(CollisionObject* object, int group);
-    template <class Callback> void RayTest(const btVector3& from, const btVector3& to, Callback& callback) const;
+    template <class Callback> void RayTest(const btVector3& from, const btVector3& to, Callback& callback);
+    bool InRayTree(const CollisionObject* object) const;
+    void AddRayBounds(CollisionObject* object);
+    void RemoveRayBounds(CollisionObject* object);
+    void TakeRayBounds(CollisionObject* object);
+    bool CollectRayCandidates(const btVector3& from, const btVector3& to);
+    template <class Callback>
+    static void RayTestObject(btCollisionObject* object, const btVector3& from, const btVector3& to,
+                              const btTransform& fromTransform, const btTransform& toTransform, Callback& callback);
     void FillContact(const btCollisionObject* a, const btCollisionObject* b, const void* manifold,
                      ContactPoint& contact, int index) const;
 
@@ -129,4 +148,12 @@ private:
     std::vector<StaticTriangleMesh*> staticMeshes;
     std::vector<CollisionObject*> collisionObjects;
     std::vector<ContactPoint> contacts;
+    btDbvt* rayBounds = nullptr;
+    std::vector<CollisionObject*> staleRayBounds;
+    std::vector<btCollisionObject*> rayCandidates;
+    std::vector<const btDbvtNode*> rayStack;
+    // Registered objects whose box is not finite: rays then visit every object.
+    int unboundedObjects = 0;
+    unsigned rayGeneration = 0;
+    bool useRayBounds = true;
 };

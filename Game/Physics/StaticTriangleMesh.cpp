@@ -158,6 +158,7 @@ StaticTriangleMesh::~StaticTriangleMesh()
 void StaticTriangleMesh::Release()
 {
     object->setCollisionShape(nullptr);
+    BoundsChanged();
     delete bulletMesh;
     bulletMesh = nullptr;
     delete indexVertexArray;
@@ -260,10 +261,10 @@ void StaticTriangleMesh::Load(const unsigned char* data, size_t size, const char
     const unsigned char* tree = in.Here();
     in.Skip(treeSize);
 
+    // Files written before the ground was marked end at the tree, or carry
+    // another word there: their ground is unmarked.
     uint32_t marker = 0;
-    if (!in.U32(marker))
-        return refuse("cut short before the attribute marker");
-    if (marker == ATTRIBUTE_MARKER)
+    if (in.U32(marker) && marker == ATTRIBUTE_MARKER)
     {
         uint32_t attributeSize = 0;
         if (!in.U32(attributeSize))
@@ -296,6 +297,7 @@ void StaticTriangleMesh::CreateShape(const unsigned char* tree, uint32_t treeSiz
         bulletMesh->buildOptimizedBvh();
     }
     object->setCollisionShape(bulletMesh);
+    BoundsChanged();
     EndAllocGroup();
 }
 

@@ -140,8 +140,12 @@ bool AmbiencePlayer::SetAndCrossfadeAmbience(AmbienceSlot which, const char* pat
 {
     SlotSettings& slot = Slot(which);
     SoundEngine& engine = SoundEngine::Instance();
-    if (!slot.event && !IsNone(path))
+    if (!slot.event)
     {
+        // An empty slot has nothing to fade from: a fade to silence would only
+        // release whatever the slot is given while it runs.
+        if (IsNone(path))
+            return true;
         slot.event = engine.CreateEvent(path, false);
         if (slot.event)
         {

@@ -79,7 +79,7 @@ std::vector<AnimationGroupPart>& AnimationGroup::Parts() const
 
 void AnimationGroup::ResolveReferences() { Parts(); }
 
-float AnimationGroup::GetOriginalSpeed() const { return Data()->speed; }
+float AnimationGroup::GetOriginalSpeed() const { return speedMultiplier; }
 
 void AnimationGroup::Play(GrannyModel* model)
 {

@@ -60,7 +60,8 @@ public:
     // The parts get static speed x multiplier, at play and after a change.
     void SetSpeed(float speed) override;
     float GetSpeed() const override { return speedMultiplier; }
-    // The static speed, so that a transition's per-frame speed does not compound.
+    // The multiplier, as the speed: the static speed reaches the parts through
+    // Play and SetSpeed, so a transition must not hand it over once more.
     float GetOriginalSpeed() const override;
 
     const std::vector<AnimationGroupPart>& GetParts() const { return animationParts; }

@@ -235,10 +235,13 @@ AnimationTransition* AnimationLibrary::GetTransition(const char* from, const cha
 {
     if (to == nullptr || AnimationNamesEqual(from, to))
         return nullptr;
+    // A record without a start name leads from nothing: it never matches,
+    // not even a model that plays nothing named.
     for (AnimationTransition* transition : transitions)
     {
         const AnimationTransition::StaticData* record = transition->GetTransitionData();
-        if (AnimationNamesEqual(record->startSequenceName, from) && AnimationNamesEqual(record->endSequenceName, to))
+        if (from != nullptr && AnimationNamesEqual(record->startSequenceName, from) &&
+            AnimationNamesEqual(record->endSequenceName, to))
             return transition;
     }
     for (AnimationTransition* transition : transitions)

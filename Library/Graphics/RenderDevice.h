@@ -220,7 +220,9 @@ public:
 private:
     // Frees what Init allocated (a second Init starts over).
     void FreeBuffers();
-    // Writes the token into the word in front of a buffer the device made.
+    // Writes the token into the word in front of data drawn from. Every such
+    // block has that word: the device's own buffers, and a streamed model's
+    // arrays and display lists, whose importer leaves it free.
     void StampBuffer(const void* data, uint32_t token);
     void WaitForFrame(uint32_t token);
 

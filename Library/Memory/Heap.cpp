@@ -37,6 +37,195 @@ bool IsPowerOfTwo(unsigned v)
     return v != 0 && (v & (v - 1)) == 0;
 }
 
+constexpr uint32_t NONE = 0xFFFFFFFFu;
+constexpr unsigned HEADER = Heap::HEADER_SIZE;
+
+// The header's length field: most significant byte first, above 5 padding bits.
+uint32_t LoadLength(const unsigned char* header)
+{
+    const unsigned char* p = header + 12;
+    const uint32_t word = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    return word >> 5;
+}
+
+uint32_t PaddingAt(const unsigned char* buffer, uint32_t e, unsigned alignment, unsigned offset)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(buffer) + e + HEADER + offset;
+    return static_cast<uint32_t>(AlignUp(start, alignment) - start);
+}
+
+bool FitsAt(const unsigned char* buffer, uint32_t e, unsigned request, unsigned alignment, unsigned offset)
+{
+    const uint64_t length = LoadLength(buffer + e);
+    const uint64_t padding = PaddingAt(buffer, e, alignment, offset);
+    return length >= padding && length - padding >= uint64_t(request) + HEADER;
+}
+
+// Links e into an address-ordered list right before s, its successor there.
+void LinkBefore(unsigned char* buffer, uint32_t& head, uint32_t e, uint32_t s)
+{
+    const uint32_t prev = Load32(buffer + s + 8);
+    Store32(buffer + e + 4, s);
+    Store32(buffer + e + 8, prev);
+    Store32(buffer + s + 8, e);
+    if (prev != NONE)
+        Store32(buffer + prev + 4, e);
+    else
+        head = e;
+}
+
+// Best fit would walk every free entry. Every free entry of 24 bytes or more
+// is therefore also on one of a set of size bins, linked through its first
+// free bytes (16-23, after the header): a bin of its own for every length
+// below 4096 and one for each power of two above. A bitmap tells which bins
+// hold entries, so the search looks only at lengths that can fit, and the
+// address-ordered lists, walks and counts stay as they were. Smaller free
+// entries are only counted; while there are any, a request they could hold
+// walks the list as before. The bin heads, the bitmap and that count follow
+// the free bucket table.
+constexpr unsigned INDEXED_LENGTH = HEADER + 8;
+constexpr unsigned EXACT_BINS = 4096;
+constexpr unsigned BINS = EXACT_BINS + 16; // then 2^12 .. 2^27
+constexpr unsigned MAP_WORDS = (BINS + 31) / 32;
+constexpr unsigned INDEX_WORDS = BINS + MAP_WORDS + 1;
+
+class SizeIndex
+{
+public:
+    SizeIndex(unsigned char* buffer, uint32_t* freeTable, unsigned tableSize)
+        : base(buffer), heads(freeTable + tableSize), map(heads + BINS), unindexed(map[MAP_WORDS])
+    {
+    }
+
+    static void Clear(uint32_t* freeTable, unsigned tableSize)
+    {
+        uint32_t* index = freeTable + tableSize;
+        for (unsigned i = 0; i < BINS; ++i)
+            index[i] = NONE;
+        for (unsigned i = BINS; i < INDEX_WORDS; ++i)
+            index[i] = 0;
+    }
+
+    bool HasUnindexed() const { return unindexed > 0; }
+
+    // Add after an entry's length is final, remove before it changes.
+    void Add(uint32_t e)
+    {
+        const uint32_t length = Length(e);
+        if (length < INDEXED_LENGTH)
+        {
+            ++unindexed;
+            return;
+        }
+        const unsigned bin = BinOf(length);
+        const uint32_t head = heads[bin];
+        Store32(base + e + HEADER, head);
+        Store32(base + e + HEADER + 4, NONE);
+        if (head != NONE)
+            Store32(base + head + HEADER + 4, e);
+        heads[bin] = e;
+        map[bin / 32] |= 1u << (bin % 32);
+    }
+
+    void Remove(uint32_t e)
+    {
+        const uint32_t length = Length(e);
+        if (length < INDEXED_LENGTH)
+        {
+            --unindexed;
+            return;
+        }
+        const uint32_t next = Load32(base + e + HEADER);
+        const uint32_t prev = Load32(base + e + HEADER + 4);
+        if (next != NONE)
+            Store32(base + next + HEADER + 4, prev);
+        if (prev != NONE)
+        {
+            Store32(base + prev + HEADER, next);
+            return;
+        }
+        const unsigned bin = BinOf(length);
+        heads[bin] = next;
+        if (next == NONE)
+            map[bin / 32] &= ~(1u << (bin % 32));
+    }
+
+    // What the address-ordered best-fit walk finds among the binned entries:
+    // the lowest-addressed entry whose usable length (length minus padding)
+    // is exactly the need, else the shortest fitting one, the lowest of
+    // equals. Padding is below the alignment, so exact fits lie among the
+    // lengths need .. need + alignment - 1, and any longer entry fits.
+    uint32_t FindBest(unsigned request, unsigned alignment, unsigned offset) const
+    {
+        const uint64_t need = uint64_t(request) + HEADER;
+        const uint64_t last = need + alignment - 1;
+        uint32_t exact = NONE;
+        uint32_t best = NONE;
+        uint32_t bestLength = 0;
+        if (need > Heap::MAX_SIZE)
+            return NONE;
+        for (unsigned bin = NextBin(BinOf(static_cast<uint32_t>(need))); bin < BINS; bin = NextBin(bin + 1))
+        {
+            const uint64_t lowest = LowestOf(bin);
+            if (lowest > last && (exact != NONE || (best != NONE && bestLength < lowest)))
+                break;
+            for (uint32_t e = heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+            {
+                const uint32_t length = Length(e);
+                if (length < need || !FitsAt(base, e, request, alignment, offset))
+                    continue;
+                if (length - PaddingAt(base, e, alignment, offset) == need)
+                {
+                    if (e < exact)
+                        exact = e;
+                }
+                else if (best == NONE || length < bestLength || (length == bestLength && e < best))
+                {
+                    best = e;
+                    bestLength = length;
+                }
+            }
+        }
+        return exact != NONE ? exact : best;
+    }
+
+private:
+    uint32_t Length(uint32_t e) const { return LoadLength(base + e); }
+
+    static unsigned BinOf(uint32_t length)
+    {
+        if (length < EXACT_BINS)
+            return length;
+        return EXACT_BINS + static_cast<unsigned>(31 - __builtin_clz(length)) - 12;
+    }
+
+    static uint64_t LowestOf(unsigned bin)
+    {
+        return bin < EXACT_BINS ? bin : uint64_t(1) << (bin - EXACT_BINS + 12);
+    }
+
+    // The first bin from `bin` on that holds entries, or BINS.
+    unsigned NextBin(unsigned bin) const
+    {
+        if (bin >= BINS)
+            return BINS;
+        unsigned word = bin / 32;
+        uint32_t bits = map[word] & (~0u << (bin % 32));
+        while (bits == 0)
+        {
+            if (++word == MAP_WORDS)
+                return BINS;
+            bits = map[word];
+        }
+        return word * 32 + static_cast<unsigned>(__builtin_ctz(bits));
+    }
+
+    unsigned char* base;
+    uint32_t* heads;
+    uint32_t* map;
+    uint32_t& unindexed;
+};
+
 } // namespace
 
 Heap::Heap(unsigned selector, const char* heapName)
@@ -44,12 +233,13 @@ Heap::Heap(unsigned selector, const char* heapName)
 {
     // Bookkeeping outside the managed buffer: plain host memory, so that a heap
     // can exist before the allocation routing does.
-    freeLookupTable = static_cast<uint32_t*>(std::malloc(lookupTableSize * sizeof(uint32_t)));
+    freeLookupTable = static_cast<uint32_t*>(std::malloc((lookupTableSize + INDEX_WORDS) * sizeof(uint32_t)));
     allocLookupTable = static_cast<uint32_t*>(std::malloc(lookupTableSize * sizeof(uint32_t)));
     if (!freeLookupTable || !allocLookupTable)
         FatalError("Heap '%s': no memory for its lookup tables", heapName ? heapName : "");
     for (unsigned i = 0; i < lookupTableSize; ++i)
         freeLookupTable[i] = allocLookupTable[i] = NONE;
+    SizeIndex::Clear(freeLookupTable, lookupTableSize);
 }
 
 Heap::Heap(unsigned selector, unsigned char* buffer, unsigned bufferSize, unsigned alignment,
@@ -91,6 +281,7 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     firstAlloc = firstFree = NONE;
     for (unsigned i = 0; i < lookupTableSize; ++i)
         freeLookupTable[i] = allocLookupTable[i] = NONE;
+    SizeIndex::Clear(freeLookupTable, lookupTableSize);
     sizePerLookup = size / lookupTableSize;
     if (!bufferPtr || size < HEADER_SIZE)
     {
@@ -104,6 +295,7 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     SetPrev(0, NONE);
     SetLength(0, size);
     LookupAdd(freeLookupTable, 0);
+    SizeIndex(bufferPtr, freeLookupTable, lookupTableSize).Add(0);
 }
 
 // ---- Entry fields -----------------------------------------------------------------------------
@@ -122,9 +314,7 @@ uint32_t Heap::Prev(uint32_t e) const
 }
 uint32_t Heap::Length(uint32_t e) const
 {
-    const unsigned char* p = bufferPtr + e + 12;
-    const uint32_t word = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    return word >> 5;
+    return LoadLength(bufferPtr + e);
 }
 void Heap::SetMemory(uint32_t e, uint32_t v)
 {
@@ -153,15 +343,12 @@ void Heap::SetLength(uint32_t e, uint32_t length)
 
 uint32_t Heap::Padding(uint32_t e, unsigned alignment, unsigned offset) const
 {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(bufferPtr) + e + HEADER_SIZE + offset;
-    return static_cast<uint32_t>(AlignUp(start, alignment) - start);
+    return PaddingAt(bufferPtr, e, alignment, offset);
 }
 
 bool Heap::Fits(uint32_t e, unsigned request, unsigned alignment, unsigned offset) const
 {
-    const uint64_t length = Length(e);
-    const uint64_t padding = Padding(e, alignment, offset);
-    return length >= padding && length - padding >= uint64_t(request) + HEADER_SIZE;
+    return FitsAt(bufferPtr, e, request, alignment, offset);
 }
 
 uint32_t Heap::Bucket(uint32_t e) const
@@ -259,7 +446,16 @@ void Heap::ResetRequest()
 
 void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
 {
-    ListInsert(firstAlloc, allocLookupTable, e);
+    // Entries tile the buffer and two free ones never touch: the allocated
+    // entry physically after e, past at most one free entry, follows e in the
+    // allocated list too.
+    uint32_t after = e + Length(e);
+    if (after < size && Memory(after) == 0)
+        after += Length(after);
+    if (after < size)
+        LinkBefore(bufferPtr, firstAlloc, e, after);
+    else
+        ListInsert(firstAlloc, allocLookupTable, e);
     LookupAdd(allocLookupTable, e);
     const uintptr_t base = reinterpret_cast<uintptr_t>(bufferPtr);
     const uintptr_t user = AlignUp(base + e + HEADER_SIZE + offset, alignment) - offset;
@@ -290,9 +486,13 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
     alignmentOffset = offset;
     currentAlignment = alignment;
 
-    uint32_t found = NONE;
+    SizeIndex index(bufferPtr, freeLookupTable, lookupTableSize);
+    // The bins answer best fit unless an entry too small for them could fit.
+    const bool indexed =
+        findBest && !(index.HasUnindexed() && uint64_t(request) + HEADER_SIZE < INDEXED_LENGTH);
+    uint32_t found = indexed ? index.FindBest(request, alignment, offset) : NONE;
     uint32_t foundLength = 0;
-    for (uint32_t e = firstFree; e != NONE; e = Next(e))
+    for (uint32_t e = indexed ? NONE : firstFree; e != NONE; e = Next(e))
     {
         if (!Fits(e, request, alignment, offset))
             continue;
@@ -322,6 +522,7 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
     const uint32_t e = found;
     const uint32_t length = Length(e);
     LookupRemove(freeLookupTable, e);
+    index.Remove(e);
     if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
     {
         // Split at the end of the user block; the rest stays free.
@@ -335,6 +536,7 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
             SetPrev(Next(e), rest);
         SetNext(e, rest);
         LookupAdd(freeLookupTable, rest);
+        index.Add(rest);
     }
     ListUnlink(firstFree, e);
     return FinishAlloc(e, alignment, offset);
@@ -355,11 +557,19 @@ void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
     alignmentOffset = offset;
     currentAlignment = alignment;
 
+    // The highest fitting entry: the first that fits walking down from the
+    // highest free entry, which the highest non-empty bucket holds.
+    uint32_t last = NONE;
+    for (unsigned b = lookupTableSize; b > 0 && last == NONE; --b)
+        last = freeLookupTable[b - 1];
     uint32_t found = NONE;
-    for (uint32_t e = firstFree; e != NONE; e = Next(e))
+    for (uint32_t e = last; e != NONE; e = Prev(e))
     {
         if (Fits(e, request, alignment, offset))
+        {
             found = e;
+            break;
+        }
     }
     if (found == NONE)
     {
@@ -371,6 +581,8 @@ void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
     const uint32_t e = found;
     const uint32_t length = Length(e);
     uint32_t entry = e;
+    SizeIndex index(bufferPtr, freeLookupTable, lookupTableSize);
+    index.Remove(e);
     if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
     {
         // The front stays free in place; the back becomes the block.
@@ -381,6 +593,7 @@ void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
         SetLength(entry, e + length - entry);
         SetLength(e, entry - e);
         SetMemory(entry, 0);
+        index.Add(e);
     }
     else
     {
@@ -425,13 +638,25 @@ void Heap::Free(void* block)
     LookupRemove(allocLookupTable, e);
     ListUnlink(firstAlloc, e);
 
-    ListInsert(firstFree, freeLookupTable, e);
+    // The free entry physically after e, when a few allocated neighbours lead
+    // to it, follows e in the free list; otherwise the buckets find the place.
+    uint32_t after = e + Length(e);
+    for (int hops = 0; hops < 16 && after < size && Memory(after) != 0; ++hops)
+        after += Length(after);
+    if (after < size && Memory(after) == 0)
+        LinkBefore(bufferPtr, firstFree, e, after);
+    else
+        ListInsert(firstFree, freeLookupTable, e);
     LookupAdd(freeLookupTable, e);
 
+    // e joins the size index once, with its final length, or not at all when
+    // it merges into its predecessor.
+    SizeIndex index(bufferPtr, freeLookupTable, lookupTableSize);
     const uint32_t next = Next(e);
     if (next != NONE && e + Length(e) == next)
     {
         LookupRemove(freeLookupTable, next);
+        index.Remove(next);
         SetLength(e, Length(e) + Length(next));
         ListUnlink(firstFree, next);
     }
@@ -439,8 +664,14 @@ void Heap::Free(void* block)
     if (prev != NONE && prev + Length(prev) == e)
     {
         LookupRemove(freeLookupTable, e);
+        index.Remove(prev);
         SetLength(prev, Length(prev) + Length(e));
         ListUnlink(firstFree, e);
+        index.Add(prev);
+    }
+    else
+    {
+        index.Add(e);
     }
 }
 

@@ -44,10 +44,11 @@ VertexUnit::VertexUnit(const std::vector<void*>& handles, const VertexDescriptor
 
 VertexUnit::~VertexUnit()
 {
-    // A unit that goes away while bound must not be bound again later.
+    // A unit that goes away while bound must not be bound again later, nor
+    // its arrays stamped by a draw (a streamed model's go with its block).
     GraphicsManager& graphics = GraphicsManager::Instance();
     if (graphics.currentVertexUnit == this)
-        graphics.currentVertexUnit = nullptr;
+        graphics.SetVertexUnit(nullptr, true);
     if (lockedBuffer >= 0)
         Unlock();
     if (freeBufferHandles)

@@ -168,6 +168,14 @@ bool CheckDisplayList(const unsigned char* list, unsigned bytes, const std::vect
     return true;
 }
 
+// The device writes its draw tokens into the word in front of the data it
+// draws from; the file's bytes there are read already.
+unsigned char* FreeTokenWord(unsigned char* data)
+{
+    std::memset(data - 4, 0, 4);
+    return data;
+}
+
 bool ParseMaterial(ImportContext& c, StreamingMaterial* material)
 {
     Reader& r = c.reader;
@@ -224,7 +232,7 @@ bool ParseVertexAttributes(ImportContext& c, bool interleaved, StreamingMesh* me
             return false;
         if (r.Position() < 4)
             return r.Fail("a vertex array without room for its token word");
-        arrays.push_back(r.Here());
+        arrays.push_back(FreeTokenWord(r.Here()));
         if (!r.Skip(static_cast<unsigned>(static_cast<unsigned long long>(vertexCount) * vertexSize > 0xFFFFFFFFull
                                               ? 0xFFFFFFFFu
                                               : vertexCount * vertexSize),
@@ -249,7 +257,7 @@ bool ParseVertexAttributes(ImportContext& c, bool interleaved, StreamingMesh* me
                 return false;
             if (r.Position() < 4)
                 return r.Fail("a vertex array without room for its token word");
-            arrays.push_back(r.Here());
+            arrays.push_back(FreeTokenWord(r.Here()));
             if (static_cast<unsigned long long>(elements) * attributeSize > 0xFFFFFFFFull ||
                 !r.Skip(elements * attributeSize, "a vertex array"))
                 return r.Fail("a vertex array");
@@ -330,8 +338,7 @@ bool ParseMesh(ImportContext& c, StreamingMesh* mesh, const char* modelName)
             return false;
         if (!CheckDisplayList(list, dataSize, limits, indexSize))
             return r.Fail("a display list with a foreign command or an index past the vertices");
-        // The device writes its draw token into the word before the list.
-        std::memset(list - 4, 0, 4);
+        FreeTokenWord(list);
         SafeState safe;
         AttributeStream* stream =
             new AttributeStream(list, indexDesc, static_cast<int>(dataSize) / indexSize, true);

@@ -18,8 +18,8 @@ public:
     int capacity;
     int length;
     uint32_t renderToken = 0;
-    // The index stream whose data is the list itself (or null). Streams are
-    // owned by their vertex unit while they have no reference count.
+    // The index stream whose data is the list itself (or null), held by one
+    // reference: its maker may let go of it once the batch is made.
     AttributeStream* indexStream = nullptr;
     bool freeDisplayList;
 };

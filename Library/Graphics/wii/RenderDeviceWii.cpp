@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 // ---- Video modes --------------------------------------------------------------------------
@@ -79,10 +80,30 @@ namespace
 
 constexpr int BUFFER_HEADER = 32; // keeps the data 32-byte aligned; the token is its last word
 
-std::atomic_ref<uint32_t> TokenWord(const void* data)
+unsigned char* TokenAddress(const void* data)
 {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(
-        const_cast<unsigned char*>(static_cast<const unsigned char*>(data)) - 4));
+    return const_cast<unsigned char*>(static_cast<const unsigned char*>(data)) - 4;
+}
+
+// A streamed file whose writer did not align its data has the word off the
+// boundary: it is then copied whole, though not atomically.
+uint32_t LoadToken(const void* data)
+{
+    unsigned char* word = TokenAddress(data);
+    if (reinterpret_cast<uintptr_t>(word) % alignof(uint32_t) == 0)
+        return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(word)).load();
+    uint32_t token;
+    std::memcpy(&token, word, sizeof token);
+    return token;
+}
+
+void StoreToken(const void* data, uint32_t token)
+{
+    unsigned char* word = TokenAddress(data);
+    if (reinterpret_cast<uintptr_t>(word) % alignof(uint32_t) == 0)
+        std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(word)).store(token);
+    else
+        std::memcpy(word, &token, sizeof token);
 }
 
 RsValue StateOf(RenderStates::State state, unsigned stage = 0)
@@ -449,14 +470,13 @@ void* RenderDevice::CreateIndexBuffer(int count, const AttributeDescription& des
 
 uint32_t RenderDevice::GetBufferToken(const void* buffer)
 {
-    return buffer ? TokenWord(buffer).load() : 0;
+    return buffer ? LoadToken(buffer) : 0;
 }
 
 void RenderDevice::StampBuffer(const void* data, uint32_t token)
 {
-    std::lock_guard<std::mutex> guard(bufferLock);
-    if (data && deviceBuffers.count(data))
-        TokenWord(data).store(token);
+    if (data)
+        StoreToken(data, token);
 }
 
 void RenderDevice::DestroyBuffer(void* buffer)
@@ -471,7 +491,7 @@ void RenderDevice::DestroyBuffer(void* buffer)
             return;
         }
     }
-    const uint32_t token = TokenWord(buffer).load();
+    const uint32_t token = LoadToken(buffer);
     if (token != 0)
         WaitForToken(token, "DestroyBuffer");
     for (int i = 0; i < activeBufferCount; ++i)
@@ -491,8 +511,8 @@ void* RenderDevice::LockBuffer(void* buffer, int offset, int, LockFlag flag)
         std::unique_lock<std::mutex> guard(bufferLock);
         const bool ours = deviceBuffers.count(buffer) != 0;
         guard.unlock();
-        if (ours && TokenWord(buffer).load() != 0)
-            WaitForToken(TokenWord(buffer).load(), "LockBuffer");
+        if (ours && LoadToken(buffer) != 0)
+            WaitForToken(LoadToken(buffer), "LockBuffer");
     }
     return static_cast<unsigned char*>(buffer) + offset;
 }
@@ -509,12 +529,12 @@ void RenderDevice::SetDataPointerForStream(AttributeStream* stream, unsigned cha
 {
     if (!stream)
         return;
+    // The moved word still holds the last draw that read the data.
+    if (data)
     {
-        std::unique_lock<std::mutex> guard(bufferLock);
-        const bool ours = data && deviceBuffers.count(data) != 0;
-        guard.unlock();
-        if (ours && TokenWord(data).load() != 0)
-            WaitForToken(TokenWord(data).load(), "StreamDataPointerChanged");
+        const uint32_t token = LoadToken(data);
+        if (token != 0)
+            WaitForToken(token, "StreamDataPointerChanged");
     }
     stream->SetHandle(data);
     DCFlushRange(data,
@@ -525,8 +545,12 @@ void RenderDevice::SetDataPointerForStream(AttributeStream* stream, unsigned cha
 
 void RenderDevice::SetActiveVertexUnit(VertexUnit* unit, bool)
 {
+    // Nothing bound: no later draw may stamp arrays that may go away meanwhile.
     if (!unit)
+    {
+        activeBufferCount = 0;
         return;
+    }
     GXClearVtxDesc();
     activeBufferCount = 0;
     const VertexDescriptor& descriptor = unit->GetDescriptor();
@@ -634,6 +658,7 @@ Batch* RenderDevice::CreateBatch(const VertexDescriptor& descriptor, AttributeSt
     {
         const int bytes = indices->GetSize() * indexSize;
         Batch* batch = new Batch(static_cast<unsigned char*>(indices->GetHandle()), bytes, bytes, false);
+        indices->AddReference();
         batch->indexStream = indices;
         return batch;
     }

@@ -8,6 +8,8 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 
+#include <cstring>
+
 using PhysicsTest::WorldFixture;
 
 namespace {
@@ -283,4 +285,92 @@ TEST_F(PhysicsWorldTest, ATurnedBoxIsWhereItsRotationPutsIt)
     EXPECT_FALSE(Physics::Instance().Intersects(probe, box, nullptr));
     probe->SetPosition(right * 0.98f);
     EXPECT_TRUE(Physics::Instance().Intersects(probe, box, nullptr));
+}
+
+// Rays take their candidates from a tree of the objects' boxes: every answer
+// must be the one visiting every object in the world's order gives, with
+// boxes moved, turned, widened and removed between rays, coinciding boxes
+// (ties go to the first in the world) and starts inside boxes.
+TEST_F(PhysicsWorldTest, RaysFromTheBoxTreeAnswerAsVisitingEveryObject)
+{
+    AddMesh(Floors({0, 3}));
+    uint32_t seed = 7;
+    const auto next = [&seed](float low, float high)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return low + (high - low) * static_cast<float>((seed >> 16) & 0x7FFF) / 32767.0f;
+    };
+    const auto place = [&]() { return Vector3(next(-6, 6), next(-1, 5), next(-6, 6)); };
+    std::vector<CollisionObject*> boxes;
+    for (int i = 0; i < 60; ++i)
+    {
+        const int category = i % 3 == 0 ? Physics::COLLISION_FILTER_STATIC_PROP : Physics::COLLISION_FILTER_STATIC;
+        boxes.push_back(AddBox(place(), Vector3(next(0.1f, 1), next(0.1f, 1), next(0.1f, 1)), category));
+        if (i % 10 == 0) // a twin in the same place
+            boxes.push_back(AddBox(boxes.back()->GetPosition(), Vector3(0.5f, 0.5f, 0.5f), category));
+    }
+    Physics& physics = Physics::Instance();
+    struct Answer
+    {
+        bool hit = false;
+        RaycastResult first;
+        bool anyAll = false;
+        std::vector<RaycastResult> all;
+    };
+    const auto ask = [&](const Vector3& from, const Vector3& to, Physics::CollisionFilterMask mask)
+    {
+        Answer a;
+        a.hit = physics.FindFirstIntersection(from, to, a.first, mask);
+        a.anyAll = physics.FindAllIntersections(from, to, a.all, true, mask);
+        return a;
+    };
+    const auto same = [](const RaycastResult& a, const RaycastResult& b)
+    {
+        return a.object == b.object && a.mesh == b.mesh && a.triangleIndex == b.triangleIndex &&
+               std::memcmp(&a.collisionPoint, &b.collisionPoint, sizeof(Vector3)) == 0 &&
+               std::memcmp(&a.collisionNormal, &b.collisionNormal, sizeof(Vector3)) == 0;
+    };
+    int hits = 0;
+    for (int ray = 0; ray < 400; ++ray)
+    {
+        // Change the world between rays.
+        CollisionObject* box = boxes[static_cast<size_t>(ray * 7) % boxes.size()];
+        switch (ray % 5)
+        {
+        case 0: box->SetPosition(place()); break;
+        case 1:
+        {
+            Vector3 axis(next(-1, 1), 1, next(-1, 1));
+            axis.Normalize();
+            box->SetRotation(Quaternion(axis, next(0, 3)));
+            break;
+        }
+        case 2: box->GetShape()->SetMargin(next(0.0f, 0.3f)); break;
+        default: break;
+        }
+        if (ray == 200) // removal reorders the world's objects
+        {
+            for (size_t i = 5; i < boxes.size(); i += 9)
+                physics.RemoveCollisionObject(boxes[i]);
+        }
+        const Vector3 from = ray % 4 == 0 ? boxes[static_cast<size_t>(ray) % boxes.size()]->GetPosition() : place();
+        const Vector3 to = place() * 1.5f;
+        const Physics::CollisionFilterMask mask =
+            ray % 2 == 0 ? Physics::COLLISION_FILTER_STATIC : Physics::COLLISION_FILTER_UNSPECIFIED;
+        const Answer tree = ask(from, to, mask);
+        physics.SetRayBoundsTree(false);
+        const Answer every = ask(from, to, mask);
+        physics.SetRayBoundsTree(true);
+        ASSERT_EQ(tree.hit, every.hit) << "ray " << ray;
+        if (tree.hit)
+        {
+            ++hits;
+            EXPECT_TRUE(same(tree.first, every.first)) << "ray " << ray;
+        }
+        ASSERT_EQ(tree.anyAll, every.anyAll) << "ray " << ray;
+        ASSERT_EQ(tree.all.size(), every.all.size()) << "ray " << ray;
+        for (size_t i = 0; i < tree.all.size(); ++i)
+            EXPECT_TRUE(same(tree.all[i], every.all[i])) << "ray " << ray << ", hit " << i;
+    }
+    EXPECT_GT(hits, 200); // the rays meet something most of the time
 }

@@ -90,26 +90,49 @@ TEST_F(StaticTriangleMeshTest, QueriesOutOfRangeAnswerNothingAndReport)
     EXPECT_EQ(reports.Count(ReportLevel::Error), 5);
 }
 
-TEST_F(StaticTriangleMeshTest, AttributeSizeZeroIsTheSameAsNoMarker)
+TEST_F(StaticTriangleMeshTest, WithoutTheMarkerOrItsBytesTheGroundIsUnmarkedAndTheTrianglesTheSame)
 {
-    ColbinMesh mesh = TwoModels();
-    ColbinFaults sizeZero;
-    sizeZero.attributeSize = 0;
+    const ColbinMesh mesh = TwoModels();
+    const std::vector<uint8_t> marked = BuildColbin(mesh);
+    std::unique_ptr<StaticTriangleMesh> full = Load(marked);
+    ASSERT_TRUE(full->IsLoaded());
+    ASSERT_TRUE(full->HasAttributeBytes());
     ColbinMesh bare = mesh;
     bare.attributes.clear();
-    for (const std::vector<uint8_t>& file :
-         {BuildColbin(bare), BuildColbin(mesh, ColbinFaults{.otherMarker = true})})
+    const std::vector<uint8_t> endsAtTree = BuildColbin(mesh, ColbinFaults{.noMarker = true});
+    std::vector<uint8_t> partMarker(marked.begin(), marked.begin() + static_cast<std::ptrdiff_t>(endsAtTree.size() + 2));
+    const struct
     {
-        std::unique_ptr<StaticTriangleMesh> loaded = Load(file);
-        ASSERT_TRUE(loaded->IsLoaded());
+        const char* what;
+        std::vector<uint8_t> file;
+    } rows[] = {
+        {"attribute size 0", BuildColbin(bare)},
+        {"another marker", BuildColbin(mesh, ColbinFaults{.otherMarker = true})},
+        {"ends after the tree", endsAtTree},
+        {"ends inside the marker word", partMarker},
+    };
+    for (const auto& row : rows)
+    {
+        ScopedReportCapture reports;
+        std::unique_ptr<StaticTriangleMesh> loaded = Load(row.file);
+        ASSERT_TRUE(loaded->IsLoaded()) << row.what;
+        EXPECT_EQ(reports.Count(ReportLevel::Error), 0) << row.what;
+        EXPECT_TRUE(loaded->IsTreeInPlace()) << row.what;
         unsigned char a, b, c;
-        EXPECT_FALSE(loaded->HasAttributeBytes());
-        EXPECT_FALSE(loaded->GetCollisionAttributeBytes(0, a, b, c));
+        EXPECT_FALSE(loaded->HasAttributeBytes()) << row.what;
+        EXPECT_FALSE(loaded->GetCollisionAttributeBytes(0, a, b, c)) << row.what;
+        ASSERT_EQ(loaded->GetTriangleCount(), full->GetTriangleCount()) << row.what;
+        ASSERT_EQ(loaded->GetModelInfos().size(), full->GetModelInfos().size()) << row.what;
+        for (uint32_t t = 0; t < full->GetTriangleCount(); ++t)
+        {
+            Vector3 expected[3], got[3];
+            ASSERT_TRUE(full->GetTriangleCorners(t, expected[0], expected[1], expected[2]));
+            ASSERT_TRUE(loaded->GetTriangleCorners(t, got[0], got[1], got[2])) << row.what;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(got[k], expected[k]) << row.what << " triangle " << t;
+            EXPECT_STREQ(loaded->GetModelInfo(t)->name.c_str(), full->GetModelInfo(t)->name.c_str()) << row.what;
+        }
     }
-    // A size of 0 with bytes following would leave them unread; written without bytes it loads.
-    std::vector<uint8_t> file = BuildColbin(bare);
-    std::unique_ptr<StaticTriangleMesh> loaded = Load(file);
-    EXPECT_TRUE(loaded->IsLoaded());
 }
 
 TEST_F(StaticTriangleMeshTest, ACorruptTreeIsRebuiltAndRaysStayRight)
@@ -136,11 +159,15 @@ TEST_F(StaticTriangleMeshTest, ACorruptTreeIsRebuiltAndRaysStayRight)
     }
 }
 
-TEST_F(StaticTriangleMeshTest, AFileCutAtAnyFieldIsRefusedNamingIt)
+TEST_F(StaticTriangleMeshTest, AFileCutInsideAFieldIsRefusedNamingIt)
 {
     const std::vector<uint8_t> file = BuildColbin(TwoModels());
+    const size_t treeEnd = BuildColbin(TwoModels(), ColbinFaults{.noMarker = true}).size();
     for (size_t length = 0; length < file.size(); ++length)
     {
+        // Up to a whole marker word after the tree the file is one without attribute bytes.
+        if (length >= treeEnd && length < treeEnd + 4)
+            continue;
         ScopedReportCapture reports;
         std::unique_ptr<StaticTriangleMesh> mesh = Load(std::vector<uint8_t>(file.begin(), file.begin() + length));
         EXPECT_FALSE(mesh->IsLoaded()) << length;
@@ -175,7 +202,6 @@ TEST_F(StaticTriangleMeshTest, UnsoundFilesAreRefused)
         {"index count not a multiple of 3", TwoModels(), notTriples},
         {"attribute size neither 0 nor V", TwoModels(), attributeSize},
         {"vertex count past the file", TwoModels(), manyVertices},
-        {"no marker", TwoModels(), ColbinFaults{.noMarker = true}},
     };
     for (const Row& row : rows)
     {

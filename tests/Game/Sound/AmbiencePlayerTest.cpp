@@ -6,6 +6,7 @@
 #include "tests/Support/RecordingSerializer.h"
 
 #include <memory>
+#include <string>
 
 namespace SoundTest
 {
@@ -54,6 +55,28 @@ TEST_F(AmbiencePlayerTest, ACrossfadeToNoneReleasesTheOldEventWhenTheCrossfaderR
     EXPECT_FALSE(ambience.ambienceSlots[0].crossFadeInProgress);
     Frame();
     EXPECT_EQ(Live(DRONE), 0);
+}
+
+TEST_F(AmbiencePlayerTest, NoneOnAnEmptySlotDoesNothingSoALaterAmbienceStays)
+{
+    for (const char* none : {"none", "", static_cast<const char*>(nullptr)})
+    {
+        const std::string what = none ? none : "(null)";
+        EXPECT_TRUE(ambience.SetAndCrossfadeAmbience(SLOT_1, none, 2.0f, false)) << what;
+        EXPECT_TRUE(ambience.IsFree(SLOT_1)) << what;
+        EXPECT_FALSE(ambience.ambienceSlots[1].crossFadeInProgress) << what;
+        Frames(5);
+        EXPECT_TRUE(ambience.SetAndCrossfadeAmbience(SLOT_1, DRONE, 2.0f, false)) << what;
+        SoundEvent* drone = ambience.ambienceSlots[1].event;
+        ASSERT_NE(drone, nullptr) << what;
+        Frames(25);
+        ASSERT_EQ(ambience.ambienceSlots[1].event, drone) << what;
+        EXPECT_EQ(Live(DRONE), 1) << what;
+        EXPECT_NEAR(drone->volume, 1.0f, 1e-5f) << what;
+        ambience.OnLevelExit();
+        Frame();
+        EXPECT_EQ(Live(DRONE), 0) << what;
+    }
 }
 
 TEST_F(AmbiencePlayerTest, AManualCrossfadeBlendsBySetValueUntilItIsLeft)

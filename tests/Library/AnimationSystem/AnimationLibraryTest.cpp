@@ -214,6 +214,25 @@ TEST_F(AnimationLibraryTest, TransitionsAndSequencesAreFoundByName)
     EXPECT_EQ(library->GetSequence<AnimationSequence>(4u), nullptr);
 }
 
+TEST_F(AnimationLibraryTest, ARecordWithoutAStartNameLeadsFromNothing)
+{
+    AnimationLibrary* library = AddLibrary(R"(
+  <Animation name="idle" fileName="[CP]/Anims/idle"/>
+  <Animation name="death" fileName="[CP]/Anims/death"/>
+  <AnimationTransitionCrossfade endSequenceName="death" duration="1"/>
+  <AnimationTransitionChain endSequenceName="death">
+    <AnimationChainPart sequenceName="idle" duration="1"/>
+  </AnimationTransitionChain>
+  <AnimationTransitionCrossfade startSequenceName="idle" duration="1"/>
+)");
+    // A crossfade record is made per start name: none for the first.
+    ASSERT_EQ(library->GetTransitions().size(), 2u);
+    EXPECT_EQ(library->GetTransition(nullptr, "death"), nullptr);
+    EXPECT_EQ(library->GetTransition("", "death"), nullptr);
+    EXPECT_EQ(library->GetTransition("idle", "death"), nullptr);
+    EXPECT_EQ(library->GetTransition("idle", nullptr), nullptr);
+}
+
 TEST_F(AnimationLibraryTest, AWrongRootIsReportedAndLoadsOn)
 {
     const std::string text = "<Library model=\"Hero\"><Animation name=\"idle\" fileName=\"[CP]/Anims/idle\"/></Library>";

@@ -181,4 +181,46 @@ TEST_F(AnimationTransitionTest, AChainWithoutPartsCrossfadesStraightIntoItsEnd)
     EXPECT_EQ(system.GetActiveSequence(model), Anim("step"));
 }
 
+using AnimationGroupSpeedTest = AnimationRigTest;
+
+TEST_F(AnimationGroupSpeedTest, AGroupRunsItsPartsAtItsSpeedPlayedDirectlyOrThroughACrossfade)
+{
+    AnimationLibrary* library = AddLibrary(R"(
+  <Animation name="idle" speed="1" mode="2" keep="true" fileName="[CP]/Anims/idle"/>
+  <Animation name="stride" speed="1" mode="2" keep="true" fileName="[CP]/Anims/walk"/>
+  <AnimationGroup name="hurry" speed="2">
+    <AnimationGroupPart sequenceName="stride" weight="1" active="true"/>
+  </AnimationGroup>
+  <AnimationTransitionCrossfade startSequenceName="idle" endSequenceName="hurry" duration="1"/>
+)");
+    ASSERT_NE(library, nullptr);
+    AnimationSystem& system = AnimationSystem::Instance();
+    Animation* stride = library->GetSequence<Animation>("stride");
+    AnimationSequence* hurry = library->GetSequence<AnimationSequence>("hurry");
+    // The part's clock over a quarter second (the walk lasts 2 s).
+    const auto advance = [&]
+    {
+        const float before = stride->GetClock();
+        Step(0.25f);
+        return stride->GetClock() - before;
+    };
+
+    ASSERT_EQ(system.PlaySequence(library, "hurry", model), hurry);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(advance(), 0.5f) << "played directly";
+    EXPECT_FLOAT_EQ(stride->GetTracker()->GetSpeed(), 2.0f) << "played directly";
+
+    system.ForceSequence(library, "idle", model);
+    Step(0.25f);
+    AnimationSequence* fade = system.PlaySequence(library, "hurry", model);
+    ASSERT_EQ(fade->GetType(), AnimationSequence::AST_TRANSITION_CROSSFADE);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(advance(), 0.5f) << "during the crossfade";
+    EXPECT_FLOAT_EQ(stride->GetTracker()->GetSpeed(), 2.0f) << "during the crossfade";
+    Step(0.25f, 2);
+    ASSERT_EQ(system.GetActiveSequence(model), hurry);
+    EXPECT_FLOAT_EQ(advance(), 0.5f) << "after the hand-over";
+    EXPECT_FLOAT_EQ(stride->GetTracker()->GetSpeed(), 2.0f) << "after the hand-over";
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <vector>
 
 namespace
@@ -256,6 +258,201 @@ TEST(HeapStress, RandomAllocationsNeverOverlapAndAllMergeBack)
     EXPECT_EQ(allocated, 0u);
     EXPECT_EQ(freeBytes, size);
     EXPECT_EQ(largest, size);
+}
+
+// The placement rules worked out on a plain map of the free entries, walked in
+// address order as the rules are stated, against the heap step by step.
+struct PlacementModel
+{
+    uintptr_t base;
+    bool best = true;
+    std::map<uint32_t, uint32_t> freeEntries; // entry -> length
+    std::map<uint32_t, uint32_t> liveEntries; // user offset -> entry
+    std::map<uint32_t, uint32_t> lengths;     // live entry -> length
+
+    PlacementModel(const unsigned char* buffer, unsigned size) : base(reinterpret_cast<uintptr_t>(buffer))
+    {
+        freeEntries[0] = size;
+    }
+    uint32_t Padding(uint32_t e, unsigned a, unsigned o) const
+    {
+        const uintptr_t start = base + e + 16 + o;
+        return static_cast<uint32_t>(((start + a - 1) & ~uintptr_t(a - 1)) - start);
+    }
+    bool Fits(uint32_t e, uint32_t length, unsigned n, unsigned a, unsigned o) const
+    {
+        return uint64_t(length) >= uint64_t(Padding(e, a, o)) + n + 16;
+    }
+    int64_t Finish(uint32_t e, uint32_t length, unsigned a, unsigned o)
+    {
+        const uint32_t user = e + 16 + Padding(e, a, o);
+        liveEntries[user] = e;
+        lengths[e] = length;
+        return user;
+    }
+    int64_t Alloc(unsigned n, unsigned a, unsigned o)
+    {
+        auto found = freeEntries.end();
+        for (auto it = freeEntries.begin(); it != freeEntries.end(); ++it)
+        {
+            if (!Fits(it->first, it->second, n, a, o))
+                continue;
+            if (!best || it->second - Padding(it->first, a, o) == n + 16)
+            {
+                found = it;
+                break;
+            }
+            if (found == freeEntries.end() || it->second < found->second)
+                found = it;
+        }
+        if (found == freeEntries.end())
+            return -1;
+        const uint32_t e = found->first;
+        uint32_t length = found->second;
+        freeEntries.erase(found);
+        if (int64_t(length) - 32 - n - a >= 8)
+        {
+            const uint32_t rest = e + 16 + Padding(e, a, o) + n;
+            freeEntries[rest] = e + length - rest;
+            length = rest - e;
+        }
+        return Finish(e, length, a, o);
+    }
+    int64_t AllocFromEnd(unsigned n, unsigned a, unsigned o)
+    {
+        auto found = freeEntries.end();
+        for (auto it = freeEntries.begin(); it != freeEntries.end(); ++it)
+            if (Fits(it->first, it->second, n, a, o))
+                found = it;
+        if (found == freeEntries.end())
+            return -1;
+        const uint32_t e = found->first;
+        const uint32_t length = found->second;
+        if (int64_t(length) - 32 - n - a >= 8)
+        {
+            const uintptr_t end = base + e + length;
+            const uintptr_t user = ((end - n + o) & ~uintptr_t(a - 1)) - o;
+            const uint32_t entry = static_cast<uint32_t>(user - 16 - base);
+            found->second = entry - e;
+            return Finish(entry, e + length - entry, a, o);
+        }
+        freeEntries.erase(found);
+        return Finish(e, length, a, o);
+    }
+    void Free(uint32_t user)
+    {
+        const uint32_t e = liveEntries.at(user);
+        liveEntries.erase(user);
+        uint32_t start = e;
+        uint32_t length = lengths.at(e);
+        lengths.erase(e);
+        auto next = freeEntries.upper_bound(e);
+        if (next != freeEntries.end() && next->first == e + length)
+        {
+            length += next->second;
+            freeEntries.erase(next);
+        }
+        auto prev = freeEntries.lower_bound(e);
+        if (prev != freeEntries.begin() && std::prev(prev)->first + std::prev(prev)->second == e)
+        {
+            --prev;
+            start = prev->first;
+            length += prev->second;
+        }
+        freeEntries[start] = length;
+    }
+};
+
+// A best-fit search that does not walk every free entry must still place
+// every block where the walk does: many entries of equal lengths (ties go to
+// the lowest), exact fits at every padding, entries too small to index, both
+// search orders and taking from the top, on a buffer whose start is not
+// aligned.
+TEST(HeapPlacement, EveryBlockLandsWhereTheAddressOrderedWalkPutsIt)
+{
+    struct Case
+    {
+        const char* what;
+        unsigned minSize;
+        unsigned maxSize;
+        unsigned live;
+    };
+    const Case cases[] = {
+        {"sizes from a few values, many equal holes", 0, 0, 300},
+        {"tiny requests leave entries too small to index", 0, 12, 200},
+        {"a mix reaching the general heap", 1, 600, 400},
+    };
+    constexpr unsigned size = 1 << 18;
+    std::vector<unsigned char> storage(size + 64);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        unsigned char* buffer = storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32 + 3;
+        Heap heap(1, buffer, size, 4, "placement");
+        PlacementModel model(buffer, size);
+        std::vector<uint32_t> live;
+        uint32_t seed = 99;
+        auto next = [&seed]()
+        {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) & 0x7FFF;
+        };
+        const unsigned fewSizes[] = {24, 40, 41, 56, 100, 101, 102, 103, 200};
+        const unsigned alignments[] = {0, 1, 4, 8, 16, 32};
+        for (int step = 0; step < 5000; ++step)
+        {
+            if (step % 500 == 250)
+            {
+                model.best = !model.best;
+                heap.SetFindBest(model.best);
+            }
+            if (live.size() < c.live && (live.empty() || next() % 5 < 3))
+            {
+                const unsigned n =
+                    c.maxSize == 0 ? fewSizes[next() % 9] : c.minSize + next() % (c.maxSize - c.minSize + 1);
+                const unsigned asked = alignments[next() % 6];
+                const unsigned a = asked == 0 ? 4 : asked;
+                const unsigned o = next() % 3 == 0 ? next() % a : 0;
+                const bool fromEnd = next() % 6 == 0;
+                const int64_t expected = fromEnd ? model.AllocFromEnd(n, a, o) : model.Alloc(n, a, o);
+                auto* p = static_cast<unsigned char*>(fromEnd ? heap.AllocFromEnd(n, asked, o)
+                                                              : heap.Alloc(n, asked, o));
+                ASSERT_EQ(p ? p - buffer : -1, expected)
+                    << "step " << step << ": " << (fromEnd ? "from the end " : "") << n << " bytes, alignment "
+                    << a << ", offset " << o;
+                if (p)
+                {
+                    std::memset(p, 0xA5, n); // the block is the caller's, every byte of it
+                    live.push_back(static_cast<uint32_t>(p - buffer));
+                }
+            }
+            else if (!live.empty())
+            {
+                const size_t index = next() % live.size();
+                heap.Free(buffer + live[index]);
+                model.Free(live[index]);
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
+            }
+            unsigned allocated = 0, freeBytes = 0, largest = 0;
+            heap.GetStatistics(allocated, freeBytes, largest);
+            unsigned modelFree = 0, modelLargest = 0;
+            for (const auto& [entry, length] : model.freeEntries)
+            {
+                modelFree += length;
+                modelLargest = std::max(modelLargest, length);
+            }
+            ASSERT_EQ(allocated, live.size());
+            ASSERT_EQ(freeBytes, modelFree);
+            ASSERT_EQ(largest, modelLargest);
+            ASSERT_EQ(heap.GetFreeEntryCount(), model.freeEntries.size());
+        }
+        for (uint32_t user : live)
+            heap.Free(buffer + user);
+        unsigned allocated = 0, freeBytes = 0, largest = 0;
+        heap.GetStatistics(allocated, freeBytes, largest);
+        EXPECT_EQ(freeBytes, size);
+        EXPECT_EQ(heap.GetFreeEntryCount(), 1u);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // lists and copies.
 #include "Library/Graphics/3d/AttributeStream.h"
 #include "Library/Graphics/3d/VertexDescriptor.h"
+#include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/wii/Batch.h"
 #include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Util/IRect.h"
@@ -9,7 +10,9 @@
 #include "tests/Support/ReportCapture.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace
@@ -206,6 +209,105 @@ TEST_F(RenderDeviceTest, ABatchListHoldsItsIndicesBigEndianAndDecodesToThem)
     indices->RemoveReference();
     EXPECT_EQ(GraphicsManager::PrimitiveCountToIndexCount(0, PRIMITIVETYPE_TRIANGLESTRIP), 0u);
     EXPECT_EQ(GraphicsManager::PrimitiveCountToIndexCount(5, PRIMITIVETYPE_QUADS), 0u);
+}
+
+// A streamed model's block as its importer leaves it: three positions and a
+// ready display list drawing them, each with a free word in front.
+struct alignas(32) StreamedBlock
+{
+    static constexpr int LIST_BYTES = 32;
+    StreamedBlock()
+    {
+        unsigned char* list = List();
+        list[0] = GX_TRIANGLES;
+        list[2] = 3;
+        list[6] = 1; // 16-bit indices 0, 1, 2, big-endian
+        list[8] = 2;
+    }
+    unsigned char* Array() { return bytes + 32; }
+    unsigned char* List() { return bytes + 96; }
+    uint32_t Word(const unsigned char* data) const
+    {
+        uint32_t word;
+        std::memcpy(&word, data - 4, 4);
+        return word;
+    }
+    unsigned char bytes[160] = {};
+};
+
+VertexDescriptor Positions()
+{
+    VertexDescriptor descriptor;
+    descriptor.Add(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0, 0);
+    return descriptor;
+}
+
+AttributeStream* ReadyList(StreamedBlock& block)
+{
+    return new AttributeStream(block.List(), AttributeDescription(ATTRIBUTEUSAGE_INDEX, ATTRIBUTETYPE_U16, 1, 0),
+                               StreamedBlock::LIST_BYTES / 2, true);
+}
+
+TEST_F(RenderDeviceTest, ABatchOverAReadyListHoldsItsStream)
+{
+    device.Init();
+    StreamedBlock block;
+    AttributeStream* indices = ReadyList(block);
+    Batch* batch = device.CreateBatch(Positions(), indices, 0, 0, 3, 0, 1, PRIMITIVETYPE_TRIANGLELIST, false);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->indexStream, indices);
+    EXPECT_EQ(indices->GetReferenceCount(), 2);
+    device.DestroyBatch(batch);
+    EXPECT_EQ(indices->GetReferenceCount(), 1);
+    indices->RemoveReference();
+}
+
+TEST_F(RenderDeviceTest, ADrawStampsAStreamedModelsDataAndItsMoveWaitsForTheDraw)
+{
+    device.Init();
+    StreamedBlock block;
+    const VertexDescriptor descriptor = Positions();
+    std::unique_ptr<VertexUnit> unit(GraphicsManager::Instance().CreateVertexUnit(descriptor, 3, {block.Array()}));
+    AttributeStream* indices = ReadyList(block);
+    Batch* batch = device.CreateBatch(descriptor, indices, 0, 0, 3, 0, 1, PRIMITIVETYPE_TRIANGLELIST, false);
+    ASSERT_NE(batch, nullptr);
+    device.SetActiveVertexUnit(unit.get(), false);
+    GXHostHoldDrawSync(true);
+    device.RenderBatch(batch);
+    ASSERT_NE(batch->renderToken, 0u);
+    EXPECT_EQ(block.Word(block.Array()), batch->renderToken);
+    EXPECT_EQ(block.Word(block.List()), batch->renderToken);
+
+    // The block moves before the pipe has passed the draw: the loader waits.
+    StreamedBlock moved = block;
+    AttributeStream* positions = unit->GetVertexStream(ATTRIBUTEUSAGE_POSITION, 0);
+    std::atomic<bool> done{false};
+    std::thread loader(
+        [&]
+        {
+            device.SetDataPointerForStream(positions, moved.Array(), false);
+            device.SetDataPointerForStream(indices, moved.List(), false);
+            done = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load());
+    GXHostHoldDrawSync(false);
+    loader.join();
+    EXPECT_EQ(positions->GetHandle(), moved.Array());
+    batch->displayList = moved.List();
+
+    // Bound again, then gone with its model: a later draw leaves its memory alone.
+    GraphicsManager::Instance().SetVertexUnit(unit.get(), true);
+    device.RenderBatch(batch);
+    EXPECT_EQ(moved.Word(moved.Array()), batch->renderToken);
+    EXPECT_EQ(moved.Word(moved.List()), batch->renderToken);
+    unit.reset();
+    const uint32_t last = batch->renderToken;
+    device.RenderBatch(batch);
+    EXPECT_NE(batch->renderToken, last);
+    EXPECT_EQ(moved.Word(moved.Array()), last);
+    device.DestroyBatch(batch);
+    indices->RemoveReference();
 }
 
 TEST_F(RenderDeviceTest, ACopyIntoAnI4TargetWritesFourBitTexelsAndNothingPastTheTexture)
