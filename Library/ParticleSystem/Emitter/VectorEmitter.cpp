@@ -1,6 +1,6 @@
 #include "Library/ParticleSystem/Emitter/VectorEmitter.h"
 
-#include "Editor/EditableSpline.h"
+#include "Library/GameElements/SplineQueries.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
@@ -296,16 +296,16 @@ Vector3 SplineEmitter::Create()
     {
         totalSplineLength = 0.0f;
         for (EditableSpline* spline : all)
-            totalSplineLength += spline->GetTotalArcLength();
+            totalSplineLength += GetSplineLength(spline);
     }
     all.insert(all.end(), splines.begin(), splines.end());
     const float d = Unit() * totalSplineLength;
     float sum = 0.0f;
     for (EditableSpline* spline : all)
     {
-        sum += spline->GetTotalArcLength();
+        sum += GetSplineLength(spline);
         if (d < sum)
-            return spline->GetPosition(Unit()) - position + offset;
+            return GetSplinePoint(spline, Unit()) - position + offset;
     }
     return offset;
 }
@@ -338,7 +338,7 @@ void SplineEmitter::AddSpline(EditableSpline* spline)
     if (totalSplineLength < 0.0f)
         totalSplineLength = 0.0f;
     splines.push_back(spline);
-    totalSplineLength += spline->GetTotalArcLength();
+    totalSplineLength += GetSplineLength(spline);
 }
 
 void SplineEmitter::RemoveSpline(EditableSpline* spline)
@@ -347,5 +347,5 @@ void SplineEmitter::RemoveSpline(EditableSpline* spline)
     if (it == splines.end())
         return;
     splines.erase(it);
-    totalSplineLength -= spline->GetTotalArcLength();
+    totalSplineLength -= GetSplineLength(spline);
 }
