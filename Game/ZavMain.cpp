@@ -109,6 +109,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -326,6 +327,27 @@ void ZavMain::LoadSettings(Cast* cast)
     AsciiSerializer::ParseFile(cast->GetPath().c_str(), cast, this, nullptr);
 }
 
+void ZavMain::NoteEnemySettings()
+{
+    RunAccount& account = RunAccount::Instance();
+    if (!account.IsEnabled())
+        return;
+    const std::string changed = EnemySettings::Instance().DescribeChangedValues();
+    if (changed.empty())
+    {
+        account.Note("enemy settings read: every type keeps its own values");
+        return;
+    }
+    size_t start = 0;
+    while (start < changed.size())
+    {
+        const size_t end = changed.find('\n', start);
+        const std::string line = "enemy settings read: " + changed.substr(start, end - start);
+        account.Note(line.c_str());
+        start = end == std::string::npos ? changed.size() : end + 1;
+    }
+}
+
 // ---- Objects by class name ---------------------------------------------------------------
 
 Object* ZavMain::CreateDynamicObject(Cast* cast, const char* className, const char* objectName)
@@ -501,6 +523,7 @@ void ZavMain::OneTimeInit()
     GameSpeedFactor::Instance().Init();
 
     LoadAllSettings(Cast::GROUP_PERSISTENT);
+    NoteEnemySettings();
     MultiParticleSystemEffects::Instance().InitAfterLoading();
 
     AssetManager& assets = AssetManager::Instance();

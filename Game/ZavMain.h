@@ -52,6 +52,9 @@ public:
     // The binary form "<PP>...bns" when it exists (a parse failure is fatal),
     // else the text file at the cast's path; nothing for a cast without one.
     void LoadSettings(Cast* cast);
+    // The run account's line on the enemy settings read: the values that differ
+    // from each type's own.
+    static void NoteEnemySettings();
 
     // Brings every system into level `level` and loads it; OnLevelExit
     // releases it again (streaming stopped before level data goes).

@@ -53,9 +53,12 @@ constexpr NamedCommand kCommands[] = {
     {"home-choice", InputCommand::HomeChoice}, {"start", InputCommand::Start},
     {"title", InputCommand::Title},      {"camera", InputCommand::Camera},
     {"listener", InputCommand::Listener}, {"shot", InputCommand::Shot},
+    {"wind", InputCommand::Wind},
 };
 
 constexpr int32_t kMaxLevel = 999;
+constexpr double kMaxWindSeconds = 3600.0;
+constexpr double kMaxWindDirection = 1000.0;
 
 InputHostHook g_hostHook = nullptr;
 InputHoldCheck g_holdCheck = nullptr;
@@ -220,6 +223,8 @@ private:
                 return "listener must be 0 or 1, got '" + std::string(words[2]) + "'";
             event.choice = words[2][0] - '0';
             return {};
+        case InputCommand::Wind:
+            return Wind();
         default:
             return "unhandled command";
         }
@@ -272,6 +277,36 @@ private:
             return "bad picture name '" + std::string(w) + "': 1-63 of A-Z a-z 0-9 _ - . not starting with '.'";
         std::memcpy(event.name, w.data(), w.size());
         event.name[w.size()] = '\0';
+        return {};
+    }
+
+    // The profile's words, then the seconds and the direction.
+    std::string Wind()
+    {
+        static const char* usage = "'wind' expects <profile> <seconds> <x> <z>";
+        if (words.size() < 6)
+            return usage;
+        std::string profile;
+        for (size_t i = 2; i + 3 < words.size(); ++i)
+            profile += (profile.empty() ? "" : " ") + std::string(words[i]);
+        if (profile.size() >= sizeof event.name)
+            return "a wind profile has at most " + std::to_string(sizeof(event.name) - 1) + " characters";
+        profile.copy(event.name, profile.size());
+        event.name[profile.size()] = '\0';
+        const size_t last = words.size() - 3;
+        double seconds = 0.0, x = 0.0, z = 0.0;
+        if (!ParseNumber(words[last], seconds) || seconds < 0.0 || seconds > kMaxWindSeconds)
+            return "bad fade time '" + std::string(words[last]) + "': expected seconds 0-3600";
+        for (size_t i = 1; i < 3; ++i)
+        {
+            double& v = i == 1 ? x : z;
+            const std::string_view w = words[last + i];
+            if (!ParseNumber(w, v) || v < -kMaxWindDirection || v > kMaxWindDirection)
+                return "bad wind direction '" + std::string(w) + "': expected -1000..1000";
+        }
+        event.seconds = static_cast<float>(seconds);
+        event.x = static_cast<float>(x);
+        event.z = static_cast<float>(z);
         return {};
     }
 
@@ -489,6 +524,7 @@ void ApplyInputEvent(const InputEvent& e)
     case InputCommand::Title:
     case InputCommand::Camera:
     case InputCommand::Listener:
+    case InputCommand::Wind:
         if (g_hostHook)
             g_hostHook(e);
         break;

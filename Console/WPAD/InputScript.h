@@ -41,6 +41,11 @@
 //                                     active camera (at most 63 characters)
 //   listener 0|1                      the 3D sound listener on the active
 //                                     camera (0) or on the player (1)
+//   wind <profile> <seconds> <x> <z>  the wind blows from now on along (x, z)
+//                                     and fades to the named profile over the
+//                                     seconds (0-3600); the profile is every
+//                                     word before the last three (at most 63
+//                                     characters, words joined by one space)
 //
 // Buttons (any case): A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z.
 // Events need not be in time order: they apply in time order, and events of
@@ -85,6 +90,7 @@ enum class InputCommand
     Title, // host command
     Camera, // host command
     Listener, // host command
+    Wind,     // host command
     Shot,  // a picture of the next frame shown
 };
 
@@ -95,11 +101,12 @@ struct InputEvent
     InputCommand command = InputCommand::Connect;
     int32_t chan = 0;
     uint32_t buttons = 0; // Press, Release, Tap
-    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float x = 0.0f, y = 0.0f, z = 0.0f; // Wind: the direction in x and z
+    float seconds = 0.0f;               // Wind: the fade
     bool on = false;      // Nunchuk
     int32_t choice = 0;   // HomeChoice; Listener: the listener type
     int32_t level = 0;    // Start
-    char name[64] = {};   // Camera, Shot; kept in the event, since events live in host memory
+    char name[64] = {};   // Camera, Shot, Wind (the profile); kept in the event, since events live in host memory
 };
 
 constexpr size_t kMaxScriptBytes = size_t{16} << 20;

@@ -1,19 +1,31 @@
 #pragma once
 // An enemy: a ghost entity that can be hit. Least form until the enemies are
-// built: a position and a sphere that segments are tested against.
+// built: the ghost entity's own operations answered from a position and a
+// sphere that segments are tested against.
 
+#include "Game/Enemy/EnemySettings.h"
 #include "Game/Gameplay/GhostEntity.h"
 #include "Library/Math/Vector3.h"
+
+class GrannyModel;
 
 class Enemy : public GhostEntity
 {
 public:
-    virtual bool CanBeHit() const { return canBeHit; }
+    Enemy() : GhostEntity(ENTITY_ENEMY) {}
+    bool CanBeHit() const override { return canBeHit && GhostEntity::CanBeHit(); }
+    EnemySettings::EnemyType GetType() const { return type; }
+    // The animated model, not owned; null until the enemy has one.
+    GrannyModel* GetModel() const { return model; }
     // The enemy's own 2D overlay, drawn by the in-game state.
     virtual void Render2d() {}
-    virtual Vector3 GetEntityPosition() const { return position; }
+    Vector3 GetEntityPosition() const override { return position; }
+    Quaternion GetEntityRotation() const override { return Quaternion::IDENTITY; }
+    Vector3 GetEntityBasePosition() const override { return position; }
+    void SetEntityBasePosition(const Vector3& base) override { position = base; }
+    void OnRippable() override {}
     // True when the segment passes within the radius of the position.
-    virtual bool SegmentIntersectsEntity(const Vector3& start, const Vector3& end, Vector3* hit) const
+    bool SegmentIntersectsEntity(const Vector3& start, const Vector3& end, Vector3* hit) const override
     {
         const Vector3 d = end - start;
         const float lengthSqr = d.DotProduct(d);
@@ -31,4 +43,6 @@ public:
     Vector3 position = Vector3::ZERO;
     float radius = 1.0f;
     bool canBeHit = true;
+    EnemySettings::EnemyType type = EnemySettings::ENEMY_UNKNOWN;
+    GrannyModel* model = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Game/GameStates/LevelHostCommands.h"
 
+#include "Game/Gameplay/WindSystem.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
@@ -40,6 +41,14 @@ void LevelHostCommands::QueueShot(const char* name)
     Queue(Kind::Shot, name, 0);
 }
 
+void LevelHostCommands::QueueWind(const char* profile, float seconds, float x, float z)
+{
+    Queue(Kind::Wind, profile, 0);
+    pending.back().seconds = seconds;
+    pending.back().x = x;
+    pending.back().z = z;
+}
+
 bool LevelHostCommands::IsReady(const Level* level)
 {
     return level != nullptr && level->IsStartSectorLoadingFinished() && !level->IsSectorLoadPending() &&
@@ -73,7 +82,23 @@ void LevelHostCommands::Run(const Command& command, const Level& level)
     case Kind::Shot:
         RunShot(command.name, level);
         break;
+    case Kind::Wind:
+        RunWind(command);
+        break;
     }
+}
+
+void LevelHostCommands::RunWind(const Command& command)
+{
+    const int profile = WindSystem::FindProfile(command.name);
+    if (profile < 0)
+    {
+        Error("Input script: there is no wind profile '%s'\n", command.name);
+        return;
+    }
+    WindSystem& wind = WindSystem::Instance();
+    wind.SetWindDirection(Vector2(command.x, command.z));
+    wind.FadeToProfile(static_cast<WindSystem::WindProfiles>(profile), command.seconds);
 }
 
 void LevelHostCommands::RunCamera(const char* name)
@@ -104,15 +129,18 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
         const CameraManager& cameras = CameraManager::Instance();
         const Camera* camera = cameras.GetActiveCamera(false);
         const Vector3 at = camera != nullptr ? camera->position : Vector3::ZERO;
-        char line[512];
+        const WindSystem& wind = WindSystem::Instance();
+        char line[640];
         std::snprintf(line, sizeof line,
                       "picture %s: frame %d, frame time %.4f s, camera %s at (%.2f, %.2f, %.2f), active sector %s, "
-                      "sectors drawn: %s; primitives queued %u",
+                      "sectors drawn: %s; primitives queued %u; wind %.3f toward (%.2f, %.2f), profile %s",
                       name, RunAccount::Instance().GetFrames() + 1, static_cast<double>(TimeInfo::Instance().deltaTime),
                       camera != nullptr ? cameras.GetCameraId(camera) : "none", static_cast<double>(at.x),
                       static_cast<double>(at.y), static_cast<double>(at.z),
                       level.activeSector != nullptr ? level.activeSector->GetName() : "none",
-                      drawn.empty() ? "none" : drawn.c_str(), RenderQueue::Instance().polyCount);
+                      drawn.empty() ? "none" : drawn.c_str(), RenderQueue::Instance().polyCount,
+                      static_cast<double>(wind.currentWindStrength), static_cast<double>(wind.direction.x),
+                      static_cast<double>(wind.direction.y), wind.GetProfileName());
         RunAccount::Instance().Note(line);
     }
     if (shotRequest != nullptr)

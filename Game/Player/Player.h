@@ -2,8 +2,8 @@
 // The player character, a game element that lives across levels. Least form
 // until the player is built: the cameras given for its modes (pushing a mode
 // pushes its camera onto the camera stack), a position, rotation and
-// movement that others set, and a state machine that stays in the movement
-// state.
+// movement that others set, the wind-protection count, and a state machine
+// that stays in the movement state.
 
 #include "Game/Player/HitEffect.h"
 #include "Game/Player/PlayerStateMachine.h"
@@ -92,6 +92,14 @@ public:
     Quaternion GetRotation() const override { return rotation; }
     Vector3 GetDirection() const { return direction; }
     bool IsSensing() const { return sensing; }
+    // Wind-safe zones nest: protected while at least one is entered.
+    void EnterWindProtection() { ++windProtectionCounter; }
+    void LeaveWindProtection()
+    {
+        if (windProtectionCounter > 0)
+            --windProtectionCounter;
+    }
+    bool IsProtectedFromWind() const { return windProtectionCounter > 0; }
     // The player, or null before CreatePlayer.
     static inline Player* singletonPointer = nullptr;
 
@@ -101,6 +109,10 @@ public:
     // The displacement of the current frame.
     Vector3 movementVectorThisFrame = Vector3::ZERO;
     bool sensing = false;
+    // Player parameters the ghost entities read; the full player keeps them in its table.
+    bool showRipSymbolsAlways = false;
+    float maxRipRange = 20.0f;
+    unsigned windProtectionCounter = 0;
     // Owned; pointers as the full player keeps them.
     PlayerStateMachine* stateMachine = new PlayerStateMachine();
     HitEffect* hitEffect = new HitEffect();

@@ -78,6 +78,9 @@ void RunGameHostCommand(const InputEvent& event)
     case InputCommand::Listener:
         commands.QueueListener(event.choice);
         break;
+    case InputCommand::Wind:
+        commands.QueueWind(event.name, event.seconds, event.x, event.z);
+        break;
     case InputCommand::Shot:
         // A picture in a level waits, in order, with the level's commands.
         if (commands.PendingCount() > 0 || LevelHostCommands::IsReady(World::Instance().activeLevel))
@@ -104,7 +107,7 @@ bool HostRun::Configure(const HostOptions& options, std::string& error)
         }
         g_hasScript = true;
         // The script's `start` and `title` stand in for the main menu,
-        // `camera` and `listener` for level script commands.
+        // `camera`, `listener` and `wind` for level script commands.
         SetInputHostHook(RunGameHostCommand);
         SetInputHoldCheck(IsScriptHeld);
         LevelHostCommands::Instance().SetShotRequest([](const char* name) { VIHostRequestShot(name); });

@@ -184,6 +184,9 @@ void CheckLevelPictures(const DemoRun& run, const Event& flight)
             << note->what;
         EXPECT_NE(note->what.find("frame time 0.0333 s, camera Flythrough at"), std::string::npos)
             << "a frame of the fixed step, through the flight's camera: " << note->what;
+        // The script blows "Wind 1" along +x with the flight's push.
+        EXPECT_NE(note->what.find(" toward (1.00, 0.00), profile Wind 1"), std::string::npos) << note->what;
+        EXPECT_EQ(note->what.find("; wind 0.000 "), std::string::npos) << "the wind blows: " << note->what;
 
         Picture picture;
         ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture)) << "the picture exists and decodes";
@@ -357,6 +360,9 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
         << "the level casts are gone";
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
+
+    // The demo's enemy settings hold no sections yet: every type keeps its values.
+    EXPECT_NE(run.Find("enemy settings read: every type keeps its own values"), nullptr);
 
     // Sound: the project is loaded anew at each switch; the title music plays
     // on the title screen and stops when the level is asked for.

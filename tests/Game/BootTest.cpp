@@ -11,6 +11,9 @@
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Game/VisualFx/ParticleFxPresets.h"
 #include "Game/VisualFx/VisualFxSpells.h"
+#include "Game/Enemy/EnemyClassParameters.h"
+#include "Game/Enemy/EnemySettings.h"
+#include "Game/Enemy/Shield.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
 #include "Library/GameElements/GeParticleSystem.h"
@@ -225,10 +228,7 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
         "Oxygen::Init",
         "Recorder::Init",
         "IrradianceVolume::OneTimeInit",
-        "WindSystem::Init",
         "NegativePlace::Init",
-        "EnemySettings::OneTimeInit",
-        "Shield::Init",
         "Hud::Init",
         "Hud::CreateItem",
         "Hud::CreateItem",
@@ -288,6 +288,31 @@ TEST_F(BootTest, ThePersistentCastsExist)
         EXPECT_NE(casts.GetCast(String(name)), nullptr) << name;
     EXPECT_NE(casts.GetCast(String("Global"))->FindMember("Camera Manager", 0), nullptr);
     EXPECT_NE(casts.GetCast(String("Global"))->FindMember("GameSpeedFactor", 0), nullptr);
+    for (const char* wind : {"WindProfiles|Wind 1", "WindProfiles|Hazardous Wind", "WindProfiles|After Blow",
+                             "WindSystem|WindSystem"})
+        EXPECT_NE(casts.GetCast(String("Global"))->FindMember(wind, 0), nullptr) << wind;
+}
+
+TEST_F(BootTest, TheEnemySettingsHoldEveryTypeWithoutASettingsFile)
+{
+    // No settings file on this disc: every type keeps its own values.
+    EnemySettings& settings = EnemySettings::Instance();
+    ASSERT_NE(settings.GetGlobalParameters(), nullptr);
+    const EnemyClassParameters* monk = settings.GetClassParameters(EnemySettings::ENEMY_MONK1);
+    ASSERT_NE(monk, nullptr);
+    EXPECT_FLOAT_EQ(monk->GetFloat(PARAM_HOLD_START_DISTANCE), 4.0f);
+    EXPECT_NE(settings.GetClimberParameters(EnemySettings::ENEMY_CLIMBER2), nullptr);
+    EXPECT_EQ(settings.DescribeChangedValues(), "");
+}
+
+TEST_F(BootTest, TheShieldJoinsTheGlobalCastWithItsPoolWithoutAMesh)
+{
+    // This disc has no shield mesh: the shield still takes impacts and draws none.
+    Shield& shield = Shield::Instance();
+    EXPECT_EQ(shield.GetImpacts().size(), static_cast<size_t>(Shield::MAX_IMPACTS));
+    EXPECT_EQ(shield.GetModel(), nullptr);
+    EXPECT_NE(CastManager::Instance().GetCast(String("Global"))->FindMember(&shield), nullptr);
+    EXPECT_NE(CastManager::Instance().GetCast(String("Global"))->FindMember("Shield", 0), nullptr);
 }
 
 TEST_F(BootTest, TheFrameLoopRunsOnTheTitleScreen)

@@ -3,6 +3,7 @@
 // level 1 from its archives data/L01.dat and data/S01.dat. (The tests run in
 // the build folder, where the disc is "demo_disc".)
 #include "Game/GameSettings.h"
+#include "Game/Gameplay/WindSystem.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Game/World/SectorGeometry.h"
 #include "Game/World/StartPosition.h"
@@ -108,10 +109,16 @@ TEST_F(DemoDiscTest, TheGlobalSettingsAndTheRumblePatternRead)
     common.quality = -1;
     common.keyRepeatInterval = -1.0f;
     ForceFeedback rumble;
+    WindSystem wind;
+    wind.strongBlowProfile.variables[WindProfile::BASE_STRENGTH] = -1.0f;
     Cast* cast = CastManager::Instance().CreateCast(String("Demo Global"), String(""), Cast::GROUP_GAMESTATE);
     cast->AddMember(&game, "Game Settings", false, false);
     cast->AddMember(&common, "Common Settings", false, false);
     cast->AddMember(&rumble, "ForceFeedback", false, false);
+    for (int i = 0; i < WindSystem::PROFILE_COUNT; ++i)
+        cast->AddMember(wind.GetProfile(i), (std::string("WindProfiles|") + WindSystem::windProfileNames[i]).c_str(),
+                        false, false);
+    cast->AddMember(&wind.strongBlowProfile, "WindProfiles|After Blow", false, false);
 
     AsciiSerializer::ParseFile("<CP>\\Settings\\global.txt", cast, nullptr, nullptr);
     EXPECT_FLOAT_EQ(game.voVolumeFactor, 0.7f);
@@ -126,8 +133,19 @@ TEST_F(DemoDiscTest, TheGlobalSettingsAndTheRumblePatternRead)
     EXPECT_FLOAT_EQ(pattern.pulseSet[0].pulse, 0.1f);
     EXPECT_FLOAT_EQ(pattern.pulseSet[0].pause, 0.1f);
     EXPECT_FLOAT_EQ(pattern.pulseSet[0].time, 0.4f);
+    // The five wind profiles and the after-blow profile; the script blows "Wind 1".
+    const WindProfile& first = *wind.GetProfile(WindSystem::PROFILE_WIND_1);
+    EXPECT_FLOAT_EQ(first.variables[WindProfile::BASE_STRENGTH], 0.45f);
+    EXPECT_FLOAT_EQ(first.variables[WindProfile::MAX_CHANGE_TIME], 3.0f);
+    EXPECT_FALSE(first.influencePlayer);
+    const WindProfile& hazardous = *wind.GetProfile(WindSystem::PROFILE_HAZARDOUS_WIND);
+    EXPECT_TRUE(hazardous.influencePlayer && hazardous.damagePlayer);
+    EXPECT_FLOAT_EQ(wind.strongBlowProfile.variables[WindProfile::BASE_STRENGTH], 0.95f);
     for (Object* member : std::vector<Object*>{&game, &common, &rumble})
         cast->RemoveMember(member);
+    for (int i = 0; i < WindSystem::PROFILE_COUNT; ++i)
+        cast->RemoveMember(wind.GetProfile(i));
+    cast->RemoveMember(&wind.strongBlowProfile);
 
     // The disc check reads the sound project.
     EXPECT_TRUE(FileSystem::Instance().FileExists("<PP>\\Sfx\\projects\\ZAV_01.fev", true));

@@ -1,3 +1,4 @@
+#include "Game/Enemy/Shield.h"
 #include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/World.h"
@@ -209,10 +210,20 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
         EXPECT_GT(found, castsMade) << call;
         EXPECT_LT(found, castsLoaded) << call;
     }
+    Shield& shield = Shield::Instance();
+    {
+        ScopedReportCapture noMesh; // this disc has no shield mesh
+        shield.Init();
+    }
+    shield.AddImpact(Vector3::ZERO, Vector3::Z_AXIS, Vector3::ONE, 5.0f, Color::WHITE);
+    ASSERT_EQ(shield.GetActiveImpacts(), 1);
     CallTrace::Clear();
     TextDisplay::Instance().fontStyle.scaleX = 3.0f;
     TextDisplay::Instance().PushStyle();
     ZavMain::Instance().OnLevelExit();
+    // Leaving the level ends every shield flash.
+    EXPECT_EQ(shield.GetActiveImpacts(), 0);
+    shield.Exit();
     // The text display is reset after the level's data are gone.
     EXPECT_EQ(TextDisplay::Instance().fontStyle.scaleX, 1.0f);
     EXPECT_EQ(TextDisplay::Instance().GetStyleDepth(), 0);
@@ -221,10 +232,8 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
                            "SummitBoss::OnLevelExit",
                            "PrayerFlags::OnLevelExit",
                            "IncenseStick::OnLevelExit",
-                           "Shield::Reset",
                            "Lightning::OnLevelExit",
                            "CutscenePlayer::Reset",
-                           "WindSystem::OnLevelExit",
                            "Player::OnLevelExit",
                            "Hud::OnLevelExit",
                            "VisualFxSensing::OnLevelExit",

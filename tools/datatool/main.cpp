@@ -45,6 +45,8 @@
 #include "tools/Builders/ParticleSeeds.h"
 #include "tools/Builders/SoundProjectSeeds.h"
 #include "tools/Builders/SoundSettingsSeeds.h"
+#include "tools/Builders/EnemySeeds.h"
+#include "tools/Builders/WindProfileSeeds.h"
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
 #include "tools/Builders/TextSeeds.h"
@@ -222,6 +224,10 @@ int Seeds(const std::string& dir)
         {"sound_project", MakeSoundProjectSeeds()},
         {"sound_settings", MakeSoundSettingsSeeds()},
         {"particle_system", MakeParticleSystemSeeds()},
+        {"enemy_settings", MakeEnemySettingsSeeds()},
+        {"enemy_path", MakeEnemyPathSeeds()},
+        {"ghost_entity", MakeGhostEntitySeeds()},
+        {"wind_profile", MakeWindProfileSeeds()},
         {"font_file", MakeFontFileSeeds()},
         {"font_sheet", MakeFontSheetSeeds()},
         {"text_table", MakeTextTableSeeds()},

@@ -523,6 +523,21 @@ struct SoundKitAccess
         return nullptr;
     }
 
+    // The game names one project in either case ("ZAV_01/..." and
+    // "zav_01/..."): project names compare without case, group and event
+    // names exactly.
+    static bool SameProjectName(const char* path, const char* name, size_t length)
+    {
+        for (size_t i = 0; i < length; ++i)
+        {
+            const char a = path[i] >= 'A' && path[i] <= 'Z' ? char(path[i] - 'A' + 'a') : path[i];
+            const char b = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+            if (a != b || a == 0)
+                return false;
+        }
+        return true;
+    }
+
     static Event* FindInfoByPath(const char* path)
     {
         if (!path)
@@ -532,7 +547,7 @@ struct SoundKitAccess
             EventProject::Data* d = g_kit->projects[p]->data;
             const char* name = d->view.ProjectName();
             const size_t nameLength = std::strlen(name);
-            if (std::strncmp(path, name, nameLength) != 0 || path[nameLength] != '/')
+            if (!SameProjectName(path, name, nameLength) || path[nameLength] != '/')
                 continue;
             const char* at = path + nameLength + 1;
             EventGroup* const* level = d->topGroups;

@@ -31,6 +31,9 @@
 // drive holds an error state (DVDSetDriveStatus) every disc read answers
 // FMOD_ERR_FILE_DISKEJECTED. A project name without a leading '/' is taken
 // below the media path.
+//
+// Event paths: the project name compares without ASCII case ("zav_01/..."
+// finds project "ZAV_01"), group and event names exactly.
 
 #include <cstdint>
 

@@ -144,7 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 listener", "'listener' expects 0|1"},
         BadLine{"1 shot", "'shot' expects <name>"},
         BadLine{"1 shot ../up", "bad picture name '../up': 1-63 of A-Z a-z 0-9 _ - . not starting with '.'"},
-        BadLine{"1 shot a/b", "bad picture name 'a/b': 1-63 of A-Z a-z 0-9 _ - . not starting with '.'"}));
+        BadLine{"1 shot a/b", "bad picture name 'a/b': 1-63 of A-Z a-z 0-9 _ - . not starting with '.'"},
+        BadLine{"1 wind 2 1 0", "'wind' expects <profile> <seconds> <x> <z>"},
+        BadLine{"1 wind Wind 1 -1 1 0", "bad fade time '-1': expected seconds 0-3600"},
+        BadLine{"1 wind Wind 1 3601 1 0", "bad fade time '3601': expected seconds 0-3600"},
+        BadLine{"1 wind Wind 1 2 east 0", "bad wind direction 'east': expected -1000..1000"},
+        BadLine{"1 wind Wind 1 2 1 inf", "bad wind direction 'inf': expected -1000..1000"},
+        BadLine{"1 wind Wind 1 2 1 1001", "bad wind direction '1001': expected -1000..1000"},
+        BadLine{"1 wind wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww wwwwwwwwwwwwwwwwwwwwwwwwwwwwwww 2 1 0",
+                "a wind profile has at most 63 characters"}));
 
 TEST_F(InputScriptTest, ScriptOverTheLimitIsRefusedByName)
 {
@@ -268,7 +276,8 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
                              "1.0 start 12   # level 12\n"
                              "2.0 start 0\n"
                              "4.0 camera Flythrough\n"
-                             "4.0 listener 0\n",
+                             "4.0 listener 0\n"
+                             "5.0 wind Hazardous \t Wind 2.5 -1 0.5\n",
                              "h.txt"))
         << script.ErrorText();
     g_hostEvents.clear();
@@ -289,14 +298,22 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
     EXPECT_STREQ(g_hostEvents[3].name, "Flythrough");
     EXPECT_EQ(g_hostEvents[4].command, InputCommand::Listener);
     EXPECT_EQ(g_hostEvents[4].choice, 0);
+    // The profile is every word before the last three, joined by one space.
+    EXPECT_EQ(script.ApplyDue(5.0), 1u);
+    ASSERT_EQ(g_hostEvents.size(), 6u);
+    EXPECT_EQ(g_hostEvents[5].command, InputCommand::Wind);
+    EXPECT_STREQ(g_hostEvents[5].name, "Hazardous Wind");
+    EXPECT_EQ(g_hostEvents[5].seconds, 2.5f);
+    EXPECT_EQ(g_hostEvents[5].x, -1.0f);
+    EXPECT_EQ(g_hostEvents[5].z, 0.5f);
     // The controllers are not touched by host commands.
     EXPECT_EQ(WPADHostGetHeld(0), 0u);
 
     // Without a hook they are dropped, and the script goes on.
     SetInputHostHook(nullptr);
     script.Rewind();
-    EXPECT_EQ(script.ApplyDue(4.0), 6u);
-    EXPECT_EQ(g_hostEvents.size(), 5u);
+    EXPECT_EQ(script.ApplyDue(5.0), 7u);
+    EXPECT_EQ(g_hostEvents.size(), 6u);
 }
 
 bool g_held = false;

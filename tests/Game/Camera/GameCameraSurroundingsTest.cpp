@@ -17,7 +17,7 @@ protected:
         delete Player::singletonPointer;
         WindSystem& wind = WindSystem::Instance();
         wind.currentWindStrength = 0.0f;
-        wind.windInfluenceStrength = 0.0f;
+        wind.windInfluenceStrength = 0.8f;
         wind.windBarrierActive = false;
         CameraManager::Instance().Reset();
     }

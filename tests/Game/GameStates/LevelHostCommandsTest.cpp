@@ -1,9 +1,10 @@
-// The input script's `camera`, `listener` and `shot` commands wait for the
+// The input script's `camera`, `listener`, `wind` and `shot` commands wait for the
 // level: nothing runs before the start loading has finished, while the
 // loading screen shows or while a sector load is pending; then they run in
 // order.
 
 #include "Game/GameStates/LevelHostCommands.h"
+#include "Game/Gameplay/WindSystem.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/Level.h"
 #include "Library/GameElements/CameraElement.h"
@@ -134,6 +135,39 @@ TEST_F(LevelHostCommandsTest, AnUnknownCameraIsReportedAndTheNextCommandStillRun
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "the level has no camera element 'Nowhere'"));
     EXPECT_EQ(CameraManager::Instance().GetActiveCamera(false), nullptr);
     EXPECT_EQ(SoundListenerController::Instance().type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
+}
+
+// The wind blows once the level is in: the direction at once, the profile
+// over the seconds; the next picture's note tells the wind.
+TEST_F(LevelHostCommandsTest, AWindLineSetsTheDirectionAndFadesToTheProfile)
+{
+    WindSystem& wind = WindSystem::Instance();
+    WindProfile& stored = *wind.GetProfile(WindSystem::PROFILE_WIND_1);
+    const WindProfile before = stored;
+    stored.variables[WindProfile::BASE_STRENGTH] = 0.5f;
+    ScopedReportCapture reports;
+    RunAccount::Instance().Reset();
+    RunAccount::Instance().Enable(true);
+    commands.QueueWind("Wind 7", 1.0f, 1.0f, 0.0f);
+    commands.QueueWind("Wind 1", 1.0f, 0.0f, -2.0f);
+    commands.QueueShot("windy");
+    SetReady(false, 0);
+    commands.Update(level);
+    EXPECT_EQ(wind.currentProfile.variables[WindProfile::BASE_STRENGTH], 0.0f) << "not before the level is in";
+    SetReady(true, 0);
+    commands.Update(level);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "there is no wind profile 'Wind 7'"));
+    EXPECT_EQ(wind.windDirectionAsVector3, -Vector3::Z_AXIS);
+    EXPECT_STREQ(wind.GetProfileName(), "Wind 1");
+    wind.Update(0.5f);
+    EXPECT_FLOAT_EQ(wind.currentWindStrength, 0.25f);
+    std::string note;
+    for (const RunAccount::Event& event : RunAccount::Instance().GetEvents())
+        if (event.what.compare(0, 14, "picture windy:") == 0)
+            note = event.what;
+    EXPECT_NE(note.find("; wind 0.000 toward (0.00, -2.00), profile Wind 1"), std::string::npos) << note;
+    wind.OnLevelExit();
+    stored.CopyValues(before);
 }
 
 } // namespace

@@ -23,6 +23,7 @@ constexpr int CAVE_WIND_ID = 41;      // ZAV_01/ambience/cave/wind, loops
 constexpr int OUTSIDE_WIND_ID = 42;   // ZAV_01/ambience/outside/wind, loops
 constexpr int DRONE_ID = 43;          // ZAV_01/ambience/outside/drone, loops
 constexpr int WATERFALL_ID = 44;      // ZAV_01/ambience/outside/waterfall: 3D, min 2 max 30, "sustain" and "flow"
+constexpr int STRONG_WIND_ID = 45;    // ZAV_01/streams/strongwind, loops
 
 inline SoundProjectDesc MusicProject()
 {
@@ -51,6 +52,7 @@ inline SoundProjectDesc MusicProject()
     d.AddEvent(add("MUS_SHORT", SHORT_MUSIC_ID, music, "music", 0.5f, false));
     d.AddEvent(add("STINGER", STINGER_ID, music, "music", 2.0f, false));
     d.AddEvent(add("negative_place_ambience", NEGATIVE_PLACE_ID, streams, "ambience", 0.0f, false));
+    d.AddEvent(add("strongwind", STRONG_WIND_ID, streams, "ambience", 0.0f, false));
     d.AddEvent(add("wind", CAVE_WIND_ID, cave, "ambience", 0.0f, false));
     d.AddEvent(add("wind", OUTSIDE_WIND_ID, outside, "ambience", 0.0f, false));
     d.AddEvent(add("drone", DRONE_ID, outside, "ambience", 0.0f, false));

@@ -139,6 +139,14 @@ TEST_F(SoundKitTest, ProjectTreeIsNamedAsTheFileSays)
     EXPECT_EQ(mode, int(FMOD_2D));
     EXPECT_EQ(system->getEvent("ZAV_01/Sfx/click", FMOD_EVENT_INFOONLY, &info10), FMOD_ERR_EVENT_NOTFOUND);
     EXPECT_EQ(system->getEvent("OTHER/Sfx/shot", FMOD_EVENT_INFOONLY, &info10), FMOD_ERR_EVENT_NOTFOUND);
+    // The project's name in any case; groups and events as they are named.
+    Event* upper = nullptr;
+    Event* lower = nullptr;
+    ASSERT_EQ(system->getEvent("ZAV_01/Sfx/GUI/click", FMOD_EVENT_INFOONLY, &upper), FMOD_OK);
+    ASSERT_EQ(system->getEvent("zav_01/Sfx/GUI/click", FMOD_EVENT_INFOONLY, &lower), FMOD_OK);
+    EXPECT_EQ(lower, upper);
+    EXPECT_EQ(system->getEvent("zav_01/sfx/GUI/click", FMOD_EVENT_INFOONLY, &lower), FMOD_ERR_EVENT_NOTFOUND);
+    EXPECT_EQ(system->getEvent("zav_0/Sfx/GUI/click", FMOD_EVENT_INFOONLY, &lower), FMOD_ERR_EVENT_NOTFOUND);
     EXPECT_EQ(system->getEventBySystemID(10, FMOD_EVENT_INFOONLY, &info10), FMOD_OK);
     EXPECT_EQ(system->getEventBySystemID(99, FMOD_EVENT_INFOONLY, &info10), FMOD_ERR_EVENT_NOTFOUND);
 }

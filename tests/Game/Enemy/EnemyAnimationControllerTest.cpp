@@ -1,0 +1,379 @@
+#include "Game/Assets/AssetManager.h"
+#include "Game/Enemy/BoneAnimator.h"
+#include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyAnimationController.h"
+#include "Library/AnimationSystem/Animation.h"
+#include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Matrix4.h"
+#include "Library/Math/Random.h"
+#include "tests/Support/AnimationDisc.h"
+#include "tests/Support/ReportCapture.h"
+#include "tools/Builders/AnimationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace
+{
+
+using Id = EnemyAnimationController::AnimationId;
+
+AnimationFile::Content RootMove(const char* name, float duration)
+{
+    AnimationFile::Content content;
+    content.sourceName = std::string(name) + ".max";
+    AnimationFile::Animation animation;
+    animation.name = name;
+    animation.duration = duration;
+    AnimationFile::Track root{"root", {{0, {0, 0, 0}}, {duration, {0, 0, duration}}}, {}, {}};
+    animation.groups = {{"Hero", {root}}};
+    content.animations = {animation};
+    return content;
+}
+
+// The animations hold, walk and idle at 1 s and 2 s; "farmer" has two walks,
+// the hold winning clip, a group and no losing clip.
+const char* const FARMER = R"(<AnimationLibrary model="Hero">
+  <Animation name="idle" speed="1" mode="2" keep="true" fileName="[CP]/Anims/idle"/>
+  <Animation name="walk_a" speed="1" mode="2" keep="true" fileName="[CP]/Anims/walk"/>
+  <Animation name="walk_b" speed="1" mode="2" keep="true" fileName="[CP]/Anims/run"/>
+  <Animation name="hold_win" speed="2" mode="2" keep="true" fileName="[CP]/Anims/hold"/>
+  <AnimationGroup name="mix">
+    <AnimationGroupPart sequenceName="idle" weight="0.5" active="TRUE"/>
+    <AnimationGroupPart sequenceName="walk_a" weight="0.5" active="TRUE"/>
+  </AnimationGroup>
+</AnimationLibrary>
+)";
+
+class EnemyAnimationTest : public ::testing::Test
+{
+protected:
+    EnemyAnimationTest()
+    {
+        AssetManager::Instance().Init();
+        AnimationSystem::Instance().Init();
+        disc.Put("Data/Common/Models/hero.gr2", AnimationFixtures::RigModel());
+        disc.Put("Data/Common/Anims/idle.gr2", RootMove("idle", 1.0f));
+        disc.Put("Data/Common/Anims/walk.gr2", RootMove("walk", 2.0f));
+        disc.Put("Data/Common/Anims/run.gr2", RootMove("run", 1.0f));
+        disc.Put("Data/Common/Anims/hold.gr2", RootMove("hold", 1.0f));
+        const std::string farmer = FARMER;
+        disc.Put("Data/Common/Characters/Enemies/Libraries/farmer.xml",
+                 std::vector<uint8_t>(farmer.begin(), farmer.end()));
+        disc.Put("Data/Common/Characters/Enemies/Libraries/monk.xml",
+                 std::vector<uint8_t>(farmer.begin(), farmer.end()));
+        enemy.model = AssetManager::Instance().CreateGrannyModel("<CP>/Models/hero.gr2", nullptr, 0);
+        EnemyAnimationController::farmerLibraryCount = 1;
+        Random::Seed(11);
+    }
+    ~EnemyAnimationTest() override
+    {
+        controllers.clear();
+        AnimationSystem& system = AnimationSystem::Instance();
+        while (!system.GetLibraries().empty())
+            system.RemoveLibrary(system.GetLibraries().back());
+        system.Exit();
+        delete enemy.model;
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
+    }
+
+    EnemyAnimationController* Make(const char* library = "farmer")
+    {
+        controllers.push_back(std::make_unique<EnemyAnimationController>(&enemy, library));
+        return controllers.back().get();
+    }
+    EnemyAnimationController* Farmer()
+    {
+        EnemyAnimationController* controller = Make();
+        controller->AddAnimationMapping(EnemyAnimationController::ANIM_IDLE, "idle", 1.0f);
+        controller->AddAnimationMapping(EnemyAnimationController::ANIM_WALK, "walk_a", 0.5f);
+        controller->AddAnimationMapping(EnemyAnimationController::ANIM_WALK, "walk_b", 0.5f);
+        return controller;
+    }
+    // Seeds the generator so that its next draw, as a fraction, is above `above`.
+    static void SeedForDrawAbove(float above)
+    {
+        for (int seed = 1;; ++seed)
+        {
+            Random::Seed(seed);
+            if (static_cast<float>(Random::Int()) * Random::INV_RAND_MAX_FLOAT > above)
+            {
+                Random::Seed(seed);
+                return;
+            }
+        }
+    }
+    void Step(float dt)
+    {
+        enemy.model->Update(dt);
+        AnimationSystem::Instance().Update(dt);
+    }
+
+    AnimationDisc disc;
+    Enemy enemy;
+    std::vector<std::unique_ptr<EnemyAnimationController>> controllers;
+};
+
+TEST_F(EnemyAnimationTest, EachControllerGetsALibraryInstanceNumberedAcrossTheRun)
+{
+    EXPECT_STREQ(Make("farmer")->GetLibrary()->GetName(), "farmer1");
+    EXPECT_STREQ(Make("farmer")->GetLibrary()->GetName(), "farmer2");
+    EXPECT_STREQ(Make("monk")->GetLibrary()->GetName(), "monk3");
+    EXPECT_EQ(AnimationSystem::Instance().GetLibraries().size(), 3u);
+    EXPECT_NE(controllers[0]->GetLibrary()->GetSequence<Animation>("walk_a"), nullptr);
+    controllers.pop_back();
+    EXPECT_EQ(AnimationSystem::Instance().GetLibraries().size(), 2u);
+}
+
+TEST_F(EnemyAnimationTest, ADrawAboveEveryWeightSumPlaysTheFirstVariant)
+{
+    EnemyAnimationController* controller = Make();
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_WALK, "walk_a", 0.3f);
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_WALK, "walk_b", 0.3f);
+    for (int i = 0; i < 5; ++i)
+    {
+        SeedForDrawAbove(0.6f + 0.05f * static_cast<float>(i));
+        EXPECT_STREQ(controller->GetAnimationName(EnemyAnimationController::ANIM_WALK), "walk_a");
+    }
+    // A draw below 0.3 also gives the first, one between 0.3 and 0.6 the second.
+    std::set<std::string> names;
+    for (int i = 0; i < 200; ++i)
+        names.insert(controller->GetAnimationName(EnemyAnimationController::ANIM_WALK));
+    EXPECT_EQ(names, (std::set<std::string>{"walk_a", "walk_b"}));
+}
+
+TEST_F(EnemyAnimationTest, ARepeatedRequestKeepsItsVariantAndAnotherIdBetweenDrawsAnew)
+{
+    EnemyAnimationController* controller = Farmer();
+    ASSERT_TRUE(controller->PlayAnimation(EnemyAnimationController::ANIM_WALK, false));
+    const std::string first = controller->GetCurrentAnimationName();
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_TRUE(controller->PlayAnimation(EnemyAnimationController::ANIM_WALK, false));
+        EXPECT_EQ(controller->GetCurrentAnimationName(), first);
+    }
+    EXPECT_STREQ(AnimationSystem::Instance().GetCurrentEndSequence(enemy.model), first.c_str());
+    std::set<std::string> chosen;
+    for (int i = 0; i < 40; ++i)
+    {
+        controller->PlayAnimation(EnemyAnimationController::ANIM_IDLE, true);
+        EXPECT_EQ(controller->GetCurrentAnimationId(), EnemyAnimationController::ANIM_IDLE);
+        controller->PlayAnimation(EnemyAnimationController::ANIM_WALK, true);
+        chosen.insert(controller->GetCurrentAnimationName());
+    }
+    EXPECT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(controller->GetCurrentEndAnimation(), EnemyAnimationController::ANIM_WALK);
+    controller->StopCurrentAnimation();
+    EXPECT_EQ(AnimationSystem::Instance().GetActiveSequence(enemy.model), nullptr);
+    EXPECT_EQ(controller->GetCurrentStartAnimation(), EnemyAnimationController::ANIM_UNKNOWN);
+}
+
+TEST_F(EnemyAnimationTest, MappingsAreCopiedAndRemovedByNameWhateverTheId)
+{
+    EnemyAnimationController* controller = Make();
+    {
+        std::string name = "walk_a";
+        controller->AddAnimationMapping(EnemyAnimationController::ANIM_WALK, name.c_str(), 1.0f);
+        name = "garbage"; // the caller's text changes or goes
+    }
+    EXPECT_STREQ(controller->GetAnimationName(EnemyAnimationController::ANIM_WALK), "walk_a");
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_IDLE, "idle", 1.0f);
+    EXPECT_EQ(controller->GetAnimation("idle"), EnemyAnimationController::ANIM_IDLE);
+    EXPECT_TRUE(controller->RemoveAnimationMapping(EnemyAnimationController::ANIM_IDLE, "walk_a"));
+    EXPECT_FALSE(controller->HasAnimation(EnemyAnimationController::ANIM_WALK));
+    EXPECT_TRUE(controller->HasAnimation(EnemyAnimationController::ANIM_IDLE));
+    EXPECT_FALSE(controller->RemoveAnimationMapping(EnemyAnimationController::ANIM_WALK, "walk_a"));
+    EXPECT_EQ(controller->GetAnimation("walk_a"), EnemyAnimationController::ANIM_UNKNOWN);
+}
+
+TEST_F(EnemyAnimationTest, IdsFromUnknownOnAreNeverMapped)
+{
+    EnemyAnimationController* controller = Make();
+    for (int id : {int(EnemyAnimationController::ANIM_UNKNOWN), 96, 500})
+        controller->AddAnimationMapping(static_cast<Id>(id), "idle", 1.0f);
+    for (int id : {int(EnemyAnimationController::ANIM_UNKNOWN), 96, 500, int(EnemyAnimationController::ANIM_WALK)})
+    {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(controller->HasAnimation(static_cast<Id>(id)));
+        EXPECT_STREQ(controller->GetAnimationName(static_cast<Id>(id)), "");
+        EXPECT_FALSE(controller->PlayAnimation(static_cast<Id>(id), false));
+        EXPECT_FLOAT_EQ(controller->GetScaledAnimationDuration(static_cast<Id>(id)), 0.0f);
+        EXPECT_FALSE(controller->IsAnimationPlaying(static_cast<Id>(id)));
+    }
+    EXPECT_EQ(controller->GetCurrentAnimationId(), EnemyAnimationController::ANIM_UNKNOWN);
+    EXPECT_EQ(controller->GetCurrentAnimationName(), nullptr);
+}
+
+TEST_F(EnemyAnimationTest, SpeedsOfOneIdAndOfAll)
+{
+    EnemyAnimationController* controller = Farmer();
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_DEATH, "missing", 1.0f);
+    AnimationLibrary* library = controller->GetLibrary();
+    {
+        ScopedReportCapture reports;
+        controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_WALK, 150.0f);
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "illegal speed?\n"));
+        EXPECT_FLOAT_EQ(library->GetSequence<Animation>("walk_a")->GetSpeed(), 150.0f);
+        EXPECT_FLOAT_EQ(library->GetSequence<Animation>("walk_b")->GetSpeed(), 150.0f);
+        reports.Clear();
+        controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_DEATH, 2.0f);
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Trying to set speed of animation thats not existing: missing\n"));
+        reports.Clear();
+        controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_IDLE, 100.0f);
+        EXPECT_FALSE(reports.Contains("illegal speed?"));
+    }
+    controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_WALK, 1.0f);
+    controller->SetAnimationSpeedForAnimationId(EnemyAnimationController::ANIM_IDLE, 1.0f);
+    controller->PlayAnimation(EnemyAnimationController::ANIM_IDLE, true);
+    controller->SetAnimationSpeedForAllAnimations(0.5f);
+    EXPECT_FLOAT_EQ(library->GetSequence<Animation>("idle")->GetSpeed(), 0.5f);
+    // Not playing: it gets the speed when it starts.
+    EXPECT_FLOAT_EQ(library->GetSequence<Animation>("walk_a")->GetSpeed(), 1.0f);
+    controller->PlayAnimation(EnemyAnimationController::ANIM_WALK, true);
+    EXPECT_FLOAT_EQ(library->GetSequence<Animation>(controller->GetCurrentAnimationName())->GetSpeed(), 0.5f);
+}
+
+TEST_F(EnemyAnimationTest, DurationsPlayingAndRestarting)
+{
+    EnemyAnimationController* controller = Farmer();
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_HOLD_WINNING, "hold_win", 1.0f);
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_SWEEP, "mix", 1.0f);
+    // A sequence of another kind lasts 0.
+    EXPECT_FLOAT_EQ(controller->GetScaledAnimationDuration(EnemyAnimationController::ANIM_SWEEP), 0.0f);
+    EXPECT_FLOAT_EQ(controller->GetScaledAnimationDuration(EnemyAnimationController::ANIM_IDLE), 1.0f);
+    EXPECT_FLOAT_EQ(controller->GetScaledAnimationDuration(EnemyAnimationController::ANIM_HOLD_WINNING), 0.5f);
+
+    EXPECT_FALSE(controller->IsAnimationPlaying(EnemyAnimationController::ANIM_IDLE));
+    EXPECT_FALSE(controller->RestartAnimation(EnemyAnimationController::ANIM_IDLE));
+    controller->PlayAnimation(EnemyAnimationController::ANIM_IDLE, true);
+    Step(0.25f);
+    EXPECT_TRUE(controller->IsAnimationPlaying(EnemyAnimationController::ANIM_IDLE));
+    Animation* idle = controller->GetLibrary()->GetSequence<Animation>("idle");
+    EXPECT_GT(idle->GetClock(), 0.2f);
+    EXPECT_TRUE(controller->RestartAnimation(EnemyAnimationController::ANIM_IDLE));
+    EXPECT_FLOAT_EQ(idle->GetClock(), 0.0f);
+}
+
+TEST_F(EnemyAnimationTest, HoldTrackersNeedTheWinningAndTheLosingClip)
+{
+    EnemyAnimationController* controller = Farmer();
+    std::vector<AnimationTracker*> trackers;
+    EXPECT_FALSE(controller->GetHoldAnimations(trackers));
+    EXPECT_TRUE(trackers.empty());
+    EXPECT_GE(trackers.capacity(), 2u);
+
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_HOLD_WINNING, "hold_win", 1.0f);
+    EXPECT_FALSE(controller->GetHoldAnimations(trackers));
+    ASSERT_EQ(trackers.size(), 1u);
+    EXPECT_EQ(trackers[0], enemy.model->GetAnimationTracker("hold", true));
+    EXPECT_NE(trackers[0], nullptr);
+
+    trackers.clear();
+    controller->AddAnimationMapping(EnemyAnimationController::ANIM_HOLD_LOSING, "idle", 1.0f);
+    EXPECT_TRUE(controller->GetHoldAnimations(trackers));
+    ASSERT_EQ(trackers.size(), 2u);
+    EXPECT_EQ(trackers[1], enemy.model->GetAnimationTracker("idle", true));
+}
+
+// ---- Bone animator ----------------------------------------------------------------------
+
+class BoneAnimatorTest : public EnemyAnimationTest
+{
+protected:
+    // Bones are posed over an animated pose: the model plays its idle (the
+    // root stays at the origin at time 0).
+    void SetUp() override
+    {
+        Farmer()->PlayAnimation(EnemyAnimationController::ANIM_IDLE, true);
+        Step(0.0f);
+        ASSERT_TRUE(enemy.model->WasAnimated());
+    }
+    Vector3 Posed(const char* bone) const
+    {
+        Matrix4 matrix;
+        enemy.model->GetPosedBoneMatrix(enemy.model->GetSkeleton()->FindBone(bone), matrix);
+        return matrix.GetTranslation();
+    }
+};
+
+TEST_F(BoneAnimatorTest, TurningWithoutAnInfoBoneAddsTurnsPerSecond)
+{
+    BoneAnimator animator(enemy.model);
+    // The head swings about the line from the spine towards the root (the Y axis).
+    const unsigned index = animator.AddAnimatedBone("head", "spine", nullptr, 1.0f, BoneAnimator::MODE_ROTATE,
+                                                    BoneAnimator::INFOBONE_TRANSLATE_X, 3.0f);
+    ASSERT_EQ(index, 0u);
+    BoneAnimator::AnimInfo* info = animator.GetAnimatedBone(index);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->infoBoneIdx, -1);
+    EXPECT_FLOAT_EQ(info->fixedSpeed, 3.0f);
+    animator.Update(0.5f);
+    EXPECT_NEAR(info->currentValue, Math::PI, 1e-5f);
+    animator.Update(0.5f);
+    EXPECT_NEAR(info->currentValue, 2.0f * Math::PI, 1e-5f);
+    EXPECT_EQ(animator.GetAnimatedBone(1), nullptr);
+    EXPECT_EQ(animator.GetAnimatedBone(1000), nullptr);
+}
+
+TEST_F(BoneAnimatorTest, PushingTakesTheInfoBoneCoordinateTimesTheMultiplier)
+{
+    // The head's rest translation is (0, 2, 0): c = 2 along Y.
+    BoneAnimator animator(enemy.model);
+    animator.AddAnimatedBone("head", "spine", "head", 0.5f, BoneAnimator::MODE_TRANSLATE_AXIS,
+                             BoneAnimator::INFOBONE_TRANSLATE_Y, 0.0f);
+    BoneAnimator::AnimInfo* info = animator.GetAnimatedBone(0);
+    for (float dt : {0.1f, 0.7f})
+    {
+        Step(0.0f);
+        animator.Update(dt);
+        EXPECT_FLOAT_EQ(info->currentValue, 1.0f);
+    }
+    // Pushed away from the root along the spine: one unit up.
+    EXPECT_NEAR(Posed("head").y, 3.0f, 1e-5f);
+}
+
+TEST_F(BoneAnimatorTest, AMissingBoneIsReportedEachUpdateAndNothingIsPosed)
+{
+    BoneAnimator animator(enemy.model);
+    animator.AddAnimatedBone("tail", "spine", nullptr, 1.0f, BoneAnimator::MODE_ROTATE,
+                             BoneAnimator::INFOBONE_TRANSLATE_X, 0.0f);
+    // The root has no parent: no axis.
+    animator.AddAnimatedBone("head", "root", nullptr, 1.0f, BoneAnimator::MODE_ROTATE,
+                             BoneAnimator::INFOBONE_TRANSLATE_X, 0.0f);
+    const Vector3 head = Posed("head");
+    ScopedReportCapture reports;
+    animator.Update(0.25f);
+    animator.Update(0.25f);
+    EXPECT_EQ(reports.Texts(ReportLevel::Error),
+              std::vector<std::string>(4, "EnemyUtil::RotateBone: illegal boneIndex\n"));
+    EXPECT_EQ(Posed("head"), head);
+}
+
+TEST_F(BoneAnimatorTest, ASecondEntryOnABoneStartsFromTheFirstsPose)
+{
+    BoneAnimator animator(enemy.model);
+    animator.AddAnimatedBone("head", "spine", "head", 0.5f, BoneAnimator::MODE_TRANSLATE_AXIS,
+                             BoneAnimator::INFOBONE_TRANSLATE_Y, 0.0f);
+    animator.AddAnimatedBone("head", "head", nullptr, 0.25f, BoneAnimator::MODE_ROTATE,
+                             BoneAnimator::INFOBONE_TRANSLATE_X, 0.0f);
+    animator.Update(1.0f);
+    // Pushed one unit up first, then turned a quarter about the head-spine
+    // line, which the pushed head lies on: its place stays, its frame turns.
+    const Vector3 head = Posed("head");
+    EXPECT_NEAR(head.y, 3.0f, 1e-5f);
+    Matrix4 after;
+    enemy.model->GetPosedBoneMatrix(enemy.model->GetSkeleton()->FindBone("head"), after);
+    EXPECT_NEAR(std::fabs(after.GetRotation().GetRightVector().z), 1.0f, 1e-5f);
+}
+
+} // namespace

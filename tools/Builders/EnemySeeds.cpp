@@ -1,0 +1,57 @@
+#include "tools/Builders/EnemySeeds.h"
+
+#include <string>
+
+namespace
+{
+
+NamedBlob Blob(const std::string& name, const std::string& text)
+{
+    return NamedBlob(name, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+std::string ClassBlock(const std::string& name, const std::string& keys)
+{
+    return "class type: \"EnemyClassParameters\"\n[EnemyClassParameters] \"" + name + "\"\n{\n[Parameters] \"" +
+           name + "\"\n{\n" + keys + "}\n\"SymbolCount\" 2\n\"Highest Symbol\" 3\n\"symbol0\" \"abc\"\n" +
+           "\"symbol1\" \"\"\n}\n";
+}
+
+} // namespace
+
+std::vector<NamedBlob> MakeEnemySettingsSeeds()
+{
+    std::string text = "[EnemySettings] \"Enemy|Enemy Settings\"\n{\n";
+    text += "class type: \"EnemyGlobalParameters\"\n[EnemyGlobalParameters] \"Global Parameters\"\n{\n"
+            "[Parameters] \"Global Parameters\"\n{\n\"hit animation delay\" 0.300000\n"
+            "\"finishing move freeze time\" 3.000000\n}\n}\n";
+    text += ClassBlock("Farmer 1", "\"Turn angle per second\" 70.000000\n\"life energy\" 1.900000\n"
+                                   "\"farmer melee attack count\" 2\n\"tilt player cam for enemy\" 0\n");
+    text += ClassBlock("Monk 1", "\"hold start distance\" 4.000000\n");
+    text += "class type: \"ClimberParameters\"\n[ClimberParameters] \"Climber1 Params\"\n{\n"
+            "[Parameters] \"Climber1 Params\"\n{\n\"Enemy1 do grabber chance\" 0.400000\n}\n}\n";
+    text += "}\n";
+    return {Blob("enemies.txt", text)};
+}
+
+std::vector<NamedBlob> MakeEnemyPathSeeds()
+{
+    const std::string path = "[EnemyPath] \"Patrol\"\n{\n[GameElement] \"Patrol\"\n{\n\"Enabled\" 1\n}\n"
+                             "\"node check distance\" 1.000000\n\"Path Mode\" 1\n\"Point Count\" 3\n"
+                             "\"Position0\" 0.000000 0.000000 0.000000\n\"Position1\" 4.000000 0.000000 0.000000\n"
+                             "\"Position2\" 4.000000 0.000000 4.000000\n}\n";
+    const std::string loop = "[EnemyPath] \"Patrol\"\n{\n\"Path Mode\" 0\n\"Point Count\" 1\n}\n";
+    return {Blob("path.txt", path), Blob("loop.txt", loop)};
+}
+
+std::vector<NamedBlob> MakeGhostEntitySeeds()
+{
+    const std::string fixed = "[GhostEntity] \"Statue\"\n{\n\"decrease physical/second\" 0.300000\n"
+                              "\"life energy\" 2.000000\n\"symbols visible life\" 0.500000\n"
+                              "\"randomSymbolString\" 0\n\"symbols\" \"abcd\"\n\"symbolsVisibleDistance\" 20.000000\n"
+                              "\"symbols rippable\" 1\n\"immortal\" 0\n}\n";
+    const std::string random = "[GhostEntity] \"Statue\"\n{\n\"randomSymbolString\" 1\n\"symbolCount\" 5\n}\n";
+    const std::string save = "[GhostEntity] \"Statue\"\n{\n\"symbolsRipped\" 1\n\"life\" 0.250000\n"
+                             "\"physicalTime\" 1.000000\n\"symbolsRippable\" 0\n}\n";
+    return {Blob("fixed.txt", fixed), Blob("random.txt", random), Blob("save.txt", save)};
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Text of the enemy settings, an enemy path and a ghost entity's keys and
+// save section, as their objects write them: the seed corpora of the enemy
+// fuzz targets.
+
+#include "tools/Builders/ArchiveSeeds.h"
+
+#include <vector>
+
+std::vector<NamedBlob> MakeEnemySettingsSeeds();
+std::vector<NamedBlob> MakeEnemyPathSeeds();
+std::vector<NamedBlob> MakeGhostEntitySeeds();
