@@ -2,13 +2,15 @@
 # make test - install what is missing, build with sanitizers, run every test (what CI runs)
 # make bench - build optimised and run the benchmarks
 # make tsan  - build and run the tests under ThreadSanitizer
+# make tsan-demo - the game's demo run under ThreadSanitizer
 # make fuzz  - build the libFuzzer targets with clang
-# make fuzz-smoke - run every fuzz target briefly on its seeds (FUZZ_SECONDS each, default 20)
+# make fuzz-smoke - run every fuzz target briefly on its seeds (FUZZ_SECONDS each, default 20),
+#              then the demo run of the clang-sanitized game
 
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --frames 480 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 
-.PHONY: run test bench tsan fuzz fuzz-smoke deps clean
+.PHONY: run test bench tsan tsan-demo fuzz fuzz-smoke deps clean
 
 deps:
 	@scripts/install-deps
@@ -42,6 +44,12 @@ tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
+
+# The loader, sound and drawing threads and the flash writes of a whole demo run.
+tsan-demo: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS) --target game demo_disc
+	scripts/demo-run build/tsan
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null

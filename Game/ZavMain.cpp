@@ -2,11 +2,11 @@
 
 #include "Game/GameElements/IrradianceVolume.h"
 #include "Game/VisualFx/Shaders/DecalShader.h"
+#include "Game/VisualFx/Shaders/WaterShader.h"
+#include "Game/World/Level.h"
+#include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/Graphics/RenderQueue.h"
 #include "Library/Math/Frustum.h"
-#include "Library/Graphics/ModelStreaming/StreamingModel.h"
-#include "Game/World/Level.h"
-#include "Game/VisualFx/Shaders/WaterShader.h"
 
 #include "Game/Assets/AssetManager.h"
 #include "Game/Bink/BinkPlayer.h"
@@ -62,7 +62,6 @@
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Base/Object.h"
 #include "Library/CommonSettings.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/DebugDisplay.h"
 #include "Library/Debug/RunAccount.h"
@@ -138,9 +137,9 @@ void HandleWaterMesh(StreamingModel* model, Mesh* mesh)
     }
     if (model->fresnelUpdateTriggered < 0 || water.calcInterval <= 0)
         return;
-    WaterShader::CalcFresnelInVertexColor(mesh, model->fresnelStartOffset, static_cast<unsigned>(water.calcInterval),
-                                          water.fresnelScale, water.fresnelBias,
-                                          static_cast<unsigned char>(water.maxAlpha));
+    WaterShader::CalcFresnelInVertexColor(mesh, model->fresnelStartOffset,
+                                          static_cast<unsigned>(water.calcInterval), water.fresnelScale,
+                                          water.fresnelBias, static_cast<unsigned char>(water.maxAlpha));
     if (++model->fresnelUpdateTriggered >= water.calcInterval)
         model->fresnelUpdateTriggered = -1;
 }
@@ -229,7 +228,6 @@ Cast* ZavMain::CreateCast(const char* name, const char* path, Cast::Group group)
 
 void ZavMain::InitGlobalCasts()
 {
-    CallTrace::Record("ZavMain::InitGlobalCasts");
     Cast* misc = CreateCast("Misc", "<CP>\\Settings\\misc.txt", Cast::GROUP_PERSISTENT);
     AddMember(misc, &DebugDisplay::Instance(), "Debug Display");
     AddMember(misc, &SoundEngine::Instance(), "SoundEngine");
@@ -292,7 +290,6 @@ void ZavMain::LoadSettings(Cast* cast)
 {
     if (!cast || cast->GetPath().IsEmpty())
         return;
-    CallTrace::Record("ZavMain::LoadSettings");
     const String binaryName = Filename::ChangeFilenameExt(cast->GetPath().c_str(), "bns");
     String decoded;
     String platform;
@@ -423,122 +420,163 @@ bool ZavMain::IsEnemyElement(const GameElement* element)
     return dynamic_cast<const Enemy*>(element) != nullptr;
 }
 
+std::span<const ZavMain::Step> ZavMain::GetOneTimeInitSteps()
+{
+    static constexpr Step steps[] = {
+        {"ZavMain::InitGlobalCasts", [](ZavMain& m, unsigned) { m.InitGlobalCasts(); }},
+        {"AssetManager::Init", [](ZavMain&, unsigned) { AssetManager::Instance().Init(); }},
+        {"AnimationSystem::Init", [](ZavMain&, unsigned) { AnimationSystem::Instance().Init(); }},
+        {"Physics::Init", [](ZavMain&, unsigned) { Physics::Instance().Init(); }},
+        {"World::Init", [](ZavMain&, unsigned) { World::Instance().Init(); }},
+        {"CameraManager::AddToGlobalCast",
+         [](ZavMain&, unsigned) { CameraManager::Instance().AddToGlobalCast(); }},
+        {"ClimbTrigger::AddCamerasToCast", [](ZavMain&, unsigned) { ClimbTrigger::AddCamerasToCast(); }},
+        {"BalanceFrontTrigger::AddCameraToCast",
+         [](ZavMain&, unsigned) { BalanceFrontTrigger::AddCameraToCast(); }},
+        {"PlayerGrabbedByEnemyState::AddHoldCamerasToCast",
+         [](ZavMain&, unsigned) { PlayerGrabbedByEnemyState::AddHoldCamerasToCast(); }},
+        {"VisualFxSpells::Init", [](ZavMain&, unsigned) { VisualFxSpells::Instance().Init(); }},
+        {"VisualFxImageSpace::Init", [](ZavMain&, unsigned) { VisualFxImageSpace::Instance().Init(); }},
+        {"ImageSpaceParameters::AddToGlobalCast",
+         [](ZavMain&, unsigned) { ImageSpaceParameters::AddToGlobalCast(); }},
+        {"VisualFxSensing::Init", [](ZavMain&, unsigned) { VisualFxSensing::Instance().Init(); }},
+        {"MultiParticleSystemEffects::Init",
+         [](ZavMain&, unsigned) { MultiParticleSystemEffects::Instance().Init(); }},
+        {"VisualFxParameters::Init", [](ZavMain&, unsigned) { VisualFxParameters::Instance().Init(); }},
+        {"VisualFxParameters::AddToGlobalCast",
+         [](ZavMain&, unsigned) { VisualFxParameters::Instance().AddToGlobalCast(); }},
+        {"ParticleFxPresets::Init", [](ZavMain&, unsigned) { ParticleFxPresets::Instance().Init(); }},
+        {"CutscenePlayer::Reset", [](ZavMain&, unsigned) { CutscenePlayer::Instance().Reset(); }},
+        {"EnemyManager::Init", [](ZavMain&, unsigned) { EnemyManager::Instance().Init(); }},
+        {"PlayerInventory::Init", [](ZavMain&, unsigned) { PlayerInventory::Instance().Init(); }},
+        {"InnerMonologue::Init", [](ZavMain&, unsigned) { InnerMonologue::Instance().Init(); }},
+        {"Oxygen::Init", [](ZavMain&, unsigned) { Oxygen::Instance().Init(); }},
+        {"Recorder::Init", [](ZavMain&, unsigned) { Recorder::Instance().Init(); }},
+        {"IrradianceVolume::OneTimeInit", [](ZavMain&, unsigned) { IrradianceVolume::OneTimeInit(); }},
+        {"GhostEntity::ReserveEntities",
+         [](ZavMain&, unsigned) { GhostEntity::allEntities.reserve(GHOST_ENTITY_RESERVE); }},
+        {"WindSystem::Init", [](ZavMain&, unsigned) { WindSystem::Instance().Init(); }},
+        {"NegativePlace::Init", [](ZavMain&, unsigned) { NegativePlace::Instance().Init(); }},
+        {"EnemySettings::OneTimeInit", [](ZavMain&, unsigned) { EnemySettings::Instance().OneTimeInit(); }},
+        {"Shield::Init", [](ZavMain&, unsigned) { Shield::Instance().Init(); }},
+        {"Hud::Init",
+         [](ZavMain&, unsigned)
+         {
+             Hud& hud = Hud::Instance();
+             hud.Init();
+             hud.CreateItem(Hud::HUD_HEALTH_AND_CHARGE, "");
+             hud.CreateItem(Hud::HUD_SAVE_MESSAGE, "");
+         }},
+        {"LiveMovePro::Init", [](ZavMain&, unsigned) { LiveMovePro::Instance().Init(); }},
+        {"SoundEngine::Init",
+         [](ZavMain&, unsigned)
+         {
+             SoundEngine& sound = SoundEngine::Instance();
+             sound.SetInventoryVolumeFactorSource(&GameSettings::Instance().inventoryVolumeFactor);
+             sound.Init(false, SOUND_MEMORY);
+         }},
+        {"SoundEngine::AddSoundProject",
+         [](ZavMain&, unsigned) { SoundEngine::Instance().AddSoundProject(SOUND_PROJECT, false); }},
+        {"FlyManager::Init", [](ZavMain&, unsigned) { FlyManager::Instance().Init(); }},
+        {"SnowManager::Init", [](ZavMain&, unsigned) { SnowManager::Instance().Init(); }},
+        {"GameText::Init",
+         [](ZavMain&, unsigned) { GameText::Instance().Init(FRect(50.0f, 50.0f, 600.0f, 400.0f), 60.0f); }},
+        {"Oxygen::SetName", [](ZavMain&, unsigned) { Oxygen::Instance().SetName("Oxygen Bottle"); }},
+        {"ZavMain::HookRendering",
+         [](ZavMain&, unsigned)
+         {
+             // The render queue borrows two of the game's shaders.
+             RenderQueue::buildDepthBiasProj = &DecalShader::BuildDepthBiasProj;
+             RenderQueue::configureLight = &IrradianceVolume::ConfigureLight;
+             StreamingModel::activeFrustum = &ActiveLevelFrustum;
+             StreamingModel::isWaterMesh = &WaterShader::IsWaterMesh;
+             StreamingModel::handleWater = &HandleWaterMesh;
+         }},
+        {"ResourceManager::SetAllocFailedCallback",
+         [](ZavMain& m, unsigned)
+         {
+             ResourceManager::Instance().SetAllocFailedCallback(
+                 Delegate<bool, void>(&m, &ZavMain::OnStreamingAllocFailed));
+         }},
+        {"ZavMain::InitInput",
+         [](ZavMain& m, unsigned)
+         {
+             m.inputMapper = new InputMapperGameVE2();
+             InputController::Instance().RegisterInputMapper(m.inputMapper);
+             WiiInput::Instance().SetMaxActiveControllers(1);
+         }},
+        {"CharacterManager::Init", [](ZavMain&, unsigned) { CharacterManager::Instance().Init(); }},
+        {"ZavMain::CreateAttributeManagers",
+         [](ZavMain&, unsigned)
+         {
+             MaterialAttributesManager::Instance();
+             MeshAttributesManager::Instance();
+             ModelAttributesManager::Instance();
+         }},
+        {"LevelSoundSettings::Init", [](ZavMain&, unsigned) { LevelSoundSettings::Instance().Init(); }},
+        {"ProjectiveShadow::OneTimeInit",
+         [](ZavMain&, unsigned)
+         {
+             ProjectiveShadow::OneTimeInit();
+             ShadowManager::isEnemy = &ZavMain::IsEnemyElement;
+         }},
+        {"ZavMain::HookParticles",
+         [](ZavMain&, unsigned)
+         {
+             GeParticleSystem::senseFadeAmount = [] { return VisualFxSensing::Instance().GetFadeAmount(); };
+             GeParticleSystem::isInParticleRendering = [] { return EnemyRendering::isInParticleRendering; };
+             GeParticleSystem::queueParticles = &EnemyRendering::QueueParticles;
+             FastParticleSystem::readWind = &ReadParticleWind;
+         }},
+        {"Technique::CreateAll",
+         [](ZavMain&, unsigned)
+         {
+             // Every registered technique is created now, so that none is created during play.
+             LitVertexColorsTechnique::sensingFadeAmount = []
+             { return VisualFxSensing::Instance().GetFadeAmount(); };
+             const GenericFactory<Technique>::Registry& techniques =
+                 GenericFactory<Technique>::Instance()->GetRegistry();
+             for (auto it = techniques.Begin(); it != techniques.End(); ++it)
+                 Technique::GetTechnique(it.GetKey());
+         }},
+        {"ZavMain::InitCameras", [](ZavMain& m, unsigned) { m.InitCameras(); }},
+        {"Player::CreatePlayer", [](ZavMain&, unsigned) { Player::CreatePlayer(); }},
+        {"ZavMain::InitPlayerCameras", [](ZavMain& m, unsigned) { m.InitPlayerCameras(); }},
+        {"SmashableProp::OneTimeInit", [](ZavMain&, unsigned) { SmashableProp::OneTimeInit(); }},
+        {"MagicalBarrier::OneTimeInit", [](ZavMain&, unsigned) { MagicalBarrier::OneTimeInit(); }},
+        {"HealthShrine::OneTimeInit", [](ZavMain&, unsigned) { HealthShrine::OneTimeInit(); }},
+        {"GameSpeedFactor::Init", [](ZavMain&, unsigned) { GameSpeedFactor::Instance().Init(); }},
+        {"ZavMain::LoadAllSettings",
+         [](ZavMain& m, unsigned)
+         {
+             m.LoadAllSettings(Cast::GROUP_PERSISTENT);
+             m.NoteEnemySettings();
+         }},
+        {"MultiParticleSystemEffects::InitAfterLoading",
+         [](ZavMain&, unsigned) { MultiParticleSystemEffects::Instance().InitAfterLoading(); }},
+        {"MenuManager::LoadMenuPermanent",
+         [](ZavMain&, unsigned)
+         {
+             AssetManager& assets = AssetManager::Instance();
+             assets.PushAssetType(AssetManager::AT_GLOBAL);
+             MenuManager::Instance().LoadMenuPermanent("Inventory");
+             MessageServer::Instance().Reset();
+             assets.PopAssetType();
+         }},
+        // Every game state starts the sound engine anew.
+        {"SoundEngine::Exit", [](ZavMain&, unsigned) { SoundEngine::Instance().Exit(true); }},
+    };
+    return steps;
+}
+
 void ZavMain::OneTimeInit()
 {
-    CallTrace::Record("ZavMain::OneTimeInit");
-    InitGlobalCasts();
-
-    AssetManager::Instance().Init();
-    AnimationSystem::Instance().Init();
-    Physics::Instance().Init();
-    World::Instance().Init();
-
-    CameraManager::Instance().AddToGlobalCast();
-    ClimbTrigger::AddCamerasToCast();
-    BalanceFrontTrigger::AddCameraToCast();
-    PlayerGrabbedByEnemyState::AddHoldCamerasToCast();
-
-    VisualFxSpells::Instance().Init();
-    VisualFxImageSpace::Instance().Init();
-    ImageSpaceParameters::AddToGlobalCast();
-    VisualFxSensing::Instance().Init();
-    MultiParticleSystemEffects::Instance().Init();
-    VisualFxParameters& parameters = VisualFxParameters::Instance();
-    parameters.Init();
-    parameters.AddToGlobalCast();
-    ParticleFxPresets::Instance().Init();
-
-    CutscenePlayer::Instance().Reset();
-    EnemyManager::Instance().Init();
-    PlayerInventory::Instance().Init();
-    InnerMonologue::Instance().Init();
-    Oxygen::Instance().Init();
-    Recorder::Instance().Init();
-    IrradianceVolume::OneTimeInit();
-
-    GhostEntity::allEntities.reserve(GHOST_ENTITY_RESERVE);
-
-    WindSystem::Instance().Init();
-    NegativePlace::Instance().Init();
-    EnemySettings::Instance().OneTimeInit();
-    Shield::Instance().Init();
-    Hud& hud = Hud::Instance();
-    hud.Init();
-    hud.CreateItem(Hud::HUD_HEALTH_AND_CHARGE, "");
-    hud.CreateItem(Hud::HUD_SAVE_MESSAGE, "");
-
-    LiveMovePro::Instance().Init();
-
-    SoundEngine& sound = SoundEngine::Instance();
-    sound.SetInventoryVolumeFactorSource(&GameSettings::Instance().inventoryVolumeFactor);
-    sound.Init(false, SOUND_MEMORY);
-    sound.AddSoundProject(SOUND_PROJECT, false);
-
-    FlyManager::Instance().Init();
-    SnowManager::Instance().Init();
-    GameText::Instance().Init(FRect(50.0f, 50.0f, 600.0f, 400.0f), 60.0f);
-
-    Oxygen::Instance().SetName("Oxygen Bottle");
-
-    // The render queue borrows two of the game's shaders.
-    RenderQueue::buildDepthBiasProj = &DecalShader::BuildDepthBiasProj;
-    RenderQueue::configureLight = &IrradianceVolume::ConfigureLight;
-    StreamingModel::activeFrustum = &ActiveLevelFrustum;
-    StreamingModel::isWaterMesh = &WaterShader::IsWaterMesh;
-    StreamingModel::handleWater = &HandleWaterMesh;
-
-    ResourceManager::Instance().SetAllocFailedCallback(
-        Delegate<bool, void>(this, &ZavMain::OnStreamingAllocFailed));
-
-    inputMapper = new InputMapperGameVE2();
-    InputController::Instance().RegisterInputMapper(inputMapper);
-    WiiInput::Instance().SetMaxActiveControllers(1);
-
-    CharacterManager::Instance().Init();
-    MaterialAttributesManager::Instance();
-    MeshAttributesManager::Instance();
-    ModelAttributesManager::Instance();
-    LevelSoundSettings::Instance().Init();
-    ProjectiveShadow::OneTimeInit();
-    ShadowManager::isEnemy = &ZavMain::IsEnemyElement;
-
-    // Every registered technique is created now, so that none is created during play.
-    LitVertexColorsTechnique::sensingFadeAmount = [] { return VisualFxSensing::Instance().GetFadeAmount(); };
-    GeParticleSystem::senseFadeAmount = [] { return VisualFxSensing::Instance().GetFadeAmount(); };
-    GeParticleSystem::isInParticleRendering = [] { return EnemyRendering::isInParticleRendering; };
-    GeParticleSystem::queueParticles = &EnemyRendering::QueueParticles;
-    FastParticleSystem::readWind = &ReadParticleWind;
-    const GenericFactory<Technique>::Registry& techniques =
-        GenericFactory<Technique>::Instance()->GetRegistry();
-    for (auto it = techniques.Begin(); it != techniques.End(); ++it)
-        Technique::GetTechnique(it.GetKey());
-
-    InitCameras();
-    Player::CreatePlayer();
-    InitPlayerCameras();
-
-    SmashableProp::OneTimeInit();
-    MagicalBarrier::OneTimeInit();
-    HealthShrine::OneTimeInit();
-    GameSpeedFactor::Instance().Init();
-
-    LoadAllSettings(Cast::GROUP_PERSISTENT);
-    NoteEnemySettings();
-    MultiParticleSystemEffects::Instance().InitAfterLoading();
-
-    AssetManager& assets = AssetManager::Instance();
-    assets.PushAssetType(AssetManager::AT_GLOBAL);
-    MenuManager::Instance().LoadMenuPermanent("Inventory");
-    MessageServer::Instance().Reset();
-    assets.PopAssetType();
-
-    // Every game state starts the sound engine anew.
-    sound.Exit(true);
+    for (const Step& step : GetOneTimeInitSteps())
+        step.run(*this, 0);
 }
 
 void ZavMain::OneTimeExit()
 {
-    CallTrace::Record("ZavMain::OneTimeExit");
     MenuManager::Instance().CloseAllMenus(MENU_CLOSE_FLAGS);
     ExitGameState();
     MenuManager::Instance().Exit();
@@ -706,7 +744,6 @@ void ZavMain::ExitPlayer()
 
 void ZavMain::Update(float dt)
 {
-    CallTrace::Record("ZavMain::Update");
     LiveMovePro::Instance().Update(TimeInfo::Instance().deltaTime);
 
     if (Player* player = Player::singletonPointer)
@@ -811,7 +848,6 @@ void ZavMain::ExitGameState()
 
 void ZavMain::SwitchImmediately(const char* name, const GameState::ParamList& params)
 {
-    CallTrace::Record("ZavMain::SwitchImmediately");
     const String target(name ? name : "");
     const unsigned level = LevelOf(params);
     World& world = World::Instance();
@@ -820,7 +856,6 @@ void ZavMain::SwitchImmediately(const char* name, const GameState::ParamList& pa
 
     if (target == IN_GAME_STATE && game && level == world.currentLevelId)
     {
-        CallTrace::Record("ZavMain::SameLevel");
         if (!loading.IsActive())
             loading.BeginLoading(1.0f, world.GetLevelText(level).c_str());
         SetTempMemSize(SAME_LEVEL_TEMP_HEAP);
@@ -849,7 +884,6 @@ void ZavMain::SwitchImmediately(const char* name, const GameState::ParamList& pa
     GameElement::DeclareAllGameElementsInitialized();
     RunAccount::Instance().StateEntered(target.c_str(), CountLevelCasts());
     SetTempMemSize(0);
-    CallTrace::Record("ZavMain::SettlingUpdates");
     Update(SETTLING_STEP);
     Update(SETTLING_STEP);
     if (loading.IsActive())

@@ -13,6 +13,8 @@
 #include "Library/Main/GameState.h"
 #include "Library/Util/String.h"
 
+#include <span>
+
 class Camera;
 class GameElement;
 class ChaseCameraController;
@@ -32,7 +34,7 @@ public:
     // Files the boot reads, as paths below the disc's root: a disc folder
     // with none of them is not this game's disc.
     static constexpr const char* BOOT_FILES[] = {
-        "common/Settings/global.txt", "data/ZAV_wii.dat", "data/OneTimeInit.dat",
+        "common/Settings/global.txt",  "data/ZAV_wii.dat",        "data/OneTimeInit.dat",
         "wii/Sfx/projects/ZAV_01.fev", "wii/homebutton/home.csv",
     };
     // The fixed step of the two settling updates after a switch.
@@ -40,6 +42,17 @@ public:
 
     ZavMain();
     ~ZavMain() override;
+
+    // A step of the one-time set-up or of a level's start or teardown, named
+    // after what it runs; the functions below walk their tables in order.
+    struct Step
+    {
+        const char* name;
+        void (*run)(ZavMain& main, unsigned level);
+    };
+    static std::span<const Step> GetOneTimeInitSteps();
+    static std::span<const Step> GetLevelInitSteps();
+    static std::span<const Step> GetLevelExitSteps();
 
     void OneTimeInit() override;
     void OneTimeExit() override;

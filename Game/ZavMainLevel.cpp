@@ -26,10 +26,10 @@
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerInventory.h"
 #include "Game/Player/Recorder.h"
-#include "Game/Sound/AmbiencePlayer.h"
-#include "Game/Sound/LevelSoundSettings.h"
 #include "Game/Script/Script.h"
 #include "Game/Script/Scripts.h"
+#include "Game/Sound/AmbiencePlayer.h"
+#include "Game/Sound/LevelSoundSettings.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/Text/GameText.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
@@ -42,7 +42,6 @@
 #include "Game/World/World.h"
 #include "Game/ZavMain.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/File/FileBuffer.h"
@@ -76,14 +75,10 @@ struct LevelCastEntry
 
 // Creation order is load order.
 constexpr LevelCastEntry LEVEL_CASTS[] = {
-    {"Level", "<LP>\\Settings\\level.txt"},
-    {"LevelSettings", "<LP>\\Settings\\levelSettings.txt"},
-    {"Scripting", "<LP>\\Settings\\scripting.txt"},
-    {"Particles", "<LP>\\Settings\\particles.txt"},
-    {"Sounds", "<LP>\\Settings\\sounds.txt"},
-    {"Cameras", "<LP>\\Settings\\cameras.txt"},
-    {"Irradiance", "<LP>\\Settings\\irradiance.txt"},
-    {"PlayerStorm", "<LP>\\Settings\\playerstorm.txt"},
+    {"Level", "<LP>\\Settings\\level.txt"},           {"LevelSettings", "<LP>\\Settings\\levelSettings.txt"},
+    {"Scripting", "<LP>\\Settings\\scripting.txt"},   {"Particles", "<LP>\\Settings\\particles.txt"},
+    {"Sounds", "<LP>\\Settings\\sounds.txt"},         {"Cameras", "<LP>\\Settings\\cameras.txt"},
+    {"Irradiance", "<LP>\\Settings\\irradiance.txt"}, {"PlayerStorm", "<LP>\\Settings\\playerstorm.txt"},
 };
 
 // The run account's line of the level's shadow boxes, casters and receivers.
@@ -92,7 +87,8 @@ void ReportShadows(const ShadowManager& shadows)
     RunAccount& account = RunAccount::Instance();
     if (!account.IsEnabled())
         return;
-    String line = String::Create("shadow boxes read: %u", static_cast<unsigned>(shadows.GetShadowBoxes().size()));
+    String line =
+        String::Create("shadow boxes read: %u", static_cast<unsigned>(shadows.GetShadowBoxes().size()));
     const char* separator = " (";
     for (const ShadowBox* box : shadows.GetShadowBoxes())
     {
@@ -116,7 +112,6 @@ String ZavMain::GetLevelFolder(unsigned level)
 
 void ZavMain::InitLevelCasts()
 {
-    CallTrace::Record("ZavMain::InitLevelCasts");
     for (const LevelCastEntry& entry : LEVEL_CASTS)
     {
         Cast* cast = CreateCast(entry.name, entry.path, Cast::GROUP_GAMESTATE);
@@ -134,151 +129,205 @@ void ZavMain::InitLevelCasts()
 
 void ZavMain::ExitLevelCasts()
 {
-    CallTrace::Record("ZavMain::ExitLevelCasts");
     CastManager& casts = CastManager::Instance();
     for (Cast* cast : casts.GetAllCasts())
         if (cast->GetGroup() == Cast::GROUP_GAMESTATE)
             casts.DestroyCast(cast->GetName());
 }
 
+std::span<const ZavMain::Step> ZavMain::GetLevelInitSteps()
+{
+    static constexpr Step steps[] = {
+        {"SoundListenerController::Init",
+         [](ZavMain&, unsigned)
+         {
+             SoundListenerController& listener = SoundListenerController::Instance();
+             listener.Init();
+             listener.SetListener(SoundListenerController::LISTENER_PLAYER, nullptr);
+         }},
+        {"MusicPlayer::Reset", [](ZavMain&, unsigned) { MusicPlayer::Instance().Reset(); }},
+        {"ZavMain::SetLevelShortcuts",
+         [](ZavMain&, unsigned level)
+         {
+             FileSystem& fileSystem = FileSystem::Instance();
+             const String folder = GetLevelFolder(level);
+             const String common = fileSystem.DecodePath(String::Create("<CP>\\%s", folder.c_str()).c_str());
+             const String platform =
+                 fileSystem.DecodePath(String::Create("<PP>\\%s", folder.c_str()).c_str());
+             fileSystem.SetShortcut("<LP>", common.c_str());
+             fileSystem.SetShortcut("<PLP>", platform.c_str());
+         }},
+        {"FileBuffer::OnLevelInit", [](ZavMain&, unsigned) { FileBuffer::Instance().OnLevelInit(); }},
+        {"VisualFxSensing::OnLevelInit",
+         [](ZavMain&, unsigned) { VisualFxSensing::Instance().OnLevelInit(); }},
+        {"MultiParticleSystemEffects::OnLevelInit",
+         [](ZavMain&, unsigned) { MultiParticleSystemEffects::Instance().OnLevelInit(); }},
+        {"VisualFxParameters::OnLevelInit",
+         [](ZavMain&, unsigned) { VisualFxParameters::Instance().OnLevelInit(); }},
+        {"Player::OnLevelInit",
+         [](ZavMain&, unsigned level)
+         {
+             if (Player* player = Player::singletonPointer)
+                 player->OnLevelInit(level);
+         }},
+        {"ZavMain::InitLevelCasts", [](ZavMain& m, unsigned) { m.InitLevelCasts(); }},
+        {"ShadowManager::OnLevelInit",
+         [](ZavMain&, unsigned)
+         {
+             ShadowManager& shadows = ShadowManager::Instance();
+             shadows.OnLevelInit();
+             if (Player* player = Player::singletonPointer)
+                 shadows.AddCaster(player, PLAYER_SHADOW_RESOLUTION);
+             ReportShadows(shadows);
+         }},
+        {"World::LoadLevel", [](ZavMain&, unsigned level) { World::Instance().LoadLevel(level); }},
+        {"StreamingModelManager::OnLevelInit", [](ZavMain&, unsigned)
+         { StreamingModelManager::Instance().OnLevelInit(World::Instance().currentLevelName.c_str()); }},
+        {"FlyManager::OnLevelInit", [](ZavMain&, unsigned) { FlyManager::Instance().OnLevelInit(); }},
+        {"SnowManager::OnLevelInit", [](ZavMain&, unsigned) { SnowManager::Instance().OnLevelInit(); }},
+        {"LevelSoundSettings::Init", [](ZavMain&, unsigned) { LevelSoundSettings::Instance().Init(); }},
+        {"VisualFxSpells::OnStartup", [](ZavMain&, unsigned) { VisualFxSpells::Instance().OnStartup(); }},
+        {"ParticleFxPresets::OnStartup",
+         [](ZavMain&, unsigned) { ParticleFxPresets::Instance().OnStartup(); }},
+        {"InnerMonologue::OnLevelInit", [](ZavMain&, unsigned) { InnerMonologue::Instance().OnLevelInit(); }},
+        {"Hud::OnLevelInit", [](ZavMain&, unsigned) { Hud::Instance().OnLevelInit(); }},
+        {"EnemyRendering::OnLevelInit", [](ZavMain&, unsigned) { EnemyRendering::OnLevelInit(); }},
+        {"PrayerFlags::OnLevelInit", [](ZavMain&, unsigned) { PrayerFlags::OnLevelInit(); }},
+        {"HealthShrine::OnLevelInit", [](ZavMain&, unsigned) { HealthShrine::OnLevelInit(); }},
+        {"SummitBoss::OnLevelInit", [](ZavMain&, unsigned) { SummitBoss::OnLevelInit(); }},
+        {"GameSpeedFactor::OnLevelInit",
+         [](ZavMain&, unsigned) { GameSpeedFactor::Instance().OnLevelInit(); }},
+        {"ZavMain::LoadAllSettings", [](ZavMain& m, unsigned) { m.LoadAllSettings(Cast::GROUP_GAMESTATE); }},
+        {"IrradianceVolume::ResetAllVolumes",
+         [](ZavMain&, unsigned) { IrradianceVolume::ResetAllVolumes(); }},
+        {"IncenseStick::OnLevelInit", [](ZavMain&, unsigned) { IncenseStick::OnLevelInit(); }},
+        {"World::OnLevelSettingsLoaded",
+         [](ZavMain&, unsigned) { World::Instance().OnLevelSettingsLoaded(); }},
+        {"ZavMain::CheckScripts",
+         [](ZavMain&, unsigned)
+         {
+             Script::PrintScriptInfo();
+             Scripts::PrintScriptsInfo();
+             GameElementContainer::Instance().CheckUsedGameElements();
+         }},
+        {"Player::SetToLevelStart",
+         [](ZavMain&, unsigned)
+         {
+             if (Player* player = Player::singletonPointer)
+             {
+                 player->SetToLevelStart();
+                 player->PushCamera(Player::CAMERA_DEFAULT, false, 0.0f, 0);
+             }
+         }},
+        {"ThirdPersonController::ForceCameraReset",
+         [](ZavMain& m, unsigned)
+         {
+             if (m.thirdPersonController)
+                 m.thirdPersonController->ForceCameraReset();
+         }},
+    };
+    return steps;
+}
+
+std::span<const ZavMain::Step> ZavMain::GetLevelExitSteps()
+{
+    static constexpr Step steps[] = {
+        {"SoundListenerController::Exit",
+         [](ZavMain&, unsigned) { SoundListenerController::Instance().Exit(); }},
+        {"GameElementContainer::CleanUsedGameElements",
+         [](ZavMain&, unsigned) { GameElementContainer::Instance().CleanUsedGameElements(); }},
+        {"LiveMovePro::EndAutomaticClassification",
+         [](ZavMain&, unsigned) { LiveMovePro::Instance().EndAutomaticClassification(); }},
+        {"GameSpeedFactor::OnLevelExit",
+         [](ZavMain&, unsigned) { GameSpeedFactor::Instance().OnLevelExit(); }},
+        {"PlayerInventory::ClearMissions",
+         [](ZavMain&, unsigned) { PlayerInventory::Instance().ClearMissions(); }},
+        {"Recorder::OnLevelExit", [](ZavMain&, unsigned) { Recorder::Instance().OnLevelExit(); }},
+        {"SummitBoss::OnLevelExit", [](ZavMain&, unsigned) { SummitBoss::OnLevelExit(); }},
+        {"HealthShrine::OnLevelExit", [](ZavMain&, unsigned) { HealthShrine::OnLevelExit(); }},
+        {"PrayerFlags::OnLevelExit", [](ZavMain&, unsigned) { PrayerFlags::OnLevelExit(); }},
+        {"IncenseStick::OnLevelExit", [](ZavMain&, unsigned) { IncenseStick::OnLevelExit(); }},
+        {"Shield::Reset", [](ZavMain&, unsigned) { Shield::Instance().Reset(); }},
+        {"Lightning::OnLevelExit", [](ZavMain&, unsigned) { Lightning::OnLevelExit(); }},
+        {"NegativePlace::Reset", [](ZavMain&, unsigned) { NegativePlace::Instance().Reset(); }},
+        {"CharacterManager::Reset", [](ZavMain&, unsigned) { CharacterManager::Instance().Reset(); }},
+        {"LevelSoundSettings::Exit", [](ZavMain&, unsigned) { LevelSoundSettings::Instance().Exit(); }},
+        {"AmbiencePlayer::OnLevelExit", [](ZavMain&, unsigned) { AmbiencePlayer::Instance().OnLevelExit(); }},
+        {"MusicPlayer::Reset", [](ZavMain&, unsigned) { MusicPlayer::Instance().Reset(); }},
+        {"CutscenePlayer::Reset", [](ZavMain&, unsigned) { CutscenePlayer::Instance().Reset(); }},
+        {"WindSystem::OnLevelExit", [](ZavMain&, unsigned) { WindSystem::Instance().OnLevelExit(); }},
+        {"InnerMonologue::OnLevelExit", [](ZavMain&, unsigned) { InnerMonologue::Instance().OnLevelExit(); }},
+        {"FlyManager::OnLevelExit", [](ZavMain&, unsigned) { FlyManager::Instance().OnLevelExit(); }},
+        {"SnowManager::OnLevelExit", [](ZavMain&, unsigned) { SnowManager::Instance().OnLevelExit(); }},
+        {"Player::OnLevelExit",
+         [](ZavMain&, unsigned)
+         {
+             if (Player* player = Player::singletonPointer)
+                 player->OnLevelExit();
+         }},
+        {"ThirdPersonController::OnLevelExit",
+         [](ZavMain& m, unsigned)
+         {
+             if (m.thirdPersonController)
+                 m.thirdPersonController->OnLevelExit();
+         }},
+        {"Hud::OnLevelExit", [](ZavMain&, unsigned) { Hud::Instance().OnLevelExit(); }},
+        {"VisualFxParameters::OnLevelExit",
+         [](ZavMain&, unsigned) { VisualFxParameters::Instance().OnLevelExit(); }},
+        {"VisualFxSensing::OnLevelExit",
+         [](ZavMain&, unsigned) { VisualFxSensing::Instance().OnLevelExit(); }},
+        {"World::RemoveCastMembers", [](ZavMain&, unsigned) { World::Instance().RemoveCastMembers(); }},
+        {"ShadowManager::OnLevelExit", [](ZavMain&, unsigned) { ShadowManager::Instance().OnLevelExit(); }},
+        {"EnemyManager::Reset", [](ZavMain&, unsigned) { EnemyManager::Instance().Reset(); }},
+        // The loader must not touch level data once it starts to go.
+        {"GlobalSyncPoint::OnExit", [](ZavMain&, unsigned) { GlobalSyncPoint::OnExit(); }},
+        {"ResourceManager::Flush", [](ZavMain&, unsigned) { ResourceManager::Instance().Flush(false); }},
+        {"ZavMain::ExitLevelCasts", [](ZavMain& m, unsigned) { m.ExitLevelCasts(); }},
+        {"MultiParticleSystemEffects::OnLevelExit",
+         [](ZavMain&, unsigned) { MultiParticleSystemEffects::Instance().OnLevelExit(); }},
+        {"AnimationSystem::OnLevelExit",
+         [](ZavMain&, unsigned) { AnimationSystem::Instance().OnLevelExit(); }},
+        // A second time, after the casts are gone.
+        {"Hud::OnLevelExit", [](ZavMain&, unsigned) { Hud::Instance().OnLevelExit(); }},
+        {"AssetManager::OnLevelExit", [](ZavMain&, unsigned) { AssetManager::Instance().OnLevelExit(); }},
+        {"World::UnloadLevel", [](ZavMain&, unsigned) { World::Instance().UnloadLevel(); }},
+        {"OcclusionCulling::OnLevelExit",
+         [](ZavMain&, unsigned) { OcclusionCulling::Instance().OnLevelExit(); }},
+        {"RenderQueue::OnLevelExit", [](ZavMain&, unsigned) { RenderQueue::Instance().OnLevelExit(); }},
+        {"GameText::Clear", [](ZavMain&, unsigned) { GameText::Instance().Clear(); }},
+        {"TextDisplay::Reset", [](ZavMain&, unsigned) { TextDisplay::Instance().Reset(); }},
+        {"Debug::ClearWatches", [](ZavMain&, unsigned) { Debug::Instance().ClearWatches(); }},
+        {"MaterialAttributesManager::Reset",
+         [](ZavMain&, unsigned) { MaterialAttributesManager::Instance().Reset(); }},
+        {"MeshAttributesManager::Reset",
+         [](ZavMain&, unsigned) { MeshAttributesManager::Instance().Reset(); }},
+        {"ModelAttributesManager::Reset",
+         [](ZavMain&, unsigned) { ModelAttributesManager::Instance().Reset(); }},
+        {"BaseAttributes::OnLevelExit", [](ZavMain&, unsigned) { BaseAttributes::OnLevelExit(); }},
+        {"ZavMain::RemoveLevelShortcuts",
+         [](ZavMain&, unsigned)
+         {
+             FileSystem& fileSystem = FileSystem::Instance();
+             fileSystem.RemoveShortcut("<PLP>");
+             fileSystem.RemoveShortcut("<LP>");
+         }},
+        {"StreamingModelManager::OnLevelExit",
+         [](ZavMain&, unsigned) { StreamingModelManager::Instance().OnLevelExit(); }},
+        {"FileBuffer::OnLevelExit", [](ZavMain&, unsigned) { FileBuffer::Instance().OnLevelExit(); }},
+        {"ForceFeedback::ResetRumbles", [](ZavMain&, unsigned) { ForceFeedback::Instance().ResetRumbles(); }},
+        {"EnemyRendering::OnLevelExit", [](ZavMain&, unsigned) { EnemyRendering::OnLevelExit(); }},
+    };
+    return steps;
+}
+
 void ZavMain::OnLevelInit(unsigned level)
 {
-    CallTrace::Record("ZavMain::OnLevelInit");
-    SoundListenerController::Instance().Init();
-    SoundListenerController::Instance().SetListener(SoundListenerController::LISTENER_PLAYER, nullptr);
-    MusicPlayer::Instance().Reset();
-
-    FileSystem& fileSystem = FileSystem::Instance();
-    const String folder = GetLevelFolder(level);
-    const String common = fileSystem.DecodePath(String::Create("<CP>\\%s", folder.c_str()).c_str());
-    const String platform = fileSystem.DecodePath(String::Create("<PP>\\%s", folder.c_str()).c_str());
-    fileSystem.SetShortcut("<LP>", common.c_str());
-    fileSystem.SetShortcut("<PLP>", platform.c_str());
-
-    FileBuffer::Instance().OnLevelInit();
-    VisualFxSensing::Instance().OnLevelInit();
-    MultiParticleSystemEffects::Instance().OnLevelInit();
-    VisualFxParameters::Instance().OnLevelInit();
-
-    Player* player = Player::singletonPointer;
-    if (player)
-        player->OnLevelInit(level);
-
-    InitLevelCasts();
-
-    ShadowManager& shadows = ShadowManager::Instance();
-    shadows.OnLevelInit();
-    if (player)
-        shadows.AddCaster(player, PLAYER_SHADOW_RESOLUTION);
-    ReportShadows(shadows);
-
-    World::Instance().LoadLevel(level);
-
-    StreamingModelManager::Instance().OnLevelInit(World::Instance().currentLevelName.c_str());
-    FlyManager::Instance().OnLevelInit();
-    SnowManager::Instance().OnLevelInit();
-    LevelSoundSettings::Instance().Init();
-    VisualFxSpells::Instance().OnStartup();
-    ParticleFxPresets::Instance().OnStartup();
-    InnerMonologue::Instance().OnLevelInit();
-    Hud::Instance().OnLevelInit();
-    EnemyRendering::OnLevelInit();
-    PrayerFlags::OnLevelInit();
-    HealthShrine::OnLevelInit();
-    SummitBoss::OnLevelInit();
-    GameSpeedFactor::Instance().OnLevelInit();
-
-    LoadAllSettings(Cast::GROUP_GAMESTATE);
-
-    IrradianceVolume::ResetAllVolumes();
-    IncenseStick::OnLevelInit();
-    World::Instance().OnLevelSettingsLoaded();
-
-    Script::PrintScriptInfo();
-    Scripts::PrintScriptsInfo();
-    GameElementContainer::Instance().CheckUsedGameElements();
-
-    if (player)
-    {
-        player->SetToLevelStart();
-        player->PushCamera(Player::CAMERA_DEFAULT, false, 0.0f, 0);
-    }
-    if (thirdPersonController)
-        thirdPersonController->ForceCameraReset();
+    for (const Step& step : GetLevelInitSteps())
+        step.run(*this, level);
 }
 
 void ZavMain::OnLevelExit()
 {
-    CallTrace::Record("ZavMain::OnLevelExit");
-    SoundListenerController::Instance().Exit();
-    GameElementContainer::Instance().CleanUsedGameElements();
-    LiveMovePro::Instance().EndAutomaticClassification();
-    GameSpeedFactor::Instance().OnLevelExit();
-
-    PlayerInventory::Instance().ClearMissions();
-    Recorder::Instance().OnLevelExit();
-    SummitBoss::OnLevelExit();
-    HealthShrine::OnLevelExit();
-    PrayerFlags::OnLevelExit();
-    IncenseStick::OnLevelExit();
-    Shield::Instance().Reset();
-    Lightning::OnLevelExit();
-    NegativePlace::Instance().Reset();
-    CharacterManager::Instance().Reset();
-
-    LevelSoundSettings::Instance().Exit();
-    AmbiencePlayer::Instance().OnLevelExit();
-    MusicPlayer::Instance().Reset();
-    CutscenePlayer::Instance().Reset();
-
-    WindSystem::Instance().OnLevelExit();
-    InnerMonologue::Instance().OnLevelExit();
-    FlyManager::Instance().OnLevelExit();
-    SnowManager::Instance().OnLevelExit();
-
-    if (Player* player = Player::singletonPointer)
-        player->OnLevelExit();
-    if (thirdPersonController)
-        thirdPersonController->OnLevelExit();
-    Hud::Instance().OnLevelExit();
-    VisualFxParameters::Instance().OnLevelExit();
-    VisualFxSensing::Instance().OnLevelExit();
-
-    World::Instance().RemoveCastMembers();
-    ShadowManager::Instance().OnLevelExit();
-    EnemyManager::Instance().Reset();
-
-    // The loader must not touch level data once it starts to go.
-    GlobalSyncPoint::OnExit();
-    ResourceManager::Instance().Flush(false);
-
-    ExitLevelCasts();
-
-    MultiParticleSystemEffects::Instance().OnLevelExit();
-    AnimationSystem::Instance().OnLevelExit();
-    // A second time, after the casts are gone.
-    Hud::Instance().OnLevelExit();
-    AssetManager::Instance().OnLevelExit();
-
-    World::Instance().UnloadLevel();
-
-    OcclusionCulling::Instance().OnLevelExit();
-    RenderQueue::Instance().OnLevelExit();
-    GameText::Instance().Clear();
-    TextDisplay::Instance().Reset();
-    Debug::Instance().ClearWatches();
-
-    MaterialAttributesManager::Instance().Reset();
-    MeshAttributesManager::Instance().Reset();
-    ModelAttributesManager::Instance().Reset();
-    BaseAttributes::OnLevelExit();
-
-    FileSystem& fileSystem = FileSystem::Instance();
-    fileSystem.RemoveShortcut("<PLP>");
-    fileSystem.RemoveShortcut("<LP>");
-
-    StreamingModelManager::Instance().OnLevelExit();
-    FileBuffer::Instance().OnLevelExit();
-    ForceFeedback::Instance().ResetRumbles();
-    EnemyRendering::OnLevelExit();
+    for (const Step& step : GetLevelExitSteps())
+        step.run(*this, 0);
 }

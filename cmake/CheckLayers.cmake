@@ -16,16 +16,23 @@ set(UTIL_ALSO "^Library/File/" "^Library/Main/Serializer\\.h$")
 list(JOIN FOUNDATION ", " FOUNDATION_TEXT)
 set(violations "")
 macro(violation file include rule)
-  string(APPEND violations "${file}: includes \"${include}\": ${rule}\n")
+  # Indented, so that the message is not re-wrapped and each stays on its line.
+  string(APPEND violations "  ${file}: includes \"${include}\": ${rule}\n")
 endmacro()
 
+# The floors upwards: Library < Editor < Game. A floor includes only floors below it.
+set(FLOORS Library Editor Game)
+
 file(GLOB_RECURSE sources RELATIVE ${ROOT}
-     ${ROOT}/Library/*.h ${ROOT}/Library/*.cpp ${ROOT}/Game/*.h ${ROOT}/Game/*.cpp)
+     ${ROOT}/Library/*.h ${ROOT}/Library/*.cpp ${ROOT}/Editor/*.h ${ROOT}/Editor/*.cpp
+     ${ROOT}/Game/*.h ${ROOT}/Game/*.cpp)
 foreach(file IN LISTS sources)
   file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   if(NOT lines)
     continue()
   endif()
+  string(REGEX MATCH "^[A-Za-z]+" floor "${file}")
+  list(FIND FLOORS ${floor} floor_level)
   string(REGEX MATCH "^[A-Za-z]+/[A-Za-z0-9_]+" top "${file}")
   string(REGEX REPLACE "^[A-Za-z]+/" "" module "${top}")
   string(REGEX MATCH "(^|/)wii/" in_wii "${file}")
@@ -40,13 +47,13 @@ foreach(file IN LISTS sources)
     if(NOT in_wii AND NOT kit_wrapper AND include MATCHES "^Console/")
       violation(${file} ${include} "only wii folders and kit wrappers include the console")
     endif()
+    string(REGEX MATCH "^[A-Za-z]+/" include_top "${include}")
+    string(REGEX REPLACE "/$" "" include_floor "${include_top}")
+    list(FIND FLOORS "${include_floor}" include_level)
+    if(include_level GREATER floor_level)
+      violation(${file} ${include} "${floor} never includes ${include_floor} (the floors are Library < Editor < Game)")
+    endif()
     if(file MATCHES "^Library/")
-      # The engine's elements hold the editor's splines (the camera element its
-      # paths), as the layout places the two; nothing else of the engine does.
-      if(include MATCHES "^Game/" OR
-         (include MATCHES "^Editor/" AND NOT (module STREQUAL "GameElements" AND include MATCHES "^Editor/EditableSpline\\.h$")))
-        violation(${file} ${include} "the engine never includes the game")
-      endif()
       if(module IN_LIST FOUNDATION AND include MATCHES "^Library/")
         string(REGEX MATCH "^Library/[A-Za-z0-9_]+" target_top "${include}")
         string(REGEX REPLACE "^Library/" "" target "${target_top}")

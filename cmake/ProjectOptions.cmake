@@ -13,8 +13,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 # In a unity build every source is an included file, for which g++ reports
 # types of file-local namespaces used in classes; that is the build's artifact.
-if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(zav_options INTERFACE -Wno-subobject-linkage)
+# Only targets built in batches take the flag: the others keep their command
+# lines, and with them their compiler-cache entries.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(zav_options INTERFACE
+    $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
 endif()
 if(ZAV_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(zav_options INTERFACE -Werror)

@@ -1,6 +1,5 @@
 #include "Game/Assets/AssetManager.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/File/FileSystem.h"
 #include "Library/File/Filename.h"
@@ -25,7 +24,6 @@ AssetManager::~AssetManager() { DeleteGlobalScene(); }
 
 void AssetManager::Init()
 {
-    CallTrace::Record("AssetManager::Init");
     if (globalScene == nullptr)
         globalScene = new GrannyScene();
     Granny::Instance().globalScene = globalScene;
@@ -34,7 +32,6 @@ void AssetManager::Init()
 
 void AssetManager::Exit()
 {
-    CallTrace::Record("AssetManager::Exit");
     if (AssetLoader::Get() == this)
         AssetLoader::Set(nullptr);
     DeleteGlobalScene();
@@ -51,23 +48,20 @@ void AssetManager::DeleteGlobalScene()
         Granny::Instance().globalScene = nullptr;
 }
 
-void AssetManager::OnLevelInit() { CallTrace::Record("AssetManager::OnLevelInit"); }
+void AssetManager::OnLevelInit() {}
 
 void AssetManager::OnLevelExit()
 {
-    CallTrace::Record("AssetManager::OnLevelExit");
     Granny::Instance().UnloadAll();
 }
 
 void AssetManager::Update(float deltaTime)
 {
-    CallTrace::Record("AssetManager::Update");
     Granny::Instance().Update(deltaTime);
 }
 
 void AssetManager::PushAssetType(AssetType type)
 {
-    CallTrace::Record("AssetManager::PushAssetType");
     if (stackIndex + 1 >= STACK_SIZE)
     {
         Error("AssetManager: the asset type stack is full (%d entries)\n", STACK_SIZE);
@@ -78,7 +72,6 @@ void AssetManager::PushAssetType(AssetType type)
 
 void AssetManager::PopAssetType()
 {
-    CallTrace::Record("AssetManager::PopAssetType");
     if (stackIndex == 0)
     {
         Error("AssetManager: pop of the asset type stack at its base\n");
@@ -179,7 +172,6 @@ GrannyModel* AssetManager::CreateGrannyModelMesh(const char* modelName, const ch
 
 GrannyAnimation* AssetManager::LoadGrannyAnimation(const char* name, GrannyModel* model, bool leavePacked)
 {
-    CallTrace::Record("AssetManager::LoadGrannyAnimation");
     if (name == nullptr)
         return nullptr;
     Granny& granny = Granny::Instance();

@@ -37,7 +37,7 @@ namespace
 
 constexpr float REFERENCE_WIDTH = 1024.0f;
 constexpr float REFERENCE_HEIGHT = 576.0f;
-constexpr int MENU_CLOSE_FLAGS = 5;
+constexpr int TITLE_MENU_CLOSE_FLAGS = 5;
 
 constexpr float LAYOUT_WIDTH = 1280.0f;
 constexpr float LAYOUT_HEIGHT = 720.0f;
@@ -160,7 +160,7 @@ bool MainMenuState::Exit()
     if (splashScreen)
         splashScreen->RemoveReference();
     splashScreen = nullptr;
-    MenuManager::Instance().CloseAllMenus(MENU_CLOSE_FLAGS);
+    MenuManager::Instance().CloseAllMenus(TITLE_MENU_CLOSE_FLAGS);
     Cursor::Instance().HideCursor(0.0f);
     SoundEngine& sound = SoundEngine::Instance();
     if (musicEvent)

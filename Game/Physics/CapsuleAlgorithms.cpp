@@ -25,12 +25,12 @@ namespace {
 constexpr float TOI_TOLERANCE = 0.001f;
 constexpr int TOI_MAX_STEPS = 1000;
 
-Vector3 ToVector(const btVector3& v)
+Vector3 FromBulletVector(const btVector3& v)
 {
     return Vector3(v.x(), v.y(), v.z());
 }
 
-btVector3 ToBullet(const Vector3& v)
+btVector3 ToBulletVector(const Vector3& v)
 {
     return btVector3(v.x, v.y, v.z);
 }
@@ -62,11 +62,11 @@ void AddCapsuleContact(btPersistentManifold* manifold, const btCollisionObjectWr
     const bool capsuleFirst = manifold->getBody0() == capsuleWrap->getCollisionObject();
     const btCollisionObjectWrapper* wrap0 = capsuleFirst ? capsuleWrap : otherWrap;
     const btCollisionObjectWrapper* wrap1 = capsuleFirst ? otherWrap : capsuleWrap;
-    const btVector3 onOther = ToBullet(point);
-    const btVector3 onCapsule = ToBullet(point + normal * distance);
+    const btVector3 onOther = ToBulletVector(point);
+    const btVector3 onCapsule = ToBulletVector(point + normal * distance);
     const btVector3 pointOn0 = capsuleFirst ? onCapsule : onOther;
     const btVector3 pointOn1 = capsuleFirst ? onOther : onCapsule;
-    const btVector3 normalOn1 = ToBullet(capsuleFirst ? normal : -normal);
+    const btVector3 normalOn1 = ToBulletVector(capsuleFirst ? normal : -normal);
     btManifoldPoint contact(wrap0->getWorldTransform().invXform(pointOn0),
                             wrap1->getWorldTransform().invXform(pointOn1), normalOn1, distance);
     contact.m_positionWorldOnA = pointOn0;
@@ -166,9 +166,9 @@ float btCapsuleTriangleAlgorithm::GetDistance(const btCapsuleShape* capsule, con
     Vector3 a;
     Vector3 b;
     CapsuleAxis(capsule, capsuleMatrix, a, b);
-    const Vector3 c0 = triangleMatrix * ToVector(triangle->m_vertices1[0]);
-    const Vector3 c1 = triangleMatrix * ToVector(triangle->m_vertices1[1]);
-    const Vector3 c2 = triangleMatrix * ToVector(triangle->m_vertices1[2]);
+    const Vector3 c0 = triangleMatrix * FromBulletVector(triangle->m_vertices1[0]);
+    const Vector3 c1 = triangleMatrix * FromBulletVector(triangle->m_vertices1[1]);
+    const Vector3 c2 = triangleMatrix * FromBulletVector(triangle->m_vertices1[2]);
     bool parallel = false;
     return GetDistance(a, b, capsule->getHalfHeight(), capsule->getRadius(), c0, c1, c2, parallel, point, normal);
 }
@@ -258,7 +258,7 @@ float btCapsuleBoxAlgorithm::GetDistance(const btCapsuleShape* capsule, const bt
     GetCorners(box, local);
     Vector3 corners[8];
     for (int i = 0; i < 8; ++i)
-        corners[i] = boxMatrix * ToVector(local[i]);
+        corners[i] = boxMatrix * FromBulletVector(local[i]);
     const Matrix3 normalMatrix = boxMatrix.Inverse().Transposed().GetRotation();
     Vector3 direction = capsuleMatrix.GetTranslation() - boxMatrix.GetTranslation();
     direction.Normalize();

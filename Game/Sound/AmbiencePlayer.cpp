@@ -1,7 +1,6 @@
 #include "Game/Sound/AmbiencePlayer.h"
 
 #include "Game/Player/Player.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Main/Serializer.h"
@@ -65,7 +64,6 @@ void AmbiencePlayer::ClearSlot(SlotSettings& slot)
 
 void AmbiencePlayer::Init()
 {
-    CallTrace::Record("AmbiencePlayer::Init");
     for (SlotSettings& slot : ambienceSlots)
         ClearSlot(slot);
     combatVolumeFactor.SetFade(1.0f);
@@ -77,13 +75,11 @@ void AmbiencePlayer::Init()
 
 void AmbiencePlayer::Exit()
 {
-    CallTrace::Record("AmbiencePlayer::Exit");
     OnLevelExit();
 }
 
 void AmbiencePlayer::OnLevelExit()
 {
-    CallTrace::Record("AmbiencePlayer::OnLevelExit");
     for (SlotSettings& slot : ambienceSlots)
         ClearSlot(slot);
     if (negativePlaceEvent)

@@ -1,7 +1,6 @@
 #include "Game/Sound/LevelSoundSettings.h"
 
 #include "Game/Sound/AmbiencePlayer.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Main/Cast.h"
@@ -40,7 +39,6 @@ void Report(const char* what, const String& name, const char* none, float volume
 
 void LevelSoundSettings::Init()
 {
-    CallTrace::Record("LevelSoundSettings::Init");
     if (Cast* cast = LevelSettingsCast())
     {
         cast->RemoveMember(this); // the cast keeps no duplicates of it
@@ -51,7 +49,6 @@ void LevelSoundSettings::Init()
 
 void LevelSoundSettings::Exit()
 {
-    CallTrace::Record("LevelSoundSettings::Exit");
     FreeGroups();
     isInit = false;
     if (Cast* cast = LevelSettingsCast())

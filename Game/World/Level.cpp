@@ -35,14 +35,14 @@
 namespace
 {
 
-Cast* FindCast(const char* name)
+Cast* FindLevelCast(const char* name)
 {
     return CastManager::Instance().GetCast(String(name));
 }
 
 void AddToCast(const char* castName, Object* object, const char* memberName)
 {
-    if (Cast* cast = FindCast(castName))
+    if (Cast* cast = FindLevelCast(castName))
         cast->AddMember(object, memberName, false, false);
     else
         object->SetName(memberName);
@@ -50,18 +50,18 @@ void AddToCast(const char* castName, Object* object, const char* memberName)
 
 void RemoveFromCast(const char* castName, Object* object)
 {
-    if (Cast* cast = FindCast(castName))
+    if (Cast* cast = FindLevelCast(castName))
         cast->RemoveMember(object);
 }
 
 // The visibility data are booked to their own allocation group.
-class PvsAllocGroup
+class LevelPvsAllocGroup
 {
 public:
-    PvsAllocGroup() { BeginAllocGroup(ALLOCGROUP_PVS); }
-    ~PvsAllocGroup() { EndAllocGroup(); }
-    PvsAllocGroup(const PvsAllocGroup&) = delete;
-    PvsAllocGroup& operator=(const PvsAllocGroup&) = delete;
+    LevelPvsAllocGroup() { BeginAllocGroup(ALLOCGROUP_PVS); }
+    ~LevelPvsAllocGroup() { EndAllocGroup(); }
+    LevelPvsAllocGroup(const LevelPvsAllocGroup&) = delete;
+    LevelPvsAllocGroup& operator=(const LevelPvsAllocGroup&) = delete;
 };
 
 } // namespace
@@ -71,7 +71,7 @@ Level::Level()
     SetStatus(STATUS_SKIP_CONTAINER, true);
     ClearStatus(STATUS_FLAG_40, true);
     {
-        PvsAllocGroup group;
+        LevelPvsAllocGroup group;
         pvs = new PVS();
         pvsReference = pvs;
         const String path = FileSystem::Instance().DecodePath(PVS_FILE);
@@ -127,7 +127,7 @@ void Level::ParseChildren()
     sectors.clear();
     portals.clear();
     objectsToLoad.clear();
-    Cast* cast = FindCast("Level");
+    Cast* cast = FindLevelCast("Level");
     if (cast == nullptr)
         return;
     for (unsigned i = 0; i < cast->GetMemberCount(); ++i)

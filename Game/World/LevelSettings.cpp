@@ -166,7 +166,9 @@ void Level::LoadCollision()
     const String path = GetCollisionFile(isColBin);
     if (path.IsEmpty())
     {
-        Error("Can't find any valid collision file for level");
+        // The three names tried, in the order they were looked for.
+        Error("Can't find any valid collision file for level: none of '%s', '%s', '%s' is on the disc\n",
+              colbinFile.c_str(), platformFile.c_str(), FileSystem::Instance().DecodePath(commonFile.c_str()).c_str());
         return;
     }
     UnloadCollision();

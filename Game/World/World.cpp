@@ -6,7 +6,6 @@
 #include "Game/GameElements/SkyDome.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/World/Level.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/3d/ModelAttributesManager.h"
 #include "Library/Graphics/Camera/Camera.h"
@@ -30,7 +29,6 @@ Cast* FindCast(const char* name)
 
 void World::Init()
 {
-    CallTrace::Record("World::Init");
     StreamingModelManager::Instance().Init();
     renderQueue = &RenderQueue::Instance();
     if (skyDome == nullptr)
@@ -42,7 +40,6 @@ void World::Init()
 
 void World::Exit()
 {
-    CallTrace::Record("World::Exit");
     delete skyDome;
     skyDome = nullptr;
     StreamingModelManager::Instance().Exit();
@@ -83,7 +80,6 @@ void World::LoadStartSectors(bool ignoreStartPosition)
 
 void World::Update(float deltaTime)
 {
-    CallTrace::Record("World::Update");
     if (skyDome != nullptr)
         skyDome->Update(deltaTime);
     if (activeLevel == nullptr)
@@ -95,7 +91,6 @@ void World::Update(float deltaTime)
 
 void World::Render()
 {
-    CallTrace::Record("World::Render");
     RenderQueue& queue = RenderQueue::Instance();
     queue.ResetPolyCounter();
     if (skyDome != nullptr)
@@ -135,7 +130,6 @@ void World::RemoveCastMembers()
 
 void World::OnStreamingAllocFailed()
 {
-    CallTrace::Record("World::OnStreamingAllocFailed");
     if (activeLevel != nullptr)
         activeLevel->OnStreamingAllocFailed();
 }

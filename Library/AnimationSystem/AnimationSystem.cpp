@@ -1,7 +1,6 @@
 #include "Library/AnimationSystem/AnimationSystem.h"
 
 #include "Library/AnimationSystem/AnimationLibrary.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Platform/Platform.h"
@@ -18,7 +17,6 @@ AnimationSystem::~AnimationSystem() { ClearLibraries(false); }
 
 void AnimationSystem::Init()
 {
-    CallTrace::Record("AnimationSystem::Init");
     BeginAllocGroup(ALLOCGROUP_ANIMATION_SYSTEM);
     registry.reserve(64);
     libData.reserve(64);
@@ -30,7 +28,6 @@ void AnimationSystem::Init()
 
 void AnimationSystem::Exit()
 {
-    CallTrace::Record("AnimationSystem::Exit");
     syncListeners.clear();
     ClearLibraries(true);
 }
@@ -57,7 +54,6 @@ void AnimationSystem::ClearLibraries(bool warn)
 
 void AnimationSystem::OnLevelExit()
 {
-    CallTrace::Record("AnimationSystem::OnLevelExit");
     activeSequences.clear();
     activeOverlays.clear();
 }
@@ -304,7 +300,6 @@ void AnimationSystem::RemoveActiveOverlay(GrannyModel* model, const char* sequen
 
 void AnimationSystem::Update(float deltaTime)
 {
-    CallTrace::Record("AnimationSystem::Update");
     // By index: a hand-over erases its entry and appends the end sequence,
     // which is then updated in this same frame.
     for (size_t i = 0; i < activeSequences.size(); ++i)

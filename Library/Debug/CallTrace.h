@@ -1,7 +1,7 @@
 #pragma once
-// An ordered record of calls into systems, for checking start-up and frame
-// orders. Off by default: Record does nothing until Enable(true), so a run of
-// the game pays one test of a flag per call. Any thread may record.
+// An ordered record of calls into least bodies, for tests; built classes record nothing (their
+// tests observe effects and read orders from step tables), and this goes with the last least
+// body. Off by default: Record does nothing until Enable(true). Any thread may record.
 
 #include <string>
 #include <vector>

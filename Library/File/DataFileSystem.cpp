@@ -33,7 +33,7 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-bool IsDelimiter(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 int CompareNoCase(const char* a, const char* b)
 {
@@ -74,7 +74,7 @@ bool DataFileSystem::FileHeader::FilenameEquals(const char* path, const FileHead
     {
         const char a = path[i];
         const char b = directory[i];
-        if (IsDelimiter(a) && IsDelimiter(b))
+        if (IsSeparator(a) && IsSeparator(b))
             continue;
         if (LowerAscii(a) != LowerAscii(b))
             return false;
@@ -367,7 +367,7 @@ const char* DataFileSystem::GetFilenameOnly(const char* path, unsigned& director
 {
     const char* name = path;
     for (const char* p = path; *p; ++p)
-        if (IsDelimiter(*p))
+        if (IsSeparator(*p))
             name = p + 1;
     directoryLength = static_cast<unsigned>(name - path);
     return name;

@@ -7,14 +7,14 @@
 
 namespace {
 
-bool IsDelimiter(char c) { return c == '/' || c == '\\' || c == ':'; }
+bool IsPathDelimiter(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 // Index of the last delimiter, or -1.
 int LastDelimiter(const char* path)
 {
     int last = -1;
     for (int i = 0; path[i]; ++i)
-        if (IsDelimiter(path[i]))
+        if (IsPathDelimiter(path[i]))
             last = i;
     return last;
 }

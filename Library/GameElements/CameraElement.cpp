@@ -409,13 +409,13 @@ CameraElement::SubObject CameraElement::FindSubObject(unsigned index)
     if (IsSplineMode(m))
     {
         // The mode's splines in order, then the two axis points, then nothing.
-        EditableSpline* splines[3] = {&spline, nullptr, nullptr};
+        ElementSpline* splines[3] = {&spline, nullptr, nullptr};
         if (m == CAMMODE_SPLINE_AXIS_TARGET_SPLINE || m == CAMMODE_REFERENCE_SPLINE ||
             m == CAMMODE_SPLINE_TARGET_SPLINE || m == CAMMODE_SPLINE_FRACTION)
             splines[1] = &animatedTargetPositionSpline;
         if (m == CAMMODE_REFERENCE_SPLINE || m == CAMMODE_SPLINE_TARGET_SPLINE)
             splines[2] = &referenceSpline;
-        for (EditableSpline* candidate : splines)
+        for (ElementSpline* candidate : splines)
         {
             if (candidate == nullptr)
                 continue;

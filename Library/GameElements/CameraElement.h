@@ -8,7 +8,7 @@
 // it with the camera manager under the element's name and, while the manager
 // uses the camera, moves it every frame by writing its controllers.
 
-#include "Editor/EditableSpline.h"
+#include "Library/GameElements/ElementSpline.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/GameElements/GameElementPointer.h"
 #include "Library/Math/Quaternion.h"
@@ -173,9 +173,9 @@ public:
     bool easeFovStarted = false;
     float startEaseFadeValue = 0.0f;
     bool active = false;
-    EditableSpline spline;
-    EditableSpline animatedTargetPositionSpline;
-    EditableSpline referenceSpline;
+    ElementSpline spline;
+    ElementSpline animatedTargetPositionSpline;
+    ElementSpline referenceSpline;
     // Arc length travelled on the spline.
     float coveredDistance = 0.0f;
     // Spline look-at-point mode: look point relative to the camera; orbit modes: "attach".
@@ -204,7 +204,7 @@ private:
     struct SubObject
     {
         bool element = false;
-        EditableSpline* spline = nullptr;
+        ElementSpline* spline = nullptr;
         unsigned point = 0;
         Vector3* value = nullptr;
     };

@@ -21,7 +21,7 @@
 namespace
 {
 
-Vector3 Normalized(Vector3 v)
+Vector3 NormalizedCopy(Vector3 v)
 {
     v.Normalize();
     return v;
@@ -169,11 +169,11 @@ void CameraElement::ApplyRoll(float degrees)
         lookDirController->targetAngleY = -Math::HALF_PI;
         lookDirController->angleInterpolationSpeed = 1.0f;
         if (rolled)
-            lookDirController->up = RolledUp(Normalized(element - targetPosition), roll, lookDirController->angleY);
+            lookDirController->up = RolledUp(NormalizedCopy(element - targetPosition), roll, lookDirController->angleY);
     }
     if (lookAtController != nullptr && rolled)
     {
-        const Vector3 d = Normalized(element - lookAtController->target);
+        const Vector3 d = NormalizedCopy(element - lookAtController->target);
         lookAtController->up = RolledUp(d, roll, Math::GetAngleY(d));
     }
 }
@@ -229,9 +229,9 @@ void CameraElement::UpdateSplineMovement(float deltaTime)
     case CAMMODE_SPLINE_AXIS_TARGET_SPLINE:
     {
         // As far as the player moves along the axis.
-        const Vector3 axis = Normalized(referenceAxisEnd - referenceAxisStart);
+        const Vector3 axis = NormalizedCopy(referenceAxisEnd - referenceAxisStart);
         const Vector3 movement = surroundings.GetPlayerMovementThisFrame();
-        coveredDistance += speed * axis.DotProduct(Normalized(movement)) * movement.Length();
+        coveredDistance += speed * axis.DotProduct(NormalizedCopy(movement)) * movement.Length();
         break;
     }
     case CAMMODE_REFERENCE_SPLINE:
@@ -381,7 +381,7 @@ void CameraElement::UpdateOrbit()
     if (target == nullptr)
         return;
     const Vector3 g = target->GetPosition();
-    Vector3 f = Normalized(anchor + k - g);
+    Vector3 f = NormalizedCopy(anchor + k - g);
     const Vector3 element = GetPosition();
     const float distance = (element - targetPosition).Length();
     const Vector3 attachedBase = useTargetPointAsOffset ? base : g;
@@ -390,7 +390,7 @@ void CameraElement::UpdateOrbit()
     {
         f.y = 0.0f;
         f.Normalize();
-        const Vector3 height(0.0f, Normalized(element - targetPosition).y, 0.0f);
+        const Vector3 height(0.0f, NormalizedCopy(element - targetPosition).y, 0.0f);
         position = attachedBase + (f + height) * distance;
     }
     else
@@ -418,11 +418,11 @@ void CameraElement::UpdateWavering(float deltaTime)
         const float angle = tilt + Math::ToRadians(upAngleOffsetFader.GetValue());
         if (lookDirController != nullptr)
         {
-            lookDirController->up = RolledUp(Normalized(element - targetPosition), angle, lookDirController->angleY);
+            lookDirController->up = RolledUp(NormalizedCopy(element - targetPosition), angle, lookDirController->angleY);
         }
         else if (lookAtController != nullptr)
         {
-            const Vector3 d = Normalized(lookAtController->target - element);
+            const Vector3 d = NormalizedCopy(lookAtController->target - element);
             lookAtController->up =
                 (Quaternion(Vector3::Y_AXIS, Math::GetAngleY(d)) * Quaternion(Vector3::Z_AXIS, -angle)) *
                 Vector3::Y_AXIS;
@@ -501,5 +501,5 @@ Vector3 CameraElement::GetTransformedTargetObject() const
         lookPoint = pathController->rotation * Vector3::Z_AXIS;
     if (pathLookatController != nullptr)
         lookPoint = pathLookatController->targetPosition;
-    return Math::MatrixFromVectorRotation(Normalized(lookPoint - GetPosition())) * targetOffset;
+    return Math::MatrixFromVectorRotation(NormalizedCopy(lookPoint - GetPosition())) * targetOffset;
 }

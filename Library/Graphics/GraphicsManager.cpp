@@ -1,6 +1,5 @@
 #include "Library/Graphics/GraphicsManager.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/2d/Render2d.h"
@@ -68,7 +67,6 @@ GraphicsManager::~GraphicsManager() = default;
 
 void GraphicsManager::Init(void*)
 {
-    CallTrace::Record("GraphicsManager::Init");
     RenderDevice* d = renderDevice ? renderDevice : &device;
     d->Init();
     framebufferRenderTarget.SetSize(d->GetScreenWidth(), d->GetScreenHeight());
@@ -95,7 +93,6 @@ void GraphicsManager::Init(void*)
 
 void GraphicsManager::OneTimeInit()
 {
-    CallTrace::Record("GraphicsManager::OneTimeInit");
     VertexUnit::OneTimeInit();
 }
 
@@ -131,7 +128,6 @@ void GraphicsManager::EndRender()
 
 void GraphicsManager::Present()
 {
-    CallTrace::Record("GraphicsManager::Present");
     if (renderDevice)
         renderDevice->Present();
     ++presentCount;
@@ -175,7 +171,6 @@ float GraphicsManager::GetPixelRatio(ScreenMode mode) const
 
 void GraphicsManager::SetClearFlags(bool color, bool depth)
 {
-    CallTrace::Record("GraphicsManager::SetClearFlags");
     clearColor = color;
     clearDepth = depth;
     if (renderDevice)

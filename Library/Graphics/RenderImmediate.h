@@ -5,7 +5,6 @@
 // exactly the announced vertices with the pipe's vertex calls, attributes
 // in the format's order.
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/GraphicsTypes.h"
 
 class VertexDescriptor;
@@ -27,7 +26,7 @@ enum ImmediateRenderFormat
 class RenderImmediate
 {
 public:
-    static void Init() { CallTrace::Record("RenderImmediate::Init"); }
+    static void Init() {}
     static void Exit() {}
     // Declares the format's attributes as direct; above 8 declares nothing.
     static void SetVertexFormat(ImmediateRenderFormat format);

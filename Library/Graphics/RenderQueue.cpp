@@ -1,6 +1,5 @@
 #include "Library/Graphics/RenderQueue.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/3d/BaseAttributes.h"
 #include "Library/Graphics/3d/MaterialAttributes.h"
 #include "Library/Graphics/3d/MeshAttributes.h"
@@ -439,7 +438,6 @@ void RenderQueue::OnDestroy(BaseMaterial* material)
 
 void RenderQueue::OnLevelExit()
 {
-    CallTrace::Record("RenderQueue::OnLevelExit");
     Clear(0);
     memPool.Clear();
 }

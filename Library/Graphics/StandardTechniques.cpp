@@ -8,7 +8,7 @@ namespace
 
 using R = RenderStates;
 
-constexpr float EPSILON = 1.1920929e-7f; // 2^-23
+constexpr float ALPHA_EPSILON = 1.1920929e-7f; // 2^-23
 constexpr float FADED_BELOW = 0.999f;
 
 FactoryRegister<Technique, ColorTechnique> registerColorTechnique("ColorTechnique");
@@ -100,7 +100,7 @@ void ColorTechnique::ApplyStates(RenderStatesBuffer* buffer, const Color& color,
     buffer->Set(R::COMBINER_CONSTANT, color, 0);
     if (setBlending)
     {
-        if (color.alpha < 1.0f - EPSILON)
+        if (color.alpha < 1.0f - ALPHA_EPSILON)
             BlendingOn(buffer);
         else
             buffer->Set(R::ALPHA_BLENDING, 0);
@@ -166,7 +166,7 @@ bool LitVertexColorsTechnique::Begin(RenderStatesBuffer* buffer)
     if (parameters.GetBool(ALPHA_TEST))
     {
         buffer->Set(R::ALPHA_TEST, 1);
-        if (color.alpha < 0.55f - EPSILON)
+        if (color.alpha < 0.55f - ALPHA_EPSILON)
         {
             const int reference = static_cast<int>(255.0f * color.alpha) - 1;
             buffer->Set(R::ALPHA_REFERENCE, reference > 0 ? reference : 0);
@@ -179,7 +179,7 @@ bool LitVertexColorsTechnique::Begin(RenderStatesBuffer* buffer)
         BlendingOn(buffer);
     else if (parameters.GetBool(SET_BLENDING))
     {
-        if (color.alpha < 1.0f - EPSILON)
+        if (color.alpha < 1.0f - ALPHA_EPSILON)
             BlendingOn(buffer);
         else
             buffer->Set(R::ALPHA_BLENDING, 0);
@@ -189,7 +189,7 @@ bool LitVertexColorsTechnique::Begin(RenderStatesBuffer* buffer)
 
 void LitVertexColorsTechnique::PreRender(RenderStatesBuffer* buffer)
 {
-    if (blendWeight >= 1.0f - EPSILON)
+    if (blendWeight >= 1.0f - ALPHA_EPSILON)
         return;
     Color color = parameters.GetColor(COLOR);
     color.alpha *= blendWeight;

@@ -1,6 +1,5 @@
 #include "Library/Graphics/TextureManager.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
@@ -79,7 +78,6 @@ TextureManager::~TextureManager() { alive = false; }
 
 void TextureManager::Init()
 {
-    CallTrace::Record("TextureManager::Init");
     commonPath = Lower(FileSystem::Instance().DecodePath("<CP>/"));
     platformPath = Lower(FileSystem::Instance().DecodePath("<PP>/"));
     if (Texture* placeholder = LoadMissingTexture())

@@ -126,7 +126,7 @@ namespace
 
 constexpr uint32_t SIDE_TEXT = 0x80000000u;
 
-bool IsLineEnd(char c)
+bool IsTextLineEnd(char c)
 {
     return c == '\n' || c == '\r';
 }
@@ -208,19 +208,19 @@ void AsciiSerializer::ParseBlock()
             const char first = text[end];
             text[end] = 0;
             consumed = end + 1;
-            if (end + 1 < have && IsLineEnd(text[end + 1]) && text[end + 1] != first)
+            if (end + 1 < have && IsTextLineEnd(text[end + 1]) && text[end + 1] != first)
                 ++consumed;
         }
         else
         {
             const unsigned full = size < have ? size : have;
             consumed = full;
-            if (full < have && IsLineEnd(text[full]))
+            if (full < have && IsTextLineEnd(text[full]))
             {
                 const char first = text[full];
                 text[full] = 0;
                 ++consumed;
-                if (full + 1 < have && IsLineEnd(text[full + 1]) && text[full + 1] != first)
+                if (full + 1 < have && IsTextLineEnd(text[full + 1]) && text[full + 1] != first)
                     ++consumed;
             }
             else if (full < have)

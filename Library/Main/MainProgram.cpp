@@ -1,7 +1,6 @@
 #include "Library/Main/MainProgram.h"
 
 #include "Library/CommonSettings.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/DebugDisplay.h"
@@ -181,10 +180,7 @@ bool MainProgram::Init(unsigned int argc_, const char** argv_)
 
     LogoScreen logoScreen;
     for (const BootStep& step : GetBootSteps())
-    {
-        CallTrace::Record(step.name);
         step.run(*this, logoScreen);
-    }
     return true;
 }
 
@@ -347,7 +343,6 @@ void MainProgram::InitMisc()
 
 bool MainProgram::Exit()
 {
-    CallTrace::Record("MainProgram::Exit");
     if (SmartHeap* heap = AsSmartHeap(String::GetHeap()))
         heap->BeforeOTIExit();
     if (SmartHeap* heap = MainMemoryHeap())
@@ -445,7 +440,6 @@ bool MainProgram::GetMainFlag(MainFlag flag) const
 
 bool MainProgram::Update(float dt)
 {
-    CallTrace::Record("MainProgram::Update");
     main->UpdateGameSpeed(dt);
     TimeInfo::Instance().Update(dt, main->IsGameTimePaused());
     const float step = dt * CommonSettings::Instance().gameSpeedFactor;
@@ -475,7 +469,6 @@ bool MainProgram::Update(float dt)
         if (main->HasGameState() && !LoadingScreen::Instance().IsActive() && !main->IsSaving() &&
             !FatalErrorScreen::Instance().wasError)
         {
-            CallTrace::Record("MainProgram::OpenHomeButtonMenu");
             backupMasterVolume = 1.0f;
             SoundEngine::Instance().PauseAll(true);
             HomeButton::Instance().Show();
@@ -538,7 +531,6 @@ void MainProgram::UpdateStates(float dt)
 
 bool MainProgram::Render()
 {
-    CallTrace::Record("MainProgram::Render");
     if (IsSwitchPending())
         return false;
     LoadingScreen& loading = LoadingScreen::Instance();
@@ -616,7 +608,6 @@ void MainProgram::RenderHomeButtonMenu()
 
 bool MainProgram::Present()
 {
-    CallTrace::Record("MainProgram::Present");
     // A switch requested in this frame: the loading screen fades from this picture.
     if (IsSwitchPending())
         LoadingScreen::Instance().MakeScreenshot(false, false);
@@ -629,7 +620,6 @@ bool MainProgram::Present()
 
 void MainProgram::Switch(const char* name, const GameState::ParamList& params, bool)
 {
-    CallTrace::Record("MainProgram::Switch");
     RunAccount::Instance().SwitchAsked(name);
     nextGame = name;
     if (&params != &nextParams)
@@ -645,7 +635,6 @@ void MainProgram::Switch(const char* name, const GameState::ParamList& params, b
 
 void MainProgram::SwitchImmediately(const char* name, const GameState::ParamList& params)
 {
-    CallTrace::Record("MainProgram::SwitchImmediately");
     SetErrorState(nullptr, GameState::ParamList());
     main->ResetGameSpeed();
     MenuManager::Instance().CloseAllMenus(MENU_CLOSE_FLAGS);
@@ -704,7 +693,6 @@ void MainProgram::ShowControllerMessage(MainFlag flag, int textId)
 
 void MainProgram::CheckMainFlags(float dt)
 {
-    CallTrace::Record("MainProgram::CheckMainFlags");
     if (!main->DoControllerCheck() || CommonSettings::Instance().autoWalk || IsShutDownRequested() ||
         IsResetRequested() || Cheats::Instance().CheckCheat(CHEAT_NO_CONTROLLER_CHECK))
         return;

@@ -1,6 +1,7 @@
 #include "Library/Memory/Heap.h"
 
 #include "Library/Debug/Debug.h"
+#include "Library/Memory/AddressPoisoning.h"
 #include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/MemoryTracker.h"
 
@@ -119,6 +120,8 @@ public:
         }
         const unsigned bin = BinOf(length);
         const uint32_t head = heads[bin];
+        // The links lie in bytes the routing may have marked unaddressable.
+        MarkAddressable(base + e + HEADER, 8);
         Store32(base + e + HEADER, head);
         Store32(base + e + HEADER + 4, NONE);
         if (head != NONE)
@@ -446,6 +449,9 @@ void Heap::ResetRequest()
 
 void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
 {
+    // The routing marks what it takes back unaddressable; the entry may lie
+    // over such bytes, and its header and padding are written now.
+    MarkAddressable(bufferPtr + e, Length(e));
     // Entries tile the buffer and two free ones never touch: the allocated
     // entry physically after e, past at most one free entry, follows e in the
     // allocated list too.
@@ -527,6 +533,7 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
     {
         // Split at the end of the user block; the rest stays free.
         const uint32_t rest = e + HEADER_SIZE + Padding(e, alignment, offset) + request;
+        MarkAddressable(bufferPtr + rest, HEADER_SIZE);
         SetMemory(rest, 0);
         SetLength(rest, e + length - rest);
         SetLength(e, rest - e);
@@ -590,6 +597,7 @@ void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
         const uintptr_t end = base + e + length;
         const uintptr_t user = AlignDown(end - request + offset, alignment) - offset;
         entry = static_cast<uint32_t>(user - HEADER_SIZE - base);
+        MarkAddressable(bufferPtr + entry, HEADER_SIZE);
         SetLength(entry, e + length - entry);
         SetLength(e, entry - e);
         SetMemory(entry, 0);

@@ -1,6 +1,5 @@
 #include "Library/Sound/MusicPlayer.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/RunAccount.h"
@@ -41,7 +40,6 @@ MusicPlayer::~MusicPlayer() = default;
 
 void MusicPlayer::Init()
 {
-    CallTrace::Record("MusicPlayer::Init");
     SetStartValues();
 }
 
@@ -79,7 +77,6 @@ void MusicPlayer::SetStartValues()
 
 void MusicPlayer::Reset()
 {
-    CallTrace::Record("MusicPlayer::Reset");
     Stop();
     SetStartValues();
     specialCombatMusic = "";
@@ -87,7 +84,6 @@ void MusicPlayer::Reset()
 
 void MusicPlayer::Exit()
 {
-    CallTrace::Record("MusicPlayer::Exit");
     Stop();
 }
 

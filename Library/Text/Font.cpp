@@ -26,7 +26,7 @@ const char Font::CHARSET_EUROPE[] =
 namespace
 {
 
-constexpr int SPACE = 32;
+constexpr int SPACE_CODE = 32;
 constexpr int QUESTION_MARK = 63;
 constexpr int FALLBACK_X = 88;
 constexpr int LAST_CONTROL = 31;
@@ -507,7 +507,7 @@ const Font::CharDefinition* Font::FindCharDefinition(int code) const
 
 float Font::GetCharWidth(int code, bool ignoreProportional) const
 {
-    if (code == SPACE)
+    if (code == SPACE_CODE)
         return widthSpace;
     if (IsDigit(code) && !proportionalNumbers && !ignoreProportional)
         return maxDigitWidth;
@@ -527,7 +527,7 @@ bool Font::GetCharData(int code, float& advance, float& width, FRect& textureRec
     const FRect& r = glyph->rect;
     textureRect = FRect(r.x * oneByTexWidth, r.y * oneByTexHeight, r.width * oneByTexWidth, r.height * oneByTexHeight);
     screenRect = FRect(0.0f, 0.0f, r.width, r.height);
-    if (code == SPACE)
+    if (code == SPACE_CODE)
         advance = width = widthSpace;
     else
     {

@@ -9,7 +9,7 @@ float Channel(int value)
 }
 
 // The same result as Math::Clamp(value, 0, 1).
-float Clamp01(float value)
+float ClampChannel(float value)
 {
     return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
@@ -65,8 +65,8 @@ void Color::SetAlpha(int a)
 
 Color Color::operator+(const Color& o) const
 {
-    return Color(Clamp01(red + o.red), Clamp01(green + o.green), Clamp01(blue + o.blue),
-                 Clamp01(alpha + o.alpha));
+    return Color(ClampChannel(red + o.red), ClampChannel(green + o.green), ClampChannel(blue + o.blue),
+                 ClampChannel(alpha + o.alpha));
 }
 
 Color& Color::operator+=(const Color& o)
@@ -77,7 +77,7 @@ Color& Color::operator+=(const Color& o)
 
 Color Color::operator*(float f) const
 {
-    return Color(Clamp01(red * f), Clamp01(green * f), Clamp01(blue * f), Clamp01(alpha * f));
+    return Color(ClampChannel(red * f), ClampChannel(green * f), ClampChannel(blue * f), ClampChannel(alpha * f));
 }
 
 Color& Color::operator*=(float f)

@@ -1,6 +1,7 @@
 // The game executable on a demo-like disc with one fault each: a missing or
-// damaged archive, settings file, visibility file, sound project or
-// home-button file, a level not on the disc. Each run boots, starts level 1
+// damaged archive, settings file, visibility file, sound project,
+// home-button file, sector model, texture index, shadow or collision file, a
+// level not on the disc. Each run boots, starts level 1
 // (or the level the case asks for) and must name the file and what is wrong,
 // and must neither crash nor hang. A --disc folder that is not the game's
 // stops the run at once with 66.
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -61,27 +63,50 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // Rebuilds data/L01.dat from its entries: `keep` says which stay, all
-    // compressed when `compress`. Returns the new archive's bytes.
-    std::vector<unsigned char> RebuildLevelArchive(const std::function<bool(const std::string&)>& keep,
-                                                   bool compress) const
+    // Rebuilds data/NAME.dat from its entries: `edit` may change an entry's
+    // bytes and says whether it stays; all compressed when `compress`.
+    // Returns the new archive's bytes.
+    using Edit = std::function<bool(const std::string& path, std::vector<unsigned char>& data)>;
+    std::vector<unsigned char> RebuildArchive(const std::string& name, const Edit& edit, bool compress = false) const
     {
+        const std::string file = Path("data/" + name + ".dat").string();
         std::vector<unsigned char> bytes;
         ArchiveReader reader;
-        EXPECT_TRUE(ReadHostFile(Path("data/L01.dat").string(), bytes));
+        EXPECT_TRUE(ReadHostFile(file, bytes));
         EXPECT_TRUE(reader.Parse(bytes));
         ArchiveBuilder builder;
         for (const ArchiveReader::Entry& entry : reader.Entries())
         {
             std::vector<unsigned char> data;
             EXPECT_TRUE(reader.Extract(entry, data));
-            if (keep(entry.path))
+            if (edit(entry.path, data))
                 builder.Add(entry.path, data, compress);
         }
         std::vector<unsigned char> built = builder.Build();
         EXPECT_FALSE(built.empty());
-        EXPECT_TRUE(WriteHostFile(Path("data/L01.dat").string(), built));
+        EXPECT_TRUE(WriteHostFile(file, built));
         return built;
+    }
+    // Rebuilds data/L01.dat keeping the entries `keep` says stay.
+    std::vector<unsigned char> RebuildLevelArchive(const std::function<bool(const std::string&)>& keep,
+                                                   bool compress) const
+    {
+        return RebuildArchive("L01", [&](const std::string& path, std::vector<unsigned char>&) { return keep(path); },
+                              compress);
+    }
+    // Zeroes the first `count` bytes of an archive's entry (all of it when 0).
+    void ZeroEntry(const std::string& archive, const std::string& entry, size_t count = 0) const
+    {
+        bool found = false;
+        RebuildArchive(archive, [&](const std::string& path, std::vector<unsigned char>& data) {
+            if (path == entry)
+            {
+                found = true;
+                std::fill_n(data.begin(), count == 0 ? data.size() : std::min(count, data.size()), 0);
+            }
+            return true;
+        });
+        EXPECT_TRUE(found) << entry;
     }
 
     using Run = GameProcess::Result;
@@ -107,6 +132,7 @@ struct Damage
     std::function<void(const Disc&)> apply;
     const char* expected; // a line of the run's output contains it
     std::string script = BOOT_SCRIPT;
+    bool once = false; // and no other line does
 };
 
 void PrintTo(const Damage& damage, std::ostream* out)
@@ -127,7 +153,12 @@ TEST_P(DamagedDisc, NamesTheFileAndRunsOn)
     EXPECT_EQ(run.exitCode, 0) << "neither a crash nor a hang";
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"})
         EXPECT_EQ(run.output.find(report), std::string::npos) << report;
-    EXPECT_NE(run.output.find(GetParam().expected), std::string::npos) << GetParam().expected;
+    const size_t at = run.output.find(GetParam().expected);
+    EXPECT_NE(at, std::string::npos) << GetParam().expected;
+    if (GetParam().once && at != std::string::npos)
+    {
+        EXPECT_EQ(run.output.find(GetParam().expected, at + 1), std::string::npos) << "reported once";
+    }
     EXPECT_NE(run.output.find("state GameZavState"), std::string::npos) << "the level state was entered";
 }
 
@@ -195,7 +226,31 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "data\\L01.dat, entry common/Level001/Settings/level.txt: compressed data is damaged"},
         Damage{"HomeButtonFileOfTheWrongSize", [](const Disc& d) { d.Write("wii/homebutton/config.txt", "@@@@\n"); },
-               "'wii/homebutton/config.txt' is 5 bytes, not whole 32-byte blocks"}),
+               "'wii/homebutton/config.txt' is 5 bytes, not whole 32-byte blocks"},
+        // Sector A's world: the first 32 bytes, magic and counts, zeroed.
+        Damage{"GimgHeaderZeroed", [](const Disc& d) { d.ZeroEntry("S01", "wii/Level001/Meshes/A.gimg", 32); },
+               "wii/level001/meshes/a.gimg': the magic 0x00000000 is not one of the versions", BOOT_SCRIPT, true},
+        // The level may go without its texture index: its textures are then
+        // not read ahead, which the run's account says.
+        Damage{"TextureIndexMissing",
+               [](const Disc& d) {
+                   d.RebuildLevelArchive([](const std::string& p) { return Not(p, "gimgtimg.str"); }, false);
+               },
+               "texture index 'wii/Level001/Meshes/gimgtimg.str' absent: no texture read-ahead", BOOT_SCRIPT, true},
+        Damage{"TextureIndexZeroed", [](const Disc& d) { d.ZeroEntry("L01", "wii/Level001/Meshes/gimgtimg.str"); },
+               "gimgtimg.str': its header lists no model, yet", BOOT_SCRIPT, true},
+        // A level may go without shadow boxes, which the run's account says.
+        Damage{"ShadowFileMissing",
+               [](const Disc& d) {
+                   d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.shadow"); }, false);
+               },
+               "shadow file 'wii/Level001/Settings/level.shadow' absent: no shadow boxes", BOOT_SCRIPT, true},
+        Damage{"CollisionFileMissing",
+               [](const Disc& d) {
+                   d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.colbin"); }, false);
+               },
+               "Can't find any valid collision file for level: none of 'wii/Level001/level.colbin'", BOOT_SCRIPT,
+               true}),
     [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.name); });
 
 TEST(DiscFolder, NotTheGamesDiscStopsTheRunWith66)

@@ -8,16 +8,22 @@
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
 #include "Console/WPAD/WPADHost.h"
-#include "Game/VisualFx/MultiParticleSystemEffects.h"
-#include "Game/VisualFx/ParticleFxPresets.h"
-#include "Game/VisualFx/VisualFxSpells.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemySettings.h"
 #include "Game/Enemy/Shield.h"
+#include "Game/Player/Player.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
+#include "Game/VisualFx/ParticleFxPresets.h"
+#include "Game/VisualFx/VisualFxSpells.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
-#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Graphics/3d/Render3d.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/Lighting/ShadowManager.h"
+#include "Library/Graphics/RenderQueue.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/LogoScreen.h"
 #include "Library/Main/MainProgram.h"
@@ -25,6 +31,7 @@
 #include "Library/Main/wii/HBMIcon.h"
 #include "Library/Main/wii/HomeButton.h"
 #include "Library/Platform/HostFrame.h"
+#include "Library/Sound/SoundEngine.h"
 #include "Library/Streaming/ResourceManager.h"
 #include "Library/Text/TextDisplay.h"
 #include "Library/Util/String.h"
@@ -136,15 +143,9 @@ std::vector<std::string> BootTest::trace;
 TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
 {
     const std::span<const MainProgram::BootStep> steps = MainProgram::GetBootSteps();
-    // The platform is up before the program's first step.
-    ExpectInOrder({"FrameLoop::StartPlatform", "GraphicsManager::Init", steps.front().name});
-    std::vector<const char*> order;
     std::vector<std::string> names;
     for (const MainProgram::BootStep& step : steps)
-    {
-        order.push_back(step.name);
         names.push_back(step.name);
-    }
     const std::vector<std::string> expected = {
         "MainProgram::InitKernel",       "MainProgram::InitCore",           "MainProgram::InitGraphics",
         "MainProgram::OpenMainArchive",  "MainProgram::StrapReminder",      "MainProgram::OpenOneTimeArchive",
@@ -153,40 +154,14 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
         "MainProgram::InitHomeButton",   "MainProgram::CloseOneTimeArchive", "MainProgram::EndLogos",
         "MainProgram::ReleaseTempHeap",  "MainProgram::PackHeaps",          "MainProgram::EnterStartState"};
     EXPECT_EQ(names, expected);
-    // Init walks the table.
-    ExpectInOrder(order);
-    // What the steps call, in order and inside the step.
-    struct Inside
-    {
-        const char* step;
-        std::vector<const char*> calls;
-    };
-    const Inside cases[] = {
-        {"MainProgram::InitGraphics",
-         {"TextureManager::Init", "GraphicsManager::OneTimeInit", "Granny::Init", "CharacterManager::VerifyFiles",
-          "VisualFxImageSpace::CreateRenderTargets", "RenderImmediate::Init", "Render3d::Init",
-          "GraphicsManager::SetClearFlags", "GraphicsManager::Present", "GraphicsManager::Present"}},
-        {"MainProgram::StrapReminder", {"StrapReminderState::DoStrapReminder"}},
-        {"MainProgram::InitSound", {"SoundEngine::AllocMemoryBlockForFmod", "MusicPlayer::Init", "AmbiencePlayer::Init"}},
-        {"MainProgram::InitMisc",
-         {"MenuManager::Init", "Cursor::Init", "BinkPlayer::Init", "CutscenePlayer::Init", "SaveGameManager::Init",
-          "TriggerShape::CreateStaticMembers"}},
-        {"MainProgram::OneTimeInit", {"ZavMain::OneTimeInit"}},
-        {"MainProgram::EnterStartState",
-         {"MainProgram::SwitchImmediately", "ZavMain::SwitchImmediately", "ZavMain::SettlingUpdates"}},
-    };
-    for (const Inside& c : cases)
-    {
-        size_t index = 0;
-        while (index < steps.size() && std::string(steps[index].name) != c.step)
-            ++index;
-        ASSERT_LT(index, steps.size()) << c.step << " is not a boot step";
-        const int begin = At(c.step);
-        ASSERT_GE(begin, 0) << c.step;
-        const int end = index + 1 < steps.size() ? At(steps[index + 1].name, begin) : static_cast<int>(trace.size());
-        ExpectInOrder(c.calls, begin, end);
-    }
-    // The steps that record nothing themselves left their systems up.
+    // Init walked the table: what the steps set up is up.
+    EXPECT_TRUE(GraphicsManager::Instance().isInitialized);
+    EXPECT_TRUE(Granny::Instance().IsInitialized());
+    EXPECT_NE(Render3d::Instance().GetSphereMesh(), nullptr);
+    // The graphics step presents twice and the strap reminder shows frames of its own.
+    EXPECT_GT(GraphicsManager::Instance().presentCount, 2);
+    EXPECT_NE(SoundEngine::Instance().memoryBlock, nullptr) << "the sound step gave the kit its memory";
+    // The text step added the fonts and reset the display after them.
     TextDisplay& text = TextDisplay::Instance();
     ASSERT_NE(text.GetFont("normal"), nullptr);
     EXPECT_EQ(text.GetFont("default"), text.GetFont("normal"));
@@ -199,28 +174,35 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     EXPECT_TRUE(LogoScreen::exitCalled);
     EXPECT_FALSE(LogoScreen::isActive);
     EXPECT_NE(HomeButton::Instance().GetDataInfo().mem, nullptr);
+    // The systems that still record their calls did so in the steps' order.
+    ExpectInOrder({"CharacterManager::VerifyFiles", "MenuManager::Init", "Cursor::Init", "BinkPlayer::Init",
+                   "CutscenePlayer::Init", "SaveGameManager::Init", "TriggerShape::CreateStaticMembers",
+                   "ClimbTrigger::AddCamerasToCast"});
 }
 
 TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
 {
-    const int oti = At("ZavMain::OneTimeInit");
-    ASSERT_GE(oti, 0);
-    // The collision world is built during it (it records no call).
-    EXPECT_TRUE(Physics::Instance().IsInitialized());
-    ExpectInOrder({
-        "ZavMain::OneTimeInit",
+    std::vector<std::string> names;
+    for (const ZavMain::Step& step : ZavMain::GetOneTimeInitSteps())
+        names.push_back(step.name);
+    const std::vector<std::string> expected = {
         "ZavMain::InitGlobalCasts",
         "AssetManager::Init",
         "AnimationSystem::Init",
+        "Physics::Init",
         "World::Init",
+        "CameraManager::AddToGlobalCast",
         "ClimbTrigger::AddCamerasToCast",
         "BalanceFrontTrigger::AddCameraToCast",
         "PlayerGrabbedByEnemyState::AddHoldCamerasToCast",
+        "VisualFxSpells::Init",
         "VisualFxImageSpace::Init",
         "ImageSpaceParameters::AddToGlobalCast",
         "VisualFxSensing::Init",
+        "MultiParticleSystemEffects::Init",
         "VisualFxParameters::Init",
         "VisualFxParameters::AddToGlobalCast",
+        "ParticleFxPresets::Init",
         "CutscenePlayer::Reset",
         "EnemyManager::Init",
         "PlayerInventory::Init",
@@ -228,29 +210,62 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
         "Oxygen::Init",
         "Recorder::Init",
         "IrradianceVolume::OneTimeInit",
+        "GhostEntity::ReserveEntities",
+        "WindSystem::Init",
         "NegativePlace::Init",
+        "EnemySettings::OneTimeInit",
+        "Shield::Init",
         "Hud::Init",
-        "Hud::CreateItem",
-        "Hud::CreateItem",
+        "LiveMovePro::Init",
         "SoundEngine::Init",
         "SoundEngine::AddSoundProject",
         "FlyManager::Init",
         "SnowManager::Init",
         "GameText::Init",
+        "Oxygen::SetName",
+        "ZavMain::HookRendering",
+        "ResourceManager::SetAllocFailedCallback",
+        "ZavMain::InitInput",
         "CharacterManager::Init",
+        "ZavMain::CreateAttributeManagers",
         "LevelSoundSettings::Init",
         "ProjectiveShadow::OneTimeInit",
-        "CameraManager::AddCamera",
+        "ZavMain::HookParticles",
+        "Technique::CreateAll",
+        "ZavMain::InitCameras",
         "Player::CreatePlayer",
-        "ZavMain::LoadSettings",
-        "AssetManager::PushAssetType",
+        "ZavMain::InitPlayerCameras",
+        "SmashableProp::OneTimeInit",
+        "MagicalBarrier::OneTimeInit",
+        "HealthShrine::OneTimeInit",
+        "GameSpeedFactor::Init",
+        "ZavMain::LoadAllSettings",
+        "MultiParticleSystemEffects::InitAfterLoading",
         "MenuManager::LoadMenuPermanent",
-        "AssetManager::PopAssetType",
+        // The sound engine is down at the end of it; the start state starts it anew.
         "SoundEngine::Exit",
-        "MainProgram::InitHomeButton",
-    });
-    // The sound engine is down at the end of it; the start state starts it anew.
-    EXPECT_LT(At("SoundEngine::Exit", oti), At("MainProgram::InitHomeButton"));
+    };
+    EXPECT_EQ(names, expected);
+    // OneTimeInit walked the table: the steps that are still least bodies
+    // record their own names, in the table's order.
+    std::vector<const char*> recorded;
+    for (const ZavMain::Step& step : ZavMain::GetOneTimeInitSteps())
+        if (At(step.name) >= 0)
+            recorded.push_back(step.name);
+    EXPECT_FALSE(recorded.empty());
+    int previous = -1;
+    for (const char* name : recorded)
+    {
+        const int at = At(name, previous + 1);
+        EXPECT_GT(at, previous) << name << " out of the table's order";
+        if (at > previous)
+            previous = at;
+    }
+    // And what the built steps set up is there.
+    EXPECT_TRUE(Physics::Instance().IsInitialized());
+    EXPECT_NE(Player::singletonPointer, nullptr);
+    EXPECT_NE(ShadowManager::isEnemy, nullptr);
+    EXPECT_NE(RenderQueue::configureLight, nullptr);
     // The shared particle effects are registered in "Effects", made inactive
     // after the settings were read, and the on-demand clones are prepared.
     MultiParticleSystemEffects& effects = MultiParticleSystemEffects::Instance();
@@ -268,7 +283,6 @@ TEST_F(BootTest, TheStartStateIsTheTitleScreenWithLevelZero)
     const GameState* state = ZavMain::Instance().game;
     ASSERT_NE(state, nullptr);
     EXPECT_STREQ(state->GetStateName(), "MainMenuState");
-    EXPECT_EQ(At("MainProgram::OpenOneTimeArchive") >= 0, true);
     const MainProgram& program = MainProgram::Instance();
     EXPECT_TRUE(program.otiCalled);
     EXPECT_FALSE(program.isInOTI);

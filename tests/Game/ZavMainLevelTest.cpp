@@ -1,5 +1,6 @@
 #include "Game/Enemy/Shield.h"
 #include "Game/Player/Player.h"
+#include "Game/Sound/LevelSoundSettings.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/World.h"
 #include "Game/ZavMain.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ public:
     const char* GetClassName() const override { return "LevelProbe"; }
     void Serialize(Serializer* serializer, const char* name) override
     {
+        // Where the loading of the level's settings shows in the trace.
+        CallTrace::Record("LevelProbe::Serialize");
         serializer->Section("LevelProbe", name);
         serializer->Update("value", &value);
         serializer->SectionEnd();
@@ -168,47 +172,95 @@ TEST_F(LevelStartTest, AMissingCamerasFileStillStartsTheLevel)
     EXPECT_EQ(ProbeValue("Cameras"), -2);
 }
 
+// The steps' names, in the table's order.
+std::vector<std::string> StepNames(std::span<const ZavMain::Step> steps)
+{
+    std::vector<std::string> names;
+    for (const ZavMain::Step& step : steps)
+        names.push_back(step.name);
+    return names;
+}
+
+// The steps that are still least bodies record their own names: the walk
+// follows the table.
+void ExpectWalkedInOrder(std::span<const ZavMain::Step> steps)
+{
+    int previous = -1;
+    int recorded = 0;
+    for (const ZavMain::Step& step : steps)
+    {
+        const int at = CallTrace::Find(step.name, previous + 1);
+        if (at < 0)
+        {
+            EXPECT_EQ(CallTrace::Find(step.name), -1) << step.name << " out of the table's order";
+            continue;
+        }
+        ++recorded;
+        previous = at;
+    }
+    EXPECT_GT(recorded, 0);
+}
+
 TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
 {
     ScopedReportCapture quiet;
+    for (const std::string& file : LEVEL_CAST_FILES)
+        PutText("Level002", file, 5);
     Player* player = Player::CreatePlayer();
     SoundListenerController& listener = SoundListenerController::Instance();
     listener.SetListener(SoundListenerController::LISTENER_DIRECT_POSITION, player);
     ZavMain::Instance().OnLevelInit(2);
     EXPECT_EQ(listener.type, SoundListenerController::LISTENER_PLAYER);
     EXPECT_EQ(listener.listenerElement, nullptr);
-    const char* enter[] = {"MusicPlayer::Reset",
-                           "VisualFxSensing::OnLevelInit",
-                           "Player::OnLevelInit",
-                           "ZavMain::InitLevelCasts",
-                           "ShadowManager::OnLevelInit",
-                           "StreamingModelManager::OnLevelInit",
-                           "Hud::OnLevelInit",
-                           "EnemyRendering::OnLevelInit",
-                           "PrayerFlags::OnLevelInit",
-                           "SummitBoss::OnLevelInit",
-                           "ZavMain::LoadSettings",
-                           "IrradianceVolume::ResetAllVolumes",
-                           "IncenseStick::OnLevelInit",
-                           "Player::SetToLevelStart",
-                           "Player::PushCamera"};
-    int at = -1;
-    for (const char* call : enter)
-    {
-        const int found = CallTrace::Find(call, at + 1);
-        EXPECT_GT(found, at) << call;
-        at = found;
-    }
+    const std::vector<std::string> enter = {"SoundListenerController::Init",
+                                            "MusicPlayer::Reset",
+                                            "ZavMain::SetLevelShortcuts",
+                                            "FileBuffer::OnLevelInit",
+                                            "VisualFxSensing::OnLevelInit",
+                                            "MultiParticleSystemEffects::OnLevelInit",
+                                            "VisualFxParameters::OnLevelInit",
+                                            "Player::OnLevelInit",
+                                            "ZavMain::InitLevelCasts",
+                                            "ShadowManager::OnLevelInit",
+                                            "World::LoadLevel",
+                                            "StreamingModelManager::OnLevelInit",
+                                            "FlyManager::OnLevelInit",
+                                            "SnowManager::OnLevelInit",
+                                            "LevelSoundSettings::Init",
+                                            "VisualFxSpells::OnStartup",
+                                            "ParticleFxPresets::OnStartup",
+                                            "InnerMonologue::OnLevelInit",
+                                            "Hud::OnLevelInit",
+                                            "EnemyRendering::OnLevelInit",
+                                            "PrayerFlags::OnLevelInit",
+                                            "HealthShrine::OnLevelInit",
+                                            "SummitBoss::OnLevelInit",
+                                            "GameSpeedFactor::OnLevelInit",
+                                            "ZavMain::LoadAllSettings",
+                                            "IrradianceVolume::ResetAllVolumes",
+                                            "IncenseStick::OnLevelInit",
+                                            "World::OnLevelSettingsLoaded",
+                                            "ZavMain::CheckScripts",
+                                            "Player::SetToLevelStart",
+                                            "ThirdPersonController::ForceCameraReset"};
+    EXPECT_EQ(StepNames(ZavMain::GetLevelInitSteps()), enter);
+    ExpectWalkedInOrder(ZavMain::GetLevelInitSteps());
+    // The level is in, its settings loaded, its shadows and sound settings up.
+    EXPECT_NE(World::Instance().activeLevel, nullptr);
+    EXPECT_EQ(ProbeValue("Level"), 5);
+    EXPECT_TRUE(LevelSoundSettings::Instance().isInit);
     // Level parameters join the casts after these exist and before they load.
-    const int castsMade = CallTrace::Find("ZavMain::InitLevelCasts", 0);
-    const int castsLoaded = CallTrace::Find("ZavMain::LoadSettings", castsMade + 1);
+    const int loaded = CallTrace::Find("LevelProbe::Serialize");
+    ASSERT_GE(loaded, 0);
     for (const char* call :
          {"ImageSpaceParameters::AddToLevelCast", "VisualFxSensing::AddToLevelCast",
           "VisualFxParameters::AddToLevelCast", "IrradianceVolume::AddParametersToLevelCast"})
     {
-        const int found = CallTrace::Find(call, castsMade + 1);
-        EXPECT_GT(found, castsMade) << call;
-        EXPECT_LT(found, castsLoaded) << call;
+        const int found = CallTrace::Find(call);
+        if (found >= 0) // a least body that records its call
+        {
+            EXPECT_LT(found, loaded) << call;
+        }
     }
     Shield& shield = Shield::Instance();
     {
@@ -228,37 +280,64 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     EXPECT_EQ(TextDisplay::Instance().fontStyle.scaleX, 1.0f);
     EXPECT_EQ(TextDisplay::Instance().GetStyleDepth(), 0);
     EXPECT_EQ(listener.type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
-    const char* leave[] = {"Recorder::OnLevelExit",
-                           "SummitBoss::OnLevelExit",
-                           "PrayerFlags::OnLevelExit",
-                           "IncenseStick::OnLevelExit",
-                           "Lightning::OnLevelExit",
-                           "CutscenePlayer::Reset",
-                           "Player::OnLevelExit",
-                           "Hud::OnLevelExit",
-                           "VisualFxSensing::OnLevelExit",
-                           "ShadowManager::OnLevelExit",
-                           "EnemyManager::Reset",
-                           "ZavMain::ExitLevelCasts",
-                           "AnimationSystem::OnLevelExit",
-                           "Hud::OnLevelExit",
-                           "AssetManager::OnLevelExit",
-                           "OcclusionCulling::OnLevelExit",
-                           "RenderQueue::OnLevelExit",
-                           "GameText::Clear",
-                           "MaterialAttributesManager::Reset",
-                           "MeshAttributesManager::Reset",
-                           "ModelAttributesManager::Reset",
-                           "BaseAttributes::OnLevelExit",
-                           "StreamingModelManager::OnLevelExit",
-                           "EnemyRendering::OnLevelExit"};
-    at = -1;
-    for (const char* call : leave)
-    {
-        const int found = CallTrace::Find(call, at + 1);
-        EXPECT_GT(found, at) << call;
-        at = found;
-    }
+    const std::vector<std::string> leave = {"SoundListenerController::Exit",
+                                            "GameElementContainer::CleanUsedGameElements",
+                                            "LiveMovePro::EndAutomaticClassification",
+                                            "GameSpeedFactor::OnLevelExit",
+                                            "PlayerInventory::ClearMissions",
+                                            "Recorder::OnLevelExit",
+                                            "SummitBoss::OnLevelExit",
+                                            "HealthShrine::OnLevelExit",
+                                            "PrayerFlags::OnLevelExit",
+                                            "IncenseStick::OnLevelExit",
+                                            "Shield::Reset",
+                                            "Lightning::OnLevelExit",
+                                            "NegativePlace::Reset",
+                                            "CharacterManager::Reset",
+                                            "LevelSoundSettings::Exit",
+                                            "AmbiencePlayer::OnLevelExit",
+                                            "MusicPlayer::Reset",
+                                            "CutscenePlayer::Reset",
+                                            "WindSystem::OnLevelExit",
+                                            "InnerMonologue::OnLevelExit",
+                                            "FlyManager::OnLevelExit",
+                                            "SnowManager::OnLevelExit",
+                                            "Player::OnLevelExit",
+                                            "ThirdPersonController::OnLevelExit",
+                                            "Hud::OnLevelExit",
+                                            "VisualFxParameters::OnLevelExit",
+                                            "VisualFxSensing::OnLevelExit",
+                                            "World::RemoveCastMembers",
+                                            "ShadowManager::OnLevelExit",
+                                            "EnemyManager::Reset",
+                                            "GlobalSyncPoint::OnExit",
+                                            "ResourceManager::Flush",
+                                            "ZavMain::ExitLevelCasts",
+                                            "MultiParticleSystemEffects::OnLevelExit",
+                                            "AnimationSystem::OnLevelExit",
+                                            "Hud::OnLevelExit",
+                                            "AssetManager::OnLevelExit",
+                                            "World::UnloadLevel",
+                                            "OcclusionCulling::OnLevelExit",
+                                            "RenderQueue::OnLevelExit",
+                                            "GameText::Clear",
+                                            "TextDisplay::Reset",
+                                            "Debug::ClearWatches",
+                                            "MaterialAttributesManager::Reset",
+                                            "MeshAttributesManager::Reset",
+                                            "ModelAttributesManager::Reset",
+                                            "BaseAttributes::OnLevelExit",
+                                            "ZavMain::RemoveLevelShortcuts",
+                                            "StreamingModelManager::OnLevelExit",
+                                            "FileBuffer::OnLevelExit",
+                                            "ForceFeedback::ResetRumbles",
+                                            "EnemyRendering::OnLevelExit"};
+    EXPECT_EQ(StepNames(ZavMain::GetLevelExitSteps()), leave);
+    ExpectWalkedInOrder(ZavMain::GetLevelExitSteps());
+    // The level and its casts are gone, the loader was stopped, the sound settings are down.
+    EXPECT_EQ(World::Instance().activeLevel, nullptr);
+    EXPECT_TRUE(LevelCastNames().empty());
+    EXPECT_FALSE(LevelSoundSettings::Instance().isInit);
     EXPECT_TRUE(GlobalSyncPoint::OnExitCalled());
     delete player;
 }

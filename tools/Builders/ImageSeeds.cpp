@@ -19,7 +19,7 @@ RgbaPicture Checker(int width, int height)
     return picture;
 }
 
-NamedBlob Blob(const char* name, const std::vector<uint8_t>& bytes) { return {name, {bytes.begin(), bytes.end()}}; }
+NamedBlob ImageBlob(const char* name, const std::vector<uint8_t>& bytes) { return {name, {bytes.begin(), bytes.end()}}; }
 
 } // namespace
 
@@ -34,17 +34,17 @@ std::vector<NamedBlob> MakeTimgSeeds()
                         TimgImageOf(Halve(picture), static_cast<uint8_t>(format), true)}};
         if (format == FORMAT_I8)
             desc.groups[0][1].palette.clear();
-        seeds.push_back(Blob(("format" + std::to_string(format) + ".timg").c_str(), BuildTimg(desc)));
+        seeds.push_back(ImageBlob(("format" + std::to_string(format) + ".timg").c_str(), BuildTimg(desc)));
     }
     TimgDesc v1;
     v1.version = 1;
     v1.groups = {{TimgImageOf(picture, 2, false)}}; // version 1 code 2 is R5G6B5
     v1.groups[0][0].pixels = EncodeTexels(picture, GX_TF_RGB565);
-    seeds.push_back(Blob("version1.timg", BuildTimg(v1)));
+    seeds.push_back(ImageBlob("version1.timg", BuildTimg(v1)));
     TimgDesc v3;
     v3.version = 3;
     v3.groups = {{TimgImageOf(picture, FORMAT_A8R8G8B8, true)}, {TimgImageOf(picture, FORMAT_L8, false)}};
-    seeds.push_back(Blob("groups.timg", BuildTimg(v3)));
+    seeds.push_back(ImageBlob("groups.timg", BuildTimg(v3)));
     return seeds;
 }
 
@@ -73,7 +73,7 @@ std::vector<NamedBlob> MakeTgaSeeds()
                 desc.depth = depth;
                 desc.pixels = picture.rgba;
             }
-            seeds.push_back(Blob(("type" + std::to_string(type) + "_" + std::to_string(depth) + ".tga").c_str(), BuildTga(desc)));
+            seeds.push_back(ImageBlob(("type" + std::to_string(type) + "_" + std::to_string(depth) + ".tga").c_str(), BuildTga(desc)));
         }
     return seeds;
 }
@@ -100,7 +100,7 @@ std::vector<NamedBlob> MakeTplSeeds()
     direct.format = GX_TF_RGBA8;
     direct.levels = 2;
     direct.texels = EncodeTexels(picture, GX_TF_RGBA8);
-    return {Blob("compressed.tpl", BuildTpl({compressed, indexed})), Blob("direct.tpl", BuildTpl({direct}))};
+    return {ImageBlob("compressed.tpl", BuildTpl({compressed, indexed})), ImageBlob("direct.tpl", BuildTpl({direct}))};
 }
 
 std::vector<NamedBlob> MakeGxTextureSeeds()

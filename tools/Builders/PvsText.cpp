@@ -17,7 +17,7 @@ struct Declared
     int line = 0;
 };
 
-class Parser
+class PvsParser
 {
 public:
     std::string Line(const std::vector<TextToken>& tokens, int line)
@@ -109,7 +109,7 @@ private:
 bool ParsePvsText(std::string_view text, const std::string& fileName, PvsWriter& out,
                   std::vector<std::string>& errors)
 {
-    Parser parser;
+    PvsParser parser;
     if (!ParseTextLines(text, fileName, errors,
                         [&parser](const std::vector<TextToken>& tokens, int line) { return parser.Line(tokens, line); }))
         return false;

@@ -45,7 +45,7 @@ constexpr int GLYPH_GAP = 4;
 // Runs of empty columns inside a glyph this long would split it in the scan.
 constexpr int SPLITTING_RUN = 3;
 
-struct Spec
+struct FontSource
 {
     std::string face;
     int size = 0;
@@ -96,7 +96,7 @@ bool ParseBool(const std::string& value, bool& out)
     return true;
 }
 
-bool ReadSpec(const fs::path& path, Spec& spec, std::string& error)
+bool ReadFontSource(const fs::path& path, FontSource& source, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -125,19 +125,19 @@ bool ReadSpec(const fs::path& path, Spec& spec, std::string& error)
             if (!ok)
                 ok = false;
             else if (key == "face")
-                spec.face = value;
+                source.face = value;
             else if (key == "size")
-                ok = (spec.size = std::stoi(value)) > 0 && spec.size <= 256;
+                ok = (source.size = std::stoi(value)) > 0 && source.size <= 256;
             else if (key == "charset")
-                spec.charset = value;
+                source.charset = value;
             else if (key == "spacingX")
-                spec.spacingX = std::stof(value);
+                source.spacingX = std::stof(value);
             else if (key == "spacingY")
-                spec.spacingY = std::stof(value);
+                source.spacingY = std::stof(value);
             else if (key == "proportionalNumbers")
-                ok = ParseBool(value, spec.proportionalNumbers);
+                ok = ParseBool(value, source.proportionalNumbers);
             else if (key == "buttons")
-                ok = ParseBool(value, spec.buttons);
+                ok = ParseBool(value, source.buttons);
             else
                 ok = false;
         }
@@ -151,7 +151,7 @@ bool ReadSpec(const fs::path& path, Spec& spec, std::string& error)
             return false;
         }
     }
-    if (spec.face.empty() || spec.size <= 0)
+    if (source.face.empty() || source.size <= 0)
     {
         error = path.filename().string() + ": needs a face and a size";
         return false;
@@ -260,9 +260,9 @@ int main(int argc, char** argv)
     const fs::path outDir = argv[4];
     const std::string name = input.stem().string();
 
-    Spec spec;
+    FontSource source;
     std::string error;
-    if (!ReadSpec(input, spec, error))
+    if (!ReadFontSource(input, source, error))
         return Fail(error);
 
     FT_Library library = nullptr;
@@ -270,29 +270,29 @@ int main(int argc, char** argv)
         return Fail("FreeType does not start");
     FT_Face face = nullptr;
     FT_Face bold = nullptr;
-    const fs::path faceFile = fontDir / FaceFile(spec.face);
-    const fs::path boldFile = fontDir / FaceFile(spec.face + "-Bold");
+    const fs::path faceFile = fontDir / FaceFile(source.face);
+    const fs::path boldFile = fontDir / FaceFile(source.face + "-Bold");
     if (FT_New_Face(library, faceFile.string().c_str(), 0, &face) != 0)
         return Fail("cannot open the face " + faceFile.string());
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(spec.size));
-    if (spec.buttons)
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(source.size));
+    if (source.buttons)
     {
         if (FT_New_Face(library, boldFile.string().c_str(), 0, &bold) != 0)
             return Fail("cannot open the face " + boldFile.string());
-        FT_Set_Pixel_Sizes(bold, 0, static_cast<FT_UInt>(spec.size * 3 / 5));
+        FT_Set_Pixel_Sizes(bold, 0, static_cast<FT_UInt>(source.size * 3 / 5));
     }
 
     std::vector<Bitmap> glyphs;
-    for (unsigned char c : spec.charset)
+    for (unsigned char c : source.charset)
     {
         Bitmap glyph;
-        if (spec.buttons)
+        if (source.buttons)
         {
             Bitmap capital;
             const unsigned long upper = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
             if (!Render(bold, CodePoint(static_cast<unsigned char>(upper)), capital))
                 return Fail(std::string("no glyph for ") + static_cast<char>(c));
-            glyph = Button(capital, spec.size);
+            glyph = Button(capital, source.size);
         }
         else if (!Render(face, CodePoint(c), glyph) || glyph.width == 0)
             return Fail(name + ": the face has no glyph for byte " + std::to_string(c));
@@ -328,15 +328,15 @@ int main(int argc, char** argv)
     }
 
     std::ostringstream info;
-    info << "charset " << spec.charset << "\n";
-    info << "spacingX " << spec.spacingX << "\n";
-    info << "spacingY " << spec.spacingY << "\n";
-    info << "proportionalNumbers " << (spec.proportionalNumbers ? "true" : "false") << "\n";
+    info << "charset " << source.charset << "\n";
+    info << "spacingX " << source.spacingX << "\n";
+    info << "spacingY " << source.spacingY << "\n";
+    info << "proportionalNumbers " << (source.proportionalNumbers ? "true" : "false") << "\n";
 
     Image image;
     RgbaToImage(sheet.width, sheet.height, sheet.rgba, image);
     PrebuiltFont built;
-    if (!BuildPrebuiltFont(image, info.str(), spec.charset, built, error))
+    if (!BuildPrebuiltFont(image, info.str(), source.charset, built, error))
         return Fail(name + ": " + error);
 
     TgaDesc tga;

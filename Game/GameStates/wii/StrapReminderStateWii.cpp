@@ -6,7 +6,6 @@
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
 #include "Library/CommonSettings.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/File/DataFileSystem.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
@@ -21,7 +20,6 @@ int StrapReminderState::GetConsoleLanguage()
 
 void StrapReminderState::DoStrapReminder()
 {
-    CallTrace::Record("StrapReminderState::DoStrapReminder");
     DataFileSystem::Instance().Open("data\\OneTimeInit.dat", DataFileSystem::OM_ASYNC,
                                     DataFileSystem::MH_STREAMING);
 

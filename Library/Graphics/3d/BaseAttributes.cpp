@@ -1,7 +1,6 @@
 #include "Library/Graphics/3d/BaseAttributes.h"
 
 #include "Library/Base/NeverDestroyed.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Graphics/3d/LodName.h"
 #include "Library/Graphics/Technique.h"
@@ -77,7 +76,6 @@ void BaseAttributes::TechniqueItem::ResetForTests()
 
 void BaseAttributes::OnLevelExit()
 {
-    CallTrace::Record("BaseAttributes::OnLevelExit");
     KeyTable& table = StrKeyToInt();
     std::vector<String> drop;
     for (KeyTable::Iter it = table.Begin(); it != table.End(); ++it)

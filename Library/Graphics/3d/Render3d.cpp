@@ -1,6 +1,5 @@
 #include "Library/Graphics/3d/Render3d.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/3d/MeshGenerator.h"
 #include "Library/Graphics/GraphicsManager.h"
@@ -14,7 +13,6 @@ Render3d::~Render3d()
 
 void Render3d::Init()
 {
-    CallTrace::Record("Render3d::Init");
     BeginAllocGroup(ALLOCGROUP_RENDER3D);
     delete sphereMesh;
     sphereMesh = MeshGenerator::Instance().CreateSphere(1.0f, 6, 6, Color::WHITE);
@@ -23,7 +21,6 @@ void Render3d::Init()
 
 void Render3d::Exit()
 {
-    CallTrace::Record("Render3d::Exit");
     delete sphereMesh;
     sphereMesh = nullptr;
 }

@@ -1,7 +1,6 @@
 // Material, mesh and model attributes, their registries and level of detail.
 
 #include "Library/Base/Object.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Graphics/3d/MaterialAttributes.h"
 #include "Library/Graphics/3d/MaterialAttributesManager.h"
@@ -514,7 +513,6 @@ bool MaterialAttributesManager::IsRegistered(const MaterialAttributes* a) const
 
 void MaterialAttributesManager::Reset()
 {
-    CallTrace::Record("MaterialAttributesManager::Reset");
     attributes.Clear();
 }
 
@@ -668,7 +666,6 @@ bool MeshAttributesManager::IsRegistered(const MeshAttributes* a) const
 
 void MeshAttributesManager::Reset()
 {
-    CallTrace::Record("MeshAttributesManager::Reset");
     ClearTables();
 }
 
@@ -795,7 +792,6 @@ bool ModelAttributesManager::IsRegistered(const ModelAttributes* a) const
 
 void ModelAttributesManager::Reset()
 {
-    CallTrace::Record("ModelAttributesManager::Reset");
     attributes.Clear();
     lodIdToGroup.clear();
 }

@@ -1,6 +1,5 @@
 #include "Library/Graphics/Camera/CameraManager.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/RunAccount.h"
@@ -51,7 +50,6 @@ CameraManager::~CameraManager()
 
 void CameraManager::AddCamera(Camera* camera, const String& id)
 {
-    CallTrace::Record("CameraManager::AddCamera");
     for (const CameraInfo& info : cameras)
     {
         if (info.id.Compare(id.c_str()) == 0)
@@ -244,7 +242,6 @@ float CameraManager::CalculateViewingAngle(const Camera* a, const Camera* b)
 
 void CameraManager::Update(float deltaTime)
 {
-    CallTrace::Record("CameraManager::Update");
     windAffecionFader.Update(deltaTime);
     // Taken before the switch check: on the frame a switch ends, the
     // interpolation camera (now at the end pose) is still the view.

@@ -1,7 +1,6 @@
 #include "Library/Graphics/Granny/Granny.h"
 
 #include "Console/Kits/Animation/AnimationKit.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
@@ -96,7 +95,6 @@ Granny::~Granny()
 
 void Granny::Init()
 {
-    CallTrace::Record("Granny::Init");
     if (initialized)
         return;
     currentTime = 0.0f;
@@ -115,7 +113,6 @@ void Granny::Init()
 
 void Granny::Exit()
 {
-    CallTrace::Record("Granny::Exit");
     Release();
 }
 

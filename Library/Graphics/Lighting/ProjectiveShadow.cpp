@@ -1,6 +1,5 @@
 #include "Library/Graphics/Lighting/ProjectiveShadow.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/Texture.h"
@@ -15,14 +14,12 @@ ColorTechnique* ProjectiveShadow::shadowTechnique = nullptr;
 
 void ProjectiveShadow::OneTimeInit()
 {
-    CallTrace::Record("ProjectiveShadow::OneTimeInit");
     if (shadowTechnique == nullptr)
         shadowTechnique = new ColorTechnique(Color::WHITE, false, false);
 }
 
 void ProjectiveShadow::OneTimeExit()
 {
-    CallTrace::Record("ProjectiveShadow::OneTimeExit");
     delete shadowTechnique;
     shadowTechnique = nullptr;
 }

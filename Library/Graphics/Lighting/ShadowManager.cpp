@@ -1,7 +1,7 @@
 #include "Library/Graphics/Lighting/ShadowManager.h"
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
 #include "Library/GameElements/GameElement.h"
@@ -61,7 +61,6 @@ ShadowManager::~ShadowManager()
 
 void ShadowManager::OnLevelInit()
 {
-    CallTrace::Record("ShadowManager::OnLevelInit");
     BeginAllocGroup(ALLOCGROUP_SHADOWS);
     Load(LEVEL_SHADOW_FILE, false);
     shadowCasters.reserve(RESERVED_CASTERS);
@@ -70,7 +69,6 @@ void ShadowManager::OnLevelInit()
 
 void ShadowManager::OnLevelExit()
 {
-    CallTrace::Record("ShadowManager::OnLevelExit");
     FreePool();
     shadowCasters.clear();
     shadowCasters.shrink_to_fit();
@@ -171,8 +169,17 @@ bool ShadowManager::IsReceiver(const GameElement* element) const
 void ShadowManager::Load(const char* path, bool async)
 {
     FileSystem& fileSystem = FileSystem::Instance();
-    if (path == nullptr || !fileSystem.FileExists(path, true))
+    if (path == nullptr)
         return;
+    // A level may go without shadow boxes: the run's account names the file, no error.
+    if (!fileSystem.FileExists(path, true))
+    {
+        RunAccount& account = RunAccount::Instance();
+        if (account.IsEnabled())
+            account.Note(String::Create("shadow file '%s' absent: no shadow boxes", fileSystem.DecodePath(path).c_str())
+                             .c_str());
+        return;
+    }
     loadingPath = path;
     if (async)
     {
@@ -382,7 +389,6 @@ bool ShadowManager::GotVisibleThisFrame(const GameElement* element) const
 
 void ShadowManager::UpdateShadowMaps()
 {
-    CallTrace::Record("ShadowManager::UpdateShadowMaps");
     UpdateCasterData();
     BeginAcquireProjectedShadows();
     for (ShadowCasterItem& caster : shadowCasters)
@@ -419,7 +425,6 @@ void ShadowManager::UpdateShadowMaps()
 
 void ShadowManager::RenderShadow()
 {
-    CallTrace::Record("ShadowManager::RenderShadow");
     visibleInLastFrame.clear();
     GraphicsManager& graphics = GraphicsManager::Instance();
     for (ShadowCasterItem& caster : shadowCasters)

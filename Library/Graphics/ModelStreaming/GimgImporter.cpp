@@ -405,7 +405,12 @@ bool GimgImporter::InterpretMemoryAsModel(unsigned char* data, unsigned size, St
         return false;
     }
     if (c.magic != MAGIC_V1 && c.magic != MAGIC_V2)
+    {
+        Error("GIMG '%s': the magic 0x%08X is not one of the versions read here (0x%08X, 0x%08X); the model stays "
+              "empty\n",
+              file, c.magic, MAGIC_V1, MAGIC_V2);
         return false;
+    }
 
     const uint32_t materialCount = r.U32("the material count");
     if (r.Ok() && materialCount > size / 5)

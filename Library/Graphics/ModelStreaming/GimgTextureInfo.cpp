@@ -1,6 +1,7 @@
 #include "Library/Graphics/ModelStreaming/GimgTextureInfo.h"
 
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/FileSystem.h"
 #include "Library/File/Filename.h"
 
@@ -16,7 +17,17 @@ unsigned U32(const unsigned char* p)
            static_cast<unsigned>(p[2]) << 8 | p[3];
 }
 
-constexpr std::align_val_t kAlign{32};
+constexpr std::align_val_t kInfoAlign{32};
+
+// The run's account line of an index the level goes without.
+void NoteAbsent(const char* path, const char* how)
+{
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Note(String::Create("texture index '%s' %s: no texture read-ahead",
+                                    FileSystem::Instance().DecodePath(path).c_str(), how)
+                         .c_str());
+}
 
 } // namespace
 
@@ -28,7 +39,7 @@ GimgTextureInfo::~GimgTextureInfo()
 void GimgTextureInfo::Unload()
 {
     if (infoBuffer != nullptr)
-        ::operator delete[](infoBuffer, kAlign);
+        ::operator delete[](infoBuffer, kInfoAlign);
     infoBuffer = nullptr;
     size = 0;
 }
@@ -37,13 +48,23 @@ void GimgTextureInfo::Load(const char* path)
 {
     Unload();
     FileSystem& fileSystem = FileSystem::Instance();
-    if (path == nullptr || !fileSystem.FileExists(path, true))
+    if (path == nullptr)
         return;
+    // A level may go without the index (its textures are then not read
+    // ahead): the run's account names the file, no error.
+    if (!fileSystem.FileExists(path, true))
+    {
+        NoteAbsent(path, "absent");
+        return;
+    }
     const unsigned length = fileSystem.FileLength(path, false);
     if (length == 0)
+    {
+        NoteAbsent(path, "empty");
         return;
+    }
     const unsigned rounded = (length + 31) / 32 * 32;
-    infoBuffer = static_cast<unsigned char*>(::operator new[](rounded, kAlign));
+    infoBuffer = static_cast<unsigned char*>(::operator new[](rounded, kInfoAlign));
     std::memset(infoBuffer, 0, rounded);
     size = fileSystem.OpenToMemory(path, infoBuffer, length);
     if (size != length || !Validate(path))
@@ -55,7 +76,7 @@ bool GimgTextureInfo::LoadFromMemory(const unsigned char* data, unsigned length,
     Unload();
     if (data == nullptr || length == 0)
         return false;
-    infoBuffer = static_cast<unsigned char*>(::operator new[]((length + 31) / 32 * 32, kAlign));
+    infoBuffer = static_cast<unsigned char*>(::operator new[]((length + 31) / 32 * 32, kInfoAlign));
     std::memcpy(infoBuffer, data, length);
     size = length;
     if (!Validate(name))
@@ -68,9 +89,9 @@ bool GimgTextureInfo::LoadFromMemory(const unsigned char* data, unsigned length,
 
 bool GimgTextureInfo::Validate(const char* name) const
 {
-    auto fail = [&](const char* what)
+    auto fail = [&](const String& what)
     {
-        Error("Texture index '%s': %s; no read-ahead\n", name != nullptr ? name : "", what);
+        Error("Texture index '%s': %s; no read-ahead\n", name != nullptr ? name : "", what.c_str());
         return false;
     };
     auto isString = [&](unsigned offset) { return offset < size && std::memchr(infoBuffer + offset, 0, size - offset); };
@@ -80,6 +101,10 @@ bool GimgTextureInfo::Validate(const char* name) const
     const unsigned count = U32(infoBuffer + 8);
     if (count > (size - 12) / 8)
         return fail("more entries than the file holds");
+    // An index without entries is 12 bytes; more behind an empty table is a
+    // damaged (say zeroed) header, not a level without models.
+    if (count == 0 && size > 12)
+        return fail(String::Create("its header lists no model, yet %u bytes follow it", size - 12));
     for (unsigned e = 0; e < count; ++e)
     {
         const unsigned record = U32(infoBuffer + 12 + 8 * e + 4);

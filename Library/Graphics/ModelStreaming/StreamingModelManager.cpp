@@ -19,7 +19,6 @@ StreamingModelManager::~StreamingModelManager() = default;
 
 void StreamingModelManager::OnLevelInit(const char* levelName)
 {
-    CallTrace::Record("StreamingModelManager::OnLevelInit");
     const String path = String::Create("<PP>\\%s\\Meshes\\gimgtimg.str", levelName != nullptr ? levelName : "");
     ScopedLock<CriticalSection> guard(lock);
     gimgTextureInfo.Load(path.c_str());
@@ -27,7 +26,6 @@ void StreamingModelManager::OnLevelInit(const char* levelName)
 
 void StreamingModelManager::OnLevelExit()
 {
-    CallTrace::Record("StreamingModelManager::OnLevelExit");
     ScopedLock<CriticalSection> guard(lock);
     while (!models.empty())
         UnloadLocked(models.front());

@@ -4,7 +4,6 @@
 // read-ahead and keeps the level's texture index.
 
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/ModelStreaming/GimgTextureInfo.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Streaming/RequestTypes.h"
@@ -26,8 +25,8 @@ public:
     StreamingModelManager();
     ~StreamingModelManager() override;
 
-    void Init() { CallTrace::Record("StreamingModelManager::Init"); }
-    void Exit() { CallTrace::Record("StreamingModelManager::Exit"); }
+    void Init() {}
+    void Exit() {}
     // Loads the level's texture index (the level's name picks its folder).
     void OnLevelInit(const char* levelName);
     // Unlists every model, forgets buffers and callbacks, drops the index.

@@ -1,5 +1,4 @@
 #include "Console/GX/GX.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/OcclusionCulling.h"
 #include "Library/Debug/Cheats.h"
 
@@ -50,7 +49,6 @@ void OcclusionCulling::OnFrameBegin()
 
 void OcclusionCulling::OnLevelExit()
 {
-    CallTrace::Record("OcclusionCulling::OnLevelExit");
     idToQuery.clear();
     pendingBreakPoints.Clear();
     calledBP.Clear();

@@ -4,7 +4,6 @@
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
 #include "Library/CommonSettings.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Debug.h"
 #include "Library/File/FileBuffer.h"
 #include "Library/File/wii/StdFile.h"
@@ -37,7 +36,6 @@ void FrameLoop::Start(unsigned argc, const char** argv)
 
 void FrameLoop::StartPlatform()
 {
-    CallTrace::Record("FrameLoop::StartPlatform");
     SetTempMemSize(TEMP_HEAP_SIZE);
     // The console installs a crash handler for data-storage exceptions here;
     // on the host a bad access is the host's business (ErrorHandler formats
@@ -103,10 +101,7 @@ bool FrameLoop::RunFrame()
     if (!doGame)
         return false;
     for (const FrameStep& step : GetFrameSteps())
-    {
-        CallTrace::Record(step.name);
         (this->*step.run)();
-    }
     return doGame;
 }
 
@@ -197,7 +192,6 @@ void FrameLoop::CheckDisc()
 
 void FrameLoop::DrawBlackFrame()
 {
-    CallTrace::Record("FrameLoop::BlackFrame");
     GlobalSyncPoint::AcquireRenderLock();
     GraphicsManager& graphics = GraphicsManager::Instance();
     graphics.BeginRender();
@@ -211,7 +205,6 @@ void FrameLoop::DrawBlackFrame()
 
 int FrameLoop::Finish()
 {
-    CallTrace::Record("FrameLoop::Finish");
     RunShutdownSequence(true);
     if (IsResetRequested())
         exitCode = 2;

@@ -6,6 +6,7 @@
 
 #include "Console/OS/OS.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Memory/AddressPoisoning.h"
 #include "Library/Memory/Heap.h"
 #include "Library/Memory/SmartHeap.h"
 #include "Library/Platform/MemoryTracker.h"
@@ -181,6 +182,36 @@ bool MayBeTemporary(const void* block)
     return c >= lo && c - lo < g_tempMemSize.load(std::memory_order_relaxed);
 }
 
+#ifdef ZAV_ADDRESS_POISONING
+// The bytes from a routed block to the end of its heap entry, which the
+// release marks unaddressable; 0 for a pool element (its pool keeps its link
+// in it) and for anything that is not a live block of the heap.
+unsigned long EntryExtent(Heap* heap, void* block)
+{
+    unsigned char* user = static_cast<unsigned char*>(block);
+    unsigned char* entryBlock = user;
+    if (heap == g_heap1)
+    {
+        if (g_heap1->GetBlockPool(block) >= 0)
+            return 0;
+        entryBlock -= SmartHeap::OWNER_WORD;
+    }
+    const unsigned char* entry = heap->GetEntryOf(entryBlock);
+    return entry == nullptr ? 0 : static_cast<unsigned long>(entry + heap->GetEntryLength(entryBlock) - user);
+}
+#endif
+
+// Marks a routed block unaddressable before its heap takes it back (after, a
+// thread could already have been handed the bytes).
+void FreeInto(Heap* heap, void* block)
+{
+#ifdef ZAV_ADDRESS_POISONING
+    if (const unsigned long extent = EntryExtent(heap, block))
+        MarkUnaddressable(block, extent);
+#endif
+    heap->Free(block);
+}
+
 } // namespace
 
 // ---- Initialisation -----------------------------------------------------------------------------
@@ -342,6 +373,9 @@ void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
         MemoryTracker::DumpGroups(1);
         CrashMem(hint);
     }
+    // A pool element, or an entry taken back before, may still carry marks.
+    if (block)
+        MarkAddressable(block, size);
     return block;
 }
 
@@ -358,14 +392,14 @@ void MemoryFree(void* block)
         ScopedLock<CriticalSection> guard(MemLock());
         if (g_tempMemSize > 0 && InRange(block, g_tempMemoryPtr, g_tempMemoryPtr + g_tempMemSize))
         {
-            g_heapTemp->Free(block);
+            FreeInto(g_heapTemp, block);
             return;
         }
     }
     if (InRange(block, g_arenaMem1Lo, g_arenaMem1Hi))
-        g_heap1->Free(block);
+        FreeInto(g_heap1, block);
     else if (InRange(block, g_arenaMem2Lo, g_arenaMem2Hi))
-        g_heap2->Free(block);
+        FreeInto(g_heap2, block);
     // Anything else (static or foreign memory) is not ours.
 }
 

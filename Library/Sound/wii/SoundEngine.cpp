@@ -2,7 +2,6 @@
 
 #include "Console/Kits/Sound/SoundKit.h"
 #include "Library/CommonSettings.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
 #include "Library/File/FileSystem.h"
@@ -97,7 +96,6 @@ void SoundEngine::ResetState()
 
 void SoundEngine::AllocMemoryBlockForFmod()
 {
-    CallTrace::Record("SoundEngine::AllocMemoryBlockForFmod");
     memoryBlockSize = MEMORY_BLOCK_SIZE;
     if (memoryBlock)
         return;
@@ -110,14 +108,12 @@ void SoundEngine::AllocMemoryBlockForFmod()
 
 void SoundEngine::FreeMemoryBlockForFmod()
 {
-    CallTrace::Record("SoundEngine::FreeMemoryBlockForFmod");
     delete[] memoryBlock;
     memoryBlock = nullptr;
 }
 
 void SoundEngine::Init(bool, unsigned)
 {
-    CallTrace::Record("SoundEngine::Init");
     if (isInitalised)
         return;
     memoryBlockSize = MEMORY_BLOCK_SIZE;
@@ -164,7 +160,6 @@ void SoundEngine::ReleaseAllUnmanaged()
 
 void SoundEngine::Exit(bool clear)
 {
-    CallTrace::Record("SoundEngine::Exit");
     OnLevelExit();
     if (!isInitalised)
         return;
@@ -231,7 +226,6 @@ void SoundEngine::RestartEngine()
 
 void SoundEngine::OnLevelExit()
 {
-    CallTrace::Record("SoundEngine::OnLevelExit");
     ReleaseAllUnmanaged();
     ClearAllPreloadedEvents();
     UpdateToFreeSoundEvents(0.0f, true);
@@ -249,12 +243,10 @@ void SoundEngine::OnLevelExit()
 
 void SoundEngine::Render()
 {
-    CallTrace::Record("SoundEngine::Render");
 }
 
 void SoundEngine::Update(float dt)
 {
-    CallTrace::Record("SoundEngine::Update");
     if (disableUntilUpdate)
     {
         disableUntilUpdate = false;
@@ -393,7 +385,6 @@ void SoundEngine::SerializeSaveData(Serializer* serializer, const char* name)
 
 bool SoundEngine::AddSoundProject(const char* path, bool load)
 {
-    CallTrace::Record("SoundEngine::AddSoundProject");
     if (!isInitalised || !path)
         return false;
     if (!loadedProjects.empty())
@@ -424,7 +415,6 @@ bool SoundEngine::AddSoundProject(const char* path, bool load)
 
 bool SoundEngine::UnloadSoundProject(const char* path)
 {
-    CallTrace::Record("SoundEngine::UnloadSoundProject");
     if (!isInitalised || !path)
         return false;
     const String decoded = FileSystem::Instance().DecodePath(path);

@@ -20,10 +20,12 @@
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/RenderQueue.h"
 #include "Library/Graphics/RenderStates.h"
 #include "Library/Input/InputController.h"
 #include "Library/Input/InputMapper.h"
 #include "Library/Main/LoadingScreen.h"
+#include "Library/Main/MainProgram.h"
 #include "Library/Menu/MenuManager.h"
 #include "Library/Streaming/ResourceManager.h"
 #include "Library/Threads/GlobalSyncPoint.h"
@@ -216,9 +218,7 @@ TEST_F(InGameTest, InitLoadsTheLevelAndItsStartSectorAndExitLeavesIt)
     EXPECT_EQ(ActiveLevel()->activeSector, SectorNamed("A"));
     EXPECT_EQ(CameraManager::Instance().GetActiveCamera(false), &playerCamera);
 
-    const char* order[] = {"ZavMain::OnLevelInit", "SaveGameManager::SerializeFromSaveData"};
-    EXPECT_GE(CallTrace::Find(order[0]), 0);
-    EXPECT_EQ(CallTrace::Find(order[1]), -1) << "a new game applies no save data";
+    EXPECT_EQ(CallTrace::Find("SaveGameManager::SerializeFromSaveData"), -1) << "a new game applies no save data";
 
     entered = false;
     state.Exit();
@@ -295,7 +295,6 @@ TEST_F(InGameTest, SameLevelInitRestartsInPlaceFromTheSave)
 
     EXPECT_EQ(CallTrace::Count("Player::Reset"), 1);
     EXPECT_EQ(CallTrace::Count("SaveGameManager::SerializeFromSaveData"), 1);
-    EXPECT_EQ(CallTrace::Count("ZavMain::OnLevelInit"), 0);
     EXPECT_FLOAT_EQ(ScreenFader::Instance().alpha, 1.0f);
     EXPECT_EQ(ActiveLevel(), level) << "the level stays loaded";
     EXPECT_EQ(level->sectorIndicator, Vector3(59, 0, 0));
@@ -308,33 +307,51 @@ TEST_F(InGameTest, TheControllerCheckWaitsTenUpdates)
 {
     PutLevel();
     Enter(1);
+    // A controller missing while its message shows: a check only starts the
+    // message's hold time again, which is what the test sees.
+    MainProgram& program = MainProgram::Instance();
+    program.mainFlags[MainProgram::MAIN_FLAG_NO_CONTROLLERS] = true;
+    program.controllerErrorFlag = MainProgram::MAIN_FLAG_NO_CONTROLLERS;
+    program.controllerErrorTimer = 0.0f;
+    GameSettings::Instance().doControllerCheck = true;
     for (int i = 0; i < GameZavState::NO_CONTROLLER_CHECK_FRAMES - 1; ++i)
         state.Update(FRAME);
-    EXPECT_EQ(CallTrace::Count("MainProgram::CheckMainFlags"), 0);
+    EXPECT_EQ(program.controllerErrorTimer, 0.0f) << "checked too early";
     state.Update(FRAME);
-    EXPECT_EQ(CallTrace::Count("MainProgram::CheckMainFlags"), 1);
+    EXPECT_EQ(program.controllerErrorTimer, MainProgram::CONTROLLER_MESSAGE_HOLD);
 
     // Nor while a cutscene is asked for or a save is being written.
+    program.controllerErrorTimer = 0.0f;
     CutscenePlayer::Instance().parametersChanged = true;
     state.Update(FRAME);
     CutscenePlayer::Instance().parametersChanged = false;
     SaveGameManager::Instance().status = SaveGameManager::STATUS_SAVING;
     state.Update(FRAME);
     SaveGameManager::Instance().status = SaveGameManager::STATUS_IDLE;
-    EXPECT_EQ(CallTrace::Count("MainProgram::CheckMainFlags"), 1);
+    EXPECT_EQ(program.controllerErrorTimer, 0.0f);
+    program.mainFlags[MainProgram::MAIN_FLAG_NO_CONTROLLERS] = false;
+    program.controllerErrorFlag = MainProgram::MAIN_FLAG_NOTHING;
 }
 
 TEST_F(InGameTest, WhilePausedOnlyTheWorldRuns)
 {
     PutLevel();
     Enter(1);
+    // A camera that a frame would move the level's frustum and position to.
+    playerCamera.position = Vector3(7.0f, 1.0f, 3.0f);
+    playerCamera.projectionMatrix = Matrix4::IDENTITY;
+    playerCamera.projectionMatrix.entry[0] = 0.5f;
+    const float frustumBefore = ActiveLevel()->currentCameraFrustum.matrix.entry[0];
+    ASSERT_NE(playerCamera.CalcFrustum().matrix.entry[0], frustumBefore);
     CallTrace::Clear();
     GameSettings::Instance().gamePaused = true;
     EXPECT_FALSE(state.Update(FRAME));
     EXPECT_EQ(CallTrace::Count("Hud::Update"), 1);
-    EXPECT_EQ(CallTrace::Count("World::Update"), 1);
-    EXPECT_EQ(CallTrace::Count("CameraManager::Update"), 0);
-    EXPECT_EQ(CallTrace::Count("AnimationSystem::Update"), 0);
+    // The world ran (the level follows the camera); the cameras and what
+    // comes after them did not.
+    EXPECT_EQ(ActiveLevel()->currentCameraPosition, playerCamera.position);
+    EXPECT_EQ(ActiveLevel()->currentCameraFrustum.matrix.entry[0], frustumBefore);
+    EXPECT_EQ(CallTrace::Count("EnemyUtil::UpdateMovementOffsets"), 0);
 }
 
 TEST_F(InGameTest, EachFrameTheCameraFrustumReachesTheLevelBeforeTheWorldRuns)
@@ -346,6 +363,7 @@ TEST_F(InGameTest, EachFrameTheCameraFrustumReachesTheLevelBeforeTheWorldRuns)
     playerCamera.projectionMatrix = Matrix4::IDENTITY;
     playerCamera.projectionMatrix.entry[0] = 0.5f;
     playerCamera.projectionMatrix.entry[14] = -2.0f;
+    playerCamera.position = Vector3(5.0f, 1.0f, 2.0f);
     CallTrace::Clear();
     EXPECT_TRUE(state.Update(FRAME));
     const Frustum expected = playerCamera.CalcFrustum();
@@ -355,12 +373,9 @@ TEST_F(InGameTest, EachFrameTheCameraFrustumReachesTheLevelBeforeTheWorldRuns)
     EXPECT_NE(copied.matrix.entry[0], 1.0f);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(copied.planes[i].normal, expected.planes[i].normal) << i;
-    const int camera = CallTrace::Find("CameraManager::Update");
-    const int world = CallTrace::Find("World::Update");
-    EXPECT_GE(camera, 0);
-    EXPECT_GT(world, camera);
-    EXPECT_GT(CallTrace::Find("AnimationSystem::Update"), world);
-    EXPECT_GT(CallTrace::Find("EnemyUtil::UpdateMovementOffsets"), world);
+    // The world ran after the cameras: the level follows the active camera.
+    EXPECT_EQ(ActiveLevel()->currentCameraPosition, playerCamera.position);
+    EXPECT_EQ(CallTrace::Count("EnemyUtil::UpdateMovementOffsets"), 1);
 }
 
 TEST_F(InGameTest, TheSectorIndicatorFollowsTheRulesInOrder)
@@ -471,6 +486,7 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
     {
         CutscenePlayer::Instance().state = video ? 2 : 0;
         CallTrace::Clear();
+        const int opaqueFlushes = RenderQueue::Instance().opaqueFlushes;
         state.Render();
         ::Render2d& render2d = ::Render2d::Instance();
         const int nesting = render2d.GetNesting();
@@ -478,7 +494,8 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
         state.Render2d();
         render2d.End();
         EXPECT_EQ(render2d.GetNesting(), nesting) << "the 2D pass is left as it was found";
-        EXPECT_EQ(CallTrace::Count("World::Render"), video ? 0 : 1) << video;
+        // The world's opaque pass and the elements' after it.
+        EXPECT_EQ(RenderQueue::Instance().opaqueFlushes - opaqueFlushes, video ? 0 : 2) << video;
         EXPECT_EQ(CallTrace::Count("VisualFxSensing::Render"), video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("VisualFxImageSpace::Render2d"), video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("Hud::Render"), video ? 0 : 1) << video;

@@ -179,6 +179,9 @@ TEST_F(LevelSettingsTest, MissingOrEmptyCollisionFilesAreReported)
         ScopedReportCapture reports;
         Read(WithCollision("<CP>/Level001/none.col"));
         EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Can't find any valid collision file for level"));
+        // Each name looked for, the binary form first.
+        for (const char* name : {"/Level001/none.colbin'", "/Level001/none.col'"})
+            EXPECT_TRUE(reports.Contains(ReportLevel::Error, name)) << name;
         EXPECT_EQ(level->collisionMesh, nullptr);
     }
     {

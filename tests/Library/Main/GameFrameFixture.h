@@ -14,6 +14,7 @@
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Input/InputController.h"
 #include "Library/Input/InputMapper.h"
 #include "Library/Input/wii/WiiInput.h"
@@ -55,9 +56,26 @@ public:
     void Update(float) override {}
 };
 
+// Something a frame did, with the graphics manager's counts at that moment:
+// frames begun and pictures presented so far.
+struct FrameMark
+{
+    std::string what;
+    int begins = 0;
+    int presents = 0;
+};
+
 // What a test state saw; shared by every object of the test state classes.
 struct StateLog
 {
+    // The state's updates and renders, and what tests add, in order.
+    std::vector<FrameMark> marks;
+    void Mark(const char* what)
+    {
+        const GraphicsManager& graphics = GraphicsManager::Instance();
+        marks.push_back(FrameMark{what, graphics.beginRenderCount, graphics.presentCount});
+    }
+
     int created = 0;
     int inits = 0;
     int exits = 0;
@@ -97,6 +115,7 @@ public:
     bool Update(float dt) override
     {
         ++g_stateLog.updates;
+        g_stateLog.Mark("update");
         ++updatesSinceInit;
         g_stateLog.steps.push_back(dt);
         if (g_stateLog.checksControllers)
@@ -108,6 +127,7 @@ public:
         if (g_stateLog.updatesBeforeFirstRender < 0)
             g_stateLog.updatesBeforeFirstRender = updatesSinceInit;
         ++g_stateLog.renders;
+        g_stateLog.Mark("render");
         return true;
     }
     bool Render2d() override

@@ -1,6 +1,7 @@
 #include "Library/Main/MainProgram.h"
 
 #include "Console/HBM/HBMHost.h"
+#include "Console/Kits/Sound/SoundKitHost.h"
 #include "Game/GameStates/SystemMessageState.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/Graphics/GraphicsManager.h"
@@ -49,13 +50,16 @@ TEST_F(MainProgramFrameTest, SystemMessagePauseStopsSoundVideoAndFaderUpdates)
 {
     Enter("TestState");
     CallTrace::Clear();
+    // The sound engine's update is the kit's.
+    int kitUpdates = SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE);
     program.Update(FRAME);
-    EXPECT_EQ(CallTrace::Count("SoundEngine::Update"), 1);
+    EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE), kitUpdates + 1);
     EXPECT_EQ(CallTrace::Count("BinkPlayer::Update"), 1);
     GameSettings::Instance().SetGamePausedBecauseOfSystemMessage(true);
     CallTrace::Clear();
+    kitUpdates = SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE);
     program.Update(FRAME);
-    EXPECT_EQ(CallTrace::Count("SoundEngine::Update"), 0);
+    EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE), kitUpdates);
     EXPECT_EQ(CallTrace::Count("CutscenePlayer::Update"), 0);
     EXPECT_EQ(CallTrace::Count("ScreenFader::Update"), 0);
 }
@@ -433,9 +437,10 @@ TEST_F(ControllerCheckTest, AnUnknownErrorStateNameIsReportedAndShutsTheProgramD
     CommonSettings& settings = CommonSettings::Instance();
     const CommonSettings saved; // the teardown releases the settings' strings
     ScopedReportCapture reports;
+    settings.startState = "MainMenuState";
     EXPECT_EQ(program.SetErrorState("NoSuchState", GameState::ParamList()), nullptr);
     EXPECT_TRUE(reports.Contains("MainProgram::SetErrorState Unknown Error GameState <NoSuchState>"));
-    EXPECT_GE(CallTrace::Count("MainProgram::Exit"), 1);
+    // The program went down: its teardown released the engine settings.
     EXPECT_TRUE(settings.startState.IsEmpty());
     settings.startState = saved.startState;
     settings.startStateParams = saved.startStateParams;

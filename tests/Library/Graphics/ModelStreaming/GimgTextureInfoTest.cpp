@@ -2,6 +2,7 @@
 // collisions and tables that do not fit.
 #include "Library/File/Filename.h"
 #include "Library/Graphics/ModelStreaming/GimgTextureInfo.h"
+#include "tests/Support/ReportCapture.h"
 #include "tools/Builders/GimgSeeds.h"
 #include "tools/Builders/GimgTextureIndexWriter.h"
 
@@ -77,6 +78,16 @@ TEST(GimgTextureInfoTest, NoTableAndTablesThatDoNotFitGiveNothing)
         EXPECT_FALSE(info.LoadFromMemory(file.data(), static_cast<unsigned>(length), "cut")) << length;
     file[8] = 0x7F; // an entry count far past the end
     EXPECT_FALSE(info.LoadFromMemory(file.data(), static_cast<unsigned>(file.size()), "count"));
+
+    // A zeroed file reads as a table without entries: refused, named, unless
+    // it is just the header of an index that lists nothing.
+    ScopedReportCapture reports;
+    const std::vector<uint8_t> zeroed(file.size(), 0);
+    EXPECT_FALSE(info.LoadFromMemory(zeroed.data(), static_cast<unsigned>(zeroed.size()), "zeroed"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Texture index 'zeroed': its header lists no model, yet"));
+    const std::vector<uint8_t> none = GimgTextureIndexWriter::Write({}, false);
+    EXPECT_TRUE(info.LoadFromMemory(none.data(), static_cast<unsigned>(none.size()), "none"));
+    EXPECT_TRUE(Names(info, "Hall.gimg").empty());
     EXPECT_EQ(GimgTextureInfo::BinarySearch(nullptr, 8, 0, 5), -1);
 }
 

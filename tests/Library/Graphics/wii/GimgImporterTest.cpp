@@ -9,6 +9,7 @@
 #include "Library/Math/TriangleTree.h"
 #include "Library/Math/TriangleTreeCallback.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
+#include "tests/Support/ReportCapture.h"
 #include "tests/Support/TriangleCounter.h"
 #include "tools/Builders/GimgSeeds.h"
 #include "tools/Builders/GimgWriter.h"
@@ -161,10 +162,14 @@ TEST_F(GimgImporterTest, ANewerFormatStopsAndForeignMagicBuildsNothing)
     EXPECT_EQ(fatalText.rfind("Please use a new exe/elf. Data format not supported by this version", 0), 0u);
     EXPECT_TRUE(model->children.empty());
 
-    image[3] = 0x07;
+    // A zeroed header: named, with the magic found.
+    image[0] = image[1] = image[2] = image[3] = 0;
+    ScopedReportCapture reports;
     model = Import(image, false);
     EXPECT_TRUE(model->children.empty());
     EXPECT_TRUE(model->materials.empty());
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "GIMG 'test.gimg': the magic 0x00000000 is not one of the versions"))
+        << (reports.Count() ? reports.Reports()[0].text : "nothing reported");
 }
 
 TEST_F(GimgImporterTest, EveryCutOfTheImageIsRefusedAndLeavesTheModelEmpty)

@@ -5,6 +5,7 @@
 #include "Console/VI/VI.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Library/Graphics/GraphicsManager.h"
+#include "Library/Platform/HostFrame.h"
 #include "tests/Support/SoundTestSupport.h"
 #include "tests/Library/Main/GameFrameFixture.h"
 #include "tests/Support/wii/ExitCapture.h"
@@ -25,7 +26,14 @@ int g_discChecks = 0;
 bool FakeDiscCheck(const char*, bool, bool)
 {
     ++g_discChecks;
+    g_stateLog.Mark("disc");
     return g_discOk;
+}
+
+// The frame's time is measured first thing: that is when the host frame hook runs.
+void MarkMeasure()
+{
+    g_stateLog.Mark("measure");
 }
 
 class FrameLoopTest : public GameFrameTest
@@ -42,9 +50,11 @@ protected:
         Enter("TestState");
         ConnectController(true);
         loop.StartClock();
+        SetHostFrameHook(MarkMeasure);
     }
     void TearDown() override
     {
+        SetHostFrameHook(nullptr);
         OSSetVirtualClock(false);
         GameFrameTest::TearDown();
     }
@@ -54,7 +64,23 @@ protected:
         OSAdvanceVirtualClock(OSSecondsToTicks(dt));
         return loop.RunFrame();
     }
-    static int At(const char* call) { return CallTrace::Find(call); }
+    // What the last frames did, in order.
+    static std::vector<std::string> Marks()
+    {
+        std::vector<std::string> names;
+        for (const FrameMark& mark : g_stateLog.marks)
+            names.push_back(mark.what);
+        return names;
+    }
+    static const FrameMark& MarkOf(const char* what)
+    {
+        for (const FrameMark& mark : g_stateLog.marks)
+            if (mark.what == what)
+                return mark;
+        static const FrameMark none{"none", -1, -1};
+        ADD_FAILURE() << what << " did not happen";
+        return none;
+    }
 
     FrameLoop loop;
 };
@@ -69,35 +95,16 @@ TEST_F(FrameLoopTest, AFrameRendersThenReadsInputThenUpdatesThenPresentsThenChec
     const std::vector<std::string> order = {"FrameLoop::MeasureTime", "FrameLoop::Render", "FrameLoop::ReadInput",
                                             "FrameLoop::Update",      "FrameLoop::Present", "FrameLoop::CheckDisc"};
     EXPECT_EQ(names, order);
-    CallTrace::Clear();
+    g_stateLog.marks.clear();
+    const int presents = GraphicsManager::Instance().presentCount;
     ASSERT_TRUE(Run());
-    int previous = -1;
-    for (const FrameLoop::FrameStep& step : steps)
-    {
-        const int at = At(step.name);
-        EXPECT_GT(at, previous) << step.name;
-        previous = at;
-    }
-    // The program's work happens inside its step.
-    const std::pair<const char*, const char*> inside[] = {{"FrameLoop::Render", "MainProgram::Render"},
-                                                          {"FrameLoop::Update", "MainProgram::Update"},
-                                                          {"FrameLoop::Present", "MainProgram::Present"}};
-    for (const auto& [step, call] : inside)
-    {
-        const int begin = At(step);
-        const int at = CallTrace::Find(call, begin);
-        EXPECT_GT(at, begin) << call;
-        for (const FrameLoop::FrameStep& other : steps)
-        {
-            const int otherAt = At(other.name);
-            if (otherAt > begin)
-            {
-                EXPECT_LT(at, otherAt) << call << " after " << other.name;
-            }
-        }
-    }
+    // The clock is read, the state drawn as the last update left it, then
+    // updated; the picture is presented before the disc is checked.
+    EXPECT_EQ(Marks(), (std::vector<std::string>{"measure", "render", "update", "disc"}));
+    EXPECT_EQ(MarkOf("update").presents, presents);
+    EXPECT_EQ(MarkOf("disc").presents, presents + 1);
+    EXPECT_EQ(MarkOf("disc").begins, MarkOf("update").begins) << "no black frame";
     EXPECT_EQ(g_discChecks, 1);
-    EXPECT_EQ(At("FrameLoop::BlackFrame"), -1);
     // The render shows the state as the previous update left it.
     EXPECT_EQ(g_stateLog.renders, 1);
 }
@@ -115,17 +122,15 @@ TEST_F(FrameLoopTest, TheStepIsTheMeanOfTheStoredFrameTimes)
 TEST_F(FrameLoopTest, AfterAFatalErrorScreenOneBlackFrameIsDrawnAndTheFlagCleared)
 {
     FatalErrorScreen::Instance().wasError = true;
-    CallTrace::Clear();
+    g_stateLog.marks.clear();
     Run();
-    const int update = At("MainProgram::Update");
-    const int black = At("FrameLoop::BlackFrame");
-    const int present = At("MainProgram::Present");
-    EXPECT_LT(update, black);
-    EXPECT_LT(black, present);
+    // One frame more is begun after the update and before the present.
+    EXPECT_EQ(MarkOf("disc").begins, MarkOf("update").begins + 1);
+    EXPECT_EQ(MarkOf("disc").presents, MarkOf("update").presents + 1);
     EXPECT_FALSE(FatalErrorScreen::Instance().wasError);
-    CallTrace::Clear();
+    g_stateLog.marks.clear();
     Run();
-    EXPECT_EQ(At("FrameLoop::BlackFrame"), -1);
+    EXPECT_EQ(MarkOf("disc").begins, MarkOf("update").begins);
 }
 
 TEST_F(FrameLoopTest, AResetWhileSavingKeepsTheGameRunningUntilTheSaveEnds)
@@ -275,10 +280,10 @@ TEST_F(FrameLoopTest, AFailedDiscCheckSkipsTheNextRenderAndSleepsFiftyMillisecon
     EXPECT_TRUE(loop.IsRenderSkipped());
     g_discOk = true;
     const int renders = g_stateLog.renders;
-    CallTrace::Clear();
+    const int presents = GraphicsManager::Instance().presentCount;
     Run();
     EXPECT_EQ(g_stateLog.renders, renders);
-    EXPECT_EQ(At("MainProgram::Present"), -1); // nothing rendered, nothing presented
+    EXPECT_EQ(GraphicsManager::Instance().presentCount, presents); // nothing rendered, nothing presented
     Run();
     EXPECT_EQ(g_stateLog.renders, renders + 1);
 }

@@ -2,6 +2,7 @@
 #include "Console/GX/GX.h"
 #include "Console/WPAD/InputScript.h"
 #include "Library/Events/Delegate.h"
+#include "Library/Memory/AddressPoisoning.h"
 #include "Library/Memory/Heap.h"
 #include "Library/Memory/SmartHeap.h"
 #include "Library/Platform/Platform.h"
@@ -180,6 +181,41 @@ TEST(GlobalNew, ThePipesLogsLiveInHostMemory)
         EXPECT_FALSE(GetHeap1()->Contains(block));
         EXPECT_FALSE(GetHeap2()->Contains(block));
     }
+}
+
+// Sanitized builds only: what the routing hands out is addressable, what it
+// takes back is not, whatever marks the bytes carried before.
+TEST(GlobalNew, TheSanitizerSeesWhatTheHeapsHandOutAndTakeBack)
+{
+#ifndef ZAV_ADDRESS_POISONING
+    GTEST_SKIP() << "not a sanitized build";
+#else
+    auto poisoned = [](const void* p) { return __asan_address_is_poisoned(p) != 0; };
+    auto* h1 = static_cast<SmartHeap*>(GetHeap1());
+    char* block = new char[1000];
+    ASSERT_LT(h1->GetBlockPool(block), 0) << "a heap entry, not a pool element";
+    EXPECT_EQ(__asan_region_is_poisoned(block, 1000), nullptr);
+    delete[] block;
+    EXPECT_TRUE(poisoned(block));
+    EXPECT_TRUE(poisoned(block + 999));
+    // The heap itself may split the bytes taken back and hand them out directly.
+    char* direct = static_cast<char*>(h1->Alloc(1000));
+    ASSERT_NE(direct, nullptr);
+    EXPECT_TRUE(direct < block + 1000 && block < direct + 1000) << "over the bytes taken back";
+    EXPECT_EQ(__asan_region_is_poisoned(direct, 1000), nullptr);
+    h1->Free(direct);
+
+    // A pool element that left marks behind (clang marks the count in front
+    // of an array from new[]): the next one handed out the same bytes reads them.
+    char* small = new char[24];
+    ASSERT_GE(h1->GetBlockPool(small), 0);
+    MarkUnaddressable(small, 8);
+    delete[] small;
+    char* again = new char[24];
+    EXPECT_EQ(again, small) << "the pool hands the element out again";
+    EXPECT_EQ(__asan_region_is_poisoned(again, 24), nullptr);
+    delete[] again;
+#endif
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Editor/EditableSpline.h"
+#include "Library/GameElements/ElementSpline.h"
 
 #include "Library/Debug/Debug.h"
 #include "Library/GameElements/GameElement.h"
@@ -7,37 +7,37 @@
 
 #include <cstdio>
 
-EditableSpline::EditableSpline(GameElement* owner_, bool firstSplinePointIsOwnerPosition_,
+ElementSpline::ElementSpline(GameElement* owner_, bool firstSplinePointIsOwnerPosition_,
                                const Vector3& offsetToOwnerPosition_, const Vector3& defaultOrientation_)
     : owner(owner_), offsetToOwnerPosition(offsetToOwnerPosition_), defaultOrientation(defaultOrientation_),
       firstSplinePointIsOwnerPosition(firstSplinePointIsOwnerPosition_)
 {
 }
 
-Vector3 EditableSpline::GetOwnerPosition() const
+Vector3 ElementSpline::GetOwnerPosition() const
 {
     return owner != nullptr ? owner->GetPosition() : Vector3::ZERO;
 }
 
-void EditableSpline::Rebuild()
+void ElementSpline::Rebuild()
 {
     RecomputeDistances();
     BuildSpline();
 }
 
-Vector3 EditableSpline::GetPosition(float t, Vector3* direction) const
+Vector3 ElementSpline::GetPosition(float t, Vector3* direction) const
 {
     return RoundedNonuniformSpline::GetPosition(t, direction, forceLinear);
 }
 
-unsigned EditableSpline::GetPointCount() const
+unsigned ElementSpline::GetPointCount() const
 {
     if (firstSplinePointIsOwnerPosition && nodes.empty())
         return 1;
     return GetNodeCount();
 }
 
-Vector3 EditableSpline::GetPoint(unsigned index) const
+Vector3 ElementSpline::GetPoint(unsigned index) const
 {
     if (firstSplinePointIsOwnerPosition && nodes.empty())
         return GetOwnerPosition();
@@ -45,7 +45,7 @@ Vector3 EditableSpline::GetPoint(unsigned index) const
     return index < nodes.size() ? nodes[index].position : Vector3::ZERO;
 }
 
-void EditableSpline::SetPoint(unsigned index, const Vector3& point)
+void ElementSpline::SetPoint(unsigned index, const Vector3& point)
 {
     if (firstSplinePointIsOwnerPosition && index == 0 && owner != nullptr)
         owner->SetPosition(point);
@@ -55,7 +55,7 @@ void EditableSpline::SetPoint(unsigned index, const Vector3& point)
     Rebuild();
 }
 
-void EditableSpline::AddPoints(int count)
+void ElementSpline::AddPoints(int count)
 {
     if (count <= 0)
         return;
@@ -74,7 +74,7 @@ void EditableSpline::AddPoints(int count)
     Rebuild();
 }
 
-void EditableSpline::RemovePoints(int count)
+void ElementSpline::RemovePoints(int count)
 {
     if (count <= 0)
         return;
@@ -87,19 +87,19 @@ void EditableSpline::RemovePoints(int count)
     Rebuild();
 }
 
-float EditableSpline::GetTotalArcLength() const
+float ElementSpline::GetTotalArcLength() const
 {
     return nodes.size() <= 1 ? 0.0f : nodes.back().arcDistance;
 }
 
-float EditableSpline::GetArcLength(unsigned index) const
+float ElementSpline::GetArcLength(unsigned index) const
 {
     if (nodes.size() < 2 || index >= nodes.size() - 1)
         return 0.0f;
     return nodes[index + 1].arcDistance - nodes[index].arcDistance;
 }
 
-int EditableSpline::DetermineArcIndex(float distance) const
+int ElementSpline::DetermineArcIndex(float distance) const
 {
     if (nodes.size() <= 1)
         return 0;
@@ -109,14 +109,14 @@ int EditableSpline::DetermineArcIndex(float distance) const
     return static_cast<int>(nodes.size()) - 2;
 }
 
-void EditableSpline::SendPathNodeReached(int point)
+void ElementSpline::SendPathNodeReached(int point)
 {
     ScriptParameter parameter;
     parameter.SetInt(point);
     owner->OnEvent(GameEvent(GameEvent::TYPE_PATH_NODE_REACHED, parameter));
 }
 
-void EditableSpline::TriggerPathNodeEvent(float from, float to)
+void ElementSpline::TriggerPathNodeEvent(float from, float to)
 {
     if (owner == nullptr)
         return;
@@ -131,7 +131,7 @@ void EditableSpline::TriggerPathNodeEvent(float from, float to)
             SendPathNodeReached(static_cast<int>(i) + 1);
 }
 
-void EditableSpline::Serialize(Serializer* serializer, const char*)
+void ElementSpline::Serialize(Serializer* serializer, const char*)
 {
     serializer->Update("Force Linear", &forceLinear);
     int count = static_cast<int>(GetNodeCount());
