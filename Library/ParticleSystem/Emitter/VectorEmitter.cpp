@@ -1,6 +1,6 @@
 #include "Library/ParticleSystem/Emitter/VectorEmitter.h"
 
-#include "Library/GameElements/SplineQueries.h"
+#include "Library/GameElements/ElementSpline.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
@@ -270,9 +270,9 @@ void SplineEmitter::Serialize(Serializer* serializer, const char* name)
     serializer->SectionEnd();
 }
 
-std::vector<EditableSpline*> SplineEmitter::ElementSplines() const
+std::vector<ElementSpline*> SplineEmitter::ElementSplines() const
 {
-    std::vector<EditableSpline*> result;
+    std::vector<ElementSpline*> result;
     if (splineOfElement == nullptr)
         return result;
     for (const GameElementPointer& pointer : splineElements)
@@ -281,7 +281,7 @@ std::vector<EditableSpline*> SplineEmitter::ElementSplines() const
         for (int i = 0; i < pointer.GetCount(); ++i)
         {
             GameElement* element = pointer.GetGameElement(i);
-            EditableSpline* spline = element != nullptr ? splineOfElement(element) : nullptr;
+            ElementSpline* spline = element != nullptr ? splineOfElement(element) : nullptr;
             if (spline != nullptr)
                 result.push_back(spline);
         }
@@ -291,21 +291,21 @@ std::vector<EditableSpline*> SplineEmitter::ElementSplines() const
 
 Vector3 SplineEmitter::Create()
 {
-    std::vector<EditableSpline*> all = ElementSplines();
+    std::vector<ElementSpline*> all = ElementSplines();
     if (totalSplineLength < 0.0f)
     {
         totalSplineLength = 0.0f;
-        for (EditableSpline* spline : all)
-            totalSplineLength += GetSplineLength(spline);
+        for (ElementSpline* spline : all)
+            totalSplineLength += spline->GetTotalArcLength();
     }
     all.insert(all.end(), splines.begin(), splines.end());
     const float d = Unit() * totalSplineLength;
     float sum = 0.0f;
-    for (EditableSpline* spline : all)
+    for (ElementSpline* spline : all)
     {
-        sum += GetSplineLength(spline);
+        sum += spline->GetTotalArcLength();
         if (d < sum)
-            return GetSplinePoint(spline, Unit()) - position + offset;
+            return spline->GetPosition(Unit()) - position + offset;
     }
     return offset;
 }
@@ -330,7 +330,7 @@ void SplineEmitter::CopySettings(VectorEmitter* target)
     }
 }
 
-void SplineEmitter::AddSpline(EditableSpline* spline)
+void SplineEmitter::AddSpline(ElementSpline* spline)
 {
     if (spline == nullptr || std::find(splines.begin(), splines.end(), spline) != splines.end())
         return;
@@ -338,14 +338,14 @@ void SplineEmitter::AddSpline(EditableSpline* spline)
     if (totalSplineLength < 0.0f)
         totalSplineLength = 0.0f;
     splines.push_back(spline);
-    totalSplineLength += GetSplineLength(spline);
+    totalSplineLength += spline->GetTotalArcLength();
 }
 
-void SplineEmitter::RemoveSpline(EditableSpline* spline)
+void SplineEmitter::RemoveSpline(ElementSpline* spline)
 {
     auto it = std::find(splines.begin(), splines.end(), spline);
     if (it == splines.end())
         return;
     splines.erase(it);
-    totalSplineLength -= GetSplineLength(spline);
+    totalSplineLength -= spline->GetTotalArcLength();
 }

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-class EditableSpline;
+class ElementSpline;
 class GameElement;
 class GrannyModel;
 
@@ -143,21 +143,21 @@ public:
     void Refresh(VectorEmitter* source) override;
     void CopySettings(VectorEmitter* target) override;
 
-    void AddSpline(EditableSpline* spline);
-    void RemoveSpline(EditableSpline* spline);
+    void AddSpline(ElementSpline* spline);
+    void RemoveSpline(ElementSpline* spline);
 
     // The spline a level element holds; the game installs it (none: element
     // pointers give no splines).
-    static inline EditableSpline* (*splineOfElement)(GameElement* element) = nullptr;
+    static inline ElementSpline* (*splineOfElement)(GameElement* element) = nullptr;
 
     std::vector<GameElementPointer> splineElements;
     Vector3 position;
     Vector3 offset = Vector3::ZERO;
     // -1: not yet computed.
     float totalSplineLength = -1.0f;
-    std::vector<EditableSpline*> splines; // not owned
+    std::vector<ElementSpline*> splines; // not owned
 
 private:
     // The splines the element pointers resolve to, in order.
-    std::vector<EditableSpline*> ElementSplines() const;
+    std::vector<ElementSpline*> ElementSplines() const;
 };
