@@ -84,6 +84,11 @@ public:
         CameraManager::Instance().PushCameraAndSetActive(GetCameraForMode(mode), animatedTransition, animationTime,
                                                          importance, 360.0f);
     }
+    // The active camera (a running blend counts as its own) is one of the player's.
+    bool IsRegisteredCameraActive() const
+    {
+        return IsRegisteredCamera(CameraManager::Instance().GetActiveCamera(false));
+    }
     bool IsCameraActive(CameraMode mode) const
     {
         const Camera* camera = GetCameraForMode(mode);
@@ -101,6 +106,9 @@ public:
     Vector3 GetPosition() const override { return position; }
     Quaternion GetRotation() const override { return rotation; }
     Vector3 GetDirection() const { return direction; }
+    // The facing angle about the vertical axis the player turns to.
+    float GetTargetAngleY() const { return targetAngleY; }
+    void SetTargetAngleY(float angle) { targetAngleY = angle; }
     bool IsSensing() const { return sensing; }
     // Wind-safe zones nest: protected while at least one is entered.
     void EnterWindProtection() { ++windProtectionCounter; }
@@ -116,6 +124,7 @@ public:
     Vector3 position = Vector3::ZERO;
     Quaternion rotation = Quaternion::IDENTITY;
     Vector3 direction = Vector3::Z_AXIS;
+    float targetAngleY = 0.0f;
     // The displacement of the current frame.
     Vector3 movementVectorThisFrame = Vector3::ZERO;
     bool sensing = false;

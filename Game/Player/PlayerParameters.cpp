@@ -32,20 +32,25 @@ constexpr float MIN_CAPSULE_SIZE = 0.01f;
 constexpr Row ROWS[] = {
     {PlayerParameters::PARAM_HEIGHT, "Height", ROW_FLOAT, DEFAULT_HEIGHT},
     {PlayerParameters::PARAM_DIAMETER, "Diameter", ROW_FLOAT, DEFAULT_DIAMETER},
-    {PlayerParameters::PARAM_MAX_SLOPE, "Max Slope", ROW_FLOAT, MAX_SLOPE_DEGREES * Math::PI / 180.0f},
+    {PlayerParameters::PARAM_MAX_SLOPE, "Max Slope", ROW_FLOAT, MAX_SLOPE_DEGREES* Math::PI / 180.0f},
     {PlayerParameters::PARAM_MIN_X_STICK_MOVEMENT, "Min X Stick Movement", ROW_FLOAT, 0.01f},
     {PlayerParameters::PARAM_MIN_Y_STICK_MOVEMENT, "Min Y Stick Movement", ROW_FLOAT, 0.2f},
     {PlayerParameters::PARAM_ROTATION_SPEED, "Rotation Speed", ROW_FLOAT, 6.5f},
-    {PlayerParameters::PARAM_DECREASE_ENERGY_PER_SECOND_RUN, "Decrease Energy Per Second Run", ROW_FLOAT, 0.000007f},
-    {PlayerParameters::PARAM_INCREASE_ENERGY_PER_SECOND_IDLE, "Increase Energy Per Second Idle", ROW_FLOAT, 0.1f},
-    {PlayerParameters::PARAM_INCREASE_ENERGY_PER_SECOND_WALK, "Increase Energy Per Second Walk", ROW_FLOAT, 0.05f},
+    {PlayerParameters::PARAM_DECREASE_ENERGY_PER_SECOND_RUN, "Decrease Energy Per Second Run", ROW_FLOAT,
+     0.000007f},
+    {PlayerParameters::PARAM_INCREASE_ENERGY_PER_SECOND_IDLE, "Increase Energy Per Second Idle", ROW_FLOAT,
+     0.1f},
+    {PlayerParameters::PARAM_INCREASE_ENERGY_PER_SECOND_WALK, "Increase Energy Per Second Walk", ROW_FLOAT,
+     0.05f},
     {PlayerParameters::PARAM_BREATHE_PER_RUN_SECOND, "Breathe Per Run Second", ROW_FLOAT, 0.5f},
     {PlayerParameters::PARAM_MINIMUM_ENERGY_TO_RUN, "Minimum Energy to Run", ROW_FLOAT, 0.2f},
     {PlayerParameters::PARAM_INTERNAL_CONSTANT_ONE, nullptr, ROW_FLOAT, 1.0f},
     {PlayerParameters::PARAM_INTERNAL_CONSTANT_ZERO, nullptr, ROW_FLOAT, 0.0f},
     {PlayerParameters::PARAM_CHARGE_TIME, "Charge time", ROW_FLOAT, 0.6f},
-    {PlayerParameters::PARAM_LIFE_PER_SECOND_NOT_IN_COMBAT, "Increase Life Per Second not in combat", ROW_FLOAT, 0.01f},
-    {PlayerParameters::PARAM_LIFE_PER_SECOND_IN_COMBAT, "Increase Life Per Second in combat", ROW_FLOAT, 0.001f},
+    {PlayerParameters::PARAM_LIFE_PER_SECOND_NOT_IN_COMBAT, "Increase Life Per Second not in combat",
+     ROW_FLOAT, 0.01f},
+    {PlayerParameters::PARAM_LIFE_PER_SECOND_IN_COMBAT, "Increase Life Per Second in combat", ROW_FLOAT,
+     0.001f},
     {PlayerParameters::PARAM_HEARTBEATS_PER_SECOND, "Heartbeats Per Second", ROW_FLOAT, 0.0f},
     {PlayerParameters::PARAM_INTERNAL_SWITCH_17, nullptr, ROW_BOOL, 0.0f},
     {PlayerParameters::PARAM_INTERNAL_SWITCH_18, nullptr, ROW_BOOL, 0.0f},
@@ -66,8 +71,8 @@ constexpr Row ROWS[] = {
     {PlayerParameters::PARAM_WALK_FAST_MIN_MOVEMENT, "Walk fast min movement", ROW_FLOAT, 0.7f},
     {PlayerParameters::PARAM_REDUCED_SENSING_DELAY, "Reduced Sensing delay", ROW_FLOAT, 1.0f},
     {PlayerParameters::PARAM_REDUCED_SENSING_FOV, "Reduced Sensing FoV", ROW_FLOAT, 0.5f},
-    {PlayerParameters::PARAM_SENSING_CAMERA_LOCKED_INTERPOLATION, "Sensing Camera locked interpolation", ROW_FLOAT,
-     3.0f},
+    {PlayerParameters::PARAM_SENSING_CAMERA_LOCKED_INTERPOLATION, "Sensing Camera locked interpolation",
+     ROW_FLOAT, 3.0f},
     {PlayerParameters::PARAM_SENSING_CAMERA_LOCKED_VERTICAL_INTERPOLATION,
      "Sensing Camera locked vertical interpolation", ROW_FLOAT, 0.05f},
     {PlayerParameters::PARAM_WALK_SPEED_FACTOR, "Walk speed factor", ROW_FLOAT, 0.5f},
@@ -166,7 +171,8 @@ void PlayerParameters::InitCharacterController(CharacterController& controller, 
           params.height >= 2.0f * params.radius))
     {
         // A capsule needs a positive radius and room for both caps.
-        Warning("PlayerParameters: \"Height\" %g and \"Diameter\" %g make no capsule; the capsule takes %g and %g\n",
+        Warning("PlayerParameters: \"Height\" %g and \"Diameter\" %g make no capsule; the capsule takes %g "
+                "and %g\n",
                 params.height, 2.0f * params.radius, DEFAULT_HEIGHT, DEFAULT_DIAMETER);
         params.height = DEFAULT_HEIGHT;
         params.radius = 0.5f * DEFAULT_DIAMETER;

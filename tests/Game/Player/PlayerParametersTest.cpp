@@ -1,5 +1,5 @@
-#include "Game/Player/Player.h"
 #include "Game/Player/PlayerParameters.h"
+#include "Game/Player/Player.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
