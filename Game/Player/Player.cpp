@@ -1,5 +1,6 @@
 #include "Game/Player/Player.h"
 
+#include "Game/Assets/AssetManager.h"
 #include "Game/GameElements/PlayerContextItem.h"
 #include "Game/HUD/Hud.h"
 #include "Game/Input/ForceFeedback.h"
@@ -13,11 +14,16 @@
 #include "Game/World/Level.h"
 #include "Game/World/StartPosition.h"
 #include "Game/World/World.h"
+#include "Library/Main/Cast.h"
+#include "Library/Main/CastManager.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/Camera/PerspectiveController.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannyScene.h"
+#include "Library/Platform/Platform.h"
 #include "Library/Math/Math.h"
 #include "Library/Util/TimeInfo.h"
 
@@ -34,6 +40,7 @@ constexpr float CONTROLLED_ACTION_MAX_ANGLE = 15.0f * Math::PI / 180.0f;
 constexpr float PICKUP_HIGH_ABOVE = 0.5f;
 constexpr float RATTLE_DOOR_TIME = 1.4f;
 constexpr float RATTLE_DOOR_ENDED_TIME = 1.0f;
+constexpr const char* MODEL_FILE = "<CP>/Characters/PC/Meshes/dravin_model.gr2";
 
 PlayerStateMachine::State Current(const Player& player)
 {
@@ -60,25 +67,56 @@ using namespace PlayerElement;
 Player* Player::CreatePlayer()
 {
     PlayerBaseState::Reset();
-    if (!singletonPointer)
-        singletonPointer = new Player();
-    return singletonPointer;
+    if (singletonPointer)
+        return singletonPointer;
+    BeginAllocGroup(ALLOCGROUP_PLAYER);
+    AssetManager& assets = AssetManager::Instance();
+    assets.PushAssetType(AssetManager::AT_GLOBAL);
+    GrannyModel* playerModel = nullptr;
+    if (assets.GetGlobalScene())
+        playerModel = assets.CreateGrannyModel(MODEL_FILE, nullptr, GrannyScene::LOADFLAG_DEFAULT);
+    assets.PopAssetType();
+    EndAllocGroup();
+    return new Player(playerModel);
 }
 
-Player::Player()
+Player::Player(GrannyModel* playerModel)
 {
     singletonPointer = this;
+    if (playerModel)
+    {
+        model = playerModel;
+        model->EnableVda(true);
+        model->SetScale(Vector3(1.0f, 1.0f, 1.0f));
+    }
     ClearStatus(STATUS_RENDER_FRUSTUM_TEST | STATUS_UPDATE_FRUSTUM_TEST, true);
+    soundController = new PlayerSoundController();
     characterController = new CharacterController(this, true);
+    animationController = new PlayerAnimationController(this);
     hitEffect = new HitEffect();
     stateMachine = new PlayerStateMachine(this);
+    if (Cast* cast = CastManager::Instance().GetCast(String("Player")))
+        cast->AddMember(this, "Player", false, false);
+}
+
+void Player::Serialize(Serializer* serializer, const char* name)
+{
+    serializer->Section("Player", name);
+    parameters.Serialize(serializer, "Player Parameters", false);
+    serializer->SectionEnd();
 }
 
 Player::~Player()
 {
+    if (Cast* cast = CastManager::Instance().FindCastFromObject(this))
+        cast->RemoveMember(this);
     delete characterController;
     delete stateMachine;
     stateMachine = nullptr;
+    delete animationController;
+    animationController = nullptr;
+    delete soundController;
+    soundController = nullptr;
     delete hitEffect;
     if (singletonPointer == this)
         singletonPointer = nullptr;
@@ -104,13 +142,43 @@ void Player::Lookat(const Vector3& point)
 void Player::SetPosition(const Vector3& newPosition)
 {
     position = newPosition;
-    GameElement::SetPosition(newPosition);
+    Character::SetPosition(newPosition);
 }
 
 void Player::SetRotation(const Quaternion& newRotation)
 {
     rotation = newRotation;
-    GameElement::SetRotation(newRotation);
+    Character::SetRotation(newRotation);
+}
+
+void Player::SetModel(GrannyModel* newModel, bool deleteOld)
+{
+    if (newModel == model)
+        return;
+    Character::SetModel(newModel, deleteOld);
+    if (model)
+        model->EnableVda(true);
+}
+
+float Player::GetOrientationAngleY() const
+{
+    const float w = std::clamp(rotation.w, -1.0f, 1.0f);
+    return 2.0f * std::acos(w);
+}
+
+void Player::Render()
+{
+    // The capsule floats its keep distance above the ground; the figure is drawn on it.
+    const float keep = characterController ? characterController->GetKeepDistance() : 0.0f;
+    const Vector3 at = GetPosition();
+    if (model)
+        model->SetPosition(at - Vector3(0.0f, keep, 0.0f));
+    if (IsVisible() && model)
+        Character::Render();
+    if (model)
+        model->SetPosition(at);
+    if (stateMachine && !HasStatus(STATUS_RENDERING_SHADOW))
+        stateMachine->Render();
 }
 
 void Player::Update(float dt)
@@ -126,8 +194,13 @@ void Player::Update(float dt)
     else
         playerStandingTimer = 0.0f;
     const Vector3 before = GetPosition();
+    Character::Update(dt);
     if (stateMachine)
         stateMachine->Update(dt);
+    if (soundController)
+        soundController->Update(dt);
+    if (animationController)
+        animationController->Update(dt);
     movementVectorThisFrame = GetPosition() - before;
     if (controlledActionTimer > 0.0f)
         UpdateControlledAction(dt);
@@ -144,7 +217,11 @@ void Player::Update(float dt)
 
 void Player::Reset()
 {
+    // The player outlives levels: it was told once that it is initialised.
+    const bool initialised = HasStatus(STATUS_INITIALIZED);
     GameElement::Reset();
+    if (initialised)
+        SetStatus(STATUS_INITIALIZED, false);
     if (stateMachine)
         stateMachine->Reset();
     speedFactor = 1.0f;
@@ -219,6 +296,10 @@ void Player::OnLevelExit()
         LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);
     lockedByTrigger = false;
     shouldUnlock = false;
+    if (soundController)
+        soundController->OnLevelExit();
+    if (animationController)
+        animationController->OnLevelExit();
     SetVisible(true);
     if (stateMachine)
         stateMachine->Reset();

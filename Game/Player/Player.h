@@ -6,6 +6,7 @@
 // the controlled context actions (picking up, opening doors) that turn it to
 // a target and call the item back.
 
+#include "Game/Character/Character.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/HitEffect.h"
 #include "Game/Player/PlayerParameters.h"
@@ -24,7 +25,7 @@ class PlayerContextItem;
 class PlayerSoundController;
 class PlayerStateDestroySwitchInfo;
 
-class Player : public GameElement
+class Player : public Character
 {
 public:
     enum HitType
@@ -93,16 +94,23 @@ public:
     // Steps of 0.1 s the start search takes before it gives up.
     static constexpr int MAX_GROUND_STEPS = 1000;
 
-    // Creates the player once; ZavMain deletes it at the end of the run.
+    // Creates the player once on the model "<CP>/Characters/PC/Meshes/dravin_model.gr2"
+    // (none when it cannot be loaded); ZavMain deletes it at the end of the run.
     static Player* CreatePlayer();
-    Player();
+    explicit Player(GrannyModel* playerModel = nullptr);
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
     ~Player() override;
 
     const char* GetClassName() const override { return "Player"; }
-    void Render() override {}
+    // Section "Player": the parameter table and what the player owns.
+    void Serialize(Serializer* serializer, const char* name) override;
+    void Render() override;
     void Update(float dt) override;
+    // Replaces the model (nothing for the same one) with its root motion on.
+    void SetModel(GrannyModel* newModel, bool deleteOld) override;
+    // The angle of the rotation's axis-angle form.
+    float GetOrientationAngleY() const override;
     void Reset() override;
     void OnLevelInit(unsigned level);
     void OnLevelExit();
@@ -128,7 +136,7 @@ public:
     Parameters* GetParameters() override { return &parameters; }
     // After the table was read: the capsule is rebuilt where the player
     // stands and every state re-reads its values.
-    void OnParametersChanged();
+    void OnParametersChanged() override;
     // The head turns to the point this frame (not under the sensing or free camera).
     void Lookat(const Vector3& point);
 

@@ -256,7 +256,7 @@ TEST_F(GhostEntityTest, ARippableGhostEmitsTheEffectOfItsRange)
     ghost.symbolString = "ab";
     ghost.currentLife = 0.5f;
     ghost.symbolsVisibleDistance = 100.0f; // seen beyond the rip range
-    player.sensing = true;
+    player.stateMachine->currentState = PlayerStateMachine::STATE_AIMING;
     player.position = Vector3(0.0f, 0.0f, 5.0f);
     for (int frame = 0; frame < 3; ++frame)
         ghost.Update(0.1f); // 0.3 s at 10 a second
@@ -268,7 +268,7 @@ TEST_F(GhostEntityTest, ARippableGhostEmitsTheEffectOfItsRange)
     EXPECT_EQ(systems[0]->CountLiveParticles(), 3u);
     EXPECT_EQ(systems[1]->CountLiveParticles(), 2u);
 
-    player.sensing = false; // not rippable: nothing more is emitted
+    player.stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT; // not rippable: nothing more is emitted
     ghost.Update(1.0f);
     EXPECT_EQ(systems[1]->CountLiveParticles(), 2u);
 
