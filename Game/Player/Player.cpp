@@ -18,6 +18,7 @@
 #include "Library/Main/CastManager.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/Camera/PerspectiveController.h"
@@ -324,6 +325,14 @@ void Player::SetToLevelStart()
             return;
         }
         characterController->Update(0.1f, Vector3::ZERO);
+    }
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+    {
+        const Vector3 at = GetPosition();
+        char line[128];
+        std::snprintf(line, sizeof line, "player stands on ground at (%.2f, %.2f, %.2f)", at.x, at.y, at.z);
+        account.Note(line);
     }
 }
 

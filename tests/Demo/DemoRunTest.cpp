@@ -305,6 +305,15 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_GT(inits, 0);
     EXPECT_EQ(twice, 0) << "every element is told once that it is initialised";
 
+    // The player was put on the level's start and stepped down onto the stone floor at height 0.
+    const Event* ground = run.Find("player stands on ground at ", loading->seconds);
+    ASSERT_NE(ground, nullptr) << "the player found ground below the start";
+    float groundX = 0.0f, groundY = 1.0f, groundZ = 0.0f;
+    ASSERT_EQ(std::sscanf(ground->what.c_str(), "player stands on ground at (%f, %f, %f)", &groundX, &groundY, &groundZ),
+              3)
+        << ground->what;
+    EXPECT_NEAR(groundY, 0.0f, 0.1f) << ground->what;
+
     const Event* ended = run.Find("loading ended", entered->seconds - 0.001);
     ASSERT_NE(ended, nullptr);
     const Event* idle = run.Find("loading idle", ended->seconds);
