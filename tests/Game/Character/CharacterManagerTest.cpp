@@ -204,6 +204,7 @@ TEST_F(CharacterManagerTest, TechniquesFollowTheDrawingRules)
     table.ConfigurePropAttributes(31, untouched);
     table.ConfigurePropAttributes(-1, untouched);
     EXPECT_EQ(untouched.GetTechnique(), nullptr);
+    Technique::DestroyAllTechniques();
 }
 
 TEST_F(CharacterManagerTest, TheFarmerVariantsRenameTheirTexturesOnce)
