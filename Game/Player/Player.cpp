@@ -1,6 +1,7 @@
 #include "Game/Player/Player.h"
 
 #include "Game/Assets/AssetManager.h"
+#include "Game/Character/CharacterManager.h"
 #include "Game/GameElements/PlayerContextItem.h"
 #include "Game/HUD/Hud.h"
 #include "Game/Input/ForceFeedback.h"
@@ -257,25 +258,25 @@ void Player::OnLevelInit(unsigned level)
         characterType = 27;
     else
         characterType = 25;
+    CharacterManager& characters = CharacterManager::Instance();
+    characters.playerCharacter = static_cast<CharacterType>(characterType);
     lockedByTrigger = false;
     shouldUnlock = false;
+    if (model)
+    {
+        BeginAllocGroup(ALLOCGROUP_PLAYER);
+        characters.CreateMeshes(CHARACTER_PLAYER, model);
+        model->UpdateRenderOrder();
+        ComputeBoundingVolumes();
+        EndAllocGroup();
+    }
     playerStandingTimer = 0.0f;
     SetEnabled(true);
     SetVisible(true);
 
-    PlayerInventory& inventory = PlayerInventory::Instance();
-    inventory.SetItemCount(WEAPON_ITEMS[WEAPON_PICK_AXE], level >= 2 ? 1 : 0, false);
-    inventory.SetItemCount(WEAPON_ITEMS[WEAPON_ROCKET_LAUNCHER], level >= 2 ? 1 : 0, false);
-    if (level >= 5)
-        inventory.SetItemCount(WEAPON_ITEMS[WEAPON_GUN], 1, false);
-    if (level >= 8)
-        inventory.SetItemCount(WEAPON_ITEMS[WEAPON_SHOTGUN], 1, false);
-    if (level <= 1)
-        SetCurrentWeaponType(WEAPON_PICK_AXE);
-    else if (activeWeaponIndex != WEAPON_PICK_AXE && inventory.HasItem(WEAPON_ITEMS[activeWeaponIndex]))
-        SetCurrentWeaponType(activeWeaponIndex);
-    else
-        SetCurrentWeaponType(WEAPON_ROCKET_LAUNCHER);
+    // The weapon items come with the inventory's item table; until then the
+    // pick axe, which is always allowed, is the one weapon.
+    SetCurrentWeaponType(WEAPON_PICK_AXE);
     isDamagePowerUpActive = false;
     damagePowerUpTime = 0.0f;
 }
@@ -284,11 +285,11 @@ void Player::SetCurrentWeaponType(WeaponType type)
 {
     if (type < 0 || type >= WEAPON_COUNT)
         return;
-    const PlayerInventory& inventory = PlayerInventory::Instance();
-    if (type != WEAPON_PICK_AXE && !inventory.HasItem(WEAPON_ITEMS[type]))
+    // Every weapon but the pick axe needs its item, which this inventory cannot tell yet.
+    if (type != WEAPON_PICK_AXE)
         return;
     activeWeaponIndex = type;
-    weaponEmpowered = EMPOWERING_ITEMS[type] != 0 && inventory.HasItem(EMPOWERING_ITEMS[type]);
+    weaponEmpowered = false;
 }
 
 void Player::OnLevelExit()
@@ -297,6 +298,8 @@ void Player::OnLevelExit()
         LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);
     lockedByTrigger = false;
     shouldUnlock = false;
+    if (model)
+        model->ClearMeshes(true);
     if (soundController)
         soundController->OnLevelExit();
     if (animationController)
@@ -389,7 +392,7 @@ void Player::SerializeSaveData(Serializer* serializer, const char* name)
     int weapon = activeWeaponIndex;
     float walkSlow = parameters.GetFloat(PlayerParameters::PARAM_WALK_SPEED_FACTOR);
     float walkFast = parameters.GetFloat(PlayerParameters::PARAM_WALK_FAST_SPEED_FACTOR);
-    bool hasPickAxe = PlayerInventory::Instance().HasItem(WEAPON_ITEMS[WEAPON_PICK_AXE]);
+    bool hasPickAxe = PlayerInventory::Instance().HasWeapon();
     float life = currentLife;
     serializer->Update("currentLife", &life);
     serializer->Update("ripSpeed", &ripSpeed);
@@ -586,12 +589,9 @@ bool Player::CheckDeath()
 
 float Player::MaximumLife() const
 {
-    const PlayerInventory& inventory = PlayerInventory::Instance();
-    const int total = inventory.GetItemIdCount(PlayerInventory::ITEM_TYPE_BOOK_4_NOTE);
-    if (total <= 0)
-        return START_LIFE;
-    const int held = inventory.GetItemIdInInventoryCount(PlayerInventory::ITEM_TYPE_BOOK_4_NOTE);
-    return START_LIFE + (1.0f - START_LIFE) * static_cast<float>(held) / static_cast<float>(total);
+    // The notes that raise it are counted by the inventory's item table, which
+    // this inventory does not hold yet: the maximum stays at the start life.
+    return START_LIFE;
 }
 
 void Player::UpdateMaxHealth()

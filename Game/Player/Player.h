@@ -88,9 +88,6 @@ public:
     static constexpr float START_LIFE = 0.5f;
     // Seconds over which a grown maximum life is reached.
     static constexpr float MAX_LIFE_FADE_TIME = 2.9f;
-    // Inventory items of the weapons, by slot, and those that empower them.
-    static constexpr int WEAPON_ITEMS[WEAPON_COUNT] = {111070, 111850, 1440, 1400, 1420};
-    static constexpr int EMPOWERING_ITEMS[WEAPON_COUNT] = {0, 1460, 1540, 1500, 0};
     // Steps of 0.1 s the start search takes before it gives up.
     static constexpr int MAX_GROUND_STEPS = 1000;
 

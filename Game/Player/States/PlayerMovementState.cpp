@@ -23,7 +23,6 @@ constexpr float SHARP_START_ANGLE = 40.0f;    // degrees of a turn on the spot t
 constexpr float SHARP_START_IDLE_TIME = 0.55f;
 constexpr float TURN_BOOST_TIME = 0.6f;
 constexpr int FREE_CAMERA_IMPORTANCE = 50;
-constexpr int ITEM_PICK_AXE = 111070;
 
 bool IsIdle(PlayerAnimationController::AnimationId id)
 {
@@ -240,7 +239,7 @@ void PlayerMovementState::Update(float dt)
         canSenseAgainTimer -= dt;
 
     const bool forcedAiming = parameters.GetBool(PlayerParameters::PARAM_FORCED_AIMING);
-    if (PlayerInventory::Instance().HasItem(ITEM_PICK_AXE))
+    if (PlayerInventory::Instance().HasWeapon())
     {
         if ((GetInputSensing() && parameters.GetBool(PlayerParameters::PARAM_SENSING_ENABLED) && !cinematic &&
              canSenseAgainTimer <= 0.0f) ||

@@ -93,6 +93,9 @@ class PlayerAnimationTest : public ::testing::Test
 protected:
     PlayerAnimationTest()
     {
+        // The test's own controller takes the place of the player's.
+        delete player.animationController;
+        player.animationController = nullptr;
         AssetManager::Instance().Init();
         AnimationSystem::Instance().Init();
         disc.Put("Data/Common/Models/hero.gr2", AnimationFixtures::RigModel());

@@ -1,7 +1,6 @@
 // The player element: what a level start sets (life, outfit, weapons), the
 // unscaled step of the destroy-symbols state, the search for ground below the
 // start, and the save section through the binary serializer.
-#include "Game/Player/PlayerInventory.h"
 #include "Library/Main/BinarySerializer.h"
 #include "Library/Util/TimeInfo.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
@@ -18,13 +17,6 @@ using State = PlayerStateMachine;
 
 class PlayerElementTest : public PlayerTest
 {
-protected:
-    ~PlayerElementTest() override
-    {
-        PlayerInventory& inventory = PlayerInventory::Instance();
-        for (int item : Player::WEAPON_ITEMS)
-            inventory.SetItemCount(item, 0, false);
-    }
 };
 
 TEST_F(PlayerElementTest, LevelZeroResetsTheLifeOthersKeepIt)
@@ -50,25 +42,16 @@ TEST_F(PlayerElementTest, TheOutfitFollowsTheLevel)
     }
 }
 
-TEST_F(PlayerElementTest, LevelOneStartsWithThePickAxeLevelTwoWithTheRocketLauncherAfterIt)
+TEST_F(PlayerElementTest, ALevelStartsWithThePickAxeAndAWeaponWithoutItsItemIsRefused)
 {
-    PlayerInventory& inventory = PlayerInventory::Instance();
-    inventory.SetItemCount(1400, 1, false);
     player->activeWeaponIndex = Player::WEAPON_GUN;
     player->OnLevelInit(1);
-    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_PICK_AXE) << "whatever is held";
-
-    player->OnLevelInit(2);
-    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_ROCKET_LAUNCHER);
-    EXPECT_TRUE(inventory.HasItem(111070));
-    EXPECT_TRUE(inventory.HasItem(111850));
-
-    player->SetCurrentWeaponType(Player::WEAPON_GUN);
-    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_GUN);
-    player->OnLevelInit(5);
-    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_GUN) << "a kept weapon that is held stays";
-    player->SetCurrentWeaponType(Player::WEAPON_SHOTGUN);
-    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_GUN) << "the shotgun is not held yet";
+    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_PICK_AXE);
+    for (Player::WeaponType type : {Player::WEAPON_GUN, Player::WEAPON_SHOTGUN, static_cast<Player::WeaponType>(7)})
+    {
+        player->SetCurrentWeaponType(type);
+        EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_PICK_AXE) << type;
+    }
 }
 
 TEST_F(PlayerElementTest, TheDestroySymbolsStateRunsOnTheUnscaledFrameTime)

@@ -1,7 +1,6 @@
 // The player's life: damage with its rumble, hits that start the hit
-// reaction, deaths during other states, the maximum life that grows with the
-// notes, and the cameras registered per mode.
-#include "Game/Player/PlayerInventory.h"
+// reaction, deaths during other states, healing up to the maximum, and the
+// cameras registered per mode.
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "tests/Game/Player/PlayerFixture.h"
@@ -141,24 +140,6 @@ TEST_F(PlayerHealthTest, HealingStopsAtTheMaximum)
     EXPECT_FLOAT_EQ(player->currentLife, 0.5f);
     EXPECT_TRUE(player->Heal(0.0f)) << "at the maximum already";
     EXPECT_FALSE(player->IsWounded());
-}
-
-TEST_F(PlayerHealthTest, ThreeOfTheNineNotesRaiseTheMaximumTo0667Over29Seconds)
-{
-    PlayerInventory::Instance().notes = 3;
-    player->Update(0.0f);
-    EXPECT_FLOAT_EQ(player->currentMaximumLife, 0.5f) << "fading, not there at once";
-    Step(1.45f);
-    EXPECT_NEAR(player->maxHealthFader.GetValue(), 0.5f + 0.5f * (1.0f / 6.0f), 1e-4f) << "half way";
-    Step(1.4f);
-    EXPECT_LT(player->maxHealthFader.GetValue(), 0.5f + 0.5f / 3.0f);
-    Step(0.05f);
-    Step(0.0f);
-    EXPECT_NEAR(player->currentMaximumLife, 0.5f + 0.5f / 3.0f, 1e-4f);
-    // Shrinking applies at once.
-    PlayerInventory::Instance().notes = 0;
-    player->Update(0.0f);
-    EXPECT_FLOAT_EQ(player->currentMaximumLife, 0.5f);
 }
 
 TEST_F(PlayerHealthTest, PushingAModeWithoutACameraReportsIt)

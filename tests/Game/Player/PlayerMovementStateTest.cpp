@@ -19,18 +19,17 @@ protected:
     {
         player->parameters.SetValue(PlayerParameters::PARAM_SENSING_ENABLED, true);
         player->stateMachine->OnParametersChanged();
-        PlayerInventory::Instance().SetItemCount(PICK_AXE, 0, false);
+        PlayerInventory::Instance().hasWeapon = false;
     }
     ~PlayerMovementStateTest() override
     {
-        PlayerInventory::Instance().SetItemCount(PICK_AXE, 0, false);
+        PlayerInventory::Instance().hasWeapon = false;
         PlayerBaseState::combatMusicPlaying = PlayerBaseState::specialMusicSet = false;
         PlayerBaseState::shouldLeaveCombatMusic = false;
         PlayerBaseState::shouldLeaveCombatMusicTimer = 0.0f;
         PlayerBaseState::combatCamAdded = false;
     }
 
-    static constexpr int PICK_AXE = 111070;
     PlayerMovementState& movement = *player->stateMachine->movementState;
     Enemy enemy;
 };
@@ -152,7 +151,7 @@ TEST_F(PlayerMovementStateTest, WithoutTheIcePickThereIsNoAimingOrMelee)
         Step(0.1f);
         EXPECT_EQ(player->stateMachine->nextState, State::STATE_MOVEMENT) << action;
     }
-    PlayerInventory::Instance().SetItemCount(PICK_AXE, 1, false);
+    PlayerInventory::Instance().hasWeapon = true; // the pick axe
     mapper.values = {{PlayerBaseState::ACTION_SENSE, 1.0f}};
     movement.canSenseAgainTimer = 0.0f;
     movement.Update(0.1f);
