@@ -5,7 +5,9 @@
 // movement that others set, the wind-protection count, and a state machine
 // that stays in the movement state.
 
+#include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/HitEffect.h"
+#include "Game/Player/PlayerParameters.h"
 #include "Game/Player/PlayerStateMachine.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/GameElements/GameElement.h"
@@ -42,6 +44,7 @@ public:
     Player& operator=(const Player&) = delete;
     ~Player() override
     {
+        delete characterController;
         delete stateMachine;
         delete hitEffect;
         if (singletonPointer == this)
@@ -50,6 +53,13 @@ public:
     const char* GetClassName() const override { return "Player"; }
     void Render() override {}
     void Update(float) override {}
+    Parameters* GetParameters() override { return &parameters; }
+    // The capsule takes the table's new values where the player stands.
+    void OnParametersChanged()
+    {
+        if (characterController != nullptr)
+            parameters.InitCharacterController(*characterController, GetPosition());
+    }
     void OnLevelInit(unsigned) { CallTrace::Record("Player::OnLevelInit"); }
     void OnLevelExit() { CallTrace::Record("Player::OnLevelExit"); }
     void SetToLevelStart() { CallTrace::Record("Player::SetToLevelStart"); }
@@ -74,6 +84,11 @@ public:
         CameraManager::Instance().PushCameraAndSetActive(GetCameraForMode(mode), animatedTransition, animationTime,
                                                          importance, 360.0f);
     }
+    // The active camera (a running blend counts as its own) is one of the player's.
+    bool IsRegisteredCameraActive() const
+    {
+        return IsRegisteredCamera(CameraManager::Instance().GetActiveCamera(false));
+    }
     bool IsCameraActive(CameraMode mode) const
     {
         const Camera* camera = GetCameraForMode(mode);
@@ -91,6 +106,9 @@ public:
     Vector3 GetPosition() const override { return position; }
     Quaternion GetRotation() const override { return rotation; }
     Vector3 GetDirection() const { return direction; }
+    // The facing angle about the vertical axis the player turns to.
+    float GetTargetAngleY() const { return targetAngleY; }
+    void SetTargetAngleY(float angle) { targetAngleY = angle; }
     bool IsSensing() const { return sensing; }
     // Wind-safe zones nest: protected while at least one is entered.
     void EnterWindProtection() { ++windProtectionCounter; }
@@ -106,6 +124,7 @@ public:
     Vector3 position = Vector3::ZERO;
     Quaternion rotation = Quaternion::IDENTITY;
     Vector3 direction = Vector3::Z_AXIS;
+    float targetAngleY = 0.0f;
     // The displacement of the current frame.
     Vector3 movementVectorThisFrame = Vector3::ZERO;
     bool sensing = false;
@@ -113,7 +132,9 @@ public:
     bool showRipSymbolsAlways = false;
     float maxRipRange = 20.0f;
     unsigned windProtectionCounter = 0;
+    PlayerParameters parameters;
     // Owned; pointers as the full player keeps them.
+    CharacterController* characterController = nullptr;
     PlayerStateMachine* stateMachine = new PlayerStateMachine();
     HitEffect* hitEffect = new HitEffect();
 

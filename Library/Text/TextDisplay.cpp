@@ -27,7 +27,7 @@ const Color RESET_COLOR(40.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1.0f);
 // The tag's first word, compared without regard to case.
 bool IsTag(const TextToken& token, const char* keyword)
 {
-    if (token.type != COMMAND)
+    if (token.type != TextTokenType::COMMAND)
         return false;
     const char* text = token.text.c_str();
     const size_t length = std::strlen(keyword);
@@ -199,7 +199,7 @@ void TextDisplay::ParseText(std::vector<TextToken>& tokens, const char* text)
         {
             if (c == '>')
             {
-                emit(COMMAND);
+                emit(TextTokenType::COMMAND);
                 inTag = false;
             }
             else
@@ -208,7 +208,7 @@ void TextDisplay::ParseText(std::vector<TextToken>& tokens, const char* text)
         }
         if (c == '<')
         {
-            emit(TEXT);
+            emit(TextTokenType::TEXT);
             inTag = true;
         }
         else if (p[i] == BLANK)
@@ -217,8 +217,8 @@ void TextDisplay::ParseText(std::vector<TextToken>& tokens, const char* text)
                 add(c);
             else
             {
-                emit(TEXT);
-                tokens.emplace_back(String(" "), SPACE);
+                emit(TextTokenType::TEXT);
+                tokens.emplace_back(String(" "), TextTokenType::SPACE);
             }
         }
         else if (c == '&' && std::strncmp(text + i, "&lt;", 4) == 0)
@@ -233,18 +233,18 @@ void TextDisplay::ParseText(std::vector<TextToken>& tokens, const char* text)
         }
         else if (c == '&' && p[i + 1] == 'x')
         {
-            emit(TEXT);
+            emit(TextTokenType::TEXT);
             // Near the end of the text the word takes what is left.
             const int take = std::min(ENTITY_WORD_LENGTH, length - i);
             for (int k = 0; k < take; ++k)
                 add(text[i + k]);
-            emit(TEXT);
+            emit(TextTokenType::TEXT);
             i += take - 1;
         }
         else
             add(c);
     }
-    emit(TEXT);
+    emit(TextTokenType::TEXT);
 }
 
 void TextDisplay::PrepareFontStyles(std::vector<TextToken>& tokens)
@@ -257,7 +257,7 @@ void TextDisplay::PrepareFontStyles(std::vector<TextToken>& tokens)
     drawingOffset = Vector2(0.0f, 0.0f);
     for (TextToken& token : tokens)
     {
-        if (token.type == COMMAND)
+        if (token.type == TextTokenType::COMMAND)
         {
             tokenizer.Create(token.text.c_str(), " \t");
             const String keyword = tokenizer.TokenCount() > 0 ? tokenizer.GetString() : String();
@@ -337,7 +337,7 @@ void TextDisplay::PrepareFontStyles(std::vector<TextToken>& tokens)
             else
                 styleTag = false;
             if (styleTag)
-                token.type = EMPTY;
+                token.type = TextTokenType::EMPTY;
         }
         token.fontStyle = fontStyle;
         token.offsetX = drawingOffset.x;
@@ -353,7 +353,7 @@ void TextDisplay::PrepareBoundingRectangles(std::vector<TextToken>& tokens)
     for (TextToken& token : tokens)
     {
         const bool lineBreak = IsTag(token, "br");
-        if (token.type != TEXT && token.type != SPACE && !lineBreak)
+        if (token.type != TextTokenType::TEXT && token.type != TextTokenType::SPACE && !lineBreak)
             continue;
         fontStyle = token.fontStyle;
         token.screenArea.width = lineBreak ? 0.0f : GetTextWidth(token.text.c_str());
@@ -386,25 +386,25 @@ float TextDisplay::BreakLines(std::vector<TextToken>& tokens, const FRect& rect,
             ++line;
             x = 0.0f;
             lineHeight = 0.0f;
-            if (moveBack && overflow && token.type != SPACE)
+            if (moveBack && overflow && token.type != TextTokenType::SPACE)
                 for (size_t j = i; j-- > 0 && tokens[j].line == line - 1;)
                 {
-                    if (tokens[j].type == SPACE || IsTag(tokens[j], "br"))
+                    if (tokens[j].type == TextTokenType::SPACE || IsTag(tokens[j], "br"))
                         break;
                     tokens[j].line = line;
                 }
         }
         token.line = line;
-        if (token.type == SPACE && x == 0.0f)
+        if (token.type == TextTokenType::SPACE && x == 0.0f)
         {
             // No blank at the start of a line.
-            token.type = EMPTY;
+            token.type = TextTokenType::EMPTY;
             token.screenArea.width = 0.0f;
         }
         else
             x += token.screenArea.width;
         lineHeight = std::max(lineHeight, token.screenArea.height);
-        if (token.type == TEXT)
+        if (token.type == TextTokenType::TEXT)
             wordPlaced = true;
     }
     total += lineHeight;
@@ -529,7 +529,7 @@ void TextDisplay::LayoutTextX(std::vector<TextToken>& tokens, const FRect& rect)
                             stack.push_back(CENTER);
                         else if ((IsTag(token, "/halign") || IsTag(token, "/center")) && stack.size() > 1)
                             stack.pop_back();
-                        if (!decided && (token.type == TEXT || token.type == SPACE))
+                        if (!decided && (token.type == TextTokenType::TEXT || token.type == TextTokenType::SPACE))
                         {
                             alignment = stack.back();
                             decided = true;
@@ -551,7 +551,7 @@ bool TextDisplay::DrawTokens(const std::vector<TextToken>& tokens, const Vector2
     for (size_t i = 0; i < tokens.size(); ++i)
     {
         const TextToken& token = tokens[i];
-        if (token.type == TEXT)
+        if (token.type == TextTokenType::TEXT)
         {
             fontStyle = token.fontStyle;
             const float x = origin.x + token.screenArea.x + token.offsetX;

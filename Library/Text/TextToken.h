@@ -6,7 +6,9 @@
 #include "Library/Util/FRect.h"
 #include "Library/Util/String.h"
 
-enum TextTokenType
+// Scoped: the short names would otherwise be global ones in every source
+// that shows text.
+enum class TextTokenType
 {
     TEXT = 0,
     SPACE = 1,
@@ -21,7 +23,7 @@ struct TextToken
 
     // The word, the blank, or a tag's contents without its angle brackets.
     String text;
-    TextTokenType type = TEXT;
+    TextTokenType type = TextTokenType::TEXT;
     // Size in the token's style; the place in screen pixels from the layout.
     FRect screenArea;
     FontStyle fontStyle;

@@ -8,3 +8,7 @@
 #include <vector>
 
 std::vector<NamedBlob> MakeAnimationSeeds();
+
+// Texts of animated figures (tools/Builders/AnimationText.h): the seed corpus
+// of the target that reads them.
+std::vector<NamedBlob> MakeAnimationTextSeeds();

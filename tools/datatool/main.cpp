@@ -22,9 +22,14 @@
 //   datatool timg IN.txt OUT.timg         writes a texture from its text form (tools/Builders/TimgText.h)
 //   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
 //                                         (tools/Builders/SoundProjectText.h)
+//   datatool classifier IN.txt OUT.lmc    writes a motion classifier from its text form
+//                                         (tools/Builders/MotionClassifierText.h)
+//   datatool anim IN.txt OUTDIR           writes an animated figure's models and clips as files of the
+//                                         animation kit from their text form (tools/Builders/AnimationText.h)
 
 #include "tools/Builders/AnimationLibrarySeeds.h"
 #include "tools/Builders/AnimationSeeds.h"
+#include "tools/Builders/AnimationText.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
 #include "tools/Builders/ArchiveSeeds.h"
@@ -32,6 +37,7 @@
 #include "tools/Builders/GimgSeeds.h"
 #include "tools/Builders/HostSeeds.h"
 #include "tools/Builders/LevelGeometryText.h"
+#include "tools/Builders/MotionClassifierText.h"
 #include "tools/Builders/ImageSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
@@ -74,7 +80,9 @@ int Usage()
                          "  datatool colbin IN.txt OUT.colbin\n"
                          "  datatool level IN.txt OUTDIR\n"
                          "  datatool timg IN.txt OUT.timg\n"
-                         "  datatool soundproject IN.txt OUT.fev\n");
+                         "  datatool soundproject IN.txt OUT.fev\n"
+                         "  datatool classifier IN.txt OUT.lmc\n"
+                         "  datatool anim IN.txt OUTDIR\n");
     return 2;
 }
 
@@ -231,6 +239,7 @@ int Seeds(const std::string& dir)
         {"text_table", MakeTextTableSeeds()},
         {"markup", MakeMarkupSeeds()},
         {"text_draw", MakeTextDrawSeeds()},
+        {"anim_text", MakeAnimationTextSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
@@ -327,6 +336,52 @@ int Level(const std::string& in, const std::string& outDir)
     return 0;
 }
 
+int Classifier(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    MotionClassifierDesc desc;
+    std::vector<std::string> errors;
+    if (!ParseMotionClassifierText(std::string(bytes.begin(), bytes.end()), in, desc, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> file = WriteMotionClassifier(desc);
+    if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
+int Anim(const std::string& in, const std::string& outDir)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    AnimationText anim;
+    std::vector<std::string> errors;
+    if (!ParseAnimationText(std::string(bytes.begin(), bytes.end()), in, anim, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    for (const AnimationText::File& file : anim.files)
+    {
+        const std::vector<uint8_t> image = AnimationFile::WriteSectioned(file.content);
+        const fs::path path = fs::path(outDir) / file.name;
+        std::error_code made;
+        fs::create_directories(path.parent_path(), made);
+        if (made)
+            return Fail("cannot make " + path.parent_path().string());
+        if (!WriteHostFile(path.string(), std::vector<unsigned char>(image.begin(), image.end())))
+            return Fail("cannot write " + path.string());
+    }
+    return 0;
+}
+
 int SoundProject(const std::string& in, const std::string& out)
 {
     std::vector<unsigned char> bytes;
@@ -390,6 +445,10 @@ int main(int argc, char** argv)
         return Shadow(argv[2], argv[3]);
     if (command == "colbin" && argc == 4)
         return Colbin(argv[2], argv[3]);
+    if (command == "classifier" && argc == 4)
+        return Classifier(argv[2], argv[3]);
+    if (command == "anim" && argc == 4)
+        return Anim(argv[2], argv[3]);
     if (command == "level" && argc == 4)
         return Level(argv[2], argv[3]);
     if (command == "timg" && argc == 4)

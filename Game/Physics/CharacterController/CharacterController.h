@@ -93,6 +93,8 @@ public:
     CharacterShape* GetShape() const { return shape; }
     CollisionObject* GetCollisionObject() const { return collisionObject; }
     float GetMinSlopeDot() const { return minSlopeDot; }
+    // The capsule floats this far above the ground.
+    float GetKeepDistance() const { return keepDistance; }
 
     void CalculateMovement(const MovementInput& in, Vector3& out) const;
 

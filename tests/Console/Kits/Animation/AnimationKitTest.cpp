@@ -2,6 +2,7 @@
 
 #include "tools/Builders/AnimationFileWriter.h"
 #include "tools/Builders/AnimationFixtures.h"
+#include "tools/Builders/AnimationText.h"
 #include "tools/Builders/PackFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +398,57 @@ TEST_F(AnimationKitTest, AccumulationHoldsTheRootAndReportsItsTravel)
     GrannySampleModelAnimations(instance, 0, 3, pose);
     EXPECT_FLOAT_EQ(GrannyGetLocalPoseTransform(pose, 0)->Position[2], 0.0f);
     GrannyFreeLocalPose(pose);
+    GrannyFreeControl(control);
+    GrannyFreeModelInstance(instance);
+}
+
+TEST_F(AnimationKitTest, AFigureFromTextWalksByItsRootTrackAndCarriesItsColours)
+{
+    const char* const text = "bone root at 0 0.9 0\n"
+                             "bone head at 0 0.8 0 parent root\n"
+                             "material Skin colour 1 0.5 0\n"
+                             "model rig\n"
+                             "model body\n"
+                             "box head -0.1 0 -0.1 0.1 0.2 0.1 material Skin\n"
+                             "clip walk duration 2\n"
+                             "key root 0 position 0 0.9 0\n"
+                             "key root 2 position 0 0.9 2.8\n";
+    AnimationText figure;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseAnimationText(text, "figure.txt", figure, errors));
+    ASSERT_EQ(figure.files.size(), 3u);
+    Loaded rig(figure.files[0].content, Form::Sectioned);
+    Loaded body(figure.files[1].content, Form::Sectioned);
+    Loaded walk(figure.files[2].content, Form::Sectioned);
+    ASSERT_NE(rig.info, nullptr);
+    ASSERT_NE(body.info, nullptr);
+    ASSERT_NE(walk.info, nullptr);
+
+    const granny_mesh* mesh = GrannyGetMesh(body.info, 0);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(GrannyGetMeshVertexCount(mesh), 24);
+    const granny_data_type_definition* type = GrannyGetMeshVertexType(mesh);
+    EXPECT_STREQ(GrannyGetMemberName(&type[4]), "DiffuseColor0");
+    // Position, normal (24 bytes), bone indices and weights (8), then the colour.
+    const auto* vertex = static_cast<const uint8_t*>(GrannyGetMeshVertices(mesh));
+    EXPECT_EQ(vertex[32], 255);
+    EXPECT_EQ(vertex[33], 128);
+    EXPECT_EQ(vertex[34], 0);
+
+    const granny_model* model = GrannyGetModel(rig.info, 0);
+    granny_model_instance* instance = GrannyInstantiateModel(model);
+    granny_int32 group = -1;
+    ASSERT_TRUE(GrannyFindTrackGroupForModel(GrannyGetAnimation(walk.info, 0), "rig", &group));
+    granny_controlled_animation_builder* builder = GrannyBeginControlledAnimation(0.0f, GrannyGetAnimation(walk.info, 0));
+    GrannySetTrackGroupTarget(builder, group, instance);
+    GrannySetTrackGroupAccumulation(builder, group, GrannyVariableDeltaAccumulation);
+    granny_control* control = GrannyEndControlledAnimation(builder);
+    GrannySetControlLoopCount(control, 0);
+    GrannySetModelClock(instance, 0.5f);
+    float motion[16];
+    GrannyUpdateModelMatrix(instance, 0.5f, nullptr, motion, false);
+    EXPECT_NEAR(motion[14], 0.7f, 1e-5f); // 1.4 units a second along +Z
+    EXPECT_NEAR(motion[12], 0.0f, 1e-6f);
     GrannyFreeControl(control);
     GrannyFreeModelInstance(instance);
 }

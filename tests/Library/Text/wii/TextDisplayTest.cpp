@@ -14,6 +14,8 @@
 namespace
 {
 
+using enum TextTokenType;
+
 constexpr float W = 8.0f;  // glyph width of the test font
 constexpr float H = 12.0f; // glyph height
 constexpr float S = 4.0f;  // advance of the space

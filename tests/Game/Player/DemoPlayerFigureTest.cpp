@@ -1,0 +1,111 @@
+// The demo disc's player figure as the game loads it: the rig with the bones
+// the player looks up, the skin of outfit 25, and the library "PC" with every
+// sequence the movement state plays and all overlays; walking moves the rig
+// along +Z by its root track. (The tests run in the build folder, where the
+// disc is "demo_disc".)
+#include "Game/Assets/AssetManager.h"
+#include "Library/AnimationSystem/Animation.h"
+#include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyFile.h"
+#include "Library/Graphics/Granny/GrannyMeshTemplate.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannyScene.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "tests/Support/AnimationDisc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+class DemoPlayerFigureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const fs::path source = "demo_disc/common/Characters/PC";
+        if (!fs::is_directory(source))
+            GTEST_SKIP() << "no demo disc in the working folder";
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source))
+        {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            disc.Put("Data/Common/Characters/PC/" + fs::relative(entry.path(), source).generic_string(), bytes);
+        }
+        AssetManager::Instance().Init();
+        AnimationSystem::Instance().Init();
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        AnimationSystem& system = AnimationSystem::Instance();
+        while (!system.GetLibraries().empty())
+            system.RemoveLibrary(system.GetLibraries().back());
+        system.Exit();
+        delete model;
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
+    }
+
+    AnimationDisc disc;
+    GrannyModel* model = nullptr;
+};
+
+TEST_F(DemoPlayerFigureTest, TheRigHasThePlayersBonesAndTheLibraryEverySequence)
+{
+    model = AssetManager::Instance().CreateGrannyModel("<CP>/Characters/PC/Meshes/dravin_model.gr2", nullptr, 0);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->GetSkeleton(), nullptr);
+    for (const char* bone : {"jHead", "jNeck", "jRightHand", "jRightWeaponBone", "jSpine4", "jLeftFoot", "jRightFoot",
+                             "jRightEyeTop", "jRightEyeBottom", "jLeftEyeTop", "jLeftEyeBottom"})
+        EXPECT_GE(model->GetSkeleton()->FindBone(bone), 0) << bone;
+
+    AnimationLibrary* library =
+        AnimationSystem::Instance().AddLibrary("<CP>/Characters/PC/Libraries/PC.xml", "PC", true);
+    ASSERT_NE(library, nullptr);
+    for (const char* name :
+         {"idle", "walk", "walkBack", "run", "stagger", "turn_left", "turn_right", "idle_20_30_up", "idle_20_30_down",
+          "walk_up_20_30", "walk_down_20_30", "run_up_20_30", "run_down_20_30", "walk_hurt", "run_hurt",
+          "walk_hurt_bwd", "walk_snow", "walk_snow_bwd", "run_snow", "idle_hurt", "terrain_shake_loop", "idle_aware",
+          "overlay_anim", "lean_left_overlay", "lean_right_overlay", "look_up_overlay", "look_down_overlay",
+          "overlay_wind_left", "overlay_wind_right", "overlay_wind_fwd", "overlay_wind_bwd", "overlay_cautious"})
+    {
+        EXPECT_NE(library->GetSequence<Animation>(name), nullptr) << name;
+    }
+
+    model->EnableVda(true);
+    ASSERT_NE(AnimationSystem::Instance().ForceSequence(library, "walk", model), nullptr);
+    float travelled = 0.0f;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        model->Update(1.0f / 30.0f);
+        AnimationSystem::Instance().Update(1.0f / 30.0f);
+        travelled += model->GetVdaMotion().z;
+        EXPECT_NEAR(model->GetVdaMotion().x, 0.0f, 1e-4f);
+    }
+    EXPECT_NEAR(travelled, 1.4f, 0.1f); // the walk's 1.4 units a second
+}
+
+TEST_F(DemoPlayerFigureTest, TheSkinOfOutfit25IsOneColouredSkinnedMesh)
+{
+    GrannyFile* file = disc.globalScene->Load("<CP>/Characters/PC/Meshes/dravin_mesh.gr2", nullptr, 0);
+    ASSERT_NE(file, nullptr);
+    std::vector<GrannyMeshTemplate*> meshes;
+    disc.globalScene->GetMeshTemplates(file, meshes);
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_STREQ(meshes[0]->GetName(), "dravin_mesh");
+    EXPECT_GT(meshes[0]->GetBoneBindingCount(), 10);
+}
+
+} // namespace
