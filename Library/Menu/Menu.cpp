@@ -18,10 +18,10 @@
 
 namespace
 {
-constexpr int MENU_ACTION_CLICK = 116;
-constexpr int MENU_ACTION_CONFIRM = 117;
-constexpr int MENU_ACTION_POINTER_X = 121;
-constexpr int MENU_ACTION_POINTER_Y = 122;
+constexpr int MENU_SCREEN_ACTION_CLICK = 116;
+constexpr int MENU_SCREEN_ACTION_CONFIRM = 117;
+constexpr int MENU_SCREEN_ACTION_POINTER_X = 121;
+constexpr int MENU_SCREEN_ACTION_POINTER_Y = 122;
 
 struct MenuEventKey
 {
@@ -123,10 +123,10 @@ void Menu::Update(float dt)
     }
     MenuTraversalState state(dt, true);
     InputController& input = InputController::Instance();
-    const Vector2 pointer(input.ReadInput(MENU_ACTION_POINTER_X, 0), input.ReadInput(MENU_ACTION_POINTER_Y, 0));
+    const Vector2 pointer(input.ReadInput(MENU_SCREEN_ACTION_POINTER_X, 0), input.ReadInput(MENU_SCREEN_ACTION_POINTER_Y, 0));
     state.PushInput(Align2d::ScreenToFramebuffer(pointer));
     state.isInputClicked =
-        input.ReadInput(MENU_ACTION_CLICK, 0) != 0.0f || input.ReadInput(MENU_ACTION_CONFIRM, 0) != 0.0f;
+        input.ReadInput(MENU_SCREEN_ACTION_CLICK, 0) != 0.0f || input.ReadInput(MENU_SCREEN_ACTION_CONFIRM, 0) != 0.0f;
     rootItem->Update(&state);
 }
 

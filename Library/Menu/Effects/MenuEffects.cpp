@@ -79,18 +79,6 @@ void MenuFadeEffect::Serialize(Serializer* serializer, const char* name)
     serializer->SectionEnd();
 }
 
-void MenuFadeEffect::Start()
-{
-    currentDirection = 1.0f;
-    isFinished = false;
-}
-
-void MenuFadeEffect::End()
-{
-    currentDirection = -1.0f;
-    isFinished = false;
-}
-
 void MenuFadeEffect::Reset()
 {
     currentValue = fadeStart;
@@ -125,14 +113,7 @@ void MenuFadeEffect::Pop(MenuTraversalState* state) const
 
 MenuEffect* MenuFadeEffect::Clone() const
 {
-    MenuFadeEffect* copy = new MenuFadeEffect();
-    copy->fadeStart = fadeStart;
-    copy->fadeTarget = fadeTarget;
-    copy->fadeTime = fadeTime;
-    copy->currentValue = currentValue;
-    copy->isFinished = isFinished;
-    copy->currentDirection = currentDirection;
-    return copy;
+    return CloneOf(*this);
 }
 
 // ---- Colour pulse ----
@@ -147,16 +128,9 @@ void MenuColorPulseEffect::Serialize(Serializer* serializer, const char* name)
     serializer->SectionEnd();
 }
 
-void MenuColorPulseEffect::Start()
-{
-    currentDirection = 1.0f;
-    isFinished = false;
-}
-
 void MenuColorPulseEffect::End()
 {
-    currentDirection = -1.0f;
-    isFinished = false;
+    MenuAnimatedEffect::End();
     returnToStart = true;
 }
 
@@ -203,17 +177,7 @@ void MenuColorPulseEffect::Pop(MenuTraversalState* state) const
 
 MenuEffect* MenuColorPulseEffect::Clone() const
 {
-    MenuColorPulseEffect* copy = new MenuColorPulseEffect();
-    copy->fadeStart = fadeStart;
-    copy->fadeTarget = fadeTarget;
-    copy->effectTime = effectTime;
-    copy->effectSpeed = effectSpeed;
-    copy->returnToStart = returnToStart;
-    copy->currentValue = currentValue;
-    copy->isFinished = isFinished;
-    copy->currentDirection = currentDirection;
-    copy->replaceColor = replaceColor;
-    return copy;
+    return CloneOf(*this);
 }
 
 // ---- Move ----
@@ -225,18 +189,6 @@ void MenuMoveEffect::Serialize(Serializer* serializer, const char* name)
     serializer->Update("TargetOffset", &offsetTarget);
     serializer->Update("MoveTime", &moveTime);
     serializer->SectionEnd();
-}
-
-void MenuMoveEffect::Start()
-{
-    currentDirection = 1.0f;
-    isFinished = false;
-}
-
-void MenuMoveEffect::End()
-{
-    currentDirection = -1.0f;
-    isFinished = false;
 }
 
 void MenuMoveEffect::Reset()
@@ -271,14 +223,7 @@ void MenuMoveEffect::Pop(MenuTraversalState* state) const
 
 MenuEffect* MenuMoveEffect::Clone() const
 {
-    MenuMoveEffect* copy = new MenuMoveEffect();
-    copy->offsetStart = offsetStart;
-    copy->offsetTarget = offsetTarget;
-    copy->moveTime = moveTime;
-    copy->currentValue = currentValue;
-    copy->isFinished = isFinished;
-    copy->currentDirection = currentDirection;
-    return copy;
+    return CloneOf(*this);
 }
 
 // ---- Rotation ----
@@ -294,18 +239,6 @@ void MenuRotationEffect::Serialize(Serializer* serializer, const char* name)
     serializer->SectionEnd();
     if (serializer->IsReading())
         Reset();
-}
-
-void MenuRotationEffect::Start()
-{
-    currentDirection = 1.0f;
-    isFinished = false;
-}
-
-void MenuRotationEffect::End()
-{
-    currentDirection = -1.0f;
-    isFinished = false;
 }
 
 void MenuRotationEffect::Reset()
@@ -333,14 +266,7 @@ void MenuRotationEffect::Pop(MenuTraversalState* state) const
 
 MenuEffect* MenuRotationEffect::Clone() const
 {
-    MenuRotationEffect* copy = new MenuRotationEffect();
-    copy->rotStart = rotStart;
-    copy->rotTarget = rotTarget;
-    copy->rotTime = rotTime;
-    copy->currentValue = currentValue;
-    copy->isFinished = isFinished;
-    copy->currentDirection = currentDirection;
-    return copy;
+    return CloneOf(*this);
 }
 
 // ---- Scale ----
@@ -352,18 +278,6 @@ void MenuScaleEffect::Serialize(Serializer* serializer, const char* name)
     serializer->Update("ScaleTarget", &scaleTarget);
     serializer->Update("ScaleTime", &scaleTime);
     serializer->SectionEnd();
-}
-
-void MenuScaleEffect::Start()
-{
-    currentDirection = 1.0f;
-    isFinished = false;
-}
-
-void MenuScaleEffect::End()
-{
-    currentDirection = -1.0f;
-    isFinished = false;
 }
 
 void MenuScaleEffect::Reset()
@@ -392,14 +306,7 @@ void MenuScaleEffect::Pop(MenuTraversalState* state) const
 
 MenuEffect* MenuScaleEffect::Clone() const
 {
-    MenuScaleEffect* copy = new MenuScaleEffect();
-    copy->scaleStart = scaleStart;
-    copy->scaleTarget = scaleTarget;
-    copy->scaleTime = scaleTime;
-    copy->currentValue = currentValue;
-    copy->isFinished = isFinished;
-    copy->currentDirection = currentDirection;
-    return copy;
+    return CloneOf(*this);
 }
 
 // ---- Group ----

@@ -9,17 +9,44 @@
 
 #include <vector>
 
-class MenuFadeEffect : public MenuEffect
+// The five animating effects: started they run forward, ended backward,
+// and they stand finished at the end they reached.
+class MenuAnimatedEffect : public MenuEffect
+{
+public:
+    void Start() override
+    {
+        currentDirection = 1.0f;
+        isFinished = false;
+    }
+    void End() override
+    {
+        currentDirection = -1.0f;
+        isFinished = false;
+    }
+    bool IsFinished() const override { return isFinished; }
+
+    bool isFinished = false;
+    float currentDirection = 1.0f;
+
+protected:
+    // A copy with every member but the name.
+    template <class T> static MenuEffect* CloneOf(const T& effect)
+    {
+        T* copy = new T(effect);
+        copy->SetName(nullptr);
+        return copy;
+    }
+};
+
+class MenuFadeEffect : public MenuAnimatedEffect
 {
 public:
     const char* GetClassName() const override { return "MenuFadeEffect"; }
     void Serialize(Serializer* serializer, const char* name) override;
 
-    void Start() override;
-    void End() override;
     void Reset() override;
     void Update(float dt) override;
-    bool IsFinished() const override { return isFinished; }
     void Push(MenuTraversalState* state) const override;
     void Pop(MenuTraversalState* state) const override;
     MenuEffect* Clone() const override;
@@ -28,21 +55,19 @@ public:
     Color fadeTarget = Color::WHITE;
     float fadeTime = 1.0f;
     Color currentValue = Color::WHITE;
-    bool isFinished = false;
-    float currentDirection = 1.0f;
 };
 
-class MenuColorPulseEffect : public MenuEffect
+class MenuColorPulseEffect : public MenuAnimatedEffect
 {
 public:
     const char* GetClassName() const override { return "MenuColorPulseEffect"; }
     void Serialize(Serializer* serializer, const char* name) override;
 
-    void Start() override;
+    // Also lets the wave stop once it comes near the start.
     void End() override;
+
     void Reset() override;
     void Update(float dt) override;
-    bool IsFinished() const override { return isFinished; }
     void Push(MenuTraversalState* state) const override;
     void Pop(MenuTraversalState* state) const override;
     MenuEffect* Clone() const override;
@@ -53,22 +78,17 @@ public:
     float effectSpeed = 4.0f; // radians per second
     bool returnToStart = true;
     Color currentValue = Color::WHITE;
-    bool isFinished = false;
-    float currentDirection = 1.0f;
     bool replaceColor = false;
 };
 
-class MenuMoveEffect : public MenuEffect
+class MenuMoveEffect : public MenuAnimatedEffect
 {
 public:
     const char* GetClassName() const override { return "MenuMoveEffect"; }
     void Serialize(Serializer* serializer, const char* name) override;
 
-    void Start() override;
-    void End() override;
     void Reset() override;
     void Update(float dt) override;
-    bool IsFinished() const override { return isFinished; }
     void Push(MenuTraversalState* state) const override;
     void Pop(MenuTraversalState* state) const override;
     MenuEffect* Clone() const override;
@@ -77,21 +97,16 @@ public:
     Vector2 offsetTarget = Vector2(100.0f, 100.0f);
     float moveTime = 1.0f;
     Vector2 currentValue = Vector2(0.0f, 0.0f);
-    bool isFinished = false;
-    float currentDirection = 1.0f;
 };
 
-class MenuRotationEffect : public MenuEffect
+class MenuRotationEffect : public MenuAnimatedEffect
 {
 public:
     const char* GetClassName() const override { return "MenuRotationEffect"; }
     void Serialize(Serializer* serializer, const char* name) override;
 
-    void Start() override;
-    void End() override;
     void Reset() override;
     void Update(float dt) override;
-    bool IsFinished() const override { return isFinished; }
     void Push(MenuTraversalState* state) const override;
     void Pop(MenuTraversalState* state) const override;
     MenuEffect* Clone() const override;
@@ -100,21 +115,16 @@ public:
     float rotTarget = 90.0f * 3.14159265358979323846f / 180.0f;
     float rotTime = 1.0f;
     float currentValue = 0.0f;
-    bool isFinished = false;
-    float currentDirection = 1.0f;
 };
 
-class MenuScaleEffect : public MenuEffect
+class MenuScaleEffect : public MenuAnimatedEffect
 {
 public:
     const char* GetClassName() const override { return "MenuScaleEffect"; }
     void Serialize(Serializer* serializer, const char* name) override;
 
-    void Start() override;
-    void End() override;
     void Reset() override;
     void Update(float dt) override;
-    bool IsFinished() const override { return isFinished; }
     void Push(MenuTraversalState* state) const override;
     void Pop(MenuTraversalState* state) const override;
     MenuEffect* Clone() const override;
@@ -123,8 +133,6 @@ public:
     float scaleTarget = 2.0f;
     float scaleTime = 1.0f;
     float currentValue = 0.0f;
-    bool isFinished = false;
-    float currentDirection = 1.0f;
 };
 
 class MenuEffectGroup : public MenuEffect
