@@ -18,6 +18,7 @@
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameterPresets.h"
+#include "Game/Enemy/EnemyRendering.h"
 #include "Game/Enemy/EnemySettings.h"
 #include "Game/Enemy/Shield.h"
 #include "Game/GameElements/Fly/FlyManager.h"
@@ -68,6 +69,7 @@
 #include "Library/File/FileSystem.h"
 #include "Library/File/Filename.h"
 #include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/3d/MaterialAttributesManager.h"
@@ -95,6 +97,7 @@
 #include "Library/Menu/Cursor.h"
 #include "Library/Menu/MenuManager.h"
 #include "Library/Message/MessageServer.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Sound/MusicPlayer.h"
 #include "Library/Sound/SoundEngine.h"
@@ -151,6 +154,18 @@ constexpr int SAME_LEVEL_TEMP_HEAP = 0x10000;
 // The prefix the desktop tools write before class names.
 constexpr const char* CLASS_PREFIX = "class ";
 constexpr size_t CLASS_PREFIX_LENGTH = 6;
+
+// The wind as the particles' wind modes read it.
+void ReadParticleWind(ParticleWind& wind)
+{
+    const WindSystem& system = WindSystem::Instance();
+    wind.currentWindStrength = system.currentWindStrength;
+    wind.currentWindStrengthExp = system.currentWindStrengthExp;
+    wind.direction = system.direction;
+    wind.windSpeedVector = system.windSpeedVector;
+    wind.windBarrierDirection = system.windBarrierDirection;
+    wind.windBarrierActive = system.windBarrierActive;
+}
 
 void AddMember(Cast* cast, Object* object, const char* name)
 {
@@ -504,6 +519,14 @@ std::span<const ZavMain::Step> ZavMain::GetOneTimeInitSteps()
          {
              ProjectiveShadow::OneTimeInit();
              ShadowManager::isEnemy = &ZavMain::IsEnemyElement;
+         }},
+        {"ZavMain::HookParticles",
+         [](ZavMain&, unsigned)
+         {
+             GeParticleSystem::senseFadeAmount = [] { return VisualFxSensing::Instance().GetFadeAmount(); };
+             GeParticleSystem::isInParticleRendering = [] { return EnemyRendering::isInParticleRendering; };
+             GeParticleSystem::queueParticles = &EnemyRendering::QueueParticles;
+             FastParticleSystem::readWind = &ReadParticleWind;
          }},
         {"Technique::CreateAll",
          [](ZavMain&, unsigned)

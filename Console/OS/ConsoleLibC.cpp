@@ -12,11 +12,18 @@ std::atomic<uint32_t> g_state{1}; // as if srand(1) had been called
 
 namespace ConsoleLibC {
 
+int rand_r(unsigned int* state)
+{
+    *state = *state * 1103515245u + 12345u;
+    return static_cast<int>((*state >> 16) & 0x7FFF);
+}
+
 int rand()
 {
-    const uint32_t next = g_state.load(std::memory_order_relaxed) * 1103515245u + 12345u;
+    unsigned int next = g_state.load(std::memory_order_relaxed);
+    const int value = rand_r(&next);
     g_state.store(next, std::memory_order_relaxed);
-    return static_cast<int>((next >> 16) & 0x7FFF);
+    return value;
 }
 
 void srand(unsigned int seed) { g_state.store(seed, std::memory_order_relaxed); }

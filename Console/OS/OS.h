@@ -28,6 +28,10 @@ void OSSleepTicks(OSTime ticks);
 // repeat frame for frame. Alarms fire as the virtual clock passes them;
 // OSAdvanceVirtualClock returns after the callbacks due by then have run.
 void OSSetVirtualClock(bool on);
+// Host: switches the virtual clock on reading `start` (or the time already
+// read, if later), so that what a run takes from the time of day (its first
+// random seed) repeats as well.
+void OSHostStartVirtualClockAt(OSTime start);
 bool OSIsVirtualClock();
 void OSAdvanceVirtualClock(OSTime ticks);
 // Host: with an owner, only the owner's sleeps move the virtual clock; the
@@ -180,4 +184,6 @@ void OSPanic(const char* file, int line, const char* format, ...) __attribute__(
 namespace ConsoleLibC {
 int rand();
 void srand(unsigned int seed);
+// The same generator on a state of the caller's.
+int rand_r(unsigned int* state);
 } // namespace ConsoleLibC

@@ -103,6 +103,12 @@ void OSSetVirtualClock(bool on)
     OSInternal::NotifyClockModeChanged();
 }
 
+void OSHostStartVirtualClockAt(OSTime start)
+{
+    OSInternal::RaiseVirtualTime(std::max(start, RealTime()));
+    OSSetVirtualClock(true);
+}
+
 void OSHostSetVirtualClockOwner(bool callerOwns)
 {
     g_owner.store(std::this_thread::get_id());

@@ -379,5 +379,6 @@ bool GameZavState::Render2d()
     ScriptableScreenFader::Instance().Render2d();
     Hud::Instance().Render();
     InnerMonologue::Instance().Render2d();
+    EnemyRendering::Reset();
     return true;
 }

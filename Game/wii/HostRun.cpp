@@ -29,6 +29,9 @@ HostRun::ScriptClock g_scriptClock;
 // A repeatable run's helpers finish their work inside the main thread's
 // windows; this long only a stuck helper would take.
 constexpr float HELPER_WINDOW_HOST_SECONDS = 20.0f;
+// A fixed-step run reads the same clock from its first frame on: the game
+// seeds its random numbers from it.
+constexpr OSTime VIRTUAL_CLOCK_START = OSSecondsToTicks(1.0e9);
 constexpr const char* LEVEL_STATE = "GameZavState";
 
 bool InOrEnteringLevel()
@@ -117,7 +120,7 @@ bool HostRun::Configure(const HostOptions& options, std::string& error)
         // Only the main thread's frames and sleeps move the clock, and the
         // loader finishes its work inside the main thread's windows: how
         // slow the host is changes neither the clock nor what a frame sees.
-        OSSetVirtualClock(true);
+        OSHostStartVirtualClockAt(VIRTUAL_CLOCK_START);
         OSHostSetVirtualClockOwner(true);
         GlobalSyncPoint::SetHelperWindowHostSeconds(HELPER_WINDOW_HOST_SECONDS);
         g_fixedStep = OSSecondsToTicks(options.fixedDt);

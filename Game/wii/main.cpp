@@ -86,6 +86,7 @@ public:
             lastMenu = menu;
         }
         Streaming();
+        Pictures();
     }
     void Summary(int frames, const char* how)
     {
@@ -119,7 +120,24 @@ private:
         lastTextures = textures;
     }
 
+    // A picture taken this frame: the particle systems drawn in it.
+    void Pictures()
+    {
+        const size_t pictures = VIHostShotsWritten().size();
+        if (pictures == lastPictures)
+            return;
+        lastPictures = pictures;
+        std::string line = "picture " + std::to_string(pictures) + ": particle systems drawn (live particles):";
+        const std::vector<std::string> drawn = RunAccount::Instance().GetParticlesDrawn();
+        for (const std::string& system : drawn)
+            line += " " + system + ";";
+        if (drawn.empty())
+            line += " none";
+        RunAccount::Instance().Note(line.c_str());
+    }
+
     std::string lastState = "none";
+    size_t lastPictures = 0;
     int lastModels = -1;
     int lastTextures = -1;
     std::string lastFront;

@@ -27,6 +27,8 @@ void RunAccount::Reset()
     initsPerElement.clear();
     sectorsLoaded.clear();
     listenerNearest.clear();
+    particlesThisFrame.clear();
+    particlesLastFrame.clear();
 }
 
 double RunAccount::Now() const
@@ -192,12 +194,28 @@ void RunAccount::SectorUnloaded(const char* name)
     Add(std::string("sector unloaded ") + (name ? name : ""));
 }
 
+void RunAccount::ParticlesDrawn(const char* name, unsigned live)
+{
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    particlesThisFrame.push_back(std::string(name != nullptr ? name : "(unnamed)") + " " + std::to_string(live));
+}
+
 void RunAccount::Frame()
 {
     if (!enabled)
         return;
     std::lock_guard<std::mutex> guard(lock);
     ++frames;
+    particlesLastFrame.swap(particlesThisFrame);
+    particlesThisFrame.clear();
+}
+
+std::vector<std::string> RunAccount::GetParticlesDrawn() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return particlesLastFrame;
 }
 
 int RunAccount::GetFrames() const

@@ -47,7 +47,12 @@ public:
     // The 3D listener's distance to a sound element this frame; the account
     // keeps the nearest and the element's minimum distance.
     void ListenerDistance(const char* element, float distance, float minDistance);
+    // A particle system drawn this frame and its live particles.
+    void ParticlesDrawn(const char* name, unsigned live);
     void Frame();
+    // The particle systems drawn in the frame that Frame() closed last, as
+    // "NAME LIVE", in drawing order.
+    std::vector<std::string> GetParticlesDrawn() const;
     // Frames counted so far.
     int GetFrames() const;
 
@@ -86,4 +91,6 @@ private:
     };
     std::map<std::string, Nearest> listenerNearest;
     int sectorsUnloaded = 0;
+    std::vector<std::string> particlesThisFrame;
+    std::vector<std::string> particlesLastFrame;
 };

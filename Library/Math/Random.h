@@ -14,4 +14,21 @@ public:
     static int Int(int n);
     // a when a equals b (nothing drawn), else a + Int() % (b - a): [a, b) for b > a.
     static int Int(int a, int b);
+
+    // While one lives, this thread draws from a sequence of its own, seeded
+    // here, and the shared sequence is left as it was. Work off the main
+    // thread (a level read on the loader) uses one, so that the game's
+    // numbers don't depend on when the loading ran.
+    class PrivateSequence
+    {
+    public:
+        explicit PrivateSequence(unsigned seed);
+        ~PrivateSequence();
+        PrivateSequence(const PrivateSequence&) = delete;
+        PrivateSequence& operator=(const PrivateSequence&) = delete;
+
+    private:
+        unsigned state;
+        unsigned* outer;
+    };
 };

@@ -17,6 +17,8 @@ struct half
 
 // Exact widening, including subnormals, infinities and NaNs.
 float HalfToFloat(uint16_t bits);
-// Narrowing that rounds dropped bits half up (not to even); finite values too
-// large for a half become infinity, NaNs stay NaNs.
+// Narrowing to the nearest half with ties away from zero (not to even);
+// magnitudes below 2^-25 give a signed zero, from there up to 2^-24 the
+// smallest subnormal; finite values too large become infinity; NaNs stay
+// NaNs (a payload that would vanish becomes 1).
 uint16_t FloatToHalf(float value);

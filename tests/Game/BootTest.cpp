@@ -12,9 +12,13 @@
 #include "Game/Enemy/EnemySettings.h"
 #include "Game/Enemy/Shield.h"
 #include "Game/Player/Player.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
+#include "Game/VisualFx/ParticleFxPresets.h"
+#include "Game/VisualFx/VisualFxSpells.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/3d/Render3d.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/GraphicsManager.h"
@@ -226,6 +230,7 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
         "ZavMain::CreateAttributeManagers",
         "LevelSoundSettings::Init",
         "ProjectiveShadow::OneTimeInit",
+        "ZavMain::HookParticles",
         "Technique::CreateAll",
         "ZavMain::InitCameras",
         "Player::CreatePlayer",
@@ -261,6 +266,16 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
     EXPECT_NE(Player::singletonPointer, nullptr);
     EXPECT_NE(ShadowManager::isEnemy, nullptr);
     EXPECT_NE(RenderQueue::configureLight, nullptr);
+    // The shared particle effects are registered in "Effects", made inactive
+    // after the settings were read, and the on-demand clones are prepared.
+    MultiParticleSystemEffects& effects = MultiParticleSystemEffects::Instance();
+    GeParticleSystem* rippable = effects.GetParticleSystem(MultiParticleSystemEffects::EFFECT_RIPPABLE, 0);
+    ASSERT_NE(rippable, nullptr);
+    EXPECT_STREQ(rippable->GetName(), "GlobalParticles|Rippable|Rippable");
+    EXPECT_FALSE(rippable->IsActive());
+    EXPECT_EQ(effects.GetOnDemandEffect(MultiParticleSystemEffects::ON_DEMAND_WINDBLOW_V2).particleSystems.size(), 2u);
+    EXPECT_NE(ParticleFxPresets::Instance().GetEffect("PickItem"), nullptr);
+    EXPECT_NE(VisualFxSpells::Instance().playerEffects.particleSystem, nullptr);
 }
 
 TEST_F(BootTest, TheStartStateIsTheTitleScreenWithLevelZero)

@@ -16,26 +16,6 @@
 namespace
 {
 
-// Collects what the text writer prints.
-class TextSink : public File
-{
-public:
-    bool Open(const char*, const char*) override { return true; }
-    bool Close() override { return true; }
-    bool IsValid() override { return true; }
-    unsigned Read(void*, unsigned) override { return 0; }
-    unsigned Write(const void* src, unsigned n) override
-    {
-        text.append(static_cast<const char*>(src), n);
-        return n;
-    }
-    bool Eof() override { return true; }
-    unsigned Tell() override { return static_cast<unsigned>(text.size()); }
-    void Seek(unsigned, int) override {}
-    unsigned Length() override { return static_cast<unsigned>(text.size()); }
-
-    std::string text;
-};
 
 NamedBlob Blob(const std::string& name, const std::string& text)
 {

@@ -4,6 +4,7 @@
 // objects those targets read into.
 
 #include "Library/Base/Object.h"
+#include "Library/File/File.h"
 #include "Library/GameElements/GameElementPointer.h"
 #include "Library/Main/DynamicObjectCreator.h"
 #include "Library/Math/Matrix3.h"
@@ -16,7 +17,30 @@
 #include "Library/Util/String.h"
 #include "tools/Builders/ArchiveSeeds.h"
 
+#include <string>
+
 class Cast;
+
+// Collects what the text writer prints, as text.
+class TextSink : public File
+{
+public:
+    bool Open(const char*, const char*) override { return true; }
+    bool Close() override { return true; }
+    bool IsValid() override { return true; }
+    unsigned Read(void*, unsigned) override { return 0; }
+    unsigned Write(const void* src, unsigned n) override
+    {
+        text.append(static_cast<const char*>(src), n);
+        return n;
+    }
+    bool Eof() override { return true; }
+    unsigned Tell() override { return static_cast<unsigned>(text.size()); }
+    void Seek(unsigned, int) override {}
+    unsigned Length() override { return static_cast<unsigned>(text.size()); }
+
+    std::string text;
+};
 
 class SeedChild : public Object
 {

@@ -48,6 +48,7 @@
 #include "tools/Builders/ShadowWriter.h"
 #include "tools/Builders/TimgText.h"
 #include "tools/Builders/PackFileWriter.h"
+#include "tools/Builders/ParticleSeeds.h"
 #include "tools/Builders/SoundProjectSeeds.h"
 #include "tools/Builders/SoundSettingsSeeds.h"
 #include "tools/Builders/EnemySeeds.h"
@@ -230,6 +231,7 @@ int Seeds(const std::string& dir)
         {"animation_library", MakeAnimationLibrarySeeds()},
         {"sound_project", MakeSoundProjectSeeds()},
         {"sound_settings", MakeSoundSettingsSeeds()},
+        {"particle_system", MakeParticleSystemSeeds()},
         {"enemy_settings", MakeEnemySettingsSeeds()},
         {"enemy_path", MakeEnemyPathSeeds()},
         {"ghost_entity", MakeGhostEntitySeeds()},

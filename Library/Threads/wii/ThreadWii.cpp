@@ -2,6 +2,7 @@
 // gives it; the host thread runs on a stack of its own.
 #include "Console/OS/OS.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Math/Random.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/Thread.h"
 
@@ -48,8 +49,13 @@ void Thread::Create()
 void* Thread::Entry(void* argument)
 {
     Thread* self = static_cast<Thread*>(argument);
-    if (self->delegate.IsBound())
-        self->delegate.Call();
+    {
+        // The game's shared sequence belongs to the main thread: a draw here
+        // would shift it by when this thread happened to run.
+        Random::PrivateSequence sequence(1);
+        if (self->delegate.IsBound())
+            self->delegate.Call();
+    }
     UnregisterCurrentThread();
     self->threadFunctionFinished.store(true, std::memory_order_release);
     return nullptr;

@@ -1,6 +1,11 @@
 #include "Game/Enemy/Enemy.h"
 #include "Game/Gameplay/GhostEntity.h"
 #include "Game/Player/Player.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
+#include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Main/CastManager.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/BinarySerializer.h"
 #include "Library/Math/Random.h"
@@ -221,6 +226,55 @@ TEST_F(GhostEntityTest, RippableNeedsSensingAndLifeAndItIsToldOnceWhenItBecomesS
     player.sensing = true;
     ghost.Update(0.1f);
     EXPECT_EQ(ghost.calls, (std::vector<std::string>{"rippable", "rippable"}));
+}
+
+// A rippable ghost streams the in-range effect while the player is within
+// the rip range and the other effect beyond it, carrying the remainder.
+TEST_F(GhostEntityTest, ARippableGhostEmitsTheEffectOfItsRange)
+{
+    using MPSE = MultiParticleSystemEffects;
+    const bool ownCast = CastManager::Instance().GetCast(String("Effects")) == nullptr;
+    if (ownCast)
+        CastManager::Instance().CreateCast(String("Effects"), String("effects.txt"), Cast::GROUP_PERSISTENT);
+    MPSE& effects = MPSE::Instance();
+    effects.Init();
+    FastParticleSystem* systems[2] = {};
+    const MPSE::Effects kinds[2] = {MPSE::EFFECT_RIPPABLE, MPSE::EFFECT_RIPPABLE_OUT_OF_RANGE};
+    for (int k = 0; k < 2; ++k)
+    {
+        GeParticleSystem* element = effects.GetParticleSystem(kinds[k], 0);
+        ASSERT_NE(element, nullptr);
+        systems[k] = element->GetParticleSystem();
+        systems[k]->numParticles = 64;
+        systems[k]->emitterSpeed = 10.0f;
+        systems[k]->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+        Color colors[4];
+        systems[k]->Create(String(), colors, 0.1f, 0.1f);
+    }
+
+    TestGhost ghost;
+    ghost.symbolString = "ab";
+    ghost.currentLife = 0.5f;
+    ghost.symbolsVisibleDistance = 100.0f; // seen beyond the rip range
+    player.sensing = true;
+    player.position = Vector3(0.0f, 0.0f, 5.0f);
+    for (int frame = 0; frame < 3; ++frame)
+        ghost.Update(0.1f); // 0.3 s at 10 a second
+    EXPECT_EQ(systems[0]->CountLiveParticles(), 3u);
+    EXPECT_EQ(systems[1]->CountLiveParticles(), 0u);
+
+    player.position = Vector3(0.0f, 0.0f, player.maxRipRange + 1.0f);
+    ghost.Update(0.2f);
+    EXPECT_EQ(systems[0]->CountLiveParticles(), 3u);
+    EXPECT_EQ(systems[1]->CountLiveParticles(), 2u);
+
+    player.sensing = false; // not rippable: nothing more is emitted
+    ghost.Update(1.0f);
+    EXPECT_EQ(systems[1]->CountLiveParticles(), 2u);
+
+    effects.Exit();
+    if (ownCast)
+        CastManager::Instance().DestroyCast(String("Effects"));
 }
 
 TEST_F(GhostEntityTest, GrabbingTellsOnlyChanges)

@@ -36,4 +36,26 @@ TEST(Random, DegenerateRangesDrawNothing)
     EXPECT_FLOAT_EQ(32767 * Random::INV_RAND_MAX_FLOAT, 1.0f);
 }
 
+TEST(Random, APrivateSequenceLeavesTheSharedOneAlone)
+{
+    Random::Seed(7);
+    Reference shared{7};
+    EXPECT_EQ(Random::Int(), shared.Next());
+    {
+        Random::PrivateSequence outer(5);
+        Reference privateRef{5};
+        EXPECT_EQ(Random::Int(), privateRef.Next());
+        {
+            Random::PrivateSequence inner(3);
+            Reference innerRef{3};
+            EXPECT_EQ(Random::Int(), innerRef.Next());
+        }
+        EXPECT_EQ(Random::Int(), privateRef.Next()) << "the outer sequence resumes";
+        Random::Seed(11); // seeds the private sequence only
+        privateRef.state = 11;
+        EXPECT_EQ(Random::Int(), privateRef.Next());
+    }
+    EXPECT_EQ(Random::Int(), shared.Next()) << "the shared sequence did not move";
+}
+
 } // namespace

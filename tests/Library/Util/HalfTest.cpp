@@ -30,7 +30,7 @@ struct NarrowCase
     uint16_t bits;
 };
 
-TEST(Half, NarrowsWithHalfUpRoundingAndOverflowToInfinity)
+TEST(Half, NarrowsWithTiesAwayFromZeroAndOverflowToInfinity)
 {
     const NarrowCase cases[] = {
         {1.0f, 0x3C00},
@@ -46,6 +46,13 @@ TEST(Half, NarrowsWithHalfUpRoundingAndOverflowToInfinity)
         {std::ldexp(1.0f, -24), 0x0001}, // smallest subnormal
         {std::ldexp(1.0f, -14), 0x0400}, // smallest normal
         {std::ldexp(1.0f, -26), 0x0000}, // below E = -10: signed zero
+        {-2049.0f, 0xE801},                        // ties go away from zero on both sides
+        {std::ldexp(3.0f, -25), 0x0002},           // a subnormal tie (1.5 steps) goes up too
+        {std::ldexp(1.0f, -25), 0x0001},           // from 2^-25 up to the smallest subnormal: that subnormal
+        {std::ldexp(1.5f, -25), 0x0001},
+        {-std::ldexp(1.0f, -25), 0x8001},
+        {std::nextafter(std::ldexp(1.0f, -25), 0.0f), 0x0000}, // just below 2^-25: zero
+        {-std::ldexp(1.0f, -30), 0x8000},          // keeping its sign
         {std::numeric_limits<float>::infinity(), 0x7C00},
     };
     for (const NarrowCase& c : cases)
@@ -55,8 +62,9 @@ TEST(Half, NarrowsWithHalfUpRoundingAndOverflowToInfinity)
 TEST(Half, NaNStaysNaNWithAtLeastOneMantissaBit)
 {
     EXPECT_EQ(FloatToHalf(FromBits(0x7FC00000u)), 0x7E00);
-    // A mantissa only below the ten kept bits still gives a NaN.
+    // A payload only below the ten kept bits would vanish into infinity: it becomes 1.
     EXPECT_EQ(FloatToHalf(FromBits(0x7F800001u)), 0x7C01);
+    EXPECT_EQ(FloatToHalf(FromBits(0xFF801000u)), 0xFC01);
 }
 
 struct WidenCase

@@ -1,10 +1,12 @@
 #include "Library/Threads/Thread.h"
+#include "Library/Math/Random.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/CriticalSection.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -80,6 +82,33 @@ TEST(Thread, IsCreatedSuspendedAndRunsItsBodyOnceStarted)
     EXPECT_FALSE(thread.IsSuspended());
     thread.Join();
     EXPECT_EQ(worker.runs.load(), 1);
+}
+
+TEST(Thread, DrawsRandomNumbersWithoutMovingTheMainThreadsSequence)
+{
+    struct Drawer
+    {
+        void Draw()
+        {
+            for (int& value : values)
+                value = Random::Int();
+        }
+        int values[4] = {};
+    };
+    Random::Seed(42);
+    const int expected = Random::Int();
+    Random::Seed(42);
+    Drawer drawer;
+    Thread thread(Body(&drawer, &Drawer::Draw));
+    thread.Start();
+    thread.Join();
+    EXPECT_EQ(Random::Int(), expected);
+    // The thread's own sequence starts from the same seed every time.
+    Drawer again;
+    Thread second(Body(&again, &Drawer::Draw));
+    second.Start();
+    second.Join();
+    EXPECT_TRUE(std::equal(std::begin(drawer.values), std::end(drawer.values), std::begin(again.values)));
 }
 
 TEST(Thread, KeepsItsOwnCopyOfTheDelegate)

@@ -1,0 +1,245 @@
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
+
+#include "Game/VisualFx/ParticleFxPresets.h"
+#include "Game/VisualFx/VisualFxSpells.h"
+#include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Main/CastManager.h"
+#include "Library/Math/Random.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
+#include "Library/ParticleSystem/Emitter/VectorEmitter.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+using MPSE = MultiParticleSystemEffects;
+
+class MultiParticleSystemEffectsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Random::Seed(5);
+        if (CastManager::Instance().GetCast(String("Effects")) == nullptr)
+        {
+            CastManager::Instance().CreateCast(String("Effects"), String("effects.txt"), Cast::GROUP_PERSISTENT);
+            ownCast = true;
+        }
+        effects.Init();
+    }
+    void TearDown() override
+    {
+        effects.Exit();
+        if (ownCast)
+            CastManager::Instance().DestroyCast(String("Effects"));
+    }
+
+    // Gives a system of an effect a pool of 64 long-lived particles at `rate` per second.
+    static FastParticleSystem* Prepare(MPSE::Effects effect, unsigned i, float rate)
+    {
+        GeParticleSystem* element = MPSE::Instance().GetParticleSystem(effect, i);
+        EXPECT_NE(element, nullptr);
+        FastParticleSystem* system = element->GetParticleSystem();
+        system->numParticles = 64;
+        system->emitterSpeed = rate;
+        system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+        Color colors[4];
+        system->Create(String(), colors, 0.1f, 0.1f);
+        return system;
+    }
+
+    MPSE& effects = MPSE::Instance();
+    bool ownCast = false;
+};
+
+TEST_F(MultiParticleSystemEffectsTest, TheTableMatchesTheRowsCheckedByHand)
+{
+    EXPECT_EQ(MPSE::EFFECT_COUNT, 34);
+    EXPECT_EQ(MPSE::PS_COUNT, 169);
+    EXPECT_EQ(MPSE::EFFECT_RIPPABLE, 31);
+    EXPECT_EQ(MPSE::EFFECT_RIPPABLE_OUT_OF_RANGE, 32);
+    EXPECT_EQ(MPSE::PS_PASSBOSS_BODY_END, 168);
+    EXPECT_EQ(MPSE::PS_WINDBLOW_V1_0, 61);
+    EXPECT_EQ(MPSE::PS_MONK_PREPARE_SHOOT_0, 136);
+    struct Row
+    {
+        MPSE::Effects effect;
+        unsigned index;
+        const char* name;
+        size_t systems;
+    };
+    const Row rows[] = {
+        {MPSE::EFFECT_WINDBLOW_V1, 0, "GlobalParticles|Windblow_V1|winblow_v1", 1},
+        {MPSE::EFFECT_RIPPABLE_OUT_OF_RANGE, 0, "GlobalParticles|Rippable_out_of_range|Rippable_our_of_range", 1},
+        {MPSE::EFFECT_BARRIER_GROUND, 3, "GlobalParticles|Barrier_ground|ground_barrier_monster", 4},
+        {MPSE::EFFECT_ENEMY_TELEPORT_OUT, 4, "GlobalParticles|Enemy_Teleport|Teleport Out Flash", 5},
+        {MPSE::EFFECT_ZAPPER, 6, "GlobalParticles|Zapper|glow2", 7},
+        {MPSE::EFFECT_ENEMY_REDEEMED, 3, "GlobalParticles|Enemy_Redeemed|ShockWave 1", 6},
+        {MPSE::EFFECT_PASSBOSS_BODY, 4, "GlobalParticles|Passboss_body|ground2", 5},
+        {MPSE::EFFECT_MONK_PREPARE_SHOOT, 0, "GlobalParticles|Monk_prepare_shoot|Monk_prepare_shoot_0", 1},
+    };
+    for (const Row& row : rows)
+    {
+        std::vector<GeParticleSystem*> systems;
+        effects.GetEffect(systems, row.effect);
+        EXPECT_EQ(systems.size(), row.systems) << row.name;
+        GeParticleSystem* element = effects.GetParticleSystem(row.effect, row.index);
+        ASSERT_NE(element, nullptr) << row.name;
+        EXPECT_STREQ(element->GetName(), row.name);
+        // Shared effects are never culled by the view frustum.
+        EXPECT_FALSE(element->HasStatus(GameElement::STATUS_RENDER_FRUSTUM_TEST | GameElement::STATUS_UPDATE_FRUSTUM_TEST));
+    }
+    size_t total = 0;
+    for (int e = 0; e < MPSE::EFFECT_COUNT; ++e)
+    {
+        std::vector<GeParticleSystem*> systems;
+        effects.GetEffect(systems, static_cast<MPSE::Effects>(e));
+        total += systems.size();
+    }
+    EXPECT_EQ(total, 169u - 2u * 34u); // every entry but the group and end entries
+    for (int i = 0; i < MPSE::PS_COUNT; ++i)
+    {
+        const std::string name = MPSE::particleSystemNames[i].name;
+        const std::string bone = MPSE::particleSystemNames[i].boneName;
+        EXPECT_EQ(bone.empty(), i != MPSE::PS_MONK_PREPARE_SHOOT_0) << i;
+        // A group entry is followed by at least one system.
+        if (!name.empty() && name.back() == '|')
+        {
+            EXPECT_NE(MPSE::particleSystemNames[i + 1].name[0], '\0') << i;
+        }
+    }
+    EXPECT_STREQ(MPSE::particleSystemNames[MPSE::PS_MONK_PREPARE_SHOOT_0].boneName, "bjRightHand");
+    ASSERT_EQ(effects.GetBoneNames(MPSE::EFFECT_MONK_PREPARE_SHOOT).size(), 1u);
+    EXPECT_EQ(effects.GetBoneNames(MPSE::EFFECT_MONK_PREPARE_SHOOT)[0], String("bjRightHand"));
+    EXPECT_STREQ(MPSE::particleSystemNames[MPSE::PS_RIPPABLE_OUT_OF_RANGE_END].name, "");
+}
+
+TEST_F(MultiParticleSystemEffectsTest, EmittingWithDeltaTimeKeepsTheExactRate)
+{
+    FastParticleSystem* system = Prepare(MPSE::EFFECT_GUN, 2, 30.0f);
+    const float dt = 1.0f / 60.0f;
+    const float left = effects.EmitSingleEffectWithDeltaTime(MPSE::EFFECT_GUN, 2, Vector3::ZERO, dt, nullptr);
+    EXPECT_EQ(left, dt);
+    EXPECT_EQ(system->CountLiveParticles(), 0u);
+    const float rest = effects.EmitSingleEffectWithDeltaTime(MPSE::EFFECT_GUN, 2, Vector3::ZERO, left + dt, nullptr);
+    EXPECT_EQ(system->CountLiveParticles(), 1u);
+    EXPECT_NEAR(rest, 0.0f, 1e-6f);
+}
+
+TEST_F(MultiParticleSystemEffectsTest, AFactorScalesTheBurstAndAnExtraVelocityPushesEveryLiveParticle)
+{
+    FastParticleSystem* system = Prepare(MPSE::EFFECT_PLAYER_HIT, 0, 9.0f);
+    effects.EmitEffect(MPSE::EFFECT_PLAYER_HIT, Vector3::ZERO, 0.5f, nullptr, Vector3::ZERO);
+    EXPECT_EQ(system->CountLiveParticles(), 4u);
+    effects.EmitSingleEffect(MPSE::EFFECT_PLAYER_HIT, 0, Vector3(1, 0, 0), 1.0f / 9.0f, nullptr,
+                             Vector3(0.0f, 2.0f, 0.0f));
+    ASSERT_EQ(system->CountLiveParticles(), 5u);
+    for (unsigned i = 0; i < system->GetNumParticles(); ++i)
+    {
+        if (system->GetParticles()[i].timer > 0.0f)
+        {
+            EXPECT_EQ(system->GetParticles()[i].velocityY, 2.0f) << i;
+        }
+    }
+    // The offset moved only that burst; the main emitter is back home.
+    EXPECT_EQ(system->positionEmitter.Get(0)->GetPosition(), Vector3::ZERO);
+}
+
+TEST_F(MultiParticleSystemEffectsTest, IndicesOutsideAnEffectDoNothing)
+{
+    EXPECT_EQ(effects.GetParticleSystem(MPSE::EFFECT_RIPPABLE, 1), nullptr);
+    EXPECT_EQ(effects.GetParticleSystem(static_cast<MPSE::Effects>(34), 0), nullptr);
+    effects.EmitSingleEffect(MPSE::EFFECT_RIPPABLE, 7, Vector3::ZERO, 1.0f, nullptr, Vector3(1, 1, 1));
+    EXPECT_EQ(effects.EmitSingleEffectWithDeltaTime(MPSE::EFFECT_RIPPABLE, 7, Vector3::ZERO, 0.5f, nullptr), 0.5f);
+    std::vector<GeParticleSystem*> clones;
+    effects.CloneEffect(clones, MPSE::EFFECT_RIPPABLE);
+    clones.push_back(new GeParticleSystem()); // one more than the effect has
+    effects.RemoveClone(clones, MPSE::EFFECT_RIPPABLE);
+    EXPECT_TRUE(clones.empty());
+    EXPECT_TRUE(effects.GetParticleSystem(MPSE::EFFECT_RIPPABLE, 0)->GetClones().empty());
+}
+
+TEST_F(MultiParticleSystemEffectsTest, AHandedBackCloneSetGoesOnceItsParticlesAreDead)
+{
+    Prepare(MPSE::EFFECT_ENEMY_HIT, 0, 5.0f);
+    std::vector<GeParticleSystem*> clones;
+    effects.CloneEffect(clones, MPSE::EFFECT_ENEMY_HIT);
+    ASSERT_EQ(clones.size(), 1u);
+    GeParticleSystem* source = effects.GetParticleSystem(MPSE::EFFECT_ENEMY_HIT, 0);
+    EXPECT_EQ(source->GetClones().size(), 1u);
+    clones[0]->GetParticleSystem()->EmitParticles(1, nullptr);
+    std::vector<GeParticleSystem*> living;
+    effects.CloneEffect(living, MPSE::EFFECT_ENEMY_HIT);
+    effects.RemoveCloneWhenDone(clones, MPSE::EFFECT_ENEMY_HIT);
+    effects.RemoveCloneWhenDone(living, MPSE::EFFECT_ENEMY_HIT);
+    EXPECT_TRUE(clones.empty());
+    EXPECT_EQ(effects.GetQueuedCloneSetCount(), 2u);
+    effects.Update(0.1f);
+    // The set with a live particle waits; the other went at once.
+    EXPECT_EQ(effects.GetQueuedCloneSetCount(), 1u);
+    EXPECT_EQ(source->GetClones().size(), 1u);
+    effects.OnLevelExit();
+    EXPECT_EQ(effects.GetQueuedCloneSetCount(), 0u);
+    EXPECT_TRUE(source->GetClones().empty());
+}
+
+TEST_F(MultiParticleSystemEffectsTest, OnDemandClonesAreInvisibleActiveAndDrawnAtAnyTransform)
+{
+    effects.InitAfterLoading();
+    EXPECT_FALSE(effects.GetParticleSystem(MPSE::EFFECT_WINDBLOW_V3, 1)->IsActive());
+    const MPSE::Effect& blow = effects.GetOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V3);
+    ASSERT_EQ(blow.particleSystems.size(), 2u);
+    EXPECT_EQ(blow.effectType, MPSE::EFFECT_WINDBLOW_V3);
+    for (GeParticleSystem* clone : blow.particleSystems)
+    {
+        EXPECT_FALSE(clone->IsVisible());
+        EXPECT_TRUE(clone->IsActive());
+    }
+    effects.ActivateOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V3, false);
+    EXPECT_FALSE(blow.particleSystems[0]->IsActive());
+    effects.RenderOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V3, Vector3(1, 2, 3), Quaternion::IDENTITY, 0.5f);
+    EXPECT_FALSE(blow.particleSystems[0]->GetParticleSystem()->HasFlag(FastParticleSystem::FLAG_TRANSFORM_OVERRIDE));
+}
+
+TEST(ParticleFxPresets, OnlyTheExactNamesAreFound)
+{
+    ParticleFxPresets& presets = ParticleFxPresets::Instance();
+    presets.Init();
+    EXPECT_EQ(presets.GetEffect("pickitem"), nullptr);
+    EXPECT_EQ(presets.GetEffect("Pickitem"), nullptr);
+    GeParticleSystem* pick = presets.GetEffect("PickItem");
+    ASSERT_NE(pick, nullptr);
+    EXPECT_STREQ(pick->GetName(), "ParticleFxPresets|PickItem");
+    presets.OnStartup();
+    EXPECT_TRUE(pick->IsActive());
+    EXPECT_EQ(pick->GetParticleSystem()->positionEmitter.GetInfo(0).aliveTimer, -1.0f);
+    EXPECT_NE(presets.GetEffect("IncenseStick"), nullptr);
+    presets.Exit();
+    EXPECT_EQ(presets.GetEffect("PickItem"), nullptr);
+}
+
+TEST(VisualFxSpells, ASpellIsSwitchedOffWhenItsTimerRunsOut)
+{
+    VisualFxSpells& spells = VisualFxSpells::Instance();
+    spells.Init();
+    ASSERT_NE(spells.playerEffects.particleSystem, nullptr);
+    EXPECT_STREQ(spells.playerEffects.particleSystem->GetName(), "SpellFx|PlayerDummy");
+    spells.playerEffects.particleSystem->SetActive(true);
+    spells.playerEffects.shouldDisable = true;
+    spells.playerEffects.disableTimer = 0.25f;
+    spells.Update(0.2f);
+    EXPECT_TRUE(spells.playerEffects.particleSystem->IsActive());
+    spells.Update(0.1f);
+    EXPECT_FALSE(spells.playerEffects.particleSystem->IsActive());
+    EXPECT_FALSE(spells.playerEffects.shouldDisable);
+    EXPECT_EQ(spells.playerEffects.disableTimer, 0.0f);
+    spells.Exit();
+    EXPECT_EQ(spells.boneJointers, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "Library/GameElements/GeParticleSystem.h"
+
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/BinarySerializer.h"
+#include "Library/Main/CastManager.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using SerializationTest::StringFile;
+
+struct Queued
+{
+    GeParticleSystem* element;
+    GeParticleSystem::RenderMode mode;
+};
+
+std::vector<Queued> queued;
+bool inEnemyPass = false;
+float fadeAmount = 0.0f;
+
+class GeParticleSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        queued.clear();
+        inEnemyPass = false;
+        fadeAmount = 0.0f;
+        GeParticleSystem::queueParticles = [](GeParticleSystem* e, GeParticleSystem::RenderMode m) {
+            queued.push_back({e, m});
+        };
+        GeParticleSystem::isInParticleRendering = [] { return inEnemyPass; };
+        GeParticleSystem::senseFadeAmount = [] { return fadeAmount; };
+    }
+    void TearDown() override
+    {
+        GeParticleSystem::queueParticles = nullptr;
+        GeParticleSystem::isInParticleRendering = nullptr;
+        GeParticleSystem::senseFadeAmount = nullptr;
+        CastManager::Instance().DestroyCast(String("Particle Presets"));
+    }
+
+    // Settings text of an element whose system has the given pool and rate.
+    static std::string Text(const char* usedPreset, unsigned pool, float rate, bool preset = false)
+    {
+        GeParticleSystem source;
+        source.isPreset = preset;
+        source.usedPreset = usedPreset;
+        FastParticleSystem* s = source.GetParticleSystem();
+        s->numParticles = pool;
+        s->emitterSpeed = rate;
+        s->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(2.5f));
+        StringFile file;
+        {
+            AsciiSerializer writer(&file, true);
+            writer.Update("element", &source);
+        }
+        return file.text;
+    }
+
+    static void Read(GeParticleSystem& element, const std::string& text)
+    {
+        StringFile file(text);
+        AsciiSerializer reader(&file, false);
+        reader.Update("element", &element);
+    }
+};
+
+TEST_F(GeParticleSystemTest, AnUnknownPresetKeepsTheElementsOwnSystemAndKeys)
+{
+    GeParticleSystem element;
+    Read(element, Text("Nobody", 7, 33.0f));
+    EXPECT_EQ(element.usedPreset, String("Nobody"));
+    FastParticleSystem* s = element.GetParticleSystem();
+    EXPECT_EQ(s->usedPreset, nullptr);
+    EXPECT_TRUE(s->HasPool());
+    EXPECT_EQ(s->GetNumParticles(), 7u);
+    EXPECT_EQ(s->emitterSpeed, 33.0f);
+    EXPECT_EQ(s->parent, &element);
+    // "none" stands for no preset.
+    GeParticleSystem plain;
+    Read(plain, Text("", 3, 1.0f));
+    EXPECT_TRUE(plain.usedPreset.IsEmpty());
+}
+
+TEST_F(GeParticleSystemTest, AKnownPresetIsClonedAndItsLookRebuilt)
+{
+    Cast* cast = CastManager::Instance().CreateCast(String("Particle Presets"), String("presets.txt"),
+                                                    Cast::GROUP_PERSISTENT);
+    ASSERT_NE(cast, nullptr);
+    GeParticleSystem preset;
+    Read(preset, Text("", 9, 21.0f, true));
+    cast->AddMember(&preset, "Spray", false, false);
+    ASSERT_TRUE(preset.GetParticleSystem()->HasFlag(FastParticleSystem::FLAG_PRESET));
+    EXPECT_FALSE(preset.GetParticleSystem()->HasPool());
+
+    GeParticleSystem user;
+    Read(user, Text("Spray", 2, 5.0f));
+    FastParticleSystem* s = user.GetParticleSystem();
+    EXPECT_EQ(s->usedPreset, preset.GetParticleSystem());
+    EXPECT_FALSE(s->HasFlag(FastParticleSystem::FLAG_PRESET));
+    EXPECT_EQ(s->GetNumParticles(), 9u);
+    EXPECT_EQ(s->emitterSpeed, 21.0f);
+    EXPECT_TRUE(s->HasPool());
+    // The look comes from the preset: 16 x 2.5 entries.
+    EXPECT_EQ(s->GetNumColorTabEntries(), 40u);
+    EXPECT_EQ(s->GetPresetInfo(), nullptr);
+    cast->RemoveMember(&preset);
+}
+
+TEST_F(GeParticleSystemTest, WithoutRotateWithGameElementTheRotationIsTheIdentity)
+{
+    GeParticleSystem element;
+    const Quaternion turned(Vector3::Y_AXIS, 1.0f);
+    element.SetRotation(turned);
+    EXPECT_EQ(element.GetRotation(), Quaternion::IDENTITY);
+    std::string text = Text("", 2, 1.0f);
+    Read(element, text);
+    EXPECT_EQ(element.GetRotation(), Quaternion::IDENTITY);
+    EXPECT_FALSE(element.GetParticleSystem()->HasFlag(FastParticleSystem::FLAG_ROTATE_POSITION));
+    element.rotateWithGameElement = true;
+    element.SetRotation(turned);
+    EXPECT_EQ(element.GetRotation(), turned);
+}
+
+TEST_F(GeParticleSystemTest, AClonedElementTakesTheSettingsOfItsSourceReadAgain)
+{
+    GeParticleSystem element;
+    Read(element, Text("", 4, 10.0f));
+    std::unique_ptr<GeParticleSystem> clone(element.Clone());
+    ASSERT_EQ(element.GetClones().size(), 1u);
+    EXPECT_EQ(clone->GetParticleSystem()->emitterSpeed, 10.0f);
+    Read(element, Text("", 4, 50.0f));
+    EXPECT_EQ(clone->GetParticleSystem()->emitterSpeed, 50.0f);
+    element.RemoveFromList(clone.get());
+    EXPECT_TRUE(element.GetClones().empty());
+}
+
+TEST_F(GeParticleSystemTest, SaveDataRoundTripsTheStatusAndEmissionAndClearsTheParticles)
+{
+    GeParticleSystem element;
+    Read(element, Text("", 4, 1.0f));
+    element.SetActive(true);
+    element.SetVisible(false);
+    BinarySerializer writer(nullptr, true);
+    element.SerializeSaveData(&writer, "element");
+    const std::vector<unsigned char> data(writer.GetWrittenData(), writer.GetWrittenData() + writer.GetWrittenLength());
+
+    GeParticleSystem other;
+    Read(other, Text("", 4, 1.0f));
+    other.GetParticleSystem()->EmitParticles(2, nullptr);
+    ASSERT_EQ(other.GetParticleSystem()->CountLiveParticles(), 2u);
+    other.GetParticleSystem()->SetFlag(FastParticleSystem::FLAG_AUTO_GENERATE, false);
+    BinarySerializer reader(data.data(), static_cast<int>(data.size()));
+    other.SerializeSaveData(&reader, "element");
+    EXPECT_EQ(other.GetStatusFlags(), element.GetStatusFlags());
+    EXPECT_TRUE(other.GetParticleSystem()->HasFlag(FastParticleSystem::FLAG_AUTO_GENERATE));
+    EXPECT_EQ(other.GetParticleSystem()->CountLiveParticles(), 0u);
+}
+
+TEST_F(GeParticleSystemTest, TheUpdateFollowsTheActiveStatus)
+{
+    GeParticleSystem element;
+    Read(element, Text("", 50, 10.0f));
+    element.SetActive(false);
+    element.Update(1.0f);
+    EXPECT_EQ(element.GetParticleSystem()->CountLiveParticles(), 0u);
+    element.SetActive(true);
+    element.Update(1.0f);
+    EXPECT_EQ(element.GetParticleSystem()->CountLiveParticles(), 10u);
+}
+
+} // namespace
