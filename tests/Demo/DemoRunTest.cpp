@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -407,6 +408,31 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
         EXPECT_GE(stop->seconds, back->seconds) << event << " plays to the end of the flight";
         EXPECT_GT(stop->seconds, lastPicture->seconds) << event << " plays at the last picture";
     }
+    // The wind blown by the script drives the fountain: the pictures after
+    // the push name the profile and a rising strength, and the fountain's
+    // particles are among the systems drawn.
+    const Event* windA = PictureNote(run, LEVEL_PICTURES[0]);
+    const Event* windB = PictureNote(run, LEVEL_PICTURES[1]);
+    ASSERT_NE(windA, nullptr);
+    ASSERT_NE(windB, nullptr);
+    float strengthA = -1.0f;
+    float strengthB = -1.0f;
+    for (auto [note, strength] : {std::pair{windA, &strengthA}, std::pair{windB, &strengthB}})
+    {
+        const size_t at = note->what.find("; wind ");
+        ASSERT_NE(at, std::string::npos) << note->what;
+        EXPECT_EQ(std::sscanf(note->what.c_str() + at, "; wind %f toward (1.00, 0.00), profile Wind 1", strength), 1)
+            << note->what;
+        EXPECT_NE(note->what.find("profile Wind 1"), std::string::npos) << note->what;
+    }
+    EXPECT_GT(strengthB, strengthA) << "the wind fades in over its 2 s";
+    const Event* drawn = run.Find("picture ", windB->seconds);
+    while (drawn != nullptr && drawn->what.find("particle systems drawn") == std::string::npos)
+        drawn = run.Find("picture ", drawn->seconds + 1e-3);
+    ASSERT_NE(drawn, nullptr) << "the particle systems drawn in B's picture";
+    EXPECT_NE(drawn->what.find("Fountain "), std::string::npos) << drawn->what;
+    EXPECT_EQ(drawn->what.find("Fountain 0;"), std::string::npos) << drawn->what;
+
     for (const char* element : {"Wind", "Fountain"})
         EXPECT_NE(run.Find(std::string("sound element ") + element + " created", asked->seconds), nullptr)
             << element;
