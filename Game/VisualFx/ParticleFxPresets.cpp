@@ -12,7 +12,7 @@ const char* const ParticleFxPresets::effectNames[EFFECT_COUNT] = {"PickItem", "I
 
 namespace
 {
-constexpr unsigned NOT_CULLED = GameElement::STATUS_RENDER_FRUSTUM_TEST | GameElement::STATUS_UPDATE_FRUSTUM_TEST;
+constexpr unsigned PRESET_NOT_CULLED = GameElement::STATUS_RENDER_FRUSTUM_TEST | GameElement::STATUS_UPDATE_FRUSTUM_TEST;
 } // namespace
 
 void ParticleFxPresets::Init()
@@ -53,7 +53,7 @@ GeParticleSystem* ParticleFxPresets::GetEffect(const char* name)
     {
         if (effects[i] != nullptr && std::strcmp(effectNames[i], name) == 0)
         {
-            effects[i]->ClearStatus(NOT_CULLED, true);
+            effects[i]->ClearStatus(PRESET_NOT_CULLED, true);
             return effects[i];
         }
     }

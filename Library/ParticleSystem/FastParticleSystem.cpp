@@ -59,7 +59,7 @@ float WrapAngle(float a)
     return a;
 }
 
-float Unit()
+float ParticleSystemUnit()
 {
     return static_cast<float>(Random::Int()) * Random::INV_RAND_MAX_FLOAT;
 }
@@ -378,8 +378,8 @@ void FastParticleSystem::Simulate(float dt, const ParticleWind& wind)
             // Plain drift: velocityX counts down to the next vertical jitter.
             if (p.velocityX <= 0.0f)
             {
-                p.velocityX = Unit() * 0.5f * p.timer;
-                p.velocityY = -v + Unit() * 2.0f * v;
+                p.velocityX = ParticleSystemUnit() * 0.5f * p.timer;
+                p.velocityY = -v + ParticleSystemUnit() * 2.0f * v;
             }
             else
             {
