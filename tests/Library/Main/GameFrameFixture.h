@@ -57,12 +57,14 @@ public:
 };
 
 // Something a frame did, with the graphics manager's counts at that moment:
-// frames begun and pictures presented so far.
+// frames begun and pictures presented so far, and the first controller's
+// buttons as last read.
 struct FrameMark
 {
     std::string what;
     int begins = 0;
     int presents = 0;
+    uint32_t buttons = 0;
 };
 
 // What a test state saw; shared by every object of the test state classes.
@@ -73,7 +75,8 @@ struct StateLog
     void Mark(const char* what)
     {
         const GraphicsManager& graphics = GraphicsManager::Instance();
-        marks.push_back(FrameMark{what, graphics.beginRenderCount, graphics.presentCount});
+        marks.push_back(
+            FrameMark{what, graphics.beginRenderCount, graphics.presentCount, WiiInput::Instance().GetButtons(0)});
     }
 
     int created = 0;

@@ -3,6 +3,7 @@
 #include "Console/HBM/HBMHost.h"
 #include "Console/OS/OS.h"
 #include "Console/VI/VI.h"
+#include "Console/WPAD/WPAD.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Platform/HostFrame.h"
@@ -107,6 +108,15 @@ TEST_F(FrameLoopTest, AFrameRendersThenReadsInputThenUpdatesThenPresentsThenChec
     EXPECT_EQ(g_discChecks, 1);
     // The render shows the state as the previous update left it.
     EXPECT_EQ(g_stateLog.renders, 1);
+
+    // A button pressed between frames is read after the render and before
+    // the update.
+    WPADHostPress(0, WPAD_BUTTON_A);
+    g_stateLog.marks.clear();
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(MarkOf("render").buttons & WPAD_BUTTON_A, 0u);
+    EXPECT_EQ(MarkOf("update").buttons & WPAD_BUTTON_A, WPAD_BUTTON_A);
+    WPADHostRelease(0, WPAD_BUTTON_A);
 }
 
 TEST_F(FrameLoopTest, TheStepIsTheMeanOfTheStoredFrameTimes)
