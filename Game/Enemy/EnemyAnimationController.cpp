@@ -64,7 +64,7 @@ const char* EnemyAnimationController::GetAnimationName(AnimationId id) const
 {
     if (!HasAnimation(id))
         return "";
-    const float r = static_cast<float>(Random::Int()) * Random::INV_RAND_MAX_FLOAT;
+    const float r = Random::Unit();
     const auto range = animationNames.equal_range(id);
     float sum = 0.0f;
     for (auto it = range.first; it != range.second; ++it)

@@ -89,7 +89,7 @@ void Shield::AddImpact(const Vector3& position, const Vector3& normal, const Vec
         impact.color = color;
         impact.progress = 0.0f;
         impact.maxProgress = lifetime;
-        impact.rotation = static_cast<float>(Random::Int()) * Random::INV_RAND_MAX_FLOAT;
+        impact.rotation = Random::Unit();
         ++activeImpacts;
         return;
     }

@@ -189,9 +189,6 @@ namespace
 
 using MPSE = MultiParticleSystemEffects;
 
-// Never culled by the view frustum, for drawing or updating.
-constexpr unsigned NOT_CULLED = GameElement::STATUS_RENDER_FRUSTUM_TEST | GameElement::STATUS_UPDATE_FRUSTUM_TEST;
-
 struct EffectEntry
 {
     MPSE::Effects effect;
@@ -333,7 +330,7 @@ void MultiParticleSystemEffects::AddEffectToCast(Effects effect, ParticleSystems
             cast->AddMember(element, name.c_str(), false, false);
         else
             element->SetName(name.c_str());
-        element->ClearStatus(NOT_CULLED, true);
+        element->ClearStatus(GeParticleSystem::FRUSTUM_TESTS, true);
         data->particleSystems.push_back(element);
         if (withBoneNames)
             data->boneNames.push_back(String(particleSystemNames[i].boneName));
@@ -531,7 +528,7 @@ void MultiParticleSystemEffects::CloneEffect(std::vector<GeParticleSystem*>& clo
     for (GeParticleSystem* element : data->particleSystems)
     {
         GeParticleSystem* clone = element->Clone();
-        clone->ClearStatus(NOT_CULLED, true);
+        clone->ClearStatus(GeParticleSystem::FRUSTUM_TESTS, true);
         clones.push_back(clone);
     }
 }

@@ -10,11 +10,6 @@
 
 const char* const ParticleFxPresets::effectNames[EFFECT_COUNT] = {"PickItem", "IncenseStick"};
 
-namespace
-{
-constexpr unsigned PRESET_NOT_CULLED = GameElement::STATUS_RENDER_FRUSTUM_TEST | GameElement::STATUS_UPDATE_FRUSTUM_TEST;
-} // namespace
-
 void ParticleFxPresets::Init()
 {
     Cast* cast = CastManager::Instance().GetCast(String("Effects"));
@@ -53,7 +48,7 @@ GeParticleSystem* ParticleFxPresets::GetEffect(const char* name)
     {
         if (effects[i] != nullptr && std::strcmp(effectNames[i], name) == 0)
         {
-            effects[i]->ClearStatus(PRESET_NOT_CULLED, true);
+            effects[i]->ClearStatus(GeParticleSystem::FRUSTUM_TESTS, true);
             return effects[i];
         }
     }

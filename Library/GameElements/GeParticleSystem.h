@@ -23,6 +23,9 @@ public:
         RENDER_AFTER_ENEMIES = 2,
         RENDER_COUNT = 3,
     };
+    // Cleared on a shared effect's systems: they are drawn and updated
+    // wherever they are, never culled by the frustum.
+    static constexpr unsigned FRUSTUM_TESTS = STATUS_RENDER_FRUSTUM_TEST | STATUS_UPDATE_FRUSTUM_TEST;
 
     GeParticleSystem();
     // Takes the system over.

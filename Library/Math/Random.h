@@ -14,6 +14,8 @@ public:
     static int Int(int n);
     // a when a equals b (nothing drawn), else a + Int() % (b - a): [a, b) for b > a.
     static int Int(int a, int b);
+    // Int() * INV_RAND_MAX_FLOAT: [0, 1], one draw.
+    static float Unit() { return static_cast<float>(Int()) * INV_RAND_MAX_FLOAT; }
 
     // While one lives, this thread draws from a sequence of its own, seeded
     // here, and the shared sequence is left as it was. Work off the main

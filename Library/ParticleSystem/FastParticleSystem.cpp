@@ -59,11 +59,6 @@ float WrapAngle(float a)
     return a;
 }
 
-float ParticleSystemUnit()
-{
-    return static_cast<float>(Random::Int()) * Random::INV_RAND_MAX_FLOAT;
-}
-
 Vector3 PositionOf(const FastParticle& p)
 {
     return Vector3(p.positionX, p.positionY, p.positionZ);
@@ -378,8 +373,8 @@ void FastParticleSystem::Simulate(float dt, const ParticleWind& wind)
             // Plain drift: velocityX counts down to the next vertical jitter.
             if (p.velocityX <= 0.0f)
             {
-                p.velocityX = ParticleSystemUnit() * 0.5f * p.timer;
-                p.velocityY = -v + ParticleSystemUnit() * 2.0f * v;
+                p.velocityX = Random::Unit() * 0.5f * p.timer;
+                p.velocityY = -v + Random::Unit() * 2.0f * v;
             }
             else
             {

@@ -6,6 +6,7 @@
 #include "Library/Streaming/MemoryBuffer.h"
 #include "Library/Streaming/RequestScheduler.h"
 #include "Library/Streaming/StreamingProgressbar.h"
+#include "Library/Threads/Thread.h"
 
 #include <algorithm>
 
@@ -22,7 +23,13 @@ LoadFileTask::LoadFileTask(FilePool* source, MemoryBuffer* destination, RequestS
 LoadFileTask::~LoadFileTask()
 {
     if (loadStarted)
+    {
+        // The destination's owner frees it once the task is gone: a read
+        // still filling it must end first.
+        while (!source->IsReadingFinished(readTicket))
+            Thread::Sleep(0.0f);
         UnlockDestination();
+    }
     if (destination && scheduler)
         scheduler->ReleaseBuffer(destination);
 }

@@ -198,6 +198,7 @@ bool RequestScheduler::ExecuteTasks(bool onlyOne)
                 pushedPriority.store(priority);
                 pushedGroupId.store(task->groupId);
                 executingCancelled = false;
+                stepRunning.store(true);
             }
         }
         if (!task)
@@ -207,6 +208,7 @@ bool RequestScheduler::ExecuteTasks(bool onlyOne)
         const bool done = task->Execute();
         if (done)
         {
+            EndStep();
             FinishTask(task);
             delete task;
             pushedPriority.store(-1);
@@ -230,9 +232,16 @@ bool RequestScheduler::ExecuteTasks(bool onlyOne)
             pushedGroupId.store(0);
         }
         delete cancelled;
+        EndStep();
     }
     t_executingScheduler = outerScheduler;
     return finishedAny;
+}
+
+void RequestScheduler::EndStep()
+{
+    stepRunning.store(false);
+    stepsEnded.fetch_add(1);
 }
 
 void RequestScheduler::FillResult(RequestResult& result, SchedulerTask* task)
@@ -377,15 +386,27 @@ void RequestScheduler::AddTask(SchedulerTask* task, RequestPriority priority)
 int RequestScheduler::CancelGroup(unsigned groupId)
 {
     std::vector<SchedulerTask*> tasks;
+    bool executing = false;
+    const unsigned step = stepsEnded.load();
     {
         ScopedInterruptLock guard;
         for (TaskList* list : pendingTasks)
             list->TakeTasks(groupId, tasks);
         if (groupId != 0 && pushedPriority.load() >= 0 && pushedGroupId.load() == groupId)
+        {
             executingCancelled = true;
+            executing = true;
+        }
     }
     for (SchedulerTask* task : tasks)
         delete task;
+    // The caller frees the group's memory once this returns: a step of the
+    // group running on another thread (and the deletion of its task, if the
+    // step did not finish it) must be over by then. (A cancel from
+    // inside a step, on the executing thread, has nothing to wait for.)
+    if (executing && t_executingScheduler != this)
+        while (stepRunning.load() && stepsEnded.load() == step)
+            Thread::Sleep(0.0f);
     return static_cast<int>(tasks.size());
 }
 

@@ -107,6 +107,7 @@ private:
     // One round over the lists; returns whether a task finished.
     bool ExecuteTasks(bool onlyOne);
     void FinishTask(SchedulerTask* task);
+    void EndStep();
     void FillResult(RequestResult& result, SchedulerTask* task);
     void InvokeCallback(RequestResult& result);
     unsigned CreateTasksForRequest(const Request& request, RequestPriority priority);
@@ -135,6 +136,10 @@ private:
     std::atomic<unsigned> pushedGroupId{0};
     // Set by CancelGroup when it meets the group of the executing task.
     bool executingCancelled = false;
+    // While a task's Execute runs: what it reads (a caller's movable block)
+    // must outlive the step, so a cancel from another thread waits for it.
+    std::atomic<bool> stepRunning{false};
+    std::atomic<unsigned> stepsEnded{0};
     std::atomic<unsigned> newGroupId{0};
     std::unique_ptr<WakeSignal> signal;
 };

@@ -27,7 +27,7 @@ constexpr int CHEAT_PRINT_CAMERA_STACK = 50;
 
 float RandomUnit()
 {
-    return static_cast<float>(Random::Int()) * Random::INV_RAND_MAX_FLOAT;
+    return Random::Unit();
 }
 
 } // namespace

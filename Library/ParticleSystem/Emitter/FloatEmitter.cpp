@@ -35,7 +35,7 @@ void LinearEmitter::Serialize(Serializer* serializer, const char* name)
 
 float LinearEmitter::Create()
 {
-    const float r = static_cast<float>(Random::Int()) * Random::INV_RAND_MAX_FLOAT;
+    const float r = Random::Unit();
     return baseValue + delta * 2.0f * (r - 0.5f);
 }
 

@@ -17,11 +17,6 @@
 namespace
 {
 
-float Unit()
-{
-    return static_cast<float>(Random::Int()) * Random::INV_RAND_MAX_FLOAT;
-}
-
 // A spline has at most this many element pointers in settings; more is corrupt data.
 constexpr int MAX_SPLINE_ELEMENTS = 4096;
 
@@ -80,9 +75,9 @@ void BoxEmitter::Serialize(Serializer* serializer, const char* name)
 
 Vector3 BoxEmitter::Create()
 {
-    const float x = position.x + size.x * 2.0f * (Unit() - 0.5f);
-    const float y = position.y + size.y * 2.0f * (Unit() - 0.5f);
-    const float z = position.z + size.z * 2.0f * (Unit() - 0.5f);
+    const float x = position.x + size.x * 2.0f * (Random::Unit() - 0.5f);
+    const float y = position.y + size.y * 2.0f * (Random::Unit() - 0.5f);
+    const float z = position.z + size.z * 2.0f * (Random::Unit() - 0.5f);
     return Vector3(x, y, z);
 }
 
@@ -117,8 +112,8 @@ void SphereEmitter::Serialize(Serializer* serializer, const char* name)
 
 Vector3 SphereEmitter::Create()
 {
-    const float theta = Math::DOUBLE_PI * Unit() - Math::PI;
-    const float phi = Math::PI * Unit();
+    const float theta = Math::DOUBLE_PI * Random::Unit() - Math::PI;
+    const float phi = Math::PI * Random::Unit();
     const float sinPhi = FastSin::Sin(phi);
     return position + Vector3(sinPhi * FastSin::Cos(theta), sinPhi * FastSin::Sin(theta), FastSin::Cos(phi)) *
                           radius;
@@ -159,10 +154,10 @@ void CircleEmitter::Serialize(Serializer* serializer, const char* name)
 
 Vector3 CircleEmitter::Create()
 {
-    const float theta = Math::DOUBLE_PI * Unit();
-    const float r2 = Unit();
+    const float theta = Math::DOUBLE_PI * Random::Unit();
+    const float r2 = Random::Unit();
     const float rho = filled ? radius * r2 * r2 : radius + ringWidth * (r2 - 0.5f);
-    const float h = height * (Unit() - 0.5f);
+    const float h = height * (Random::Unit() - 0.5f);
     const float c = std::cos(theta);
     const float s = std::sin(theta);
     switch (plane)
@@ -299,13 +294,13 @@ Vector3 SplineEmitter::Create()
             totalSplineLength += spline->GetTotalArcLength();
     }
     all.insert(all.end(), splines.begin(), splines.end());
-    const float d = Unit() * totalSplineLength;
+    const float d = Random::Unit() * totalSplineLength;
     float sum = 0.0f;
     for (ElementSpline* spline : all)
     {
         sum += spline->GetTotalArcLength();
         if (d < sum)
-            return spline->GetPosition(Unit()) - position + offset;
+            return spline->GetPosition(Random::Unit()) - position + offset;
     }
     return offset;
 }

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace StreamingTest;
 
@@ -214,6 +217,47 @@ TEST_F(RequestSchedulerTest, CancelGroupRemovesTheGroupFromEveryListAndKeepsTheO
     EXPECT_EQ(scheduler->CancelGroup(5), 0);
     scheduler->Flush();
     EXPECT_EQ(order, (std::vector<std::string>{"h1", "l2", "l3"}));
+}
+
+// The group's owner frees what the task reads as soon as the cancel returns:
+// a step running on the loader thread must have ended, and its task gone.
+TEST_F(RequestSchedulerTest, CancellingTheGroupOfARunningStepWaitsForTheStepAndItsTask)
+{
+    struct Probe
+    {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> stepOver{false};
+    } probe;
+    struct Step : FunctionTask
+    {
+        using FunctionTask::FunctionTask;
+        ~Step() override { probe->stepOver.store(true); }
+        Probe* probe = nullptr;
+    };
+    auto* step = new Step(
+        [&probe](FunctionTask&)
+        {
+            probe.entered.store(true);
+            while (!probe.release.load())
+                std::this_thread::yield();
+            return false; // not done: a cancelled group's task is deleted, not retried
+        },
+        7);
+    step->probe = &probe;
+    scheduler->Start();
+    scheduler->AddTask(step, REQUEST_PRIORITY_NORMAL);
+    ASSERT_TRUE(WaitUntil([&] { return probe.entered.load(); }));
+    std::thread releaser(
+        [&probe]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            probe.release.store(true);
+        });
+    scheduler->CancelGroup(7);
+    EXPECT_TRUE(probe.release.load()) << "the cancel returned while the step was still running";
+    EXPECT_TRUE(probe.stepOver.load()) << "the cancelled task was still alive";
+    releaser.join();
 }
 
 TEST_F(RequestSchedulerTest, AResultForTheLoaderThreadIsDeliveredThereAndNeverQueued)
