@@ -274,9 +274,21 @@ void Player::OnLevelInit(unsigned level)
     SetEnabled(true);
     SetVisible(true);
 
-    // The weapon items come with the inventory's item table; until then the
-    // pick axe, which is always allowed, is the one weapon.
-    SetCurrentWeaponType(WEAPON_PICK_AXE);
+    PlayerInventory& inventory = PlayerInventory::Instance();
+    // A count of 0 only for a held item: the inventory reports any other.
+    for (WeaponType early : {WEAPON_PICK_AXE, WEAPON_ROCKET_LAUNCHER})
+        if (level >= 2 || inventory.GetItemCount(WEAPON_ITEMS[early]) != 0)
+            inventory.SetItemCount(WEAPON_ITEMS[early], level >= 2 ? 1 : 0, false);
+    if (level >= 5)
+        inventory.SetItemCount(WEAPON_ITEMS[WEAPON_GUN], 1, false);
+    if (level >= 8)
+        inventory.SetItemCount(WEAPON_ITEMS[WEAPON_SHOTGUN], 1, false);
+    if (level <= 1)
+        SetCurrentWeaponType(WEAPON_PICK_AXE);
+    else if (activeWeaponIndex != WEAPON_PICK_AXE && inventory.HasItem(WEAPON_ITEMS[activeWeaponIndex]))
+        SetCurrentWeaponType(activeWeaponIndex);
+    else
+        SetCurrentWeaponType(WEAPON_ROCKET_LAUNCHER);
     isDamagePowerUpActive = false;
     damagePowerUpTime = 0.0f;
 }
@@ -285,11 +297,11 @@ void Player::SetCurrentWeaponType(WeaponType type)
 {
     if (type < 0 || type >= WEAPON_COUNT)
         return;
-    // Every weapon but the pick axe needs its item, which this inventory cannot tell yet.
-    if (type != WEAPON_PICK_AXE)
+    const PlayerInventory& inventory = PlayerInventory::Instance();
+    if (type != WEAPON_PICK_AXE && !inventory.HasItem(WEAPON_ITEMS[type]))
         return;
     activeWeaponIndex = type;
-    weaponEmpowered = false;
+    weaponEmpowered = EMPOWERING_ITEMS[type] != 0 && inventory.HasItem(EMPOWERING_ITEMS[type]);
 }
 
 void Player::OnLevelExit()
@@ -392,7 +404,7 @@ void Player::SerializeSaveData(Serializer* serializer, const char* name)
     int weapon = activeWeaponIndex;
     float walkSlow = parameters.GetFloat(PlayerParameters::PARAM_WALK_SPEED_FACTOR);
     float walkFast = parameters.GetFloat(PlayerParameters::PARAM_WALK_FAST_SPEED_FACTOR);
-    bool hasPickAxe = PlayerInventory::Instance().HasWeapon();
+    bool hasPickAxe = PlayerInventory::Instance().HasItem(WEAPON_ITEMS[WEAPON_PICK_AXE]);
     float life = currentLife;
     serializer->Update("currentLife", &life);
     serializer->Update("ripSpeed", &ripSpeed);
@@ -589,9 +601,12 @@ bool Player::CheckDeath()
 
 float Player::MaximumLife() const
 {
-    // The notes that raise it are counted by the inventory's item table, which
-    // this inventory does not hold yet: the maximum stays at the start life.
-    return START_LIFE;
+    const PlayerInventory& inventory = PlayerInventory::Instance();
+    const int total = PlayerInventory::GetItemIdCount(PlayerInventory::ITEM_TYPE_BOOK_4_NOTE);
+    if (total <= 0)
+        return START_LIFE;
+    const int held = inventory.GetItemIdInInventoryCount(PlayerInventory::ITEM_TYPE_BOOK_4_NOTE);
+    return START_LIFE + (1.0f - START_LIFE) * static_cast<float>(held) / static_cast<float>(total);
 }
 
 void Player::UpdateMaxHealth()

@@ -90,6 +90,9 @@ public:
     static constexpr float MAX_LIFE_FADE_TIME = 2.9f;
     // Steps of 0.1 s the start search takes before it gives up.
     static constexpr int MAX_GROUND_STEPS = 1000;
+    // Inventory items of the weapons, by slot, and those that empower them.
+    static constexpr int WEAPON_ITEMS[WEAPON_COUNT] = {111070, 111850, 1440, 1400, 1420};
+    static constexpr int EMPOWERING_ITEMS[WEAPON_COUNT] = {0, 1460, 1540, 1500, 0};
 
     // Creates the player once on the model "<CP>/Characters/PC/Meshes/dravin_model.gr2"
     // (none when it cannot be loaded); ZavMain deletes it at the end of the run.
@@ -130,6 +133,13 @@ public:
     float GetCurrentAngleY() const;
     // Switches to the weapon when its item is held (the pick axe always).
     void SetCurrentWeaponType(WeaponType type);
+    // The power-up's time, paused until it is activated.
+    void AddDamagePowerUp()
+    {
+        damagePowerUpTime = parameters.GetFloat(PlayerParameters::PARAM_DAMAGE_POWERUP_TIME);
+        isDamagePowerUpActive = false;
+    }
+    void ActiveDamagePowerUp() { isDamagePowerUpActive = true; }
     Parameters* GetParameters() override { return &parameters; }
     // After the table was read: the capsule is rebuilt where the player
     // stands and every state re-reads its values.

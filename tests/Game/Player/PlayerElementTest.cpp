@@ -1,6 +1,7 @@
 // The player element: what a level start sets (life, outfit, weapons), the
 // unscaled step of the destroy-symbols state, the search for ground below the
 // start, and the save section through the binary serializer.
+#include "Game/Player/PlayerInventory.h"
 #include "Library/Main/BinarySerializer.h"
 #include "Library/Util/TimeInfo.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
@@ -17,6 +18,8 @@ using State = PlayerStateMachine;
 
 class PlayerElementTest : public PlayerTest
 {
+protected:
+    ~PlayerElementTest() override { PlayerInventory::Instance().Reset(); }
 };
 
 TEST_F(PlayerElementTest, LevelZeroResetsTheLifeOthersKeepIt)
@@ -42,16 +45,27 @@ TEST_F(PlayerElementTest, TheOutfitFollowsTheLevel)
     }
 }
 
-TEST_F(PlayerElementTest, ALevelStartsWithThePickAxeAndAWeaponWithoutItsItemIsRefused)
+TEST_F(PlayerElementTest, LevelOneStartsWithThePickAxeLevelTwoWithTheRocketLauncherAfterIt)
 {
+    PlayerInventory& inventory = PlayerInventory::Instance();
+    inventory.SetItemCount(1400, 1, false);
     player->activeWeaponIndex = Player::WEAPON_GUN;
     player->OnLevelInit(1);
-    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_PICK_AXE);
-    for (Player::WeaponType type : {Player::WEAPON_GUN, Player::WEAPON_SHOTGUN, static_cast<Player::WeaponType>(7)})
-    {
-        player->SetCurrentWeaponType(type);
-        EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_PICK_AXE) << type;
-    }
+    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_PICK_AXE) << "whatever is held";
+
+    player->OnLevelInit(2);
+    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_ROCKET_LAUNCHER);
+    EXPECT_TRUE(inventory.HasItem(111070));
+    EXPECT_TRUE(inventory.HasItem(111850));
+
+    player->SetCurrentWeaponType(Player::WEAPON_GUN);
+    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_GUN);
+    player->OnLevelInit(5);
+    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_GUN) << "a kept weapon that is held stays";
+    player->SetCurrentWeaponType(Player::WEAPON_SHOTGUN);
+    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_GUN) << "the shotgun is not held yet";
+    player->SetCurrentWeaponType(static_cast<Player::WeaponType>(7));
+    EXPECT_EQ(player->activeWeaponIndex, Player::WEAPON_GUN);
 }
 
 TEST_F(PlayerElementTest, TheDestroySymbolsStateRunsOnTheUnscaledFrameTime)

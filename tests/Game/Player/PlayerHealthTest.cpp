@@ -1,11 +1,13 @@
 // The player's life: damage with its rumble, hits that start the hit
-// reaction, deaths during other states, healing up to the maximum, and the
-// cameras registered per mode.
+// reaction, deaths during other states, the maximum life that grows with the
+// notes, and the cameras registered per mode.
+#include "Game/Player/PlayerInventory.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -140,6 +142,28 @@ TEST_F(PlayerHealthTest, HealingStopsAtTheMaximum)
     EXPECT_FLOAT_EQ(player->currentLife, 0.5f);
     EXPECT_TRUE(player->Heal(0.0f)) << "at the maximum already";
     EXPECT_FALSE(player->IsWounded());
+}
+
+TEST_F(PlayerHealthTest, ThreeOfTheNineNotesRaiseTheMaximumTo0667Over29Seconds)
+{
+    std::vector<int> notes;
+    PlayerInventory::GetItemIds(PlayerInventory::ITEM_TYPE_BOOK_4_NOTE, notes);
+    ASSERT_EQ(notes.size(), 9u);
+    for (int i = 0; i < 3; ++i)
+        PlayerInventory::Instance().AddItem(notes[static_cast<size_t>(i)], 1, false);
+    player->Update(0.0f);
+    EXPECT_FLOAT_EQ(player->currentMaximumLife, 0.5f) << "fading, not there at once";
+    Step(1.45f);
+    EXPECT_NEAR(player->maxHealthFader.GetValue(), 0.5f + 0.5f * (1.0f / 6.0f), 1e-4f) << "half way";
+    Step(1.4f);
+    EXPECT_LT(player->maxHealthFader.GetValue(), 0.5f + 0.5f / 3.0f);
+    Step(0.05f);
+    Step(0.0f);
+    EXPECT_NEAR(player->currentMaximumLife, 0.5f + 0.5f / 3.0f, 1e-4f);
+    // Shrinking applies at once.
+    PlayerInventory::Instance().Reset();
+    player->Update(0.0f);
+    EXPECT_FLOAT_EQ(player->currentMaximumLife, 0.5f);
 }
 
 TEST_F(PlayerHealthTest, PushingAModeWithoutACameraReportsIt)

@@ -19,11 +19,11 @@ protected:
     {
         player->parameters.SetValue(PlayerParameters::PARAM_SENSING_ENABLED, true);
         player->stateMachine->OnParametersChanged();
-        PlayerInventory::Instance().hasWeapon = false;
+        PlayerInventory::Instance().Reset();
     }
     ~PlayerMovementStateTest() override
     {
-        PlayerInventory::Instance().hasWeapon = false;
+        PlayerInventory::Instance().Reset();
         PlayerBaseState::combatMusicPlaying = PlayerBaseState::specialMusicSet = false;
         PlayerBaseState::shouldLeaveCombatMusic = false;
         PlayerBaseState::shouldLeaveCombatMusicTimer = 0.0f;
@@ -151,7 +151,7 @@ TEST_F(PlayerMovementStateTest, WithoutTheIcePickThereIsNoAimingOrMelee)
         Step(0.1f);
         EXPECT_EQ(player->stateMachine->nextState, State::STATE_MOVEMENT) << action;
     }
-    PlayerInventory::Instance().hasWeapon = true; // the pick axe
+    PlayerInventory::Instance().SetItemCount(111070, 1, false); // the pick axe
     mapper.values = {{PlayerBaseState::ACTION_SENSE, 1.0f}};
     movement.canSenseAgainTimer = 0.0f;
     movement.Update(0.1f);
