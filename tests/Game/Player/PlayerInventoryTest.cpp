@@ -163,6 +163,7 @@ TEST_F(PlayerInventoryTest, PickupsActOnThePlayer)
     player.parameters.SetValue(PlayerParameters::PARAM_DAMAGE_POWERUP_TIME, 12.0f);
     inventory.AddItem(Inventory::ITEM_GUN, 1, true);
     EXPECT_EQ(player.activeWeaponIndex, Player::WEAPON_GUN);
+    inventory.SetItemCount(1440, 1, false); // the shotgun, which the switch to it needs
     inventory.AddItem(Inventory::ITEM_SHOTGUN_POWERUP, 1, true);
     EXPECT_EQ(player.activeWeaponIndex, Player::WEAPON_SHOTGUN);
     inventory.AddItem(Inventory::ITEM_HEALTH_POWERUP, 1, true);
