@@ -3,7 +3,6 @@
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/TextureManager.h"
-#include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Math.h"
@@ -31,18 +30,6 @@ void ReleaseShaderTexture(Texture*& texture)
     if (texture != nullptr)
         texture->RemoveReference();
     texture = nullptr;
-}
-
-void AddToCast(const char* castName, Object* object, const char* memberName)
-{
-    if (Cast* cast = CastManager::Instance().GetCast(String(castName)))
-        cast->AddMember(object, memberName, false, false);
-}
-
-void RemoveFromCast(const char* castName, Object* object)
-{
-    if (Cast* cast = CastManager::Instance().GetCast(String(castName)))
-        cast->RemoveMember(object);
 }
 
 } // namespace
@@ -135,9 +122,9 @@ void VisualFxParameters::Init()
 void VisualFxParameters::Exit()
 {
     if (globalParameters != nullptr)
-        RemoveFromCast("Global", globalParameters);
+        CastManager::Instance().RemoveFromCast("Global", globalParameters);
     if (enemyDeathFx != nullptr)
-        RemoveFromCast("Effects", enemyDeathFx);
+        CastManager::Instance().RemoveFromCast("Effects", enemyDeathFx);
     delete globalParameters;
     globalParameters = nullptr;
     delete enemyDeathFx;
@@ -148,9 +135,9 @@ void VisualFxParameters::Exit()
 void VisualFxParameters::AddToGlobalCast()
 {
     if (globalParameters != nullptr)
-        AddToCast("Global", globalParameters, "VisualFx|GlobalShaderParametersGlobal");
+        CastManager::Instance().AddToCast("Global", globalParameters, "VisualFx|GlobalShaderParametersGlobal");
     if (enemyDeathFx != nullptr)
-        AddToCast("Effects", enemyDeathFx, "VisualFx|EnemyDeathFxParameters");
+        CastManager::Instance().AddToCast("Effects", enemyDeathFx, "VisualFx|EnemyDeathFxParameters");
 }
 
 void VisualFxParameters::OnLevelInit()
@@ -162,13 +149,13 @@ void VisualFxParameters::OnLevelInit()
 void VisualFxParameters::AddToLevelCast()
 {
     if (localParameters != nullptr)
-        AddToCast("Level", localParameters, "VisualFx|GlobalShaderParametersLocal");
+        CastManager::Instance().AddToCast("Level", localParameters, "VisualFx|GlobalShaderParametersLocal");
 }
 
 void VisualFxParameters::OnLevelExit()
 {
     if (localParameters != nullptr)
-        RemoveFromCast("Level", localParameters);
+        CastManager::Instance().RemoveFromCast("Level", localParameters);
     delete localParameters;
     localParameters = nullptr;
 }
