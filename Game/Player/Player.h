@@ -118,6 +118,8 @@ public:
             --windProtectionCounter;
     }
     bool IsProtectedFromWind() const { return windProtectionCounter > 0; }
+    // Ground the player may stand on: no corner attribute bytes, or none of the three zero.
+    static bool IsTriangleWalkable(class StaticTriangleMesh* mesh, unsigned long triangle);
     // The player, or null before CreatePlayer.
     static inline Player* singletonPointer = nullptr;
 

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         Player::singletonPointer = &player;
-        chase.targetDirection = Vector3::Z_AXIS;
+        chase.realDirection = Vector3::Z_AXIS;
         playerCamera.SetViewController(&chase);
         player.SetCameraForMode(&playerCamera, Player::CAMERA_DEFAULT);
         levelCamera.position = Vector3(0.0f, 5.0f, -10.0f);
@@ -159,7 +159,7 @@ TEST_F(PlayerControlsTest, ACutWithTransitionTurnsTheSteeringOverTheDuration)
     // The new camera looks along +x.
     Camera side;
     ChaseCameraController sideChase(nullptr);
-    sideChase.targetDirection = Vector3::X_AXIS;
+    sideChase.realDirection = Vector3::X_AXIS;
     side.SetViewController(&sideChase);
     player.SetCameraForMode(&side, Player::CAMERA_COMBAT);
     CameraManager::Instance().AddCamera(&side, "SideCamera");
