@@ -79,7 +79,7 @@ bool BaseState::UpdateMenuInput()
     if (!IsPauseMenuAllowed())
         return false;
     MenuManager& menus = MenuManager::Instance();
-    if (!menus.visibleMenus.empty())
+    if (menus.IsMenuVisible())
         return false;
     menus.inputTimer = 0.0f;
     menus.ShowMenu("PauseMenu");

@@ -123,6 +123,7 @@ public:
     void MuteVideo(bool mute) override;
     bool IsRumbleEnabled() const override;
     void EnableRumble(bool enable) override;
+    void PlaySingularRumble(const char* name, int controller, bool looped) override;
     void DisableRumbleUntilUpdate() override;
     void RestoreGamma() override;
     void SetSubtitles(bool show) override;

@@ -161,6 +161,11 @@ void ZavMain::EnableRumble(bool enable)
     ForceFeedback::Instance().Enable(enable);
 }
 
+void ZavMain::PlaySingularRumble(const char* name, int controller, bool looped)
+{
+    ForceFeedback::Instance().PlaySingularRumble(name, controller, looped);
+}
+
 void ZavMain::DisableRumbleUntilUpdate()
 {
     ForceFeedback::Instance().DisableUntilUpdate();

@@ -87,7 +87,7 @@ bool MainMenuState::Update(float dt)
         InputController::Instance().ReadInput(ACTION_CONFIRM, 0) != 0.0f)
     {
         Cursor::Instance().ShowCursor(0.0f);
-        menus.PlaySfx(MenuManager::MENU_SOUND_ACCEPT);
+        menus.PlaySfx(MenuManager::MENUSOUND_ACCEPT);
         menus.inputTimer = 0.0f;
         menus.ShowMenu("SaveSlotSelectionMenu");
         inputEnabled = false; // the title screen reacts only once

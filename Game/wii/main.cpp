@@ -72,7 +72,7 @@ public:
             lastError = error;
         }
         const Menu* front = MenuManager::Instance().GetFrontMenu();
-        const std::string frontName = front ? front->name.c_str() : "";
+        const std::string frontName = front && front->GetName() ? front->GetName() : "";
         if (frontName != lastFront)
         {
             if (!frontName.empty())

@@ -1,5 +1,5 @@
 #pragma once
-// The pointer cursor of the menus. Least form until the menus are built:
+// The pointer cursor of the menus. Least form until the cursor is built:
 // shown or hidden, with the fade time of the last change.
 
 #include "Library/Base/Singleton.h"
@@ -24,6 +24,8 @@ public:
         lastFadeTime = fadeTime;
         ++hideCount;
     }
+    // Menu items react to the pointer only while it is shown.
+    bool IsVisible() const { return isVisible; }
 
     bool isVisible = true;
     float lastFadeTime = 0.0f;

@@ -23,6 +23,8 @@ public:
     virtual void MuteVideo(bool) {}
     virtual bool IsRumbleEnabled() const { return false; }
     virtual void EnableRumble(bool) {}
+    // A one-shot rumble pattern by name (the menus' pointer hover).
+    virtual void PlaySingularRumble(const char*, int, bool) {}
     // No rumble until the game's next update (an error screen is up).
     virtual void DisableRumbleUntilUpdate() {}
     // The gamma the player chose, back on the video output.

@@ -175,7 +175,7 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     EXPECT_FALSE(LogoScreen::isActive);
     EXPECT_NE(HomeButton::Instance().GetDataInfo().mem, nullptr);
     // The systems that still record their calls did so in the steps' order.
-    ExpectInOrder({"CharacterManager::VerifyFiles", "MenuManager::Init", "Cursor::Init", "BinkPlayer::Init",
+    ExpectInOrder({"CharacterManager::VerifyFiles", "Cursor::Init", "BinkPlayer::Init",
                    "CutscenePlayer::Init", "SaveGameManager::Init", "TriggerShape::CreateStaticMembers",
                    "ClimbTrigger::AddCamerasToCast"});
 }

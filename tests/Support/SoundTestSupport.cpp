@@ -39,6 +39,22 @@ SoundProjectDesc TestSoundProject()
     click.is3D = false;
     click.duration = 0.2f;
     d.AddEvent(click);
+    // The menus' sounds.
+    const uint32_t unused = d.AddGroup("_not_used", sfx, 0);
+    const struct
+    {
+        const char* name;
+        uint32_t id;
+        uint32_t group;
+    } menuSounds[] = {{"SFX_GUI_CURSOR01", 3, gui}, {"SFX_GUI_ACCEPT01", 4, gui}, {"SFX_GUI_Back_01", 5, unused}};
+    for (const auto& sound : menuSounds)
+    {
+        SoundProjectDesc::Event e = click;
+        e.name = sound.name;
+        e.id = sound.id;
+        e.group = sound.group;
+        d.AddEvent(e);
+    }
     return d;
 }
 

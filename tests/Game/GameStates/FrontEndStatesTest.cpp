@@ -6,6 +6,7 @@
 #include "Game/World/Level.h"
 #include "Console/Kits/Sound/SoundKitHost.h"
 #include "Library/Menu/Cursor.h"
+#include "Library/Menu/Menu.h"
 #include "Library/Sound/SoundEvent.h"
 #include "tests/Library/Main/GameFrameFixture.h"
 
@@ -63,12 +64,12 @@ TEST_F(FrontEndStateTest, TheConfirmActionAsksOnceForTheSaveSlotMenu)
     mapper.actions[MainMenuState::ACTION_CONFIRM] = 1.0f;
     Frame();
     ASSERT_NE(FrontMenu(), nullptr);
-    EXPECT_STREQ(FrontMenu()->name.c_str(), "SaveSlotSelectionMenu");
-    EXPECT_EQ(MenuManager::Instance().lastSfx, MenuManager::MENU_SOUND_ACCEPT);
+    EXPECT_STREQ(FrontMenu()->GetName(), "SaveSlotSelectionMenu");
     EXPECT_TRUE(Cursor::Instance().isVisible);
+    Frame(); // the sound engine starts what was asked for in the frame before
+    EXPECT_EQ(SoundKitHost::InstanceCount("ZAV_01/Sfx/GUI/SFX_GUI_ACCEPT01"), 1) << "the accept sound plays";
     Frame();
-    Frame();
-    EXPECT_EQ(MenuManager::Instance().visibleMenus.size(), 1u);
+    EXPECT_EQ(MenuManager::Instance().GetVisibleMenus().size(), 1u);
 }
 
 TEST_F(FrontEndStateTest, LeavingTheTitleScreenReleasesItsMusicAndMenus)
@@ -76,7 +77,7 @@ TEST_F(FrontEndStateTest, LeavingTheTitleScreenReleasesItsMusicAndMenus)
     Enter("MainMenuState");
     MenuManager::Instance().ShowMenu("SaveSlotSelectionMenu");
     Enter("TestState");
-    EXPECT_TRUE(MenuManager::Instance().visibleMenus.empty());
+    EXPECT_TRUE(MenuManager::Instance().GetVisibleMenus().empty());
     EXPECT_STREQ(SoundEngine::Instance().currentReverb.c_str(), "none");
     EXPECT_FALSE(Cursor::Instance().isVisible);
 }
@@ -85,7 +86,7 @@ TEST_F(FrontEndStateTest, TheLogoStateShowsTheLogoMenuOverACoveredScreen)
 {
     Enter("LogoState");
     ASSERT_NE(FrontMenu(), nullptr);
-    EXPECT_STREQ(FrontMenu()->name.c_str(), "LogoScreen");
+    EXPECT_STREQ(FrontMenu()->GetName(), "LogoScreen");
     EXPECT_FLOAT_EQ(ScreenFader::Instance().alpha, 0.0f);
     EXPECT_FALSE(WiiInput::Instance().IsDPDEnabled(0));
 }
@@ -140,7 +141,7 @@ protected:
     bool PauseMenuShown() const
     {
         const Menu* front = FrontMenu();
-        return front && front->name == "PauseMenu";
+        return front && front->HasName("PauseMenu");
     }
 
     Level level;
@@ -155,7 +156,7 @@ TEST_F(PauseMenuTest, ThePauseActionOpensThePauseMenuAndNoElementIsUpdatedInThat
     EXPECT_TRUE(PauseMenuShown());
     EXPECT_FLOAT_EQ(MenuManager::Instance().inputTimer, 0.0f);
     EXPECT_TRUE(state->BaseState::Update(FRAME)); // a menu is up: no second pause menu
-    EXPECT_EQ(MenuManager::Instance().visibleMenus.size(), 1u);
+    EXPECT_EQ(MenuManager::Instance().GetVisibleMenus().size(), 1u);
 }
 
 TEST_F(PauseMenuTest, ThePauseMenuStaysClosedWhileAnyConditionFails)

@@ -466,7 +466,7 @@ TEST_F(InGameTest, TheInventoryOpensOnlyInMovementWithAWeaponAndNoCinematicBars)
         Hud::Instance().areCinematicBarsVisible = c.cinematicBars;
         PlayerInventory::Instance().hasWeapon = c.weapon;
         state.Update(FRAME);
-        EXPECT_EQ(MenuManager::Instance().FindVisibleMenu("Inventory") != nullptr, c.opens) << c.what;
+        EXPECT_EQ(MenuManager::Instance().IsMenuVisible(MenuManager::Instance().GetMenu("Inventory")), c.opens) << c.what;
         EXPECT_EQ(settings.gamePaused, c.opens) << c.what;
         EXPECT_EQ(settings.inventoryVolumeFactor, c.opens ? 0.7f : 1.0f) << c.what;
         EXPECT_EQ(settings.inventoryVolumeSFXFactor, c.opens ? 0.0f : 1.0f) << c.what;

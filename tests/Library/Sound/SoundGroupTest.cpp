@@ -88,7 +88,7 @@ TEST_F(SoundGroupTest, PathsNameTheProjectThenTheGroups)
     EXPECT_EQ(top[2], "ZAV_01/Voices");
     std::vector<String> all;
     engine.GetAllSoundGroups(all, 8, nullptr);
-    EXPECT_EQ(all.size(), 5u);
+    EXPECT_EQ(all.size(), 6u); // with the menus' ZAV_01/Sfx/_not_used
 
     std::vector<String> events;
     engine.GetAllEventNames(events, "ZAV_01/Sfx/World/");

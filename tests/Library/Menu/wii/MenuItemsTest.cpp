@@ -1,0 +1,426 @@
+// Items on a shown menu: pointer events, commands, alignment, borders, and
+// the image, button, text and slider items.
+#include "Library/Graphics/Texture.h"
+#include "Library/Main/GameInterface.h"
+#include "Library/Math/Math.h"
+#include "Library/Menu/Effects/MenuEffects.h"
+#include "Library/Menu/Items/MenuButton.h"
+#include "Library/Menu/Items/MenuImage.h"
+#include "Library/Menu/Items/MenuSlider.h"
+#include "Library/Menu/Items/MenuText.h"
+#include "Library/Menu/MenuRectStack.h"
+#include "Library/Menu/MenuTraversalState.h"
+#include "tests/Library/Menu/wii/MenuFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace MenuTest
+{
+namespace
+{
+
+using Calls = std::vector<std::string>;
+
+RumbleQueries* g_rumbles = nullptr;
+GameInterface* g_game = nullptr;
+GameQueries& TestRumbles()
+{
+    return *g_rumbles;
+}
+GameInterface& SavedGame()
+{
+    return *g_game;
+}
+
+class MenuItemsTest : public MenuFixture
+{
+protected:
+    void SetUp() override
+    {
+        MenuFixture::SetUp();
+        g_game = &GameInterface::Get();
+        g_rumbles = &rumbles;
+        GameQueries::Register(&TestRumbles);
+        PointerAt(-100.0f, -100.0f); // off every item
+    }
+    void TearDown() override
+    {
+        GameInterface::Register(&SavedGame);
+        g_rumbles = nullptr;
+        MenuFixture::TearDown();
+    }
+    void PointerAt(float x, float y)
+    {
+        mapper.actions[121] = x;
+        mapper.actions[122] = y;
+    }
+    Menu* Show(const std::string& body, const std::string& attributes = "MenuLogics=\"TestLogicA\"")
+    {
+        Screen("Items", attributes, body);
+        Menu* menu = manager.ShowMenu("Items");
+        GXHostTakePrimitives();
+        LogicRecord::calls.clear();
+        return menu;
+    }
+    // Draws the menus and gives the quads drawn.
+    std::vector<GXPrimitiveRecord> Drawn()
+    {
+        GXHostTakePrimitives();
+        manager.Render();
+        return Quads();
+    }
+
+    RumbleQueries rumbles;
+};
+
+// ---- Item base ------------------------------------------------------------------------------
+
+TEST_F(MenuItemsTest, ADisabledItemIsDrawnButTakesNoPointerAndUpdatesNoChildren)
+{
+    Show("<MenuButton name=\"off\" dynamic=\"true\" Enabled=\"false\" Size=\"0,0,100,100\" "
+         "OnCursorEnter=\"Enter\" OnUpdate=\"Hello\">"
+         "<MenuButton name=\"child\" dynamic=\"true\" Size=\"10,10,20,20\" OnUpdate=\"Other\"/></MenuButton>");
+    PointerAt(50.0f, 50.0f);
+    Frame();
+    EXPECT_TRUE(LogicRecord::calls.empty());
+    EXPECT_EQ(Drawn().size(), 2u) << "the item and its child are drawn";
+}
+
+TEST_F(MenuItemsTest, ThePointerMovingOntoAnInteractiveChildLeavesTheItemAndEntersTheChildInOneUpdate)
+{
+    Menu* menu = Show("<MenuButton name=\"outer\" dynamic=\"true\" Size=\"0,0,200,200\" OnCursorEnter=\"Enter\" "
+                      "OnCursorLeave=\"Leave\">"
+                      "<MenuButton name=\"inner\" dynamic=\"true\" Size=\"50,50,50,50\" OnCursorEnter=\"Go\"/>"
+                      "</MenuButton>");
+    PointerAt(10.0f, 10.0f);
+    Frame();
+    EXPECT_EQ(LogicRecord::calls, (Calls{"TestLogicA:Enter"}));
+    EXPECT_TRUE(menu->GetSelectedItem()->HasName("Items|outer")) << "hovering selects";
+    EXPECT_EQ(rumbles.rumbles, (std::vector<std::string>{"MenuHover"}));
+    LogicRecord::calls.clear();
+    PointerAt(60.0f, 60.0f);
+    Frame();
+    EXPECT_EQ(LogicRecord::calls, (Calls{"TestLogicA:Leave", "TestLogicA:Go"}));
+    EXPECT_TRUE(menu->GetSelectedItem()->HasName("Items|outer|inner"));
+
+    // With the cursor hidden nothing reacts.
+    LogicRecord::calls.clear();
+    Cursor::Instance().isVisible = false;
+    PointerAt(300.0f, 300.0f);
+    Frame();
+    EXPECT_TRUE(LogicRecord::calls.empty());
+}
+
+TEST_F(MenuItemsTest, AFullScreenAlignedItemInAMovedParentStaysPut)
+{
+    Menu* menu = Show(
+        "<MenuMoveEffect name=\"move\" dynamic=\"true\" StartOffset=\"40,30\" TargetOffset=\"40,30\"/>"
+        "<MenuGroup name=\"group\" dynamic=\"true\" Size=\"100,100,300,300\">"
+        "<MenuImage name=\"pinned\" dynamic=\"true\" Size=\"5,5,10,10\" Left=\"5\" Top=\"5\"/>"
+        "<MenuImage name=\"moved\" dynamic=\"true\" Size=\"5,5,10,10\"/></MenuGroup>");
+    bool forward = false;
+    menu->GetItem("group")->ApplyEffect(menu->GetEffect("Start move", forward), true);
+    Frame();
+    const auto quads = Drawn();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_NEAR(quads[0].vertices[0].position[0], 0.0f, 0.01f) << "at the screen's origin";
+    EXPECT_NEAR(quads[0].vertices[0].position[1], 0.0f, 0.01f);
+    EXPECT_NEAR(quads[1].vertices[0].position[0], 145.0f, 0.01f) << "in the moved parent";
+    EXPECT_NEAR(quads[1].vertices[0].position[1], 135.0f, 0.01f);
+}
+
+TEST_F(MenuItemsTest, TheBorderOfASelectedItemFollowsItsTurn)
+{
+    Menu* menu =
+        Show("<MenuButton name=\"turned\" dynamic=\"true\" Size=\"100,100,200,20\" Angle=\"1.5707964\" "
+             "BorderOnSelected=\"true\" BorderColor=\"255,0,0,255\"/>");
+    menu->Select("turned");
+    Frame();
+    GXHostTakePrimitives();
+    manager.Render();
+    int lines = 0;
+    for (const GXPrimitiveRecord& primitive : GXHostTakePrimitives())
+    {
+        if (primitive.type != GX_TRIANGLES || primitive.count != 6)
+            continue;
+        ++lines;
+        for (const GXVertexRecord& v : primitive.vertices)
+        {
+            // Turned a quarter about (200, 110): 20 wide, 200 high.
+            EXPECT_NEAR(v.position[0], 200.0f, 12.0f);
+            EXPECT_NEAR(v.position[1], 110.0f, 102.0f);
+        }
+    }
+    EXPECT_EQ(lines, 4);
+}
+
+// ---- Image and button -------------------------------------------------------------------------
+
+TEST_F(MenuItemsTest, TheTextureRectPicksTexelsOfTheTexture)
+{
+    Menu* menu = Show("<MenuImage name=\"part\" dynamic=\"true\" TextureRect=\"0,0,64,32\"/>"
+                      "<MenuImage name=\"whole\" dynamic=\"true\"/>");
+    Texture* texture = new Texture("sheet", 256, 128);
+    for (const char* name : {"part", "whole"})
+        dynamic_cast<MenuImage*>(menu->GetItem(name))->ChangeTexture(texture);
+    texture->RemoveReference();
+    Frame();
+    const auto quads = Drawn();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_FLOAT_EQ(quads[0].vertices[0].texCoord[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(quads[0].vertices[3].texCoord[0][0], 0.25f) << "strip order: the far corner is last";
+    EXPECT_FLOAT_EQ(quads[0].vertices[3].texCoord[0][1], 0.25f);
+    EXPECT_FLOAT_EQ(quads[1].vertices[3].texCoord[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(quads[1].vertices[3].texCoord[0][1], 1.0f);
+}
+
+TEST_F(MenuItemsTest, TheHighlightRunsWithSelectionAndPointerAndSurvivesAHideAndShow)
+{
+    Menu* menu = Show(
+        "<MenuFadeEffect name=\"glow\" dynamic=\"true\" FadeStart=\"255,255,255,255\" FadeTarget=\"0,0,0,255\" "
+        "FadeTime=\"0.1\"/>"
+        "<MenuEffectGroup name=\"both\" dynamic=\"true\"><MenuFadeEffect name=\"a\" dynamic=\"true\"/>"
+        "<MenuMoveEffect name=\"b\" dynamic=\"true\"/></MenuEffectGroup>"
+        "<MenuButton name=\"button\" dynamic=\"true\" Size=\"0,0,100,100\" HighlightEffect=\"glow\"/>"
+        "<MenuButton name=\"grouped\" dynamic=\"true\" Size=\"300,0,100,100\" HighlightEffect=\"Start both\"/>");
+    auto* button = dynamic_cast<MenuButton*>(menu->GetItem("button"));
+    ASSERT_NE(button, nullptr);
+    auto* glow = dynamic_cast<MenuFadeEffect*>(button->GetHighlightEffect());
+    ASSERT_NE(glow, nullptr);
+    EXPECT_TRUE(glow->IsFinished()) << "idle at its start";
+    auto* grouped = dynamic_cast<MenuEffectGroup*>(
+        dynamic_cast<MenuButton*>(menu->GetItem("grouped"))->GetHighlightEffect());
+    ASSERT_NE(grouped, nullptr);
+    EXPECT_EQ(grouped->effects.size(), 2u) << "copies of the group's children";
+
+    PointerAt(900.0f, 500.0f);
+    menu->Select("button");
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(glow->currentValue.red, 0.0f) << "forward on selection";
+    PointerAt(50.0f, 50.0f);
+    Frame();
+    EXPECT_FLOAT_EQ(glow->currentValue.red, 0.0f) << "forward on enter";
+    PointerAt(900.0f, 500.0f);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_TRUE(button->GetBoolState(MenuItem::STATE_SELECTED));
+    EXPECT_FLOAT_EQ(glow->currentValue.red, 1.0f) << "back on leave although selected";
+
+    manager.CloseMenu("Items", MenuManager::CLOSE_NOW | MenuManager::CLOSE_KEEP_LOADED);
+    ASSERT_EQ(manager.ShowMenu("Items"), menu);
+    EXPECT_NE(std::find(button->effects.begin(), button->effects.end(), glow), button->effects.end())
+        << "still applied after the show";
+}
+
+// ---- Text ----------------------------------------------------------------------------------------
+
+size_t GlyphCount(const std::vector<GXPrimitiveRecord>& lists)
+{
+    size_t count = 0;
+    for (const GXPrimitiveRecord& list : lists)
+        count += list.count / 6;
+    return count;
+}
+
+TEST_F(MenuItemsTest, TextComesFromTheItemOrTheTableAndNothingIsDrawnWithoutEither)
+{
+    const std::string table = "90100;Paused;\r\n";
+    TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
+    Menu* menu = Show("<MenuText name=\"none\" dynamic=\"true\"/>"
+                      "<MenuText name=\"missing\" dynamic=\"true\" TextID=\"5\"/>"
+                      "<MenuText name=\"both\" dynamic=\"true\" TextID=\"90100\" Text=\"ab\"/>"
+                      "<MenuText name=\"id\" dynamic=\"true\" TextID=\"90100\"/>");
+    auto text = [&](const char* name) { return dynamic_cast<MenuText*>(menu->GetItem(name)); };
+    const struct
+    {
+        const char* name;
+        size_t glyphs;
+    } cases[] = {{"none", 0}, {"missing", 0}, {"both", 2}, {"id", 6}};
+    for (const auto& c : cases)
+    {
+        for (const auto& other : cases)
+            text(other.name)->SetBoolState(MenuItem::STATE_VISIBLE, other.name == c.name, false);
+        GXHostTakePrimitives();
+        manager.Render();
+        EXPECT_EQ(GlyphCount(Glyphs()), c.glyphs) << c.name;
+    }
+    MenuText* id = text("id");
+    EXPECT_EQ(id->GetPageCount(), 1);
+    id->SetTextId(90100);
+    EXPECT_EQ(id->GetPageCount(), 1) << "the same id";
+    id->SetTextId(5);
+    EXPECT_EQ(id->GetPageCount(), -1) << "until drawn";
+}
+
+TEST_F(MenuItemsTest, ADisabledCaptionTakesItsDisabledColourAlsoUnderAFade)
+{
+    Menu* menu = Show("<MenuFadeEffect name=\"dim\" dynamic=\"true\" FadeStart=\"128,128,128,255\" "
+                      "FadeTarget=\"128,128,128,255\"/>"
+                      "<MenuButton name=\"b\" dynamic=\"true\" Text=\"ok\" Enabled=\"false\" "
+                      "DisabledTextColor=\"10,20,30,255\"/>");
+    bool forward = false;
+    menu->GetItem("b")->ApplyEffect(menu->GetEffect("Start dim", forward), true);
+    Frame();
+    GXHostTakePrimitives();
+    manager.Render();
+    const auto lists = Glyphs();
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists[0].vertices[0].color[0], (10u << 24) | (20u << 16) | (30u << 8) | 255u);
+    menu->GetItem("b")->SetBoolState(MenuItem::STATE_ENABLED, true, false);
+    Frame();
+    GXHostTakePrimitives();
+    manager.Render();
+    const auto enabled = Glyphs();
+    ASSERT_FALSE(enabled.empty());
+    EXPECT_EQ(enabled[0].vertices[0].color[0] >> 24, 128u) << "an enabled caption is tinted";
+}
+
+TEST_F(MenuItemsTest, DynamicScaleDoublesTheGlyphsUnderAScaleEffectOfTwo)
+{
+    Menu* menu = Show("<MenuScaleEffect name=\"big\" dynamic=\"true\" ScaleStart=\"2\" ScaleTarget=\"2\"/>"
+                      "<MenuText name=\"dynamic\" dynamic=\"true\" Text=\"A\" Size=\"100,100,100,40\"/>"
+                      "<MenuText name=\"fixed\" dynamic=\"true\" Text=\"A\" Size=\"400,100,100,40\" "
+                      "DynamicScale=\"false\"/>");
+    auto glyphWidth = [&]()
+    {
+        GXHostTakePrimitives();
+        manager.Render();
+        std::vector<float> widths;
+        for (const GXPrimitiveRecord& list : Glyphs())
+            widths.push_back(list.vertices[5].position[0] - list.vertices[0].position[0]);
+        return widths;
+    };
+    const std::vector<float> before = glyphWidth();
+    ASSERT_EQ(before.size(), 2u);
+    bool forward = false;
+    MenuEffect* big = menu->GetEffect("Start big", forward);
+    menu->GetItem("dynamic")->ApplyEffect(big, true);
+    menu->GetItem("fixed")->ApplyEffect(big, true);
+    Frame();
+    const std::vector<float> after = glyphWidth();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NEAR(after[0], 2.0f * before[0], 1e-3f);
+    EXPECT_NEAR(after[1], before[1], 1e-3f);
+}
+
+// ---- Slider ------------------------------------------------------------------------------------
+
+class MenuSliderTest : public MenuItemsTest
+{
+protected:
+    MenuSlider* ShowSlider(const std::string& keys)
+    {
+        Menu* menu = Show("<MenuSlider name=\"s\" dynamic=\"true\" Size=\"100,100,200,20\" ItemsTexture=\"\" " +
+                          keys + "/>");
+        menu->Select("s");
+        return dynamic_cast<MenuSlider*>(menu->GetItem("s"));
+    }
+};
+
+TEST_F(MenuSliderTest, ValuesAreClampedSnappedAndPulledToTheEnds)
+{
+    MenuSlider* slider = ShowSlider("OnValueChanged=\"Changed\"");
+    ASSERT_NE(slider, nullptr);
+    const float cases[][2] = {{4.0f, 0.0f}, {96.0f, 100.0f}, {33.0f, 30.0f}, {-50.0f, 0.0f}, {250.0f, 100.0f},
+                              {46.0f, 50.0f}};
+    for (const auto& c : cases)
+    {
+        LogicRecord::calls.clear();
+        slider->SetValue(c[0], true);
+        EXPECT_FLOAT_EQ(slider->currentValue, c[1]) << c[0];
+        EXPECT_FLOAT_EQ(slider->displayValue, c[1]) << c[0];
+        EXPECT_EQ(LogicRecord::calls, (Calls{"TestLogicA:Changed"})) << c[0];
+    }
+}
+
+TEST_F(MenuSliderTest, MenuLeftStepsDownGlidesAndAnswersOneAlsoAtTheEnd)
+{
+    MenuSlider* slider = ShowSlider("");
+    slider->SetValue(30.0f, true);
+    MessageServer& server = MessageServer::Instance();
+    EXPECT_EQ(server.SendMessage(slider, server.GetMessageId("menu left"), nullptr), 1);
+    EXPECT_FLOAT_EQ(slider->currentValue, 10.0f);
+    EXPECT_FLOAT_EQ(slider->displayValue, 30.0f);
+    for (int i = 0; i < 5; ++i)
+        Frame(0.02f);
+    EXPECT_NEAR(slider->displayValue, 20.0f, 1e-3f) << "half way after 0.1 s";
+    for (int i = 0; i < 5; ++i)
+        Frame(0.02f);
+    EXPECT_NEAR(slider->displayValue, 10.0f, 1e-3f) << "there after 0.2 s";
+    slider->SetValue(0.0f, true);
+    EXPECT_EQ(server.SendMessage(slider, server.GetMessageId("menu left"), nullptr), 1);
+    EXPECT_FLOAT_EQ(slider->currentValue, 0.0f);
+
+    // With the pad's directions on, left and right keep the selection on it.
+    CommonSettings::Instance().dpadJoystickInputEnabled = true;
+    mapper.actions[115] = 1.0f;
+    Frame();
+    EXPECT_FLOAT_EQ(slider->currentValue, 20.0f);
+    EXPECT_EQ(slider->GetMenu()->GetSelectedItem(), slider);
+}
+
+TEST_F(MenuSliderTest, APressOnAButtonEndsAtThatEnd)
+{
+    MenuSlider* slider = ShowSlider("MinValue=\"0\" MaxValue=\"1\" ClickInterval=\"0.1\" SlideInterval=\"0.1\"");
+    slider->SetValue(0.5f, true);
+    const struct
+    {
+        float x;
+        float value;
+    } presses[] = {{108.0f, 0.0f}, {292.0f, 1.0f}};
+    for (const auto& press : presses)
+    {
+        PointerAt(press.x, 110.0f);
+        Frame();
+        mapper.actions[116] = mapper.actions[118] = 1.0f;
+        Frame();
+        mapper.actions[116] = mapper.actions[118] = 0.0f;
+        EXPECT_FLOAT_EQ(slider->currentValue, press.value) << press.x;
+    }
+}
+
+TEST_F(MenuSliderTest, ADragFollowsThePointersXOutsideTooUntilAIsReleased)
+{
+    MenuSlider* slider = ShowSlider("");
+    slider->SetValue(0.0f, true);
+    Frame();
+    // The handle at 0 sits right of the left button: (116, 100) to (132, 120).
+    PointerAt(120.0f, 110.0f);
+    Frame();
+    mapper.actions[118] = 1.0f;
+    Frame();
+    mapper.actions[118] = 0.0f;
+    ASSERT_TRUE(slider->isSlidingHandle);
+    // The track is 200 - (2 x 16 + 16) = 152 long: 76 pixels are half the range.
+    PointerAt(196.0f, 400.0f);
+    Frame();
+    EXPECT_FLOAT_EQ(slider->currentValue, 50.0f);
+    PointerAt(900.0f, 110.0f);
+    Frame();
+    EXPECT_FLOAT_EQ(slider->currentValue, 100.0f);
+    mapper.actions[119] = 1.0f;
+    Frame();
+    mapper.actions[119] = 0.0f;
+    EXPECT_FALSE(slider->isSlidingHandle);
+    PointerAt(120.0f, 400.0f);
+    Frame();
+    EXPECT_FLOAT_EQ(slider->currentValue, 100.0f) << "no longer follows";
+}
+
+TEST_F(MenuSliderTest, AnEmptyRangeStandsAtItsMinimumWithTheHandleAtTheStart)
+{
+    MenuSlider* slider = ShowSlider("MinValue=\"5\" MaxValue=\"5\"");
+    slider->SetValue(9.0f, true);
+    EXPECT_FLOAT_EQ(slider->currentValue, 5.0f);
+    Frame();
+    EXPECT_TRUE(std::isfinite(slider->itemRects[MenuSlider::ITEM_HANDLE].rect.x));
+    EXPECT_FLOAT_EQ(slider->itemRects[MenuSlider::ITEM_HANDLE].rect.x, 116.0f);
+    EXPECT_EQ(Drawn().size(), 5u);
+}
+
+} // namespace
+} // namespace MenuTest

@@ -1,0 +1,171 @@
+// Screens and their loader: the two file forms, the platform filter, orphans,
+// effect names, logic lists, tab order, text preparation and selection.
+#include "Library/Menu/Effects/MenuEffects.h"
+#include "Library/Menu/Items/MenuButton.h"
+#include "tests/Library/Menu/wii/MenuFixture.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace MenuTest
+{
+namespace
+{
+
+using MenuScreenTest = MenuFixture;
+
+TEST_F(MenuScreenTest, TheBinaryFormIsReadAloneAndNeitherFormGivesAnEmptyMenu)
+{
+    Screen("Both", "", "<MenuButton name=\"fromText\" dynamic=\"true\"/>");
+    Screen("Both", "", "<MenuButton name=\"fromBinary\" dynamic=\"true\"/>", true);
+    Menu* both = manager.LoadMenu("Both");
+    ASSERT_NE(both, nullptr);
+    EXPECT_NE(both->GetItem("fromBinary"), nullptr);
+    EXPECT_EQ(both->GetItem("fromText"), nullptr);
+
+    ScopedReportCapture reports;
+    Menu* none = manager.ShowMenu("Nowhere");
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Failed to load settings from '<CP>\\Menu\\Screens\\Nowhere.xml'!"));
+    EXPECT_EQ(none->rootItem->GetChildCount(), 0);
+    EXPECT_EQ(none->GetLogicCount(), 0);
+    EXPECT_EQ(manager.GetFrontMenu(), none);
+}
+
+TEST_F(MenuScreenTest, PlatformOneItemsGoAndOrphansAreNeitherDrawnNorUpdated)
+{
+    ScopedReportCapture reports;
+    Screen("Filtered", "MenuLogics=\"TestLogicA\"",
+           "<MenuImage name=\"pc1\" dynamic=\"true\" Platform=\"1\"><MenuImage name=\"inner\" dynamic=\"true\"/></MenuImage>"
+           "<MenuImage name=\"pc2\" dynamic=\"true\" Platform=\"1\"/>"
+           "<MenuImage name=\"wii\" dynamic=\"true\" Platform=\"2\" Size=\"0,0,10,10\"/>"
+           "<MenuImage name=\"all\" dynamic=\"true\" Size=\"20,0,10,10\"/>"
+           "<MenuModel name=\"model\" dynamic=\"true\"><MenuImage name=\"orphan\" dynamic=\"true\" "
+           "OnUpdate=\"Hello\" Size=\"40,0,10,10\"/></MenuModel>");
+    Menu* menu = manager.ShowMenu("Filtered");
+    EXPECT_TRUE(reports.Contains("Factory: could not create: [MenuModel]"));
+    EXPECT_EQ(menu->GetItem("pc1"), nullptr);
+    EXPECT_EQ(menu->GetItem("pc2"), nullptr);
+    EXPECT_EQ(menu->GetItem("inner"), nullptr);
+    EXPECT_NE(menu->GetItem("wii"), nullptr);
+    EXPECT_NE(menu->GetItem("all"), nullptr);
+    EXPECT_EQ(menu->GetItem("orphan"), nullptr);
+    LogicRecord::calls.clear();
+    Frame();
+    EXPECT_TRUE(LogicRecord::calls.empty()) << "the orphan is not updated";
+    Quads();
+    manager.Render();
+    EXPECT_EQ(Quads().size(), 2u) << "the orphan is not drawn";
+}
+
+TEST_F(MenuScreenTest, EffectSpecsChooseTheDirectionAndLogicListsSplitAtCommasFirst)
+{
+    Screen("Effects", "MenuLogics=\"A,B;C\"",
+           "<MenuMoveEffect name=\"slide\" dynamic=\"true\" TargetOffset=\"100,0\" MoveTime=\"1\"/>");
+    Menu* menu = manager.LoadMenu("Effects");
+    ASSERT_EQ(menu->GetLogicCount(), 2);
+    EXPECT_EQ(menu->GetLogic(0), "A");
+    EXPECT_EQ(menu->GetLogic(1), "B;C");
+    bool forward = false;
+    MenuEffect* slide = menu->GetEffect("Start slide", forward);
+    ASSERT_NE(slide, nullptr);
+    EXPECT_TRUE(forward);
+    EXPECT_EQ(menu->GetEffect("Stop slide", forward), slide);
+    EXPECT_FALSE(forward);
+    forward = true;
+    EXPECT_EQ(menu->GetEffect("slide", forward), slide);
+    EXPECT_FALSE(forward);
+    EXPECT_EQ(menu->GetEffect("Start nothing", forward), nullptr);
+
+    Screen("Two", "MenuLogics=\"A;B\"", "");
+    Menu* two = manager.LoadMenu("Two");
+    ASSERT_EQ(two->GetLogicCount(), 2);
+    EXPECT_EQ(two->GetLogic(1), "B");
+}
+
+TEST_F(MenuScreenTest, TabOrderStepsSkipUnselectableItemsAndWrapWithTheCursorSound)
+{
+    Screen("Tabs", "",
+           "<MenuButton name=\"one\" dynamic=\"true\" TabOrder=\"1\"/>"
+           "<MenuButton name=\"five\" dynamic=\"true\" TabOrder=\"5\"/>"
+           "<MenuGroup name=\"g\" dynamic=\"true\"><MenuButton name=\"two\" dynamic=\"true\" TabOrder=\"2\"/>"
+           "<MenuButton name=\"three\" dynamic=\"true\" TabOrder=\"3\" Selectable=\"false\"/></MenuGroup>");
+    Menu* menu = manager.ShowMenu("Tabs");
+    Played("ZAV_01/Sfx/GUI/SFX_GUI_CURSOR01");
+    struct Step
+    {
+        const char* from;
+        bool next;
+        const char* to;
+    };
+    for (const Step& step : {Step{"two", true, "Tabs|five"}, Step{"five", true, "Tabs|one"},
+                             Step{"one", false, "Tabs|five"}, Step{"five", false, "Tabs|g|two"}})
+    {
+        menu->Select(step.from);
+        if (step.next)
+            menu->SelectNext();
+        else
+            menu->SelectPrevious();
+        ASSERT_NE(menu->GetSelectedItem(), nullptr) << step.from;
+        EXPECT_STREQ(menu->GetSelectedItem()->GetName(), step.to) << step.from;
+        EXPECT_EQ(Played("ZAV_01/Sfx/GUI/SFX_GUI_CURSOR01"), 1) << step.from;
+    }
+    menu->DeselectAll();
+    menu->SelectNext();
+    EXPECT_STREQ(menu->GetSelectedItem()->GetName(), "Tabs|one") << "from nothing, the first";
+}
+
+TEST_F(MenuScreenTest, PrepareStringReplacesTextNumbersAndSetVariablesAndAlwaysEnds)
+{
+    const std::string table = "12;twelve;\r\n13;has %13% inside;\r\n";
+    TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
+    Menu* menu = manager.LoadMenu("Empty");
+    menu->SetVariable("%message%", "hello");
+    menu->SetVariable("%self%", "again %self%");
+    struct Case
+    {
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"a %12% b", "a twelve b"},
+        {"100% sure", "100% sure"},
+        {"%message%!", "hello!"},
+        {"%unset% and %message%", "%unset% and hello"},
+        {"%self%", "again %self%"},
+        {"%13%", "has %13% inside"},
+        {"%12", "%12"},
+        {"%12% %12%", "twelve twelve"},
+        {"%", "%"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(menu->PrepareString(c.text).c_str(), c.result) << c.text;
+}
+
+TEST_F(MenuScreenTest, SelectingReportsMissingAndUnselectableItemsAndLeavesNothingSelected)
+{
+    Screen("Select", "",
+           "<MenuButton name=\"ok\" dynamic=\"true\"/><MenuImage name=\"picture\" dynamic=\"true\"/>"
+           "<MenuButton name=\"off\" dynamic=\"true\" Enabled=\"false\"/>");
+    Menu* menu = manager.ShowMenu("Select");
+    menu->Select("ok");
+    ScopedReportCapture reports;
+    menu->Select("missing");
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Item with the given name not found"));
+    EXPECT_EQ(menu->GetSelectedItem(), nullptr);
+    menu->Select("picture");
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Provided item is not selectable\n"));
+    EXPECT_EQ(menu->GetSelectedItem(), nullptr);
+    menu->Select("off");
+    EXPECT_EQ(menu->GetSelectedItem(), nullptr);
+
+    // "Select" from a command selects in the sender's menu, and does nothing
+    // without a sender.
+    Send("Select ok", menu->GetItem("picture"));
+    ASSERT_NE(menu->GetSelectedItem(), nullptr);
+    Send("Select off");
+    EXPECT_NE(menu->GetSelectedItem(), nullptr);
+}
+
+} // namespace
+} // namespace MenuTest
