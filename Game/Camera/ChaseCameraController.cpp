@@ -102,7 +102,11 @@ void ChaseCameraController::DoActivate()
     isResetting = true;
     TriggerCenterBehindPlayer();
     for (int step = 0; (isResetting || isMovingToAvgPoint) && step < MAX_ACTIVATION_STEPS; ++step)
+    {
         Update(10.0f, nullptr);
+        // The view direction follows the eye one step late: settled means no swing would start next frame.
+        TriggerCenterBehindPlayer();
+    }
     if (isResetting || isMovingToAvgPoint)
         Warning("ChaseCameraController: the camera did not settle in %d steps\n", MAX_ACTIVATION_STEPS);
     currentValuesSet = true;
@@ -489,7 +493,7 @@ void ChaseCameraController::SerializeSaveData(Serializer* serializer, const char
     }
     for (int i = 0; i < count; ++i)
     {
-        char section[16];
+        char section[24];
         std::snprintf(section, sizeof section, "Profile%d", i);
         Profile profile = reading ? Profile() : profileStack[i];
         profile.Serialize(serializer, section);

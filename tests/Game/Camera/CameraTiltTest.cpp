@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr float FRAME_TIME = 1.0f / 30.0f;
+
 Vector3 Unit(float x, float y, float z)
 {
     Vector3 v(x, y, z);
@@ -99,11 +101,17 @@ TEST_F(CameraTiltTest, TheGroundTiltFadesAsTheCameraTurnsAwayAndIsZeroLookingAga
 
 TEST_F(CameraTiltTest, AParallelNormalRoundedPastOneGivesNoNaN)
 {
-    // A normal along the facing whose product with it rounds above one.
-    const Vector3 normal(0.0f, 0.0f, 1.0000001f);
-    Step(normal);
+    // For this facing the averaged normal and the flattened facing multiply to just above one.
+    const Vector3 facing(std::sin(0.002f), 0.0f, std::cos(0.002f));
+    CameraTilt probe;
+    probe.AddGroundNormal(facing);
+    Vector3 flat = facing;
+    flat.Normalize();
+    ASSERT_GT(probe.GetGroundNormal().DotProduct(flat), 1.0f);
+    tilt.Update(FRAME_TIME, facing, facing, facing, 0.0f, intersection, Vector3(0, 0, -4), Vector3::ZERO, 0.0f, 1.8f,
+                0.5f, 0.7f);
     EXPECT_TRUE(std::isfinite(tilt.groundTilt));
-    EXPECT_NEAR(tilt.groundTilt, Math::HALF_PI * 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(tilt.groundTilt, Math::HALF_PI * 0.5f);
     EXPECT_TRUE(std::isfinite(tilt.targetTilt));
 }
 

@@ -99,6 +99,9 @@ TEST_F(ChaseCameraTest, ActivationPlacesTheEyeBehindThePlayerInTheSameFrameWhich
         Vector3 steering = Flat(chase.GetStearingDirection());
         steering.Normalize();
         EXPECT_TRUE(steering.Equals(player.direction, 0.02f)) << row.facing;
+        // No swing follows in the next frame.
+        Frame();
+        EXPECT_FALSE(chase.isResetting) << row.facing;
         EXPECT_EQ(chase.targetPosition, row.position);
     }
 }

@@ -103,6 +103,8 @@ TEST_F(ThirdPersonCameraTest, ABlockedViewPullsInAtOnceNoNearerThanATenthAndAFre
     EXPECT_GT(camera.currentOffsetToTarget, 1.0f);
     Physics::Instance().RemoveStaticTriangleMesh(wall);
 
+    // Along the one middle ray the wall is a hundredth away.
+    camera.intersectionRayOffset = 0.0f;
     StaticTriangleMesh* near = AddMesh(WallAcross(-0.01f));
     camera.UpdateCurrentPosition(FRAME);
     EXPECT_NEAR(camera.GetCurrentDistanceToTarget(), 0.1f, 1e-3f);
@@ -111,12 +113,12 @@ TEST_F(ThirdPersonCameraTest, ABlockedViewPullsInAtOnceNoNearerThanATenthAndAFre
     camera.UpdateCurrentPosition(0.5f);
     EXPECT_NEAR(camera.GetCurrentDistanceToTarget(), 0.6f, 1e-3f);
 
-    // A wall a little behind the eye: the step out would end on it and is undone.
-    const Vector3 eye = camera.currentPosition;
+    // A wall a little behind the eye: the step out would end on it, blocked, and is undone.
     const float before = camera.currentOffsetToTarget;
-    AddMesh(WallAcross(eye.z - 0.05f));
+    AddMesh(WallAcross(camera.currentPosition.z - 0.05f));
     camera.UpdateCurrentPosition(0.5f);
     EXPECT_EQ(camera.currentOffsetToTarget, before);
+    EXPECT_NEAR(camera.GetCurrentDistanceToTarget(), 0.6f, 1e-4f);
 }
 
 TEST_F(ThirdPersonCameraTest, ZeroTiltShiftsLeaveTheBoxInPlaceAndShiftsMoveIt)
