@@ -1,6 +1,8 @@
 #include "Game/Camera/CameraTilt.h"
 
 #include "Game/Camera/CameraIntersection.h"
+#include "Game/Physics/CharacterController/CharacterController.h"
+#include "Game/Player/Player.h"
 #include "Library/Math/Math.h"
 
 #include <cmath>
@@ -42,6 +44,14 @@ Vector3 CameraTilt::GetGroundNormal() const
         sum += ring.data[i];
     sum.Normalize();
     return sum;
+}
+
+Vector3 CameraTilt::GetPlayerGroundNormal()
+{
+    const Player* player = Player::singletonPointer;
+    if (player == nullptr || player->characterController == nullptr)
+        return Vector3::ZERO;
+    return player->characterController->GetGroundInfo().normal;
 }
 
 float CameraTilt::CalcCheckTilt(float angle)

@@ -29,6 +29,8 @@ public:
     // The angle wrapped into [-pi, pi] over pi.
     static float CalcCheckTilt(float angle);
     void OnLevelExit() { groundNormalBuffer.count = 0; }
+    // The ground under the player's capsule, zero without one.
+    static Vector3 GetPlayerGroundNormal();
 
     float autoTilt = 0.0f;
     float groundTilt = 0.0f;

@@ -1,7 +1,6 @@
 #include "Game/Camera/ChaseCameraController.h"
 
 #include "Game/Gameplay/NegativePlace.h"
-#include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerStateMachine.h"
 #include "Library/Debug/Debug.h"
@@ -176,11 +175,7 @@ Vector3 ChaseCameraController::CalcLAP() const
 
 void ChaseCameraController::UpdateTilt(float dt)
 {
-    Vector3 groundNormal = Vector3::ZERO;
-    const Player* player = Player::singletonPointer;
-    if (player != nullptr && player->characterController != nullptr)
-        groundNormal = player->characterController->GetGroundInfo().normal;
-    tilt.Update(dt, groundNormal, targetDirection, currentDirection, currentOffsetToTarget, intersection,
+    tilt.Update(dt, CameraTilt::GetPlayerGroundNormal(), targetDirection, currentDirection, currentOffsetToTarget, intersection,
                 currentPosition, targetPosition, intersectionOffsetEye, intersectionOffsetTarget, slopeDownTiltWeight,
                 slopeUpTiltWeight);
     currentTilt = Math::InterpolateAngle(currentTilt, tilt.targetTilt, tiltAnimationSpeed * dt);

@@ -1,7 +1,5 @@
 #include "Game/Camera/ThirdPersonCameraController.h"
 
-#include "Game/Physics/CharacterController/CharacterController.h"
-#include "Game/Player/Player.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/PerspectiveController.h"
 #include "Library/Main/Serializer.h"
@@ -17,14 +15,6 @@ constexpr float SETTLED_ANGLE = 0.01f;
 constexpr float SETTLED_SQUARED_DISTANCE = 0.01f;
 constexpr float SETTLED_PULL_IN = 0.1f;
 constexpr float SETTLED_TILT = 0.01f;
-
-Vector3 GroundNormalUnderPlayer()
-{
-    const Player* player = Player::singletonPointer;
-    if (player == nullptr || player->characterController == nullptr)
-        return Vector3::ZERO;
-    return player->characterController->GetGroundInfo().normal;
-}
 
 } // namespace ThirdPersonCamera
 
@@ -106,7 +96,7 @@ void ThirdPersonCameraController::UpdateCurrentDirection(float dt)
     steering.Normalize();
     steering.x = 0.0f;
     currentStearingDirection = turn(steering);
-    tilt.Update(dt, ThirdPersonCamera::GroundNormalUnderPlayer(), targetDirection, currentDirection,
+    tilt.Update(dt, CameraTilt::GetPlayerGroundNormal(), targetDirection, currentDirection,
                 currentOffsetToTarget, intersection, currentPosition, currentTargetPosition, intersectionOffsetEye,
                 intersectionOffsetTarget, slopeDownTiltWeight, slopeUpTiltWeight);
 }
