@@ -1,5 +1,6 @@
 #include "Library/Menu/MenuItem.h"
 
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Menu/Cursor.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -99,6 +101,8 @@ void MenuItem::SetBoolState(BoolState state, bool value, bool recursive)
     boolStates[state] = value;
     if (state == STATE_SELECTED && was != value)
     {
+        if (value && GetName() != nullptr)
+            RunAccount::Instance().Note((std::string("menu item ") + GetName() + " selected").c_str());
         const EventType type = value ? ET_SELECTED : ET_DESELECTED;
         SendEventMessage(type);
         StartEventEffect(type);

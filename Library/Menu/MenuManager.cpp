@@ -1,6 +1,7 @@
 #include "Library/Menu/MenuManager.h"
 
 #include "Library/CommonSettings.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/TextureManager.h"
@@ -273,6 +274,7 @@ Menu* MenuManager::ShowMenu(const char* name)
     if (Menu* front = GetFrontMenu())
         front->OnLostFocus();
     visibleMenus.push_back(menu);
+    RunAccount::Instance().Note((std::string("menu ") + name + " shown").c_str());
     menu->OnShow();
     menu->OnGotFocus();
     return menu;
@@ -337,6 +339,8 @@ void MenuManager::DoCloseMenu(const char* name, int flags, bool checkQueued)
         if (menu->hideEffect.Length() == 0)
             menu->OnBeforeClose();
         menu->OnClose();
+        if (IsMenuVisible(menu))
+            RunAccount::Instance().Note((std::string("menu ") + name + " closed").c_str());
         RemoveFromVisibleList(menu, true);
         // The commands above may have unloaded it.
         entry = FindActive(menu);
@@ -546,6 +550,7 @@ void MenuManager::PlaySfx(MenuSound sound)
                                          "ZAV_01/Sfx/_not_used/SFX_GUI_Back_01"};
     if (sound < MENUSOUND_CURSOR || sound > MENUSOUND_BACK)
         return;
+    RunAccount::Instance().Note((std::string("menu sound ") + events[sound]).c_str());
     SoundEngine::Instance().PlayEvent(events[sound], Vector3(0.0f, 0.0f, 0.0f));
 }
 

@@ -264,6 +264,37 @@ void CheckTitleText(const DemoRun& run)
     EXPECT_EQ(bright(100, 400, 305, 360), 0) << "nothing bright left of the symbol";
 }
 
+// A menu picture: the panel's deep blue field (1E3C78 in its texture) over
+// a good part of the picture, and caption pixels inside it, lighter than any
+// the panel and button textures hold (also where the highlight's pulse
+// tints a caption towards 96AAFF).
+void CheckMenuPicture(const DemoRun& run, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture)) << "the picture exists and decodes";
+    const int field[3] = {0x1E, 0x3C, 0x78};
+    int left = picture.width, right = -1, top = picture.height, bottom = -1, panel = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint8_t* p = picture.At(x, y);
+            if (std::abs(p[0] - field[0]) > 12 || std::abs(p[1] - field[1]) > 12 || std::abs(p[2] - field[2]) > 12)
+                continue;
+            ++panel;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_GT(panel, picture.width * picture.height / 20) << "the panel is drawn";
+    int caption = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            caption += picture.At(x, y)[0] + picture.At(x, y)[1] + picture.At(x, y)[2] >= 540 ? 1 : 0;
+    EXPECT_GT(caption, 40) << "a caption is written on the panel";
+}
+
 TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
 {
     const DemoRun run = RunDemo("first", 480);
@@ -278,6 +309,20 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find("font symbols: prebuilt, 6 glyphs, page 128 x 128"), nullptr);
     EXPECT_NE(run.Find("text table text_ENUK.csv read: 16 texts"), nullptr);
     CheckTitleText(run);
+
+    // The menus: A on the title shows the save-slot menu with its slot
+    // selected and the accept sound; 1 in the level shows the pause menu.
+    const Event* slots = run.Find("menu SaveSlotSelectionMenu shown");
+    ASSERT_NE(slots, nullptr);
+    EXPECT_NE(run.Find("menu item SaveSlotSelectionMenu|HelperGroup|Profile0 selected", slots->seconds), nullptr);
+    EXPECT_NE(run.Find("sound event ZAV_01/Sfx/GUI/SFX_GUI_ACCEPT01 started", slots->seconds), nullptr);
+    EXPECT_NE(run.Find("menu SaveSlotSelectionMenu closed", slots->seconds), nullptr) << "closed by the switch";
+    const Event* pause = run.Find("menu PauseMenu shown", slots->seconds);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_NE(run.Find("menu item PauseMenu|resume selected", pause->seconds), nullptr);
+    EXPECT_NE(run.Find("menu PauseMenu closed", pause->seconds), nullptr) << "closed on the way to the title";
+    CheckMenuPicture(run, "save-slots");
+    CheckMenuPicture(run, "pause-menu");
 
     const Event* title = run.Find("MainMenuState entered");
     ASSERT_NE(title, nullptr) << "the title screen was reached";
