@@ -127,6 +127,8 @@ public:
     Quaternion rotation = Quaternion::IDENTITY;
     Vector3 direction = Vector3::Z_AXIS;
     float targetAngleY = 0.0f;
+    // Playback speed of the player's animations.
+    float speedFactor = 1.0f;
     // The displacement of the current frame.
     Vector3 movementVectorThisFrame = Vector3::ZERO;
     bool sensing = false;

@@ -175,9 +175,8 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     EXPECT_FALSE(LogoScreen::isActive);
     EXPECT_NE(HomeButton::Instance().GetDataInfo().mem, nullptr);
     // The systems that still record their calls did so in the steps' order.
-    ExpectInOrder({"CharacterManager::VerifyFiles", "Cursor::Init", "BinkPlayer::Init",
-                   "CutscenePlayer::Init", "SaveGameManager::Init", "TriggerShape::CreateStaticMembers",
-                   "ClimbTrigger::AddCamerasToCast"});
+    ExpectInOrder({"Cursor::Init", "BinkPlayer::Init", "CutscenePlayer::Init", "SaveGameManager::Init",
+                   "TriggerShape::CreateStaticMembers", "ClimbTrigger::AddCamerasToCast"});
 }
 
 TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)

@@ -1,0 +1,291 @@
+#include "Game/Player/PlayerAnimationController.h"
+#include "Game/Assets/AssetManager.h"
+#include "Game/Player/Player.h"
+#include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "tests/Support/AnimationDisc.h"
+#include "tools/Builders/AnimationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using Controller = PlayerAnimationController;
+
+TEST(PlayerAnimationNames, EveryIdNamesItsSequenceAndNamesFindTheirFirstId)
+{
+    const struct
+    {
+        int id;
+        const char* name;
+    } rows[] = {{0, "idle"},
+                {1, "walk"},
+                {6, "idle"},
+                {10, "singing_bowl"},
+                {19, "balance_front_topple_left"},
+                {62, "Mini_climb_fall_from_slide_left"},
+                {108, "combat_hit1_wall"},
+                {124, "combat_dance_get_pushed"},
+                {128, "singing_bowl"},
+                {141, "death"},
+                {143, "singing_bowl_prepare"},
+                {144, "singing_bowl_end_successful"},
+                {145, ""},
+                {146, ""}};
+    for (const auto& row : rows)
+        EXPECT_STREQ(Controller::GetAnimationName(static_cast<Controller::AnimationId>(row.id)), row.name)
+            << row.id;
+    for (int id = 0; id < Controller::ANIM_COUNT; ++id)
+    {
+        const char* name = Controller::animationNames[id];
+        ASSERT_NE(*name, '\0') << id;
+        const Controller::AnimationId found = Controller::GetAnimation(name);
+        EXPECT_LE(found, id);
+        EXPECT_STREQ(Controller::animationNames[found], name);
+    }
+    EXPECT_EQ(Controller::GetAnimation("idle"), Controller::ANIM_IDLE);
+    EXPECT_EQ(Controller::GetAnimation("singing_bowl"), Controller::ANIM_SINGING_BOWL_LOOP);
+    EXPECT_EQ(Controller::GetAnimation("singing_bowl_prepare"), Controller::ANIM_SINGING_BOWL_PREPARE);
+    EXPECT_EQ(Controller::GetAnimation("Idle"), Controller::ANIM_UNKNOWN);
+    EXPECT_EQ(Controller::GetAnimation(""), Controller::ANIM_UNKNOWN);
+    EXPECT_EQ(Controller::GetAnimation(nullptr), Controller::ANIM_UNKNOWN);
+    EXPECT_EQ(Controller::ANIM_UNKNOWN, 146);
+    EXPECT_STREQ(Controller::GetOverlayAnimationName(Controller::OVERLAYANIM_WIND_LEAN_FORWARD),
+                 "overlay_wind_fwd");
+    EXPECT_STREQ(Controller::GetOverlayAnimationName(Controller::OVERLAYANIM_CAUTIOUS), "overlay_cautious");
+    EXPECT_STREQ(Controller::GetOverlayAnimationName(Controller::OVERLAYANIM_UNKNOWN), "");
+}
+
+AnimationFile::Content Clip(const char* name, float duration)
+{
+    AnimationFile::Content content;
+    content.sourceName = std::string(name) + ".max";
+    AnimationFile::Animation animation;
+    animation.name = name;
+    animation.duration = duration;
+    AnimationFile::Track root{"root", {{0, {0, 0, 0}}, {duration, {0, 0, duration}}}, {}, {}};
+    animation.groups = {{"Hero", {root}}};
+    content.animations = {animation};
+    return content;
+}
+
+const char* const OVERLAYS[] = {"lean_left_overlay", "lean_right_overlay", "look_up_overlay",
+                                "look_down_overlay", "overlay_wind_left",  "overlay_wind_right",
+                                "overlay_wind_fwd",  "overlay_wind_bwd",   "overlay_cautious"};
+
+// A player whose model the test gives.
+class ModelPlayer : public Player
+{
+public:
+    GrannyModel* GetModel() override { return heroModel; }
+    GrannyModel* heroModel = nullptr;
+};
+
+class PlayerAnimationTest : public ::testing::Test
+{
+protected:
+    PlayerAnimationTest()
+    {
+        AssetManager::Instance().Init();
+        AnimationSystem::Instance().Init();
+        disc.Put("Data/Common/Models/hero.gr2", AnimationFixtures::RigModel());
+        std::string library =
+            "<AnimationLibrary model=\"Hero\">\n"
+            "<Animation name=\"idle\" speed=\"1\" mode=\"2\" fileName=\"[CP]/Anims/idle\"/>\n"
+            "<Animation name=\"walk\" speed=\"1\" mode=\"2\" fileName=\"[CP]/Anims/walk\"/>\n"
+            "<Animation name=\"singing_bowl\" speed=\"2\" mode=\"0\" keep=\"true\" fileName=\"[CP]/Anims/bowl\">\n"
+            "<AnimationSyncPoint time=\"0.5\" type=\"animSync\" parameter=\"a\"/>\n"
+            "<AnimationSyncPoint time=\"1.5\" type=\"animSync\" parameter=\"b\"/>\n"
+            "</Animation>\n"
+            "<Animation name=\"struggleWinning\" speed=\"1\" mode=\"2\" fileName=\"[CP]/Anims/win\"/>\n"
+            "<Animation name=\"struggleLosing\" speed=\"1\" mode=\"2\" fileName=\"[CP]/Anims/lose\"/>\n";
+        disc.Put("Data/Common/Anims/idle.gr2", Clip("idle", 1.0f));
+        disc.Put("Data/Common/Anims/walk.gr2", Clip("walk", 2.0f));
+        disc.Put("Data/Common/Anims/bowl.gr2", Clip("bowl", 4.0f));
+        disc.Put("Data/Common/Anims/win.gr2", Clip("win", 1.0f));
+        disc.Put("Data/Common/Anims/lose.gr2", Clip("lose", 1.0f));
+        for (const char* overlay : OVERLAYS)
+        {
+            library += std::string("<Animation name=\"") + overlay +
+                       "\" speed=\"1\" mode=\"0\" fileName=\"[CP]/Anims/" + overlay + "\"/>\n";
+            disc.Put(std::string("Data/Common/Anims/") + overlay + ".gr2", Clip(overlay, 2.0f));
+        }
+        library += "</AnimationLibrary>\n";
+        disc.Put("Data/Common/Characters/PC/Libraries/PC.xml",
+                 std::vector<uint8_t>(library.begin(), library.end()));
+        player.heroModel = AssetManager::Instance().CreateGrannyModel("<CP>/Models/hero.gr2", nullptr, 0);
+        controller = std::make_unique<Controller>(&player);
+    }
+    ~PlayerAnimationTest() override
+    {
+        controller.reset();
+        AnimationSystem& system = AnimationSystem::Instance();
+        while (!system.GetLibraries().empty())
+            system.RemoveLibrary(system.GetLibraries().back());
+        system.Exit();
+        delete player.heroModel;
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
+    }
+
+    AnimationTracker& Tracker(Controller::OverlayAnimation overlay)
+    {
+        AnimationTracker* tracker = controller->GetOverlayTracker(overlay);
+        EXPECT_NE(tracker, nullptr) << overlay;
+        return *tracker;
+    }
+    bool Shows(Controller::OverlayAnimation overlay) { return Tracker(overlay).IsActive(); }
+
+    AnimationDisc disc;
+    ModelPlayer player;
+    std::unique_ptr<Controller> controller;
+};
+
+TEST_F(PlayerAnimationTest, TheLibraryAndTheNineOverlayTrackersAreFound)
+{
+    ASSERT_NE(controller->GetLibrary(), nullptr);
+    EXPECT_STREQ(controller->GetLibrary()->GetName(), "PC");
+    EXPECT_TRUE(player.heroModel->IsVdaEnabled());
+    for (int overlay = Controller::OVERLAYANIM_LEAN_LEFT; overlay < Controller::OVERLAYANIM_COUNT; ++overlay)
+        EXPECT_FALSE(Shows(static_cast<Controller::OverlayAnimation>(overlay)));
+    EXPECT_STREQ(controller->overlayAnimationNamesArray[9], "overlay_cautious");
+    EXPECT_STREQ(controller->overlayAnimationNamesArray[10], "");
+    controller.reset();
+    EXPECT_FALSE(player.heroModel->IsVdaEnabled());
+    EXPECT_EQ(AnimationSystem::Instance().GetLibrary("PC"), nullptr);
+}
+
+TEST_F(PlayerAnimationTest, LookingUpOrDownShowsAFifthOfTheValue)
+{
+    controller->SetLookUpDown(3.0f, false, 0.5f);
+    EXPECT_FLOAT_EQ(controller->targetLookUpDown, 1.0f);
+    EXPECT_FLOAT_EQ(controller->currentLookUpDown, 1.0f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_LOOK_UP));
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_LOOK_UP).GetWeight(), 0.2f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LOOK_DOWN));
+
+    controller->SetLookUpDown(0.04f, false, 0.5f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LOOK_UP));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LOOK_DOWN));
+
+    // Smoothly down at 0.5 per second: half-way after a second.
+    controller->SetLookUpDown(-1.0f, true, 0.5f);
+    controller->Update(1.0f);
+    EXPECT_NEAR(controller->currentLookUpDown, -0.46f, 1e-5f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_LOOK_DOWN));
+    EXPECT_NEAR(Tracker(Controller::OVERLAYANIM_LOOK_DOWN).GetWeight(), 0.092f, 1e-5f);
+}
+
+TEST_F(PlayerAnimationTest, LeaningShowsTheSquareOfHalfTheLean)
+{
+    controller->SetLeaning(0.5f);
+    controller->Update(0.1f);
+    EXPECT_FLOAT_EQ(controller->currentLean, 0.3f);
+    controller->Update(0.1f);
+    EXPECT_FLOAT_EQ(controller->currentLean, 0.5f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_LEAN_RIGHT));
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_LEAN_RIGHT).GetWeight(), 0.0625f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LEAN_LEFT));
+
+    controller->SetLeaning(-2.0f);
+    controller->Update(1.0f);
+    EXPECT_FLOAT_EQ(controller->currentLean, -2.0f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_LEAN_LEFT));
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_LEAN_LEFT).GetWeight(), 0.25f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LEAN_RIGHT));
+
+    controller->SetLeaning(0.0f);
+    controller->Update(1.0f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LEAN_LEFT));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LEAN_RIGHT));
+}
+
+TEST_F(PlayerAnimationTest, AForwardWindLeanReachesFullWeightAtHalfItsClip)
+{
+    controller->targetWindLean = Vector2(0.0f, 1.0f);
+    controller->Update(0.25f);
+    EXPECT_FLOAT_EQ(controller->currentWindLean.y, 0.5f);
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_WIND_LEAN_FORWARD).GetWeight(), 0.5f);
+    controller->Update(0.25f);
+    EXPECT_FLOAT_EQ(controller->currentWindLean.y, 1.0f);
+    AnimationTracker& forward = Tracker(Controller::OVERLAYANIM_WIND_LEAN_FORWARD);
+    EXPECT_TRUE(forward.IsActive());
+    EXPECT_FLOAT_EQ(forward.GetWeight(), 1.0f);
+    EXPECT_FLOAT_EQ(forward.GetLocalClock(), 0.5f * forward.GetLocalDuration());
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_BACK));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+
+    // Sideways and back poses show at the end of their clips.
+    controller->targetWindLean = Vector2(-0.6f, -0.8f);
+    controller->Update(10.0f);
+    AnimationTracker& back = Tracker(Controller::OVERLAYANIM_WIND_LEAN_BACK);
+    EXPECT_FALSE(forward.IsActive());
+    EXPECT_FLOAT_EQ(back.GetWeight(), 0.8f);
+    EXPECT_FLOAT_EQ(back.GetLocalClock(), back.GetLocalDuration());
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_WIND_LEAN_LEFT).GetWeight(), 0.6f);
+
+    controller->ResetWindLean();
+    EXPECT_FLOAT_EQ(controller->currentWindLean.GetLength(), 0.0f);
+    EXPECT_FALSE(back.IsActive());
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_WIND_LEAN_LEFT));
+}
+
+TEST_F(PlayerAnimationTest, TheCautiousPoseFadesOverASecond)
+{
+    controller->SetCautious(1.0f);
+    controller->Update(0.5f);
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_CAUTIOUS).GetWeight(), 0.5f);
+    controller->Update(0.5f);
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_CAUTIOUS).GetWeight(), 1.0f);
+    controller->SetCautious(0.0f);
+    controller->Update(0.5f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_CAUTIOUS));
+    controller->Update(0.5f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_CAUTIOUS));
+}
+
+TEST_F(PlayerAnimationTest, SequencesPlayByIdAndAnswerTheirTimes)
+{
+    EXPECT_EQ(controller->GetCurrentEndAnimation(), Controller::ANIM_UNKNOWN);
+    ASSERT_NE(controller->PlayAnimation(Controller::ANIM_WALK, true), nullptr);
+    EXPECT_EQ(controller->GetCurrentEndAnimation(), Controller::ANIM_WALK);
+    EXPECT_EQ(controller->GetCurrentStartAnimation(), Controller::ANIM_WALK);
+    EXPECT_TRUE(controller->IsAnimationPlaying(Controller::ANIM_WALK));
+    EXPECT_TRUE(controller->RestartAnimation(Controller::ANIM_WALK));
+    EXPECT_FALSE(controller->IsAnimationPlaying(Controller::ANIM_IDLE));
+    EXPECT_FALSE(controller->RestartAnimation(Controller::ANIM_IDLE));
+
+    // The bowl runs 4 s at speed 2; its two sync points at 0.5 and 1.5.
+    EXPECT_FLOAT_EQ(controller->GetScaledAnimationDuration(Controller::ANIM_SINGING_BOWL_LOOP), 2.0f);
+    EXPECT_FLOAT_EQ(controller->GetSyncPointTime(Controller::ANIM_SINGING_BOWL_LOOP, 1), 1.5f);
+    EXPECT_FLOAT_EQ(controller->GetSyncPointTime(Controller::ANIM_SINGING_BOWL_LOOP, 5), 2.0f);
+    EXPECT_FLOAT_EQ(controller->GetSyncPointTime(Controller::ANIM_SINGING_BOWL_LOOP, -1), 0.0f);
+    // The library lacks the sequence.
+    EXPECT_EQ(controller->GetScaledAnimationDuration(Controller::ANIM_DEATH), 0.0f);
+    EXPECT_EQ(controller->GetSyncPointTime(Controller::ANIM_DEATH, 0), 0.0f);
+    EXPECT_FALSE(controller->IsAnimationPlaying(Controller::ANIM_UNKNOWN));
+
+    std::vector<AnimationTracker*> hold;
+    EXPECT_TRUE(controller->GetHoldAnimations(hold));
+    ASSERT_EQ(hold.size(), 2u);
+    EXPECT_STREQ(hold[0]->GetName(), "win");
+    EXPECT_STREQ(hold[1]->GetName(), "lose");
+
+    controller->SetCautious(1.0f);
+    controller->SetLeaning(1.0f);
+    controller->Update(1.0f);
+    controller->OnLevelExit();
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_CAUTIOUS));
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_LEAN_RIGHT));
+    EXPECT_EQ(controller->cautiousFactor.GetValue(), 0.0f);
+    EXPECT_FALSE(controller->IsAnimationPlaying(Controller::ANIM_WALK));
+}
+
+} // namespace
