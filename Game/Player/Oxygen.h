@@ -14,4 +14,6 @@ public:
     void Exit() { CallTrace::Record("Oxygen::Exit"); }
     void OnLevelExit() { CallTrace::Record("Oxygen::OnLevelExit"); }
     void Update(float) { CallTrace::Record("Oxygen::Update"); }
+    // A bottle added by a pickup changes nothing until the current one is empty.
+    void OnBottlePickedUp() {}
 };

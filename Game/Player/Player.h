@@ -31,6 +31,16 @@ public:
         CAMERA_MODE_COUNT,
     };
 
+    enum WeaponType
+    {
+        WEAPON_PICK_AXE = 0,
+        WEAPON_ROCKET_LAUNCHER = 1,
+        WEAPON_SHOTGUN = 2,
+        WEAPON_GUN = 3,
+        WEAPON_GRABBER = 4,
+        WEAPON_COUNT = 5,
+    };
+
     // Creates the player; ZavMain deletes it at the end of the run.
     static Player* CreatePlayer()
     {
@@ -54,6 +64,18 @@ public:
     void Render() override {}
     void Update(float) override {}
     Parameters* GetParameters() override { return &parameters; }
+    // Least form: any known weapon becomes the current one.
+    void SetCurrentWeaponType(WeaponType type)
+    {
+        if (type >= 0 && type < WEAPON_COUNT)
+            activeWeaponIndex = type;
+    }
+    // The power-up's time, paused until it is activated.
+    void AddDamagePowerUp()
+    {
+        damagePowerUpTime = parameters.GetFloat(PlayerParameters::PARAM_DAMAGE_POWERUP_TIME);
+        isDamagePowerUpActive = false;
+    }
     // The capsule takes the table's new values where the player stands.
     void OnParametersChanged()
     {
@@ -127,6 +149,9 @@ public:
     Quaternion rotation = Quaternion::IDENTITY;
     Vector3 direction = Vector3::Z_AXIS;
     float targetAngleY = 0.0f;
+    WeaponType activeWeaponIndex = WEAPON_PICK_AXE;
+    bool isDamagePowerUpActive = false;
+    float damagePowerUpTime = 0.0f;
     // Playback speed of the player's animations.
     float speedFactor = 1.0f;
     // The displacement of the current frame.

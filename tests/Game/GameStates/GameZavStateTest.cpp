@@ -464,7 +464,9 @@ TEST_F(InGameTest, TheInventoryOpensOnlyInMovementWithAWeaponAndNoCinematicBars)
         settings.inventoryVolumeFactor = settings.inventoryVolumeSFXFactor = 1.0f;
         player->stateMachine->currentState = c.playerState;
         Hud::Instance().areCinematicBarsVisible = c.cinematicBars;
-        PlayerInventory::Instance().hasWeapon = c.weapon;
+        PlayerInventory::Instance().Reset();
+        if (c.weapon)
+            PlayerInventory::Instance().AddItem(PlayerInventory::ITEM_PICK_AXE, 1, false);
         state.Update(FRAME);
         EXPECT_EQ(MenuManager::Instance().IsMenuVisible(MenuManager::Instance().GetMenu("Inventory")), c.opens) << c.what;
         EXPECT_EQ(settings.gamePaused, c.opens) << c.what;
@@ -473,7 +475,7 @@ TEST_F(InGameTest, TheInventoryOpensOnlyInMovementWithAWeaponAndNoCinematicBars)
     }
     player->stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
     Hud::Instance().areCinematicBarsVisible = false;
-    PlayerInventory::Instance().hasWeapon = false;
+    PlayerInventory::Instance().Reset();
 }
 
 TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
