@@ -438,7 +438,11 @@ std::span<const ZavMain::Step> ZavMain::GetOneTimeInitSteps()
         {"VisualFxSpells::Init", [](ZavMain&, unsigned) { VisualFxSpells::Instance().Init(); }},
         {"VisualFxImageSpace::Init", [](ZavMain&, unsigned) { VisualFxImageSpace::Instance().Init(); }},
         {"ImageSpaceParameters::AddToGlobalCast",
-         [](ZavMain&, unsigned) { ImageSpaceParameters::AddToGlobalCast(); }},
+         [](ZavMain&, unsigned)
+         {
+             if (ImageSpaceParameters* parameters = VisualFxImageSpace::Instance().GetParameters())
+                 parameters->AddToGlobalCast();
+         }},
         {"VisualFxSensing::Init", [](ZavMain&, unsigned) { VisualFxSensing::Instance().Init(); }},
         {"MultiParticleSystemEffects::Init",
          [](ZavMain&, unsigned) { MultiParticleSystemEffects::Instance().Init(); }},

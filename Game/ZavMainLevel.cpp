@@ -33,6 +33,7 @@
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/Text/GameText.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/Lightning.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Game/VisualFx/ParticleFxPresets.h"
@@ -121,7 +122,8 @@ void ZavMain::InitLevelCasts()
     // No file: never loaded from one.
     CreateCast("SaveGame", "", Cast::GROUP_GAMESTATE);
     // Their level parameters join the casts before these load.
-    ImageSpaceParameters::AddToLevelCast();
+    if (ImageSpaceParameters* parameters = VisualFxImageSpace::Instance().GetParameters())
+        parameters->AddToLevelCast();
     VisualFxSensing::Instance().AddToLevelCast();
     VisualFxParameters::Instance().AddToLevelCast();
     IrradianceVolume::AddParametersToLevelCast();

@@ -1,20 +1,16 @@
 #pragma once
-// The screen fader: 1 shows the picture fully, 0 covers it. Least form until
-// the visual effects are built: it keeps the visibility it was given.
+// The game's fade to and from black (state changes, death, cutscenes,
+// mini-games) and its flashes (enemies dying or striking with lightning, the
+// shadow rift). Updated by the main program every frame, drawn over
+// everything the game state draws.
 
+#include "Game/VisualFx/FullScreenFader.h"
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
 
-class ScreenFader : public Singleton<ScreenFader>
+class ScreenFader : public Singleton<ScreenFader>, public FullScreenFader
 {
 public:
-    void Update(float) { CallTrace::Record("ScreenFader::Update"); }
-    void Render2d() { CallTrace::Record("ScreenFader::Render2d"); }
-    void SetAlpha(float value)
-    {
-        CallTrace::Record("ScreenFader::SetAlpha");
-        alpha = value;
-    }
-
-    float alpha = 1.0f;
+    // Restarts the flash from wherever it is: up to the colour's alpha over
+    // fadeIn seconds, held stay seconds, down to nothing over fadeOut.
+    void DoScreenFlash(float fadeIn, float stay, float fadeOut, const Color& color);
 };

@@ -1,20 +1,12 @@
 #pragma once
-// The screen fader that scripts drive: 1 shows the picture fully, 0 covers it. Least form until
-// the visual effects are built: it keeps the visibility it was given.
+// The screen fader that level scripts drive, in a colour they choose. It
+// never flashes. The in-game state draws it in its own 2D pass.
 
+#include "Game/VisualFx/FullScreenFader.h"
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
 
-class ScriptableScreenFader : public Singleton<ScriptableScreenFader>
+class ScriptableScreenFader : public Singleton<ScriptableScreenFader>, public FullScreenFader
 {
 public:
-    void Update(float) { CallTrace::Record("ScriptableScreenFader::Update"); }
-    void Render2d() { CallTrace::Record("ScriptableScreenFader::Render2d"); }
-    void SetAlpha(float value)
-    {
-        CallTrace::Record("ScriptableScreenFader::SetAlpha");
-        alpha = value;
-    }
-
-    float alpha = 1.0f;
+    void SetFadeColor(const Color& color) { fadeColor = color; }
 };

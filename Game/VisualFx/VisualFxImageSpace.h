@@ -4,6 +4,7 @@
 // that takes a copy of the frame (the home-button menu's and the loading
 // screen's background) is created and destroyed; nothing else happens.
 
+#include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Library/Base/Singleton.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/GraphicsManager.h"
@@ -27,9 +28,27 @@ public:
         fullScreenTarget = nullptr;
         target.reset();
     }
-    void Init() { CallTrace::Record("VisualFxImageSpace::Init"); }
-    void Exit() { CallTrace::Record("VisualFxImageSpace::Exit"); }
-    void Update(float) { CallTrace::Record("VisualFxImageSpace::Update"); }
+    void Init()
+    {
+        CallTrace::Record("VisualFxImageSpace::Init");
+        if (!parameters)
+            parameters = std::make_unique<ImageSpaceParameters>();
+    }
+    void Exit()
+    {
+        CallTrace::Record("VisualFxImageSpace::Exit");
+        parameters.reset();
+    }
+    void Update(float dt)
+    {
+        CallTrace::Record("VisualFxImageSpace::Update");
+        if (parameters)
+            parameters->Update(dt);
+    }
+    // Least form: no bloom faders yet.
+    void ResetFaders() {}
+    // Null outside Init and Exit.
+    ImageSpaceParameters* GetParameters() { return parameters.get(); }
     void Render() { CallTrace::Record("VisualFxImageSpace::Render"); }
     void Render2d() { CallTrace::Record("VisualFxImageSpace::Render2d"); }
     void OnBackgroundRendered() { ++backgroundRenderedCount; }
@@ -41,4 +60,5 @@ public:
 
 private:
     std::unique_ptr<RenderTarget> target;
+    std::unique_ptr<ImageSpaceParameters> parameters;
 };

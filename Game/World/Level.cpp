@@ -40,19 +40,12 @@ Cast* FindLevelCast(const char* name)
     return CastManager::Instance().GetCast(String(name));
 }
 
-void AddToCast(const char* castName, Object* object, const char* memberName)
+void AddLevelBlockToCast(const char* castName, Object* object, const char* memberName)
 {
-    if (Cast* cast = FindLevelCast(castName))
-        cast->AddMember(object, memberName, false, false);
-    else
+    if (!CastManager::Instance().AddToCast(castName, object, memberName))
         object->SetName(memberName);
 }
 
-void RemoveFromCast(const char* castName, Object* object)
-{
-    if (Cast* cast = FindLevelCast(castName))
-        cast->RemoveMember(object);
-}
 
 // The visibility data are booked to their own allocation group.
 class LevelPvsAllocGroup
@@ -82,10 +75,10 @@ Level::Level()
         pvs->LoadFromFile(path.c_str(), false);
     }
     startPosition = new StartPosition(this);
-    AddToCast("LevelSettings", startPosition, "Start Position");
+    AddLevelBlockToCast("LevelSettings", startPosition, "Start Position");
     loader = new SectorLoader(this, pvs, SectorLoadDelegate(this, &Level::OnLoadingFinished));
     fogProfileHandler = new FogProfileHandler();
-    AddToCast("LevelSettings", fogProfileHandler, "Fog Profiles");
+    AddLevelBlockToCast("LevelSettings", fogProfileHandler, "Fog Profiles");
     defaultTexturePath = String::Create("<CP>\\%s\\Textures\\", World::Instance().currentLevelName.c_str());
 }
 
@@ -110,12 +103,12 @@ Level::~Level()
     pvsReference = nullptr;
     pvs = nullptr;
 
-    RemoveFromCast("LevelSettings", startPosition);
+    CastManager::Instance().RemoveFromCast("LevelSettings", startPosition);
     delete startPosition;
     startPosition = nullptr;
     delete loader;
     loader = nullptr;
-    RemoveFromCast("LevelSettings", fogProfileHandler);
+    CastManager::Instance().RemoveFromCast("LevelSettings", fogProfileHandler);
     fogProfileHandler->Exit();
     delete fogProfileHandler;
     fogProfileHandler = nullptr;

@@ -49,6 +49,21 @@ Cast* CastManager::GetCast(const String& name) const
     return found != nullptr ? *found : nullptr;
 }
 
+bool CastManager::AddToCast(const char* castName, Object* object, const char* memberName)
+{
+    Cast* cast = GetCast(String(castName));
+    if (cast == nullptr)
+        return false;
+    cast->AddMember(object, memberName, false, false);
+    return true;
+}
+
+bool CastManager::RemoveFromCast(const char* castName, Object* object)
+{
+    Cast* cast = GetCast(String(castName));
+    return cast != nullptr && cast->RemoveMember(object);
+}
+
 Cast* CastManager::FindCastFromObject(Object* object) const
 {
     for (Cast* cast : GetAllCasts())

@@ -33,6 +33,10 @@ public:
     // an unknown name.
     void DestroyCast(const String& name);
     Cast* GetCast(const String& name) const;
+    // A settings block joins (or leaves) the named cast as a member that is
+    // neither dynamic nor announced; false when there is no such cast.
+    bool AddToCast(const char* castName, Object* object, const char* memberName);
+    bool RemoveFromCast(const char* castName, Object* object);
     Cast* FindCastFromObject(Object* object) const;
     // Every cast in creation order.
     std::vector<Cast*> GetAllCasts() const;

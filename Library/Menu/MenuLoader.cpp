@@ -1,5 +1,6 @@
 #include "Library/Menu/MenuLoader.h"
 
+#include "Library/Debug/Debug.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Main/BinaryXmlSerializer.h"
 #include "Library/Main/Cast.h"
@@ -11,10 +12,11 @@
 #include "Library/Menu/MenuManager.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Util/String.h"
+#include "Library/Xml/BinaryXml.h"
 
 #include <vector>
 
-Menu* MenuLoader::LoadMenu(const char* name, bool persistent)
+template <class Parse> Menu* MenuLoader::Build(const char* name, bool persistent, Parse parse)
 {
     if (name == nullptr)
         return nullptr;
@@ -32,19 +34,8 @@ Menu* MenuLoader::LoadMenu(const char* name, bool persistent)
         menu = manager.CreateNewActiveMenu(name, persistent);
     cast.AddMember(menu, name, false, false);
 
-    XmlSerializer::CreateDelegate callback(this, &MenuLoader::SerializeCallback);
-    String binary;
-    binary.Format("<PP>%s%s.%s", "\\Menu\\Screens\\", name, "binxml");
-    if (FileSystem::Instance().FileExists(binary.c_str(), true))
-    {
-        BinaryXmlSerializer::ParseFile(binary.c_str(), &cast, &callback);
-    }
-    else
-    {
-        String text;
-        text.Format("<CP>%s%s.%s", "\\Menu\\Screens\\", name, "xml");
-        XmlSerializer::ParseFile(text.c_str(), &cast, &callback);
-    }
+    CreateDelegate callback(this, &MenuLoader::SerializeCallback);
+    parse(&cast, &callback);
     SetupHierarchy(&cast, menu);
     HandlePlatform(&cast);
     manager.SetMenuLoaded(menu);
@@ -75,6 +66,46 @@ Menu* MenuLoader::LoadMenu(const char* name, bool persistent)
     cast.Clear(true);
     PopHeapAllocDirection();
     return menu;
+}
+
+Menu* MenuLoader::LoadMenu(const char* name, bool persistent)
+{
+    return Build(name, persistent,
+                 [name](Cast* cast, CreateDelegate* callback)
+                 {
+                     String binary;
+                     binary.Format("<PP>%s%s.%s", "\\Menu\\Screens\\", name, "binxml");
+                     if (FileSystem::Instance().FileExists(binary.c_str(), true))
+                     {
+                         BinaryXmlSerializer::ParseFile(binary.c_str(), cast, callback);
+                         return;
+                     }
+                     String text;
+                     text.Format("<CP>%s%s.%s", "\\Menu\\Screens\\", name, "xml");
+                     XmlSerializer::ParseFile(text.c_str(), cast, callback);
+                 });
+}
+
+Menu* MenuLoader::LoadMenuFromMemory(const char* name, bool persistent, const char* sourceName, const void* data,
+                                     unsigned length, bool binary)
+{
+    return Build(name, persistent,
+                 [&](Cast* cast, CreateDelegate* callback)
+                 {
+                     if (data == nullptr)
+                         return;
+                     if (!binary)
+                     {
+                         XmlSerializer::ParseText(static_cast<const char*>(data), static_cast<int>(length),
+                                                  sourceName, cast, callback);
+                         return;
+                     }
+                     BinaryXml document;
+                     if (document.ReadFromMemory(static_cast<const uint8_t*>(data), length))
+                         BinaryXmlSerializer::ParseDocument(document, sourceName, cast, callback);
+                     else
+                         Error("MenuLoader: '%s' is not binary XML\n", sourceName);
+                 });
 }
 
 Object* MenuLoader::SerializeCallback(Cast* cast, const char* className, const char* objectName)

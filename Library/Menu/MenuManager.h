@@ -113,6 +113,8 @@ public:
     void PlaySfx(MenuSound sound);
     int OnMessage(int messageId, void* data) override;
 
+    // The screen loader (for screens held in memory).
+    MenuLoader& GetLoader() { return loader; }
     // The registered logic of that class name, or null.
     MenuLogic* GetLogic(const char* className) const;
     const std::vector<ActiveMenuItem>& GetActiveMenus() const { return activeMenus; }

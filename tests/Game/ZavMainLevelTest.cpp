@@ -3,6 +3,7 @@
 #include "Game/Sound/LevelSoundSettings.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/World.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/ZavMain.h"
 #include "Library/Base/Object.h"
 #include "Library/Debug/CallTrace.h"
@@ -209,6 +210,7 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     Player* player = Player::CreatePlayer();
     SoundListenerController& listener = SoundListenerController::Instance();
     listener.SetListener(SoundListenerController::LISTENER_DIRECT_POSITION, player);
+    VisualFxImageSpace::Instance().Init(); // one-time: owns the image-space settings
     ZavMain::Instance().OnLevelInit(2);
     EXPECT_EQ(listener.type, SoundListenerController::LISTENER_PLAYER);
     EXPECT_EQ(listener.listenerElement, nullptr);
@@ -262,6 +264,12 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
             EXPECT_LT(found, loaded) << call;
         }
     }
+    // The built ones are there.
+    CastManager& casts = CastManager::Instance();
+    ASSERT_NE(casts.GetCast(String("LevelSettings")), nullptr);
+    EXPECT_NE(casts.GetCast(String("LevelSettings"))->FindMember("VisualFx|ImageSpaceLocal", 0), nullptr);
+    ASSERT_NE(casts.GetCast(String("Level")), nullptr);
+    EXPECT_NE(casts.GetCast(String("Level"))->FindMember("VisualFx|GlobalShaderParametersLocal", 0), nullptr);
     Shield& shield = Shield::Instance();
     {
         ScopedReportCapture noMesh; // this disc has no shield mesh

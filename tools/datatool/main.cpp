@@ -39,6 +39,7 @@
 #include "tools/Builders/LevelGeometryText.h"
 #include "tools/Builders/MotionClassifierText.h"
 #include "tools/Builders/ImageSeeds.h"
+#include "tools/Builders/MenuSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
@@ -242,6 +243,8 @@ int Seeds(const std::string& dir)
         {"markup", MakeMarkupSeeds()},
         {"text_draw", MakeTextDrawSeeds()},
         {"anim_text", MakeAnimationTextSeeds()},
+        {"menu_screen", MakeMenuScreenSeeds()},
+        {"menu_commands", MakeMenuCommandsSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());

@@ -48,11 +48,11 @@ TEST_F(FrontEndStateTest, TheTitleScreenFadesInAndChecksTheControllerOnlyAfterHa
         ++frames;
         if (title->timer < MainMenuState::FADE_IN_TIME)
         {
-            EXPECT_NEAR(ScreenFader::Instance().alpha, title->timer / 0.5f, 1e-5f);
+            EXPECT_NEAR(ScreenFader::Instance().GetAlpha(), title->timer / 0.5f, 1e-5f);
         }
     }
     EXPECT_EQ(frames, static_cast<int>((0.5f - start) / 0.1f) + 2);
-    EXPECT_FLOAT_EQ(ScreenFader::Instance().alpha, 1.0f);
+    EXPECT_FLOAT_EQ(ScreenFader::Instance().GetAlpha(), 1.0f);
 }
 
 TEST_F(FrontEndStateTest, TheConfirmActionAsksOnceForTheSaveSlotMenu)
@@ -87,7 +87,7 @@ TEST_F(FrontEndStateTest, TheLogoStateShowsTheLogoMenuOverACoveredScreen)
     Enter("LogoState");
     ASSERT_NE(FrontMenu(), nullptr);
     EXPECT_STREQ(FrontMenu()->GetName(), "LogoScreen");
-    EXPECT_FLOAT_EQ(ScreenFader::Instance().alpha, 0.0f);
+    EXPECT_FLOAT_EQ(ScreenFader::Instance().GetAlpha(), 0.0f);
     EXPECT_FALSE(WiiInput::Instance().IsDPDEnabled(0));
 }
 

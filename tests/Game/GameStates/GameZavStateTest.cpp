@@ -295,7 +295,7 @@ TEST_F(InGameTest, SameLevelInitRestartsInPlaceFromTheSave)
 
     EXPECT_EQ(CallTrace::Count("Player::Reset"), 1);
     EXPECT_EQ(CallTrace::Count("SaveGameManager::SerializeFromSaveData"), 1);
-    EXPECT_FLOAT_EQ(ScreenFader::Instance().alpha, 1.0f);
+    EXPECT_FLOAT_EQ(ScreenFader::Instance().GetAlpha(), 1.0f);
     EXPECT_EQ(ActiveLevel(), level) << "the level stays loaded";
     EXPECT_EQ(level->sectorIndicator, Vector3(59, 0, 0));
     EXPECT_EQ(level->activeSector, SectorNamed("C")) << "the visibility sets were reloaded around the save";

@@ -3,6 +3,7 @@
 #include "Console/HBM/HBMHost.h"
 #include "Console/Kits/Sound/SoundKitHost.h"
 #include "Game/GameStates/SystemMessageState.h"
+#include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Main/LoadingScreen.h"
@@ -58,10 +59,14 @@ TEST_F(MainProgramFrameTest, SystemMessagePauseStopsSoundVideoAndFaderUpdates)
     GameSettings::Instance().SetGamePausedBecauseOfSystemMessage(true);
     CallTrace::Clear();
     kitUpdates = SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE);
+    ScreenFader& fader = ScreenFader::Instance();
+    fader.SetAlpha(1.0f);
+    fader.Fade(0.0f, 1.0f);
     program.Update(FRAME);
     EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE), kitUpdates);
     EXPECT_EQ(CallTrace::Count("CutscenePlayer::Update"), 0);
-    EXPECT_EQ(CallTrace::Count("ScreenFader::Update"), 0);
+    EXPECT_FLOAT_EQ(fader.GetAlpha(), 1.0f) << "the fader stood still";
+    fader.SetAlpha(1.0f);
 }
 
 // ---- HOME ----------------------------------------------------------------------------------

@@ -32,6 +32,33 @@ TEST_F(MenuScreenTest, TheBinaryFormIsReadAloneAndNeitherFormGivesAnEmptyMenu)
     EXPECT_EQ(manager.GetFrontMenu(), none);
 }
 
+TEST_F(MenuScreenTest, AScreenInMemoryReadsAsItsFileWouldAndBadBytesGiveAnEmptyMenu)
+{
+    const std::string xml = "<root><Menu name=\"Memory\" MenuLogics=\"A;B\">"
+                            "<MenuButton name=\"ok\" dynamic=\"true\"/></Menu></root>";
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(BinXmlCompiler::CompileText(xml, bytes));
+    MenuLoader& loader = manager.GetLoader();
+    Menu* text = loader.LoadMenuFromMemory("Memory", false, "memory.xml", xml.data(),
+                                           static_cast<unsigned>(xml.size()), false);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->GetItem("ok"), nullptr);
+    EXPECT_EQ(text->GetLogicCount(), 2);
+    manager.UnloadMenu("Memory");
+    Menu* binary = loader.LoadMenuFromMemory("Memory", false, "memory.binxml", bytes.data(),
+                                             static_cast<unsigned>(bytes.size()), true);
+    ASSERT_NE(binary, nullptr);
+    EXPECT_NE(binary->GetItem("ok"), nullptr);
+    EXPECT_EQ(binary->GetLogicCount(), 2);
+
+    ScopedReportCapture reports;
+    const unsigned char junk[5] = {1, 2, 3, 4, 5};
+    Menu* bad = loader.LoadMenuFromMemory("Bad", false, "junk.binxml", junk, sizeof junk, true);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->rootItem->GetChildCount(), 0);
+    EXPECT_TRUE(reports.Contains("junk.binxml"));
+}
+
 TEST_F(MenuScreenTest, PlatformOneItemsGoAndOrphansAreNeitherDrawnNorUpdated)
 {
     ScopedReportCapture reports;

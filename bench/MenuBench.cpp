@@ -1,0 +1,142 @@
+// The menus: the pause screen loaded from binary XML against the same screen
+// from XML text, and one frame of the shown pause screen (update and draw on
+// the recording pipe) against the 1/30 s frame it must fit in.
+#include "BenchSupport.h"
+
+#include "Console/GX/GX.h"
+#include "Console/OS/OS.h"
+#include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/3d/VertexUnit.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Menu/MenuManager.h"
+#include "Library/Text/Font.h"
+#include "Library/Text/TextDisplay.h"
+#include "tools/Builders/BinXmlCompiler.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The demo's pause screen without its textures (no file is read while timed).
+const char* const PAUSE_SCREEN =
+    "<root><Menu name='PauseMenu' MenuLogics='PauseMenuLogic' OnShow='Init;Select resume' OnBack='ResumeGame' "
+    "Show='Start fade' Hide='Stop fade'>"
+    "<MenuFadeEffect name='fade' dynamic='true' FadeStart='255,255,255,0' FadeTarget='255,255,255,255' "
+    "FadeTime='0.3'/>"
+    "<MenuColorPulseEffect name='pulse' dynamic='true' FadeStart='255,255,255,255' FadeTarget='150,170,255,255' "
+    "Speed='4'/>"
+    "<MenuImage name='panel' dynamic='true' Size='312,138,400,300'/>"
+    "<MenuText name='title' dynamic='true' Size='312,160,400,50' Text='Paused'/>"
+    "<MenuButton name='resume' dynamic='true' Size='412,240,200,48' TabOrder='1' Text='Resume' "
+    "HighlightEffect='pulse' OnConfirmed='ResumeGame'/>"
+    "<MenuButton name='quit' dynamic='true' Size='412,310,200,48' TabOrder='2' Text='Quit to title' "
+    "HighlightEffect='pulse' OnConfirmed='OnQuitToMainMenu'/>"
+    "</Menu></root>";
+
+std::unique_ptr<Font> MakeMenuBenchFont()
+{
+    auto font = std::make_unique<Font>();
+    std::vector<Font::CharDefinition> glyphs;
+    for (int code = 33; code < 127; ++code)
+    {
+        Font::CharDefinition glyph;
+        glyph.characterCode = static_cast<uint16_t>(code);
+        glyph.rect = FRect(static_cast<float>(code % 16) * 9.0f, static_cast<float>(code / 16) * 13.0f, 8.0f, 12.0f);
+        glyphs.push_back(glyph);
+    }
+    font->FillCharacterTable(glyphs, static_cast<int>(glyphs.size()));
+    font->SetTextureSize(256, 256);
+    font->fontHeight = 12.0f;
+    return font;
+}
+
+// The recording pipe, a "normal" font and the manager, for one benchmark.
+class MenuBenchScene
+{
+public:
+    MenuBenchScene() : fifo(1 << 16), font(MakeMenuBenchFont())
+    {
+        GXHostReset();
+        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+        OSSetVirtualClock(true);
+        GraphicsManager::Instance().Init(nullptr);
+        VertexUnit::OneTimeInit();
+        Render2d::Instance().Init();
+        TextDisplay& display = TextDisplay::Instance();
+        display.AddFont("default", font.get());
+        display.AddFont("normal", font.get());
+        display.Reset();
+    }
+    ~MenuBenchScene()
+    {
+        MenuManager::Instance().UnloadAllMenus();
+        TextDisplay::Instance().Exit();
+        TextDisplay::Instance().Reset();
+        Render2d::Instance().Exit();
+    }
+
+private:
+    std::vector<uint8_t> fifo;
+    std::unique_ptr<Font> font;
+};
+
+void BM_MenuScreenBinaryXmlVsXmlText(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    MenuBenchScene scene;
+    const std::string text = PAUSE_SCREEN;
+    std::vector<unsigned char> binary;
+    if (!BinXmlCompiler::CompileText(text, binary))
+    {
+        state.SkipWithError("the pause screen does not compile");
+        return;
+    }
+    MenuManager& manager = MenuManager::Instance();
+    MenuLoader& loader = manager.GetLoader();
+    RunPair(
+        state,
+        [&]
+        {
+            loader.LoadMenuFromMemory("PauseMenu", false, "pause.binxml", binary.data(),
+                                      static_cast<unsigned>(binary.size()), true);
+            manager.UnloadMenu("PauseMenu");
+        },
+        [&]
+        {
+            loader.LoadMenuFromMemory("PauseMenu", false, "pause.xml", text.data(), static_cast<unsigned>(text.size()),
+                                      false);
+            manager.UnloadMenu("PauseMenu");
+        });
+}
+BENCHMARK_PAIR(BM_MenuScreenBinaryXmlVsXmlText);
+
+void BM_MenuFrame(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    MenuBenchScene scene;
+    const std::string text = PAUSE_SCREEN;
+    MenuManager& manager = MenuManager::Instance();
+    manager.GetLoader().LoadMenuFromMemory("PauseMenu", false, "pause.xml", text.data(),
+                                           static_cast<unsigned>(text.size()), false);
+    manager.ShowMenu("PauseMenu");
+    constexpr double FRAME = 1.0 / 30.0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        manager.Update(static_cast<float>(FRAME));
+        manager.Render();
+        GXHostTakePrimitives();
+        Render2d::Instance().TakeQuads();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    // The share of a 1/30 s frame that the menus take.
+    state.counters["frame_share"] = state.iterations() > 0 ? seconds / state.iterations() / FRAME : 0.0;
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,125 @@
+// Shake and blur faders and their limits, the settings blocks and the save data.
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/BinarySerializer.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using SerializationTest::StringFile;
+
+namespace
+{
+
+TEST(ImageSpaceParameters, TheShakeIsTheSumOfBaseAndAdditionalWithinTheMaximum)
+{
+    struct Case
+    {
+        float maximum, expected;
+    };
+    for (const Case& c : {Case{1.0f, 1.0f}, Case{2.0f, 1.3f}})
+    {
+        ImageSpaceParameters p;
+        p.global->maxShakeStrength = c.maximum;
+        p.local->shakeStrength.SetFade(0.6f);
+        p.local->shakeAdditionalStrength.SetFade(0.7f);
+        EXPECT_FLOAT_EQ(p.GetShakeStrength(), c.expected) << c.maximum;
+    }
+    // Without a maximum a shake request fades to nothing, whatever the value.
+    ImageSpaceParameters none;
+    none.SetScreenShake(1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(none.GetShakeStrength(), 0.0f);
+    EXPECT_FLOAT_EQ(none.local->shakeStrength.GetValue(), 0.0f);
+    EXPECT_FLOAT_EQ(none.GetShakeOpacity(), 1.0f) << "the opacity's maximum is 1 by default";
+}
+
+TEST(ImageSpaceParameters, ARepeatedShakeRequestKeepsItsFadeAndBlurIsNotScaled)
+{
+    ImageSpaceParameters p;
+    p.global->maxShakeStrength = 2.0f;
+    for (int frame = 0; frame < 90; ++frame) // 3 s at 30 frames a second
+    {
+        p.SetScreenShake(1.0f, 3.0f);
+        p.Update(1.0f / 30.0f);
+    }
+    EXPECT_NEAR(p.local->shakeStrength.GetValue(), 2.0f, 1e-4f);
+
+    p.SetMotionBlurIntensity(0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(p.local->motionBlurIntensity.GetValue(), 0.5f) << "no time: that frame";
+    p.SetMotionBlurIntensity(0.0f, 0.0f);
+    p.SetMotionBlurIntensity(0.5f, 2.0f);
+    p.Update(1.0f);
+    EXPECT_NEAR(p.local->motionBlurIntensity.GetValue(), 0.25f, 1e-6f);
+    p.Update(1.0f);
+    EXPECT_FLOAT_EQ(p.local->motionBlurIntensity.GetValue(), 0.5f);
+}
+
+TEST(ImageSpaceParameters, ReadingTheLevelBlockStopsAShakeAndTheGlobalBlockSetsTheBaseShake)
+{
+    ImageSpaceParameters p;
+    p.global->maxShakeStrength = 1.0f;
+    p.SetScreenShake(0.5f, 0.0f);
+    p.SetMotionBlurIntensity(0.5f, 0.0f);
+    StringFile level("[LocalParameters] \"VisualFx|ImageSpaceLocal\"\n{\n[HDR] \"VisualFx|ImageSpaceLocal\"\n{\n"
+                     "\"Enabled\" 0\n\"Brightness Threshold\" 0.5\n}\n}\n");
+    {
+        AsciiSerializer reader(&level, false);
+        p.local->Serialize(&reader, "VisualFx|ImageSpaceLocal");
+    }
+    EXPECT_FALSE(p.local->enableHDR);
+    EXPECT_FLOAT_EQ(p.local->bloomThreshold, 0.5f);
+    EXPECT_FLOAT_EQ(p.GetShakeStrength(), 0.0f);
+    EXPECT_FLOAT_EQ(p.local->motionBlurIntensity.GetValue(), 0.0f);
+
+    StringFile global("[GlobalParameters] \"VisualFx|ImageSpaceGlobal\"\n{\n[Screen Shake] \"VisualFx|ImageSpaceGlobal\"\n"
+                      "{\n\"Shake strength\" 3\n\"Shake Opacity\" 0.5\n}\n}\n");
+    p.local->shakeAdditionalStrength.SetFade(1.0f);
+    {
+        AsciiSerializer reader(&global, false);
+        p.global->Serialize(&reader, "VisualFx|ImageSpaceGlobal");
+    }
+    EXPECT_FLOAT_EQ(p.global->maxShakeStrength, 3.0f);
+    EXPECT_FLOAT_EQ(p.global->maxShakeOpacity, 0.5f);
+    EXPECT_FLOAT_EQ(p.local->shakeAdditionalStrength.GetValue(), 0.0f) << "the additional shake ends at once";
+    EXPECT_FLOAT_EQ(p.GetShakeStrength(), 0.0f) << "not turned on globally: no base shake";
+
+    // The editor's switch is never written to a file.
+    StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        p.global->Serialize(&writer, "VisualFx|ImageSpaceGlobal");
+    }
+    EXPECT_EQ(written.text.find("Turn on globally"), std::string::npos) << written.text;
+}
+
+TEST(ImageSpaceParameters, TheFadersRoundTripThroughTheBinarySaveData)
+{
+    ImageSpaceParameters saved;
+    saved.global->maxShakeStrength = 2.0f;
+    saved.SetScreenShake(1.0f, 4.0f);
+    saved.SetMotionBlurIntensity(0.8f, 2.0f);
+    saved.Update(1.0f);
+    StringFile file;
+    {
+        BinarySerializer writer(&file, true);
+        saved.local->SerializeSaveData(&writer, "ImageSpaceLocal");
+    }
+    ImageSpaceParameters loaded;
+    file.pos = 0;
+    {
+        BinarySerializer reader(&file, false);
+        loaded.local->SerializeSaveData(&reader, "ImageSpaceLocal");
+    }
+    EXPECT_TRUE(loaded.local->IsUsingSaveData());
+    // The fades go on where they were.
+    loaded.Update(1.0f);
+    saved.Update(1.0f);
+    EXPECT_FLOAT_EQ(loaded.local->shakeStrength.GetValue(), saved.local->shakeStrength.GetValue());
+    EXPECT_FLOAT_EQ(loaded.local->shakeStrength.GetValue(), 1.0f);
+    EXPECT_FLOAT_EQ(loaded.local->motionBlurIntensity.GetValue(), 0.8f);
+    EXPECT_FLOAT_EQ(loaded.local->shakeOpacity.GetValue(), saved.local->shakeOpacity.GetValue());
+}
+
+} // namespace
