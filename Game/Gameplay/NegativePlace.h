@@ -3,6 +3,7 @@
 
 #include "Library/Base/Singleton.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/Util/Fader.h"
 
 class NegativePlace : public Singleton<NegativePlace>
 {
@@ -11,4 +12,10 @@ public:
     void Exit() { CallTrace::Record("NegativePlace::Exit"); }
     void Reset() { CallTrace::Record("NegativePlace::Reset"); }
     void Update(float) { CallTrace::Record("NegativePlace::Update"); }
+
+    // What the player's cameras read until the effect is built: whether it runs, the scripted base
+    // intensity (without the enemies' additions) and the view's roll at full intensity.
+    bool isActive = false;
+    Fader intensity;
+    float maxCameraTilt = 0.0523599f;
 };

@@ -208,6 +208,8 @@ public:
     void EnterControlledAction();
     void LeaveControlledAction();
 
+    // Ground the player may stand on: no corner attribute bytes, or none of the three zero.
+    static bool IsTriangleWalkable(class StaticTriangleMesh* mesh, unsigned long triangle);
     // The player, or null before CreatePlayer.
     static inline Player* singletonPointer = nullptr;
 

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         Player::singletonPointer = &player;
-        chase.targetDirection = Vector3::Z_AXIS;
+        chase.realDirection = Vector3::Z_AXIS;
         playerCamera.SetViewController(&chase);
         player.SetCameraForMode(&playerCamera, Player::CAMERA_DEFAULT);
         levelCamera.position = Vector3(0.0f, 5.0f, -10.0f);
@@ -159,11 +159,12 @@ TEST_F(PlayerControlsTest, ACutWithTransitionTurnsTheSteeringOverTheDuration)
     // The new camera looks along +x.
     Camera side;
     ChaseCameraController sideChase(nullptr);
-    sideChase.targetDirection = Vector3::X_AXIS;
     side.SetViewController(&sideChase);
     player.SetCameraForMode(&side, Player::CAMERA_COMBAT);
     CameraManager::Instance().AddCamera(&side, "SideCamera");
     CameraManager::Instance().PushCameraAndSetActive(&side, false, 0.0f, 20, 360.0f);
+    // Activation placed it behind the player; it looks along +x from here on.
+    sideChase.realDirection = Vector3::X_AXIS;
     controls.SwitchCamera(&side, true, 1.0f);
     EXPECT_EQ(controls.referenceController, &sideChase);
 

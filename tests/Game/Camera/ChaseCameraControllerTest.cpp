@@ -1,0 +1,348 @@
+// The chase camera: placing behind the player, swinging after turns, the
+// eye's height, pulling in at walls and letting go, profiles, its settings
+// and save data, and the negative place's roll.
+#include "Game/Camera/ChaseCameraController.h"
+#include "Game/Gameplay/NegativePlace.h"
+#include "Game/Player/Player.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/BinarySerializer.h"
+#include "Library/Math/Math.h"
+#include "tests/Game/Physics/PhysicsTestSupport.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using SerializationTest::StringFile;
+
+namespace {
+
+constexpr float FRAME = 1.0f / 30.0f;
+
+Vector3 Flat(const Vector3& v)
+{
+    return Vector3(v.x, 0.0f, v.z);
+}
+
+// A wall across the Z axis at z, facing -Z.
+ColbinMesh WallAt(float z)
+{
+    ColbinMesh mesh;
+    const uint32_t a = mesh.AddVertex(-5, -5, z);
+    const uint32_t b = mesh.AddVertex(5, -5, z);
+    const uint32_t c = mesh.AddVertex(5, 5, z);
+    const uint32_t d = mesh.AddVertex(-5, 5, z);
+    mesh.AddTriangle(a, c, b);
+    mesh.AddTriangle(a, d, c);
+    return mesh;
+}
+
+class ChaseCameraTest : public PhysicsTest::WorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        Player::singletonPointer = &player;
+    }
+    void TearDown() override
+    {
+        Player::singletonPointer = nullptr;
+        NegativePlace& negative = NegativePlace::Instance();
+        negative.isActive = false;
+        negative.intensity.SetFade(0.0f);
+        WorldFixture::TearDown();
+    }
+
+    void Face(float degrees)
+    {
+        player.direction = Math::GetDirectionFromAngleY(Math::ToRadians(degrees));
+    }
+
+    // One frame as the game runs it: the target, then the camera.
+    void Frame(float dt = FRAME, Camera* camera = nullptr)
+    {
+        chase.SetTarget(player.position, player.direction);
+        chase.Update(dt, camera);
+    }
+
+    // The yaw of the eye's place behind the target.
+    float EyeYaw() const { return Math::GetAngleY(Flat(chase.targetPosition - chase.currentPosition)); }
+
+    Player player;
+    ChaseCameraController chase{nullptr};
+};
+
+TEST_F(ChaseCameraTest, ActivationPlacesTheEyeBehindThePlayerInTheSameFrameWhicheverWayItFaces)
+{
+    // The first row stands at the origin with a fresh camera: the eye starts on the target.
+    struct Row
+    {
+        Vector3 position;
+        float facing;
+    };
+    for (const Row& row : {Row{Vector3::ZERO, 0.0f}, Row{Vector3(3, 1, -2), 90.0f}, Row{Vector3(-4, 0, 7), 180.0f},
+                           Row{Vector3(1, 0, 1), 225.0f}, Row{Vector3(1, 0, 1), 359.0f}})
+    {
+        player.position = row.position;
+        Face(row.facing);
+        chase.OnActivated(nullptr);
+        EXPECT_TRUE(chase.currentValuesSet);
+        EXPECT_TRUE(chase.gotActivatedThisFrame);
+        EXPECT_FALSE(chase.isResetting);
+        const Vector3 behind = Flat(chase.realPosition - row.position);
+        EXPECT_TRUE(behind.Equals(player.direction * -2.5f, 0.02f))
+            << row.facing << ": " << behind.x << " " << behind.z;
+        Vector3 steering = Flat(chase.GetStearingDirection());
+        steering.Normalize();
+        EXPECT_TRUE(steering.Equals(player.direction, 0.02f)) << row.facing;
+        // No swing follows in the next frame.
+        Frame();
+        EXPECT_FALSE(chase.isResetting) << row.facing;
+        EXPECT_EQ(chase.targetPosition, row.position);
+    }
+}
+
+TEST_F(ChaseCameraTest, AnActivationThatCannotSettleEndsAfterItsStepBound)
+{
+    chase.positionAnimationSpeed = Vector3::ZERO;
+    player.position = Vector3(0, 0, 10);
+    ScopedReportCapture reports;
+    chase.OnActivated(nullptr);
+    EXPECT_TRUE(chase.currentValuesSet);
+    EXPECT_TRUE(chase.isMovingToAvgPoint);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "did not settle"));
+}
+
+TEST_F(ChaseCameraTest, ATurnOfMoreThanADegreeStartsASwingThatRampsAndEndsWithinAFifthOfADegree)
+{
+    chase.OnActivated(nullptr);
+    Face(0.7f);
+    Frame();
+    EXPECT_FALSE(chase.isResetting);
+    Face(-0.7f);
+    Frame();
+    EXPECT_FALSE(chase.isResetting);
+
+    // Not in remote control.
+    player.stateMachine->currentState = PlayerStateMachine::STATE_REMOTECONTROL;
+    Face(30.0f);
+    Frame();
+    EXPECT_FALSE(chase.isResetting);
+    player.stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
+
+    chase.resettingSpeedFactor = 0.0f;
+    Face(90.0f);
+    const float before = EyeYaw();
+    Frame();
+    EXPECT_TRUE(chase.isResetting);
+    // The first step is a hundredth of the way, the ramp then grows by 1.5 a second.
+    EXPECT_NEAR(Math::ToDegrees(Math::GetAngleDifference(before, EyeYaw())), 0.9f, 0.05f);
+    EXPECT_FLOAT_EQ(chase.resettingSpeedFactor, FRAME * 1.5f);
+    int frames = 1;
+    while (chase.isResetting && frames < 300)
+    {
+        Frame();
+        ++frames;
+    }
+    EXPECT_FALSE(chase.isResetting);
+    EXPECT_GT(frames, 5);
+    EXPECT_LT(std::fabs(Math::GetAngleDifference(EyeYaw(), Math::HALF_PI)), 0.2f * Math::DEG_TO_RAD + 1e-4f);
+    EXPECT_FLOAT_EQ(chase.resettingSpeedFactor, 0.1f);
+}
+
+TEST_F(ChaseCameraTest, TheEyeHeightMovesOnlyWhenMoreThanTwoHundredthsAway)
+{
+    chase.OnActivated(nullptr);
+    Frame();
+    const float settled = chase.currentPosition.y;
+    chase.lapToEyeYOffsetFader.SetFade(1.015f);
+    Frame();
+    EXPECT_EQ(chase.currentPosition.y, settled);
+    chase.lapToEyeYOffsetFader.SetFade(1.5f);
+    Frame();
+    EXPECT_NEAR(chase.currentPosition.y, settled + 0.5f * FRAME, 1e-4f);
+}
+
+TEST_F(ChaseCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndReleasesSlowFastSlow)
+{
+    // Facing +Z from the origin the eye stands at z = -2.5.
+    chase.OnActivated(nullptr);
+    Frame();
+    const Vector3 raised = chase.targetPosition + Vector3(0, 1.8f, 0);
+    const float free = (chase.realPosition - raised).Length();
+    ASSERT_EQ(chase.currentOffsetToTarget, 0.0f);
+
+    StaticTriangleMesh* far = AddMesh(WallAt(-2.0f));
+    Frame();
+    const float pulled = (chase.realPosition - raised).Length();
+    EXPECT_LT(pulled, free - 0.3f);
+    EXPECT_GT(chase.currentOffsetToTarget, 0.3f);
+    Physics::Instance().RemoveStaticTriangleMesh(far);
+
+    // A wall right behind the character: no nearer than 0.4 from the raised target.
+    StaticTriangleMesh* near = AddMesh(WallAt(-0.05f));
+    Frame();
+    EXPECT_NEAR((chase.realPosition - raised).Length(), 0.4f, 1e-3f);
+    Physics::Instance().RemoveStaticTriangleMesh(near);
+
+    // Released from 0.4, after the last pull-in from the far wall's distance: 0.4 units a second
+    // while below that, then faster to 1.0 half way out, slower again at the end.
+    std::vector<float> speeds;
+    float offset = chase.currentOffsetToTarget;
+    for (int i = 0; i < 200 && chase.currentOffsetToTarget > 0.0f; ++i)
+    {
+        Frame();
+        speeds.push_back((offset - chase.currentOffsetToTarget) / FRAME);
+        offset = chase.currentOffsetToTarget;
+    }
+    ASSERT_GT(speeds.size(), 10u);
+    EXPECT_EQ(chase.currentOffsetToTarget, 0.0f);
+    EXPECT_NEAR(speeds.front(), 0.4f, 1e-3f);
+    float fastest = 0.0f;
+    for (size_t i = 0; i + 1 < speeds.size(); ++i)
+    {
+        EXPECT_GE(speeds[i], 0.4f - 1e-3f);
+        EXPECT_LE(speeds[i], 1.0f + 1e-3f);
+        fastest = std::max(fastest, speeds[i]);
+    }
+    EXPECT_GT(fastest, 0.9f);
+    EXPECT_LT(speeds[speeds.size() - 2], fastest - 0.1f);
+}
+
+TEST_F(ChaseCameraTest, ProfilesApplyAtOnceOrBlendAndPoppingTheLastReturnsToTheDefault)
+{
+    chase.defaultProfile.offset = Vector3(0, 1, 2.5f);
+    chase.ResetProfile();
+    ChaseCameraController::Profile near;
+    near.offset = Vector3(0.5f, 1.2f, 4.0f);
+    chase.PushProfile(near, 0.0f);
+    EXPECT_EQ(chase.numProfiles, 1);
+    EXPECT_EQ(chase.lapOffset.x, 0.5f);
+    EXPECT_EQ(chase.lapOffset.y, 1.2f);
+    EXPECT_EQ(chase.minDistToTarget, 4.0f);
+    chase.PopProfile(0.0f);
+    EXPECT_EQ(chase.numProfiles, 0);
+    EXPECT_EQ(Vector3(chase.lapOffset.x, chase.lapOffset.y, chase.minDistToTarget), Vector3(0, 1, 2.5f));
+
+    // Blended over a second: half way at half time, there at the end.
+    chase.PushProfile(near, 1.0f);
+    for (int i = 0; i < 15; ++i)
+        chase.Update(FRAME, nullptr);
+    EXPECT_NEAR(chase.minDistToTarget, 3.25f, 0.1f);
+    for (int i = 0; i < 30; ++i)
+        chase.Update(FRAME, nullptr);
+    EXPECT_EQ(chase.minDistToTarget, 4.0f);
+
+    // Eight at most; a ninth is refused, and a pop with none pushed gives the default.
+    ScopedReportCapture reports;
+    for (int i = 1; i < 9; ++i)
+        chase.PushProfile(near, 0.0f);
+    EXPECT_EQ(chase.numProfiles, 8);
+    EXPECT_EQ(reports.Count(ReportLevel::Warning), 1);
+    chase.ResetProfile();
+    chase.PopProfile(0.0f);
+    EXPECT_EQ(chase.numProfiles, 0);
+    EXPECT_EQ(chase.minDistToTarget, 2.5f);
+}
+
+TEST_F(ChaseCameraTest, TheTwoSlopeWeightKeysOfOneNameReadInOrderInTextAndBinary)
+{
+    const std::string text = "[ChaseCameraController] \"PlayerCamera\"\n{\n"
+                             "[Positions] \"Unknown\"\n{\n\"LAP Offset\" 0.25 1.5 1\n\"Distance to Character\" 3\n}\n"
+                             "[Intersection_Tilt] \"Unknown\"\n{\n\"Slope Down Tilt Weight\" 0.5\n"
+                             "\"Slope Down Tilt Weight\" 0.7\n}\n}\n\n";
+    StringFile file(text);
+    ChaseCameraController read(nullptr);
+    read.slopeDownTiltWeight = 0.0f;
+    read.slopeUpTiltWeight = 0.0f;
+    {
+        AsciiSerializer reader(&file, false);
+        read.Serialize(&reader, "PlayerCamera");
+    }
+    EXPECT_FLOAT_EQ(read.slopeDownTiltWeight, 0.5f);
+    EXPECT_FLOAT_EQ(read.slopeUpTiltWeight, 0.7f);
+    // The default profile applies after reading.
+    EXPECT_FLOAT_EQ(read.lapOffset.x, 0.25f);
+    EXPECT_FLOAT_EQ(read.lapOffset.y, 1.5f);
+    EXPECT_FLOAT_EQ(read.minDistToTarget, 3.0f);
+
+    BinarySerializer writer(nullptr, true);
+    read.Serialize(&writer, "PlayerCamera");
+    const std::vector<unsigned char> bytes(writer.GetWrittenData(), writer.GetWrittenData() + writer.GetWrittenLength());
+    ChaseCameraController binary(nullptr);
+    binary.slopeDownTiltWeight = 0.0f;
+    binary.slopeUpTiltWeight = 0.0f;
+    BinarySerializer reader(bytes.data(), static_cast<int>(bytes.size()));
+    binary.Serialize(&reader, "PlayerCamera");
+    EXPECT_FALSE(reader.HasFailed());
+    EXPECT_FLOAT_EQ(binary.slopeDownTiltWeight, 0.5f);
+    EXPECT_FLOAT_EQ(binary.slopeUpTiltWeight, 0.7f);
+    EXPECT_FLOAT_EQ(binary.minDistToTarget, 3.0f);
+}
+
+TEST_F(ChaseCameraTest, SaveDataWithTwoProfilesComesBackPushedAndTheCameraPlaced)
+{
+    ChaseCameraController::Profile first;
+    first.offset = Vector3(0.1f, 1.1f, 3.0f);
+    ChaseCameraController::Profile second;
+    second.offset = Vector3(-0.2f, 0.9f, 4.5f);
+    chase.PushProfile(first, 0.0f);
+    chase.PushProfile(second, 0.0f);
+    chase.lapToEyeYOffsetFader.SetFade(1.25f);
+    BinarySerializer writer(nullptr, true);
+    chase.SerializeSaveData(&writer, "PlayerCamera");
+    const std::vector<unsigned char> bytes(writer.GetWrittenData(), writer.GetWrittenData() + writer.GetWrittenLength());
+
+    player.position = Vector3(2, 0, 3);
+    Face(90.0f);
+    ChaseCameraController read(nullptr);
+    read.PushProfile(second, 0.0f);
+    BinarySerializer reader(bytes.data(), static_cast<int>(bytes.size()));
+    read.SerializeSaveData(&reader, "PlayerCamera");
+    EXPECT_FALSE(reader.HasFailed());
+    ASSERT_EQ(read.numProfiles, 2);
+    EXPECT_EQ(read.profileStack[0].offset, first.offset);
+    EXPECT_EQ(read.profileStack[1].offset, second.offset);
+    EXPECT_FLOAT_EQ(read.minDistToTarget, 4.5f);
+    EXPECT_FLOAT_EQ(read.lapToEyeYOffsetFader.GetValue(), 1.25f);
+    EXPECT_TRUE(read.currentValuesSet);
+    EXPECT_EQ(read.tilt.groundNormalBuffer.count, 100u); // refilled by the placing updates
+    const Vector3 behind = Flat(read.currentPosition - player.position);
+    EXPECT_TRUE(behind.Equals(Vector3(-4.5f, 0, 0) + Vector3(0, 0, 0.2f), 0.05f)) << behind.x << " " << behind.z;
+}
+
+TEST_F(ChaseCameraTest, TheNegativePlaceRollsTheViewByItsTiltAtFullBaseIntensity)
+{
+    chase.OnActivated(nullptr);
+    Camera plain;
+    Frame(FRAME, &plain);
+    NegativePlace& negative = NegativePlace::Instance();
+    negative.isActive = true;
+    Camera rolled;
+    Frame(FRAME, &rolled);
+    // Active with no base intensity (the enemies' additions do not count): no roll.
+    EXPECT_EQ(rolled.viewMatrix.entry[5], plain.viewMatrix.entry[5]);
+    negative.intensity.SetFade(1.0f);
+    Frame(FRAME, &rolled);
+    const Vector3 upPlain(plain.viewMatrix[0][1], plain.viewMatrix[1][1], plain.viewMatrix[2][1]);
+    const Vector3 upRolled(rolled.viewMatrix[0][1], rolled.viewMatrix[1][1], rolled.viewMatrix[2][1]);
+    EXPECT_NEAR(std::acos(Math::Clamp(upPlain.DotProduct(upRolled), -1.0f, 1.0f)), 3.0f * Math::DEG_TO_RAD, 1e-3f);
+}
+
+TEST_F(ChaseCameraTest, TheTargetIsTheMeanOfTheLastTenPositions)
+{
+    for (int i = 1; i <= 12; ++i)
+        chase.SetTarget(Vector3(static_cast<float>(i), 0, 0), Vector3::Z_AXIS);
+    EXPECT_FLOAT_EQ(chase.targetPosition.x, 7.5f);
+    ChaseCameraController fresh(nullptr);
+    fresh.SetTarget(Vector3(4, 0, 0), Vector3::Z_AXIS);
+    fresh.SetTarget(Vector3(2, 0, 0), Vector3::Z_AXIS);
+    EXPECT_FLOAT_EQ(fresh.targetPosition.x, 3.0f);
+    EXPECT_TRUE(fresh.targetSet);
+}
+
+} // namespace
