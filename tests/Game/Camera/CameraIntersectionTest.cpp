@@ -76,6 +76,7 @@ TEST_F(CameraIntersectionTest, DetectionOffAnswersFalseAndLeavesResultsButTheEye
 TEST_F(CameraIntersectionTest, TheOwnCapsuleAndGroundWithAZeroCornerNeverStopTheCamera)
 {
     Player::singletonPointer = &player;
+    delete player.characterController; // the player's own, not yet initialised
     player.characterController = new CharacterController(&player, true);
     player.position = Vector3(0, -0.9f, 3);
     player.OnParametersChanged();
