@@ -3,7 +3,6 @@
 // systems queued to be drawn when that pass runs. Least form until the
 // enemies are built: only particle elements are queued.
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/GameElements/GeParticleSystem.h"
 
 #include <algorithm>
@@ -12,10 +11,9 @@
 class EnemyRendering
 {
 public:
-    static void OnLevelInit() { CallTrace::Record("EnemyRendering::OnLevelInit"); }
+    static void OnLevelInit() {}
     static void OnLevelExit()
     {
-        CallTrace::Record("EnemyRendering::OnLevelExit");
         Reset();
     }
     // Least form: an element is queued once per frame and drawn in its pass.
@@ -36,7 +34,6 @@ public:
     }
     static void RenderQueuedParticles(GeParticleSystem::RenderMode mode)
     {
-        CallTrace::Record("EnemyRendering::RenderQueuedParticles");
         if (mode < 0 || mode >= GeParticleSystem::RENDER_COUNT)
             return;
         isInParticleRendering = true;

@@ -6,7 +6,6 @@
 
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderTarget.h"
 
@@ -17,31 +16,26 @@ class VisualFxImageSpace : public Singleton<VisualFxImageSpace>
 public:
     void CreateRenderTargets()
     {
-        CallTrace::Record("VisualFxImageSpace::CreateRenderTargets");
         const RenderTarget& frame = GraphicsManager::Instance().framebufferRenderTarget;
         target = std::make_unique<RenderTarget>(frame.GetWidth(), frame.GetHeight());
         fullScreenTarget = target.get();
     }
     void DestroyRenderTargets()
     {
-        CallTrace::Record("VisualFxImageSpace::DestroyRenderTargets");
         fullScreenTarget = nullptr;
         target.reset();
     }
     void Init()
     {
-        CallTrace::Record("VisualFxImageSpace::Init");
         if (!parameters)
             parameters = std::make_unique<ImageSpaceParameters>();
     }
     void Exit()
     {
-        CallTrace::Record("VisualFxImageSpace::Exit");
         parameters.reset();
     }
     void Update(float dt)
     {
-        CallTrace::Record("VisualFxImageSpace::Update");
         if (parameters)
             parameters->Update(dt);
     }
@@ -49,13 +43,14 @@ public:
     void ResetFaders() {}
     // Null outside Init and Exit.
     ImageSpaceParameters* GetParameters() { return parameters.get(); }
-    void Render() { CallTrace::Record("VisualFxImageSpace::Render"); }
-    void Render2d() { CallTrace::Record("VisualFxImageSpace::Render2d"); }
+    void Render() {}
+    void Render2d() { ++render2dCount; }
     void OnBackgroundRendered() { ++backgroundRenderedCount; }
 
     // A full-screen texture target; null before CreateRenderTargets.
     RenderTarget* fullScreenTarget = nullptr;
-    // Host addition (tests): backgrounds drawn so far.
+    // Host additions (tests): 2D passes and backgrounds drawn so far.
+    int render2dCount = 0;
     int backgroundRenderedCount = 0;
 
 private:

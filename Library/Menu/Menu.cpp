@@ -154,23 +154,23 @@ void Menu::AddEffect(MenuEffect* effect)
         effects.push_back(effect);
 }
 
-MenuEffect* Menu::GetEffect(const char* spec, bool& forward) const
+MenuEffect* Menu::GetEffect(const char* command, bool& forward) const
 {
-    if (spec == nullptr)
+    if (command == nullptr)
         return nullptr;
     forward = false;
-    if (std::strncmp(spec, "Start ", 6) == 0)
+    if (std::strncmp(command, "Start ", 6) == 0)
     {
         forward = true;
-        spec += 6;
+        command += 6;
     }
-    else if (std::strncmp(spec, "Stop ", 5) == 0)
+    else if (std::strncmp(command, "Stop ", 5) == 0)
     {
-        spec += 5;
+        command += 5;
     }
     String name(GetName() ? GetName() : "");
     name += "|";
-    name += spec;
+    name += command;
     for (MenuEffect* effect : effects)
         if (effect->HasName(name.c_str()))
             return effect;

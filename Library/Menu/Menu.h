@@ -50,7 +50,7 @@ public:
     MenuItem* GetItem(const char* name) const;
     void AddEffect(MenuEffect* effect);
     // "Start " + name plays forward; "Stop " + name or the name alone, back.
-    MenuEffect* GetEffect(const char* spec, bool& forward) const;
+    MenuEffect* GetEffect(const char* command, bool& forward) const;
     bool IsEffectFinished(const char* name) const;
     bool IsOnShowEffectFinished() const { return IsEffectFinished(showEffect.c_str()); }
 

@@ -3,7 +3,6 @@
 // Least form until the state is built: idle, the common step, then back to the movement state.
 
 #include "Game/Player/States/PlayerBaseState.h"
-#include "Library/Debug/CallTrace.h"
 
 class PlayerGrabbedByEnemyState : public PlayerBaseState
 {
@@ -15,7 +14,7 @@ public:
         PlayerBaseState::Update(dt);
         stateMachine->SetState(PlayerStateMachine::STATE_MOVEMENT, nullptr);
     }
-    // The hold cameras joining and leaving the "Global" cast.
-    static void AddHoldCamerasToCast() { CallTrace::Record("PlayerGrabbedByEnemyState::AddHoldCamerasToCast"); }
-    static void RemoveHoldCameras() { CallTrace::Record("PlayerGrabbedByEnemyState::RemoveHoldCameras"); }
+    // The hold cameras joining and leaving the "Global" cast: none yet.
+    static void AddHoldCamerasToCast() {}
+    static void RemoveHoldCameras() {}
 };

@@ -10,6 +10,7 @@
 #include "Game/Player/PlayerInventory.h"
 #include "Game/SaveGame/SaveGameManager.h"
 #include "Game/VisualFx/ScreenFader.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
 #include "Game/World/World.h"
@@ -496,6 +497,7 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
         state.Render();
         ::Render2d& render2d = ::Render2d::Instance();
         const int nesting = render2d.GetNesting();
+        const int imageSpace2d = VisualFxImageSpace::Instance().render2dCount;
         render2d.Begin(true); // the main program's 2D pass
         state.Render2d();
         render2d.End();
@@ -503,7 +505,7 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
         // The world's opaque pass and the elements' after it.
         EXPECT_EQ(RenderQueue::Instance().opaqueFlushes - opaqueFlushes, video ? 0 : 2) << video;
         EXPECT_EQ(CallTrace::Count("VisualFxSensing::Render"), video ? 0 : 1) << video;
-        EXPECT_EQ(CallTrace::Count("VisualFxImageSpace::Render2d"), video ? 0 : 1) << video;
+        EXPECT_EQ(VisualFxImageSpace::Instance().render2dCount - imageSpace2d, video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("Hud::Render"), video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("GameText::Render"), 1) << video;
         EXPECT_FALSE(player->lockedByTrigger) << "a requested unlock is done each frame, " << video;
