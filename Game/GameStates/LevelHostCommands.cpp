@@ -2,6 +2,8 @@
 
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Sound/SoundListenerController.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Game/VisualFx/VisualFxSensing.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
 #include "Library/Debug/Debug.h"
@@ -141,7 +143,24 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
                       drawn.empty() ? "none" : drawn.c_str(), RenderQueue::Instance().polyCount,
                       static_cast<double>(wind.currentWindStrength), static_cast<double>(wind.direction.x),
                       static_cast<double>(wind.direction.y), wind.GetProfileName());
-        RunAccount::Instance().Note(line);
+        std::string note = line;
+        VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+        if (const ImageSpaceParameters* parameters = imageSpace.GetParameters())
+        {
+            const ImageSpaceParameters::LocalParameters& local = *parameters->local;
+            std::snprintf(line, sizeof line,
+                          "; image space: HDR %s, threshold %.2f, bloom %.2f %.2f %.2f, shake %.2f, blur %.2f",
+                          local.enableHDR ? "on" : "off", static_cast<double>(local.bloomThreshold),
+                          static_cast<double>(imageSpace.bloomAlpha1.GetValue()),
+                          static_cast<double>(imageSpace.bloomAlpha2.GetValue()),
+                          static_cast<double>(imageSpace.bloomAlpha3.GetValue()),
+                          static_cast<double>(parameters->GetShakeStrength()),
+                          static_cast<double>(local.motionBlurIntensity.GetValue()));
+            note += line;
+        }
+        std::snprintf(line, sizeof line, "; sensing %.2f", static_cast<double>(VisualFxSensing::Instance().fadeAmount));
+        note += line;
+        RunAccount::Instance().Note(note.c_str());
     }
     if (shotRequest != nullptr)
         shotRequest(name);
