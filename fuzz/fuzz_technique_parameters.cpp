@@ -1,17 +1,10 @@
 // A material's technique parameters are outside input: any parameter text
-// ("name=value;" pairs) given to the game's techniques, then a batch drawn
-// with them on the recording pipe, must neither fault nor put a value
+// ("name=value;" pairs) given to the game's techniques, then a batch set up
+// and taken back on the recording pipe, must neither fault nor put a value
 // outside its register into the pipe. The first byte picks the technique.
-#include "Console/GX/GX.h"
-#include "Console/OS/OS.h"
-#include "Console/SC/SC.h"
-#include "Console/VI/VI.h"
-#include "Library/Graphics/2d/Render2d.h"
-#include "Library/Graphics/3d/VertexUnit.h"
-#include "Library/Graphics/GraphicsManager.h"
-#include "Library/Graphics/RenderDevice.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Util/Parameters.h"
+#include "fuzz/MenuFuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,29 +13,12 @@
 
 namespace
 {
-bool StartPipe()
-{
-    static std::vector<uint8_t> fifo(4096);
-    static RenderDevice device;
-    GXHostSetFaultsQuiet(true);
-    GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
-    VIHostReset();
-    SCHostReset();
-    OSSetVirtualClock(true);
-    GraphicsManager& graphics = GraphicsManager::Instance();
-    graphics.renderDevice = &device;
-    graphics.Init(nullptr);
-    VertexUnit::OneTimeInit();
-    Render2d::Instance().Init();
-    return true;
-}
-
 const char* const TECHNIQUES[] = {"DefaultTechnique", "GhostShader", "AuraShader", "BlendShader"};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = StartPipe();
+    static const bool started = MenuFuzz::Start(); // the recording pipe
     (void)started;
     if (size == 0 || size > 1 << 12)
         return 0;
