@@ -1,6 +1,7 @@
 #include "Game/GameStates/LevelHostCommands.h"
 
 #include "Game/Gameplay/WindSystem.h"
+#include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
@@ -161,6 +162,8 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
         std::snprintf(line, sizeof line, "; sensing %.2f", static_cast<double>(VisualFxSensing::Instance().fadeAmount));
         note += line;
         RunAccount::Instance().Note(note.c_str());
+        if (const Player* player = Player::singletonPointer)
+            RunAccount::Instance().Note(String::Create("picture %s: player %s", name, player->Describe().c_str()).c_str());
     }
     if (shotRequest != nullptr)
         shotRequest(name);

@@ -278,6 +278,10 @@ void VisualFxSensing::Update(float seconds)
     ghostFactors[1] = SensingBlend(p.enemyTrans, g);
     ghostFactors[2] = SensingBlend(p.enemyDistortFactor, g);
 
+    for (EnergyTransfer* beam : {energyTransfer, enemyEnergyTransfer})
+        if (beam)
+            beam->Update(seconds);
+
     auraColorFactor += (isRippableObjectInRange ? 2.0f : -2.0f) * seconds;
     isRippableObjectInRange = false;
     auraColorFactor = SensingClamp01(auraColorFactor);
