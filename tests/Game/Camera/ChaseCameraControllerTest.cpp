@@ -27,19 +27,6 @@ Vector3 Flat(const Vector3& v)
     return Vector3(v.x, 0.0f, v.z);
 }
 
-// A wall across the Z axis at z, facing -Z.
-ColbinMesh WallAt(float z)
-{
-    ColbinMesh mesh;
-    const uint32_t a = mesh.AddVertex(-5, -5, z);
-    const uint32_t b = mesh.AddVertex(5, -5, z);
-    const uint32_t c = mesh.AddVertex(5, 5, z);
-    const uint32_t d = mesh.AddVertex(-5, 5, z);
-    mesh.AddTriangle(a, c, b);
-    mesh.AddTriangle(a, d, c);
-    return mesh;
-}
-
 class ChaseCameraTest : public PhysicsTest::WorldFixture
 {
 protected:
@@ -176,7 +163,7 @@ TEST_F(ChaseCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndRele
     const float free = (chase.realPosition - raised).Length();
     ASSERT_EQ(chase.currentOffsetToTarget, 0.0f);
 
-    StaticTriangleMesh* far = AddMesh(WallAt(-2.0f));
+    StaticTriangleMesh* far = AddMesh(PhysicsTest::WallAcrossZ(-2.0f, -5.0f, 5.0f));
     Frame();
     const float pulled = (chase.realPosition - raised).Length();
     EXPECT_LT(pulled, free - 0.3f);
@@ -184,7 +171,7 @@ TEST_F(ChaseCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndRele
     Physics::Instance().RemoveStaticTriangleMesh(far);
 
     // A wall right behind the character: no nearer than 0.4 from the raised target.
-    StaticTriangleMesh* near = AddMesh(WallAt(-0.05f));
+    StaticTriangleMesh* near = AddMesh(PhysicsTest::WallAcrossZ(-0.05f, -5.0f, 5.0f));
     Frame();
     EXPECT_NEAR((chase.realPosition - raised).Length(), 0.4f, 1e-3f);
     Physics::Instance().RemoveStaticTriangleMesh(near);

@@ -10,47 +10,17 @@
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/Camera/PerspectiveController.h"
 #include "Library/Input/InputController.h"
-#include "Library/Input/InputMapper.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
+#include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <cmath>
-#include <map>
 #include <string>
 
 namespace {
-
-class SensingStickMapper : public InputMapper
-{
-public:
-    const char* GetClassName() const override { return "SensingStickMapper"; }
-    bool StartInput(const char*) override { return false; }
-    bool StopInput(const char*) override { return false; }
-    float ReadInput(int action, int) override
-    {
-        const auto found = values.find(action);
-        return found != values.end() ? found->second : 0.0f;
-    }
-    void Update(float) override {}
-
-    std::map<int, float> values;
-};
-
-// A wall across the Z axis at z.
-ColbinMesh SensingWallAt(float z)
-{
-    ColbinMesh mesh;
-    const uint32_t a = mesh.AddVertex(-5, -5, z);
-    const uint32_t b = mesh.AddVertex(5, -5, z);
-    const uint32_t c = mesh.AddVertex(5, 8, z);
-    const uint32_t d = mesh.AddVertex(-5, 8, z);
-    mesh.AddTriangle(a, c, b);
-    mesh.AddTriangle(a, d, c);
-    return mesh;
-}
 
 class SensingCameraTest : public PhysicsTest::WorldFixture
 {
@@ -102,7 +72,7 @@ protected:
 
     // The player's figure and classifiers are not on the test's disc.
     ScopedReportCapture reports;
-    SensingStickMapper mapper;
+    PlayerTestMapper mapper;
     Player* player = nullptr;
     Camera camera;
     PerspectiveController perspective{Math::PI / 4.0f, 1.5f, 0.1f, 100.0f};
@@ -227,12 +197,12 @@ TEST_F(SensingCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndAF
     sensing.Update(0.0f, &camera);
     EXPECT_NEAR(EyeDistance(), 3.0f, 1e-3f);
 
-    StaticTriangleMesh* wall = AddMesh(SensingWallAt(-1.0f));
+    StaticTriangleMesh* wall = AddMesh(PhysicsTest::WallAcrossZ(-1.0f));
     sensing.Update(1.0f / 30.0f, &camera);
     EXPECT_NEAR(EyeDistance(), 1.0f, 1e-3f);
     Physics::Instance().RemoveStaticTriangleMesh(wall);
 
-    StaticTriangleMesh* near = AddMesh(SensingWallAt(-0.2f));
+    StaticTriangleMesh* near = AddMesh(PhysicsTest::WallAcrossZ(-0.2f));
     sensing.Update(1.0f / 30.0f, &camera);
     EXPECT_NEAR(EyeDistance(), 0.4f, 1e-3f);
     Physics::Instance().RemoveStaticTriangleMesh(near);
