@@ -176,8 +176,7 @@ TEST_F(ChaseCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndRele
     EXPECT_NEAR((chase.realPosition - raised).Length(), 0.4f, 1e-3f);
     Physics::Instance().RemoveStaticTriangleMesh(near);
 
-    // Released from 0.4, after the last pull-in from the far wall's distance: 0.4 units a second
-    // while below that, then faster to 1.0 half way out, slower again at the end.
+    // Released from 0.4: 0.4 units a second at first, faster to 1.0 half way out, slower again at the end.
     std::vector<float> speeds;
     float offset = chase.currentOffsetToTarget;
     for (int i = 0; i < 200 && chase.currentOffsetToTarget > 0.0f; ++i)
@@ -198,6 +197,20 @@ TEST_F(ChaseCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndRele
     }
     EXPECT_GT(fastest, 0.9f);
     EXPECT_LT(speeds[speeds.size() - 2], fastest - 0.1f);
+}
+
+TEST_F(ChaseCameraTest, TheReleaseAfterAFirstPullInStartsAtTheSlowestSpeed)
+{
+    chase.OnActivated(nullptr);
+    Frame();
+    StaticTriangleMesh* wall = AddMesh(PhysicsTest::WallAcrossZ(-1.5f, -5.0f, 5.0f));
+    Frame();
+    const float pulled = chase.currentOffsetToTarget;
+    ASSERT_GT(pulled, 0.5f);
+    Physics::Instance().RemoveStaticTriangleMesh(wall);
+    Frame();
+    EXPECT_NEAR((pulled - chase.currentOffsetToTarget) / FRAME, 0.4f, 1e-3f);
+    EXPECT_NEAR(chase.currentResetSpeed, 0.4f, 1e-3f);
 }
 
 TEST_F(ChaseCameraTest, ProfilesApplyAtOnceOrBlendAndPoppingTheLastReturnsToTheDefault)
