@@ -52,3 +52,11 @@ GameElement* ScriptCommand::GetSingleElement(const ScriptParameter& target)
         return nullptr;
     }
 }
+
+bool ScriptCommand::ChooseState(int choice, bool current, bool& chosen)
+{
+    if (choice < 0 || choice > 2)
+        return false;
+    chosen = choice == 0 || (choice == 2 && !current);
+    return true;
+}

@@ -51,6 +51,9 @@ public:
     // player (TYPE_PLAYERGAMEELEMENT) or the element it resolves to
     // (TYPE_GAMEELEMENT); null for any other kind.
     static GameElement* GetSingleElement(const ScriptParameter& target);
+    // The state that a set (0), clear (1) or toggle (2) choice gives an on/off
+    // state that is current; false, and nothing to do, for any other choice.
+    static bool ChooseState(int choice, bool current, bool& chosen);
     // The kind after resolving names (the unresolved kinds count as theirs).
     static int GetKind(const ScriptParameter& parameter);
 

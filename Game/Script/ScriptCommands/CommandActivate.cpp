@@ -53,20 +53,9 @@ ScriptCommand::CommandResult CommandActivate::Execute()
 
 void CommandActivate::ProcessGameElement(GameElement* element)
 {
-    switch (activateOrDeactivate.GetInt())
-    {
-    case 0:
-        element->SetActive(true);
-        break;
-    case 1:
-        element->SetActive(false);
-        break;
-    case 2:
-        element->SetActive(!element->IsActive());
-        break;
-    default:
-        break;
-    }
+    bool on = false;
+    if (ChooseState(activateOrDeactivate.GetInt(), element->IsActive(), on))
+        element->SetActive(on);
 }
 
 void CommandActivate::OnGameElementDeleted(GameElement* element)

@@ -53,20 +53,9 @@ ScriptCommand::CommandResult CommandEnable::Execute()
 
 void CommandEnable::ProcessGameElement(GameElement* element)
 {
-    switch (enableOrDisable.GetInt())
-    {
-    case 0:
-        element->SetEnabled(true);
-        break;
-    case 1:
-        element->SetEnabled(false);
-        break;
-    case 2:
-        element->SetEnabled(!element->IsEnabled());
-        break;
-    default:
-        break;
-    }
+    bool on = false;
+    if (ChooseState(enableOrDisable.GetInt(), element->IsEnabled(), on))
+        element->SetEnabled(on);
 }
 
 void CommandEnable::OnGameElementDeleted(GameElement* element)

@@ -53,20 +53,9 @@ ScriptCommand::CommandResult CommandHide::Execute()
 
 void CommandHide::ProcessGameElement(GameElement* element)
 {
-    switch (showOrHide.GetInt())
-    {
-    case 0:
-        element->SetVisible(true);
-        break;
-    case 1:
-        element->SetVisible(false);
-        break;
-    case 2:
-        element->SetVisible(!element->IsVisible());
-        break;
-    default:
-        break;
-    }
+    bool on = false;
+    if (ChooseState(showOrHide.GetInt(), element->IsVisible(), on))
+        element->SetVisible(on);
 }
 
 void CommandHide::OnGameElementDeleted(GameElement* element)

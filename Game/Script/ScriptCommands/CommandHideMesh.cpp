@@ -93,20 +93,9 @@ ScriptCommand::CommandResult CommandHideMesh::Execute()
     const int index = model->FindGrannyMesh(meshName.GetString());
     if (index < 0)
         return COMMAND_FINISHED;
-    switch (action.GetInt())
-    {
-    case 0:
-        model->SetMeshVisible(index, true);
-        break;
-    case 1:
-        model->SetMeshVisible(index, false);
-        break;
-    case 2:
-        model->SetMeshVisible(index, !model->IsMeshVisible(index));
-        break;
-    default:
-        break;
-    }
+    bool shown = false;
+    if (ChooseState(action.GetInt(), model->IsMeshVisible(index), shown))
+        model->SetMeshVisible(index, shown);
     return COMMAND_FINISHED;
 }
 

@@ -61,20 +61,9 @@ ScriptCommand::CommandResult CommandSetFlag::Execute()
         Flags* flags = element->GetFlags();
         if (flags == nullptr)
             return COMMAND_FAILED;
-        switch (setOrClear.GetInt())
-        {
-        case 0:
-            flags->SetFlag(bit, true);
-            break;
-        case 1:
-            flags->SetFlag(bit, false);
-            break;
-        case 2:
-            flags->SetFlag(bit, !flags->GetFlag(bit));
-            break;
-        default:
-            break;
-        }
+        bool on = false;
+        if (ChooseState(setOrClear.GetInt(), flags->GetFlag(bit), on))
+            flags->SetFlag(bit, on);
     }
     return COMMAND_FINISHED;
 }

@@ -15,6 +15,7 @@
 #include "Game/Script/ScriptCommands/CommandSetToPosition.h"
 #include "Game/Script/ScriptCommands/CommandSwitchDollyPropToCharacter.h"
 #include "Game/Script/ScriptCommands/CommandWait.h"
+#include "Game/Script/ScriptReadTally.h"
 #include "Game/Script/Scripts.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -23,6 +24,7 @@
 #include "Library/Main/GenericFactory.h"
 #include "tests/Game/Script/ScriptCommandFixtures.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
 #include "tools/Builders/BnsWriter.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +163,34 @@ TEST(ScriptStorage, EveryClassRoundTripsThroughTextAndBinaryWithoutTheComments)
     EXPECT_EQ(WriteText(fromBinary.scripts), expected);
     ASSERT_EQ(fromBinary.scripts.GetCount(), std::size(CONDITIONS));
     EXPECT_EQ(fromBinary.scripts.GetScript(0)->GetCommands().size(), 13u); // the comment is gone
+}
+
+TEST(ScriptStorage, TheReadTallyCountsScriptsClassesAndWhatCouldNotBeCreated)
+{
+    ScriptedElement source("Source");
+    source.AddScript(GameEvent::TYPE_INIT,
+                     {new CommandWait(), new CommandComment(), new CommandHide(), new CommandWait()},
+                     GenericFactory<ScriptCondition>::Instance()->Create("ConditionXTimes", false));
+    source.AddScript(GameEvent::TYPE_INIT, {new CommandHide()});
+    std::string text = WriteText(source.scripts);
+    const size_t hide = text.find("[CommandHide]");
+    ASSERT_NE(hide, std::string::npos);
+    text.replace(hide, std::string("[CommandHide]").size(), "[CommandNoSuch]");
+
+    ScriptReadTally::Reset();
+    ScriptedElement target("Target");
+    {
+        ScopedReportCapture reports;
+        StringFile file(text);
+        AsciiSerializer reader(&file, false);
+        target.scripts.Serialize(&reader, "Scripts");
+    }
+    EXPECT_STREQ(ScriptReadTally::Describe().c_str(),
+                 "scripts read: 2; commands: CommandHide 1, CommandWait 2; conditions: ConditionXTimes 1; "
+                 "not created: CommandNoSuch 1");
+    ScriptReadTally::Report(1);
+    EXPECT_STREQ(ScriptReadTally::Describe().c_str(),
+                 "scripts read: 0; commands: none; conditions: none; not created: none");
 }
 
 } // namespace
