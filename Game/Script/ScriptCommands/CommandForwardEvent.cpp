@@ -46,10 +46,11 @@ String CommandForwardEvent::Validate(const Script*, int&) const
 ScriptCommand::CommandResult CommandForwardEvent::Execute()
 {
     GameElement* target = targetObject.GetGameElement();
-    if (target == nullptr || Script::mActiveScript.empty())
+    const Script* running = Script::mActiveScript.empty() ? nullptr : Script::mActiveScript.back();
+    if (target == nullptr || running == nullptr)
         return COMMAND_FAILED;
     // A copy: the receiver's scripts may delete the running one.
-    const GameEvent event = Script::mActiveScript.back()->GetTriggeringEvent();
+    const GameEvent event = running->GetTriggeringEvent();
     target->OnEvent(event);
     return COMMAND_FINISHED;
 }

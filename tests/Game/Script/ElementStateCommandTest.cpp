@@ -188,6 +188,11 @@ TEST_F(ElementStateTest, ForwardingPassesTheTriggeringEventWithItsElement)
     EXPECT_EQ(receivedType, 256);
     EXPECT_EQ(received, &entering);
 
+    CommandForwardEvent outsideAScript; // no running script, no event to pass on
+    outsideAScript.targetObject.SetGameElement(&target);
+    EXPECT_EQ(RunAs(outsideAScript, &trigger), ScriptCommand::COMMAND_FAILED);
+    EXPECT_EQ(outsideAScript.Execute(), ScriptCommand::COMMAND_FAILED);
+
     CommandForwardEvent nowhere; // no element, or a kind other than one element
     EXPECT_EQ(RunAs(nowhere, &trigger), ScriptCommand::COMMAND_FAILED);
     nowhere.targetObject.SetType(ScriptParameter::TYPE_THISGAMEELEMENT);
