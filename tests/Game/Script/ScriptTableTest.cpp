@@ -121,13 +121,14 @@ const ConditionRow CONDITIONS[] = {
     {"ConditionXTimes", "Execute X Times", 1, "alreadyTriggered"},
 };
 
-// The game's classes (the script tests register classes of their own).
-template <class T> std::set<std::string> RegisteredGameClasses()
+// The game's classes by their name's family prefix ("Command", "Condition"):
+// tests register classes of their own under other names.
+template <class T> std::set<std::string> RegisteredGameClasses(const char* prefix)
 {
     std::set<std::string> names;
     const auto& registry = GenericFactory<T>::Instance()->GetRegistry();
     for (auto it = registry.Begin(); it != registry.End(); ++it)
-        if (std::strncmp(it.GetKey(), "ScriptTest", 10) != 0)
+        if (std::strncmp(it.GetKey(), prefix, std::strlen(prefix)) == 0)
             names.insert(it.GetKey());
     return names;
 }
@@ -148,11 +149,14 @@ TEST(ScriptTables, EveryRegisteredCommandAnswersItsRowsDisplayName)
         EXPECT_TRUE(command->IsActive());
         EXPECT_FALSE(command->IsUnique());
     }
-    for (const std::string& name : RegisteredGameClasses<ScriptCommand>())
+    for (const std::string& name : RegisteredGameClasses<ScriptCommand>("Command"))
         EXPECT_EQ(rows.count(name), 1u) << name << " has no row";
+    // The classes built so far are there to be checked.
     for (const char* built :
          {"CommandWait", "CommandComment", "CommandActivate", "CommandEnable", "CommandHide",
-          "CommandHideMesh", "CommandSetFlag", "CommandChangeCounter", "CommandForwardEvent"})
+          "CommandHideMesh", "CommandSetFlag", "CommandChangeCounter", "CommandForwardEvent",
+          "CommandSetParameter", "CommandSetToPosition", "CommandPlayAnimation",
+          "CommandPlayOverlayAnimation", "CommandSwitchDollyPropToCharacter"})
         EXPECT_TRUE(GenericFactory<ScriptCommand>::Instance()->IsRegistered(built)) << built;
 }
 
@@ -187,8 +191,9 @@ TEST(ScriptTables, EveryRegisteredConditionAnswersItsNameLinksAndSaveKey)
                       std::string::npos)
                 << file.text;
     }
-    for (const std::string& name : RegisteredGameClasses<ScriptCondition>())
+    for (const std::string& name : RegisteredGameClasses<ScriptCondition>("Condition"))
         EXPECT_EQ(rows.count(name), 1u) << name << " has no row";
+    EXPECT_GE(RegisteredGameClasses<ScriptCondition>("Condition").size(), 14u);
 }
 
 } // namespace
