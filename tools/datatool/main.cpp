@@ -40,6 +40,7 @@
 #include "tools/Builders/MotionClassifierText.h"
 #include "tools/Builders/ImageSeeds.h"
 #include "tools/Builders/MenuSeeds.h"
+#include "tools/Builders/MonologueSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
@@ -245,6 +246,7 @@ int Seeds(const std::string& dir)
         {"anim_text", MakeAnimationTextSeeds()},
         {"menu_screen", MakeMenuScreenSeeds()},
         {"menu_commands", MakeMenuCommandsSeeds()},
+        {"monologue_lines", MakeMonologueLinesSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
