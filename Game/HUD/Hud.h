@@ -27,7 +27,8 @@ public:
         HUD_CROSSHAIR = 2,
         HUD_COLLECTED_SYMBOLS = 3,
         HUD_PLAYER_STATUS = 4,
-        HUD_RECORDER = 5,
+        HUD_OXYGEN_BOTTLE = 5,
+        HUD_RECORDER = 6,
     };
 
     void CreateItem(const HudItemType& type, const char* name)
@@ -41,6 +42,8 @@ public:
             item = std::make_unique<HudCollectedSymbols>();
         else if (type == HUD_PLAYER_STATUS)
             item = std::make_unique<HudPlayerStatus>();
+        else if (type == HUD_OXYGEN_BOTTLE)
+            item = std::make_unique<HudOxygenBottle>();
         else if (type == HUD_RECORDER)
             item = std::make_unique<HudItem>(); // least form: only its visibility
         if (item && name)

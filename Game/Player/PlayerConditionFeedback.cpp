@@ -4,6 +4,7 @@
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemySettings.h"
+#include "Game/Player/Oxygen.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerSoundController.h"
 #include "Library/Graphics/Camera/Camera.h"
@@ -61,7 +62,7 @@ void PlayerConditionFeedback::ChooseBreathType()
     }
     if (enemyBehindPlayer)
         breathType = BREATH_TYPE_PANIC;
-    else if (player && player->IsSensing())
+    else if ((player && player->IsSensing()) || Oxygen::Instance().IsOutOfOxygen())
         breathType = BREATH_TYPE_SENSING;
     else
         breathType = BREATH_TYPE_NORMAL;
