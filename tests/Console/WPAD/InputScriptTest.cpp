@@ -320,8 +320,8 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
     // Without a hook they are dropped, and the script goes on.
     SetInputHostHook(nullptr);
     script.Rewind();
-    EXPECT_EQ(script.ApplyDue(5.0), 7u);
-    EXPECT_EQ(g_hostEvents.size(), 6u);
+    EXPECT_EQ(script.ApplyDue(6.0), 8u);
+    EXPECT_EQ(g_hostEvents.size(), 7u);
 }
 
 bool g_held = false;
