@@ -41,6 +41,7 @@
 #include "tools/Builders/ImageSeeds.h"
 #include "tools/Builders/MenuSeeds.h"
 #include "tools/Builders/MonologueSeeds.h"
+#include "tools/Builders/PlayerSaveSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
@@ -250,6 +251,8 @@ int Seeds(const std::string& dir)
         {"monologue_lines", MakeMonologueLinesSeeds()},
         {"energy_band", MakeEnergyBandSeeds()},
         {"technique_parameters", MakeTechniqueParameterSeeds()},
+        {"player_save", MakePlayerSaveSeeds()},
+        {"inventory_save", MakeInventorySaveSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
