@@ -2,6 +2,7 @@
 // camera, 50 units long.
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/Collision/CollisionUtil.h"
+#include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderTarget.h"
 #include "Library/Math/Math.h"
@@ -18,6 +19,9 @@ class PlayerSenseRayTest : public PlayerTest
 protected:
     void SetUp() override
     {
+        // Pointer and frame buffer in the same units, whatever ran before.
+        savedRatio = Align2d::correctionRatio;
+        Align2d::correctionRatio = Vector2(1.0f, 1.0f);
         GraphicsManager& graphics = GraphicsManager::Instance();
         savedProjection = graphics.GetMatrix(MATRIXSTACK_PROJECTION);
         savedView = graphics.GetMatrix(MATRIXSTACK_VIEW);
@@ -40,6 +44,7 @@ protected:
         GraphicsManager& graphics = GraphicsManager::Instance();
         graphics.SetMatrix(savedProjection, MATRIXSTACK_PROJECTION);
         graphics.SetMatrix(savedView, MATRIXSTACK_VIEW);
+        Align2d::correctionRatio = savedRatio;
     }
     void Pointer(float x, float y)
     {
@@ -47,6 +52,7 @@ protected:
         mapper.values[PlayerBaseState::ACTION_POINTER_Y] = y;
     }
 
+    Vector2 savedRatio;
     Matrix4 savedProjection;
     Matrix4 savedView;
     Vector2 size;
