@@ -28,6 +28,7 @@ public:
         HUD_COLLECTED_SYMBOLS = 3,
         HUD_PLAYER_STATUS = 4,
         HUD_OXYGEN_BOTTLE = 5,
+        HUD_RECORDER = 6,
     };
 
     void CreateItem(const HudItemType& type, const char* name)
@@ -43,6 +44,8 @@ public:
             item = std::make_unique<HudPlayerStatus>();
         else if (type == HUD_OXYGEN_BOTTLE)
             item = std::make_unique<HudOxygenBottle>();
+        else if (type == HUD_RECORDER)
+            item = std::make_unique<HudItem>(); // least form: only its visibility
         if (item && name)
             items[name] = std::move(item);
     }
@@ -60,7 +63,18 @@ public:
     // The item "PlayerHealthBar", or null.
     HudPlayerStatus* GetHealthBar() const { return dynamic_cast<HudPlayerStatus*>(GetItem("PlayerHealthBar")); }
 
+    // Least form until the HUD draws it: the context-action text and time last given.
+    void DisplayContextActionText(const char* text, float time, bool blinking)
+    {
+        contextActionText = text ? text : "";
+        contextActionTime = time;
+        contextActionBlinking = blinking;
+    }
+
     bool areCinematicBarsVisible = false;
+    std::string contextActionText;
+    float contextActionTime = 0.0f;
+    bool contextActionBlinking = false;
     std::vector<HudItemType> createdItems;
     std::map<std::string, std::unique_ptr<HudItem>> items;
 };
