@@ -28,6 +28,7 @@ public:
         HUD_CROSSHAIR = 2,
         HUD_COLLECTED_SYMBOLS = 3,
         HUD_PLAYER_STATUS = 4,
+        HUD_OXYGEN_BOTTLE = 5,
     };
 
     void CreateItem(const HudItemType& type, const char* name)
@@ -41,6 +42,8 @@ public:
             item = std::make_unique<HudCollectedSymbols>();
         else if (type == HUD_PLAYER_STATUS)
             item = std::make_unique<HudPlayerStatus>();
+        else if (type == HUD_OXYGEN_BOTTLE)
+            item = std::make_unique<HudOxygenBottle>();
         if (item && name)
             items[name] = std::move(item);
     }

@@ -63,3 +63,8 @@ public:
     bool animated = false;
     int visibleTimerResets = 0;
 };
+
+// Reads the bottle count and fill from the oxygen supply when it draws.
+class HudOxygenBottle : public HudItem
+{
+};

@@ -5,6 +5,7 @@
 #include "Game/HUD/Hud.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/Player.h"
+#include "Game/Player/Oxygen.h"
 #include "Game/Player/PlayerInventory.h"
 #include "Game/Player/PlayerParameters.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -133,7 +134,7 @@ bool PlayerMovementState::IsOnSnow() const
 
 bool PlayerMovementState::IsOutOfOxygen() const
 {
-    return false;
+    return Oxygen::Instance().IsOutOfOxygen();
 }
 
 PlayerAnimationController::AnimationId PlayerMovementState::GetRunAnimation(float slope, bool hurt) const
