@@ -1,6 +1,7 @@
 #include "Game/GameStates/LevelHostCommands.h"
 
 #include "Game/Gameplay/WindSystem.h"
+#include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
@@ -142,6 +143,8 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
                       static_cast<double>(wind.currentWindStrength), static_cast<double>(wind.direction.x),
                       static_cast<double>(wind.direction.y), wind.GetProfileName());
         RunAccount::Instance().Note(line);
+        if (const Player* player = Player::singletonPointer)
+            RunAccount::Instance().Note(String::Create("picture %s: player %s", name, player->Describe().c_str()).c_str());
     }
     if (shotRequest != nullptr)
         shotRequest(name);

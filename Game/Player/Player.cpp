@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace PlayerElement
 {
@@ -349,6 +351,33 @@ void Player::SetToLevelStart()
         std::snprintf(line, sizeof line, "player stands on ground at (%.2f, %.2f, %.2f)", at.x, at.y, at.z);
         account.Note(line);
     }
+}
+
+String Player::Describe() const
+{
+    const Vector3 at = GetPosition();
+    String text = String::Create("at (%.2f, %.2f, %.2f), state %s, sequences", static_cast<double>(at.x),
+                                 static_cast<double>(at.y), static_cast<double>(at.z),
+                                 PlayerStateMachine::GetStateName(Current(*this)));
+    // Some ids share a sequence name: each name once.
+    std::vector<std::string> playing;
+    if (animationController)
+        for (int id = 0; id < PlayerAnimationController::ANIM_COUNT; ++id)
+        {
+            const auto animation = static_cast<PlayerAnimationController::AnimationId>(id);
+            const char* sequence = PlayerAnimationController::GetAnimationName(animation);
+            if (animationController->IsAnimationPlaying(animation) &&
+                std::find(playing.begin(), playing.end(), sequence) == playing.end())
+                playing.emplace_back(sequence);
+        }
+    for (const std::string& sequence : playing)
+    {
+        text += " ";
+        text += sequence.c_str();
+    }
+    if (playing.empty())
+        text += " none";
+    return text;
 }
 
 void Player::ForcePosition(const Vector3& at)

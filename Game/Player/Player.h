@@ -116,6 +116,8 @@ public:
     void OnLevelExit();
     // Onto the level's start, then stepped down until the capsule stands on ground.
     void SetToLevelStart();
+    // For the run account: "at (x, y, z), state S, sequences A B".
+    String Describe() const;
     void SerializeSaveData(Serializer* serializer, const char* name) override;
     bool IsUsingSaveData() const override { return true; }
 

@@ -122,6 +122,17 @@ void PlayerStateMachine::OnParametersChanged()
         each->OnParametersChanged();
 }
 
+const char* PlayerStateMachine::GetStateName(State which)
+{
+    static const char* const names[STATE_COUNT] = {"death",         "hit",
+                                                  "movement",      "context action",
+                                                  "remote control", "wind affection",
+                                                  "melee",         "grabbed enemy",
+                                                  "grabbed by enemy", "destroy symbols",
+                                                  "aiming"};
+    return which >= 0 && which < STATE_COUNT ? names[which] : "unknown";
+}
+
 PlayerBaseState* PlayerStateMachine::GetStateImplementation(State which) const
 {
     switch (which)

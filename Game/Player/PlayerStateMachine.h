@@ -66,6 +66,8 @@ public:
     void OnParametersChanged();
     // The object of a state; null outside 0..10.
     PlayerBaseState* GetStateImplementation(State which) const;
+    // For the run account: "movement", "death"...; "unknown" outside 0..10.
+    static const char* GetStateName(State which);
 
     State currentState = STATE_MOVEMENT;
     PlayerBaseState* state = nullptr;

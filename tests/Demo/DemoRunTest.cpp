@@ -295,9 +295,47 @@ void CheckMenuPicture(const DemoRun& run, const std::string& name)
     EXPECT_GT(caption, 40) << "a caption is written on the panel";
 }
 
+// The player seen through the fixed "PlayerView": idle on the start, then
+// walking after 2 s of the stick held forward, on the floor both times and
+// further along +z; the account's line of each picture says so.
+void CheckPlayerPictures(const DemoRun& run, float groundY)
+{
+    struct Seen
+    {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        std::string rest;
+    } seen[2];
+    const char* const names[2] = {"player-a", "player-walk"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string name = names[i];
+        const Event* frame = PictureNote(run, name);
+        ASSERT_NE(frame, nullptr) << name;
+        EXPECT_NE(frame->what.find("camera PlayerView at"), std::string::npos) << frame->what;
+        const Event* player = run.Find("picture " + name + ": player ", frame->seconds);
+        ASSERT_NE(player, nullptr) << name << ": the account describes the player";
+        const std::string prefix = "picture " + name + ": player at (";
+        int used = 0;
+        ASSERT_EQ(std::sscanf(player->what.c_str() + prefix.size(), "%f, %f, %f), %n", &seen[i].x, &seen[i].y,
+                              &seen[i].z, &used),
+                  3)
+            << player->what;
+        seen[i].rest = player->what.substr(prefix.size() + static_cast<size_t>(used));
+        EXPECT_NEAR(seen[i].y, groundY, 0.05f) << player->what << ": on the floor";
+        EXPECT_EQ(seen[i].rest.rfind("state movement, sequences ", 0), 0u) << player->what;
+        EXPECT_TRUE(FileBytes(run.shots / (name + ".png")).size() > 0) << name;
+    }
+    EXPECT_NE(seen[0].rest.find(" idle"), std::string::npos) << seen[0].rest;
+    EXPECT_NE(seen[1].rest.find(" walk"), std::string::npos) << seen[1].rest;
+    EXPECT_GT(seen[1].z - seen[0].z, 1.0f) << "walked along +z";
+    EXPECT_NEAR(seen[1].x, seen[0].x, 0.1f) << "straight ahead";
+    EXPECT_TRUE(FileBytes(run.shots / "player-a.png") != FileBytes(run.shots / "player-walk.png"))
+        << "the player moved in the picture";
+}
+
 TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
 {
-    const DemoRun run = RunDemo("first", 480);
+    const DemoRun run = RunDemo("first", 570);
     SCOPED_TRACE(run.output);
     EXPECT_EQ(run.exitCode, 0);
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
@@ -363,6 +401,7 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
               3)
         << ground->what;
     EXPECT_NEAR(groundY, 0.0f, 0.1f) << ground->what;
+    CheckPlayerPictures(run, groundY);
 
     const Event* ended = run.Find("loading ended", entered->seconds - 0.001);
     ASSERT_NE(ended, nullptr);
