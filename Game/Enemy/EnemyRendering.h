@@ -32,6 +32,8 @@ public:
         for (std::vector<GeParticleSystem*>& queue : queuedParticles)
             queue.clear();
     }
+    // Least form: no enemy is queued for the sensing view, so none is drawn.
+    static void RenderQueuedEnemies() {}
     static void RenderQueuedParticles(GeParticleSystem::RenderMode mode)
     {
         if (mode < 0 || mode >= GeParticleSystem::RENDER_COUNT)

@@ -8,6 +8,12 @@
 
 using NamedBlob = std::pair<std::string, std::vector<unsigned char>>;
 
+// A seed of text (settings text, parameter texts).
+inline NamedBlob TextBlob(const std::string& name, const std::string& text)
+{
+    return NamedBlob(name, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
 // A fuzz target's corpus: its folder name and its inputs.
 using SeedCorpus = std::pair<const char*, std::vector<NamedBlob>>;
 

@@ -51,11 +51,6 @@ std::vector<unsigned char> Values(const Profile& p)
     w.U8(p.influence ? 1 : 0).U8(p.damage ? 1 : 0).F32(0.1f).F32(3.0f).U32(BinarySerializer::END_MARKER);
     return std::vector<unsigned char>(w.Data().begin(), w.Data().end());
 }
-
-NamedBlob TextBlob(const std::string& name, const std::string& text)
-{
-    return NamedBlob(name, std::vector<unsigned char>(text.begin(), text.end()));
-}
 } // namespace
 
 std::vector<NamedBlob> MakeWindProfileSeeds()

@@ -50,6 +50,7 @@
 #include "tools/Builders/TimgText.h"
 #include "tools/Builders/PackFileWriter.h"
 #include "tools/Builders/ParticleSeeds.h"
+#include "tools/Builders/VisualFxSeeds.h"
 #include "tools/Builders/SoundProjectSeeds.h"
 #include "tools/Builders/SoundSettingsSeeds.h"
 #include "tools/Builders/EnemySeeds.h"
@@ -245,6 +246,8 @@ int Seeds(const std::string& dir)
         {"anim_text", MakeAnimationTextSeeds()},
         {"menu_screen", MakeMenuScreenSeeds()},
         {"menu_commands", MakeMenuCommandsSeeds()},
+        {"energy_band", MakeEnergyBandSeeds()},
+        {"technique_parameters", MakeTechniqueParameterSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
