@@ -109,6 +109,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -680,14 +681,17 @@ void ZavMain::InitCameras()
         cameras.AddCamera(setup.camera, String(setup.managerName));
     }
 
+    // The player's controllers are game elements too, each with two Object
+    // bases: the view controller's is the cast member.
     Cast* global = CastManager::Instance().GetCast(String("Global"));
-    AddMember(global, thirdPersonController, "PlayerCamera");
-    AddMember(global, combatController, "CombatCamera");
-    AddMember(global, sensingController, "SensingCamera");
-    AddMember(global, enemyGrabbedController, "EnemyGrabbedCamera");
-    AddMember(global, freeCameraController, "FreeCamera");
-    AddMember(global, climbUpController, "ClimbUpCamera");
-    AddMember(global, climbDownController, "ClimbDownCamera");
+    const std::pair<CameraController*, const char*> members[] = {
+        {thirdPersonController, "PlayerCamera"},   {combatController, "CombatCamera"},
+        {sensingController, "SensingCamera"},      {enemyGrabbedController, "EnemyGrabbedCamera"},
+        {freeCameraController, "FreeCamera"},      {climbUpController, "ClimbUpCamera"},
+        {climbDownController, "ClimbDownCamera"},
+    };
+    for (const auto& member : members)
+        AddMember(global, member.first, member.second);
 }
 
 void ZavMain::InitPlayerCameras()

@@ -277,7 +277,10 @@ void ChaseCameraController::HandleCollision(float dt)
     {
         currentResetSpeed = 0.0f;
         currentOffsetToTarget = maxDistance - allowed;
-        resetStartDistance = d;
+        // The release starts from where the eye was pulled to: counted from
+        // the distance before the pull-in, a first pull-in would leave no
+        // span and the release would run at full speed from the wall.
+        resetStartDistance = allowed;
         return;
     }
     const float span = maxDistance - resetStartDistance;

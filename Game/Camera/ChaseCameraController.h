@@ -4,10 +4,15 @@
 // it, swings back behind it when it turns, pitches with the slope and away
 // from obstacles, pulls in when level geometry blocks the view, and blends
 // between the camera profiles scripts push and pop.
+//
+// It is also a game element that does nothing as one. It holds two Object
+// bases: the view controller's is the one that joins casts (convert through
+// CameraController), the element's stays unnamed.
 
 #include "Game/Camera/CameraIntersection.h"
 #include "Game/Camera/CameraTilt.h"
 #include "Game/Camera/MovingReferenceController.h"
+#include "Library/GameElements/GameElement.h"
 #include "Library/Math/Vector3.h"
 #include "Library/Util/Accelerated1DAnimation.h"
 #include "Library/Util/Fader.h"
@@ -16,7 +21,7 @@ class Camera;
 class PerspectiveController;
 class Serializer;
 
-class ChaseCameraController : public MovingReferenceController
+class ChaseCameraController : public MovingReferenceController, public GameElement
 {
 public:
     // x: side offset of the look-at point, y: its height, z: the follow distance.
@@ -41,6 +46,8 @@ public:
     bool IsUsingSaveData() const override { return true; }
 
     void Update(float dt, Camera* camera) override;
+    void Update(float) override {}
+    void Render() override {}
     void SetTarget(const Vector3& position, const Vector3& direction) override;
     void OnActivated(Camera* previous) override;
     void ForceCameraReset() override { DoActivate(); }

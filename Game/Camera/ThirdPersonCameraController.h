@@ -4,10 +4,14 @@
 // character's yaw, follows its position, tilts with the slope and pulls in at
 // walls until it has settled again. Its settings carry the shared projection
 // settings of the player's cameras.
+//
+// As a game element it does nothing, and the element container skips it. Of
+// its two Object bases the view controller's joins casts.
 
 #include "Game/Camera/CameraIntersection.h"
 #include "Game/Camera/CameraTilt.h"
 #include "Game/Camera/MovingReferenceController.h"
+#include "Library/GameElements/GameElement.h"
 #include "Library/Math/Box.h"
 #include "Library/Math/Vector3.h"
 
@@ -15,15 +19,20 @@ class Camera;
 class PerspectiveController;
 class Serializer;
 
-class ThirdPersonCameraController : public MovingReferenceController
+class ThirdPersonCameraController : public MovingReferenceController, public GameElement
 {
 public:
-    explicit ThirdPersonCameraController(PerspectiveController* perspective) : perspectiveController(perspective) {}
+    explicit ThirdPersonCameraController(PerspectiveController* perspective) : perspectiveController(perspective)
+    {
+        SetStatus(STATUS_SKIP_CONTAINER, true);
+    }
 
     const char* GetClassName() const override { return "ThirdPersonCameraController"; }
     void Serialize(Serializer* serializer, const char* name) override;
 
     void Update(float dt, Camera* camera) override;
+    void Update(float) override {}
+    void Render() override {}
     void SetTarget(const Vector3& position, const Vector3& direction) override;
     void OnActivated(Camera*) override { DoActivate(0.0f); }
     void ForceCameraReset() override { DoActivate(0.0f); }

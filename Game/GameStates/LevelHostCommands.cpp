@@ -1,5 +1,7 @@
 #include "Game/GameStates/LevelHostCommands.h"
 
+#include "Game/Camera/MovingReferenceController.h"
+#include "Game/Camera/SensingCameraController.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
@@ -116,6 +118,23 @@ void LevelHostCommands::RunCamera(const char* name)
     cameras.PushCameraAndSetActive(id, false, 0.0f, element->importance, 360.0f);
 }
 
+namespace
+{
+
+// The point the camera looks at: the player cameras know theirs, any other
+// camera answers the point one unit ahead of its eye.
+Vector3 LookAtPointOf(const Camera& camera)
+{
+    CameraController* view = camera.GetViewController();
+    if (auto* follow = dynamic_cast<MovingReferenceController*>(view))
+        return follow->GetCurrentLookAtPoint();
+    if (const auto* sensing = dynamic_cast<const SensingCameraController*>(view))
+        return sensing->currentLookAtPoint;
+    return camera.position + camera.direction;
+}
+
+} // namespace
+
 // The frame about to be shown (this one: the account counts frames when they
 // end) was drawn before this frame's update: the camera has not moved since,
 // and the sectors and primitives of its render are still the level's and the
@@ -130,14 +149,17 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
         const CameraManager& cameras = CameraManager::Instance();
         const Camera* camera = cameras.GetActiveCamera(false);
         const Vector3 at = camera != nullptr ? camera->position : Vector3::ZERO;
+        const Vector3 lookAt = camera != nullptr ? LookAtPointOf(*camera) : Vector3::ZERO;
         const WindSystem& wind = WindSystem::Instance();
-        char line[640];
+        char line[704];
         std::snprintf(line, sizeof line,
-                      "picture %s: frame %d, frame time %.4f s, camera %s at (%.2f, %.2f, %.2f), active sector %s, "
+                      "picture %s: frame %d, frame time %.4f s, camera %s at (%.2f, %.2f, %.2f) looking at (%.2f, "
+                      "%.2f, %.2f), active sector %s, "
                       "sectors drawn: %s; primitives queued %u; wind %.3f toward (%.2f, %.2f), profile %s",
                       name, RunAccount::Instance().GetFrames() + 1, static_cast<double>(TimeInfo::Instance().deltaTime),
                       camera != nullptr ? cameras.GetCameraId(camera) : "none", static_cast<double>(at.x),
-                      static_cast<double>(at.y), static_cast<double>(at.z),
+                      static_cast<double>(at.y), static_cast<double>(at.z), static_cast<double>(lookAt.x),
+                      static_cast<double>(lookAt.y), static_cast<double>(lookAt.z),
                       level.activeSector != nullptr ? level.activeSector->GetName() : "none",
                       drawn.empty() ? "none" : drawn.c_str(), RenderQueue::Instance().polyCount,
                       static_cast<double>(wind.currentWindStrength), static_cast<double>(wind.direction.x),

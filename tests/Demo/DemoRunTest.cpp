@@ -163,6 +163,26 @@ std::string FileBytes(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+struct Vector2f
+{
+    float x;
+    float z;
+};
+
+// A number of the demo's global settings source, by key ("Distance to Character").
+float GlobalSettingsNumber(const std::string& key)
+{
+    const std::filesystem::path source = std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() /
+                                         "disc/common/Settings/global.txt";
+    std::ifstream file(source);
+    std::string line;
+    const std::string quoted = "\"" + key + "\" ";
+    while (std::getline(file, line))
+        if (line.compare(0, quoted.size(), quoted) == 0)
+            return std::strtof(line.c_str() + quoted.size(), nullptr);
+    return -1.0f;
+}
+
 // What the account says of a picture: "picture NAME: frame N, ...".
 const Event* PictureNote(const DemoRun& run, const std::string& name)
 {
@@ -295,6 +315,38 @@ void CheckMenuPicture(const DemoRun& run, const std::string& name)
     EXPECT_GT(caption, 40) << "a caption is written on the panel";
 }
 
+// The picture before the flight: the level's first camera, the chase camera,
+// with its eye the settings' distance behind the standing player, flat, and
+// the look-at point ahead of it.
+void CheckChasePicture(const DemoRun& run, const Event& idle, const Event& flight, Vector2f player)
+{
+    const Event* note = PictureNote(run, "chase-a");
+    ASSERT_NE(note, nullptr) << "the account notes the picture";
+    EXPECT_GE(note->seconds, idle.seconds) << "taken once the level is shown";
+    EXPECT_LE(note->seconds, flight.seconds) << "taken before the flight's push";
+    const size_t at = note->what.find("camera PlayerCamera at (");
+    ASSERT_NE(at, std::string::npos) << note->what;
+    float eyeX = 0, eyeY = 0, eyeZ = 0, lookX = 0, lookY = 0, lookZ = 0;
+    ASSERT_EQ(std::sscanf(note->what.c_str() + at, "camera PlayerCamera at (%f, %f, %f) looking at (%f, %f, %f)",
+                          &eyeX, &eyeY, &eyeZ, &lookX, &lookY, &lookZ),
+              6)
+        << note->what;
+    const float distance = GlobalSettingsNumber("Distance to Character");
+    ASSERT_GT(distance, 0.0f) << "the demo states the chase camera's distance";
+    const float backX = eyeX - player.x, backZ = eyeZ - player.z;
+    const float aheadX = lookX - player.x, aheadZ = lookZ - player.z;
+    const float back = std::hypot(backX, backZ);
+    EXPECT_NEAR(back, distance, 0.02f) << note->what;
+    const float ahead = std::hypot(aheadX, aheadZ);
+    ASSERT_GT(ahead, 0.1f) << "the look-at point lies ahead of the player: " << note->what;
+    EXPECT_LT((backX * aheadX + backZ * aheadZ) / (back * ahead), -0.999f) << "the eye is behind: " << note->what;
+    EXPECT_GT(eyeY, lookY) << "the eye looks down on the look-at point: " << note->what;
+
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(run.shots / "chase-a.png", picture)) << "the picture exists and decodes";
+    EXPECT_EQ(picture.width, DISPLAY_WIDTH);
+}
+
 // The player seen through the fixed "PlayerView": idle on the start, then
 // walking after 2 s of the stick held forward, on the floor both times and
 // further along +z; the account's line of each picture says so.
@@ -424,6 +476,8 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_EQ(flight->what, "camera Flythrough cut");
     EXPECT_GE(flight->seconds, idle->seconds) << "the camera was pushed after the loading screen went idle";
     EXPECT_LT(flight->seconds, back->seconds);
+    CheckChasePicture(run, *idle, *flight, Vector2f{groundX, groundZ});
+
     std::vector<const Event*> course;
     for (const Event& event : run.events)
         if (event.seconds >= loading->seconds && event.seconds <= back->seconds &&

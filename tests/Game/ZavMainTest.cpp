@@ -2,6 +2,7 @@
 
 #include "Game/Camera/ChaseCameraController.h"
 #include "Game/Camera/ThirdPersonCameraController.h"
+#include "Game/Camera/SensingCameraController.h"
 #include "Game/Enemy/Enemy.h"
 #include "Game/GameSettings.h"
 #include "Game/Player/Player.h"
@@ -327,9 +328,21 @@ TEST(ZavMainCameras, SevenCamerasShareOneProjectionAndJoinTheManagerAndTheCast)
     EXPECT_EQ(main.combatCamera->GetViewController(), main.thirdPersonController);
     EXPECT_EQ(main.sensingCamera->GetProjectionController(), main.perspectiveController);
     Cast* global = CastManager::Instance().GetCast(String("Global"));
-    EXPECT_EQ(global->FindMember("CombatCamera", 0)->object, static_cast<Object*>(main.combatController));
-    EXPECT_EQ(global->FindMember("PlayerCamera", 0)->object,
-              static_cast<Object*>(main.thirdPersonController));
+    // The view controller's Object base is the member, named by the cast.
+    const CameraController* combat = main.combatController;
+    const CameraController* chase = main.thirdPersonController;
+    EXPECT_EQ(global->FindMember("CombatCamera", 0)->object, combat);
+    EXPECT_EQ(global->FindMember("PlayerCamera", 0)->object, chase);
+    EXPECT_STREQ(combat->GetName(), "CombatCamera");
+    // Game elements as well: the container updates the chase controller (a no-op) and skips the others.
+    EXPECT_FALSE(main.thirdPersonController->HasStartStatus(GameElement::STATUS_SKIP_CONTAINER));
+    for (const GameElement* element : {static_cast<const GameElement*>(main.combatController),
+                                       static_cast<const GameElement*>(main.sensingController),
+                                       static_cast<const GameElement*>(main.freeCameraController)})
+    {
+        EXPECT_TRUE(element->HasStatus(GameElement::STATUS_SKIP_CONTAINER));
+        EXPECT_TRUE(element->HasStartStatus(GameElement::STATUS_SKIP_CONTAINER));
+    }
 
     Player::CreatePlayer();
     main.InitPlayerCameras();

@@ -118,6 +118,8 @@ public:
     static inline float targetPlayerAngle = 0.0f;
     static inline float currentPlayerAngle = 0.0f;
     static inline float disableSensingTimer = 0.0f;
+    // The player holds a rippable: the sensing camera neither looks nor turns. Set by nothing yet.
+    static inline bool grabbedRippable = false;
     static inline bool enemyActiveNoWindblow = false;
     static inline bool enemyActive = false;
     static inline bool combatMusicPlaying = false;

@@ -27,19 +27,6 @@ Vector3 Flat(const Vector3& v)
     return Vector3(v.x, 0.0f, v.z);
 }
 
-// A wall across the Z axis at z, facing -Z.
-ColbinMesh WallAt(float z)
-{
-    ColbinMesh mesh;
-    const uint32_t a = mesh.AddVertex(-5, -5, z);
-    const uint32_t b = mesh.AddVertex(5, -5, z);
-    const uint32_t c = mesh.AddVertex(5, 5, z);
-    const uint32_t d = mesh.AddVertex(-5, 5, z);
-    mesh.AddTriangle(a, c, b);
-    mesh.AddTriangle(a, d, c);
-    return mesh;
-}
-
 class ChaseCameraTest : public PhysicsTest::WorldFixture
 {
 protected:
@@ -176,7 +163,7 @@ TEST_F(ChaseCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndRele
     const float free = (chase.realPosition - raised).Length();
     ASSERT_EQ(chase.currentOffsetToTarget, 0.0f);
 
-    StaticTriangleMesh* far = AddMesh(WallAt(-2.0f));
+    StaticTriangleMesh* far = AddMesh(PhysicsTest::WallAcrossZ(-2.0f, -5.0f, 5.0f));
     Frame();
     const float pulled = (chase.realPosition - raised).Length();
     EXPECT_LT(pulled, free - 0.3f);
@@ -184,13 +171,12 @@ TEST_F(ChaseCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndRele
     Physics::Instance().RemoveStaticTriangleMesh(far);
 
     // A wall right behind the character: no nearer than 0.4 from the raised target.
-    StaticTriangleMesh* near = AddMesh(WallAt(-0.05f));
+    StaticTriangleMesh* near = AddMesh(PhysicsTest::WallAcrossZ(-0.05f, -5.0f, 5.0f));
     Frame();
     EXPECT_NEAR((chase.realPosition - raised).Length(), 0.4f, 1e-3f);
     Physics::Instance().RemoveStaticTriangleMesh(near);
 
-    // Released from 0.4, after the last pull-in from the far wall's distance: 0.4 units a second
-    // while below that, then faster to 1.0 half way out, slower again at the end.
+    // Released from 0.4: 0.4 units a second at first, faster to 1.0 half way out, slower again at the end.
     std::vector<float> speeds;
     float offset = chase.currentOffsetToTarget;
     for (int i = 0; i < 200 && chase.currentOffsetToTarget > 0.0f; ++i)
@@ -211,6 +197,20 @@ TEST_F(ChaseCameraTest, AWallPullsTheEyeInAtOnceNeverNearerThanFourTenthsAndRele
     }
     EXPECT_GT(fastest, 0.9f);
     EXPECT_LT(speeds[speeds.size() - 2], fastest - 0.1f);
+}
+
+TEST_F(ChaseCameraTest, TheReleaseAfterAFirstPullInStartsAtTheSlowestSpeed)
+{
+    chase.OnActivated(nullptr);
+    Frame();
+    StaticTriangleMesh* wall = AddMesh(PhysicsTest::WallAcrossZ(-1.5f, -5.0f, 5.0f));
+    Frame();
+    const float pulled = chase.currentOffsetToTarget;
+    ASSERT_GT(pulled, 0.5f);
+    Physics::Instance().RemoveStaticTriangleMesh(wall);
+    Frame();
+    EXPECT_NEAR((pulled - chase.currentOffsetToTarget) / FRAME, 0.4f, 1e-3f);
+    EXPECT_NEAR(chase.currentResetSpeed, 0.4f, 1e-3f);
 }
 
 TEST_F(ChaseCameraTest, ProfilesApplyAtOnceOrBlendAndPoppingTheLastReturnsToTheDefault)

@@ -11,19 +11,6 @@ namespace {
 
 constexpr float FRAME = 1.0f / 30.0f;
 
-// A wall across the Z axis at z, facing -Z.
-ColbinMesh WallAcross(float z)
-{
-    ColbinMesh mesh;
-    const uint32_t a = mesh.AddVertex(-5, -5, z);
-    const uint32_t b = mesh.AddVertex(5, -5, z);
-    const uint32_t c = mesh.AddVertex(5, 8, z);
-    const uint32_t d = mesh.AddVertex(-5, 8, z);
-    mesh.AddTriangle(a, c, b);
-    mesh.AddTriangle(a, d, c);
-    return mesh;
-}
-
 class ThirdPersonCameraTest : public PhysicsTest::WorldFixture
 {
 protected:
@@ -96,7 +83,7 @@ TEST_F(ThirdPersonCameraTest, ABlockedViewPullsInAtOnceNoNearerThanATenthAndAFre
     camera.Update(FRAME, nullptr);
     const float free = camera.GetCurrentDistanceToTarget();
 
-    StaticTriangleMesh* wall = AddMesh(WallAcross(-2.0f));
+    StaticTriangleMesh* wall = AddMesh(PhysicsTest::WallAcrossZ(-2.0f));
     camera.UpdateCurrentPosition(FRAME);
     const float pulled = camera.GetCurrentDistanceToTarget();
     EXPECT_LT(pulled, free - 1.0f);
@@ -105,7 +92,7 @@ TEST_F(ThirdPersonCameraTest, ABlockedViewPullsInAtOnceNoNearerThanATenthAndAFre
 
     // Along the one middle ray the wall is a hundredth away.
     camera.intersectionRayOffset = 0.0f;
-    StaticTriangleMesh* near = AddMesh(WallAcross(-0.01f));
+    StaticTriangleMesh* near = AddMesh(PhysicsTest::WallAcrossZ(-0.01f));
     camera.UpdateCurrentPosition(FRAME);
     EXPECT_NEAR(camera.GetCurrentDistanceToTarget(), 0.1f, 1e-3f);
     Physics::Instance().RemoveStaticTriangleMesh(near);
@@ -115,7 +102,7 @@ TEST_F(ThirdPersonCameraTest, ABlockedViewPullsInAtOnceNoNearerThanATenthAndAFre
 
     // A wall a little behind the eye: the step out would end on it, blocked, and is undone.
     const float before = camera.currentOffsetToTarget;
-    AddMesh(WallAcross(camera.currentPosition.z - 0.05f));
+    AddMesh(PhysicsTest::WallAcrossZ(camera.currentPosition.z - 0.05f));
     camera.UpdateCurrentPosition(0.5f);
     EXPECT_EQ(camera.currentOffsetToTarget, before);
     EXPECT_NEAR(camera.GetCurrentDistanceToTarget(), 0.6f, 1e-4f);

@@ -15,6 +15,19 @@
 namespace PhysicsTest
 {
 
+// An upright wall across the Z axis at z, 10 wide, from bottom to top, facing -Z.
+inline ColbinMesh WallAcrossZ(float z, float bottom = -5.0f, float top = 8.0f)
+{
+    ColbinMesh mesh;
+    const uint32_t a = mesh.AddVertex(-5, bottom, z);
+    const uint32_t b = mesh.AddVertex(5, bottom, z);
+    const uint32_t c = mesh.AddVertex(5, top, z);
+    const uint32_t d = mesh.AddVertex(-5, top, z);
+    mesh.AddTriangle(a, c, b);
+    mesh.AddTriangle(a, d, c);
+    return mesh;
+}
+
 class WorldFixture : public ::testing::Test
 {
 protected:
