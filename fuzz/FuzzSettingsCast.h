@@ -1,9 +1,42 @@
 #pragma once
-// The cast the settings fuzz targets read into: the seed objects, and a
-// creator for dynamic members.
+// The cast the settings fuzz targets read into: the seed objects, a creator
+// for dynamic members, and the scripts of a small world of two elements
+// ("Owner", whose scripts are the member "Scripts", and "Gate"), which run
+// once after reading.
 
+#include "Game/Gameplay/Counter.h"
+#include "Game/Gameplay/Flags.h"
+#include "Game/Script/Script.h"
+#include "Game/Script/Scripts.h"
+#include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Main/Cast.h"
+#include "Library/Util/Parameters.h"
 #include "tools/Builders/SettingsSeeds.h"
+
+class FuzzScriptElement : public GameElement
+{
+public:
+    explicit FuzzScriptElement(const char* name) : scripts(this), flags(this), counter(this), parameters(4)
+    {
+        SetName(name);
+        parameters.AddParameter("Speed", 1.0f, -1);
+        parameters.AddParameter("Count", 3, -1);
+    }
+    const char* GetClassName() const override { return "FuzzScriptElement"; }
+    void Render() override {}
+    void Update(float) override {}
+    void OnEvent(const GameEvent& event) override { scripts.OnEvent(event); }
+    Scripts* GetScripts() override { return &scripts; }
+    Flags* GetFlags() override { return &flags; }
+    Counter* GetCounter() override { return &counter; }
+    Parameters* GetParameters() override { return &parameters; }
+
+    Scripts scripts;
+    Flags flags;
+    Counter counter;
+    Parameters parameters;
+};
 
 struct FuzzSettingsCast
 {
@@ -12,8 +45,28 @@ struct FuzzSettingsCast
     SeedSettings child;
     SeedChild extra;
     SeedCreator creator;
+    FuzzScriptElement owner{"Owner"};
+    FuzzScriptElement gate{"Gate"};
 
-    FuzzSettingsCast() { AddSeedMembers(&cast, &main, &child, &extra); }
-    // Deletes the members made while reading, keeps the three above.
+    FuzzSettingsCast()
+    {
+        AddSeedMembers(&cast, &main, &child, &extra);
+        cast.AddMember(&owner.scripts, "Scripts", false, false);
+    }
+    // Deletes the members made while reading, keeps those above.
     ~FuzzSettingsCast() { cast.Clear(true); }
+
+    // Each script read runs once (a waiting one stays where it waits), with
+    // the trigger event of the gate.
+    void RunScripts()
+    {
+        ScriptParameter entering;
+        entering.SetGameElement(&gate);
+        for (unsigned i = 0; i < owner.scripts.GetCount(); ++i)
+        {
+            Script* script = owner.scripts.GetScript(i);
+            script->SetTriggeringEvent(GameEvent(script->GetEventType(), entering));
+            script->Execute(&owner);
+        }
+    }
 };

@@ -1,4 +1,5 @@
-// Text settings files are outside input: any bytes must read without a fault.
+// Text settings files are outside input: any bytes must read without a fault,
+// and the scripts read run once.
 #include "Library/File/MemFile.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "fuzz/FuzzSettingsCast.h"
@@ -16,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AsciiSerializer::CreateDelegate create(&target.creator, &SeedCreator::Create);
     AsciiSerializer::ParseOpenFile(&file, "fuzz.txt", &target.cast, &target.creator,
                                    size % 2 ? &create : nullptr);
+    target.RunScripts();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Game/Player/Player.h"
 #include "Game/Script/ScriptCommand.h"
 #include "Game/Script/ScriptCondition.h"
+#include "Game/Script/ScriptReadTally.h"
 #include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Main/GenericFactory.h"
@@ -114,18 +115,27 @@ bool Script::HasActiveScriptCommands() const
 
 void Script::Execute(GameElement* owner)
 {
+    if (executing)
+        return;
     // A command may delete the script (with its element): the run then
     // stops without touching it again.
     ScriptRunGuard run(activeRun);
     PushActive(this, owner);
+    executing = true;
 
     size_t position = 0;
     if (!IsIdle())
     {
         // The waiting command is not run again once it has finished.
         const bool finished = commands[resumeAtCommand]->IsFinished();
-        if (run.IsDeleted() || !finished)
+        if (run.IsDeleted())
         {
+            PopActive();
+            return;
+        }
+        if (!finished)
+        {
+            executing = false;
             PopActive();
             return;
         }
@@ -142,7 +152,10 @@ void Script::Execute(GameElement* owner)
         // A failure does not stop the script.
         const ScriptCommand::CommandResult result = command->Execute();
         if (run.IsDeleted())
-            break;
+        {
+            PopActive();
+            return;
+        }
         if (result == ScriptCommand::COMMAND_NOTYETFINISHED)
         {
             resumeAtCommand = position;
@@ -150,6 +163,7 @@ void Script::Execute(GameElement* owner)
         }
     }
 
+    executing = false;
     PopActive();
 }
 
@@ -196,6 +210,7 @@ void Script::ReadCondition(Serializer* serializer)
 {
     const String className = ReadClassName(serializer, "ConditionType", CONDITION_KEY);
     ScriptCondition* condition = GenericFactory<ScriptCondition>::Instance()->Create(className.c_str(), true);
+    ScriptReadTally::ConditionRead(className.c_str(), condition != nullptr);
     if (condition == nullptr)
     {
         // The script runs on every event of its type.
@@ -219,6 +234,8 @@ void Script::ReadCommands(Serializer* serializer, int count)
     {
         const String className = ReadClassName(serializer, "CommandType", COMMAND_KEY);
         ScriptCommand* command = GenericFactory<ScriptCommand>::Instance()->Create(className.c_str(), true);
+        if (command == nullptr || ClassNameOf(command) != "CommandComment")
+            ScriptReadTally::CommandRead(className.c_str(), command != nullptr);
         if (command == nullptr)
         {
             SkipObject(serializer, className, COMMAND_KEY);

@@ -43,6 +43,10 @@ public:
     bool HasActiveScriptCommands() const;
 
     bool IsIdle() const { return resumeAtCommand >= commands.size(); }
+    // Inside Execute: events of its type, and resuming, leave it alone until
+    // the walk has returned (a command that sends its own script's event
+    // would otherwise start it again without end).
+    bool IsExecuting() const { return executing; }
     GameEvent::Type GetEventType() const { return eventType; }
     void SetEventType(GameEvent::Type type) { eventType = type; }
     const GameEvent& GetTriggeringEvent() const { return triggeringEvent; }
@@ -95,4 +99,5 @@ private:
     size_t resumeAtCommand = IDLE;
     // The innermost run of this script, told when the script is deleted.
     ScriptRunGuard* activeRun = nullptr;
+    bool executing = false;
 };

@@ -1,5 +1,8 @@
 #include "Game/Script/ScriptCommand.h"
 
+#include "Game/Player/Player.h"
+#include "Game/Script/Script.h"
+#include "Library/GameElements/ScriptParameter.h"
 #include "Library/Main/Serializer.h"
 
 void ScriptCommand::Serialize(Serializer* serializer, const char*)
@@ -22,4 +25,38 @@ String ScriptCommand::GetActiveBoxString() const
 {
     return String::Create("\x07\x0C<TickBox%s>\x07<%s|clickable> ", mIsActive ? "Ticked" : "",
                           mIsActive ? "This command is active" : "This command is inactive");
+}
+
+GameElement* ScriptCommand::GetExecutingElement()
+{
+    return Script::mActiveGameElement.empty() ? nullptr : Script::mActiveGameElement.back();
+}
+
+int ScriptCommand::GetKind(const ScriptParameter& parameter)
+{
+    parameter.ResolveGameElements();
+    return static_cast<int>(parameter.GetType()) & ~ScriptParameter::TYPE_UNRESOLVED_BIT;
+}
+
+GameElement* ScriptCommand::GetSingleElement(const ScriptParameter& target)
+{
+    switch (GetKind(target))
+    {
+    case ScriptParameter::TYPE_THISGAMEELEMENT:
+        return GetExecutingElement();
+    case ScriptParameter::TYPE_PLAYERGAMEELEMENT:
+        return Player::singletonPointer;
+    case ScriptParameter::TYPE_GAMEELEMENT:
+        return target.GetGameElement();
+    default:
+        return nullptr;
+    }
+}
+
+bool ScriptCommand::ChooseState(int choice, bool current, bool& chosen)
+{
+    if (choice < 0 || choice > 2)
+        return false;
+    chosen = choice == 0 || (choice == 2 && !current);
+    return true;
 }

@@ -10,6 +10,7 @@
 
 class GameElement;
 class Script;
+class ScriptParameter;
 class Serializer;
 
 class ScriptCommand : public Object
@@ -43,6 +44,18 @@ public:
 
     // The editor rich text of the tick box, put in front of the item string.
     String GetActiveBoxString() const;
+
+    // The element whose script runs (the top of Script::mActiveGameElement).
+    static GameElement* GetExecutingElement();
+    // A target that names one element: the owner (TYPE_THISGAMEELEMENT), the
+    // player (TYPE_PLAYERGAMEELEMENT) or the element it resolves to
+    // (TYPE_GAMEELEMENT); null for any other kind.
+    static GameElement* GetSingleElement(const ScriptParameter& target);
+    // The state that a set (0), clear (1) or toggle (2) choice gives an on/off
+    // state that is current; false, and nothing to do, for any other choice.
+    static bool ChooseState(int choice, bool current, bool& chosen);
+    // The kind after resolving names (the unresolved kinds count as theirs).
+    static int GetKind(const ScriptParameter& parameter);
 
     bool IsActive() const { return mIsActive; }
     void SetActive(bool active) { mIsActive = active; }

@@ -1,6 +1,7 @@
 #include "Game/Script/Scripts.h"
 
 #include "Game/Script/Script.h"
+#include "Game/Script/ScriptReadTally.h"
 #include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
 #include "Library/GameElements/GameEvent.h"
@@ -61,7 +62,7 @@ void Scripts::OnEvent(const GameEvent& event)
     {
         Script* script = scripts[i];
         // A waiting script ignores further events of its type until it has finished.
-        if (script->GetEventType() != event.type || !script->IsIdle())
+        if (script->GetEventType() != event.type || !script->IsIdle() || script->IsExecuting())
             continue;
         const bool holds = script->CheckCondition(ownerGameElement, event);
         if (run.IsDeleted())
@@ -80,7 +81,7 @@ void Scripts::RunAllStillExecutingScripts()
     ScriptRunGuard run(activeRun);
     for (size_t i = 0; i < scripts.size(); ++i)
     {
-        if (scripts[i]->IsIdle())
+        if (scripts[i]->IsIdle() || scripts[i]->IsExecuting())
             continue;
         scripts[i]->Execute(ownerGameElement);
         if (run.IsDeleted())
@@ -117,6 +118,7 @@ void Scripts::Serialize(Serializer* serializer, const char* name)
         for (int i = 0; i < count; ++i)
         {
             auto* script = new Script();
+            ScriptReadTally::ScriptRead();
             Script::PushActive(script, ownerGameElement);
             serializer->Update("Script", script);
             script->Reset();

@@ -8,6 +8,7 @@
 #include "Game/Gameplay/FogProfileHandler.h"
 #include "Game/PVS/PVS.h"
 #include "Game/PVS/Portal.h"
+#include "Game/Script/ScriptReadTally.h"
 #include "Game/VisualFx/Shaders/WaterShader.h"
 #include "Game/World/Sector.h"
 #include "Game/World/SectorObject.h"
@@ -210,6 +211,7 @@ void Level::FinishStartLoading()
 {
     SoundEngine::Instance().SetMasterVolume(1.0f, 1.0f);
     RunAccount::Instance().StartLoadingFinished();
+    ScriptReadTally::Report(World::Instance().currentLevelId);
     GameElementContainer::Instance().SendEventToAllGameElements(GameEvent(GameEvent::TYPE_FINISHED_LOADING));
     if (LoadingScreen::Instance().IsActive())
         GameSettings::Instance().SetGamePaused(false, false);

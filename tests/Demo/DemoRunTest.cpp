@@ -434,6 +434,10 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     ASSERT_NE(start, nullptr) << "the start sector is found by its name";
     EXPECT_EQ(start->what, "start sector found A");
     EXPECT_NE(run.Find("start loading finished", loading->seconds), nullptr);
+    // Every script class the level names is one the game has.
+    const Event* scripts = run.Find("level 1 scripts read: ", loading->seconds);
+    ASSERT_NE(scripts, nullptr) << "the account lists the level's scripts";
+    EXPECT_NE(scripts->what.find("; not created: none"), std::string::npos) << scripts->what;
     const Event* entered = run.Find("GameZavState entered (level casts: 9)", loading->seconds);
     ASSERT_NE(entered, nullptr);
     EXPECT_EQ(run.Line("finished-loading events"), "1");

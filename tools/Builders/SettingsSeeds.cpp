@@ -8,14 +8,15 @@
 #include "tools/Builders/BinXmlCompiler.h"
 #include "tools/Builders/BnsWriter.h"
 #include "tools/Builders/KeyFileWriter.h"
+#include "tools/Builders/ScriptSeeds.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace
 {
-
 
 NamedBlob Blob(const std::string& name, const std::string& text)
 {
@@ -143,6 +144,8 @@ std::vector<NamedBlob> MakeSettingsTextSeeds()
                                       "{\n"
                                       "\"level\" 12\n"
                                       "}\n"));
+    for (NamedBlob& scripts : MakeScriptTextSeeds())
+        out.push_back(std::move(scripts));
     return out;
 }
 
@@ -163,6 +166,8 @@ std::vector<NamedBlob> MakeBnsSeeds()
         writer.AddRecord(&seeds.extra, "SeedChild", "Extra", false);
         out.emplace_back("dynamic.bns", writer.Finish());
     }
+    for (NamedBlob& scripts : MakeScriptBnsSeeds())
+        out.push_back(std::move(scripts));
     return out;
 }
 

@@ -1,0 +1,248 @@
+// Playing element animations from scripts, switching a dolly to its
+// character, and meshes shown and hidden on a real model.
+
+#include "Game/Assets/AssetManager.h"
+#include "Game/Gameplay/Animatable.h"
+#include "Game/Player/Player.h"
+#include "Game/Script/ScriptCommands/CommandHideMesh.h"
+#include "Game/Script/ScriptCommands/CommandPlayAnimation.h"
+#include "Game/Script/ScriptCommands/CommandPlayOverlayAnimation.h"
+#include "Game/Script/ScriptCommands/CommandSwitchDollyPropToCharacter.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/Math.h"
+#include "tests/Game/Script/ScriptCommandFixtures.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/AnimationDisc.h"
+#include "tools/Builders/AnimationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace ScriptTest;
+using SerializationTest::StringFile;
+using Strings = std::vector<std::string>;
+
+namespace
+{
+
+// An element with the hero model (meshes "Body" and "Hat") and the trackers
+// walk (2 s) and run (1 s).
+class AnimatedElement : public StateElement, public Animatable
+{
+public:
+    AnimatedElement(const char* name, GrannyModel* model_) : StateElement(name), model(model_)
+    {
+        AddAnimationTracker(model, String("<CP>/Anims/walk.gr2"));
+        AddAnimationTracker(model, String("<CP>/Anims/run.gr2"));
+    }
+    GrannyModel* GetModel() override { return model; }
+    GrannyModel* model;
+};
+
+class AnimationCommandTest : public ScriptCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptCommandTest::SetUp();
+        AssetManager::Instance().Init();
+        disc.Put("Data/Common/Models/hero.gr2", AnimationFixtures::RigModel());
+        disc.Put("Data/Common/Anims/walk.gr2", AnimationFixtures::RigWalk());
+        AnimationFile::Content run = AnimationFixtures::RigWalk();
+        run.animations[0].name = "run";
+        run.animations[0].duration = 1.0f;
+        disc.Put("Data/Common/Anims/run.gr2", run);
+        model = AssetManager::Instance().CreateGrannyModel("<CP>/Models/hero.gr2", nullptr, 0);
+        ASSERT_NE(model, nullptr);
+        element = std::make_unique<AnimatedElement>("Animated", model);
+    }
+    void TearDown() override
+    {
+        element.reset();
+        delete model;
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
+        ScriptCommandTest::TearDown();
+    }
+
+    static void Frame(GameElement& owner)
+    {
+        owner.OnEvent(GameEvent(GameEvent::TYPE_UPDATE));
+        owner.OnEvent(GameEvent(GameEvent::TYPE_UPDATE_STILL_EXECUTING_SCRIPTS));
+    }
+
+    AnimationDisc disc;
+    GrannyModel* model = nullptr;
+    std::unique_ptr<AnimatedElement> element;
+};
+
+CommandPlayAnimation* Play(int index, bool wait)
+{
+    auto* play = new CommandPlayAnimation();
+    play->animationName.SetInt(index, ScriptParameter::TYPE_ENUMERATION);
+    play->waitUntilFinished.SetInt(wait ? 1 : 0, ScriptParameter::TYPE_ENUMERATION);
+    play->loopCount.SetInt(1);
+    return play;
+}
+
+TEST_F(AnimationCommandTest, AWaitingPlayOnATargetWithoutAnimationsLetsTheNextCommandRunAtOnce)
+{
+    StateElement still("Still");
+    still.AddScript(GameEvent::TYPE_UPDATE,
+                    {Play(0, true), new TestCommand(1, ScriptCommand::COMMAND_FINISHED)});
+    still.OnEvent(GameEvent(GameEvent::TYPE_UPDATE));
+    EXPECT_EQ(Journal::entries, (Strings{"exec 1"}));
+}
+
+TEST_F(AnimationCommandTest, AWaitingPlayHoldsTheScriptUntilTheTrackerHasFinished)
+{
+    element->AddScript(GameEvent::TYPE_UPDATE,
+                       {Play(0, true), new TestCommand(1, ScriptCommand::COMMAND_FINISHED)});
+    Frame(*element);
+    EXPECT_EQ(element->GetPrimaryTracker(), 0);
+    model->Update(1.5f);
+    Frame(*element);
+    EXPECT_TRUE(Journal::entries.empty());
+    model->Update(0.5f); // the walk's 2 s have played
+    EXPECT_TRUE(Journal::entries.empty());
+    element->OnEvent(GameEvent(GameEvent::TYPE_UPDATE));
+    EXPECT_TRUE(Journal::entries.empty()); // still waiting: the update does not start it again
+    element->OnEvent(GameEvent(GameEvent::TYPE_UPDATE_STILL_EXECUTING_SCRIPTS));
+    EXPECT_EQ(Journal::entries, (Strings{"exec 1"}));
+}
+
+TEST_F(AnimationCommandTest, ResumeContinuesARunningTrackerAndStartsAStoppedOneFromItsEndBackwards)
+{
+    std::unique_ptr<CommandPlayAnimation> play(Play(0, false));
+    ASSERT_EQ(RunAs(*play, element.get()), ScriptCommand::COMMAND_FINISHED);
+    model->Update(0.5f);
+    AnimationTracker* walk = element->GetTracker(0);
+    ASSERT_NE(walk, nullptr);
+    const float before = walk->GetLocalClock();
+    EXPECT_GT(before, 0.0f);
+
+    play->type.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    play->speed.SetFloat(0.5f);
+    RunAs(*play, element.get());
+    EXPECT_EQ(walk->GetLocalClock(), before);
+    EXPECT_EQ(walk->GetSpeed(), 0.5f);
+
+    std::unique_ptr<CommandPlayAnimation> backwards(Play(1, false));
+    backwards->type.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    backwards->speed.SetFloat(-1.0f);
+    backwards->targetName.SetGameElement(element.get());
+    RunAs(*backwards, nullptr);
+    EXPECT_EQ(element->GetTracker(1)->GetLocalClock(), 1.0f);
+    EXPECT_EQ(element->GetPrimaryTracker(), 1);
+
+    std::unique_ptr<CommandPlayAnimation> beyond(Play(7, true)); // plays nothing, finished at the first poll
+    EXPECT_EQ(RunAs(*beyond, element.get()), ScriptCommand::COMMAND_NOTYETFINISHED);
+    EXPECT_EQ(element->GetPrimaryTracker(), 1);
+}
+
+TEST_F(AnimationCommandTest, PlayStoresItsKeysInOrderAndNamesTheTrackersInItsItemText)
+{
+    CommandPlayAnimation play;
+    StringFile file;
+    {
+        AsciiSerializer writer(&file, true);
+        play.Serialize(&writer, "Command");
+    }
+    size_t last = 0;
+    for (const char* key : {"TargetName", "AnimationName", "Speed", "Type", "LoopCount", "WaitUntilFinished"})
+    {
+        const size_t at = file.text.find(std::string("[ScriptParameter] \"") + key + "\"");
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, last) << key;
+        last = at;
+    }
+    Script::PushActive(nullptr, element.get());
+    const std::string text = play.GetItemString().c_str();
+    int field = 1;
+    play.StartInPlaceEditing(field, false);
+    Script::PopActive();
+    EXPECT_NE(text.find(" the animation "), std::string::npos);
+    EXPECT_EQ(field, -6);
+    ASSERT_EQ(play.currentAnimations.size(), 2u);
+    EXPECT_STREQ(play.currentAnimations[1].c_str(), "run");
+    EXPECT_NE(std::string(play.GetItemString().c_str()).find(" -has no animations"), std::string::npos);
+}
+
+TEST_F(AnimationCommandTest, HideMeshTogglesANamedMeshAndIgnoresAMissingOne)
+{
+    const int hat = model->FindGrannyMesh("Hat");
+    ASSERT_GE(hat, 0);
+    CommandHideMesh hide;
+    hide.action.SetInt(2, ScriptParameter::TYPE_ENUMERATION);
+    hide.meshName.SetString("Hat", ScriptParameter::TYPE_DYNAMICENUMERATION);
+    const bool shown = model->IsMeshVisible(hat);
+    EXPECT_EQ(RunAs(hide, element.get()), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(model->IsMeshVisible(hat), !shown);
+
+    hide.meshName.SetString("Cape", ScriptParameter::TYPE_DYNAMICENUMERATION);
+    const int body = model->FindGrannyMesh("Body");
+    EXPECT_EQ(RunAs(hide, element.get()), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(model->IsMeshVisible(hat), !shown);
+    EXPECT_TRUE(model->IsMeshVisible(body));
+
+    hide.gameElement.SetGameElement(element.get());
+    EXPECT_TRUE(hide.BuildAvailableMeshStrings());
+    ASSERT_EQ(hide.availableMeshes.size(), 2u);
+    EXPECT_STREQ(hide.availableMeshes[0].c_str(), "Body");
+    EXPECT_STREQ(hide.availableMeshes[1].c_str(), "Hat");
+}
+
+class SwitchDollyTest : public ScriptCommandTest
+{
+protected:
+    SwitchDollyTest() { Player::singletonPointer = &player; }
+    ~SwitchDollyTest() override { Player::singletonPointer = nullptr; }
+    Player player;
+};
+
+TEST_F(SwitchDollyTest, ThePlayerTakesTheDollysPlaceAndFacingAndTheDollyIsDisabled)
+{
+    StateElement dolly("Dolly");
+    const float yaw = 1.25f;
+    dolly.SetPosition(Vector3(4.0f, 0.5f, -2.0f));
+    dolly.SetRotation(Quaternion(Vector3::Y_AXIS, yaw));
+    player.SetEnabled(false);
+    player.SetVisible(false);
+
+    CommandSwitchDollyPropToCharacter toPlayer;
+    EXPECT_EQ(RunAs(toPlayer, &dolly), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(player.GetPosition(), Vector3(4.0f, 0.5f, -2.0f));
+    EXPECT_NEAR(player.GetCurrentAngleY(), Math::GetAngleY(dolly.GetRotation()), 1e-4f);
+    EXPECT_NEAR(player.GetCurrentAngleY(), yaw, 1e-4f);
+    EXPECT_TRUE(player.IsEnabled());
+    EXPECT_TRUE(player.IsVisible());
+    EXPECT_FALSE(dolly.IsEnabled());
+    EXPECT_EQ(dolly.Count(GameEvent::TYPE_ENABLED_CHANGED), 1);
+}
+
+TEST_F(SwitchDollyTest, ADollyThatNamesNoElementFailsAndNothingMoves)
+{
+    StateElement character("Character");
+    character.SetPosition(Vector3(1.0f, 2.0f, 3.0f));
+    character.SetEnabled(false);
+    CommandSwitchDollyPropToCharacter nowhere;
+    nowhere.dollyProp.SetGameElement(nullptr);
+    nowhere.character.SetGameElement(&character);
+    EXPECT_EQ(RunAs(nowhere, nullptr), ScriptCommand::COMMAND_FAILED);
+    nowhere.dollyProp.SetType(ScriptParameter::TYPE_PLAYERGAMEELEMENT); // not a dolly kind
+    EXPECT_EQ(RunAs(nowhere, nullptr), ScriptCommand::COMMAND_FAILED);
+    EXPECT_EQ(character.GetPosition(), Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_FALSE(character.IsEnabled());
+    EXPECT_TRUE(player.IsEnabled());
+
+    CommandPlayOverlayAnimation overlay; // a value past the list names no animation
+    overlay.animName.SetInt(40, ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(RunAs(overlay, nullptr), ScriptCommand::COMMAND_FINISHED);
+}
+
+} // namespace
