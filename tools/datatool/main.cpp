@@ -40,6 +40,7 @@
 #include "tools/Builders/MotionClassifierText.h"
 #include "tools/Builders/ImageSeeds.h"
 #include "tools/Builders/MenuSeeds.h"
+#include "tools/Builders/PlayerSaveSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
@@ -248,6 +249,8 @@ int Seeds(const std::string& dir)
         {"menu_commands", MakeMenuCommandsSeeds()},
         {"energy_band", MakeEnergyBandSeeds()},
         {"technique_parameters", MakeTechniqueParameterSeeds()},
+        {"player_save", MakePlayerSaveSeeds()},
+        {"inventory_save", MakeInventorySaveSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
