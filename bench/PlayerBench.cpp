@@ -88,7 +88,7 @@ public:
         player = Player::CreatePlayer();
         player->parameters.InitCharacterController(*player->characterController, Vector3::ZERO);
         player->OnLevelInit(1);
-        player->SetPosition(Vector3(0.0f, 0.5f, -150.0f));
+        player->SetPosition(Vector3(0.0f, 0.5f, START_Z));
         player->SetToLevelStart();
     }
     ~WalkingPlayer()
@@ -127,10 +127,20 @@ public:
     }
     void Frame()
     {
+        const float before = player->GetPosition().z;
         player->Update(STEP);
         AnimationSystem::Instance().Update(STEP);
         player->GetModel()->DeformMeshes();
+        const Vector3 at = player->GetPosition();
+        walked += at.z - before;
+        // Back to the start before the floor's edge: every frame a walking one.
+        if (at.z > FLOOR_END)
+            player->ForcePosition(Vector3(at.x, at.y, START_Z));
     }
+
+    static constexpr float START_Z = -150.0f;
+    static constexpr float FLOOR_END = 150.0f;
+    float walked = 0.0f;
 
     Player* player = nullptr;
 
@@ -162,9 +172,9 @@ void PlayerWalkingFrame(benchmark::State& state)
     // Past the start into the walk cycle.
     for (int frame = 0; frame < 30; ++frame)
         walking.Frame();
-    const float startZ = walking.player->GetPosition().z;
+    const float before = walking.walked;
     RunAgainstBudget(state, STEP, [&] { walking.Frame(); });
-    state.counters["walked_m"] = walking.player->GetPosition().z - startZ;
+    state.counters["walked_m"] = walking.walked - before;
 }
 
 } // namespace
