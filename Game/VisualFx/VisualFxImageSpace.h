@@ -49,6 +49,8 @@ public:
 
     // A full-screen texture target; null before CreateRenderTargets.
     RenderTarget* fullScreenTarget = nullptr;
+    // Least form: no refraction copy for the materials yet (null).
+    RenderTarget* waterRefractionTarget = nullptr;
     // Host additions (tests): 2D passes and backgrounds drawn so far.
     int render2dCount = 0;
     int backgroundRenderedCount = 0;

@@ -28,7 +28,7 @@ std::vector<NamedBlob> MakeTechniqueParameterSeeds()
     // The first byte picks the technique (modulo 4: default, ghost, aura,
     // blend) and, divided by 200, the blend weight.
     return {TextBlob("default.txt", std::string("\xC8") + "Lightmaps=false; VertexColorLighting=true; AlphaTest=true;"),
-            TextBlob("ghost.txt", std::string("\xC9") + "Color=1.0 1.0 1.0 0.5; DistortFactor=1.5; MaxOpacity=0.5;"),
+            TextBlob("ghost.txt", std::string("\xC9") + "Color=FFFFFF80; DistortFactor=1.5; MaxOpacity=0.5;"),
             TextBlob("aura.txt", std::string("\xCA") + "DistortFactor=0.5; Opacity=1.5;"),
-            TextBlob("blend.txt", std::string("\xCB") + "Color=0.2 0.4 0.6 0.8; ZWrite=false; Desaturation=2; Alpha Test=false;")};
+            TextBlob("blend.txt", std::string("\xCB") + "Color=336699CC; ZWrite=false; Desaturation=2; Alpha Test=false;")};
 }
