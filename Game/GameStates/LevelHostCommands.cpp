@@ -3,6 +3,7 @@
 #include "Game/Camera/MovingReferenceController.h"
 #include "Game/Camera/SensingCameraController.h"
 #include "Game/Gameplay/WindSystem.h"
+#include "Game/Player/InnerMonologue.h"
 #include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/Level.h"
@@ -19,6 +20,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+namespace HostMonologue
+{
+// The monologue script command ducks the other voices to half.
+constexpr float MONOLOGUE_DUCKING = 0.5f;
+} // namespace HostMonologue
+
+using HostMonologue::MONOLOGUE_DUCKING;
 
 void LevelHostCommands::Queue(Kind kind, const char* name, int listener)
 {
@@ -50,6 +59,12 @@ void LevelHostCommands::QueueWind(const char* profile, float seconds, float x, f
     pending.back().seconds = seconds;
     pending.back().x = x;
     pending.back().z = z;
+}
+
+void LevelHostCommands::QueueMonologue(int entry)
+{
+    Queue(Kind::Monologue, nullptr, 0);
+    pending.back().entry = entry;
 }
 
 bool LevelHostCommands::IsReady(const Level* level)
@@ -84,6 +99,9 @@ void LevelHostCommands::Run(const Command& command, const Level& level)
         break;
     case Kind::Shot:
         RunShot(command.name, level);
+        break;
+    case Kind::Monologue:
+        InnerMonologue::Instance().PlayEntry(command.entry, false, MONOLOGUE_DUCKING);
         break;
     case Kind::Wind:
         RunWind(command);
