@@ -5,6 +5,7 @@
 #include "Game/HUD/HudItems.h"
 #include "Library/Base/Singleton.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/Util/TimeInfo.h"
 
 #include <map>
 #include <memory>
@@ -62,6 +63,17 @@ public:
     }
     // The item "PlayerHealthBar", or null.
     HudPlayerStatus* GetHealthBar() const { return dynamic_cast<HudPlayerStatus*>(GetItem("PlayerHealthBar")); }
+    // Least form until the HUD is built: the prompt's text shown this frame.
+    void DisplayAButton(const char* text, float, bool)
+    {
+        aButtonText = text ? text : "";
+        aButtonFrame = TimeInfo::Instance().gameFrames;
+    }
+    // The A-button prompt's text when it was asked for in the current frame, else empty.
+    std::string GetAButtonText() const
+    {
+        return aButtonFrame == TimeInfo::Instance().gameFrames ? aButtonText : std::string();
+    }
 
     // Least form until the HUD draws it: the context-action text and time last given.
     void DisplayContextActionText(const char* text, float time, bool blinking)
@@ -77,4 +89,6 @@ public:
     bool contextActionBlinking = false;
     std::vector<HudItemType> createdItems;
     std::map<std::string, std::unique_ptr<HudItem>> items;
+    std::string aButtonText;
+    int aButtonFrame = -1;
 };

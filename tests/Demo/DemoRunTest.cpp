@@ -431,6 +431,11 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     CheckMenuPicture(run, "save-slots");
     CheckMenuPicture(run, "pause-menu");
 
+    // The level's trigger element watched the player from the start: he
+    // stands inside it, so it reported him inside.
+    EXPECT_NE(run.Find("trigger StartArea (TriggerElement)"), nullptr);
+    EXPECT_NE(run.Find("trigger StartArea delivered 259 first"), nullptr);
+
     const Event* title = run.Find("MainMenuState entered");
     ASSERT_NE(title, nullptr) << "the title screen was reached";
     const Event* asked = run.Find("switch GameZavState", title->seconds);
