@@ -736,7 +736,67 @@ void GXSetTevSwapModeTable(uint32_t table, GXTevColorChan r, GXTevColorChan g, G
 void GXSetTevDirect(uint32_t stage)
 {
     if (GXTevStageState* s = Stage(stage))
+    {
+        const GXTevStageState fresh;
         s->direct = true;
+        s->indStage = fresh.indStage, s->indFormat = fresh.indFormat, s->indBias = fresh.indBias;
+        s->indMatrix = fresh.indMatrix, s->indWrapS = fresh.indWrapS, s->indWrapT = fresh.indWrapT;
+        s->indAlpha = fresh.indAlpha, s->indAddPrevious = false, s->indUnmodifiedLod = false;
+    }
+}
+
+void GXSetTevIndirect(uint32_t stage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel bias,
+                      GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, uint8_t addPrevious,
+                      uint8_t unmodifiedLod, GXIndTexAlphaSel bumpAlpha)
+{
+    GXTevStageState* s = Stage(stage);
+    if (!s)
+        return;
+    if (indStage >= GX_MAX_INDTEXSTAGE || format > GX_ITF_3 || bias > GX_ITB_STU || wrapS > GX_ITW_0 ||
+        wrapT > GX_ITW_0 || bumpAlpha > GX_ITBA_U)
+    {
+        gx::Fault("GX: indirect settings of stage %u out of range", stage);
+        return;
+    }
+    s->direct = false;
+    s->indStage = indStage, s->indFormat = format, s->indBias = bias, s->indMatrix = matrix;
+    s->indWrapS = wrapS, s->indWrapT = wrapT, s->indAlpha = bumpAlpha;
+    s->indAddPrevious = addPrevious != 0, s->indUnmodifiedLod = unmodifiedLod != 0;
+}
+
+void GXSetTevIndWarp(uint32_t stage, GXIndTexStageID indStage, uint8_t signedOffsets, uint8_t replaceCoordinate,
+                     GXIndTexMtxID matrix)
+{
+    const GXIndTexWrap wrap = replaceCoordinate ? GX_ITW_0 : GX_ITW_OFF;
+    GXSetTevIndirect(stage, indStage, GX_ITF_8, signedOffsets ? GX_ITB_STU : GX_ITB_NONE, matrix, wrap, wrap, 0, 0,
+                     GX_ITBA_OFF);
+}
+
+void GXSetIndTexOrder(GXIndTexStageID indStage, GXTexCoordID coord, GXTexMapID map)
+{
+    Issue(5);
+    if (indStage >= GX_MAX_INDTEXSTAGE)
+    {
+        gx::Fault("GX: indirect stage %u", unsigned{indStage});
+        return;
+    }
+    g_state.indStages[indStage].coord = coord;
+    g_state.indStages[indStage].map = map;
+}
+
+void GXSetIndTexMtx(GXIndTexMtxID matrix, const float offset[2][3], int8_t scaleExponent)
+{
+    Issue(15);
+    if (matrix < GX_ITM_0 || matrix > GX_ITM_2)
+    {
+        gx::Fault("GX: indirect matrix %u", unsigned{matrix});
+        return;
+    }
+    GXIndMatrixState& m = g_state.indMatrices[matrix - GX_ITM_0];
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.m[r][c] = offset[r][c];
+    m.exponent = scaleExponent;
 }
 
 void GXSetNumIndStages(uint8_t count)

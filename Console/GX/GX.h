@@ -173,6 +173,13 @@ enum GXTexCoordID : uint8_t
 enum GXTexMapID : uint32_t
 {
     GX_TEXMAP0 = 0,
+    GX_TEXMAP1 = 1,
+    GX_TEXMAP2 = 2,
+    GX_TEXMAP3 = 3,
+    GX_TEXMAP4 = 4,
+    GX_TEXMAP5 = 5,
+    GX_TEXMAP6 = 6,
+    GX_TEXMAP7 = 7,
     GX_MAX_TEXMAP = 8,
     GX_TEXMAP_NULL = 0xFF,
 };
@@ -186,6 +193,10 @@ enum GXChannelID : uint8_t
     GX_COLOR0A0 = 4,
     GX_COLOR1A1 = 5,
     GX_COLOR_ZERO = 6,
+    // The stage's bump alpha (GXSetTevIndirect) in all four channels; the
+    // normalised one spreads the bits kept over 0..255.
+    GX_ALPHA_BUMP = 7,
+    GX_ALPHA_BUMPN = 8,
     GX_COLOR_NULL = 0xFF,
 };
 
@@ -221,10 +232,26 @@ enum GXTevAlphaArg : uint8_t
     GX_CA_ZERO = 7,
 };
 
+// Comparison ops: out = d + (a op b ? c : 0), with bias and scale ignored.
+// RGB8 compares each channel on its own; R8, GR16 and BGR24 compare the
+// value red, green * 256 + red or blue * 65536 + green * 256 + red of a and
+// b, and the verdict applies to every channel. The alpha op's A8 compares
+// the alphas; its R8, GR16 and BGR24 compare the colours of the slots its
+// a and b read.
 enum GXTevOp : uint8_t
 {
     GX_TEV_ADD = 0,
     GX_TEV_SUB = 1,
+    GX_TEV_COMP_R8_GT = 8,
+    GX_TEV_COMP_R8_EQ = 9,
+    GX_TEV_COMP_GR16_GT = 10,
+    GX_TEV_COMP_GR16_EQ = 11,
+    GX_TEV_COMP_BGR24_GT = 12,
+    GX_TEV_COMP_BGR24_EQ = 13,
+    GX_TEV_COMP_RGB8_GT = 14,
+    GX_TEV_COMP_RGB8_EQ = 15,
+    GX_TEV_COMP_A8_GT = 14,
+    GX_TEV_COMP_A8_EQ = 15,
 };
 
 enum GXTevBias : uint8_t
@@ -411,6 +438,93 @@ enum GXZFmt16 : uint8_t
 
 constexpr int GX_MAX_TEVSTAGE = 16;
 constexpr int GX_MAX_INDTEXSTAGE = 4;
+
+// Indirect texturing. An indirect stage reads a map at a coordinate divided
+// by its coordinate scale (GX_ITS_n divides by n). Of the texel read, red
+// gives the offset s, green t and blue u (alpha is not used); a format below
+// 8 bits keeps the low bits as the offset and the high bits as the bump
+// alpha (for 8 bits, the byte with its low 3 bits cleared is the bump
+// alpha). The bias adds -128 to the chosen components for 8 bits, +1 for the
+// smaller formats. A matrix turns (s, t, u) into an offset in texels of the
+// map the stage samples: (m[0] . stu, m[1] . stu) x 2^exponent; the dynamic
+// matrices (S and T) give no offset here. The stage's own coordinate, in the
+// same texels, is wrapped first (modulo 256 ... 16 texels, or 0: replaced by
+// the offset alone); add-previous adds the previous stage's coordinate as it
+// was used. An indirect stage past GXSetNumIndStages gives offsets 0.
+enum GXIndTexStageID : uint8_t
+{
+    GX_INDTEXSTAGE0 = 0,
+    GX_INDTEXSTAGE1 = 1,
+    GX_INDTEXSTAGE2 = 2,
+    GX_INDTEXSTAGE3 = 3,
+};
+
+enum GXIndTexFormat : uint8_t
+{
+    GX_ITF_8 = 0,
+    GX_ITF_5 = 1,
+    GX_ITF_4 = 2,
+    GX_ITF_3 = 3,
+};
+
+enum GXIndTexBiasSel : uint8_t
+{
+    GX_ITB_NONE = 0,
+    GX_ITB_S = 1,
+    GX_ITB_T = 2,
+    GX_ITB_ST = 3,
+    GX_ITB_U = 4,
+    GX_ITB_SU = 5,
+    GX_ITB_TU = 6,
+    GX_ITB_STU = 7,
+};
+
+enum GXIndTexMtxID : uint8_t
+{
+    GX_ITM_OFF = 0,
+    GX_ITM_0 = 1,
+    GX_ITM_1 = 2,
+    GX_ITM_2 = 3,
+    GX_ITM_S0 = 5,
+    GX_ITM_S1 = 6,
+    GX_ITM_S2 = 7,
+    GX_ITM_T0 = 9,
+    GX_ITM_T1 = 10,
+    GX_ITM_T2 = 11,
+};
+
+enum GXIndTexWrap : uint8_t
+{
+    GX_ITW_OFF = 0,
+    GX_ITW_256 = 1,
+    GX_ITW_128 = 2,
+    GX_ITW_64 = 3,
+    GX_ITW_32 = 4,
+    GX_ITW_16 = 5,
+    GX_ITW_0 = 6,
+};
+
+// Which offset's bump alpha the stage's GX_ALPHA_BUMP channel reads.
+enum GXIndTexAlphaSel : uint8_t
+{
+    GX_ITBA_OFF = 0,
+    GX_ITBA_S = 1,
+    GX_ITBA_T = 2,
+    GX_ITBA_U = 3,
+};
+
+enum GXIndTexScale : uint8_t
+{
+    GX_ITS_1 = 0,
+    GX_ITS_2 = 1,
+    GX_ITS_4 = 2,
+    GX_ITS_8 = 3,
+    GX_ITS_16 = 4,
+    GX_ITS_32 = 5,
+    GX_ITS_64 = 6,
+    GX_ITS_128 = 7,
+    GX_ITS_256 = 8,
+};
 constexpr uint32_t GX_TMEM_SIZE = 1u << 20;
 
 // ---- Set-up, FIFO and synchronisation ---------------------------------------------------
@@ -527,9 +641,20 @@ void GXSetTevKAlphaSel(uint32_t stage, GXTevKAlphaSel selector);
 void GXSetTevSwapMode(uint32_t stage, uint32_t rasSwap, uint32_t texSwap);
 void GXSetTevSwapModeTable(uint32_t table, GXTevColorChan r, GXTevColorChan g, GXTevColorChan b,
                            GXTevColorChan a);
+// Takes the stage's indirect settings away (it samples at its own coordinate).
 void GXSetTevDirect(uint32_t stage);
 void GXSetNumIndStages(uint8_t count);
+// Scales are GXIndTexScale values (kept as given; above GX_ITS_256 reads as 256).
 void GXSetIndTexCoordScale(uint32_t indStage, uint32_t scaleS, uint32_t scaleT);
+void GXSetIndTexOrder(GXIndTexStageID indStage, GXTexCoordID coord, GXTexMapID map);
+void GXSetIndTexMtx(GXIndTexMtxID matrix, const float offset[2][3], int8_t scaleExponent);
+void GXSetTevIndirect(uint32_t stage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel bias,
+                      GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, uint8_t addPrevious,
+                      uint8_t unmodifiedLod, GXIndTexAlphaSel bumpAlpha);
+// The usual warp: 8-bit offsets, signed (bias on s, t and u) or not, added to
+// the stage's coordinate or replacing it.
+void GXSetTevIndWarp(uint32_t stage, GXIndTexStageID indStage, uint8_t signedOffsets, uint8_t replaceCoordinate,
+                     GXIndTexMtxID matrix);
 
 // ---- Lighting and coordinate generation -------------------------------------------------
 
@@ -610,6 +735,22 @@ struct GXTevStageState
     uint8_t rasSwap = 0;
     uint8_t texSwap = 0;
     bool direct = true;
+    // Indirect settings (GXSetTevIndirect), when not direct.
+    uint8_t indStage = 0, indFormat = GX_ITF_8, indBias = GX_ITB_NONE, indMatrix = GX_ITM_OFF;
+    uint8_t indWrapS = GX_ITW_OFF, indWrapT = GX_ITW_OFF, indAlpha = GX_ITBA_OFF;
+    bool indAddPrevious = false, indUnmodifiedLod = false;
+};
+
+struct GXIndStageState
+{
+    uint8_t coord = GX_TEXCOORD_NULL;
+    uint32_t map = GX_TEXMAP_NULL;
+};
+
+struct GXIndMatrixState
+{
+    float m[2][3] = {};
+    int8_t exponent = 0;
 };
 
 struct GXChannelState
@@ -672,6 +813,8 @@ struct GXState
     uint8_t swapTables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
     uint8_t numIndStages = 0;
     uint32_t indTexScale[GX_MAX_INDTEXSTAGE][2] = {};
+    GXIndStageState indStages[GX_MAX_INDTEXSTAGE];
+    GXIndMatrixState indMatrices[3];
     // Lighting and coordinate generation.
     uint8_t numChans = 0;
     GXChannelState channels[4]; // COLOR0, COLOR1, ALPHA0, ALPHA1

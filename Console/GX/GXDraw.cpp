@@ -191,6 +191,11 @@ struct Setup
     // values.
     int konst[GX_MAX_TEVSTAGE][4];
     int8_t rasChannel[GX_MAX_TEVSTAGE]; // -1: none
+    // GX_ALPHA_BUMP or GX_ALPHA_BUMPN when the stage reads its bump alpha as
+    // its channel, else 0.
+    uint8_t bump[GX_MAX_TEVSTAGE];
+    // Some stage takes indirect offsets: every pixel goes the general way.
+    bool indirect;
     TevInput colorIn[GX_MAX_TEVSTAGE][4];
     uint8_t alphaIn[GX_MAX_TEVSTAGE][4]; // slots
     bool needChannel[2];
@@ -753,14 +758,43 @@ int KonstColor(const GXState& s, uint8_t sel, int k)
     return clamp ? Clamp(v, 0, 255) : Clamp(v, -1024, 1023);
 }
 
+bool IsComparison(uint8_t op) { return op >= GX_TEV_COMP_R8_GT; }
+
+// A comparison whose verdict reads more than the channel it writes (R8,
+// GR16, BGR24).
+bool ComparesAcross(uint8_t op) { return IsComparison(op) && (op & ~1) != GX_TEV_COMP_RGB8_GT; }
+
+// The value R8, GR16 or BGR24 compare, from channels already in 0..255.
+int ComparedValue(const int c[3], uint8_t op)
+{
+    switch (op & ~1)
+    {
+    case GX_TEV_COMP_R8_GT:
+        return c[0];
+    case GX_TEV_COMP_GR16_GT:
+        return c[1] << 8 | c[0];
+    default:
+        return c[2] << 16 | c[1] << 8 | c[0];
+    }
+}
+
+bool ComparisonHolds(int a, int b, uint8_t op) { return (op & 1) ? a == b : a > b; }
+
+int ComparisonResult(bool holds, int c, int d, bool clamp)
+{
+    const int v = d + (holds ? Clamp(c, 0, 255) : 0);
+    return clamp ? Clamp(v, 0, 255) : Clamp(v, -1024, 1023);
+}
+
 RGBA Swap(const RGBA& in, const uint8_t table[4])
 {
     return RGBA{{in.c[table[0] & 3], in.c[table[1] & 3], in.c[table[2] & 3], in.c[table[3] & 3]}};
 }
 
 // One pixel through the stages; ras[c] the channel colours, tex[m] the
-// sampled maps (already looked up), returns the last stage's output.
-RGBA Tev(const Setup& setup, const RGBA ras[2], const Texel* tex)
+// sampled maps (already looked up), bumps the stages' bump alphas (null:
+// none), returns the last stage's output.
+RGBA Tev(const Setup& setup, const RGBA ras[2], const Texel* tex, const int* bumps = nullptr)
 {
     const GXState& s = *setup.s;
     RGBA bank[SLOT_COUNT];
@@ -774,20 +808,51 @@ RGBA Tev(const Setup& setup, const RGBA ras[2], const Texel* tex)
         bank[SLOT_RAS] = RGBA{{0, 0, 0, 0}};
         if (setup.rasChannel[i] >= 0)
             bank[SLOT_RAS] = Swap(ras[setup.rasChannel[i]], s.swapTables[st.rasSwap & 3]);
+        else if (setup.bump[i] && bumps)
+            bank[SLOT_RAS] = RGBA{{bumps[i], bumps[i], bumps[i], bumps[i]}};
         bank[SLOT_TEX] = RGBA{{255, 255, 255, 255}};
         if (st.map < GX_MAX_TEXMAP)
             bank[SLOT_TEX] = Swap(Unpack(tex[i]), s.swapTables[st.texSwap & 3]);
         std::memcpy(bank[SLOT_KONST].c, setup.konst[i], sizeof bank[SLOT_KONST].c);
         const TevInput* in = setup.colorIn[i];
         int color[3];
-        for (int k = 0; k < 3; ++k)
+        auto arg = [&](int j, int k) { return bank[in[j].slot].c[in[j].alpha ? 3 : k]; };
+        if (!IsComparison(st.colorOp))
+            for (int k = 0; k < 3; ++k)
+                color[k] = TevOp(arg(0, k), arg(1, k), arg(2, k), arg(3, k), st.colorOp, st.colorBias, st.colorScale,
+                                 st.colorClamp);
+        else
         {
-            auto arg = [&](int j) { return bank[in[j].slot].c[in[j].alpha ? 3 : k]; };
-            color[k] = TevOp(arg(0), arg(1), arg(2), arg(3), st.colorOp, st.colorBias, st.colorScale, st.colorClamp);
+            int a[3], b[3];
+            for (int k = 0; k < 3; ++k)
+                a[k] = Clamp(arg(0, k), 0, 255), b[k] = Clamp(arg(1, k), 0, 255);
+            const bool across = ComparesAcross(st.colorOp);
+            const bool all = across && ComparisonHolds(ComparedValue(a, st.colorOp), ComparedValue(b, st.colorOp),
+                                                       st.colorOp);
+            for (int k = 0; k < 3; ++k)
+                color[k] = ComparisonResult(across ? all : ComparisonHolds(a[k], b[k], st.colorOp), arg(2, k),
+                                            arg(3, k), st.colorClamp);
         }
         const uint8_t* alphaIn = setup.alphaIn[i];
-        const int alpha = TevOp(bank[alphaIn[0]].c[3], bank[alphaIn[1]].c[3], bank[alphaIn[2]].c[3],
-                                bank[alphaIn[3]].c[3], st.alphaOp, st.alphaBias, st.alphaScale, st.alphaClamp);
+        int alpha;
+        if (!IsComparison(st.alphaOp))
+            alpha = TevOp(bank[alphaIn[0]].c[3], bank[alphaIn[1]].c[3], bank[alphaIn[2]].c[3], bank[alphaIn[3]].c[3],
+                          st.alphaOp, st.alphaBias, st.alphaScale, st.alphaClamp);
+        else
+        {
+            bool holds;
+            if (!ComparesAcross(st.alphaOp))
+                holds = ComparisonHolds(Clamp(bank[alphaIn[0]].c[3], 0, 255), Clamp(bank[alphaIn[1]].c[3], 0, 255),
+                                        st.alphaOp);
+            else
+            {
+                int a[3], b[3];
+                for (int k = 0; k < 3; ++k)
+                    a[k] = Clamp(bank[alphaIn[0]].c[k], 0, 255), b[k] = Clamp(bank[alphaIn[1]].c[k], 0, 255);
+                holds = ComparisonHolds(ComparedValue(a, st.alphaOp), ComparedValue(b, st.alphaOp), st.alphaOp);
+            }
+            alpha = ComparisonResult(holds, bank[alphaIn[2]].c[3], bank[alphaIn[3]].c[3], st.alphaClamp);
+        }
         int* out = bank[st.colorOut & 3].c;
         out[0] = color[0], out[1] = color[1], out[2] = color[2];
         bank[st.alphaOut & 3].c[3] = alpha;
@@ -1021,6 +1086,106 @@ struct TevMemo
 };
 
 
+// A coordinate at a pixel, divided by its q.
+void CoordAt(const TriPlanes& p, int coord, double px, double py, double& u, double& v)
+{
+    const double q = p.attr[A_TEX + 3 * coord + 2].At(px, py);
+    const double inv = q != 0 ? 1.0 / q : 0.0;
+    u = p.attr[A_TEX + 3 * coord].At(px, py) * inv;
+    v = p.attr[A_TEX + 3 * coord + 1].At(px, py) * inv;
+}
+
+// Wraps a coordinate in texels as an indirect stage asks.
+double WrapIndirect(double texels, uint8_t wrap)
+{
+    if (wrap == GX_ITW_OFF)
+        return texels;
+    if (wrap >= GX_ITW_0)
+        return 0.0;
+    const double n = static_cast<double>(256 >> (wrap - GX_ITW_256));
+    return texels - n * std::floor(texels / n);
+}
+
+// The stages' texels and bump alphas at a pixel when some stage takes
+// indirect offsets; the stages' output.
+RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py, const RGBA ras[2])
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    // Each indirect stage's texel, read once.
+    Texel indirect[GX_MAX_INDTEXSTAGE] = {};
+    const int indStages = Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE);
+    for (int n = 0; n < indStages; ++n)
+    {
+        const GXIndStageState& ind = s.indStages[n];
+        if (ind.map >= GX_MAX_TEXMAP || ind.coord >= 8)
+            continue;
+        double u, v;
+        CoordAt(p, ind.coord, px, py, u, v);
+        u /= static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][0], GX_ITS_256));
+        v /= static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][1], GX_ITS_256));
+        indirect[n] = Sample(setup.tex[ind.map], static_cast<float>(u), static_cast<float>(v), 0.0f);
+    }
+    Texel tex[GX_MAX_TEVSTAGE];
+    int bumps[GX_MAX_TEVSTAGE] = {};
+    double previous[2] = {0.0, 0.0};
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        const int coord = st.coord < 8 ? st.coord : 0;
+        const TexUnit* unit = st.map < GX_MAX_TEXMAP ? &setup.tex[st.map] : nullptr;
+        // Texels of the map sampled; a stage without one keeps the coordinate as it is.
+        const double w = unit && unit->valid ? unit->levels[0].width : 1.0;
+        const double h = unit && unit->valid ? unit->levels[0].height : 1.0;
+        double u, v;
+        CoordAt(p, coord, px, py, u, v);
+        double at[2] = {u * w, v * h};
+        if (!st.direct)
+        {
+            const Texel t = st.indStage < indStages ? indirect[st.indStage] : 0;
+            static const int kOffsetMask[4] = {0xFF, 0x1F, 0x0F, 0x07};
+            static const int kBumpMask[4] = {0xF8, 0xE0, 0xF0, 0xF8};
+            const int format = st.indFormat & 3;
+            double stu[3];
+            int bump[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const int byte = Channel(t, k);
+                bump[k] = byte & kBumpMask[format];
+                int offset = byte & kOffsetMask[format];
+                if (st.indBias & (1 << k))
+                    offset += format == GX_ITF_8 ? -128 : 1;
+                stu[k] = offset;
+            }
+            if (st.indAlpha >= GX_ITBA_S && st.indAlpha <= GX_ITBA_U)
+            {
+                const int b = bump[st.indAlpha - GX_ITBA_S];
+                bumps[i] = setup.bump[i] == GX_ALPHA_BUMPN ? (b * 255 + kBumpMask[format] / 2) / kBumpMask[format] : b;
+            }
+            double offset[2] = {0.0, 0.0};
+            if (st.indMatrix >= GX_ITM_0 && st.indMatrix <= GX_ITM_2)
+            {
+                const GXIndMatrixState& m = s.indMatrices[st.indMatrix - GX_ITM_0];
+                const double scale = std::ldexp(1.0, m.exponent);
+                for (int r = 0; r < 2; ++r)
+                    offset[r] = (m.m[r][0] * stu[0] + m.m[r][1] * stu[1] + m.m[r][2] * stu[2]) * scale;
+            }
+            at[0] = WrapIndirect(at[0], st.indWrapS) + offset[0];
+            at[1] = WrapIndirect(at[1], st.indWrapT) + offset[1];
+            if (st.indAddPrevious)
+                at[0] += previous[0], at[1] += previous[1];
+        }
+        previous[0] = at[0], previous[1] = at[1];
+        if (!unit)
+            continue;
+        float lod = 0.0f;
+        if (unit->valid && unit->lodMatters)
+            lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, *unit);
+        tex[i] = Sample(*unit, static_cast<float>(at[0] / w), static_cast<float>(at[1] / h), lod);
+    }
+    return Tev(setup, ras, tex, bumps);
+}
+
 RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, double w, TevMemo& memo)
 {
     const GXState& s = *setup.s;
@@ -1033,6 +1198,8 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
             if (setup.needChannel[c])
                 for (int k = 0; k < 4; ++k)
                     ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
+    if (setup.indirect)
+        return ShadeIndirect(setup, tri, px, py, ras);
     Texel tex[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
     {
@@ -1189,7 +1356,8 @@ TexelStage MakeTexelStage(const Setup& setup)
     const GXState& s = *setup.s;
     TexelStage stage;
     const GXTevStageState& st = s.tev[0];
-    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] >= 0 || st.map >= GX_MAX_TEXMAP)
+    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] >= 0 || st.map >= GX_MAX_TEXMAP ||
+        setup.indirect || setup.bump[0] || ComparesAcross(st.colorOp) || ComparesAcross(st.alphaOp))
         return stage;
     const TexUnit& unit = setup.tex[st.map];
     if (!unit.valid || unit.lodMatters)
@@ -1240,7 +1408,8 @@ ChannelStage MakeChannelStage(const Setup& setup)
     const GXState& s = *setup.s;
     ChannelStage stage;
     const GXTevStageState& st = s.tev[0];
-    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] < 0 || st.map < GX_MAX_TEXMAP)
+    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] < 0 || st.map < GX_MAX_TEXMAP ||
+        setup.indirect || ComparesAcross(st.colorOp) || ComparesAcross(st.alphaOp))
         return stage;
     // A colour reading the channel's alpha would depend on two of its bytes.
     for (const TevInput& in : setup.colorIn[0])
@@ -1854,6 +2023,7 @@ void BuildSetup(Setup& setup)
     for (bool& need : setup.needTex)
         need = false;
     bool mapUsed[GX_MAX_TEXMAP] = {};
+    setup.indirect = false;
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
@@ -1862,7 +2032,19 @@ void BuildSetup(Setup& setup)
             mapUsed[st.map] = true;
             setup.needTex[st.coord < 8 ? st.coord : 0] = true;
         }
+        if (!st.direct)
+        {
+            setup.indirect = true;
+            setup.needTex[st.coord < 8 ? st.coord : 0] = true;
+        }
     }
+    if (setup.indirect)
+        for (int n = 0; n < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++n)
+        {
+            const GXIndStageState& ind = s.indStages[n];
+            if (ind.map < GX_MAX_TEXMAP && ind.coord < 8)
+                mapUsed[ind.map] = true, setup.needTex[ind.coord] = true;
+        }
     for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m)
     {
         if (mapUsed[m])
@@ -1886,7 +2068,7 @@ void BuildSetup(Setup& setup)
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
-        setup.textured = setup.textured || st.map < GX_MAX_TEXMAP;
+        setup.textured = setup.textured || st.map < GX_MAX_TEXMAP || setup.indirect;
         int8_t channel = -1;
         if (st.channel == GX_COLOR0A0 || st.channel == GX_COLOR0 || st.channel == GX_ALPHA0)
             channel = 0;
@@ -1904,6 +2086,8 @@ void BuildSetup(Setup& setup)
         }
         // A channel no stage reads is not worked out per pixel.
         setup.rasChannel[i] = readsRas ? channel : int8_t{-1};
+        const bool bump = st.channel == GX_ALPHA_BUMP || st.channel == GX_ALPHA_BUMPN;
+        setup.bump[i] = readsRas && bump ? st.channel : uint8_t{0};
         if (readsRas && channel >= 0)
             setup.needChannel[channel] = true;
     }

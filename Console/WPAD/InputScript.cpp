@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -53,7 +54,7 @@ constexpr NamedCommand kCommands[] = {
     {"home-choice", InputCommand::HomeChoice}, {"start", InputCommand::Start},
     {"title", InputCommand::Title},      {"camera", InputCommand::Camera},
     {"listener", InputCommand::Listener}, {"shot", InputCommand::Shot},
-    {"wind", InputCommand::Wind},
+    {"wind", InputCommand::Wind},        {"monologue", InputCommand::Monologue},
 };
 
 constexpr int32_t kMaxLevel = 999;
@@ -225,6 +226,12 @@ private:
             return {};
         case InputCommand::Wind:
             return Wind();
+        case InputCommand::Monologue:
+            if (std::string e = Expect(1, "<entry>"); !e.empty())
+                return e;
+            if (!ParseWhole(words[2], INT32_MAX, event.level))
+                return "bad monologue entry '" + std::string(words[2]) + "': expected 0-" + std::to_string(INT32_MAX);
+            return {};
         default:
             return "unhandled command";
         }
@@ -525,6 +532,7 @@ void ApplyInputEvent(const InputEvent& e)
     case InputCommand::Camera:
     case InputCommand::Listener:
     case InputCommand::Wind:
+    case InputCommand::Monologue:
         if (g_hostHook)
             g_hostHook(e);
         break;

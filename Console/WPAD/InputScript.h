@@ -92,6 +92,7 @@ enum class InputCommand
     Listener, // host command
     Wind,     // host command
     Shot,  // a picture of the next frame shown
+    Monologue, // host command
 };
 
 struct InputEvent
@@ -105,7 +106,7 @@ struct InputEvent
     float seconds = 0.0f;               // Wind: the fade
     bool on = false;      // Nunchuk
     int32_t choice = 0;   // HomeChoice; Listener: the listener type
-    int32_t level = 0;    // Start
+    int32_t level = 0;    // Start; Monologue: the entry
     char name[64] = {};   // Camera, Shot, Wind (the profile); kept in the event, since events live in host memory
 };
 

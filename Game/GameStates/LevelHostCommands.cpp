@@ -3,8 +3,11 @@
 #include "Game/Camera/MovingReferenceController.h"
 #include "Game/Camera/SensingCameraController.h"
 #include "Game/Gameplay/WindSystem.h"
+#include "Game/Player/InnerMonologue.h"
 #include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Game/VisualFx/VisualFxSensing.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
 #include "Library/Debug/Debug.h"
@@ -19,6 +22,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+namespace HostMonologue
+{
+// The monologue script command ducks the other voices to half.
+constexpr float MONOLOGUE_DUCKING = 0.5f;
+} // namespace HostMonologue
+
+using HostMonologue::MONOLOGUE_DUCKING;
 
 void LevelHostCommands::Queue(Kind kind, const char* name, int listener)
 {
@@ -50,6 +61,12 @@ void LevelHostCommands::QueueWind(const char* profile, float seconds, float x, f
     pending.back().seconds = seconds;
     pending.back().x = x;
     pending.back().z = z;
+}
+
+void LevelHostCommands::QueueMonologue(int entry)
+{
+    Queue(Kind::Monologue, nullptr, 0);
+    pending.back().entry = entry;
 }
 
 bool LevelHostCommands::IsReady(const Level* level)
@@ -84,6 +101,9 @@ void LevelHostCommands::Run(const Command& command, const Level& level)
         break;
     case Kind::Shot:
         RunShot(command.name, level);
+        break;
+    case Kind::Monologue:
+        InnerMonologue::Instance().PlayEntry(command.entry, false, MONOLOGUE_DUCKING);
         break;
     case Kind::Wind:
         RunWind(command);
@@ -164,7 +184,24 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
                       drawn.empty() ? "none" : drawn.c_str(), RenderQueue::Instance().polyCount,
                       static_cast<double>(wind.currentWindStrength), static_cast<double>(wind.direction.x),
                       static_cast<double>(wind.direction.y), wind.GetProfileName());
-        RunAccount::Instance().Note(line);
+        std::string note = line;
+        VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+        if (const ImageSpaceParameters* parameters = imageSpace.GetParameters())
+        {
+            const ImageSpaceParameters::LocalParameters& local = *parameters->local;
+            std::snprintf(line, sizeof line,
+                          "; image space: HDR %s, threshold %.2f, bloom %.2f %.2f %.2f, shake %.2f, blur %.2f",
+                          local.enableHDR ? "on" : "off", static_cast<double>(local.bloomThreshold),
+                          static_cast<double>(imageSpace.bloomAlpha1.GetValue()),
+                          static_cast<double>(imageSpace.bloomAlpha2.GetValue()),
+                          static_cast<double>(imageSpace.bloomAlpha3.GetValue()),
+                          static_cast<double>(parameters->GetShakeStrength()),
+                          static_cast<double>(local.motionBlurIntensity.GetValue()));
+            note += line;
+        }
+        std::snprintf(line, sizeof line, "; sensing %.2f", static_cast<double>(VisualFxSensing::Instance().fadeAmount));
+        note += line;
+        RunAccount::Instance().Note(note.c_str());
         if (const Player* player = Player::singletonPointer)
             RunAccount::Instance().Note(String::Create("picture %s: player %s", name, player->Describe().c_str()).c_str());
     }

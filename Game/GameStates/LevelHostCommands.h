@@ -6,7 +6,9 @@
 // asks for a picture of the next frame shown and notes in the run account
 // what that frame shows (with the wind's strength, direction and profile);
 // `wind <profile> <seconds> <x> <z>` sets the wind's direction and fades it
-// to the stored profile as the level script's wind command does. They wait,
+// to the stored profile as the level script's wind command does;
+// `monologue <entry>` queues the inner monologue's entry (ducking the other
+// voices to half) as the monologue script command does. They wait,
 // in order, until the level's start loading has finished, the loading screen
 // has gone and no sector load is pending, so what a script shows never
 // depends on how long the loader took. Commands still waiting when the level
@@ -31,6 +33,7 @@ public:
     void QueueListener(int type);
     void QueueShot(const char* name);
     void QueueWind(const char* profile, float seconds, float x, float z);
+    void QueueMonologue(int entry);
     void SetShotRequest(ShotRequest request) { shotRequest = request; }
     // Once per level frame: runs the waiting commands when the level is ready.
     void Update(const Level* level);
@@ -46,12 +49,14 @@ private:
         Listener,
         Shot,
         Wind,
+        Monologue,
     };
     struct Command
     {
         Kind kind = Kind::Camera;
         char name[NAME_SIZE] = {};
         int listener = 0;
+        int entry = 0; // Monologue
         float seconds = 0.0f, x = 0.0f, z = 0.0f;
     };
     void Queue(Kind kind, const char* name, int listener);

@@ -12,4 +12,8 @@ public:
     void OnLevelInit() { CallTrace::Record("SnowManager::OnLevelInit"); }
     void OnLevelExit() { CallTrace::Record("SnowManager::OnLevelExit"); }
     void UpdateAndRender(float) { CallTrace::Record("SnowManager::UpdateAndRender"); }
+
+    // Set every frame by the sensing view; least form: kept as given.
+    bool isInSenseMode = false;
+    float shadowIntensity = 0.0f;
 };

@@ -5,6 +5,7 @@
 #include "Game/HUD/HudItems.h"
 #include "Library/Base/Singleton.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/Util/TimeInfo.h"
 
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ public:
         HUD_COLLECTED_SYMBOLS = 3,
         HUD_PLAYER_STATUS = 4,
         HUD_OXYGEN_BOTTLE = 5,
+        HUD_RECORDER = 6,
     };
 
     void CreateItem(const HudItemType& type, const char* name)
@@ -43,6 +45,8 @@ public:
             item = std::make_unique<HudPlayerStatus>();
         else if (type == HUD_OXYGEN_BOTTLE)
             item = std::make_unique<HudOxygenBottle>();
+        else if (type == HUD_RECORDER)
+            item = std::make_unique<HudItem>(); // least form: only its visibility
         if (item && name)
             items[name] = std::move(item);
     }
@@ -59,8 +63,32 @@ public:
     }
     // The item "PlayerHealthBar", or null.
     HudPlayerStatus* GetHealthBar() const { return dynamic_cast<HudPlayerStatus*>(GetItem("PlayerHealthBar")); }
+    // Least form until the HUD is built: the prompt's text shown this frame.
+    void DisplayAButton(const char* text, float, bool)
+    {
+        aButtonText = text ? text : "";
+        aButtonFrame = TimeInfo::Instance().gameFrames;
+    }
+    // The A-button prompt's text when it was asked for in the current frame, else empty.
+    std::string GetAButtonText() const
+    {
+        return aButtonFrame == TimeInfo::Instance().gameFrames ? aButtonText : std::string();
+    }
+
+    // Least form until the HUD draws it: the context-action text and time last given.
+    void DisplayContextActionText(const char* text, float time, bool blinking)
+    {
+        contextActionText = text ? text : "";
+        contextActionTime = time;
+        contextActionBlinking = blinking;
+    }
 
     bool areCinematicBarsVisible = false;
+    std::string contextActionText;
+    float contextActionTime = 0.0f;
+    bool contextActionBlinking = false;
     std::vector<HudItemType> createdItems;
     std::map<std::string, std::unique_ptr<HudItem>> items;
+    std::string aButtonText;
+    int aButtonFrame = -1;
 };

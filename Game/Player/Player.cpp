@@ -10,6 +10,10 @@
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
+#include "Game/Player/CameraRunEffect.h"
+#include "Game/Player/PlayerBlink.h"
+#include "Game/Player/PlayerConditionFeedback.h"
+#include "Game/Player/PlayerFootstep.h"
 #include "Game/Player/PlayerSoundController.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Game/World/Level.h"
@@ -94,19 +98,33 @@ Player::Player(GrannyModel* playerModel)
         model->SetScale(Vector3(1.0f, 1.0f, 1.0f));
     }
     ClearStatus(STATUS_RENDER_FRUSTUM_TEST | STATUS_UPDATE_FRUSTUM_TEST, true);
-    soundController = new PlayerSoundController();
+    soundController = new PlayerSoundController(this);
     characterController = new CharacterController(this, true);
     animationController = new PlayerAnimationController(this);
+    conditionFeedback = new PlayerConditionFeedback(this);
     hitEffect = new HitEffect();
     stateMachine = new PlayerStateMachine(this);
+    footsteps = new PlayerFootstep(model, this);
+    runEffect = new CameraRunEffect();
     if (Cast* cast = CastManager::Instance().GetCast(String("Player")))
+    {
         cast->AddMember(this, "Player", false, false);
+        cast->AddMember(runEffect, "Camera Run Effect", false, false);
+        cast->AddMember(&PlayerBlink::Instance(), "Player Blink", false, false);
+    }
+    PlayerBlink::Instance().OneTimeInit();
 }
 
 void Player::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("Player", name);
     parameters.Serialize(serializer, "Player Parameters", false);
+    if (soundController)
+        soundController->Serialize(serializer, "Sound Controller");
+    if (footsteps)
+        footsteps->Serialize(serializer, "Footsteps");
+    serializer->Hint("popup", "");
+    serializer->Update("Hit Effect", hitEffect);
     serializer->SectionEnd();
 }
 
@@ -114,6 +132,12 @@ Player::~Player()
 {
     if (Cast* cast = CastManager::Instance().FindCastFromObject(this))
         cast->RemoveMember(this);
+    if (Cast* cast = CastManager::Instance().FindCastFromObject(runEffect))
+        cast->RemoveMember(runEffect);
+    if (Cast* cast = CastManager::Instance().FindCastFromObject(&PlayerBlink::Instance()))
+        cast->RemoveMember(&PlayerBlink::Instance());
+    delete runEffect;
+    runEffect = nullptr;
     delete characterController;
     delete stateMachine;
     stateMachine = nullptr;
@@ -121,6 +145,10 @@ Player::~Player()
     animationController = nullptr;
     delete soundController;
     soundController = nullptr;
+    delete footsteps;
+    footsteps = nullptr;
+    delete conditionFeedback;
+    conditionFeedback = nullptr;
     delete hitEffect;
     if (singletonPointer == this)
         singletonPointer = nullptr;
@@ -177,6 +205,8 @@ void Player::Render()
     const Vector3 at = GetPosition();
     if (model)
         model->SetPosition(at - Vector3(0.0f, keep, 0.0f));
+    if (hitEffect && !HasStatus(STATUS_RENDERING_SHADOW))
+        hitEffect->Render();
     if (IsVisible() && model)
         Character::Render();
     if (model)
@@ -198,11 +228,19 @@ void Player::Update(float dt)
     else
         playerStandingTimer = 0.0f;
     const Vector3 before = GetPosition();
+    PlayerBlink& blink = PlayerBlink::Instance();
+    blink.Update(dt);
     Character::Update(dt);
+    if (model)
+        blink.UpdateModel(model);
     if (stateMachine)
         stateMachine->Update(dt);
     if (soundController)
         soundController->Update(dt);
+    if (conditionFeedback)
+        conditionFeedback->Update(dt);
+    if (footsteps)
+        footsteps->Update(dt);
     if (animationController)
         animationController->Update(dt);
     movementVectorThisFrame = GetPosition() - before;
@@ -211,7 +249,14 @@ void Player::Update(float dt)
     timeSinceLastDamage += dt;
     if (isDamagePowerUpActive && damagePowerUpTime > 0.0f)
         damagePowerUpTime = std::max(0.0f, damagePowerUpTime - dt);
+    if (hitEffect)
+        hitEffect->Update(dt);
     muzzleFlash = std::max(0.0f, muzzleFlash - dt);
+    if (model && runEffect)
+    {
+        runEffect->playerSpeed = dt > 0.0f ? model->GetVdaMotion().Length() / dt : 0.0f;
+        runEffect->Update(dt);
+    }
     // A death marked during a hit reaction or a context action follows once that state hands over.
     const PlayerStateMachine::State next = Requested(*this);
     if (!isAlive && next != PlayerStateMachine::STATE_HIT && next != PlayerStateMachine::STATE_DEATH &&
@@ -240,8 +285,15 @@ void Player::Reset()
     playerStandingTimer = 0.0f;
     isAlive = true;
     parameters.CopyStartToDynamicValues();
+    if (conditionFeedback)
+        conditionFeedback->Reset();
     if (soundController)
         soundController->StopAllSounds();
+    if (footsteps)
+    {
+        footsteps->SetModel(model);
+        footsteps->Reset();
+    }
     ApplyMaxHealthNow();
 }
 
@@ -293,6 +345,26 @@ void Player::OnLevelInit(unsigned level)
         SetCurrentWeaponType(WEAPON_ROCKET_LAUNCHER);
     isDamagePowerUpActive = false;
     damagePowerUpTime = 0.0f;
+    for (CameraMode mode : {CAMERA_DEFAULT, CAMERA_COMBAT})
+        if (cameras[mode] && runEffect &&
+            std::find(cameras[mode]->GetCameraEffects().begin(), cameras[mode]->GetCameraEffects().end(),
+                      runEffect) == cameras[mode]->GetCameraEffects().end())
+            cameras[mode]->AddCameraEffect(runEffect);
+    PlayerBlink::Instance().OnLevelInit();
+    if (soundController)
+        soundController->Activate();
+}
+
+void Player::RenderFootsteps()
+{
+    if (footsteps && !HasStatus(STATUS_RENDERING_SHADOW))
+        footsteps->Render();
+}
+
+void Player::EnableFootsteps(bool makeFootsteps, bool playSounds)
+{
+    if (footsteps)
+        footsteps->EnableFootsteps(makeFootsteps, playSounds);
 }
 
 void Player::SetCurrentWeaponType(WeaponType type)
@@ -308,12 +380,25 @@ void Player::SetCurrentWeaponType(WeaponType type)
 
 void Player::OnLevelExit()
 {
+    if (runEffect)
+    {
+        runEffect->OnLevelExit();
+        for (CameraMode mode : {CAMERA_COMBAT, CAMERA_DEFAULT})
+            if (cameras[mode])
+                cameras[mode]->RemoveCameraEffect(runEffect);
+    }
+    PlayerBlink::Instance().OnLevelExit();
     while (!contextActions.empty())
         LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);
     lockedByTrigger = false;
     shouldUnlock = false;
     if (model)
         model->ClearMeshes(true);
+    if (footsteps)
+    {
+        footsteps->SetModel(model);
+        footsteps->Reset();
+    }
     if (soundController)
         soundController->OnLevelExit();
     if (animationController)
@@ -323,6 +408,8 @@ void Player::OnLevelExit()
         stateMachine->Reset();
     collectedSymbols = String();
     bigBossNear = false;
+    if (soundController)
+        soundController->Deactivate();
     Reset();
 }
 

@@ -22,6 +22,9 @@ class Camera;
 class Enemy;
 class PlayerAnimationController;
 class PlayerContextItem;
+class CameraRunEffect;
+class PlayerConditionFeedback;
+class PlayerFootstep;
 class PlayerSoundController;
 class PlayerStateDestroySwitchInfo;
 
@@ -155,7 +158,10 @@ public:
     bool IsInRange(GameElement* element, float radius) const;
     void CheckUnlock();
     bool IsAllowedToStartMinigame() const;
-    void RenderFootsteps() {}
+    // The footprints, unless the player is hidden.
+    void RenderFootsteps();
+    // Footprints and footfall sounds, for the mini-games.
+    void EnableFootsteps(bool makeFootsteps, bool playSounds);
 
     // Wind-safe zones nest: protected while at least one is entered.
     void EnterWindProtection() { ++windProtectionCounter; }
@@ -227,6 +233,9 @@ public:
     // Owned; created with the player.
     PlayerStateMachine* stateMachine = nullptr;
     HitEffect* hitEffect = nullptr;
+    PlayerFootstep* footsteps = nullptr;
+    PlayerConditionFeedback* conditionFeedback = nullptr;
+    CameraRunEffect* runEffect = nullptr;
     float originalSensingFov = 0.0f;
     float speedFactor = 1.0f;
     // The position change of the last update.

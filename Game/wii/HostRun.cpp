@@ -84,6 +84,9 @@ void RunGameHostCommand(const InputEvent& event)
     case InputCommand::Wind:
         commands.QueueWind(event.name, event.seconds, event.x, event.z);
         break;
+    case InputCommand::Monologue:
+        commands.QueueMonologue(event.level);
+        break;
     case InputCommand::Shot:
         // A picture in a level waits, in order, with the level's commands.
         if (commands.PendingCount() > 0 || LevelHostCommands::IsReady(World::Instance().activeLevel))

@@ -45,6 +45,11 @@ constexpr int DISPLAY_HEIGHT = 542;
 // far the display copy's Y'CbCr 4:2:2 round trip may move a channel.
 constexpr int BACKGROUND[3] = {26, 38, 64};
 constexpr int BACKGROUND_TOLERANCE = 6;
+// The eye vignette darkens the picture up to a tenth toward the corners, and
+// bloom adds to bright surfaces: a pixel may lie that much below its colour
+// and, on the floor, that much above.
+constexpr double VIGNETTE = 0.1;
+constexpr int BLOOM_ALLOWANCE = 40;
 // The colours of the floor's texture (data/demo/textures/Level001/floor.txt:
 // four slabs and the grout), and how far a floor pixel may lie from one of
 // them: the texture is drawn unlit, but filtered between texels and through
@@ -229,23 +234,35 @@ void CheckLevelPictures(const DemoRun& run, const Event& flight)
                 oneColour = std::equal(picture.At(x, y), picture.At(x, y) + 3, picture.At(0, top + 2));
         EXPECT_FALSE(oneColour) << "the picture shows more than one colour";
         const uint8_t* floor = picture.At(centre, bottom - 4);
-        auto within = [&](const int (&colour)[3], int tolerance)
+        // Within the tolerance, or darker by the vignette, or brighter by bloom.
+        auto near = [](int value, int colour, int tolerance, int above)
+        {
+            return value <= colour + tolerance + above &&
+                   value >= static_cast<int>(colour * (1.0 - VIGNETTE)) - tolerance;
+        };
+        auto within = [&](const int (&colour)[3], int tolerance, int above)
         {
             for (int c = 0; c < 3; ++c)
-                if (std::abs(floor[c] - colour[c]) > tolerance)
+                if (!near(floor[c], colour[c], tolerance, above))
                     return false;
             return true;
         };
-        EXPECT_TRUE(std::any_of(std::begin(FLOOR), std::end(FLOOR),
-                                [&](const int (&colour)[3]) { return within(colour, FLOOR_TOLERANCE); }))
+        EXPECT_TRUE(std::any_of(std::begin(FLOOR), std::end(FLOOR), [&](const int (&colour)[3])
+                                { return within(colour, FLOOR_TOLERANCE, BLOOM_ALLOWANCE); }))
             << "the bottom centre is floor: " << int(floor[0]) << ", " << int(floor[1]) << ", " << int(floor[2]);
-        EXPECT_FALSE(within(BACKGROUND, BACKGROUND_TOLERANCE)) << "the bottom centre is not the background";
+        EXPECT_FALSE(within(BACKGROUND, BACKGROUND_TOLERANCE, 0)) << "the bottom centre is not the background";
         for (int y = top + 2; y < top + 10; ++y)
             for (int x : {8, centre, picture.width - 9})
                 for (int c = 0; c < 3; ++c)
-                    ASSERT_NEAR(picture.At(x, y)[c], BACKGROUND[c], BACKGROUND_TOLERANCE)
+                    ASSERT_TRUE(near(picture.At(x, y)[c], BACKGROUND[c], BACKGROUND_TOLERANCE, 0))
                         << "the top rows are the level's background: row " << y << ", column " << x
-                        << ", channel " << c;
+                        << ", channel " << c << ": " << int(picture.At(x, y)[c]);
+        // The image space's settings in force (level 1 keeps the HDR pass
+        // off), and the view not sensing.
+        EXPECT_NE(note->what.find("; image space: HDR off, threshold 0.60, bloom 0.35 0.25 0.15, shake 0.00, "
+                                  "blur 0.00; sensing 0.00"),
+                  std::string::npos)
+            << note->what;
     }
     const Event* inA = PictureNote(run, LEVEL_PICTURES[0]);
     ASSERT_NE(inA, nullptr);
@@ -414,6 +431,11 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     CheckMenuPicture(run, "save-slots");
     CheckMenuPicture(run, "pause-menu");
 
+    // The level's trigger element watched the player from the start: he
+    // stands inside it, so it reported him inside.
+    EXPECT_NE(run.Find("trigger StartArea (TriggerElement)"), nullptr);
+    EXPECT_NE(run.Find("trigger StartArea delivered 259 first"), nullptr);
+
     const Event* title = run.Find("MainMenuState entered");
     ASSERT_NE(title, nullptr) << "the title screen was reached";
     const Event* asked = run.Find("switch GameZavState", title->seconds);
@@ -425,6 +447,18 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find("level 1 Level001 built with 3 sectors", loading->seconds), nullptr);
     // The level's shadow boxes; the least player is their one caster.
     EXPECT_NE(run.Find("shadow boxes read: 2 (Hall A, Blue pool); casters 1", loading->seconds), nullptr);
+    // The image space's targets inside the full-screen one, each with its
+    // size, format and offset.
+    const char* const targets[][2] = {{"luminanceTarget: 320 x ", " L8 at byte 0 "},
+                                      {"bloomTarget3: 80 x ", " L8 at byte "},
+                                      {"waterRefractionTarget: 320 x ", " R5G6B5 at byte "},
+                                      {"halfScreenTarget: 320 x ", " A8R8G8B8 at byte "}};
+    for (const auto& [name, rest] : targets)
+    {
+        const Event* target = run.Find(std::string("image-space target ") + name);
+        ASSERT_NE(target, nullptr) << name;
+        EXPECT_NE(target->what.find(rest), std::string::npos) << target->what;
+    }
     const Event* start = run.Find("start sector found ", loading->seconds);
     ASSERT_NE(start, nullptr) << "the start sector is found by its name";
     EXPECT_EQ(start->what, "start sector found A");

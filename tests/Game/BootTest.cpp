@@ -176,7 +176,7 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     EXPECT_NE(HomeButton::Instance().GetDataInfo().mem, nullptr);
     // The systems that still record their calls did so in the steps' order.
     ExpectInOrder({"Cursor::Init", "BinkPlayer::Init", "CutscenePlayer::Init", "SaveGameManager::Init",
-                   "TriggerShape::CreateStaticMembers", "ClimbTrigger::AddCamerasToCast"});
+                   "ClimbTrigger::AddCamerasToCast"});
 }
 
 TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)

@@ -125,7 +125,8 @@ TEST_F(DemoDiscTest, TheGlobalSettingsAndTheRumblePatternRead)
     EXPECT_FLOAT_EQ(game.cameraSpeedDistortionMaxSpeed, 200.0f);
     EXPECT_EQ(common.quality, 2);
     EXPECT_FLOAT_EQ(common.keyRepeatInterval, 0.1f);
-    ASSERT_EQ(rumble.rumbleConfigs.size(), 1u);
+    ASSERT_EQ(rumble.rumbleConfigs.size(), 2u);
+    EXPECT_STREQ(rumble.rumbleConfigs[1].name.c_str(), "Screenshake") << "the screen shake's pattern";
     const RumbleConfig& pattern = rumble.rumbleConfigs[0];
     EXPECT_STREQ(pattern.name.c_str(), "damage_low");
     EXPECT_FLOAT_EQ(pattern.time, 0.4f);

@@ -15,7 +15,7 @@ namespace {
 
 using ArchiveFormat::ReadU32;
 
-std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<unsigned char> BytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 TEST(ArchiveBuilder, WritesHeaderTablesAndDataWhereTheReaderLooks)
 {
@@ -120,7 +120,7 @@ TEST(ArchiveBuilder, CompressedEntriesRoundTripWithBothLengths)
             EXPECT_TRUE(e.IsCompressed());
             EXPECT_EQ(e.uncompressedLength, 5000u);
             EXPECT_LT(e.dataLength, 100u);
-            EXPECT_EQ(out, Bytes(text));
+            EXPECT_EQ(out, BytesOf(text));
             std::vector<unsigned char> raw;
             ASSERT_TRUE(reader.Extract(e, raw, false));
             EXPECT_EQ(raw.size(), e.dataLength);
@@ -129,7 +129,7 @@ TEST(ArchiveBuilder, CompressedEntriesRoundTripWithBothLengths)
         else
         {
             EXPECT_FALSE(e.IsCompressed());
-            EXPECT_EQ(out, Bytes("plain"));
+            EXPECT_EQ(out, BytesOf("plain"));
         }
     }
 }
@@ -193,9 +193,9 @@ TEST(ArchiveBuilder, PacksAFolderSortedWithPrefixAndExtractsItBack)
     TempFolder tmp;
     const auto src = tmp.Path() / "src";
     std::filesystem::create_directories(src / "Common" / "Settings");
-    WriteHostFile((src / "top.txt").string(), Bytes("top"));
-    WriteHostFile((src / "Common" / "Settings" / "misc.txt").string(), Bytes(std::string(3000, 'm')));
-    WriteHostFile((src / "Common" / "tiny.bin").string(), Bytes("t"));
+    WriteHostFile((src / "top.txt").string(), BytesOf("top"));
+    WriteHostFile((src / "Common" / "Settings" / "misc.txt").string(), BytesOf(std::string(3000, 'm')));
+    WriteHostFile((src / "Common" / "tiny.bin").string(), BytesOf("t"));
 
     ArchiveBuilder builder;
     std::string error;
@@ -216,7 +216,7 @@ TEST(ArchiveBuilder, PacksAFolderSortedWithPrefixAndExtractsItBack)
     ASSERT_TRUE(reader.ExtractAll((tmp.Path() / "out").string(), &error)) << error;
     std::vector<unsigned char> back;
     ASSERT_TRUE(ReadHostFile((tmp.Path() / "out" / "data" / "Common" / "Settings" / "misc.txt").string(), back));
-    EXPECT_EQ(back, Bytes(std::string(3000, 'm')));
+    EXPECT_EQ(back, BytesOf(std::string(3000, 'm')));
 }
 
 TEST(ArchiveReader, RefusesToExtractOutsideTheFolder)

@@ -40,6 +40,7 @@
 #include "tools/Builders/MotionClassifierText.h"
 #include "tools/Builders/ImageSeeds.h"
 #include "tools/Builders/MenuSeeds.h"
+#include "tools/Builders/MonologueSeeds.h"
 #include "tools/Builders/PlayerSaveSeeds.h"
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
@@ -247,6 +248,7 @@ int Seeds(const std::string& dir)
         {"anim_text", MakeAnimationTextSeeds()},
         {"menu_screen", MakeMenuScreenSeeds()},
         {"menu_commands", MakeMenuCommandsSeeds()},
+        {"monologue_lines", MakeMonologueLinesSeeds()},
         {"energy_band", MakeEnergyBandSeeds()},
         {"technique_parameters", MakeTechniqueParameterSeeds()},
         {"player_save", MakePlayerSaveSeeds()},

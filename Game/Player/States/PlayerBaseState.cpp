@@ -11,6 +11,8 @@
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Game/GameSettings.h"
 #include "Game/World/World.h"
+#include "Library/Collision/CollisionUtil.h"
+#include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Input/InputController.h"
@@ -513,8 +515,23 @@ void PlayerBaseState::ExitSensingCamera()
 
 void PlayerBaseState::GetCrosshairPosition(float& x, float& y)
 {
-    x = Read(ACTION_POINTER_X);
-    y = Read(ACTION_POINTER_Y);
+    const Vector2 point = Align2d::ScreenToFramebuffer(Vector2(Read(ACTION_POINTER_X), Read(ACTION_POINTER_Y)));
+    x = point.x;
+    y = point.y;
+}
+
+Ray PlayerBaseState::CalculateSenseRay()
+{
+    float x = 0.0f, y = 0.0f;
+    GetCrosshairPosition(x, y);
+    Ray ray = CollisionUtil::CreatePickingRay(Vector2(x, y), SENSE_RAY_LENGTH);
+    if (const Camera* camera = CameraManager::Instance().GetActiveCamera(false))
+    {
+        const Vector3 front = camera->position + camera->direction;
+        const float along = (front - ray.origin).DotProduct(ray.direction);
+        ray.origin = ray.origin + ray.direction * along;
+    }
+    return ray;
 }
 
 // ---- Gestures ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "Game/Player/PlayerControls.h"
 #include "Game/Player/PlayerStateMachine.h"
+#include "Library/Math/Ray.h"
 #include "Library/Math/Vector3.h"
 
 class Camera;
@@ -102,7 +103,12 @@ public:
 
     static void EnterSensingCamera();
     static void ExitSensingCamera();
+    // The pointer in frame-buffer coordinates.
     static void GetCrosshairPosition(float& x, float& y);
+    // The picking ray through the crosshair, starting one unit in front of
+    // the active camera, so nothing between the camera and the player is sensed.
+    static Ray CalculateSenseRay();
+    static constexpr float SENSE_RAY_LENGTH = 50.0f;
 
     static void SetAndActivateClassifier(GestureId id);
     static bool CorrectGestureForActiveClassifierWR();

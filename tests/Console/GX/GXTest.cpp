@@ -176,7 +176,7 @@ TEST_F(GXTest, AWaiterWakesWhenTheRegisterChanges)
 }
 
 GXTlutRegion g_regions[2];
-GXTlutRegion* RegionOf(uint32_t name)
+GXTlutRegion* TlutRegionNamed(uint32_t name)
 {
     return name < 2 ? &g_regions[name] : nullptr;
 }
@@ -184,7 +184,7 @@ GXTlutRegion* RegionOf(uint32_t name)
 TEST_F(GXTest, PalettesLoadIntoTheRegionTheCallbackGives)
 {
     GXInitTlutRegion(&g_regions[1], 0xC2000, 256 / 16);
-    GXSetTlutRegionCallback(RegionOf);
+    GXSetTlutRegionCallback(TlutRegionNamed);
     const uint8_t entries[4] = {0xF8, 0x00, 0x07, 0xE0};
     GXTlutObj tlut;
     GXInitTlutObj(&tlut, entries, GX_TL_RGB565, 2);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float FRAME = 1.0f / 30.0f;
+constexpr float CAMERA_FRAME = 1.0f / 30.0f;
 
 class ThirdPersonCameraTest : public PhysicsTest::WorldFixture
 {
@@ -26,7 +26,7 @@ protected:
 TEST_F(ThirdPersonCameraTest, MovesInsideTheBoxLeaveTheCameraAndLeavingItMovesUntilSettled)
 {
     Place(Vector3::ZERO);
-    camera.Update(FRAME, nullptr);
+    camera.Update(CAMERA_FRAME, nullptr);
     ASSERT_TRUE(camera.currentValuesSet);
     EXPECT_TRUE(camera.currentPosition.Equals(Vector3(0, 3.25f, -4.0f), 1e-4f));
     const Vector3 resting = camera.currentPosition;
@@ -35,22 +35,22 @@ TEST_F(ThirdPersonCameraTest, MovesInsideTheBoxLeaveTheCameraAndLeavingItMovesUn
     for (const Vector3& inside : {Vector3(0.9f, 0, 0), Vector3(-0.9f, 0.7f, 0.45f), Vector3(0, -0.7f, -0.45f)})
     {
         Place(inside);
-        camera.Update(FRAME, nullptr);
+        camera.Update(CAMERA_FRAME, nullptr);
         EXPECT_FALSE(camera.isMoving);
         EXPECT_EQ(camera.currentPosition, resting);
     }
 
     Place(Vector3(1.2f, 0, 0));
-    camera.Update(FRAME, nullptr);
+    camera.Update(CAMERA_FRAME, nullptr);
     EXPECT_TRUE(camera.isMoving);
     // Back inside: the move goes on until settled.
     Place(Vector3(0.5f, 0, 0));
-    camera.Update(FRAME, nullptr);
+    camera.Update(CAMERA_FRAME, nullptr);
     EXPECT_TRUE(camera.isMoving);
     int frames = 0;
     while (camera.isMoving && frames < 300)
     {
-        camera.Update(FRAME, nullptr);
+        camera.Update(CAMERA_FRAME, nullptr);
         ++frames;
     }
     EXPECT_FALSE(camera.isMoving);
@@ -61,17 +61,17 @@ TEST_F(ThirdPersonCameraTest, MovesInsideTheBoxLeaveTheCameraAndLeavingItMovesUn
 TEST_F(ThirdPersonCameraTest, TheYawFollowsByFourTimesTheFrameTimeOfTheRest)
 {
     Place(Vector3::ZERO);
-    camera.Update(FRAME, nullptr);
+    camera.Update(CAMERA_FRAME, nullptr);
     Place(Vector3::ZERO, 90.0f);
     for (int i = 0; i < 3; ++i)
     {
         const float before = Math::GetAngleDifference(camera.currentAngleY, camera.targetAngleY);
-        camera.Update(FRAME, nullptr);
+        camera.Update(CAMERA_FRAME, nullptr);
         const float after = Math::GetAngleDifference(camera.currentAngleY, camera.targetAngleY);
-        EXPECT_NEAR(after, before * (1.0f - 4.0f * FRAME), 1e-4f) << i;
+        EXPECT_NEAR(after, before * (1.0f - 4.0f * CAMERA_FRAME), 1e-4f) << i;
     }
     for (int i = 0; i < 300 && camera.isMoving; ++i)
-        camera.Update(FRAME, nullptr);
+        camera.Update(CAMERA_FRAME, nullptr);
     // Looking along +X.
     EXPECT_NEAR(camera.currentDirection.x, std::sqrt(25.0f / 29.0f), 1e-2f);
     EXPECT_NEAR(camera.currentDirection.z, 0.0f, 1e-2f);
@@ -80,11 +80,11 @@ TEST_F(ThirdPersonCameraTest, TheYawFollowsByFourTimesTheFrameTimeOfTheRest)
 TEST_F(ThirdPersonCameraTest, ABlockedViewPullsInAtOnceNoNearerThanATenthAndAFreeOneLetsOutAtOnePerSecond)
 {
     Place(Vector3::ZERO);
-    camera.Update(FRAME, nullptr);
+    camera.Update(CAMERA_FRAME, nullptr);
     const float free = camera.GetCurrentDistanceToTarget();
 
     StaticTriangleMesh* wall = AddMesh(PhysicsTest::WallAcrossZ(-2.0f));
-    camera.UpdateCurrentPosition(FRAME);
+    camera.UpdateCurrentPosition(CAMERA_FRAME);
     const float pulled = camera.GetCurrentDistanceToTarget();
     EXPECT_LT(pulled, free - 1.0f);
     EXPECT_GT(camera.currentOffsetToTarget, 1.0f);
@@ -93,7 +93,7 @@ TEST_F(ThirdPersonCameraTest, ABlockedViewPullsInAtOnceNoNearerThanATenthAndAFre
     // Along the one middle ray the wall is a hundredth away.
     camera.intersectionRayOffset = 0.0f;
     StaticTriangleMesh* near = AddMesh(PhysicsTest::WallAcrossZ(-0.01f));
-    camera.UpdateCurrentPosition(FRAME);
+    camera.UpdateCurrentPosition(CAMERA_FRAME);
     EXPECT_NEAR(camera.GetCurrentDistanceToTarget(), 0.1f, 1e-3f);
     Physics::Instance().RemoveStaticTriangleMesh(near);
 

@@ -504,7 +504,6 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
         EXPECT_EQ(render2d.GetNesting(), nesting) << "the 2D pass is left as it was found";
         // The world's opaque pass and the elements' after it.
         EXPECT_EQ(RenderQueue::Instance().opaqueFlushes - opaqueFlushes, video ? 0 : 2) << video;
-        EXPECT_EQ(CallTrace::Count("VisualFxSensing::Render"), video ? 0 : 1) << video;
         EXPECT_EQ(VisualFxImageSpace::Instance().render2dCount - imageSpace2d, video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("Hud::Render"), video ? 0 : 1) << video;
         EXPECT_EQ(CallTrace::Count("GameText::Render"), 1) << video;

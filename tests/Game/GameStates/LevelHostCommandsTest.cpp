@@ -1,4 +1,4 @@
-// The input script's `camera`, `listener`, `wind` and `shot` commands wait for the
+// The input script's `camera`, `listener`, `wind`, `monologue` and `shot` commands wait for the
 // level: nothing runs before the start loading has finished, while the
 // loading screen shows or while a sector load is pending; then they run in
 // order.
@@ -168,6 +168,39 @@ TEST_F(LevelHostCommandsTest, AWindLineSetsTheDirectionAndFadesToTheProfile)
     EXPECT_NE(note.find("; wind 0.000 toward (0.00, -2.00), profile Wind 1"), std::string::npos) << note;
     wind.OnLevelExit();
     stored.CopyValues(before);
+}
+
+} // namespace
+
+#include "Game/Player/InnerMonologue.h"
+#include "Library/Xml/XmlNode.h"
+#include "Library/Xml/XmlParser.h"
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+TEST_F(LevelHostCommandsTest, AMonologueLineQueuesTheEntryOnceTheLevelIsIn)
+{
+    InnerMonologue& monologue = InnerMonologue::Instance();
+    const char* lines = "<InnerMonologueEntries><e id=\"95000\"><l textId=\"95000\" lifeTime=\"2\"/></e>"
+                        "</InnerMonologueEntries>";
+    XmlParser parser;
+    std::unique_ptr<XmlNode> root(parser.ParseBuffer(lines, static_cast<int>(std::strlen(lines))));
+    ASSERT_TRUE(monologue.LoadEntries(root.get(), "voice_ENUK.xml"));
+    commands.QueueMonologue(95000);
+    SetReady(false, 0);
+    commands.Update(level);
+    EXPECT_FALSE(monologue.IsEntryPlaying(95000));
+    SetReady(true, 0);
+    commands.Update(level);
+    EXPECT_TRUE(monologue.IsEntryPlaying(95000));
+    EXPECT_FLOAT_EQ(monologue.volumeDucked, 0.5f);
+    monologue.StopAll();
+    monologue.Exit();
+    monologue.volumeDucked = 1.0f;
 }
 
 } // namespace

@@ -25,7 +25,7 @@ using SerializationTest::StringFile;
 namespace
 {
 
-constexpr float STEP = 0.125f; // exact in binary: fades end on a frame
+constexpr float WIND_STEP = 0.125f; // exact in binary: fades end on a frame
 
 void SetProfile(WindProfile& profile, std::vector<float> values, bool influence, bool damage)
 {
@@ -52,14 +52,14 @@ protected:
     }
     void Run(float seconds)
     {
-        for (float t = 0.0f; t < seconds - 1e-4f; t += STEP)
-            wind.Update(STEP);
+        for (float t = 0.0f; t < seconds - 1e-4f; t += WIND_STEP)
+            wind.Update(WIND_STEP);
     }
     // A steady wind of that strength: no gusts.
     void Steady(float strength)
     {
         wind.SetBaseStrength(strength);
-        wind.Update(STEP);
+        wind.Update(WIND_STEP);
     }
 
     WindSystem wind;
@@ -102,7 +102,7 @@ TEST_F(WindTest, TheWindPushesFromExactlyTheInfluenceStrengthAndDamagesFromTheDa
             local.SetWindBarrierVariables(Vector2(1.0f, 0.0f), c.strength);
         }
         local.SetBaseStrength(c.strength);
-        local.Update(STEP);
+        local.Update(WIND_STEP);
         EXPECT_FLOAT_EQ(local.currentWindStrength, c.strength) << c.what;
         EXPECT_EQ(local.WindPushesPlayer(), c.pushes) << c.what;
         EXPECT_EQ(local.WindDamagesPlayer(), c.damages) << c.what;
@@ -120,7 +120,7 @@ TEST_F(WindTest, ABarrierReplacesTheProfileWindWhileActive)
 
     wind.ActivateWindBarrier(false);
     wind.SetWindBarrierVariables(Vector2(0.0f, 2.0f), 0.5f);
-    wind.Update(STEP);
+    wind.Update(WIND_STEP);
     EXPECT_FLOAT_EQ(wind.currentWindStrength, 0.5f);
     EXPECT_FLOAT_EQ(wind.currentWindStrengthExp, std::pow(0.5f, WindSystem::E));
     EXPECT_FLOAT_EQ(wind.windVector.x, 0.0f);
@@ -130,17 +130,17 @@ TEST_F(WindTest, ABarrierReplacesTheProfileWindWhileActive)
 
     // The strength is limited, the vectors take the barrier's own.
     wind.SetWindBarrierVariables(Vector2(0.0f, 1.0f), 1.5f);
-    wind.Update(STEP);
+    wind.Update(WIND_STEP);
     EXPECT_FLOAT_EQ(wind.currentWindStrength, 1.0f);
     EXPECT_FLOAT_EQ(wind.currentWindStrengthExp, 1.0f);
     EXPECT_FLOAT_EQ(wind.windVector.y, 1.5f);
     wind.SetWindBarrierVariables(Vector2(0.0f, 1.0f), -0.5f);
-    wind.Update(STEP);
+    wind.Update(WIND_STEP);
     EXPECT_FLOAT_EQ(wind.currentWindStrength, 0.0f);
     EXPECT_FLOAT_EQ(wind.currentWindStrengthExp, 0.0f);
 
     wind.DeactivateWindBarrier();
-    wind.Update(STEP);
+    wind.Update(WIND_STEP);
     EXPECT_FLOAT_EQ(wind.currentWindStrength, 0.3f);
     EXPECT_FLOAT_EQ(wind.windVector.x, 0.3f);
 }
@@ -250,7 +250,7 @@ TEST_F(WindTest, ForceLoadingStopsTheFadesAndDeactivatingShutsDownAfterItsFade)
     wind.ForceLoadProfile(WindSystem::PROFILE_HAZARDOUS_WIND);
     for (float delta : wind.deltaFadeValues)
         EXPECT_EQ(delta, 0.0f);
-    wind.Update(STEP);
+    wind.Update(WIND_STEP);
     EXPECT_FLOAT_EQ(wind.currentWindStrength, 0.9f);
     EXPECT_TRUE(wind.WindPushesPlayer());
 
@@ -289,7 +289,7 @@ TEST_F(WindTest, APauseTakesTheStrengthToZeroAndHoldsTheGustsUntilResumed)
     EXPECT_EQ(Random::Int(), next); // no gust drawn while paused
 
     wind.ResumeWind();
-    wind.Update(STEP);
+    wind.Update(WIND_STEP);
     EXPECT_FLOAT_EQ(wind.timeTillNextVarianceChange, 1.0f);
     Run(0.25f);
     EXPECT_FLOAT_EQ(wind.currentWindStrength, 0.7f);
@@ -299,7 +299,7 @@ TEST_F(WindTest, TheStrongBlowCalmsThenBlowsWithTheAfterBlowValues)
 {
     wind.SetBaseStrength(0.5f);
     wind.strongBlowMechanicActive = true;
-    wind.Update(STEP);
+    wind.Update(WIND_STEP);
     EXPECT_TRUE(wind.preparesForStrongBlow);
     EXPECT_FLOAT_EQ(AmbiencePlayer::Instance().windVolumeFactor.GetRequestedValue(), 0.1f);
     Run(0.125f);
@@ -307,7 +307,7 @@ TEST_F(WindTest, TheStrongBlowCalmsThenBlowsWithTheAfterBlowValues)
     Run(1.0f);
     EXPECT_TRUE(wind.strongBlowProfileInUse);
     EXPECT_FALSE(wind.preparesForStrongBlow);
-    EXPECT_NEAR(wind.timeTillNextVarianceChange, 360.0f, STEP); // and one frame gone
+    EXPECT_NEAR(wind.timeTillNextVarianceChange, 360.0f, WIND_STEP); // and one frame gone
     Run(1.0f);
     EXPECT_GE(wind.currentWindStrength, 0.95f + 0.01f - 1e-6f);
     EXPECT_LE(wind.currentWindStrength, 0.95f + 0.04f + 1e-6f);
@@ -315,7 +315,7 @@ TEST_F(WindTest, TheStrongBlowCalmsThenBlowsWithTheAfterBlowValues)
 
     // Switched off: back to the profile within a second.
     wind.strongBlowMechanicActive = false;
-    wind.Update(STEP);
+    wind.Update(WIND_STEP);
     EXPECT_FALSE(wind.strongBlowProfileInUse);
 }
 
@@ -331,7 +331,7 @@ TEST_F(WindTest, TheIceVignetteFollowsTheStrengthAndFadesOutOverHalfASecond)
     std::vector<float> alphas;
     for (int frame = 0; frame < 6; ++frame)
     {
-        wind.Update(STEP);
+        wind.Update(WIND_STEP);
         wind.Render2d();
         const std::vector<::Render2d::Quad> quads = ::Render2d::Instance().TakeQuads();
         ASSERT_EQ(quads.size(), 1u) << frame;
@@ -353,7 +353,7 @@ TEST_F(WindTest, TheIceVignetteFollowsTheStrengthAndFadesOutOverHalfASecond)
     alphas.clear();
     for (int frame = 0; frame < 6; ++frame)
     {
-        wind.Update(STEP);
+        wind.Update(WIND_STEP);
         wind.Render2d();
         for (const ::Render2d::Quad& quad : ::Render2d::Instance().TakeQuads())
             alphas.push_back(quad.color.alpha);
@@ -408,7 +408,7 @@ TEST_F(WindTest, SaveDataRoundTripsAndAPausedWindComesBackPaused)
     EXPECT_EQ(loaded.windDirectionAsVector3, -Vector3::Z_AXIS);
     EXPECT_FLOAT_EQ(loaded.strongWindVolumeFactor.GetValue(), 0.4f);
     EXPECT_EQ(SaveText(loaded), text);
-    loaded.Update(STEP);
+    loaded.Update(WIND_STEP);
     EXPECT_FLOAT_EQ(loaded.currentWindStrength, 0.0f); // paused at once
     loaded.OnLevelExit();
 
@@ -484,7 +484,7 @@ protected:
         delete Player::singletonPointer;
         SoundTest::AmbienceEngineTest::TearDown();
     }
-    void WindFrame(float dt = STEP)
+    void WindFrame(float dt = WIND_STEP)
     {
         wind.Update(dt);
         Frame(dt);

@@ -1,6 +1,7 @@
 #include "Game/Player/PlayerControls.h"
 #include "Game/Camera/ChaseCameraController.h"
 #include "Game/Player/Player.h"
+#include "Game/Player/States/PlayerBaseState.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Input/InputController.h"
@@ -42,6 +43,7 @@ protected:
     void SetUp() override
     {
         Player::singletonPointer = &player;
+        PlayerBaseState::ForceAngleY(0.0f); // the facing is shared by every player: +z here
         chase.realDirection = Vector3::Z_AXIS;
         playerCamera.SetViewController(&chase);
         player.SetCameraForMode(&playerCamera, Player::CAMERA_DEFAULT);

@@ -38,7 +38,7 @@ using SerializationTest::StringFile;
 namespace
 {
 
-const char* const CONDITIONS[] = {
+const char* const CONDITION_CLASSES[] = {
     "ConditionXTimes",      "ConditionNone",           "ConditionActivate",         "ConditionEnabled",
     "ConditionVisibility",  "ConditionAtPathNode",     "ConditionEnemySkill",       "ConditionStageReached",
     "ConditionSymbolsLeft", "ConditionMinigameEvent",  "ConditionMinigameSubEvent", "ConditionTriggeredBy",
@@ -110,18 +110,18 @@ std::vector<ScriptCommand*> EveryCommand(bool withComment)
 
 void Fill(ScriptedElement& element, bool withComment)
 {
-    for (const char* conditionClass : CONDITIONS)
+    for (const char* conditionClass : CONDITION_CLASSES)
     {
         ScriptCondition* condition =
             GenericFactory<ScriptCondition>::Instance()->Create(conditionClass, false);
         std::vector<ScriptCommand*> commands;
-        if (conditionClass == CONDITIONS[0])
+        if (conditionClass == CONDITION_CLASSES[0])
             commands = EveryCommand(withComment);
         element.AddScript(GameEvent::TYPE_TRIGGERENTER, commands, condition);
     }
 }
 
-std::string WriteText(Scripts& scripts)
+std::string ScriptsAsText(Scripts& scripts)
 {
     StringFile file;
     AsciiSerializer writer(&file, true);
@@ -133,14 +133,14 @@ TEST(ScriptStorage, EveryClassRoundTripsThroughTextAndBinaryWithoutTheComments)
 {
     ScriptedElement plain("Plain");
     Fill(plain, false);
-    const std::string expected = WriteText(plain.scripts);
-    for (const char* conditionClass : CONDITIONS)
+    const std::string expected = ScriptsAsText(plain.scripts);
+    for (const char* conditionClass : CONDITION_CLASSES)
         EXPECT_NE(expected.find(std::string("[") + conditionClass + "] \"Condition\""), std::string::npos)
             << conditionClass;
 
     ScriptedElement source("Source");
     Fill(source, true);
-    const std::string text = WriteText(source.scripts);
+    const std::string text = ScriptsAsText(source.scripts);
     ASSERT_NE(text.find("CommandComment"), std::string::npos);
 
     ScriptedElement fromText("FromText");
@@ -149,7 +149,7 @@ TEST(ScriptStorage, EveryClassRoundTripsThroughTextAndBinaryWithoutTheComments)
         AsciiSerializer reader(&file, false);
         fromText.scripts.Serialize(&reader, "Scripts");
     }
-    EXPECT_EQ(WriteText(fromText.scripts), expected);
+    EXPECT_EQ(ScriptsAsText(fromText.scripts), expected);
 
     BnsWriter writer;
     writer.AddRecord(&source.scripts, "Scripts", "Scripts", false);
@@ -160,8 +160,8 @@ TEST(ScriptStorage, EveryClassRoundTripsThroughTextAndBinaryWithoutTheComments)
     ASSERT_TRUE(BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "scripts.bns",
                                               &cast, nullptr));
     cast.Clear(false);
-    EXPECT_EQ(WriteText(fromBinary.scripts), expected);
-    ASSERT_EQ(fromBinary.scripts.GetCount(), std::size(CONDITIONS));
+    EXPECT_EQ(ScriptsAsText(fromBinary.scripts), expected);
+    ASSERT_EQ(fromBinary.scripts.GetCount(), std::size(CONDITION_CLASSES));
     EXPECT_EQ(fromBinary.scripts.GetScript(0)->GetCommands().size(), 13u); // the comment is gone
 }
 
@@ -172,7 +172,7 @@ TEST(ScriptStorage, TheReadTallyCountsScriptsClassesAndWhatCouldNotBeCreated)
                      {new CommandWait(), new CommandComment(), new CommandHide(), new CommandWait()},
                      GenericFactory<ScriptCondition>::Instance()->Create("ConditionXTimes", false));
     source.AddScript(GameEvent::TYPE_INIT, {new CommandHide()});
-    std::string text = WriteText(source.scripts);
+    std::string text = ScriptsAsText(source.scripts);
     const size_t hide = text.find("[CommandHide]");
     ASSERT_NE(hide, std::string::npos);
     text.replace(hide, std::string("[CommandHide]").size(), "[CommandNoSuch]");

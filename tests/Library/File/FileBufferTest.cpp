@@ -18,9 +18,6 @@
 #include <filesystem>
 #include <random>
 
-using StreamingTest::Pattern;
-using StreamingTest::WaitUntil;
-
 // Reaches the interval table, which read-aheads alone cannot fill (at most 32
 // files are active, so at most 65 intervals could ever be asked for).
 struct FileBufferTestAccess
@@ -58,13 +55,13 @@ protected:
 
     void Put(const std::string& name, unsigned size, unsigned char seed)
     {
-        PutOnDisc(name, Pattern(size, seed));
+        PutOnDisc(name, StreamingTest::Pattern(size, seed));
     }
 
     // Keeps the cache going until the condition holds (bounded).
     bool UpdateUntil(const std::function<bool()>& condition)
     {
-        return WaitUntil(
+        return StreamingTest::WaitUntil(
             [&]
             {
                 Cache().Update();
@@ -103,7 +100,7 @@ TEST_F(FileBufferTest, AskingForTheSecondOfThreeReadAheadFilesDeletesTheFirstAnd
     EXPECT_FALSE(Cache().IsActive("a.bin"));
     EXPECT_TRUE(Cache().IsActive("c.bin"));
     EXPECT_EQ(b->Length(), 20000u);
-    EXPECT_EQ(ReadAll(b), Pattern(20000, 2));
+    EXPECT_EQ(ReadAll(b), StreamingTest::Pattern(20000, 2));
     // Handed out once: a second request does not get the same view again.
     EXPECT_EQ(Cache().GetFile("b.bin"), nullptr);
     FileSystem::Instance().Close(b);
@@ -132,7 +129,7 @@ TEST_F(FileBufferTest, ARequestForAQueuedFileNotYetReadDropsTheQueueUpToItAndMis
     // The file system reads b from the disc.
     std::vector<unsigned char> out(300000);
     EXPECT_EQ(FileSystem::Instance().OpenToMemory("b.bin", out.data(), 300000), 300000u);
-    EXPECT_EQ(out, Pattern(300000, 2));
+    EXPECT_EQ(out, StreamingTest::Pattern(300000, 2));
     ASSERT_TRUE(AllRead(1));
     EXPECT_TRUE(Cache().IsActive("c.bin"));
 }
@@ -148,7 +145,7 @@ TEST_F(FileBufferTest, NamesAreQueuedInLowerCaseAndAMixedCaseRequestNeverHits)
     EXPECT_TRUE(Cache().IsActive("data/model.bin"));
     FileBufferFile* hit = Cache().GetFile("data/model.bin");
     ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(ReadAll(hit), Pattern(5000, 4));
+    EXPECT_EQ(ReadAll(hit), StreamingTest::Pattern(5000, 4));
     FileSystem::Instance().Close(hit);
 }
 
@@ -261,7 +258,7 @@ TEST_F(FileBufferTest, AStoredFileReadsAtMostItsOwnLength)
     ASSERT_NE(f, nullptr);
     std::vector<unsigned char> out(4096, 0xEE);
     EXPECT_EQ(f->Read(out.data(), 4096), 1000u);
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 1000, Pattern(1000, 6).begin()));
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 1000, StreamingTest::Pattern(1000, 6).begin()));
     EXPECT_EQ(out[1000], 0xEE);
     FileSystem::Instance().Close(f);
 }
@@ -269,8 +266,8 @@ TEST_F(FileBufferTest, AStoredFileReadsAtMostItsOwnLength)
 TEST_F(FileBufferTest, TheFileSystemServesAReadAheadFileFromTheCacheAndInflatesCompressedEntries)
 {
     ArchiveBuilder builder;
-    ASSERT_TRUE(builder.Add("Data/packed.bin", Pattern(100000, 7), true));
-    ASSERT_TRUE(builder.Add("Data/plain.bin", Pattern(3000, 8), false));
+    ASSERT_TRUE(builder.Add("Data/packed.bin", StreamingTest::Pattern(100000, 7), true));
+    ASSERT_TRUE(builder.Add("Data/plain.bin", StreamingTest::Pattern(3000, 8), false));
     PutOnDisc("a.dat", builder.Build());
     ASSERT_TRUE(
         DataFileSystem::Instance().Open("a.dat", DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT));
@@ -287,13 +284,13 @@ TEST_F(FileBufferTest, TheFileSystemServesAReadAheadFileFromTheCacheAndInflatesC
     FileSystem& fs = FileSystem::Instance();
     std::vector<unsigned char> packed(100000);
     EXPECT_EQ(fs.OpenToMemory("data/packed.bin", packed.data(), 100000), 100000u);
-    EXPECT_EQ(packed, Pattern(100000, 7));
+    EXPECT_EQ(packed, StreamingTest::Pattern(100000, 7));
     std::vector<unsigned char> plain(3000);
     EXPECT_EQ(fs.OpenToMemory("data/plain.bin", plain.data(), 3000), 3000u);
-    EXPECT_EQ(plain, Pattern(3000, 8));
+    EXPECT_EQ(plain, StreamingTest::Pattern(3000, 8));
     std::vector<unsigned char> fromDisc(7000);
     EXPECT_EQ(fs.OpenToMemory("disc.bin", fromDisc.data(), 7000), 7000u);
-    EXPECT_EQ(fromDisc, Pattern(7000, 9));
+    EXPECT_EQ(fromDisc, StreamingTest::Pattern(7000, 9));
     EXPECT_EQ(Cache().GetActiveCount(), 0u);
     EXPECT_EQ(Cache().GetFreeBytes(), 0x80000u);
 }
@@ -376,7 +373,7 @@ TEST_F(FileBufferTest, ADamagedCompressedEntryIsNamedWhenItIsInflated)
 TEST_F(FileBufferTest, ACompressedEntryCanBeReadBeforeItsBackgroundReadHasEnded)
 {
     ArchiveBuilder builder;
-    ASSERT_TRUE(builder.Add("Data/slow.bin", Pattern(200000, 3), true));
+    ASSERT_TRUE(builder.Add("Data/slow.bin", StreamingTest::Pattern(200000, 3), true));
     PutOnDisc("s.dat", builder.Build());
     ASSERT_TRUE(
         DataFileSystem::Instance().Open("s.dat", DataFileSystem::OM_LEAVE, DataFileSystem::MH_DEFAULT));
@@ -395,7 +392,7 @@ TEST_F(FileBufferTest, ACompressedEntryCanBeReadBeforeItsBackgroundReadHasEnded)
     DVDSetDriveStatus(DVD_STATE_END);
     reader.join();
     EXPECT_EQ(got, 200000u);
-    EXPECT_EQ(out, Pattern(200000, 3));
+    EXPECT_EQ(out, StreamingTest::Pattern(200000, 3));
     FileSystem::Instance().Close(f);
 }
 

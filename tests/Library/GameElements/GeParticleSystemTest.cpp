@@ -5,6 +5,7 @@
 #include "Library/Main/CastManager.h"
 #include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "tests/Library/GameElements/ParticleHooks.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
 #include <gtest/gtest.h>
@@ -16,35 +17,17 @@ namespace
 
 using SerializationTest::StringFile;
 
-struct Queued
-{
-    GeParticleSystem* element;
-    GeParticleSystem::RenderMode mode;
-};
-
-std::vector<Queued> queued;
-bool inEnemyPass = false;
-float fadeAmount = 0.0f;
 
 class GeParticleSystemTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        queued.clear();
-        inEnemyPass = false;
-        fadeAmount = 0.0f;
-        GeParticleSystem::queueParticles = [](GeParticleSystem* e, GeParticleSystem::RenderMode m) {
-            queued.push_back({e, m});
-        };
-        GeParticleSystem::isInParticleRendering = [] { return inEnemyPass; };
-        GeParticleSystem::senseFadeAmount = [] { return fadeAmount; };
+        ParticleHooks::Install();
     }
     void TearDown() override
     {
-        GeParticleSystem::queueParticles = nullptr;
-        GeParticleSystem::isInParticleRendering = nullptr;
-        GeParticleSystem::senseFadeAmount = nullptr;
+        ParticleHooks::Remove();
         CastManager::Instance().DestroyCast(String("Particle Presets"));
     }
 

@@ -15,7 +15,7 @@
 namespace
 {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected)
+void ExpectVectorNear(const Vector3& actual, const Vector3& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f);
     EXPECT_NEAR(actual.y, expected.y, 1e-4f);
@@ -48,10 +48,10 @@ TEST_F(BillboardTest, AtAngleZeroTheQuadSpansSizeAlongTheCamerasRightAndUp)
     const Vector3 right(r[0][0], r[1][0], r[2][0]);
     const Vector3 up(r[0][1], r[1][1], r[2][1]);
     billboard.BuildQuad(r, corners, uvs);
-    ExpectNear(corners[0], billboard.position + (right + up) * 0.5f);
-    ExpectNear(corners[1], billboard.position + (up - right) * 0.5f);
-    ExpectNear(corners[2], billboard.position - (right + up) * 0.5f);
-    ExpectNear(corners[3], billboard.position + (right - up) * 0.5f);
+    ExpectVectorNear(corners[0], billboard.position + (right + up) * 0.5f);
+    ExpectVectorNear(corners[1], billboard.position + (up - right) * 0.5f);
+    ExpectVectorNear(corners[2], billboard.position - (right + up) * 0.5f);
+    ExpectVectorNear(corners[3], billboard.position + (right - up) * 0.5f);
     // The top edge (toward up) carries uvs.y.
     EXPECT_EQ(uvs[0].x, 0.5f);
     EXPECT_EQ(uvs[0].y, 0.5f);
@@ -93,7 +93,7 @@ TEST_F(BillboardTest, TheOffsetMovesByWorldUnitsWhateverTheSize)
         const Vector3 shift = corners[0] - plainCorners[0];
         EXPECT_NEAR(shift.Length(), std::sqrt(5.0f), 1e-4f) << size;
         for (int i = 1; i < 4; ++i)
-            ExpectNear(corners[i] - plainCorners[i], shift);
+            ExpectVectorNear(corners[i] - plainCorners[i], shift);
     }
 }
 
@@ -105,8 +105,8 @@ TEST_F(BillboardTest, LimitAxisKeepsTheQuadUprightForACameraLookingDown)
     const Matrix3 r = ViewRotation(Vector3(0.5f, -1.7320508f, 0.5f));
     billboard.BuildQuad(r, corners, uvs);
     // Top edge above bottom edge by the full side, straight up.
-    ExpectNear(corners[1] - corners[2], Vector3(0.0f, 2.0f, 0.0f));
-    ExpectNear(corners[0] - corners[3], Vector3(0.0f, 2.0f, 0.0f));
+    ExpectVectorNear(corners[1] - corners[2], Vector3(0.0f, 2.0f, 0.0f));
+    ExpectVectorNear(corners[0] - corners[3], Vector3(0.0f, 2.0f, 0.0f));
     EXPECT_NEAR((corners[0] - corners[1]).y, 0.0f, 1e-4f);
 
     Billboard free(&texture);

@@ -11,13 +11,13 @@
 namespace
 {
 
-constexpr unsigned SIZE = 256 * 1024;
+constexpr unsigned HEAP_SIZE = 256 * 1024;
 
 struct SmartHeapTest : ::testing::Test
 {
-    std::vector<unsigned char> storage = std::vector<unsigned char>(SIZE + 32);
+    std::vector<unsigned char> storage = std::vector<unsigned char>(HEAP_SIZE + 32);
     unsigned char* base = storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32;
-    SmartHeap heap{1, base, SIZE, 4, "smart", Heap::DUMP_NO_CONTENT, true, false};
+    SmartHeap heap{1, base, HEAP_SIZE, 4, "smart", Heap::DUMP_NO_CONTENT, true, false};
 
     // The frozen chunks go back when the heap is destroyed: no report then.
     void TearDown() override { heap.BeforeOTIExit(); }
@@ -191,7 +191,7 @@ TEST_F(SmartHeapTest, PrepareAfterOTIWithTheLargestEntryFirstChangesNothingInThe
 TEST_F(SmartHeapTest, AllocFromEndTakesTheTopWithAnOwnerWord)
 {
     void* p = heap.AllocFromEnd(100, 0, 0);
-    EXPECT_EQ(static_cast<unsigned char*>(p) + 100, base + SIZE);
+    EXPECT_EQ(static_cast<unsigned char*>(p) + 100, base + HEAP_SIZE);
     EXPECT_EQ(heap.GetBlockPool(p), -1);
     void* q = heap.AllocFromEnd(10, 32, 4);
     EXPECT_EQ((reinterpret_cast<uintptr_t>(q) + 4) % 32, 0u);

@@ -109,6 +109,7 @@ protected:
         GlobalSyncPoint::OnInit();
         CommonSettings::Instance().maxFps = 0; // the minimum budget: quick frames
         device.is60HzMode = true;
+        savedDevice = GraphicsManager::Instance().renderDevice;
         GraphicsManager::Instance().renderDevice = &device;
         CutscenePlayer::Instance().parametersChanged = false;
         CutscenePlayer::Instance().state = 0;
@@ -120,7 +121,7 @@ protected:
         ResourceManager::Instance().Exit();
         GlobalSyncPoint::OnExit(); // the main thread lets the global lock go
         GlobalSyncPoint::OnInit();
-        GraphicsManager::Instance().renderDevice = nullptr;
+        GraphicsManager::Instance().renderDevice = savedDevice;
         CommonSettings::Instance().maxFps = 30;
         OSSetVirtualClock(false);
         FileLayerTest::TearDown();
@@ -156,6 +157,7 @@ protected:
     }
 
     RenderDevice device;
+    RenderDevice* savedDevice = nullptr;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Library/Util/StringDatabase.h"
 #include "Library/Memory/SmartHeap.h"
 #include "Library/Util/StringTokenizer.h"
+#include "tests/Support/StringHeapBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,6 @@
 
 namespace
 {
-
-// Heap entries of the string heap, wholly free pool chunks returned first.
-unsigned StringHeapBlocks()
-{
-    static_cast<SmartHeap*>(String::GetHeap())->Minimize();
-    unsigned allocated = 0, freeBytes = 0, largest = 0;
-    String::GetHeap()->GetStatistics(allocated, freeBytes, largest);
-    return allocated;
-}
 
 TEST(StringDatabase, EqualTextsGiveOnePointerAndEmptyTextsTheSharedEmptyOne)
 {

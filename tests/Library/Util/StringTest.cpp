@@ -4,6 +4,7 @@
 #include "Library/Util/Color.h"
 #include "Library/Util/TempString.h"
 #include "tests/Support/ReportCapture.h"
+#include "tests/Support/StringHeapBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@
 
 namespace
 {
-
-// Heap entries of the string heap, wholly free pool chunks returned first.
-unsigned StringHeapBlocks()
-{
-    static_cast<SmartHeap*>(String::GetHeap())->Minimize();
-    unsigned allocated = 0, freeBytes = 0, largest = 0;
-    String::GetHeap()->GetStatistics(allocated, freeBytes, largest);
-    return allocated;
-}
 
 // After one-time initialisation, on a thread whose hint is neither MEM1 nor
 // MEM1_TEMP: small strings come from the string heap's pools.

@@ -251,7 +251,7 @@ void Flatten(const XmlNode* node, std::string& out)
     out += "</>";
 }
 
-unsigned StringHeapBlocks()
+unsigned StringHeapEntries()
 {
     unsigned blocks = 0, freeBytes = 0, largest = 0;
     String::GetHeap()->GetStatistics(blocks, freeBytes, largest);
@@ -281,7 +281,7 @@ TEST(XmlParser, AHalfMegabyteDocumentParsesDuringOneTimeInitialisation)
     const bool wasInOTI = String::isInOTI;
     String::isInOTI = true;
     PushHint(HEAPHINT_SYSTEM);
-    const unsigned before = StringHeapBlocks();
+    const unsigned before = StringHeapEntries();
     std::string oti;
     {
         auto root = Parse(xml);
@@ -289,10 +289,10 @@ TEST(XmlParser, AHalfMegabyteDocumentParsesDuringOneTimeInitialisation)
         EXPECT_EQ(root->nodeName.GetBlockKind(), String::KIND_OTI);
         // The tree's texts share a few large blocks, not one or more per
         // element.
-        EXPECT_LT(StringHeapBlocks() - before, 64u);
+        EXPECT_LT(StringHeapEntries() - before, 64u);
         Flatten(root.get(), oti);
     }
-    EXPECT_EQ(StringHeapBlocks(), before);
+    EXPECT_EQ(StringHeapEntries(), before);
     PopHint();
     String::isInOTI = wasInOTI;
     EXPECT_EQ(oti, general);

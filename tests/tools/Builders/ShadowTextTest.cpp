@@ -85,13 +85,13 @@ TEST_F(ShadowTextTest, TheSeedsReadWithoutFaultOrAreRefused)
     }
 }
 
-struct BadLine
+struct ShadowBadLine
 {
     const char* line;
     const char* message;
 };
 
-class ShadowTextBadLine : public ::testing::TestWithParam<BadLine>
+class ShadowTextBadLine : public ::testing::TestWithParam<ShadowBadLine>
 {
 };
 
@@ -109,19 +109,19 @@ TEST_P(ShadowTextBadLine, IsRefusedWithFileLineAndReason)
 INSTANTIATE_TEST_SUITE_P(
     Lines, ShadowTextBadLine,
     ::testing::Values(
-        BadLine{"cube A at 0 0 0 size 1 1 1",
+        ShadowBadLine{"cube A at 0 0 0 size 1 1 1",
                 "expected 'box NAME at X Y Z size X Y Z [turn D] [color R G B A] [direction X Y Z] [border F] "
                 "[samples N] [blur F]'"},
-        BadLine{"box B at 0 0 size 1 1 1", "'at' takes 3 numbers"},
-        BadLine{"box B at 0 0 0 size 1 1 x", "'size' takes 3 numbers"},
-        BadLine{"box B at 0 0 0 size 1 1 1 border nan", "'border' takes 1 number"},
-        BadLine{"box B at 0 0 0 size 1 1 1 blur 1e99", "'blur' takes 1 number"},
-        BadLine{"box B at 0 0 0", "a box needs 'at X Y Z' and 'size X Y Z'"},
-        BadLine{"box B at 0 0 0 size 1 1 1 at 1 1 1", "'at' given twice"},
-        BadLine{"box B at 0 0 0 size 1 1 1 glow 2", "unknown word 'glow'"},
-        BadLine{"box B at 0 0 0 size 1 1 1 \"x\"", "unexpected name 'x'"},
-        BadLine{"box B at 0 0 0 size 1 1 1 samples 2.5", "'samples' takes a whole number of 0 or more"},
-        BadLine{"box B at 0 0 0 size 1 1 1 samples -1", "'samples' takes a whole number of 0 or more"},
-        BadLine{"box \"B at 0 0 0 size 1 1 1", "unterminated quoted name"}));
+        ShadowBadLine{"box B at 0 0 size 1 1 1", "'at' takes 3 numbers"},
+        ShadowBadLine{"box B at 0 0 0 size 1 1 x", "'size' takes 3 numbers"},
+        ShadowBadLine{"box B at 0 0 0 size 1 1 1 border nan", "'border' takes 1 number"},
+        ShadowBadLine{"box B at 0 0 0 size 1 1 1 blur 1e99", "'blur' takes 1 number"},
+        ShadowBadLine{"box B at 0 0 0", "a box needs 'at X Y Z' and 'size X Y Z'"},
+        ShadowBadLine{"box B at 0 0 0 size 1 1 1 at 1 1 1", "'at' given twice"},
+        ShadowBadLine{"box B at 0 0 0 size 1 1 1 glow 2", "unknown word 'glow'"},
+        ShadowBadLine{"box B at 0 0 0 size 1 1 1 \"x\"", "unexpected name 'x'"},
+        ShadowBadLine{"box B at 0 0 0 size 1 1 1 samples 2.5", "'samples' takes a whole number of 0 or more"},
+        ShadowBadLine{"box B at 0 0 0 size 1 1 1 samples -1", "'samples' takes a whole number of 0 or more"},
+        ShadowBadLine{"box \"B at 0 0 0 size 1 1 1", "unterminated quoted name"}));
 
 } // namespace

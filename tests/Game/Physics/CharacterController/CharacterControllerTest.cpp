@@ -16,7 +16,7 @@ constexpr float RADIUS = 0.4f;
 constexpr float KEEP = 0.02f * HEIGHT;
 constexpr float FRAME = 1.0f / 60.0f;
 
-class Character : public RenderObject
+class ControlledBody : public RenderObject
 {
 public:
     void Render() override {}
@@ -79,7 +79,7 @@ protected:
         return mesh;
     }
 
-    Character character;
+    ControlledBody character;
     std::unique_ptr<CharacterController> controller;
 };
 

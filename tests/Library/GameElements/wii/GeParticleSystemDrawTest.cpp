@@ -7,6 +7,7 @@
 #include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/Emitter/VectorEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "tests/Library/GameElements/ParticleHooks.h"
 #include "tests/Library/Graphics/wii/PixelFixture.h"
 
 #include <vector>
@@ -16,15 +17,6 @@ namespace
 
 using namespace pixels;
 
-struct Queued
-{
-    GeParticleSystem* element;
-    GeParticleSystem::RenderMode mode;
-};
-
-std::vector<Queued> queued;
-bool inEnemyPass = false;
-float fadeAmount = 0.0f;
 
 class GeParticleSystemDrawTest : public PixelFixture
 {
@@ -32,14 +24,7 @@ protected:
     void SetUp() override
     {
         PixelFixture::SetUp();
-        queued.clear();
-        inEnemyPass = false;
-        fadeAmount = 0.0f;
-        GeParticleSystem::queueParticles = [](GeParticleSystem* e, GeParticleSystem::RenderMode m) {
-            queued.push_back({e, m});
-        };
-        GeParticleSystem::isInParticleRendering = [] { return inEnemyPass; };
-        GeParticleSystem::senseFadeAmount = [] { return fadeAmount; };
+        ParticleHooks::Install();
         std::vector<uint8_t> white(8 * 8 * 4, 255);
         ASSERT_TRUE(GXHostEncodeTexture(white.data(), 8, 8, GX_TF_RGBA8, handle.buffer, handle.CalcTotalBytes()));
         texture.handle = &handle;
@@ -61,9 +46,7 @@ protected:
     {
         element.GetParticleSystem()->Destroy();
         texture.handle = nullptr; // the handle is the test's
-        GeParticleSystem::queueParticles = nullptr;
-        GeParticleSystem::isInParticleRendering = nullptr;
-        GeParticleSystem::senseFadeAmount = nullptr;
+        ParticleHooks::Remove();
         PixelFixture::TearDown();
     }
 
@@ -79,7 +62,7 @@ TEST_F(GeParticleSystemDrawTest, SenseModeAlphaDrawsNothingWhileTheSensingViewIs
     element.useSenseModeAlpha = true;
     element.Render();
     EXPECT_FALSE(Drawn());
-    fadeAmount = 0.5f;
+    ParticleHooks::fadeAmount = 0.5f;
     element.Render();
     EXPECT_TRUE(Drawn());
     FastParticleSystem* s = element.GetParticleSystem();
@@ -94,14 +77,14 @@ TEST_F(GeParticleSystemDrawTest, ANonNormalModeQueuesOnceAndDrawsInItsPass)
 {
     element.renderMode = GeParticleSystem::RENDER_AFTER_DESATURATION;
     element.Render();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].element, &element);
-    EXPECT_EQ(queued[0].mode, GeParticleSystem::RENDER_AFTER_DESATURATION);
+    ASSERT_EQ(ParticleHooks::queued.size(), 1u);
+    EXPECT_EQ(ParticleHooks::queued[0].element, &element);
+    EXPECT_EQ(ParticleHooks::queued[0].mode, GeParticleSystem::RENDER_AFTER_DESATURATION);
     EXPECT_FALSE(Drawn());
     // The pass comes back with its flag set: the element draws instead of queueing again.
-    inEnemyPass = true;
+    ParticleHooks::inEnemyPass = true;
     element.Render();
-    EXPECT_EQ(queued.size(), 1u);
+    EXPECT_EQ(ParticleHooks::queued.size(), 1u);
     EXPECT_TRUE(Drawn());
 }
 

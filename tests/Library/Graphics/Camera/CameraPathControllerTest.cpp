@@ -8,6 +8,7 @@
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Math/Math.h"
+#include "tests/Library/Graphics/Camera/CameraTestSupport.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/AnimationFixtures.h"
@@ -20,13 +21,6 @@ void ExpectMatrixNear(const Matrix4& actual, const Matrix4& expected)
 {
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(actual.entry[i], expected.entry[i], 1e-5f) << "entry " << i;
-}
-
-void ExpectNear(const Vector3& actual, const Vector3& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
 }
 
 // The writer's camera rig under a root bone at the origin: the kit keeps
@@ -70,14 +64,14 @@ TEST_F(CameraPathTest, ThePathTakesTheBonesWholeTransformation)
     path.SetCameraBoneName("camera");
     EXPECT_EQ(path.boneIdx, 1);
     path.Update(0.0f, &camera);
-    ExpectNear(path.position, Vector3(-1.0f, -2.0f, -3.0f));
+    CameraTest::ExpectNear(path.position, Vector3(-1.0f, -2.0f, -3.0f), 1e-5f);
 
     // T x S: T moves by the turned negated bone position, S = R^-1 x a half turn about Y.
     path.offsetRotation = Quaternion(Vector3::Y_AXIS, Math::PI * 0.5f);
     path.offsetPosition = Vector3(0.0f, 1.0f, 0.0f);
     path.StartAnimation("path", 0.0f);
     path.Update(2.0f, &camera); // the bone at (3, 2, 3)
-    ExpectNear(path.position, Vector3(-3.0f, -3.0f, -3.0f));
+    CameraTest::ExpectNear(path.position, Vector3(-3.0f, -3.0f, -3.0f), 1e-5f);
     Matrix4 translate;
     const Vector3 moved = path.offsetRotation.BuildMatrix() * Vector3(-3.0f, -3.0f, -3.0f);
     translate.SetTranslation(moved.x, moved.y, moved.z);
@@ -96,7 +90,7 @@ TEST_F(CameraPathTest, TheLookAtVariantRidesTheBoneAndLooksAtTheTarget)
     Matrix4 expected;
     expected.BuildLookAt(Vector3(1.0f, 2.0f, 4.0f), Vector3(0.0f, 0.0f, 10.0f), Vector3::Y_AXIS);
     ExpectMatrixNear(camera.viewMatrix, expected);
-    ExpectNear(camera.position, Vector3(1.0f, 2.0f, 4.0f));
+    CameraTest::ExpectNear(camera.position, Vector3(1.0f, 2.0f, 4.0f), 1e-5f);
     camera.SetViewController(nullptr);
 }
 
@@ -169,7 +163,7 @@ TEST_F(CameraPathTest, AnAnimatedCameraElementFollowsTheRigAndEasesOutNearTheEnd
         }
     };
     frames(8); // 2 s: the bone at (3, 2, 3)
-    ExpectNear(path->position, Vector3(-3.0f, -2.0f, -3.0f));
+    CameraTest::ExpectNear(path->position, Vector3(-3.0f, -2.0f, -3.0f), 1e-5f);
     frames(7); // 3.75 s played; the element saw 0.5 s left
     EXPECT_TRUE(element.easeIn);
     frames(1); // it now sees 0.25 s left

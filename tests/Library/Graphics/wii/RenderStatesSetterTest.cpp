@@ -180,9 +180,15 @@ TEST_F(RenderStatesSetterTest, SyncTextureStatesResetsSwapTablesAndIndirectTextu
 {
     GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_BLUE, GX_CH_BLUE, GX_CH_BLUE);
     GXSetNumIndStages(2);
+    GXSetTevIndirect(1, GX_INDTEXSTAGE1, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_0, GX_ITW_0, 1, 0, GX_ITBA_S);
+    GXSetIndTexCoordScale(1, GX_ITS_2, GX_ITS_4);
     GXSetTevColor(GX_TEVREG1, GXColor{1, 2, 3, 4});
     device.SyncTextureStates(8, true, true);
     const GXState& s = GXHostGetState();
+    EXPECT_TRUE(s.tev[1].direct);
+    EXPECT_EQ(s.tev[1].indMatrix, GX_ITM_OFF);
+    EXPECT_FALSE(s.tev[1].indAddPrevious);
+    EXPECT_EQ(s.indTexScale[1][0], 0u);
     EXPECT_EQ(s.swapTables[1][0], GX_CH_RED);
     EXPECT_EQ(s.swapTables[1][3], GX_CH_ALPHA);
     EXPECT_EQ(s.numIndStages, 0);

@@ -1,0 +1,373 @@
+// The software pipe's comparison ops and indirect stages, by their pixels.
+
+#include "Console/GX/GX.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+GXColor PixelAt(uint32_t x, uint32_t y)
+{
+    GXColor c{};
+    GXHostReadEfb(x, y, &c, nullptr);
+    return c;
+}
+
+std::string Text(GXColor c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+bool Same(GXColor a, GXColor b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+class GXTevStagesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GXHostReset();
+        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+        const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+        GXLoadPosMtxImm(identity, GX_PNMTX0);
+        GXSetCurrentMtx(GX_PNMTX0);
+        const float ortho[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 480, 0, 1}, {0, 0, -0.5f, -1}, {0, 0, 0, 1}};
+        GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+        GXSetViewport(0, 0, 640, 480, 0, 1);
+        GXSetScissor(0, 0, 640, 480);
+        GXSetCullMode(GX_CULL_NONE);
+        GXSetZMode(0, GX_ALWAYS, 0);
+        GXSetNumChans(0);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+        GXSetNumTevStages(1);
+        TexelStage(0);
+    }
+    void TearDown() override { GXHostReset(); }
+
+    // Stage i shows the texel of map i read through coordinate 0.
+    static void TexelStage(uint32_t stage, GXTexMapID map = GX_TEXMAP0)
+    {
+        GXSetTevOrder(stage, GX_TEXCOORD0, map, GX_COLOR_NULL);
+        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+
+    // An RGBA8 texture of w x h texels given row by row, point sampled.
+    void Load(std::vector<uint8_t>& memory, const std::vector<GXColor>& texels, uint16_t w, uint16_t h, GXTexMapID map,
+              GXTexWrapMode wrap = GX_REPEAT)
+    {
+        std::vector<uint8_t> rgba;
+        for (const GXColor& c : texels)
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+        memory.assign(GXGetTexBufferSize(w, h, GX_TF_RGBA8, 0, 0), 0);
+        ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), w, h, GX_TF_RGBA8, memory.data(),
+                                        static_cast<uint32_t>(memory.size())));
+        GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+        GXTexObj obj;
+        GXInitTexObj(&obj, memory.data(), w, h, GX_TF_RGBA8, wrap, wrap, 0);
+        GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+        GXLoadTexObj(&obj, map);
+    }
+
+    // A w x h quad at the origin with coordinates 0..1.
+    static void Quad(float w, float h)
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : corners)
+        {
+            GXPosition3f32(c[0] * w, c[1] * h, -1);
+            GXTexCoord2f32(c[0], c[1]);
+        }
+        GXEnd();
+    }
+
+    std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
+};
+
+// ---- Comparisons ------------------------------------------------------------------------
+
+TEST_F(GXTevStagesTest, AComparisonKeepsCWhereItHoldsAndAddsNothingElsewhere)
+{
+    // Exact: out = d + (texel op register ? texel : 0). The texture's left
+    // half holds the texel that passes, the right half the one that fails.
+    struct Case
+    {
+        const char* name;
+        GXTevOp op;
+        GXColor reg;
+        GXColor pass, fail;
+        GXColor passOut, failOut; // failOut: what a per-channel op leaves
+    };
+    const Case cases[] = {
+        {"RGB8 greater, channel by channel", GX_TEV_COMP_RGB8_GT, {100, 100, 100, 255}, {200, 101, 255, 255},
+         {100, 90, 101, 255}, {200, 101, 255}, {0, 0, 101}},
+        {"RGB8 equal", GX_TEV_COMP_RGB8_EQ, {100, 50, 0, 255}, {100, 50, 0, 255}, {100, 51, 1, 255}, {100, 50, 0},
+         {100, 0, 0}},
+        {"R8 greater decides by red for all", GX_TEV_COMP_R8_GT, {100, 255, 255, 255}, {101, 7, 9, 255},
+         {100, 255, 255, 255}, {101, 7, 9}, {0, 0, 0}},
+        {"GR16 greater: green outranks red", GX_TEV_COMP_GR16_GT, {0, 100, 0, 255}, {0, 101, 0, 255},
+         {255, 99, 40, 255}, {0, 101, 0}, {0, 0, 0}},
+        {"GR16 equal ignores blue", GX_TEV_COMP_GR16_EQ, {3, 4, 0, 255}, {3, 4, 200, 255}, {3, 5, 0, 255},
+         {3, 4, 200}, {0, 0, 0}},
+        {"BGR24 equal", GX_TEV_COMP_BGR24_EQ, {1, 2, 3, 255}, {1, 2, 3, 255}, {1, 2, 4, 255}, {1, 2, 3}, {0, 0, 0}},
+        {"BGR24 greater: blue outranks the rest", GX_TEV_COMP_BGR24_GT, {255, 255, 9, 255}, {0, 0, 10, 255},
+         {255, 255, 9, 255}, {0, 0, 10}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GXHostFillEfb(GXColor{7, 7, 7, 255}, 0xFFFFFF);
+        std::vector<uint8_t> memory;
+        Load(memory, {c.pass, c.pass, c.fail, c.fail}, 4, 1, GX_TEXMAP0, GX_CLAMP);
+        GXSetTevColor(GX_TEVREG0, c.reg);
+        GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
+        GXSetTevColorOp(0, c.op, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        Quad(16, 4);
+        EXPECT_TRUE(Same(PixelAt(2, 1), c.passOut)) << Text(PixelAt(2, 1));
+        EXPECT_TRUE(Same(PixelAt(13, 1), c.failOut)) << Text(PixelAt(13, 1));
+        GXHostUnregisterMemory(memory.data());
+    }
+}
+
+TEST_F(GXTevStagesTest, AComparisonAddsToDAndTheAlphaComparisonGatesTheAlpha)
+{
+    // d is added whatever the verdict; the alpha op's A8 compares alphas,
+    // seen here through the alpha compare that keeps alpha above 100.
+    std::vector<uint8_t> memory;
+    Load(memory, {{50, 50, 50, 200}, {50, 50, 50, 90}}, 2, 1, GX_TEXMAP0, GX_CLAMP);
+    GXSetTevColor(GX_TEVREG0, GXColor{40, 40, 40, 150});
+    GXSetTevKColor(0, GXColor{10, 20, 30, 255});
+    GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+    GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_KONST);
+    GXSetTevColorOp(0, GX_TEV_COMP_RGB8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetTevAlphaIn(0, GX_CA_TEXA, GX_CA_A0, GX_CA_TEXA, GX_CA_ZERO);
+    GXSetTevAlphaOp(0, GX_TEV_COMP_A8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetAlphaCompare(GX_GREATER, 100, GX_AOP_AND, GX_ALWAYS, 0);
+    GXHostFillEfb(GXColor{1, 2, 3, 255}, 0xFFFFFF);
+    Quad(8, 2);
+    EXPECT_TRUE(Same(PixelAt(1, 0), GXColor{60, 70, 80, 255})) << Text(PixelAt(1, 0));
+    EXPECT_TRUE(Same(PixelAt(6, 0), GXColor{1, 2, 3, 255})) << "alpha 90 is not above 150: 0, dropped";
+}
+
+// ---- Indirect stages --------------------------------------------------------------------
+
+// An 8 x 8 map whose texel (x, y) is (32 x, 32 y, 7): where a pixel sampled
+// shows which texel it read.
+std::vector<GXColor> Ramp()
+{
+    std::vector<GXColor> texels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            texels.push_back(GXColor{static_cast<uint8_t>(32 * x), static_cast<uint8_t>(32 * y), 7, 255});
+    return texels;
+}
+
+GXColor RampTexel(int x, int y)
+{
+    return GXColor{static_cast<uint8_t>(32 * (x & 7)), static_cast<uint8_t>(32 * (y & 7)), 7, 255};
+}
+
+// Pixels of a 64 x 64 quad over the ramp (8 pixels a texel) that do not show
+// the texel expected(texelX, texelY) names.
+template <typename Expected>
+int WrongPixels(Expected expected)
+{
+    int wrong = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+        {
+            const GXColor want = expected(static_cast<int>(x / 8), static_cast<int>(y / 8));
+            wrong += !Same(PixelAt(x, y), want);
+        }
+    return wrong;
+}
+
+// Pixels of that quad that do not show the ramp moved by (dx, dy) texels.
+int WrongShiftedPixels(double dx, double dy)
+{
+    int wrong = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+        {
+            const int tx = static_cast<int>(std::floor((x + 0.5) / 8.0 + dx));
+            const int ty = static_cast<int>(std::floor((y + 0.5) / 8.0 + dy));
+            wrong += !Same(PixelAt(x, y), RampTexel(tx, ty));
+        }
+    return wrong;
+}
+
+TEST_F(GXTevStagesTest, AConstantOffsetMapShiftsTheMapByTheTexelsTheMatrixGives)
+{
+    // Exact: the offset map's red 130 and green 125, signed, are +2 and -3
+    // (blue 0 is -128); the matrix and its exponent make texels of the ramp.
+    struct Case
+    {
+        const char* name;
+        float m[2][3];
+        int8_t exponent;
+        double dx, dy;
+    };
+    const Case cases[] = {
+        {"identity", {{1, 0, 0}, {0, 1, 0}}, 0, 2, -3},
+        {"a half doubled by the exponent", {{0.5f, 0, 0}, {0, 0.5f, 0}}, 1, 2, -3},
+        {"twice, quartered: half a texel", {{2, 0, 0}, {0, 2, 0}}, -2, 1, -1.5},
+        {"rows swapped", {{0, 1, 0}, {1, 0, 0}}, 0, -3, 2},
+        {"blue through the third column", {{0, 0, 1.0f / 128}, {0, 0, 0}}, 0, -1, 0},
+    };
+    std::vector<uint8_t> ramp, offsets;
+    Load(ramp, Ramp(), 8, 8, GX_TEXMAP0);
+    Load(offsets, std::vector<GXColor>(16, GXColor{130, 125, 0, 255}), 4, 4, GX_TEXMAP1);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GXSetIndTexMtx(GX_ITM_0, c.m, c.exponent);
+        GXSetTevIndWarp(0, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+        Quad(64, 64);
+        EXPECT_EQ(WrongShiftedPixels(c.dx, c.dy), 0);
+    }
+    // Unsigned: 130 texels right, 125 down (modulo 8: 2 and 5).
+    const float identity[2][3] = {{1, 0, 0}, {0, 1, 0}};
+    GXSetIndTexMtx(GX_ITM_0, identity, 0);
+    GXSetTevIndWarp(0, GX_INDTEXSTAGE0, 0, 0, GX_ITM_0);
+    Quad(64, 64);
+    EXPECT_EQ(WrongShiftedPixels(130, 125), 0);
+    // Direct again: the ramp as it is.
+    GXSetTevDirect(0);
+    Quad(64, 64);
+    EXPECT_EQ(WrongShiftedPixels(0, 0), 0);
+}
+
+TEST_F(GXTevStagesTest, TheCoordinateScaleReadsTheOffsetMapLarger)
+{
+    // Exact: the offset map's left half moves the ramp 2 texels, its right
+    // half not at all. Unscaled the quad's right half is unmoved; at scale 2
+    // the whole quad reads the map's left half.
+    std::vector<uint8_t> ramp, offsets;
+    Load(ramp, Ramp(), 8, 8, GX_TEXMAP0);
+    std::vector<GXColor> halves;
+    for (int i = 0; i < 16; ++i)
+        halves.push_back(i % 4 < 2 ? GXColor{130, 128, 128, 255} : GXColor{128, 128, 128, 255});
+    Load(offsets, halves, 4, 4, GX_TEXMAP1);
+    const float identity[2][3] = {{1, 0, 0}, {0, 1, 0}};
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+    GXSetIndTexMtx(GX_ITM_0, identity, 0);
+    GXSetTevIndWarp(0, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+    Quad(64, 64);
+    EXPECT_EQ(WrongPixels([](int x, int y) { return RampTexel(x < 4 ? x + 2 : x, y); }), 0);
+    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_2, GX_ITS_2);
+    Quad(64, 64);
+    EXPECT_EQ(WrongPixels([](int x, int y) { return RampTexel(x + 2, y); }), 0);
+}
+
+TEST_F(GXTevStagesTest, AddPreviousSumsTwoStagesOffsetsAndWrapToZeroReplacesTheCoordinate)
+{
+    // Exact. Stage 0 reads the ramp shifted by (+2, 0); stage 1 replaces its
+    // own coordinate by its offset (0, +3) and adds stage 0's coordinate:
+    // the ramp shifted by (+2, +3). Alone, wrap to 0 reads one texel.
+    std::vector<uint8_t> ramp, first, second;
+    Load(ramp, Ramp(), 8, 8, GX_TEXMAP0);
+    Load(first, std::vector<GXColor>(16, GXColor{130, 128, 128, 255}), 4, 4, GX_TEXMAP1);
+    Load(second, std::vector<GXColor>(16, GXColor{128, 131, 128, 255}), 4, 4, GX_TEXMAP2);
+    const float identity[2][3] = {{1, 0, 0}, {0, 1, 0}};
+    GXSetNumIndStages(2);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE1, GX_TEXCOORD0, GX_TEXMAP2);
+    GXSetIndTexMtx(GX_ITM_0, identity, 0);
+    GXSetIndTexMtx(GX_ITM_1, identity, 0);
+    GXSetNumTevStages(2);
+    TexelStage(1);
+    GXSetTevIndWarp(0, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+    GXSetTevIndirect(1, GX_INDTEXSTAGE1, GX_ITF_8, GX_ITB_STU, GX_ITM_1, GX_ITW_0, GX_ITW_0, 1, 0, GX_ITBA_OFF);
+    Quad(64, 64);
+    EXPECT_EQ(WrongPixels([](int x, int y) { return RampTexel(x + 2, y + 3); }), 0);
+
+    GXSetTevIndirect(1, GX_INDTEXSTAGE1, GX_ITF_8, GX_ITB_STU, GX_ITM_1, GX_ITW_0, GX_ITW_0, 0, 0, GX_ITBA_OFF);
+    Quad(64, 64);
+    EXPECT_EQ(WrongPixels([](int, int) { return RampTexel(0, 3); }), 0);
+    // Wrapping at 16 texels leaves an 8-texel map's coordinate as it was.
+    GXSetTevIndirect(1, GX_INDTEXSTAGE1, GX_ITF_8, GX_ITB_STU, GX_ITM_1, GX_ITW_16, GX_ITW_16, 0, 0, GX_ITBA_OFF);
+    Quad(64, 64);
+    EXPECT_EQ(WrongPixels([](int x, int y) { return RampTexel(x, y + 3); }), 0);
+}
+
+TEST_F(GXTevStagesTest, TheBumpAlphaChannelsReadTheHighBitsOfTheChosenOffset)
+{
+    // Exact: red 0xAB green 0x5F. 8 bits keep 0xA8 of red; 5 bits keep 0x40
+    // of green (0x5F & 0xE0); normalised they spread over 0..255.
+    struct Case
+    {
+        GXChannelID channel;
+        GXIndTexFormat format;
+        GXIndTexAlphaSel select;
+        int expected;
+    };
+    const Case cases[] = {
+        {GX_ALPHA_BUMP, GX_ITF_8, GX_ITBA_S, 0xA8},
+        {GX_ALPHA_BUMPN, GX_ITF_8, GX_ITBA_S, (0xA8 * 255 + 124) / 248},
+        {GX_ALPHA_BUMP, GX_ITF_5, GX_ITBA_T, 0x40},
+        {GX_ALPHA_BUMPN, GX_ITF_5, GX_ITBA_T, (0x40 * 255 + 112) / 224},
+        {GX_ALPHA_BUMP, GX_ITF_8, GX_ITBA_OFF, 0},
+    };
+    std::vector<uint8_t> offsets;
+    Load(offsets, std::vector<GXColor>(16, GXColor{0xAB, 0x5F, 0, 255}), 4, 4, GX_TEXMAP1);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, c.channel);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+        GXSetTevIndirect(0, GX_INDTEXSTAGE0, c.format, GX_ITB_NONE, GX_ITM_OFF, GX_ITW_OFF, GX_ITW_OFF, 0, 0,
+                         c.select);
+        Quad(8, 8);
+        const uint8_t v = static_cast<uint8_t>(c.expected);
+        EXPECT_TRUE(Same(PixelAt(3, 3), GXColor{v, v, v, 255})) << Text(PixelAt(3, 3));
+    }
+}
+
+TEST_F(GXTevStagesTest, OutOfRangeIndirectSettingsAreRefusedAndDirectClearsThem)
+{
+    const uint32_t faults = GXHostGetErrorCount();
+    GXHostSetFaultsQuiet(true);
+    GXSetTevIndirect(0, GX_INDTEXSTAGE0, static_cast<GXIndTexFormat>(9), GX_ITB_NONE, GX_ITM_0, GX_ITW_OFF,
+                     GX_ITW_OFF, 0, 0, GX_ITBA_OFF);
+    const float m[2][3] = {};
+    GXSetIndTexMtx(static_cast<GXIndTexMtxID>(4), m, 0);
+    GXSetIndTexOrder(static_cast<GXIndTexStageID>(4), GX_TEXCOORD0, GX_TEXMAP0);
+    GXHostSetFaultsQuiet(false);
+    EXPECT_EQ(GXHostGetErrorCount(), faults + 3);
+    EXPECT_TRUE(GXHostGetState().tev[0].direct);
+
+    GXSetTevIndirect(2, GX_INDTEXSTAGE1, GX_ITF_4, GX_ITB_ST, GX_ITM_2, GX_ITW_0, GX_ITW_32, 1, 0, GX_ITBA_U);
+    const GXTevStageState& st = GXHostGetState().tev[2];
+    EXPECT_FALSE(st.direct);
+    EXPECT_EQ(st.indMatrix, GX_ITM_2);
+    EXPECT_TRUE(st.indAddPrevious);
+    GXSetTevDirect(2);
+    EXPECT_TRUE(st.direct);
+    EXPECT_EQ(st.indMatrix, GX_ITM_OFF);
+    EXPECT_EQ(st.indWrapS, GX_ITW_OFF);
+    EXPECT_FALSE(st.indAddPrevious);
+    EXPECT_EQ(st.indAlpha, GX_ITBA_OFF);
+}
+
+} // namespace

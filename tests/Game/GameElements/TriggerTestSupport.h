@@ -1,0 +1,96 @@
+#pragma once
+// Elements for the trigger tests: a walker the test moves between updates and
+// a notify element that records the events it receives.
+
+#include "Library/GameElements/GameElement.h"
+#include "Library/GameElements/GameEvent.h"
+#include "Library/Main/BinarySerializer.h"
+#include "Library/Math/Quaternion.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace TriggerTest
+{
+
+class Walker : public GameElement
+{
+public:
+    explicit Walker(const char* name, const Vector3& at = Vector3::ZERO)
+    {
+        SetName(name);
+        SetPosition(at);
+    }
+    const char* GetClassName() const override { return "TriggerTestWalker"; }
+    void Render() override {}
+    void Update(float) override {}
+};
+
+struct Received
+{
+    int type;
+    GameElement* about;
+    int integer;
+};
+
+class Recorder : public GameElement
+{
+public:
+    explicit Recorder(const char* name) { SetName(name); }
+    const char* GetClassName() const override { return "TriggerTestRecorder"; }
+    void Render() override {}
+    void Update(float) override {}
+    void OnEvent(const GameEvent& event) override
+    {
+        received.push_back({event.type, event.parameter.GetGameElement(), event.parameter.GetInt()});
+        if (onEvent)
+            onEvent(event);
+    }
+    std::vector<int> Types() const
+    {
+        std::vector<int> types;
+        for (const Received& r : received)
+            types.push_back(r.type);
+        return types;
+    }
+    std::vector<int> TakeTypes()
+    {
+        std::vector<int> types = Types();
+        received.clear();
+        return types;
+    }
+
+    std::vector<Received> received;
+    std::function<void(const GameEvent&)> onEvent;
+};
+
+// Save data through the binary serializer. The reader is given the writer's
+// string pool, as a whole save file carries it ahead of the values.
+struct BinarySave
+{
+    template <class Write> static BinarySave Make(Write&& write)
+    {
+        BinarySerializer writer(nullptr, true);
+        write(writer);
+        BinarySave save;
+        save.bytes.assign(writer.GetWrittenData(), writer.GetWrittenData() + writer.GetWrittenLength());
+        for (int id = 0; id < writer.GetStringPool().GetCount(); ++id)
+            save.pool.emplace_back(writer.GetStringPool().Find(static_cast<short>(id)));
+        return save;
+    }
+    // False when the reader ran out of bytes.
+    template <class Read> bool Load(Read&& read) const
+    {
+        BinarySerializer reader(bytes.data(), static_cast<int>(bytes.size()));
+        for (const std::string& text : pool)
+            reader.GetStringPool().Add(text.c_str());
+        read(reader);
+        return !reader.HasFailed();
+    }
+
+    std::vector<unsigned char> bytes;
+    std::vector<std::string> pool;
+};
+
+} // namespace TriggerTest

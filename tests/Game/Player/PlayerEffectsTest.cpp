@@ -1,0 +1,277 @@
+// The effects around the player: the hit flash, the camera run effect, the
+// blink and the breathing.
+#include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyClassParameters.h"
+#include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/EnemySettings.h"
+#include "Game/Player/CameraRunEffect.h"
+#include "Game/Player/HitEffect.h"
+#include "Game/Player/Player.h"
+#include "Game/Player/PlayerBlink.h"
+#include "Game/Player/PlayerConditionFeedback.h"
+#include "Game/Player/PlayerSoundController.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
+#include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/CastManager.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Random.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using SerializationTest::StringFile;
+
+TEST(HitEffectTest, AStrongHitEmitsTheSharedEffectThriceAndGrowsItsFlash)
+{
+    using MPSE = MultiParticleSystemEffects;
+    bool ownCast = false;
+    if (CastManager::Instance().GetCast(String("Effects")) == nullptr)
+    {
+        CastManager::Instance().CreateCast(String("Effects"), String("effects.txt"), Cast::GROUP_PERSISTENT);
+        ownCast = true;
+    }
+    MPSE& effects = MPSE::Instance();
+    effects.Init();
+    FastParticleSystem* system = effects.GetParticleSystem(MPSE::EFFECT_ENEMY_HIT, 0)->GetParticleSystem();
+    system->numParticles = 64;
+    system->emitterSpeed = 5.0f;
+    system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+    Color colors[4];
+    system->Create(String(), colors, 0.1f, 0.1f);
+
+    HitEffect hit;
+    hit.Start(Vector3(1, 2, 3), true, true, HitEffect::HIT_STRONG);
+    EXPECT_EQ(system->CountLiveParticles(), 15u); // 3 x 5
+    EXPECT_TRUE(hit.billboard.uvFlipX);
+    hit.Update(0.0f);
+    EXPECT_FLOAT_EQ(hit.billboard.size, 0.8f * 1.25f);
+    hit.Update(0.05f);
+    EXPECT_FLOAT_EQ(hit.billboard.size, 0.9f * 1.25f);
+    hit.Update(0.05f);
+    EXPECT_NEAR(hit.billboard.size, 1.25f, 1e-5f);
+    EXPECT_LE(hit.billboardTimer, 0.0f);
+
+    // Without the shared effect its own system emits for the spawn time.
+    hit.Start(Vector3::ZERO, false, false, HitEffect::HIT_WEAK);
+    EXPECT_EQ(system->CountLiveParticles(), 15u);
+    EXPECT_TRUE(hit.particleSystem->HasFlag(FastParticleSystem::FLAG_AUTO_GENERATE));
+    EXPECT_FLOAT_EQ(hit.currentSize, 0.75f);
+    hit.Update(0.11f);
+    EXPECT_FALSE(hit.particleSystem->HasFlag(FastParticleSystem::FLAG_AUTO_GENERATE));
+    effects.Exit();
+    if (ownCast)
+        CastManager::Instance().DestroyCast(String("Effects"));
+}
+
+TEST(CameraRunEffectTest, HalfwaySpeedSettlesAtHalfAndFullSpeedCoolsDown)
+{
+    CameraRunEffect run;
+    run.playerSpeed = 2.6f;
+    for (int i = 0; i < 60; ++i)
+        run.Update(1.0f / 30.0f);
+    EXPECT_NEAR(run.currentIntensity, 0.5f, 1e-5f);
+    EXPECT_NEAR(run.rotateIntensity, 0.5f, 1e-5f);
+
+    run.playerSpeed = 3.0f;
+    for (int i = 0; i < 30; ++i)
+        run.Update(1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(run.currentIntensity, 1.0f);
+    run.playerSpeed = 0.0f;
+    for (int i = 0; i < 11; ++i) // 0.367 s
+        run.Update(1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(run.currentIntensity, 1.0f);
+    for (int i = 0; i < 4; ++i) // past 0.4 s: falling by 2 a second
+        run.Update(1.0f / 30.0f);
+    EXPECT_LT(run.currentIntensity, 1.0f);
+    const float before = run.currentIntensity;
+    run.Update(0.1f);
+    EXPECT_NEAR(before - run.currentIntensity, 0.2f, 1e-5f);
+
+    float fov = 0.5f;
+    run.currentIntensity = 0.5f;
+    EXPECT_TRUE(run.Apply(nullptr, fov));
+    EXPECT_FLOAT_EQ(fov, 0.625f);
+    run.OnLevelExit();
+    fov = 0.5f;
+    EXPECT_FALSE(run.Apply(nullptr, fov));
+    EXPECT_FLOAT_EQ(fov, 0.5f);
+}
+
+TEST(CameraRunEffectTest, EqualMinAndFullSpeedStepsAtTheMinimum)
+{
+    CameraRunEffect run;
+    run.minSpeed = run.fullSpeed = 2.0f;
+    run.playerSpeed = 1.99f;
+    EXPECT_FLOAT_EQ(run.TargetIntensity(), 0.0f);
+    run.playerSpeed = 2.0f;
+    EXPECT_FLOAT_EQ(run.TargetIntensity(), 1.0f);
+    run.Update(0.1f);
+    EXPECT_TRUE(std::isfinite(run.currentIntensity));
+}
+
+class PlayerBlinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Random::Seed(3);
+        Defaults();
+    }
+    void TearDown() override { Defaults(); }
+    void Defaults()
+    {
+        blink.minInterval = 3.0f;
+        blink.maxInterval = 6.0f;
+        blink.blinkTime = 0.05f;
+        blink.currentFactor = 0.0f;
+        blink.Restart();
+    }
+    // The largest factor seen over the time, in steps of 10 ms.
+    float MaxFactorOver(float seconds)
+    {
+        float most = 0.0f;
+        for (int i = 0; i < static_cast<int>(seconds * 100.0f + 0.5f); ++i)
+        {
+            blink.Update(0.01f);
+            most = std::max(most, blink.currentFactor);
+        }
+        return most;
+    }
+
+    PlayerBlink& blink = PlayerBlink::Instance();
+};
+
+TEST_F(PlayerBlinkTest, BlinksCloseAndOpenWithinTheBlinkTime)
+{
+    EXPECT_GE(blink.nextBlinkTime, 3.0f);
+    EXPECT_LE(blink.nextBlinkTime, 6.0f);
+    EXPECT_FLOAT_EQ(MaxFactorOver(6.2f), 1.0f);
+}
+
+TEST_F(PlayerBlinkTest, DisablingKeepsTheEyesOpenEvenMidBlink)
+{
+    blink.totalTime = blink.nextBlinkTime - 0.001f;
+    blink.Update(0.01f); // closing
+    blink.Update(0.02f);
+    ASSERT_EQ(blink.state, PlayerBlink::STATE_CLOSING);
+    ASSERT_GT(blink.currentFactor, 0.0f);
+    blink.DisableBlinking(10.0f);
+    EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING);
+    EXPECT_FLOAT_EQ(MaxFactorOver(9.99f), 0.0f);
+    EXPECT_FLOAT_EQ(MaxFactorOver(0.2f), 1.0f);
+}
+
+TEST_F(PlayerBlinkTest, AMinimumBelowTheBlinkTimeBecomesTenBlinks)
+{
+    StringFile file("[PlayerBlink] \"Player Blink\"\n{\n\"Min Interval\" 0.2\n\"Max Interval\" 1\n\"Blink Time\" 0.5\n}\n");
+    AsciiSerializer reader(&file, false);
+    blink.Serialize(&reader, "Player Blink");
+    EXPECT_FLOAT_EQ(blink.minInterval, 5.0f);
+    EXPECT_FLOAT_EQ(blink.maxInterval, 5.0f);
+    EXPECT_FLOAT_EQ(blink.nextBlinkTime, 5.0f);
+    EXPECT_EQ(blink.state, PlayerBlink::STATE_WAITING);
+}
+
+class ConditionFeedbackTest : public ::testing::Test
+{
+protected:
+    ConditionFeedbackTest()
+    {
+        player = Player::CreatePlayer();
+        Matrix4 view;
+        view.BuildLookAt(Vector3(0, 1.7f, -5), Vector3(0, 1.7f, 0), Vector3::Y_AXIS);
+        camera.SetViewMatrix(view);
+        camera.projectionMatrix.BuildPerspective(Math::PI / 2.0f, 1.0f, 0.1f, 100.0f, true);
+        CameraManager::Instance().AddCamera(&camera, String("Test"));
+        CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 0, 0.0f);
+    }
+    ~ConditionFeedbackTest() override
+    {
+        EnemyManager::Instance().activeEnemies.clear();
+        CameraManager::Instance().RemoveCamera(&camera);
+        CameraManager::Instance().Reset();
+        delete player;
+    }
+    ConditionFeedbackTest(const ConditionFeedbackTest&) = delete;
+    ConditionFeedbackTest& operator=(const ConditionFeedbackTest&) = delete;
+
+    Player* player = nullptr;
+    Camera camera;
+    Enemy enemy;
+};
+
+TEST_F(ConditionFeedbackTest, AnEnemyOffTheScreenEdgeBringsPanicAtTheNextInhale)
+{
+    PlayerConditionFeedback& feedback = *player->conditionFeedback;
+    // At depth 5 with a 90 degree view the screen edge is 5 to the side.
+    enemy.position = Vector3(5.0f * 0.9f + 0.5f, 0.0f, 0.0f);
+    EnemyManager::Instance().activeEnemies.push_back(&enemy);
+    feedback.breathState = PlayerConditionFeedback::BREATH_EXHALE;
+    feedback.Update(0.01f);
+    EXPECT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_NORMAL);
+    feedback.breathState = PlayerConditionFeedback::BREATH_INHALE;
+    feedback.Update(0.01f);
+    EXPECT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
+    EXPECT_EQ(feedback.enemyBehindPlayer, &enemy);
+
+    // In sight: no panic; behind the camera: panic again.
+    enemy.position = Vector3(1.0f, 0.0f, 0.0f);
+    feedback.Reset();
+    feedback.Update(0.01f);
+    EXPECT_NE(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
+    enemy.position = Vector3(0.0f, 0.0f, -6.0f);
+    feedback.Update(0.01f);
+    EXPECT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
+    enemy.canBeHit = false;
+    feedback.Update(0.01f);
+    EXPECT_NE(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
+}
+
+TEST_F(ConditionFeedbackTest, PanicBreathsQuickenAsTheEnemyComesNear)
+{
+    PlayerConditionFeedback& feedback = *player->conditionFeedback;
+    EnemyManager::Instance().activeEnemies.push_back(&enemy);
+    // The camera at the player looking ahead: enemies behind the player are behind it.
+    Matrix4 view;
+    view.BuildLookAt(Vector3(0, 1.7f, 0.5f), Vector3(0, 1.7f, 10), Vector3::Y_AXIS);
+    camera.SetViewMatrix(view);
+    struct Case
+    {
+        float distance;
+        float inhale;
+        float exhale;
+    };
+    // No class parameters: the near distance is 0.
+    for (const Case& c : {Case{0.0f, 0.4f, 0.4f}, Case{3.5f, 0.7f, 0.55f}, Case{9.0f, 1.0f, 0.7f}})
+    {
+        enemy.position = Vector3(0.0f, 0.0f, -c.distance);
+        feedback.Reset();
+        feedback.Update(0.01f);
+        ASSERT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC) << c.distance;
+        EXPECT_NEAR(feedback.currentInhaleTime, c.inhale, 1e-5f) << c.distance;
+        EXPECT_NEAR(feedback.currentExhaleTime, c.exhale, 1e-5f) << c.distance;
+    }
+}
+
+TEST_F(ConditionFeedbackTest, ARelaxedPlayerBreathesSlowlyAndSilently)
+{
+    PlayerConditionFeedback& feedback = *player->conditionFeedback;
+    ASSERT_FLOAT_EQ(player->parameters.GetFloat(PlayerConditionFeedback::PARAM_RELAXATION), 1.0f);
+    feedback.Update(0.5f);
+    EXPECT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_NORMAL);
+    EXPECT_FLOAT_EQ(feedback.currentInhaleTime, 1.0f);
+    EXPECT_FLOAT_EQ(feedback.currentExhaleTime, 1.7f);
+    feedback.Update(0.5f);
+    EXPECT_EQ(feedback.breathState, PlayerConditionFeedback::BREATH_EXHALE);
+    EXPECT_FALSE(player->soundController->IsPlaying(PlayerConditionFeedback::SOUND_BREATH));
+}
+
+} // namespace

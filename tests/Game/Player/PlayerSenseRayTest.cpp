@@ -1,0 +1,88 @@
+// The sense ray: through the crosshair, from one unit in front of the active
+// camera, 50 units long.
+#include "Game/Player/States/PlayerBaseState.h"
+#include "Library/Collision/CollisionUtil.h"
+#include "Library/Graphics/2d/Align2d.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/RenderTarget.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Matrix4.h"
+#include "tests/Game/Player/PlayerFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class PlayerSenseRayTest : public PlayerTest
+{
+protected:
+    void SetUp() override
+    {
+        // Pointer and frame buffer in the same units, whatever ran before.
+        savedRatio = Align2d::correctionRatio;
+        Align2d::correctionRatio = Vector2(1.0f, 1.0f);
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        savedProjection = graphics.GetMatrix(MATRIXSTACK_PROJECTION);
+        savedView = graphics.GetMatrix(MATRIXSTACK_VIEW);
+        Matrix4 projection;
+        projection.BuildPerspective(Math::HALF_PI, 1.0f, 1.0f, 100.0f, true);
+        graphics.SetMatrix(projection, MATRIXSTACK_PROJECTION);
+        // The active camera at (0, 1, -10) looking down +z, as the view says.
+        Camera* camera = CameraOf(Player::CAMERA_DEFAULT);
+        camera->position = Vector3(0.0f, 1.0f, -10.0f);
+        camera->direction = Vector3::Z_AXIS;
+        Matrix4 view;
+        view.BuildLookAt(camera->position, camera->position + camera->direction, Vector3::Y_AXIS);
+        graphics.SetMatrix(view, MATRIXSTACK_VIEW);
+        CameraManager::Instance().PushCameraAndSetActive(camera, false, 0.0f, 10, 360.0f);
+        const RenderTarget* target = graphics.GetRenderTarget();
+        size = Vector2(static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()));
+    }
+    void TearDown() override
+    {
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        graphics.SetMatrix(savedProjection, MATRIXSTACK_PROJECTION);
+        graphics.SetMatrix(savedView, MATRIXSTACK_VIEW);
+        Align2d::correctionRatio = savedRatio;
+    }
+    void Pointer(float x, float y)
+    {
+        mapper.values[PlayerBaseState::ACTION_POINTER_X] = x;
+        mapper.values[PlayerBaseState::ACTION_POINTER_Y] = y;
+    }
+
+    Vector2 savedRatio;
+    Matrix4 savedProjection;
+    Matrix4 savedView;
+    Vector2 size;
+};
+
+TEST_F(PlayerSenseRayTest, ThroughTheCentreItStartsOneUnitInFrontOfTheCamera)
+{
+    Pointer(size.x * 0.5f, size.y * 0.5f);
+    const Ray ray = PlayerBaseState::CalculateSenseRay();
+    EXPECT_TRUE(ray.origin.Equals(Vector3(0.0f, 1.0f, -9.0f), 1e-4f))
+        << ray.origin.x << ", " << ray.origin.y << ", " << ray.origin.z;
+    EXPECT_TRUE(ray.direction.Equals(Vector3::Z_AXIS, 1e-5f));
+    EXPECT_EQ(ray.length, PlayerBaseState::SENSE_RAY_LENGTH);
+}
+
+TEST_F(PlayerSenseRayTest, OffCentreItKeepsThePickingDirectionAndStartsNearestToThePointInFront)
+{
+    Pointer(size.x * 0.9f, size.y * 0.2f);
+    float x = 0.0f, y = 0.0f;
+    PlayerBaseState::GetCrosshairPosition(x, y);
+    const Ray picking = CollisionUtil::CreatePickingRay(Vector2(x, y), 50.0f);
+    const Ray ray = PlayerBaseState::CalculateSenseRay();
+    EXPECT_TRUE(ray.direction.Equals(picking.direction, 1e-5f));
+    EXPECT_GT(ray.direction.x, 0.0f);
+    EXPECT_GT(ray.direction.y, 0.0f);
+    // On the picking line, and the nearest point of it to the camera's front.
+    const Vector3 offset = ray.origin - picking.origin;
+    EXPECT_TRUE(offset.Equals(picking.direction * offset.DotProduct(picking.direction), 1e-4f));
+    const Vector3 front(0.0f, 1.0f, -9.0f);
+    EXPECT_NEAR((front - ray.origin).DotProduct(ray.direction), 0.0f, 1e-4f);
+}
+
+} // namespace

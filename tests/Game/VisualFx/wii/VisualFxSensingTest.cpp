@@ -1,0 +1,264 @@
+// The sensing view: its fade and what follows from it, the damage overlay,
+// the ghost penetration, the fog, the snow's switch, its settings blocks and
+// the eye vignette on the software pipe.
+#include "Game/GameElements/SensibleElement.h"
+#include "Game/Gameplay/SnowManager.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/World/World.h"
+#include "Library/Graphics/RenderStates.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Util/TimeInfo.h"
+#include "tests/Library/Graphics/wii/PixelFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+
+#include <cmath>
+#include <string>
+
+using SerializationTest::StringFile;
+
+namespace
+{
+
+using namespace pixels;
+
+class VisualFxSensingTest : public PixelFixture
+{
+protected:
+    void SetUp() override
+    {
+        PixelFixture::SetUp();
+        sensing.Init();
+        sensing.OnLevelInit();
+        World::Instance().activeLevel = nullptr;
+        TimeInfo::Instance().Reset();
+    }
+    void TearDown() override
+    {
+        for (SensibleElement* element : registered)
+            sensing.UnregisterSensibleElement(element);
+        sensing.OnLevelExit();
+        sensing.Exit();
+        TimeInfo::Instance().Reset();
+        PixelFixture::TearDown();
+    }
+
+    // Reads a settings text into a block.
+    static void Read(VisualFxSensingParams& params, const std::string& text)
+    {
+        StringFile file(text);
+        AsciiSerializer reader(&file, false);
+        params.Serialize(&reader, "SensingFx");
+    }
+
+    VisualFxSensing& sensing = VisualFxSensing::Instance();
+    std::vector<SensibleElement*> registered;
+};
+
+TEST_F(VisualFxSensingTest, FadingInTwiceFadesTheElementsOnceAndEnablesTheViewEachTime)
+{
+    SensibleElement element;
+    sensing.RegisterSensibleElement(&element);
+    registered.push_back(&element);
+    sensing.Fade(VisualFxSensing::FADE_IN);
+    EXPECT_EQ(element.fadeDirection, SensibleElement::FADE_IN);
+    EXPECT_TRUE(sensing.isEnabled);
+    // Marked back by hand: a second fade in the same direction leaves it.
+    element.fadeDirection = SensibleElement::FADE_OUT;
+    sensing.isEnabled = false;
+    sensing.Fade(VisualFxSensing::FADE_IN);
+    EXPECT_EQ(element.fadeDirection, SensibleElement::FADE_OUT);
+    EXPECT_TRUE(sensing.isEnabled);
+    sensing.Fade(VisualFxSensing::FADE_OUT);
+    EXPECT_EQ(element.fadeDirection, SensibleElement::FADE_OUT);
+
+    sensing.UnregisterSensibleElement(&element);
+    registered.clear();
+    EXPECT_TRUE(sensing.GetSensibleElements().empty());
+}
+
+TEST_F(VisualFxSensingTest, TheFadeAmountMovesAtTheRateReadAndAZeroRateReadsAsOne)
+{
+    Read(*sensing.GetParams(), "[VisualFxSensing] \"SensingFx\"\n{\n\"Time to fade\" 0\n}\n");
+    EXPECT_FLOAT_EQ(sensing.GetParams()->timeToFade, 1.0f);
+    sensing.Fade(VisualFxSensing::FADE_IN);
+    sensing.Update(0.25f);
+    EXPECT_FLOAT_EQ(sensing.fadeAmount, 0.25f);
+    sensing.Update(1.0f);
+    EXPECT_FLOAT_EQ(sensing.fadeAmount, 1.0f) << "held at 1";
+    sensing.Fade(VisualFxSensing::FADE_OUT);
+    sensing.Update(2.0f);
+    EXPECT_FLOAT_EQ(sensing.fadeAmount, 0.0f);
+    EXPECT_FALSE(sensing.isEnabled) << "back at 0: off";
+
+    sensing.SetFadeAmount(1.5f);
+    EXPECT_FLOAT_EQ(sensing.fadeAmount, 1.0f);
+    EXPECT_TRUE(sensing.isEnabled);
+    sensing.SetFadeAmount(0.0f);
+    EXPECT_FALSE(sensing.isEnabled);
+}
+
+TEST_F(VisualFxSensingTest, TheDamageOverlayIsFullAtOnceHoldsAndFallsAtFivePerSecond)
+{
+    sensing.ShowDamageEffect(0.8f, 2.0f, VisualFxSensing::DAMAGE_ICE);
+    EXPECT_FLOAT_EQ(sensing.damageIntensity, 0.8f);
+    sensing.Update(1.0f);
+    sensing.Update(0.99f);
+    EXPECT_FLOAT_EQ(sensing.damageIntensity, 0.8f) << "held for 2 s";
+    sensing.Update(0.1f);
+    EXPECT_NEAR(sensing.damageIntensity, 0.3f, 1e-5f);
+    sensing.Update(0.05f);
+    EXPECT_NEAR(sensing.damageIntensity, 0.05f, 1e-5f) << "not gone 0.15 s after the hold";
+    sensing.Update(0.02f);
+    EXPECT_FLOAT_EQ(sensing.damageIntensity, 0.0f) << "gone by 0.17 s (0.8 at 5 a second: 0.16 s)";
+    sensing.ShowDamageEffect(3.0f, 1.0f, VisualFxSensing::DAMAGE_NORMAL);
+    EXPECT_FLOAT_EQ(sensing.damageMaxIntensity, 1.0f) << "clamped";
+}
+
+TEST_F(VisualFxSensingTest, GhostPenetrationTintsTheGreyRedAndDrainsWithinAFifthOfASecond)
+{
+    sensing.AddGhostPenetration(0.05f);
+    EXPECT_FLOAT_EQ(sensing.ghostPenetration, 0.5f);
+    sensing.Update(0.0f);
+    const Color saturation = VisualFxImageSpace::Instance().saturation;
+    EXPECT_FLOAT_EQ(saturation.red, 1.0f);
+    EXPECT_FLOAT_EQ(saturation.green, 0.5f);
+    EXPECT_FLOAT_EQ(saturation.blue, 0.5f);
+    EXPECT_FLOAT_EQ(saturation.alpha, 1.0f) << "no fade: nothing desaturated";
+    TimeInfo::Instance().deltaTime = 0.05f;
+    for (int frame = 0; frame < 4; ++frame)
+        sensing.Render2d();
+    EXPECT_FLOAT_EQ(sensing.ghostPenetration, 0.0f);
+    // Full sensing desaturates by "Desaturation".
+    sensing.SetFadeAmount(1.0f);
+    sensing.Update(0.0f);
+    EXPECT_FLOAT_EQ(VisualFxImageSpace::Instance().saturation.alpha, 1.0f - 0.6f);
+    EXPECT_FLOAT_EQ(VisualFxImageSpace::Instance().saturation.green, 1.0f);
+}
+
+TEST_F(VisualFxSensingTest, WithoutLevelFogTheFogRushesInFromFarAway)
+{
+    VisualFxSensingParams& p = *sensing.GetParams();
+    p.fogStart = 5.0f;
+    p.fogEnd = 40.0f;
+    p.fogEnabled = true;
+    struct Case
+    {
+        float amount, start, end, tolerance;
+    };
+    const Case cases[] = {
+        {0.0f, 10005.0f, 20040.0f, 0.01f},
+        {0.0001f, 5.0f, 40.0f + 8753.0f, 1.0f},
+        {1.0f, 5.0f, 40.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        sensing.fadeAmount = c.amount;
+        sensing.isEnabled = true;
+        RenderStatesBuffer buffer;
+        EXPECT_TRUE(sensing.HandleFog(&buffer));
+        EXPECT_NEAR(RenderStatesCache::GetFloat(RenderStates::FOG_START), c.start, c.tolerance);
+        EXPECT_NEAR(RenderStatesCache::GetFloat(RenderStates::FOG_END), c.end, c.tolerance);
+        EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), 1u);
+        EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG_MODE), static_cast<RsValue>(RenderStates::FOGMODE_LINEAR));
+        buffer.Reset();
+    }
+    sensing.isEnabled = false;
+    RenderStatesBuffer buffer;
+    EXPECT_FALSE(sensing.HandleFog(&buffer)) << "off: the level's own fog";
+    EXPECT_EQ(buffer.GetNumStates(), 0);
+}
+
+TEST_F(VisualFxSensingTest, TheSnowSensesFromTwoTenthsGoingInAndUntilEightTenthsGoingOut)
+{
+    SnowManager& snow = SnowManager::Instance();
+    sensing.Fade(VisualFxSensing::FADE_IN);
+    sensing.Update(0.15f);
+    EXPECT_FALSE(snow.isInSenseMode);
+    sensing.Update(0.1f);
+    EXPECT_TRUE(snow.isInSenseMode);
+    EXPECT_FLOAT_EQ(snow.shadowIntensity, 0.25f);
+    sensing.Update(1.0f);
+    sensing.Fade(VisualFxSensing::FADE_OUT);
+    sensing.Update(0.15f);
+    EXPECT_TRUE(snow.isInSenseMode) << "0.85";
+    sensing.Update(0.1f);
+    EXPECT_FALSE(snow.isInSenseMode) << "0.75: back";
+    sensing.shadowSnowMinimum = 0.9f;
+    sensing.Update(0.0f);
+    EXPECT_FLOAT_EQ(snow.shadowIntensity, 0.9f);
+}
+
+TEST_F(VisualFxSensingTest, ALevelBlockOverwritesTheGlobalOneAndWithoutTheFlagPutsItBack)
+{
+    VisualFxSensingParams& global = *sensing.GetParams();
+    VisualFxSensingParams& level = *sensing.GetLevelParams();
+    global.desaturation = 0.3f;
+    Read(level, "[VisualFxSensing] \"SensingFx\"\n{\n\"Overwrite Global Params\" 1\n\"Time to fade\" 2\n"
+                "[Misc] \"SensingFx\"\n{\n\"Desaturation\" 0.9\n}\n}\n");
+    EXPECT_FLOAT_EQ(global.desaturation, 0.9f);
+    EXPECT_FLOAT_EQ(global.timeToFade, 2.0f);
+    EXPECT_FALSE(global.overwriteGlobalParams) << "the flag is the level's own";
+    Read(level, "[VisualFxSensing] \"SensingFx\"\n{\n\"Overwrite Global Params\" 0\n}\n");
+    EXPECT_FLOAT_EQ(global.desaturation, 0.3f);
+    EXPECT_FLOAT_EQ(global.timeToFade, 1.0f);
+}
+
+TEST_F(VisualFxSensingTest, ANegativeNoiseLayerCountFromAFileIsCapped)
+{
+    VisualFxSensingParams& p = *sensing.GetParams();
+    Read(p, "[VisualFxSensing] \"SensingFx\"\n{\n[Noise] \"SensingFx\"\n{\n\"Noise Layers\" -1\n}\n}\n");
+    EXPECT_EQ(p.noiseLayers, VisualFxSensingParams::MAX_NOISE_LAYERS);
+    Read(p, "[VisualFxSensing] \"SensingFx\"\n{\n[Noise] \"SensingFx\"\n{\n\"Noise Layers\" 5\n}\n}\n");
+    EXPECT_EQ(p.noiseLayers, 5u);
+}
+
+TEST_F(VisualFxSensingTest, TheSettingsRoundTripInTheirSections)
+{
+    VisualFxSensingParams& p = *sensing.GetParams();
+    p.eyeFactor[1] = 0.25f;
+    p.fogColor = Color(0.1f, 0.2f, 0.3f, 1.0f);
+    p.noiseLayers = 7;
+    StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        p.Serialize(&writer, "SensingFx");
+    }
+    for (const char* key : {"\"Eye Factor Sensing\"", "[Screen Flash]", "[Fog]", "[Noise]", "\"Skydome Color\""})
+        EXPECT_NE(written.text.find(key), std::string::npos) << key << "\n" << written.text;
+    EXPECT_EQ(written.text.find("Overwrite Global Params"), std::string::npos) << "the global block has no flag";
+    VisualFxSensingParams copy(nullptr);
+    Read(copy, written.text);
+    EXPECT_FLOAT_EQ(copy.eyeFactor[1], 0.25f);
+    EXPECT_FLOAT_EQ(copy.fogColor.blue, 0.3f);
+    EXPECT_EQ(copy.noiseLayers, 7u);
+}
+
+TEST_F(VisualFxSensingTest, IceDamageDrawsABlueVignetteTowardTheCornersAtOnce)
+{
+    // Within 1 of black at the centre (inside the clear ellipse); the
+    // corners take blue, none of red.
+    GXHostFillEfb(BLACK, 0xFFFFFF);
+    sensing.ShowDamageEffect(0.8f, 2.0f, VisualFxSensing::DAMAGE_ICE);
+    ::Render2d::Instance().Begin(true);
+    sensing.Render2d();
+    ::Render2d::Instance().End();
+    EXPECT_TRUE(Near(Pixel(WIDTH / 2, HEIGHT / 2), BLACK, 0)) << Describe(Pixel(WIDTH / 2, HEIGHT / 2));
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{WIDTH - 2, HEIGHT - 2}})
+    {
+        const GXColor c = Pixel(x, y);
+        EXPECT_GT(c.b, 4) << Describe(c);
+        EXPECT_EQ(c.r, 0) << Describe(c);
+        EXPECT_LT(c.b, 26) << "at most the edge opacity 0.1 of blue: " << Describe(c);
+    }
+    // Normal view, no damage, "Render Eye Normal" off: nothing drawn.
+    sensing.damageIntensity = 0.0f;
+    sensing.GetParams()->renderEye[0] = false;
+    GXHostFillEfb(BLACK, 0xFFFFFF);
+    GXHostTakePrimitives();
+    sensing.Render2d();
+    EXPECT_TRUE(GXHostTakePrimitives().empty());
+}
+
+} // namespace
