@@ -106,8 +106,7 @@ void ScreenCopyShader::SetupStages(RenderStatesBuffer* buffer, const StageSetup&
 {
     ScreenSampler(buffer, 0, R::FILTER_LINEAR, R::ADDRESS_WRAP);
     buffer->Set(R::TEXTURE, GetScreenTexture(), 1);
-    // Least form: the pipe has no indirect stages yet, so no distortion.
-    const bool distortion = false;
+    const bool distortion = setup.distortionTexture != nullptr && setup.distortion > 0.0f;
     if (distortion)
         buffer->Set(R::TEXTURE, setup.distortionTexture, 2);
 
@@ -131,6 +130,8 @@ void ScreenCopyShader::SetupStages(RenderStatesBuffer* buffer, const StageSetup&
 
     currentDistortion = distortion ? DistortionMultiplier(setup.distortion) : 0.0f;
     distortionSet = distortion;
+    if (distortion)
+        SetupDistortion(setup.scaleS, setup.scaleT, currentDistortion);
     MixWithScreenCopy(setup.mixByRegister, setup.registerAlpha);
 }
 

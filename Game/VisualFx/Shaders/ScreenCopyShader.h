@@ -64,6 +64,7 @@ protected:
 
 private:
     // Console side: the indirect stage, the mix, and their undoing.
+    static void SetupDistortion(float scaleS, float scaleT, float multiplier);
     static void MixWithScreenCopy(bool byRegister, uint8_t registerAlpha);
     static void ResetStages(bool distortion);
 

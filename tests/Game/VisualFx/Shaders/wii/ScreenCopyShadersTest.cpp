@@ -187,7 +187,7 @@ TEST_F(ScreenCopyShadersTest, ComputeFactorsFollowTheFadeAndTheSensingView)
     EXPECT_EQ(distort, 2.0f);
 }
 
-TEST_F(ScreenCopyShadersTest, TheDistortionMultiplierIsKeptBelowOneAndNoIndirectStageIsLeftBehind)
+TEST_F(ScreenCopyShadersTest, ADistortionNeedsATextureAndAFactorAboveZeroAndIsKeptBelowOne)
 {
     EXPECT_NEAR(ScreenCopyShader::DistortionMultiplier(1.5f), 0.501f, 1e-6f);
     EXPECT_NEAR(ScreenCopyShader::DistortionMultiplier(0.5f), 0.5f, 1e-6f);
@@ -202,8 +202,7 @@ TEST_F(ScreenCopyShadersTest, TheDistortionMultiplierIsKeptBelowOneAndNoIndirect
         Texture* distortion;
         float multiplier;
     };
-    // The pipe has no indirect stages yet: no case sets one.
-    for (const Case& c : {Case{"DistortFactor=1.5;", &offsets.texture, 0.0f}, Case{"DistortFactor=0;", &offsets.texture, 0.0f},
+    for (const Case& c : {Case{"DistortFactor=1.5;", &offsets.texture, 0.501f}, Case{"DistortFactor=0;", &offsets.texture, 0.0f},
                           Case{"DistortFactor=1.5;", nullptr, 0.0f}})
     {
         Configure(*blend, c.parameters);
@@ -224,9 +223,10 @@ TEST_F(ScreenCopyShadersTest, TheDistortionMultiplierIsKeptBelowOneAndNoIndirect
     blend->distortionTexture = nullptr;
 }
 
-TEST_F(ScreenCopyShadersTest, AGhostWithoutOpacityShowsOnlyTheCopyOfTheFrame)
+TEST_F(ScreenCopyShadersTest, AGhostWithoutOpacityShowsOnlyTheCopyOfTheFrameShiftedWhereTheDistortionSays)
 {
     FlatTexture white(WHITE);
+    FlatTexture down(GXColor{128, 255, 128, 255}); // t 127 above the middle: the copy read further down
     GhostShader* ghost = Get<GhostShader>("GhostShader");
     ASSERT_NE(ghost, nullptr);
     Configure(*ghost, "Color=FF0000FF; MaxOpacity=1; DistortFactor=0.998;");
@@ -256,6 +256,23 @@ TEST_F(ScreenCopyShadersTest, AGhostWithoutOpacityShowsOnlyTheCopyOfTheFrame)
             if (std::abs(y - HEIGHT / 2) > 2) // the half-size copy blurs the edge
                 differing += !Near(Pixel(x, y), before[static_cast<size_t>(y * WIDTH + x)], 8);
     EXPECT_EQ(differing, 0) << "only the copy of the frame, within 8 (a half-size 16-bit copy)";
+
+    // With the distortion: rows just above the edge read below it.
+    PaintFrame();
+    GhostShader::SetGlobalFactors(1.0f, 0.0f, 1.0f);
+    ghost->distortionTexture = &down.texture;
+    RenderStatesBuffer shifted;
+    ghost->Begin(&shifted);
+    ghost->distortionTexture = &down.texture; // Begin takes the global one; the test's instead
+    shifted.Set(R::TEXTURE, &white.texture, 0);
+    quad->Render(ghost);
+    ghost->End();
+    shifted.Reset();
+    EXPECT_TRUE(Near(Pixel(320, 218), BLACK, 8)) << "beyond the shift: " << Describe(Pixel(320, 218));
+    EXPECT_GT(ghost->currentDistortion, 0.99f);
+    const GXColor above = Pixel(320, HEIGHT / 2 - 3);
+    EXPECT_GT(above.r, 128) << "read 2.5 rows of the copy (5 of the frame) further down: " << Describe(above);
+    EXPECT_TRUE(Near(Pixel(320, 180), BLACK, 8)) << "far from the edge the shift changes nothing";
 }
 
 TEST_F(ScreenCopyShadersTest, ConstantsAreKeptWithinTheirRegisters)
