@@ -1,29 +1,20 @@
 #pragma once
-// The system message popup (a menu with one text). Least form until the popups
-// are built: it keeps the text shown.
+// A system notice with one OK button on the "SystemMessage" screen, used by
+// the main program for controller and disc problems.
 
-#include "Library/Debug/CallTrace.h"
 #include "Library/Util/String.h"
 
 class SystemPopupMessage
 {
 public:
-    static void DisplaySystemMessage(const String& text)
-    {
-        CallTrace::Record("SystemPopupMessage::DisplaySystemMessage");
-        shownText = text;
-        isShown = true;
-    }
-    static void HideSystemMessage()
-    {
-        CallTrace::Record("SystemPopupMessage::HideSystemMessage");
-        isShown = false;
-    }
-    static void CleanUp()
-    {
-        CallTrace::Record("SystemPopupMessage::CleanUp");
-        isShown = false;
-    }
-    static inline bool isShown = false;
-    static inline String shownText;
+    static constexpr const char* MENU_NAME = "SystemMessage";
+
+    // While the notice is up only its message text changes.
+    static void DisplaySystemMessage(const String& text);
+    static void HideSystemMessage();
+    static void Initialize(const String& message, const String& header);
+    static void CleanUp();
+
+    static inline String popupHeader;
+    static inline String popupMessage;
 };

@@ -1,6 +1,7 @@
 // The whole boot on an empty data root: the platform start-up and the main
 // program's Init, in order, up to the title screen; and the game executable
 // run end to end with an input script.
+#include "Game/SaveGame/SaveGameManager.h"
 #include "Game/Physics/Physics.h"
 #include "Console/DVD/DVD.h"
 #include "Console/HBM/HBM.h"
@@ -175,8 +176,8 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     EXPECT_FALSE(LogoScreen::isActive);
     EXPECT_NE(HomeButton::Instance().GetDataInfo().mem, nullptr);
     // The systems that still record their calls did so in the steps' order.
-    ExpectInOrder({"Cursor::Init", "BinkPlayer::Init", "CutscenePlayer::Init", "SaveGameManager::Init",
-                   "ClimbTrigger::AddCamerasToCast"});
+    ExpectInOrder({"Cursor::Init", "BinkPlayer::Init", "CutscenePlayer::Init", "ClimbTrigger::AddCamerasToCast"});
+    EXPECT_TRUE(SaveGameManager::Instance().isInitialized);
 }
 
 TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)

@@ -24,6 +24,7 @@
 //                                         (tools/Builders/SoundProjectText.h)
 //   datatool classifier IN.txt OUT.lmc    writes a motion classifier from its text form
 //                                         (tools/Builders/MotionClassifierText.h)
+//   datatool save FILE                    prints a profile save file: its header and every record's text
 //   datatool anim IN.txt OUTDIR           writes an animated figure's models and clips as files of the
 //                                         animation kit from their text form (tools/Builders/AnimationText.h)
 
@@ -45,6 +46,7 @@
 #include "tools/Builders/PvsSeeds.h"
 #include "tools/Builders/PvsText.h"
 #include "tools/Builders/PvsWriter.h"
+#include "tools/Builders/SaveFileWriter.h"
 #include "tools/Builders/SettingsSeeds.h"
 #include "tools/Builders/ShadowSeeds.h"
 #include "tools/Builders/ShadowText.h"
@@ -253,6 +255,8 @@ int Seeds(const std::string& dir)
         {"technique_parameters", MakeTechniqueParameterSeeds()},
         {"player_save", MakePlayerSaveSeeds()},
         {"inventory_save", MakeInventorySaveSeeds()},
+        {"save_profile", MakeSaveProfileSeeds()},
+        {"save_settings", MakeSaveSettingsSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());
@@ -414,6 +418,18 @@ int SoundProject(const std::string& in, const std::string& out)
     return 0;
 }
 
+int Save(const std::string& in)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    std::string text;
+    std::string error;
+    const bool whole = SaveFileWriter::Describe(bytes, text, error);
+    std::fputs(text.c_str(), stdout);
+    return whole ? 0 : Fail(in + ": " + error);
+}
+
 int Timg(const std::string& in, const std::string& out)
 {
     std::vector<unsigned char> bytes;
@@ -464,6 +480,8 @@ int main(int argc, char** argv)
         return Anim(argv[2], argv[3]);
     if (command == "level" && argc == 4)
         return Level(argv[2], argv[3]);
+    if (command == "save" && argc == 3)
+        return Save(argv[2]);
     if (command == "timg" && argc == 4)
         return Timg(argv[2], argv[3]);
     if (command == "soundproject" && argc == 4)

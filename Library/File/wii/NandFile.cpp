@@ -12,6 +12,7 @@ NandFile::~NandFile()
 {
     if (isOpen)
         Close();
+    WaitAsyncWrite();
     delete fp;
     delete block;
 }
@@ -40,6 +41,7 @@ bool NandFile::Open(const char* name, const char* mode)
 bool NandFile::Close()
 {
     isOpen = false;
+    WaitAsyncWrite();
     lastResult = NANDClose(fp);
     CheckResult(lastResult);
     return lastResult == NAND_RESULT_OK;
@@ -63,18 +65,47 @@ unsigned NandFile::Write(const void* src, unsigned n)
 
 unsigned NandFile::WriteAsync(const void* src, unsigned n)
 {
+    WaitAsyncWrite();
     isAsyncWriteDone = false;
+    asyncResult = 0;
     NANDSetUserData(block, this);
+    {
+        std::lock_guard<std::mutex> lock(asyncMutex);
+        isAsyncWriteRunning = true;
+    }
     const int32_t result = NANDWriteAsync(fp, src, n, &NandFile::WriteDoneCallback, block);
-    CheckResult(result);
-    lastResult = 0;
-    return result < 0 ? 0u : static_cast<unsigned>(result);
+    lastResult = result;
+    if (result != NAND_RESULT_OK)
+    {
+        // No completion will come: the write has ended with this result.
+        {
+            std::lock_guard<std::mutex> lock(asyncMutex);
+            isAsyncWriteRunning = false;
+        }
+        asyncResult = result < 0 ? result : NAND_RESULT_INVALID;
+        isAsyncWriteDone = true;
+        CheckResult(result);
+        return 0;
+    }
+    return n;
 }
 
-void NandFile::WriteDoneCallback(int32_t, NANDCommandBlock* commandBlock)
+void NandFile::WriteDoneCallback(int32_t result, NANDCommandBlock* commandBlock)
 {
-    if (auto* file = static_cast<NandFile*>(NANDGetUserData(commandBlock)))
-        file->isAsyncWriteDone = true;
+    auto* file = static_cast<NandFile*>(NANDGetUserData(commandBlock));
+    if (file == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(file->asyncMutex);
+    file->asyncResult = result;
+    file->isAsyncWriteDone = true;
+    file->isAsyncWriteRunning = false;
+    file->asyncEnded.notify_all();
+}
+
+void NandFile::WaitAsyncWrite()
+{
+    std::unique_lock<std::mutex> lock(asyncMutex);
+    asyncEnded.wait(lock, [this] { return !isAsyncWriteRunning; });
 }
 
 unsigned NandFile::Tell()

@@ -6,6 +6,8 @@
 #include "Library/File/File.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 struct NANDFileInfo;
 struct NANDCommandBlock;
@@ -30,9 +32,16 @@ public:
     void Seek(unsigned offset, int mode) override;
     unsigned Length() override;
 
-    // Starts a background write; IsAsyncWriteDone tells when it has ended.
+    // Starts a background write: n when it runs, 0 when it could not start
+    // (then it counts as ended at once with that result). IsAsyncWriteDone
+    // tells when it has ended, GetAsyncWriteResult what it delivered: the
+    // byte count or a negative flash result.
     unsigned WriteAsync(const void* src, unsigned n);
     bool IsAsyncWriteDone() const { return isAsyncWriteDone.load(); }
+    int GetAsyncWriteResult() const { return asyncResult.load(); }
+    // Blocks until a background write started here has ended (its completion
+    // included); at once when none runs.
+    void WaitAsyncWrite();
     int GetLastResult() const { return lastResult; }
 
     // -4 (flash corrupted) and -64 (unknown flash error) show the system-memory
@@ -45,6 +54,12 @@ private:
 
     NANDCommandBlock* block;
     std::atomic<bool> isAsyncWriteDone{false}; // set on the flash thread
+    std::atomic<int> asyncResult{0};
+    // The completion runs on the flash thread after the handle is idle: the
+    // file waits for it before it may go.
+    std::mutex asyncMutex;
+    std::condition_variable asyncEnded;
+    bool isAsyncWriteRunning = false;
     NANDFileInfo* fp;
     bool isOpen = false;
     int lastResult = 0;

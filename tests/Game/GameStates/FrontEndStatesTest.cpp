@@ -173,7 +173,7 @@ TEST_F(PauseMenuTest, ThePauseMenuStaysClosedWhileAnyConditionFails)
         {"saving",
          [](bool on) {
              SaveGameManager::Instance().status =
-                 on ? SaveGameManager::STATUS_SAVING : SaveGameManager::STATUS_IDLE;
+                 on ? SaveGameManager::STATUS_SAVING : SaveGameManager::STATUS_OK;
          }},
         {"start sectors loading", [this](bool on) { level.startSectorLoadingFinished = !on; }},
         {"no level", [this](bool on) { World::Instance().activeLevel = on ? nullptr : &level; }},

@@ -34,9 +34,11 @@
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/LevelSettingsWriter.h"
+#include "tools/Builders/SaveFileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -130,7 +132,7 @@ public:
         settings.SetGamePaused(false, false);
         SaveGameManager& saves = SaveGameManager::Instance();
         saves.isLoadingFromSaveData = false;
-        saves.applySaveData = nullptr;
+        saves.profileToUse = -1;
         MenuManager::Instance().CloseAllMenus(5);
         CameraManager::Instance().Reset();
         delete player;
@@ -159,15 +161,36 @@ public:
         PutOnDisc("wii/Level001/Settings/level.pvs", pvs.Build());
     }
 
-    // Floors under the sectors, as the level's collision mesh.
+    // Floors under the sectors, as the level's collision mesh on the disc.
+    void PutFloors()
+    {
+        for (const SectorPlace& s : kSectors)
+            collision.AddFloor(s.name, FloorOf(s.x));
+        PutOnDisc("wii/Level001/level.colbin", collision.File());
+    }
+    // The same for a level already in.
     void GiveFloors()
     {
         Level* level = World::Instance().activeLevel;
         ASSERT_NE(level, nullptr);
-        for (const SectorPlace& s : kSectors)
-            collision.AddFloor(s.name, FloorOf(s.x));
-        PutOnDisc("wii/Level001/level.colbin", collision.File());
+        PutFloors();
         WorldTest::LoadCollisionMesh(level, "wii/Level001/level.colbin");
+    }
+    // A loaded save of level 1 whose level record puts the sector indicator
+    // at `at`, waiting for the level's initialisation.
+    void PendingSave(const Vector3& at)
+    {
+        SaveFileWriter writer;
+        writer.Profile(SaveFileWriter::ProfileText(true, 1, 1, 0, 0, 0, 0));
+        char indicator[96];
+        std::snprintf(indicator, sizeof(indicator), "\"SectorIndicator\" %f %f %f", static_cast<double>(at.x),
+                      static_cast<double>(at.y), static_cast<double>(at.z));
+        writer.Object(SaveFileWriter::ObjectText("Level", "Level", "Level", "Level Settings", {indicator}));
+        const std::vector<unsigned char> file = writer.Build();
+        SaveGameManager& saves = SaveGameManager::Instance();
+        saves.SetFileImage(file.data(), static_cast<unsigned>(file.size()));
+        saves.profileToUse = 0;
+        saves.isLoadingFromSaveData = true;
     }
 
     void Enter(unsigned levelNumber)
@@ -219,7 +242,7 @@ TEST_F(InGameTest, InitLoadsTheLevelAndItsStartSectorAndExitLeavesIt)
     EXPECT_EQ(ActiveLevel()->activeSector, SectorNamed("A"));
     EXPECT_EQ(CameraManager::Instance().GetActiveCamera(false), &playerCamera);
 
-    EXPECT_EQ(CallTrace::Find("SaveGameManager::SerializeFromSaveData"), -1) << "a new game applies no save data";
+    EXPECT_EQ(SaveGameManager::Instance().profileToUse, -1) << "a new game applies no save data";
 
     entered = false;
     state.Exit();
@@ -257,18 +280,13 @@ TEST_F(InGameTest, InitReportsProgressInItsSections)
 TEST_F(InGameTest, ContinuingFromASaveStartsInTheSectorOfTheSavedPosition)
 {
     PutLevel();
-    SaveGameManager& saves = SaveGameManager::Instance();
-    saves.isLoadingFromSaveData = true;
-    saves.applySaveData = [](void* user)
-    {
-        InGameTest* test = static_cast<InGameTest*>(user);
-        test->GiveFloors();
-        test->ActiveLevel()->saveGameSectorIndicator = Vector3(31, 0, 2);
-    };
-    saves.applySaveDataUser = this;
+    PutFloors();
+    PendingSave(Vector3(31, 0, 2));
     Enter(1);
 
-    EXPECT_EQ(CallTrace::Count("SaveGameManager::SerializeFromSaveData"), 1);
+    SaveGameManager& saves = SaveGameManager::Instance();
+    EXPECT_FALSE(saves.isLoadingFromSaveData) << "applied";
+    EXPECT_EQ(saves.profiles[0].status, ProfileInfo::PROFILE_OK);
     Level* level = ActiveLevel();
     EXPECT_EQ(level->sectorIndicator, Vector3(31, 0, 2));
     EXPECT_EQ(level->activeSector, SectorNamed("B")) << "the saved position wins over the level start";
@@ -286,17 +304,13 @@ TEST_F(InGameTest, SameLevelInitRestartsInPlaceFromTheSave)
     const unsigned archivesOpen = DataFileSystem::Instance().GetOpenCount();
     Level* level = ActiveLevel();
 
-    SaveGameManager& saves = SaveGameManager::Instance();
-    saves.isLoadingFromSaveData = true;
-    saves.applySaveData = [](void*)
-    { World::Instance().activeLevel->saveGameSectorIndicator = Vector3(59, 0, 0); };
+    PendingSave(Vector3(59, 0, 0));
     ScreenFader::Instance().SetAlpha(0.0f);
-    CallTrace::Clear();
     player->speedFactor = 0.25f;
     state.SameLevelInit();
 
     EXPECT_EQ(player->speedFactor, 1.0f) << "the player is reset";
-    EXPECT_EQ(CallTrace::Count("SaveGameManager::SerializeFromSaveData"), 1);
+    EXPECT_FALSE(SaveGameManager::Instance().isLoadingFromSaveData) << "applied";
     EXPECT_FLOAT_EQ(ScreenFader::Instance().GetAlpha(), 1.0f);
     EXPECT_EQ(ActiveLevel(), level) << "the level stays loaded";
     EXPECT_EQ(level->sectorIndicator, Vector3(59, 0, 0));
@@ -329,7 +343,7 @@ TEST_F(InGameTest, TheControllerCheckWaitsTenUpdates)
     CutscenePlayer::Instance().parametersChanged = false;
     SaveGameManager::Instance().status = SaveGameManager::STATUS_SAVING;
     state.Update(FRAME);
-    SaveGameManager::Instance().status = SaveGameManager::STATUS_IDLE;
+    SaveGameManager::Instance().status = SaveGameManager::STATUS_OK;
     EXPECT_EQ(program.controllerErrorTimer, 0.0f);
     program.mainFlags[MainProgram::MAIN_FLAG_NO_CONTROLLERS] = false;
     program.controllerErrorFlag = MainProgram::MAIN_FLAG_NOTHING;

@@ -188,7 +188,7 @@ protected:
         ZavMain::Instance().ExitGameState();
         World::Instance().currentLevelId = World::emptyLevelId;
         ResetSettings();
-        SaveGameManager::Instance().status = SaveGameManager::STATUS_IDLE;
+        SaveGameManager::Instance().status = SaveGameManager::STATUS_OK;
         FatalErrorScreen::Instance().wasError = false;
         SystemPopupMessage::HideSystemMessage();
         MenuManager::Instance().CloseAllMenus(5);

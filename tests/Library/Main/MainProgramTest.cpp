@@ -114,7 +114,7 @@ TEST_F(MainProgramFrameTest, HomeDoesNothingWithoutAStateDuringLoadingSavingOrAf
         {"saving",
          [](bool on) {
              SaveGameManager::Instance().status =
-                 on ? SaveGameManager::STATUS_SAVING : SaveGameManager::STATUS_IDLE;
+                 on ? SaveGameManager::STATUS_SAVING : SaveGameManager::STATUS_OK;
          }},
         {"fatal screen", [](bool on) { FatalErrorScreen::Instance().wasError = on; }},
     };
@@ -323,7 +323,7 @@ protected:
         g_stateLog.checksControllers = true;
     }
     bool MessageShown() const { return program.errorState != nullptr; }
-    std::string MessageText() const { return SystemPopupMessage::shownText.c_str(); }
+    std::string MessageText() const { return SystemPopupMessage::popupMessage.c_str(); }
 };
 
 TEST_F(ControllerCheckTest, NoControllerShowsItsMessageAndTheErrorStateReplacesTheGameUpdate)
@@ -332,7 +332,6 @@ TEST_F(ControllerCheckTest, NoControllerShowsItsMessageAndTheErrorStateReplacesT
     ASSERT_TRUE(MessageShown());
     EXPECT_NE(dynamic_cast<SystemMessageState*>(program.errorState), nullptr);
     EXPECT_EQ(MessageText(), TextManager::Instance().GetText(MainProgram::TEXT_NO_CONTROLLER, 0));
-    EXPECT_TRUE(SystemPopupMessage::isShown);
     EXPECT_FALSE(MenuManager::Instance().isInputEnabled);
     EXPECT_TRUE(GameSettings::Instance().gamePausedBecauseSystemMessage);
 
@@ -358,7 +357,6 @@ TEST_F(ControllerCheckTest, TheNoControllerMessageStaysTwoSecondsAfterTheControl
     // The hold ends once the timer goes below 0: 2 s, give or take the last step.
     EXPECT_GE(elapsed, 1.95f);
     EXPECT_LE(elapsed, 2.15f);
-    EXPECT_FALSE(SystemPopupMessage::isShown);
     EXPECT_TRUE(MenuManager::Instance().isInputEnabled);
     EXPECT_FALSE(GameSettings::Instance().gamePausedBecauseSystemMessage);
     EXPECT_EQ(program.controllerErrorFlag, MainProgram::MAIN_FLAG_NOTHING);

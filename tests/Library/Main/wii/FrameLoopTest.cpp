@@ -152,7 +152,7 @@ TEST_F(FrameLoopTest, AResetWhileSavingKeepsTheGameRunningUntilTheSaveEnds)
     EXPECT_TRUE(Run());
     EXPECT_TRUE(Run());
     EXPECT_EQ(g_stateLog.updates, updates + 2);
-    SaveGameManager::Instance().status = SaveGameManager::STATUS_IDLE;
+    SaveGameManager::Instance().status = SaveGameManager::STATUS_OK;
     EXPECT_FALSE(Run());
     EXPECT_EQ(g_stateLog.updates, updates + 2); // the last pass does not update
     EXPECT_EQ(loop.Finish(), 2);

@@ -1,0 +1,316 @@
+#include "Game/GameSettings.h"
+#include "Game/Player/Player.h"
+#include "Game/SaveGame/SaveGameManager.h"
+#include "Console/NAND/NAND.h"
+#include "Library/File/wii/NandFile.h"
+#include "tests/Game/SaveGame/SaveGameFixture.h"
+#include "tools/Builders/SaveFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class SaveManager : public SaveGameTest
+{
+protected:
+    std::vector<unsigned char> GoodSave(int stamp, int level)
+    {
+        SaveFileWriter writer;
+        writer.Profile(SaveFileWriter::ProfileText(true, stamp, level, 4, 5, 6, 0.25f));
+        writer.Object(SaveFileWriter::ObjectText("SaveGame", "SavedThing", "SavedThing", "Stick1", {"\"Value\" 42"}));
+        return writer.Build();
+    }
+    // Five empty slots, the settings and the banner, as a first start leaves them.
+    void Prepared()
+    {
+        ASSERT_TRUE(saves.PrepareProfiles());
+        ASSERT_EQ(saves.status, SaveGameManager::STATUS_OK);
+    }
+    std::string Summary(const std::string& name)
+    {
+        std::vector<std::string> texts;
+        std::string error;
+        const std::string file = FlashFile(name);
+        if (!SaveFileWriter::ReadRecords(std::vector<unsigned char>(file.begin(), file.end()), texts, error))
+            return "damaged: " + error;
+        return texts.empty() ? std::string() : texts[0];
+    }
+};
+
+TEST_F(SaveManager, AFirstStartCreatesFiveEmptySlotsTheSettingsAndTheBanner)
+{
+    Prepared();
+    for (int slot = 0; slot < 5; ++slot)
+    {
+        const std::string name = SaveGameManager::PROFILE_FILE_NAMES[slot];
+        EXPECT_EQ(FlashFile(name).size(), 81888u) << name;
+        EXPECT_NE(Summary(name).find("\"IsUsed\" 0\n"), std::string::npos) << name;
+        EXPECT_EQ(saves.profiles[slot].status, ProfileInfo::PROFILE_UNUSED) << slot;
+    }
+    EXPECT_STREQ(SaveGameManager::PROFILE_FILE_NAMES[4], "zav05.sav");
+    EXPECT_EQ(FlashFile("settings.sav").size(), 5088u);
+    const std::string banner = FlashFile("banner.bin");
+    ASSERT_EQ(banner.size(), 24736u + 4608u) << "one icon";
+    NANDBanner record;
+    std::memset(&record, 0, sizeof(record));
+    std::memcpy(&record, banner.data(), banner.size());
+    std::string title;
+    std::string comment;
+    for (int i = 0; i < NAND_BANNER_COMMENT_CHARS && NANDBannerGetCommentChar(&record, 0, i) != 0; ++i)
+        title += static_cast<char>(NANDBannerGetCommentChar(&record, 0, i));
+    for (int i = 0; i < NAND_BANNER_COMMENT_CHARS && NANDBannerGetCommentChar(&record, 1, i) != 0; ++i)
+        comment += static_cast<char>(NANDBannerGetCommentChar(&record, 1, i));
+    EXPECT_EQ(title, "Demo Title");
+    EXPECT_EQ(comment, "Demo Comment");
+    EXPECT_EQ(NANDBannerGetIconSpeed(&record, 0), 3u);
+    EXPECT_EQ(static_cast<unsigned char>(banner[0x20 + 128]), 0x5A) << "the banner picture";
+    EXPECT_EQ(saves.virtualTimeStamp, 5) << "five empty writes counted";
+}
+
+TEST_F(SaveManager, AFullFlashFailsTheFirstStartWithTheSpaceItNeeds)
+{
+    NANDSetFreeSpace(27, 100);
+    EXPECT_FALSE(saves.PrepareProfiles());
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(saves.blocksNeeded, 28);
+    int title = 0, body = 0, blocks = 0, button = 0;
+    saves.GetErrorTextIDs(title, body, blocks, button);
+    EXPECT_EQ(title, 22060);
+    EXPECT_EQ(body, 22053);
+    EXPECT_EQ(blocks, 4);
+    EXPECT_EQ(button, 22064);
+    EXPECT_EQ(FlashFile("zav01.sav"), "");
+
+    NANDSetFreeSpace(28, 6);
+    EXPECT_FALSE(saves.PrepareProfiles());
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_NOT_ENOUGH_INODES) << "seven files with the banner";
+    NANDSetFreeSpace(28, 7);
+    EXPECT_TRUE(saves.PrepareProfiles());
+}
+
+TEST_F(SaveManager, TheErrorTextsFollowTheStatus)
+{
+    const std::pair<SaveGameManager::Status, int> bodies[] = {
+        {SaveGameManager::STATUS_OK, 22005},          {SaveGameManager::STATUS_SAVING, 22005},
+        {SaveGameManager::STATUS_NOT_ENOUGH_INODES, 22054}, {SaveGameManager::STATUS_FILESYSTEM_CORRUPTED, 22055},
+        {SaveGameManager::STATUS_READ_ERROR, 22056},  {SaveGameManager::STATUS_WRITE_ERROR, 22057},
+        {SaveGameManager::STATUS_DELETE_ERROR, 22058}};
+    for (const auto& [status, expected] : bodies)
+    {
+        saves.status = status;
+        int title = 0, body = 0, blocks = 0, button = 0;
+        saves.GetErrorTextIDs(title, body, blocks, button);
+        EXPECT_EQ(body, expected) << status;
+        EXPECT_EQ(title, expected == 22005 ? 22010 : 22060) << status;
+    }
+}
+
+TEST_F(SaveManager, ADamagedSlotIsMarkedAndLeftInPlace)
+{
+    SaveFileWriter writer;
+    writer.Profile(SaveFileWriter::ProfileText(true, 9, 3, 0, 0, 0, 0));
+    writer.word0 = 1;
+    const std::vector<unsigned char> damaged = writer.Build();
+    PutFlashFile("zav02.sav", damaged);
+    Prepared();
+    EXPECT_EQ(saves.profiles[1].status, ProfileInfo::PROFILE_CORRUPTED);
+    EXPECT_STREQ(saves.profiles[1].GetFormattedText().c_str(), "Damaged");
+    EXPECT_EQ(FlashFile("zav02.sav"), std::string(damaged.begin(), damaged.end()));
+    EXPECT_EQ(saves.virtualTimeStamp, 4) << "its stamp does not count";
+}
+
+TEST_F(SaveManager, StampsGoOnAcrossARestart)
+{
+    Prepared();
+    const int n = saves.virtualTimeStamp;
+    ASSERT_TRUE(saves.SaveProfile(0, false));
+    EXPECT_EQ(saves.profiles[0].virtualTimeStamp, n + 1);
+    ASSERT_TRUE(saves.SaveProfile(3, false));
+    EXPECT_EQ(saves.profiles[3].virtualTimeStamp, n + 2);
+    EXPECT_EQ(saves.profiles[3].status, ProfileInfo::PROFILE_OK);
+
+    ResetManager();
+    Prepared();
+    EXPECT_EQ(saves.virtualTimeStamp, n + 2);
+    EXPECT_EQ(saves.profiles[0].status, ProfileInfo::PROFILE_OK);
+    EXPECT_EQ(saves.profiles[0].levelId, 3);
+    EXPECT_EQ(saves.profiles[1].status, ProfileInfo::PROFILE_UNUSED);
+    EXPECT_STREQ(saves.profiles[0].GetFormattedText().c_str(), "The Fountain");
+}
+
+TEST_F(SaveManager, SlotMinusOneIsTheThirdFile)
+{
+    Prepared();
+    EXPECT_EQ(saves.GetProfileInfo(-1), &saves.profiles[2]);
+    EXPECT_EQ(saves.GetProfileInfo(5), nullptr);
+    const std::string before = FlashFile("zav03.sav");
+    ASSERT_TRUE(saves.SaveProfile(-1, false));
+    EXPECT_NE(FlashFile("zav03.sav"), before);
+    EXPECT_EQ(saves.profiles[2].status, ProfileInfo::PROFILE_OK);
+    EXPECT_TRUE(saves.LoadProfile(-1));
+    EXPECT_EQ(saves.profileToUse, 2);
+    saves.SetCurrentProfile(-1);
+    EXPECT_EQ(saves.currentProfile, -1);
+}
+
+TEST_F(SaveManager, DeletingAGoodSlotRewritesItEmpty)
+{
+    Prepared();
+    ASSERT_TRUE(saves.SaveProfile(1, false));
+    ASSERT_TRUE(saves.DeleteProfile(1));
+    EXPECT_NE(Summary("zav02.sav").find("\"IsUsed\" 0\n"), std::string::npos);
+    EXPECT_EQ(saves.profiles[1].status, ProfileInfo::PROFILE_UNUSED);
+
+    // A damaged one is deleted and made again.
+    SaveFileWriter writer;
+    writer.Profile(SaveFileWriter::ProfileText(true, 1, 3, 0, 0, 0, 0));
+    writer.word0 = 1;
+    PutFlashFile("zav04.sav", writer.Build());
+    saves.LoadProfileInfo(3);
+    ASSERT_EQ(saves.profiles[3].status, ProfileInfo::PROFILE_CORRUPTED);
+    ASSERT_TRUE(saves.DeleteProfile(3));
+    EXPECT_NE(Summary("zav04.sav").find("\"IsUsed\" 0\n"), std::string::npos);
+
+    // A delete that fails says so once.
+    saves.profiles[3].status = ProfileInfo::PROFILE_CORRUPTED;
+    NANDInjectResult(NANDCall::Delete, NAND_RESULT_ACCESS, 1);
+    EXPECT_FALSE(saves.DeleteProfile(3));
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_DELETE_ERROR);
+}
+
+TEST_F(SaveManager, LoadingSwitchesToTheSavedLevelAndAppliesTheSlotThere)
+{
+    Prepared();
+    PutFlashFile("zav05.sav", GoodSave(30, 3));
+    saves.LoadProfileInfo(4);
+    ASSERT_EQ(saves.profiles[4].status, ProfileInfo::PROFILE_OK);
+
+    Player* player = Player::CreatePlayer();
+    ASSERT_TRUE(saves.LoadProfile(4));
+    MainProgram& program = MainProgram::Instance();
+    EXPECT_STREQ(program.nextGame.c_str(), "GameZavState");
+    EXPECT_EQ(program.nextParams, GameState::ParamEntry::CreateLevelStart(3));
+    EXPECT_TRUE(saves.isLoadingFromSaveData);
+    EXPECT_EQ(stick.value, 0) << "applied only once the level is built";
+
+    EXPECT_TRUE(saves.SerializeFromSaveData());
+    EXPECT_EQ(stick.value, 42);
+    EXPECT_EQ(player->GetPosition(), Vector3(4, 5, 6));
+    EXPECT_FLOAT_EQ(player->GetCurrentAngleY(), 0.25f);
+    EXPECT_FALSE(saves.isLoadingFromSaveData);
+    EXPECT_EQ(saves.profileToUse, -1);
+    EXPECT_FALSE(saves.SerializeFromSaveData()) << "nothing waits any more";
+    delete player;
+}
+
+TEST_F(SaveManager, ARecordThatWillNotInflateStillSwitchesAndReportsIt)
+{
+    Prepared();
+    PutFlashFile("zav05.sav", GoodSave(30, 3));
+    saves.LoadProfileInfo(4);
+    SaveFileWriter spoiled;
+    spoiled.Profile(SaveFileWriter::ProfileText(true, 30, 3, 0, 0, 0, 0));
+    spoiled.flipByte = 20;
+    PutFlashFile("zav05.sav", spoiled.Build());
+    EXPECT_FALSE(saves.LoadProfile(4));
+    EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "GameZavState");
+    EXPECT_EQ(MainProgram::Instance().nextParams, GameState::ParamEntry::CreateLevelStart(3));
+    EXPECT_FALSE(saves.SerializeFromSaveData());
+    EXPECT_EQ(saves.profiles[4].status, ProfileInfo::PROFILE_CORRUPTED);
+}
+
+TEST_F(SaveManager, ASlotWithoutAGameStartsNothing)
+{
+    Prepared();
+    EXPECT_FALSE(saves.LoadProfile(0));
+    EXPECT_FALSE(MainProgram::Instance().IsSwitchPending());
+    EXPECT_FALSE(saves.isLoadingFromSaveData);
+    std::remove((flash.String() + "/" + HOME + "zav02.sav").c_str());
+    EXPECT_FALSE(saves.LoadProfile(1)) << "a missing file";
+    EXPECT_FALSE(MainProgram::Instance().IsSwitchPending());
+}
+
+// Flash keeps the old file when a write fails; so does the slot.
+TEST_F(SaveManager, AFailedSaveKeepsTheOldSaveLoadable)
+{
+    Prepared();
+    ASSERT_TRUE(saves.SaveProfile(0, false));
+    const std::string saveA = FlashFile("zav01.sav");
+    const std::string settings = FlashFile("settings.sav");
+
+    NANDInjectHostError(NANDHostCall::Write, ENOSPC, 1);
+    EXPECT_FALSE(saves.SaveProfile(0, false));
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_WRITE_ERROR);
+    EXPECT_EQ(FlashFile("zav01.sav"), saveA);
+    EXPECT_EQ(saves.profiles[0].status, ProfileInfo::PROFILE_OK);
+
+    File* file = nullptr;
+    NANDInjectResult(NANDCall::WriteAsyncDone, NAND_RESULT_NOSPACE, 1);
+    ASSERT_TRUE(saves.BeginSaveProfileAsync(0, &file));
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_SAVING);
+    static_cast<NandFile*>(file)->WaitAsyncWrite();
+    EXPECT_TRUE(saves.IsAsyncSaveDone(&file));
+    EXPECT_FALSE(saves.EndSaveProfileAsync(true, &file)) << "the write's own result counts";
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_WRITE_ERROR);
+    EXPECT_EQ(FlashFile("zav01.sav"), saveA);
+    EXPECT_EQ(saves.profiles[0].status, ProfileInfo::PROFILE_OK);
+    EXPECT_EQ(FlashFile("settings.sav"), settings);
+    EXPECT_TRUE(saves.LoadProfile(0));
+}
+
+TEST_F(SaveManager, ABackgroundSaveThatCannotStartEndsAtOnce)
+{
+    Prepared();
+    File* file = nullptr;
+    NANDInjectResult(NANDCall::WriteAsync, NAND_RESULT_ACCESS, 1);
+    EXPECT_FALSE(saves.BeginSaveProfileAsync(1, &file));
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_WRITE_ERROR) << "nothing holds the game back";
+    EXPECT_EQ(saves.profiles[1].status, ProfileInfo::PROFILE_UNUSED);
+}
+
+TEST_F(SaveManager, ABackgroundSaveEndsBeforeAnythingElseUsesTheBuffer)
+{
+    Prepared();
+    File* file = nullptr;
+    stick.value = 7;
+    ASSERT_TRUE(saves.BeginSaveProfileAsync(2, &file));
+    ASSERT_NE(file, nullptr);
+    // The death menu's load reads another slot meanwhile.
+    saves.LoadProfileInfo(0);
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_OK) << "the write was waited for and ended";
+    EXPECT_EQ(saves.profiles[2].status, ProfileInfo::PROFILE_OK);
+    EXPECT_TRUE(saves.IsAsyncSaveDone(&file));
+    EXPECT_TRUE(saves.EndSaveProfileAsync(true, &file));
+    EXPECT_EQ(file, nullptr);
+    stick.value = 0;
+    saves.LoadProfile(2);
+    EXPECT_TRUE(saves.SerializeFromSaveData());
+    EXPECT_EQ(stick.value, 7) << "the file holds the whole save";
+}
+
+TEST_F(SaveManager, TheSettingsFileRoundTrips)
+{
+    Prepared();
+    GameSettings& settings = GameSettings::Instance();
+    const float music = settings.volumeMusic;
+    settings.SetVolumeMusic(0.125f);
+    ASSERT_TRUE(saves.SaveSettings());
+    settings.SetVolumeMusic(1.0f);
+    ASSERT_TRUE(saves.LoadSettings());
+    EXPECT_EQ(settings.volumeMusic, 0.125f);
+    std::vector<unsigned char> bad = SaveFileWriter::Settings(0.5f, 0.5f, 0.5f, 0, 0);
+    bad[40] = 1;
+    PutFlashFile("settings.sav", bad);
+    EXPECT_FALSE(saves.LoadSettings());
+    EXPECT_EQ(settings.volumeMusic, 0.125f);
+    EXPECT_EQ(saves.status, SaveGameManager::STATUS_OK);
+    settings.SetVolumeMusic(music);
+}
+
+} // namespace
