@@ -19,7 +19,7 @@ run: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
-	  --shots build/release/shots $(RUN_ARGS)
+	  --shots build/release/shots --start-level 1 $(RUN_ARGS)
 
 test: deps
 	@start=$$(date +%s); \

@@ -36,6 +36,7 @@ const char* HostOptionsUsage()
            "  --disc DIR          folder that stands for the game disc (default: .)\n"
            "  --flash DIR         folder that stands for internal flash (default: flash)\n"
            "  --frames N          run N frames, then exit\n"
+           "  --start-level N     a new game starts in level N\n"
            "  --fixed-dt SECONDS  run on a virtual clock advancing SECONDS per frame\n"
            "  --input FILE        controller input script\n"
            "  --shots DIR         write requested frames as PNG pictures to DIR\n"
@@ -100,6 +101,16 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             if (!ParseInt(v, out.frames))
             {
                 error = std::string("--frames needs a whole number, not '") + v + "'";
+                return false;
+            }
+        }
+        else if (std::strcmp(arg, "--start-level") == 0)
+        {
+            if (!value(v))
+                return false;
+            if (!ParseInt(v, out.startLevel))
+            {
+                error = std::string("--start-level needs a whole number, not '") + v + "'";
                 return false;
             }
         }

@@ -13,6 +13,7 @@ struct HostOptions
     std::string shotsDir;            // where requested frames are written as PNG
     std::string language;            // console language code override; empty: default
     int frames = 0;                  // frames to run; 0: until the program ends itself
+    int startLevel = -1;             // >= 0: the level a new game starts in; else the settings' own
     double fixedDt = 0.0;            // > 0: virtual clock advancing this much per frame
     bool widescreen = false;         // console set to 16:9
     bool help = false;

@@ -6,6 +6,7 @@
 #include "Game/SaveGame/wii/SaveGameFileSystem.h"
 #include "Game/World/World.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/AlignedBuffer.h"
 #include "Library/File/MemFile.h"
 #include "Library/File/ZStream.h"
@@ -16,6 +17,7 @@
 #include "Library/Platform/Platform.h"
 #include "Library/Text/TextManager.h"
 
+#include <cstdio>
 #include <cstring>
 
 const char* const SaveGameManager::PROFILE_FILE_NAMES[PROFILE_COUNT] = {"zav01.sav", "zav02.sav", "zav03.sav",
@@ -353,7 +355,33 @@ bool SaveGameManager::PrepareProfiles()
         status = STATUS_FILESYSTEM_CORRUPTED;
         return false;
     }
+    NoteFlashFiles();
     return true;
+}
+
+void SaveGameManager::NoteFlashFiles()
+{
+    RunAccount& account = RunAccount::Instance();
+    if (!account.IsEnabled() || fileSystem == nullptr)
+        return;
+    static const char* const SLOT_STATES[] = {"in use", "unused", "damaged"};
+    auto note = [&](const char* name, const char* state)
+    {
+        unsigned size = 0;
+        if (File* file = fileSystem->OpenFile(name, "r"))
+        {
+            size = file->Length();
+            fileSystem->CloseFile(file);
+        }
+        char line[128];
+        std::snprintf(line, sizeof(line), "flash %s: %u bytes%s%s", name, size, state != nullptr ? ", " : "",
+                      state != nullptr ? state : "");
+        account.Note(line);
+    };
+    for (int slot = 0; slot < PROFILE_COUNT; ++slot)
+        note(PROFILE_FILE_NAMES[slot], SLOT_STATES[profiles[slot].status]);
+    note(SETTINGS_FILE_NAME, nullptr);
+    note("banner.bin", nullptr);
 }
 
 bool SaveGameManager::ReadProfileFile(int slot)

@@ -126,6 +126,8 @@ private:
     void FinishAsyncSave(bool succeeded);
     // After a failed write flash keeps the old file: its summary is read again.
     void AfterFailedWrite(int slot);
+    // The run's account lists the files on flash and the slots' states.
+    void NoteFlashFiles();
 
     unsigned char* fileBlock = nullptr;
     unsigned char* fileBuffer = nullptr;

@@ -12,6 +12,7 @@
 #include "Game/World/World.h"
 #include "Game/wii/HostRun.h"
 #include "Game/ZavMain.h"
+#include "Library/CommonSettings.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/ModelStreaming/StreamingModelManager.h"
 #include "Library/Graphics/TextureManager.h"
@@ -210,6 +211,9 @@ int main(int argc, char** argv)
     RunReport report;
     FrameLoop loop;
     loop.Start(static_cast<unsigned>(argc), const_cast<const char**>(argv));
+    // The engine settings name no level for a new game; the host run does.
+    if (options.startLevel >= 0)
+        CommonSettings::Instance().startStateParams = GameState::ParamEntry::CreateLevelStart(options.startLevel);
     std::printf("game: boot done at %.2f s (strap reminder, logos, one-time initialisation)\n",
                 HostRun::SecondsSinceStart());
     int frames = 0;

@@ -414,7 +414,7 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find("font debug: from its glyph sheet, 109 glyphs, page 256 x 128"), nullptr);
     EXPECT_NE(run.Find("font normal: prebuilt, 109 glyphs, page 512 x 256"), nullptr);
     EXPECT_NE(run.Find("font symbols: prebuilt, 6 glyphs, page 128 x 128"), nullptr);
-    EXPECT_NE(run.Find("text table text_ENUK.csv read: 16 texts"), nullptr);
+    EXPECT_NE(run.Find("text table text_ENUK.csv read: 43 texts"), nullptr);
     CheckTitleText(run);
 
     // The menus: A on the title shows the save-slot menu with its slot
@@ -422,6 +422,12 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     const Event* slots = run.Find("menu SaveSlotSelectionMenu shown");
     ASSERT_NE(slots, nullptr);
     EXPECT_NE(run.Find("menu item SaveSlotSelectionMenu|HelperGroup|Profile0 selected", slots->seconds), nullptr);
+    // Showing it checked the save files on the empty flash: five empty slots,
+    // the options and the banner with one icon.
+    for (const char* slot : {"zav01.sav", "zav02.sav", "zav03.sav", "zav04.sav", "zav05.sav"})
+        EXPECT_NE(run.Find(std::string("flash ") + slot + ": 81888 bytes, unused", slots->seconds), nullptr) << slot;
+    EXPECT_NE(run.Find("flash settings.sav: 5088 bytes", slots->seconds), nullptr);
+    EXPECT_NE(run.Find("flash banner.bin: 29344 bytes", slots->seconds), nullptr);
     EXPECT_NE(run.Find("sound event ZAV_01/Sfx/GUI/SFX_GUI_ACCEPT01 started", slots->seconds), nullptr);
     EXPECT_NE(run.Find("menu SaveSlotSelectionMenu closed", slots->seconds), nullptr) << "closed by the switch";
     const Event* pause = run.Find("menu PauseMenu shown", slots->seconds);

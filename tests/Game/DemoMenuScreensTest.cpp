@@ -118,6 +118,7 @@ TEST_P(DemoMenuScreensTest, ThePanelIsDrawnWithCaptionsOnIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DemoMenuScreensTest,
-                         ::testing::Values("SaveSlotSelectionMenu", "SaveSlotMenu", "PauseMenu", "DeathMenu"));
+                         ::testing::Values("SaveSlotSelectionMenu", "SaveSlotMenu", "PauseMenu", "DeathMenu",
+                                           "PopupMessage", "SystemMessage", "FileSystemError", "ProfileErrorMenu"));
 
 } // namespace

@@ -24,6 +24,8 @@
 //                                         (tools/Builders/SoundProjectText.h)
 //   datatool classifier IN.txt OUT.lmc    writes a motion classifier from its text form
 //                                         (tools/Builders/MotionClassifierText.h)
+//   datatool tpl IN.txt OUT.tpl           writes a one-image texture file from its text form
+//                                         (tools/Builders/TplText.h): the save banner and icon
 //   datatool save FILE                    prints a profile save file: its header and every record's text
 //   datatool anim IN.txt OUTDIR           writes an animated figure's models and clips as files of the
 //                                         animation kit from their text form (tools/Builders/AnimationText.h)
@@ -52,6 +54,7 @@
 #include "tools/Builders/ShadowText.h"
 #include "tools/Builders/ShadowWriter.h"
 #include "tools/Builders/TimgText.h"
+#include "tools/Builders/TplText.h"
 #include "tools/Builders/PackFileWriter.h"
 #include "tools/Builders/ParticleSeeds.h"
 #include "tools/Builders/VisualFxSeeds.h"
@@ -418,6 +421,24 @@ int SoundProject(const std::string& in, const std::string& out)
     return 0;
 }
 
+int Tpl(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    std::vector<uint8_t> file;
+    std::vector<std::string> errors;
+    if (!BuildTplFromText(std::string(bytes.begin(), bytes.end()), in, file, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
 int Save(const std::string& in)
 {
     std::vector<unsigned char> bytes;
@@ -480,6 +501,8 @@ int main(int argc, char** argv)
         return Anim(argv[2], argv[3]);
     if (command == "level" && argc == 4)
         return Level(argv[2], argv[3]);
+    if (command == "tpl" && argc == 4)
+        return Tpl(argv[2], argv[3]);
     if (command == "save" && argc == 3)
         return Save(argv[2]);
     if (command == "timg" && argc == 4)
