@@ -17,7 +17,7 @@ TEST(HostOptions, ReadsEveryOption)
     HostOptions o;
     std::string error;
     ASSERT_TRUE(Parse({"--disc", "d", "--flash", "f", "--frames", "300", "--fixed-dt", "0.0333333",
-                       "--input", "in.txt", "--shots", "s", "--language", "de", "--widescreen"},
+                       "--input", "in.txt", "--shots", "s", "--language", "de", "--widescreen", "--start-level", "1"},
                       o, error))
         << error;
     EXPECT_EQ(o.discRoot, "d");
@@ -28,13 +28,15 @@ TEST(HostOptions, ReadsEveryOption)
     EXPECT_EQ(o.shotsDir, "s");
     EXPECT_EQ(o.language, "de");
     EXPECT_TRUE(o.widescreen);
+    EXPECT_EQ(o.startLevel, 1);
+    EXPECT_EQ(HostOptions().startLevel, -1) << "none unless asked for";
 }
 
 TEST(HostOptions, RefusesBadInputWithAMessage)
 {
     const std::vector<std::vector<const char*>> cases = {
         {"--frames"}, {"--frames", "-3"}, {"--frames", "12x"}, {"--fixed-dt", "0"},
-        {"--fixed-dt", "abc"}, {"--bogus"},
+        {"--fixed-dt", "abc"}, {"--bogus"}, {"--start-level", "one"},
     };
     for (const auto& args : cases)
     {
