@@ -77,6 +77,16 @@ struct SaveBenchScene
         return all;
     }
 
+    // The profile image of the cast in the manager's buffer; false (the
+    // benchmark skipped) when it does not fit.
+    bool Build(benchmark::State& state, uint32_t& count)
+    {
+        if (SaveGameManager::Instance().WriteProfileBuffer(0, false, count))
+            return true;
+        state.SkipWithError("the profile does not fit");
+        return false;
+    }
+
     Cast* cast = nullptr;
     std::vector<BenchSavedElement> elements;
 };
@@ -87,11 +97,8 @@ void BM_SaveProfileBuildVsCompress2(benchmark::State& state)
     SaveBenchScene scene;
     SaveGameManager& saves = SaveGameManager::Instance();
     uint32_t count = 0;
-    if (!saves.WriteProfileBuffer(0, false, count))
-    {
-        state.SkipWithError("the profile does not fit");
+    if (!scene.Build(state, count))
         return;
-    }
     const std::string text = scene.Text();
     std::vector<Bytef> packed(compressBound(static_cast<uLong>(text.size())));
     double ours = 0.0;
@@ -121,11 +128,8 @@ void BM_SaveProfileRestoreVsUncompressAndParse(benchmark::State& state)
     SaveBenchScene scene;
     SaveGameManager& saves = SaveGameManager::Instance();
     uint32_t count = 0;
-    if (!saves.WriteProfileBuffer(0, false, count))
-    {
-        state.SkipWithError("the profile does not fit");
+    if (!scene.Build(state, count))
         return;
-    }
     const std::vector<unsigned char> image(saves.GetFileBuffer(),
                                            saves.GetFileBuffer() + SaveGameManager::PROFILE_FILE_SIZE);
     const std::string text = scene.Text();

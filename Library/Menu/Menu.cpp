@@ -432,6 +432,11 @@ void Menu::UnloadAssets()
 
 int Menu::NotifyListeners(MenuItem* sender, const char* commands, MenuMessage* out)
 {
+    return SendCommands(&MenuManager::Instance(), sender, commands, out);
+}
+
+int Menu::SendCommands(MessageListener* listener, MenuItem* sender, const char* commands, MenuMessage* out)
+{
     MenuMessage message;
     message.sender = sender;
     message.data = "";
@@ -439,7 +444,6 @@ int Menu::NotifyListeners(MenuItem* sender, const char* commands, MenuMessage* o
     if (commands == nullptr)
         return 0;
     MessageServer& server = MessageServer::Instance();
-    MenuManager& manager = MenuManager::Instance();
     const std::string all(commands);
     size_t start = 0;
     while (start <= all.size())
@@ -454,7 +458,7 @@ int Menu::NotifyListeners(MenuItem* sender, const char* commands, MenuMessage* o
             const std::string name = blank == std::string::npos ? command : command.substr(0, blank);
             const std::string argument = blank == std::string::npos ? std::string() : command.substr(blank + 1);
             message.data = argument.c_str();
-            message.returnValue = server.SendMessage(&manager, server.GetMessageId(name.c_str()), &message);
+            message.returnValue = server.SendMessage(listener, server.GetMessageId(name.c_str()), &message);
             message.data = "";
             if (message.returnValue == -1)
                 break;

@@ -86,6 +86,8 @@ public:
     // and, after the first blank, its argument; every command goes to the
     // menu manager. A result of -1 skips the rest. The last result.
     static int NotifyListeners(MenuItem* sender, const char* commands, MenuMessage* out);
+    // The same to any listener.
+    static int SendCommands(MessageListener* listener, MenuItem* sender, const char* commands, MenuMessage* out);
 
     MenuItem* rootItem = nullptr;
     MenuItem* selectedItem = nullptr;

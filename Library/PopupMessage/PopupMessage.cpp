@@ -2,9 +2,6 @@
 
 #include "Library/Menu/Menu.h"
 #include "Library/Menu/MenuManager.h"
-#include "Library/Message/MessageServer.h"
-
-#include <string>
 
 void PopupMessage::DisplayMessage(const String& header, const String& message, Type type, int button,
                                   const String& onOk, const String& onCancel)
@@ -64,31 +61,10 @@ void PopupMessage::SendMessage(const char* commands)
 {
     if (commands == nullptr || *commands == 0)
         return;
-    MessageServer& server = MessageServer::Instance();
     MessageListener* listener = messageListener;
     if (listener == nullptr)
         listener = &MenuManager::Instance();
-    const std::string all(commands);
-    size_t start = 0;
-    while (start <= all.size())
-    {
-        size_t end = all.find(';', start);
-        if (end == std::string::npos)
-            end = all.size();
-        const std::string command = all.substr(start, end - start);
-        start = end + 1;
-        if (command.empty())
-            continue;
-        const size_t blank = command.find(' ');
-        const std::string name = blank == std::string::npos ? command : command.substr(0, blank);
-        const std::string parameter = blank == std::string::npos ? std::string() : command.substr(blank + 1);
-        MenuMessage message;
-        message.sender = nullptr;
-        message.data = parameter.c_str();
-        message.returnValue = server.SendMessage(listener, server.GetMessageId(name.c_str()), &message);
-        if (message.returnValue == -1)
-            break;
-    }
+    Menu::SendCommands(listener, nullptr, commands, nullptr);
 }
 
 void PopupMessage::CleanUp()

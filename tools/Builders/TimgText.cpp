@@ -7,16 +7,6 @@
 namespace
 {
 
-bool ParseColour(const std::string& word, Rgba& colour)
-{
-    if (word.size() != 8 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    const unsigned long value = std::stoul(word, nullptr, 16);
-    colour = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-              static_cast<uint8_t>(value)};
-    return true;
-}
-
 bool ParseFormat(const std::string& word, ImageFormat& format)
 {
     static const struct
@@ -36,6 +26,16 @@ bool ParseFormat(const std::string& word, ImageFormat& format)
 }
 
 } // namespace
+
+bool ParseTextureColour(const std::string& word, Rgba& colour)
+{
+    if (word.size() != 8 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    const unsigned long value = std::stoul(word, nullptr, 16);
+    colour = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+              static_cast<uint8_t>(value)};
+    return true;
+}
 
 bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& out, std::vector<std::string>& errors)
 {
@@ -61,7 +61,7 @@ bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& o
             {
                 std::string word;
                 Rgba colour;
-                if (!(words >> word) || !ParseColour(word, colour))
+                if (!(words >> word) || !ParseTextureColour(word, colour))
                 {
                     fail("row " + std::to_string(row) + " needs " + std::to_string(picture.width) + " RRGGBBAA colours");
                     break;
@@ -107,7 +107,7 @@ bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& o
         }
         else if (keyword == "fill")
         {
-            if (!(words >> word) || !ParseColour(word, colour))
+            if (!(words >> word) || !ParseTextureColour(word, colour))
                 fail("fill needs an RRGGBBAA colour");
             else
                 for (int y = 0; y < picture.height; ++y)
@@ -117,7 +117,7 @@ bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& o
         else if (keyword == "rect")
         {
             int x0, y0, w, h;
-            if (!(words >> x0 >> y0 >> w >> h >> word) || !ParseColour(word, colour))
+            if (!(words >> x0 >> y0 >> w >> h >> word) || !ParseTextureColour(word, colour))
                 fail("rect needs x, y, width, height and an RRGGBBAA colour");
             else
                 for (int y = y0; y < y0 + h; ++y)

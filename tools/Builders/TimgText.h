@@ -17,4 +17,7 @@
 #include <string>
 #include <vector>
 
+// A colour word RRGGBBAA (also of the TPL text form).
+bool ParseTextureColour(const std::string& word, Rgba& colour);
+
 bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& out, std::vector<std::string>& errors);

@@ -2,23 +2,10 @@
 
 #include "Console/GX/GX.h"
 #include "tools/Builders/ImageWriters.h"
+#include "tools/Builders/TimgText.h"
 
 #include <sstream>
 
-namespace
-{
-
-bool ParseTplColour(const std::string& word, Rgba& colour)
-{
-    if (word.size() != 8 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    const unsigned long value = std::stoul(word, nullptr, 16);
-    colour = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-              static_cast<uint8_t>(value)};
-    return true;
-}
-
-} // namespace
 
 bool BuildTplFromText(const std::string& text, const std::string& name, std::vector<uint8_t>& out,
                       std::vector<std::string>& errors)
@@ -51,7 +38,7 @@ bool BuildTplFromText(const std::string& text, const std::string& name, std::vec
         }
         else if (key == "fill")
         {
-            if (!(words >> word) || !ParseTplColour(word, colour))
+            if (!(words >> word) || !ParseTextureColour(word, colour))
                 fail("fill needs a colour RRGGBBAA");
             else
                 for (int y = 0; y < picture.height; ++y)
@@ -61,7 +48,7 @@ bool BuildTplFromText(const std::string& text, const std::string& name, std::vec
         else if (key == "rect")
         {
             int x0 = 0, y0 = 0, w = 0, h = 0;
-            if (!(words >> x0 >> y0 >> w >> h >> word) || !ParseTplColour(word, colour))
+            if (!(words >> x0 >> y0 >> w >> h >> word) || !ParseTextureColour(word, colour))
                 fail("rect needs x, y, width, height and a colour RRGGBBAA");
             else
                 for (int y = y0; y < y0 + h; ++y)

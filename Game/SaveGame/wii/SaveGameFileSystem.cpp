@@ -35,14 +35,7 @@ bool SaveGameFileSystem::GotoHomeDirectory()
 
 bool SaveGameFileSystem::FileExists(const char* name)
 {
-    if (!GotoHomeDirectory())
-        return false;
-    NandFile file;
-    file.Open(name, "r");
-    const int result = file.GetLastResult();
-    if (file.IsValid())
-        file.Close();
-    return result != NAND_RESULT_NOEXISTS;
+    return GotoHomeDirectory() && NandFileSystem::Instance().FileExists(name);
 }
 
 File* SaveGameFileSystem::OpenFile(const char* name, const char* mode)

@@ -162,10 +162,13 @@ bool NandFileSystem::SaveBanner()
 bool NandFileSystem::HasBanner()
 {
     char name[PATH_SIZE];
-    if (!GetBannerFileName(name))
-        return false;
+    return GetBannerFileName(name) && FileExists(name);
+}
+
+bool NandFileSystem::FileExists(const char* path)
+{
     NandFile file;
-    file.Open(name, "r");
+    file.Open(path, "r");
     const int result = file.GetLastResult();
     if (file.IsValid())
         file.Close();

@@ -55,6 +55,8 @@ public:
     bool GetCurrentDirectory(char* out); // out: PATH_SIZE bytes
     bool GetHomeDirectory(char* out);    // out: PATH_SIZE bytes
     bool Delete(const char* path);
+    // Any answer but "no such file" counts as existing (a damaged file is there).
+    bool FileExists(const char* path);
     bool CheckFreeBlocks(unsigned long blocks, unsigned long inodes, unsigned long& answer);
     int CalcBlocksNeeded(int bytes) const;
     int GetLastResult() const { return lastResult; }

@@ -4,6 +4,7 @@
 // two objects that keep save data.
 
 #include "Game/SaveGame/SaveGameManager.h"
+#include "tests/Game/SaveGame/SaveGameReset.h"
 #include "Game/World/World.h"
 #include "Library/Base/Object.h"
 #include "Library/File/FileSystem.h"
@@ -70,19 +71,7 @@ protected:
         FileLayerTest::TearDown();
     }
 
-    void ResetManager()
-    {
-        saves.Exit();
-        for (ProfileInfo& profile : saves.profiles)
-            profile.Reset();
-        saves.currentProfile = -1;
-        saves.status = SaveGameManager::STATUS_OK;
-        saves.blocksNeeded = 0;
-        saves.profileToUse = -1;
-        saves.isLoadingFromSaveData = false;
-        saves.virtualTimeStamp = 0;
-        saves.Init();
-    }
+    void ResetManager() { ResetSaveGames(); }
 
     // Banner and icon pictures whose image 0 holds that many texel bytes.
     void PutBannerPictures(unsigned bannerBytes, unsigned iconBytes)

@@ -17,6 +17,7 @@
 #include "Library/Menu/Items/MenuText.h"
 #include "Library/PopupMessage/PopupMessage.h"
 #include "Library/Text/TextFormat.h"
+#include "tests/Game/SaveGame/SaveGameReset.h"
 #include "tests/Library/Menu/wii/MenuFixture.h"
 #include "tests/Support/wii/ExitCapture.h"
 #include "tools/Builders/ImageWriters.h"
@@ -58,7 +59,7 @@ protected:
                                   "22053;Free %d blocks (%s %x);\n22064;Back;\n70311;On;\n70312;Off;\n"
                                   "70341;Normal;\n70342;Inverted;\n";
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
-        ResetSaves();
+        ResetSaveGames();
         World::Instance().currentLevelId = 3;
         MainProgram::Instance().nextGame.Clear();
         keptStart = CommonSettings::Instance().startStateParams;
@@ -71,7 +72,7 @@ protected:
     void TearDown() override
     {
         SaveGameManager::Instance().Exit();
-        ResetSaves();
+        ResetSaveGames();
         SaveGameManager::Instance().Exit();
         NandFileSystem::Instance().Exit();
         NANDClearInjectedResults();
@@ -89,21 +90,6 @@ protected:
         PopupMessage::CleanUp();
         PopupMessage::popupResult = PopupMessage::RESULT_NONE_YET;
         MenuFixture::TearDown();
-    }
-
-    static void ResetSaves()
-    {
-        SaveGameManager& saves = SaveGameManager::Instance();
-        saves.Exit();
-        for (ProfileInfo& profile : saves.profiles)
-            profile.Reset();
-        saves.currentProfile = -1;
-        saves.status = SaveGameManager::STATUS_OK;
-        saves.blocksNeeded = 0;
-        saves.profileToUse = -1;
-        saves.isLoadingFromSaveData = false;
-        saves.virtualTimeStamp = 0;
-        saves.Init();
     }
 
     void Screens()
