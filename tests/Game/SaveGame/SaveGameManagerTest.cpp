@@ -92,6 +92,19 @@ TEST_F(SaveManager, AFullFlashFailsTheFirstStartWithTheSpaceItNeeds)
     EXPECT_TRUE(saves.PrepareProfiles());
 }
 
+TEST_F(SaveManager, ABannerPictureTooSmallFailsTheBannerNotTheRead)
+{
+    for (const auto& [banner, icon] : {std::pair{24000u, 4608u}, std::pair{24576u, 4000u}})
+    {
+        PutBannerPictures(banner, icon);
+        EXPECT_FALSE(saves.PrepareProfiles()) << banner << " " << icon;
+        EXPECT_EQ(saves.status, SaveGameManager::STATUS_FILESYSTEM_CORRUPTED);
+        EXPECT_EQ(FlashFile("banner.bin"), "");
+    }
+    PutBannerPictures(24576, 4608);
+    EXPECT_TRUE(saves.PrepareProfiles());
+}
+
 TEST_F(SaveManager, TheErrorTextsFollowTheStatus)
 {
     const std::pair<SaveGameManager::Status, int> bodies[] = {

@@ -130,8 +130,29 @@ TEST_F(Flash, BackgroundWriteSignalsItsEnd)
     while (!f.IsAsyncWriteDone() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(f.IsAsyncWriteDone());
+    EXPECT_EQ(f.GetAsyncWriteResult(), static_cast<int>(sizeof(text)));
     EXPECT_TRUE(f.Close());
     EXPECT_EQ(flash.Read(path.substr(1)), std::string(text, sizeof(text)));
+}
+
+// The background write's own result is kept; one that cannot start has ended
+// at once with its result, so that nobody waits for it.
+TEST_F(Flash, ABackgroundWriteKeepsItsResult)
+{
+    const std::string path = Home() + "/async.dat";
+    ASSERT_TRUE(nfs.CreateFile(path.c_str(), NandFileSystem::PERMISSION_OWNER_RW, 0));
+    NandFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), "w"));
+    NANDInjectResult(NANDCall::WriteAsyncDone, NAND_RESULT_NOSPACE, 1);
+    EXPECT_EQ(f.WriteAsync("lost", 4), 4u) << "started";
+    f.WaitAsyncWrite();
+    EXPECT_TRUE(f.IsAsyncWriteDone());
+    EXPECT_EQ(f.GetAsyncWriteResult(), NAND_RESULT_NOSPACE);
+    NANDInjectResult(NANDCall::WriteAsync, NAND_RESULT_ACCESS, 1);
+    EXPECT_EQ(f.WriteAsync("lost", 4), 0u);
+    EXPECT_TRUE(f.IsAsyncWriteDone());
+    EXPECT_EQ(f.GetAsyncWriteResult(), NAND_RESULT_ACCESS);
+    EXPECT_FALSE(f.Close()) << "the failed write keeps the old file";
 }
 
 // A save over a full flash: Write reports nothing written, and neither Close
