@@ -46,6 +46,7 @@ protected:
     {
         FileLayerTest::SetUp();
         NandFileSystem::Instance().Init();
+        FileSystem::Instance().Init();
         FileSystem::Instance().SetShortcut("<PP>", "wii");
         PutBannerPictures(24576, 4608);
         const std::string table = "20000;Demo Title;\n20001;Demo Comment;\n70120;Empty;\n20102;Damaged;\n"
