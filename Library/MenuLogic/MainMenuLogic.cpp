@@ -63,7 +63,7 @@ void MainMenuLogic::Init()
         return;
     for (int i = 0; i < SLOT_COUNT; ++i)
     {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof(name), "name%i", i);
         SetItemText(FrontItem(name), SlotTitle(i).c_str());
     }
@@ -76,7 +76,7 @@ void MainMenuLogic::InitSaveSlotSelection()
     FrontEndGame& game = FrontEndGame::Get();
     for (int slot = 0; slot < SLOT_COUNT; ++slot)
     {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof(name), "Profile%d", slot);
         SetItemText(FrontItem(name), game.GetSlotLabel(slot).c_str());
     }

@@ -142,10 +142,14 @@ public:
     }
 
     // Level 1 on the disc: its settings, start position and visibility file.
-    void PutLevel(const char* startSector = "A")
+    // With `floors`, the settings name the collision file of PutFloors.
+    void PutLevel(const char* startSector = "A", bool floors = false)
     {
         LevelSettingsWriter level;
-        level.Level(LevelSettingsWriter::LevelValues());
+        LevelSettingsWriter::LevelValues values;
+        if (floors)
+            values.collisionFile = "<CP>/Level001/level.col";
+        level.Level(values);
         for (const SectorPlace& s : kSectors)
             level.Sector(s.name, {s.name});
         level.Portal("Door", Vector3(15, 0, 0), Quaternion::IDENTITY, Vector3(4, 3, 1));
@@ -279,7 +283,7 @@ TEST_F(InGameTest, InitReportsProgressInItsSections)
 
 TEST_F(InGameTest, ContinuingFromASaveStartsInTheSectorOfTheSavedPosition)
 {
-    PutLevel();
+    PutLevel("A", true);
     PutFloors();
     PendingSave(Vector3(31, 0, 2));
     Enter(1);

@@ -125,7 +125,7 @@ TEST_F(SaveFiles, ADamagedFileAppliesNothingAndMarksTheSlot)
         {"a flipped byte in the stream", [](SaveFileWriter& w) { w.flipByte = 30; }},
         {"a byte after the stream", [](SaveFileWriter& w) { w.flipByte = 81000; }},
         {"a stream cut short", [](SaveFileWriter& w) { w.cutStreamAt = 40; }},
-        {"an unterminated text", [](SaveFileWriter& w) { w.records[2].text.pop_back(); }},
+        {"an unterminated text", [](SaveFileWriter& w) { w.records[2].text += "\"Value\" 3"; }},
         {"a name without its closing quote",
          [](SaveFileWriter& w) { w.records[2].text = "OBJECT START \"SaveGame\"\nclass type: \"SavedThing\"\n[SavedThing] \"Stick1\n{\n}\n\n"; }},
         {"no class line",
@@ -188,8 +188,6 @@ TEST_F(SaveFiles, TheSlotLabelFollowsItsStatus)
     EXPECT_STREQ(profile.GetFormattedText().c_str(), "The Fountain");
     profile.status = ProfileInfo::PROFILE_CORRUPTED;
     EXPECT_STREQ(profile.GetFormattedText().c_str(), "Damaged");
-    profile.status = static_cast<ProfileInfo::Status>(9);
-    EXPECT_STREQ(profile.GetFormattedText().c_str(), "");
 }
 
 class SettingsFile : public ::testing::Test

@@ -49,8 +49,8 @@ protected:
         FileSystem::Instance().Init();
         FileSystem::Instance().SetShortcut("<PP>", "wii");
         PutBannerPictures(24576, 4608);
-        const std::string table = "20000;Demo Title;\n20001;Demo Comment;\n70120;Empty;\n20102;Damaged;\n"
-                                  "60003;The Fountain;\n";
+        const std::string table = "20000;Demo Title;\r\n20001;Demo Comment;\r\n70120;Empty;\r\n"
+                                  "20102;Damaged;\r\n60003;The Fountain;\r\n";
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
         ResetManager();
         World::Instance().currentLevelId = 3;
@@ -69,6 +69,7 @@ protected:
         MainProgram::Instance().nextGame.Clear();
         MainProgram::Instance().nextParams.clear();
         NandFileSystem::Instance().Exit();
+        TextManager::Instance().Exit();
         FileLayerTest::TearDown();
     }
 

@@ -94,7 +94,7 @@ TEST_F(SaveManager, AFullFlashFailsTheFirstStartWithTheSpaceItNeeds)
 
 TEST_F(SaveManager, ABannerPictureTooSmallFailsTheBannerNotTheRead)
 {
-    for (const auto& [banner, icon] : {std::pair{24000u, 4608u}, std::pair{24576u, 4000u}})
+    for (const auto& [banner, icon] : {std::pair{21504u, 4608u}, std::pair{24576u, 3840u}})
     {
         PutBannerPictures(banner, icon);
         EXPECT_FALSE(saves.PrepareProfiles()) << banner << " " << icon;

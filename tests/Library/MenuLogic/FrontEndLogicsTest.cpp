@@ -52,12 +52,12 @@ protected:
             disc.Write(std::string("wii/banner/") + name + ".tpl", std::string(file.begin(), file.end()));
         }
         DVDSetRoot(disc.String().c_str());
-        const std::string table = "20000;T;\n20001;C;\n70060;Slot %d;\n70120;Empty;\n20102;Damaged;\n"
-                                  "60003;The Fountain;\n22060;Error;\n22059;Slot damaged;\n71200;Overwrite?;\n"
-                                  "71210;Overwrite slot %d (%s)?;\n70500;Leave?;\n70501;Really leave?;\n"
-                                  "71000;OK;\n71001;Cancel;\n71002;Yes;\n71003;No;\n"
-                                  "22053;Free %d blocks (%s %x);\n22064;Back;\n70311;On;\n70312;Off;\n"
-                                  "70341;Normal;\n70342;Inverted;\n";
+        const std::string table = "20000;T;\r\n20001;C;\r\n70060;Slot %d;\r\n70120;Empty;\r\n20102;Damaged;\r\n"
+                                  "60003;The Fountain;\r\n22060;Error;\r\n22059;Slot damaged;\r\n71200;Overwrite?;\r\n"
+                                  "71210;Overwrite slot %d (%s)?;\r\n70500;Leave?;\r\n70501;Really leave?;\r\n"
+                                  "71000;OK;\r\n71001;Cancel;\r\n71002;Yes;\r\n71003;No;\r\n"
+                                  "22053;Free %d blocks (%s %x);\r\n22064;Back;\r\n70311;On;\r\n70312;Off;\r\n"
+                                  "70341;Normal;\r\n70342;Inverted;\r\n";
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
         ResetSaveGames();
         World::Instance().currentLevelId = 3;

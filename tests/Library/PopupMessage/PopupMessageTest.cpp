@@ -46,7 +46,7 @@ protected:
                "<MenuText name=\"HelperGroup\" dynamic=\"true\" Text=\"help\"/>");
         Screen("SystemMessage", "MenuLogics=\"PopupMessageMenuLogic\" OnShow=\"InitSystemMessage\"",
                "<MenuText name=\"text\" dynamic=\"true\" Text=\"%message%\"/>");
-        const std::string table = "71000;OK;\n71001;Cancel;\n71002;Yes;\n71003;No;\n";
+        const std::string table = "71000;OK;\r\n71001;Cancel;\r\n71002;Yes;\r\n71003;No;\r\n";
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
     }
     void TearDown() override
