@@ -33,14 +33,14 @@ protected:
 TEST_F(PlayerStateMachineTest, OfTwoRequestsTheSecondWinsAndTheFirstRecordIsFreed)
 {
     int deletions = 0;
-    machine.SetState(State::STATE_HIT, new CountedInfo(&deletions));
     machine.SetState(State::STATE_REMOTECONTROL, new CountedInfo(&deletions));
+    machine.SetState(State::STATE_HIT, new CountedInfo(&deletions));
     EXPECT_EQ(deletions, 1) << "the first record goes at once";
-    EXPECT_EQ(machine.nextState, State::STATE_REMOTECONTROL);
+    EXPECT_EQ(machine.nextState, State::STATE_HIT);
     machine.Update(0.0f);
     EXPECT_EQ(deletions, 2) << "the second goes right after its switch";
     EXPECT_EQ(machine.nextSwitchInfo, nullptr);
-    // The remote-control stand-in hands back to movement in its update.
+    // A hit without its record has no reaction: back to movement in its update.
     EXPECT_EQ(machine.currentState, State::STATE_MOVEMENT);
 }
 
