@@ -3,9 +3,12 @@
 #include "Game/HUD/Hud.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
+#include "Game/Player/Weapon/IcePick.h"
 
 void PlayerContextActionState::Init(StateSwitchParameters parameters)
 {
+    if (player && player->icePick)
+        player->icePick->SetVisible(false);
     const auto* info = dynamic_cast<const PlayerContextActionSwitchInfo*>(parameters.info);
     enableUpdate = info ? info->enableUpdate : true;
 }

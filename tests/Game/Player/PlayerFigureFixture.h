@@ -185,7 +185,7 @@ public:
 
 } // namespace PlayerFigure
 
-class PlayerFigureTest : private PlayerFigure::Disc, public PlayerTest
+class PlayerFigureTest : protected PlayerFigure::Disc, public PlayerTest
 {
 protected:
     // One frame of dt on the frame clock as well (states that run on the

@@ -9,6 +9,7 @@
 #include "Game/Player/States/PlayerDeathState.h"
 #include "Game/Player/States/PlayerHitState.h"
 #include "Game/Player/States/PlayerRemoteControlState.h"
+#include "Game/Player/Weapon/IcePick.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/ScriptableScreenFader.h"
@@ -200,9 +201,11 @@ TEST_F(PlayerHitDeathTest, AContextActionWithoutUpdatesNeitherMovesNorTurnsButRe
     player->currentLife = 0.2f;
     player->timeSinceLastDamage = 10.0f;
     PlayerBaseState::SetTargetAngleY(1.0f);
+    player->icePick->SetVisible(true);
     player->EnterContextActionState(false);
     Frame(0.5f);
     ASSERT_EQ(Current(), State::STATE_CONTEXTACTION);
+    EXPECT_FALSE(player->icePick->IsVisible()) << "the hands are free for the action";
     EXPECT_FALSE(player->stateMachine->contextActionState->enableUpdate);
     EXPECT_FLOAT_EQ(PlayerBaseState::currentPlayerAngle, 0.0f) << "no turning";
     EXPECT_NEAR(player->currentLife, 0.25f, 1e-5f);
