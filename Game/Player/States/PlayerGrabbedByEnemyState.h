@@ -62,7 +62,7 @@ public:
     void Init(StateSwitchParameters parameters) override;
     void Exit(StateSwitchParameters parameters) override;
     void Update(float dt) override;
-    void OnParametersChanged();
+    void OnParametersChanged() override;
     void Notify(AnimationSyncPoint* syncPoint, AnimationSyncPointInfo* info) override;
 
     // The four hold cameras join the cast "Global", whose settings give their paths.

@@ -9,6 +9,7 @@
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemySettings.h"
+#include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/States/PlayerGrabbedByEnemyState.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/GameElements/CameraElement.h"
@@ -153,6 +154,11 @@ TEST_F(GrabbedByEnemyTest, UnshakenAHoldFromPointFourIsLostInAboutASecond)
     EXPECT_EQ(hold.currentState, Hold::STATE_PREPARE_GRABBED);
     EXPECT_GT(lost, 0.7f);
     EXPECT_LT(lost, 1.6f);
+
+    // New tuning reaches the running hold.
+    player->parameters.SetValue(PlayerParameters::PARAM_HOLD_PLAYER_STRENGTH, 0.25f);
+    player->stateMachine->OnParametersChanged();
+    EXPECT_FLOAT_EQ(hold.playerStrength, 0.25f);
 }
 
 TEST_F(GrabbedByEnemyTest, OnlyBothControllersShakenRaiseTheBar)
@@ -199,14 +205,25 @@ TEST_F(GrabbedByEnemyTest, AfterFiveSecondsTheGhostGainsTenAndWins)
 
 TEST_F(GrabbedByEnemyTest, CrossingTheMiddleFlipsThePairedClips)
 {
-    Table().SetValue(PARAM_HOLD_POWERBAR_START_VALUE, 0.5f);
-    Seize();
     // At the middle the player-winning pair shows both poses at their start.
+    Table().SetValue(PARAM_HOLD_POWERBAR_START_VALUE, 0.5f);
+    PlayerGrabbedByEnemySwitchInfo info(&ghost, false);
+    hold.Init({State::STATE_MOVEMENT, &info});
+    ASSERT_TRUE(hold.initSuccessfull);
     EXPECT_EQ(hold.currentAnimationPair, &hold.playerWinningAnimations);
     ASSERT_NE(hold.playerWinningAnimations.enemyAnimation, nullptr);
     ASSERT_NE(hold.playerWinningAnimations.playerAnimation, nullptr);
-    Struggle(false, false, 0.5f);
-    EXPECT_LT(hold.playerEnemyPowerBar, 0.5f);
+    EXPECT_FLOAT_EQ(hold.playerWinningAnimations.enemyAnimation->GetLocalClock(), 0.0f);
+    EXPECT_FLOAT_EQ(hold.playerWinningAnimations.playerAnimation->GetLocalClock(), 0.0f);
+    hold.Exit({State::STATE_MOVEMENT, nullptr});
+
+    // From 0.6 the unshaken bar falls through the middle.
+    Table().SetValue(PARAM_HOLD_POWERBAR_START_VALUE, 0.6f);
+    Seize();
+    EXPECT_EQ(hold.currentAnimationPair, &hold.playerWinningAnimations);
+    while (hold.playerEnemyPowerBar >= 0.5f && hold.currentState == Hold::STATE_STRUGGLE)
+        ShakeFrame(false, false);
+    ShakeFrame(false, false);
     EXPECT_EQ(hold.currentAnimationPair, &hold.enemyWinningAnimations);
     EXPECT_EQ(hold.currentAnimationPair->type, Hold::ANIM_PAIR_ENEMY_WINNING);
     const float expected = (0.5f - hold.playerEnemyPowerBar) / 0.5f * 2.0f;
