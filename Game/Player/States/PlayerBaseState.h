@@ -73,7 +73,8 @@ public:
     virtual void Exit(StateSwitchParameters parameters) = 0;
     virtual void Update(float dt);
     virtual void Render() {}
-    void OnParametersChanged() {}
+    // Each state re-reads its tuning.
+    virtual void OnParametersChanged() {}
 
     // The shared data: from the state machine's construction to its end.
     static void Create(Player* player, PlayerStateMachine* stateMachine);

@@ -29,7 +29,7 @@ namespace
 
 using State = PlayerStateMachine;
 using Hold = PlayerGrabbedByEnemyState;
-constexpr float DT = 1.0f / 30.0f;
+constexpr float HOLD_DT = 1.0f / 30.0f;
 constexpr int ACTION_REMOTE_Y = 168;
 constexpr int ACTION_NUNCHUK_Y = 173;
 
@@ -109,7 +109,7 @@ protected:
     void Seize(bool tutorial = false)
     {
         player->EnterGrabbedByEnemyState(&ghost, tutorial);
-        Frame(DT);
+        Frame(HOLD_DT);
         ASSERT_EQ(Current(), State::STATE_GRABBED_BY_ENEMY);
         ASSERT_TRUE(hold.initSuccessfull);
     }
@@ -120,8 +120,8 @@ protected:
         mapper.values[ACTION_REMOTE_Y] = remote ? 2.0f * shakeSign : 0.0f;
         mapper.values[ACTION_NUNCHUK_Y] = nunchuk ? 2.0f * shakeSign : 0.0f;
         // The ghost's figure runs its clips as its own update would.
-        ghost.model->Update(DT);
-        Frame(DT);
+        ghost.model->Update(HOLD_DT);
+        Frame(HOLD_DT);
     }
     // Seconds until the struggle phase ends (at most limit).
     float Struggle(bool remote, bool nunchuk, float limit)
@@ -130,7 +130,7 @@ protected:
         while (hold.currentState == Hold::STATE_STRUGGLE && Current() == State::STATE_GRABBED_BY_ENEMY && t < limit)
         {
             ShakeFrame(remote, nunchuk);
-            t += DT;
+            t += HOLD_DT;
         }
         return t;
     }
@@ -200,7 +200,7 @@ TEST_F(GrabbedByEnemyTest, AfterFiveSecondsTheGhostGainsTenAndWins)
     const float bar = hold.playerEnemyPowerBar;
     const float lost = Struggle(true, true, 2.0f);
     EXPECT_EQ(hold.currentState, Hold::STATE_PREPARE_GRABBED);
-    EXPECT_NEAR(lost, bar, 2.0f * DT) << "falling at the bar's limit of 1 a second";
+    EXPECT_NEAR(lost, bar, 2.0f * HOLD_DT) << "falling at the bar's limit of 1 a second";
 }
 
 TEST_F(GrabbedByEnemyTest, CrossingTheMiddleFlipsThePairedClips)
@@ -249,7 +249,7 @@ TEST_F(GrabbedByEnemyTest, ALostStruggleEndsInOneBitePlainDamageInTheTutorial)
         EXPECT_TRUE(hold.playerHasBeenHitOnce) << tutorial;
         EXPECT_NEAR(player->currentLife, 0.25f, 1e-5f) << tutorial;
         EXPECT_FLOAT_EQ(ghost.GetParameters()->GetFloat(Hold::BITE_PARAMETER), tutorial ? 0.5f : 0.25f);
-        Frame(DT);
+        Frame(HOLD_DT);
         EXPECT_EQ(Current(), tutorial ? State::STATE_MOVEMENT : State::STATE_HIT) << tutorial;
         player->stateMachine->Reset();
     }
@@ -269,7 +269,7 @@ TEST_F(GrabbedByEnemyTest, TwoSuccessiveHoldsNeverShareACamera)
         used.insert(last);
         // A ghost that dies ends the hold.
         ghost.currentLife = 0.0f;
-        Frame(DT);
+        Frame(HOLD_DT);
         EXPECT_EQ(Current(), State::STATE_MOVEMENT);
         EXPECT_EQ(hold.holdCameraElement, nullptr);
         ghost.currentLife = 1.0f;
@@ -282,13 +282,13 @@ TEST_F(GrabbedByEnemyTest, AGhostWithoutHoldClipsIsReportedAndNothingIsSetUp)
     ghost.animationController = nullptr;
     ScopedReportCapture reports;
     player->EnterGrabbedByEnemyState(&ghost, false);
-    Frame(DT);
+    Frame(HOLD_DT);
     EXPECT_TRUE(reports.Contains(Hold::HOLD_ANIMS_MISSING));
     EXPECT_FALSE(hold.initSuccessfull);
     EXPECT_EQ(hold.shakeMotionWrY, nullptr);
     EXPECT_EQ(hold.holdCameraElement, nullptr);
     EXPECT_FALSE(VisualFxSensing::Instance().enableManualFading);
-    Frame(DT);
+    Frame(HOLD_DT);
     EXPECT_EQ(Current(), State::STATE_MOVEMENT);
     EXPECT_EQ(ghost.eventsSent, 1) << "the ghost still hears the hold ended";
 }
@@ -300,11 +300,11 @@ TEST_F(GrabbedByEnemyTest, AGhostDeletedDuringTheHoldIsLetGo)
     doomed->model = ghost.model;
     doomed->animationController = controller.get();
     player->EnterGrabbedByEnemyState(doomed.get(), false);
-    Frame(DT);
+    Frame(HOLD_DT);
     ASSERT_TRUE(hold.initSuccessfull);
     doomed.reset();
     EXPECT_EQ(hold.GetEnemy(), nullptr);
-    Frame(DT);
+    Frame(HOLD_DT);
     EXPECT_EQ(Current(), State::STATE_MOVEMENT);
 }
 

@@ -9,6 +9,7 @@
 #include "Game/Player/States/PlayerDeathState.h"
 #include "Game/Player/States/PlayerHitState.h"
 #include "Game/Player/States/PlayerRemoteControlState.h"
+#include "Library/Math/Math.h"
 #include "Game/Player/Weapon/IcePick.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/ScreenFader.h"

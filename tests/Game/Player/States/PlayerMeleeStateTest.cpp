@@ -18,7 +18,7 @@ namespace
 
 using State = PlayerStateMachine;
 using Melee = PlayerMeleeState;
-constexpr float DT = 1.0f / 64.0f;
+constexpr float MELEE_DT = 1.0f / 64.0f;
 
 class MeleeTest : public PlayerFigureTest
 {
@@ -35,7 +35,7 @@ protected:
     void Start()
     {
         player->stateMachine->SetState(State::STATE_MELEE, nullptr);
-        Frame(DT);
+        Frame(MELEE_DT);
         ASSERT_EQ(Current(), State::STATE_MELEE);
     }
     // Frames until the phase changes (at most 3 s); the phase's time as set.
@@ -43,13 +43,13 @@ protected:
     {
         const Melee::SubState from = melee.subState;
         for (int i = 0; i < 192 && melee.subState == from && Current() == State::STATE_MELEE; ++i)
-            Frame(DT);
+            Frame(MELEE_DT);
         return melee.timer;
     }
     void PressMelee()
     {
         mapper.values[PlayerBaseState::ACTION_MELEE] = 1.0f;
-        Frame(DT);
+        Frame(MELEE_DT);
         mapper.values[PlayerBaseState::ACTION_MELEE] = 0.0f;
     }
     // An enemy with a sphere of 0.3 m.
@@ -108,7 +108,7 @@ TEST_F(MeleeTest, EachStrikeIsTimedFromItsOwnLengthAndAFourthPressDoesNothing)
         EXPECT_NEAR(melee.timer, row.after, 1e-5f) << row.strikes;
         EXPECT_EQ(melee.hitCounter, static_cast<unsigned>(row.strikes));
         NextPhase();
-        Frame(DT);
+        Frame(MELEE_DT);
         EXPECT_EQ(Current(), State::STATE_MOVEMENT) << row.strikes;
         EXPECT_FLOAT_EQ(player->speedFactor, 1.0f);
     }
@@ -123,7 +123,7 @@ TEST_F(MeleeTest, EachEnemyHitStopsTheFigureAndLengthensThePhaseOncePerStrike)
     NextPhase();
     ASSERT_EQ(melee.subState, Melee::SUBSTATE_ACTION);
     EXPECT_NEAR(melee.timer, 0.435f + 0.4f, 1e-5f) << "two hits in the first frame of the action";
-    EXPECT_NEAR(melee.hitHoldTimer, 0.4f - DT, 1e-5f);
+    EXPECT_NEAR(melee.hitHoldTimer, 0.4f - MELEE_DT, 1e-5f);
     EXPECT_FLOAT_EQ(player->speedFactor, 0.0f);
     EXPECT_TRUE(melee.hitEnemy);
     EXPECT_FLOAT_EQ(near->currentLife, 0.7f);
@@ -131,7 +131,7 @@ TEST_F(MeleeTest, EachEnemyHitStopsTheFigureAndLengthensThePhaseOncePerStrike)
 
     PressMelee();
     EXPECT_FLOAT_EQ(near->currentLife, 0.7f) << "one strike hits an enemy once";
-    Frame(DT, 30);
+    Frame(MELEE_DT, 30);
     EXPECT_NE(player->speedFactor, 0.0f) << "the hit-stop is over";
     NextPhase(); // the second strike
     NextPhase();
@@ -150,13 +150,13 @@ TEST_F(MeleeTest, AWallAheadMakesThePickRecoilButNotAWallFarToTheSide)
     EXPECT_TRUE(PlayerBaseState::hitWall);
     EXPECT_FLOAT_EQ(player->speedFactor, 0.5f) << "the 0.4 s recoil clip over 0.8 s";
     NextPhase();
-    Frame(DT);
+    Frame(MELEE_DT);
     EXPECT_EQ(Current(), State::STATE_MOVEMENT);
 
     // Facing 30 degrees off the line to the tip: the wall is beside the pick.
     PlayerBaseState::hitWall = false;
     player->ForceAngleY(30.0f * Math::PI / 180.0f);
-    Frame(DT);
+    Frame(MELEE_DT);
     Start();
     NextPhase();
     EXPECT_EQ(melee.subState, Melee::SUBSTATE_ACTION);
@@ -180,7 +180,7 @@ TEST_F(MeleeTest, AtRestTheStrikeTurnsToThePhysicalEnemyMostNearlyAheadWithinRea
     player->ForceAngleY(0.0f);
     mapper.values[PlayerBaseState::ACTION_STICK_X] = 0.0f;
     for (int i = 0; i < 200 && Current() == State::STATE_MELEE; ++i)
-        Frame(DT);
+        Frame(MELEE_DT);
     Start();
     EXPECT_NEAR(PlayerBaseState::currentPlayerAngle, 0.0f, 1e-4f);
 }
@@ -192,7 +192,7 @@ TEST_F(MeleeTest, AStrikeOrRecoilWithoutLengthKeepsTheSpeedFactorAtOne)
     WallAhead();
     Start();
     EXPECT_FLOAT_EQ(player->speedFactor, 1.0f);
-    Frame(DT);
+    Frame(MELEE_DT);
     EXPECT_EQ(melee.subState, Melee::SUBSTATE_RECOILED);
     EXPECT_FLOAT_EQ(player->speedFactor, 1.0f);
     EXPECT_TRUE(std::isfinite(melee.timer));
