@@ -87,6 +87,12 @@ void RunGameHostCommand(const InputEvent& event)
     case InputCommand::Monologue:
         commands.QueueMonologue(event.level);
         break;
+    case InputCommand::Snow:
+        commands.QueueSnow(event.on);
+        break;
+    case InputCommand::Rift:
+        commands.QueueRift(event.x, event.seconds);
+        break;
     case InputCommand::Shot:
         // A picture in a level waits, in order, with the level's commands.
         if (commands.PendingCount() > 0 || LevelHostCommands::IsReady(World::Instance().activeLevel))
