@@ -284,16 +284,16 @@ bool EnvironmentOf(const Event& note, int& snow, float& negative, std::string& r
 }
 
 // After the flight the script lets it snow in C and enters a shadow rift: the
-// flakes are drawn in the snow's picture, the rift is in force in the
-// rift's, the bolt on C's far wall in both and in C's flight picture, and
-// neither shows before the snow is switched on.
+// flakes are drawn in the snow's picture and the rift is in force in the
+// rift's, neither before. The bolt on C's far wall belongs to no sector: it
+// is drawn wherever the camera sees it, from A through the door too.
 void CheckEnvironmentPictures(const DemoRun& run)
 {
     const struct
     {
         const char* name;
         bool snow, rift, bolt;
-    } pictures[] = {{"level-a", false, false, false}, {"level-c", false, false, true},
+    } pictures[] = {{"level-a", false, false, true}, {"level-c", false, false, true},
                     {"snow-c", true, false, true}, {"rift-c", true, true, true}};
     for (const auto& p : pictures)
     {
@@ -451,7 +451,7 @@ void CheckPlayerPictures(const DemoRun& run, float groundY)
 
 TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
 {
-    const DemoRun run = RunDemo("first", 570);
+    const DemoRun run = RunDemo("first", 630);
     SCOPED_TRACE(run.output);
     EXPECT_EQ(run.exitCode, 0);
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
