@@ -56,6 +56,7 @@ constexpr NamedCommand kCommands[] = {
     {"listener", InputCommand::Listener}, {"shot", InputCommand::Shot},
     {"wind", InputCommand::Wind},        {"monologue", InputCommand::Monologue},
     {"snow", InputCommand::Snow},        {"rift", InputCommand::Rift},
+    {"subtitles", InputCommand::Subtitles},
 };
 
 constexpr int32_t kMaxLevel = 999;
@@ -233,15 +234,16 @@ private:
             if (!ParseWhole(words[2], INT32_MAX, event.level))
                 return "bad monologue entry '" + std::string(words[2]) + "': expected 0-" + std::to_string(INT32_MAX);
             return {};
+        case InputCommand::Rift:
+            return Rift();
         case InputCommand::Snow:
+        case InputCommand::Subtitles:
             if (std::string e = Expect(1, "on|off"); !e.empty())
                 return e;
             if (words[2] != "on" && words[2] != "off")
-                return "snow must be on or off, got '" + std::string(words[2]) + "'";
+                return "expected on or off, got '" + std::string(words[2]) + "'";
             event.on = words[2] == "on";
             return {};
-        case InputCommand::Rift:
-            return Rift();
         default:
             return "unhandled command";
         }
@@ -560,6 +562,7 @@ void ApplyInputEvent(const InputEvent& e)
     case InputCommand::Monologue:
     case InputCommand::Snow:
     case InputCommand::Rift:
+    case InputCommand::Subtitles:
         if (g_hostHook)
             g_hostHook(e);
         break;

@@ -98,6 +98,7 @@ enum class InputCommand
     Monologue, // host command
     Snow,      // host command
     Rift,      // host command
+    Subtitles, // host command
 };
 
 struct InputEvent
@@ -109,7 +110,7 @@ struct InputEvent
     uint32_t buttons = 0; // Press, Release, Tap
     float x = 0.0f, y = 0.0f, z = 0.0f; // Wind: the direction in x and z; Rift: x the intensity
     float seconds = 0.0f;               // Wind, Rift: the fade
-    bool on = false;      // Nunchuk, Snow
+    bool on = false;      // Nunchuk, Snow, Subtitles
     int32_t choice = 0;   // HomeChoice; Listener: the listener type
     int32_t level = 0;    // Start; Monologue: the entry
     char name[64] = {};   // Camera, Shot, Wind (the profile); kept in the event, since events live in host memory
