@@ -13,6 +13,7 @@
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
+#include "Library/Main/SerializeFinite.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Math.h"
 #include "Library/Sound/MusicPlayer.h"
@@ -31,14 +32,6 @@ float Clamp01Negative(float value)
     return Math::Clamp(value, 0.0f, 1.0f);
 }
 
-// A value read that is not a finite number keeps the member as it was.
-void UpdateFiniteNegative(Serializer* serializer, const char* key, float& value)
-{
-    float read = value;
-    serializer->Update(key, &read);
-    if (std::isfinite(read))
-        value = read;
-}
 } // namespace
 
 NegativePlace::NegativePlace()
@@ -197,21 +190,21 @@ void NegativePlace::Serialize(Serializer* serializer, const char* name)
     serializer->Section("NegativePlace", name);
     serializer->Section("Unknown", "General");
     serializer->Hint("CameraTilt", "angle");
-    UpdateFiniteNegative(serializer, "CameraTilt", maxCameraTilt);
-    UpdateFiniteNegative(serializer, "Noise Intensity", maxNoiseIntensity);
-    UpdateFiniteNegative(serializer, "Vignette Intensity", maxVignetteIntensity);
-    UpdateFiniteNegative(serializer, "Max Desaturation", maxDesaturation);
+    SerializeFinite(serializer, "CameraTilt", maxCameraTilt);
+    SerializeFinite(serializer, "Noise Intensity", maxNoiseIntensity);
+    SerializeFinite(serializer, "Vignette Intensity", maxVignetteIntensity);
+    SerializeFinite(serializer, "Max Desaturation", maxDesaturation);
     serializer->SectionEnd();
     serializer->Section("Unknown", "ShadowRift");
     serializer->Section("Unknown", "Flash");
     serializer->Update("Color", &flashColor);
-    UpdateFiniteNegative(serializer, "Fade In Time", flashFadeInTime);
-    UpdateFiniteNegative(serializer, "Stay Time", flashStayTime);
-    UpdateFiniteNegative(serializer, "Fade Out Time", flashFadeOutTime);
+    SerializeFinite(serializer, "Fade In Time", flashFadeInTime);
+    SerializeFinite(serializer, "Stay Time", flashStayTime);
+    SerializeFinite(serializer, "Fade Out Time", flashFadeOutTime);
     serializer->SectionEnd();
     serializer->Update("Color Tint", &shadowRiftTint);
-    UpdateFiniteNegative(serializer, "Damage", maxDamage);
-    UpdateFiniteNegative(serializer, "Damage Time", damageTime);
+    SerializeFinite(serializer, "Damage", maxDamage);
+    SerializeFinite(serializer, "Damage Time", damageTime);
     serializer->SectionEnd();
     serializer->SectionEnd();
 }

@@ -10,6 +10,7 @@
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/FactoryRegister.h"
+#include "Library/Main/SerializeFinite.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
@@ -32,22 +33,7 @@ constexpr uint32_t RESPAWN_COLOR = 2;
 // Ours: a group count is outside input too; more would only hold empty groups.
 constexpr int MAX_GROUPS = 256;
 
-// A value read that is not a finite number keeps the member as it was.
-void UpdateFiniteSnow(Serializer* serializer, const char* key, float& value)
-{
-    float read = value;
-    serializer->Update(key, &read);
-    if (std::isfinite(read))
-        value = read;
-}
 
-void UpdateFiniteSnow(Serializer* serializer, const char* key, Vector3& value)
-{
-    Vector3 read = value;
-    serializer->Update(key, &read);
-    if (std::isfinite(read.x) && std::isfinite(read.y) && std::isfinite(read.z))
-        value = read;
-}
 
 float InBox(float minimum, float maximum, float r)
 {
@@ -410,11 +396,11 @@ void SnowManager::Serialize(Serializer* serializer, const char* name)
     const bool reading = serializer->IsReading();
     serializer->Section("SnowManager", name);
     serializer->Update("IsActive", &isActiveAtStart);
-    UpdateFiniteSnow(serializer, "Wind direction", direction);
-    UpdateFiniteSnow(serializer, "Wind strength", windStrength);
-    UpdateFiniteSnow(serializer, "Wind effect on down movement", windAffectedDownMovement);
-    UpdateFiniteSnow(serializer, "Shadow Gravity", shadowGravity);
-    UpdateFiniteSnow(serializer, "Shadow Scale", shadowScale);
+    SerializeFinite(serializer, "Wind direction", direction);
+    SerializeFinite(serializer, "Wind strength", windStrength);
+    SerializeFinite(serializer, "Wind effect on down movement", windAffectedDownMovement);
+    SerializeFinite(serializer, "Shadow Gravity", shadowGravity);
+    SerializeFinite(serializer, "Shadow Scale", shadowScale);
     Vector2 cue = depthCue;
     serializer->Update("Depth cue [min, max]", &cue);
     if (std::isfinite(cue.x) && std::isfinite(cue.y))
@@ -444,13 +430,13 @@ void SnowManager::Serialize(Serializer* serializer, const char* name)
         const String section = String::Create("Group %d", static_cast<int>(i));
         const int oldPoints = group.numPoints;
         serializer->Section(section.c_str(), name);
-        UpdateFiniteSnow(serializer, "Extent min", group.serExtentMin);
-        UpdateFiniteSnow(serializer, "Extent max", group.serExtentMax);
-        UpdateFiniteSnow(serializer, "Wind factor", group.windFactor);
-        UpdateFiniteSnow(serializer, "Point size", group.pointSize);
-        UpdateFiniteSnow(serializer, "Size decrease", group.sizeDecrease);
+        SerializeFinite(serializer, "Extent min", group.serExtentMin);
+        SerializeFinite(serializer, "Extent max", group.serExtentMax);
+        SerializeFinite(serializer, "Wind factor", group.windFactor);
+        SerializeFinite(serializer, "Point size", group.pointSize);
+        SerializeFinite(serializer, "Size decrease", group.sizeDecrease);
         serializer->Update("Num. buckets", &group.numBuckets);
-        UpdateFiniteSnow(serializer, "Bucket scale", group.bucketScale);
+        SerializeFinite(serializer, "Bucket scale", group.bucketScale);
         serializer->Update("Num. twist layers", &group.numTwistLayers);
         serializer->Update("Num. points", &group.numPoints);
         serializer->SectionEnd();

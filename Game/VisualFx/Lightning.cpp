@@ -7,6 +7,7 @@
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Main/FactoryRegister.h"
+#include "Library/Main/SerializeFinite.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix3.h"
@@ -49,13 +50,6 @@ Texture* LoadLightningTexture(const String& name)
                                            -1, 7);
 }
 
-void UpdateFiniteLightning(Serializer* serializer, const char* key, float& value)
-{
-    float read = value;
-    serializer->Update(key, &read);
-    if (std::isfinite(read))
-        value = read;
-}
 } // namespace
 
 Lightning::Lightning()
@@ -509,16 +503,16 @@ void Lightning::Serialize(Serializer* serializer, const char* name)
     Parameters& p = parameters;
     serializer->Update("Num Iterations", &p.numIterations);
     serializer->Update("AutoGenerate", &p.autoGenerate);
-    UpdateFiniteLightning(serializer, "AutoGenerate Interval", p.autoGenInterval);
-    UpdateFiniteLightning(serializer, "Fork Probability", p.forkProbability);
-    UpdateFiniteLightning(serializer, "Max Radius (0-1)", p.maxRadius);
-    UpdateFiniteLightning(serializer, "Min Displacement (0-1)", p.minDisplacement);
-    UpdateFiniteLightning(serializer, "Max Displacement (0-1)", p.maxDisplacement);
-    UpdateFiniteLightning(serializer, "CutRange", p.displacementRange);
-    UpdateFiniteLightning(serializer, "Render Size", p.renderSize);
+    SerializeFinite(serializer, "AutoGenerate Interval", p.autoGenInterval);
+    SerializeFinite(serializer, "Fork Probability", p.forkProbability);
+    SerializeFinite(serializer, "Max Radius (0-1)", p.maxRadius);
+    SerializeFinite(serializer, "Min Displacement (0-1)", p.minDisplacement);
+    SerializeFinite(serializer, "Max Displacement (0-1)", p.maxDisplacement);
+    SerializeFinite(serializer, "CutRange", p.displacementRange);
+    SerializeFinite(serializer, "Render Size", p.renderSize);
     serializer->Update("Additive Blending", &p.renderAdditive);
     serializer->Update("Color", &p.color);
-    UpdateFiniteLightning(serializer, "Billboard Size", p.billboardSize);
+    SerializeFinite(serializer, "Billboard Size", p.billboardSize);
     serializer->Hint("Texture", "filename");
     serializer->Update("Texture", p.texName);
     serializer->Hint("Ending Texture", "filename");

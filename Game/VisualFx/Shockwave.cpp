@@ -7,6 +7,7 @@
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Main/FactoryRegister.h"
+#include "Library/Main/SerializeFinite.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
@@ -25,13 +26,6 @@ FactoryRegister<GameElement, Shockwave> registerShockwave("Shockwave");
 
 constexpr float WAVE_EPSILON = 1.19209e-07f;
 
-void UpdateFiniteWave(Serializer* serializer, const char* key, float& value)
-{
-    float read = value;
-    serializer->Update(key, &read);
-    if (std::isfinite(read))
-        value = read;
-}
 } // namespace
 
 Shockwave::Shockwave()
@@ -267,38 +261,38 @@ void Shockwave::Serialize(Serializer* serializer, const char* name)
     Parameters& p = parameters;
     serializer->Section("Shockwave", name);
     serializer->Update("Num Segments", &p.numSegments);
-    UpdateFiniteWave(serializer, "Min Segment Width", p.minSegmentWidth);
-    UpdateFiniteWave(serializer, "Max Segment Width", p.maxSegmentWidth);
-    UpdateFiniteWave(serializer, "TextureScale U", p.textureScaleU);
-    UpdateFiniteWave(serializer, "TextureScale V", p.textureScaleV);
+    SerializeFinite(serializer, "Min Segment Width", p.minSegmentWidth);
+    SerializeFinite(serializer, "Max Segment Width", p.maxSegmentWidth);
+    SerializeFinite(serializer, "TextureScale U", p.textureScaleU);
+    SerializeFinite(serializer, "TextureScale V", p.textureScaleV);
     serializer->Update("Mirror Texture U", &p.mirrorTextureU);
     serializer->Update("Mirror Texture V", &p.mirrorTextureV);
-    UpdateFiniteWave(serializer, "Start Radius", p.startRadius);
+    SerializeFinite(serializer, "Start Radius", p.startRadius);
     serializer->Section("Colors", name);
     for (int i = 0; i < NUM_KEYS; ++i)
     {
         const String velocity = String::Create("Velocity for Color %d", i);
         const String color = String::Create("Color %d", i);
-        UpdateFiniteWave(serializer, velocity.c_str(), p.gradientVelocities[i]);
+        SerializeFinite(serializer, velocity.c_str(), p.gradientVelocities[i]);
         serializer->Update(color.c_str(), &p.gradient[i]);
     }
     serializer->SectionEnd();
     serializer->Update("Render Additive", &p.renderAdditive);
     serializer->Update("Z Test", &p.zTest);
     serializer->Update("Z Write", &p.zWrite);
-    UpdateFiniteWave(serializer, "Radial Speed", p.radialSpeed);
-    UpdateFiniteWave(serializer, "Radial Acceleration", p.radialAcceleration);
-    UpdateFiniteWave(serializer, "Angular Speed", p.angularSpeed);
+    SerializeFinite(serializer, "Radial Speed", p.radialSpeed);
+    SerializeFinite(serializer, "Radial Acceleration", p.radialAcceleration);
+    SerializeFinite(serializer, "Angular Speed", p.angularSpeed);
     serializer->Hint("Texture", "filename");
     serializer->Update("Texture", textureName);
     serializer->Update("Span Particles", &p.spanParticles);
-    UpdateFiniteWave(serializer, "Min Radius for Particles", p.minRadiusParticles);
-    UpdateFiniteWave(serializer, "Max Radius for Particles", p.maxRadiusParticles);
-    UpdateFiniteWave(serializer, "Particle Emit Rate", p.particleEmitRate);
+    SerializeFinite(serializer, "Min Radius for Particles", p.minRadiusParticles);
+    SerializeFinite(serializer, "Max Radius for Particles", p.maxRadiusParticles);
+    SerializeFinite(serializer, "Particle Emit Rate", p.particleEmitRate);
     for (int i = 0; i < NUM_KEYS; ++i)
     {
         const String key = String::Create("Emit Factor %d", i);
-        UpdateFiniteWave(serializer, key.c_str(), p.emitFactors[i]);
+        SerializeFinite(serializer, key.c_str(), p.emitFactors[i]);
     }
     // The particles keep their gravity in the world's frame.
     p.particleSystem->gravity = originalGravity;
