@@ -8,7 +8,7 @@
 #              then the demo run of the clang-sanitized game
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 570 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
+RUN_ARGS ?= --frames 630 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 
 .PHONY: run test bench tsan tsan-demo fuzz fuzz-smoke deps clean
 

@@ -400,6 +400,11 @@ void GXTexCoord2f32(float s, float t)
 {
     GXPosition2f32(s, t);
 }
+void GXTexCoord2u8(uint8_t s, uint8_t t)
+{
+    GXWriteU8(s);
+    GXWriteU8(t);
+}
 
 void GXCallDisplayList(const void* list, uint32_t byteCount)
 {
@@ -1002,6 +1007,15 @@ void GXSetPointSize(uint8_t sixthsOfPixel, uint8_t texOffset)
 {
     g_state.pointSize = sixthsOfPixel;
     g_state.pointTexOffset = texOffset;
+    Issue(5);
+}
+
+void GXEnableTexOffsets(GXTexCoordID coord, uint8_t lineEnable, uint8_t pointEnable)
+{
+    if (coord >= GX_MAX_TEXCOORD)
+        return;
+    g_state.lineTexOffsetEnabled[coord] = lineEnable != 0;
+    g_state.pointTexOffsetEnabled[coord] = pointEnable != 0;
     Issue(5);
 }
 

@@ -170,6 +170,16 @@ enum GXTexCoordID : uint8_t
     GX_TEXCOORD_NULL = 0xFF,
 };
 
+enum GXTexOffset : uint8_t
+{
+    GX_TO_ZERO = 0,
+    GX_TO_SIXTEENTH = 1,
+    GX_TO_EIGHTH = 2,
+    GX_TO_FOURTH = 3,
+    GX_TO_HALF = 4,
+    GX_TO_ONE = 5,
+};
+
 enum GXTexMapID : uint32_t
 {
     GX_TEXMAP0 = 0,
@@ -577,6 +587,7 @@ void GXNormal3f32(float x, float y, float z);
 void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void GXColor1u32(uint32_t rgba);
 void GXTexCoord2f32(float s, float t);
+void GXTexCoord2u8(uint8_t s, uint8_t t);
 void GXCallDisplayList(const void* list, uint32_t byteCount);
 
 // ---- Transform --------------------------------------------------------------------------
@@ -682,7 +693,11 @@ void GXSetFogRangeAdj(uint8_t enable, uint16_t center, const void* table);
 void GXSetDither(uint8_t enable);
 void GXSetColorUpdate(uint8_t enable);
 void GXSetAlphaUpdate(uint8_t enable);
+// texOffset is a GXTexOffset: how far a point's coordinates span across it.
 void GXSetPointSize(uint8_t sixthsOfPixel, uint8_t texOffset);
+// Per texture coordinate: whether lines and points span it by their offset
+// (all off at start; only points draw with offsets here).
+void GXEnableTexOffsets(GXTexCoordID coord, uint8_t lineEnable, uint8_t pointEnable);
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat);
 void GXClearPixMetric();
 void GXReadPixMetric(uint32_t* topIn, uint32_t* topOut, uint32_t* bottomIn, uint32_t* bottomOut,
@@ -839,6 +854,8 @@ struct GXState
     bool alphaUpdate = true;
     uint8_t pointSize = 6;
     uint8_t pointTexOffset = 0;
+    bool lineTexOffsetEnabled[GX_MAX_TEXCOORD] = {};
+    bool pointTexOffsetEnabled[GX_MAX_TEXCOORD] = {};
     uint8_t pixelFormat = GX_PF_RGB8_Z24;
     uint8_t zFormat = GX_ZC_LINEAR;
     // Copies.

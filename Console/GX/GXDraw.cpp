@@ -2003,9 +2003,11 @@ void DrawPoint(const Setup& setup, const Vtx& a, ScreenTriangles& out)
     {
         quad[i] = p;
         quad[i].x += corner[i][0] * half, quad[i].y += corner[i][1] * half;
-        // Coordinates span the point by the offset set with the size.
+        // Coordinates with offsets enabled span the point by the offset set with the size.
         for (int t = 0; t < 8; ++t)
         {
+            if (!setup.s->pointTexOffsetEnabled[t])
+                continue;
             float* c = quad[i].a + A_TEX + 3 * t;
             c[0] += static_cast<float>(corner[i][0] > 0) * setup.pointTexOffset * c[2];
             c[1] += static_cast<float>(corner[i][1] > 0) * setup.pointTexOffset * c[2];

@@ -55,6 +55,7 @@ constexpr NamedCommand kCommands[] = {
     {"title", InputCommand::Title},      {"camera", InputCommand::Camera},
     {"listener", InputCommand::Listener}, {"shot", InputCommand::Shot},
     {"wind", InputCommand::Wind},        {"monologue", InputCommand::Monologue},
+    {"snow", InputCommand::Snow},        {"rift", InputCommand::Rift},
     {"subtitles", InputCommand::Subtitles},
 };
 
@@ -233,6 +234,9 @@ private:
             if (!ParseWhole(words[2], INT32_MAX, event.level))
                 return "bad monologue entry '" + std::string(words[2]) + "': expected 0-" + std::to_string(INT32_MAX);
             return {};
+        case InputCommand::Rift:
+            return Rift();
+        case InputCommand::Snow:
         case InputCommand::Subtitles:
             if (std::string e = Expect(1, "on|off"); !e.empty())
                 return e;
@@ -322,6 +326,21 @@ private:
         event.seconds = static_cast<float>(seconds);
         event.x = static_cast<float>(x);
         event.z = static_cast<float>(z);
+        return {};
+    }
+
+    // An intensity 0-1 and a fade of 0-3600 seconds.
+    std::string Rift()
+    {
+        if (std::string e = Expect(2, "<value> <seconds>"); !e.empty())
+            return e;
+        double value = 0.0, seconds = 0.0;
+        if (!ParseNumber(words[2], value) || value < 0.0 || value > 1.0)
+            return "bad rift intensity '" + std::string(words[2]) + "': expected 0-1";
+        if (!ParseNumber(words[3], seconds) || seconds < 0.0 || seconds > kMaxWindSeconds)
+            return "bad fade time '" + std::string(words[3]) + "': expected seconds 0-3600";
+        event.x = static_cast<float>(value);
+        event.seconds = static_cast<float>(seconds);
         return {};
     }
 
@@ -541,6 +560,8 @@ void ApplyInputEvent(const InputEvent& e)
     case InputCommand::Listener:
     case InputCommand::Wind:
     case InputCommand::Monologue:
+    case InputCommand::Snow:
+    case InputCommand::Rift:
     case InputCommand::Subtitles:
         if (g_hostHook)
             g_hostHook(e);

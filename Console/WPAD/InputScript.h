@@ -46,6 +46,9 @@
 //                                     seconds (0-3600); the profile is every
 //                                     word before the last three (at most 63
 //                                     characters, words joined by one space)
+//   snow on|off                       the level's snow falls or stops
+//   rift <value> <seconds>            a shadow rift of that intensity (0-1),
+//                                     reached over the seconds (0-3600)
 //
 // Buttons (any case): A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z.
 // Events need not be in time order: they apply in time order, and events of
@@ -93,6 +96,8 @@ enum class InputCommand
     Wind,     // host command
     Shot,  // a picture of the next frame shown
     Monologue, // host command
+    Snow,      // host command
+    Rift,      // host command
     Subtitles, // host command
 };
 
@@ -103,9 +108,9 @@ struct InputEvent
     InputCommand command = InputCommand::Connect;
     int32_t chan = 0;
     uint32_t buttons = 0; // Press, Release, Tap
-    float x = 0.0f, y = 0.0f, z = 0.0f; // Wind: the direction in x and z
-    float seconds = 0.0f;               // Wind: the fade
-    bool on = false;      // Nunchuk, Subtitles
+    float x = 0.0f, y = 0.0f, z = 0.0f; // Wind: the direction in x and z; Rift: x the intensity
+    float seconds = 0.0f;               // Wind, Rift: the fade
+    bool on = false;      // Nunchuk, Snow, Subtitles
     int32_t choice = 0;   // HomeChoice; Listener: the listener type
     int32_t level = 0;    // Start; Monologue: the entry
     char name[64] = {};   // Camera, Shot, Wind (the profile); kept in the event, since events live in host memory

@@ -2,10 +2,13 @@
 
 #include "Game/Camera/MovingReferenceController.h"
 #include "Game/Camera/SensingCameraController.h"
+#include "Game/Gameplay/NegativePlace.h"
+#include "Game/Gameplay/SnowManager.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Player/InnerMonologue.h"
 #include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
+#include "Game/VisualFx/Lightning.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Game/World/Level.h"
@@ -69,6 +72,19 @@ void LevelHostCommands::QueueMonologue(int entry)
     pending.back().entry = entry;
 }
 
+void LevelHostCommands::QueueSnow(bool on)
+{
+    Queue(Kind::Snow, nullptr, 0);
+    pending.back().entry = on ? 1 : 0;
+}
+
+void LevelHostCommands::QueueRift(float value, float seconds)
+{
+    Queue(Kind::Rift, nullptr, 0);
+    pending.back().x = value;
+    pending.back().seconds = seconds;
+}
+
 bool LevelHostCommands::IsReady(const Level* level)
 {
     return level != nullptr && level->IsStartSectorLoadingFinished() && !level->IsSectorLoadPending() &&
@@ -107,6 +123,12 @@ void LevelHostCommands::Run(const Command& command, const Level& level)
         break;
     case Kind::Wind:
         RunWind(command);
+        break;
+    case Kind::Snow:
+        SnowManager::Instance().isActive = command.entry != 0;
+        break;
+    case Kind::Rift:
+        NegativePlace::Instance().EnterShadowRift(command.x, command.seconds);
         break;
     }
 }
@@ -200,6 +222,11 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
             note += line;
         }
         std::snprintf(line, sizeof line, "; sensing %.2f", static_cast<double>(VisualFxSensing::Instance().fadeAmount));
+        note += line;
+        const NegativePlace& negative = NegativePlace::Instance();
+        std::snprintf(line, sizeof line, "; snow %d points; negative place %.2f, rift %s; bolt segments %u",
+                      SnowManager::Instance().GetPointsDrawn(), static_cast<double>(negative.GetTotalIntensity()),
+                      negative.isShadowRift ? "on" : "off", Lightning::GetSegmentsDrawn());
         note += line;
         RunAccount::Instance().Note(note.c_str());
         if (const Player* player = Player::singletonPointer)

@@ -34,6 +34,10 @@ public:
     void QueueShot(const char* name);
     void QueueWind(const char* profile, float seconds, float x, float z);
     void QueueMonologue(int entry);
+    // `snow on|off` switches the level's snow as the snow script command does;
+    // `rift <value> <seconds>` enters a shadow rift of that intensity.
+    void QueueSnow(bool on);
+    void QueueRift(float value, float seconds);
     void SetShotRequest(ShotRequest request) { shotRequest = request; }
     // Once per level frame: runs the waiting commands when the level is ready.
     void Update(const Level* level);
@@ -50,13 +54,15 @@ private:
         Shot,
         Wind,
         Monologue,
+        Snow,
+        Rift,
     };
     struct Command
     {
         Kind kind = Kind::Camera;
         char name[NAME_SIZE] = {};
         int listener = 0;
-        int entry = 0; // Monologue
+        int entry = 0; // Monologue; Snow: 1 on
         float seconds = 0.0f, x = 0.0f, z = 0.0f;
     };
     void Queue(Kind kind, const char* name, int listener);

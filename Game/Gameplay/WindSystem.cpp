@@ -9,6 +9,7 @@
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
+#include "Library/Main/SerializeFinite.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Random.h"
@@ -59,16 +60,6 @@ const char* const VARIABLE_KEYS[WindProfile::VARIABLE_COUNT] = {
     "Max fade time",
 };
 
-// A value read from a file that is not a number would stay in the wind for
-// good: it keeps the old value instead.
-void UpdateFinite(Serializer* serializer, const char* key, float& value)
-{
-    float read = value;
-    serializer->Update(key, &read);
-    if (std::isfinite(read))
-        value = read;
-}
-
 float Uniform(float minimum, float maximum)
 {
     return minimum + (maximum - minimum) * static_cast<float>(Random::Int()) * Random::INV_RAND_MAX_FLOAT;
@@ -88,7 +79,7 @@ void WindProfile::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("WindProfile", name);
     for (int i = 0; i < VARIABLE_COUNT; ++i)
-        UpdateFinite(serializer, VARIABLE_KEYS[i], variables[i]);
+        SerializeFinite(serializer, VARIABLE_KEYS[i], variables[i]);
     if (serializer->IsReading())
     {
         // A fade takes a stored profile's values as they are: they keep the
@@ -101,8 +92,8 @@ void WindProfile::Serialize(Serializer* serializer, const char* name)
     }
     serializer->Update("Influence Player", &influencePlayer);
     serializer->Update("Damage Player", &damagePlayer);
-    UpdateFinite(serializer, "Damage", damage);
-    UpdateFinite(serializer, "Damage frequency", damageFrequency);
+    SerializeFinite(serializer, "Damage", damage);
+    SerializeFinite(serializer, "Damage frequency", damageFrequency);
     serializer->SectionEnd();
 }
 
@@ -609,7 +600,7 @@ void WindSystem::SerializeSaveData(Serializer* serializer, const char* name)
     serializer->Update("Strong blow mechanic active", &strongBlowMechanicActive);
     serializer->Update("Paused", &isPaused);
     serializer->Update("Direction", &direction);
-    UpdateFinite(serializer, "strongWindFaderRequested", ramp);
+    SerializeFinite(serializer, "strongWindFaderRequested", ramp);
     serializer->SectionEnd();
     if (!serializer->IsReading())
         return;

@@ -89,6 +89,12 @@ void RunGameHostCommand(const InputEvent& event)
     case InputCommand::Monologue:
         commands.QueueMonologue(event.level);
         break;
+    case InputCommand::Snow:
+        commands.QueueSnow(event.on);
+        break;
+    case InputCommand::Rift:
+        commands.QueueRift(event.x, event.seconds);
+        break;
     case InputCommand::Subtitles:
         // The options menu's switch: at once, in any state.
         GameSettings::Instance().SetSubtitles(event.on);

@@ -341,6 +341,53 @@ void CheckLevelPictures(const DemoRun& run, const Event& flight)
         << "in A the camera sees B through the door, not C: " << inA->what;
 }
 
+// The account's environment figures of a picture: "; snow N points;
+// negative place T, rift on|off; bolt segments B". False when missing.
+bool EnvironmentOf(const Event& note, int& snow, float& negative, std::string& rift, unsigned& bolts)
+{
+    const size_t at = note.what.find("; snow ");
+    if (at == std::string::npos)
+        return false;
+    char riftWord[8] = {};
+    return std::sscanf(note.what.c_str() + at, "; snow %d points; negative place %f, rift %7[a-z]; bolt segments %u",
+                       &snow, &negative, riftWord, &bolts) == 4 &&
+           (rift = riftWord, true);
+}
+
+// After the flight the script lets it snow in C and enters a shadow rift: the
+// flakes are drawn in the snow's picture and the rift is in force in the
+// rift's, neither before. The bolt on C's far wall belongs to no sector: it
+// is drawn wherever the camera sees it, from A through the door too.
+void CheckEnvironmentPictures(const DemoRun& run)
+{
+    const struct
+    {
+        const char* name;
+        bool snow, rift, bolt;
+    } pictures[] = {{"level-a", false, false, true}, {"level-c", false, false, true},
+                    {"snow-c", true, false, true}, {"rift-c", true, true, true}};
+    for (const auto& p : pictures)
+    {
+        SCOPED_TRACE(p.name);
+        const Event* note = PictureNote(run, p.name);
+        ASSERT_NE(note, nullptr);
+        int snow = -1;
+        float negative = -1.0f;
+        std::string rift;
+        unsigned bolts = 0;
+        ASSERT_TRUE(EnvironmentOf(*note, snow, negative, rift, bolts)) << note->what;
+        EXPECT_EQ(snow > 0, p.snow) << note->what;
+        EXPECT_EQ(rift, p.rift ? "on" : "off") << note->what;
+        EXPECT_EQ(negative > 0.0f, p.rift) << note->what;
+        EXPECT_EQ(bolts > 0, p.bolt) << note->what;
+        EXPECT_LE(bolts, 32u) << "five iterations";
+        Picture picture;
+        ASSERT_TRUE(ReadPicture(run.shots / (std::string(p.name) + ".png"), picture));
+    }
+    EXPECT_TRUE(FileBytes(run.shots / "snow-c.png") != FileBytes(run.shots / "level-c.png"));
+    EXPECT_TRUE(FileBytes(run.shots / "rift-c.png") != FileBytes(run.shots / "snow-c.png"));
+}
+
 // The frame whose end shows the picture, from its account note.
 int PictureFrame(const DemoRun& run, const std::string& name)
 {
@@ -475,7 +522,7 @@ void CheckPlayerPictures(const DemoRun& run, float groundY)
 
 TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
 {
-    const DemoRun run = RunDemo("first", 570);
+    const DemoRun run = RunDemo("first", 630);
     SCOPED_TRACE(run.output);
     EXPECT_EQ(run.exitCode, 0);
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
@@ -714,12 +761,13 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     // The same script on the same fixed step draws the same pictures, byte
     // for byte, however long the loader took; the second run ends once its
     // last picture is shown.
-    const int lastFrame = PictureFrame(run, LEVEL_PICTURES[std::size(LEVEL_PICTURES) - 1]);
-    ASSERT_GT(lastFrame, 0);
+    CheckEnvironmentPictures(run);
+    const int lastFrame = PictureFrame(run, "rift-c");
+    ASSERT_GT(lastFrame, PictureFrame(run, LEVEL_PICTURES[std::size(LEVEL_PICTURES) - 1]));
     const DemoRun again = RunDemo("second", lastFrame);
     SCOPED_TRACE(again.output);
     EXPECT_EQ(again.exitCode, 0);
-    for (const char* name : LEVEL_PICTURES)
+    for (const char* name : {"level-a", "level-b", "level-c", "snow-c", "rift-c"})
     {
         const std::string first = FileBytes(run.shots / (std::string(name) + ".png"));
         ASSERT_FALSE(first.empty()) << name;

@@ -229,6 +229,34 @@ bool PlayerBaseState::IsSensingPossible()
 
 // ---- Movement support -------------------------------------------------------------------------
 
+void PlayerBaseState::FilterStick(float dt, float minX, float minY, StickFilter& filter, float& x, float& y)
+{
+    if (player && !player->IsRegisteredCameraActive())
+    {
+        if (std::fabs(x) < minX && std::fabs(y) < minY)
+        {
+            filter.zeroSince += dt;
+            if (filter.zeroSince < FIXED_CAMERA_ZERO_TIME)
+            {
+                x = filter.lastX;
+                y = filter.lastY;
+            }
+            else
+                x = y = 0.0f;
+        }
+        else
+        {
+            filter.lastX = x;
+            filter.lastY = y;
+            filter.zeroSince = 0.0f;
+        }
+    }
+    if (std::fabs(x) < minX)
+        x = 0.0f;
+    if (std::fabs(y) < minY)
+        y = 0.0f;
+}
+
 void PlayerBaseState::EvaluateInputMovement(float x, float y, bool, bool, bool& isTurning, bool& isWalkingBack,
                                             float& deltaAngle, Vector3& direction)
 {

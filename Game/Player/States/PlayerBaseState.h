@@ -102,6 +102,20 @@ public:
     static bool GetInputFreeCam();
     static bool IsSensingPossible();
 
+    // The stick the walking states steer by: under a level camera a stick
+    // that passes through its centre keeps its last direction for
+    // FIXED_CAMERA_ZERO_TIME (so a camera cut does not stop the player),
+    // then each axis inside its dead zone reads 0.
+    struct StickFilter
+    {
+        float zeroSince = 0.0f;
+        float lastX = 0.0f;
+        float lastY = 0.0f;
+        void Reset() { zeroSince = lastX = lastY = 0.0f; }
+    };
+    static constexpr float FIXED_CAMERA_ZERO_TIME = 0.08f;
+    static void FilterStick(float dt, float minX, float minY, StickFilter& filter, float& x, float& y);
+
     static void EvaluateInputMovement(float x, float y, bool running, bool moving, bool& isTurning,
                                       bool& isWalkingBack, float& deltaAngle, Vector3& direction);
     static bool CanMoveForward(bool& chasm, Stair& stair);

@@ -61,9 +61,7 @@ void PlayerMovementState::OnParametersChanged()
 
 void PlayerMovementState::Init(StateSwitchParameters parameters)
 {
-    fixedCamLastValidX = 0.0f;
-    fixedCamLastValidY = 0.0f;
-    fixedCamZeroSince = 0.0f;
+    stickFilter.Reset();
     canMeleeTimer = 0.0f;
     if (parameters.state == PlayerStateMachine::STATE_MELEE && !hitWall)
     {
@@ -261,9 +259,7 @@ void PlayerMovementState::Update(float dt)
     Camera* active = cameras.GetActiveCamera(true);
     if (active != oldCamera)
     {
-        fixedCamLastValidX = 0.0f;
-        fixedCamLastValidY = 0.0f;
-        fixedCamZeroSince = 0.0f;
+        stickFilter.Reset();
         oldCamera = active;
     }
 
@@ -288,32 +284,7 @@ void PlayerMovementState::Update(float dt)
             }
         }
 
-        // A stick passing through its centre during a cut of a level camera keeps its direction.
-        if (!player->IsRegisteredCameraActive())
-        {
-            if (std::fabs(x) < minXMove && std::fabs(y) < minYMove)
-            {
-                fixedCamZeroSince += dt;
-                if (fixedCamZeroSince < FIXED_CAMERA_ZERO_TIME)
-                {
-                    x = fixedCamLastValidX;
-                    y = fixedCamLastValidY;
-                }
-                else
-                    x = y = 0.0f;
-            }
-            else
-            {
-                fixedCamLastValidX = x;
-                fixedCamLastValidY = y;
-                fixedCamZeroSince = 0.0f;
-            }
-        }
-
-        if (std::fabs(x) < minXMove)
-            x = 0.0f;
-        if (std::fabs(y) < minYMove)
-            y = 0.0f;
+        FilterStick(dt, minXMove, minYMove, stickFilter, x, y);
 
         const float slope = CalculatePlayerDirectionSlope();
         lastSlopeChangeTime += dt;

@@ -18,8 +18,6 @@ public:
     static constexpr float MIN_RUN_TIME = 0.3f;
     static constexpr float MELEE_LOCK_TIME = 0.6f;
     static constexpr float SENSE_LOCK_TIME = 0.3f;
-    // Under a level camera a stick this briefly in the dead zone keeps its last direction.
-    static constexpr float FIXED_CAMERA_ZERO_TIME = 0.08f;
 
     void Init(StateSwitchParameters parameters) override;
     void Exit(StateSwitchParameters parameters) override;
@@ -48,9 +46,7 @@ public:
     float lastSlopeChangeTime = 0.0f;
     bool freeCamActive = false;
     Camera* oldCamera = nullptr;
-    float fixedCamLastValidX = 0.0f;
-    float fixedCamLastValidY = 0.0f;
-    float fixedCamZeroSince = 0.0f;
+    StickFilter stickFilter;
     float canMeleeTimer = 0.0f;
     float canSenseAgainTimer = 0.0f;
     float canRunAgainTimer = 0.0f;

@@ -1498,3 +1498,35 @@ TEST_F(GXDrawTest, AFrameDrawnOnSeveralThreadsIsTheFrameDrawnOnOne)
         EXPECT_EQ(frames[0].counters[k], frames[1].counters[k]) << "counter " << k;
     EXPECT_GT(frames[0].counters[4], 640u * 480u);
 }
+
+namespace {
+
+TEST_F(GXDrawTest, APointSpriteSpansItsTextureOnlyOnCoordinatesWithOffsetsEnabled)
+{
+    // A 2 x 2 texture of four grey levels on a 16-pixel point at (100, 100).
+    std::vector<uint8_t> rgba(2 * 2 * 4);
+    const uint8_t levels[4] = {40, 100, 160, 220};
+    for (int i = 0; i < 4; ++i)
+        std::memset(&rgba[static_cast<size_t>(i) * 4], levels[i], 4);
+    std::vector<uint8_t> texels = Encode(rgba, 2, 2, GX_TF_I8);
+    LoadTexture(texels, 2, 2, GX_TF_I8, GX_CLAMP, GX_CLAMP);
+    TextureStage();
+    GXSetPointSize(16 * 6, GX_TO_ONE);
+    const GXColor white{255, 255, 255, 255};
+    const uint32_t corners[4][2] = {{94, 94}, {105, 94}, {94, 105}, {105, 105}};
+
+    GXEnableTexOffsets(GX_TEXCOORD0, 0, 1);
+    EXPECT_TRUE(GXHostGetState().pointTexOffsetEnabled[0]);
+    EXPECT_FALSE(GXHostGetState().lineTexOffsetEnabled[0]);
+    Draw(GX_POINTS, {{100.0f, 100.0f, -1.0f, white, 0.0f, 0.0f}}, true);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Pixel(corners[i][0], corners[i][1]).r, levels[i]) << "offsets on, quarter " << i;
+
+    GXEnableTexOffsets(GX_TEXCOORD0, 0, 0);
+    EXPECT_FALSE(GXHostGetState().pointTexOffsetEnabled[0]);
+    Draw(GX_POINTS, {{100.0f, 100.0f, -1.0f, white, 0.0f, 0.0f}}, true);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Pixel(corners[i][0], corners[i][1]).r, levels[0]) << "offsets off, quarter " << i;
+}
+
+} // namespace

@@ -133,6 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 monologue -1", "bad monologue entry '-1': expected 0-2147483647"},
         BadLine{"1 monologue 2147483648", "bad monologue entry '2147483648': expected 0-2147483647"},
         BadLine{"1 monologue", "'monologue' expects <entry>"},
+        BadLine{"1 snow maybe", "expected on or off, got 'maybe'"},
+        BadLine{"1 snow", "'snow' expects on|off"},
+        BadLine{"1 rift 1.5 2", "bad rift intensity '1.5': expected 0-1"},
+        BadLine{"1 rift 1 -2", "bad fade time '-2': expected seconds 0-3600"},
+        BadLine{"1 rift 1", "'rift' expects <value> <seconds>"},
         BadLine{"1 subtitles", "'subtitles' expects on|off"},
         BadLine{"1 subtitles yes", "expected on or off, got 'yes'"},
         BadLine{"1 start -1", "bad level '-1': expected 0-999"},
@@ -284,7 +289,9 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
                              "4.0 listener 0\n"
                              "5.0 wind Hazardous \t Wind 2.5 -1 0.5\n"
                              "6.0 monologue 95000\n"
-                             "7.0 subtitles on\n",
+                             "7.0 snow on\n"
+                             "7.0 rift 0.75 0.5\n"
+                             "8.0 subtitles on\n",
                              "h.txt"))
         << script.ErrorText();
     g_hostEvents.clear();
@@ -317,18 +324,25 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
     ASSERT_EQ(g_hostEvents.size(), 7u);
     EXPECT_EQ(g_hostEvents[6].command, InputCommand::Monologue);
     EXPECT_EQ(g_hostEvents[6].level, 95000);
-    EXPECT_EQ(script.ApplyDue(7.0), 1u);
-    ASSERT_EQ(g_hostEvents.size(), 8u);
-    EXPECT_EQ(g_hostEvents[7].command, InputCommand::Subtitles);
+    EXPECT_EQ(script.ApplyDue(7.0), 2u);
+    ASSERT_EQ(g_hostEvents.size(), 9u);
+    EXPECT_EQ(g_hostEvents[7].command, InputCommand::Snow);
     EXPECT_TRUE(g_hostEvents[7].on);
+    EXPECT_EQ(g_hostEvents[8].command, InputCommand::Rift);
+    EXPECT_EQ(g_hostEvents[8].x, 0.75f);
+    EXPECT_EQ(g_hostEvents[8].seconds, 0.5f);
+    EXPECT_EQ(script.ApplyDue(8.0), 1u);
+    ASSERT_EQ(g_hostEvents.size(), 10u);
+    EXPECT_EQ(g_hostEvents[9].command, InputCommand::Subtitles);
+    EXPECT_TRUE(g_hostEvents[9].on);
     // The controllers are not touched by host commands.
     EXPECT_EQ(WPADHostGetHeld(0), 0u);
 
     // Without a hook they are dropped, and the script goes on.
     SetInputHostHook(nullptr);
     script.Rewind();
-    EXPECT_EQ(script.ApplyDue(7.0), 9u);
-    EXPECT_EQ(g_hostEvents.size(), 8u);
+    EXPECT_EQ(script.ApplyDue(8.0), 11u);
+    EXPECT_EQ(g_hostEvents.size(), 10u);
 }
 
 bool g_held = false;
