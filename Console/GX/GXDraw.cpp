@@ -1317,7 +1317,7 @@ bool Blends(uint8_t mode) { return mode == GX_BM_BLEND || mode == GX_BM_LOGIC ||
 struct CachedTexelTables
 {
     bool used = false;
-    int key[44];
+    int key[45];
     TexelTables tables;
 };
 CachedTexelTables g_texelTables[8];
@@ -1326,16 +1326,20 @@ unsigned g_texelTablesNext = 0;
 constexpr uint32_t kUniformCheckTexels = 256 * 256;
 
 // Tables of the draw's single stage over its one varying input: the texel
-// (fromChannel false) or the channel colour it reads. Built from the stage
-// code itself and kept for the states drawn last.
-const TexelTables* StageTables(const Setup& setup, bool fromChannel)
+// (fromChannel false) or the channel colour it reads, beside the texel of a
+// map whose texels are all that one (fixedTexel). Built from the stage code
+// itself and kept for the states drawn last.
+const TexelTables* StageTables(const Setup& setup, bool fromChannel, Texel fixedTexel = 0)
 {
     const GXState& s = *setup.s;
     const GXTevStageState& st = s.tev[0];
     // Everything the tables depend on.
-    int key[44];
+    int key[45];
     int n = 0;
     key[n++] = fromChannel;
+    // The fixed texel as the stage reads it, through its swap table.
+    const RGBA swapped = Swap(Unpack(fixedTexel), s.swapTables[st.texSwap & 3]);
+    key[n++] = static_cast<int>(Pack(swapped.c[0], swapped.c[1], swapped.c[2], swapped.c[3]));
     for (int j = 0; j < 4; ++j)
         key[n++] = st.colorIn[j], key[n++] = st.alphaIn[j];
     for (uint8_t v : {st.colorOp, st.colorBias, st.colorScale, st.colorClamp, st.colorOut, st.alphaOp, st.alphaBias,
@@ -1362,7 +1366,7 @@ const TexelTables* StageTables(const Setup& setup, bool fromChannel)
         // whichever byte the swap table gives it.
         for (int t = 0; t < 256; ++t)
         {
-            const Texel texel = fromChannel ? 0 : Pack(t, t, t, t);
+            const Texel texel = fromChannel ? fixedTexel : Pack(t, t, t, t);
             RGBA ras[2] = {};
             if (fromChannel)
                 ras[setup.rasChannel[0]] = RGBA{{t, t, t, t}};
@@ -1429,24 +1433,49 @@ TexelStage MakeTexelStage(const Setup& setup)
     return stage;
 }
 
+// Whether every texel a map's level of detail may read is one colour
+// (texel): small maps only, decoded to see.
+bool UniformMap(const TexUnit& unit, Texel& texel)
+{
+    if (!unit.valid || unit.lodMatters)
+        return false;
+    const TexImage& image = unit.levels[0];
+    const uint32_t count = image.width * image.height;
+    if (count == 0 || count > kUniformCheckTexels)
+        return false;
+    const GXColor* texels = DecodedTexelsOf(unit, 0, count);
+    if (!texels)
+        return false;
+    texel = Pack(texels[0]);
+    for (uint32_t i = 1; i < count; ++i)
+        if (Pack(texels[i]) != texel)
+            return false;
+    return true;
+}
+
 // The draw's channel stage, or none (tables null).
 ChannelStage MakeChannelStage(const Setup& setup)
 {
     const GXState& s = *setup.s;
     ChannelStage stage;
     const GXTevStageState& st = s.tev[0];
-    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] < 0 || st.map < GX_MAX_TEXMAP ||
-        setup.indirect || ComparesAcross(st.colorOp) || ComparesAcross(st.alphaOp))
+    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] < 0 || setup.indirect ||
+        ComparesAcross(st.colorOp) || ComparesAcross(st.alphaOp))
         return stage;
     // A colour reading the channel's alpha would depend on two of its bytes.
     for (const TevInput& in : setup.colorIn[0])
         if (in.slot == SLOT_RAS && in.alpha)
             return stage;
+    // A map of one colour (a white overlay texture, say) samples to that
+    // colour everywhere at its first level, filtered or not.
+    Texel fixedTexel = 0;
+    if (st.map < GX_MAX_TEXMAP && !UniformMap(setup.tex[st.map], fixedTexel))
+        return stage;
     const uint8_t* swap = s.swapTables[st.rasSwap & 3];
     for (int k = 0; k < 4; ++k)
         stage.source[k] = swap[k] & 3;
     stage.channel = setup.rasChannel[0];
-    stage.tables = StageTables(setup, true);
+    stage.tables = StageTables(setup, true, fixedTexel);
     return stage;
 }
 
@@ -1760,23 +1789,44 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     }
     // Maps whose t does not change along the row: the two rows it reads,
     // weighed once over the columns the span reaches (u runs one way along
-    // the row, so its ends bound them; the whole row where it wraps).
+    // the row, so its ends bound them; the whole row where it wraps). Maps
+    // that read the same two rows alike (taps of one map side by side)
+    // share them.
     thread_local std::vector<uint64_t, HostAllocator<uint64_t>> rowBuffer;
+    int firsts[GX_MAX_TEVSTAGE] = {}, lasts[GX_MAX_TEVSTAGE] = {}, owner[GX_MAX_TEVSTAGE] = {};
+    Footprint rowsRead[GX_MAX_TEVSTAGE] = {};
     size_t rowsNeeded = 0;
-    int firsts[GX_MAX_TEVSTAGE] = {}, lasts[GX_MAX_TEVSTAGE] = {};
     for (int m = 0; m < count; ++m)
     {
         SpanMap& map = maps[m];
+        owner[m] = -1;
         if (!map.linear || map.t.a != 0)
             continue;
         const Footprint left = LinearFootprint(static_cast<float>(map.s.At(x0 + 0.5) * map.invQ), map.w, map.wrapS);
         const Footprint right =
             LinearFootprint(static_cast<float>(map.s.At(x1 - 0.5) * map.invQ), map.w, map.wrapS);
         const bool inside = left.b == left.a + 1 && right.b == right.a + 1;
-        firsts[m] = inside ? Min(left.a, right.a) : 0;
-        lasts[m] = inside ? Max(left.b, right.b) : map.w - 1;
-        rowsNeeded += static_cast<size_t>(lasts[m] - firsts[m] + 1);
+        const int first = inside ? Min(left.a, right.a) : 0;
+        const int last = inside ? Max(left.b, right.b) : map.w - 1;
+        rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+        owner[m] = m;
+        for (int k = 0; k < m; ++k)
+            if (owner[k] == k && maps[k].texels == map.texels && maps[k].grey == map.grey &&
+                rowsRead[k].a == rowsRead[m].a && rowsRead[k].b == rowsRead[m].b &&
+                rowsRead[k].weight == rowsRead[m].weight)
+            {
+                owner[m] = k;
+                break;
+            }
+        const int o = owner[m];
+        if (o == m)
+            firsts[m] = first, lasts[m] = last;
+        else
+            firsts[o] = Min(firsts[o], first), lasts[o] = Max(lasts[o], last);
     }
+    for (int m = 0; m < count; ++m)
+        if (owner[m] == m)
+            rowsNeeded += static_cast<size_t>(lasts[m] - firsts[m] + 1);
     if (rowsNeeded > 0)
     {
         rowBuffer.resize(rowsNeeded);
@@ -1784,9 +1834,9 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         for (int m = 0; m < count; ++m)
         {
             SpanMap& map = maps[m];
-            if (!map.linear || map.t.a != 0)
+            if (owner[m] != m)
                 continue;
-            const Footprint fy = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+            const Footprint& fy = rowsRead[m];
             const GXColor* rowA = map.texels + static_cast<size_t>(fy.a) * static_cast<size_t>(map.w);
             const GXColor* rowB = map.texels + static_cast<size_t>(fy.b) * static_cast<size_t>(map.w);
             uint64_t* out = rowBuffer.data() + at;
@@ -1798,13 +1848,21 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                     out[x - firsts[m]] = WeighRows(rowA[x], rowB[x], fy.weight);
             map.rows = out;
             map.first = firsts[m];
-            // u the same down every column (s has no y term): the row's
-            // footprints are every row's.
-            thread_local ColumnFootprints columns[kTevCacheMaps][kColumnSets];
-            thread_local unsigned nextColumns[kTevCacheMaps] = {};
+            at += static_cast<size_t>(lasts[m] - firsts[m] + 1);
+        }
+        // u the same down every column (s has no y term): the row's
+        // footprints are every row's.
+        thread_local ColumnFootprints columns[kTevCacheMaps][kColumnSets];
+        thread_local unsigned nextColumns[kTevCacheMaps] = {};
+        for (int m = 0; m < count; ++m)
+        {
+            if (owner[m] < 0)
+                continue;
+            SpanMap& map = maps[m];
+            map.rows = maps[owner[m]].rows;
+            map.first = maps[owner[m]].first;
             if (m < kTevCacheMaps && map.uDownColumns)
                 map.columns = ColumnsOf(columns[m], nextColumns[m], map);
-            at += static_cast<size_t>(lasts[m] - firsts[m] + 1);
         }
     }
     thread_local TevCacheEntry cache[1 << kTevCacheBits];
