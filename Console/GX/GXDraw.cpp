@@ -1865,10 +1865,52 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                 map.columns = ColumnsOf(columns[m], nextColumns[m], map);
         }
     }
+    // Each map's texels along the span first, a loop a map: the pixels
+    // then only compare and combine them.
+    thread_local std::vector<Texel, HostAllocator<Texel>> sampled;
+    sampled.resize(static_cast<size_t>(count) * n);
+    for (int m = 0; m < count; ++m)
+    {
+        const SpanMap& map = maps[m];
+        Texel* out = sampled.data() + static_cast<size_t>(m) * n;
+        if (map.rows && map.columns)
+        {
+            const uint64_t* rows = map.rows;
+            const Footprint* columns = map.columns + x0;
+            const int first = map.first;
+            if (map.grey)
+                for (uint32_t i = 0; i < n; ++i)
+                    out[i] = WeighGreyColumns(rows[columns[i].a - first], rows[columns[i].b - first], columns[i].weight);
+            else
+                for (uint32_t i = 0; i < n; ++i)
+                    out[i] = WeighColumns(rows[columns[i].a - first], rows[columns[i].b - first], columns[i].weight);
+            continue;
+        }
+        double px = x0 + 0.5;
+        for (int x = x0; x < x1; ++x, px += 1.0)
+        {
+            const float u = static_cast<float>(map.s.At(px) * map.invQ);
+            if (map.rows)
+            {
+                const Footprint fx = LinearFootprint(u, map.w, map.wrapS);
+                const uint64_t ra = map.rows[fx.a - map.first], rb = map.rows[fx.b - map.first];
+                out[x - x0] = map.grey ? WeighGreyColumns(ra, rb, fx.weight) : WeighColumns(ra, rb, fx.weight);
+            }
+            else
+            {
+                const float v = static_cast<float>(map.t.At(px) * map.invQ);
+                out[x - x0] = Filter(DecodedTexelAt{map.texels, static_cast<size_t>(map.w)}, map.w, map.h, map.wrapS,
+                                map.wrapT, u, v, map.linear);
+            }
+        }
+    }
     thread_local TevCacheEntry cache[1 << kTevCacheBits];
     const bool cached = count <= kTevCacheMaps;
     uint32_t passedTop = 0, reached = 0;
     Texel tex[GX_MAX_TEVSTAGE] = {};
+    int stages[GX_MAX_TEVSTAGE] = {};
+    for (int m = 0; m < count; ++m)
+        stages[m] = maps[m].stage;
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
     const bool colorUpdate = s.colorUpdate;
@@ -1877,10 +1919,12 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
     const RGBA ras[2] = {};
+    // The texels the output was worked out for, in map order.
     Texel last[GX_MAX_TEVSTAGE] = {};
     bool known = false, passes = false;
     RGBA color{};
     double px = x0 + 0.5;
+    const Texel* texels = sampled.data();
     for (int x = x0; x < x1; ++x, px += 1.0)
     {
         uint32_t depth = 0;
@@ -1894,33 +1938,20 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         ++passedTop;
         // The stages are a function of the texels: a pixel reading what its
         // neighbour read takes the neighbour's output (and verdict).
+        const size_t at = static_cast<size_t>(x - x0);
         bool same = known;
-        uint32_t hash = 0;
-        for (int m = 0; m < count; ++m)
-        {
-            const SpanMap& map = maps[m];
-            Texel texel;
-            if (map.rows)
-            {
-                const Footprint fx = map.columns
-                                         ? map.columns[x]
-                                         : LinearFootprint(static_cast<float>(map.s.At(px) * map.invQ), map.w, map.wrapS);
-                const uint64_t a = map.rows[fx.a - map.first], b = map.rows[fx.b - map.first];
-                texel = map.grey ? WeighGreyColumns(a, b, fx.weight) : WeighColumns(a, b, fx.weight);
-            }
-            else
-            {
-                const float u = static_cast<float>(map.s.At(px) * map.invQ);
-                const float v = static_cast<float>(map.t.At(px) * map.invQ);
-                texel = Filter(DecodedTexelAt{map.texels, static_cast<size_t>(map.w)}, map.w, map.h, map.wrapS,
-                               map.wrapT, u, v, map.linear);
-            }
-            tex[map.stage] = texel;
-            same = same && texel == last[map.stage];
-            hash = (hash ^ texel) * 0x9E3779B1u;
-        }
+        for (int m = 0; m < count && same; ++m)
+            same = texels[static_cast<size_t>(m) * n + at] == last[m];
         if (!same)
         {
+            uint32_t hash = 0;
+            for (int m = 0; m < count; ++m)
+            {
+                const Texel texel = texels[static_cast<size_t>(m) * n + at];
+                last[m] = texel;
+                tex[stages[m]] = texel;
+                hash = (hash ^ texel) * 0x9E3779B1u;
+            }
             TevCacheEntry* entry = nullptr;
             bool hit = false;
             if (cached)
@@ -1928,7 +1959,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                 entry = &cache[hash >> (32 - kTevCacheBits)];
                 hit = entry->draw == setup.drawId;
                 for (int m = 0; m < count && hit; ++m)
-                    hit = entry->tex[m] == tex[maps[m].stage];
+                    hit = entry->tex[m] == last[m];
             }
             if (hit)
                 color = entry->out;
@@ -1939,12 +1970,10 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                 {
                     entry->draw = setup.drawId;
                     for (int m = 0; m < count; ++m)
-                        entry->tex[m] = tex[maps[m].stage];
+                        entry->tex[m] = last[m];
                     entry->out = color;
                 }
             }
-            for (int m = 0; m < count; ++m)
-                last[maps[m].stage] = tex[maps[m].stage];
             known = true;
             passes = AlphaPasses(s, color.c[3]);
         }
