@@ -413,7 +413,8 @@ TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
     // Stage 0: colour texel x K0; stage 1: + grey texel x K1 (coordinate 1),
     // alpha from the colour map.
     GXSetNumTexGens(2);
-    GXSetTexCoordGen2(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX1, GX_IDENTITY, 0, GX_PTIDENTITY);
+    GXSetTexCoordGen2(static_cast<GXTexCoordID>(GX_TEXCOORD0 + 1), GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + 1),
+                      GX_IDENTITY, 0, GX_PTIDENTITY);
     GXSetNumTevStages(2);
     GXSetTevKColor(0, GXColor{200, 120, 255, 255});
     GXSetTevKColor(1, GXColor{90, 255, 40, 255});
