@@ -398,11 +398,18 @@ struct Footprint
     int a, b, weight;
 };
 
-[[gnu::always_inline]] inline Footprint LinearFootprint(float coord, int n, uint8_t wrap)
+// The first of the two texels before any wrapping.
+[[gnu::always_inline]] inline int FootprintStart(float coord, int n, float& g)
 {
     const float f = SafeCoord(coord) * static_cast<float>(n);
-    const float g = f - 0.5f;
-    const int i0 = FloorToInt(g);
+    g = f - 0.5f;
+    return FloorToInt(g);
+}
+
+[[gnu::always_inline]] inline Footprint LinearFootprint(float coord, int n, uint8_t wrap)
+{
+    float g;
+    const int i0 = FootprintStart(coord, n, g);
     Footprint footprint{i0, i0 + 1, FilterWeight(g - static_cast<float>(i0))};
     // Inside the map every wrap mode leaves the index as it is.
     if (!(i0 >= 0 && i0 + 1 < n))
@@ -1802,12 +1809,12 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         owner[m] = -1;
         if (!map.linear || map.t.a != 0)
             continue;
-        const Footprint left = LinearFootprint(static_cast<float>(map.s.At(x0 + 0.5) * map.invQ), map.w, map.wrapS);
-        const Footprint right =
-            LinearFootprint(static_cast<float>(map.s.At(x1 - 0.5) * map.invQ), map.w, map.wrapS);
-        const bool inside = left.b == left.a + 1 && right.b == right.a + 1;
-        const int first = inside ? Min(left.a, right.a) : 0;
-        const int last = inside ? Max(left.b, right.b) : map.w - 1;
+        float g;
+        const int left = FootprintStart(static_cast<float>(map.s.At(x0 + 0.5) * map.invQ), map.w, g);
+        const int right = FootprintStart(static_cast<float>(map.s.At(x1 - 0.5) * map.invQ), map.w, g);
+        const bool inside = left >= 0 && left + 1 < map.w && right >= 0 && right + 1 < map.w;
+        const int first = inside ? Min(left, right) : 0;
+        const int last = inside ? Max(left, right) + 1 : map.w - 1;
         rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
         owner[m] = m;
         for (int k = 0; k < m; ++k)
