@@ -967,6 +967,10 @@ void GXHostSetThreads(int count);
 // processor has wider vector units (on by default): both write the same
 // bytes, and tests check each.
 void GXHostSetWideCopyLoops(bool on);
+// Off, draws whose stages read nothing but texels and constants shade pixel
+// by pixel the general way instead of sampling the decoded maps span by span
+// (on by default): both draw the same pixels, and tests check each.
+void GXHostSetMapSpans(bool on);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;

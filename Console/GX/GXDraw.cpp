@@ -203,6 +203,13 @@ struct Setup
     int registers[4][4];
     TexelStage texelStage;
     ChannelStage channelStage;
+    // Every stage's output depends on texels alone (no channel colour, no
+    // bump, no indirect offsets, no fog) and each map is read at its first
+    // level whatever the level of detail: spans sample the decoded maps
+    // directly (MapsSpan).
+    bool mapsOnly;
+    // Tells this draw's cached stage outputs from earlier draws'.
+    uint64_t drawId;
 };
 
 // By value, as std::min and std::max decide: the standard ones take
@@ -359,14 +366,13 @@ const GXColor* DecodedTexelsOf(const TexUnit& unit, int level, uint32_t fetches)
     return decoded.texels->data();
 }
 
-// Texels t0 t1 over t2 t3 weighed by where the sample falls between them
-// (fu, fv in 0..1).
-[[gnu::always_inline]] inline Texel Bilinear(Texel t0, Texel t1, Texel t2, Texel t3, float fu, float fv)
+// Texels t0 t1 over t2 t3 weighed in 256ths (wu toward t1 and t3, wv
+// toward t2 and t3).
+[[gnu::always_inline]] inline Texel BilinearWeighed(Texel t0, Texel t1, Texel t2, Texel t3, int wu, int wv)
 {
     // Four equal texels filter to themselves, whatever the weights.
     if (t0 == t1 && t0 == t2 && t0 == t3)
         return t0;
-    const int wu = RoundInto(fu * 256.0f, 0, 256), wv = RoundInto(fv * 256.0f, 0, 256);
     auto mix = [=](int k) {
         const int top = Channel(t0, k) * (256 - wu) + Channel(t1, k) * wu;
         const int bottom = Channel(t2, k) * (256 - wu) + Channel(t3, k) * wu;
@@ -375,30 +381,57 @@ const GXColor* DecodedTexelsOf(const TexUnit& unit, int level, uint32_t fetches)
     return Pack(mix(0), mix(1), mix(2), mix(3));
 }
 
+// A weight in 256ths from where a sample falls between two texels (0..1).
+[[gnu::always_inline]] inline int FilterWeight(float f) { return RoundInto(f * 256.0f, 0, 256); }
+
+// Texels t0 t1 over t2 t3 weighed by where the sample falls between them
+// (fu, fv in 0..1).
+[[gnu::always_inline]] inline Texel Bilinear(Texel t0, Texel t1, Texel t2, Texel t3, float fu, float fv)
+{
+    return BilinearWeighed(t0, t1, t2, t3, FilterWeight(fu), FilterWeight(fv));
+}
+
+// The two texels a bilinear sample reads along one axis of n texels and the
+// second one's weight in 256ths, for a coordinate in units of the map.
+struct Footprint
+{
+    int a, b, weight;
+};
+
+// The first of the two texels before any wrapping.
+[[gnu::always_inline]] inline int FootprintStart(float coord, int n, float& g)
+{
+    const float f = SafeCoord(coord) * static_cast<float>(n);
+    g = f - 0.5f;
+    return FloorToInt(g);
+}
+
+[[gnu::always_inline]] inline Footprint LinearFootprint(float coord, int n, uint8_t wrap)
+{
+    float g;
+    const int i0 = FootprintStart(coord, n, g);
+    Footprint footprint{i0, i0 + 1, FilterWeight(g - static_cast<float>(i0))};
+    // Inside the map every wrap mode leaves the index as it is.
+    if (!(i0 >= 0 && i0 + 1 < n))
+        footprint.a = Wrap(i0, n, wrap), footprint.b = Wrap(i0 + 1, n, wrap);
+    return footprint;
+}
+
 // Point or bilinear sampling of a w x h picture at (u, v); texel(x, y) reads
 // one texel inside it.
 template <typename TexelAt>
 [[gnu::always_inline]] inline Texel Filter(const TexelAt& texel, int w, int h, uint8_t wrapS, uint8_t wrapT, float u,
                                            float v, bool linear)
 {
-    const float fu = SafeCoord(u) * static_cast<float>(w), fv = SafeCoord(v) * static_cast<float>(h);
     if (!linear)
     {
-        const int x = Wrap(FloorToInt(fu), w, wrapS);
-        const int y = Wrap(FloorToInt(fv), h, wrapT);
+        const int x = Wrap(FloorToInt(SafeCoord(u) * static_cast<float>(w)), w, wrapS);
+        const int y = Wrap(FloorToInt(SafeCoord(v) * static_cast<float>(h)), h, wrapT);
         return texel(x, y);
     }
-    const float gu = fu - 0.5f, gv = fv - 0.5f;
-    const int x0 = FloorToInt(gu), y0 = FloorToInt(gv);
-    // Inside the map every wrap mode leaves the index as it is.
-    int xa = x0, xb = x0 + 1, ya = y0, yb = y0 + 1;
-    if (!(x0 >= 0 && x0 + 1 < w))
-        xa = Wrap(x0, w, wrapS), xb = Wrap(x0 + 1, w, wrapS);
-    if (!(y0 >= 0 && y0 + 1 < h))
-        ya = Wrap(y0, h, wrapT), yb = Wrap(y0 + 1, h, wrapT);
-    const Texel t0 = texel(xa, ya), t1 = texel(xb, ya), t2 = texel(xa, yb), t3 = texel(xb, yb);
-    // Four equal texels filter to themselves, whatever the weights.
-    return Bilinear(t0, t1, t2, t3, gu - static_cast<float>(x0), gv - static_cast<float>(y0));
+    const Footprint fx = LinearFootprint(u, w, wrapS), fy = LinearFootprint(v, h, wrapT);
+    return BilinearWeighed(texel(fx.a, fy.a), texel(fx.b, fy.a), texel(fx.a, fy.b), texel(fx.b, fy.b), fx.weight,
+                           fy.weight);
 }
 
 // Reads decoded texels of a w-wide picture.
@@ -704,7 +737,8 @@ struct Plane
 // same double as Plane::At.
 struct RowPlane
 {
-    double a, by, c;
+    double a = 0, by = 0, c = 0;
+    RowPlane() = default;
     RowPlane(const Plane& p, double y) : a(p.a), by(p.b * y), c(p.c) {}
     double At(double x) const { return a * x + by + c; }
 };
@@ -1290,7 +1324,7 @@ bool Blends(uint8_t mode) { return mode == GX_BM_BLEND || mode == GX_BM_LOGIC ||
 struct CachedTexelTables
 {
     bool used = false;
-    int key[44];
+    int key[45];
     TexelTables tables;
 };
 CachedTexelTables g_texelTables[8];
@@ -1299,16 +1333,20 @@ unsigned g_texelTablesNext = 0;
 constexpr uint32_t kUniformCheckTexels = 256 * 256;
 
 // Tables of the draw's single stage over its one varying input: the texel
-// (fromChannel false) or the channel colour it reads. Built from the stage
-// code itself and kept for the states drawn last.
-const TexelTables* StageTables(const Setup& setup, bool fromChannel)
+// (fromChannel false) or the channel colour it reads, beside the texel of a
+// map whose texels are all that one (fixedTexel). Built from the stage code
+// itself and kept for the states drawn last.
+const TexelTables* StageTables(const Setup& setup, bool fromChannel, Texel fixedTexel = 0)
 {
     const GXState& s = *setup.s;
     const GXTevStageState& st = s.tev[0];
     // Everything the tables depend on.
-    int key[44];
+    int key[45];
     int n = 0;
     key[n++] = fromChannel;
+    // The fixed texel as the stage reads it, through its swap table.
+    const RGBA swapped = Swap(Unpack(fixedTexel), s.swapTables[st.texSwap & 3]);
+    key[n++] = static_cast<int>(Pack(swapped.c[0], swapped.c[1], swapped.c[2], swapped.c[3]));
     for (int j = 0; j < 4; ++j)
         key[n++] = st.colorIn[j], key[n++] = st.alphaIn[j];
     for (uint8_t v : {st.colorOp, st.colorBias, st.colorScale, st.colorClamp, st.colorOut, st.alphaOp, st.alphaBias,
@@ -1335,7 +1373,7 @@ const TexelTables* StageTables(const Setup& setup, bool fromChannel)
         // whichever byte the swap table gives it.
         for (int t = 0; t < 256; ++t)
         {
-            const Texel texel = fromChannel ? 0 : Pack(t, t, t, t);
+            const Texel texel = fromChannel ? fixedTexel : Pack(t, t, t, t);
             RGBA ras[2] = {};
             if (fromChannel)
                 ras[setup.rasChannel[0]] = RGBA{{t, t, t, t}};
@@ -1402,25 +1440,68 @@ TexelStage MakeTexelStage(const Setup& setup)
     return stage;
 }
 
+// Whether every texel a map's level of detail may read is one colour
+// (texel): small maps only, decoded to see.
+bool UniformMap(const TexUnit& unit, Texel& texel)
+{
+    if (!unit.valid || unit.lodMatters)
+        return false;
+    const TexImage& image = unit.levels[0];
+    const uint32_t count = image.width * image.height;
+    if (count == 0 || count > kUniformCheckTexels)
+        return false;
+    const GXColor* texels = DecodedTexelsOf(unit, 0, count);
+    if (!texels)
+        return false;
+    texel = Pack(texels[0]);
+    for (uint32_t i = 1; i < count; ++i)
+        if (Pack(texels[i]) != texel)
+            return false;
+    return true;
+}
+
 // The draw's channel stage, or none (tables null).
 ChannelStage MakeChannelStage(const Setup& setup)
 {
     const GXState& s = *setup.s;
     ChannelStage stage;
     const GXTevStageState& st = s.tev[0];
-    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] < 0 || st.map < GX_MAX_TEXMAP ||
-        setup.indirect || ComparesAcross(st.colorOp) || ComparesAcross(st.alphaOp))
+    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] < 0 || setup.indirect ||
+        ComparesAcross(st.colorOp) || ComparesAcross(st.alphaOp))
         return stage;
     // A colour reading the channel's alpha would depend on two of its bytes.
     for (const TevInput& in : setup.colorIn[0])
         if (in.slot == SLOT_RAS && in.alpha)
             return stage;
+    // A map of one colour (a white overlay texture, say) samples to that
+    // colour everywhere at its first level, filtered or not.
+    Texel fixedTexel = 0;
+    if (st.map < GX_MAX_TEXMAP && !UniformMap(setup.tex[st.map], fixedTexel))
+        return stage;
     const uint8_t* swap = s.swapTables[st.rasSwap & 3];
     for (int k = 0; k < 4; ++k)
         stage.source[k] = swap[k] & 3;
     stage.channel = setup.rasChannel[0];
-    stage.tables = StageTables(setup, true);
+    stage.tables = StageTables(setup, true, fixedTexel);
     return stage;
+}
+
+// Whether the draw's stages read nothing but constants and texels of maps
+// whose level of detail does not matter (Setup::mapsOnly).
+bool MapsOnly(const Setup& setup)
+{
+    const GXState& s = *setup.s;
+    if (!setup.textured || setup.indirect || s.fogType != GX_FOG_NONE || setup.texelStage.tables)
+        return false;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        if (setup.rasChannel[i] >= 0 || setup.bump[i])
+            return false;
+        if (st.map < GX_MAX_TEXMAP && (!setup.tex[st.map].valid || setup.tex[st.map].lodMatters))
+            return false;
+    }
+    return true;
 }
 
 // How a table span writes its pixels.
@@ -1575,6 +1656,346 @@ void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texe
         ShadeTexelSpan<Linear, false, false, TexelWrite::General>(setup, tri, texels, y, x0, x1, passedTop, reached);
 }
 
+// One stage's map as a maps-only span samples it.
+struct SpanMap
+{
+    const GXColor* texels = nullptr;
+    int w = 0, h = 0;
+    uint8_t wrapS = 0, wrapT = 0;
+    bool linear = false;
+    int stage = 0;
+    RowPlane s, t;
+    double invQ = 0.0;
+    // A bilinear map whose t is the same all along the row: its two rows
+    // weighed once, four channels of 16 bits per texel column (index 0 is
+    // column `first`); null when the map is filtered pixel by pixel.
+    const uint64_t* rows = nullptr;
+    int first = 0;
+    // With u the same all down each column too: the columns' footprints,
+    // indexed by x (null: worked out pixel by pixel).
+    const Footprint* columns = nullptr;
+    bool uDownColumns = false;
+    // An intensity map: every texel's four bytes alike, so one channel is
+    // weighed and repeated.
+    bool grey = false;
+};
+
+// The footprints of a map's columns across the frame buffer, kept per thread
+// for the plane and map they were worked out for: every row of an image
+// pass reads the same columns (a few sets, for the triangles of a quad).
+struct ColumnFootprints
+{
+    bool valid = false;
+    double a = 0, c = 0, invQ = 0;
+    int w = 0;
+    uint8_t wrap = 0;
+    Footprint at[W];
+};
+constexpr int kColumnSets = 4;
+
+const Footprint* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigned& next, const SpanMap& map)
+{
+    for (ColumnFootprints& set : sets)
+        if (set.valid && set.a == map.s.a && set.c == map.s.c && set.invQ == map.invQ && set.w == map.w &&
+            set.wrap == map.wrapS)
+            return set.at;
+    ColumnFootprints& set = sets[next++ % kColumnSets];
+    set.valid = true;
+    set.a = map.s.a, set.c = map.s.c, set.invQ = map.invQ, set.w = map.w, set.wrap = map.wrapS;
+    double px = 0.5;
+    for (int x = 0; x < W; ++x, px += 1.0)
+        set.at[x] = LinearFootprint(static_cast<float>(map.s.At(px) * map.invQ), map.w, map.wrapS);
+    return set.at;
+}
+
+// Texels a row of a map weighed with the next: per channel
+// a x (256 - weight) + b x weight, exactly what bilinear filtering sums
+// before it weighs the columns.
+uint64_t WeighRows(GXColor a, GXColor b, int weight)
+{
+    const uint64_t wa = static_cast<uint64_t>(256 - weight), wb = static_cast<uint64_t>(weight);
+    return (a.r * wa + b.r * wb) | (a.g * wa + b.g * wb) << 16 | (a.b * wa + b.b * wb) << 32 |
+           (a.a * wa + b.a * wb) << 48;
+}
+
+// The same for a grey map: one channel.
+uint64_t WeighGreyRows(GXColor a, GXColor b, int weight)
+{
+    return static_cast<uint64_t>(a.r * (256 - weight) + b.r * weight);
+}
+
+[[gnu::always_inline]] inline Texel WeighGreyColumns(uint64_t a, uint64_t b, int weight)
+{
+    const uint32_t v = static_cast<uint32_t>((a * static_cast<uint64_t>(256 - weight) + b * static_cast<uint64_t>(weight) + 32768) >> 16);
+    return v * 0x01010101u;
+}
+
+// Columns a and b of weighed rows, weighed: the bilinear sample.
+[[gnu::always_inline]] inline Texel WeighColumns(uint64_t a, uint64_t b, int weight)
+{
+    const uint64_t wa = static_cast<uint64_t>(256 - weight), wb = static_cast<uint64_t>(weight);
+    auto mix = [=](int k) {
+        return static_cast<int>((((a >> (16 * k)) & 0xFFFF) * wa + ((b >> (16 * k)) & 0xFFFF) * wb + 32768) >> 16);
+    };
+    return Pack(mix(0), mix(1), mix(2), mix(3));
+}
+
+// Stage outputs of a draw by the texels read, kept per thread for the draw
+// (its id) that worked them out: neighbouring pixels of an image pass read
+// the same few combinations again and again.
+struct TevCacheEntry
+{
+    uint64_t draw = 0;
+    Texel tex[4] = {};
+    RGBA out{};
+};
+constexpr int kTevCacheBits = 10;
+constexpr int kTevCacheMaps = 4;
+std::atomic<uint64_t> g_drawIds{0};
+// GXHostSetMapSpans.
+std::atomic<bool> g_mapSpans{true};
+
+// Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
+// affine across the triangle: what the general path gives, each map's
+// decoded texels filtered in place. False (nothing drawn) when a map is not
+// decoded or a coordinate is projective: the general path draws the span.
+bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTopOut,
+              uint32_t& reachedOut)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    const double py = y + 0.5;
+    SpanMap maps[GX_MAX_TEVSTAGE];
+    int count = 0;
+    const uint32_t n = static_cast<uint32_t>(x1 - x0);
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        if (st.map >= GX_MAX_TEXMAP)
+            continue;
+        if (!tri.invQFixed[i])
+            return false;
+        const TexUnit& unit = setup.tex[st.map];
+        const bool linear = unit.magFilter != GX_NEAR;
+        const GXColor* texels = DecodedTexelsOf(unit, 0, n * (linear ? 4 : 1));
+        if (!texels)
+            return false;
+        const int coord = st.coord < 8 ? st.coord : 0;
+        SpanMap& map = maps[count++];
+        map.texels = texels;
+        map.w = static_cast<int>(unit.levels[0].width);
+        map.h = static_cast<int>(unit.levels[0].height);
+        map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
+        map.linear = linear;
+        map.stage = i;
+        map.s = RowPlane(p.attr[A_TEX + 3 * coord], py);
+        map.t = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
+        map.uDownColumns = p.attr[A_TEX + 3 * coord].b == 0;
+        map.grey = unit.levels[0].format == GX_TF_I8 || unit.levels[0].format == GX_TF_I4;
+        map.invQ = tri.invQ[i];
+    }
+    // Maps whose t does not change along the row: the two rows it reads,
+    // weighed once over the columns the span reaches (u runs one way along
+    // the row, so its ends bound them; the whole row where it wraps). Maps
+    // that read the same two rows alike (taps of one map side by side)
+    // share them.
+    thread_local std::vector<uint64_t, HostAllocator<uint64_t>> rowBuffer;
+    int firsts[GX_MAX_TEVSTAGE] = {}, lasts[GX_MAX_TEVSTAGE] = {}, owner[GX_MAX_TEVSTAGE] = {};
+    Footprint rowsRead[GX_MAX_TEVSTAGE] = {};
+    size_t rowsNeeded = 0;
+    for (int m = 0; m < count; ++m)
+    {
+        SpanMap& map = maps[m];
+        owner[m] = -1;
+        if (!map.linear || map.t.a != 0)
+            continue;
+        float g;
+        const int left = FootprintStart(static_cast<float>(map.s.At(x0 + 0.5) * map.invQ), map.w, g);
+        const int right = FootprintStart(static_cast<float>(map.s.At(x1 - 0.5) * map.invQ), map.w, g);
+        const bool inside = left >= 0 && left + 1 < map.w && right >= 0 && right + 1 < map.w;
+        const int first = inside ? Min(left, right) : 0;
+        const int last = inside ? Max(left, right) + 1 : map.w - 1;
+        rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+        owner[m] = m;
+        for (int k = 0; k < m; ++k)
+            if (owner[k] == k && maps[k].texels == map.texels && maps[k].grey == map.grey &&
+                rowsRead[k].a == rowsRead[m].a && rowsRead[k].b == rowsRead[m].b &&
+                rowsRead[k].weight == rowsRead[m].weight)
+            {
+                owner[m] = k;
+                break;
+            }
+        const int o = owner[m];
+        if (o == m)
+            firsts[m] = first, lasts[m] = last;
+        else
+            firsts[o] = Min(firsts[o], first), lasts[o] = Max(lasts[o], last);
+    }
+    for (int m = 0; m < count; ++m)
+        if (owner[m] == m)
+            rowsNeeded += static_cast<size_t>(lasts[m] - firsts[m] + 1);
+    if (rowsNeeded > 0)
+    {
+        rowBuffer.resize(rowsNeeded);
+        size_t at = 0;
+        for (int m = 0; m < count; ++m)
+        {
+            SpanMap& map = maps[m];
+            if (owner[m] != m)
+                continue;
+            const Footprint& fy = rowsRead[m];
+            const GXColor* rowA = map.texels + static_cast<size_t>(fy.a) * static_cast<size_t>(map.w);
+            const GXColor* rowB = map.texels + static_cast<size_t>(fy.b) * static_cast<size_t>(map.w);
+            uint64_t* out = rowBuffer.data() + at;
+            if (map.grey)
+                for (int x = firsts[m]; x <= lasts[m]; ++x)
+                    out[x - firsts[m]] = WeighGreyRows(rowA[x], rowB[x], fy.weight);
+            else
+                for (int x = firsts[m]; x <= lasts[m]; ++x)
+                    out[x - firsts[m]] = WeighRows(rowA[x], rowB[x], fy.weight);
+            map.rows = out;
+            map.first = firsts[m];
+            at += static_cast<size_t>(lasts[m] - firsts[m] + 1);
+        }
+        // u the same down every column (s has no y term): the row's
+        // footprints are every row's.
+        thread_local ColumnFootprints columns[kTevCacheMaps][kColumnSets];
+        thread_local unsigned nextColumns[kTevCacheMaps] = {};
+        for (int m = 0; m < count; ++m)
+        {
+            if (owner[m] < 0)
+                continue;
+            SpanMap& map = maps[m];
+            map.rows = maps[owner[m]].rows;
+            map.first = maps[owner[m]].first;
+            if (m < kTevCacheMaps && map.uDownColumns)
+                map.columns = ColumnsOf(columns[m], nextColumns[m], map);
+        }
+    }
+    // Each map's texels along the span first, a loop a map: the pixels
+    // then only compare and combine them.
+    thread_local std::vector<Texel, HostAllocator<Texel>> sampled;
+    sampled.resize(static_cast<size_t>(count) * n);
+    for (int m = 0; m < count; ++m)
+    {
+        const SpanMap& map = maps[m];
+        Texel* out = sampled.data() + static_cast<size_t>(m) * n;
+        if (map.rows && map.columns)
+        {
+            const uint64_t* rows = map.rows;
+            const Footprint* columns = map.columns + x0;
+            const int first = map.first;
+            if (map.grey)
+                for (uint32_t i = 0; i < n; ++i)
+                    out[i] = WeighGreyColumns(rows[columns[i].a - first], rows[columns[i].b - first], columns[i].weight);
+            else
+                for (uint32_t i = 0; i < n; ++i)
+                    out[i] = WeighColumns(rows[columns[i].a - first], rows[columns[i].b - first], columns[i].weight);
+            continue;
+        }
+        double px = x0 + 0.5;
+        for (int x = x0; x < x1; ++x, px += 1.0)
+        {
+            const float u = static_cast<float>(map.s.At(px) * map.invQ);
+            if (map.rows)
+            {
+                const Footprint fx = LinearFootprint(u, map.w, map.wrapS);
+                const uint64_t ra = map.rows[fx.a - map.first], rb = map.rows[fx.b - map.first];
+                out[x - x0] = map.grey ? WeighGreyColumns(ra, rb, fx.weight) : WeighColumns(ra, rb, fx.weight);
+            }
+            else
+            {
+                const float v = static_cast<float>(map.t.At(px) * map.invQ);
+                out[x - x0] = Filter(DecodedTexelAt{map.texels, static_cast<size_t>(map.w)}, map.w, map.h, map.wrapS,
+                                map.wrapT, u, v, map.linear);
+            }
+        }
+    }
+    thread_local TevCacheEntry cache[1 << kTevCacheBits];
+    const bool cached = count <= kTevCacheMaps;
+    uint32_t passedTop = 0, reached = 0;
+    Texel tex[GX_MAX_TEVSTAGE] = {};
+    int stages[GX_MAX_TEVSTAGE] = {};
+    for (int m = 0; m < count; ++m)
+        stages[m] = maps[m].stage;
+    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    const bool colorUpdate = s.colorUpdate;
+    const BlendState blend = tri.blend;
+    const RowPlane z(p.z, py);
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    const RGBA ras[2] = {};
+    // The texels the output was worked out for, in map order.
+    Texel last[GX_MAX_TEVSTAGE] = {};
+    bool known = false, passes = false;
+    RGBA color{};
+    double px = x0 + 0.5;
+    const Texel* texels = sampled.data();
+    for (int x = x0; x < x1; ++x, px += 1.0)
+    {
+        uint32_t depth = 0;
+        uint32_t& stored = depthRow[x];
+        if (zCompare)
+        {
+            depth = static_cast<uint32_t>(RoundInto(z.At(px) * kMaxDepth, 0, kMaxDepth));
+            if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                continue;
+        }
+        ++passedTop;
+        // The stages are a function of the texels: a pixel reading what its
+        // neighbour read takes the neighbour's output (and verdict).
+        const size_t at = static_cast<size_t>(x - x0);
+        bool same = known;
+        for (int m = 0; m < count && same; ++m)
+            same = texels[static_cast<size_t>(m) * n + at] == last[m];
+        if (!same)
+        {
+            uint32_t hash = 0;
+            for (int m = 0; m < count; ++m)
+            {
+                const Texel texel = texels[static_cast<size_t>(m) * n + at];
+                last[m] = texel;
+                tex[stages[m]] = texel;
+                hash = (hash ^ texel) * 0x9E3779B1u;
+            }
+            TevCacheEntry* entry = nullptr;
+            bool hit = false;
+            if (cached)
+            {
+                entry = &cache[hash >> (32 - kTevCacheBits)];
+                hit = entry->draw == setup.drawId;
+                for (int m = 0; m < count && hit; ++m)
+                    hit = entry->tex[m] == last[m];
+            }
+            if (hit)
+                color = entry->out;
+            else
+            {
+                color = Tev(setup, ras, tex);
+                if (entry)
+                {
+                    entry->draw = setup.drawId;
+                    for (int m = 0; m < count; ++m)
+                        entry->tex[m] = last[m];
+                    entry->out = color;
+                }
+            }
+            known = true;
+            passes = AlphaPasses(s, color.c[3]);
+        }
+        if (!passes)
+            continue;
+        if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+            continue;
+        ++reached;
+        if (colorUpdate)
+            Blend(blend, color, colorRow + 3 * x);
+    }
+    passedTopOut += passedTop, reachedOut += reached;
+    return true;
+}
+
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
@@ -1644,6 +2065,11 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     if (!Flat && setup.channelStage.tables)
     {
         ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
+        counts.passedTop += passedTop, counts.reached += reached;
+        return;
+    }
+    if (!Flat && setup.mapsOnly && MapsSpan(setup, tri, y, x0, x1, passedTop, reached))
+    {
         counts.passedTop += passedTop, counts.reached += reached;
         return;
     }
@@ -2101,6 +2527,8 @@ void BuildSetup(Setup& setup)
     }
     setup.texelStage = MakeTexelStage(setup);
     setup.channelStage = MakeChannelStage(setup);
+    setup.mapsOnly = g_mapSpans.load(std::memory_order_relaxed) && MapsOnly(setup);
+    setup.drawId = ++g_drawIds;
 }
 
 // Fewer pixels than this (by the triangles' bounds) are filled on the
@@ -2138,8 +2566,13 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
     // The texel stage's map decoded here when the draw may read enough of
     // it, so that the threads share it and none decodes its own.
     const TexelStage& stage = setup.texelStage;
+    const uint32_t fetches = static_cast<uint32_t>(Min<int64_t>(pixels, W * H) * 4);
     if (stage.tables)
-        DecodedTexelsOf(setup.tex[stage.map], 0, static_cast<uint32_t>(Min<int64_t>(pixels, W * H) * 4));
+        DecodedTexelsOf(setup.tex[stage.map], 0, fetches);
+    if (setup.mapsOnly)
+        for (int i = 0; i < setup.stages; ++i)
+            if (setup.s->tev[i].map < GX_MAX_TEXMAP)
+                DecodedTexelsOf(setup.tex[setup.s->tev[i].map], 0, fetches);
     RasterJob job{&setup, &triangles};
     const int threads = DrawThreads();
     if (pixels < kSharedPixels || threads == 1)
@@ -2294,3 +2727,5 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
 const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
 
 } // namespace gx
+
+void GXHostSetMapSpans(bool on) { gx::g_mapSpans.store(on, std::memory_order_relaxed); }

@@ -276,6 +276,22 @@ void VisualFxImageSpace::RenderHDR()
         states.Reset();
     }
 
+    // With every bloom level at strength 0 the composite adds nothing, and
+    // the corner the bloom works in comes back as it was: none of it shows.
+    const bool blooms = bloomAlpha1.GetValue() > kImageSpaceStep || bloomAlpha2.GetValue() > kImageSpaceStep ||
+                        bloomAlpha3.GetValue() > kImageSpaceStep;
+    if (blooms)
+        RenderBloomLevels();
+    if (RenderDevice* device = graphics.renderDevice)
+        device->SyncTextureStates(5, false, false);
+    samplers.Reset();
+}
+
+void VisualFxImageSpace::RenderBloomLevels()
+{
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    ::Render2d& render2d = ::Render2d::Instance();
+    const Vector2 origin(0.0f, 0.0f);
     // The corner is scratch for the bloom: saved as it is, put back after.
     graphics.CopyToRenderTarget(halfScreenTarget, TargetRect(halfScreenTarget), origin, false, false, Color::WHITE);
     HdrBrightPass();
@@ -297,7 +313,4 @@ void VisualFxImageSpace::RenderHDR()
         states.Reset();
     }
     RenderBloom();
-    if (RenderDevice* device = graphics.renderDevice)
-        device->SyncTextureStates(5, false, false);
-    samplers.Reset();
 }

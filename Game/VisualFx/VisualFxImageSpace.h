@@ -60,6 +60,9 @@ public:
 
     // The HDR pass and its steps (the last three program the pipe).
     void RenderHDR();
+    // The corner saved, the bright pass, the bloom chain, the corner put
+    // back and the composite.
+    void RenderBloomLevels();
     void HdrBrightPass();
     void HdrBloom();
     void RenderBloom();

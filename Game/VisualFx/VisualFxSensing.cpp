@@ -6,6 +6,8 @@
 #include "Game/Gameplay/SnowManager.h"
 #include "Game/Player/EnergyTransfer.h"
 #include "Game/Player/Player.h"
+#include "Game/VisualFx/Shaders/AuraShader.h"
+#include "Game/VisualFx/Shaders/GhostShader.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/World/Level.h"
 #include "Game/World/World.h"
@@ -97,6 +99,9 @@ void VisualFxSensing::Init()
     for (int i = 0; i < EFFECT_COUNT; ++i)
     {
         effects[i] = new GeParticleSystem();
+        FastParticleSystem* system = effects[i]->GetParticleSystem();
+        system->positionEmitter.Reserve(EFFECT_EMITTERS);
+        system->velocityEmitter.Reserve(EFFECT_EMITTERS);
         const std::string member = std::string("SensingFx|") + kSensingEffectNames[i];
         casts.AddToCast("Effects", effects[i], member.c_str());
     }
@@ -274,9 +279,8 @@ void VisualFxSensing::Update(float seconds)
     snow.isInSenseMode = fadeAmount > (fadeDirection == FADE_IN ? 0.2f : 0.8f);
 
     const float g = std::max(fadeAmount, ghostEffectMinimum);
-    ghostFactors[0] = SensingBlend(p.enemyFactor, g);
-    ghostFactors[1] = SensingBlend(p.enemyTrans, g);
-    ghostFactors[2] = SensingBlend(p.enemyDistortFactor, g);
+    GhostShader::SetGlobalFactors(SensingBlend(p.enemyFactor, g), SensingBlend(p.enemyTrans, g),
+                                  SensingBlend(p.enemyDistortFactor, g));
 
     for (EnergyTransfer* beam : {energyTransfer, enemyEnergyTransfer})
         if (beam)
@@ -343,10 +347,11 @@ void VisualFxSensing::Render()
         return;
     // Asked for when first needed: a level without outline particles never does.
     if (!distortTechnique)
-        distortTechnique = Technique::GetTechnique("AuraShader");
-    Technique* technique = distortTechnique;
+        distortTechnique = dynamic_cast<AuraShader*>(Technique::GetTechnique("AuraShader"));
+    AuraShader* technique = distortTechnique;
     if (!technique)
         return;
+    technique->distortionTexture = distortTexture;
     const float a = auraColorFactor;
     Parameters& parameters = technique->parameters;
     const int opacity = parameters.FindParameterByName("Opacity");

@@ -15,10 +15,10 @@
 
 #include <vector>
 
+class AuraShader;
 class EnergyTransfer;
 class GeParticleSystem;
 class SensibleElement;
-class Technique;
 class Texture;
 
 class VisualFxSensing : public Singleton<VisualFxSensing>
@@ -100,18 +100,18 @@ public:
     Texture* distortTexture = nullptr;
     float noiseTime = 0.0f;
     float noiseFactor = 0.0f;
-    Technique* distortTechnique = nullptr;
+    AuraShader* distortTechnique = nullptr;
     EnergyTransfer* energyTransfer = nullptr;
     EnergyTransfer* enemyEnergyTransfer = nullptr;
     // Set each frame by a rippable object drawn in range.
     bool isRippableObjectInRange = false;
     float auraColorFactor = 0.0f;
-    // The ghost material's factors (colour, transparency, distortion) as
-    // the last update blended them.
-    float ghostFactors[3] = {1.0f, 1.0f, 1.0f};
 
     // The vignette's 64 segments, as RenderEye sends them (tests).
     static constexpr int EYE_SEGMENTS = 64;
+    // Emitter entries each effect's particle system has room for: one a
+    // sensible element emitting its outline.
+    static constexpr unsigned EFFECT_EMITTERS = 64;
 
 private:
     void RenderEye();

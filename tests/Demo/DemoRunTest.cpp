@@ -328,9 +328,8 @@ void CheckLevelPictures(const DemoRun& run, const Event& flight)
                     ASSERT_TRUE(near(picture.At(x, y)[c], BACKGROUND[c], BACKGROUND_TOLERANCE, 0))
                         << "the top rows are the level's background: row " << y << ", column " << x
                         << ", channel " << c << ": " << int(picture.At(x, y)[c]);
-        // The image space's settings in force (level 1 keeps the HDR pass
-        // off), and the view not sensing.
-        EXPECT_NE(note->what.find("; image space: HDR off, threshold 0.60, bloom 0.35 0.25 0.15, shake 0.00, "
+        // The image space's settings in force, and the view not sensing.
+        EXPECT_NE(note->what.find("; image space: HDR on, threshold 0.60, bloom 0.35 0.25 0.15, shake 0.00, "
                                   "blur 0.00; sensing 0.00"),
                   std::string::npos)
             << note->what;

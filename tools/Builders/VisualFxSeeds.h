@@ -1,7 +1,9 @@
 #pragma once
-// Seeds of the energy-band and technique-parameter fuzz targets: band
-// settings as the settings text holds them, and material parameter texts
-// after a byte that picks the technique.
+// Seeds of the energy-band, technique-parameter and image-space fuzz
+// targets: band settings as the settings text holds them, material
+// parameter texts after a byte that picks the technique, and the image
+// space's and sensing view's blocks as settings text, as binary settings
+// and as the saved faders' bytes.
 
 #include "tools/Builders/ArchiveSeeds.h"
 
@@ -9,3 +11,4 @@
 
 std::vector<NamedBlob> MakeEnergyBandSeeds();
 std::vector<NamedBlob> MakeTechniqueParameterSeeds();
+std::vector<NamedBlob> MakeImageSpaceSettingsSeeds();

@@ -260,6 +260,7 @@ int Seeds(const std::string& dir)
         {"monologue_lines", MakeMonologueLinesSeeds()},
         {"energy_band", MakeEnergyBandSeeds()},
         {"technique_parameters", MakeTechniqueParameterSeeds()},
+        {"image_space_settings", MakeImageSpaceSettingsSeeds()},
         {"player_save", MakePlayerSaveSeeds()},
         {"inventory_save", MakeInventorySaveSeeds()},
         {"save_profile", MakeSaveProfileSeeds()},

@@ -53,6 +53,8 @@ public:
     // -1 when no entry is enabled.
     int ChooseRandomEnabledEmitterIndex(bool excludeMain) const;
     void Reserve(unsigned count) { emitters.reserve(count); }
+    // Entries there is room for without growing.
+    unsigned GetCapacity() const { return static_cast<unsigned>(emitters.capacity()); }
     EmitterInfo& GetInfo(int index) { return emitters[static_cast<size_t>(index)]; }
 
     // Cleared by owners that build their emitters in code: then not written.

@@ -50,7 +50,11 @@ protected:
         GXSetNumTevStages(1);
         TexelStage(0);
     }
-    void TearDown() override { GXHostReset(); }
+    void TearDown() override
+    {
+        GXHostSetMapSpans(true);
+        GXHostReset();
+    }
 
     // Stage i shows the texel of map i read through coordinate 0.
     static void TexelStage(uint32_t stage, GXTexMapID map = GX_TEXMAP0)
@@ -368,6 +372,126 @@ TEST_F(GXTevStagesTest, OutOfRangeIndirectSettingsAreRefusedAndDirectClearsThem)
     EXPECT_EQ(st.indWrapS, GX_ITW_OFF);
     EXPECT_FALSE(st.indAddPrevious);
     EXPECT_EQ(st.indAlpha, GX_ITBA_OFF);
+}
+
+// ---- Draws of texels alone ---------------------------------------------------------------
+
+// Stages that read nothing but texels and constants are shaded span by span
+// from the decoded maps; the pixels are those the general way gives, for
+// maps filtered or not, repeating or clamped, read along the rows or across
+// them, blended or not.
+TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
+{
+    // An RGBA8 map of 8 x 8 that repeats, an I8 map of 16 x 4 that clamps.
+    std::vector<GXColor> colours, greys;
+    for (int i = 0; i < 64; ++i)
+        colours.push_back(GXColor{static_cast<uint8_t>(i * 37 % 256), static_cast<uint8_t>(i * 91 % 256),
+                                  static_cast<uint8_t>(255 - i * 13 % 256), static_cast<uint8_t>(i * 53 % 256)});
+    for (int i = 0; i < 64; ++i)
+    {
+        const uint8_t g = static_cast<uint8_t>(i * 71 % 256);
+        greys.push_back(GXColor{g, g, g, g});
+    }
+    std::vector<uint8_t> colourMemory, greyMemory;
+    Load(colourMemory, colours, 8, 8, GX_TEXMAP0, GX_REPEAT);
+    std::vector<uint8_t> rgba;
+    for (const GXColor& c : greys)
+        rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    greyMemory.assign(GXGetTexBufferSize(16, 4, GX_TF_I8, 0, 0), 0);
+    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), 16, 4, GX_TF_I8, greyMemory.data(),
+                                    static_cast<uint32_t>(greyMemory.size())));
+    GXHostRegisterMemory(greyMemory.data(), static_cast<uint32_t>(greyMemory.size()));
+    auto filter = [&](GXTexFilter colourFilter, GXTexFilter greyFilter) {
+        GXTexObj obj;
+        GXInitTexObj(&obj, colourMemory.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, 0);
+        GXInitTexObjLOD(&obj, colourFilter, colourFilter, 0, 0, 0, 0, 0, GX_ANISO_1);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        GXInitTexObj(&obj, greyMemory.data(), 16, 4, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+        GXInitTexObjLOD(&obj, greyFilter, greyFilter, 0, 0, 0, 0, 0, GX_ANISO_1);
+        GXLoadTexObj(&obj, GX_TEXMAP1);
+    };
+    // Stage 0: colour texel x K0; stage 1: + grey texel x K1 (coordinate 1),
+    // alpha from the colour map.
+    GXSetNumTexGens(2);
+    GXSetTexCoordGen2(static_cast<GXTexCoordID>(GX_TEXCOORD0 + 1), GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + 1),
+                      GX_IDENTITY, 0, GX_PTIDENTITY);
+    GXSetNumTevStages(2);
+    GXSetTevKColor(0, GXColor{200, 120, 255, 255});
+    GXSetTevKColor(1, GXColor{90, 255, 40, 255});
+    for (uint32_t stage = 0; stage < 2; ++stage)
+    {
+        GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + stage));
+        GXSetTevOrder(stage, static_cast<GXTexCoordID>(GX_TEXCOORD0 + stage), static_cast<GXTexMapID>(GX_TEXMAP0 + stage),
+                      GX_COLOR_NULL);
+        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, stage == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, stage == 0 ? GX_CA_TEXA : GX_CA_APREV);
+        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+    // A quad by its corners' positions and two coordinate sets.
+    auto quad = [](const float (&corners)[4][6]) {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxDesc(static_cast<GXAttr>(GX_VA_TEX0 + 1), GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, static_cast<GXAttr>(GX_VA_TEX0 + 1), GX_TEX_ST, GX_F32, 0);
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        for (const auto& c : corners)
+        {
+            GXPosition3f32(c[0], c[1], -1);
+            GXTexCoord2f32(c[2], c[3]);
+            GXTexCoord2f32(c[4], c[5]);
+        }
+        GXEnd();
+    };
+    // Along the rows, magnified past the maps' edges; and turned, so that
+    // both coordinates change along a row.
+    const float straight[4][6] = {{10.5f, 7.25f, -0.3f, -0.2f, -0.1f, 0.0f},
+                                  {330.5f, 7.25f, 1.4f, -0.2f, 1.2f, 0.0f},
+                                  {330.5f, 215.0f, 1.4f, 1.7f, 1.2f, 1.0f},
+                                  {10.5f, 215.0f, -0.3f, 1.7f, -0.1f, 1.0f}};
+    const float turned[4][6] = {{400.0f, 230.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+                                {600.0f, 300.0f, 2.0f, 0.0f, 1.0f, 0.0f},
+                                {530.0f, 470.0f, 2.0f, 2.0f, 1.0f, 1.0f},
+                                {330.0f, 400.0f, 0.0f, 2.0f, 0.0f, 1.0f}};
+    struct Case
+    {
+        const char* name;
+        GXTexFilter colourFilter, greyFilter;
+        bool additive;
+    };
+    const Case cases[] = {{"bilinear, replacing", GX_LINEAR, GX_LINEAR, false},
+                          {"bilinear, added", GX_LINEAR, GX_LINEAR, true},
+                          {"one map point sampled, added", GX_LINEAR, GX_NEAR, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> frames[2];
+        for (bool spans : {true, false})
+        {
+            GXHostSetMapSpans(spans);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            filter(c.colourFilter, c.greyFilter);
+            GXSetBlendMode(c.additive ? GX_BM_BLEND : GX_BM_NONE, 1, c.additive ? 1 : 0, GX_LO_CLEAR);
+            quad(straight);
+            quad(turned);
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    frames[spans ? 0 : 1].push_back(PixelAt(x, y));
+        }
+        GXHostSetMapSpans(true);
+        size_t different = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            different += !Same(frames[0][i], frames[1][i]);
+        EXPECT_EQ(different, 0u);
+        // Something was drawn, and not one colour.
+        EXPECT_FALSE(Same(frames[0][100 * 640 + 100], GXColor{40, 50, 60, 255}));
+        EXPECT_FALSE(Same(frames[0][100 * 640 + 100], frames[0][101 * 640 + 131]));
+    }
+    GXHostUnregisterMemory(greyMemory.data());
+    GXHostUnregisterMemory(colourMemory.data());
 }
 
 } // namespace

@@ -119,21 +119,33 @@ TEST_F(VisualFxImageSpaceTest, TheInsideTargetsFollowOneAnotherAtTheirTiledSizes
 
 TEST_F(VisualFxImageSpaceTest, WithEveryFaderAtZeroTheFrameStillGoesToTheBlurCopyAndTheHdrPassRuns)
 {
+    const RenderTarget* const targets[] = {fx.motionBlurTarget, fx.luminanceTarget, fx.halfScreenTarget,
+                                           fx.bloomTarget,      fx.bloomTarget2,    fx.bloomTarget3};
+    auto copiesInto = [&] {
+        const GXCopyRecords copies = GXHostTakeCopies();
+        std::vector<int> counts;
+        for (const RenderTarget* target : targets)
+        {
+            int n = 0;
+            for (const GXCopyRecord& copy : copies)
+                n += !copy.display && copy.destination == BufferOf(target);
+            counts.push_back(n);
+        }
+        return counts;
+    };
     FlatFrame(GXColor{10, 20, 30, 255});
     RunChain();
-    const GXCopyRecords copies = GXHostTakeCopies();
-    auto copiedInto = [&](const RenderTarget* target) {
-        int n = 0;
-        for (const GXCopyRecord& copy : copies)
-            n += !copy.display && copy.destination == BufferOf(target);
-        return n;
-    };
-    EXPECT_EQ(copiedInto(fx.motionBlurTarget), 1);
-    EXPECT_EQ(copiedInto(fx.luminanceTarget), 1) << "the HDR pass";
-    EXPECT_EQ(copiedInto(fx.halfScreenTarget), 1) << "the corner saved (no shake)";
-    EXPECT_EQ(copiedInto(fx.bloomTarget), 2);
-    EXPECT_EQ(copiedInto(fx.bloomTarget2), 2);
-    EXPECT_EQ(copiedInto(fx.bloomTarget3), 2);
+    // The blur copy and the HDR pass's grey copy; with every bloom level at
+    // strength 0 nothing of the bloom would show, and its passes are left out.
+    EXPECT_EQ(copiesInto(), (std::vector<int>{1, 1, 0, 0, 0, 0}));
+
+    // One level with strength: the corner saved (no shake), each level
+    // filled and blurred.
+    params->local->bloomColor2 = Color(1.0f, 1.0f, 1.0f, 0.5f);
+    fx.ResetFaders();
+    FlatFrame(GXColor{10, 20, 30, 255});
+    RunChain();
+    EXPECT_EQ(copiesInto(), (std::vector<int>{1, 1, 1, 2, 2, 2}));
 
     params->local->enableHDR = false;
     FlatFrame(GXColor{10, 20, 30, 255});

@@ -3,11 +3,19 @@
 // the eye vignette on the software pipe.
 #include "Game/GameElements/SensibleElement.h"
 #include "Game/Gameplay/SnowManager.h"
+#include "Game/VisualFx/Shaders/AuraShader.h"
+#include "Game/VisualFx/Shaders/GhostShader.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Game/World/World.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/RenderStates.h"
+#include "Library/Graphics/Texture.h"
+#include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
+#include "Library/ParticleSystem/Emitter/VectorEmitterFactory.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
 #include "Library/Util/TimeInfo.h"
 #include "tests/Library/Graphics/wii/PixelFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -32,9 +40,12 @@ protected:
         sensing.OnLevelInit();
         World::Instance().activeLevel = nullptr;
         TimeInfo::Instance().Reset();
+        GhostShader::SetGlobalFactors(1.0f, 1.0f, 1.0f);
     }
     void TearDown() override
     {
+        GhostShader::SetGlobalFactors(1.0f, 1.0f, 1.0f);
+        Technique::DestroyAllTechniques();
         for (SensibleElement* element : registered)
             sensing.UnregisterSensibleElement(element);
         sensing.OnLevelExit();
@@ -259,6 +270,90 @@ TEST_F(VisualFxSensingTest, IceDamageDrawsABlueVignetteTowardTheCornersAtOnce)
     GXHostTakePrimitives();
     sensing.Render2d();
     EXPECT_TRUE(GXHostTakePrimitives().empty());
+}
+
+TEST_F(VisualFxSensingTest, TheGhostMaterialTakesItsFactorsBlendedByTheFadeOrTheGhostMinimum)
+{
+    VisualFxSensingParams& p = *sensing.GetParams();
+    p.enemyFactor[0] = 0.2f, p.enemyFactor[1] = 1.0f;
+    p.enemyTrans[0] = 1.0f, p.enemyTrans[1] = 0.5f;
+    p.enemyDistortFactor[0] = 0.0f, p.enemyDistortFactor[1] = 2.0f;
+    struct Case
+    {
+        float amount, ghostMinimum, color, alpha, distort;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.2f, 1.0f, 0.0f},
+        {0.5f, 0.0f, 0.6f, 0.75f, 1.0f},
+        {1.0f, 0.0f, 1.0f, 0.5f, 2.0f},
+        {0.0f, 1.0f, 1.0f, 0.5f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        sensing.SetFadeAmount(c.amount);
+        sensing.ghostEffectMinimum = c.ghostMinimum;
+        sensing.Update(0.0f);
+        float color = -1.0f, alpha = -1.0f, distort = -1.0f;
+        GhostShader::GetGlobalFactors(color, alpha, distort);
+        EXPECT_FLOAT_EQ(color, c.color);
+        EXPECT_FLOAT_EQ(alpha, c.alpha);
+        EXPECT_FLOAT_EQ(distort, c.distort);
+    }
+}
+
+TEST_F(VisualFxSensingTest, EachEffectHasRoomForSixtyFourEmitterEntries)
+{
+    for (int i = 0; i < VisualFxSensing::EFFECT_COUNT; ++i)
+    {
+        const FastParticleSystem* system = sensing.GetEffect(static_cast<VisualFxSensing::Effect>(i))->GetParticleSystem();
+        EXPECT_GE(system->positionEmitter.GetCapacity(), VisualFxSensing::EFFECT_EMITTERS) << i;
+        EXPECT_GE(system->velocityEmitter.GetCapacity(), VisualFxSensing::EFFECT_EMITTERS) << i;
+    }
+}
+
+// The outline particles drawn through the aura material take the view's
+// distortion texture: the material sets its indirect stage with it, and
+// none without one.
+TEST_F(VisualFxSensingTest, TheAuraPassDistortsThroughTheViewsDistortionTexture)
+{
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 8 * 8; ++i)
+        texels.insert(texels.end(), {200, 60, 128, 255});
+    TextureHandle handle{8, 8, FORMAT_A8R8G8B8, 1, true};
+    ASSERT_TRUE(GXHostEncodeTexture(texels.data(), 8, 8, GX_TF_RGBA8, handle.buffer, handle.CalcTotalBytes()));
+    Texture particleTexture{"outline", 8, 8};
+    Texture distortion{"distortion", 8, 8};
+    particleTexture.handle = &handle;
+    distortion.handle = &handle;
+    FastParticleSystem& system = *sensing.GetEffect(VisualFxSensing::EFFECT_SENSIBLE_INVERSE)->GetParticleSystem();
+    system.numParticles = 4;
+    system.gravity = Vector3::ZERO;
+    system.lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+    system.sizeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(3.0f));
+    system.positionEmitter.Set(VectorEmitterFactory::CreatePointEmitter(Vector3(0.0f, 0.0f, 20.0f)));
+    Color colors[4] = {Color::WHITE, Color::WHITE, Color::WHITE, Color::WHITE};
+    system.Create(String(), colors, 0.1f, 0.1f);
+    particleTexture.AddReference(); // the system's
+    system.texture = &particleTexture;
+    ASSERT_NE(system.EmitParticles(1, nullptr), nullptr);
+    Texture* const loaded = sensing.distortTexture;
+
+    sensing.distortTexture = &distortion;
+    sensing.Render();
+    AuraShader* aura = dynamic_cast<AuraShader*>(Technique::GetTechnique("AuraShader"));
+    ASSERT_NE(aura, nullptr);
+    EXPECT_EQ(aura->distortionTexture, &distortion);
+    EXPECT_NEAR(aura->currentDistortion, 0.02f, 1e-6f) << "the indirect stage at the pass's distortion";
+
+    sensing.distortTexture = nullptr;
+    sensing.Render();
+    EXPECT_EQ(aura->currentDistortion, 0.0f) << "no texture: no indirect stage";
+
+    sensing.distortTexture = loaded;
+    system.Destroy();
+    particleTexture.handle = nullptr;
+    distortion.handle = nullptr;
 }
 
 } // namespace
