@@ -308,18 +308,21 @@ TEST_F(FurtherTechniquesTest, AShieldWithoutAlphaAddsNothing)
 {
     ShieldShader* shield = GetTechnique<ShieldShader>("ShieldShader");
     ASSERT_NE(shield, nullptr);
+    // The first layer gives the colour and the alpha; the second, white and
+    // clear, leaves both.
     TestTexture layer(GXColor{100, 100, 100, 200});
+    TestTexture clear(GXColor{255, 255, 255, 0});
     std::unique_ptr<Mesh> quad = BuildQuad(100, 100, 300, 200, 0.5f, 0xFFFFFFFFu);
     const GXColor grey{60, 60, 60, 255};
     for (const char* colour : {"Color=FFFFFF00;", "Color=FFFFFFFF;"})
     {
         GXHostFillEfb(grey, 0xFFFFFF);
         Configure(*shield, colour);
-        Draw(*shield, *quad, {&layer.texture, &layer.texture});
+        Draw(*shield, *quad, {&layer.texture, &clear.texture});
         const bool visible = colour[12] == 'F';
         EXPECT_EQ(Near(Pixel(200, 150), grey, 0), !visible) << colour << ": " << Describe(Pixel(200, 150));
         if (visible)
-            EXPECT_GT(Pixel(200, 150).r, grey.r) << "added";
+            EXPECT_NEAR(Pixel(200, 150).r, 60 + 100 * 200 / 255, 3) << "added by its alpha";
     }
 }
 

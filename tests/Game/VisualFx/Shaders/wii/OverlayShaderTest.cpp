@@ -154,7 +154,7 @@ TEST_F(OverlayShaderTest, ColorBlendChoosesTheFactorsAndAnUnknownModeKeepsThePre
             << c.name << " " << c.mode;
         EXPECT_EQ(RenderStatesCache::Get(R::DESTINATION_BLEND), static_cast<RsValue>(c.destination))
             << c.name << " " << c.mode;
-        EXPECT_EQ(reports.Contains(ReportLevel::Warning, "Unknown decal blend mode!\n"), c.mode == 3)
+        EXPECT_EQ(reports.Contains(ReportLevel::Warning, "Unknown decal blend mode!"), c.mode == 3)
             << c.mode;
         EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_BLENDING), 1u);
         EXPECT_EQ(RenderStatesCache::Get(R::ZWRITE), 0u);

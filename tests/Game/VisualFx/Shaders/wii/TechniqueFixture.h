@@ -5,6 +5,7 @@
 // test's own, and materials' parameter texts.
 
 #include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/3d/AttributeStream.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/3d/VertexDescriptor.h"
@@ -111,6 +112,8 @@ protected:
     void SetUp() override
     {
         PixelFixture::SetUp();
+        // The graphics manager's matrices map the screen, not a camera's.
+        CameraManager::Instance().Reset();
         Matrix4 view = Matrix4::CreateScale(1.0f, -1.0f, 1.0f);
         view.SetTranslation(-pixels::WIDTH / 2.0f, pixels::HEIGHT / 2.0f, 0.0f);
         Matrix4 projection;
