@@ -242,6 +242,8 @@ void WaterShader::PreRender(RenderStatesBuffer* buffer)
         if (graphics.GetActiveTexture(1) == nullptr)
             buffer->Set(R::TEXTURE, graphics.GetActiveTexture(0), 1);
     }
+    // The image space may have made its targets anew since Init.
+    skydome = VisualFxImageSpace::Instance().skydomeTarget;
     buffer->Set(R::TEXTURE, ScreenCopyShader::GetScreenTexture(), REFRACTION_STAGE);
     buffer->Set(R::TEXTURE, indirectTexture, BUMP_STAGE);
     buffer->Set(R::TEXTURE, skydome != nullptr ? skydome->GetTexture() : nullptr, SKY_STAGE);

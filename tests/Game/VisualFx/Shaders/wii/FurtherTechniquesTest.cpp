@@ -322,7 +322,9 @@ TEST_F(FurtherTechniquesTest, AShieldWithoutAlphaAddsNothing)
         const bool visible = colour[12] == 'F';
         EXPECT_EQ(Near(Pixel(200, 150), grey, 0), !visible) << colour << ": " << Describe(Pixel(200, 150));
         if (visible)
+        {
             EXPECT_NEAR(Pixel(200, 150).r, 60 + 100 * 200 / 255, 3) << "added by its alpha";
+        }
     }
 }
 
@@ -372,10 +374,8 @@ TEST_F(FurtherTechniquesTest, ASnowDriftFollowsTheWindAndLeavesGapsOnlyWithAnInt
         EXPECT_EQ(device.textureMatrices[0][3][0], m[3][0]);
         drift->End();
         buffer.Reset();
-        if (!c.gaps)
-            EXPECT_NEAR(m[3][0], 0.5f, 1e-5f) << "2.5 wrapped into 0..1";
-        else
-            EXPECT_NEAR(m[3][0], 2.5f - 4.0f, 1e-5f) << "2.5 wrapped into -3..1";
+        const float expected = c.gaps ? 2.5f - 4.0f : 0.5f; // 2.5 wrapped into -3..1, or into 0..1
+        EXPECT_NEAR(m[3][0], expected, 1e-5f) << c.parameters;
     }
     // speed x interval + scale = -1: the range is empty; its lower end is taken.
     Configure(*drift, "Interval=1; Speed=1; Scale=-2/-2;");

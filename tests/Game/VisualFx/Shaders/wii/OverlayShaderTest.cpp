@@ -247,7 +247,9 @@ TEST_F(OverlayShaderTest, ACrossFadingClimbSurfaceTakesItsAlphaFromTheWeight)
         EXPECT_EQ(state.numTevStages, 3);
         EXPECT_EQ(state.tev[2].alphaIn[1] == GX_CA_KONST, c.weighted) << c.weight << c.parameters;
         if (c.weighted)
+        {
             EXPECT_EQ(state.kColors[2].a, 127);
+        }
         climb->PostRender();
         climb->End();
         buffer.Reset();
