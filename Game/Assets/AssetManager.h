@@ -23,6 +23,8 @@ public:
         AT_LEVEL = 1,
     };
     static constexpr int STACK_SIZE = 8;
+    // The editor hint of a settings section whose file names are textures.
+    static constexpr const char* TEXTURE_FILE_HINT = "texture file";
 
     AssetManager();
     ~AssetManager() override;

@@ -4,6 +4,7 @@
 // sphere that segments are tested against.
 
 #include "Game/Enemy/EnemySettings.h"
+#include "Game/Enemy/EnemyStateMachine.h"
 #include "Game/Gameplay/GhostEntity.h"
 #include "Library/Math/Vector3.h"
 
@@ -14,7 +15,21 @@ class Enemy : public GhostEntity
 public:
     Enemy() : GhostEntity(ENTITY_ENEMY) {}
     bool CanBeHit() const override { return canBeHit && GhostEntity::CanBeHit(); }
-    EnemySettings::EnemyType GetType() const { return type; }
+    virtual EnemySettings::EnemyType GetType() const { return type; }
+    // Least form until the enemies are built: the running state becomes the requested one; a dead enemy stays dead.
+    virtual bool SetState(EnemyStateMachine::State state, EnemyStateSwitchInfo* info)
+    {
+        delete info;
+        if (stateMachine.currentState != EnemyStateMachine::STATE_DEATH)
+            stateMachine.currentState = state;
+        return true;
+    }
+    // Least form until the enemies are built: counts the finishing moves begun on the enemy.
+    virtual void FinishingMoveStarted() { ++finishingMoves; }
+    // Least form until the enemies are built: the last event is kept.
+    void SendEventToCurrentState(const EnemyStateEvent& event) { lastEvent = event; ++eventsSent; }
+    bool IsAlive() const { return currentLife > 0.0f; }
+    float GetOrientationAngleY() const { return orientationAngleY; }
     // The animated model, not owned; null until the enemy has one.
     GrannyModel* GetModel() const { return model; }
     // Least answers until the enemies are built: never interesting, the head at the position.
@@ -48,4 +63,11 @@ public:
     bool canBeHit = true;
     EnemySettings::EnemyType type = EnemySettings::ENEMY_UNKNOWN;
     GrannyModel* model = nullptr;
+    // 1 normal, 0 held still.
+    float movementFactor = 1.0f;
+    float orientationAngleY = 0.0f;
+    EnemyStateMachine stateMachine;
+    int finishingMoves = 0;
+    EnemyStateEvent lastEvent;
+    int eventsSent = 0;
 };

@@ -14,6 +14,7 @@
 #include "Library/Util/FRect.h"
 
 #include <algorithm>
+#include <iterator>
 
 GhostEntity::GhostEntity(EntityType type) : entityType(type)
 {
@@ -22,6 +23,7 @@ GhostEntity::GhostEntity(EntityType type) : entityType(type)
 
 GhostEntity::~GhostEntity()
 {
+    GhostEntityReference::Forget(this);
     const auto it = std::find(allEntities.begin(), allEntities.end(), this);
     if (it != allEntities.end())
         allEntities.erase(it);
@@ -263,4 +265,25 @@ GhostEntity* GhostEntity::GetNearestRippableIntersectingRay(const Ray& ray, Vect
     if (nearest != nullptr && hit != nullptr)
         *hit = nearestPoint;
     return nearest;
+}
+
+std::vector<GhostEntityReference*>& GhostEntityReference::Live()
+{
+    static std::vector<GhostEntityReference*>* live = new std::vector<GhostEntityReference*>();
+    return *live;
+}
+
+GhostEntityReference::~GhostEntityReference()
+{
+    std::vector<GhostEntityReference*>& live = Live();
+    const auto it = std::find(live.rbegin(), live.rend(), this);
+    if (it != live.rend())
+        live.erase(std::next(it).base());
+}
+
+void GhostEntityReference::Forget(const GhostEntity* entity)
+{
+    for (GhostEntityReference* reference : Live())
+        if (reference->entity == entity)
+            reference->entity = nullptr;
 }

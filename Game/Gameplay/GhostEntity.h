@@ -124,3 +124,37 @@ private:
     // Whether the entity was rippable at the end of the previous update.
     bool wasRippable = false;
 };
+
+// A reference to a ghost entity kept across frames: it reads as none once the
+// entity is deleted, so a holder never reaches a dead entity.
+class GhostEntityReference
+{
+public:
+    GhostEntityReference() { Live().push_back(this); }
+    GhostEntityReference(GhostEntity* entity_) : entity(entity_) { Live().push_back(this); }
+    GhostEntityReference(const GhostEntityReference& other) : entity(other.entity) { Live().push_back(this); }
+    GhostEntityReference& operator=(const GhostEntityReference& other)
+    {
+        entity = other.entity;
+        return *this;
+    }
+    GhostEntityReference& operator=(GhostEntity* entity_)
+    {
+        entity = entity_;
+        return *this;
+    }
+    ~GhostEntityReference();
+
+    GhostEntity* Get() const { return entity; }
+    operator GhostEntity*() const { return entity; }
+    GhostEntity* operator->() const { return entity; }
+
+    // Every reference to the entity becomes none.
+    static void Forget(const GhostEntity* entity);
+
+private:
+    // Never destroyed: references in static storage may outlive any other static.
+    static std::vector<GhostEntityReference*>& Live();
+
+    GhostEntity* entity = nullptr;
+};

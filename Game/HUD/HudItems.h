@@ -43,8 +43,23 @@ public:
 class HudCollectedSymbols : public HudItem
 {
 public:
-    void SetSymbolString(const String& symbols_, bool, bool) { symbols = symbols_; }
+    void SetSymbolString(const String& symbols_, bool monk_, bool grabbed_)
+    {
+        symbols = symbols_;
+        monk = monk_;
+        grabbed = grabbed_;
+        destroyedSymbols = 0;
+    }
+    void DestroySymbol() { ++destroyedSymbols; }
+    void Success() { ++successes; }
+    void Failure() { ++failures; }
+
     String symbols;
+    bool monk = false;
+    bool grabbed = false;
+    int destroyedSymbols = 0;
+    int successes = 0;
+    int failures = 0;
     float alpha = 0.0f;
 };
 

@@ -15,6 +15,13 @@
 #include "Game/Player/PlayerConditionFeedback.h"
 #include "Game/Player/PlayerFootstep.h"
 #include "Game/Player/PlayerSoundController.h"
+#include "Game/Player/Weapon/Grabber.h"
+#include "Game/Player/Weapon/Gun.h"
+#include "Game/Player/Weapon/IcePick.h"
+#include "Game/Player/Weapon/PickAxe.h"
+#include "Game/Player/Weapon/QuadDamageEffect.h"
+#include "Game/Player/Weapon/Shotgun.h"
+#include "Game/Player/Weapon/Zapper.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Game/World/Level.h"
 #include "Game/World/StartPosition.h"
@@ -29,6 +36,10 @@
 #include "Library/Graphics/Camera/PerspectiveController.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannyScene.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "Library/Graphics/RenderStates.h"
+#include "Library/Math/Matrix3.h"
+#include "Library/Math/Matrix4.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Math/Math.h"
 #include "Library/Util/TimeInfo.h"
@@ -103,6 +114,7 @@ Player::Player(GrannyModel* playerModel)
     animationController = new PlayerAnimationController(this);
     conditionFeedback = new PlayerConditionFeedback(this);
     hitEffect = new HitEffect();
+    CreateWeapons();
     stateMachine = new PlayerStateMachine(this);
     footsteps = new PlayerFootstep(model, this);
     runEffect = new CameraRunEffect();
@@ -113,6 +125,91 @@ Player::Player(GrannyModel* playerModel)
         cast->AddMember(&PlayerBlink::Instance(), "Player Blink", false, false);
     }
     PlayerBlink::Instance().OneTimeInit();
+    FindAttachmentBones();
+}
+
+void Player::CreateWeapons()
+{
+    // Weapons and the ice pick live for the whole run.
+    AssetManager& assets = AssetManager::Instance();
+    const bool global = assets.GetGlobalScene() != nullptr;
+    if (global)
+        assets.PushAssetType(AssetManager::AT_GLOBAL);
+    rangedWeapons[WEAPON_PICK_AXE] = new PickAxe();
+    rangedWeapons[WEAPON_ROCKET_LAUNCHER] = new Gun();
+    rangedWeapons[WEAPON_GUN] = new Zapper();
+    rangedWeapons[WEAPON_SHOTGUN] = new Shotgun();
+    rangedWeapons[WEAPON_GRABBER] = new Grabber();
+    icePick = new IcePick(model);
+    quadDamageEffect = new QuadDamageEffect();
+    if (global)
+        assets.PopAssetType();
+}
+
+void Player::FindAttachmentBones()
+{
+    const GrannySkeleton* skeleton = model ? model->GetSkeleton() : nullptr;
+    for (int i = 0; i < ATTACHMENT_COUNT; ++i)
+        attachmentBoneIndices[i] = skeleton ? skeleton->FindBone(ATTACHMENT_BONE_NAMES[i]) : -1;
+}
+
+void Player::GetAttachmentData(GrannyModel* fromModel, Attachment attachment, Vector3& at, Quaternion& turn) const
+{
+    const int bone = attachment >= 0 && attachment < ATTACHMENT_COUNT ? attachmentBoneIndices[attachment] : -1;
+    const GrannySkeleton* skeleton = fromModel ? fromModel->GetSkeleton() : nullptr;
+    if (skeleton == nullptr || bone < 0 || bone >= skeleton->GetBoneCount())
+    {
+        at = GetPosition();
+        turn = GetRotation();
+        return;
+    }
+    Matrix4 pose;
+    fromModel->GetPosedBoneMatrix(bone, pose);
+    const Quaternion modelTurn = fromModel->GetRotation();
+    const Quaternion boneTurn(pose.GetRotation());
+    // The pose is in the model's space.
+    at = fromModel->GetPosition() + modelTurn * pose.GetTranslation();
+    turn = modelTurn * boneTurn;
+    if (attachment != ATTACHMENT_RIGHT_HAND)
+        return;
+    at = at + turn * Vector3(0.091f, 0.014f, 0.0f);
+    turn = turn * Quaternion(Vector3::X_AXIS, Math::HALF_PI) * Quaternion(Vector3::Y_AXIS, Math::HALF_PI);
+}
+
+void Player::ShowMuzzleFlash(const Vector3& flashDirection, const Color& color)
+{
+    muzzleFlash = 0.8f;
+    muzzleFlashDirection = flashDirection;
+    muzzleFlashColor = color;
+}
+
+void Player::RenderWeapon(Technique* technique)
+{
+    Vector3 at;
+    Quaternion turn;
+    GetAttachmentData(model, ATTACHMENT_WEAPON_BONE, at, turn);
+    const Matrix4 matrix(at, turn);
+    RenderStatesBuffer buffer;
+    const bool quadDamage = damagePowerUpTime > 0.0f && quadDamageEffect != nullptr;
+    if (quadDamage)
+        quadDamageEffect->Begin(&buffer);
+    if (icePick && icePick->IsVisible())
+    {
+        if (GrannyModel* pick = icePick->GetModel())
+        {
+            pick->SetMatrix(matrix);
+            pick->Render(technique);
+        }
+        if (RangedWeapon* weapon = GetCurrentRangedWeapon())
+        {
+            weapon->SetMatrix(matrix);
+            weapon->Render(technique);
+            weapon->RenderShots(technique);
+        }
+    }
+    if (quadDamage)
+        quadDamageEffect->End(&buffer);
+    buffer.Reset();
 }
 
 void Player::Serialize(Serializer* serializer, const char* name)
@@ -125,6 +222,23 @@ void Player::Serialize(Serializer* serializer, const char* name)
         footsteps->Serialize(serializer, "Footsteps");
     serializer->Hint("popup", "");
     serializer->Update("Hit Effect", hitEffect);
+    static constexpr struct
+    {
+        const char* key;
+        WeaponType slot;
+    } WEAPON_KEYS[] = {{"Weapon Pick Axe", WEAPON_PICK_AXE},
+                       {"Weapon Gun", WEAPON_GUN},
+                       {"Weapon Rocket", WEAPON_ROCKET_LAUNCHER},
+                       {"Weapon Shotgun", WEAPON_SHOTGUN},
+                       {"Weapon Grabber", WEAPON_GRABBER}};
+    for (const auto& weapon : WEAPON_KEYS)
+        if (rangedWeapons[weapon.slot])
+        {
+            serializer->Hint("popup", "");
+            serializer->Update(weapon.key, rangedWeapons[weapon.slot]);
+        }
+    serializer->Hint("popup", "");
+    serializer->Update("QuadDamageEffect", quadDamageEffect);
     serializer->SectionEnd();
 }
 
@@ -150,6 +264,15 @@ Player::~Player()
     delete conditionFeedback;
     conditionFeedback = nullptr;
     delete hitEffect;
+    delete icePick;
+    icePick = nullptr;
+    delete quadDamageEffect;
+    quadDamageEffect = nullptr;
+    for (WeaponType slot : {WEAPON_PICK_AXE, WEAPON_GUN, WEAPON_ROCKET_LAUNCHER, WEAPON_GRABBER, WEAPON_SHOTGUN})
+    {
+        delete rangedWeapons[slot];
+        rangedWeapons[slot] = nullptr;
+    }
     if (singletonPointer == this)
         singletonPointer = nullptr;
 }
@@ -190,6 +313,9 @@ void Player::SetModel(GrannyModel* newModel, bool deleteOld)
     Character::SetModel(newModel, deleteOld);
     if (model)
         model->EnableVda(true);
+    if (icePick)
+        icePick->playerModel = model;
+    FindAttachmentBones();
 }
 
 float Player::GetOrientationAngleY() const
@@ -208,7 +334,11 @@ void Player::Render()
     if (hitEffect && !HasStatus(STATUS_RENDERING_SHADOW))
         hitEffect->Render();
     if (IsVisible() && model)
+    {
         Character::Render();
+        if (!HasStatus(STATUS_RENDERING_SHADOW))
+            RenderWeapon(nullptr);
+    }
     if (model)
         model->SetPosition(at);
     if (stateMachine && !HasStatus(STATUS_RENDERING_SHADOW))
@@ -249,8 +379,19 @@ void Player::Update(float dt)
     timeSinceLastDamage += dt;
     if (isDamagePowerUpActive && damagePowerUpTime > 0.0f)
         damagePowerUpTime = std::max(0.0f, damagePowerUpTime - dt);
+    if (IsEnabled() && IsVisible())
+        for (int slot = 0; slot < WEAPON_COUNT; ++slot)
+            if (RangedWeapon* weapon = rangedWeapons[slot])
+            {
+                weapon->isActive = slot == activeWeaponIndex;
+                weapon->Update(dt);
+            }
+    if (icePick)
+        icePick->Update(dt);
     if (hitEffect)
         hitEffect->Update(dt);
+    if (quadDamageEffect)
+        quadDamageEffect->Update(dt);
     muzzleFlash = std::max(0.0f, muzzleFlash - dt);
     if (model && runEffect)
     {
@@ -376,6 +517,16 @@ void Player::SetCurrentWeaponType(WeaponType type)
         return;
     activeWeaponIndex = type;
     weaponEmpowered = EMPOWERING_ITEMS[type] != 0 && inventory.HasItem(EMPOWERING_ITEMS[type]);
+    if (icePick)
+        icePick->SetVisible(icePick->IsAvailable());
+    if (rangedWeapons[type])
+        rangedWeapons[type]->isEmpowered = weaponEmpowered;
+    for (int slot = 0; slot < WEAPON_COUNT; ++slot)
+        if (RangedWeapon* weapon = rangedWeapons[slot])
+        {
+            weapon->isActive = slot == type;
+            weapon->EndAttackControl();
+        }
 }
 
 void Player::OnLevelExit()
@@ -411,6 +562,9 @@ void Player::OnLevelExit()
     if (soundController)
         soundController->Deactivate();
     Reset();
+    for (WeaponType slot : {WEAPON_PICK_AXE, WEAPON_GUN, WEAPON_ROCKET_LAUNCHER, WEAPON_SHOTGUN, WEAPON_GRABBER})
+        if (rangedWeapons[slot])
+            rangedWeapons[slot]->OnLevelExit();
 }
 
 void Player::SetToLevelStart()
@@ -577,9 +731,14 @@ void Player::SerializeSaveData(Serializer* serializer, const char* name)
         if (weapon >= 0 && weapon < WEAPON_COUNT)
             SetCurrentWeaponType(static_cast<WeaponType>(weapon));
         isInMinigame = 0;
+        if (icePick)
+            icePick->SetVisible(hasPickAxe);
         isAlive = true;
         isDamagePowerUpActive = false;
         damagePowerUpTime = 0.0f;
+        for (WeaponType slot : {WEAPON_ROCKET_LAUNCHER, WEAPON_GUN, WEAPON_SHOTGUN, WEAPON_GRABBER})
+            if (rangedWeapons[slot])
+                rangedWeapons[slot]->Reset();
     }
     serializer->SectionEnd();
 }

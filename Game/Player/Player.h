@@ -13,6 +13,7 @@
 #include "Game/Player/PlayerStateMachine.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/Math/Vector3.h"
+#include "Library/Util/Color.h"
 #include "Library/Util/Fader.h"
 #include "Library/Util/String.h"
 
@@ -20,6 +21,10 @@
 
 class Camera;
 class Enemy;
+class IcePick;
+class QuadDamageEffect;
+class RangedWeapon;
+class Technique;
 class PlayerAnimationController;
 class PlayerContextItem;
 class CameraRunEffect;
@@ -83,6 +88,18 @@ public:
         WEAPON_COUNT = 5,
     };
 
+    // Places on the model things are held at or hit.
+    enum Attachment
+    {
+        ATTACHMENT_RIGHT_HAND = 0,
+        ATTACHMENT_WEAPON_BONE = 1,
+        ATTACHMENT_HIT_CHEST = 2,
+        ATTACHMENT_HIT_HEAD = 3,
+        ATTACHMENT_COUNT = 4,
+    };
+    static constexpr const char* ATTACHMENT_BONE_NAMES[ATTACHMENT_COUNT] = {"jRightHand", "jRightWeaponBone",
+                                                                            "jSpine4", "jHead"};
+
     struct ContextActionInfo
     {
         bool enableUpdate = false;
@@ -145,6 +162,19 @@ public:
         isDamagePowerUpActive = false;
     }
     void ActiveDamagePowerUp() { isDamagePowerUpActive = true; }
+    // The weapon object of the current slot (null before the weapons exist).
+    RangedWeapon* GetCurrentRangedWeapon() const { return rangedWeapons[activeWeaponIndex]; }
+    RangedWeapon* GetRangedWeapon(WeaponType type) const
+    {
+        return type >= 0 && type < WEAPON_COUNT ? rangedWeapons[type] : nullptr;
+    }
+    // The flash light of a shot, toward the direction.
+    void ShowMuzzleFlash(const Vector3& flashDirection, const Color& color);
+    // World pose of an attachment of the model; the element's own without the bone.
+    void GetAttachmentData(GrannyModel* fromModel, Attachment attachment, Vector3& at, Quaternion& turn) const;
+    // The ice pick on the weapon bone, then the current weapon with its shots,
+    // under the power-up layer while its time lasts.
+    void RenderWeapon(Technique* technique);
     Parameters* GetParameters() override { return &parameters; }
     // After the table was read: the capsule is rebuilt where the player
     // stands and every state re-reads its values.
@@ -262,6 +292,14 @@ public:
     float damagePowerUpTime = 0.0f;
     int isInMinigame = 0;
     float muzzleFlash = 0.0f;
+    Color muzzleFlashColor;
+    Vector3 muzzleFlashDirection = Vector3::Z_AXIS;
+    // Owned; indexed by WeaponType.
+    RangedWeapon* rangedWeapons[WEAPON_COUNT] = {};
+    IcePick* icePick = nullptr;
+    QuadDamageEffect* quadDamageEffect = nullptr;
+    // Bone indices of the attachments: -2 not looked up, -1 missing.
+    static inline int attachmentBoneIndices[ATTACHMENT_COUNT] = {-2, -2, -2, -2};
     bool playerLookatSetThisFrame = false;
     Vector3 playerLookAt = Vector3::ZERO;
     bool isAlive = true;
@@ -279,6 +317,8 @@ private:
     void ApplyMaxHealthNow();
     void UpdateControlledAction(float dt);
     void ShowLifeOnHealthBar(bool animate) const;
+    void CreateWeapons();
+    void FindAttachmentBones();
 
     Camera* cameras[CAMERA_COUNT] = {};
 };

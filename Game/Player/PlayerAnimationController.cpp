@@ -238,10 +238,15 @@ GrannyModel* PlayerAnimationController::Model() const
 
 AnimationTracker* PlayerAnimationController::ResolveTracker(OverlayAnimation overlay) const
 {
+    return GetTrackerOf(overlayAnimationNames[overlay]);
+}
+
+AnimationTracker* PlayerAnimationController::GetTrackerOf(const char* animationName) const
+{
     GrannyModel* model = Model();
-    if (animationLibrary == nullptr || model == nullptr)
+    if (animationLibrary == nullptr || model == nullptr || animationName == nullptr)
         return nullptr;
-    const Animation* animation = animationLibrary->GetSequence<Animation>(overlayAnimationNames[overlay]);
+    const Animation* animation = animationLibrary->GetSequence<Animation>(animationName);
     if (animation == nullptr)
         return nullptr;
     const Animation::StaticData* data = animation->GetAnimationData();

@@ -231,6 +231,9 @@ public:
 
     AnimationLibrary* GetLibrary() const { return animationLibrary; }
     AnimationTracker* GetOverlayTracker(OverlayAnimation overlay) const;
+    // The model's tracker of the library's animation of that name, made when
+    // missing; null without the animation.
+    AnimationTracker* GetTrackerOf(const char* animationName) const;
 
     Player* player;
     const char* overlayAnimationNamesArray[OVERLAYANIM_COUNT + 1];

@@ -10,7 +10,7 @@
 #include "Game/PVS/Portal.h"
 #include "Game/Physics/Physics.h"
 #include "Game/Physics/StaticTriangleMesh.h"
-#include "Game/Player/TriangleAABBCollector.h"
+#include "Game/Player/Weapon/TriangleAABBCollector.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
 #include "Game/World/StartPosition.h"

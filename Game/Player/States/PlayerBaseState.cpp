@@ -204,6 +204,11 @@ bool PlayerBaseState::GetInputMelee()
            Switch(PlayerParameters::PARAM_MELEE_ATTACK_ENABLED);
 }
 
+bool PlayerBaseState::GetInput(InputAction action)
+{
+    return Read(action) != 0.0f;
+}
+
 bool PlayerBaseState::GetInputSensing()
 {
     return PlayerVisible() && IsSensingPossible() && Read(ACTION_SENSE) > 0.0f;

@@ -53,6 +53,12 @@ public:
         ACTION_RUN = 84,
         ACTION_SENSE = 87,
         ACTION_MELEE = 91,
+        // B pressed this frame, B held, the sharp pull of the remote.
+        ACTION_FIRE = 92,
+        ACTION_FIRE_HOLD = 93,
+        ACTION_PULL = 94,
+        // A pressed this frame.
+        ACTION_RIP = 106,
         ACTION_POINTER_X = 121,
         ACTION_POINTER_Y = 122,
         ACTION_FREE_CAMERA = 133,
@@ -90,6 +96,8 @@ public:
     static bool GetInputRunning();
     static bool GetInputMelee();
     static bool GetInputSensing();
+    // Present when the logical input reads non-zero.
+    static bool GetInput(InputAction action);
     static bool GetInputFreeCam();
     static bool IsSensingPossible();
 

@@ -417,3 +417,26 @@ TEST_F(GhostEntityTest, TheNearestRippableElementOnARayTiesToTheEarlierAndSkipsE
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(GhostEntityReference, AReferenceKeptAcrossFramesBecomesNoneWhenItsEntityGoes)
+{
+    auto* doomed = new TestGhost();
+    TestGhost other;
+    GhostEntityReference held(doomed);
+    GhostEntityReference copy = held;
+    GhostEntityReference elsewhere(&other);
+    {
+        GhostEntityReference shortLived(doomed); // gone before the entity: no dangling entry
+    }
+    delete doomed;
+    EXPECT_EQ(held.Get(), nullptr);
+    EXPECT_EQ(copy.Get(), nullptr);
+    EXPECT_EQ(elsewhere.Get(), &other);
+    held = &other;
+    EXPECT_EQ(static_cast<GhostEntity*>(held), &other);
+}
+
+} // namespace

@@ -3,7 +3,7 @@
 #include "Game/GameElements/ModelElement.h"
 #include "Game/GameSettings.h"
 #include "Game/Gameplay/FogProfileHandler.h"
-#include "Game/Player/TriangleAABBCollector.h"
+#include "Game/Player/Weapon/TriangleAABBCollector.h"
 #include "Game/World/Level.h"
 #include "Game/World/StartPosition.h"
 #include "Library/GameElements/GameEvent.h"
@@ -205,7 +205,7 @@ TEST_F(LevelFrameTest, LevelOfDetailVariantsGiveNoTrianglesAndEachPlaceIsAnswere
     ASSERT_EQ(level->renderSectors.size(), 2u);
 
     TriangleAABBCollector collector;
-    collector.triangles.push_back(floor); // cleared first
+    collector.triangles.push_back({floor[0], floor[1], floor[2]}); // cleared first
     level->GetTrianglesInAABB(BoxAt(Vector3::ZERO, 2.0f), collector);
     EXPECT_EQ(collector.triangles.size(), 1u);
 

@@ -1,0 +1,283 @@
+// The magazine, the cooldown, the shot pool, the hit test every ranged attack
+// uses, and the power-up layer.
+#include "Game/Player/Weapon/Gun.h"
+#include "Game/Player/Weapon/PickAxe.h"
+#include "Game/Player/Weapon/QuadDamageEffect.h"
+#include "Game/Player/Weapon/Shotgun.h"
+#include "Game/Player/Weapon/Zapper.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/RenderStates.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "tests/Game/Player/Weapon/WeaponTestSupport.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using SerializationTest::StringFile;
+using WeaponTest::WallAt;
+
+// A weapon whose shots only count their steps.
+class CountingWeapon : public RangedWeapon
+{
+public:
+    CountingWeapon() : RangedWeapon(nullptr, "Counting", nullptr) {}
+    bool LaunchAttack(bool, const Vector3& start, const Vector3& direction, GhostEntity* target) override
+    {
+        if (!CanLaunchAttack())
+            return false;
+        StartShot(target);
+        return StoreShot(start, direction, false, Vector3::ZERO);
+    }
+    void UpdateShot(Shot& shot, float dt, GhostEntity*) override { shot.distance += dt; }
+};
+
+TEST(RangedWeapon, AnEmpoweredWeaponRegeneratesTwiceAsFastAndKeepsTheRemainder)
+{
+    CountingWeapon weapon;
+    weapon.isActive = true;
+    weapon.isEmpowered = true;
+    weapon.currentMagazin = 0;
+    // Time 0.5 s, speed-up 2: a charge every 0.25 s, in frames of 0.2 s.
+    const struct
+    {
+        int charges;
+        float timer;
+    } frames[] = {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.4f}, {4, 0.5f}};
+    for (const auto& expected : frames)
+    {
+        weapon.Update(0.2f);
+        EXPECT_EQ(weapon.currentMagazin, expected.charges);
+        EXPECT_NEAR(weapon.magazinRegenerateTimer, expected.timer, 1e-5f);
+    }
+}
+
+TEST(RangedWeapon, AWeaponSwitchedAwayKeepsItsShotsAndCooldownButDoesNotRegenerate)
+{
+    CountingWeapon weapon;
+    weapon.isActive = true;
+    ASSERT_TRUE(weapon.LaunchAttack(false, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_EQ(weapon.currentMagazin, 4);
+    EXPECT_FALSE(weapon.CanLaunchAttack()) << "cooling down";
+    weapon.isActive = false;
+    weapon.Update(0.5f);
+    weapon.Update(0.5f);
+    EXPECT_EQ(weapon.currentMagazin, 4);
+    EXPECT_FLOAT_EQ(weapon.magazinRegenerateTimer, 0.5f);
+    EXPECT_LT(weapon.shotCooldownTimer, 0.0f);
+    EXPECT_FLOAT_EQ(weapon.GetShots()[0].distance, 1.0f);
+    EXPECT_TRUE(weapon.CanLaunchAttack());
+}
+
+TEST(RangedWeapon, TheRegenerationFractionIsFullAfterAResetAndBelowAfterARegeneratedCharge)
+{
+    CountingWeapon weapon;
+    weapon.isActive = true;
+    weapon.currentMagazin = 4;
+    float loaded = 0.0f;
+    float fraction = 0.0f;
+    weapon.Update(0.3f);
+    weapon.Update(0.3f);
+    weapon.GetCurrentAmmo(loaded, fraction);
+    EXPECT_FLOAT_EQ(loaded, 5.0f);
+    EXPECT_NEAR(fraction, 0.8f, 1e-5f) << "the remainder carried over";
+    weapon.Reset();
+    weapon.GetCurrentAmmo(loaded, fraction);
+    EXPECT_FLOAT_EQ(fraction, 1.0f);
+    weapon.magazinRegenerateTime = 0.0f;
+    weapon.magazinRegenerateTimer = -3.0f;
+    weapon.GetCurrentAmmo(loaded, fraction);
+    EXPECT_FLOAT_EQ(fraction, 1.0f) << "no regeneration time: nothing to wait for";
+}
+
+std::string WeaponSection(const char* type, const std::string& keys, const std::string& own = "")
+{
+    return std::string("[") + type + "] \"Unknown\"\n{\n[RangedWeapon] \"Unknown\"\n{\n" + keys + "}\n" + own +
+           "}\n";
+}
+
+TEST(RangedWeapon, ThePoolIsTwiceTheMagazineAndAMagazineOutsideItsRangeIsReported)
+{
+    const struct
+    {
+        const char* size;
+        int magazine;
+        int pool;
+        bool reported;
+    } cases[] = {{"3", 3, 6, false}, {"-4", 0, 0, true}, {"100000", 128, 256, true}};
+    for (const auto& c : cases)
+    {
+        ScopedReportCapture reports;
+        Gun gun;
+        StringFile file(WeaponSection("Gun", std::string("\"magazin size\" ") + c.size + "\n"));
+        AsciiSerializer reader(&file, false);
+        gun.Serialize(&reader, "Weapon Rocket");
+        EXPECT_EQ(gun.magazinSize, c.magazine) << c.size;
+        EXPECT_EQ(gun.currentMagazin, c.magazine) << c.size;
+        EXPECT_EQ(gun.GetShotPoolSize(), c.pool) << c.size;
+        EXPECT_EQ(reports.Contains(ReportLevel::Error, "\"magazin size\""), c.reported) << c.size;
+    }
+    Shotgun shotgun;
+    StringFile file(WeaponSection("Shotgun", "\"magazin size\" 3\n", "\"Projectile count\" 9\n"));
+    AsciiSerializer reader(&file, false);
+    shotgun.Serialize(&reader, "Weapon Shotgun");
+    EXPECT_EQ(shotgun.GetShotPoolSize(), Shotgun::SHOT_POOL);
+    EXPECT_EQ(shotgun.numProjectiles, 9);
+}
+
+TEST(RangedWeapon, ALaunchWithEveryShotSlotFlyingIsDroppedNotWrittenPastThePool)
+{
+    CountingWeapon weapon;
+    StringFile file(WeaponSection("RangedWeapon", "\"magazin size\" 1\n\"shot cooldown time\" 0\n"));
+    AsciiSerializer reader(&file, false);
+    weapon.RangedWeapon::Serialize(&reader, "Unknown");
+    ASSERT_EQ(weapon.GetShotPoolSize(), 2);
+    weapon.magazinSize = weapon.currentMagazin = 5;
+    ScopedReportCapture reports;
+    EXPECT_TRUE(weapon.LaunchAttack(false, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_TRUE(weapon.LaunchAttack(false, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_FALSE(weapon.LaunchAttack(false, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_EQ(weapon.CountActiveShots(), 2);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "no free shot slot"));
+}
+
+TEST(RangedWeapon, ListenersLeaveByTheFirstEqualEntry)
+{
+    CountingWeapon weapon;
+    WeaponTest::RecordingListener a;
+    WeaponTest::RecordingListener b;
+    weapon.RegisterRangedWeaponListener(&a);
+    weapon.RegisterRangedWeaponListener(&b);
+    weapon.RegisterRangedWeaponListener(&a);
+    weapon.UnregisterRangedWeaponListener(&a);
+    EXPECT_EQ(weapon.listeners, (std::vector<RangedWeaponListener*>{&b, &a}));
+    weapon.UnregisterRangedWeaponListener(nullptr);
+    EXPECT_EQ(weapon.listeners.size(), 2u);
+}
+
+TEST(RangedWeapon, ThePickAxeNeverFiresAndKeepsItsMagazineAcrossLevels)
+{
+    PickAxe axe;
+    axe.currentMagazin = 2;
+    EXPECT_FALSE(axe.CanLaunchAttack());
+    EXPECT_FALSE(axe.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    axe.OnLevelExit();
+    EXPECT_EQ(axe.currentMagazin, 2);
+    Gun gun;
+    gun.currentMagazin = 2;
+    gun.OnLevelExit();
+    EXPECT_EQ(gun.currentMagazin, 2) << "the gun's reset ends its shots, not its magazine";
+    Zapper zapper;
+    zapper.currentMagazin = 2;
+    zapper.OnLevelExit();
+    EXPECT_EQ(zapper.currentMagazin, zapper.magazinSize);
+}
+
+TEST(QuadDamageEffect, TheLayerScrollsByItsDirectionAndIsAddedOnTheSecondStage)
+{
+    QuadDamageEffect effect;
+    StringFile file("[QuadDamageEffect] \"QuadDamageEffect\"\n{\n\"Direction\" 1.000000 1.000000\n}\n");
+    AsciiSerializer reader(&file, false);
+    effect.Serialize(&reader, "QuadDamageEffect");
+    effect.Update(1.5f);
+    effect.Update(0.5f);
+    EXPECT_FLOAT_EQ(effect.matrix.entry[8], 2.0f);
+    EXPECT_FLOAT_EQ(effect.matrix.entry[9], 2.0f);
+
+    RenderStatesCache::ResetForTests();
+    RenderStatesBuffer buffer;
+    effect.Begin(&buffer);
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::COMBINER_COLOROP, 1),
+              static_cast<RsValue>(RenderStates::COMBINEROP_ADD));
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::COMBINER_COLORARG2, 1),
+              static_cast<RsValue>(RenderStates::COMBINERARG_TEXTURE));
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::COMBINER_COLOROP, 2),
+              static_cast<RsValue>(RenderStates::COMBINEROP_DISABLE));
+    effect.End(&buffer);
+    buffer.Reset();
+    EXPECT_NE(RenderStatesCache::Get(RenderStates::COMBINER_COLOROP, 1),
+              static_cast<RsValue>(RenderStates::COMBINEROP_ADD))
+        << "the buffer's reset restores the stage";
+    RenderStatesCache::ResetForTests();
+}
+
+// ---- The hit test ----------------------------------------------------------------------------
+
+class ShotHitTest : public WeaponTest::WeaponLevelTest
+{
+protected:
+    Enemy ghost;
+};
+
+TEST_F(ShotHitTest, OnlyGhostsIgnoreAWallBeforeTheEnemy)
+{
+    SetTriangles(WallAt(4.0f));
+    ghost.position = Vector3(0, 0, 6);
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    GhostEntity* entity = nullptr;
+    Vector3 point;
+    EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity,
+                                           RangedWeapon::HITOBJECT_GHOSTENTITY, nullptr, &point),
+              RangedWeapon::HITOBJECT_GHOSTENTITY);
+    EXPECT_EQ(entity, &ghost);
+    EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity,
+                                           RangedWeapon::HITOBJECT_GHOSTENTITY | RangedWeapon::HITOBJECT_LEVEL,
+                                           nullptr, &point),
+              RangedWeapon::HITOBJECT_LEVEL);
+    EXPECT_EQ(entity, nullptr);
+    EXPECT_NEAR(point.z, 4.0f, 1e-4f);
+}
+
+TEST_F(ShotHitTest, AnEnemyBeatsTheWallOnlyByItsPositionNotItsSurface)
+{
+    SetTriangles(WallAt(4.0f));
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    const int flags = RangedWeapon::HITOBJECT_GHOSTENTITY | RangedWeapon::HITOBJECT_LEVEL;
+    const struct
+    {
+        float z;
+        RangedWeapon::HitType expected;
+    } cases[] = {{3.5f, RangedWeapon::HITOBJECT_GHOSTENTITY}, {4.5f, RangedWeapon::HITOBJECT_LEVEL}};
+    for (const auto& c : cases)
+    {
+        ghost.position = Vector3(0, 0, c.z); // radius 1: either way its sphere reaches before the wall
+        GhostEntity* entity = nullptr;
+        EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity, flags, nullptr, nullptr),
+                  c.expected)
+            << c.z;
+    }
+}
+
+TEST_F(ShotHitTest, ThePreferredTargetCountsByItsPositionAndPropsAndHurtingObjectsByTheirPoint)
+{
+    WorldTest::TestCollision collision;
+    collision.SetPropHit(Vector3(0, 0, 5));
+    collision.SetHurtHit(Vector3(0, 0, 3));
+    Enemy target;
+    target.position = Vector3(0, 0, 2);
+    EnemyManager::Instance().activeEnemies.clear(); // not among the active enemies: only as the preferred one
+    GhostEntity* entity = nullptr;
+    Vector3 point;
+    const int all = RangedWeapon::HITOBJECT_GHOSTENTITY | RangedWeapon::HITOBJECT_STATIC_PROPS |
+                    RangedWeapon::HITOBJECT_HURT_AND_REFLECT;
+    EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity, all, &target, &point),
+              RangedWeapon::HITOBJECT_GHOSTENTITY);
+    EXPECT_EQ(entity, &target);
+    target.canBeHit = false;
+    EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity, all, &target, &point),
+              RangedWeapon::HITOBJECT_HURT_AND_REFLECT);
+    EXPECT_EQ(entity, nullptr);
+    EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity,
+                                           RangedWeapon::HITOBJECT_STATIC_PROPS, &target, &point),
+              RangedWeapon::HITOBJECT_STATIC_PROPS);
+    EXPECT_NEAR(point.z, 5.0f, 1e-3f);
+    EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity, 0, &target, &point),
+              RangedWeapon::HITOBJECT_NONE);
+}
+
+} // namespace
