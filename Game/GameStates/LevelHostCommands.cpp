@@ -19,12 +19,15 @@
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/RenderQueue.h"
+#include "Library/Graphics/Technique.h"
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Util/TimeInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace HostMonologue
 {
@@ -175,6 +178,20 @@ Vector3 LookAtPointOf(const Camera& camera)
     return camera.position + camera.direction;
 }
 
+// The names of the techniques the render queue drew, in name order.
+std::string TechniquesDrawn()
+{
+    std::vector<std::string> names;
+    for (const Technique* technique : RenderQueue::Instance().techniquesDrawn)
+        if (const char* name = Technique::GetName(technique))
+            names.emplace_back(name);
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& name : names)
+        list += " " + name;
+    return list.empty() ? " none" : list;
+}
+
 } // namespace
 
 // The frame about to be shown (this one: the account counts frames when they
@@ -228,6 +245,7 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
                       SnowManager::Instance().GetPointsDrawn(), static_cast<double>(negative.GetTotalIntensity()),
                       negative.isShadowRift ? "on" : "off", Lightning::GetSegmentsDrawn());
         note += line;
+        note += "; techniques drawn:" + TechniquesDrawn();
         RunAccount::Instance().Note(note.c_str());
         if (const Player* player = Player::singletonPointer)
             RunAccount::Instance().Note(String::Create("picture %s: player %s", name, player->Describe().c_str()).c_str());

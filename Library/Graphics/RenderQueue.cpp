@@ -269,6 +269,8 @@ void RenderQueue::Render(GraphicsManager& graphics, const RenderItem* item, Tech
             }
         }
         technique->PreRender(&buffer);
+        if (std::find(techniquesDrawn.begin(), techniquesDrawn.end(), technique) == techniquesDrawn.end())
+            techniquesDrawn.push_back(technique);
     }
     graphics.RenderBatch(item->batch->batch);
     polyCount += static_cast<unsigned>(item->batch->primitiveCount);

@@ -109,7 +109,12 @@ public:
     void Remove(StreamingModel* model);
     void OnDestroy(BaseMaterial* material) override;
     void OnLevelExit();
-    void ResetPolyCounter() { polyCount = 0; }
+    // Also forgets the techniques drawn.
+    void ResetPolyCounter()
+    {
+        polyCount = 0;
+        techniquesDrawn.clear();
+    }
     void SetGlobalLighting(bool enabled, const Color& color);
 
     static bool SortFrontToBack(const RenderItem* a, const RenderItem* b);
@@ -130,6 +135,9 @@ public:
     int transparentFlushes = 0;
 
     unsigned polyCount = 0;
+    // Host addition (the run's account): each technique that drew since the
+    // counter was reset, once, in the order they first drew.
+    std::vector<const Technique*> techniquesDrawn;
     bool techniquesEnabled = true;
     float globalAlpha = 1.0f;
     bool globalLighting = false;

@@ -48,3 +48,13 @@ void Technique::DestroyAllTechniques()
 }
 
 unsigned Technique::GetCreatedCount() { return static_cast<unsigned>(CreatedTechniques().size()); }
+
+const char* Technique::GetName(const Technique* technique)
+{
+    if (technique == nullptr)
+        return nullptr;
+    for (const auto& entry : CreatedTechniques())
+        if (entry.second == technique)
+            return entry.first.c_str();
+    return nullptr;
+}

@@ -45,6 +45,9 @@ public:
     static void DestroyAllTechniques();
     // Host addition: names requested so far (null results included).
     static unsigned GetCreatedCount();
+    // Host addition: the name a shared instance was created under (null
+    // for any other technique).
+    static const char* GetName(const Technique* technique);
 
     Parameters parameters;
     float blendWeight = 1.0f;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -387,6 +388,50 @@ void CheckEnvironmentPictures(const DemoRun& run)
     EXPECT_TRUE(FileBytes(run.shots / "rift-c.png") != FileBytes(run.shots / "snow-c.png"));
 }
 
+// Pixels of a picture the test picks out by colour.
+int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)>& wanted)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            count += wanted(picture.At(x, y)) ? 1 : 0;
+    return count;
+}
+
+// A's painted mark and B's pool: the account lists their techniques among
+// those drawn in the pictures that show them, and their pixels are unlike
+// the bare floor's. The mark is saturated red, which no floor, wall or trim
+// of the level is; the pool's blue-green layers over the refracted floor
+// and the sky's blue give pixels greener and bluer than red by more than
+// any floor slab. Level-c, with neither in view, has none of either.
+void CheckDecalAndPool(const DemoRun& run)
+{
+    const auto red = [](const uint8_t* c) { return c[0] - c[1] > 110 && c[0] - c[2] > 110; };
+    const auto water = [](const uint8_t* c) { return c[1] - c[0] > 25 && c[2] - c[0] > 25; };
+    struct Case
+    {
+        const char* picture;
+        const char* technique;
+        std::function<bool(const uint8_t*)> wanted;
+    };
+    for (const Case& c : {Case{"level-a", " DecalShader", red}, Case{"level-b", " WaterShader", water}})
+    {
+        SCOPED_TRACE(c.picture);
+        const Event* note = PictureNote(run, c.picture);
+        ASSERT_NE(note, nullptr);
+        const size_t list = note->what.find("; techniques drawn:");
+        ASSERT_NE(list, std::string::npos) << "the account lists the techniques drawn: " << note->what;
+        EXPECT_NE(note->what.find(c.technique, list), std::string::npos) << note->what;
+        EXPECT_NE(note->what.find(" ColorTechnique", list), std::string::npos) << "the floors: " << note->what;
+        Picture picture;
+        ASSERT_TRUE(ReadPicture(run.shots / (std::string(c.picture) + ".png"), picture));
+        EXPECT_GT(CountPixels(picture, c.wanted), 150) << "pixels unlike the floor's";
+        Picture elsewhere;
+        ASSERT_TRUE(ReadPicture(run.shots / "level-c.png", elsewhere));
+        EXPECT_LT(CountPixels(elsewhere, c.wanted), 10) << "none where neither is in view";
+    }
+}
+
 // The frame whose end shows the picture, from its account note.
 int PictureFrame(const DemoRun& run, const std::string& name)
 {
@@ -664,6 +709,7 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     }
     EXPECT_EQ(run.Find("forced sector reload", loading->seconds), nullptr);
     CheckLevelPictures(run, *flight);
+    CheckDecalAndPool(run);
     const Event* lastPicture = PictureNote(run, LEVEL_PICTURES[std::size(LEVEL_PICTURES) - 1]);
     ASSERT_NE(lastPicture, nullptr);
     EXPECT_LT(lastPicture->seconds, back->seconds);

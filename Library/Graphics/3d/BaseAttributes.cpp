@@ -159,6 +159,10 @@ void BaseAttributes::SetTechnique(float, float, const char* techniqueName, const
         return;
     ReplaceParameters(nullptr);
     techniques.technique = technique;
+    // Water whichever way the technique was given.
+    flags &= static_cast<uint8_t>(~FLAG_WATER);
+    if (std::strcmp(techniqueName, "WaterShader") == 0)
+        flags |= FLAG_WATER;
     if (parameterText != nullptr && *parameterText != 0)
     {
         std::vector<Parameters::Parameter> parsed;

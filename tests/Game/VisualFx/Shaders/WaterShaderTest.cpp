@@ -1,10 +1,11 @@
 // Which meshes are water, and the depth-bias projection of decals.
-#include "Game/VisualFx/Shaders/DecalShader.h"
 #include "Game/VisualFx/Shaders/WaterShader.h"
-#include "Library/Graphics/Camera/Camera.h"
-#include "Library/Graphics/Camera/CameraManager.h"
+#include "Game/VisualFx/Shaders/DecalShader.h"
 #include "Library/Graphics/3d/MeshAttributes.h"
 #include "Library/Graphics/3d/ModelAttributes.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/Technique.h"
 #include "Library/Math/Matrix4.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,31 @@
 namespace
 {
 
-TEST(WaterShaderTest, TheModelsWaterFlagDecidesElseTheMeshs)
+TEST(WaterShaderTest, WaterNeedsModelAttributesThenTheModelsFlagDecidesElseTheMeshs)
 {
-    ModelAttributes model;
-    MeshAttributes mesh;
-    EXPECT_FALSE(WaterShader::IsWaterMesh(nullptr, nullptr));
-    EXPECT_FALSE(WaterShader::IsWaterMesh(&model, &mesh));
-    EXPECT_FALSE(WaterShader::IsWaterMesh(nullptr, &mesh));
+    // A mesh's own water flag no longer counts without model attributes.
+    {
+        ModelAttributes model;
+        ModelAttributes waterModel;
+        MeshAttributes mesh;
+        MeshAttributes waterMesh;
+        waterModel.SetTechnique(0.0f, 0.0f, "WaterShader", "");
+        waterMesh.SetTechnique(0.0f, 0.0f, "WaterShader", "");
+        ASSERT_TRUE(waterMesh.IsWater());
+        EXPECT_FALSE(WaterShader::IsWaterMesh(nullptr, nullptr));
+        EXPECT_FALSE(WaterShader::IsWaterMesh(nullptr, &waterMesh));
+        EXPECT_FALSE(WaterShader::IsWaterMesh(&model, &mesh));
+        EXPECT_FALSE(WaterShader::IsWaterMesh(&model, nullptr));
+        EXPECT_TRUE(WaterShader::IsWaterMesh(&model, &waterMesh));
+        EXPECT_TRUE(WaterShader::IsWaterMesh(&waterModel, &mesh));
+        EXPECT_TRUE(WaterShader::IsWaterMesh(&waterModel, nullptr));
+    }
+    Technique::DestroyAllTechniques();
     unsigned offset = 2;
     WaterShader::CalcFresnelInVertexColor(nullptr, offset, 3, 1.0f, 0.0f, 200);
     EXPECT_EQ(offset, 0u) << "the slice wraps at the interval";
+    WaterShader::CalcFresnelInVertexColor(nullptr, offset, 0, 1.0f, 0.0f, 200);
+    EXPECT_EQ(offset, 0u) << "an interval of 0 reads as 1";
 }
 
 TEST(DecalShaderTest, WithoutACameraTheProjectionIsIdentity)

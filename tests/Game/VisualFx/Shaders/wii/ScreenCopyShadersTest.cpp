@@ -12,7 +12,7 @@
 #include "Library/Graphics/RenderTarget.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
-#include "tests/Library/Graphics/wii/PixelFixture.h"
+#include "tests/Game/VisualFx/Shaders/wii/TechniqueFixture.h"
 
 #include <cmath>
 #include <memory>
@@ -22,85 +22,24 @@ namespace
 {
 
 using namespace pixels;
+using namespace techniques;
 using R = RenderStates;
 
-struct ScreenVertex
-{
-    float x, y, z;
-    uint32_t rgba;
-    float u, v;
-};
-
-// A quad over the screen rectangle at a depth, its coordinates spanning 0..1.
-std::unique_ptr<Mesh> BuildScreenQuad(float x0, float y0, float x1, float y1, float z, uint32_t rgba)
-{
-    GraphicsManager& graphics = GraphicsManager::Instance();
-    VertexDescriptor descriptor;
-    descriptor.Add(ATTRIBUTEUSAGE_POSITION, ATTRIBUTETYPE_FLOAT, 3, 0, 0);
-    descriptor.Add(ATTRIBUTEUSAGE_COLOR, ATTRIBUTETYPE_U32, 1, 0, 0);
-    descriptor.Add(ATTRIBUTEUSAGE_TEXTURE, ATTRIBUTETYPE_FLOAT, 2, 0, 0);
-    const std::vector<ScreenVertex> vertices = {
-        {x0, y0, z, rgba, 0, 0}, {x1, y0, z, rgba, 1, 0}, {x1, y1, z, rgba, 1, 1}, {x0, y1, z, rgba, 0, 1}};
-    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
-    VertexUnit* unit = graphics.CreateVertexUnit(descriptor, 4);
-    unit->Fill(vertices.data(), descriptor, 0, 4, LOCKFLAG_SAFE);
-    AttributeStream* stream = graphics.CreateIndexStream(ATTRIBUTETYPE_U16, 6);
-    stream->Fill(indices.data(), AttributeDescription(ATTRIBUTEUSAGE_INDEX, ATTRIBUTETYPE_U16, 1, 0), 0, 6,
-                 LOCKFLAG_SAFE);
-    auto mesh = std::make_unique<Mesh>(unit, stream);
-    mesh->AddBatch(0, 0, 4, 0, 2, nullptr, false, nullptr, PRIMITIVETYPE_TRIANGLELIST, true);
-    return mesh;
-}
-
-// A flat RGBA8 texture of the test's own.
-struct FlatTexture
-{
-    explicit FlatTexture(GXColor colour) : handle(8, 8, FORMAT_A8R8G8B8, 1, true), texture("flat", 8, 8)
-    {
-        std::vector<uint8_t> rgba;
-        for (int i = 0; i < 64; ++i)
-            rgba.insert(rgba.end(), {colour.r, colour.g, colour.b, colour.a});
-        EXPECT_TRUE(GXHostEncodeTexture(rgba.data(), 8, 8, GX_TF_RGBA8, handle.buffer, handle.CalcTotalBytes()));
-        texture.handle = &handle;
-    }
-    ~FlatTexture() { texture.handle = nullptr; }
-    TextureHandle handle;
-    Texture texture;
-};
-
-class ScreenCopyShadersTest : public PixelFixture
+class ScreenCopyShadersTest : public TechniqueFixture
 {
 protected:
     void SetUp() override
     {
-        PixelFixture::SetUp();
-        Matrix4 view = Matrix4::CreateScale(1.0f, -1.0f, 1.0f);
-        view.SetTranslation(-WIDTH / 2.0f, HEIGHT / 2.0f, 0.0f);
-        Matrix4 projection;
-        projection.BuildOrthogonal(static_cast<float>(WIDTH), static_cast<float>(HEIGHT), 0.0f, 1.0f);
-        SetCamera(Matrix4::IDENTITY, view, projection);
-        VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
-        imageSpace.CreateRenderTargets();
-        if (imageSpace.waterRefractionTarget == nullptr)
-        {
-            refraction.Create(WIDTH / 2, HEIGHT / 2, FORMAT_R5G6B5);
-            imageSpace.waterRefractionTarget = &refraction;
-        }
+        TechniqueFixture::SetUp();
         GhostShader::SetGlobalFactors(1.0f, 1.0f, 1.0f);
         VisualFxSensing::Instance().fadeAmount = 0.0f;
         PaintFrame();
     }
     void TearDown() override
     {
-        VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
-        if (imageSpace.waterRefractionTarget == &refraction)
-            imageSpace.waterRefractionTarget = nullptr;
-        imageSpace.DestroyRenderTargets();
-        refraction.Destroy();
         GhostShader::SetGlobalFactors(1.0f, 1.0f, 1.0f);
         VisualFxSensing::Instance().fadeAmount = 0.0f;
-        Technique::DestroyAllTechniques();
-        PixelFixture::TearDown();
+        TechniqueFixture::TearDown();
     }
     // The frame the techniques copy: black above row 228, white below, all
     // at the farthest depth.
@@ -111,34 +50,11 @@ protected:
         graphics.renderDevice->SetClearFlags(true, false);
         graphics.ColorRegion(IRect(0, HEIGHT / 2, WIDTH, HEIGHT / 2), Color::WHITE);
     }
-
-    template <class T> T* Get(const char* name)
-    {
-        T* technique = dynamic_cast<T*>(Technique::GetTechnique(name));
-        EXPECT_NE(technique, nullptr) << name << " registered by its class name";
-        return technique;
-    }
-    static void Configure(Technique& technique, const char* text)
-    {
-        std::vector<Parameters::Parameter> parsed;
-        technique.parameters.ParseParameters(text, parsed);
-        for (const Parameters::Parameter& one : parsed)
-            technique.parameters.SetParameter(&one, Parameters::FORCE_VALUE_IN_USE);
-        Parameters::DestroyParameters(parsed);
-    }
-    // A material's batch: Begin, its texture, the draw, End.
+    template <class T> T* Get(const char* name) { return GetTechnique<T>(name); }
     static void Draw(Technique& technique, Mesh& mesh, Texture* texture)
     {
-        RenderStatesBuffer buffer;
-        ASSERT_TRUE(technique.Begin(&buffer));
-        buffer.Set(R::TEXTURE, texture, 0);
-        mesh.Render(&technique);
-        technique.End();
-        buffer.Reset();
+        TechniqueFixture::Draw(technique, mesh, {texture});
     }
-
-    // The refraction copy, when the image space makes none.
-    RenderTarget refraction;
 };
 
 TEST_F(ScreenCopyShadersTest, TheThreeAreRegisteredSortedAndKnowTheirParameters)
@@ -191,9 +107,9 @@ TEST_F(ScreenCopyShadersTest, ADistortionNeedsATextureAndAFactorAboveZeroAndIsKe
 {
     EXPECT_NEAR(ScreenCopyShader::DistortionMultiplier(1.5f), 0.501f, 1e-6f);
     EXPECT_NEAR(ScreenCopyShader::DistortionMultiplier(0.5f), 0.5f, 1e-6f);
-    FlatTexture white(WHITE);
-    FlatTexture offsets(GXColor{128, 255, 128, 255});
-    std::unique_ptr<Mesh> quad = BuildScreenQuad(100, 100, 300, 300, 0.5f, 0xFFFFFFFFu);
+    TestTexture white(WHITE);
+    TestTexture offsets(GXColor{128, 255, 128, 255});
+    std::unique_ptr<Mesh> quad = BuildQuad(100, 100, 300, 300, 0.5f, 0xFFFFFFFFu);
     BlendShader* blend = Get<BlendShader>("BlendShader");
     ASSERT_NE(blend, nullptr);
     struct Case
@@ -225,12 +141,12 @@ TEST_F(ScreenCopyShadersTest, ADistortionNeedsATextureAndAFactorAboveZeroAndIsKe
 
 TEST_F(ScreenCopyShadersTest, AGhostWithoutOpacityShowsOnlyTheCopyOfTheFrameShiftedWhereTheDistortionSays)
 {
-    FlatTexture white(WHITE);
-    FlatTexture down(GXColor{128, 255, 128, 255}); // t 127 above the middle: the copy read further down
+    TestTexture white(WHITE);
+    TestTexture down(GXColor{128, 255, 128, 255}); // t 127 above the middle: the copy read further down
     GhostShader* ghost = Get<GhostShader>("GhostShader");
     ASSERT_NE(ghost, nullptr);
     Configure(*ghost, "Color=FF0000FF; MaxOpacity=1; DistortFactor=0.998;");
-    std::unique_ptr<Mesh> quad = BuildScreenQuad(100, 150, 540, 300, 0.5f, 0xFF0000FFu);
+    std::unique_ptr<Mesh> quad = BuildQuad(100, 150, 540, 300, 0.5f, 0xFF0000FFu);
     const std::vector<GXColor> before = Frame();
 
     // Opaque, it shows its own lit colour over the white.
@@ -277,7 +193,7 @@ TEST_F(ScreenCopyShadersTest, AGhostWithoutOpacityShowsOnlyTheCopyOfTheFrameShif
 
 TEST_F(ScreenCopyShadersTest, ConstantsAreKeptWithinTheirRegisters)
 {
-    FlatTexture white(WHITE);
+    TestTexture white(WHITE);
     AuraShader* aura = Get<AuraShader>("AuraShader");
     GhostShader* ghost = Get<GhostShader>("GhostShader");
     ASSERT_TRUE(aura != nullptr && ghost != nullptr);
@@ -317,11 +233,11 @@ TEST_F(ScreenCopyShadersTest, ConstantsAreKeptWithinTheirRegisters)
 
 TEST_F(ScreenCopyShadersTest, ABlendMaterialWithoutDepthWritesHidesNothingDrawnAfterIt)
 {
-    FlatTexture white(WHITE);
+    TestTexture white(WHITE);
     BlendShader* blend = Get<BlendShader>("BlendShader");
     ASSERT_NE(blend, nullptr);
-    std::unique_ptr<Mesh> front = BuildScreenQuad(100, 100, 300, 200, 0.25f, 0xFFFFFFFFu);
-    std::unique_ptr<Mesh> behind = BuildScreenQuad(100, 100, 300, 200, 0.75f, 0x0000FFFFu);
+    std::unique_ptr<Mesh> front = BuildQuad(100, 100, 300, 200, 0.25f, 0xFFFFFFFFu);
+    std::unique_ptr<Mesh> behind = BuildQuad(100, 100, 300, 200, 0.75f, 0x0000FFFFu);
     for (const bool zWrite : {true, false})
     {
         PaintFrame();

@@ -1,0 +1,389 @@
+// The material techniques of this family registered with their parameters,
+// and the smaller ones: alpha blend, clouds, detail maps, environment
+// blends, labyrinth objects, shields and snow drifts.
+#include "Game/Gameplay/WindSystem.h"
+#include "Game/VisualFx/Shaders/AlphaBlendShader.h"
+#include "Game/VisualFx/Shaders/CloudShader.h"
+#include "Game/VisualFx/Shaders/DetailMapShader.h"
+#include "Game/VisualFx/Shaders/EnvironmentBlendShader.h"
+#include "Game/VisualFx/Shaders/LabyrinthShader.h"
+#include "Game/VisualFx/Shaders/ShieldShader.h"
+#include "Game/VisualFx/Shaders/SnowDriftShader.h"
+#include "Game/VisualFx/VisualFxParameters.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Math/Vector2.h"
+#include "Library/Util/TimeInfo.h"
+#include "tests/Game/VisualFx/Shaders/wii/TechniqueFixture.h"
+
+#include <cmath>
+
+namespace
+{
+
+using namespace pixels;
+using namespace techniques;
+using R = RenderStates;
+using DT = Parameters::DataType;
+
+class FurtherTechniquesTest : public TechniqueFixture
+{
+protected:
+    void SetUp() override
+    {
+        TechniqueFixture::SetUp();
+        TimeInfo::Instance().Reset();
+        VisualFxSensing::Instance().fadeAmount = 0.0f;
+        LabyrinthShader::energy = LabyrinthShader::maxEnergy = LabyrinthShader::raiseTime = 0.0f;
+        WindSystem& wind = WindSystem::Instance();
+        savedStrength = wind.currentWindStrength;
+        savedDirection = wind.direction;
+        savedBarrier = wind.windBarrierActive;
+    }
+    void TearDown() override
+    {
+        WindSystem& wind = WindSystem::Instance();
+        wind.currentWindStrength = savedStrength;
+        wind.direction = savedDirection;
+        wind.windBarrierActive = savedBarrier;
+        VisualFxParameters::Instance().localParameters = nullptr;
+        VisualFxSensing::Instance().fadeAmount = 0.0f;
+        LabyrinthShader::energy = LabyrinthShader::maxEnergy = LabyrinthShader::raiseTime = 0.0f;
+        TimeInfo::Instance().Reset();
+        TechniqueFixture::TearDown();
+    }
+    // Begin, flushed to the pipe.
+    static void BeginFlushed(Technique& technique, RenderStatesBuffer& buffer)
+    {
+        ASSERT_TRUE(technique.Begin(&buffer));
+        GraphicsManager::Instance().FlushRenderStates();
+    }
+
+    float savedStrength = 0.0f;
+    Vector2 savedDirection = Vector2(0.0f, 0.0f);
+    bool savedBarrier = false;
+};
+
+TEST_F(FurtherTechniquesTest, EachIsRegisteredUnderItsClassNameWithItsParameters)
+{
+    struct Case
+    {
+        const char* technique;
+        int index;
+        const char* name;
+        DT type;
+    };
+    const Case cases[] = {
+        {"WaterShader", 0, "VertexColorFactor", Parameters::TYPE_INT},
+        {"WaterShader", 1, "Dir0", Parameters::TYPE_VECTOR2},
+        {"WaterShader", 2, "Dir1", Parameters::TYPE_VECTOR2},
+        {"WaterShader", 3, "RefractFactor", Parameters::TYPE_FLOAT},
+        {"WaterShader", 4, "RefractFactorLM", Parameters::TYPE_FLOAT},
+        {"WaterShader", 5, "Lightmaps", Parameters::TYPE_BOOL},
+        {"WaterShader", 6, "BlendRefract", Parameters::TYPE_BOOL},
+        {"WaterShader", 7, "WaveSize", Parameters::TYPE_VECTOR2},
+        {"WaterShader", 8, "WaveSpeed", Parameters::TYPE_VECTOR2},
+        {"IceShader", 0, "Reflection_Amount", Parameters::TYPE_FLOAT},
+        {"IceShader", 1, "Bumpiness", Parameters::TYPE_FLOAT},
+        {"IceShader", 2, "Refraction_Amount", Parameters::TYPE_FLOAT},
+        {"DecalShader", 0, "BiasFactor", Parameters::TYPE_FLOAT},
+        {"DecalShader", 1, "ColorBlend", Parameters::TYPE_INT},
+        {"DecalShader", 2, "Fog", Parameters::TYPE_BOOL},
+        {"DecalShader", 3, "Clamp U", Parameters::TYPE_BOOL},
+        {"DecalShader", 4, "Clamp V", Parameters::TYPE_BOOL},
+        {"DecalShader", 5, "VertexColors", Parameters::TYPE_BOOL},
+        {"ClimbShader", 5, "VertexAlpha", Parameters::TYPE_BOOL},
+        {"ClimbShader", 1, "ColorBlend", Parameters::TYPE_INT},
+        {"AlphaBlendShader", 0, "VertexColors", Parameters::TYPE_BOOL},
+        {"AlphaBlendShader", 1, "Clamp U", Parameters::TYPE_BOOL},
+        {"AlphaBlendShader", 2, "Clamp V", Parameters::TYPE_BOOL},
+        {"CloudShader", 0, "Speed", Parameters::TYPE_FLOAT},
+        {"CloudShader", 1, "Fog", Parameters::TYPE_BOOL},
+        {"LabyrinthShader", 0, "Color", Parameters::TYPE_COLOR},
+        {"LabyrinthShader", 1, "FadeOutTime", Parameters::TYPE_FLOAT},
+        {"ShieldShader", 0, "Dir0", Parameters::TYPE_VECTOR2},
+        {"ShieldShader", 1, "Dir1", Parameters::TYPE_VECTOR2},
+        {"ShieldShader", 2, "Fog", Parameters::TYPE_BOOL},
+        {"ShieldShader", 3, "Color", Parameters::TYPE_COLOR},
+        {"SnowDriftShader", 0, "Scale", Parameters::TYPE_VECTOR2},
+        {"SnowDriftShader", 1, "Speed", Parameters::TYPE_FLOAT},
+        {"SnowDriftShader", 2, "Interval", Parameters::TYPE_FLOAT},
+        {"SnowDriftShader", 3, "Direction", Parameters::TYPE_VECTOR2},
+        {"SnowDriftShader", 4, "WindSpeedWeight", Parameters::TYPE_FLOAT},
+        {"SnowDriftShader", 5, "WorldRefDir", Parameters::TYPE_VECTOR2},
+    };
+    for (const Case& c : cases)
+    {
+        Technique* technique = Technique::GetTechnique(c.technique);
+        ASSERT_NE(technique, nullptr) << c.technique;
+        EXPECT_EQ(technique->parameters.FindParameterByName(c.name), c.index) << c.technique << " " << c.name;
+        EXPECT_EQ(technique->parameters.GetDataType(c.index), c.type) << c.technique << " " << c.name;
+    }
+    for (const char* name : {"DetailMapShader", "EnvironmentBlendShader"})
+        EXPECT_NE(Technique::GetTechnique(name), nullptr) << name;
+    struct Answers
+    {
+        const char* technique;
+        bool sorted, shadows;
+    };
+    for (const Answers& a :
+         {Answers{"WaterShader", true, true}, Answers{"IceShader", false, true},
+          Answers{"AlphaBlendShader", true, true}, Answers{"CloudShader", true, false},
+          Answers{"ShieldShader", true, false}, Answers{"SnowDriftShader", true, false},
+          Answers{"DetailMapShader", false, true}, Answers{"EnvironmentBlendShader", false, true},
+          Answers{"LabyrinthShader", false, true}})
+    {
+        Technique* technique = Technique::GetTechnique(a.technique);
+        ASSERT_NE(technique, nullptr);
+        EXPECT_EQ(technique->NeedsAlphaSorting(), a.sorted) << a.technique;
+        EXPECT_EQ(technique->CanReceiveShadows(), a.shadows) << a.technique;
+    }
+    // Defaults a material leaves alone.
+    Technique* water = Technique::GetTechnique("WaterShader");
+    EXPECT_EQ(water->parameters.GetFloat(3), 50.0f);
+    EXPECT_NEAR(water->parameters.GetVector2(1).y, 0.2f, 1e-6f);
+    EXPECT_EQ(Technique::GetTechnique("LabyrinthShader")->parameters.GetFloat(1), 7.0f);
+    EXPECT_EQ(Technique::GetTechnique("SnowDriftShader")->parameters.GetVector2(3).x, 1.0f);
+}
+
+TEST_F(FurtherTechniquesTest, AlphaBlendUsesOneStageAtFullWeightAndHalvesAlphaAtHalf)
+{
+    AlphaBlendShader* blend = GetTechnique<AlphaBlendShader>("AlphaBlendShader");
+    ASSERT_NE(blend, nullptr);
+    TestTexture white(WHITE);
+    std::unique_ptr<Mesh> quad = BuildQuad(100, 100, 300, 200, 0.5f, 0xFFFFFFFFu);
+    struct Case
+    {
+        const char* parameters;
+        float weight;
+        int stages;
+        int red; // over black
+    };
+    for (const Case& c :
+         {Case{"VertexColors=false;", 1.0f, 1, 255}, Case{"VertexColors=false;", 0.5f, 1, 127},
+          Case{"VertexColors=true;", 1.0f, 1, 255}, Case{"VertexColors=true;", 0.5f, 2, 127}})
+    {
+        Configure(*blend, c.parameters);
+        blend->blendWeight = c.weight;
+        RenderStatesBuffer buffer;
+        BeginFlushed(*blend, buffer);
+        EXPECT_EQ(GXHostGetState().numTevStages, c.stages) << c.parameters << c.weight;
+        blend->End();
+        buffer.Reset();
+        GXHostFillEfb(BLACK, 0xFFFFFF);
+        Draw(*blend, *quad, {&white.texture});
+        EXPECT_NEAR(Pixel(200, 150).r, c.red, 2) << c.parameters << c.weight;
+    }
+    blend->blendWeight = 1.0f;
+}
+
+TEST_F(FurtherTechniquesTest, ACloudTurnsWithGameTimeAndStandsWhilePaused)
+{
+    CloudShader* cloud = GetTechnique<CloudShader>("CloudShader");
+    ASSERT_NE(cloud, nullptr);
+    Configure(*cloud, "Speed=90;");
+    TimeInfo& time = TimeInfo::Instance();
+    time.Update(1.0f, false);
+    RenderStatesBuffer buffer;
+    cloud->Begin(&buffer);
+    EXPECT_NEAR(device.textureMatrices[0][0][0], 0.0f, 1e-5f);
+    EXPECT_NEAR(device.textureMatrices[0][0][1], 1.0f, 1e-5f) << "a quarter turn";
+    cloud->End();
+    EXPECT_EQ(device.textureMatrices[0][0][0], 1.0f);
+    time.Update(1.0f, true);
+    cloud->Begin(&buffer);
+    EXPECT_NEAR(device.textureMatrices[0][0][1], 1.0f, 1e-5f) << "paused: no further";
+    cloud->End();
+    buffer.Reset();
+}
+
+TEST_F(FurtherTechniquesTest, ADetailMapTakesTheLevelsDetailTextureAndScale)
+{
+    DetailMapShader* detail = GetTechnique<DetailMapShader>("DetailMapShader");
+    ASSERT_NE(detail, nullptr);
+    TestTexture levelDetail(WHITE);
+    TestTexture material(BLACK);
+    VisualFxParameters::LocalParameters local;
+    local.detailScale = 3.0f;
+    local.detailTexture = &levelDetail.texture;
+    VisualFxParameters::Instance().localParameters = &local;
+    for (const bool withDetail : {true, false})
+    {
+        local.detailTexture = withDetail ? &levelDetail.texture : nullptr;
+        RenderStatesBuffer buffer;
+        buffer.Set(R::TEXTURE, &material.texture, 1);
+        detail->Begin(&buffer);
+        detail->PreRender(&buffer);
+        EXPECT_EQ(RenderStatesCache::GetTexture(1), withDetail ? &levelDetail.texture : &material.texture);
+        EXPECT_EQ(device.textureMatrices[1][0][0], 3.0f);
+        EXPECT_EQ(device.textureMatrices[1][1][1], 3.0f);
+        detail->End();
+        EXPECT_EQ(device.textureMatrices[1][0][0], 1.0f);
+        buffer.Reset();
+    }
+    local.detailTexture = nullptr;
+}
+
+TEST_F(FurtherTechniquesTest, TheEnvironmentBlendWeighsThreeTexturesByTheVertexColour)
+{
+    EnvironmentBlendShader* environment = GetTechnique<EnvironmentBlendShader>("EnvironmentBlendShader");
+    ASSERT_NE(environment, nullptr);
+    TestTexture red(GXColor{200, 0, 0, 255});
+    TestTexture green(GXColor{0, 200, 0, 255});
+    TestTexture blue(GXColor{0, 0, 200, 255});
+    TestTexture lightmap(GXColor{128, 128, 128, 255});
+    GXHostFillEfb(BLACK, 0xFFFFFF);
+    struct Case
+    {
+        uint32_t rgba;
+        GXColor expected;
+    };
+    int x = 20;
+    for (const Case& c :
+         {Case{0xFF0000FFu, GXColor{200, 0, 0, 255}}, Case{0x00FF00FFu, GXColor{0, 200, 0, 255}},
+          Case{0x0000FFFFu, GXColor{0, 0, 200, 255}}, Case{0x80808000u, GXColor{100, 100, 100, 255}}})
+    {
+        std::unique_ptr<Mesh> patch =
+            BuildQuad(static_cast<float>(x), 100, static_cast<float>(x + 100), 200, 0.5f, c.rgba);
+        Draw(*environment, *patch, {&red.texture, &green.texture, &blue.texture, &lightmap.texture});
+        EXPECT_TRUE(Near(Pixel(x + 50, 150), c.expected, 4))
+            << std::hex << c.rgba << ": " << Describe(Pixel(x + 50, 150));
+        x += 150;
+    }
+
+    // A split lightmap is put together in six stages, then given back.
+    lightmap.texture.additionalHandle = &lightmap.handle;
+    RenderStatesBuffer buffer;
+    environment->Begin(&buffer);
+    buffer.Set(R::TEXTURE, &lightmap.texture, 3);
+    environment->PreRender(&buffer);
+    EXPECT_TRUE(environment->current32BitPalette);
+    EXPECT_EQ(GXHostGetState().numTevStages, 6);
+    EXPECT_EQ(GXHostGetState().numChans, 2);
+    EXPECT_EQ(GXHostGetState().tev[4].map, 5u) << "the second half";
+    environment->PostRender();
+    EXPECT_EQ(GXHostGetState().swapTables[0][1], GX_CH_GREEN) << "given back";
+    EXPECT_EQ(GXHostGetState().tevRegisters[GX_TEVREG0].b, 255);
+    environment->End();
+    buffer.Reset();
+    lightmap.texture.additionalHandle = nullptr;
+}
+
+TEST_F(FurtherTechniquesTest, LabyrinthEnergyFollowsTheSensingViewUpAtOnceAndFadesAfterIt)
+{
+    LabyrinthShader* labyrinth = GetTechnique<LabyrinthShader>("LabyrinthShader");
+    ASSERT_NE(labyrinth, nullptr);
+    VisualFxSensing& sensing = VisualFxSensing::Instance();
+    TimeInfo& time = TimeInfo::Instance();
+    struct Step
+    {
+        float fade, advance, energy;
+        bool depthWrite;
+    };
+    for (const Step& s :
+         {Step{1.0f, 0.0f, 1.0f, true}, Step{1.0f, 2.0f, 1.0f, true}, Step{0.0f, 3.5f, 0.5f, true},
+          Step{0.0f, 3.0f, 1.0f / 14.0f, false}, Step{0.0f, 1.0f, 0.0f, false}, Step{0.6f, 0.0f, 0.6f, true},
+          Step{0.2f, 3.5f, 0.2f, true}})
+    {
+        sensing.fadeAmount = s.fade;
+        time.Update(s.advance, false);
+        RenderStatesBuffer buffer;
+        labyrinth->Begin(&buffer);
+        EXPECT_NEAR(LabyrinthShader::energy, s.energy, 1e-5f) << "fade " << s.fade << " at " << time.gameTime;
+        EXPECT_EQ(RenderStatesCache::Get(R::ZWRITE) != 0, s.depthWrite) << time.gameTime;
+        EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_BLENDING) != 0, s.energy < 1.0f) << time.gameTime;
+        labyrinth->End();
+        buffer.Reset();
+    }
+    // Without a fade-out time the energy follows the view at once.
+    Configure(*labyrinth, "FadeOutTime=0;");
+    sensing.fadeAmount = 1.0f;
+    labyrinth->UpdateEnergy();
+    sensing.fadeAmount = 0.25f;
+    time.Update(0.01f, false);
+    labyrinth->UpdateEnergy();
+    EXPECT_EQ(LabyrinthShader::energy, 0.25f);
+}
+
+TEST_F(FurtherTechniquesTest, AShieldWithoutAlphaAddsNothing)
+{
+    ShieldShader* shield = GetTechnique<ShieldShader>("ShieldShader");
+    ASSERT_NE(shield, nullptr);
+    // The first layer gives the colour and the alpha; the second, white and
+    // clear, leaves both.
+    TestTexture layer(GXColor{100, 100, 100, 200});
+    TestTexture clear(GXColor{255, 255, 255, 0});
+    std::unique_ptr<Mesh> quad = BuildQuad(100, 100, 300, 200, 0.5f, 0xFFFFFFFFu);
+    const GXColor grey{60, 60, 60, 255};
+    for (const char* colour : {"Color=FFFFFF00;", "Color=FFFFFFFF;"})
+    {
+        GXHostFillEfb(grey, 0xFFFFFF);
+        Configure(*shield, colour);
+        Draw(*shield, *quad, {&layer.texture, &clear.texture});
+        const bool visible = colour[12] == 'F';
+        EXPECT_EQ(Near(Pixel(200, 150), grey, 0), !visible) << colour << ": " << Describe(Pixel(200, 150));
+        if (visible)
+        {
+            EXPECT_NEAR(Pixel(200, 150).r, 60 + 100 * 200 / 255, 3) << "added by its alpha";
+        }
+    }
+}
+
+TEST_F(FurtherTechniquesTest, ASnowDriftFollowsTheWindAndLeavesGapsOnlyWithAnInterval)
+{
+    SnowDriftShader* drift = GetTechnique<SnowDriftShader>("SnowDriftShader");
+    ASSERT_NE(drift, nullptr);
+    WindSystem& wind = WindSystem::Instance();
+    wind.currentWindStrength = 0.5f;
+    wind.direction = Vector2(0.0f, 1.0f);
+    wind.windBarrierActive = false;
+    Configure(*drift, "Speed=2; WindSpeedWeight=1;");
+    EXPECT_NEAR(drift->CalcSpeed(), 1.0f, 1e-6f) << "speed x wind strength";
+    Configure(*drift, "WindSpeedWeight=5;");
+    EXPECT_NEAR(drift->CalcSpeed(), 1.0f, 1e-6f) << "the weight counts up to 1";
+    Configure(*drift, "WindSpeedWeight=0;");
+    EXPECT_NEAR(drift->CalcSpeed(), 2.0f, 1e-6f);
+
+    // The reference along x, the wind along y: "Direction" turns a quarter.
+    Configure(*drift, "Direction=1/0; WorldRefDir=0/0;");
+    EXPECT_NEAR(drift->CalcDirection().x, 1.0f, 1e-6f) << "no reference: as given";
+    Configure(*drift, "WorldRefDir=3/0;");
+    const Vector2 turned = drift->CalcDirection();
+    EXPECT_NEAR(std::fabs(turned.y), 1.0f, 1e-5f);
+    EXPECT_NEAR(turned.x, 0.0f, 1e-5f);
+    wind.direction = Vector2(1.0f, 0.0f);
+    EXPECT_NEAR(drift->CalcDirection().x, 1.0f, 1e-5f) << "wind along the reference: unturned";
+    Configure(*drift, "WorldRefDir=0/0;");
+
+    struct Case
+    {
+        const char* parameters;
+        bool gaps;
+        RsValue address;
+    };
+    for (const Case& c : {Case{"Interval=0; Speed=1;", false, R::ADDRESS_WRAP},
+                          Case{"Interval=2; Speed=1;", true, R::ADDRESS_CLAMP}})
+    {
+        Configure(*drift, c.parameters);
+        TimeInfo::Instance().gameTime = 2.5f;
+        bool gaps = !c.gaps;
+        const Matrix4 m = drift->CalcMatrix(2.5f, gaps);
+        EXPECT_EQ(gaps, c.gaps) << c.parameters;
+        RenderStatesBuffer buffer;
+        drift->Begin(&buffer);
+        EXPECT_EQ(RenderStatesCache::Get(R::SAMPLER_ADDRESSU, 0), c.address) << c.parameters;
+        EXPECT_EQ(device.textureMatrices[0][3][0], m[3][0]);
+        drift->End();
+        buffer.Reset();
+        const float expected = c.gaps ? 2.5f - 4.0f : 0.5f; // 2.5 wrapped into -3..1, or into 0..1
+        EXPECT_NEAR(m[3][0], expected, 1e-5f) << c.parameters;
+    }
+    // speed x interval + scale = -1: the range is empty; its lower end is taken.
+    Configure(*drift, "Interval=1; Speed=1; Scale=-2/-2;");
+    bool gaps = false;
+    const Matrix4 m = drift->CalcMatrix(0.7f, gaps);
+    EXPECT_TRUE(std::isfinite(m[3][0]) && std::isfinite(m[3][1]));
+    EXPECT_EQ(m[3][0], 1.0f);
+    EXPECT_EQ(SnowDriftShader::WrapInto(std::nanf(""), -1.0f, 1.0f), -1.0f);
+}
+
+} // namespace
