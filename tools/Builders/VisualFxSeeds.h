@@ -1,7 +1,7 @@
 #pragma once
-// Seeds of the energy-band and technique-parameter fuzz targets: band
-// settings as the settings text holds them, and material parameter texts
-// after a byte that picks the technique.
+// Seeds of the energy-band, technique-parameter and weapon fuzz targets: band
+// and weapon settings as the settings text holds them, and material
+// parameter texts after a byte that picks the technique.
 
 #include "tools/Builders/ArchiveSeeds.h"
 
@@ -9,3 +9,5 @@
 
 std::vector<NamedBlob> MakeEnergyBandSeeds();
 std::vector<NamedBlob> MakeTechniqueParameterSeeds();
+// The weapon sections of the player settings and the power-up layer.
+std::vector<NamedBlob> MakeWeaponSettingsSeeds();

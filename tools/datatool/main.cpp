@@ -250,6 +250,7 @@ int Seeds(const std::string& dir)
         {"menu_commands", MakeMenuCommandsSeeds()},
         {"monologue_lines", MakeMonologueLinesSeeds()},
         {"energy_band", MakeEnergyBandSeeds()},
+        {"weapon_settings", MakeWeaponSettingsSeeds()},
         {"technique_parameters", MakeTechniqueParameterSeeds()},
         {"player_save", MakePlayerSaveSeeds()},
         {"inventory_save", MakeInventorySaveSeeds()},
