@@ -95,6 +95,7 @@
 #include "Library/Math/Math.h"
 #include "Library/Memory/SmartHeap.h"
 #include "Library/Menu/Cursor.h"
+#include "Library/Menu/Items/MenuModel.h"
 #include "Library/Menu/MenuManager.h"
 #include "Library/Message/MessageServer.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
@@ -453,7 +454,14 @@ std::span<const ZavMain::Step> ZavMain::GetOneTimeInitSteps()
         {"ParticleFxPresets::Init", [](ZavMain&, unsigned) { ParticleFxPresets::Instance().Init(); }},
         {"CutscenePlayer::Reset", [](ZavMain&, unsigned) { CutscenePlayer::Instance().Reset(); }},
         {"EnemyManager::Init", [](ZavMain&, unsigned) { EnemyManager::Instance().Init(); }},
-        {"PlayerInventory::Init", [](ZavMain&, unsigned) { PlayerInventory::Instance().Init(); }},
+        {"PlayerInventory::Init",
+         [](ZavMain&, unsigned)
+         {
+             PlayerInventory::Instance().Init();
+             // The menus rock their models as the inventory says.
+             MenuModel::readHoveringConfig = [](float& xSpeed, float& xAmplitude, float& ySpeed, float& yAmplitude)
+             { PlayerInventory::Instance().GetHoveringConfig(xSpeed, xAmplitude, ySpeed, yAmplitude); };
+         }},
         {"InnerMonologue::Init", [](ZavMain&, unsigned) { InnerMonologue::Instance().Init(); }},
         {"Oxygen::Init", [](ZavMain&, unsigned) { Oxygen::Instance().Init(); }},
         {"Recorder::Init", [](ZavMain&, unsigned) { Recorder::Instance().Init(); }},

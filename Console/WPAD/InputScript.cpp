@@ -55,6 +55,7 @@ constexpr NamedCommand kCommands[] = {
     {"title", InputCommand::Title},      {"camera", InputCommand::Camera},
     {"listener", InputCommand::Listener}, {"shot", InputCommand::Shot},
     {"wind", InputCommand::Wind},        {"monologue", InputCommand::Monologue},
+    {"subtitles", InputCommand::Subtitles},
 };
 
 constexpr int32_t kMaxLevel = 999;
@@ -231,6 +232,13 @@ private:
                 return e;
             if (!ParseWhole(words[2], INT32_MAX, event.level))
                 return "bad monologue entry '" + std::string(words[2]) + "': expected 0-" + std::to_string(INT32_MAX);
+            return {};
+        case InputCommand::Subtitles:
+            if (std::string e = Expect(1, "on|off"); !e.empty())
+                return e;
+            if (words[2] != "on" && words[2] != "off")
+                return "expected on or off, got '" + std::string(words[2]) + "'";
+            event.on = words[2] == "on";
             return {};
         default:
             return "unhandled command";
@@ -533,6 +541,7 @@ void ApplyInputEvent(const InputEvent& e)
     case InputCommand::Listener:
     case InputCommand::Wind:
     case InputCommand::Monologue:
+    case InputCommand::Subtitles:
         if (g_hostHook)
             g_hostHook(e);
         break;

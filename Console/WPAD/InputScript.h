@@ -93,6 +93,7 @@ enum class InputCommand
     Wind,     // host command
     Shot,  // a picture of the next frame shown
     Monologue, // host command
+    Subtitles, // host command
 };
 
 struct InputEvent
@@ -104,7 +105,7 @@ struct InputEvent
     uint32_t buttons = 0; // Press, Release, Tap
     float x = 0.0f, y = 0.0f, z = 0.0f; // Wind: the direction in x and z
     float seconds = 0.0f;               // Wind: the fade
-    bool on = false;      // Nunchuk
+    bool on = false;      // Nunchuk, Subtitles
     int32_t choice = 0;   // HomeChoice; Listener: the listener type
     int32_t level = 0;    // Start; Monologue: the entry
     char name[64] = {};   // Camera, Shot, Wind (the profile); kept in the event, since events live in host memory

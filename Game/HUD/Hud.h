@@ -5,6 +5,7 @@
 #include "Game/HUD/HudItems.h"
 #include "Library/Base/Singleton.h"
 #include "Library/Debug/CallTrace.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Util/TimeInfo.h"
 
 #include <map>
@@ -78,7 +79,10 @@ public:
     // Least form until the HUD draws it: the context-action text and time last given.
     void DisplayContextActionText(const char* text, float time, bool blinking)
     {
-        contextActionText = text ? text : "";
+        const std::string given = text ? text : "";
+        if (given != contextActionText && !given.empty() && RunAccount::Instance().IsEnabled())
+            RunAccount::Instance().Note(("HUD context-action text: " + given).c_str());
+        contextActionText = given;
         contextActionTime = time;
         contextActionBlinking = blinking;
     }

@@ -4,6 +4,7 @@
 #include "Game/HUD/Hud.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Sound/SoundEngine.h"
@@ -199,7 +200,15 @@ void InnerMonologue::StartNextLine()
     ReleaseStream(true);
     linePlayingOnWiiRemote = currentEntry->onWiiRemote;
     SoundEngine& engine = SoundEngine::Instance();
-    currentHandle = engine.CreateStream(GetAudioPath(line.textId).c_str(), false, currentEntry->onWiiRemote);
+    const String voice = GetAudioPath(line.textId);
+    currentHandle = engine.CreateStream(voice.c_str(), false, currentEntry->onWiiRemote);
+    if (RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note(String::Create("monologue entry %d line %d of %d: text %d \"%s\", subtitles %s, voice %s%s",
+                                                   currentEntry->entryId, currentLine + 1, count, line.textId,
+                                                   TextManager::Instance().GetText(line.textId, 0),
+                                                   GameSettings::Instance().AreSubtitlesEnabled() ? "on" : "off",
+                                                   voice.c_str(), currentHandle ? "" : " (not found)")
+                                        .c_str());
     if (currentHandle)
     {
         // A new stream is watched afresh, also after one that was given up.

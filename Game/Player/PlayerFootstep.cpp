@@ -6,6 +6,7 @@
 #include "Game/Player/PlayerSoundController.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Game/VisualFx/Shaders/DecalShader.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannySkeleton.h"
@@ -212,6 +213,11 @@ void PlayerFootstep::BuildFootstep(const Vector3& point, const Vector3& normal, 
         older.fader.FadeTo(0.0f, FADE_TIME * older.fader.GetValue());
     }
     footsteps.push_back(print);
+    if (RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note(String::Create("footprint laid on %s at (%.2f, %.2f, %.2f)",
+                                                   GameSettings::groundTypeToName[ground], static_cast<double>(point.x),
+                                                   static_cast<double>(point.y), static_cast<double>(point.z))
+                                        .c_str());
 }
 
 GameSettings::GroundType PlayerFootstep::FindDominantGroundType() const

@@ -7,6 +7,7 @@
 #include "Game/Sound/LevelSoundSettings.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Sound/SoundEngine.h"
@@ -104,13 +105,18 @@ void PlayerSoundController::PlayFootStep(const Vector3& position, const Vector3&
         if (weights[g] <= GROUND_WEIGHT_AUDIBLE)
             continue;
         const auto ground = static_cast<GameSettings::GroundType>(g);
-        SoundEvent* event = engine.CreateEvent(FootstepEventName(ground, running), false);
+        const char* name = FootstepEventName(ground, running);
+        SoundEvent* event = engine.CreateEvent(name, false);
         if (event)
         {
-            event->SetVolume(level.GetFootstepLevelVolume(ground, running) * weights[g] * playerDistanceVolumeFactor);
+            const float volume = level.GetFootstepLevelVolume(ground, running) * weights[g] * playerDistanceVolumeFactor;
+            event->SetVolume(volume);
             event->SetPosition(position);
             event->Play();
             engine.HandEventControlToSoundEngine(event);
+            if (RunAccount::Instance().IsEnabled())
+                RunAccount::Instance().Note(
+                    String::Create("footstep %s at volume %.2f", name, static_cast<double>(volume)).c_str());
         }
         playFootstepTimer = FOOTSTEP_INTERVAL;
     }

@@ -4,9 +4,11 @@
 #include "Console/OS/OS.h"
 #include "Console/VI/VI.h"
 #include "Console/WPAD/InputScript.h"
+#include "Game/GameSettings.h"
 #include "Game/GameStates/LevelHostCommands.h"
 #include "Game/World/World.h"
 #include "Game/ZavMain.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/MainProgram.h"
 #include "Library/Main/wii/ScriptHostCommands.h"
@@ -86,6 +88,12 @@ void RunGameHostCommand(const InputEvent& event)
         break;
     case InputCommand::Monologue:
         commands.QueueMonologue(event.level);
+        break;
+    case InputCommand::Subtitles:
+        // The options menu's switch: at once, in any state.
+        GameSettings::Instance().SetSubtitles(event.on);
+        if (RunAccount::Instance().IsEnabled())
+            RunAccount::Instance().Note(event.on ? "subtitles on" : "subtitles off");
         break;
     case InputCommand::Shot:
         // A picture in a level waits, in order, with the level's commands.

@@ -1,7 +1,8 @@
 // The game executable run end to end on the demo disc with the demo input
 // script and a fixed frame time: boot, title screen, level 1 started from the
-// script, its camera flight from A through B into C with a picture in each,
-// back to the title screen. The run's printed account is checked line by
+// script, the player's walk in A (footfalls and prints on the stone), its
+// camera flight from A through B into C with a picture in each and the
+// player's inner monologue line, back to the title screen. The run's printed account is checked line by
 // line, the pictures pixel by pixel, and a second run must draw the same
 // pictures byte for byte.
 
@@ -173,6 +174,76 @@ struct Vector2f
     float x;
     float z;
 };
+
+// A text of the demo's English table source, by id ("" when absent).
+std::string DemoText(int id)
+{
+    const std::filesystem::path source = std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() /
+                                         "disc/common/Text/text_ENUK.csv";
+    std::ifstream file(source);
+    std::string line;
+    const std::string key = std::to_string(id) + ";";
+    while (std::getline(file, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return line.substr(key.size(), line.find(';', key.size()) - key.size());
+    return std::string();
+}
+
+// The player's walk in A: footfalls on the stone sound at the level's stone
+// volume or less (the camera's distance lowers them), and prints are laid on
+// the floor, all between the stick pushed forward and the flight's push.
+void CheckFootsteps(const DemoRun& run, const Event& walkStart, const Event& flight, float groundY)
+{
+    const std::string walk = "ZAV_01/Sfx/footsteps/stone/footstep_walk";
+    int footfalls = 0;
+    for (const Event& event : run.events)
+    {
+        const std::string prefix = "footstep " + walk + " at volume ";
+        if (event.seconds < walkStart.seconds || event.seconds > flight.seconds ||
+            event.what.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        ++footfalls;
+        const float volume = std::strtof(event.what.c_str() + prefix.size(), nullptr);
+        EXPECT_GT(volume, 0.0f) << event.what;
+        EXPECT_LE(volume, 0.8f) << "the level's stone_walk volume at most: " << event.what;
+    }
+    EXPECT_GE(footfalls, 2) << "both feet came down on the stone while walking";
+    EXPECT_NE(run.Find("sound event " + walk + " started", walkStart.seconds), nullptr) << "the kit played them";
+    int prints = 0;
+    for (const Event& event : run.events)
+    {
+        float x = 0.0f, y = 1.0f, z = 0.0f;
+        if (event.seconds < walkStart.seconds || event.seconds > flight.seconds ||
+            std::sscanf(event.what.c_str(), "footprint laid on stone at (%f, %f, %f)", &x, &y, &z) != 3)
+            continue;
+        ++prints;
+        EXPECT_NEAR(y, groundY, 0.05f) << event.what;
+    }
+    EXPECT_GE(prints, 2) << "prints were laid on the stone";
+}
+
+// After the flight's push the script starts monologue entry 1: its one line
+// (text 95000) with the options' subtitles on reaches the HUD, and its voice
+// stream of 2.5 s plays to its end.
+void CheckMonologue(const DemoRun& run, const Event& flight)
+{
+    const std::string text = DemoText(95000);
+    ASSERT_FALSE(text.empty()) << "the demo's table has the line's text";
+    EXPECT_NE(run.Find("subtitles on"), nullptr);
+    const Event* line = run.Find("monologue entry 1 line 1 of 1: ", flight.seconds);
+    ASSERT_NE(line, nullptr) << "the entry's line started after the push";
+    EXPECT_EQ(line->what, "monologue entry 1 line 1 of 1: text 95000 \"" + text +
+                              "\", subtitles on, voice <PP>/Sfx/vo/eng/95000.dsp");
+    const Event* hud = run.Find("HUD context-action text: ", line->seconds);
+    ASSERT_NE(hud, nullptr) << "the subtitle reached the HUD";
+    EXPECT_EQ(hud->what, "HUD context-action text: <center>" + text + "</center>");
+    const std::string stream = "sound stream wii/Sfx/vo/eng/95000.dsp ";
+    const Event* playing = run.Find(stream + "playing", line->seconds);
+    ASSERT_NE(playing, nullptr) << "the voice played";
+    const Event* ended = run.Find(stream + "ended after 2.50 s", playing->seconds);
+    ASSERT_NE(ended, nullptr) << "the voice played to its end";
+    EXPECT_NEAR(ended->seconds - playing->seconds, 2.5, 0.1);
+}
 
 // A number of the demo's global settings source, by key ("Distance to Character").
 float GlobalSettingsNumber(const std::string& key)
@@ -414,7 +485,7 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find("font debug: from its glyph sheet, 109 glyphs, page 256 x 128"), nullptr);
     EXPECT_NE(run.Find("font normal: prebuilt, 109 glyphs, page 512 x 256"), nullptr);
     EXPECT_NE(run.Find("font symbols: prebuilt, 6 glyphs, page 128 x 128"), nullptr);
-    EXPECT_NE(run.Find("text table text_ENUK.csv read: 16 texts"), nullptr);
+    EXPECT_NE(run.Find("text table text_ENUK.csv read: 17 texts"), nullptr);
     CheckTitleText(run);
 
     // The menus: A on the title shows the save-slot menu with its slot
@@ -510,6 +581,10 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_GE(flight->seconds, idle->seconds) << "the camera was pushed after the loading screen went idle";
     EXPECT_LT(flight->seconds, back->seconds);
     CheckChasePicture(run, *idle, *flight, Vector2f{groundX, groundZ});
+    const Event* walking = PictureNote(run, "player-a");
+    ASSERT_NE(walking, nullptr);
+    CheckFootsteps(run, *walking, *flight, groundY);
+    CheckMonologue(run, *flight);
 
     std::vector<const Event*> course;
     for (const Event& event : run.events)

@@ -26,7 +26,10 @@
 //                                         (tools/Builders/MotionClassifierText.h)
 //   datatool anim IN.txt OUTDIR           writes an animated figure's models and clips as files of the
 //                                         animation kit from their text form (tools/Builders/AnimationText.h)
+//   datatool stream SECONDS OUT           writes a silent stand-in stream that the sound kit plays for
+//                                         SECONDS (its length in bytes at the kit's rate)
 
+#include "Console/Kits/Sound/SoundKitHost.h"
 #include "tools/Builders/AnimationLibrarySeeds.h"
 #include "tools/Builders/AnimationSeeds.h"
 #include "tools/Builders/AnimationText.h"
@@ -87,7 +90,8 @@ int Usage()
                          "  datatool timg IN.txt OUT.timg\n"
                          "  datatool soundproject IN.txt OUT.fev\n"
                          "  datatool classifier IN.txt OUT.lmc\n"
-                         "  datatool anim IN.txt OUTDIR\n");
+                         "  datatool anim IN.txt OUTDIR\n"
+                         "  datatool stream SECONDS OUT\n");
     return 2;
 }
 
@@ -434,6 +438,20 @@ int Timg(const std::string& in, const std::string& out)
     return 0;
 }
 
+// A silent stand-in stream that the sound kit plays for SECONDS (0 to 600,
+// whole bytes at its rate): no sound data, only the length.
+int Stream(const std::string& seconds, const std::string& out)
+{
+    char* end = nullptr;
+    const double value = std::strtod(seconds.c_str(), &end);
+    if (seconds.empty() || *end != '\0' || !(value >= 0.0 && value <= 600.0))
+        return Fail("bad stream length: " + seconds + " (expected 0 to 600 seconds)");
+    const auto bytes = static_cast<size_t>(value * SOUNDKIT_STREAM_BYTES_PER_SECOND + 0.5);
+    if (!WriteHostFile(out, std::vector<unsigned char>(bytes, 0)))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -469,5 +487,7 @@ int main(int argc, char** argv)
         return Timg(argv[2], argv[3]);
     if (command == "soundproject" && argc == 4)
         return SoundProject(argv[2], argv[3]);
+    if (command == "stream" && argc == 4)
+        return Stream(argv[2], argv[3]);
     return Usage();
 }

@@ -119,7 +119,7 @@ template <class T> void DeleteArray(KitHeap& heap, T* items, uint32_t count)
 constexpr int MAX_PROJECTS = 4;
 constexpr uint32_t MAX_INSTANCES = 512;
 constexpr uint32_t MAX_SOUNDS = 64;
-constexpr double STREAM_BYTES_PER_SECOND = 32000.0;
+constexpr double STREAM_BYTES_PER_SECOND = SOUNDKIT_STREAM_BYTES_PER_SECOND;
 
 // ---- Host side: not part of the kit's memory ----
 struct Host
@@ -374,6 +374,19 @@ struct SoundKitAccess
         PathOf(e, path, sizeof path);
         char line[320];
         std::snprintf(line, sizeof line, "sound event %s %s", path, what);
+        H().observer(line);
+    }
+
+    // "sound stream wii/Sfx/vo/eng/95000.dsp playing", "... ended after 2.50 s".
+    static void TellStream(const Sound* sound, const char* what, double seconds)
+    {
+        if (!H().observer)
+            return;
+        char line[320];
+        if (seconds > 0.0)
+            std::snprintf(line, sizeof line, "sound stream %s %s %.2f s", sound->path, what, seconds);
+        else
+            std::snprintf(line, sizeof line, "sound stream %s %s", sound->path, what);
         H().observer(line);
     }
 
@@ -1235,9 +1248,15 @@ FMOD_RESULT EventSystem::update()
             continue;
         if (c.paused || k.master.paused || c.sound->starving || c.sound->openUpdates > 0)
             continue;
+        if (c.played == 0.0 && dt > 0.0 && c.sound->stream)
+            A::TellStream(c.sound, "playing", 0.0);
         c.played += dt;
         if (!c.sound->loop && c.played >= c.sound->length)
+        {
             c.playing = false;
+            if (c.sound->stream)
+                A::TellStream(c.sound, "ended after", c.sound->length);
+        }
     }
     return FMOD_OK;
 }

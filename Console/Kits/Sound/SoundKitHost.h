@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// A stream plays (length in bytes) / this many seconds; data builders write
+// stand-in streams of a wanted length by it.
+constexpr uint32_t SOUNDKIT_STREAM_BYTES_PER_SECOND = 32000;
+
 // Kinds of kit calls, for counts and injected results.
 enum SoundKitCall : int32_t
 {

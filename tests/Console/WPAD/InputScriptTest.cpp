@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 monologue -1", "bad monologue entry '-1': expected 0-2147483647"},
         BadLine{"1 monologue 2147483648", "bad monologue entry '2147483648': expected 0-2147483647"},
         BadLine{"1 monologue", "'monologue' expects <entry>"},
+        BadLine{"1 subtitles", "'subtitles' expects on|off"},
+        BadLine{"1 subtitles yes", "expected on or off, got 'yes'"},
         BadLine{"1 start -1", "bad level '-1': expected 0-999"},
         BadLine{"1 start 1000", "bad level '1000': expected 0-999"},
         BadLine{"0 start 99999999999", "bad level '99999999999': expected 0-999"},
@@ -281,7 +283,8 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
                              "4.0 camera Flythrough\n"
                              "4.0 listener 0\n"
                              "5.0 wind Hazardous \t Wind 2.5 -1 0.5\n"
-                             "6.0 monologue 95000\n",
+                             "6.0 monologue 95000\n"
+                             "7.0 subtitles on\n",
                              "h.txt"))
         << script.ErrorText();
     g_hostEvents.clear();
@@ -314,14 +317,18 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
     ASSERT_EQ(g_hostEvents.size(), 7u);
     EXPECT_EQ(g_hostEvents[6].command, InputCommand::Monologue);
     EXPECT_EQ(g_hostEvents[6].level, 95000);
+    EXPECT_EQ(script.ApplyDue(7.0), 1u);
+    ASSERT_EQ(g_hostEvents.size(), 8u);
+    EXPECT_EQ(g_hostEvents[7].command, InputCommand::Subtitles);
+    EXPECT_TRUE(g_hostEvents[7].on);
     // The controllers are not touched by host commands.
     EXPECT_EQ(WPADHostGetHeld(0), 0u);
 
     // Without a hook they are dropped, and the script goes on.
     SetInputHostHook(nullptr);
     script.Rewind();
-    EXPECT_EQ(script.ApplyDue(6.0), 8u);
-    EXPECT_EQ(g_hostEvents.size(), 7u);
+    EXPECT_EQ(script.ApplyDue(7.0), 9u);
+    EXPECT_EQ(g_hostEvents.size(), 8u);
 }
 
 bool g_held = false;

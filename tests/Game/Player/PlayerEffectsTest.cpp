@@ -261,6 +261,35 @@ TEST_F(ConditionFeedbackTest, PanicBreathsQuickenAsTheEnemyComesNear)
     }
 }
 
+TEST_F(ConditionFeedbackTest, ANearDistanceAtOrPastTheFarOneTakesTheNearTimes)
+{
+    PlayerConditionFeedback& feedback = *player->conditionFeedback;
+    EnemyManager::Instance().activeEnemies.push_back(&enemy);
+    Matrix4 view;
+    view.BuildLookAt(Vector3(0, 1.7f, 0.5f), Vector3(0, 1.7f, 10), Vector3::Y_AXIS);
+    camera.SetViewMatrix(view);
+    EnemySettings& settings = EnemySettings::Instance();
+    const bool started = settings.GetGlobalParameters() == nullptr;
+    settings.OneTimeInit();
+    EnemyClassParameters* parameters = settings.GetClassParameters(&enemy);
+    ASSERT_NE(parameters, nullptr);
+    const float saved = parameters->GetFloat(PlayerConditionFeedback::CLASS_PARAM_PANIC_NEAR);
+    for (const float nearDistance : {7.0f, 9.0f})
+        for (const float distance : {3.5f, 20.0f})
+        {
+            parameters->SetValue(PlayerConditionFeedback::CLASS_PARAM_PANIC_NEAR, nearDistance);
+            enemy.position = Vector3(0.0f, 0.0f, -distance);
+            feedback.Reset();
+            feedback.Update(0.01f);
+            ASSERT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
+            EXPECT_FLOAT_EQ(feedback.currentInhaleTime, 0.4f) << nearDistance << " " << distance;
+            EXPECT_FLOAT_EQ(feedback.currentExhaleTime, 0.4f) << nearDistance << " " << distance;
+        }
+    parameters->SetValue(PlayerConditionFeedback::CLASS_PARAM_PANIC_NEAR, saved);
+    if (started)
+        settings.OneTimeExit();
+}
+
 TEST_F(ConditionFeedbackTest, ARelaxedPlayerBreathesSlowlyAndSilently)
 {
     PlayerConditionFeedback& feedback = *player->conditionFeedback;

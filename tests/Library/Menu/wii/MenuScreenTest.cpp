@@ -67,10 +67,10 @@ TEST_F(MenuScreenTest, PlatformOneItemsGoAndOrphansAreNeitherDrawnNorUpdated)
            "<MenuImage name=\"pc2\" dynamic=\"true\" Platform=\"1\"/>"
            "<MenuImage name=\"wii\" dynamic=\"true\" Platform=\"2\" Size=\"0,0,10,10\"/>"
            "<MenuImage name=\"all\" dynamic=\"true\" Size=\"20,0,10,10\"/>"
-           "<MenuModel name=\"model\" dynamic=\"true\"><MenuImage name=\"orphan\" dynamic=\"true\" "
-           "OnUpdate=\"Hello\" Size=\"40,0,10,10\"/></MenuModel>");
+           "<MenuGauge name=\"gauge\" dynamic=\"true\"><MenuImage name=\"orphan\" dynamic=\"true\" "
+           "OnUpdate=\"Hello\" Size=\"40,0,10,10\"/></MenuGauge>");
     Menu* menu = manager.ShowMenu("Filtered");
-    EXPECT_TRUE(reports.Contains("Factory: could not create: [MenuModel]"));
+    EXPECT_TRUE(reports.Contains("Factory: could not create: [MenuGauge]")) << "a class the game lacks";
     EXPECT_EQ(menu->GetItem("pc1"), nullptr);
     EXPECT_EQ(menu->GetItem("pc2"), nullptr);
     EXPECT_EQ(menu->GetItem("inner"), nullptr);
