@@ -7,7 +7,10 @@
 #include "Game/Enemy/EnemyStateMachine.h"
 #include "Game/Gameplay/GhostEntity.h"
 #include "Library/Math/Vector3.h"
+#include "Library/Util/Parameters.h"
 
+class CharacterSoundController;
+class EnemyAnimationController;
 class GrannyModel;
 
 class Enemy : public GhostEntity
@@ -70,4 +73,11 @@ public:
     int finishingMoves = 0;
     EnemyStateEvent lastEvent;
     int eventsSent = 0;
+
+    // Least forms until the enemies are built: the controllers a hold on the player drives (not owned), and the instance table.
+    Parameters* GetParameters() { return &parameters; }
+    EnemyAnimationController* animationController = nullptr;
+    CharacterSoundController* soundController = nullptr;
+    Parameters parameters{INSTANCE_PARAMETER_COUNT};
+    static constexpr int INSTANCE_PARAMETER_COUNT = 32;
 };

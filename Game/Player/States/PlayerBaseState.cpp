@@ -8,7 +8,10 @@
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerSoundController.h"
 #include "Game/Sound/AmbiencePlayer.h"
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/Physics/CharacterController/CharacterShape.h"
 #include "Game/GameSettings.h"
 #include "Game/World/World.h"
 #include "Library/Collision/CollisionUtil.h"
@@ -537,6 +540,34 @@ Ray PlayerBaseState::CalculateSenseRay()
         ray.origin = ray.origin + ray.direction * along;
     }
     return ray;
+}
+
+// ---- Effects and moves for the states ---------------------------------------------------------
+
+void PlayerBaseState::SetScreenShake(float value, float seconds)
+{
+    if (ImageSpaceParameters* parameters = VisualFxImageSpace::Instance().GetParameters())
+        parameters->SetScreenShake(value, seconds);
+}
+
+void PlayerBaseState::ShakeScreen(float strength, float fadeTime)
+{
+    SetScreenShake(strength, 0.0f);
+    SetScreenShake(0.0f, fadeTime);
+}
+
+void PlayerBaseState::MoveWithoutSimulation(const Vector3& displacement)
+{
+    if (!player)
+        return;
+    CharacterController* controller = player->characterController;
+    if (!controller || !controller->IsInit())
+    {
+        player->SetPosition(player->GetPosition() + displacement);
+        return;
+    }
+    if (controller->Move(displacement))
+        player->SetPosition(controller->GetShape()->GetPosition());
 }
 
 // ---- Gestures ---------------------------------------------------------------------------------

@@ -73,7 +73,8 @@ public:
     virtual void Exit(StateSwitchParameters parameters) = 0;
     virtual void Update(float dt);
     virtual void Render() {}
-    void OnParametersChanged() {}
+    // Each state re-reads its tuning.
+    virtual void OnParametersChanged() {}
 
     // The shared data: from the state machine's construction to its end.
     static void Create(Player* player, PlayerStateMachine* stateMachine);
@@ -117,6 +118,16 @@ public:
     // the active camera, so nothing between the camera and the player is sensed.
     static Ray CalculateSenseRay();
     static constexpr float SENSE_RAY_LENGTH = 50.0f;
+
+    // Sounds without a place play at the player.
+    static inline const Vector3 NO_POSITION{100000.0f, 100000.0f, 100000.0f};
+    // The shake fades to value over seconds (1 full, 0 none).
+    static void SetScreenShake(float value, float seconds);
+    // The shake jumps to strength and fades out over fadeTime.
+    static void ShakeScreen(float strength, float fadeTime);
+    // Moves the capsule without its simulation (no gravity, no stepping);
+    // the player element follows it.
+    static void MoveWithoutSimulation(const Vector3& displacement);
 
     static void SetAndActivateClassifier(GestureId id);
     static bool CorrectGestureForActiveClassifierWR();

@@ -1,17 +1,19 @@
 #pragma once
-// The player in a context action (doors, pickups, scripted moves).
-// Least form until the state is built: idle, the common step, then back to the movement state.
+// The player driven by an item, a trigger or a mini-game. With updates on the
+// common step still runs (root motion, turning, regeneration, combat); with
+// them off the player stands and only regenerates.
 
 #include "Game/Player/States/PlayerBaseState.h"
+
+class GameElement;
 
 class PlayerContextActionState : public PlayerBaseState
 {
 public:
-    void Init(StateSwitchParameters) override { PlayIdle(); }
-    void Exit(StateSwitchParameters) override {}
-    void Update(float dt) override
-    {
-        PlayerBaseState::Update(dt);
-        stateMachine->SetState(PlayerStateMachine::STATE_MOVEMENT, nullptr);
-    }
+    void Init(StateSwitchParameters parameters) override;
+    void Exit(StateSwitchParameters) override { triggerGameElement = nullptr; }
+    void Update(float dt) override;
+
+    GameElement* triggerGameElement = nullptr;
+    bool enableUpdate = true;
 };

@@ -1,17 +1,16 @@
 #pragma once
-// The player steered by scripts and mini-games.
-// Least form until the state is built: idle, the common step, then back to the movement state.
+// The player played by scripts: optionally idle every frame (a script's own
+// clips override it in between), otherwise the common step only.
 
 #include "Game/Player/States/PlayerBaseState.h"
 
 class PlayerRemoteControlState : public PlayerBaseState
 {
 public:
-    void Init(StateSwitchParameters) override { PlayIdle(); }
-    void Exit(StateSwitchParameters) override {}
-    void Update(float dt) override
-    {
-        PlayerBaseState::Update(dt);
-        stateMachine->SetState(PlayerStateMachine::STATE_MOVEMENT, nullptr);
-    }
+    void Init(StateSwitchParameters parameters) override;
+    // A stair step in progress is dropped.
+    void Exit(StateSwitchParameters) override { isStairStepping = false; }
+    void Update(float dt) override;
+
+    bool playIdleAnim = false;
 };

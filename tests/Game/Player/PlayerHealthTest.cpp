@@ -123,8 +123,12 @@ TEST_F(PlayerHealthTest, ADeathMarkedDuringARequestedContextActionFollowsAfterIt
     player->EnterContextActionState(true);
     player->isAlive = false;
     EXPECT_EQ(player->stateMachine->nextState, State::STATE_CONTEXTACTION) << "no death request yet";
-    // The context-action stand-in runs one update and hands over to
-    // movement; the player then requests the death, entered next frame.
+    player->Update(0.0f);
+    EXPECT_EQ(player->stateMachine->currentState, State::STATE_CONTEXTACTION);
+    EXPECT_EQ(player->stateMachine->nextState, State::STATE_CONTEXTACTION) << "still no death request";
+    // Once the action hands over to movement the player requests the death,
+    // entered next frame.
+    player->LeaveContextActionState(State::STATE_MOVEMENT);
     player->Update(0.0f);
     EXPECT_EQ(player->stateMachine->currentState, State::STATE_MOVEMENT);
     EXPECT_EQ(player->stateMachine->nextState, State::STATE_DEATH);

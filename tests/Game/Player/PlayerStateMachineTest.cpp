@@ -33,14 +33,14 @@ protected:
 TEST_F(PlayerStateMachineTest, OfTwoRequestsTheSecondWinsAndTheFirstRecordIsFreed)
 {
     int deletions = 0;
-    machine.SetState(State::STATE_HIT, new CountedInfo(&deletions));
     machine.SetState(State::STATE_REMOTECONTROL, new CountedInfo(&deletions));
+    machine.SetState(State::STATE_HIT, new CountedInfo(&deletions));
     EXPECT_EQ(deletions, 1) << "the first record goes at once";
-    EXPECT_EQ(machine.nextState, State::STATE_REMOTECONTROL);
+    EXPECT_EQ(machine.nextState, State::STATE_HIT);
     machine.Update(0.0f);
     EXPECT_EQ(deletions, 2) << "the second goes right after its switch";
     EXPECT_EQ(machine.nextSwitchInfo, nullptr);
-    // The remote-control stand-in hands back to movement in its update.
+    // A hit without its record has no reaction: back to movement in its update.
     EXPECT_EQ(machine.currentState, State::STATE_MOVEMENT);
 }
 
@@ -84,9 +84,14 @@ TEST_F(PlayerStateMachineTest, ASuccessorRequestedInAnUpdateIsEnteredBeforeTheFr
 {
     PlayerBaseState::hitWall = false;
     machine.SetState(State::STATE_MELEE, nullptr);
-    machine.Update(0.1f);
-    // The melee stand-in asked for movement in its update: switched after it,
-    // and the movement state's Init saw the melee state (the swing locks).
+    // A first strike runs 0.375 s of preparation, 0.435 s of action and
+    // 0.19 s after; its after-phase asks for movement when it runs out.
+    for (int frame = 0; frame < 3; ++frame)
+        machine.Update(0.5f);
+    EXPECT_EQ(machine.currentState, State::STATE_MELEE);
+    machine.Update(0.5f);
+    // Switched after the update, and the movement state's Init saw the melee
+    // state (the swing locks).
     EXPECT_EQ(machine.currentState, State::STATE_MOVEMENT);
     EXPECT_FLOAT_EQ(movement.canMeleeTimer, 0.6f);
     EXPECT_FLOAT_EQ(movement.canRunAgainTimer, 0.3f);
