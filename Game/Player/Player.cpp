@@ -42,6 +42,7 @@
 #include "Library/Math/Matrix4.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Math/Math.h"
+#include "Library/File/Filename.h"
 #include "Library/Util/TimeInfo.h"
 
 #include <algorithm>
@@ -591,7 +592,25 @@ void Player::SetToLevelStart()
         char line[128];
         std::snprintf(line, sizeof line, "player stands on ground at (%.2f, %.2f, %.2f)", at.x, at.y, at.z);
         account.Note(line);
+        NoteWeapons();
     }
+}
+
+void Player::NoteWeapons() const
+{
+    RunAccount& account = RunAccount::Instance();
+    for (int slot = 0; slot < WEAPON_COUNT; ++slot)
+        if (const RangedWeapon* weapon = rangedWeapons[slot])
+            account.Note(String::Create("weapon slot %d%s %s", slot, slot == activeWeaponIndex ? " (current)" : "",
+                                        weapon->Describe().c_str())
+                             .c_str());
+    if (icePick)
+        account.Note(String::Create("ice pick: model %s, %s, %s",
+                                    icePick->GetModel() ? Filename::GetFilenameNoPath(IcePick::MODEL_FILE).c_str()
+                                                        : "none",
+                                    icePick->IsAvailable() ? "available" : "not available",
+                                    icePick->IsVisible() ? "shown" : "hidden")
+                         .c_str());
 }
 
 String Player::Describe() const

@@ -318,6 +318,8 @@ private:
     void UpdateControlledAction(float dt);
     void ShowLifeOnHealthBar(bool animate) const;
     void CreateWeapons();
+    // The weapons and the ice pick into the run account.
+    void NoteWeapons() const;
     void FindAttachmentBones();
 
     Camera* cameras[CAMERA_COUNT] = {};

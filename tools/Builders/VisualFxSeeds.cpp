@@ -129,7 +129,28 @@ std::vector<unsigned char> FaderBytes(const float (&values)[15])
     return w.Take();
 }
 
+std::string WeaponText(const char* type, const char* magazine, const char* range, const char* own)
+{
+    return std::string("[") + type + "] \"Unknown\"\n{\n[RangedWeapon] \"Unknown\"\n{\n\"ShotSpeed\" 6\n\"Range\" " +
+           range + "\n\"magazin size\" " + magazine +
+           "\n\"shot cooldown time\" 0\n\"magazin regenerate time\" 0.5\n\"muzzle flash color\" 1 1 0.2 1\n}\n" + own +
+           "}\n";
+}
+
 } // namespace
+
+std::vector<NamedBlob> MakeWeaponSettingsSeeds()
+{
+    const std::string quad = "[QuadDamageEffect] \"QuadDamageEffect\"\n{\n\"Texture\" \"\"\n\"Direction\" 1 1\n}\n";
+    return {TextBlob("weapons.txt", WeaponText("PickAxe", "1", "10", "") + WeaponText("Zapper", "4", "12", "") +
+                                        WeaponText("Gun", "5", "15", "") +
+                                        WeaponText("Shotgun", "3", "8", "\"SpreadAngle\" 0.26\n\"Projectile count\" 7\n") +
+                                        WeaponText("Grabber", "1", "10", "\"flyingBackSpeed\" 30\n\"mminimumHitRange\" 0.5\n") +
+                                        quad),
+            TextBlob("huge.txt", WeaponText("Gun", "100000", "1e30", "") +
+                                     WeaponText("Shotgun", "-3", "0", "\"Projectile count\" 1000\n")),
+            TextBlob("grabber.txt", WeaponText("Grabber", "2", "-5", "\"flyingBackSpeed\" 0\n\"minimumFlyingTime\" -1\n"))};
+}
 
 std::vector<NamedBlob> MakeEnergyBandSeeds()
 {

@@ -259,6 +259,7 @@ int Seeds(const std::string& dir)
         {"menu_commands", MakeMenuCommandsSeeds()},
         {"monologue_lines", MakeMonologueLinesSeeds()},
         {"energy_band", MakeEnergyBandSeeds()},
+        {"weapon_settings", MakeWeaponSettingsSeeds()},
         {"technique_parameters", MakeTechniqueParameterSeeds()},
         {"image_space_settings", MakeImageSpaceSettingsSeeds()},
         {"player_save", MakePlayerSaveSeeds()},

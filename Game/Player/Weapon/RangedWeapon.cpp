@@ -20,6 +20,7 @@
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Main/Serializer.h"
+#include "Library/File/Filename.h"
 #include "Library/Math/Distance.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix3.h"
@@ -32,6 +33,7 @@
 #include <cmath>
 
 RangedWeapon::RangedWeapon(const char* modelPath, const char*, const char* upgradeTexturePath)
+    : modelFile(modelPath != nullptr ? modelPath : "")
 {
     if (modelPath != nullptr)
         gunModel = AssetManager::Instance().CreateGrannyModel(modelPath, nullptr, GrannyScene::LOADFLAG_DEFAULT);
@@ -189,6 +191,13 @@ RangedWeapon::ShotStep RangedWeapon::StepFlyingShot(Shot& shot, float dt, Deflec
         return SHOT_OUT_OF_RANGE;
     }
     return SHOT_FLYING;
+}
+
+String RangedWeapon::Describe() const
+{
+    return String::Create("%s: model %s, magazine %d, pool %d", GetClassName(),
+                          gunModel != nullptr ? Filename::GetFilenameNoPath(modelFile.c_str()).c_str() : "none",
+                          magazinSize, maxUncontrolledShots);
 }
 
 void RangedWeapon::StartShot(GhostEntity* target)

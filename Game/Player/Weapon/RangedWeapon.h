@@ -10,6 +10,7 @@
 #include "Library/Math/Vector3.h"
 #include "Library/Render/RenderObject.h"
 #include "Library/Util/Color.h"
+#include "Library/Util/String.h"
 
 #include <vector>
 
@@ -123,6 +124,8 @@ public:
     int GetShotPoolSize() const { return maxUncontrolledShots; }
     Shot* GetShots() { return uncontrolledShots; }
     int CountActiveShots() const;
+    // For the run account: "Gun: model Weapon_Ice_Axe_Nr_01.gr2, magazine 5, pool 10".
+    String Describe() const;
 
     // The nearest thing on the segment among the kinds the flags select: the
     // preferred target and enemies by their entity position, rippable
@@ -163,6 +166,8 @@ public:
     float glowEmitterTime = 0.0f;
     MultiParticleSystemEffects::Effects glowEffect = static_cast<MultiParticleSystemEffects::Effects>(-1);
     unsigned glowEffectIndex = 0;
+    // The model file asked for, kept for the account.
+    String modelFile;
 
     // How a step of a flying shot ended.
     enum ShotStep

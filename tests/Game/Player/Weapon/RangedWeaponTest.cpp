@@ -1,5 +1,6 @@
 // The magazine, the cooldown, the shot pool, the hit test every ranged attack
 // uses, and the power-up layer.
+#include "Game/Assets/AssetManager.h"
 #include "Game/Player/Weapon/Gun.h"
 #include "Game/Player/Weapon/PickAxe.h"
 #include "Game/Player/Weapon/QuadDamageEffect.h"
@@ -10,7 +11,9 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Game/Player/Weapon/WeaponTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
+#include "tools/Builders/AnimationFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +179,29 @@ TEST(RangedWeapon, ThePickAxeNeverFiresAndKeepsItsMagazineAcrossLevels)
     zapper.currentMagazin = 2;
     zapper.OnLevelExit();
     EXPECT_EQ(zapper.currentMagazin, zapper.magazinSize);
+}
+
+TEST(RangedWeapon, TheFirstBoneBindingsBoxGivesTheBladesLengthAndTheTipLiesAlongTheWeaponBone)
+{
+    AnimationDisc disc;
+    AssetManager::Instance().Init();
+    AnimationFile::Content axe = AnimationFixtures::RigModel();
+    axe.meshes[0].boneBindings[0].boxMax = {0.1f, 0.8f, 0.1f};
+    disc.Put("Data/Wii/Props/Meshes/Weapon_Ice_Axe_Nr_01.gr2", axe);
+    {
+        Gun gun;
+        ASSERT_NE(gun.gunModel, nullptr);
+        EXPECT_FLOAT_EQ(gun.length, 0.8f);
+        Player player; // no model: the weapon bone stands at the player's own place
+        player.SetPosition(Vector3(1, 0, 2));
+        const Vector3 tip = gun.GetTipPosition();
+        EXPECT_NEAR((tip - Vector3(1, 0, 2.7f)).Length(), 0.0f, 1e-5f) << "length 0.8 less 0.1";
+        EXPECT_EQ(gun.Describe(), String("Gun: model Weapon_Ice_Axe_Nr_01.gr2, magazine 5, pool 10"));
+        Zapper none;
+        EXPECT_EQ(none.gunModel, nullptr);
+        EXPECT_FLOAT_EQ(none.length, 0.0f);
+    }
+    AssetManager::Instance().Exit();
 }
 
 TEST(QuadDamageEffect, TheLayerScrollsByItsDirectionAndIsAddedOnTheSecondStage)

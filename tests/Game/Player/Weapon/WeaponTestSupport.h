@@ -56,6 +56,27 @@ public:
     std::vector<Vector3> levelPoints;
 };
 
+// A rippable level element: a sphere the rays of the hit test meet.
+class TestRippable : public GhostEntity
+{
+public:
+    explicit TestRippable(const Vector3& at) : GhostEntity(ENTITY_RIPPABLEELEMENT), position(at) {}
+    Vector3 GetEntityPosition() const override { return position; }
+    Quaternion GetEntityRotation() const override { return Quaternion::IDENTITY; }
+    Vector3 GetEntityBasePosition() const override { return position; }
+    void SetEntityBasePosition(const Vector3& at) override { position = at; }
+    void OnRippable() override {}
+    bool SegmentIntersectsEntity(const Vector3& from, const Vector3& to, Vector3* hit) const override
+    {
+        Enemy shape;
+        shape.position = position;
+        shape.radius = 0.5f;
+        return shape.SegmentIntersectsEntity(from, to, hit);
+    }
+
+    Vector3 position;
+};
+
 class WeaponLevelTest : public WorldTest::LevelFixture
 {
 protected:

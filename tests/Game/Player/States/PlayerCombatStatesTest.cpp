@@ -1,0 +1,271 @@
+// The aiming state and the state of holding a ghost on the grabber: how long
+// they last, what the fire button and the pull do, what the aim picks out,
+// and what each leaves behind for the next state.
+#include "Game/Player/PlayerInventory.h"
+#include "Game/Player/PlayerStateSwitchInfo.h"
+#include "Game/Player/States/PlayerAimingState.h"
+#include "Game/Player/States/PlayerGrabbedEnemyState.h"
+#include "Game/Player/Weapon/Grabber.h"
+#include "Game/Player/Weapon/Gun.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Graphics/2d/Align2d.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/RenderTarget.h"
+#include "Library/Math/Math.h"
+#include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Game/Player/Weapon/WeaponTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using State = PlayerStateMachine;
+
+// A player in a level of one sector, seen by a camera at its back looking
+// down +z, the pointer in the middle of the screen: the aim runs along +z
+// from the player's place.
+class CombatStateTest : public WeaponTest::WeaponLevelTest
+{
+protected:
+    void SetUp() override
+    {
+        WeaponLevelTest::SetUp();
+        InputController& input = InputController::Instance();
+        input.inputMapper.insert(input.inputMapper.begin(), &mapper);
+        input.enabled = true;
+        savedRatio = Align2d::correctionRatio;
+        Align2d::correctionRatio = Vector2(1.0f, 1.0f);
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        savedProjection = graphics.GetMatrix(MATRIXSTACK_PROJECTION);
+        savedView = graphics.GetMatrix(MATRIXSTACK_VIEW);
+        Matrix4 projection;
+        projection.BuildPerspective(Math::HALF_PI, 1.0f, 1.0f, 100.0f, true);
+        graphics.SetMatrix(projection, MATRIXSTACK_PROJECTION);
+        camera.position = Vector3(0.0f, 0.0f, -1.0f);
+        camera.direction = Vector3::Z_AXIS;
+        Matrix4 view;
+        view.BuildLookAt(camera.position, camera.position + camera.direction, Vector3::Y_AXIS);
+        graphics.SetMatrix(view, MATRIXSTACK_VIEW);
+        CameraManager::Instance().AddCamera(&camera, String("Behind"));
+        CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 10, 360.0f);
+        const RenderTarget* target = graphics.GetRenderTarget();
+        mapper.values[PlayerBaseState::ACTION_POINTER_X] = static_cast<float>(target->GetWidth()) * 0.5f;
+        mapper.values[PlayerBaseState::ACTION_POINTER_Y] = static_cast<float>(target->GetHeight()) * 0.5f;
+
+        player = Player::CreatePlayer();
+        for (auto [mode, modeCamera] : {std::pair{Player::CAMERA_SENSING, &sensingCamera},
+                                  std::pair{Player::CAMERA_ENEMY_GRABBED, &grabbedCamera}})
+        {
+            CameraManager::Instance().AddCamera(modeCamera, String(mode == Player::CAMERA_SENSING ? "Sensing" : "Grabbed"));
+            player->SetCameraForMode(modeCamera, mode);
+        }
+        player->parameters.SetValue(PlayerParameters::PARAM_SENSING_ENABLED, true);
+        player->parameters.SetValue(PlayerParameters::PARAM_CAN_TAKE_DAMAGE, true);
+        PlayerInventory& inventory = PlayerInventory::Instance();
+        inventory.Reset();
+        for (int item : {111070, 111850, 1420})
+            inventory.SetItemCount(item, 1, false);
+        gun = static_cast<Gun*>(player->GetRangedWeapon(Player::WEAPON_ROCKET_LAUNCHER));
+        grabber = static_cast<Grabber*>(player->GetRangedWeapon(Player::WEAPON_GRABBER));
+        player->SetCurrentWeaponType(Player::WEAPON_ROCKET_LAUNCHER);
+    }
+    void TearDown() override
+    {
+        delete player;
+        PlayerInventory::Instance().Reset();
+        CameraManager& cameras = CameraManager::Instance();
+        for (Camera* view : {&camera, &sensingCamera, &grabbedCamera})
+            cameras.RemoveCamera(view);
+        cameras.Reset();
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        graphics.SetMatrix(savedProjection, MATRIXSTACK_PROJECTION);
+        graphics.SetMatrix(savedView, MATRIXSTACK_VIEW);
+        Align2d::correctionRatio = savedRatio;
+        InputController& input = InputController::Instance();
+        input.UnregisterInputMapper(&mapper);
+        input.enabled = false;
+        Hud::Instance().items.clear();
+        ForceFeedback::Instance().ResetRumbles();
+        VisualFxSensing::Instance().fadeDirection = VisualFxSensing::FADE_OUT;
+        WeaponLevelTest::TearDown();
+    }
+
+    void Press(PlayerBaseState::InputAction action, bool down) { mapper.values[action] = down ? 1.0f : 0.0f; }
+    State& Machine() { return *player->stateMachine; }
+    PlayerAimingState& Aiming() { return *Machine().aimingState; }
+    PlayerGrabbedEnemyState& Holding() { return *Machine().grabbedEnemyState; }
+    void EnterAiming()
+    {
+        Press(PlayerBaseState::ACTION_SENSE, true);
+        Machine().SetState(State::STATE_AIMING, nullptr);
+        player->Update(0.05f);
+        ASSERT_EQ(Machine().currentState, State::STATE_AIMING);
+    }
+
+    PlayerTestMapper mapper;
+    Camera camera;
+    Camera sensingCamera;
+    Camera grabbedCamera;
+    Vector2 savedRatio;
+    Matrix4 savedProjection;
+    Matrix4 savedView;
+    Player* player = nullptr;
+    Gun* gun = nullptr;
+    Grabber* grabber = nullptr;
+    Enemy ghost;
+};
+
+// ---- Aiming -----------------------------------------------------------------------------------
+
+TEST_F(CombatStateTest, AShortSensingPressStillKeepsTheAimForItsMinimumTime)
+{
+    EnterAiming();
+    Press(PlayerBaseState::ACTION_SENSE, false);
+    player->Update(0.1f);
+    EXPECT_EQ(Machine().currentState, State::STATE_AIMING) << "0.15 s in";
+    player->Update(0.1f);
+    EXPECT_EQ(Machine().currentState, State::STATE_MOVEMENT) << "0.25 s in";
+}
+
+TEST_F(CombatStateTest, ForcedAimingIgnoresTheReleaseButTheSensingSwitchEndsItAtOnce)
+{
+    player->parameters.SetValue(PlayerParameters::PARAM_FORCED_AIMING, true);
+    EnterAiming();
+    Press(PlayerBaseState::ACTION_SENSE, false);
+    for (int frame = 0; frame < 10; ++frame)
+        player->Update(0.1f);
+    EXPECT_EQ(Machine().currentState, State::STATE_AIMING);
+    player->parameters.SetValue(PlayerParameters::PARAM_SENSING_ENABLED, false);
+    player->Update(0.05f);
+    EXPECT_EQ(Machine().currentState, State::STATE_MOVEMENT);
+    player->parameters.SetValue(PlayerParameters::PARAM_FORCED_AIMING, false);
+}
+
+TEST_F(CombatStateTest, AGhostBehindAWallIsNoTargetAndTheShotFliesTowardTheAimsEnd)
+{
+    ghost.position = Vector3(0, 0, 6);
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    EnterAiming();
+    Press(PlayerBaseState::ACTION_FIRE, true);
+    Aiming().HandleIdleMode(0.0f);
+    EXPECT_EQ(gun->shotAtEntity.Get(), &ghost);
+    EXPECT_EQ(Aiming().currentMode, PlayerAimingState::MODE_SHOOT);
+    EXPECT_EQ(gun->currentMagazin, gun->magazinSize - 1);
+
+    SetTriangles(WeaponTest::WallAt(4.0f));
+    gun->shotCooldownTimer = 0.0f;
+    Aiming().HandleIdleMode(0.0f);
+    EXPECT_EQ(gun->shotAtEntity.Get(), nullptr);
+    const RangedWeapon::Shot& shot = gun->GetShots()[1];
+    ASSERT_TRUE(shot.active);
+    EXPECT_GT(shot.direction.z, 0.99f);
+}
+
+TEST_F(CombatStateTest, WithoutChargesTheWeaponMisfiresAndDuringTheCooldownNothingHappens)
+{
+    EnterAiming();
+    Press(PlayerBaseState::ACTION_FIRE, true);
+    gun->currentMagazin = 2;
+    gun->shotCooldownTimer = 0.5f;
+    Aiming().HandleIdleMode(0.0f);
+    EXPECT_EQ(gun->currentMagazin, 2);
+    EXPECT_EQ(Aiming().currentMode, PlayerAimingState::MODE_IDLE);
+}
+
+TEST_F(CombatStateTest, TheFirstShotStartsThePowerUpWhichMultipliesTheDamage)
+{
+    ghost.maxLife = ghost.currentLife = 10.0f;
+    player->parameters.SetValue(PlayerParameters::PARAM_DAMAGE_POWERUP_FACTOR, 3.0f);
+    EnterAiming();
+    Aiming().OnUncontrolledWeaponHitGhostEntity(&ghost, ghost.position);
+    EXPECT_FLOAT_EQ(ghost.currentLife, 10.0f - gun->hitDoDamage);
+    player->damagePowerUpTime = 5.0f;
+    player->isDamagePowerUpActive = false;
+    Press(PlayerBaseState::ACTION_FIRE, true);
+    Aiming().HandleIdleMode(0.0f);
+    EXPECT_TRUE(player->isDamagePowerUpActive);
+    const float before = ghost.currentLife;
+    Aiming().OnUncontrolledWeaponHitGhostEntity(&ghost, ghost.position);
+    EXPECT_FLOAT_EQ(ghost.currentLife, before - 3.0f * gun->hitDoDamage);
+}
+
+TEST_F(CombatStateTest, ACatchLeadsIntoHoldingWithTheGrabberOutAndTheViewOn)
+{
+    player->SetCurrentWeaponType(Player::WEAPON_GRABBER);
+    ghost.position = Vector3(0, 0, 3);
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    EnterAiming();
+    Press(PlayerBaseState::ACTION_FIRE, true);
+    Press(PlayerBaseState::ACTION_FIRE_HOLD, true);
+    for (int frame = 0; frame < 30 && Machine().currentState == State::STATE_AIMING; ++frame)
+        player->Update(0.05f);
+    ASSERT_EQ(Machine().currentState, State::STATE_GRABBED_ENEMY);
+    EXPECT_EQ(grabber->state, Grabber::STATE_GRABBED);
+    EXPECT_FALSE(grabber->shouldEnd);
+    EXPECT_EQ(VisualFxSensing::Instance().fadeDirection, VisualFxSensing::FADE_IN);
+    EXPECT_TRUE(ghost.grabbed);
+    EXPECT_EQ(Holding().grabbedEntity.Get(), &ghost);
+}
+
+// ---- Holding a ghost --------------------------------------------------------------------------
+
+class HoldingTest : public CombatStateTest
+{
+protected:
+    // Entered with the next update.
+    void Hold(const Vector3& at)
+    {
+        ghost.position = at;
+        Press(PlayerBaseState::ACTION_FIRE_HOLD, true);
+        Machine().SetState(State::STATE_GRABBED_ENEMY, new PlayerGrabbedEnemySwitchInfo(&ghost));
+    }
+};
+
+TEST_F(HoldingTest, ReleasingFireDuringThePullDoesNotStopIt)
+{
+    Hold(Vector3(0, 0, 4));
+    Press(PlayerBaseState::ACTION_PULL, true);
+    player->Update(0.05f);
+    ASSERT_EQ(Machine().currentState, State::STATE_GRABBED_ENEMY);
+    ASSERT_EQ(Holding().currentMode, PlayerGrabbedEnemyState::MODE_GRAB_PULL);
+    Press(PlayerBaseState::ACTION_PULL, false);
+    Press(PlayerBaseState::ACTION_FIRE_HOLD, false);
+    player->Update(0.1f);
+    player->Update(0.1f);
+    EXPECT_EQ(Machine().currentState, State::STATE_GRABBED_ENEMY);
+    player->Update(0.15f);
+    EXPECT_EQ(Machine().currentState, State::STATE_DESTROY_SYMBOLS);
+    EXPECT_TRUE(ghost.grabbed) << "the ghost stays held into destroying its symbols";
+}
+
+TEST_F(HoldingTest, ReleasingFireOutsideThePullReturnsToAimingAndLetsGo)
+{
+    Hold(Vector3(0, 0, 4));
+    Press(PlayerBaseState::ACTION_FIRE_HOLD, false);
+    player->Update(0.05f);
+    EXPECT_EQ(Machine().currentState, State::STATE_AIMING);
+    EXPECT_FALSE(ghost.grabbed);
+}
+
+TEST_F(HoldingTest, TheHoldEndsBeyondTheRangeAndWithinAboutOnePointTwoMetres)
+{
+    const struct
+    {
+        float distance;
+        bool ends;
+    } cases[] = {{4.0f, false}, {10.5f, true}, {1.25f, false}, {1.2f, true}};
+    for (const auto& c : cases)
+    {
+        Hold(Vector3(0, 0, c.distance));
+        player->Update(0.05f);
+        EXPECT_EQ(Machine().currentState == State::STATE_MOVEMENT, c.ends) << c.distance;
+        EXPECT_EQ(ghost.grabbed, !c.ends) << c.distance;
+        Machine().SetState(State::STATE_MOVEMENT, nullptr);
+        player->Update(0.0f);
+    }
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+// Flying shots of the gun and shotgun, the zapper's beam and the grabber's
+// blade, in a level of one wall.
+#include "Game/Player/PlayerStateSwitchInfo.h"
+#include "Game/Player/Weapon/Grabber.h"
+#include "Game/Player/Weapon/Gun.h"
+#include "Game/Player/Weapon/Shotgun.h"
+#include "Game/Player/Weapon/Zapper.h"
+#include "Library/Math/Random.h"
+#include "tests/Game/Player/Weapon/WeaponTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+using WeaponTest::RecordingListener;
+using WeaponTest::WallAt;
+
+constexpr float FRAME = 1.0f / 30.0f;
+
+class WeaponFlightTest : public WeaponTest::WeaponLevelTest
+{
+protected:
+    void SetUp() override
+    {
+        WeaponLevelTest::SetUp();
+        player = new Player();
+        player->parameters.SetValue(PlayerParameters::PARAM_CAN_TAKE_DAMAGE, true);
+    }
+    void TearDown() override
+    {
+        delete player;
+        WeaponLevelTest::TearDown();
+    }
+    // Steps the weapon until its shots are down or the time is up; the seconds taken.
+    static float FlyOut(RangedWeapon& weapon, float dt, float limit = 5.0f)
+    {
+        float time = 0.0f;
+        while (weapon.CountActiveShots() > 0 && time < limit)
+        {
+            weapon.Update(dt);
+            time += dt;
+        }
+        return time;
+    }
+
+    Player* player = nullptr;
+    RecordingListener listener;
+    Enemy ghost;
+};
+
+// ---- Gun and shotgun --------------------------------------------------------------------------
+
+TEST_F(WeaponFlightTest, AGunShotAtAWallEndsThereThoughAGhostStandsBehindIt)
+{
+    SetTriangles(WallAt(4.0f));
+    ghost.position = Vector3(0, 0, 6);
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    Gun gun;
+    gun.RegisterRangedWeaponListener(&listener);
+    ASSERT_TRUE(gun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, &ghost));
+    SetTriangles({}); // geometry found at the launch counts, later changes do not
+    FlyOut(gun, FRAME);
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"level"}));
+    ASSERT_EQ(listener.levelPoints.size(), 1u);
+    EXPECT_NEAR(listener.levelPoints[0].z, 4.0f, 1e-3f);
+}
+
+TEST_F(WeaponFlightTest, AShotFliesItsRangeAtItsSpeedAndAGhostOnTheWayIsHitOnce)
+{
+    Gun gun;
+    gun.RegisterRangedWeaponListener(&listener);
+    ASSERT_TRUE(gun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_NEAR(FlyOut(gun, FRAME), 10.0f / 6.0f, FRAME);
+    EXPECT_TRUE(listener.calls.empty());
+
+    ghost.position = Vector3(0, 0, 3);
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    gun.shotCooldownTimer = 0.0f;
+    ASSERT_TRUE(gun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    FlyOut(gun, FRAME);
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"ghost"}));
+    EXPECT_EQ(listener.entities, (std::vector<GhostEntity*>{&ghost}));
+}
+
+TEST_F(WeaponFlightTest, AHurtAndReflectSurfaceTurnsAShotBack)
+{
+    WorldTest::TestCollision collision;
+    collision.SetHurtHit(Vector3(0, 0, 3));
+    Random::Seed(5);
+    for (bool shotgun : {false, true})
+    {
+        std::unique_ptr<RangedWeapon> weapon;
+        if (shotgun)
+        {
+            auto pellets = std::make_unique<Shotgun>();
+            pellets->spreadAngle = 0.0f; // every pellet meets the surface
+            weapon = std::move(pellets);
+        }
+        else
+            weapon = std::make_unique<Gun>();
+        ASSERT_TRUE(weapon->LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+        RangedWeapon::Shot& shot = weapon->GetShots()[0];
+        float nearest = 0.0f;
+        for (int frame = 0; frame < 30 && shot.active; ++frame)
+        {
+            weapon->Update(FRAME);
+            nearest = std::max(nearest, shot.position.z);
+        }
+        EXPECT_LT(shot.direction.z, -0.5f) << shotgun;
+        EXPECT_LT(nearest, 3.0f) << "never through the surface " << shotgun;
+        EXPECT_NEAR(shot.direction.Length(), 1.0f, 1e-4f);
+    }
+}
+
+TEST_F(WeaponFlightTest, ThePoolOfTwentyTwoHoldsThreeVolleysOfSeven)
+{
+    Shotgun shotgun;
+    shotgun.magazinSize = shotgun.currentMagazin = 10;
+    for (int volley = 0; volley < 3; ++volley)
+    {
+        shotgun.shotCooldownTimer = 0.0f;
+        ASSERT_TRUE(shotgun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    }
+    EXPECT_EQ(shotgun.CountActiveShots(), 21);
+    shotgun.shotCooldownTimer = 0.0f;
+    EXPECT_TRUE(shotgun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_EQ(shotgun.CountActiveShots(), 22) << "the rest of the fourth volley is dropped";
+}
+
+TEST_F(WeaponFlightTest, EachPelletFindsItsOwnWallInTheVolleysTrianglesAndSpreadsWithinTheAngles)
+{
+    SetTriangles(WallAt(5.0f));
+    Random::Seed(11);
+    Shotgun shotgun;
+    ASSERT_TRUE(shotgun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    for (int i = 0; i < shotgun.numProjectiles; ++i)
+    {
+        const RangedWeapon::Shot& pellet = shotgun.GetShots()[i];
+        ASSERT_TRUE(pellet.levelHitOnEnd) << i;
+        EXPECT_NEAR(pellet.levelHitPosition.z, 5.0f, 1e-3f) << i;
+        EXPECT_GE(pellet.direction.z, std::cos(shotgun.spreadAngle * 1.2f)) << i;
+    }
+}
+
+// ---- Zapper -----------------------------------------------------------------------------------
+
+TEST_F(WeaponFlightTest, TheBeamReachesItsRangeIntoEmptySpaceAndStopsAtTheNearestThing)
+{
+    Zapper zapper;
+    zapper.RegisterRangedWeaponListener(&listener);
+    ASSERT_TRUE(zapper.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_FLOAT_EQ(zapper.emitter.dir.Length(), zapper.range);
+    EXPECT_TRUE(listener.calls.empty());
+    EXPECT_EQ(zapper.CountActiveShots(), 0) << "nothing flies";
+
+    SetTriangles(WallAt(6.0f));
+    ghost.position = Vector3(0, 0, 4);
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    zapper.shotCooldownTimer = 0.0f;
+    ASSERT_TRUE(zapper.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"ghost"})) << "the ghost is hit that frame";
+    EXPECT_NEAR(zapper.emitter.dir.Length(), 4.0f, 1e-3f);
+
+    ghost.position = Vector3(0, 0, 8);
+    zapper.shotCooldownTimer = 0.0f;
+    ASSERT_TRUE(zapper.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    EXPECT_EQ(listener.calls.back(), "level");
+    EXPECT_NEAR(zapper.emitter.dir.Length(), 6.0f, 1e-3f);
+}
+
+// ---- Grabber ----------------------------------------------------------------------------------
+
+class GrabberTest : public WeaponFlightTest
+{
+protected:
+    void SetUp() override
+    {
+        WeaponFlightTest::SetUp();
+        grabber.RegisterRangedWeaponListener(&listener);
+    }
+    // Steps until the blade is back or the time is up.
+    void FlyBack(float dt, int frames = 200)
+    {
+        for (int i = 0; i < frames && grabber.state != Grabber::STATE_IDLE; ++i)
+            grabber.Update(dt);
+    }
+
+    Grabber grabber;
+};
+
+TEST_F(GrabberTest, AnAtOnceReleasedThrowStillFliesAMinimumTime)
+{
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    grabber.EndAttackControl();
+    for (int frame = 0; frame < 6; ++frame)
+        grabber.Update(0.05f);
+    EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_FORWARD) << "0.3 s";
+    grabber.Update(0.05f);
+    EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+    EXPECT_FALSE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr)) << "one throw at a time";
+}
+
+TEST_F(GrabberTest, NothingIsCaughtInTheFirstHalfMetreButAGhostFartherOnIs)
+{
+    Enemy near;
+    near.position = Vector3(0, 0, 0.3f);
+    near.radius = 0.2f;
+    ghost.position = Vector3(0, 0, 2.0f);
+    ghost.radius = 0.2f;
+    EnemyManager::Instance().activeEnemies = {&near, &ghost};
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    for (int frame = 0; frame < 20 && grabber.state == Grabber::STATE_FLYING_FORWARD; ++frame)
+        grabber.Update(0.05f);
+    EXPECT_EQ(grabber.state, Grabber::STATE_GRABBED);
+    EXPECT_EQ(listener.entities, (std::vector<GhostEntity*>{&ghost}));
+    EXPECT_EQ(grabber.grabbedEntity.Get(), &ghost);
+    ghost.position = Vector3(1, 0, 2);
+    grabber.Update(0.05f);
+    EXPECT_EQ(grabber.controlledShot.position, ghost.position) << "the blade sits on the held ghost";
+}
+
+TEST_F(GrabberTest, BossesAndRippableElementsTurnTheBladeBack)
+{
+    ghost.position = Vector3(0, 0, 2.0f);
+    ghost.type = EnemySettings::ENEMY_PASSBOSS;
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    for (int frame = 0; frame < 20 && grabber.state == Grabber::STATE_FLYING_FORWARD; ++frame)
+        grabber.Update(0.05f);
+    EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+    FlyBack(0.05f);
+
+    EnemyManager::Instance().activeEnemies.clear();
+    WeaponTest::TestRippable element(Vector3(0, 0, 2.0f));
+    grabber.shotCooldownTimer = 0.0f;
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    for (int frame = 0; frame < 20 && grabber.state == Grabber::STATE_FLYING_FORWARD; ++frame)
+        grabber.Update(0.05f);
+    EXPECT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+    EXPECT_TRUE(listener.calls.empty());
+}
+
+TEST_F(GrabberTest, TheBladeReturnsAtThirtyMetresASecondAndEndsWithinAMetreOfTheTip)
+{
+    grabber.shotSpeed = 60.0f;
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    grabber.Update(0.1f);
+    grabber.Update(0.1f); // 6 m out
+    grabber.EndAttackControl();
+    grabber.Update(0.1f); // turns back after the minimum time
+    grabber.Update(0.1f);
+    ASSERT_EQ(grabber.state, Grabber::STATE_FLYING_BACKWARD);
+    const float before = grabber.controlledShot.position.z;
+    grabber.Update(0.05f);
+    EXPECT_NEAR(before - grabber.controlledShot.position.z, 1.5f, 1e-4f);
+    FlyBack(0.05f);
+    EXPECT_EQ(grabber.state, Grabber::STATE_IDLE);
+    EXPECT_FALSE(grabber.controlledShot.active);
+    EXPECT_LT((grabber.controlledShot.position - grabber.GetTipPosition()).Length(), 1.0f);
+}
+
+TEST_F(GrabberTest, AtFewFramesASecondTheBladeStillLandsInTheHand)
+{
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    grabber.Update(0.5f); // 3 m out
+    grabber.EndAttackControl();
+    grabber.Update(0.25f);
+    FlyBack(0.25f, 3); // 7.5 m a frame: it would fly past the hand
+    EXPECT_EQ(grabber.state, Grabber::STATE_IDLE);
+}
+
+TEST_F(GrabberTest, AReturningBladeSetToHurtHitsThePlayerOnce)
+{
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    grabber.Update(0.2f);
+    grabber.DoDamageOnReturn(true);
+    grabber.EndAttackControl();
+    const float life = player->currentLife;
+    FlyBack(0.05f);
+    EXPECT_FALSE(grabber.doDamageOnReturn);
+    EXPECT_NEAR(player->currentLife, life - grabber.hitDoDamage, 1e-6f);
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_HIT);
+    const auto* hit = dynamic_cast<const PlayerHitSwitchInfo*>(player->stateMachine->nextSwitchInfo);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->hitType, Player::HITTYPE_MELEE_LIGHT);
+    grabber.shotCooldownTimer = 0.0f;
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    grabber.EndAttackControl();
+    FlyBack(0.05f);
+    EXPECT_NEAR(player->currentLife, life - grabber.hitDoDamage, 1e-6f) << "once";
+}
+
+TEST_F(GrabberTest, AHeldGhostDeletedMidHoldLeavesNoneBehind)
+{
+    auto* doomed = new Enemy();
+    doomed->position = Vector3(0, 0, 2.0f);
+    EnemyManager::Instance().activeEnemies = {doomed};
+    ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    for (int frame = 0; frame < 20 && grabber.state == Grabber::STATE_FLYING_FORWARD; ++frame)
+        grabber.Update(0.05f);
+    ASSERT_EQ(grabber.state, Grabber::STATE_GRABBED);
+    EnemyManager::Instance().activeEnemies.clear();
+    delete doomed;
+    EXPECT_EQ(grabber.grabbedEntity.Get(), nullptr);
+    grabber.Update(0.05f); // no read of the deleted ghost
+    EXPECT_EQ(grabber.state, Grabber::STATE_GRABBED);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// What the weapons play on a test sound project: the puff of a shot that flew
+// its range, the flight sound of a volley, the empty magazine's click.
+#include "Game/Player/PlayerInventory.h"
+#include "Game/Player/PlayerSoundController.h"
+#include "Game/Player/States/PlayerAimingState.h"
+#include "Game/Player/Weapon/Gun.h"
+#include "Game/Player/Weapon/Shotgun.h"
+#include "Library/Math/Random.h"
+#include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Library/Sound/SoundFixture.h"
+
+namespace SoundTest
+{
+namespace
+{
+
+constexpr const char* PUFF = "ZAV_01/Sfx/World/remote";
+constexpr const char* HIT = "ZAV_01/Sfx/World/shot";
+constexpr const char* NO_AMMO = "ZAV_01/Sfx/World/log";
+
+class WeaponSoundTest : public SoundEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundEngineTest::SetUp();
+        InputController& input = InputController::Instance();
+        input.inputMapper.insert(input.inputMapper.begin(), &mapper);
+        input.enabled = true;
+        player = new Player();
+        // The flight sound loops; the others are one-shots of their own.
+        for (const auto& [id, event] : {std::pair{int(RangedWeapon::SOUND_SHOOT_CONTROL), LINEAR_ID},
+                                        std::pair{int(RangedWeapon::SOUND_SHOOT_HIT), SHOT_ID},
+                                        std::pair{int(RangedWeapon::SOUND_SHOOT_PUFF_OUT), REMOTE_ID},
+                                        std::pair{int(RangedWeapon::SOUND_SHOOT_NO_AMMO), LOG_ID}})
+        {
+            SoundSetting::CategoryNamePair pair;
+            pair.category = id;
+            pair.eventId = event;
+            setting.events.push_back(pair);
+        }
+        setting.numEvents = static_cast<int>(setting.events.size());
+        player->soundController->ApplySoundSetting(&setting);
+    }
+    void TearDown() override
+    {
+        delete player;
+        PlayerInventory::Instance().Reset();
+        InputController& input = InputController::Instance();
+        input.UnregisterInputMapper(&mapper);
+        input.enabled = false;
+        Hud::Instance().items.clear();
+        SoundEngineTest::TearDown();
+    }
+
+    PlayerTestMapper mapper;
+    SoundSetting setting;
+    Player* player = nullptr;
+};
+
+TEST_F(WeaponSoundTest, AShotThatFliesItsRangePuffsOutAfterAboutOneAndTwoThirdSeconds)
+{
+    Gun& gun = *static_cast<Gun*>(player->GetRangedWeapon(Player::WEAPON_ROCKET_LAUNCHER));
+    ASSERT_TRUE(gun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    float time = 0.0f;
+    while (gun.CountActiveShots() > 0 && time < 5.0f)
+    {
+        EXPECT_EQ(SoundKitHost::InstanceCount(PUFF), 0);
+        gun.Update(0.05f);
+        time += 0.05f;
+    }
+    EXPECT_NEAR(time, 10.0f / 6.0f, 0.05f);
+    Frame();
+    EXPECT_EQ(SoundKitHost::InstanceCount(PUFF), 1);
+    EXPECT_EQ(SoundKitHost::InstanceCount(HIT), 0);
+}
+
+TEST_F(WeaponSoundTest, AVolleysFlightSoundStopsWithItsFirstPellet)
+{
+    Shotgun& shotgun = *static_cast<Shotgun*>(player->GetRangedWeapon(Player::WEAPON_SHOTGUN));
+    Random::Seed(3);
+    ASSERT_TRUE(shotgun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
+    Frame();
+    ASSERT_TRUE(player->soundController->IsPlaying(RangedWeapon::SOUND_SHOOT_CONTROL));
+    // A small ghost on the first pellet's way only.
+    Enemy ghost;
+    ghost.position = shotgun.GetShots()[0].direction * 3.0f;
+    ghost.radius = 0.01f;
+    EnemyManager::Instance().activeEnemies = {&ghost};
+    while (shotgun.CountActiveShots() == shotgun.numProjectiles)
+        shotgun.Update(0.05f);
+    EnemyManager::Instance().activeEnemies.clear();
+    EXPECT_EQ(shotgun.CountActiveShots(), shotgun.numProjectiles - 1);
+    EXPECT_FALSE(player->soundController->IsPlaying(RangedWeapon::SOUND_SHOOT_CONTROL));
+    Frame();
+    EXPECT_EQ(SoundKitHost::InstanceCount(HIT), 1);
+}
+
+TEST_F(WeaponSoundTest, FiringAnEmptyMagazineClicksButACoolingWeaponStaysSilent)
+{
+    PlayerInventory::Instance().SetItemCount(111850, 1, false);
+    player->SetCurrentWeaponType(Player::WEAPON_ROCKET_LAUNCHER);
+    RangedWeapon& gun = *player->GetCurrentRangedWeapon();
+    mapper.values[PlayerBaseState::ACTION_FIRE] = 1.0f;
+    PlayerAimingState& aiming = *player->stateMachine->aimingState;
+    gun.currentMagazin = 1;
+    gun.shotCooldownTimer = 0.5f;
+    aiming.HandleIdleMode(0.0f);
+    Frame();
+    EXPECT_EQ(SoundKitHost::InstanceCount(NO_AMMO), 0);
+    gun.currentMagazin = 0;
+    gun.shotCooldownTimer = 0.0f;
+    aiming.HandleIdleMode(0.0f);
+    Frame();
+    EXPECT_EQ(SoundKitHost::InstanceCount(NO_AMMO), 1);
+    EXPECT_EQ(gun.CountActiveShots(), 0);
+}
+
+} // namespace
+} // namespace SoundTest
