@@ -44,7 +44,7 @@ void PlayerWindAffectionState::OnParametersChanged()
 
 void PlayerWindAffectionState::Init(StateSwitchParameters)
 {
-    // The state machine does not pass parameter changes to the states: read them all here.
+    // The dead zones and the drag as they are now.
     OnParametersChanged();
     stickFilter.Reset();
     isLeaving = false;

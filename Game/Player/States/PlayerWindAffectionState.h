@@ -24,7 +24,7 @@ public:
     void Init(StateSwitchParameters parameters) override;
     void Exit(StateSwitchParameters parameters) override;
     void Update(float dt) override;
-    void OnParametersChanged();
+    void OnParametersChanged() override;
 
     void ExitWindAffection();
     void HandleMovement(float dt);
