@@ -35,12 +35,12 @@ String FillTextArguments(const char* format, std::initializer_list<TextArgument>
         const bool isText = conversion == 's';
         if ((isNumber || isText) && next != arguments.end() && next->isText == isText)
         {
-            const std::string spec(p, static_cast<size_t>(q - p + 1));
+            const std::string oneConversion(p, static_cast<size_t>(q - p + 1));
             char piece[512];
             if (isNumber)
-                std::snprintf(piece, sizeof(piece), spec.c_str(), next->number);
+                std::snprintf(piece, sizeof(piece), oneConversion.c_str(), next->number);
             else
-                std::snprintf(piece, sizeof(piece), spec.c_str(), next->text);
+                std::snprintf(piece, sizeof(piece), oneConversion.c_str(), next->text);
             out += piece;
             ++next;
             p = q + 1;

@@ -113,8 +113,10 @@ public:
     Run Start(const std::string& script = BOOT_SCRIPT, int frames = 200, const std::string& disc = "") const
     {
         std::ofstream(root / "input.txt") << script;
-        // A hang is ended by the timeout and fails the exit-code check.
-        const std::string command = "timeout 120 " + Quote(ZAV_GAME_BINARY) + " --disc " +
+        // A hang is ended by the timeout and fails the exit-code check. A run
+        // draws 200 frames of the level under the sanitizers on the software
+        // pipe, which on a loaded machine takes well over a minute.
+        const std::string command = "timeout 300 " + Quote(ZAV_GAME_BINARY) + " --disc " +
                                     Quote(disc.empty() ? (root / "disc").string() : disc) + " --flash " +
                                     Quote((root / "flash").string()) + " --frames " + std::to_string(frames) +
                                     " --fixed-dt 0.0333333 --input " + Quote((root / "input.txt").string()) +
