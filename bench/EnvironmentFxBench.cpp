@@ -4,6 +4,7 @@
 // iterations against a recursive midpoint subdivision that pushes into
 // std::vector.
 
+#include "BenchPipe.h"
 #include "BenchSupport.h"
 #include "Console/GX/GX.h"
 #include "Game/Gameplay/SnowManager.h"
@@ -23,30 +24,6 @@ namespace
 {
 
 constexpr int SNOW_POINTS = 8192;
-
-// The graphics manager on the recording pipe, as the game starts it.
-struct SnowPipe
-{
-    SnowPipe()
-    {
-        GXHostReset();
-        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
-        RenderStatesCache::ResetForTests();
-        RenderStatesStack::ResetForTests();
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        saved = graphics.renderDevice;
-        graphics.renderDevice = &device;
-        graphics.Init(nullptr);
-    }
-    ~SnowPipe()
-    {
-        GraphicsManager::Instance().renderDevice = saved;
-        GXHostReset();
-    }
-    std::vector<uint8_t> fifo = std::vector<uint8_t>(1 << 16);
-    RenderDevice device;
-    RenderDevice* saved = nullptr;
-};
 
 // Two groups of 4,096 flakes, 4 buckets by 4 twist layers each.
 void MakeSnow(SnowManager& snow)
@@ -76,7 +53,7 @@ struct PlainFlake
 void BM_SnowFrameAgainstPlainVertexLoop(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
-    SnowPipe pipe;
+    RecordingPipe pipe;
     Random::Seed(1);
     SnowManager snow;
     MakeSnow(snow);

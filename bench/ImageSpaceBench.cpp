@@ -17,6 +17,7 @@
 #include "Library/Util/FRect.h"
 #include "Library/Util/IRect.h"
 
+#include "bench/BenchPipe.h"
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -27,32 +28,6 @@
 
 namespace
 {
-
-// A clean pipe, the graphics manager on a device of its own, 2D drawing.
-struct ImageSpacePipe
-{
-    ImageSpacePipe()
-    {
-        GXHostReset();
-        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
-        RenderStatesCache::InitDefaults();
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        saved = graphics.renderDevice;
-        graphics.renderDevice = &device;
-        graphics.Init(nullptr);
-        VertexUnit::OneTimeInit();
-        Render2d::Instance().Init();
-    }
-    ~ImageSpacePipe()
-    {
-        Render2d::Instance().Exit();
-        GraphicsManager::Instance().renderDevice = saved;
-        GXHostReset();
-    }
-    std::vector<uint8_t> fifo = std::vector<uint8_t>(1 << 16);
-    RenderDevice device;
-    RenderDevice* saved = nullptr;
-};
 
 // A frame with dark ground and a few bright patches, as a level's would be.
 void DrawFrame()
@@ -67,7 +42,7 @@ void DrawFrame()
 void BM_ImageSpaceBloomAgainstFullResolutionBloom(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
-    ImageSpacePipe pipe;
+    Pipe2d pipe;
     VisualFxImageSpace& fx = VisualFxImageSpace::Instance();
     fx.Init();
     fx.CreateRenderTargets();

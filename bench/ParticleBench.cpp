@@ -18,6 +18,8 @@
 #include "Library/ParticleSystem/FastParticleSystem.h"
 #include "Library/Util/Half.h"
 
+#include "bench/BenchPipe.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,30 +36,6 @@ namespace
 {
 
 constexpr unsigned COUNT = 10000;
-
-// The graphics manager on the recording pipe, as the game starts it.
-struct Pipe
-{
-    Pipe()
-    {
-        GXHostReset();
-        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
-        RenderStatesCache::ResetForTests();
-        RenderStatesStack::ResetForTests();
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        saved = graphics.renderDevice;
-        graphics.renderDevice = &device;
-        graphics.Init(nullptr);
-    }
-    ~Pipe()
-    {
-        GraphicsManager::Instance().renderDevice = saved;
-        GXHostReset();
-    }
-    std::vector<uint8_t> fifo = std::vector<uint8_t>(1 << 16);
-    RenderDevice device;
-    RenderDevice* saved = nullptr;
-};
 
 ParticleWind benchWind;
 
@@ -88,7 +66,7 @@ void BM_FastParticleSystemFrame(benchmark::State& state)
     const unsigned modes[] = {0, FastParticleSystem::FLAG_WIND_SPEED,
                               FastParticleSystem::FLAG_WIND_SPEED | FastParticleSystem::FLAG_WIND_STRENGTH_ONLY,
                               FastParticleSystem::FLAG_WIND_SPEED | FastParticleSystem::FLAG_WIND_DIRECTION_ONLY};
-    Pipe pipe;
+    RecordingPipe pipe;
     Random::Seed(1);
     FastParticleSystem system;
     Fill(system, modes[state.range(0)]);
@@ -117,7 +95,7 @@ struct PlainParticle
 
 void BM_PlainVectorParticlesFrame(benchmark::State& state)
 {
-    Pipe pipe;
+    RecordingPipe pipe;
     Random::Seed(1);
     std::vector<PlainParticle> particles(COUNT);
     for (PlainParticle& p : particles)

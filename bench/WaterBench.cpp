@@ -21,6 +21,7 @@
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
 
+#include "bench/BenchPipe.h"
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -35,19 +36,11 @@ namespace
 
 constexpr int WATER_GRID = 32; // vertices a side
 
+// The 2D pipe with a camera looking down onto the pool.
 struct WaterPipe
 {
     WaterPipe()
     {
-        GXHostReset();
-        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
-        RenderStatesCache::InitDefaults();
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        saved = graphics.renderDevice;
-        graphics.renderDevice = &device;
-        graphics.Init(nullptr);
-        VertexUnit::OneTimeInit();
-        Render2d::Instance().Init();
         CameraManager& cameras = CameraManager::Instance();
         cameras.Reset();
         camera.position = Vector3(0.0f, 5.0f, -10.0f);
@@ -59,13 +52,8 @@ struct WaterPipe
     {
         CameraManager::Instance().Reset();
         Technique::DestroyAllTechniques();
-        Render2d::Instance().Exit();
-        GraphicsManager::Instance().renderDevice = saved;
-        GXHostReset();
     }
-    std::vector<uint8_t> fifo = std::vector<uint8_t>(1 << 16);
-    RenderDevice device;
-    RenderDevice* saved = nullptr;
+    Pipe2d pipe;
     Camera camera;
 };
 
