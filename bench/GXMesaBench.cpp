@@ -636,7 +636,9 @@ private:
 // frame on the software pipe less the same stretch on the recording pipe),
 // measured in the flight's program, on as many threads as llvmpipe is given
 // (LP_NUM_THREADS; unset, each its own default). Mesa: the same frames'
-// cameras and sectors.
+// cameras and sectors. Ours also run the level's image-space passes (bright
+// pass, bloom, composite), which Mesa's side does not draw: the ratio bounds
+// the surfaces' from above.
 void BM_GXMesaDemoLevel(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);

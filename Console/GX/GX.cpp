@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace gx
 {
@@ -1279,13 +1280,10 @@ bool GXHostDecodeTexture(const void* data, uint32_t bytes, uint32_t format, uint
     image.paletteFormat = paletteFormat;
     if (!gx::Decodable(image) || (gx::IsPaletteFormat(format) && !palette))
         return false;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            const GXColor c = gx::FetchTexel(image, x, y);
-            uint8_t* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
-            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
-        }
+    std::vector<GXColor> texels(static_cast<size_t>(width) * height);
+    gx::DecodeLevel(image, texels.data());
+    static_assert(sizeof(GXColor) == 4);
+    std::memcpy(rgba, texels.data(), texels.size() * sizeof(GXColor));
     return true;
 }
 

@@ -941,6 +941,9 @@ struct BlendState
     // Whether an opaque source (alpha 255) blends to itself and a clear one
     // (alpha 0) to the destination, exactly: the common case skips the sum.
     bool opaqueIsSource = false, clearIsDestination = false;
+    // Neither factor reads a colour: both are worked out once a pixel, not
+    // once a channel.
+    bool alphaFactors = false;
 };
 
 BlendState MakeBlendState(uint8_t mode, uint8_t logicOp, uint8_t source, uint8_t destination)
@@ -950,6 +953,7 @@ BlendState MakeBlendState(uint8_t mode, uint8_t logicOp, uint8_t source, uint8_t
     const BlendFactor& d = blend.destination;
     blend.opaqueIsSource = s.other == 0 && d.other == 0 && s.Of(0, 255) == 255 && d.Of(0, 255) == 0;
     blend.clearIsDestination = s.other == 0 && d.other == 0 && s.Of(0, 0) == 0 && d.Of(0, 0) == 255;
+    blend.alphaFactors = s.other == 0 && d.other == 0;
     return blend;
 }
 
@@ -1286,6 +1290,17 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
         }
         if (color.c[3] == 0 && blend.clearIsDestination)
             break;
+        if (blend.alphaFactors)
+        {
+            const uint32_t a = static_cast<uint32_t>(color.c[3]);
+            const uint32_t fs = blend.source.Of(0, a), fd = blend.destination.Of(0, a);
+            for (int k = 0; k < 3; ++k)
+            {
+                const uint32_t v = (static_cast<uint32_t>(color.c[k]) * fs + dst[k] * fd + 127) / 255;
+                dst[k] = static_cast<uint8_t>(Min<uint32_t>(v, 255));
+            }
+            break;
+        }
         for (int k = 0; k < 3; ++k)
         {
             const uint32_t c = static_cast<uint32_t>(color.c[k]), d = dst[k], a = static_cast<uint32_t>(color.c[3]);

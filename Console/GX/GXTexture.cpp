@@ -186,6 +186,143 @@ void EncodeTiles(const uint8_t* rgba, uint32_t width, uint32_t height, uint8_t* 
 
 } // namespace
 
+namespace {
+
+// Texel `in` of a tile of the format, at (x, y) of the picture: the one
+// decoder of every format, for single texels and whole levels alike.
+template <uint32_t Format>
+[[gnu::always_inline]] inline GXColor TileTexel(const TexImage& image, const uint8_t* tile, uint32_t in, uint32_t x,
+                                                uint32_t y)
+{
+    switch (Format)
+    {
+    case GX_TF_I4:
+    case GX_CTF_R4:
+    case GX_TF_C4:
+    {
+        const uint32_t n = (tile[in / 2] >> ((in & 1) ? 0 : 4)) & 15;
+        if (Format == GX_TF_C4)
+            return PaletteEntry(image, n);
+        const uint8_t i = static_cast<uint8_t>(n * 17);
+        return GXColor{i, i, i, i};
+    }
+    case GX_TF_I8:
+    case GX_CTF_R8:
+    {
+        const uint8_t i = tile[in];
+        return GXColor{i, i, i, i};
+    }
+    case GX_TF_C8:
+        return PaletteEntry(image, tile[in]);
+    case GX_TF_IA4:
+    {
+        const uint8_t i = static_cast<uint8_t>((tile[in] & 15) * 17);
+        return GXColor{i, i, i, static_cast<uint8_t>((tile[in] >> 4) * 17)};
+    }
+    case GX_TF_IA8:
+        return FromIA8(U16(tile + 2 * in));
+    case GX_TF_RGB565:
+        return FromRGB565(U16(tile + 2 * in));
+    case GX_TF_RGB5A3:
+        return FromRGB5A3(U16(tile + 2 * in));
+    case GX_TF_C14X2:
+        return PaletteEntry(image, U16(tile + 2 * in) & 0x3FFF);
+    case GX_TF_RGBA8:
+        return GXColor{tile[2 * in + 1], tile[32 + 2 * in], tile[32 + 2 * in + 1], tile[2 * in]};
+    case GX_TF_CMPR:
+    {
+        const uint32_t bx = x % 8, by = y % 8;
+        return CmprTexel(tile + ((by / 4) * 2 + bx / 4) * 8, bx % 4, by % 4);
+    }
+    default:
+        return GXColor{0, 0, 0, 0};
+    }
+}
+
+template <uint32_t Format>
+GXColor FetchTexelOf(const TexImage& image, uint32_t x, uint32_t y)
+{
+    constexpr TileShape tile = TileShapeOf(Format);
+    uint32_t in;
+    const uint8_t* at = image.data + TileOffset(image.width, x, y, tile.w, tile.h, tile.bytes, in);
+    return TileTexel<Format>(image, at, in, x, y);
+}
+
+// Every texel of a level, a tile at a time: the tile's address once, not
+// per texel, and the format settled for the whole level.
+template <uint32_t Format>
+void DecodeLevelOf(const TexImage& image, GXColor* out)
+{
+    constexpr TileShape tile = TileShapeOf(Format);
+    const uint32_t width = image.width, height = image.height;
+    const uint32_t tilesPerRow = (width + tile.w - 1) / tile.w;
+    for (uint32_t ty = 0; ty < height; ty += tile.h)
+        for (uint32_t tx = 0; tx < width; tx += tile.w)
+        {
+            const uint8_t* at = image.data + (static_cast<size_t>(ty / tile.h) * tilesPerRow + tx / tile.w) * tile.bytes;
+            const uint32_t rows = std::min(tile.h, height - ty), columns = std::min(tile.w, width - tx);
+            for (uint32_t j = 0; j < rows; ++j)
+            {
+                GXColor* row = out + static_cast<size_t>(ty + j) * width + tx;
+                for (uint32_t i = 0; i < columns; ++i)
+                    row[i] = TileTexel<Format>(image, at, j * tile.w + i, tx + i, ty + j);
+            }
+        }
+}
+
+// Calls Do<Format>::Run(args...) for the image's format (a known one).
+template <template <uint32_t> class Do, typename... Args>
+auto ByFormat(uint32_t format, Args&&... args)
+{
+    switch (format)
+    {
+    case GX_TF_I4:
+        return Do<GX_TF_I4>::Run(args...);
+    case GX_CTF_R4:
+        return Do<GX_CTF_R4>::Run(args...);
+    case GX_TF_C4:
+        return Do<GX_TF_C4>::Run(args...);
+    case GX_TF_I8:
+        return Do<GX_TF_I8>::Run(args...);
+    case GX_CTF_R8:
+        return Do<GX_CTF_R8>::Run(args...);
+    case GX_TF_C8:
+        return Do<GX_TF_C8>::Run(args...);
+    case GX_TF_IA4:
+        return Do<GX_TF_IA4>::Run(args...);
+    case GX_TF_IA8:
+        return Do<GX_TF_IA8>::Run(args...);
+    case GX_TF_RGB565:
+        return Do<GX_TF_RGB565>::Run(args...);
+    case GX_TF_RGB5A3:
+        return Do<GX_TF_RGB5A3>::Run(args...);
+    case GX_TF_C14X2:
+        return Do<GX_TF_C14X2>::Run(args...);
+    case GX_TF_RGBA8:
+        return Do<GX_TF_RGBA8>::Run(args...);
+    case GX_TF_CMPR:
+        return Do<GX_TF_CMPR>::Run(args...);
+    default:
+        return Do<0xFFFFFFFFu>::Run(args...);
+    }
+}
+
+template <uint32_t Format>
+struct FetchOne
+{
+    static GXColor Run(const TexImage& image, uint32_t x, uint32_t y) { return FetchTexelOf<Format>(image, x, y); }
+};
+
+template <uint32_t Format>
+struct DecodeAll
+{
+    static void Run(const TexImage& image, GXColor* out) { DecodeLevelOf<Format>(image, out); }
+};
+
+} // namespace
+
+void DecodeLevel(const TexImage& image, GXColor* out) { ByFormat<DecodeAll>(image.format, image, out); }
+
 std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
 {
     const uint32_t bytes = LevelBytes(image.width, image.height, image.format);
@@ -207,9 +344,7 @@ std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
     }
     auto texels = std::allocate_shared<TexelVector>(HostAllocator<TexelVector>(),
                                                  static_cast<size_t>(image.width) * image.height);
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width; ++x)
-            (*texels)[static_cast<size_t>(y) * image.width + x] = FetchTexel(image, x, y);
+    DecodeLevel(image, texels->data());
     g_cache.push_back(CachedTexture{image.data, bytes, image.width, image.height, image.format, image.palette,
                                     image.paletteEntries, image.paletteFormat, sum, texels});
     size_t total = 0;
@@ -268,52 +403,7 @@ bool Decodable(const TexImage& image)
 
 GXColor FetchTexel(const TexImage& image, uint32_t x, uint32_t y)
 {
-    uint32_t tw, th, tb, in;
-    TileOf(image.format, tw, th, tb);
-    const uint8_t* tile = image.data + TileOffset(image.width, x, y, tw, th, tb, in);
-    switch (image.format)
-    {
-    case GX_TF_I4:
-    case GX_CTF_R4:
-    case GX_TF_C4:
-    {
-        const uint32_t n = (tile[in / 2] >> ((in & 1) ? 0 : 4)) & 15;
-        if (image.format == GX_TF_C4)
-            return PaletteEntry(image, n);
-        const uint8_t i = static_cast<uint8_t>(n * 17);
-        return GXColor{i, i, i, i};
-    }
-    case GX_TF_I8:
-    case GX_CTF_R8:
-    {
-        const uint8_t i = tile[in];
-        return GXColor{i, i, i, i};
-    }
-    case GX_TF_C8:
-        return PaletteEntry(image, tile[in]);
-    case GX_TF_IA4:
-    {
-        const uint8_t i = static_cast<uint8_t>((tile[in] & 15) * 17);
-        return GXColor{i, i, i, static_cast<uint8_t>((tile[in] >> 4) * 17)};
-    }
-    case GX_TF_IA8:
-        return FromIA8(U16(tile + 2 * in));
-    case GX_TF_RGB565:
-        return FromRGB565(U16(tile + 2 * in));
-    case GX_TF_RGB5A3:
-        return FromRGB5A3(U16(tile + 2 * in));
-    case GX_TF_C14X2:
-        return PaletteEntry(image, U16(tile + 2 * in) & 0x3FFF);
-    case GX_TF_RGBA8:
-        return GXColor{tile[2 * in + 1], tile[32 + 2 * in], tile[32 + 2 * in + 1], tile[2 * in]};
-    case GX_TF_CMPR:
-    {
-        const uint32_t bx = x % 8, by = y % 8;
-        return CmprTexel(tile + ((by / 4) * 2 + bx / 4) * 8, bx % 4, by % 4);
-    }
-    default:
-        return GXColor{0, 0, 0, 0};
-    }
+    return ByFormat<FetchOne>(image.format, image, x, y);
 }
 
 bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t format, uint8_t* out)

@@ -32,6 +32,9 @@ bool IsPaletteFormat(uint32_t format);
 bool Decodable(const TexImage& image);
 // Texel (x, y), both inside the picture, of a Decodable image.
 GXColor FetchTexel(const TexImage& image, uint32_t x, uint32_t y);
+// Every texel of a Decodable image, rows top to bottom, into out (width x
+// height texels): what FetchTexel gives texel by texel.
+void DecodeLevel(const TexImage& image, GXColor* out);
 // Every texel of a Decodable image, rows top to bottom. Decoded once and
 // shared while the image's bytes and palette stay as they were (checked on
 // every call, so nothing need say when texture memory is written).

@@ -494,4 +494,122 @@ TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
     GXHostUnregisterMemory(colourMemory.data());
 }
 
+TEST_F(GXTevStagesTest, ManyTexelStagesOfEveryOpShadeTheSamePixelsBySpansAsPixelByPixel)
+{
+    // One RGBA8 map of 8 x 8 that repeats, read by every stage through its
+    // own coordinate (shifted taps, as a blur reads them).
+    std::vector<GXColor> colours;
+    for (int i = 0; i < 64; ++i)
+        colours.push_back(GXColor{static_cast<uint8_t>(i * 37 % 256), static_cast<uint8_t>(i * 91 % 256),
+                                  static_cast<uint8_t>(255 - i * 13 % 256), static_cast<uint8_t>(i * 53 % 256)});
+    std::vector<uint8_t> memory;
+    Load(memory, colours, 8, 8, GX_TEXMAP0, GX_REPEAT);
+    GXTexObj obj;
+    GXInitTexObj(&obj, memory.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, 0);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXSetTevColor(GX_TEVREG0, GXColor{30, 200, 90, 160});
+    GXSetTevColor(GX_TEVREG1, GXColor{250, 5, 128, 40});
+    GXSetTevKColor(0, GXColor{200, 120, 255, 77});
+    GXSetTevKColor(1, GXColor{90, 255, 40, 210});
+    // Stage programs drawn from a seed: every colour and alpha input, op,
+    // bias, scale, clamp and output register, no comparisons.
+    uint32_t seed = 0;
+    auto pick = [&seed](uint32_t n) { return ((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+    struct Case
+    {
+        uint32_t seed;
+        int stages;
+        bool blended;
+    };
+    const Case cases[] = {{1, 6, false}, {2, 8, true}, {3, 5, false}, {4, 7, true}, {5, 2, false}, {6, 3, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "seed " << c.seed);
+        seed = c.seed;
+        const int stages = c.stages;
+        GXSetNumTexGens(static_cast<uint8_t>(stages));
+        GXSetNumTevStages(static_cast<uint8_t>(stages));
+        for (int i = 0; i < stages; ++i)
+        {
+            const auto stage = static_cast<uint32_t>(i);
+            const auto coord = static_cast<GXTexCoordID>(GX_TEXCOORD0 + i);
+            GXSetTexCoordGen2(coord, GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + i), GX_IDENTITY, 0,
+                              GX_PTIDENTITY);
+            GXSetTevOrder(stage, coord, GX_TEXMAP0, GX_COLOR_NULL);
+            GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + pick(2)));
+            GXSetTevKAlphaSel(stage, static_cast<GXTevKAlphaSel>(GX_TEV_KASEL_K0_A + pick(2)));
+            auto colourIn = [&] {
+                const GXTevColorArg args[] = {GX_CC_CPREV, GX_CC_APREV, GX_CC_C0,  GX_CC_A0,   GX_CC_C1,
+                                              GX_CC_A1,    GX_CC_TEXC,  GX_CC_TEXA, GX_CC_ONE, GX_CC_HALF,
+                                              GX_CC_KONST, GX_CC_ZERO,  GX_CC_TEXC, GX_CC_TEXA};
+                return args[pick(static_cast<uint32_t>(std::size(args)))];
+            };
+            auto alphaIn = [&] {
+                const GXTevAlphaArg args[] = {GX_CA_APREV, GX_CA_A0, GX_CA_A1, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO,
+                                              GX_CA_TEXA};
+                return args[pick(static_cast<uint32_t>(std::size(args)))];
+            };
+            const GXTevColorArg ca = colourIn(), cb = colourIn(), cc = colourIn(), cd = colourIn();
+            GXSetTevColorIn(stage, ca, cb, cc, cd);
+            const GXTevAlphaArg aa = alphaIn(), ab = alphaIn(), ac = alphaIn(), ad = alphaIn();
+            GXSetTevAlphaIn(stage, aa, ab, ac, ad);
+            const auto out = static_cast<GXTevRegID>(pick(4));
+            GXSetTevColorOp(stage, static_cast<GXTevOp>(pick(2)), static_cast<GXTevBias>(pick(3)),
+                            static_cast<GXTevScale>(pick(4)), static_cast<uint8_t>(pick(2)), out);
+            GXSetTevAlphaOp(stage, static_cast<GXTevOp>(pick(2)), static_cast<GXTevBias>(pick(3)),
+                            static_cast<GXTevScale>(pick(4)), static_cast<uint8_t>(pick(2)), out);
+        }
+        // The last stage averages what the others left with its texel, so
+        // that the picture varies whatever they saturated.
+        const auto last = static_cast<uint32_t>(stages - 1);
+        GXSetTevColorIn(last, GX_CC_CPREV, GX_CC_TEXC, GX_CC_HALF, GX_CC_ZERO);
+        GXSetTevAlphaIn(last, GX_CA_APREV, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
+        GXSetTevKAlphaSel(last, GX_TEV_KASEL_K0_A); // 77: nearly a third the texel's
+        GXSetTevColorOp(last, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        GXSetTevAlphaOp(last, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        std::vector<GXColor> frames[2];
+        for (bool spans : {true, false})
+        {
+            GXHostSetMapSpans(spans);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            // Source alpha and its inverse (factors 4 and 5).
+            GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
+            GXClearVtxDesc();
+            GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+            for (int i = 0; i < stages; ++i)
+            {
+                GXSetVtxDesc(static_cast<GXAttr>(GX_VA_TEX0 + i), GX_DIRECT);
+                GXSetVtxAttrFmt(GX_VTXFMT1, static_cast<GXAttr>(GX_VA_TEX0 + i), GX_TEX_ST, GX_F32, 0);
+            }
+            GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+            GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+            const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (const auto& corner : corners)
+            {
+                GXPosition3f32(20.0f + corner[0] * 500.0f, 10.0f + corner[1] * 300.0f, -1);
+                for (int i = 0; i < stages; ++i)
+                    GXTexCoord2f32(corner[0] * 3.0f + 0.07f * static_cast<float>(i),
+                                   corner[1] * 2.0f - 0.05f * static_cast<float>(i));
+            }
+            GXEnd();
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    frames[spans ? 0 : 1].push_back(PixelAt(x, y));
+        }
+        GXHostSetMapSpans(true);
+        size_t different = 0, drawn = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+        {
+            different += !Same(frames[0][i], frames[1][i]);
+            drawn += !Same(frames[0][i], GXColor{40, 50, 60, 255});
+        }
+        EXPECT_EQ(different, 0u);
+        // The program changed pixels, and not to one colour.
+        EXPECT_GT(drawn, 1000u);
+        EXPECT_FALSE(Same(frames[0][100 * 640 + 100], frames[0][101 * 640 + 131]));
+    }
+    GXHostUnregisterMemory(memory.data());
+}
+
 } // namespace

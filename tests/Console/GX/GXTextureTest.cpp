@@ -1,0 +1,73 @@
+// The pipe's texel layouts: a whole level decoded at once reads what single
+// texels read.
+
+#include "Console/GX/GXTexture.h"
+
+#include "Console/GX/GX.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Every format, at sizes of whole tiles, of part tiles both ways and of one
+// texel: random bytes (the formats give every bit pattern a meaning), and for
+// the colour-index formats palettes of each entry format with fewer entries
+// than indices (the rest read 0).
+TEST(GXTextureTest, ALevelDecodedAtOnceReadsAsItsTexelsOneByOne)
+{
+    struct Size
+    {
+        uint32_t w, h;
+    };
+    const Size sizes[] = {{8, 8}, {13, 10}, {1, 1}, {32, 4}};
+    const uint32_t formats[] = {GX_TF_I4,    GX_CTF_R4,    GX_TF_I8,     GX_CTF_R8, GX_TF_IA4,
+                                GX_TF_IA8,   GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_CMPR,
+                                GX_TF_C4,    GX_TF_C8,     GX_TF_C14X2};
+    uint32_t seed = 7;
+    auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+    std::vector<uint8_t> palette(2 * 200);
+    for (uint8_t& b : palette)
+        b = next();
+    for (const uint32_t format : formats)
+        for (const uint32_t paletteFormat : {uint32_t{GX_TL_IA8}, uint32_t{GX_TL_RGB565}, uint32_t{GX_TL_RGB5A3}})
+        {
+            const bool indexed = gx::IsPaletteFormat(format);
+            if (!indexed && paletteFormat != GX_TL_IA8)
+                continue;
+            for (const Size& size : sizes)
+            {
+                SCOPED_TRACE(::testing::Message() << "format " << format << ", palette " << paletteFormat << ", "
+                                                  << size.w << " x " << size.h);
+                std::vector<uint8_t> bytes(gx::LevelBytes(size.w, size.h, format));
+                ASSERT_FALSE(bytes.empty());
+                for (uint8_t& b : bytes)
+                    b = next();
+                gx::TexImage image;
+                image.data = bytes.data();
+                image.bytes = static_cast<uint32_t>(bytes.size());
+                image.width = size.w, image.height = size.h, image.format = format;
+                if (indexed)
+                {
+                    image.palette = palette.data();
+                    image.paletteEntries = 200;
+                    image.paletteFormat = paletteFormat;
+                }
+                ASSERT_TRUE(gx::Decodable(image));
+                std::vector<GXColor> level(static_cast<size_t>(size.w) * size.h, GXColor{1, 2, 3, 4});
+                gx::DecodeLevel(image, level.data());
+                int different = 0;
+                for (uint32_t y = 0; y < size.h; ++y)
+                    for (uint32_t x = 0; x < size.w; ++x)
+                    {
+                        const GXColor one = gx::FetchTexel(image, x, y), all = level[y * size.w + x];
+                        different += one.r != all.r || one.g != all.g || one.b != all.b || one.a != all.a;
+                    }
+                EXPECT_EQ(different, 0);
+            }
+        }
+}
+
+} // namespace
