@@ -6,6 +6,7 @@
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemyParametersPresets.h"
+#include "Game/Enemy/EnemyParticleEffect.h"
 #include "Game/Enemy/EnemyPath.h"
 #include "Game/Enemy/EnemyRendering.h"
 #include "Game/Enemy/EnemyStates/EnemyBaseState.h"
@@ -132,13 +133,16 @@ void Enemy::Create()
         }
         animationController = new EnemyAnimationController(this, animLibraryName.c_str());
         AnimationSystem::Instance().RegisterSyncListener(this);
-        // The particle effects come with the bone particle effects.
+        DeleteParticleEffects();
+        CharacterManager::Instance().CreateEnemyParticleEffects(static_cast<unsigned>(characterType), this,
+                                                                normalParticles, sensingParticles);
     }
     stateMachine->Reset();
 }
 
 void Enemy::Destroy()
 {
+    DeleteParticleEffects();
     if (animationController != nullptr)
     {
         animationController->StopCurrentAnimation();
@@ -381,7 +385,18 @@ void Enemy::LeaveActiveList()
 
 void Enemy::DeactivateParticles()
 {
-    // The bone particle effects switch off here once they exist.
+    if (normalParticles != nullptr)
+        normalParticles->Deactivate();
+    if (sensingParticles != nullptr)
+        sensingParticles->Deactivate();
+}
+
+void Enemy::DeleteParticleEffects()
+{
+    delete normalParticles;
+    normalParticles = nullptr;
+    delete sensingParticles;
+    sensingParticles = nullptr;
 }
 
 void Enemy::FadeRedemptionVolumesBack()
