@@ -8,7 +8,8 @@
 #              then the demo run of the clang-sanitized game
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 630 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
+RUN_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
+FLIGHT_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
 
 .PHONY: run test bench tsan tsan-demo fuzz fuzz-smoke deps clean
 
@@ -20,6 +21,9 @@ run: deps
 	cmake --build --preset release -j $(JOBS)
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
 	  --shots build/release/shots --start-level 1 $(RUN_ARGS)
+	@# Then the level seen from the air: its camera flight.
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
+	  --shots build/release/shots --start-level 1 $(FLIGHT_ARGS)
 
 test: deps
 	@start=$$(date +%s); \

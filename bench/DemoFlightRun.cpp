@@ -8,48 +8,65 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 extern char** environ;
 
-bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error)
+bool RunMeasuringProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         std::string& result, std::string& error, std::string* frames)
 {
     error.clear();
+    result.clear();
     const std::filesystem::path work =
-        std::filesystem::temp_directory_path() / ("zav-demo-level-bench-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() /
+        ("zav-" + std::filesystem::path(program).filename().string() + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     const std::string resultFile = (work / "result.txt").string();
     const std::string log = (work / "child.log").string();
 
-    std::string program = ZAV_DEMO_FLIGHT;
-    std::string resultArg = resultFile;
-    std::string threadsArg = std::to_string(threads);
-    char* childArgv[] = {program.data(), resultArg.data(), threadsArg.data(), nullptr};
+    std::vector<std::string> words = {program, resultFile};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> childArgv;
+    for (std::string& word : words)
+        childArgv.push_back(word.data());
+    childArgv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, childArgv, environ);
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, childArgv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        error = "the flight did not run to its end (" + log + ")";
+    {
+        error = "the program did not run to its end (" + log + ")";
+        return false;
+    }
     std::ifstream measured(resultFile);
-    std::string reason;
-    if (error.empty() &&
-        !(measured >> result.pairs >> result.softwareSeconds >> result.recordingSeconds >> result.medianRatio))
+    result.assign(std::istreambuf_iterator<char>(measured), std::istreambuf_iterator<char>());
+    if (frames != nullptr)
     {
-        std::ifstream again(resultFile);
-        std::getline(again, reason);
-        error = "the flight measured nothing: " + (reason.empty() ? log : reason);
+        std::ifstream framesFile(resultFile + ".frames");
+        frames->assign(std::istreambuf_iterator<char>(framesFile), std::istreambuf_iterator<char>());
     }
-    if (error.empty())
-    {
-        std::ifstream frames(resultFile + ".frames");
-        result.frames.assign(std::istreambuf_iterator<char>(frames), std::istreambuf_iterator<char>());
-        std::filesystem::remove_all(work);
-    }
+    if (result.empty())
+        error = "the program measured nothing (" + log + ")";
     return error.empty();
+}
+
+bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error)
+{
+    std::string text;
+    if (!RunMeasuringProgram(ZAV_DEMO_FLIGHT, {std::to_string(threads)}, text, error, &result.frames))
+        return false;
+    std::istringstream measured(text);
+    if (!(measured >> result.pairs >> result.softwareSeconds >> result.recordingSeconds >> result.medianRatio))
+    {
+        error = "the flight measured nothing: " + text.substr(0, text.find('\n'));
+        return false;
+    }
+    return true;
 }

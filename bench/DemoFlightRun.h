@@ -1,9 +1,10 @@
 #pragma once
-// Runs the demo level's camera flight in its own program (zav_demo_flight:
-// the game boots once a process, and runs with every allocation in the
-// console heaps) and reads back what it measured.
+// Runs the demo's measured programs (zav_demo_flight, zav_demo_play: the
+// game boots once a process, and runs with every allocation in the console
+// heaps) and reads back what they measured.
 
 #include <string>
+#include <vector>
 
 struct DemoFlightResult
 {
@@ -20,3 +21,10 @@ struct DemoFlightResult
 // The pipe drawing on that many threads (0: its own choice); false with the
 // reason.
 bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error);
+
+// Runs a measuring program with its arguments after the result file it is
+// handed first, its output kept in a log beside that file; gives back the
+// result file's text (and, when asked, that of RESULT_FILE.frames), or false
+// with the reason.
+bool RunMeasuringProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         std::string& result, std::string& error, std::string* frames = nullptr);

@@ -226,13 +226,21 @@ bool GameZavState::Update(float dt)
     Hud::Instance().Update(TimeInfo::Instance().systemDeltaTime);
 
     World& world = World::Instance();
+    // The input script's level lines stand in for level scripts and picture
+    // requests: they run paused and behind a full-screen menu too, or a
+    // picture of the pause screen would hold the script for good.
+    LevelHostCommands& hostCommands = LevelHostCommands::Instance();
     if (GameSettings::Instance().IsGameTimePaused())
     {
+        hostCommands.Update(world.activeLevel);
         world.Update(dt);
         return false;
     }
     if (!BaseState::Update(dt))
+    {
+        hostCommands.Update(world.activeLevel);
         return false;
+    }
 
     if (ShouldOpenInventory())
     {
@@ -243,14 +251,17 @@ bool GameZavState::Update(float dt)
         MenuManager::Instance().ShowMenu("Inventory");
     }
     if (MenuManager::Instance().IsFullScreen())
+    {
+        hostCommands.Update(world.activeLevel);
         return true;
+    }
 
     Oxygen::Instance().Update(dt);
     WindSystem::Instance().Update(dt);
     NegativePlace::Instance().Update(dt);
     FlyManager::Instance().Update(dt);
     Shield::Instance().Update(dt);
-    LevelHostCommands::Instance().Update(world.activeLevel);
+    hostCommands.Update(world.activeLevel);
     CameraManager::Instance().Update(dt);
 
     if (Level* active = world.activeLevel)

@@ -21,6 +21,8 @@
 #include "Library/Graphics/RenderQueue.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/LoadingScreen.h"
+#include "Library/Math/Matrix4.h"
+#include "Library/Math/Vector4.h"
 #include "Library/Util/TimeInfo.h"
 
 #include <algorithm>
@@ -192,6 +194,35 @@ std::string TechniquesDrawn()
     return list.empty() ? " none" : list;
 }
 
+// Where a sphere lies on the camera's view: the rectangle around the
+// corners of its enclosing cube, as fractions of the view's width and height
+// from its top left corner.
+std::string ScreenRectOf(const Camera& camera, const Vector3& centre, float radius)
+{
+    const Matrix4 toClip = camera.viewMatrix * camera.projectionMatrix;
+    float left = 1.0f, right = 0.0f, top = 1.0f, bottom = 0.0f;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3 p = centre + Vector3((corner & 1) != 0 ? radius : -radius, (corner & 2) != 0 ? radius : -radius,
+                                           (corner & 4) != 0 ? radius : -radius);
+        const Vector4 clip = toClip * Vector4(p.x, p.y, p.z, 1.0f);
+        if (clip.w <= 0.0f)
+            return "behind the camera";
+        const float u = 0.5f * (clip.x / clip.w + 1.0f);
+        const float v = 0.5f * (1.0f - clip.y / clip.w);
+        left = std::min(left, u);
+        right = std::max(right, u);
+        top = std::min(top, v);
+        bottom = std::max(bottom, v);
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f) radius %.2f within (%.3f, %.3f)-(%.3f, %.3f) of the view",
+                  static_cast<double>(centre.x), static_cast<double>(centre.y), static_cast<double>(centre.z),
+                  static_cast<double>(radius), static_cast<double>(left), static_cast<double>(top),
+                  static_cast<double>(right), static_cast<double>(bottom));
+    return text;
+}
+
 } // namespace
 
 // The frame about to be shown (this one: the account counts frames when they
@@ -248,7 +279,17 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
         note += "; techniques drawn:" + TechniquesDrawn();
         RunAccount::Instance().Note(note.c_str());
         if (const Player* player = Player::singletonPointer)
-            RunAccount::Instance().Note(String::Create("picture %s: player %s", name, player->Describe().c_str()).c_str());
+        {
+            const Sector* under = level.GetSectorFromPosition(player->GetPosition());
+            std::string seen = "off the view";
+            if (camera != nullptr)
+                seen = ScreenRectOf(*camera, player->GetPosition() + player->GetBoundingSphere().position,
+                                    player->GetBoundingSphere().radius);
+            RunAccount::Instance().Note(String::Create("picture %s: player %s, sector %s, bounding sphere %s", name,
+                                                       player->Describe().c_str(),
+                                                       under != nullptr ? under->GetName() : "none", seen.c_str())
+                                            .c_str());
+        }
     }
     if (shotRequest != nullptr)
         shotRequest(name);

@@ -21,7 +21,11 @@ public:
     void OnLevelInit() { CallTrace::Record("Hud::OnLevelInit"); }
     void OnLevelExit() { CallTrace::Record("Hud::OnLevelExit"); }
     void Update(float) { CallTrace::Record("Hud::Update"); }
-    void Render() { CallTrace::Record("Hud::Render"); }
+    void Render()
+    {
+        CallTrace::Record("Hud::Render");
+        RenderContextActionLine();
+    }
     enum HudItemType
     {
         HUD_HEALTH_AND_CHARGE = 0,
@@ -85,12 +89,18 @@ public:
         contextActionText = given;
         contextActionTime = time;
         contextActionBlinking = blinking;
+        contextActionFrame = TimeInfo::Instance().gameFrames;
     }
+    // The context-action text given in this frame, drawn in the font "normal"
+    // centred in a band at the bottom of the screen over a dark box.
+    void RenderContextActionLine();
 
     bool areCinematicBarsVisible = false;
     std::string contextActionText;
     float contextActionTime = 0.0f;
     bool contextActionBlinking = false;
+    int contextActionFrame = -1;
+    std::string contextActionDrawn; // the text whose band the account noted last
     std::vector<HudItemType> createdItems;
     std::map<std::string, std::unique_ptr<HudItem>> items;
     std::string aButtonText;

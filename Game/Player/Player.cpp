@@ -637,6 +637,8 @@ String Player::Describe() const
     }
     if (playing.empty())
         text += " none";
+    text += String::Create(", life %.2f of %.2f", static_cast<double>(currentLife),
+                           static_cast<double>(currentMaximumLife));
     return text;
 }
 

@@ -9,6 +9,9 @@
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
+#include "Game/Player/Player.h"
+#include "Game/World/Level.h"
+#include "Game/World/Sector.h"
 #include "Game/World/World.h"
 #include "Game/wii/HostRun.h"
 #include "Game/ZavMain.h"
@@ -87,6 +90,7 @@ public:
             lastMenu = menu;
         }
         Streaming();
+        PlayerSector();
         Pictures();
     }
     void Summary(int frames, const char* how)
@@ -97,10 +101,45 @@ public:
                     RunAccount::Instance().Format("game: account: ").c_str());
         for (const std::string& picture : VIHostShotsWritten())
             std::printf("game: account: picture %s\n", picture.c_str());
+        for (const char* least : STILL_LEAST)
+            std::printf("game: account: still least: %s\n", least);
         std::fflush(stdout);
     }
 
 private:
+    // What a run does not show in full yet, so that the account says so.
+    static constexpr const char* STILL_LEAST[] = {
+        "the pause menu's logic: it pauses, resumes and quits to the title without the quit question or the disc "
+        "check",
+        "the HUD: it draws the context-action line only, no health bar, crosshair or other item",
+        "the popup and system notices over a level: no level shows one",
+        "weapons and fights: the player carries them, but no enemy is placed to fight",
+        "enemies: none is placed in a level",
+        "save games: the menus check and label the slots, but no level script saves",
+    };
+
+    // In a level, the sector the player stands in as it changes.
+    void PlayerSector()
+    {
+        const Level* level = World::Instance().activeLevel;
+        const Player* player = Player::singletonPointer;
+        if (level == nullptr || player == nullptr)
+        {
+            lastPlayerSector.clear();
+            return;
+        }
+        const Vector3 at = player->GetPosition();
+        const Sector* sector = level->GetSectorFromPosition(at);
+        const std::string name = sector != nullptr ? sector->GetName() : "none";
+        if (name == lastPlayerSector)
+            return;
+        char line[128];
+        std::snprintf(line, sizeof line, "player in sector %s at (%.2f, %.2f, %.2f)", name.c_str(),
+                      static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
+        RunAccount::Instance().Note(line);
+        lastPlayerSector = name;
+    }
+
     // In a level, the streamed models and the listed textures as they change:
     // the account's sector course shows what came in and went out with them.
     void Streaming()
@@ -128,7 +167,8 @@ private:
         if (pictures == lastPictures)
             return;
         lastPictures = pictures;
-        std::string line = "picture " + std::to_string(pictures) + ": particle systems drawn (live particles):";
+        const std::string name = std::filesystem::path(VIHostShotsWritten().back()).stem().string();
+        std::string line = "picture " + name + ": particle systems drawn (live particles):";
         const std::vector<std::string> drawn = RunAccount::Instance().GetParticlesDrawn();
         for (const std::string& system : drawn)
             line += " " + system + ";";
@@ -138,6 +178,7 @@ private:
     }
 
     std::string lastState = "none";
+    std::string lastPlayerSector;
     size_t lastPictures = 0;
     int lastModels = -1;
     int lastTextures = -1;

@@ -194,12 +194,17 @@ void RunAccount::SectorUnloaded(const char* name)
     Add(std::string("sector unloaded ") + (name ? name : ""));
 }
 
-void RunAccount::ParticlesDrawn(const char* name, unsigned live)
+void RunAccount::ParticlesDrawn(const char* name, unsigned live, const float mean[3], const float drift[2])
 {
     if (!enabled)
         return;
+    char where[128];
+    std::snprintf(where, sizeof where, " at (%.2f, %.2f, %.2f) drift (%.3f, %.3f)", static_cast<double>(mean[0]),
+                  static_cast<double>(mean[1]), static_cast<double>(mean[2]), static_cast<double>(drift[0]),
+                  static_cast<double>(drift[1]));
     std::lock_guard<std::mutex> guard(lock);
-    particlesThisFrame.push_back(std::string(name != nullptr ? name : "(unnamed)") + " " + std::to_string(live));
+    particlesThisFrame.push_back(std::string(name != nullptr ? name : "(unnamed)") + " " + std::to_string(live) +
+                                 (live > 0 ? where : ""));
 }
 
 void RunAccount::Frame()

@@ -47,11 +47,14 @@ public:
     // The 3D listener's distance to a sound element this frame; the account
     // keeps the nearest and the element's minimum distance.
     void ListenerDistance(const char* element, float distance, float minDistance);
-    // A particle system drawn this frame and its live particles.
-    void ParticlesDrawn(const char* name, unsigned live);
+    // A particle system drawn this frame: its live particles, their mean
+    // place and how far that lies sideways (x, z) from the emitter, where
+    // the wind carried them.
+    void ParticlesDrawn(const char* name, unsigned live, const float mean[3], const float drift[2]);
     void Frame();
     // The particle systems drawn in the frame that Frame() closed last, as
-    // "NAME LIVE", in drawing order.
+    // "NAME LIVE at (X, Y, Z) drift (DX, DZ)" ("NAME 0" when none lives), in
+    // drawing order.
     std::vector<std::string> GetParticlesDrawn() const;
     // Frames counted so far.
     int GetFrames() const;

@@ -106,7 +106,13 @@ void GeParticleSystem::Render()
     s.Render(nullptr);
     RunAccount& account = RunAccount::Instance();
     if (account.IsEnabled())
-        account.ParticlesDrawn(GetName(), s.CountLiveParticles());
+    {
+        const Vector3 mean = s.MeanLivePosition();
+        const Vector3 emitter = s.GetPosition();
+        const float at[3] = {mean.x, mean.y, mean.z};
+        const float drift[2] = {mean.x - emitter.x, mean.z - emitter.z};
+        account.ParticlesDrawn(GetName(), s.CountLiveParticles(), at, drift);
+    }
 }
 
 GeParticleSystem* GeParticleSystem::Clone()

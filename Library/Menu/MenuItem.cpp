@@ -315,6 +315,9 @@ void MenuItem::OnConfirmed()
 {
     if (!GetBoolState(STATE_ENABLED))
         return;
+    if (RunAccount::Instance().IsEnabled() && GetName() != nullptr && eventMessages[ET_CONFIRMED].Length() > 0)
+        RunAccount::Instance().Note(
+            (std::string("menu item ") + GetName() + " sent " + eventMessages[ET_CONFIRMED].c_str()).c_str());
     SendEventMessage(ET_CONFIRMED);
     StartEventEffect(ET_CONFIRMED);
     if (playSelectSound && GetBoolState(STATE_SELECTABLE))

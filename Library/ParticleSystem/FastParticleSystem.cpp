@@ -586,6 +586,19 @@ unsigned FastParticleSystem::CountLiveParticles() const
     return live;
 }
 
+Vector3 FastParticleSystem::MeanLivePosition() const
+{
+    Vector3 sum = Vector3::ZERO;
+    unsigned live = 0;
+    for (unsigned i = 0; particles != nullptr && i < numParticles; ++i)
+        if (particles[i].timer > 0.0f)
+        {
+            sum += Vector3(particles[i].positionX, particles[i].positionY, particles[i].positionZ);
+            ++live;
+        }
+    return live > 0 ? sum * (1.0f / static_cast<float>(live)) : GetPosition();
+}
+
 void FastParticleSystem::Render(Technique* technique)
 {
     if (particles == nullptr || texture == nullptr || HasFlag(FLAG_PRESET) || activeParticles == 0)

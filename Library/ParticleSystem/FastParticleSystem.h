@@ -148,6 +148,8 @@ public:
     const uint32_t* GetColorTab() const { return colorTab; }
     // Live particles counted by scanning the pool.
     unsigned CountLiveParticles() const;
+    // The mean place of the live particles; the emitter's place when none lives.
+    Vector3 MeanLivePosition() const;
     // The colour-table entry a live particle shows now.
     uint32_t GetParticleColor(const FastParticle& particle) const;
     const AdditionalPresetInfo* GetPresetInfo() const { return presetInfo; }

@@ -1,6 +1,6 @@
-// The demo level's camera flight, timed frame by frame for the benchmark
-// that starts this program: level 1 of the demo disc through the game's
-// frame loop, frames alternating between the software pipe (no pictures
+// The demo level's camera flight (the demo's flight script), timed frame by
+// frame for the benchmark that starts this program: level 1 of the demo
+// disc through the game's frame loop, frames alternating between the software pipe (no pictures
 // written) and the recording pipe alone, so both see the same stretch of the
 // flight.
 //
@@ -43,14 +43,6 @@ namespace
 // Frames of each pipe: the flight takes about eight seconds.
 constexpr int FRAME_PAIRS = 120;
 constexpr int MAX_BOOT_FRAMES = 2000;
-
-// The boot to level 1 and the flight; no pictures, no way back to the title.
-constexpr const char* SCRIPT = "0.0 connect 0\n"
-                               "0.0 nunchuk 0 on\n"
-                               "2.0 tap 0 A\n"
-                               "3.0 start 1\n"
-                               "4.0 camera Flythrough\n"
-                               "4.0 listener 0\n";
 
 struct Measured
 {
@@ -102,11 +94,10 @@ double TimedFrame(FrameLoop& loop, bool pixels, bool& running)
 // measured), then the flight a frame on each pipe in turn.
 std::string RunFlight(const std::filesystem::path& work, Measured& measured)
 {
-    const std::string script = (work / "input.txt").string();
+    // The demo's own flight script; without a pictures folder its shots write nothing.
     const std::string flash = (work / "flash").string();
-    std::ofstream(script) << SCRIPT;
-    const char* argv[] = {"game",         "--disc", ZAV_DEMO_DISC, "--flash", flash.c_str(), "--fixed-dt",
-                          "0.0333333", "--input", script.c_str()};
+    const char* argv[] = {"game",      "--disc",  ZAV_DEMO_DISC,    "--flash", flash.c_str(), "--fixed-dt",
+                          "0.0333333", "--input", ZAV_FLIGHT_SCRIPT};
     const int argc = static_cast<int>(std::size(argv));
     HostOptions& options = GetHostOptions();
     std::string error;

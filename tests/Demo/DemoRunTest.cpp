@@ -1,10 +1,13 @@
-// The game executable run end to end on the demo disc with the demo input
-// script and a fixed frame time: boot, title screen, level 1 started from the
-// script, the player's walk in A (footfalls and prints on the stone), its
-// camera flight from A through B into C with a picture in each and the
-// player's inner monologue line, back to the title screen. The run's printed account is checked line by
-// line, the pictures pixel by pixel, and a second run must draw the same
-// pictures byte for byte.
+// The game executable run end to end on the demo disc with the demo's input
+// scripts and a fixed frame time. The play-through: boot, title screen, the
+// save-slot menus and "New game", level 1, the player walking from A through
+// the door past the fountain in B (footfalls and prints on the stone, the
+// inner monologue's line) into C, a pause on the way, snow and a shadow rift
+// in C, and back to the title screen through the pause menu; a second run
+// must draw the same pictures byte for byte. The flight: level 1 started by
+// the script, the level's camera flying from A through B into C with a
+// picture in each. The runs' printed accounts are checked line by line, the
+// pictures pixel by pixel.
 
 #include "tests/Demo/GameProcess.h"
 
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -100,13 +104,20 @@ std::string SettingsText(const std::string& key)
     return std::string();
 }
 
-// A run of `frames` frames whose pictures go to a folder named after `name`
-// (emptied first, kept for a look after a failure).
-DemoRun RunDemo(const std::string& name, int frames)
+// The demo's input script of that name.
+std::string DemoScript(const std::string& file)
+{
+    return (std::filesystem::path(ZAV_DEMO_INPUT).parent_path() / file).string();
+}
+
+// A run of the script for `frames` frames whose pictures go to a folder
+// named after `name` (emptied first, kept for a look after a failure), a
+// new game starting at level 1 as `make run` has it.
+DemoRun RunDemo(const std::string& name, const std::string& script, int frames)
 {
     DemoRun run;
     const std::string tag = std::to_string(::getpid());
-    const std::filesystem::path flash = std::filesystem::temp_directory_path() / ("zav-demo-flash-" + tag);
+    const std::filesystem::path flash = std::filesystem::temp_directory_path() / ("zav-demo-flash-" + name + "-" + tag);
     run.shots = std::filesystem::temp_directory_path() / ("zav-demo-" + name + "-" + tag);
     std::filesystem::remove_all(flash);
     std::filesystem::remove_all(run.shots);
@@ -114,7 +125,7 @@ DemoRun RunDemo(const std::string& name, int frames)
     const GameProcess::Result result = GameProcess::Run(
         Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(flash.string()) +
         " --shots " + Quote(run.shots.string()) + " --frames " + std::to_string(frames) +
-        " --fixed-dt 0.0333333 --input " + Quote(ZAV_DEMO_INPUT) + " 2>&1");
+        " --start-level 1 --fixed-dt 0.0333333 --input " + Quote(script) + " 2>&1");
     run.exitCode = result.exitCode;
     run.output = result.output;
     std::filesystem::remove_all(flash);
@@ -190,31 +201,38 @@ std::string DemoText(int id)
     return std::string();
 }
 
-// The player's walk in A: footfalls on the stone sound at the level's stone
-// volume or less (the camera's distance lowers them), and prints are laid on
-// the floor, all between the stick pushed forward and the flight's push.
-void CheckFootsteps(const DemoRun& run, const Event& walkStart, const Event& flight, float groundY)
+// The player's walk and run: footfalls on the stone sound at the level's
+// stone volumes or less (the camera's distance lowers them), and prints are
+// laid on the floor, all between the two events.
+void CheckFootsteps(const DemoRun& run, const Event& walkStart, const Event& walkEnd, float groundY)
 {
-    const std::string walk = "ZAV_01/Sfx/footsteps/stone/footstep_walk";
-    int footfalls = 0;
-    for (const Event& event : run.events)
+    // The level's stone volumes (levelSettings.txt): 0.8 walking, 1.0 running.
+    const struct
     {
-        const std::string prefix = "footstep " + walk + " at volume ";
-        if (event.seconds < walkStart.seconds || event.seconds > flight.seconds ||
-            event.what.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        ++footfalls;
-        const float volume = std::strtof(event.what.c_str() + prefix.size(), nullptr);
-        EXPECT_GT(volume, 0.0f) << event.what;
-        EXPECT_LE(volume, 0.8f) << "the level's stone_walk volume at most: " << event.what;
-    }
-    EXPECT_GE(footfalls, 2) << "both feet came down on the stone while walking";
-    EXPECT_NE(run.Find("sound event " + walk + " started", walkStart.seconds), nullptr) << "the kit played them";
+        const char* event;
+        float volume;
+    } gaits[] = {{"ZAV_01/Sfx/footsteps/stone/footstep_walk", 0.8f}, {"ZAV_01/Sfx/footsteps/stone/footstep_run", 1.0f}};
+    int footfalls = 0;
+    for (const auto& gait : gaits)
+        for (const Event& event : run.events)
+        {
+            const std::string prefix = std::string("footstep ") + gait.event + " at volume ";
+            if (event.seconds < walkStart.seconds || event.seconds > walkEnd.seconds ||
+                event.what.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            ++footfalls;
+            const float volume = std::strtof(event.what.c_str() + prefix.size(), nullptr);
+            EXPECT_GT(volume, 0.0f) << event.what;
+            EXPECT_LE(volume, gait.volume) << "the level's volume for the gait at most: " << event.what;
+            EXPECT_NE(run.Find(std::string("sound event ") + gait.event + " started", event.seconds), nullptr)
+                << "the kit played it: " << event.what;
+        }
+    EXPECT_GE(footfalls, 2) << "both feet came down on the stone";
     int prints = 0;
     for (const Event& event : run.events)
     {
         float x = 0.0f, y = 1.0f, z = 0.0f;
-        if (event.seconds < walkStart.seconds || event.seconds > flight.seconds ||
+        if (event.seconds < walkStart.seconds || event.seconds > walkEnd.seconds ||
             std::sscanf(event.what.c_str(), "footprint laid on stone at (%f, %f, %f)", &x, &y, &z) != 3)
             continue;
         ++prints;
@@ -223,16 +241,16 @@ void CheckFootsteps(const DemoRun& run, const Event& walkStart, const Event& fli
     EXPECT_GE(prints, 2) << "prints were laid on the stone";
 }
 
-// After the flight's push the script starts monologue entry 1: its one line
-// (text 95000) with the options' subtitles on reaches the HUD, and its voice
-// stream of 2.5 s plays to its end.
-void CheckMonologue(const DemoRun& run, const Event& flight)
+// The script starts monologue entry 1 after the event: its one line (text
+// 95000) with the options' subtitles on reaches the HUD, and its voice stream
+// of 2.5 s plays to its end (a pause holds it: it may end later).
+void CheckMonologue(const DemoRun& run, const Event& after)
 {
     const std::string text = DemoText(95000);
     ASSERT_FALSE(text.empty()) << "the demo's table has the line's text";
     EXPECT_NE(run.Find("subtitles on"), nullptr);
-    const Event* line = run.Find("monologue entry 1 line 1 of 1: ", flight.seconds);
-    ASSERT_NE(line, nullptr) << "the entry's line started after the push";
+    const Event* line = run.Find("monologue entry 1 line 1 of 1: ", after.seconds);
+    ASSERT_NE(line, nullptr) << "the entry's line started";
     EXPECT_EQ(line->what, "monologue entry 1 line 1 of 1: text 95000 \"" + text +
                               "\", subtitles on, voice <PP>/Sfx/vo/eng/95000.dsp");
     const Event* hud = run.Find("HUD context-action text: ", line->seconds);
@@ -243,7 +261,7 @@ void CheckMonologue(const DemoRun& run, const Event& flight)
     ASSERT_NE(playing, nullptr) << "the voice played";
     const Event* ended = run.Find(stream + "ended after 2.50 s", playing->seconds);
     ASSERT_NE(ended, nullptr) << "the voice played to its end";
-    EXPECT_NEAR(ended->seconds - playing->seconds, 2.5, 0.1);
+    EXPECT_GE(ended->seconds - playing->seconds, 2.4);
 }
 
 // A number of the demo's global settings source, by key ("Distance to Character").
@@ -354,19 +372,20 @@ bool EnvironmentOf(const Event& note, int& snow, float& negative, std::string& r
            (rift = riftWord, true);
 }
 
-// After the flight the script lets it snow in C and enters a shadow rift: the
-// flakes are drawn in the snow's picture and the rift is in force in the
-// rift's, neither before. The bolt on C's far wall belongs to no sector: it
-// is drawn wherever the camera sees it, from A through the door too.
-void CheckEnvironmentPictures(const DemoRun& run)
+// What a picture shows of the environment: snow, a shadow rift, C's bolt.
+struct EnvironmentSeen
 {
-    const struct
-    {
-        const char* name;
-        bool snow, rift, bolt;
-    } pictures[] = {{"level-a", false, false, true}, {"level-c", false, false, true},
-                    {"snow-c", true, false, true}, {"rift-c", true, true, true}};
-    for (const auto& p : pictures)
+    const char* name;
+    bool snow, rift, bolt;
+};
+
+// The flakes are drawn in the pictures after the script lets it snow and the
+// rift is in force after it enters one, neither before. The bolt on C's far
+// wall belongs to no sector: it is drawn wherever the camera sees it, from A
+// through the door too.
+void CheckEnvironmentPictures(const DemoRun& run, const std::vector<EnvironmentSeen>& pictures)
+{
+    for (const EnvironmentSeen& p : pictures)
     {
         SCOPED_TRACE(p.name);
         const Event* note = PictureNote(run, p.name);
@@ -384,8 +403,10 @@ void CheckEnvironmentPictures(const DemoRun& run)
         Picture picture;
         ASSERT_TRUE(ReadPicture(run.shots / (std::string(p.name) + ".png"), picture));
     }
-    EXPECT_TRUE(FileBytes(run.shots / "snow-c.png") != FileBytes(run.shots / "level-c.png"));
-    EXPECT_TRUE(FileBytes(run.shots / "rift-c.png") != FileBytes(run.shots / "snow-c.png"));
+    for (size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_TRUE(FileBytes(run.shots / (std::string(pictures[i].name) + ".png")) !=
+                    FileBytes(run.shots / (std::string(pictures[i - 1].name) + ".png")))
+            << pictures[i].name << " differs from " << pictures[i - 1].name;
 }
 
 // Pixels of a picture the test picks out by colour.
@@ -430,16 +451,6 @@ void CheckDecalAndPool(const DemoRun& run)
         ASSERT_TRUE(ReadPicture(run.shots / "level-c.png", elsewhere));
         EXPECT_LT(CountPixels(elsewhere, c.wanted), 10) << "none where neither is in view";
     }
-}
-
-// The frame whose end shows the picture, from its account note.
-int PictureFrame(const DemoRun& run, const std::string& name)
-{
-    const Event* note = PictureNote(run, name);
-    int frame = -1;
-    if (note != nullptr)
-        std::sscanf(note->what.c_str() + std::string("picture " + name + ": ").size(), "frame %d", &frame);
-    return frame;
 }
 
 // The title screen's prompt and A-button symbol, white at the pulse's bright
@@ -494,15 +505,14 @@ void CheckMenuPicture(const DemoRun& run, const std::string& name)
     EXPECT_GT(caption, 40) << "a caption is written on the panel";
 }
 
-// The picture before the flight: the level's first camera, the chase camera,
-// with its eye the settings' distance behind the standing player, flat, and
-// the look-at point ahead of it.
-void CheckChasePicture(const DemoRun& run, const Event& idle, const Event& flight, Vector2f player)
+// The first picture of the level: the level's first camera, the chase
+// camera, with its eye the settings' distance behind the standing player
+// (within 0.02), above it, and the look-at point ahead of it.
+void CheckChasePicture(const DemoRun& run, const Event& idle, Vector2f player)
 {
     const Event* note = PictureNote(run, "chase-a");
     ASSERT_NE(note, nullptr) << "the account notes the picture";
     EXPECT_GE(note->seconds, idle.seconds) << "taken once the level is shown";
-    EXPECT_LE(note->seconds, flight.seconds) << "taken before the flight's push";
     const size_t at = note->what.find("camera PlayerCamera at (");
     ASSERT_NE(at, std::string::npos) << note->what;
     float eyeX = 0, eyeY = 0, eyeZ = 0, lookX = 0, lookY = 0, lookZ = 0;
@@ -526,49 +536,275 @@ void CheckChasePicture(const DemoRun& run, const Event& idle, const Event& fligh
     EXPECT_EQ(picture.width, DISPLAY_WIDTH);
 }
 
-// The player seen through the fixed "PlayerView": idle on the start, then
-// walking after 2 s of the stick held forward, on the floor both times and
-// further along +z; the account's line of each picture says so.
-void CheckPlayerPictures(const DemoRun& run, float groundY)
+// What the account says of the player in a picture: "picture NAME: player at
+// (X, Y, Z), state S, sequences ..., life L of M, sector S, bounding sphere
+// (X, Y, Z) radius R within (L, T)-(R, B) of the view".
+struct PlayerSeen
 {
-    struct Seen
-    {
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-        std::string rest;
-    } seen[2];
-    const char* const names[2] = {"player-a", "player-walk"};
-    for (int i = 0; i < 2; ++i)
-    {
-        const std::string name = names[i];
-        const Event* frame = PictureNote(run, name);
-        ASSERT_NE(frame, nullptr) << name;
-        EXPECT_NE(frame->what.find("camera PlayerView at"), std::string::npos) << frame->what;
-        const Event* player = run.Find("picture " + name + ": player ", frame->seconds);
-        ASSERT_NE(player, nullptr) << name << ": the account describes the player";
-        const std::string prefix = "picture " + name + ": player at (";
-        int used = 0;
-        ASSERT_EQ(std::sscanf(player->what.c_str() + prefix.size(), "%f, %f, %f), %n", &seen[i].x, &seen[i].y,
-                              &seen[i].z, &used),
-                  3)
-            << player->what;
-        seen[i].rest = player->what.substr(prefix.size() + static_cast<size_t>(used));
-        EXPECT_NEAR(seen[i].y, groundY, 0.05f) << player->what << ": on the floor";
-        EXPECT_EQ(seen[i].rest.rfind("state movement, sequences ", 0), 0u) << player->what;
-        EXPECT_TRUE(FileBytes(run.shots / (name + ".png")).size() > 0) << name;
-    }
-    EXPECT_NE(seen[0].rest.find(" idle"), std::string::npos) << seen[0].rest;
-    EXPECT_NE(seen[1].rest.find(" walk"), std::string::npos) << seen[1].rest;
-    EXPECT_GT(seen[1].z - seen[0].z, 1.0f) << "walked along +z";
-    EXPECT_NEAR(seen[1].x, seen[0].x, 0.1f) << "straight ahead";
-    EXPECT_TRUE(FileBytes(run.shots / "player-a.png") != FileBytes(run.shots / "player-walk.png"))
-        << "the player moved in the picture";
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    std::string state;
+    std::string sector;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    bool onView = false;
+    std::string line;
+};
+
+bool PlayerIn(const DemoRun& run, const std::string& picture, PlayerSeen& seen)
+{
+    const std::string prefix = "picture " + picture + ": player at (";
+    const Event* note = run.Find(prefix);
+    if (note == nullptr)
+        return false;
+    seen.line = note->what;
+    char state[32] = {};
+    if (std::sscanf(note->what.c_str() + prefix.size(), "%f, %f, %f), state %31[a-z ]", &seen.x, &seen.y, &seen.z,
+                    state) != 4)
+        return false;
+    seen.state = state;
+    const size_t sector = note->what.find(", sector ");
+    if (sector == std::string::npos)
+        return false;
+    seen.sector = note->what.substr(sector + 9, note->what.find(',', sector + 9) - sector - 9);
+    const size_t within = note->what.find(" within (");
+    seen.onView = within != std::string::npos &&
+                  std::sscanf(note->what.c_str() + within, " within (%f, %f)-(%f, %f)", &seen.left, &seen.top,
+                              &seen.right, &seen.bottom) == 4;
+    return true;
 }
 
-TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
+// The particle systems drawn in a picture: "NAME LIVE at (X, Y, Z) drift (DX, DZ)".
+struct ParticlesSeen
 {
-    const DemoRun run = RunDemo("first", 630);
+    int live = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f, driftX = 0.0f, driftZ = 0.0f;
+};
+
+bool ParticlesIn(const DemoRun& run, const std::string& picture, const std::string& system, ParticlesSeen& seen)
+{
+    const Event* note = run.Find("picture " + picture + ": particle systems drawn");
+    if (note == nullptr)
+        return false;
+    const size_t at = note->what.find(" " + system + " ");
+    return at != std::string::npos &&
+           std::sscanf(note->what.c_str() + at + system.size() + 2, "%d at (%f, %f, %f) drift (%f, %f)", &seen.live,
+                       &seen.x, &seen.y, &seen.z, &seen.driftX, &seen.driftZ) == 6;
+}
+
+// The wind's strength a picture's account gives.
+float WindIn(const Event& note)
+{
+    const size_t at = note.what.find("; wind ");
+    float strength = -1.0f;
+    if (at != std::string::npos)
+        std::sscanf(note.what.c_str() + at, "; wind %f", &strength);
+    return strength;
+}
+
+// The demo's player figure is drawn without its materials' vertex colours
+// yet (data/demo/characters/PC.txt gives them): it shows black, which
+// nothing else of the level is.
+constexpr int PLAYER_COLOURS[][3] = {{0, 0, 0}};
+constexpr int PLAYER_TOLERANCE = 12;
+
+// Pixels of the player's colours inside the rectangle the account gives for
+// the player's bounding sphere, the view being the picture between the
+// letterbox bars; and none of them outside it, where floor and walls are.
+void CheckPlayerDrawn(const DemoRun& run, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    PlayerSeen seen;
+    ASSERT_TRUE(PlayerIn(run, name, seen));
+    ASSERT_TRUE(seen.onView) << seen.line;
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture));
+    const int centre = picture.width / 2;
+    int top = 0;
+    while (top < picture.height / 2 && picture.IsBlack(centre, top))
+        ++top;
+    int bottom = picture.height - 1;
+    while (bottom > picture.height / 2 && picture.IsBlack(centre, bottom))
+        --bottom;
+    const auto player = [](const uint8_t* c)
+    {
+        return std::any_of(std::begin(PLAYER_COLOURS), std::end(PLAYER_COLOURS), [&](const int (&colour)[3])
+                           {
+                               return std::abs(c[0] - colour[0]) <= PLAYER_TOLERANCE &&
+                                      std::abs(c[1] - colour[1]) <= PLAYER_TOLERANCE &&
+                                      std::abs(c[2] - colour[2]) <= PLAYER_TOLERANCE;
+                           });
+    };
+    const int viewHeight = bottom - top + 1;
+    const int left = std::max(0, static_cast<int>(seen.left * picture.width));
+    const int right = std::min(picture.width - 1, static_cast<int>(seen.right * picture.width));
+    // Inside the view only: the letterbox bars are black too.
+    const int upper = std::max(top + 2, top + static_cast<int>(seen.top * viewHeight));
+    const int lower = std::min(bottom - 2, top + static_cast<int>(seen.bottom * viewHeight));
+    int inside = 0;
+    for (int y = upper; y <= lower; ++y)
+        for (int x = left; x <= right; ++x)
+            inside += player(picture.At(x, y)) ? 1 : 0;
+    EXPECT_GT(inside, 200) << "the player's colours inside " << left << ", " << upper << " to " << right << ", "
+                           << lower << ": " << seen.line;
+    int outside = 0;
+    for (int y = top + 2; y < bottom - 2; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (x < left - 2 || x > right + 2 || y < upper - 2 || y > lower + 2)
+                outside += player(picture.At(x, y)) ? 1 : 0;
+    EXPECT_LT(outside, 20) << "none of them elsewhere in the view";
+}
+
+// The walk: at each picture the player stands on the floor (within the
+// keep distance of the ground found at the start) in the sector named, and
+// further along +z than at the one before; it came through the door (z 10,
+// |x| < 2) into B.
+void CheckWalk(const DemoRun& run, float groundY)
+{
+    const struct
+    {
+        const char* picture;
+        const char* sector;
+    } stops[] = {{"chase-a", "A"}, {"fountain-b", "B"}, {"walk-c", "C"}};
+    float lastZ = -1e9f;
+    for (const auto& stop : stops)
+    {
+        SCOPED_TRACE(stop.picture);
+        PlayerSeen seen;
+        ASSERT_TRUE(PlayerIn(run, stop.picture, seen)) << "the account describes the player";
+        EXPECT_EQ(seen.sector, stop.sector) << seen.line;
+        EXPECT_EQ(seen.state, "movement") << seen.line;
+        EXPECT_NEAR(seen.y, groundY, 0.05f) << "on the floor: " << seen.line;
+        EXPECT_GT(seen.z, lastZ + 1.0f) << "further along +z: " << seen.line;
+        lastZ = seen.z;
+    }
+    const Event* door = run.Find("player in sector B at (");
+    ASSERT_NE(door, nullptr) << "the player came into B";
+    float x = 99.0f, y = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(door->what.c_str(), "player in sector B at (%f, %f, %f)", &x, &y, &z), 3) << door->what;
+    EXPECT_NEAR(z, 10.0f, 0.5f) << "at the wall between A and B: " << door->what;
+    EXPECT_LT(std::fabs(x), 2.0f) << "through the door: " << door->what;
+    const Event* inA = run.Find("player in sector A at (");
+    ASSERT_NE(inA, nullptr);
+    EXPECT_LT(inA->seconds, door->seconds);
+    const Event* inC = run.Find("player in sector C at (", door->seconds);
+    ASSERT_NE(inC, nullptr) << "the player came into C";
+}
+
+// By the fountain: the wind "Wind 1" blows along +x within its profile's
+// base strength plus its variance (data/demo/disc/common/Settings/global.txt:
+// 0.45, -0.1 to +0.15), and the fountain's live drops lie on average to the
+// wind's side of it.
+void CheckFountainInTheWind(const DemoRun& run)
+{
+    const Event* note = PictureNote(run, "fountain-b");
+    ASSERT_NE(note, nullptr);
+    EXPECT_NE(note->what.find(" toward (1.00, 0.00), profile Wind 1"), std::string::npos) << note->what;
+    const float strength = WindIn(*note);
+    EXPECT_GE(strength, 0.45f - 0.1f - 1e-3f) << note->what;
+    EXPECT_LE(strength, 0.45f + 0.15f + 1e-3f) << note->what;
+    ParticlesSeen drops;
+    ASSERT_TRUE(ParticlesIn(run, "fountain-b", "Fountain", drops)) << "the fountain is drawn with live drops";
+    EXPECT_GT(drops.live, 0);
+    EXPECT_GT(drops.driftX, 0.05f) << "carried along the wind";
+    EXPECT_GT(drops.driftX, std::fabs(drops.driftZ)) << "more along the wind than across it";
+}
+
+// The subtitle in a picture: the HUD's band (its rectangle from the account,
+// as fractions of the screen) holds the dark box and white text pixels.
+void CheckSubtitleDrawn(const DemoRun& run, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    const Event* band = run.Find("HUD context-action line drawn within (");
+    ASSERT_NE(band, nullptr) << "the HUD drew the line";
+    float left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(band->what.c_str(), "HUD context-action line drawn within (%f, %f)-(%f, %f)", &left, &top,
+                          &right, &bottom),
+              4)
+        << band->what;
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture));
+    int text = 0, box = 0;
+    for (int y = static_cast<int>(top * picture.height) + 2; y < static_cast<int>(bottom * picture.height) - 2; ++y)
+        for (int x = static_cast<int>(left * picture.width) + 2; x < static_cast<int>(right * picture.width) - 2; ++x)
+        {
+            const uint8_t* p = picture.At(x, y);
+            text += std::min({p[0], p[1], p[2]}) >= 200 ? 1 : 0;
+            box += std::max({p[0], p[1], p[2]}) <= 60 ? 1 : 0;
+        }
+    EXPECT_GT(text, 100) << "the line's letters";
+    EXPECT_GT(box, 1000) << "the box under them";
+}
+
+// While paused, with the stick still held forward, two pictures half a second
+// apart show the player where it was and the fountain's drops as they were;
+// after "ResumeGame" the player walks on.
+void CheckPause(const DemoRun& run)
+{
+    const Event* shown = run.Find("menu PauseMenu shown");
+    ASSERT_NE(shown, nullptr);
+    const Event* paused = run.Find("pause logic: game paused", shown->seconds);
+    ASSERT_NE(paused, nullptr) << "the pause menu's logic paused the game";
+    PlayerSeen first, later;
+    ASSERT_TRUE(PlayerIn(run, "pause-menu", first));
+    ASSERT_TRUE(PlayerIn(run, "pause-still", later));
+    const Event* firstNote = PictureNote(run, "pause-menu");
+    const Event* laterNote = PictureNote(run, "pause-still");
+    ASSERT_NE(firstNote, nullptr);
+    ASSERT_NE(laterNote, nullptr);
+    EXPECT_GE(firstNote->seconds, paused->seconds);
+    EXPECT_NEAR(laterNote->seconds - firstNote->seconds, 0.5, 0.05);
+    EXPECT_EQ(first.x, later.x);
+    EXPECT_EQ(first.z, later.z) << first.line << " / " << later.line;
+    ParticlesSeen dropsFirst, dropsLater;
+    ASSERT_TRUE(ParticlesIn(run, "pause-menu", "Fountain", dropsFirst));
+    ASSERT_TRUE(ParticlesIn(run, "pause-still", "Fountain", dropsLater));
+    EXPECT_GT(dropsFirst.live, 0);
+    EXPECT_EQ(dropsFirst.live, dropsLater.live);
+    EXPECT_EQ(dropsFirst.x, dropsLater.x);
+    EXPECT_EQ(dropsFirst.y, dropsLater.y);
+    EXPECT_EQ(dropsFirst.z, dropsLater.z);
+    const Event* resumed = run.Find("menu item PauseMenu|resume sent ResumeGame", laterNote->seconds);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_NE(run.Find("pause logic: game resumed", resumed->seconds), nullptr);
+    EXPECT_NE(run.Find("menu PauseMenu closed", resumed->seconds), nullptr);
+    PlayerSeen walking;
+    ASSERT_TRUE(PlayerIn(run, "walk-c", walking));
+    EXPECT_GT(walking.z, later.z + 5.0f) << "walked on after the pause";
+    CheckMenuPicture(run, "pause-menu");
+}
+
+// The lines of a script, their commands only.
+std::vector<std::string> ScriptCommands(const std::string& script)
+{
+    std::ifstream file(script);
+    std::vector<std::string> commands;
+    std::string line;
+    while (std::getline(file, line))
+    {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string time, command;
+        if (words >> time >> command)
+            commands.push_back(command);
+    }
+    return commands;
+}
+
+// Both runs of the play-through, side by side: the second only for its pictures.
+constexpr int PLAY_FRAMES = 900;
+
+TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
+{
+    const std::vector<std::string> commands = ScriptCommands(DemoScript("boot.txt"));
+    ASSERT_FALSE(commands.empty());
+    for (const char* host : {"start", "camera", "title"})
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), host), 0) << "the menus stand in for " << host;
+
+    auto second = std::async(std::launch::async,
+                             [] { return RunDemo("second", DemoScript("boot.txt"), PLAY_FRAMES); });
+    const DemoRun run = RunDemo("first", DemoScript("boot.txt"), PLAY_FRAMES);
+    const DemoRun again = second.get();
     SCOPED_TRACE(run.output);
     EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(again.exitCode, 0);
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
         EXPECT_EQ(run.output.find(report), std::string::npos) << report;
 
@@ -579,8 +815,11 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find("text table text_ENUK.csv read: 44 texts"), nullptr);
     CheckTitleText(run);
 
-    // The menus: A on the title shows the save-slot menu with its slot
-    // selected and the accept sound; 1 in the level shows the pause menu.
+    // The menus: A on the title shows the save-slot menu with its first slot
+    // selected, A there opens that slot's menu with "New game" selected, and
+    // A there starts level 1.
+    const Event* title = run.Find("MainMenuState entered");
+    ASSERT_NE(title, nullptr) << "the title screen was reached";
     const Event* slots = run.Find("menu SaveSlotSelectionMenu shown");
     ASSERT_NE(slots, nullptr);
     EXPECT_NE(run.Find("menu item SaveSlotSelectionMenu|HelperGroup|Profile0 selected", slots->seconds), nullptr);
@@ -591,28 +830,24 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     EXPECT_NE(run.Find("flash settings.sav: 5088 bytes", slots->seconds), nullptr);
     EXPECT_NE(run.Find("flash banner.bin: 29344 bytes", slots->seconds), nullptr);
     EXPECT_NE(run.Find("sound event ZAV_01/Sfx/GUI/SFX_GUI_ACCEPT01 started", slots->seconds), nullptr);
+    const Event* profile = run.Find("menu item SaveSlotSelectionMenu|HelperGroup|Profile0 sent SelectProfile 0");
+    ASSERT_NE(profile, nullptr);
+    const Event* slotMenu = run.Find("menu SaveSlotMenu shown", profile->seconds);
+    ASSERT_NE(slotMenu, nullptr) << "the main menu's logic showed the slot's menu";
+    EXPECT_NE(run.Find("menu item SaveSlotMenu|newGame selected", slotMenu->seconds), nullptr);
+    const Event* newGame = run.Find("menu item SaveSlotMenu|newGame sent NewGame", slotMenu->seconds);
+    ASSERT_NE(newGame, nullptr) << "New game was chosen";
+    const Event* asked = run.Find("switch GameZavState", newGame->seconds);
+    ASSERT_NE(asked, nullptr) << "New game asked for the level";
+    EXPECT_LT(asked->seconds - newGame->seconds, 0.05);
     EXPECT_NE(run.Find("menu SaveSlotSelectionMenu closed", slots->seconds), nullptr) << "closed by the switch";
-    const Event* pause = run.Find("menu PauseMenu shown", slots->seconds);
-    ASSERT_NE(pause, nullptr);
-    EXPECT_NE(run.Find("menu item PauseMenu|resume selected", pause->seconds), nullptr);
-    EXPECT_NE(run.Find("menu PauseMenu closed", pause->seconds), nullptr) << "closed on the way to the title";
     CheckMenuPicture(run, "save-slots");
-    CheckMenuPicture(run, "pause-menu");
+    CheckMenuPicture(run, "new-game");
 
-    // The level's trigger element watched the player from the start: he
-    // stands inside it, so it reported him inside.
-    EXPECT_NE(run.Find("trigger StartArea (TriggerElement)"), nullptr);
-    EXPECT_NE(run.Find("trigger StartArea delivered 259 first"), nullptr);
-
-    const Event* title = run.Find("MainMenuState entered");
-    ASSERT_NE(title, nullptr) << "the title screen was reached";
-    const Event* asked = run.Find("switch GameZavState", title->seconds);
-    ASSERT_NE(asked, nullptr) << "the script asked for level 1";
     const Event* loading = run.Find("loading begun", asked->seconds);
     ASSERT_NE(loading, nullptr);
     EXPECT_NEAR(loading->seconds - asked->seconds, 0.75, 0.05) << "the switch waits 0.75 s";
-
-    EXPECT_NE(run.Find("level 1 Level001 built with 3 sectors", loading->seconds), nullptr);
+    EXPECT_NE(run.Find("level 1 Level001 built with 3 sectors", loading->seconds), nullptr) << "level 1";
     // The level's shadow boxes; the least player is their one caster.
     EXPECT_NE(run.Find("shadow boxes read: 2 (Hall A, Blue pool); casters 1", loading->seconds), nullptr);
     // The image space's targets inside the full-screen one, each with its
@@ -641,48 +876,69 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     int inits = -1;
     int twice = -1;
     const std::string initLine = run.Line("init events");
-    ASSERT_EQ(std::sscanf(initLine.c_str(), "%d, elements given one twice: %d", &inits, &twice), 2)
-        << initLine;
+    ASSERT_EQ(std::sscanf(initLine.c_str(), "%d, elements given one twice: %d", &inits, &twice), 2) << initLine;
     EXPECT_GT(inits, 0);
     EXPECT_EQ(twice, 0) << "every element is told once that it is initialised";
+    // The level's trigger element watched the player from the start: he
+    // stands inside it, so it reported him inside.
+    EXPECT_NE(run.Find("trigger StartArea (TriggerElement)"), nullptr);
+    EXPECT_NE(run.Find("trigger StartArea delivered 259 first"), nullptr);
 
     // The player was put on the level's start and stepped down onto the stone floor at height 0.
     const Event* ground = run.Find("player stands on ground at ", loading->seconds);
     ASSERT_NE(ground, nullptr) << "the player found ground below the start";
     float groundX = 0.0f, groundY = 1.0f, groundZ = 0.0f;
-    ASSERT_EQ(std::sscanf(ground->what.c_str(), "player stands on ground at (%f, %f, %f)", &groundX, &groundY, &groundZ),
+    ASSERT_EQ(std::sscanf(ground->what.c_str(), "player stands on ground at (%f, %f, %f)", &groundX, &groundY,
+                          &groundZ),
               3)
         << ground->what;
     EXPECT_NEAR(groundY, 0.0f, 0.1f) << ground->what;
-    CheckPlayerPictures(run, groundY);
 
     const Event* ended = run.Find("loading ended", entered->seconds - 0.001);
     ASSERT_NE(ended, nullptr);
     const Event* idle = run.Find("loading idle", ended->seconds);
     ASSERT_NE(idle, nullptr);
     EXPECT_NEAR(idle->seconds - ended->seconds, 1.0, 0.1) << "the fade into the game takes a second";
-
-    const Event* back = run.Find("switch MainMenuState", entered->seconds);
-    ASSERT_NE(back, nullptr) << "the script went back to the title";
     const Event* camera = run.Find("camera ", loading->seconds);
     ASSERT_NE(camera, nullptr) << "a camera is active in level 1";
     EXPECT_EQ(camera->what, "camera PlayerCamera cut");
-    EXPECT_LT(camera->seconds, back->seconds);
+    EXPECT_EQ(run.Find("camera Flythrough", loading->seconds), nullptr) << "the play-through flies no camera";
 
-    // The script's flight: pushed once the level is in and shown, then the
-    // active sector follows the camera A, B, C by the level's downward ray on
-    // the collision file, each sector loaded before the camera enters it.
-    const Event* flight = run.Find("camera Flythrough", entered->seconds);
-    ASSERT_NE(flight, nullptr) << "the script's camera was pushed";
-    EXPECT_EQ(flight->what, "camera Flythrough cut");
-    EXPECT_GE(flight->seconds, idle->seconds) << "the camera was pushed after the loading screen went idle";
-    EXPECT_LT(flight->seconds, back->seconds);
-    CheckChasePicture(run, *idle, *flight, Vector2f{groundX, groundZ});
-    const Event* walking = PictureNote(run, "player-a");
-    ASSERT_NE(walking, nullptr);
-    CheckFootsteps(run, *walking, *flight, groundY);
-    CheckMonologue(run, *flight);
+    // Every level picture is taken once the loading screen went idle.
+    const char* const levelPictures[] = {"chase-a", "fountain-b", "pause-menu", "pause-still",
+                                         "walk-c",  "snow-c",     "rift-c"};
+    for (const char* name : levelPictures)
+    {
+        const Event* note = PictureNote(run, name);
+        ASSERT_NE(note, nullptr) << name;
+        EXPECT_GE(note->seconds, idle->seconds) << name;
+    }
+    CheckChasePicture(run, *idle, Vector2f{groundX, groundZ});
+    CheckPlayerDrawn(run, "chase-a");
+    CheckWalk(run, groundY);
+    CheckFountainInTheWind(run);
+    CheckPause(run);
+    const Event* chase = PictureNote(run, "chase-a");
+    const Event* walkEnd = PictureNote(run, "walk-c");
+    ASSERT_NE(chase, nullptr);
+    ASSERT_NE(walkEnd, nullptr);
+    CheckFootsteps(run, *chase, *walkEnd, groundY);
+    CheckMonologue(run, *chase);
+    const Event* subtitle = run.Find("monologue entry 1 line 1 of 1: ");
+    const Event* fountain = PictureNote(run, "fountain-b");
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_NE(fountain, nullptr);
+    EXPECT_GT(fountain->seconds, subtitle->seconds);
+    EXPECT_LT(fountain->seconds, subtitle->seconds + 2.5) << "the subtitle shows in the fountain's picture";
+    CheckSubtitleDrawn(run, "fountain-b");
+    CheckEnvironmentPictures(run, {{"walk-c", false, false, true},
+                                   {"snow-c", true, false, true},
+                                   {"rift-c", true, true, true}});
 
+    // The active sector, found by the ray under the camera, follows A, B, C,
+    // each loaded before the camera enters it.
+    const Event* back = run.Find("switch MainMenuState", entered->seconds);
+    ASSERT_NE(back, nullptr) << "the pause menu went back to the title";
     std::vector<const Event*> course;
     for (const Event& event : run.events)
         if (event.seconds >= loading->seconds && event.seconds <= back->seconds &&
@@ -698,34 +954,27 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
         if (i > 0)
         {
             EXPECT_NE(course[i]->what.find("found by the ray"), std::string::npos) << course[i]->what;
-            EXPECT_GE(course[i]->seconds, flight->seconds) << "the flight, not the start, moves it";
         }
-        // The start sector becomes active as its load is asked for; the
-        // flight starts in it.
-        const double enters = i == 0 ? flight->seconds : course[i]->seconds;
         const Event* loaded = run.Find("sector loaded " + name, loading->seconds);
         ASSERT_NE(loaded, nullptr) << name;
-        EXPECT_LE(loaded->seconds, enters) << name << " is loaded before the camera enters it";
+        EXPECT_LE(loaded->seconds, course[i]->seconds) << name << " is loaded before the camera enters it";
     }
     EXPECT_EQ(run.Find("forced sector reload", loading->seconds), nullptr);
-    CheckLevelPictures(run, *flight);
-    CheckDecalAndPool(run);
-    const Event* lastPicture = PictureNote(run, LEVEL_PICTURES[std::size(LEVEL_PICTURES) - 1]);
-    ASSERT_NE(lastPicture, nullptr);
-    EXPECT_LT(lastPicture->seconds, back->seconds);
-    const Event* streamedOut = run.Find("sector unloaded A", course.back()->seconds);
-    ASSERT_NE(streamedOut, nullptr) << "A is streamed out once the camera is in C";
-    EXPECT_LT(streamedOut->seconds, back->seconds);
-    EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", back->seconds), nullptr)
-        << "the level casts are gone";
-    EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
 
-    // The demo's enemy settings hold no sections yet: every type keeps its values.
-    EXPECT_NE(run.Find("enemy settings read: every type keeps its own values"), nullptr);
+    // Quitting from the pause menu: the pointer on "quit", A, the title.
+    const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu");
+    ASSERT_NE(quit, nullptr) << "quit was chosen";
+    EXPECT_LE(quit->seconds, back->seconds);
+    EXPECT_NE(run.Find("pause logic: game resumed, switching to MainMenuState", quit->seconds), nullptr);
+    const Event* titleAgain = run.Find("MainMenuState entered (level casts: 0)", back->seconds);
+    ASSERT_NE(titleAgain, nullptr) << "the title screen again, the level casts gone";
+    Picture last;
+    EXPECT_TRUE(ReadPicture(run.shots / "title-again.png", last));
 
     // Sound: the project is loaded anew at each switch; the title music plays
-    // on the title screen and stops when the level is asked for.
-    EXPECT_NE(run.Find("sound project ZAV_01 loaded"), nullptr);
+    // on the title screen, stops when the level is asked for and plays again
+    // on the title; the level's music and ambience play from its start to
+    // its end.
     const Event* project = run.Find("sound project ZAV_01 loaded", asked->seconds);
     ASSERT_NE(project, nullptr) << "the level's switch loads the project";
     EXPECT_LE(project->seconds, entered->seconds);
@@ -737,82 +986,24 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     const Event* stopped = run.Find(std::string(music) + "stopped", started->seconds);
     ASSERT_NE(stopped, nullptr) << "the title music stops";
     EXPECT_LE(stopped->seconds, loading->seconds + 0.1);
-    EXPECT_NE(run.Find("sound project ZAV_01 loaded", back->seconds), nullptr);
-    EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr)
-        << "and plays again on the title";
-
-    // The level's sound settings: its group loaded, the music and ambience
-    // named in levelSettings.txt playing until the flight ends; the sound
-    // elements created, the 3D one played as the listener on the flying
-    // camera came within its minimum distance.
-    const std::string levelMusic = SettingsText("music Name");
-    const std::string ambience = SettingsText("ambience Name");
-    ASSERT_FALSE(levelMusic.empty());
-    ASSERT_FALSE(ambience.empty());
+    EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr) << "and plays again on the title";
     EXPECT_NE(run.Find("sound group ZAV_01/level01 loaded", asked->seconds), nullptr);
-    for (const std::string& line : {"music at level start: " + levelMusic, "ambience at level start: " + ambience})
+    for (const std::string& event : {SettingsText("music Name"), SettingsText("ambience Name")})
     {
-        const Event* levelSound = run.Find(line, asked->seconds);
-        ASSERT_NE(levelSound, nullptr) << line;
-        EXPECT_LT(levelSound->seconds, back->seconds) << line;
-    }
-    for (const std::string& event : {levelMusic, ambience})
-    {
+        ASSERT_FALSE(event.empty());
         const Event* playing = run.Find("sound event " + event + " started", asked->seconds);
         ASSERT_NE(playing, nullptr) << event;
-        EXPECT_LT(playing->seconds, flight->seconds) << event;
+        EXPECT_LT(playing->seconds, chase->seconds) << event;
         const Event* stop = run.Find("sound event " + event + " stopped", playing->seconds);
         ASSERT_NE(stop, nullptr) << event << " stops when the level is left";
-        EXPECT_GE(stop->seconds, back->seconds) << event << " plays to the end of the flight";
-        EXPECT_GT(stop->seconds, lastPicture->seconds) << event << " plays at the last picture";
+        EXPECT_GE(stop->seconds, back->seconds) << event << " plays to the end of the level";
     }
-    // The wind blown by the script drives the fountain: the pictures after
-    // the push name the profile and a rising strength, and the fountain's
-    // particles are among the systems drawn.
-    const Event* windA = PictureNote(run, LEVEL_PICTURES[0]);
-    const Event* windB = PictureNote(run, LEVEL_PICTURES[1]);
-    ASSERT_NE(windA, nullptr);
-    ASSERT_NE(windB, nullptr);
-    float strengthA = -1.0f;
-    float strengthB = -1.0f;
-    for (auto [note, strength] : {std::pair{windA, &strengthA}, std::pair{windB, &strengthB}})
-    {
-        const size_t at = note->what.find("; wind ");
-        ASSERT_NE(at, std::string::npos) << note->what;
-        EXPECT_EQ(std::sscanf(note->what.c_str() + at, "; wind %f toward (1.00, 0.00), profile Wind 1", strength), 1)
-            << note->what;
-        EXPECT_NE(note->what.find("profile Wind 1"), std::string::npos) << note->what;
-    }
-    EXPECT_GT(strengthB, strengthA) << "the wind fades in over its 2 s";
-    const Event* drawn = run.Find("picture ", windB->seconds);
-    while (drawn != nullptr && drawn->what.find("particle systems drawn") == std::string::npos)
-        drawn = run.Find("picture ", drawn->seconds + 1e-3);
-    ASSERT_NE(drawn, nullptr) << "the particle systems drawn in B's picture";
-    EXPECT_NE(drawn->what.find("Fountain "), std::string::npos) << drawn->what;
-    EXPECT_EQ(drawn->what.find("Fountain 0;"), std::string::npos) << drawn->what;
-
-    for (const char* element : {"Wind", "Fountain"})
-        EXPECT_NE(run.Find(std::string("sound element ") + element + " created", asked->seconds), nullptr)
-            << element;
-    const Event* fountain = run.Find("sound event ZAV_01/level01/SFX_FOUNTAIN01 started", flight->seconds);
-    ASSERT_NE(fountain, nullptr) << "the 3D element's event played during the flight";
-    EXPECT_LT(fountain->seconds, lastPicture->seconds);
-    float nearest = -1.0f;
-    float minimum = -1.0f;
-    const std::string nearestLine = run.Line("listener nearest to Fountain");
-    ASSERT_EQ(std::sscanf(nearestLine.c_str(), "%f (minimum distance %f)", &nearest, &minimum), 2) << nearestLine;
-    EXPECT_LT(nearest, minimum) << "the listener came within the element's minimum distance";
+    for (const char* line : {"still least: the pause menu's logic", "still least: the HUD"})
+        EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what is still least";
 
     // The same script on the same fixed step draws the same pictures, byte
-    // for byte, however long the loader took; the second run ends once its
-    // last picture is shown.
-    CheckEnvironmentPictures(run);
-    const int lastFrame = PictureFrame(run, "rift-c");
-    ASSERT_GT(lastFrame, PictureFrame(run, LEVEL_PICTURES[std::size(LEVEL_PICTURES) - 1]));
-    const DemoRun again = RunDemo("second", lastFrame);
-    SCOPED_TRACE(again.output);
-    EXPECT_EQ(again.exitCode, 0);
-    for (const char* name : {"level-a", "level-b", "level-c", "snow-c", "rift-c"})
+    // for byte, however long the loader took.
+    for (const char* name : {"chase-a", "fountain-b", "pause-menu", "walk-c", "snow-c", "rift-c"})
     {
         const std::string first = FileBytes(run.shots / (std::string(name) + ".png"));
         ASSERT_FALSE(first.empty()) << name;
@@ -821,6 +1012,86 @@ TEST(DemoRunTest, BootTitleLevelOneAndBackToTheTitle)
     }
     std::filesystem::remove_all(run.shots);
     std::filesystem::remove_all(again.shots);
+}
+
+TEST(DemoRunTest, TheFlightThroughLevelOne)
+{
+    const DemoRun run = RunDemo("flight", DemoScript("flight.txt"), 600);
+    SCOPED_TRACE(run.output);
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
+        EXPECT_EQ(run.output.find(report), std::string::npos) << report;
+    const Event* entered = run.Find("GameZavState entered (level casts: 9)");
+    ASSERT_NE(entered, nullptr);
+    const Event* idle = run.Find("loading idle", entered->seconds - 0.001);
+    ASSERT_NE(idle, nullptr);
+    const Event* back = run.Find("switch MainMenuState", entered->seconds);
+    ASSERT_NE(back, nullptr) << "the script went back to the title";
+
+    // The script's flight: pushed once the level is in and shown, then the
+    // active sector follows the camera A, B, C by the level's downward ray on
+    // the collision file, each sector loaded before the camera enters it.
+    const Event* flight = run.Find("camera Flythrough", entered->seconds);
+    ASSERT_NE(flight, nullptr) << "the script's camera was pushed";
+    EXPECT_EQ(flight->what, "camera Flythrough cut");
+    EXPECT_GE(flight->seconds, idle->seconds) << "the camera was pushed after the loading screen went idle";
+    std::vector<const Event*> course;
+    for (const Event& event : run.events)
+        if (event.seconds >= entered->seconds - 1.0 && event.seconds <= back->seconds &&
+            event.what.compare(0, 14, "active sector ") == 0)
+            course.push_back(&event);
+    ASSERT_EQ(course.size(), 3u) << "the active sector changes A, B, C";
+    const char* names[] = {"A", "B", "C"};
+    for (size_t i = 1; i < course.size(); ++i)
+    {
+        EXPECT_EQ(course[i]->what.compare(0, 15, std::string("active sector ") + names[i]), 0) << course[i]->what;
+        EXPECT_GE(course[i]->seconds, flight->seconds) << "the flight, not the start, moves it";
+        const Event* loaded = run.Find(std::string("sector loaded ") + names[i]);
+        ASSERT_NE(loaded, nullptr) << names[i];
+        EXPECT_LE(loaded->seconds, course[i]->seconds) << names[i] << " is loaded before the camera enters it";
+    }
+    CheckLevelPictures(run, *flight);
+    CheckDecalAndPool(run);
+    CheckEnvironmentPictures(run, {{"level-a", false, false, true}, {"level-c", false, false, true}});
+    const Event* streamedOut = run.Find("sector unloaded A", course.back()->seconds);
+    ASSERT_NE(streamedOut, nullptr) << "A is streamed out once the camera is in C";
+    EXPECT_LT(streamedOut->seconds, back->seconds);
+    EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
+    // The demo's enemy settings hold no sections yet: every type keeps its values.
+    EXPECT_NE(run.Find("enemy settings read: every type keeps its own values"), nullptr);
+
+    // The wind blown by the script drives the fountain: the pictures after
+    // the push name the profile and a rising strength, and the fountain's
+    // particles are among the systems drawn in B's.
+    const Event* windA = PictureNote(run, LEVEL_PICTURES[0]);
+    const Event* windB = PictureNote(run, LEVEL_PICTURES[1]);
+    ASSERT_NE(windA, nullptr);
+    ASSERT_NE(windB, nullptr);
+    EXPECT_GT(WindIn(*windB), WindIn(*windA)) << "the wind fades in over its 2 s";
+    ParticlesSeen drops;
+    ASSERT_TRUE(ParticlesIn(run, LEVEL_PICTURES[1], "Fountain", drops)) << "the fountain drawn in B's picture";
+    EXPECT_GT(drops.live, 0);
+    for (const char* element : {"Wind", "Fountain"})
+        EXPECT_NE(run.Find(std::string("sound element ") + element + " created", entered->seconds - 1.0), nullptr)
+            << element;
+    const Event* lastPicture = PictureNote(run, LEVEL_PICTURES[std::size(LEVEL_PICTURES) - 1]);
+    ASSERT_NE(lastPicture, nullptr);
+    EXPECT_LT(lastPicture->seconds, back->seconds);
+    const Event* fountain = run.Find("sound event ZAV_01/level01/SFX_FOUNTAIN01 started", flight->seconds);
+    ASSERT_NE(fountain, nullptr) << "the 3D element's event played during the flight";
+    EXPECT_LT(fountain->seconds, lastPicture->seconds);
+    float nearest = -1.0f;
+    float minimum = -1.0f;
+    const std::string nearestLine = run.Line("listener nearest to Fountain");
+    ASSERT_EQ(std::sscanf(nearestLine.c_str(), "%f (minimum distance %f)", &nearest, &minimum), 2) << nearestLine;
+    EXPECT_LT(nearest, minimum) << "the listener came within the element's minimum distance";
+    for (const std::string& event : {SettingsText("music Name"), SettingsText("ambience Name")})
+    {
+        const Event* stop = run.Find("sound event " + event + " stopped", flight->seconds);
+        ASSERT_NE(stop, nullptr) << event << " stops when the level is left";
+        EXPECT_GT(stop->seconds, lastPicture->seconds) << event << " plays at the last picture";
+    }
+    std::filesystem::remove_all(run.shots);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // its save-game manager over a flash folder, its settings and inventory.
 #include "Library/MenuLogic/MainMenuLogic.h"
 #include "Library/MenuLogic/OptionsMenuLogic.h"
+#include "Library/MenuLogic/PauseMenuLogic.h"
 
 #include "Console/NAND/NAND.h"
 #include "Console/VI/VI.h"
@@ -113,6 +114,10 @@ protected:
                    "<MenuText name=\"SubtitleButton\" dynamic=\"true\" TextID=\"70312\"/>"
                    "<MenuText name=\"CameraButton\" dynamic=\"true\" TextID=\"70341\"/>");
         Screen("LevelSelect", "MenuLogics=\"LevelSelMenuLogic\"", "");
+        Screen("PauseMenu", "MenuLogics=\"PauseMenuLogic\" OnShow=\"Init;Select resume\"",
+               "<MenuButton name=\"resume\" dynamic=\"true\" Size=\"100,100,100,40\" OnConfirmed=\"ResumeGame\"/>"
+               "<MenuButton name=\"quit\" dynamic=\"true\" Size=\"100,200,100,40\" "
+               "OnConfirmed=\"OnQuitToMainMenu\"/>");
     }
     static std::string Slider(const char* name)
     {
@@ -349,6 +354,61 @@ TEST_F(FrontEndTest, TheLevelSelectStartsTheChosenLevelInTheChosenState)
     Send("SetLevel 1;SetMode GameZavState;StartLevel");
     EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "GameZavState");
     EXPECT_EQ(MainProgram::Instance().nextParams, GameState::ParamEntry::CreateLevelStart(1));
+}
+
+// ---- Pause screen --------------------------------------------------------------------------------
+
+TEST_F(FrontEndTest, ThePauseScreenPausesWhileItShowsAndResumesTheGame)
+{
+    Cursor& cursor = Cursor::Instance();
+    const bool cursorWas = cursor.isVisible;
+    cursor.HideCursor(0.0f);
+    GameSettings& settings = GameSettings::Instance();
+    manager.ShowMenu("PauseMenu");
+    EXPECT_TRUE(settings.gamePaused);
+    EXPECT_TRUE(settings.gamePausedSound) << "the game's sounds pause too";
+    EXPECT_TRUE(cursor.IsVisible()) << "the pointer can pick an item";
+
+    manager.GetMenu("PauseMenu")->GetItem("resume")->OnConfirmed();
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_FALSE(IsOpen("PauseMenu"));
+    EXPECT_FALSE(settings.gamePaused);
+    EXPECT_FALSE(settings.gamePausedSound);
+    EXPECT_FALSE(cursor.IsVisible());
+    EXPECT_FALSE(MainProgram::Instance().IsSwitchPending()) << "the level goes on";
+    cursor.isVisible = cursorWas;
+}
+
+TEST_F(FrontEndTest, LeavingThePauseScreenSwitchesUnpausedWithAnEmptyInventory)
+{
+    const bool cursorWas = Cursor::Instance().isVisible;
+    struct Case
+    {
+        const char* commands;
+        const char* state;
+    } cases[] = {
+        {"OnQuitToMainMenu", PauseMenuLogic::TITLE_STATE},
+        {"SetMode CreditsState;SwitchToMode", "CreditsState"},
+        // Without a mode the switch names no state, which the program refuses to create.
+        {"SwitchToMode", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.commands);
+        MainProgram::Instance().nextGame = "none";
+        manager.ShowMenu("PauseMenu");
+        ASSERT_TRUE(GameSettings::Instance().gamePaused);
+        PlayerInventory::Instance().SetMission(1234, false);
+        Send(c.commands);
+        EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), c.state);
+        EXPECT_TRUE(MainProgram::Instance().nextParams.empty());
+        EXPECT_FALSE(GameSettings::Instance().gamePaused) << "no state starts paused";
+        EXPECT_EQ(PlayerInventory::Instance().GetMissionCount(), 0);
+        EXPECT_FALSE(Cursor::Instance().IsVisible());
+        manager.CloseMenu("PauseMenu", MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    }
+    Cursor::Instance().isVisible = cursorWas;
 }
 
 TEST_F(FrontEndTest, FilledTextsTakeOnlyWhatIsSupplied)
