@@ -52,35 +52,34 @@ protected:
     {
         ScriptCommandTest::SetUp();
         savedCutsceneVolume = GameSettings::Instance().volumeDuringCutscene;
-        GameSettings::Instance().volumeDuringCutscene = CUTSCENE_VOLUME;
-        ResetSoundFactors();
-        WindSystem& wind = WindSystem::Instance();
-        savedDirection = wind.direction;
-        wind.SetWindDirection(Vector2(1.0f, 0.0f));
-        wind.ResumeWind();
-        wind.strongBlowMechanicActive = false;
-        ScriptableScreenFader::Instance().SetFadeColor(Color::BLACK);
-        ScriptableScreenFader::Instance().SetAlpha(1.0f);
-        GameSpeedFactor::Instance().Reset();
-        NegativePlace::Instance().Reset();
+        savedDirection = WindSystem::Instance().direction;
         savedSnow = SnowManager::Instance().isActive;
         savedSway = CameraManager::Instance().cameraAffectedByWind;
+        ResetServices();
+        GameSettings::Instance().volumeDuringCutscene = CUTSCENE_VOLUME;
+        WindSystem::Instance().SetWindDirection(Vector2(1.0f, 0.0f));
     }
     void TearDown() override
     {
+        ResetServices();
         GameSettings::Instance().volumeDuringCutscene = savedCutsceneVolume;
+        WindSystem::Instance().SetWindDirection(savedDirection);
+        SnowManager::Instance().isActive = savedSnow;
+        CameraManager::Instance().cameraAffectedByWind = savedSway;
+        ScriptCommandTest::TearDown();
+    }
+
+    // What the commands change, as the game starts it.
+    static void ResetServices()
+    {
         ResetSoundFactors();
         WindSystem& wind = WindSystem::Instance();
-        wind.SetWindDirection(savedDirection);
         wind.ResumeWind();
         wind.strongBlowMechanicActive = false;
         ScriptableScreenFader::Instance().SetFadeColor(Color::BLACK);
         ScriptableScreenFader::Instance().SetAlpha(1.0f);
         GameSpeedFactor::Instance().Reset();
         NegativePlace::Instance().Reset();
-        SnowManager::Instance().isActive = savedSnow;
-        CameraManager::Instance().cameraAffectedByWind = savedSway;
-        ScriptCommandTest::TearDown();
     }
 
     static void ResetSoundFactors()
