@@ -13,7 +13,7 @@
 #include "Game/Player/PlayerStateMachine.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/Math/Vector3.h"
-#include "Library/Render/RepositionableObject.h"
+#include "Library/Graphics/3d/RepositionableObject.h"
 #include "Library/Util/Color.h"
 #include "Library/Util/Fader.h"
 #include "Library/Util/String.h"
