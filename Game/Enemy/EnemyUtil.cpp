@@ -3,6 +3,7 @@
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Physics/Physics.h"
+#include "Library/Math/Distance.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Quaternion.h"
 #include "Library/Math/Sphere.h"
@@ -15,11 +16,7 @@ bool EnemyUtil::SegmentIntersectsRippable(const Vector3& start, const Vector3& e
     if (enemy == nullptr)
         return false;
     const Vector3 centre = enemy->GetEntityPosition();
-    const Vector3 d = end - start;
-    const float lengthSqr = d.DotProduct(d);
-    float t = lengthSqr > 0.0f ? (centre - start).DotProduct(d) / lengthSqr : 0.0f;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const Vector3 closest = start + d * t;
+    const Vector3 closest = Distance::GetClosestPoint(centre, start, end);
     const Vector3 offset = centre - closest;
     if (offset.DotProduct(offset) > 1.0f)
         return false;
