@@ -2,6 +2,7 @@
 
 #include "Game/Camera/MovingReferenceController.h"
 #include "Game/Camera/SensingCameraController.h"
+#include "Game/GameElements/IrradianceVolume.h"
 #include "Game/Gameplay/NegativePlace.h"
 #include "Game/Gameplay/SnowManager.h"
 #include "Game/Gameplay/WindSystem.h"
@@ -275,6 +276,11 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
         std::snprintf(line, sizeof line, "; snow %d points; negative place %.2f, rift %s; bolt segments %u",
                       SnowManager::Instance().GetPointsDrawn(), static_cast<double>(negative.GetTotalIntensity()),
                       negative.isShadowRift ? "on" : "off", Lightning::GetSegmentsDrawn());
+        note += line;
+        // What a lit object at the camera would take from the baked light.
+        const Color light = IrradianceVolume::GetIrradiance(at);
+        std::snprintf(line, sizeof line, "; irradiance at the camera %.2f %.2f %.2f", static_cast<double>(light.red),
+                      static_cast<double>(light.green), static_cast<double>(light.blue));
         note += line;
         note += "; techniques drawn:" + TechniquesDrawn();
         RunAccount::Instance().Note(note.c_str());

@@ -105,4 +105,7 @@ public:
     std::map<std::string, std::unique_ptr<HudItem>> items;
     std::string aButtonText;
     int aButtonFrame = -1;
+
+    // Least form until the HUD draws its bars: the coverage (0 to 1) they fade to over the seconds.
+    void FadeCinematicBarsTo(float, float) {}
 };

@@ -100,7 +100,7 @@ Player* Player::CreatePlayer()
     return new Player(playerModel);
 }
 
-Player::Player(GrannyModel* playerModel)
+Player::Player(GrannyModel* playerModel) : RepositionableObject(this)
 {
     singletonPointer = this;
     if (playerModel)
@@ -574,6 +574,7 @@ void Player::SetToLevelStart()
     const Vector3 start = level ? level->GetLevelStartPosition() : GetPosition();
     ForcePosition(start);
     ForceAngleY(level && level->startPosition ? level->startPosition->GetRotationY() : 0.0f);
+    StoreStartPosition();
     if (!characterController || !characterController->IsInit())
         return;
     for (int step = 0; !characterController->IsOnGround(); ++step)

@@ -13,6 +13,7 @@
 #include "Game/Player/PlayerStateMachine.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/Math/Vector3.h"
+#include "Library/Graphics/3d/RepositionableObject.h"
 #include "Library/Util/Color.h"
 #include "Library/Util/Fader.h"
 #include "Library/Util/String.h"
@@ -33,7 +34,7 @@ class PlayerFootstep;
 class PlayerSoundController;
 class PlayerStateDestroySwitchInfo;
 
-class Player : public Character
+class Player : public Character, public RepositionableObject
 {
 public:
     enum HitType

@@ -5,6 +5,9 @@
 #include "Library/GameElements/ScriptParameter.h"
 #include "Library/Main/Serializer.h"
 
+#include <cmath>
+#include <limits>
+
 void ScriptCommand::Serialize(Serializer* serializer, const char*)
 {
     serializer->Update("IsActive", &mIsActive);
@@ -59,4 +62,9 @@ bool ScriptCommand::ChooseState(int choice, bool current, bool& chosen)
         return false;
     chosen = choice == 0 || (choice == 2 && !current);
     return true;
+}
+
+bool ScriptCommand::IsNearly(float value, float target)
+{
+    return std::fabs(value - target) <= std::numeric_limits<float>::epsilon();
 }

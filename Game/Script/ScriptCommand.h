@@ -56,6 +56,9 @@ public:
     static bool ChooseState(int choice, bool current, bool& chosen);
     // The kind after resolving names (the unresolved kinds count as theirs).
     static int GetKind(const ScriptParameter& parameter);
+    // Within the float epsilon of the target: how switch values stored as
+    // numbers (1 on or pause, 0 off or resume) are read.
+    static bool IsNearly(float value, float target);
 
     bool IsActive() const { return mIsActive; }
     void SetActive(bool active) { mIsActive = active; }

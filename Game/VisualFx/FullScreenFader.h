@@ -20,6 +20,7 @@ public:
     void Fade(float target, float seconds) { fader.FadeTo(target, seconds); }
     void SetAlpha(float value) { fader.SetFade(value); }
     float GetAlpha() const { return fader.GetValue(); }
+    const Color& GetFadeColor() const { return fadeColor; }
     FlashState GetFlashState() const { return flashState; }
     float GetFlashOpacity() const { return flashFader.GetValue(); }
 

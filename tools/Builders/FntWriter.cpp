@@ -1,25 +1,12 @@
 #include "tools/Builders/FntWriter.h"
 
-#include <cstring>
+#include "tools/Builders/LittleEndianBytes.h"
 
 // The font file is little-endian, unlike the other builders' formats.
 namespace
 {
 
-void PutLeU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 void PutLeI32(std::vector<uint8_t>& out, int32_t value) { PutLeU32(out, static_cast<uint32_t>(value)); }
-
-void PutLeFloat(std::vector<uint8_t>& out, float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    PutLeU32(out, bits);
-}
 
 } // namespace
 

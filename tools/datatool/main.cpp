@@ -14,6 +14,8 @@
 //                                         (tools/Builders/PvsText.h); a bad line is reported as IN.txt:LINE
 //   datatool shadow IN.txt OUT            writes a level's shadow-box file from its text form
 //                                         (tools/Builders/ShadowText.h); a bad line is reported as IN.txt:LINE
+//   datatool irradiance IN.txt OUT        writes a region's irradiance files OUT.pci and OUT.irv from
+//                                         their text form (tools/Builders/IrradianceText.h)
 //   datatool colbin IN.txt OUT.colbin     writes a level's collision file from its text form
 //                                         (tools/Builders/ColbinWriter.h)
 //   datatool level IN.txt OUTDIR          writes a level's geometry from the text form of its world
@@ -42,6 +44,9 @@
 #include "tools/Builders/ColbinWriter.h"
 #include "tools/Builders/GimgSeeds.h"
 #include "tools/Builders/HostSeeds.h"
+#include "tools/Builders/IrradianceSeeds.h"
+#include "tools/Builders/IrradianceText.h"
+#include "tools/Builders/IrradianceWriter.h"
 #include "tools/Builders/LevelGeometryText.h"
 #include "tools/Builders/MotionClassifierText.h"
 #include "tools/Builders/ImageSeeds.h"
@@ -90,6 +95,7 @@ int Usage()
                          "  datatool seeds DIR\n"
                          "  datatool pvs IN.txt OUT.pvs\n"
                          "  datatool shadow IN.txt OUT\n"
+                         "  datatool irradiance IN.txt OUT\n"
                          "  datatool colbin IN.txt OUT.colbin\n"
                          "  datatool level IN.txt OUTDIR\n"
                          "  datatool timg IN.txt OUT.timg\n"
@@ -250,6 +256,7 @@ int Seeds(const std::string& dir)
         {"enemy_presets", MakeEnemyPresetsSeeds()},
         {"ghost_entity", MakeGhostEntitySeeds()},
         {"wind_profile", MakeWindProfileSeeds()},
+        {"irradiance", MakeIrradianceSeeds()},
         {"font_file", MakeFontFileSeeds()},
         {"font_sheet", MakeFontSheetSeeds()},
         {"text_table", MakeTextTableSeeds()},
@@ -308,6 +315,28 @@ int Shadow(const std::string& in, const std::string& out)
     const std::vector<uint8_t> file = writer.Build();
     if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
         return Fail("cannot write " + out);
+    return 0;
+}
+
+int Irradiance(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    IrradianceWriter writer;
+    std::vector<std::string> errors;
+    if (!ParseIrradianceText(std::string(bytes.begin(), bytes.end()), in, writer, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> pci = writer.BuildPci();
+    const std::vector<uint8_t> irv = writer.BuildIrv();
+    if (!WriteHostFile(out + ".pci", std::vector<unsigned char>(pci.begin(), pci.end())))
+        return Fail("cannot write " + out + ".pci");
+    if (!WriteHostFile(out + ".irv", std::vector<unsigned char>(irv.begin(), irv.end())))
+        return Fail("cannot write " + out + ".irv");
     return 0;
 }
 
@@ -514,6 +543,8 @@ int main(int argc, char** argv)
         return Pvs(argv[2], argv[3]);
     if (command == "shadow" && argc == 4)
         return Shadow(argv[2], argv[3]);
+    if (command == "irradiance" && argc == 4)
+        return Irradiance(argv[2], argv[3]);
     if (command == "colbin" && argc == 4)
         return Colbin(argv[2], argv[3]);
     if (command == "classifier" && argc == 4)

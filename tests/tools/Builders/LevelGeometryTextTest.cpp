@@ -120,13 +120,13 @@ TEST(LevelGeometryTextTest, TheCollisionMeshHoldsEachSectorsCollisionQuadsAsItsM
     EXPECT_FALSE(BuildColbin(mesh).empty());
 }
 
-struct BadLine
+struct GeometryBadText
 {
     const char* text;
     const char* message;
 };
 
-class LevelGeometryBadLine : public ::testing::TestWithParam<BadLine>
+class LevelGeometryBadLine : public ::testing::TestWithParam<GeometryBadText>
 {
 };
 
@@ -144,53 +144,53 @@ TEST_P(LevelGeometryBadLine, IsRefusedWithFileLineAndReason)
 INSTANTIATE_TEST_SUITE_P(
     Lines, LevelGeometryBadLine,
     ::testing::Values(
-        BadLine{"room A", "unknown statement 'room'"},
-        BadLine{"sector B", "expected 'sector NAME model MODEL'"},
-        BadLine{"sector A model X", "sector 'A' given twice"},
-        BadLine{"sector B model "
+        GeometryBadText{"room A", "unknown statement 'room'"},
+        GeometryBadText{"sector B", "expected 'sector NAME model MODEL'"},
+        GeometryBadText{"sector A model X", "sector 'A' given twice"},
+        GeometryBadText{"sector B model "
                 "mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm",
                 "a model name has at most 75 characters"},
-        BadLine{"floor 0 0 1 at 0",
+        GeometryBadText{"floor 0 0 1 at 0",
                 "expected 'floor X0 Z0 X1 Z1 at Y [grid G] [ground G] [material M] [drawn|collision|both]'"},
-        BadLine{"floor 0 0 0 1 at 0", "the floor has no area"},
-        BadLine{"floor 0 0 1 1 at nan",
+        GeometryBadText{"floor 0 0 0 1 at 0", "the floor has no area"},
+        GeometryBadText{"floor 0 0 1 1 at nan",
                 "expected 'floor X0 Z0 X1 Z1 at Y [grid G] [ground G] [material M] [drawn|collision|both]'"},
-        BadLine{"wall 0 0 1 0 from 2 to 1", "the wall has no area (its ends are one point, or Y0 is not below Y1)"},
-        BadLine{"wall 0 0 1 0 2 1",
+        GeometryBadText{"wall 0 0 1 0 from 2 to 1", "the wall has no area (its ends are one point, or Y0 is not below Y1)"},
+        GeometryBadText{"wall 0 0 1 0 2 1",
                 "expected 'wall X0 Z0 X1 Z1 from Y0 to Y1 [ground G] [material M] [drawn|collision|both]'"},
-        BadLine{"block 0 0 0 1 1 0", "the block has no volume"},
-        BadLine{"floor 0 0 1 1 at 0 ground lava", "'ground' takes a ground name or a byte 0-255"},
-        BadLine{"floor 0 0 1 1 at 0 ground 300", "'ground' takes a ground name or a byte 0-255"},
-        BadLine{"floor 0 0 1 1 at 0 ground 1 ground 2", "'ground' given twice"},
-        BadLine{"floor 0 0 1 1 at 0 drawn both", "a second kind 'both'"},
-        BadLine{"floor 0 0 1 1 at 0 shiny", "unknown word 'shiny'"},
-        BadLine{"floor 0 0 1 1 at 0 \"x\"", "unexpected name 'x'"},
-        BadLine{"floor 0 0 1 1 at 0 material Rock", "unknown material 'Rock'"},
-        BadLine{"floor 0 0 1 1 at 0 grid 0", "'grid' takes a size above 0"},
-        BadLine{"floor 0 0 200 200 at 0 grid 1", "the grid cuts the floor into more than 16384 pieces"},
-        BadLine{"floor 0 0 128 128 at 0 grid 1",
+        GeometryBadText{"block 0 0 0 1 1 0", "the block has no volume"},
+        GeometryBadText{"floor 0 0 1 1 at 0 ground lava", "'ground' takes a ground name or a byte 0-255"},
+        GeometryBadText{"floor 0 0 1 1 at 0 ground 300", "'ground' takes a ground name or a byte 0-255"},
+        GeometryBadText{"floor 0 0 1 1 at 0 ground 1 ground 2", "'ground' given twice"},
+        GeometryBadText{"floor 0 0 1 1 at 0 drawn both", "a second kind 'both'"},
+        GeometryBadText{"floor 0 0 1 1 at 0 shiny", "unknown word 'shiny'"},
+        GeometryBadText{"floor 0 0 1 1 at 0 \"x\"", "unexpected name 'x'"},
+        GeometryBadText{"floor 0 0 1 1 at 0 material Rock", "unknown material 'Rock'"},
+        GeometryBadText{"floor 0 0 1 1 at 0 grid 0", "'grid' takes a size above 0"},
+        GeometryBadText{"floor 0 0 200 200 at 0 grid 1", "the grid cuts the floor into more than 16384 pieces"},
+        GeometryBadText{"floor 0 0 128 128 at 0 grid 1",
                 "the mesh of model 'World' and material 'Default' has more than 16384 quads"},
-        BadLine{"wall 0 0 1 0 from 0 to 1 grid 1", "unknown word 'grid'"},
-        BadLine{"column 0 0 1 from 0 to 2 sides 8",
+        GeometryBadText{"wall 0 0 1 0 from 0 to 1 grid 1", "unknown word 'grid'"},
+        GeometryBadText{"column 0 0 1 from 0 to 2 sides 8",
                 "expected 'column X Z radius R from Y0 to Y1 sides N [ground G] [material M] [drawn|collision|both]'"},
-        BadLine{"column 0 0 radius 0 from 0 to 2 sides 8", "the column has no volume"},
-        BadLine{"column 0 0 radius 1 from 0 to 2 sides 5", "a column has an even number of sides from 4 to 32"},
-        BadLine{"column 0 0 radius 1 from 0 to 2 sides 34", "a column has an even number of sides from 4 to 32"},
-        BadLine{"model", "expected 'model NAME'"},
-        BadLine{"model a|b", "a model name is not empty and holds no '|'"},
-        BadLine{"material", "expected 'material NAME [texture TEX] [tile S] [colour R G B]'"},
-        BadLine{"material a|b", "a material name is not empty and holds no '|'"},
-        BadLine{"material Default", "material 'Default' given twice"}, // the drawn floor above took it
-        BadLine{"material M texture a.tga", "'texture' takes a texture name without folder or extension"},
-        BadLine{"material M texture dir/a", "'texture' takes a texture name without folder or extension"},
-        BadLine{"material M tile 0", "'tile' takes a size above 0"},
-        BadLine{"material M tile 2 tile 3", "'tile' given twice"},
-        BadLine{"material M colour 1 2 0", "'colour' takes three numbers from 0 to 1"},
-        BadLine{"material M shiny", "unknown word 'shiny'"},
-        BadLine{"ambient 0.5 0.5", "expected 'ambient R G B' (numbers from 0 to 1)"},
-        BadLine{"ambient 2 0 0", "expected 'ambient R G B' (numbers from 0 to 1)"},
-        BadLine{"light 0 -1 0", "expected 'light X Y Z colour R G B' (colours from 0 to 1)"},
-        BadLine{"light 0 0 0 colour 1 1 1", "the light has no direction"}));
+        GeometryBadText{"column 0 0 radius 0 from 0 to 2 sides 8", "the column has no volume"},
+        GeometryBadText{"column 0 0 radius 1 from 0 to 2 sides 5", "a column has an even number of sides from 4 to 32"},
+        GeometryBadText{"column 0 0 radius 1 from 0 to 2 sides 34", "a column has an even number of sides from 4 to 32"},
+        GeometryBadText{"model", "expected 'model NAME'"},
+        GeometryBadText{"model a|b", "a model name is not empty and holds no '|'"},
+        GeometryBadText{"material", "expected 'material NAME [texture TEX] [tile S] [colour R G B]'"},
+        GeometryBadText{"material a|b", "a material name is not empty and holds no '|'"},
+        GeometryBadText{"material Default", "material 'Default' given twice"}, // the drawn floor above took it
+        GeometryBadText{"material M texture a.tga", "'texture' takes a texture name without folder or extension"},
+        GeometryBadText{"material M texture dir/a", "'texture' takes a texture name without folder or extension"},
+        GeometryBadText{"material M tile 0", "'tile' takes a size above 0"},
+        GeometryBadText{"material M tile 2 tile 3", "'tile' given twice"},
+        GeometryBadText{"material M colour 1 2 0", "'colour' takes three numbers from 0 to 1"},
+        GeometryBadText{"material M shiny", "unknown word 'shiny'"},
+        GeometryBadText{"ambient 0.5 0.5", "expected 'ambient R G B' (numbers from 0 to 1)"},
+        GeometryBadText{"ambient 2 0 0", "expected 'ambient R G B' (numbers from 0 to 1)"},
+        GeometryBadText{"light 0 -1 0", "expected 'light X Y Z colour R G B' (colours from 0 to 1)"},
+        GeometryBadText{"light 0 0 0 colour 1 1 1", "the light has no direction"}));
 
 TEST(LevelGeometryTextTest, SurfacesNeedASectorAndSomeCollision)
 {

@@ -57,16 +57,22 @@ TEST_F(PropAttributesTest, LitPropsPrepareTheLitTechniqueForTheirColour)
     lit->parameters.SetValue(lit->parameters.FindParameterByName("AlphaTest"), false);
     lit->parameters.SetValue(lit->parameters.FindParameterByName("SetBlending"), false);
 
-    // Without a colour: the parameters only.
+    ASSERT_NE(lit->GetLight(), nullptr);
+    Light& light = *lit->GetLight();
+    light.Enable(false);
+    light.SetDiffuse(Color(0.1f, 0.2f, 0.3f, 1.0f));
+
+    // Without a colour: the parameters only; "Color" and the light stay.
     ASSERT_EQ(attributes.PrepareTechnique(nullptr, nullptr), lit);
     EXPECT_TRUE(Flag(lit, "AlphaTest"));
     EXPECT_TRUE(Flag(lit, "SetBlending"));
     EXPECT_FLOAT_EQ(lit->parameters.GetColor(colour).blue, 0.3f);
+    EXPECT_FALSE(light.enabled);
+    EXPECT_FLOAT_EQ(light.diffuse.blue, 0.3f);
     const Color red(1.0f, 0.0f, 0.0f, 1.0f);
     ASSERT_EQ(attributes.PrepareTechnique(&red, nullptr), lit);
     EXPECT_FLOAT_EQ(lit->parameters.GetColor(colour).red, 1.0f);
     EXPECT_FLOAT_EQ(lit->parameters.GetColor(colour).blue, 0.0f);
-    ASSERT_NE(lit->GetLight(), nullptr);
     EXPECT_TRUE(lit->GetLight()->enabled);
     EXPECT_FLOAT_EQ(lit->GetLight()->diffuse.red, 1.0f);
 }
@@ -88,6 +94,16 @@ TEST_F(PropAttributesTest, TwoPassesDrawOpaqueThenAlphaAndRestoreTheMask)
     PropAttributes::RenderModel(&model, attributes.PrepareTechnique(nullptr, nullptr), false);
     EXPECT_EQ(model.masks, (std::vector<RenderMask>{RENDERMASK_ALL}));
     graphics.renderMask = saved;
+}
+
+TEST_F(PropAttributesTest, TheScaleRecordIsMadeOnFirstUseAndStartsAtZero)
+{
+    PropAttributes attributes;
+    EXPECT_EQ(attributes.transform, nullptr);
+    EXPECT_EQ(attributes.GetScale(), Vector3::ZERO);
+    ASSERT_NE(attributes.transform, nullptr);
+    attributes.SetScale(Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(attributes.GetScale(), Vector3(1.0f, 2.0f, 3.0f));
 }
 
 } // namespace PropAttributesTests
