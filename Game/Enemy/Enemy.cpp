@@ -12,6 +12,7 @@
 #include "Game/Enemy/EnemyStates/EnemyBaseState.h"
 #include "Game/Enemy/EnemyUtil.h"
 #include "Game/GameElements/EnemyWalkAreas.h"
+#include "Game/Physics/Physics.h"
 #include "Game/Player/Player.h"
 #include "Game/Script/Scripts.h"
 #include "Game/Sound/AmbiencePlayer.h"
@@ -609,6 +610,21 @@ bool Enemy::IsAwareOfPlayer() const
     return IsActive() && IsEnabled() && IsAlive() &&
            parameters->GetFloat(ENEMY_PARAM_PLAYER_CENTER_DISTANCE_SQR) < reach * reach;
 }
+bool Enemy::CanMoveInDirection(const Vector3& direction, float distance) const
+{
+    if (!ClassParametersOf(this)->GetBool(PARAM_IS_PHYSICAL))
+        return true;
+    for (const float height : {0.5f, 1.3f})
+    {
+        const Vector3 from = GetPosition() + Vector3(0.0f, height, 0.0f);
+        RaycastResult blocked;
+        if (Physics::Instance().FindFirstIntersection(from, from + direction * distance, blocked,
+                                                      Physics::COLLISION_FILTER_STATIC))
+            return false;
+    }
+    return true;
+}
+
 // Least form: "debug no walking" or movement disabled.
 bool Enemy::IsWalkingDisabled() const
 {
@@ -643,10 +659,36 @@ void Enemy::UpdateSolidness(float) {}
 void Enemy::SetMovementSpeed() {}
 // Least form: keeps the flag.
 void Enemy::SetSlowMovement(bool slow, float) { slowMovement = slow; }
-// Least form: nothing.
-void Enemy::FadeIn() {}
-// Least form: the fader falls to 0 at once.
-void Enemy::FadeOut(bool, bool, bool) { fader.SetFade(0.0f); fadedIn = false; }
+void Enemy::RequestFade(FadeOption mode, bool teleportOnFadeOut, bool teleportToOrigin, bool teleportInFrontOfPlayer,
+                        bool useAttackRange, bool useTeleportAnim)
+{
+    const State running = stateMachine->currentState;
+    const bool out = mode == FADE_OUT || mode == FADE_OUT_ATTACK || mode == FADE_OUT_WALL;
+    if (faderLocked || running == EnemyStateMachine::STATE_FADE || (out && running == EnemyStateMachine::STATE_DEATH))
+        return;
+    auto* info = new EnemyFadeSwitchInfo;
+    info->fademode = mode;
+    info->teleportOnFadeOut = teleportOnFadeOut;
+    info->teleportToOrigin = teleportToOrigin;
+    info->useTeleportAnim = useTeleportAnim;
+    info->teleportInFrontOfPlayer = teleportInFrontOfPlayer;
+    info->useAttackRange = useAttackRange;
+    SetState(EnemyStateMachine::STATE_FADE, info);
+}
+
+void Enemy::FadeIn() { RequestFade(FADE_IN, false, false, false, false, true); }
+
+void Enemy::FadeInAttack() { RequestFade(FADE_IN_ATTACK, false, false, false, false, true); }
+
+void Enemy::FadeOut(bool teleportOnFadeOut, bool teleportToOrigin, bool useTeleportAnim)
+{
+    RequestFade(FADE_OUT, teleportOnFadeOut, teleportToOrigin, false, false, useTeleportAnim);
+}
+
+void Enemy::FadeOutToAttackDistance(bool teleportInFrontOfPlayer)
+{
+    RequestFade(FADE_OUT_ATTACK, true, false, teleportInFrontOfPlayer, true, true);
+}
 // Least form: the class parameter "Fade timer".
 float Enemy::GetFadeTime() const { return ClassParametersOf(this)->GetFloat(PARAM_FADETIME); }
 // Least form: enabled, visible, active and not faded out.

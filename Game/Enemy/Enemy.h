@@ -46,6 +46,9 @@ public:
     // Sound preset of an enemy whose own preset is unknown.
     static constexpr const char* FALLBACK_SOUND_PRESET = "Farmer1";
     static constexpr const char* GHOST_TECHNIQUE = "GhostShader";
+    // Values of playerPositionRelative.
+    static constexpr int PLAYER_POSITION_IN_FRONT = 0;
+    static constexpr int PLAYER_POSITION_BEHIND = 1;
 
     explicit Enemy(EnemySettings::EnemyType type = EnemySettings::ENEMY_UNKNOWN, const char* animLibraryName = "",
                    const char* soundPresetName = FALLBACK_SOUND_PRESET);
@@ -220,6 +223,9 @@ public:
     // Perception and movement; hits, death and fading; drawing (their own sources).
     bool IsAwareOfPlayer() const;
     bool IsWalkingDisabled() const;
+    // A physical enemy may not move into the static world: two segments of
+    // the distance, low and high, must be free. Others always may.
+    bool CanMoveInDirection(const Vector3& direction, float distance) const;
     bool IsDoingSomethingInteresting() const;
     float CalculateEnemyTargetAngleInDegree(const Vector3& target) const;
     void AnalyzePlayerMovement(float dt);
@@ -230,8 +236,11 @@ public:
     void UpdateSolidness(float dt);
     void SetMovementSpeed();
     void SetSlowMovement(bool slow, float speed);
+    // Fade requests: none while the fader is locked or a fade runs, no fade-out in death.
     void FadeIn();
+    void FadeInAttack();
     void FadeOut(bool teleportOnFadeOut, bool teleportToOrigin, bool useTeleportAnim);
+    void FadeOutToAttackDistance(bool teleportInFrontOfPlayer);
     float GetFadeTime() const;
     bool IsToBeRendered() const;
     void UpdateParticles(float dt);
@@ -244,4 +253,6 @@ private:
     void DeactivateParticles();
     void DeleteParticleEffects();
     void LeaveActiveList();
+    void RequestFade(FadeOption mode, bool teleportOnFadeOut, bool teleportToOrigin, bool teleportInFrontOfPlayer,
+                     bool useAttackRange, bool useTeleportAnim);
 };
