@@ -223,9 +223,6 @@ public:
     // Perception and movement; hits, death and fading; drawing (their own sources).
     bool IsAwareOfPlayer() const;
     bool IsWalkingDisabled() const;
-    // A physical enemy may not move into the static world: two segments of
-    // the distance, low and high, must be free. Others always may.
-    bool CanMoveInDirection(const Vector3& direction, float distance) const;
     bool IsDoingSomethingInteresting() const;
     float CalculateEnemyTargetAngleInDegree(const Vector3& target) const;
     void AnalyzePlayerMovement(float dt);
@@ -236,23 +233,30 @@ public:
     void UpdateSolidness(float dt);
     void SetMovementSpeed();
     void SetSlowMovement(bool slow, float speed);
-    // Fade requests: none while the fader is locked or a fade runs, no fade-out in death.
     void FadeIn();
-    void FadeInAttack();
     void FadeOut(bool teleportOnFadeOut, bool teleportToOrigin, bool useTeleportAnim);
-    void FadeOutToAttackDistance(bool teleportInFrontOfPlayer);
     float GetFadeTime() const;
     bool IsToBeRendered() const;
     void UpdateParticles(float dt);
+    bool IsActiveEnemyDoingState(State state) const;
+    bool CanMoveInDirection(const Vector3& moveDirection, float distance) const;
+    void SpawnHitParticles(GhostEntityHitType hitType, const Vector3& position, float damage);
+    void PlayHitEffects(int symbol, char letter);
+    void FadeInAttack();
+    void FadeOutToAttackDistance(bool teleportInFrontOfPlayer);
+    // The resolved path, dropped once its element is gone.
+    EnemyPath* GetLivePath();
+    // Life before the hit being applied; negative outside a hit.
+    float lifeBeforeHit = -1.0f;
 
 private:
+    // One fade request; false when refused (locked, fading, or fading out in death).
+    bool RequestFade(FadeOption mode, bool teleportOnFadeOut, bool teleportToOrigin, bool useTeleportAnim,
+                     bool teleportInFrontOfPlayer, bool useAttackRange);
     // The part of Update after the time scale and the pause test.
     void UpdateEnemy(float t);
     void BaseUpdate(float t);
     void FadeRedemptionVolumesBack();
     void DeactivateParticles();
-    void DeleteParticleEffects();
     void LeaveActiveList();
-    void RequestFade(FadeOption mode, bool teleportOnFadeOut, bool teleportToOrigin, bool teleportInFrontOfPlayer,
-                     bool useAttackRange, bool useTeleportAnim);
 };

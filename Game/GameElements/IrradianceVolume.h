@@ -22,6 +22,13 @@ public:
     // ambient or the default) x colour, along the settings' light direction.
     static void ConfigureLight(Light& light, const Color& color, const Color* ambient);
 
+    // Least form until the props are built: white light and the default ambient everywhere.
+    static void GetIrradiance(const Vector3&, Color& color, Color& second)
+    {
+        color = Color(1.0f, 1.0f, 1.0f, 1.0f);
+        second = defaultAmbient;
+    }
+
     static inline Color defaultAmbient = Color(0.3f, 0.3f, 0.3f, 1.0f);
     static inline Vector3 lightDirection = Vector3(0.0f, -1.0f, 0.0f);
 };
