@@ -240,6 +240,8 @@ public:
     void UpdateParticles(float dt);
     bool IsActiveEnemyDoingState(State state) const;
     bool CanMoveInDirection(const Vector3& moveDirection, float distance) const;
+    // Moves and turns the enemy by its animation's root motion of this frame.
+    void UseTranslationAndRotationFromAnim(bool keepRotation);
     void SpawnHitParticles(GhostEntityHitType hitType, const Vector3& position, float damage);
     void PlayHitEffects(int symbol, char letter);
     void FadeInAttack();

@@ -27,7 +27,7 @@
 
 namespace
 {
-using Anim = EnemyAnimationController;
+using HitAnim = EnemyAnimationController;
 
 EnemyClassParameters* HitTuningOf(const Enemy* enemy)
 {
@@ -62,7 +62,7 @@ bool IsWallBoss(EnemySettings::EnemyType type)
 const Color RED_LIGHT(1.0f, 0.0f, 0.0f, 1.0f);
 } // namespace
 
-void EnemyHitState::RestartOrRequest(Anim::AnimationId animation, bool force)
+void EnemyHitState::RestartOrRequest(HitAnim::AnimationId animation, bool force)
 {
     EnemyAnimationController* animations = enemy->animationController;
     if (animations != nullptr && animations->IsAnimationPlaying(animation))
@@ -71,7 +71,7 @@ void EnemyHitState::RestartOrRequest(Anim::AnimationId animation, bool force)
         enemy->RequestAnimation(animation, force);
 }
 
-float EnemyHitState::DurationOf(Anim::AnimationId animation) const
+float EnemyHitState::DurationOf(HitAnim::AnimationId animation) const
 {
     const EnemyAnimationController* animations = enemy->animationController;
     return animations != nullptr ? animations->GetScaledAnimationDuration(animation) : 0.0f;
@@ -99,47 +99,47 @@ void EnemyHitState::Init(StateSwitchParameters parameters)
     {
     case HIT_TYPE_ONHIT_RANGED:
         stunTimer = tuning->GetFloat(PARAM_ON_HIT_RANGED_STUN_TIME);
-        RestartOrRequest(Anim::ANIM_HIT_LIGHT, false);
+        RestartOrRequest(HitAnim::ANIM_HIT_LIGHT, false);
         EnemyStateSounds::PlayAt(enemy->soundController, "en_hit_ranged", at);
         knocksBack = true;
         enemy->forcedActiveEnemy = true;
         break;
     case HIT_TYPE_ONHIT_MELEE:
         stunTimer = tuning->GetFloat(PARAM_ON_HIT_MELEE_STUN_TIME);
-        StartAnimationWithTimeScale(Anim::ANIM_HIT_HEAVY, stunTimer);
+        StartAnimationWithTimeScale(HitAnim::ANIM_HIT_HEAVY, stunTimer);
         EnemyStateSounds::PlayAt(enemy->soundController, "en_hit_melee", at);
         knocksBack = true;
         enemy->forcedActiveEnemy = true;
         break;
     case HIT_TYPE_ONSYMBOLSRIPPED:
         stunTimer = tuning->GetFloat(PARAM_ON_SYMBOL_DESTROYED_STUN_TIME);
-        StartAnimationWithTimeScale(Anim::ANIM_HIT_LIGHT, stunTimer);
+        StartAnimationWithTimeScale(HitAnim::ANIM_HIT_LIGHT, stunTimer);
         enemy->forcedActiveEnemy = true;
         break;
     case HIT_TYPE_ONSYMBOL_DESTROY:
         stunTimer = tuning->GetFloat(PARAM_ON_SYMBOL_DESTROYED_STUN_TIME);
-        enemy->RequestAnimation(Anim::ANIM_WOUNDED, true);
+        enemy->RequestAnimation(HitAnim::ANIM_WOUNDED, true);
         EnemyStateSounds::PlayAt(enemy->soundController, "en_symbol_destroyed", at);
         break;
     case HIT_TYPE_ONSTUN_PLAY_STUNNED:
         stunTimer = info->stunTime;
-        RestartOrRequest(Anim::ANIM_STUNNED, true);
+        RestartOrRequest(HitAnim::ANIM_STUNNED, true);
         EnemyStateSounds::PlayAt(enemy->soundController, "en_hit_ranged", at);
         break;
     case HIT_TYPE_ONSTUN_NO_ANIM: stunTimer = info->stunTime; break;
     case HIT_TYPE_ONSKILLINTERRUPTED: stunTimer = DEFAULT_STUN_TIME; break;
     case HIT_TYPE_LIGHTNING:
-        stunTimer = DurationOf(Anim::ANIM_WOUNDED);
-        RestartOrRequest(Anim::ANIM_WOUNDED, true);
+        stunTimer = DurationOf(HitAnim::ANIM_WOUNDED);
+        RestartOrRequest(HitAnim::ANIM_WOUNDED, true);
         EnemyStateSounds::PlayAt(enemy->soundController, "en_symbol_destroyed", at);
         break;
     case HIT_TYPE_ONFINISHINGMOVE_STARTED:
-        stunTimer = DurationOf(Anim::ANIM_WOUNDED);
-        RestartOrRequest(Anim::ANIM_WOUNDED, false);
+        stunTimer = DurationOf(HitAnim::ANIM_WOUNDED);
+        RestartOrRequest(HitAnim::ANIM_WOUNDED, false);
         break;
     case HIT_TYPE_WEAKSPOT_DESTROYED:
-        stunTimer = DurationOf(Anim::ANIM_WEAKSPOT_DESTROYED);
-        RestartOrRequest(Anim::ANIM_WEAKSPOT_DESTROYED, false);
+        stunTimer = DurationOf(HitAnim::ANIM_WEAKSPOT_DESTROYED);
+        RestartOrRequest(HitAnim::ANIM_WEAKSPOT_DESTROYED, false);
         break;
     }
     if (knocksBack)
@@ -470,8 +470,8 @@ void EnemyGrabbedState::Init(StateSwitchParameters parameters)
     yanking = false;
     enemy->physicalTime += GRAB_PHYSICAL_TIME;
     const EnemyAnimationController* animations = enemy->animationController;
-    firstHitTimer = animations != nullptr ? animations->GetScaledAnimationDuration(Anim::ANIM_HIT_LIGHT) : 0.0f;
-    enemy->RequestAnimation(Anim::ANIM_HIT_LIGHT, false);
+    firstHitTimer = animations != nullptr ? animations->GetScaledAnimationDuration(HitAnim::ANIM_HIT_LIGHT) : 0.0f;
+    enemy->RequestAnimation(HitAnim::ANIM_HIT_LIGHT, false);
 }
 
 bool EnemyGrabbedState::Update(float dt)

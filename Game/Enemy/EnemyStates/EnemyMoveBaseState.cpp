@@ -29,13 +29,13 @@ float PlayerDistanceSqr(const Enemy* enemy)
     return enemy->parameters->GetFloat(ENEMY_PARAM_PLAYER_DISTANCE_SQR);
 }
 
-Vector3 PlayerPosition()
+Vector3 HeldPlayerPosition()
 {
     const Player* player = Player::singletonPointer;
     return player != nullptr ? player->GetPosition() : Vector3::ZERO;
 }
 
-bool IsMonk(EnemySettings::EnemyType type)
+bool IsMonkType(EnemySettings::EnemyType type)
 {
     return type == EnemySettings::ENEMY_MONK1 || type == EnemySettings::ENEMY_MONK2 ||
            type == EnemySettings::ENEMY_MONK3;
@@ -121,7 +121,7 @@ bool EnemyMoveDirectState::Update(float dt)
     if (!EnemyMoveBaseState::Update(dt))
         return false;
     offsetAngleTimer += dt;
-    Vector3 toPlayer = PlayerPosition() - enemy->GetPosition();
+    Vector3 toPlayer = HeldPlayerPosition() - enemy->GetPosition();
     toPlayer.RotateY(OffsetAngle());
     if (!enemy->RequestMove(dt, enemy->GetPosition() + toPlayer))
         MoveWithoutAnim(dt);
@@ -163,7 +163,7 @@ bool EnemyMovePassiveState::Update(float dt)
 
 void EnemyMovePassiveState::UpdatePassivePatrol(float dt)
 {
-    Vector3 away = enemy->GetPosition() - PlayerPosition();
+    Vector3 away = enemy->GetPosition() - HeldPlayerPosition();
     away.y = 0.0f;
     EnemyManager& manager = EnemyManager::Instance();
     if (manager.GetActiveEnemy() == nullptr || !manager.GetActiveEnemy()->IsAwareOfPlayer())
@@ -210,7 +210,7 @@ void EnemyHoldDistanceState::Init(StateSwitchParameters parameters)
         const float shortest = tuning->GetFloat(PARAM_ATTACK_ZONE_MIN_PAUSE_TIME);
         const float longest = tuning->GetFloat(PARAM_ATTACK_ZONE_MAX_PAUSE_TIME);
         timer = shortest + Random::Unit() * (longest - shortest);
-        if (IsMonk(enemy->GetType()))
+        if (IsMonkType(enemy->GetType()))
         {
             const unsigned active = EnemyManager::Instance().GetActiveEnemyCount();
             if (active == 2)
@@ -238,7 +238,7 @@ void EnemyHoldDistanceState::SetNewStrafePoint()
     float step = STRAFE_STEP_DEGREES * Math::PI / 180.0f;
     if (walkpointSign < 0.0f)
         step = -step;
-    const Vector3 player = PlayerPosition();
+    const Vector3 player = HeldPlayerPosition();
     Vector3 toEnemy = enemy->GetPosition() - player;
     toEnemy.Unitize(Math::FLOAT_EPSILON);
     Vector3 offset(0.0f, 0.0f, (minimumSupposedDistance + maximumSupposedDistance) * 0.5f);
@@ -248,7 +248,7 @@ void EnemyHoldDistanceState::SetNewStrafePoint()
 
 void EnemyHoldDistanceState::FacePlayerAndStand(float dt)
 {
-    EnemyUtil::FaceGhostToTarget(enemy, dt, false, PlayerPosition());
+    EnemyUtil::FaceGhostToTarget(enemy, dt, false, HeldPlayerPosition());
     enemy->RequestAnimation(EnemyAnimationController::ANIM_IDLE, false);
 }
 

@@ -28,7 +28,7 @@ float RandomBetween(float a, float b)
     return a + Random::Unit() * (b - a);
 }
 
-float Radians(float degrees)
+float TeleportRadians(float degrees)
 {
     return degrees * Math::PI / 180.0f;
 }
@@ -55,8 +55,8 @@ void EnemyTeleportState::Init(StateSwitchParameters parameters)
     teleportStayHiddenTimer = 0.0f;
     teleportSetNewPosition = false;
     numTries = 0;
-    tryAngleOuter = Radians(START_ANGLE_DEGREES);
-    tryAngleInner = Radians(START_ANGLE_DEGREES);
+    tryAngleOuter = TeleportRadians(START_ANGLE_DEGREES);
+    tryAngleInner = TeleportRadians(START_ANGLE_DEGREES);
     if (const auto* info = dynamic_cast<const EnemyTeleportSwitchInfo*>(parameters.info))
     {
         teleportToOrigin = info->teleportToOrigin;
@@ -260,8 +260,8 @@ void EnemyTeleportState::IncreaseTeleportAngle(int tries)
     numTries += tries;
     if (numTries <= TRIES_BEFORE_WIDENING)
         return;
-    tryAngleOuter = std::min(tryAngleOuter + Radians(WIDEN_ANGLE_DEGREES), Math::DOUBLE_PI);
-    tryAngleInner = std::min(tryAngleInner + Radians(WIDEN_ANGLE_DEGREES), tryAngleOuter);
+    tryAngleOuter = std::min(tryAngleOuter + TeleportRadians(WIDEN_ANGLE_DEGREES), Math::DOUBLE_PI);
+    tryAngleInner = std::min(tryAngleInner + TeleportRadians(WIDEN_ANGLE_DEGREES), tryAngleOuter);
 }
 
 bool EnemyTeleportState::TeleportUsingPortals(Vector3& result) const

@@ -151,6 +151,10 @@ TEST_F(EnemyPerceptionTest, WalkingIntoAGhostHurtsEachFrameStandingOrAFadingGhos
 TEST_F(EnemyPerceptionTest, AnAttackIsHoldBelowHalfAndMeleeFromHalfOn)
 {
     Enemy* enemy = Ghost(Vector3(0, 0, 3));
+    // Within reach of both attacks, in front.
+    player->SetPosition(Vector3(0, 0, 4));
+    MeasureDistances(enemy);
+    enemy->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
     struct Case
     {
         bool below;

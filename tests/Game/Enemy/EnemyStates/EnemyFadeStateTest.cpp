@@ -323,16 +323,14 @@ TEST_F(EnemyTeleportStateTest, AnAttackRangeTeleportLandsBesideThePlayerAndRetur
 
     const float fadeTime = enemy->GetFadeTime();
     float elapsed = 0.0f;
-    while (Machine().nextState != M::STATE_FADE && elapsed < 5.0f)
+    while (Machine().currentState != M::STATE_FADE && elapsed < 5.0f)
     {
         Frame(0.05f);
         elapsed += 0.05f;
     }
     EXPECT_NEAR(elapsed, 0.5f + fadeTime, 0.1f);
-    ASSERT_EQ(Machine().nextState, M::STATE_FADE);
-    const auto* fade = dynamic_cast<const EnemyFadeSwitchInfo*>(Machine().nextSwitchInfo);
-    ASSERT_NE(fade, nullptr);
-    EXPECT_EQ(fade->fademode, FADE_IN_ATTACK);
+    ASSERT_EQ(Machine().currentState, M::STATE_FADE);
+    EXPECT_EQ(StateOf<EnemyFadeState>(M::STATE_FADE).fadeMode, FADE_IN_ATTACK);
     ASSERT_FALSE(listener->heard.empty());
     EXPECT_EQ(listener->heard.back(), GameEvent::TYPE_ENEMY_TELEPORT);
     EXPECT_NE(listener->requestedWhenHeard.back(), M::STATE_FADE) << "the event comes before the fade-in";

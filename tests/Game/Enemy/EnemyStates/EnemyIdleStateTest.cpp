@@ -1,8 +1,10 @@
 #include "Game/Enemy/EnemyStates/EnemyIdleState.h"
 
+#include "Game/Enemy/EnemyStates/EnemyFadeState.h"
+
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/GameElements/EnemyPathPoint.h"
-#include "Game/Player/States/PlayerStateMachine.h"
+#include "Game/Player/PlayerStateMachine.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -123,9 +125,9 @@ TEST_F(EnemyIdleStateTest, AHiddenEnemyAppearsWhenThePlayerComesNearOrSensesIt)
         EXPECT_EQ(enemy->startMoves, 0) << c.name;
         if (c.expected == M::STATE_TELEPORT)
         {
-            const auto* info = dynamic_cast<const EnemyTeleportSwitchInfo*>(Machine().nextSwitchInfo);
-            ASSERT_NE(info, nullptr) << c.name;
-            EXPECT_FALSE(info->stayInAttackRange || info->teleportInFrontOfPlayer || info->teleportToOrigin) << c.name;
+            const auto& teleport = StateOf<EnemyTeleportState>(M::STATE_TELEPORT);
+            EXPECT_FALSE(teleport.stayInAttackRange || teleport.teleportInFrontOfPlayer || teleport.teleportToOrigin)
+                << c.name;
         }
     }
     player->stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
@@ -176,11 +178,11 @@ TEST_F(EnemyPassiveStateTest, WalkingThroughThePlayerHurtsAtMostOncePerCooldown)
     ASSERT_FLOAT_EQ(damage, 0.05f);
     const float life = player->currentLife;
     Place(Vector3(1.4f, 0, 0), Vector3::ZERO);
-    Enter<EnemyPassiveState>(M::STATE_PASSIVE, nullptr, 0.1f);
+    Enter<EnemyPassiveState>(M::STATE_PASSIVE, nullptr, 0.25f);
     EXPECT_NEAR(player->currentLife, life - damage, 1e-5f);
-    Frames(0.1f, 28); // 2.9 s in all
+    Frames(0.25f, 11); // 2.75 s after the first
     EXPECT_NEAR(player->currentLife, life - damage, 1e-5f) << "within the 3 s cooldown";
-    Frames(0.1f, 2);
+    Frame(0.25f);
     EXPECT_NEAR(player->currentLife, life - 2.0f * damage, 1e-5f);
 
     player->currentLife = life;

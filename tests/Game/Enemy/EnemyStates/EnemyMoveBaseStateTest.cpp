@@ -1,5 +1,7 @@
 #include "Game/Enemy/EnemyStates/EnemyMoveBaseState.h"
 
+#include "Game/Enemy/EnemyStates/EnemyFadeState.h"
+
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyPath.h"
 #include "Library/Math/Math.h"
@@ -253,6 +255,7 @@ TEST_F(EnemyHoldDistanceStateTest, TheAttackZoneWaitIsTheDrawnPauseScaledForMonk
         AddActive(c.active);
         Place(Vector3(3, 0, 0), Vector3::ZERO);
         StateOf<EnemyHoldDistanceState>(M::STATE_HOLD_DISTANCE).comingFromDodgeMinusTime = c.dodgeTime;
+        Machine().currentState = M::STATE_DODGE_AIM; // the time counts while dodging
         Random::Seed(5);
         const float r = Random::Unit();
         Random::Seed(5);
@@ -274,6 +277,7 @@ TEST_F(EnemyHoldDistanceStateTest, AClampedWaitLetsTheEnemyAdvanceOnItsFirstUpda
     MakeEnemy(EnemySettings::ENEMY_FARMER1);
     Place(Vector3(3, 0, 0), Vector3::ZERO);
     StateOf<EnemyHoldDistanceState>(M::STATE_HOLD_DISTANCE).comingFromDodgeMinusTime = 10.0f;
+    Machine().currentState = M::STATE_DODGE_AIM;
     EnterZone(EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE, 0.1f);
     EXPECT_EQ(enemy->advances, 1);
 }
@@ -365,10 +369,9 @@ TEST_F(EnemyRetreatStateTest, WithoutWalkAreasOrAPortalItFadesOutAtOnce)
     enemy->fadedIn = true;
     auto& retreat = Enter<EnemyRetreatState>(M::STATE_RETREAT, nullptr, 0.1f);
     EXPECT_FALSE(retreat.portalsFound);
-    ASSERT_EQ(Machine().nextState, M::STATE_FADE);
-    const auto* fade = dynamic_cast<const EnemyFadeSwitchInfo*>(Machine().nextSwitchInfo);
-    ASSERT_NE(fade, nullptr);
-    EXPECT_EQ(fade->fademode, FADE_OUT);
-    EXPECT_TRUE(fade->teleportOnFadeOut && fade->useTeleportAnim && !fade->teleportToOrigin);
+    ASSERT_EQ(Machine().currentState, M::STATE_FADE);
+    const auto& fade = StateOf<EnemyFadeState>(M::STATE_FADE);
+    EXPECT_EQ(fade.fadeMode, FADE_OUT);
+    EXPECT_TRUE(fade.teleportOnFadeOut && fade.useTeleportAnims && !fade.teleportToOrigin);
 }
 } // namespace

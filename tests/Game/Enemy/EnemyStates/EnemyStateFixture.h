@@ -14,6 +14,7 @@
 #include "tests/Game/Physics/PhysicsTestSupport.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DecidingEnemy : public Enemy
@@ -43,6 +44,11 @@ public:
         ++advances;
         return false;
     }
+    bool CheckAfterAttackAction(State ended, bool succeeded) override
+    {
+        afterAttacks.emplace_back(ended, succeeded);
+        return true;
+    }
     bool RequestAnimation(AnimationId id, bool) override
     {
         animations.push_back(id);
@@ -67,6 +73,7 @@ public:
     int advances = 0;
     std::vector<AnimationId> animations;
     std::vector<int> pathNodes;
+    std::vector<std::pair<State, bool>> afterAttacks;
 };
 
 class EnemyStateFixture : public PhysicsTest::WorldFixture
@@ -98,6 +105,8 @@ protected:
         enemy.reset();
         enemy = std::make_unique<DecidingEnemy>(type);
         enemy->parameters->SetValue(ENEMY_PARAM_ENABLE_MOVEMENT, true);
+        // The player stays within the enemy's area unless a test says otherwise.
+        enemy->SetRadii(100.0f, 100.0f);
     }
     EnemyStateMachine& Machine() { return *enemy->stateMachine; }
     template <class S> S& StateOf(M::State state) { return *static_cast<S*>(Machine().enemyStates[state]); }
