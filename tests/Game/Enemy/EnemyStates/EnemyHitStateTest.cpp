@@ -20,7 +20,7 @@ namespace
 using Anim = EnemyAnimationController;
 
 // Keeps the game events it hears.
-class ListeningEnemy : public DecidingEnemy
+class DeathWatchingEnemy : public DecidingEnemy
 {
 public:
     using DecidingEnemy::DecidingEnemy;
@@ -156,7 +156,7 @@ protected:
     }
     void Remake(EnemySettings::EnemyType type)
     {
-        auto* listening = new ListeningEnemy(type);
+        auto* listening = new DeathWatchingEnemy(type);
         enemy.reset(listening);
         listener = listening;
         Show();
@@ -168,7 +168,7 @@ protected:
         info->withFinishingMoves = redeemed;
         return Enter<EnemyDeathState>(M::STATE_DEATH, info);
     }
-    ListeningEnemy* listener = nullptr;
+    DeathWatchingEnemy* listener = nullptr;
 };
 
 TEST_F(EnemyDeathStateTest, TheDeathLastsItsPhasesThenTheEnemyGoesInactive)

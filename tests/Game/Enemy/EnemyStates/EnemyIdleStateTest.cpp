@@ -104,7 +104,7 @@ TEST_F(EnemyIdleStateTest, AHiddenEnemyAppearsWhenThePlayerComesNearOrSensesIt)
     // Awareness 10, reach 20, centre at the origin, enemy at (0, 0, 15).
     const Case cases[] = {
         {"near: teleports", Vector3(5, 0, 0), false, false, false, M::STATE_TELEPORT},
-        {"near, start on origin: fades in in place", Vector3(5, 0, 0), true, false, false, M::STATE_IDLE},
+        {"near, start on origin: fades in in place", Vector3(5, 0, 0), true, false, false, M::STATE_FADE},
         {"beyond awareness", Vector3(12, 0, 0), false, false, false, M::STATE_IDLE},
         {"beyond awareness, sensed", Vector3(0, 0, 24), false, true, true, M::STATE_TELEPORT},
         {"beyond awareness, sensing not allowed", Vector3(0, 0, 24), false, false, true, M::STATE_IDLE},

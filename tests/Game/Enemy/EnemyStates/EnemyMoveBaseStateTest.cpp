@@ -46,8 +46,9 @@ TEST_F(EnemyWanderaroundStateTest, APingPongPathSendsEachReachedIndexAndASingleP
     Attach({Vector3(0, 0, 0), Vector3(5, 0, 0), Vector3(10, 0, 0)});
     auto& wander = Enter<EnemyWanderaroundState>(M::STATE_WANDERAROUND);
     EXPECT_STREQ(wander.GetStateName(), "EnemyWanderAroundState");
-    EXPECT_EQ(enemy->activeWayPoint, 0);
-    for (int leg = 0; leg < 5; ++leg)
+    EXPECT_EQ(enemy->pathNodes, std::vector<int>{0}) << "standing on the nearest point";
+    EXPECT_EQ(enemy->activeWayPoint, 1);
+    for (int leg = 0; leg < 4; ++leg)
         Arrive();
     EXPECT_EQ(enemy->pathNodes, (std::vector<int>{0, 1, 2, 1, 0}));
     EXPECT_EQ(enemy->startMoves, 0);
