@@ -17,19 +17,15 @@
 #include "Game/Camera/CameraIntersection.h"
 #include "Game/Camera/ChaseCameraController.h"
 #include "Game/Physics/Physics.h"
-#include "Game/Physics/StaticTriangleMesh.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Math/Math.h"
-#include "tools/Builders/ColbinWriter.h"
-#include "tools/Builders/LevelGeometryText.h"
 
 #include "bench/BenchSupport.h"
+#include "bench/DemoCollision.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,44 +39,6 @@ constexpr float WALK_RADIUS = 7.0f;
 const Vector3 WALK_CENTRE(0.0f, 0.0f, 10.0f);
 constexpr int WALK_FRAMES = 240;
 constexpr int SEGMENTS = 240;
-constexpr uint8_t STONE = 224;
-
-void QuietCamera(ReportLevel, const char*, void*) {}
-
-// The demo level's collision in the collision world.
-struct DemoCollision
-{
-    DemoCollision()
-    {
-        SetReportSink(&QuietCamera, nullptr);
-        Physics::Instance().Init();
-        const std::string path = std::string(ZAV_DEMO_SOURCES) + "/geometry/Level001.txt";
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LevelGeometry level;
-        std::vector<std::string> errors;
-        if (!ParseLevelGeometryText(text, path, level, errors))
-            return;
-        for (LevelGeometry::Sector& sector : level.sectors)
-            for (LevelGeometry::Quad& quad : sector.quads)
-                quad.ground = STONE;
-        const std::vector<uint8_t> file = BuildColbin(BuildLevelCollision(level));
-        mesh = std::make_unique<StaticTriangleMesh>(file.data(), file.size(), "level.colbin");
-        if (mesh->IsLoaded())
-            Physics::Instance().AddStaticTriangleMesh(mesh.get());
-        else
-            mesh.reset();
-    }
-    ~DemoCollision()
-    {
-        if (mesh)
-            Physics::Instance().RemoveStaticTriangleMesh(mesh.get());
-        Physics::Instance().Exit();
-        SetReportSink(nullptr, nullptr);
-    }
-
-    std::unique_ptr<StaticTriangleMesh> mesh;
-};
 
 // The player on the walk at a frame: its position and facing (the tangent).
 void WalkAt(int frame, Vector3& position, Vector3& direction)

@@ -5,8 +5,8 @@
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameters.h"
-#include "Game/Enemy/EnemyParametersPresets.h"
 #include "Game/Enemy/EnemyParticleEffect.h"
+#include "Game/Enemy/EnemyParametersPresets.h"
 #include "Game/Enemy/EnemyPath.h"
 #include "Game/Enemy/EnemyRendering.h"
 #include "Game/Enemy/EnemyStates/EnemyBaseState.h"
@@ -133,7 +133,6 @@ void Enemy::Create()
         }
         animationController = new EnemyAnimationController(this, animLibraryName.c_str());
         AnimationSystem::Instance().RegisterSyncListener(this);
-        DeleteParticleEffects();
         CharacterManager::Instance().CreateEnemyParticleEffects(static_cast<unsigned>(characterType), this,
                                                                 normalParticles, sensingParticles);
     }
@@ -142,7 +141,10 @@ void Enemy::Create()
 
 void Enemy::Destroy()
 {
-    DeleteParticleEffects();
+    delete normalParticles;
+    normalParticles = nullptr;
+    delete sensingParticles;
+    sensingParticles = nullptr;
     if (animationController != nullptr)
     {
         animationController->StopCurrentAnimation();
@@ -217,11 +219,7 @@ Vector3 Enemy::GetEntityPosition() const
 
 bool Enemy::SegmentIntersectsEntity(const Vector3& from, const Vector3& to, Vector3* hit) const
 {
-    Vector3 point;
-    const bool met = EnemyUtil::SegmentIntersectsRippable(from, to, const_cast<Enemy*>(this), point);
-    if (met && hit != nullptr)
-        *hit = point;
-    return met;
+    return EnemyUtil::SegmentIntersectsRippable(from, to, const_cast<Enemy*>(this), hit);
 }
 
 bool Enemy::SphereIntersectsEntity(const Sphere& sphere) const
@@ -394,14 +392,6 @@ void Enemy::DeactivateParticles()
         normalParticles->Deactivate();
     if (sensingParticles != nullptr)
         sensingParticles->Deactivate();
-}
-
-void Enemy::DeleteParticleEffects()
-{
-    delete normalParticles;
-    normalParticles = nullptr;
-    delete sensingParticles;
-    sensingParticles = nullptr;
 }
 
 void Enemy::FadeRedemptionVolumesBack()
@@ -604,137 +594,3 @@ void Enemy::SerializeSaveData(Serializer* serializer, const char* name)
     SetEnabled((static_cast<unsigned>(status) & STATUS_ENABLED) != 0);
     DeactivateParticles();
 }
-
-// Least forms until perception, hits, fading and drawing are built: one line each.
-
-// Least form: aware while active, enabled, alive and the player inside the area.
-bool Enemy::IsAwareOfPlayer() const
-{
-    const float reach = parameters->GetFloat(ENEMY_PARAM_MAX_MOVE_DISTANCE);
-    return IsActive() && IsEnabled() && IsAlive() &&
-           parameters->GetFloat(ENEMY_PARAM_PLAYER_CENTER_DISTANCE_SQR) < reach * reach;
-}
-// Least form: "debug no walking" or movement disabled.
-bool Enemy::IsWalkingDisabled() const
-{
-    return debugTurnOffWalking || !parameters->GetBool(ENEMY_PARAM_ENABLE_MOVEMENT);
-}
-// Least form: never interesting.
-bool Enemy::IsDoingSomethingInteresting() const { return false; }
-// Least form: the signed angle to the horizontal direction of the target.
-float Enemy::CalculateEnemyTargetAngleInDegree(const Vector3& target) const
-{
-    Vector3 toTarget = target - GetPosition();
-    toTarget.y = 0.0f;
-    if (toTarget.DotProduct(toTarget) <= 0.0f)
-        return 0.0f;
-    toTarget.Normalize();
-    return Math::GetYAngleBetweenDirections(toTarget, GetRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f))) *
-           Math::RAD_TO_DEG;
-}
-// Least form: nothing.
-void Enemy::AnalyzePlayerMovement(float) {}
-// Least form: nothing.
-void Enemy::AnalyzePlayerVisible() {}
-// Least form: nothing.
-void Enemy::UpdatePlayerCamera(float) {}
-// Least form: nothing.
-bool Enemy::UpdatePlayerPenetration(float) { return false; }
-// Least form: nothing.
-bool Enemy::UpdateMakeAmbienceNoise(float) { return false; }
-// Least form: nothing.
-void Enemy::UpdateSolidness(float) {}
-// Least form: nothing.
-void Enemy::SetMovementSpeed() {}
-// Least form: keeps the flag.
-void Enemy::SetSlowMovement(bool slow, float) { slowMovement = slow; }
-// Least form: nothing.
-void Enemy::FadeIn() {}
-// Least form: the fader falls to 0 at once.
-void Enemy::FadeOut(bool, bool, bool) { fader.SetFade(0.0f); fadedIn = false; }
-// Least form: the class parameter "Fade timer".
-float Enemy::GetFadeTime() const { return ClassParametersOf(this)->GetFloat(PARAM_FADETIME); }
-// Least form: enabled, visible, active and not faded out.
-bool Enemy::IsToBeRendered() const
-{
-    const float shown = debugSetAlwaysVisible ? 1.0f : fader.GetValue();
-    return IsEnabled() && IsVisible() && IsActive() && shown > Math::FLOAT_EPSILON;
-}
-// Least form: nothing.
-void Enemy::UpdateParticles(float) {}
-// Least form: the ghost's answer.
-bool Enemy::CanBeHit() const { return GhostEntity::CanBeHit(); }
-// Least form: the ghost's answer.
-bool Enemy::CanBeSensed(const Ray& ray) const { return GhostEntity::CanBeSensed(ray); }
-// Least form: the ghost's hit.
-void Enemy::Hit(float physicalTimeToAdd, float damage, const Vector3& position, GhostEntityHitType hitType,
-                float strength, bool deathFlag)
-{
-    GhostEntity::Hit(physicalTimeToAdd, damage, position, hitType, strength, deathFlag);
-}
-// Least form: the hit state with restart.
-void Enemy::StunEnemy(float seconds, bool playStunned)
-{
-    auto* info = new EnemyHitSwitchInfo;
-    info->hitType = playStunned ? HIT_TYPE_ONSTUN_PLAY_STUNNED : HIT_TYPE_ONSTUN_NO_ANIM;
-    info->stunTime = seconds;
-    stateMachine->SetStateAndRestartIfCurrentState(EnemyStateMachine::STATE_HIT, info);
-}
-// Least form: the hit state unless the enemy cannot be hit or recharges.
-void Enemy::FinishingMoveStarted()
-{
-    if (!CanBeHit() || stateMachine->currentState == EnemyStateMachine::STATE_RECHARGE)
-        return;
-    auto* info = new EnemyHitSwitchInfo;
-    info->hitType = HIT_TYPE_ONFINISHINGMOVE_STARTED;
-    info->teleportOnEnd = false;
-    info->stunTime = 1.0f;
-    SetState(EnemyStateMachine::STATE_HIT, info);
-}
-// Least form: nothing.
-void Enemy::OnRippable() {}
-// Least form: the death state.
-void Enemy::OnDeath(bool) { SetState(EnemyStateMachine::STATE_DEATH, nullptr); }
-// Least form: nothing.
-void Enemy::OnGrabbed() {}
-// Least form: nothing.
-void Enemy::OnReleased() {}
-// Least form: nothing.
-void Enemy::OnSymbolsRipped() {}
-// Least form: nothing.
-void Enemy::OnHit(GhostEntityHitType, float, float, const Vector3&) {}
-// Least form: nothing.
-void Enemy::OnGetPhysical() {}
-// Least form: nothing.
-void Enemy::OnGetSpiritual() {}
-// Least form: no attack.
-bool Enemy::CheckStartAttack() { return false; }
-// Least form: no move.
-bool Enemy::CheckStartMove() { return false; }
-// Least form: no fade.
-bool Enemy::CheckFadeOut() { return false; }
-// Least form: nothing.
-void Enemy::Render2d() {}
-// Least form: brightness from the hit flash, opaque.
-void Enemy::ComputeShaderValues(float& brightness, float& opacityFactor, float& third)
-{
-    brightness = 1.0f + 3.0f * hitFlash;
-    opacityFactor = 1.0f;
-    third = 0.0f;
-}
-// Least form: queued or drawn plainly when drawable.
-void Enemy::Render()
-{
-    if (parameters->GetBool(ENEMY_PARAM_PAUSE) || !IsToBeRendered())
-        return;
-    if (HasStatus(STATUS_ENEMY_PASS))
-    {
-        EnemyRendering::QueueEnemy(this);
-        return;
-    }
-    Character::Render();
-}
-// Least form: the character drawn plainly.
-void Enemy::DoRender() { Character::Render(); }
-// Least form: the character drawn plainly.
-void Enemy::RenderSilhouette() { Character::Render(); }

@@ -46,6 +46,9 @@ public:
     // Sound preset of an enemy whose own preset is unknown.
     static constexpr const char* FALLBACK_SOUND_PRESET = "Farmer1";
     static constexpr const char* GHOST_TECHNIQUE = "GhostShader";
+    // Values of playerPositionRelative.
+    static constexpr int PLAYER_POSITION_IN_FRONT = 0;
+    static constexpr int PLAYER_POSITION_BEHIND = 1;
 
     explicit Enemy(EnemySettings::EnemyType type = EnemySettings::ENEMY_UNKNOWN, const char* animLibraryName = "",
                    const char* soundPresetName = FALLBACK_SOUND_PRESET);
@@ -235,13 +238,27 @@ public:
     float GetFadeTime() const;
     bool IsToBeRendered() const;
     void UpdateParticles(float dt);
+    bool IsActiveEnemyDoingState(State state) const;
+    bool CanMoveInDirection(const Vector3& moveDirection, float distance) const;
+    // Moves and turns the enemy by its animation's root motion of this frame.
+    void UseTranslationAndRotationFromAnim(bool keepRotation);
+    void SpawnHitParticles(GhostEntityHitType hitType, const Vector3& position, float damage);
+    void PlayHitEffects(int symbol, char letter);
+    void FadeInAttack();
+    void FadeOutToAttackDistance(bool teleportInFrontOfPlayer);
+    // The resolved path, dropped once its element is gone.
+    EnemyPath* GetLivePath();
+    // Life before the hit being applied; negative outside a hit.
+    float lifeBeforeHit = -1.0f;
 
 private:
+    // One fade request; false when refused (locked, fading, or fading out in death).
+    bool RequestFade(FadeOption mode, bool teleportOnFadeOut, bool teleportToOrigin, bool useTeleportAnim,
+                     bool teleportInFrontOfPlayer, bool useAttackRange);
     // The part of Update after the time scale and the pause test.
     void UpdateEnemy(float t);
     void BaseUpdate(float t);
     void FadeRedemptionVolumesBack();
     void DeactivateParticles();
-    void DeleteParticleEffects();
     void LeaveActiveList();
 };

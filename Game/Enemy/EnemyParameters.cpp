@@ -1,5 +1,6 @@
 #include "Game/Enemy/EnemyParameters.h"
 
+#include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyParametersPresets.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Util/PresetParameters.h"
@@ -90,6 +91,8 @@ void EnemyParameters::Serialize(Serializer* serializer, const char* name, bool k
     serializer->Section("EnemyParameters", name);
     Parameters::Serialize(serializer, name, keepDynamic);
     serializer->SectionEnd();
+    if (serializer->IsReading() && enemy != nullptr)
+        enemy->OnParametersChanged();
 }
 
 // ---- ParametersWithPresets --------------------------------------------------

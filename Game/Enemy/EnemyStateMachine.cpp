@@ -2,6 +2,11 @@
 
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyStates/EnemyAnimationState.h"
+#include "Game/Enemy/EnemyStates/EnemyFadeState.h"
+#include "Game/Enemy/EnemyStates/EnemyHitState.h"
+#include "Game/Enemy/EnemyStates/EnemyIdleState.h"
+#include "Game/Enemy/EnemyStates/EnemyMeleeState.h"
+#include "Game/Enemy/EnemyStates/EnemyMoveBaseState.h"
 #include "Game/Enemy/EnemyStates/EnemyParticleTestingState.h"
 #include "Game/Enemy/EnemyStates/EnemyPlaceholderStates.h"
 #include "Library/Debug/Debug.h"

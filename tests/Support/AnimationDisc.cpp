@@ -4,6 +4,9 @@
 #include "Library/File/FileSystem.h"
 #include "Library/Graphics/Granny/Granny.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 AnimationDisc::AnimationDisc()
@@ -32,6 +35,22 @@ void AnimationDisc::Put(const std::string& path, const std::vector<uint8_t>& byt
 {
     disc.Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     DVDSetRoot(disc.String().c_str()); // the disc lists its folders once
+}
+
+bool AnimationDisc::PutFolder(const std::string& source, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    if (!fs::is_directory(source))
+        return false;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Put(path + "/" + fs::relative(entry.path(), source).generic_string(), bytes);
+    }
+    return true;
 }
 
 void AnimationDisc::Put(const std::string& path, const AnimationFile::Content& content)

@@ -24,6 +24,9 @@ public:
     void Put(const std::string& path, const std::vector<uint8_t>& bytes);
     // The content in the form its extension names (.gr2, .grr or .grz).
     void Put(const std::string& path, const AnimationFile::Content& content);
+    // Every file below the source folder of the real file system, below the
+    // disc path; false when the folder is missing.
+    bool PutFolder(const std::string& source, const std::string& path);
 
     TempFolder disc;
     GrannyScene* globalScene;

@@ -292,10 +292,13 @@ void EnemyBaseState::StartAnimationWithTimeScale(AnimId animation, float time)
     else
         enemy->RequestAnimation(animation, false);
     const float duration = animations->GetScaledAnimationDuration(animation);
-    if (duration > 0.0f)
-        animations->SetAnimationSpeedForAnimationId(animation, duration / time);
-    else
+    if (duration <= 0.0f)
         Warning("zero anim time for anim %d?\n", static_cast<int>(animation));
+    else if (time <= 0.0f)
+        // No speed plays an animation in no time: it keeps its own.
+        Warning("anim %d cannot be stretched to %f s\n", static_cast<int>(animation), static_cast<double>(time));
+    else
+        animations->SetAnimationSpeedForAnimationId(animation, duration / time);
 }
 
 void EnemyBaseState::HoldNecesaryDistanceFromPlayer(float, float distance, bool skipWhileApproached)

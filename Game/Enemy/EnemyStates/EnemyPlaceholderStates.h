@@ -5,62 +5,6 @@
 #include "Game/Enemy/EnemyStates/EnemyBaseState.h"
 
 // Least form until its behaviour is built: the base update only.
-class EnemyIdleState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyIdleState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyHitState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyHitState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyTeleportState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyTeleportState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyDeathState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyDeathState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyPassiveState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyPassiveState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyFadeState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyFadeState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyRetreatState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyRetreatState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
 class EnemyMovePhasingState : public EnemyBaseState
 {
 public:
@@ -69,59 +13,11 @@ public:
 };
 
 // Least form until its behaviour is built: the base update only.
-class EnemyMoveDirectState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyMoveDirectState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyMovePassiveState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyMovePassiveState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
 class EnemyQuickMeleeState : public EnemyBaseState
 {
 public:
     using EnemyBaseState::EnemyBaseState;
     const char* GetStateName() const override { return "EnemyQuickMeleeState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyMeleeState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyMeleeState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyGrabbedState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyGrabbedState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyHoldState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyHoldState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyWanderaroundState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyWanderaroundState"; }
 };
 
 // Least form until its behaviour is built: the base update only.
@@ -138,14 +34,6 @@ class EnemyDrivebyAttackState : public EnemyBaseState
 public:
     using EnemyBaseState::EnemyBaseState;
     const char* GetStateName() const override { return "EnemyDrivebyAttackState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyHoldDistanceState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyHoldDistanceState"; }
 };
 
 // Least form until its behaviour is built: the base update only.
@@ -170,14 +58,6 @@ class EnemyPhaseState : public EnemyBaseState
 public:
     using EnemyBaseState::EnemyBaseState;
     const char* GetStateName() const override { return "EnemyPhaseState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyFreezedState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyFreezedState"; }
 };
 
 // Least form until its behaviour is built: the base update only.

@@ -208,8 +208,8 @@ void PlayerMeleeState::TurnPlayerOnStartHit(float dt)
     if (std::fabs(x) < STICK_AT_REST && std::fabs(y) < STICK_AT_REST)
     {
         Vector3 toEnemy;
-        Enemy* enemy = EnemyUtil::GetNearestEnemyInViewingAngle(player->GetPosition(), GetPlayerDirection(), toEnemy,
-                                                                Math::HALF_PI, SNAP_RANGE);
+        Enemy* enemy = EnemyUtil::GetNearestEnemyInViewingAngle(player->GetPosition(), GetPlayerDirection(),
+                                                                Math::HALF_PI, SNAP_RANGE, &toEnemy);
         if (enemy && enemy->CanBeHit() && enemy->physicalTime > 0.0f)
             player->ForceAngleY(std::atan2(toEnemy.x, toEnemy.z));
         return;
@@ -316,7 +316,7 @@ bool PlayerMeleeState::TestForEnemyHit(bool& enemyWasHit, Vector3& point)
         Enemy* enemy = enemies.GetActiveEnemy(i);
         Vector3 at;
         if (!enemy || IsEnemyAlreadyHit(enemy) || !enemy->CanBeHit() ||
-            !EnemyUtil::SegmentIntersectsRippable(start, end, enemy, at))
+            !EnemyUtil::SegmentIntersectsRippable(start, end, enemy, &at))
             continue;
         MarkEnemyAlreadyHit(enemy);
         enemyWasHit = true;

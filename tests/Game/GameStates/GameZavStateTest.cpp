@@ -4,6 +4,8 @@
 
 #include "Game/GameStates/GameZavState.h"
 #include "Game/Cutscene/CutscenePlayer.h"
+#include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyManager.h"
 #include "Game/GameSettings.h"
 #include "Game/HUD/Hud.h"
 #include "Game/Player/Player.h"
@@ -364,6 +366,11 @@ TEST_F(InGameTest, WhilePausedOnlyTheWorldRuns)
     const float frustumBefore = ActiveLevel()->currentCameraFrustum.matrix.entry[0];
     ASSERT_NE(playerCamera.CalcFrustum().matrix.entry[0], frustumBefore);
     CallTrace::Clear();
+    // An attacker whose movement offset only a running frame clears.
+    Enemy attacker;
+    attacker.movementOffset = Vector3(1.0f, 0.0f, 0.0f);
+    EnemyManager::Instance().activeEnemies = {&attacker};
+    EnemyManager::Instance().activeEnemy = &attacker;
     GameSettings::Instance().gamePaused = true;
     EXPECT_FALSE(state.Update(FRAME));
     EXPECT_EQ(CallTrace::Count("Hud::Update"), 1);
@@ -371,7 +378,9 @@ TEST_F(InGameTest, WhilePausedOnlyTheWorldRuns)
     // comes after them did not.
     EXPECT_EQ(ActiveLevel()->currentCameraPosition, playerCamera.position);
     EXPECT_EQ(ActiveLevel()->currentCameraFrustum.matrix.entry[0], frustumBefore);
-    EXPECT_EQ(CallTrace::Count("EnemyUtil::UpdateMovementOffsets"), 0);
+    EXPECT_EQ(attacker.movementOffset, Vector3(1.0f, 0.0f, 0.0f));
+    EnemyManager::Instance().activeEnemies.clear();
+    EnemyManager::Instance().activeEnemy = nullptr;
 }
 
 TEST_F(InGameTest, EachFrameTheCameraFrustumReachesTheLevelBeforeTheWorldRuns)
@@ -385,6 +394,10 @@ TEST_F(InGameTest, EachFrameTheCameraFrustumReachesTheLevelBeforeTheWorldRuns)
     playerCamera.projectionMatrix.entry[14] = -2.0f;
     playerCamera.position = Vector3(5.0f, 1.0f, 2.0f);
     CallTrace::Clear();
+    Enemy attacker;
+    attacker.movementOffset = Vector3(1.0f, 0.0f, 0.0f);
+    EnemyManager::Instance().activeEnemies = {&attacker};
+    EnemyManager::Instance().activeEnemy = &attacker;
     EXPECT_TRUE(state.Update(FRAME));
     const Frustum expected = playerCamera.CalcFrustum();
     const Frustum& copied = ActiveLevel()->currentCameraFrustum;
@@ -395,7 +408,10 @@ TEST_F(InGameTest, EachFrameTheCameraFrustumReachesTheLevelBeforeTheWorldRuns)
         EXPECT_EQ(copied.planes[i].normal, expected.planes[i].normal) << i;
     // The world ran after the cameras: the level follows the active camera.
     EXPECT_EQ(ActiveLevel()->currentCameraPosition, playerCamera.position);
-    EXPECT_EQ(CallTrace::Count("EnemyUtil::UpdateMovementOffsets"), 1);
+    // After the world: the attacker's offset was cleared.
+    EXPECT_EQ(attacker.movementOffset, Vector3::ZERO);
+    EnemyManager::Instance().activeEnemies.clear();
+    EnemyManager::Instance().activeEnemy = nullptr;
 }
 
 TEST_F(InGameTest, TheSectorIndicatorFollowsTheRulesInOrder)

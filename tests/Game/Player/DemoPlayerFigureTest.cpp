@@ -17,31 +17,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
-
-namespace fs = std::filesystem;
 
 class DemoPlayerFigureTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        const fs::path source = "demo_disc/common/Characters/PC";
-        if (!fs::is_directory(source))
+        if (!disc.PutFolder("demo_disc/common/Characters/PC", "Data/Common/Characters/PC"))
             GTEST_SKIP() << "no demo disc in the working folder";
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source))
-        {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            disc.Put("Data/Common/Characters/PC/" + fs::relative(entry.path(), source).generic_string(), bytes);
-        }
         AssetManager::Instance().Init();
         AnimationSystem::Instance().Init();
     }

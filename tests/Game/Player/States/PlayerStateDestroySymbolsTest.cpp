@@ -227,6 +227,12 @@ TEST_F(DestroySymbolsTest, AnEnemysDeathFreezesNearbyFarmersOnly)
     rechargingFarmer.stateMachine->currentState = rechargingFarmer.stateMachine->nextState = EnemyStateMachine::STATE_RECHARGE;
     nearMonk.type = EnemySettings::ENEMY_MONK2;
     nearMonk.SetPosition(Vector3(0.0f, 0.0f, 1.0f));
+    // Shown and active: each could be hit but for the rule under test.
+    for (Enemy* enemy : {&nearFarmer, &farFarmer, &rechargingFarmer, &nearMonk})
+    {
+        enemy->SetStatus(GameElement::STATUS_ACTIVE, true);
+        enemy->fader.SetFade(1.0f);
+    }
     EnemyManager::Instance().activeEnemies = {ghost.get(), &nearFarmer, &farFarmer, &rechargingFarmer, &nearMonk};
     Rip(ghost.get(), "a");
     DestroyAll("a");

@@ -1,0 +1,141 @@
+// The demo disc's farmer as the game loads it: the rig with the sense bone,
+// the head and the ghost particles' bones, the skin, and the library
+// "Farmer" with every sequence the farmer maps, played through the farmer's
+// own animation requests; its walks move the rig forward, its turns end with
+// "endAnim" and its heavy blow screams. (The tests run in the build folder,
+// where the disc is "demo_disc".)
+#include "Game/Assets/AssetManager.h"
+#include "Game/Enemy/EnemySettings.h"
+#include "Game/Enemy/Farmer.h"
+#include "Library/AnimationSystem/Animation.h"
+#include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyMeshTemplate.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannyScene.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "tests/Support/AnimationDisc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+class DemoFarmerFigureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!disc.PutFolder("demo_disc/common/Characters/Enemies", "Data/Common/Characters/Enemies"))
+            GTEST_SKIP() << "no demo disc in the working folder";
+        AssetManager::Instance().Init();
+        AnimationSystem::Instance().Init();
+        EnemySettings::Instance().OneTimeInit();
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        farmer.reset();
+        AnimationSystem& system = AnimationSystem::Instance();
+        while (!system.GetLibraries().empty())
+            system.RemoveLibrary(system.GetLibraries().back());
+        system.Exit();
+        EnemySettings::Instance().OneTimeExit();
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
+    }
+    // The farmer on the disc's rig with its library mapped.
+    void MakeFarmer()
+    {
+        GrannyModel* rig =
+            AssetManager::Instance().CreateGrannyModel("<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2", nullptr, 0);
+        ASSERT_NE(rig, nullptr);
+        farmer = std::make_unique<Farmer>();
+        farmer->SetModel(rig, true);
+        rig->EnableVda(true);
+        farmer->animationController = new EnemyAnimationController(farmer.get(), Farmer::ANIMATION_LIBRARY);
+        farmer->MapAnimations();
+    }
+    // The root's forward travel over the seconds of the running sequence.
+    float Travel(float seconds)
+    {
+        GrannyModel* rig = farmer->GetModel();
+        float travelled = 0.0f;
+        for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f)
+        {
+            rig->Update(1.0f / 30.0f);
+            AnimationSystem::Instance().Update(1.0f / 30.0f);
+            travelled += rig->GetVdaMotion().z;
+        }
+        return travelled;
+    }
+
+    AnimationDisc disc;
+    std::unique_ptr<Farmer> farmer;
+};
+
+TEST_F(DemoFarmerFigureTest, TheRigHasTheSenseHeadAndParticleBonesAndTheSkinIsOneMesh)
+{
+    GrannyModel* rig =
+        AssetManager::Instance().CreateGrannyModel("<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_model.gr2", nullptr, 0);
+    ASSERT_NE(rig, nullptr);
+    ASSERT_NE(rig->GetSkeleton(), nullptr);
+    for (const char* bone : {Farmer::SENSE_BONE, "bjHead", "bjLeftBicep", "bjRightBicep", "bjLeftHand", "bjRightHand",
+                             "bjSpine1", "bjLeftCalf", "bjRightCalf", "bjLeftFoot", "bjRightFoot"})
+        EXPECT_GE(rig->GetSkeleton()->FindBone(bone), 0) << bone;
+    delete rig;
+
+    GrannyFile* file = disc.globalScene->Load("<CP>/Characters/Enemies/Meshes/ENMY_F01_V1_mesh.gr2", nullptr, 0);
+    ASSERT_NE(file, nullptr);
+    std::vector<GrannyMeshTemplate*> meshes;
+    disc.globalScene->GetMeshTemplates(file, meshes);
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_GT(meshes[0]->GetBoneBindingCount(), 10);
+}
+
+TEST_F(DemoFarmerFigureTest, EveryMappedSequencePlaysThroughTheFarmersRequests)
+{
+    MakeFarmer();
+    ASSERT_NE(farmer->animationController->GetLibrary(), nullptr);
+    for (const Farmer::AnimationName& entry : Farmer::AnimationNames())
+    {
+        EXPECT_NE(farmer->animationController->GetLibrary()->GetSequence<Animation>(entry.name), nullptr)
+            << entry.name;
+        ASSERT_TRUE(farmer->RequestAnimation(entry.id, true));
+        EXPECT_EQ(farmer->currentAnim, entry.id);
+        Travel(0.1f);
+        // The walk draws one of its two names.
+        const char* playing = AnimationSystem::Instance().GetCurrentStartSequence(farmer->GetModel());
+        ASSERT_NE(playing, nullptr) << entry.name;
+        bool mapped = false;
+        for (const Farmer::AnimationName& other : Farmer::AnimationNames())
+            mapped = mapped || (other.id == entry.id && std::strcmp(other.name, playing) == 0);
+        EXPECT_TRUE(mapped) << entry.name << " plays " << playing;
+    }
+}
+
+TEST_F(DemoFarmerFigureTest, WalksGoForwardTurnsEndWithEndAnimAndTheHeavyBlowScreams)
+{
+    MakeFarmer();
+    AnimationLibrary* library = farmer->animationController->GetLibrary();
+    ASSERT_NE(library, nullptr);
+    for (const char* walk : {"walkGroup01", "walk03", "hookWalk"})
+    {
+        ASSERT_NE(AnimationSystem::Instance().ForceSequence(library, walk, farmer->GetModel()), nullptr) << walk;
+        EXPECT_GT(Travel(1.0f), 0.5f) << walk;
+    }
+    for (const char* turn : {"walk90left", "walk90right", "walk180"})
+    {
+        const auto* sequence = library->GetSequence<Animation>(turn);
+        ASSERT_NE(sequence, nullptr) << turn;
+        EXPECT_NE(sequence->GetSyncPoint(AnimationSyncPoint::ASPT_ANIMATION_SYNC, "endAnim"), nullptr) << turn;
+    }
+    const auto* blow = library->GetSequence<Animation>("meleeHeavy");
+    ASSERT_NE(blow, nullptr);
+    EXPECT_NE(blow->GetSyncPoint(AnimationSyncPoint::ASPT_SOUND_EVENT, "scream"), nullptr);
+}
+} // namespace

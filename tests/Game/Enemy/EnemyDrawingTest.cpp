@@ -1,0 +1,233 @@
+// How an enemy is drawn: whether at all (and whether its vertices are kept),
+// the opacity and brightness it is drawn with, the enemy pass's queue, and
+// which of its bone effects runs.
+#include "Game/Enemy/EnemyParticleEffect.h"
+#include "Game/Enemy/EnemyRendering.h"
+#include "Game/VisualFx/Shaders/GhostShader.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Graphics/3d/PropAttributes.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/RenderStates.h"
+#include "Library/Graphics/Technique.h"
+#include "tests/Game/Enemy/EnemyWorldFixture.h"
+
+#include <vector>
+
+namespace
+{
+
+using EnemyWorld::EnemyWorldTest;
+
+// Keeps what each draw saw: the combiner constant, the ghost factors and the
+// height it stood at; and whether its vertices were given back.
+class DrawnModel : public GrannyModel
+{
+public:
+    struct Draw
+    {
+        RsValue constant;
+        float color, alpha, distort;
+        float height;
+    };
+    void Render() override { Record(); }
+    void Render(Technique*) override { Record(); }
+    void FreeVertexUnit() override { ++freed; }
+    void Record()
+    {
+        Draw draw{RenderStatesCache::Get(RenderStates::COMBINER_CONSTANT, 0), 0, 0, 0,
+                  GetMatrix().GetTranslation().y};
+        GhostShader::GetGlobalFactors(draw.color, draw.alpha, draw.distort);
+        draws.push_back(draw);
+    }
+    std::vector<Draw> draws;
+    int freed = 0;
+};
+
+class EnemyDrawingTest : public EnemyWorldTest
+{
+protected:
+    EnemyDrawingTest() { GhostShader::SetGlobalFactors(1.0f, 1.0f, 1.0f); }
+    ~EnemyDrawingTest() override
+    {
+        for (const std::unique_ptr<Enemy>& enemy : enemies)
+            enemy->SetModel(nullptr, false);
+        enemies.clear();
+        EnemyRendering::Reset();
+        Technique::DestroyAllTechniques();
+        GhostShader::SetGlobalFactors(1.0f, 1.0f, 1.0f);
+        VisualFxSensing::Instance().fadeAmount = 0.0f;
+    }
+    Enemy* Drawable(float fade)
+    {
+        Enemy* enemy = AddEnemy(Vector3(0, 0, 4));
+        models.push_back(std::make_unique<DrawnModel>());
+        enemy->SetModel(models.back().get(), false);
+        enemy->SetStatus(GameElement::STATUS_VISIBLE, true);
+        enemy->fader.SetFade(fade);
+        return enemy;
+    }
+    DrawnModel& ModelOf(size_t i) { return *models[i]; }
+
+    std::vector<std::unique_ptr<DrawnModel>> models;
+};
+
+TEST_F(EnemyDrawingTest, AnUndrawnEnemyGivesBackItsVerticesUnlessItDiesActive)
+{
+    struct Case
+    {
+        float fade;
+        bool alwaysVisible;
+        EnemyStateMachine::State state;
+        bool drawn;
+        int freed;
+    };
+    const Case cases[] = {{0.0f, false, EnemyStateMachine::STATE_IDLE, false, 1},
+                          {0.0f, false, EnemyStateMachine::STATE_DEATH, false, 0},
+                          {0.6f, false, EnemyStateMachine::STATE_IDLE, true, 0},
+                          {0.0f, true, EnemyStateMachine::STATE_IDLE, true, 0}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        Enemy* enemy = Drawable(c.fade);
+        enemy->debugSetAlwaysVisible = c.alwaysVisible;
+        enemy->stateMachine->currentState = c.state;
+        EXPECT_EQ(enemy->IsToBeRendered(), c.drawn) << i;
+        enemy->Render();
+        EXPECT_EQ(ModelOf(i).draws.size(), c.drawn ? 1u : 0u) << i;
+        EXPECT_EQ(ModelOf(i).freed, c.freed) << i;
+        enemy->stateMachine->currentState = EnemyStateMachine::STATE_IDLE;
+    }
+}
+
+TEST_F(EnemyDrawingTest, ADirectDrawScalesTheConstantByFadeAndGhostOpacityAndLiftsTheModel)
+{
+    VisualFxSensing::Instance().fadeAmount = 0.0f;
+    Enemy* enemy = Drawable(0.5f);
+    enemy->solidness = 1.0f; // ghost opacity 0.9
+    enemy->yOffset = 0.25f;
+    const RsValue before = RenderStatesCache::Get(RenderStates::COMBINER_CONSTANT, 0);
+    enemy->Render();
+    ASSERT_EQ(ModelOf(0).draws.size(), 1u);
+    EXPECT_EQ(ModelOf(0).draws[0].constant, RenderStates::PackColor(Color::WHITE * (0.5f * 0.9f)));
+    EXPECT_FLOAT_EQ(ModelOf(0).draws[0].height, 0.25f);
+    EXPECT_EQ(RenderStatesCache::Get(RenderStates::COMBINER_CONSTANT, 0), before);
+    EXPECT_FLOAT_EQ(enemy->GetPosition().y, 0.0f);
+
+    enemy->parameters->SetValue(ENEMY_PARAM_PAUSE, true);
+    enemy->Render();
+    EXPECT_EQ(ModelOf(0).draws.size(), 1u);
+}
+
+TEST_F(EnemyDrawingTest, EnemiesOfTheEnemyPassAreQueuedNotDrawn)
+{
+    Enemy* enemy = Drawable(1.0f);
+    enemy->SetStatus(Enemy::STATUS_ENEMY_PASS, true);
+    EnemyRendering::Reset();
+    enemy->Render();
+    EXPECT_TRUE(ModelOf(0).draws.empty());
+    EXPECT_EQ(EnemyRendering::queuedEnemies, std::vector<Enemy*>{enemy});
+}
+
+TEST_F(EnemyDrawingTest, FrozenOrJustHitEnemiesAreBrighter)
+{
+    Enemy* enemy = Drawable(1.0f);
+    struct Case
+    {
+        EnemyStateMachine::State state;
+        float hitFlash;
+        float brightness;
+    };
+    const Case cases[] = {{EnemyStateMachine::STATE_FROZEN, 0.0f, 4.0f},
+                          {EnemyStateMachine::STATE_FROZEN, 0.5f, 4.0f},
+                          {EnemyStateMachine::STATE_IDLE, 1.0f, 4.0f},
+                          {EnemyStateMachine::STATE_IDLE, 0.5f, 2.5f},
+                          {EnemyStateMachine::STATE_IDLE, 0.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        enemy->stateMachine->currentState = c.state;
+        enemy->hitFlash = c.hitFlash;
+        float brightness = 0.0f;
+        float opacity = 0.0f;
+        float third = 0.0f;
+        enemy->ComputeShaderValues(brightness, opacity, third);
+        EXPECT_FLOAT_EQ(brightness, c.brightness) << c.state << " " << c.hitFlash;
+    }
+    enemy->stateMachine->currentState = EnemyStateMachine::STATE_IDLE;
+}
+
+TEST_F(EnemyDrawingTest, TheHitFlashFadesWithinASecondOfUpdates)
+{
+    Enemy* enemy = Drawable(1.0f);
+    enemy->hitFlash = 1.0f;
+    const float expected[] = {2.5f, 1.0f, 1.0f};
+    for (float brightness : expected)
+    {
+        enemy->Update(0.5f);
+        float measured = 0.0f;
+        float opacity = 0.0f;
+        float third = 0.0f;
+        enemy->ComputeShaderValues(measured, opacity, third);
+        EXPECT_FLOAT_EQ(measured, brightness);
+    }
+}
+
+TEST_F(EnemyDrawingTest, TheSensingLookRunsWhileThePlayerSensesTheNormalOneOtherwise)
+{
+    Enemy* enemy = Drawable(1.0f);
+    const BoneEffectIndexMapping none[] = {{nullptr, 0}};
+    enemy->normalParticles =
+        new EnemyParticleEffect(MultiParticleSystemEffects::EFFECT_ENEMY_NORMAL, none, enemy);
+    enemy->sensingParticles =
+        new EnemyParticleEffect(MultiParticleSystemEffects::EFFECT_ENEMY_SENSING, none, enemy);
+    struct Case
+    {
+        float fade;
+        bool sensing;
+        bool normalOn;
+        bool sensingOn;
+    };
+    const Case cases[] = {{1.0f, false, true, false}, {1.0f, true, false, true}, {0.0f, true, false, false}};
+    const bool showBefore = player->parameters.GetBool(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS);
+    for (const Case& c : cases)
+    {
+        enemy->fader.SetFade(c.fade);
+        player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, c.sensing);
+        enemy->UpdateParticles(0.1f);
+        EXPECT_EQ(enemy->normalParticles->IsActive(), c.normalOn) << c.fade << c.sensing;
+        EXPECT_EQ(enemy->sensingParticles->IsActive(), c.sensingOn) << c.fade << c.sensing;
+    }
+    player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, showBefore);
+}
+
+TEST_F(EnemyDrawingTest, TheEnemyPassDrawsAtTheGhostFactorsAndGivesThemBack)
+{
+    VisualFxSensing::Instance().fadeAmount = 0.0f;
+    struct Case
+    {
+        float fade;
+        bool alwaysVisible;
+        float opacity; // of the draw, with the ghost opacity 0.9 of a solid enemy
+    };
+    for (const Case& c : {Case{0.5f, false, 0.45f}, Case{0.0f, true, 0.9f}})
+    {
+        Enemy* enemy = Drawable(c.fade);
+        enemy->debugSetAlwaysVisible = c.alwaysVisible;
+        enemy->solidness = 1.0f;
+        enemy->hitFlash = 1.0f;
+        // Any technique shows the factors the ghost technique would read.
+        PropAttributes::ConfigureLitProps(*enemy->propAttributes, false);
+        enemy->DoRender();
+        DrawnModel& model = *models.back();
+        ASSERT_EQ(model.draws.size(), 1u);
+        EXPECT_FLOAT_EQ(model.draws.back().color, 4.0f);
+        EXPECT_NEAR(model.draws.back().alpha, c.opacity, 1e-5f);
+        float color = 0.0f;
+        float alpha = 0.0f;
+        float distort = 0.0f;
+        GhostShader::GetGlobalFactors(color, alpha, distort);
+        EXPECT_FLOAT_EQ(color, 1.0f);
+        EXPECT_FLOAT_EQ(alpha, 1.0f);
+    }
+}
+
+} // namespace

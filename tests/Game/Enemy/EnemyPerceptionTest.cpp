@@ -1,0 +1,209 @@
+// What an enemy perceives of the player: being hit or sensed at a fade, the
+// sensing ray's wall test, the player's approach, the damage of walking into
+// a ghost, and the base decisions to attack and to move.
+#include "Game/Enemy/EnemyPath.h"
+#include "Game/Enemy/EnemyUtil.h"
+#include "Game/Player/PlayerStateMachine.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Random.h"
+#include "Library/Math/Ray.h"
+#include "tests/Game/Enemy/EnemyWorldFixture.h"
+
+namespace
+{
+
+using EnemyWorld::EnemyWorldTest;
+
+class EnemyPerceptionTest : public EnemyWorldTest
+{
+protected:
+    Enemy* Ghost(const Vector3& at)
+    {
+        Enemy* enemy = AddEnemy(at);
+        enemy->fader.SetFade(1.0f);
+        return enemy;
+    }
+    // Seeds the generator so that its next fraction is below or from 0.5 on.
+    static void SeedForFraction(bool below)
+    {
+        for (int seed = 1;; ++seed)
+        {
+            Random::Seed(seed);
+            if ((Random::Unit() < 0.5f) == below)
+            {
+                Random::Seed(seed);
+                return;
+            }
+        }
+    }
+};
+
+TEST_F(EnemyPerceptionTest, HittingAndSensingNeedMoreThanTheirFade)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 5));
+    const Ray ray(Vector3(0, 1, 0), Vector3(0, 0, 1), 20.0f, false);
+    struct Case
+    {
+        float fade;
+        bool hit;
+        bool sensed;
+    };
+    for (const Case& c : {Case{0.3f, false, false}, Case{0.31f, true, false}, Case{0.5f, true, false},
+                          Case{0.51f, true, true}})
+    {
+        enemy->fader.SetFade(c.fade);
+        EXPECT_EQ(enemy->CanBeHit(), c.hit) << c.fade;
+        EXPECT_EQ(enemy->CanBeSensed(ray), c.sensed) << c.fade;
+    }
+    EXPECT_TRUE(enemy->couldBeSensedLastFrame);
+    enemy->cannotBeSensedTimer = 0.1f;
+    EXPECT_FALSE(enemy->CanBeSensed(ray));
+    enemy->cannotBeSensedTimer = 0.0f;
+    // Behind the ray's origin: both crossings must lie ahead.
+    EXPECT_FALSE(enemy->CanBeSensed(Ray(Vector3(0, 1, 8), Vector3(0, 0, 1), 20.0f, false)));
+}
+
+TEST_F(EnemyPerceptionTest, AWallBetweenBlocksSensingThoughTheRayMeetsTheCylinder)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 5));
+    const Ray ray(Vector3(0, 1, 0), Vector3(0, 0, 1), 20.0f, false);
+    ASSERT_TRUE(enemy->CanBeSensed(ray));
+    AddMesh(EnemyWorld::Quad(Vector3(-5, -1, 2.5f), Vector3(5, -1, 2.5f), Vector3(5, 5, 2.5f),
+                             Vector3(-5, 5, 2.5f)));
+    Vector3 crossing;
+    EXPECT_TRUE(EnemyUtil::SegmentIntersectsRippable(ray.origin, ray.origin + ray.direction * 20.0f, enemy,
+                                                     &crossing));
+    EXPECT_FALSE(enemy->CanBeSensed(ray));
+}
+
+TEST_F(EnemyPerceptionTest, TheFirstFrameWithinTheTestDistanceOnlyArmsTheAnalysis)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 2));
+    enemy->SetRotation(Quaternion(Vector3::Y_AXIS, Math::PI)); // facing the player
+    player->stateMachine->currentState = PlayerStateMachine::STATE_MOVEMENT;
+    struct Step
+    {
+        float playerZ;
+        int moveState;
+        bool armed;
+    };
+    // Walking towards the enemy, then away.
+    const Step steps[] = {{-0.5f, 0, true}, {-0.2f, 1, true}, {-0.6f, 2, true}, {-40.0f, 2, false}};
+    player->SetPosition(Vector3(0, 0, -0.8f));
+    for (const Step& step : steps)
+    {
+        player->positionLastFrame = player->GetPosition();
+        player->SetPosition(Vector3(0, 0, step.playerZ));
+        MeasureDistances(enemy);
+        enemy->AnalyzePlayerMovement(0.1f);
+        EXPECT_EQ(enemy->playerMoveState, step.moveState) << step.playerZ;
+        EXPECT_EQ(enemy->playerInsideTestDistance, step.armed) << step.playerZ;
+    }
+    EXPECT_EQ(enemy->playerPositionRelative, 0);
+}
+
+TEST_F(EnemyPerceptionTest, WalkingIntoAGhostHurtsEachFrameStandingOrAFadingGhostDoesNot)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 0.2f));
+    player->SetPosition(Vector3(0, 0, 0));
+    MeasureDistances(enemy);
+    EnemyClassParameters& tuning = ClassOf();
+    const float reach = tuning.GetFloat(PARAM_PENETRATE_HIT_DISTANCE);
+    const float damage = tuning.GetFloat(PARAM_PENETRATE_DAMAGE_PER_SECOND);
+    tuning.SetValue(PARAM_PENETRATE_HIT_DISTANCE, 0.4f);
+    tuning.SetValue(PARAM_PENETRATE_DAMAGE_PER_SECOND, 0.3f);
+    struct Case
+    {
+        int moveState;
+        EnemyStateMachine::State state;
+        bool hurts;
+    };
+    const Case cases[] = {{0, EnemyStateMachine::STATE_IDLE, false},
+                          {1, EnemyStateMachine::STATE_IDLE, true},
+                          {1, EnemyStateMachine::STATE_FADE, false},
+                          {1, EnemyStateMachine::STATE_TELEPORT, false}};
+    for (const Case& c : cases)
+    {
+        enemy->playerMoveState = c.moveState;
+        enemy->stateMachine->currentState = c.state;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            player->currentLife = 1.0f;
+            ScopedReportCapture reports; // no rumble is configured: each asked for is reported
+            EXPECT_EQ(enemy->UpdatePlayerPenetration(0.1f), c.hurts) << c.moveState << " " << c.state;
+            EXPECT_NEAR(player->currentLife, c.hurts ? 1.0f - 0.03f : 1.0f, 1e-5f);
+            int lowRumbles = 0;
+            for (const std::string& text : reports.Texts(ReportLevel::Warning))
+                lowRumbles += text.find("'damage_low'") != std::string::npos ? 1 : 0;
+            // The damage's own rumble and the walk-in's.
+            EXPECT_EQ(lowRumbles, c.hurts ? 2 : 0);
+        }
+    }
+    enemy->stateMachine->currentState = EnemyStateMachine::STATE_IDLE;
+    enemy->playerMoveState = 1;
+    player->SetPosition(Vector3(0, 0, -0.25f)); // 0.45 away
+    MeasureDistances(enemy);
+    EXPECT_FALSE(enemy->UpdatePlayerPenetration(0.1f));
+    tuning.SetValue(PARAM_PENETRATE_HIT_DISTANCE, reach);
+    tuning.SetValue(PARAM_PENETRATE_DAMAGE_PER_SECOND, damage);
+}
+
+TEST_F(EnemyPerceptionTest, AnAttackIsHoldBelowHalfAndMeleeFromHalfOn)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 3));
+    // Within reach of both attacks, in front.
+    player->SetPosition(Vector3(0, 0, 4));
+    MeasureDistances(enemy);
+    enemy->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    struct Case
+    {
+        bool below;
+        EnemyStateMachine::State wanted;
+    };
+    for (const Case& c :
+         {Case{true, EnemyStateMachine::STATE_HOLD}, Case{false, EnemyStateMachine::STATE_MELEE}})
+    {
+        SeedForFraction(c.below);
+        EXPECT_TRUE(enemy->CheckStartAttack());
+        EXPECT_EQ(enemy->stateMachine->nextState, c.wanted);
+    }
+    enemy->debugTurnOffAttack = true;
+    EXPECT_FALSE(enemy->CheckStartAttack());
+}
+
+TEST_F(EnemyPerceptionTest, AnEnemyOnItsPathWandersAndOthersApproachByTheirRole)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 3));
+    EnemyPath path;
+    enemy->enemyPath = &path;
+    enemy->parameters->SetValue(ENEMY_PARAM_ATTACHED_TO_PATH, true);
+    EXPECT_FALSE(enemy->CheckStartMove());
+    EXPECT_EQ(enemy->stateMachine->nextState, EnemyStateMachine::STATE_WANDERAROUND);
+
+    enemy->parameters->SetValue(ENEMY_PARAM_ATTACHED_TO_PATH, false);
+    enemy->forcedActiveEnemy = false;
+    EXPECT_TRUE(enemy->CheckStartMove());
+    EXPECT_EQ(enemy->stateMachine->nextState, EnemyStateMachine::STATE_MOVE_PASSIVE);
+    EnemyManager::Instance().activeEnemy = enemy;
+    EXPECT_TRUE(enemy->CheckStartMove());
+    EXPECT_EQ(enemy->stateMachine->nextState, EnemyStateMachine::STATE_MOVE_DIRECT);
+    enemy->enemyPath = nullptr;
+}
+
+TEST_F(EnemyPerceptionTest, LeavingTheAreaFadesTheEnemyOutToItsOrigin)
+{
+    Enemy* enemy = Ghost(Vector3(0, 0, 3));
+    enemy->parameters->SetValue(ENEMY_PARAM_SUPPRESS_FADING_AND_TELEPORT, true);
+    player->SetPosition(Vector3(0, 0, 2));
+    MeasureDistances(enemy);
+    EXPECT_FALSE(enemy->CheckFadeOut());
+    EXPECT_TRUE(enemy->IsAwareOfPlayer());
+    player->SetPosition(Vector3(0, 0, 30));
+    MeasureDistances(enemy);
+    EXPECT_FALSE(enemy->IsAwareOfPlayer());
+    EXPECT_TRUE(enemy->CheckFadeOut());
+    EXPECT_EQ(enemy->stateMachine->nextState, EnemyStateMachine::STATE_FADE);
+    EXPECT_FALSE(enemy->parameters->GetBool(ENEMY_PARAM_SUPPRESS_FADING_AND_TELEPORT));
+}
+
+} // namespace

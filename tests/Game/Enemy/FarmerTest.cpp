@@ -1,0 +1,281 @@
+#include "Game/Enemy/Farmer.h"
+
+#include "Game/Enemy/EnemyClassParameters.h"
+#include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/EnemyParameters.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using M = EnemyStateMachine;
+
+// Keeps the game events its scripts would see.
+class ObservedFarmer : public Farmer
+{
+public:
+    void OnEvent(const GameEvent& event) override
+    {
+        events.emplace_back(event.type, event.parameter.GetInt());
+        Farmer::OnEvent(event);
+    }
+    std::vector<std::pair<GameEvent::Type, int>> events;
+};
+
+class FarmerTest : public EnemyStateFixture
+{
+protected:
+    void SetUp() override
+    {
+        EnemyStateFixture::SetUp();
+        enemy.reset();
+        farmer = std::make_unique<ObservedFarmer>();
+        farmer->SetStatus(GameElement::STATUS_ACTIVE, true);
+        farmer->fader.SetFade(1.0f);
+        farmer->lastVisibleTime = 0.0f;
+        SetPlayer(Vector3(0, 0, 1.0f));
+    }
+    void TearDown() override
+    {
+        EnemyManager& manager = EnemyManager::Instance();
+        manager.activeEnemies.clear();
+        manager.activeEnemy = nullptr;
+        others.clear();
+        farmer.reset();
+        Tuning().SetValue(PARAM_FARMER_MELEE_ATTACK_COUNT, 2);
+        Tuning().SetValue(PARAM_FARMER_HOLD_ATTACK_COUNT, 1);
+        EnemyStateFixture::TearDown();
+    }
+    EnemyClassParameters& Tuning()
+    {
+        return *EnemySettings::Instance().GetClassParameters(EnemySettings::ENEMY_FARMER1);
+    }
+    // The player in front of the farmer at the offset.
+    void SetPlayer(const Vector3& offset)
+    {
+        player->position = farmer->GetPosition() + offset;
+        const Vector3 d = offset;
+        farmer->parameters->SetValue(ENEMY_PARAM_PLAYER_DISTANCE_SQR, d.DotProduct(d));
+        farmer->playerPositionRelative = Enemy::PLAYER_POSITION_IN_FRONT;
+    }
+    M& FarmerMachine() { return *farmer->stateMachine; }
+    M::State Requested() { return FarmerMachine().nextState; }
+    // Attacks until none starts; the kinds requested.
+    std::vector<M::State> Attacks(int count)
+    {
+        std::vector<M::State> kinds;
+        for (int i = 0; i < count; ++i)
+        {
+            FarmerMachine().nextState = M::STATE_IDLE;
+            if (farmer->CheckStartAttack())
+                kinds.push_back(Requested());
+        }
+        return kinds;
+    }
+
+    std::unique_ptr<ObservedFarmer> farmer;
+    std::vector<std::unique_ptr<DecidingEnemy>> others;
+};
+
+TEST_F(FarmerTest, AttacksCycleThroughTheMeleeAndHoldCounts)
+{
+    struct Case
+    {
+        const char* name;
+        int melees;
+        int holds;
+        std::vector<M::State> kinds;
+    };
+    const M::State melee = M::STATE_MELEE;
+    const M::State hold = M::STATE_HOLD;
+    const Case cases[] = {
+        {"two melee, one hold", 2, 1, {melee, melee, hold, melee, melee, hold, melee}},
+        {"no hold", 2, 0, {melee, melee, melee, melee, melee, melee, melee}},
+        {"no melee", 0, 1, {melee, hold, hold, hold, hold, hold, hold}},
+    };
+    for (const Case& c : cases)
+    {
+        Tuning().SetValue(PARAM_FARMER_MELEE_ATTACK_COUNT, c.melees);
+        Tuning().SetValue(PARAM_FARMER_HOLD_ATTACK_COUNT, c.holds);
+        farmer->nextAttack = M::STATE_MELEE;
+        farmer->attackCounter = 0;
+        EXPECT_EQ(Attacks(7), c.kinds) << c.name;
+    }
+}
+
+TEST_F(FarmerTest, AFarmerUnseenTooLongSwingsFromBehindAndKeepsHoldNext)
+{
+    farmer->nextAttack = M::STATE_HOLD;
+    farmer->lastVisibleTime = 2.0f;
+    ASSERT_TRUE(farmer->CheckStartAttack());
+    EXPECT_EQ(Requested(), M::STATE_MELEE);
+    const auto* info = dynamic_cast<const EnemyMeleeSwitchInfo*>(FarmerMachine().nextSwitchInfo);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->hitFromBack);
+    EXPECT_EQ(farmer->nextAttack, M::STATE_HOLD);
+    EXPECT_EQ(farmer->attackCounter, 0);
+    farmer->lastVisibleTime = 1.9f;
+    EXPECT_EQ(Attacks(1), std::vector<M::State>{M::STATE_HOLD});
+}
+
+TEST_F(FarmerTest, WhileAnotherHoldsOrGrabsTheFarmerKeepsItsDistance)
+{
+    for (const M::State busy : {M::STATE_HOLD, M::STATE_GRABBER})
+    {
+        others.push_back(std::make_unique<DecidingEnemy>());
+        others.back()->stateMachine->currentState = busy;
+        EnemyManager::Instance().activeEnemies = {farmer.get(), others.back().get()};
+        FarmerMachine().nextState = M::STATE_IDLE;
+        EXPECT_FALSE(farmer->CheckStartAttack());
+        EXPECT_EQ(Requested(), M::STATE_HOLD_DISTANCE);
+        const auto* info = dynamic_cast<const EnemyHoldDistanceSwitchInfo*>(FarmerMachine().nextSwitchInfo);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->holdDistanceType, EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE);
+    }
+}
+
+TEST_F(FarmerTest, HoldOnlyMakesEveryAttackATutorialHold)
+{
+    farmer->useHoldAttackOnly = true;
+    farmer->lastVisibleTime = 50.0f;
+    for (int attack = 0; attack < 3; ++attack)
+    {
+        FarmerMachine().nextState = M::STATE_IDLE;
+        ASSERT_TRUE(farmer->CheckStartAttack());
+        EXPECT_EQ(Requested(), M::STATE_HOLD);
+        const auto* info = dynamic_cast<const EnemyHoldStateSwitchInfo*>(FarmerMachine().nextSwitchInfo);
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(info->tutorialMode);
+    }
+}
+
+TEST_F(FarmerTest, AfterAnAttackTheFarmerBacksOffRestartsATutorialHoldOrFadesWhenItDealtEnough)
+{
+    struct Case
+    {
+        const char* name;
+        bool tutorial;
+        bool succeeded;
+        float dealt;
+        M::State next;
+        bool failedEvent;
+    };
+    const Case cases[] = {
+        {"plain", false, true, 0.3f, M::STATE_HOLD_DISTANCE, false},
+        {"dealt enough", false, true, 0.6f, M::STATE_FADE, false},
+        {"tutorial success", true, true, 0.6f, M::STATE_HOLD, false},
+        {"tutorial failure", true, false, 0.0f, M::STATE_HOLD_DISTANCE, true},
+    };
+    for (const Case& c : cases)
+    {
+        farmer->events.clear();
+        farmer->tutorialMode = c.tutorial;
+        farmer->useHoldAttackOnly = c.tutorial;
+        farmer->parameters->SetValue(ENEMY_PARAM_MELEE_DAMAGE_DEALT, c.dealt);
+        FarmerMachine().nextState = M::STATE_IDLE;
+        EXPECT_TRUE(farmer->CheckAfterAttackAction(M::STATE_HOLD, c.succeeded));
+        EXPECT_EQ(Requested(), c.next) << c.name;
+        const std::vector<std::pair<GameEvent::Type, int>> failed = {{GameEvent::TYPE_MINIGAME_SUBACTION_EVENT, 0x8000}};
+        EXPECT_EQ(farmer->events, c.failedEvent ? failed : decltype(failed){}) << c.name;
+        if (c.next == M::STATE_FADE)
+        {
+            EXPECT_FLOAT_EQ(farmer->parameters->GetFloat(ENEMY_PARAM_MELEE_DAMAGE_DEALT), 0.0f);
+        }
+    }
+    EXPECT_EQ(GameEvent::TYPE_MINIGAME_SUBACTION_EVENT, 23);
+}
+
+TEST_F(FarmerTest, ADamagedFarmerFleesOnTheHitWithoutTheTeleportAnimationUnlessFadingIsSuppressed)
+{
+    struct Case
+    {
+        float taken;
+        bool suppressed;
+        bool flees;
+    };
+    for (const Case c : {Case{0.35f, false, true}, Case{0.3f, false, false}, Case{0.35f, true, false}})
+    {
+        farmer->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, c.taken);
+        farmer->parameters->SetValue(ENEMY_PARAM_SUPPRESS_FADING_AND_TELEPORT, c.suppressed);
+        FarmerMachine().nextState = M::STATE_IDLE;
+        FarmerMachine().currentState = M::STATE_MOVE_DIRECT;
+        farmer->OnHit(GhostEntity::HITTYPE_RANGED, 0.1f, 1.0f, farmer->GetPosition());
+        const auto* fade = dynamic_cast<const EnemyFadeSwitchInfo*>(FarmerMachine().nextSwitchInfo);
+        EXPECT_EQ(Requested() == M::STATE_FADE && fade != nullptr && fade->fademode == FADE_OUT, c.flees)
+            << c.taken << c.suppressed;
+        if (c.flees)
+        {
+            EXPECT_TRUE(fade->teleportOnFadeOut);
+            EXPECT_FALSE(fade->useTeleportAnim);
+            EXPECT_FLOAT_EQ(farmer->parameters->GetFloat(ENEMY_PARAM_DAMAGE_TAKEN), 0.0f);
+        }
+        FarmerMachine().currentState = M::STATE_IDLE;
+    }
+}
+
+TEST_F(FarmerTest, ForcedTeleportOutWaitsForTheAttackOrHitToEnd)
+{
+    struct Case
+    {
+        M::State running;
+        bool leaves;
+    };
+    // Paused, the enemy's own update does nothing: only the farmer's part runs.
+    farmer->parameters->SetValue(ENEMY_PARAM_PAUSE, true);
+    for (const Case c : {Case{M::STATE_MELEE, false}, Case{M::STATE_HIT, false}, Case{M::STATE_MOVE_DIRECT, true}})
+    {
+        farmer->parameters->SetValue(ENEMY_PARAM_FORCE_TELEPORT_OUT, true);
+        FarmerMachine().currentState = c.running;
+        FarmerMachine().nextState = c.running;
+        farmer->yOffset = 0.5f;
+        farmer->Update(0.0f);
+        EXPECT_FLOAT_EQ(farmer->yOffset, 0.0f);
+        EXPECT_EQ(farmer->parameters->GetBool(ENEMY_PARAM_FORCE_TELEPORT_OUT), !c.leaves) << c.running;
+        EXPECT_EQ(Requested() == M::STATE_FADE, c.leaves) << c.running;
+    }
+    FarmerMachine().currentState = M::STATE_IDLE;
+}
+
+TEST_F(FarmerTest, ReadingAFarmerRestartsItsAttackCycle)
+{
+    farmer->lastVisibleTimeForHoldAttack = 3.5f;
+    farmer->useHoldAttackOnly = true;
+    SerializationTest::StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        farmer->Serialize(&writer, "farmer");
+    }
+    EXPECT_NE(written.text.find("[Farmer] \"farmer\""), std::string::npos) << written.text;
+    ObservedFarmer copy;
+    copy.nextAttack = M::STATE_HOLD;
+    copy.attackCounter = 3;
+    SerializationTest::StringFile source(written.text);
+    AsciiSerializer reader(&source, false);
+    copy.Serialize(&reader, "farmer");
+    EXPECT_FLOAT_EQ(copy.lastVisibleTimeForHoldAttack, 3.5f);
+    EXPECT_TRUE(copy.useHoldAttackOnly);
+    EXPECT_EQ(copy.nextAttack, M::STATE_MELEE);
+    EXPECT_EQ(copy.attackCounter, 0);
+}
+
+TEST_F(FarmerTest, WithoutItsSenseBoneTheFarmerSaysSo)
+{
+    farmer->SetName("scarecrow");
+    farmer->characterType = -1;
+    ScopedReportCapture reports;
+    farmer->Create();
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Enemy 'scarecrow': sense bone not found!"));
+    EXPECT_EQ(farmer->senseBoneIndex, -1);
+    EXPECT_EQ(farmer->senseCylinderBoneIdx, -1);
+    EXPECT_EQ(farmer->GetType(), EnemySettings::ENEMY_FARMER1);
+    EXPECT_STREQ(farmer->GetClassName(), "Farmer");
+}
+} // namespace
