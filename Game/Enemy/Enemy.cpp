@@ -7,6 +7,7 @@
 #include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemyParticleEffect.h"
 #include "Game/Enemy/EnemyParametersPresets.h"
+#include "Game/Enemy/EnemyParticleEffect.h"
 #include "Game/Enemy/EnemyPath.h"
 #include "Game/Enemy/EnemyRendering.h"
 #include "Game/Enemy/EnemyStates/EnemyBaseState.h"
@@ -133,6 +134,7 @@ void Enemy::Create()
         }
         animationController = new EnemyAnimationController(this, animLibraryName.c_str());
         AnimationSystem::Instance().RegisterSyncListener(this);
+        DeleteParticleEffects();
         CharacterManager::Instance().CreateEnemyParticleEffects(static_cast<unsigned>(characterType), this,
                                                                 normalParticles, sensingParticles);
     }
@@ -141,10 +143,7 @@ void Enemy::Create()
 
 void Enemy::Destroy()
 {
-    delete normalParticles;
-    normalParticles = nullptr;
-    delete sensingParticles;
-    sensingParticles = nullptr;
+    DeleteParticleEffects();
     if (animationController != nullptr)
     {
         animationController->StopCurrentAnimation();
@@ -387,6 +386,14 @@ void Enemy::DeactivateParticles()
         normalParticles->Deactivate();
     if (sensingParticles != nullptr)
         sensingParticles->Deactivate();
+}
+
+void Enemy::DeleteParticleEffects()
+{
+    delete normalParticles;
+    normalParticles = nullptr;
+    delete sensingParticles;
+    sensingParticles = nullptr;
 }
 
 void Enemy::FadeRedemptionVolumesBack()

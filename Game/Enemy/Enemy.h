@@ -255,5 +255,6 @@ private:
     void BaseUpdate(float t);
     void FadeRedemptionVolumesBack();
     void DeactivateParticles();
+    void DeleteParticleEffects();
     void LeaveActiveList();
 };
