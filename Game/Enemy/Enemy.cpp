@@ -282,6 +282,10 @@ void Enemy::Update(float dt)
 
 void Enemy::UpdateEnemy(float t)
 {
+    // A deleted path leaves the element pointer empty: drop the kept one too.
+    if (enemyPath != nullptr &&
+        (enemyPathPointer.GetCount() == 0 || enemyPathPointer.GetGameElement(0) != enemyPath))
+        enemyPath = nullptr;
     fader.Update(t);
     animationSpeedFader.Update(t);
     speedMultiplier.Update(t);
@@ -295,7 +299,8 @@ void Enemy::UpdateEnemy(float t)
 
     if (debugSetAlwaysVisible)
     {
-        if (model != nullptr)
+        // Only the figure moves on; an active one did above.
+        if (!IsActive() && model != nullptr)
             model->Update(t);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyStates/EnemyBaseState.h"
+#include "Library/Math/Distance.h"
 
 #include <vector>
 
@@ -36,11 +37,7 @@ public:
     bool SegmentIntersectsEntity(const Vector3& start, const Vector3& end, Vector3* hit) const override
     {
         const Vector3 centre = GetPosition();
-        const Vector3 d = end - start;
-        const float lengthSqr = d.DotProduct(d);
-        float t = lengthSqr > 0.0f ? (centre - start).DotProduct(d) / lengthSqr : 0.0f;
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        const Vector3 closest = start + d * t;
+        const Vector3 closest = Distance::GetClosestPoint(centre, start, end);
         const Vector3 offset = centre - closest;
         if (offset.DotProduct(offset) > radius * radius)
             return false;
