@@ -133,6 +133,7 @@ void Enemy::Create()
         }
         animationController = new EnemyAnimationController(this, animLibraryName.c_str());
         AnimationSystem::Instance().RegisterSyncListener(this);
+        DeleteParticleEffects();
         CharacterManager::Instance().CreateEnemyParticleEffects(static_cast<unsigned>(characterType), this,
                                                                 normalParticles, sensingParticles);
     }
@@ -141,10 +142,7 @@ void Enemy::Create()
 
 void Enemy::Destroy()
 {
-    delete normalParticles;
-    normalParticles = nullptr;
-    delete sensingParticles;
-    sensingParticles = nullptr;
+    DeleteParticleEffects();
     if (animationController != nullptr)
     {
         animationController->StopCurrentAnimation();
@@ -392,6 +390,14 @@ void Enemy::DeactivateParticles()
         normalParticles->Deactivate();
     if (sensingParticles != nullptr)
         sensingParticles->Deactivate();
+}
+
+void Enemy::DeleteParticleEffects()
+{
+    delete normalParticles;
+    normalParticles = nullptr;
+    delete sensingParticles;
+    sensingParticles = nullptr;
 }
 
 void Enemy::FadeRedemptionVolumesBack()

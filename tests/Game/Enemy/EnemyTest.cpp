@@ -1,4 +1,5 @@
 #include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyClassParameters.h"
 
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/EnemyManager.h"
@@ -285,8 +286,13 @@ TEST_F(EnemyElementTest, TheManagerHandsTheAttackOnAndForgetsDeletedEnemies)
     manager.ChangeActiveEnemy(&a);
     EXPECT_EQ(manager.GetActiveEnemy(), &b) << "only the attacker hands on";
 
+    b.currentSlowdownSpeed = 1.0f;
     manager.SetActiveEnemy(nullptr);
-    EXPECT_TRUE(b.slowMovement) << "the previous attacker slows down";
+    // Without an animation controller only the slow-down speed is taken: the class's passive speed.
+    const EnemyClassParameters* classOfB = EnemySettings::Instance().GetClassParameters(b.GetType());
+    const float passive = classOfB != nullptr ? classOfB->GetFloat(PARAM_ANIMATION_SPEED_PASSIVE)
+                                              : EnemyClassParameters().GetFloat(PARAM_ANIMATION_SPEED_PASSIVE);
+    EXPECT_FLOAT_EQ(b.currentSlowdownSpeed, passive) << "the previous attacker slows down";
     EXPECT_EQ(manager.GetActiveEnemy(), nullptr);
     manager.SetActiveEnemy(&a);
     EXPECT_FALSE(a.slowMovement);
