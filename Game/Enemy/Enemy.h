@@ -260,5 +260,6 @@ private:
     void BaseUpdate(float t);
     void FadeRedemptionVolumesBack();
     void DeactivateParticles();
+    void DeleteParticleEffects();
     void LeaveActiveList();
 };
