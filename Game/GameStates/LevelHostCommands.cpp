@@ -5,6 +5,7 @@
 #include "Game/Gameplay/NegativePlace.h"
 #include "Game/Gameplay/SnowManager.h"
 #include "Game/Gameplay/WindSystem.h"
+#include "Game/HUD/Hud.h"
 #include "Game/Player/InnerMonologue.h"
 #include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
@@ -249,6 +250,9 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
         RunAccount::Instance().Note(note.c_str());
         if (const Player* player = Player::singletonPointer)
             RunAccount::Instance().Note(String::Create("picture %s: player %s", name, player->Describe().c_str()).c_str());
+        const std::string hud = Hud::Instance().DescribeShown();
+        RunAccount::Instance().Note(
+            String::Create("picture %s: HUD panels shown: %s", name, hud.empty() ? "none" : hud.c_str()).c_str());
     }
     if (shotRequest != nullptr)
         shotRequest(name);
