@@ -17,7 +17,7 @@
 #include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyManager.h"
-#include "Game/Enemy/EnemyParameterPresets.h"
+#include "Game/Enemy/EnemyParametersPresets.h"
 #include "Game/Enemy/EnemyRendering.h"
 #include "Game/Enemy/EnemySettings.h"
 #include "Game/Enemy/Shield.h"
@@ -246,7 +246,7 @@ void ZavMain::InitGlobalCasts()
 
     Cast* enemies = CreateCast("EnemySettings", "<CP>\\Settings\\enemies.txt", Cast::GROUP_PERSISTENT);
     AddMember(enemies, &EnemySettings::Instance(), "Enemy|Enemy Settings");
-    AddMember(enemies, &EnemyParameterPresets::Instance(), "Enemyparameter Presets");
+    AddMember(enemies, &EnemyParametersPresets::Instance(), "Enemyparameter Presets");
 
     Cast* sound = CreateCast("Sound", "<CP>\\Settings\\soundPresets.txt", Cast::GROUP_PERSISTENT);
     AddMember(sound, &SoundPresetManager::Instance(), "Sound Presets");

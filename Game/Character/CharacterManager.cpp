@@ -1,6 +1,7 @@
 #include "Game/Character/CharacterManager.h"
 
 #include "Game/Assets/AssetManager.h"
+#include "Game/Enemy/EnemyParticleEffect.h"
 #include "Library/Graphics/3d/BaseAttributes.h"
 #include "Library/Graphics/Granny/GrannyMaterial.h"
 #include "Library/Graphics/Granny/GrannyMeshTemplate.h"
@@ -152,6 +153,37 @@ int CharacterManager::FindMatchingCharacter(const char* meshFile, const char* mo
 bool CharacterManager::IsGhostEnemy(int type)
 {
     return CharacterTable::Between(type, 1, 9) || CharacterTable::Between(type, 28, 30);
+}
+
+namespace CharacterTable
+{
+// Ten bones each, with the particle system of the effect emitted there.
+constexpr BoneEffectIndexMapping GHOST_PARTICLE_BONES[] = {
+    {"bjLeftBicep", 1}, {"bjRightBicep", 1}, {"bjLeftHand", 0},  {"bjRightHand", 0}, {"bjSpine1", 2},
+    {"bjLeftCalf", 1},  {"bjRightCalf", 1},  {"bjLeftFoot", 0},  {"bjRightFoot", 0}, {"bjHead", 1},
+    {nullptr, 0}};
+constexpr BoneEffectIndexMapping SARVIK_PARTICLE_BONES[] = {
+    {"jLeftBicep", 1}, {"jRightBicep", 1}, {"jLeftHand", 0},  {"jRightHand", 0}, {"jSpine1", 2},
+    {"jLeftCalf", 1},  {"jRightCalf", 1},  {"jLeftFoot", 0},  {"jRightFoot", 0}, {"jHead", 1},
+    {nullptr, 0}};
+} // namespace CharacterTable
+
+void CharacterManager::CreateEnemyParticleEffects(unsigned type, GameElement* element, EnemyParticleEffect*& normal,
+                                                  EnemyParticleEffect*& sensing)
+{
+    const BoneEffectIndexMapping* bones = nullptr;
+    if (IsGhostEnemy(static_cast<int>(type)))
+        bones = CharacterTable::GHOST_PARTICLE_BONES;
+    else if (type == CHARACTER_SARVIK)
+        bones = CharacterTable::SARVIK_PARTICLE_BONES;
+    if (bones == nullptr)
+    {
+        normal = nullptr;
+        sensing = nullptr;
+        return;
+    }
+    sensing = new EnemyParticleEffect(MultiParticleSystemEffects::EFFECT_ENEMY_SENSING, bones, element);
+    normal = new EnemyParticleEffect(MultiParticleSystemEffects::EFFECT_ENEMY_NORMAL, bones, element);
 }
 
 bool CharacterManager::IsPlayerCharacter(int type)

@@ -11,6 +11,8 @@
 #include <vector>
 
 class BaseAttributes;
+class EnemyParticleEffect;
+class GameElement;
 class GrannyMaterialSet;
 class GrannyModel;
 
@@ -93,6 +95,11 @@ public:
     GrannyModel* CreateModel(unsigned type);
     // Gives the model the type's meshes, with the type's shared material sets.
     void CreateMeshes(unsigned type, GrannyModel* model);
+
+    // A ghost enemy's or type 18's two bone effects for the element (the
+    // caller owns them); both null for every other type.
+    void CreateEnemyParticleEffects(unsigned type, GameElement* element, EnemyParticleEffect*& normal,
+                                    EnemyParticleEffect*& sensing);
 
     static bool IsPlayerCharacter(int type);
     static bool NeedsEyeBlink(int type) { return IsPlayerCharacter(type); }

@@ -55,3 +55,21 @@ std::vector<NamedBlob> MakeGhostEntitySeeds()
                              "\"physicalTime\" 1.000000\n\"symbolsRippable\" 0\n}\n";
     return {Blob("fixed.txt", fixed), Blob("random.txt", random), Blob("save.txt", save)};
 }
+
+std::vector<NamedBlob> MakeEnemyPresetsSeeds()
+{
+    const std::string presets =
+        "[EnemyParametersPresets] \"Enemyparameter Presets\"\n{\n\"Presets Count\" 2\n"
+        "[Preset Parameters] \"Unknown\"\n{\n\"Preset Name\" \"Guard\"\n\"Passive Behaviour\" 1\n"
+        "\"Max move Distance\" 5.000000\n\"summit stuck loop\" 3\n}\n"
+        "[Preset Parameters] \"Unknown\"\n{\n\"Preset Name\" \"Scout\"\n\"Invisible\" 1\n}\n}\n";
+    const std::string own = "[ParameterPresets] \"Enemy\"\n{\n\"Use Presets\" \"none\"\n"
+                            "[EnemyParameters] \"EnemyParameters\"\n{\n[Parameters] \"EnemyParameters\"\n{\n"
+                            "\"Random appear time\" 4.000000\n\"Enable movement\" 0\n}\n}\n}\n";
+    const std::string used = "[ParameterPresets] \"Enemy\"\n{\n\"Use Presets\" \"Guard\"\n}\n";
+    // Big-endian "Presets Count" 1, an inline name, then a few values.
+    const std::vector<unsigned char> binary = {0,   0, 0, 1, 255, 'G',  'u',  'a', 'r',
+                                               'd', 0, 1, 0, 0,   0x40, 0xa0, 0,   0};
+    return {Blob("presets.txt", presets), Blob("own.txt", own), Blob("used.txt", used),
+            NamedBlob("presets.bns", binary)};
+}

@@ -10,3 +10,6 @@
 std::vector<NamedBlob> MakeEnemySettingsSeeds();
 std::vector<NamedBlob> MakeEnemyPathSeeds();
 std::vector<NamedBlob> MakeGhostEntitySeeds();
+// The enemy parameter presets and an enemy's own parameter section, as text,
+// and the first values of the presets in binary.
+std::vector<NamedBlob> MakeEnemyPresetsSeeds();

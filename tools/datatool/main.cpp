@@ -247,6 +247,7 @@ int Seeds(const std::string& dir)
         {"particle_system", MakeParticleSystemSeeds()},
         {"enemy_settings", MakeEnemySettingsSeeds()},
         {"enemy_path", MakeEnemyPathSeeds()},
+        {"enemy_presets", MakeEnemyPresetsSeeds()},
         {"ghost_entity", MakeGhostEntitySeeds()},
         {"wind_profile", MakeWindProfileSeeds()},
         {"font_file", MakeFontFileSeeds()},
