@@ -252,7 +252,7 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
             RunAccount::Instance().Note(String::Create("picture %s: player %s", name, player->Describe().c_str()).c_str());
         const std::string hud = Hud::Instance().DescribeShown();
         RunAccount::Instance().Note(
-            String::Create("picture %s: HUD panels shown: %s", name, hud.empty() ? "none" : hud.c_str()).c_str());
+            String::Create("picture %s HUD panels shown: %s", name, hud.empty() ? "none" : hud.c_str()).c_str());
     }
     if (shotRequest != nullptr)
         shotRequest(name);

@@ -3,7 +3,9 @@
 // the software pipe.
 
 #include "tests/Game/HUD/wii/HudFixture.h"
+#include "Library/File/MemFile.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/Cast.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -293,6 +295,31 @@ TEST_F(HudTest, LoadingASaveGameEndsThePickupTextAndTheGameGoesOnAtTheNextUpdate
     EXPECT_FALSE(hud.areCinematicBarsVisible);
     Frame();
     EXPECT_FALSE(GameSettings::Instance().gamePaused);
+}
+
+TEST_F(HudTest, SettingsFromOutsideStayWithinTheirBounds)
+{
+    std::string text = "OBJECT START\nclass type: \"Hud\"\n[Hud] \"Hud\"\n{\n"
+                       "\"Cinematic bars height [0-0.5]\" 7\n"
+                       "[Standard Messages] \"Standard Messages\"\n{\n\"Max Char/second\" -5\n"
+                       "[Gesture Config] \"Gesture Config\"\n{\n"
+                       "[Gesture] \"Wiggle\"\n{\n\"Texture\" \"\"\n[Steps] \"Steps\"\n{\n"
+                       "\"Count\" 100000\n\"Type 1\" 9\n\"Time 2\" nan\n}\n}\n}\n}\n}\n";
+    Cast cast(String("HudSettings"), String(""), Cast::GROUP_PERSISTENT);
+    cast.AddMember(&hud, "Hud", false, false);
+    MemFile file;
+    file.OpenMemory(reinterpret_cast<unsigned char*>(text.data()), static_cast<int>(text.size()), nullptr);
+    AsciiSerializer::ParseOpenFile(&file, "hud.txt", &cast, nullptr, nullptr);
+    cast.RemoveMember(&hud);
+    EXPECT_FLOAT_EQ(hud.cinematicBarsPercentage, 0.5f);
+    EXPECT_FLOAT_EQ(hud.maxCharactersPerSecond, 0.0f);
+    const int steps = hud.GetGestureStepCount(GESTURETYPE_WIGGLE);
+    EXPECT_EQ(steps, GestureConfig::MAX_STEPS);
+    EXPECT_EQ(hud.GetGestureStep(GESTURETYPE_WIGGLE, 0)->type, GestureStep::TYPE_DUMMY) << "an unknown kind shows nothing";
+    EXPECT_EQ(hud.GetGestureStep(GESTURETYPE_WIGGLE, 1)->time, 0.0f) << "a time that is no number stays";
+    hud.gestureConfig[GESTURETYPE_WIGGLE].CleanUp();
+    hud.cinematicBarsPercentage = 0.1f;
+    hud.maxCharactersPerSecond = 10.0f;
 }
 
 } // namespace
