@@ -378,28 +378,25 @@ void Hud::DisplayAButton(const char* text, float seconds, bool lockThisFrame)
 
 void Hud::DisplayMissionText(const char* text, float seconds)
 {
-    if (missionText != nullptr && seconds > 0.0f)
-    {
-        if (HudTextDiffers(missionText, text))
-            missionText->SetText(text);
-        if (!missionText->isVisible)
-            missionText->Fade(true, -1.0f);
-        missionTextCalled = true;
-    }
-    missionTextTimeToShow = std::max(seconds, 0.0f);
+    ShowTimedPanel(missionText, text, seconds, missionTextCalled, missionTextTimeToShow);
 }
 
 void Hud::DisplayGodText(const char* text, float seconds)
 {
-    if (godText != nullptr && seconds > 0.0f)
+    ShowTimedPanel(godText, text, seconds, godTextCalled, godTextTimeToShow);
+}
+
+void Hud::ShowTimedPanel(HudLegend* panel, const char* text, float seconds, bool& called, float& timeToShow)
+{
+    if (panel != nullptr && seconds > 0.0f)
     {
-        if (HudTextDiffers(godText, text))
-            godText->SetText(text);
-        if (!godText->isVisible)
-            godText->Fade(true, -1.0f);
-        godTextCalled = true;
+        if (HudTextDiffers(panel, text))
+            panel->SetText(text);
+        if (!panel->isVisible)
+            panel->Fade(true, -1.0f);
+        called = true;
     }
-    godTextTimeToShow = std::max(seconds, 0.0f);
+    timeToShow = std::max(seconds, 0.0f);
 }
 
 namespace
@@ -490,14 +487,9 @@ void Hud::DisplayPickupText(int itemId, bool unlockPlayer)
 {
     if (pickupText == nullptr)
         return;
-    GameSettings::Instance().SetGamePaused(true, false);
-    if (contextMessage)
-        contextMessage->Fade(false, 0.0f);
-    currentMaxCharacters = 0.0f;
-    currentMaxCharsPerSecond = maxCharactersPerSecond;
+    StartPickupText();
     const PlayerInventory::GameItemData* data = PlayerInventory::GetItemData(itemId);
     const int image = data->imageId;
-    pickupText->FreeModel();
     if (image >= 0 && image < PlayerInventory::MODEL_COUNT)
     {
         if (PlayerInventory::ITEM_MODEL_FILENAMES[image][0] != '\0')
@@ -507,37 +499,39 @@ void Hud::DisplayPickupText(int itemId, bool unlockPlayer)
         pickupText->modelRotation = config.rotation;
         pickupText->modelScale = config.scale;
     }
-    pickupText->ResetPages();
     TextManager& texts = TextManager::Instance();
-    pickupText->SetText(texts.GetText(data->nameId + 10, 0));
-    pickupText->titleText = String(texts.GetText(itemId, 0));
-    pickupText->maxCharactersToDisplay = static_cast<int>(currentMaxCharacters);
-    pickupText->Fade(true, 0.0f);
-    displayPickupText = true;
-    persistentTextDisplayed = true;
-    if (unlockPlayer)
-        unlockPlayerWhenFinished = true;
+    ShowPickupText(texts.GetText(data->nameId + 10, 0), texts.GetText(itemId, 0), 0.0f, unlockPlayer);
 }
 
 void Hud::DisplayPickupText(const char* text, const char* title, const char* modelName, bool unlockPlayer)
 {
     if (pickupText == nullptr)
         return;
+    StartPickupText();
+    if (modelName == nullptr || modelName[0] == '\0')
+        Error("Pickup Text didn't get a ModelName!\n");
+    else
+        pickupText->SetModel(modelName);
+    ShowPickupText(text, title, -1.0f, unlockPlayer);
+}
+
+void Hud::StartPickupText()
+{
     GameSettings::Instance().SetGamePaused(true, false);
     if (contextMessage)
         contextMessage->Fade(false, 0.0f);
     currentMaxCharacters = 0.0f;
     currentMaxCharsPerSecond = maxCharactersPerSecond;
     pickupText->FreeModel();
-    if (modelName == nullptr || modelName[0] == '\0')
-        Error("Pickup Text didn't get a ModelName!\n");
-    else
-        pickupText->SetModel(modelName);
+}
+
+void Hud::ShowPickupText(const char* text, const char* title, float fadeTime, bool unlockPlayer)
+{
     pickupText->ResetPages();
     pickupText->SetText(text);
     pickupText->titleText = title != nullptr ? String(title) : String();
     pickupText->maxCharactersToDisplay = static_cast<int>(currentMaxCharacters);
-    pickupText->Fade(true, -1.0f);
+    pickupText->Fade(true, fadeTime);
     displayPickupText = true;
     persistentTextDisplayed = true;
     if (unlockPlayer)

@@ -145,6 +145,10 @@ private:
     void CreateAllMessages();
     void AddItem(HudItem* item);
     void StartPagedText(HudLegend* panel, const char* text);
+    void ShowTimedPanel(HudLegend* panel, const char* text, float seconds, bool& called, float& timeToShow);
+    // The two halves the pickup displays share: before and after the model.
+    void StartPickupText();
+    void ShowPickupText(const char* text, const char* title, float fadeTime, bool unlockPlayer);
     // The shared step of the three paged displays; true when it ended.
     bool UpdatePagedText(HudLegend* panel, float deltaTime);
     void UpdateTimedPanel(HudLegend* panel, bool& called, float& timeToShow, float deltaTime, bool hideAtOnce);

@@ -10,31 +10,14 @@
 #include "Library/CommonSettings.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Input/InputController.h"
-#include "Library/Input/InputMapper.h"
 #include "Library/Text/TextDisplay.h"
 #include "Library/Text/TextManager.h"
+#include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Graphics/wii/PixelFixture.h"
 #include "tests/Support/TestFont.h"
 
-#include <map>
 #include <memory>
 #include <string>
-
-class HudActionMapper : public InputMapper
-{
-public:
-    const char* GetClassName() const override { return "HudActionMapper"; }
-    bool StartInput(const char*) override { return false; }
-    bool StopInput(const char*) override { return false; }
-    float ReadInput(int action, int) override
-    {
-        const auto found = values.find(action);
-        return found != values.end() ? found->second : 0.0f;
-    }
-    void Update(float) override {}
-
-    std::map<int, float> values;
-};
 
 class HudFixture : public PixelFixture
 {
@@ -84,7 +67,7 @@ protected:
     void Press(int action, bool down) { mapper.values[action] = down ? 1.0f : 0.0f; }
 
     Hud& hud = Hud::Instance();
-    HudActionMapper mapper;
+    PlayerTestMapper mapper;
     std::unique_ptr<Font> font = MakeTestFont();
     bool savedLetterBox = true;
 };
