@@ -143,6 +143,8 @@ void BM_IcePickTipOnCollisionWorld(benchmark::State& state)
 BENCHMARK(BM_IcePickTipOnCollisionWorld);
 
 // 64 ghosts in a ring 3 to 9 m around the shooter; the segments fan out 10 m.
+// The hit shape the plain loop repeats: a sphere of this radius.
+constexpr float kEnemyRadius = 1.0f;
 struct EnemyRing
 {
     EnemyRing()
@@ -151,8 +153,7 @@ struct EnemyRing
         {
             const float angle = 6.2831853f * static_cast<float>(i) / kEnemies;
             const float distance = 3.0f + static_cast<float>(i % 7);
-            enemies[i].position = Vector3(std::sin(angle) * distance, 1.0f, std::cos(angle) * distance);
-            enemies[i].radius = 0.5f;
+            enemies[i].SetPosition(Vector3(std::sin(angle) * distance, 1.0f, std::cos(angle) * distance));
             EnemyManager::Instance().activeEnemies.push_back(&enemies[i]);
         }
         for (int k = 0; k < kRays; ++k)
@@ -201,11 +202,12 @@ void BM_PlainSphereLoopAmong64Enemies(benchmark::State& state)
             const Enemy* nearest = nullptr;
             for (const Enemy& enemy : ring.enemies)
             {
-                float t = (enemy.position - ring.start).DotProduct(d) / lengthSqr;
+                const Vector3 at = enemy.GetPosition();
+                float t = (at - ring.start).DotProduct(d) / lengthSqr;
                 t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-                const Vector3 offset = enemy.position - (ring.start + d * t);
-                const float distance = (enemy.position - ring.start).DotProduct(enemy.position - ring.start);
-                if (offset.DotProduct(offset) <= enemy.radius * enemy.radius && distance < best)
+                const Vector3 offset = at - (ring.start + d * t);
+                const float distance = (at - ring.start).DotProduct(at - ring.start);
+                if (offset.DotProduct(offset) <= kEnemyRadius * kEnemyRadius && distance < best)
                 {
                     best = distance;
                     nearest = &enemy;

@@ -1,51 +1,34 @@
 #pragma once
 // The separate enemy pass of the sensing view: enemies and ghost particle
-// systems queued to be drawn when that pass runs. Least form until the
-// enemies are built: only particle elements are queued.
+// systems queued while the elements are drawn, drawn when that pass runs.
 
 #include "Library/GameElements/GeParticleSystem.h"
 
-#include <algorithm>
 #include <vector>
+
+class Enemy;
 
 class EnemyRendering
 {
 public:
-    static void OnLevelInit() {}
-    static void OnLevelExit()
+    struct ParticleBucket
     {
-        Reset();
-    }
-    // Least form: an element is queued once per frame and drawn in its pass.
-    static void QueueParticles(GeParticleSystem* element, GeParticleSystem::RenderMode mode)
-    {
-        if (element == nullptr || mode < 0 || mode >= GeParticleSystem::RENDER_COUNT)
-            return;
-        std::vector<GeParticleSystem*>& queue = queuedParticles[mode];
-        if (std::find(queue.begin(), queue.end(), element) == queue.end())
-            queue.push_back(element);
-    }
-    // Empties the queues: once a frame after the 2D work (a queued element
-    // may be gone by the next).
-    static void Reset()
-    {
-        for (std::vector<GeParticleSystem*>& queue : queuedParticles)
-            queue.clear();
-    }
-    // Least form: no enemy is queued for the sensing view, so none is drawn.
-    static void RenderQueuedEnemies() {}
-    static void RenderQueuedParticles(GeParticleSystem::RenderMode mode)
-    {
-        if (mode < 0 || mode >= GeParticleSystem::RENDER_COUNT)
-            return;
-        isInParticleRendering = true;
-        std::vector<GeParticleSystem*> queue;
-        queue.swap(queuedParticles[mode]);
-        for (GeParticleSystem* element : queue)
-            element->Render();
-        isInParticleRendering = false;
-    }
+        GeParticleSystem* system;
+        GeParticleSystem::RenderMode mode;
+    };
 
+    static void QueueEnemy(Enemy* enemy);
+    static void QueueParticles(GeParticleSystem* system, GeParticleSystem::RenderMode mode);
+    // Each queued enemy's three drawing steps, in queue order.
+    static void RenderQueuedEnemies();
+    // The queued systems of that mode draw themselves (they do not queue again meanwhile).
+    static void RenderQueuedParticles(GeParticleSystem::RenderMode mode);
+    // Empties both queues: a queued element may be gone by the next frame.
+    static void Reset();
+    static void OnLevelInit() {}
+    static void OnLevelExit();
+
+    static inline std::vector<Enemy*> queuedEnemies;
+    static inline std::vector<ParticleBucket> queuedParticles;
     static inline bool isInParticleRendering = false;
-    static inline std::vector<GeParticleSystem*> queuedParticles[GeParticleSystem::RENDER_COUNT];
 };

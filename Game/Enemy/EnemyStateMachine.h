@@ -1,22 +1,13 @@
 #pragma once
-// The enemy's behaviours and the records that carry a request's arguments.
-// Least form until the enemies are built: the machine only keeps the state
-// it was last asked for.
+// One enemy's behaviours: a state object per behaviour the enemy can show,
+// made once, and deferred switches between them. A request is only recorded;
+// the switch happens at the next safe point of the machine's update, so a
+// state never runs another state's exit and entry code from inside its own.
 
-class EnemyStateSwitchInfo
-{
-public:
-    EnemyStateSwitchInfo() = default;
-    EnemyStateSwitchInfo(const EnemyStateSwitchInfo&) = delete;
-    EnemyStateSwitchInfo& operator=(const EnemyStateSwitchInfo&) = delete;
-    virtual ~EnemyStateSwitchInfo() = default;
-};
+#include "Game/Enemy/EnemyStateSwitchInfo.h"
 
-// One event code for the running state; the player's hold ends with code 0.
-struct EnemyStateEvent
-{
-    int code = 0;
-};
+class Enemy;
+class EnemyBaseState;
 
 class EnemyStateMachine
 {
@@ -64,5 +55,42 @@ public:
         STATE_UNKNOWN = 38,
     };
 
+    // Makes STATE_IDLE and enters it (previous state STATE_UNKNOWN).
+    explicit EnemyStateMachine(Enemy* owner);
+    ~EnemyStateMachine();
+    EnemyStateMachine(const EnemyStateMachine&) = delete;
+    EnemyStateMachine& operator=(const EnemyStateMachine&) = delete;
+
+    // Replaces the state's object by a new one of its class; values from
+    // STATE_COUNT up make nothing.
+    void CreateState(State state, Enemy* owner);
+    // Record a request; the info is the machine's from now on. False when refused.
+    bool SetState(State state, EnemyStateSwitchInfo* info);
+    bool SetStateAndRestartIfCurrentState(State state, EnemyStateSwitchInfo* info);
+    void Update(float dt);
+    void Render();
+    void Reset();
+
+    bool HasState(State state) const;
+    EnemyBaseState* GetStateImplementation(State state) const;
+    // False for a state the enemy did not create.
+    bool CheckCanStart(State state) const;
+    // Whether the requested (or else the running) state attacks.
+    bool IsInAttackState() const;
+    void UpdateCheckStartCondition(float dt);
+    const char* GetStateName(State state) const;
+
+    Enemy* enemy;
     State currentState = STATE_IDLE;
+    EnemyBaseState* state = nullptr;
+    State nextState = STATE_IDLE;
+    bool restartIfNecessary = false;
+    EnemyStateSwitchInfo* nextSwitchInfo = nullptr;
+    bool overrideForParticleTesting = false;
+    EnemyBaseState* enemyStates[STATE_COUNT] = {};
+
+private:
+    bool Request(State requested, EnemyStateSwitchInfo* info, bool restart, const char* refusal);
+    void DoSetState(State requested, EnemyStateSwitchInfo* info);
+    void ApplyPendingSwitch();
 };

@@ -2,14 +2,29 @@
 
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/Physics/Physics.h"
 #include "Library/Math/Math.h"
+#include "Library/Math/Quaternion.h"
+#include "Library/Math/Sphere.h"
 #include "Library/Math/Vector3.h"
 
 #include <cmath>
 
 bool EnemyUtil::SegmentIntersectsRippable(const Vector3& start, const Vector3& end, Enemy* enemy, Vector3& point)
 {
-    return enemy != nullptr && enemy->SegmentIntersectsEntity(start, end, &point);
+    if (enemy == nullptr)
+        return false;
+    const Vector3 centre = enemy->GetEntityPosition();
+    const Vector3 d = end - start;
+    const float lengthSqr = d.DotProduct(d);
+    float t = lengthSqr > 0.0f ? (centre - start).DotProduct(d) / lengthSqr : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const Vector3 closest = start + d * t;
+    const Vector3 offset = centre - closest;
+    if (offset.DotProduct(offset) > 1.0f)
+        return false;
+    point = closest;
+    return true;
 }
 
 Enemy* EnemyUtil::GetNearestEnemyInViewingAngle(const Vector3& position, const Vector3& direction,
@@ -47,12 +62,48 @@ void EnemyUtil::FaceGhostToTarget(Enemy* enemy, float speed, bool instant, const
     if (toTarget.x == 0.0f && toTarget.z == 0.0f)
         return;
     const float wanted = Math::GetAngleY(toTarget);
-    if (instant)
+    float angle = wanted;
+    if (!instant)
     {
-        enemy->orientationAngleY = wanted;
-        return;
+        const float current = enemy->GetOrientationAngleY();
+        const float difference = Math::GetAngleDifference(current, wanted);
+        const float step = std::fabs(difference) <= speed ? difference : (difference < 0.0f ? -speed : speed);
+        angle = Math::ShiftAngle(current + step);
     }
-    const float difference = Math::GetAngleDifference(enemy->orientationAngleY, wanted);
-    const float step = std::fabs(difference) <= speed ? difference : (difference < 0.0f ? -speed : speed);
-    enemy->orientationAngleY = Math::ShiftAngle(enemy->orientationAngleY + step);
+    enemy->SetRotation(Quaternion(Vector3(0.0f, 1.0f, 0.0f), angle));
+}
+
+bool EnemyUtil::GetGroundHeight(const Vector3& position, float& height, float searchUp, Enemy*)
+{
+    RaycastResult result;
+    const Vector3 from = position + Vector3(0.0f, searchUp, 0.0f);
+    if (!Physics::Instance().FindFirstIntersection(from, from - Vector3(0.0f, 100.0f, 0.0f), result,
+                                                   Physics::COLLISION_FILTER_STATIC))
+        return false;
+    height = result.collisionPoint.y;
+    return true;
+}
+
+float EnemyUtil::ComputeInfluenceValue(const Vector3& position, EnemyInfluencePoint::Influence influence,
+                                       bool subtract)
+{
+    std::vector<EnemyInfluencePoint*> points;
+    EnemyInfluencePoint::GetActiveInfluences(position, influence, points);
+    float value = 1.0f;
+    for (EnemyInfluencePoint* point : points)
+    {
+        const Vector3 offset = point->GetPosition() - position;
+        const float amount = point->GetInfluenceValueAmount(offset.DotProduct(offset));
+        value += subtract ? -amount : amount;
+    }
+    return value;
+}
+
+bool EnemyUtil::SphereIntersectsEnemy(const Sphere& sphere, Enemy* enemy)
+{
+    if (enemy == nullptr)
+        return false;
+    const Vector3 offset = enemy->GetEntityPosition() - sphere.position;
+    const float reach = sphere.radius + 1.0f;
+    return offset.DotProduct(offset) <= reach * reach;
 }

@@ -5,7 +5,10 @@
 
 #include "Library/Debug/CallTrace.h"
 
+#include "Game/GameElements/EnemyInfluencePoint.h"
+
 class Enemy;
+class Sphere;
 class Vector3;
 
 class EnemyUtil
@@ -22,4 +25,11 @@ public:
     // Least form until the enemies are built: turns the heading toward the
     // target, at once or by at most `speed` radians.
     static void FaceGhostToTarget(Enemy* enemy, float speed, bool instant, const Vector3& target);
+    // Least form until the ground search is built: the static world straight below from searchUp above.
+    static bool GetGroundHeight(const Vector3& position, float& height, float searchUp, Enemy* enemy);
+    // Least form until the influences are built: 1 minus (or plus) the amounts of the active points.
+    static float ComputeInfluenceValue(const Vector3& position, EnemyInfluencePoint::Influence influence,
+                                       bool subtract);
+    // Least form until the sense shapes are built: within a unit of the entity position.
+    static bool SphereIntersectsEnemy(const Sphere& sphere, Enemy* enemy);
 };

@@ -373,7 +373,7 @@ bool GameZavState::Render2d()
     render2d.Begin(true);
     sensing.Render2d();
     WindSystem::Instance().Render2d();
-    for (Enemy* enemy : EnemyManager::Instance().enemies)
+    for (Enemy* enemy : EnemyManager::Instance().allEnemies)
         enemy->Render2d();
     GameText::Instance().Render2d();
     ScriptableScreenFader::Instance().Render2d();

@@ -273,15 +273,6 @@ TEST(ZavMainCasts, TheEightPersistentCastsWithTheirMembers)
     EXPECT_EQ(casts.GetCast(String("Menu")), nullptr);
 }
 
-// An element the enemies' code would make: an element and an enemy at once.
-class EnemyElement : public GameElement, public Enemy
-{
-public:
-    const char* GetClassName() const override { return "EnemyElement"; }
-    void Render() override {}
-    void Update(float) override {}
-};
-
 class PlainElement : public GameElement
 {
 public:
@@ -292,7 +283,8 @@ public:
 
 TEST(ZavMainShadows, OnlyEnemiesNeedTheActiveBitToCastAShadow)
 {
-    EnemyElement enemy;
+    Enemy enemy;
+    enemy.fader.SetFade(1.0f); // faded in: a hidden ghost casts nothing anyway
     PlainElement plain;
     EXPECT_TRUE(ZavMain::IsEnemyElement(&enemy));
     EXPECT_FALSE(ZavMain::IsEnemyElement(&plain));

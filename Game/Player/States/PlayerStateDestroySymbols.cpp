@@ -247,7 +247,7 @@ void PlayerStateDestroySymbols::UpdateDoneSymbolsToEnemy(float t)
         {
             Enemy* enemy = enemies.GetActiveEnemy(i);
             if (!enemy || enemy == killed || !IsFarmer(enemy->GetType()) || !enemy->CanBeHit() ||
-                enemy->stateMachine.currentState == EnemyStateMachine::STATE_RECHARGE ||
+                enemy->GetCurrentState() == EnemyStateMachine::STATE_RECHARGE ||
                 (enemy->GetEntityBasePosition() - at).SquaredLength() >= FREEZE_RADIUS * FREEZE_RADIUS)
                 continue;
             enemy->SetState(EnemyStateMachine::STATE_FROZEN, nullptr);

@@ -1,6 +1,6 @@
 #include "Game/Assets/AssetManager.h"
 #include "Game/Enemy/BoneAnimator.h"
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyAnimationController.h"
 #include "Library/AnimationSystem/Animation.h"
 #include "Library/AnimationSystem/AnimationLibrary.h"
@@ -71,7 +71,7 @@ protected:
                  std::vector<uint8_t>(farmer.begin(), farmer.end()));
         disc.Put("Data/Common/Characters/Enemies/Libraries/monk.xml",
                  std::vector<uint8_t>(farmer.begin(), farmer.end()));
-        enemy.model = AssetManager::Instance().CreateGrannyModel("<CP>/Models/hero.gr2", nullptr, 0);
+        enemy.SetModel(AssetManager::Instance().CreateGrannyModel("<CP>/Models/hero.gr2", nullptr, 0), false);
         EnemyAnimationController::farmerLibraryCount = 1;
         Random::Seed(11);
     }
@@ -82,7 +82,7 @@ protected:
         while (!system.GetLibraries().empty())
             system.RemoveLibrary(system.GetLibraries().back());
         system.Exit();
-        delete enemy.model;
+        enemy.SetModel(nullptr, true);
         Granny::Instance().UnloadAll();
         AssetManager::Instance().Exit();
     }
@@ -115,12 +115,12 @@ protected:
     }
     void Step(float dt)
     {
-        enemy.model->Update(dt);
+        enemy.GetModel()->Update(dt);
         AnimationSystem::Instance().Update(dt);
     }
 
     AnimationDisc disc;
-    Enemy enemy;
+    SphereEnemy enemy;
     std::vector<std::unique_ptr<EnemyAnimationController>> controllers;
 };
 
@@ -162,7 +162,7 @@ TEST_F(EnemyAnimationTest, ARepeatedRequestKeepsItsVariantAndAnotherIdBetweenDra
         ASSERT_TRUE(controller->PlayAnimation(EnemyAnimationController::ANIM_WALK, false));
         EXPECT_EQ(controller->GetCurrentAnimationName(), first);
     }
-    EXPECT_STREQ(AnimationSystem::Instance().GetCurrentEndSequence(enemy.model), first.c_str());
+    EXPECT_STREQ(AnimationSystem::Instance().GetCurrentEndSequence(enemy.GetModel()), first.c_str());
     std::set<std::string> chosen;
     for (int i = 0; i < 40; ++i)
     {
@@ -174,7 +174,7 @@ TEST_F(EnemyAnimationTest, ARepeatedRequestKeepsItsVariantAndAnotherIdBetweenDra
     EXPECT_EQ(chosen.size(), 2u);
     EXPECT_EQ(controller->GetCurrentEndAnimation(), EnemyAnimationController::ANIM_WALK);
     controller->StopCurrentAnimation();
-    EXPECT_EQ(AnimationSystem::Instance().GetActiveSequence(enemy.model), nullptr);
+    EXPECT_EQ(AnimationSystem::Instance().GetActiveSequence(enemy.GetModel()), nullptr);
     EXPECT_EQ(controller->GetCurrentStartAnimation(), EnemyAnimationController::ANIM_UNKNOWN);
 }
 
@@ -275,14 +275,14 @@ TEST_F(EnemyAnimationTest, HoldTrackersNeedTheWinningAndTheLosingClip)
     controller->AddAnimationMapping(EnemyAnimationController::ANIM_HOLD_WINNING, "hold_win", 1.0f);
     EXPECT_FALSE(controller->GetHoldAnimations(trackers));
     ASSERT_EQ(trackers.size(), 1u);
-    EXPECT_EQ(trackers[0], enemy.model->GetAnimationTracker("hold", true));
+    EXPECT_EQ(trackers[0], enemy.GetModel()->GetAnimationTracker("hold", true));
     EXPECT_NE(trackers[0], nullptr);
 
     trackers.clear();
     controller->AddAnimationMapping(EnemyAnimationController::ANIM_HOLD_LOSING, "idle", 1.0f);
     EXPECT_TRUE(controller->GetHoldAnimations(trackers));
     ASSERT_EQ(trackers.size(), 2u);
-    EXPECT_EQ(trackers[1], enemy.model->GetAnimationTracker("idle", true));
+    EXPECT_EQ(trackers[1], enemy.GetModel()->GetAnimationTracker("idle", true));
 }
 
 // ---- Bone animator ----------------------------------------------------------------------
@@ -296,19 +296,19 @@ protected:
     {
         Farmer()->PlayAnimation(EnemyAnimationController::ANIM_IDLE, true);
         Step(0.0f);
-        ASSERT_TRUE(enemy.model->WasAnimated());
+        ASSERT_TRUE(enemy.GetModel()->WasAnimated());
     }
     Vector3 Posed(const char* bone) const
     {
         Matrix4 matrix;
-        enemy.model->GetPosedBoneMatrix(enemy.model->GetSkeleton()->FindBone(bone), matrix);
+        enemy.GetModel()->GetPosedBoneMatrix(enemy.GetModel()->GetSkeleton()->FindBone(bone), matrix);
         return matrix.GetTranslation();
     }
 };
 
 TEST_F(BoneAnimatorTest, TurningWithoutAnInfoBoneAddsTurnsPerSecond)
 {
-    BoneAnimator animator(enemy.model);
+    BoneAnimator animator(enemy.GetModel());
     // The head swings about the line from the spine towards the root (the Y axis).
     const unsigned index = animator.AddAnimatedBone("head", "spine", nullptr, 1.0f, BoneAnimator::MODE_ROTATE,
                                                     BoneAnimator::INFOBONE_TRANSLATE_X, 3.0f);
@@ -328,7 +328,7 @@ TEST_F(BoneAnimatorTest, TurningWithoutAnInfoBoneAddsTurnsPerSecond)
 TEST_F(BoneAnimatorTest, PushingTakesTheInfoBoneCoordinateTimesTheMultiplier)
 {
     // The head's rest translation is (0, 2, 0): c = 2 along Y.
-    BoneAnimator animator(enemy.model);
+    BoneAnimator animator(enemy.GetModel());
     animator.AddAnimatedBone("head", "spine", "head", 0.5f, BoneAnimator::MODE_TRANSLATE_AXIS,
                              BoneAnimator::INFOBONE_TRANSLATE_Y, 0.0f);
     BoneAnimator::AnimInfo* info = animator.GetAnimatedBone(0);
@@ -344,7 +344,7 @@ TEST_F(BoneAnimatorTest, PushingTakesTheInfoBoneCoordinateTimesTheMultiplier)
 
 TEST_F(BoneAnimatorTest, AMissingBoneIsReportedEachUpdateAndNothingIsPosed)
 {
-    BoneAnimator animator(enemy.model);
+    BoneAnimator animator(enemy.GetModel());
     animator.AddAnimatedBone("tail", "spine", nullptr, 1.0f, BoneAnimator::MODE_ROTATE,
                              BoneAnimator::INFOBONE_TRANSLATE_X, 0.0f);
     // The root has no parent: no axis.
@@ -361,7 +361,7 @@ TEST_F(BoneAnimatorTest, AMissingBoneIsReportedEachUpdateAndNothingIsPosed)
 
 TEST_F(BoneAnimatorTest, ASecondEntryOnABoneStartsFromTheFirstsPose)
 {
-    BoneAnimator animator(enemy.model);
+    BoneAnimator animator(enemy.GetModel());
     animator.AddAnimatedBone("head", "spine", "head", 0.5f, BoneAnimator::MODE_TRANSLATE_AXIS,
                              BoneAnimator::INFOBONE_TRANSLATE_Y, 0.0f);
     animator.AddAnimatedBone("head", "head", nullptr, 0.25f, BoneAnimator::MODE_ROTATE,
@@ -372,7 +372,7 @@ TEST_F(BoneAnimatorTest, ASecondEntryOnABoneStartsFromTheFirstsPose)
     const Vector3 head = Posed("head");
     EXPECT_NEAR(head.y, 3.0f, 1e-5f);
     Matrix4 after;
-    enemy.model->GetPosedBoneMatrix(enemy.model->GetSkeleton()->FindBone("head"), after);
+    enemy.GetModel()->GetPosedBoneMatrix(enemy.GetModel()->GetSkeleton()->FindBone("head"), after);
     EXPECT_NEAR(std::fabs(after.GetRotation().GetRightVector().z), 1.0f, 1e-5f);
 }
 

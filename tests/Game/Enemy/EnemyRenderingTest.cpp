@@ -1,6 +1,11 @@
 #include "Game/Enemy/EnemyRendering.h"
 
+#include "Game/Enemy/Enemy.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -17,23 +22,54 @@ public:
     bool sawFlag = false;
 };
 
-TEST(EnemyRendering, AQueuedElementIsDrawnOnceInItsPassWithTheFlagSet)
+// Keeps the order of its drawing steps in a log shared by all of them.
+class DrawnEnemy : public Enemy
+{
+public:
+    DrawnEnemy(const char* name_, std::vector<std::string>& log_) : name(name_), log(log_) {}
+    void DoPreRender() override { log.push_back(name + " pre"); }
+    void DoRender() override { log.push_back(name + " draw"); }
+    void DoPostRender() override { log.push_back(name + " post"); }
+    std::string name;
+    std::vector<std::string>& log;
+};
+
+TEST(EnemyRendering, AQueuedSystemIsDrawnOnlyInItsOwnPassWithTheFlagSet)
 {
     EnemyRendering::Reset();
     Probe desaturated;
-    Probe enemies;
+    Probe afterEnemies;
     EnemyRendering::QueueParticles(&desaturated, GeParticleSystem::RENDER_AFTER_DESATURATION);
-    EnemyRendering::QueueParticles(&desaturated, GeParticleSystem::RENDER_AFTER_DESATURATION);
-    EnemyRendering::QueueParticles(&enemies, GeParticleSystem::RENDER_AFTER_ENEMIES);
+    EnemyRendering::QueueParticles(&afterEnemies, GeParticleSystem::RENDER_AFTER_ENEMIES);
+    EnemyRendering::RenderQueuedParticles(GeParticleSystem::RENDER_NORMAL);
+    EXPECT_EQ(afterEnemies.renders, 0) << "an after-enemies system is not drawn by the normal pass";
     EnemyRendering::RenderQueuedParticles(GeParticleSystem::RENDER_AFTER_DESATURATION);
     EXPECT_EQ(desaturated.renders, 1);
     EXPECT_TRUE(desaturated.sawFlag);
     EXPECT_FALSE(EnemyRendering::isInParticleRendering);
-    EXPECT_EQ(enemies.renders, 0);
-    // The other pass's queue goes with the frame's reset.
+    EXPECT_EQ(afterEnemies.renders, 0);
+    EnemyRendering::RenderQueuedParticles(GeParticleSystem::RENDER_AFTER_ENEMIES);
+    EXPECT_EQ(afterEnemies.renders, 1);
+    // The frame's reset empties the queue.
     EnemyRendering::Reset();
     EnemyRendering::RenderQueuedParticles(GeParticleSystem::RENDER_AFTER_ENEMIES);
-    EXPECT_EQ(enemies.renders, 0);
+    EXPECT_EQ(afterEnemies.renders, 1);
+}
+
+TEST(EnemyRendering, QueuedEnemiesRunTheirThreeStepsInQueueOrder)
+{
+    EnemyRendering::Reset();
+    std::vector<std::string> log;
+    {
+        DrawnEnemy first("first", log);
+        DrawnEnemy second("second", log);
+        EnemyRendering::QueueEnemy(&second);
+        EnemyRendering::QueueEnemy(&first);
+        EnemyRendering::RenderQueuedEnemies();
+        EXPECT_EQ(log, (std::vector<std::string>{"second pre", "second draw", "second post", "first pre",
+                                                 "first draw", "first post"}));
+    }
+    EXPECT_TRUE(EnemyRendering::queuedEnemies.empty()) << "a deleted enemy empties the queue";
 }
 
 } // namespace

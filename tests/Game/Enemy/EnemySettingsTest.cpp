@@ -1,4 +1,4 @@
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemySettings.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -84,7 +84,7 @@ TEST_F(EnemySettingsTest, AnEnemyOfNoEnemyTypeGetsATableOfTheDefaults)
         for (int other = 0; other < EnemySettings::ENEMY_COUNT; ++other)
             EXPECT_NE(table, settings.GetClassParameters(static_cast<EnemySettings::EnemyType>(other)));
     }
-    Enemy enemy; // character type 0: the player's, no enemy
+    SphereEnemy enemy; // character type 0: the player's, no enemy
     enemy.type = EnemySettings::GetEnemyTypeForCharacterType(0);
     EXPECT_EQ(settings.GetClassParameters(&enemy), settings.GetClassParameters(EnemySettings::ENEMY_UNKNOWN));
     enemy.type = EnemySettings::ENEMY_MONK3;

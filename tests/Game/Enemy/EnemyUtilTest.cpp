@@ -1,6 +1,6 @@
 // The enemy helpers the player's attacks use: the enemy most nearly ahead,
 // turning a ghost, the rippable shape, and the least enemy's state requests.
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyUtil.h"
 #include "Library/Math/Math.h"
@@ -16,16 +16,16 @@ class EnemyUtilTest : public ::testing::Test
 {
 protected:
     ~EnemyUtilTest() override { EnemyManager::Instance().activeEnemies.clear(); }
-    Enemy ahead;
-    Enemy aside;
-    Enemy far;
+    SphereEnemy ahead;
+    SphereEnemy aside;
+    SphereEnemy far;
 };
 
 TEST_F(EnemyUtilTest, TheEnemyMostNearlyAheadWinsNeverOneNinetyDegreesOff)
 {
-    ahead.position = Vector3(0.3f, 0, 1.2f);
-    aside.position = Vector3(1.0f, 0, 0.0f); // 90 degrees off
-    far.position = Vector3(0, 0, 3.0f);      // straight ahead but out of range
+    ahead.SetPosition(Vector3(0.3f, 0, 1.2f));
+    aside.SetPosition(Vector3(1.0f, 0, 0.0f)); // 90 degrees off
+    far.SetPosition(Vector3(0, 0, 3.0f));      // straight ahead but out of range
     EnemyManager::Instance().activeEnemies = {&aside, &far, &ahead};
     Vector3 direction;
     EXPECT_EQ(EnemyUtil::GetNearestEnemyInViewingAngle(Vector3::ZERO, Vector3::Z_AXIS, direction,
@@ -41,7 +41,7 @@ TEST_F(EnemyUtilTest, TheEnemyMostNearlyAheadWinsNeverOneNinetyDegreesOff)
 
 TEST_F(EnemyUtilTest, AGhostTurnsToItsTargetAtOnceOrByItsSpeed)
 {
-    ahead.position = Vector3::ZERO;
+    ahead.SetPosition(Vector3::ZERO);
     EnemyUtil::FaceGhostToTarget(&ahead, 0.1f, false, Vector3(1, 0, 0));
     EXPECT_NEAR(std::fabs(ahead.GetOrientationAngleY()), 0.1f, 1e-5f);
     EnemyUtil::FaceGhostToTarget(&ahead, 0.1f, true, Vector3(1, 0, 0));
@@ -50,18 +50,6 @@ TEST_F(EnemyUtilTest, AGhostTurnsToItsTargetAtOnceOrByItsSpeed)
     Vector3 point;
     EXPECT_TRUE(EnemyUtil::SegmentIntersectsRippable(Vector3(-3, 0, 0), Vector3(3, 0, 0), &ahead, point));
     EXPECT_FALSE(EnemyUtil::SegmentIntersectsRippable(Vector3(-3, 0, 5), Vector3(3, 0, 5), &ahead, point));
-}
-
-TEST_F(EnemyUtilTest, AFrozenRequestIsKeptAndADeadEnemyStaysDead)
-{
-    ahead.SetState(EnemyStateMachine::STATE_FROZEN, new EnemyStateSwitchInfo());
-    EXPECT_EQ(ahead.stateMachine.currentState, EnemyStateMachine::STATE_FROZEN);
-    ahead.SetState(EnemyStateMachine::STATE_DEATH, nullptr);
-    ahead.SetState(EnemyStateMachine::STATE_IDLE, nullptr);
-    EXPECT_EQ(ahead.stateMachine.currentState, EnemyStateMachine::STATE_DEATH);
-    EXPECT_TRUE(ahead.IsAlive());
-    ahead.Kill(false);
-    EXPECT_FALSE(ahead.IsAlive());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Gameplay/GhostEntity.h"
 #include "Game/Player/Player.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
@@ -395,8 +395,8 @@ TEST_F(GhostEntityTest, SaveDataRoundTripsThroughTheBinaryForm)
 TEST_F(GhostEntityTest, TheNearestRippableElementOnARayTiesToTheEarlierAndSkipsEnemies)
 {
     const Ray ray(Vector3::ZERO, Vector3(0, 0, 1), 20.0f, false);
-    Enemy enemy;
-    enemy.position = Vector3(0, 0, 2);
+    SphereEnemy enemy;
+    enemy.SetPosition(Vector3(0, 0, 2));
     TestGhost behindEnemy(GhostEntity::ENTITY_ENEMY, Vector3(0, 0, 1));
     TestGhost first(GhostEntity::ENTITY_RIPPABLEELEMENT, Vector3(0.5f, 0, 5));
     TestGhost tie(GhostEntity::ENTITY_RIPPABLEELEMENT, Vector3(-0.5f, 0, 5));

@@ -8,6 +8,7 @@
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
@@ -51,7 +52,7 @@ protected:
     }
 
     NegativePlace place;
-    Enemy nearEnemy;
+    SphereEnemy nearEnemy;
 };
 
 TEST_F(NegativePlaceTest, EnemiesNearTheCameraRaiseTheTotalByTheirDistance)
@@ -64,7 +65,7 @@ TEST_F(NegativePlaceTest, EnemiesNearTheCameraRaiseTheTotalByTheirDistance)
     for (const auto& c : cases)
     {
         place.Reset();
-        nearEnemy.position = Vector3(c.distance, 7.0f, 0.0f); // height does not count
+        nearEnemy.SetPosition(Vector3(c.distance, 7.0f, 0.0f)); // height does not count
         Run(0.625f); // the fade starts in the first frame's update
         EXPECT_NEAR(place.GetTotalIntensity(), c.total, 1e-4f) << c.distance;
         EXPECT_NEAR(AmbiencePlayer::Instance().negativePlaceVolumeFader.GetRequestedValue(), c.total * 0.25f, 1e-4f)

@@ -1,6 +1,6 @@
 // The effects around the player: the hit flash, the camera run effect, the
 // blink and the breathing.
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemySettings.h"
@@ -205,14 +205,14 @@ protected:
 
     Player* player = nullptr;
     Camera camera;
-    Enemy enemy;
+    SphereEnemy enemy;
 };
 
 TEST_F(ConditionFeedbackTest, AnEnemyOffTheScreenEdgeBringsPanicAtTheNextInhale)
 {
     PlayerConditionFeedback& feedback = *player->conditionFeedback;
     // At depth 5 with a 90 degree view the screen edge is 5 to the side.
-    enemy.position = Vector3(5.0f * 0.9f + 0.5f, 0.0f, 0.0f);
+    enemy.SetPosition(Vector3(5.0f * 0.9f + 0.5f, 0.0f, 0.0f));
     EnemyManager::Instance().activeEnemies.push_back(&enemy);
     feedback.breathState = PlayerConditionFeedback::BREATH_EXHALE;
     feedback.Update(0.01f);
@@ -223,14 +223,14 @@ TEST_F(ConditionFeedbackTest, AnEnemyOffTheScreenEdgeBringsPanicAtTheNextInhale)
     EXPECT_EQ(feedback.enemyBehindPlayer, &enemy);
 
     // In sight: no panic; behind the camera: panic again.
-    enemy.position = Vector3(1.0f, 0.0f, 0.0f);
+    enemy.SetPosition(Vector3(1.0f, 0.0f, 0.0f));
     feedback.Reset();
     feedback.Update(0.01f);
     EXPECT_NE(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
-    enemy.position = Vector3(0.0f, 0.0f, -6.0f);
+    enemy.SetPosition(Vector3(0.0f, 0.0f, -6.0f));
     feedback.Update(0.01f);
     EXPECT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
-    enemy.canBeHit = false;
+    enemy.hittable = false;
     feedback.Update(0.01f);
     EXPECT_NE(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);
 }
@@ -252,7 +252,7 @@ TEST_F(ConditionFeedbackTest, PanicBreathsQuickenAsTheEnemyComesNear)
     // No class parameters: the near distance is 0.
     for (const Case& c : {Case{0.0f, 0.4f, 0.4f}, Case{3.5f, 0.7f, 0.55f}, Case{9.0f, 1.0f, 0.7f}})
     {
-        enemy.position = Vector3(0.0f, 0.0f, -c.distance);
+        enemy.SetPosition(Vector3(0.0f, 0.0f, -c.distance));
         feedback.Reset();
         feedback.Update(0.01f);
         ASSERT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC) << c.distance;
@@ -278,7 +278,7 @@ TEST_F(ConditionFeedbackTest, ANearDistanceAtOrPastTheFarOneTakesTheNearTimes)
         for (const float distance : {3.5f, 20.0f})
         {
             parameters->SetValue(PlayerConditionFeedback::CLASS_PARAM_PANIC_NEAR, nearDistance);
-            enemy.position = Vector3(0.0f, 0.0f, -distance);
+            enemy.SetPosition(Vector3(0.0f, 0.0f, -distance));
             feedback.Reset();
             feedback.Update(0.01f);
             ASSERT_EQ(feedback.breathType, PlayerConditionFeedback::BREATH_TYPE_PANIC);

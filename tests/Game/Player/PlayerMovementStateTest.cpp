@@ -5,6 +5,7 @@
 // boost of a sharp running turn.
 #include "Game/Player/PlayerInventory.h"
 #include "Game/Player/States/PlayerMovementState.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
 namespace
@@ -31,7 +32,7 @@ protected:
     }
 
     PlayerMovementState& movement = *player->stateMachine->movementState;
-    Enemy enemy;
+    SphereEnemy enemy;
 };
 
 TEST_F(PlayerMovementStateTest, LifeRegeneratesOnlyBelowTheMinimumThreeSecondsAfterDamageAndOutOfCombat)

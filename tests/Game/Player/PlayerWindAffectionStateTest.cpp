@@ -9,6 +9,7 @@
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/Math/Math.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
 #include <cmath>
@@ -120,8 +121,8 @@ TEST_F(PlayerWindAffectionTest, AnOrdinaryEnemyEndsTheStateButTheSummitBossAndTh
         bool ends;
     } cases[] = {{EnemySettings::ENEMY_SUMMITBOSS, false}, {EnemySettings::ENEMY_FARMER1, false},
                  {EnemySettings::ENEMY_UNKNOWN, true}};
-    Enemy enemy;
-    enemy.position = Vector3(50.0f, 0.0f, 0.0f);
+    SphereEnemy enemy;
+    enemy.SetPosition(Vector3(50.0f, 0.0f, 0.0f));
     for (const auto& c : cases)
     {
         enemy.type = c.type;

@@ -1,4 +1,4 @@
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/GameElements/ModelElement.h"
 #include "Game/GameSettings.h"
@@ -219,7 +219,7 @@ TEST_F(LevelFrameTest, ASegmentTestWithNoFlagsFindsNothingAndWritesNothing)
 {
     TestCollision collision;
     collision.SetPropHit(Vector3(0, 0, 1));
-    Enemy someone;
+    SphereEnemy someone;
     GhostEntity* entity = &someone;
     Vector3 intersection(7, 7, 7);
     EXPECT_EQ(level->TestSegmentForIntersection(Vector3::ZERO, Vector3(0, 0, 10), entity, 0, &intersection),
@@ -250,11 +250,11 @@ TEST_F(LevelFrameTest, AnEnemyOnTheSegmentIsHitAndNamed)
 {
     TestCollision collision;
     collision.SetPropHit(Vector3(0, 0, 6));
-    Enemy ghost;
-    ghost.position = Vector3(0.5f, 0, 4);
-    Enemy untouchable;
-    untouchable.position = Vector3(0, 0, 1);
-    untouchable.canBeHit = false;
+    SphereEnemy ghost;
+    ghost.SetPosition(Vector3(0.5f, 0, 4));
+    SphereEnemy untouchable;
+    untouchable.SetPosition(Vector3(0, 0, 1));
+    untouchable.hittable = false;
     EnemyManager::Instance().activeEnemies = {&ghost, &untouchable};
     GhostEntity* entity = nullptr;
     Vector3 intersection;
@@ -262,7 +262,7 @@ TEST_F(LevelFrameTest, AnEnemyOnTheSegmentIsHitAndNamed)
     EXPECT_EQ(
         level->TestSegmentForIntersection(Vector3::ZERO, Vector3(0, 0, 10), entity, flags, &intersection), 1);
     EXPECT_EQ(entity, &ghost);
-    EXPECT_EQ(intersection, ghost.position);
+    EXPECT_EQ(intersection, ghost.GetPosition());
 }
 
 // ---- The sector under a position -----------------------------------------------------------

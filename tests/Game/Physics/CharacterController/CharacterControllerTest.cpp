@@ -11,9 +11,9 @@ using PhysicsTest::WorldFixture;
 
 namespace {
 
-constexpr float HEIGHT = 1.8f;
+constexpr float CAPSULE_HEIGHT = 1.8f;
 constexpr float RADIUS = 0.4f;
-constexpr float KEEP = 0.02f * HEIGHT;
+constexpr float KEEP = 0.02f * CAPSULE_HEIGHT;
 constexpr float FRAME = 1.0f / 60.0f;
 
 class ControlledBody : public RenderObject
@@ -37,7 +37,7 @@ protected:
         controller = std::make_unique<CharacterController>(&character, true);
         CharacterController::InitParams params;
         params.maxSlopeRadians = Math::PI / 4.0f;
-        params.height = HEIGHT;
+        params.height = CAPSULE_HEIGHT;
         params.radius = RADIUS;
         params.startPos = start;
         params.gravity = Vector3(0, -100, 0);
@@ -342,7 +342,7 @@ TEST_F(CharacterControllerTest, TheCharacterCapsuleAndIdentity)
     CharacterController& c = Make(Vector3(1, 2, 3));
     const Capsule3d capsule = c.GetCharacterCapsule();
     EXPECT_EQ(capsule.Origin(), Vector3(1, 2, 3));
-    EXPECT_EQ(capsule.Direction(), Vector3(0, HEIGHT, 0));
+    EXPECT_EQ(capsule.Direction(), Vector3(0, CAPSULE_HEIGHT, 0));
     EXPECT_FLOAT_EQ(capsule.Radius(), RADIUS);
     EXPECT_TRUE(c.IsCharacter(c.GetCollisionObject()));
     EXPECT_FALSE(c.IsCharacter(nullptr));

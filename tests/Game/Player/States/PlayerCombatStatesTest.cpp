@@ -12,6 +12,7 @@
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderTarget.h"
 #include "Library/Math/Math.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Game/Player/Weapon/WeaponTestSupport.h"
 
@@ -115,7 +116,7 @@ protected:
     Player* player = nullptr;
     Gun* gun = nullptr;
     Grabber* grabber = nullptr;
-    Enemy ghost;
+    SphereEnemy ghost;
 };
 
 // ---- Aiming -----------------------------------------------------------------------------------
@@ -146,7 +147,7 @@ TEST_F(CombatStateTest, ForcedAimingIgnoresTheReleaseButTheSensingSwitchEndsItAt
 
 TEST_F(CombatStateTest, AGhostBehindAWallIsNoTargetAndTheShotFliesTowardTheAimsEnd)
 {
-    ghost.position = Vector3(0, 0, 6);
+    ghost.SetPosition(Vector3(0, 0, 6));
     EnemyManager::Instance().activeEnemies = {&ghost};
     EnterAiming();
     Press(PlayerBaseState::ACTION_FIRE, true);
@@ -180,7 +181,7 @@ TEST_F(CombatStateTest, TheFirstShotStartsThePowerUpWhichMultipliesTheDamage)
     ghost.maxLife = ghost.currentLife = 10.0f;
     player->parameters.SetValue(PlayerParameters::PARAM_DAMAGE_POWERUP_FACTOR, 3.0f);
     EnterAiming();
-    Aiming().OnUncontrolledWeaponHitGhostEntity(&ghost, ghost.position);
+    Aiming().OnUncontrolledWeaponHitGhostEntity(&ghost, ghost.GetPosition());
     EXPECT_FLOAT_EQ(ghost.currentLife, 10.0f - gun->hitDoDamage);
     player->damagePowerUpTime = 5.0f;
     player->isDamagePowerUpActive = false;
@@ -188,14 +189,14 @@ TEST_F(CombatStateTest, TheFirstShotStartsThePowerUpWhichMultipliesTheDamage)
     Aiming().HandleIdleMode(0.0f);
     EXPECT_TRUE(player->isDamagePowerUpActive);
     const float before = ghost.currentLife;
-    Aiming().OnUncontrolledWeaponHitGhostEntity(&ghost, ghost.position);
+    Aiming().OnUncontrolledWeaponHitGhostEntity(&ghost, ghost.GetPosition());
     EXPECT_FLOAT_EQ(ghost.currentLife, before - 3.0f * gun->hitDoDamage);
 }
 
 TEST_F(CombatStateTest, ACatchLeadsIntoHoldingWithTheGrabberOutAndTheViewOn)
 {
     player->SetCurrentWeaponType(Player::WEAPON_GRABBER);
-    ghost.position = Vector3(0, 0, 3);
+    ghost.SetPosition(Vector3(0, 0, 3));
     EnemyManager::Instance().activeEnemies = {&ghost};
     EnterAiming();
     Press(PlayerBaseState::ACTION_FIRE, true);
@@ -218,7 +219,7 @@ protected:
     // Entered with the next update.
     void Hold(const Vector3& at)
     {
-        ghost.position = at;
+        ghost.SetPosition(at);
         Press(PlayerBaseState::ACTION_FIRE_HOLD, true);
         Machine().SetState(State::STATE_GRABBED_ENEMY, new PlayerGrabbedEnemySwitchInfo(&ghost));
     }

@@ -4,7 +4,7 @@
 // struggle clips; a lost struggle ends in one bite (plain damage in the
 // tutorial); each hold takes a hold camera other than the last; a ghost
 // without hold clips is reported and nothing is set up.
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyAnimationController.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
@@ -73,10 +73,11 @@ protected:
         Hold::AddHoldCamerasToCast();
         player->ForcePosition(Vector3::ZERO);
         ghost.type = EnemySettings::ENEMY_UNKNOWN;
-        ghost.position = Vector3(0.0f, 0.0f, 1.0f);
+        ghost.SetPosition(Vector3(0.0f, 0.0f, 1.0f));
         PutGhostClips(disc);
-        ghost.model = AssetManager::Instance().CreateGrannyModel("<CP>/Characters/PC/Meshes/dravin_model.gr2",
-                                                                 nullptr, 0);
+        ghost.SetModel(AssetManager::Instance().CreateGrannyModel("<CP>/Characters/PC/Meshes/dravin_model.gr2",
+                                                                  nullptr, 0),
+                       false);
         GiveHoldClips();
         EnemyManager::Instance().activeEnemies = {&ghost};
     }
@@ -84,8 +85,9 @@ protected:
     {
         player->stateMachine->Reset();
         EnemyManager::Instance().activeEnemies.clear();
+        ghost.animationController = nullptr; // the fixture's, not the ghost's
         controller.reset();
-        delete ghost.model;
+        ghost.SetModel(nullptr, true);
         Hold::RemoveHoldCameras();
         if (global)
             CastManager::Instance().DestroyCast(String("Global"));
@@ -120,7 +122,7 @@ protected:
         mapper.values[ACTION_REMOTE_Y] = remote ? 2.0f * shakeSign : 0.0f;
         mapper.values[ACTION_NUNCHUK_Y] = nunchuk ? 2.0f * shakeSign : 0.0f;
         // The ghost's figure runs its clips as its own update would.
-        ghost.model->Update(HOLD_DT);
+        ghost.GetModel()->Update(HOLD_DT);
         Frame(HOLD_DT);
     }
     // Seconds until the struggle phase ends (at most limit).
@@ -136,7 +138,7 @@ protected:
     }
 
     Cast* global = nullptr;
-    Enemy ghost;
+    SphereEnemy ghost;
     std::unique_ptr<EnemyAnimationController> controller;
     Hold& hold = *player->stateMachine->grabbedByEnemyState;
     float shakeSign = 1.0f;
@@ -149,7 +151,7 @@ TEST_F(GrabbedByEnemyTest, UnshakenAHoldFromPointFourIsLostInAboutASecond)
     EXPECT_FLOAT_EQ(hold.enemyStrength, 0.2f);
     EXPECT_FLOAT_EQ(hold.playerStrength, 0.3f);
     EXPECT_FLOAT_EQ(ghost.movementFactor, 0.0f);
-    EXPECT_NEAR((ghost.position - player->GetPosition()).Length(), hold.distance, 1e-4f);
+    EXPECT_NEAR((ghost.GetPosition() - player->GetPosition()).Length(), hold.distance, 1e-4f);
     const float lost = Struggle(false, false, 5.0f);
     EXPECT_EQ(hold.currentState, Hold::STATE_PREPARE_GRABBED);
     EXPECT_GT(lost, 0.7f);
@@ -178,12 +180,12 @@ TEST_F(GrabbedByEnemyTest, OnlyBothControllersShakenRaiseTheBar)
             ShakeFrame(false, false);
             EXPECT_EQ(Current(), State::STATE_MOVEMENT);
             EXPECT_FLOAT_EQ(player->currentLife, life) << "escaped unharmed";
-            EXPECT_EQ(ghost.eventsSent, 1) << "the ghost's state hears the hold ended";
+            EXPECT_EQ(ghost.EventsHeard(), 1u) << "the ghost's state hears the hold ended";
         }
         else
             EXPECT_EQ(hold.currentState, Hold::STATE_PREPARE_GRABBED) << row.remote << row.nunchuk;
         player->stateMachine->Reset();
-        ghost.eventsSent = 0;
+        ghost.ForgetEvents();
     }
 }
 
@@ -268,11 +270,11 @@ TEST_F(GrabbedByEnemyTest, TwoSuccessiveHoldsNeverShareACamera)
         last = hold.lastCamera;
         used.insert(last);
         // A ghost that dies ends the hold.
-        ghost.currentLife = 0.0f;
+        ghost.stateMachine->currentState = EnemyStateMachine::STATE_DEATH;
         Frame(HOLD_DT);
         EXPECT_EQ(Current(), State::STATE_MOVEMENT);
         EXPECT_EQ(hold.holdCameraElement, nullptr);
-        ghost.currentLife = 1.0f;
+        ghost.stateMachine->currentState = EnemyStateMachine::STATE_IDLE;
     }
     EXPECT_GT(used.size(), 2u);
 }
@@ -290,18 +292,21 @@ TEST_F(GrabbedByEnemyTest, AGhostWithoutHoldClipsIsReportedAndNothingIsSetUp)
     EXPECT_FALSE(VisualFxSensing::Instance().enableManualFading);
     Frame(HOLD_DT);
     EXPECT_EQ(Current(), State::STATE_MOVEMENT);
-    EXPECT_EQ(ghost.eventsSent, 1) << "the ghost still hears the hold ended";
+    EXPECT_EQ(ghost.EventsHeard(), 1u) << "the ghost still hears the hold ended";
 }
 
 TEST_F(GrabbedByEnemyTest, AGhostDeletedDuringTheHoldIsLetGo)
 {
-    auto doomed = std::make_unique<Enemy>();
+    auto doomed = std::make_unique<SphereEnemy>();
     doomed->type = EnemySettings::ENEMY_UNKNOWN;
-    doomed->model = ghost.model;
+    doomed->SetModel(ghost.GetModel(), false);
     doomed->animationController = controller.get();
     player->EnterGrabbedByEnemyState(doomed.get(), false);
     Frame(HOLD_DT);
     ASSERT_TRUE(hold.initSuccessfull);
+    // Model and controller are the fixture's: the deleted ghost must not take them along.
+    doomed->animationController = nullptr;
+    doomed->SetModel(nullptr, false);
     doomed.reset();
     EXPECT_EQ(hold.GetEnemy(), nullptr);
     Frame(HOLD_DT);

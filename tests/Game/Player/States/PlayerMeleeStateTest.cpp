@@ -4,7 +4,7 @@
 // the phase by as much, and is hit once a strike; a wall ahead makes the pick
 // recoil, one far to the side does not; at rest the strike turns to the
 // enemy most nearly ahead within reach.
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Player/States/PlayerMeleeState.h"
 #include "Game/Player/Weapon/IcePick.h"
@@ -53,10 +53,10 @@ protected:
         mapper.values[PlayerBaseState::ACTION_MELEE] = 0.0f;
     }
     // An enemy with a sphere of 0.3 m.
-    std::unique_ptr<Enemy> MakeEnemy(const Vector3& at)
+    std::unique_ptr<SphereEnemy> MakeEnemy(const Vector3& at)
     {
-        auto enemy = std::make_unique<Enemy>();
-        enemy->position = at;
+        auto enemy = std::make_unique<SphereEnemy>();
+        enemy->SetPosition(at);
         enemy->radius = 0.3f;
         EnemyManager::Instance().activeEnemies.push_back(enemy.get());
         return enemy;

@@ -3,7 +3,7 @@
 // the share of that time spent; the last one kills the ghost (an enemy after
 // freezing the farmers near it, then healing the player unless it hangs on
 // the grabber), a timeout gives the symbols back.
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Gameplay/GameSpeedFactor.h"
 #include "Game/HUD/Hud.h"
@@ -41,7 +41,7 @@ protected:
     {
         GameSpeedFactor::Instance().Reset();
         ghost->type = EnemySettings::ENEMY_FARMER1;
-        ghost->position = Vector3(0.0f, 0.0f, 2.0f);
+        ghost->SetPosition(Vector3(0.0f, 0.0f, 2.0f));
         EnemyManager::Instance().activeEnemies = {ghost.get()};
         // The maximum stays at the start life 0.5 (no notes collected).
         player->currentLife = 0.2f;
@@ -84,7 +84,7 @@ protected:
     }
 
     Destroy& destroy = *player->stateMachine->destroySymbols;
-    std::unique_ptr<Enemy> ghost = std::make_unique<Enemy>();
+    std::unique_ptr<SphereEnemy> ghost = std::make_unique<SphereEnemy>();
     HudCollectedSymbols* hud = nullptr;
 };
 
@@ -199,7 +199,7 @@ TEST_F(DestroySymbolsTest, HealingGrowsWithTheSymbolsUpToAFifthAndNothingOnTheGr
     } rows[] = {{"ab", false, 0.05f}, {"aaaaaa", false, 0.1f}, {"ab", true, 0.0f}};
     for (const auto& row : rows)
     {
-        Enemy enemy;
+        SphereEnemy enemy;
         enemy.type = EnemySettings::ENEMY_MONK1;
         EnemyManager::Instance().activeEnemies = {&enemy};
         enemy.grabbed = row.grabbed;
@@ -220,23 +220,23 @@ TEST_F(DestroySymbolsTest, AnEnemysDeathFreezesNearbyFarmersOnly)
 {
     Enemy nearFarmer, farFarmer, rechargingFarmer, nearMonk;
     nearFarmer.type = EnemySettings::ENEMY_FARMER3;
-    nearFarmer.position = Vector3(3.0f, 0.0f, 2.0f);
+    nearFarmer.SetPosition(Vector3(3.0f, 0.0f, 2.0f));
     farFarmer.type = EnemySettings::ENEMY_FARMER2;
-    farFarmer.position = Vector3(0.0f, 0.0f, 7.5f);
+    farFarmer.SetPosition(Vector3(0.0f, 0.0f, 7.5f));
     rechargingFarmer.type = EnemySettings::ENEMY_FARMER2;
-    rechargingFarmer.position = Vector3(0.0f, 0.0f, 3.0f);
-    rechargingFarmer.stateMachine.currentState = EnemyStateMachine::STATE_RECHARGE;
+    rechargingFarmer.SetPosition(Vector3(0.0f, 0.0f, 3.0f));
+    rechargingFarmer.stateMachine->currentState = rechargingFarmer.stateMachine->nextState = EnemyStateMachine::STATE_RECHARGE;
     nearMonk.type = EnemySettings::ENEMY_MONK2;
-    nearMonk.position = Vector3(0.0f, 0.0f, 1.0f);
+    nearMonk.SetPosition(Vector3(0.0f, 0.0f, 1.0f));
     EnemyManager::Instance().activeEnemies = {ghost.get(), &nearFarmer, &farFarmer, &rechargingFarmer, &nearMonk};
     Rip(ghost.get(), "a");
     DestroyAll("a");
     RunOut(5.0f);
-    EXPECT_EQ(nearFarmer.stateMachine.currentState, EnemyStateMachine::STATE_FROZEN);
-    EXPECT_NE(farFarmer.stateMachine.currentState, EnemyStateMachine::STATE_FROZEN);
-    EXPECT_EQ(rechargingFarmer.stateMachine.currentState, EnemyStateMachine::STATE_RECHARGE);
-    EXPECT_NE(nearMonk.stateMachine.currentState, EnemyStateMachine::STATE_FROZEN);
-    EXPECT_NE(ghost->stateMachine.currentState, EnemyStateMachine::STATE_FROZEN);
+    EXPECT_EQ(nearFarmer.stateMachine->nextState, EnemyStateMachine::STATE_FROZEN);
+    EXPECT_NE(farFarmer.stateMachine->nextState, EnemyStateMachine::STATE_FROZEN);
+    EXPECT_EQ(rechargingFarmer.stateMachine->nextState, EnemyStateMachine::STATE_RECHARGE);
+    EXPECT_NE(nearMonk.stateMachine->nextState, EnemyStateMachine::STATE_FROZEN);
+    EXPECT_NE(ghost->stateMachine->nextState, EnemyStateMachine::STATE_FROZEN);
     EnemyManager::Instance().activeEnemies.clear();
 }
 

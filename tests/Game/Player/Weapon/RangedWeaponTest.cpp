@@ -9,6 +9,7 @@
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderStates.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/Weapon/WeaponTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/AnimationDisc.h"
@@ -237,13 +238,13 @@ TEST(QuadDamageEffect, TheLayerScrollsByItsDirectionAndIsAddedOnTheSecondStage)
 class ShotHitTest : public WeaponTest::WeaponLevelTest
 {
 protected:
-    Enemy ghost;
+    SphereEnemy ghost;
 };
 
 TEST_F(ShotHitTest, OnlyGhostsIgnoreAWallBeforeTheEnemy)
 {
     SetTriangles(WallAt(4.0f));
-    ghost.position = Vector3(0, 0, 6);
+    ghost.SetPosition(Vector3(0, 0, 6));
     EnemyManager::Instance().activeEnemies = {&ghost};
     GhostEntity* entity = nullptr;
     Vector3 point;
@@ -271,7 +272,7 @@ TEST_F(ShotHitTest, AnEnemyBeatsTheWallOnlyByItsPositionNotItsSurface)
     } cases[] = {{3.5f, RangedWeapon::HITOBJECT_GHOSTENTITY}, {4.5f, RangedWeapon::HITOBJECT_LEVEL}};
     for (const auto& c : cases)
     {
-        ghost.position = Vector3(0, 0, c.z); // radius 1: either way its sphere reaches before the wall
+        ghost.SetPosition(Vector3(0, 0, c.z)); // radius 1: either way its sphere reaches before the wall
         GhostEntity* entity = nullptr;
         EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity, flags, nullptr, nullptr),
                   c.expected)
@@ -284,8 +285,8 @@ TEST_F(ShotHitTest, ThePreferredTargetCountsByItsPositionAndPropsAndHurtingObjec
     WorldTest::TestCollision collision;
     collision.SetPropHit(Vector3(0, 0, 5));
     collision.SetHurtHit(Vector3(0, 0, 3));
-    Enemy target;
-    target.position = Vector3(0, 0, 2);
+    SphereEnemy target;
+    target.SetPosition(Vector3(0, 0, 2));
     EnemyManager::Instance().activeEnemies.clear(); // not among the active enemies: only as the preferred one
     GhostEntity* entity = nullptr;
     Vector3 point;
@@ -294,7 +295,7 @@ TEST_F(ShotHitTest, ThePreferredTargetCountsByItsPositionAndPropsAndHurtingObjec
     EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity, all, &target, &point),
               RangedWeapon::HITOBJECT_GHOSTENTITY);
     EXPECT_EQ(entity, &target);
-    target.canBeHit = false;
+    target.hittable = false;
     EXPECT_EQ(RangedWeapon::TestShotForHit(Vector3::ZERO, Vector3(0, 0, 10), entity, all, &target, &point),
               RangedWeapon::HITOBJECT_HURT_AND_REFLECT);
     EXPECT_EQ(entity, nullptr);

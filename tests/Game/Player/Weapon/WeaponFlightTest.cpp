@@ -6,6 +6,7 @@
 #include "Game/Player/Weapon/Shotgun.h"
 #include "Game/Player/Weapon/Zapper.h"
 #include "Library/Math/Random.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/Weapon/WeaponTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ protected:
 
     Player* player = nullptr;
     RecordingListener listener;
-    Enemy ghost;
+    SphereEnemy ghost;
 };
 
 // ---- Gun and shotgun --------------------------------------------------------------------------
@@ -56,7 +57,7 @@ protected:
 TEST_F(WeaponFlightTest, AGunShotAtAWallEndsThereThoughAGhostStandsBehindIt)
 {
     SetTriangles(WallAt(4.0f));
-    ghost.position = Vector3(0, 0, 6);
+    ghost.SetPosition(Vector3(0, 0, 6));
     EnemyManager::Instance().activeEnemies = {&ghost};
     Gun gun;
     gun.RegisterRangedWeaponListener(&listener);
@@ -76,7 +77,7 @@ TEST_F(WeaponFlightTest, AShotFliesItsRangeAtItsSpeedAndAGhostOnTheWayIsHitOnce)
     EXPECT_NEAR(FlyOut(gun, FRAME), 10.0f / 6.0f, FRAME);
     EXPECT_TRUE(listener.calls.empty());
 
-    ghost.position = Vector3(0, 0, 3);
+    ghost.SetPosition(Vector3(0, 0, 3));
     EnemyManager::Instance().activeEnemies = {&ghost};
     gun.shotCooldownTimer = 0.0f;
     ASSERT_TRUE(gun.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
@@ -157,14 +158,14 @@ TEST_F(WeaponFlightTest, TheBeamReachesItsRangeIntoEmptySpaceAndStopsAtTheNeares
     EXPECT_EQ(zapper.CountActiveShots(), 0) << "nothing flies";
 
     SetTriangles(WallAt(6.0f));
-    ghost.position = Vector3(0, 0, 4);
+    ghost.SetPosition(Vector3(0, 0, 4));
     EnemyManager::Instance().activeEnemies = {&ghost};
     zapper.shotCooldownTimer = 0.0f;
     ASSERT_TRUE(zapper.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"ghost"})) << "the ghost is hit that frame";
     EXPECT_NEAR(zapper.emitter.dir.Length(), 4.0f, 1e-3f);
 
-    ghost.position = Vector3(0, 0, 8);
+    ghost.SetPosition(Vector3(0, 0, 8));
     zapper.shotCooldownTimer = 0.0f;
     ASSERT_TRUE(zapper.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
     EXPECT_EQ(listener.calls.back(), "level");
@@ -205,10 +206,10 @@ TEST_F(GrabberTest, AnAtOnceReleasedThrowStillFliesAMinimumTime)
 
 TEST_F(GrabberTest, NothingIsCaughtInTheFirstHalfMetreButAGhostFartherOnIs)
 {
-    Enemy near;
-    near.position = Vector3(0, 0, 0.3f);
+    SphereEnemy near;
+    near.SetPosition(Vector3(0, 0, 0.3f));
     near.radius = 0.2f;
-    ghost.position = Vector3(0, 0, 2.0f);
+    ghost.SetPosition(Vector3(0, 0, 2.0f));
     ghost.radius = 0.2f;
     EnemyManager::Instance().activeEnemies = {&near, &ghost};
     ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
@@ -217,14 +218,14 @@ TEST_F(GrabberTest, NothingIsCaughtInTheFirstHalfMetreButAGhostFartherOnIs)
     EXPECT_EQ(grabber.state, Grabber::STATE_GRABBED);
     EXPECT_EQ(listener.entities, (std::vector<GhostEntity*>{&ghost}));
     EXPECT_EQ(grabber.grabbedEntity.Get(), &ghost);
-    ghost.position = Vector3(1, 0, 2);
+    ghost.SetPosition(Vector3(1, 0, 2));
     grabber.Update(0.05f);
-    EXPECT_EQ(grabber.controlledShot.position, ghost.position) << "the blade sits on the held ghost";
+    EXPECT_EQ(grabber.controlledShot.position, ghost.GetPosition()) << "the blade sits on the held ghost";
 }
 
 TEST_F(GrabberTest, BossesAndRippableElementsTurnTheBladeBack)
 {
-    ghost.position = Vector3(0, 0, 2.0f);
+    ghost.SetPosition(Vector3(0, 0, 2.0f));
     ghost.type = EnemySettings::ENEMY_PASSBOSS;
     EnemyManager::Instance().activeEnemies = {&ghost};
     ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
@@ -295,8 +296,8 @@ TEST_F(GrabberTest, AReturningBladeSetToHurtHitsThePlayerOnce)
 
 TEST_F(GrabberTest, AHeldGhostDeletedMidHoldLeavesNoneBehind)
 {
-    auto* doomed = new Enemy();
-    doomed->position = Vector3(0, 0, 2.0f);
+    auto* doomed = new SphereEnemy();
+    doomed->SetPosition(Vector3(0, 0, 2.0f));
     EnemyManager::Instance().activeEnemies = {doomed};
     ASSERT_TRUE(grabber.LaunchAttack(true, Vector3::ZERO, Vector3::Z_AXIS, nullptr));
     for (int frame = 0; frame < 20 && grabber.state == Grabber::STATE_FLYING_FORWARD; ++frame)

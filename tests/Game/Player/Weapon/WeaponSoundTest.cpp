@@ -6,6 +6,7 @@
 #include "Game/Player/Weapon/Gun.h"
 #include "Game/Player/Weapon/Shotgun.h"
 #include "Library/Math/Random.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Sound/SoundFixture.h"
 
@@ -83,8 +84,8 @@ TEST_F(WeaponSoundTest, AVolleysFlightSoundStopsWithItsFirstPellet)
     Frame();
     ASSERT_TRUE(player->soundController->IsPlaying(RangedWeapon::SOUND_SHOOT_CONTROL));
     // A small ghost on the first pellet's way only.
-    Enemy ghost;
-    ghost.position = shotgun.GetShots()[0].direction * 3.0f;
+    SphereEnemy ghost;
+    ghost.SetPosition(shotgun.GetShots()[0].direction * 3.0f);
     ghost.radius = 0.01f;
     EnemyManager::Instance().activeEnemies = {&ghost};
     while (shotgun.CountActiveShots() == shotgun.numProjectiles)

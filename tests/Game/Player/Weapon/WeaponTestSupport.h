@@ -4,7 +4,7 @@
 // player (no model: its weapon bone is its own place), and a listener that
 // writes down what the weapons report.
 
-#include "Game/Enemy/Enemy.h"
+#include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/Weapon/RangedWeapon.h"
@@ -68,8 +68,8 @@ public:
     void OnRippable() override {}
     bool SegmentIntersectsEntity(const Vector3& from, const Vector3& to, Vector3* hit) const override
     {
-        Enemy shape;
-        shape.position = position;
+        SphereEnemy shape;
+        shape.SetPosition(position);
         shape.radius = 0.5f;
         return shape.SegmentIntersectsEntity(from, to, hit);
     }
