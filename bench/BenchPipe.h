@@ -7,8 +7,10 @@
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderDevice.h"
 #include "Library/Graphics/RenderStates.h"
+#include "Library/Text/Font.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The graphics manager on the recording pipe, as the game starts it.
@@ -70,3 +72,22 @@ private:
     RenderDevice device;
     RenderDevice* saved = nullptr;
 };
+
+// A font of 8 x 12 glyphs for "!" to "~" on a 256 x 256 page, for the
+// benchmarks that draw text.
+inline std::unique_ptr<Font> MakeBenchFont()
+{
+    auto font = std::make_unique<Font>();
+    std::vector<Font::CharDefinition> glyphs;
+    for (int code = 33; code < 127; ++code)
+    {
+        Font::CharDefinition glyph;
+        glyph.characterCode = static_cast<uint16_t>(code);
+        glyph.rect = FRect(static_cast<float>(code % 16) * 9.0f, static_cast<float>(code / 16) * 13.0f, 8.0f, 12.0f);
+        glyphs.push_back(glyph);
+    }
+    font->FillCharacterTable(glyphs, static_cast<int>(glyphs.size()));
+    font->SetTextureSize(256, 256);
+    font->fontHeight = 12.0f;
+    return font;
+}

@@ -1,6 +1,7 @@
 // The menus: the pause screen loaded from binary XML against the same screen
 // from XML text, and one frame of the shown pause screen (update and draw on
 // the recording pipe) against the 1/30 s frame it must fit in.
+#include "BenchPipe.h"
 #include "BenchSupport.h"
 
 #include "Console/GX/GX.h"
@@ -37,28 +38,11 @@ const char* const PAUSE_SCREEN =
     "HighlightEffect='pulse' OnConfirmed='OnQuitToMainMenu'/>"
     "</Menu></root>";
 
-std::unique_ptr<Font> MakeMenuBenchFont()
-{
-    auto font = std::make_unique<Font>();
-    std::vector<Font::CharDefinition> glyphs;
-    for (int code = 33; code < 127; ++code)
-    {
-        Font::CharDefinition glyph;
-        glyph.characterCode = static_cast<uint16_t>(code);
-        glyph.rect = FRect(static_cast<float>(code % 16) * 9.0f, static_cast<float>(code / 16) * 13.0f, 8.0f, 12.0f);
-        glyphs.push_back(glyph);
-    }
-    font->FillCharacterTable(glyphs, static_cast<int>(glyphs.size()));
-    font->SetTextureSize(256, 256);
-    font->fontHeight = 12.0f;
-    return font;
-}
-
 // The recording pipe, a "normal" font and the manager, for one benchmark.
 class MenuBenchScene
 {
 public:
-    MenuBenchScene() : fifo(1 << 16), font(MakeMenuBenchFont())
+    MenuBenchScene() : fifo(1 << 16), font(MakeBenchFont())
     {
         GXHostReset();
         GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));

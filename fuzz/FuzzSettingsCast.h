@@ -1,11 +1,13 @@
 #pragma once
 // The cast the settings fuzz targets read into: the seed objects, a creator
-// for dynamic members, and the scripts of a small world of two elements
-// ("Owner", whose scripts are the member "Scripts", and "Gate"), which run
-// once after reading.
+// for dynamic members, the HUD ("Hud") and the game texts ("GameText"), and
+// the scripts of a small world of two elements ("Owner", whose scripts are
+// the member "Scripts", and "Gate"), which run once after reading.
 
 #include "Game/Gameplay/Counter.h"
 #include "Game/Gameplay/Flags.h"
+#include "Game/HUD/Hud.h"
+#include "Game/Text/GameText.h"
 #include "Game/Script/Script.h"
 #include "Game/Script/Scripts.h"
 #include "Library/GameElements/GameElement.h"
@@ -52,6 +54,11 @@ struct FuzzSettingsCast
     {
         AddSeedMembers(&cast, &main, &child, &extra);
         cast.AddMember(&owner.scripts, "Scripts", false, false);
+        // Its panels exist once, as in the game; what a run reads stays for the next.
+        static const bool hudStarted = (Hud::Instance().Init(), true);
+        (void)hudStarted;
+        cast.AddMember(&Hud::Instance(), "Hud", false, false);
+        cast.AddMember(&GameText::Instance(), "GameText", false, false);
     }
     // Deletes the members made while reading, keeps those above.
     ~FuzzSettingsCast() { cast.Clear(true); }

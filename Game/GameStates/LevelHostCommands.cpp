@@ -6,6 +6,7 @@
 #include "Game/Gameplay/NegativePlace.h"
 #include "Game/Gameplay/SnowManager.h"
 #include "Game/Gameplay/WindSystem.h"
+#include "Game/HUD/Hud.h"
 #include "Game/Player/InnerMonologue.h"
 #include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
@@ -296,6 +297,9 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
                                                        under != nullptr ? under->GetName() : "none", seen.c_str())
                                             .c_str());
         }
+        const std::string hud = Hud::Instance().DescribeShown();
+        RunAccount::Instance().Note(
+            String::Create("picture %s HUD panels shown: %s", name, hud.empty() ? "none" : hud.c_str()).c_str());
     }
     if (shotRequest != nullptr)
         shotRequest(name);

@@ -2,6 +2,7 @@
 
 #include "Game/GameSettings.h"
 #include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerInventory.h"
 #include "Game/Player/PlayerStateMachine.h"
@@ -100,9 +101,9 @@ void Oxygen::Setup()
 void Oxygen::Update(float dt)
 {
     HudItem* item = GetHudItem();
-    if (!active && item && item->fadedIn)
+    if (!active && item && item->IsShown())
         item->Fade(false, DEFAULT_FADE_TIME);
-    else if (active && item && !item->fadedIn)
+    else if (active && item && !item->IsShown())
         item->Fade(true, DEFAULT_FADE_TIME);
     if (!active)
         return;

@@ -4,6 +4,7 @@
 #include "Game/Character/CharacterManager.h"
 #include "Game/GameElements/PlayerContextItem.h"
 #include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerInventory.h"
@@ -805,7 +806,7 @@ bool Player::IsAllowedToStartMinigame() const
 void Player::ShowLifeOnHealthBar(bool animate) const
 {
     if (HudPlayerStatus* bar = Hud::Instance().GetHealthBar())
-        bar->SetValue(currentLife, animate);
+        bar->BarValueChanged(currentLife, animate);
 }
 
 bool Player::ApplyDamage(float damage, bool showEffect, bool canKill)

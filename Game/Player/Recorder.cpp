@@ -1,6 +1,7 @@
 #include "Game/Player/Recorder.h"
 
 #include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
@@ -130,9 +131,9 @@ void Recorder::Update(float dt)
     if (HudItem* item = Hud::Instance().GetItem(HUD_ITEM_NAME))
     {
         const bool wanted = currentRecordingTime > 0.0f || showHud;
-        if (wanted && !item->fadedIn)
+        if (wanted && !item->IsShown())
             item->Fade(true, -1.0f);
-        else if (!wanted && item->fadedIn)
+        else if (!wanted && item->IsShown())
             item->Fade(false, -1.0f);
     }
     recording = false;

@@ -111,10 +111,9 @@ private:
     static constexpr const char* STILL_LEAST[] = {
         "the pause menu's logic: it pauses, resumes and quits to the title without the quit question or the disc "
         "check",
-        "the HUD: it draws the context-action line only, no health bar, crosshair or other item",
         "the popup and system notices over a level: no level shows one",
         "weapons and fights: the player carries them, but no enemy is placed to fight",
-        "enemies: none is placed in a level",
+        "enemies: the farmer is built, but none is placed in a level",
         "save games: the menus check and label the slots, but no level script saves",
     };
 

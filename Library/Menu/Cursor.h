@@ -1,33 +1,44 @@
 #pragma once
-// The pointer cursor of the menus. Least form until the cursor is built:
-// shown or hidden, with the fade time of the last change.
+// The pointer cursor of the menus: a small image at the pointer, shown and
+// hidden with a linear fade, drawn above everything in the 2D pass. Menus
+// take pointer input only while it is visible.
 
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
+#include "Library/Math/Vector2.h"
+
+class Texture;
 
 class Cursor : public Singleton<Cursor>
 {
 public:
-    void Init() { CallTrace::Record("Cursor::Init"); }
-    void Exit() { CallTrace::Record("Cursor::Exit"); }
-    void Update(float) { CallTrace::Record("Cursor::Update"); }
-    void Render() { CallTrace::Record("Cursor::Render"); }
-
-    void ShowCursor(float fadeTime)
+    enum CursorState
     {
-        isVisible = true;
-        lastFadeTime = fadeTime;
-    }
-    void HideCursor(float fadeTime)
-    {
-        isVisible = false;
-        lastFadeTime = fadeTime;
-        ++hideCount;
-    }
-    // Menu items react to the pointer only while it is shown.
-    bool IsVisible() const { return isVisible; }
+        STATE_NORMAL = 0,
+        STATE_HIDDEN = 1,
+        STATE_FADE_IN = 2,
+        STATE_FADE_OUT = 3,
+    };
+    // Logical input actions of the pointer position.
+    static constexpr int ACTION_POINTER_X = 121;
+    static constexpr int ACTION_POINTER_Y = 122;
 
-    bool isVisible = true;
-    float lastFadeTime = 0.0f;
-    int hideCount = 0;
+    ~Cursor() override;
+
+    void Init();
+    void Exit();
+    void Update(float deltaTime);
+    void Render();
+    void ShowCursor(float seconds);
+    void HideCursor(float seconds);
+    bool IsVisible() const { return cursorState != STATE_HIDDEN; }
+    // The opacity Render draws with.
+    float GetAlpha() const;
+
+    float fadingTimer = 0.0f;
+    float fadingLength = 0.0f;
+    CursorState cursorState = STATE_HIDDEN;
+    Texture* cursorTexture = nullptr;
+    Vector2 inputPos = Vector2(0.0f, 0.0f);
+    Vector2 cursorSize = Vector2(32.0f, 32.0f);
+    Vector2 hotSpot = Vector2(4.0f, 4.0f);
 };

@@ -708,30 +708,24 @@ void CheckFountainInTheWind(const DemoRun& run)
     EXPECT_GT(drops.driftX, std::fabs(drops.driftZ)) << "more along the wind than across it";
 }
 
-// The subtitle in a picture: the HUD's band (its rectangle from the account,
-// as fractions of the screen) holds the dark box and white text pixels.
+// The subtitle in a picture: the HUD lists its context line as shown, and the
+// bottom quarter of the picture, where that line stands, holds its letters.
 void CheckSubtitleDrawn(const DemoRun& run, const std::string& name)
 {
     SCOPED_TRACE(name);
-    const Event* band = run.Find("HUD context-action line drawn within (");
-    ASSERT_NE(band, nullptr) << "the HUD drew the line";
-    float left = 0, top = 0, right = 0, bottom = 0;
-    ASSERT_EQ(std::sscanf(band->what.c_str(), "HUD context-action line drawn within (%f, %f)-(%f, %f)", &left, &top,
-                          &right, &bottom),
-              4)
-        << band->what;
+    const Event* panels = run.Find("picture " + name + " HUD panels shown: ");
+    ASSERT_NE(panels, nullptr) << "the account lists the HUD's panels";
+    EXPECT_NE(panels->what.find("ContextMessage ("), std::string::npos) << panels->what;
     Picture picture;
     ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture));
-    int text = 0, box = 0;
-    for (int y = static_cast<int>(top * picture.height) + 2; y < static_cast<int>(bottom * picture.height) - 2; ++y)
-        for (int x = static_cast<int>(left * picture.width) + 2; x < static_cast<int>(right * picture.width) - 2; ++x)
+    int text = 0;
+    for (int y = picture.height * 3 / 4; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
         {
             const uint8_t* p = picture.At(x, y);
             text += std::min({p[0], p[1], p[2]}) >= 200 ? 1 : 0;
-            box += std::max({p[0], p[1], p[2]}) <= 60 ? 1 : 0;
         }
     EXPECT_GT(text, 100) << "the line's letters";
-    EXPECT_GT(box, 1000) << "the box under them";
 }
 
 // While paused, with the stick still held forward, two pictures half a second
@@ -812,7 +806,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_NE(run.Find("font debug: from its glyph sheet, 109 glyphs, page 256 x 128"), nullptr);
     EXPECT_NE(run.Find("font normal: prebuilt, 109 glyphs, page 512 x 256"), nullptr);
     EXPECT_NE(run.Find("font symbols: prebuilt, 6 glyphs, page 128 x 128"), nullptr);
-    EXPECT_NE(run.Find("text table text_ENUK.csv read: 44 texts"), nullptr);
+    EXPECT_NE(run.Find("text table text_ENUK.csv read: 62 texts"), nullptr);
     CheckTitleText(run);
 
     // The menus: A on the title shows the save-slot menu with its first slot

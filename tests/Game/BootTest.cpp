@@ -25,6 +25,7 @@
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Graphics/RenderQueue.h"
+#include "Library/Graphics/TextureManager.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/LogoScreen.h"
 #include "Library/Main/MainProgram.h"
@@ -41,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -176,7 +178,12 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     EXPECT_FALSE(LogoScreen::isActive);
     EXPECT_NE(HomeButton::Instance().GetDataInfo().mem, nullptr);
     // The systems that still record their calls did so in the steps' order.
-    ExpectInOrder({"Cursor::Init", "BinkPlayer::Init", "CutscenePlayer::Init", "ClimbTrigger::AddCamerasToCast"});
+    ExpectInOrder({"BinkPlayer::Init", "CutscenePlayer::Init", "ClimbTrigger::AddCamerasToCast"});
+    const std::vector<TextureManager::LoadRequest>& loads = TextureManager::Instance().requests;
+    EXPECT_TRUE(std::any_of(loads.begin(), loads.end(),
+                            [](const TextureManager::LoadRequest& load)
+                            { return load.fileName == "<CP>\\Hud\\Textures\\Mouse_cursor.tga"; }))
+        << "the cursor took its image";
     EXPECT_TRUE(SaveGameManager::Instance().isInitialized);
 }
 

@@ -4,7 +4,10 @@
 // the build folder, where the disc is "demo_disc".)
 #include "Game/GameSettings.h"
 #include "Game/Gameplay/WindSystem.h"
+#include "Game/HUD/Hud.h"
+#include "Game/HUD/HudLegend.h"
 #include "Game/Input/ForceFeedback.h"
+#include "Game/Text/GameText.h"
 #include "Game/World/SectorGeometry.h"
 #include "Game/World/StartPosition.h"
 #include "Game/ZavMain.h"
@@ -150,6 +153,29 @@ TEST_F(DemoDiscTest, TheGlobalSettingsAndTheRumblePatternRead)
 
     // The disc check reads the sound project.
     EXPECT_TRUE(FileSystem::Instance().FileExists("<PP>\\Sfx\\projects\\ZAV_01.fev", true));
+}
+
+TEST_F(DemoDiscTest, TheHudAndItsGameTextsTakeTheirSettings)
+{
+    Hud& hud = Hud::Instance();
+    hud.Init();
+    GameText& texts = GameText::Instance();
+    Cast* cast = CastManager::Instance().CreateCast(String("Demo Global"), String(""), Cast::GROUP_GAMESTATE);
+    cast->AddMember(&hud, "Hud", false, false);
+    cast->AddMember(&texts, "GameText", false, false);
+    AsciiSerializer::ParseFile("<CP>\\Settings\\global.txt", cast, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(hud.buttonA->textRect.y, 510.0f) << "the prompt moved under the context line";
+    EXPECT_FLOAT_EQ(hud.buttonA->instructionRectangle.x, 255.0f);
+    EXPECT_FLOAT_EQ(hud.contextMessage->textRect.y, 400.0f) << "a panel the file leaves out keeps its place";
+    EXPECT_FLOAT_EQ(hud.maxCharactersPerSecondFastForward, 500.0f);
+    EXPECT_STREQ(texts.gameTextFontName.c_str(), "normal");
+    EXPECT_EQ(texts.slots.size(), 9u);
+    EXPECT_FLOAT_EQ(texts.warningColor.green, 0.2f);
+    cast->RemoveMember(&hud);
+    cast->RemoveMember(&texts);
+    hud.Exit();
+    texts.Exit();
+    texts.warningColor = Color::RED;
 }
 
 TEST_F(DemoDiscTest, LevelOneReadsFromItsArchives)

@@ -3,6 +3,7 @@
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerAnimationController.h"

@@ -1,6 +1,7 @@
 #include "Game/Player/States/PlayerContextActionState.h"
 
 #include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/Weapon/IcePick.h"

@@ -4,6 +4,7 @@
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Gameplay/GameSpeedFactor.h"
 #include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerSoundController.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
@@ -96,7 +97,7 @@ void PlayerStateDestroySymbols::Exit(StateSwitchParameters)
     if (player && player->soundController)
         player->soundController->StopSound(SOUND_SENSING, 0.5f);
     SetAndActivateClassifier(GESTURE_NONE);
-    if (hudCollectedSymbols && hudCollectedSymbols->fadedIn)
+    if (hudCollectedSymbols && hudCollectedSymbols->IsShown())
         hudCollectedSymbols->Fade(false, 1.0f);
     GameSpeedFactor& speed = GameSpeedFactor::Instance();
     speed.FadeTo(EXIT_GAME_SPEED, 0.0f);
@@ -154,7 +155,7 @@ void PlayerStateDestroySymbols::EnterSymbolDestruction()
     {
         const Enemy* enemy = AsEnemy(ghost);
         hudCollectedSymbols->SetSymbolString(symbolString, enemy && IsMonk(enemy->GetType()), ghost && ghost->grabbed);
-        if (!hudCollectedSymbols->fadedIn)
+        if (!hudCollectedSymbols->IsShown())
             hudCollectedSymbols->Fade(true, 1.0f);
     }
     destroyNextSymbolTimer = 0.0f;

@@ -4,6 +4,7 @@
 // landing point and the landing.
 #include "Game/GameElements/Triggers/BaseActionTrigger.h"
 #include "Game/GameElements/Triggers/JumpTrigger.h"
+#include "Game/HUD/HudLegend.h"
 #include "Game/Player/PlayerParameters.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
@@ -58,16 +59,18 @@ public:
 class ActionTriggerTest : public PlayerTest
 {
 protected:
-    ActionTriggerTest() { TimeInfo::Instance().gameFrames = 0; }
-    ~ActionTriggerTest() override
+    ActionTriggerTest()
     {
         TimeInfo::Instance().gameFrames = 0;
-        Hud::Instance().aButtonText.clear();
+        Hud::Instance().Init();
     }
-    // One frame of the trigger, with the A button as given.
+    ~ActionTriggerTest() override { TimeInfo::Instance().gameFrames = 0; }
+    // One frame of the HUD and the trigger, with the A button as given: the
+    // prompt of the frame before is gone unless the trigger asks again.
     void Frame(BaseActionTrigger& trigger, bool aPressed = false)
     {
         ++TimeInfo::Instance().gameFrames;
+        Hud::Instance().Update(0.25f);
         mapper.values[JumpTrigger::ACTION_A_PRESSED] = aPressed ? 1.0f : 0.0f;
         trigger.Update(0.25f);
     }
@@ -173,7 +176,12 @@ protected:
         jump.OnEvent(GameEvent(GameEvent::TYPE_INIT));
         Frame(jump);
     }
-    std::string Prompt() const { return Hud::Instance().GetAButtonText(); }
+    // The A-button prompt asked for in this frame, else empty.
+    std::string Prompt() const
+    {
+        const Hud& hud = Hud::Instance();
+        return hud.buttonATextCalled ? hud.buttonA->GetText() : "";
+    }
 
     RecordingJump jump;
 };

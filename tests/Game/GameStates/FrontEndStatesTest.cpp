@@ -65,7 +65,7 @@ TEST_F(FrontEndStateTest, TheConfirmActionAsksOnceForTheSaveSlotMenu)
     Frame();
     ASSERT_NE(FrontMenu(), nullptr);
     EXPECT_STREQ(FrontMenu()->GetName(), "SaveSlotSelectionMenu");
-    EXPECT_TRUE(Cursor::Instance().isVisible);
+    EXPECT_TRUE(Cursor::Instance().IsVisible());
     Frame(); // the sound engine starts what was asked for in the frame before
     EXPECT_EQ(SoundKitHost::InstanceCount("ZAV_01/Sfx/GUI/SFX_GUI_ACCEPT01"), 1) << "the accept sound plays";
     Frame();
@@ -79,7 +79,7 @@ TEST_F(FrontEndStateTest, LeavingTheTitleScreenReleasesItsMusicAndMenus)
     Enter("TestState");
     EXPECT_TRUE(MenuManager::Instance().GetVisibleMenus().empty());
     EXPECT_STREQ(SoundEngine::Instance().currentReverb.c_str(), "none");
-    EXPECT_FALSE(Cursor::Instance().isVisible);
+    EXPECT_FALSE(Cursor::Instance().IsVisible());
 }
 
 TEST_F(FrontEndStateTest, TheLogoStateShowsTheLogoMenuOverACoveredScreen)

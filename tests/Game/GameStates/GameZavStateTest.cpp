@@ -38,6 +38,7 @@
 #include "tools/Builders/LevelSettingsWriter.h"
 #include "tools/Builders/SaveFileWriter.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -372,8 +373,9 @@ TEST_F(InGameTest, WhilePausedOnlyTheWorldRuns)
     EnemyManager::Instance().activeEnemies = {&attacker};
     EnemyManager::Instance().activeEnemy = &attacker;
     GameSettings::Instance().gamePaused = true;
+    Hud::Instance().dirty = true;
     EXPECT_FALSE(state.Update(FRAME));
-    EXPECT_EQ(CallTrace::Count("Hud::Update"), 1);
+    EXPECT_FALSE(Hud::Instance().dirty) << "the HUD ran (it sorted its items)";
     // The world ran (the level follows the camera); the cameras and what
     // comes after them did not.
     EXPECT_EQ(ActiveLevel()->currentCameraPosition, playerCamera.position);
@@ -501,7 +503,7 @@ TEST_F(InGameTest, TheInventoryOpensOnlyInMovementWithAWeaponAndNoCinematicBars)
         player->stateMachine->Reset();
         player->stateMachine->currentState = c.playerState;
         player->stateMachine->nextState = c.playerState;
-        Hud::Instance().areCinematicBarsVisible = c.cinematicBars;
+        Hud::Instance().FadeCinematicBarsTo(c.cinematicBars ? 1.0f : 0.0f, 0.0f);
         PlayerInventory::Instance().Reset();
         if (c.weapon)
             PlayerInventory::Instance().AddItem(PlayerInventory::ITEM_PICK_AXE, 1, false);
@@ -512,11 +514,12 @@ TEST_F(InGameTest, TheInventoryOpensOnlyInMovementWithAWeaponAndNoCinematicBars)
         EXPECT_EQ(settings.inventoryVolumeSFXFactor, c.opens ? 0.0f : 1.0f) << c.what;
     }
     player->stateMachine->Reset();
+    Hud::Instance().FadeCinematicBarsTo(0.0f, 0.0f);
     Hud::Instance().areCinematicBarsVisible = false;
     PlayerInventory::Instance().Reset();
 }
 
-TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
+TEST_F(InGameTest, AVideoCutsceneHidesTheWorldTheEffectsAndTheHud)
 {
     PutLevel();
     Enter(1);
@@ -526,6 +529,8 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
     {
         CutscenePlayer::Instance().state = video ? 2 : 0;
         CallTrace::Clear();
+        Hud::Instance().cinematicBarsFader.SetFade(0.5f);
+        ::Render2d::Instance().TakeQuads();
         player->lockedByTrigger = player->shouldUnlock = true;
         const int opaqueFlushes = RenderQueue::Instance().opaqueFlushes;
         state.Render();
@@ -539,13 +544,17 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldAndTheEffectsButNotTheGameTexts)
         // The world's opaque pass and the elements' after it.
         EXPECT_EQ(RenderQueue::Instance().opaqueFlushes - opaqueFlushes, video ? 0 : 2) << video;
         EXPECT_EQ(VisualFxImageSpace::Instance().render2dCount - imageSpace2d, video ? 0 : 1) << video;
-        EXPECT_EQ(CallTrace::Count("Hud::Render"), video ? 0 : 1) << video;
-        EXPECT_EQ(CallTrace::Count("GameText::Render"), 1) << video;
+        const std::vector<::Render2d::Quad> quads = render2d.TakeQuads();
+        const bool bars = std::any_of(quads.begin(), quads.end(), [](const ::Render2d::Quad& quad)
+                                      { return quad.texture == nullptr && quad.color.alpha == 0.5f &&
+                                               quad.color.red == 0.0f; });
+        EXPECT_EQ(bars, !video) << "the HUD's cinematic bars, " << video;
         EXPECT_FALSE(player->lockedByTrigger) << "a requested unlock is done each frame, " << video;
         EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), fogBefore)
             << "the fog is restored after the frame";
     }
     CutscenePlayer::Instance().state = 0;
+    Hud::Instance().cinematicBarsFader.SetFade(0.0f);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // length, single lines, ducking and the reports of streams gone wrong.
 #include "Game/GameSettings.h"
 #include "Game/HUD/Hud.h"
+#include "Game/HUD/HudLegend.h"
 #include "Game/Player/InnerMonologue.h"
 #include "Library/CommonSettings.h"
 #include "Library/File/FileSystem.h"
@@ -42,6 +43,7 @@ protected:
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
         GameSettings::Instance().SetSubtitles(true);
         Load(LINES);
+        Hud::Instance().Init();
     }
     void TearDown() override
     {
@@ -49,7 +51,7 @@ protected:
         monologue.Exit();
         monologue.volumeDucked = 1.0f;
         TextManager::Instance().Exit();
-        Hud::Instance().contextActionText.clear();
+        Hud::Instance().Exit();
         CommonSettings::Instance().SetLanguage(CommonSettings::LANGUAGE_ENGLISH);
         FileSystem::Instance().RemoveShortcut("<PP>");
         SoundEngineTest::TearDown();
@@ -67,14 +69,20 @@ protected:
         AddDiscFile(("wii/Sfx/vo/eng/" + std::to_string(textId) + ".dsp").c_str(),
                     static_cast<size_t>(seconds * 32000.0f));
     }
-    // One frame of the engine and the monologue.
+    // One frame of the HUD, the engine and the monologue: a line asked for
+    // in the frame before is gone unless it is asked for again.
     void Step(float dt = 0.1f)
     {
+        Hud::Instance().Update(dt);
         Frame(dt);
         monologue.Update(dt);
     }
-    std::string Shown() const { return Hud::Instance().contextActionText; }
-    void ClearShown() { Hud::Instance().contextActionText.clear(); }
+    // The HUD's context line asked for in this frame, else empty.
+    std::string Shown() const
+    {
+        const Hud& hud = Hud::Instance();
+        return hud.contextMessageCalled ? hud.contextMessage->GetText() : "";
+    }
 
     InnerMonologue& monologue = InnerMonologue::Instance();
 };
@@ -148,7 +156,6 @@ TEST_F(InnerMonologueTest, ALateVoiceHoldsItsLineAndTheEntryEndsHalfASecondAfter
     float hidden = 0.0f;
     while (monologue.lineId == 100 && shown + hidden < 10.0f)
     {
-        ClearShown();
         Step();
         if (monologue.lineId != 100)
             break;

@@ -62,7 +62,7 @@ protected:
 TEST_F(OxygenTest, ABottleLasts120SecondsThenDamageComesEverySecond)
 {
     ASSERT_EQ(Bottles(), 1) << "the level hands out the first bottle";
-    EXPECT_TRUE(oxygen.GetHudItem()->fadedIn);
+    EXPECT_TRUE(oxygen.GetHudItem()->IsShown());
     const float life = player->currentLife;
     int frames = 0;
     while (Bottles() > 0 && frames < 1000)
@@ -144,7 +144,7 @@ TEST_F(OxygenTest, NothingDrainsWhilePausedOrBeforeThePlayerRuns)
     oxygen.currentBottleFillPercentage = 0.0f;
     PlayerInventory::Instance().Reset();
     Run(5.0f);
-    EXPECT_FALSE(oxygen.GetHudItem()->fadedIn);
+    EXPECT_FALSE(oxygen.GetHudItem()->IsShown());
     EXPECT_FALSE(oxygen.IsOutOfOxygen());
     EXPECT_FLOAT_EQ(oxygen.currentBottleFillPercentage, 0.0f);
 }
@@ -160,7 +160,7 @@ TEST_F(OxygenTest, WithoutItsHudItemTheSupplyStopsForTheLevel)
     EXPECT_TRUE(oxygen.active);
     ASSERT_NE(oxygen.GetHudItem(), nullptr);
     oxygen.OnLevelExit();
-    EXPECT_FALSE(oxygen.GetHudItem()->fadedIn);
+    EXPECT_FALSE(oxygen.GetHudItem()->IsShown());
 }
 
 TEST_F(OxygenTest, TheSettingsSwitchTheSupplyAndRefuseABottleTimeOfZeroOrLess)
@@ -173,7 +173,7 @@ TEST_F(OxygenTest, TheSettingsSwitchTheSupplyAndRefuseABottleTimeOfZeroOrLess)
     EXPECT_EQ(Bottles(), 1);
     EXPECT_FLOAT_EQ(oxygen.oneBottleLastsTime, 60.0f);
     EXPECT_FLOAT_EQ(oxygen.damagePerSecond, 0.2f);
-    EXPECT_TRUE(oxygen.GetHudItem()->fadedIn);
+    EXPECT_TRUE(oxygen.GetHudItem()->IsShown());
 
     for (const char* time : {"0.0", "-3.0"})
     {
@@ -188,7 +188,7 @@ TEST_F(OxygenTest, TheSettingsSwitchTheSupplyAndRefuseABottleTimeOfZeroOrLess)
 
     ReadSettings("\"Use Oxygene Bottle\" 0\n");
     EXPECT_FALSE(oxygen.active);
-    EXPECT_FALSE(oxygen.GetHudItem()->fadedIn);
+    EXPECT_FALSE(oxygen.GetHudItem()->IsShown());
 }
 
 TEST_F(OxygenTest, ASaveRestoresTheFillAndClearsTheDamageTimer)

@@ -67,7 +67,7 @@ protected:
         input.UnregisterInputMapper(&mapper);
         input.enabled = false;
         EnemyManager::Instance().activeEnemies.clear();
-        Hud::Instance().items.clear();
+        Hud::Instance().Exit();
         ForceFeedback::Instance().ResetRumbles();
         ForceFeedback::Instance().rumbleConfigs.clear();
     }

@@ -39,7 +39,7 @@ protected:
         recorder.endEndAnim = before;
         return heard;
     }
-    bool HudShown() const { return Hud::Instance().GetItem("recorder")->fadedIn; }
+    bool HudShown() const { return Hud::Instance().GetItem("recorder")->IsShown(); }
 
     Recorder& recorder = Recorder::Instance();
 };

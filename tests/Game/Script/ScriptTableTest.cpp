@@ -156,7 +156,8 @@ TEST(ScriptTables, EveryRegisteredCommandAnswersItsRowsDisplayName)
          {"CommandWait", "CommandComment", "CommandActivate", "CommandEnable", "CommandHide",
           "CommandHideMesh", "CommandSetFlag", "CommandChangeCounter", "CommandForwardEvent",
           "CommandSetParameter", "CommandSetToPosition", "CommandPlayAnimation",
-          "CommandPlayOverlayAnimation", "CommandSwitchDollyPropToCharacter"})
+          "CommandPlayOverlayAnimation", "CommandSwitchDollyPropToCharacter", "CommandDisplayText",
+          "CommandDisplayPickItemInfo", "CommandRumble", "CommandGestureDisplay"})
         EXPECT_TRUE(GenericFactory<ScriptCommand>::Instance()->IsRegistered(built)) << built;
 }
 

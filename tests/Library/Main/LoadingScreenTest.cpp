@@ -184,7 +184,7 @@ TEST_F(LoadingScreenTest, WithoutAKeptFrameLoadingStartsWithThePictureAndTheLeve
     EXPECT_TRUE(screen.isThreadedRendering);
     EXPECT_FALSE(screen.isFadingOut);
     EXPECT_FALSE(FatalErrorScreen::Instance().isEnabled);
-    EXPECT_FALSE(Cursor::Instance().isVisible);
+    EXPECT_FALSE(Cursor::Instance().IsVisible());
     EXPECT_EQ(SoundEngine::Instance().loadingScreenFactor.GetRequestedValue(), 0.0f);
     EXPECT_FLOAT_EQ(FadeSeconds(SoundEngine::Instance().loadingScreenFactor), 0.3f);
     ASSERT_EQ(screen.activeSections.size(), 1u);

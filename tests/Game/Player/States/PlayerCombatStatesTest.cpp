@@ -88,7 +88,7 @@ protected:
         InputController& input = InputController::Instance();
         input.UnregisterInputMapper(&mapper);
         input.enabled = false;
-        Hud::Instance().items.clear();
+        Hud::Instance().Exit();
         ForceFeedback::Instance().ResetRumbles();
         VisualFxSensing::Instance().fadeDirection = VisualFxSensing::FADE_OUT;
         WeaponLevelTest::TearDown();

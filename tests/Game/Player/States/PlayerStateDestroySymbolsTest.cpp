@@ -7,6 +7,7 @@
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Gameplay/GameSpeedFactor.h"
 #include "Game/HUD/Hud.h"
+#include "Game/HUD/HudItems.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/Player/States/PlayerStateDestroySymbols.h"
 #include "Game/Player/Weapon/Grabber.h"
@@ -104,7 +105,7 @@ TEST_F(DestroySymbolsTest, FourLettersNeedFourGesturesAndAWrongOneDoesNothing)
     EXPECT_STREQ(destroy.symbolString.c_str(), "abcd");
     Gesture(2, true);
     EXPECT_STREQ(destroy.symbolString.c_str(), "abc");
-    EXPECT_EQ(hud->destroyedSymbols, 1);
+    EXPECT_EQ(hud->currentSymbolCount, 3) << "one of four destroyed";
     EXPECT_EQ(destroy.GetQueuedAnimationCount() + (destroy.currentAnimTimer > 0.0f ? 1 : 0), 1);
 
     Gesture(0, true);  // "c": Nunchuk wipe
@@ -113,8 +114,8 @@ TEST_F(DestroySymbolsTest, FourLettersNeedFourGesturesAndAWrongOneDoesNothing)
     Gesture(0, false); // "a": Wii Remote wipe
     EXPECT_TRUE(destroy.symbolString.IsEmpty());
     EXPECT_TRUE(destroy.destructionSuccesful);
-    EXPECT_EQ(hud->successes, 1);
-    EXPECT_EQ(hud->destroyedSymbols, 4);
+    EXPECT_FLOAT_EQ(hud->successDelayTimer, 0.3f) << "the success flash is on its way";
+    EXPECT_EQ(hud->currentSymbolCount, 0);
 
     RunOut(5.0f);
     EXPECT_EQ(Current(), State::STATE_MOVEMENT);
@@ -134,7 +135,7 @@ TEST_F(DestroySymbolsTest, TheGameRunsAtTheSquareOfTheTimeLeftShareAndATimeoutRe
     EXPECT_EQ(destroy.subState, Destroy::SUBSTATE_SYMBOLS_RIPPING);
     Frame(1.0f / 60.0f, 2);
     EXPECT_EQ(destroy.subState, Destroy::SUBSTATE_SYMBOLS_UNSUCCESFUL);
-    EXPECT_EQ(hud->failures, 1);
+    EXPECT_TRUE(hud->hasFailed);
     Frame(1.0f / 60.0f);
     EXPECT_EQ(Current(), State::STATE_MOVEMENT);
     EXPECT_FALSE(ghost->symbolsRipped) << "the symbols are back";
@@ -160,7 +161,7 @@ TEST_F(DestroySymbolsTest, AFailureOnTheGrabberSendsTheBladeBackToHurtThePlayer)
     player->activeWeaponIndex = Player::WEAPON_GRABBER;
     ghost->Grab(true);
     Rip(ghost.get(), "ab");
-    EXPECT_TRUE(hud->grabbed);
+    EXPECT_TRUE(hud->rippedWithGrabber);
     EXPECT_GT(RunOut(4.0f), 2.9f);
     EXPECT_EQ(Current(), State::STATE_MOVEMENT);
     EXPECT_TRUE(grabber->doDamageOnReturn);
@@ -204,8 +205,8 @@ TEST_F(DestroySymbolsTest, HealingGrowsWithTheSymbolsUpToAFifthAndNothingOnTheGr
         enemy.grabbed = row.grabbed;
         player->currentLife = 0.2f;
         Rip(&enemy, row.symbols);
-        EXPECT_EQ(hud->monk, true);
-        EXPECT_EQ(hud->grabbed, row.grabbed);
+        EXPECT_EQ(hud->hideNextSymbols, true);
+        EXPECT_EQ(hud->rippedWithGrabber, row.grabbed);
         DestroyAll(row.symbols);
         RunOut(5.0f);
         EXPECT_EQ(Current(), State::STATE_MOVEMENT) << row.symbols;

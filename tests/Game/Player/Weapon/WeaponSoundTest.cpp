@@ -50,7 +50,7 @@ protected:
         InputController& input = InputController::Instance();
         input.UnregisterInputMapper(&mapper);
         input.enabled = false;
-        Hud::Instance().items.clear();
+        Hud::Instance().Exit();
         SoundEngineTest::TearDown();
     }
 

@@ -64,7 +64,7 @@ void MenuFixture::SetUp()
     InputController& input = InputController::Instance();
     input.RegisterInputMapper(&mapper);
     input.enabled = true;
-    Cursor::Instance().isVisible = true;
+    Cursor::Instance().ShowCursor(0.0f);
     CommonSettings::Instance().dpadJoystickInputEnabled = false;
     LogicRecord::calls.clear();
     LogicRecord::updates.clear();

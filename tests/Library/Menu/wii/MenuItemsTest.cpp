@@ -108,7 +108,7 @@ TEST_F(MenuItemsTest, ThePointerMovingOntoAnInteractiveChildLeavesTheItemAndEnte
 
     // With the cursor hidden nothing reacts.
     LogicRecord::calls.clear();
-    Cursor::Instance().isVisible = false;
+    Cursor::Instance().HideCursor(0.0f);
     PointerAt(300.0f, 300.0f);
     Frame();
     EXPECT_TRUE(LogicRecord::calls.empty());

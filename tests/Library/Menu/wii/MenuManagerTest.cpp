@@ -228,7 +228,7 @@ TEST_F(MenuManagerTest, ConfirmAndBackAreTakenOncePerQuarterSecond)
     LogicRecord::answers["TestLogicA:Back"] = 1;
     Menu* menu = manager.ShowMenu("Front");
     menu->Select("ok");
-    Cursor::Instance().isVisible = false; // the pointer plays no part here
+    Cursor::Instance().HideCursor(0.0f); // the pointer plays no part here
     Played(ACCEPT_SOUND);
     LogicRecord::calls.clear();
     mapper.actions[117] = 1.0f;

@@ -1,0 +1,192 @@
+// The text commands: display times and waits, the A-button texts, the idle
+// comments' shuffled decks, the paged and mission texts, and the pickup
+// screen of an item.
+
+#include "Game/GameSettings.h"
+#include "Game/HUD/Hud.h"
+#include "Game/HUD/HudLegend.h"
+#include "Game/Player/InnerMonologue.h"
+#include "Game/Player/PlayerInventory.h"
+#include "Game/Script/Script.h"
+#include "Game/Script/ScriptCommands/CommandDisplayPickItemInfo.h"
+#include "Game/Script/ScriptCommands/CommandDisplayText.h"
+#include "Game/Text/GameText.h"
+#include "Library/Math/Random.h"
+#include "Library/Text/TextManager.h"
+#include "tests/Game/Player/PlayerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int TWENTY_CHARACTERS = 5000;
+constexpr int MISSING_TEXT = 5999;
+constexpr int ITEM = 1460; // its name text is the item id, its description that + 10
+
+class TextCommandTest : public PlayerTest
+{
+protected:
+    TextCommandTest()
+    {
+        std::string table = "5000;twenty characters.;\r\n1070;No Text;\r\n1460;Bell;\r\n1470;A bell to ring.;\r\n";
+        for (const int id : {800220, 800230, 800240, 800250, 800260})
+            table += std::to_string(id) + ";idle " + std::to_string(id) + ";\r\n";
+        TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
+        Hud::Instance().Init();
+        GameText::Instance().Create();
+        Script::mElapsedTime = 0.5f;
+    }
+    ~TextCommandTest() override
+    {
+        InnerMonologue::Instance().StopAll();
+        PlayerInventory::Instance().ClearMissions();
+        GameText::Instance().Clear();
+        GameSettings::Instance().gamePaused = false;
+        TextManager::Instance().Exit();
+        Script::mElapsedTime = 0.0f;
+    }
+    // Seconds of polls until the command lets its script go on (at most 10).
+    static float Wait(CommandDisplayText& command)
+    {
+        float waited = 0.0f;
+        bool finished = false;
+        while (!finished && waited < 10.0f)
+        {
+            finished = command.IsFinished();
+            waited += Script::mElapsedTime;
+        }
+        return waited;
+    }
+
+    CommandDisplayText command;
+};
+
+TEST_F(TextCommandTest, ATextShowsATenthOfASecondPerCharacterAndGameTextsASecondLonger)
+{
+    struct Case
+    {
+        int method;
+        float wait;
+    };
+    for (const Case c : {Case{0, 3.0f}, Case{1, 4.0f}, Case{3, 4.0f}, Case{4, 4.0f}, Case{9, 3.0f}})
+    {
+        command.textMethod.SetInt(c.method, ScriptParameter::TYPE_ENUMERATION);
+        command.textNumber.SetInt(TWENTY_CHARACTERS);
+        command.waitUntilFinished.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+        EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_NOTYETFINISHED) << c.method;
+        EXPECT_FLOAT_EQ(Wait(command), c.wait) << c.method;
+        GameText::Instance().Clear();
+    }
+    command.waitUntilFinished.SetInt(0, ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED) << "without a wait";
+}
+
+TEST_F(TextCommandTest, ANegativeOverrideEndsTheWaitAtTheFirstPoll)
+{
+    command.textNumber.SetInt(TWENTY_CHARACTERS);
+    command.waitUntilFinished.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    command.displayTimeOverride.SetFloat(-1.0f);
+    command.Execute();
+    EXPECT_EQ(command.displayTime, 0.0f);
+    EXPECT_TRUE(command.IsFinished());
+    command.displayTimeOverride.SetFloat(1.5f);
+    command.Execute();
+    EXPECT_FLOAT_EQ(Wait(command), 1.5f);
+}
+
+TEST_F(TextCommandTest, TheAButtonMethodShowsItsOwnTextAndNeverChecksTheNumber)
+{
+    command.textMethod.SetInt(CommandDisplayText::METHOD_A_BUTTON, ScriptParameter::TYPE_ENUMERATION);
+    command.buttonAText.SetInt(13, ScriptParameter::TYPE_ENUMERATION);
+    command.textNumber.SetInt(MISSING_TEXT);
+    int field = 0;
+    EXPECT_STREQ(command.Validate(nullptr, field).c_str(), "");
+    command.Execute();
+    EXPECT_STREQ(Hud::Instance().buttonA->GetText(), "No Text");
+    EXPECT_TRUE(Hud::Instance().buttonA->isVisible);
+
+    command.textMethod.SetInt(CommandDisplayText::METHOD_GOD_TEXT, ScriptParameter::TYPE_ENUMERATION);
+    EXPECT_STREQ(command.Validate(nullptr, field).c_str(), "CL2|Text with that id does not exist");
+}
+
+TEST_F(TextCommandTest, CommentsPlayEveryLineOfTheirCategoryOnceBeforeAnyRepeats)
+{
+    Random::Seed(7);
+    command.textMethod.SetInt(CommandDisplayText::METHOD_COMMENT, ScriptParameter::TYPE_ENUMERATION);
+    command.commentType.SetInt(0, ScriptParameter::TYPE_ENUMERATION);
+    InnerMonologue& monologue = InnerMonologue::Instance();
+    std::vector<int> played;
+    for (int run = 0; run < 5; ++run)
+    {
+        EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_NOTYETFINISHED) << "a comment always waits";
+        played.push_back(monologue.lineId);
+        EXPECT_FLOAT_EQ(command.displayTime, 1.0f + 0.1f * 11.0f) << "its own reading time";
+        monologue.StopAll();
+    }
+    std::vector<int> sorted = played;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{800220, 800230, 800240, 800250, 800260}));
+    EXPECT_TRUE(command.randomizedComments.empty());
+    command.Execute();
+    EXPECT_EQ(command.randomizedComments.size(), 4u) << "the sixth run shuffles a new deck";
+    EXPECT_TRUE(monologue.IsInnermonologuePlaying());
+
+    const int line = monologue.lineId;
+    command.Execute();
+    EXPECT_EQ(monologue.lineId, line) << "nothing over a playing line";
+    EXPECT_EQ(command.displayTime, 0.0f);
+    EXPECT_EQ(command.randomizedComments.size(), 4u);
+    EXPECT_TRUE(command.IsFinished());
+}
+
+TEST_F(TextCommandTest, APagedTextHoldsTheScriptUntilTheHudHasClearedIt)
+{
+    command.textMethod.SetInt(CommandDisplayText::METHOD_CONTEXT_TEXT, ScriptParameter::TYPE_ENUMERATION);
+    command.textNumber.SetInt(TWENTY_CHARACTERS);
+    command.waitUntilFinished.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
+    command.Execute();
+    EXPECT_TRUE(GameSettings::Instance().gamePaused);
+    for (int poll = 0; poll < 50; ++poll)
+        ASSERT_FALSE(command.IsFinished()) << "however long it takes";
+    Hud::Instance().EndContextTextDisplay();
+    Hud::Instance().Update(0.1f);
+    EXPECT_TRUE(command.IsFinished());
+}
+
+TEST_F(TextCommandTest, AMissionTextAlsoOpensTheMission)
+{
+    command.textMethod.SetInt(CommandDisplayText::METHOD_MISSION_TEXT, ScriptParameter::TYPE_ENUMERATION);
+    command.textNumber.SetInt(TWENTY_CHARACTERS);
+    command.Execute();
+    EXPECT_STREQ(Hud::Instance().missionText->GetText(), "twenty characters.");
+    ASSERT_EQ(PlayerInventory::Instance().GetMissionCount(), 1);
+    EXPECT_EQ(PlayerInventory::Instance().GetMission(0).textId, TWENTY_CHARACTERS);
+    EXPECT_FALSE(PlayerInventory::Instance().GetMission(0).isAchieved);
+}
+
+TEST_F(TextCommandTest, ThePickupScreenShowsTheItemsNameAndDescriptionAndPausesTheGame)
+{
+    CommandDisplayPickItemInfo info;
+    info.itemTextId.SetInt(ITEM);
+    Hud::Instance().DisplayContextActionText("before", 2.0f, false);
+    EXPECT_EQ(info.Execute(), ScriptCommand::COMMAND_NOTYETFINISHED);
+    const HudLegend& panel = *Hud::Instance().pickupText;
+    EXPECT_STREQ(panel.titleText.c_str(), "Bell");
+    EXPECT_STREQ(panel.GetText(), "A bell to ring.");
+    EXPECT_TRUE(panel.isVisible);
+    EXPECT_FALSE(Hud::Instance().contextMessage->isVisible) << "the context line goes at once";
+    EXPECT_TRUE(GameSettings::Instance().gamePaused);
+    EXPECT_TRUE(Hud::Instance().unlockPlayerWhenFinished);
+    EXPECT_TRUE(info.IsFinished()) << "polled only once the game runs again";
+    Hud::Instance().EndPickupTextDisplay();
+    EXPECT_TRUE(player->shouldUnlock);
+    Hud::Instance().Update(0.1f);
+    EXPECT_FALSE(GameSettings::Instance().gamePaused);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The game texts: slots from the window, keep-alive and one-shot lines, their
+// fades and their colour markup.
+
+#include "Game/Text/GameText.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+class GameTextTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Defaults(); }
+    void TearDown() override
+    {
+        Defaults();
+        texts.slots.clear();
+    }
+    void Defaults()
+    {
+        texts.gameTextWindow = FRect(50.0f, 400.0f, 600.0f, 300.0f);
+        texts.lineHeight = 30.0f;
+        texts.lineSpaceY = 3.0f;
+        texts.infoColor = Color::WHITE;
+        texts.warningColor = Color::RED;
+        texts.infoTextureFilename = String();
+        texts.warningTextureFilename = String();
+        texts.Create();
+    }
+    int Used() const
+    {
+        int used = 0;
+        for (const GameTextElement& slot : texts.slots)
+            used += slot.IsFree() ? 0 : 1;
+        return used;
+    }
+    // The slot showing the text, or null.
+    const GameTextElement* Find(const char* text) const
+    {
+        for (const GameTextElement& slot : texts.slots)
+            if (slot.EqualsText(text))
+                return &slot;
+        return nullptr;
+    }
+
+    GameText& texts = GameText::Instance();
+};
+
+TEST_F(GameTextTest, TheDefaultWindowHasNineSlotsAndATenthLineIsDropped)
+{
+    ASSERT_EQ(texts.slots.size(), 9u);
+    for (int i = 0; i < 9; ++i)
+        texts.DisplayText(String::Create("line %d", i), GameText::GAMETEXT_INFO, 0.0f, false);
+    ScopedReportCapture reports;
+    texts.DisplayText(String("tenth"), GameText::GAMETEXT_INFO, 0.0f, false);
+    EXPECT_TRUE(reports.Contains("No slot for gameText free\n"));
+    EXPECT_EQ(Find("tenth"), nullptr);
+    EXPECT_EQ(Used(), 9);
+}
+
+TEST_F(GameTextTest, SlotCountsFromSettingsStayWithinTheirBounds)
+{
+    struct Case
+    {
+        float height, lineHeight, space;
+        int slots;
+    };
+    for (const Case& c : {Case{300.0f, 30.0f, 3.0f, 9}, Case{300.0f, 0.0f, 0.0f, 0}, Case{300.0f, 10.0f, -12.0f, 0},
+                          Case{1.0e9f, 1.0f, 0.0f, GameText::MAX_SLOTS}, Case{-50.0f, 30.0f, 3.0f, 0}})
+    {
+        texts.gameTextWindow.height = c.height;
+        texts.lineHeight = c.lineHeight;
+        texts.lineSpaceY = c.space;
+        texts.Create();
+        EXPECT_EQ(static_cast<int>(texts.slots.size()), c.slots) << c.height << " " << c.lineHeight << " " << c.space;
+    }
+    ScopedReportCapture reports;
+    texts.DisplayText(String("x"), GameText::GAMETEXT_INFO, 0.0f, false);
+    EXPECT_TRUE(reports.Contains("No slot for gameText free\n")) << "no slots: dropped";
+}
+
+TEST_F(GameTextTest, AKeepAliveLineGoesAQuarterSecondAfterItsLastRequestOrThenFades)
+{
+    for (const float fadeOut : {0.0f, 0.5f})
+    {
+        texts.Clear();
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            texts.DisplayText(String("keep"), GameText::GAMETEXT_INFO, fadeOut, false);
+            texts.Update(0.1f);
+        }
+        ASSERT_NE(Find("keep"), nullptr) << fadeOut;
+        EXPECT_EQ(Used(), 1);
+        float alive = 0.0f;
+        while (Find("keep") != nullptr && alive < 2.0f)
+        {
+            EXPECT_LE(Find("keep")->GetAlpha(), 1.0f);
+            texts.Update(0.05f);
+            alive += 0.05f;
+        }
+        EXPECT_NEAR(alive, 0.25f + fadeOut, 0.11f) << fadeOut;
+    }
+}
+
+TEST_F(GameTextTest, ARequestWhileFadingBringsTheLineBackInItsSlot)
+{
+    texts.DisplayText(String("keep"), GameText::GAMETEXT_INFO, 1.0f, false);
+    texts.Update(0.3f);
+    texts.Update(0.01f); // turns into its fade-out
+    texts.Update(0.5f);
+    ASSERT_NE(Find("keep"), nullptr);
+    EXPECT_NEAR(Find("keep")->GetAlpha(), 0.5f, 1e-4f);
+    const GameTextElement* slot = Find("keep");
+    texts.DisplayText(String("keep"), GameText::GAMETEXT_INFO, 1.0f, false);
+    EXPECT_EQ(Find("keep"), slot);
+    EXPECT_FLOAT_EQ(slot->GetAlpha(), 1.0f);
+    EXPECT_EQ(slot->type, GameTextElement::TYPE_CALL_EVERYFRAME);
+    EXPECT_EQ(Used(), 1);
+}
+
+TEST_F(GameTextTest, OneShotLinesTakeASlotEachAndLiveTheirDurationAndFade)
+{
+    texts.DisplayTextOnce(String("once"), GameText::GAMETEXT_INFO, 1.0f, 0.5f, false);
+    texts.DisplayTextOnce(String("once"), GameText::GAMETEXT_INFO, 1.0f, 0.5f, true);
+    EXPECT_EQ(Used(), 2);
+    EXPECT_EQ(texts.slots[1].type, GameTextElement::TYPE_ONE_SHOT_ABOVE_ALL);
+    texts.Update(1.25f);
+    EXPECT_NEAR(texts.slots[0].GetAlpha(), 0.5f, 1e-4f);
+    texts.Update(0.3f);
+    EXPECT_EQ(Used(), 0);
+}
+
+TEST_F(GameTextTest, LinesAreWrappedInTheirStylesColour)
+{
+    texts.DisplayTextOnce(String("careful"), GameText::GAMETEXT_WARNING, 1.0f, 0.0f, false);
+    texts.DisplayTextOnce(String("note"), GameText::GAMETEXT_INFO, 1.0f, 0.0f, false);
+    EXPECT_STREQ(texts.slots[0].GetMarkedUpText().c_str(), "<color 255 0 0 255>careful</color>");
+    EXPECT_STREQ(texts.slots[1].GetMarkedUpText().c_str(), "<color 255 255 255 255>note</color>");
+}
+
+} // namespace
