@@ -1006,7 +1006,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
         ASSERT_NE(stop, nullptr) << event << " stops when the level is left";
         EXPECT_GE(stop->seconds, back->seconds) << event << " plays to the end of the level";
     }
-    for (const char* line : {"still least: the pause menu's logic", "still least: the HUD"})
+    for (const char* line : {"still least: the pause menu's logic", "still least: enemies"})
         EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what is still least";
 
     // The same script on the same fixed step draws the same pictures, byte

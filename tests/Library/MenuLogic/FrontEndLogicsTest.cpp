@@ -361,7 +361,7 @@ TEST_F(FrontEndTest, TheLevelSelectStartsTheChosenLevelInTheChosenState)
 TEST_F(FrontEndTest, ThePauseScreenPausesWhileItShowsAndResumesTheGame)
 {
     Cursor& cursor = Cursor::Instance();
-    const bool cursorWas = cursor.isVisible;
+    const Cursor::CursorState cursorWas = cursor.cursorState;
     cursor.HideCursor(0.0f);
     GameSettings& settings = GameSettings::Instance();
     manager.ShowMenu("PauseMenu");
@@ -377,12 +377,12 @@ TEST_F(FrontEndTest, ThePauseScreenPausesWhileItShowsAndResumesTheGame)
     EXPECT_FALSE(settings.gamePausedSound);
     EXPECT_FALSE(cursor.IsVisible());
     EXPECT_FALSE(MainProgram::Instance().IsSwitchPending()) << "the level goes on";
-    cursor.isVisible = cursorWas;
+    cursor.cursorState = cursorWas;
 }
 
 TEST_F(FrontEndTest, LeavingThePauseScreenSwitchesUnpausedWithAnEmptyInventory)
 {
-    const bool cursorWas = Cursor::Instance().isVisible;
+    const Cursor::CursorState cursorWas = Cursor::Instance().cursorState;
     struct Case
     {
         const char* commands;
@@ -408,7 +408,7 @@ TEST_F(FrontEndTest, LeavingThePauseScreenSwitchesUnpausedWithAnEmptyInventory)
         EXPECT_FALSE(Cursor::Instance().IsVisible());
         manager.CloseMenu("PauseMenu", MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
     }
-    Cursor::Instance().isVisible = cursorWas;
+    Cursor::Instance().cursorState = cursorWas;
 }
 
 TEST_F(FrontEndTest, FilledTextsTakeOnlyWhatIsSupplied)
