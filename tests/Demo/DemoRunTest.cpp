@@ -844,20 +844,6 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_NE(run.Find("level 1 Level001 built with 3 sectors", loading->seconds), nullptr) << "level 1";
     // The level's shadow boxes; the least player is their one caster.
     EXPECT_NE(run.Find("shadow boxes read: 2 (Hall A, Blue pool); casters 1", loading->seconds), nullptr);
-    // Sector B's baked light is read; a lit object at the camera takes it in
-    // B and the plain white outside the volume in A and C.
-    EXPECT_NE(run.Find("irradiance volume SectorB read: 5 x 3 x 5 probes of 75, box at (0.00, 2.50, 20.00)",
-                       loading->seconds),
-              nullptr);
-    const std::pair<const char*, bool> litPictures[] = {{"level-a", false}, {"level-b", true}, {"level-c", false}};
-    for (const auto& [picture, inVolume] : litPictures)
-    {
-        const Event* note = PictureNote(run, picture);
-        ASSERT_NE(note, nullptr) << picture;
-        const bool white = note->what.find("; irradiance at the camera 1.00 1.00 1.00;") != std::string::npos;
-        EXPECT_NE(note->what.find("; irradiance at the camera "), std::string::npos) << note->what;
-        EXPECT_EQ(white, !inVolume) << note->what;
-    }
     // The image space's targets inside the full-screen one, each with its
     // size, format and offset.
     const char* const targets[][2] = {{"luminanceTarget: 320 x ", " L8 at byte 0 "},
@@ -1059,6 +1045,19 @@ TEST(DemoRunTest, TheFlightThroughLevelOne)
         EXPECT_LE(loaded->seconds, course[i]->seconds) << names[i] << " is loaded before the camera enters it";
     }
     CheckLevelPictures(run, *flight);
+    // Sector B's baked light is read; a lit object at the camera takes it in
+    // B and the plain white outside the volume in A and C.
+    EXPECT_NE(run.Find("irradiance volume SectorB read: 5 x 3 x 5 probes of 75, box at (0.00, 2.50, 20.00)"),
+              nullptr);
+    const std::pair<const char*, bool> litPictures[] = {{"level-a", false}, {"level-b", true}, {"level-c", false}};
+    for (const auto& [picture, inVolume] : litPictures)
+    {
+        const Event* note = PictureNote(run, picture);
+        ASSERT_NE(note, nullptr) << picture;
+        const bool white = note->what.find("; irradiance at the camera 1.00 1.00 1.00;") != std::string::npos;
+        EXPECT_NE(note->what.find("; irradiance at the camera "), std::string::npos) << note->what;
+        EXPECT_EQ(white, !inVolume) << note->what;
+    }
     CheckDecalAndPool(run);
     CheckEnvironmentPictures(run, {{"level-a", false, false, true}, {"level-c", false, false, true}});
     const Event* streamedOut = run.Find("sector unloaded A", course.back()->seconds);

@@ -3,6 +3,7 @@
 // elements, image-space effects and the environment.
 
 #include "Game/GameSettings.h"
+#include "Game/HUD/Hud.h"
 #include "Game/Gameplay/FogProfileHandler.h"
 #include "Game/Gameplay/GameSpeedFactor.h"
 #include "Game/Gameplay/NegativePlace.h"
@@ -80,6 +81,9 @@ protected:
         ScriptableScreenFader::Instance().SetAlpha(1.0f);
         GameSpeedFactor::Instance().Reset();
         NegativePlace::Instance().Reset();
+        // The bars in hold the player still in later tests.
+        Hud::Instance().cinematicBarsFader.SetFade(0.0f);
+        Hud::Instance().areCinematicBarsVisible = false;
     }
 
     static void ResetSoundFactors()

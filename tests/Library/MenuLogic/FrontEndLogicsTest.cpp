@@ -372,6 +372,7 @@ TEST_F(FrontEndTest, ThePauseScreenPausesWhileItShowsAndResumesTheGame)
     manager.GetMenu("PauseMenu")->GetItem("resume")->OnConfirmed();
     for (int i = 0; i < 20; ++i)
         Frame();
+    cursor.Update(1.0f); // past its fade-out
     EXPECT_FALSE(IsOpen("PauseMenu"));
     EXPECT_FALSE(settings.gamePaused);
     EXPECT_FALSE(settings.gamePausedSound);
