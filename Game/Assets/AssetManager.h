@@ -25,6 +25,8 @@ public:
     static constexpr int STACK_SIZE = 8;
     // The editor hint of a settings section whose file names are textures.
     static constexpr const char* TEXTURE_FILE_HINT = "texture file";
+    // The same for model and animation files.
+    static constexpr const char* GRANNY_FILE_HINT = "granny file";
 
     AssetManager();
     ~AssetManager() override;

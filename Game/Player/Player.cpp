@@ -351,6 +351,7 @@ void Player::Update(float dt)
 {
     UpdateMaxHealth();
     maxHealthFader.Update(dt);
+    headLeanInterpolation.Update(dt);
     // The destroy-symbols state slows the world down; the player keeps real speed.
     if (Current(*this) == PlayerStateMachine::STATE_DESTROY_SYMBOLS)
         dt = TimeInfo::Instance().deltaTime;
@@ -642,6 +643,13 @@ String Player::Describe() const
     text += String::Create(", life %.2f of %.2f", static_cast<double>(currentLife),
                            static_cast<double>(currentMaximumLife));
     return text;
+}
+
+void Player::LeanHeadSideways(float degrees)
+{
+    static constexpr float MAX_HEAD_LEAN = 30.0f;
+    static constexpr float HEAD_LEAN_TIME = 0.3f;
+    headLeanInterpolation.FadeTo(Math::Clamp(degrees, -MAX_HEAD_LEAN, MAX_HEAD_LEAN), HEAD_LEAN_TIME);
 }
 
 void Player::ForcePosition(const Vector3& at)

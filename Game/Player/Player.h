@@ -182,6 +182,8 @@ public:
     void OnParametersChanged() override;
     // The head turns to the point this frame (not under the sensing or free camera).
     void Lookat(const Vector3& point);
+    // Degrees about the view axis, clamped to -30..30, reached over 0.3 s.
+    void LeanHeadSideways(float degrees);
 
     // Snapped (just teleported) up to the next frame: triggers skip crossing tests.
     void SetSnapped();
@@ -308,6 +310,7 @@ public:
     float currentMaximumLife = START_LIFE;
     float currentLife = START_LIFE;
     Fader maxHealthFader{START_LIFE};
+    Fader headLeanInterpolation{0.0f};
     // Player parameters the ghost entities read; kept in the table once it exists.
     bool showRipSymbolsAlways = false;
     float maxRipRange = 20.0f;

@@ -26,6 +26,8 @@
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Graphics/RenderQueue.h"
 #include "Library/Graphics/TextureManager.h"
+#include "Game/GameElements/Triggers/BalanceFrontTrigger.h"
+#include "Library/GameElements/CameraElement.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/LogoScreen.h"
 #include "Library/Main/MainProgram.h"
@@ -309,6 +311,9 @@ TEST_F(BootTest, ThePersistentCastsExist)
         EXPECT_NE(casts.GetCast(String(name)), nullptr) << name;
     EXPECT_NE(casts.GetCast(String("Global"))->FindMember("Camera Manager", 0), nullptr);
     EXPECT_NE(casts.GetCast(String("Global"))->FindMember("GameSpeedFactor", 0), nullptr);
+    ASSERT_NE(BalanceFrontTrigger::balanceFrontCamera, nullptr);
+    EXPECT_EQ(casts.GetCast(String("Global"))->FindMember("BalanceFrontCamera|BalanceFrontCamera", 0),
+              casts.GetCast(String("Global"))->FindMember(BalanceFrontTrigger::balanceFrontCamera));
     for (const char* wind : {"WindProfiles|Wind 1", "WindProfiles|Hazardous Wind", "WindProfiles|After Blow",
                              "WindSystem|WindSystem"})
         EXPECT_NE(casts.GetCast(String("Global"))->FindMember(wind, 0), nullptr) << wind;

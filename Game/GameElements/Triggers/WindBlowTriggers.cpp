@@ -1,5 +1,6 @@
 #include "Game/GameElements/Triggers/WindBlowTriggers.h"
 
+#include "Game/GameElements/Triggers/MinigameSupport.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerAnimationController.h"
@@ -102,13 +103,7 @@ WindBlowDeathTrigger::~WindBlowDeathTrigger()
 
 void WindBlowDeathTrigger::SetSyncListener(bool on)
 {
-    if (on == isSyncListener)
-        return;
-    if (on)
-        AnimationSystem::Instance().RegisterSyncListener(this);
-    else
-        AnimationSystem::Instance().UnregisterSyncListener(this);
-    isSyncListener = on;
+    MinigameSupport::SetSyncListener(*this, isSyncListener, on);
 }
 
 void WindBlowDeathTrigger::Serialize(Serializer* serializer, const char* name)
@@ -165,19 +160,8 @@ void WindBlowDeathTrigger::Update(float deltaTime)
 
 void WindBlowDeathTrigger::UpdatePlayerDeath(float dt)
 {
-    if (!animationFinished)
+    if (!animationFinished || !MinigameSupport::FadeOutAndHold(fadeOutTime, respawnDelay, stayBlackTimer, dt))
         return;
-    ScreenFader& fader = ScreenFader::Instance();
-    fader.Fade(0.0f, fadeOutTime);
-    if (fader.GetAlpha() != 0.0f)
-        return;
-    if (stayBlackTimer <= respawnDelay)
-    {
-        stayBlackTimer += dt;
-        return;
-    }
-    stayBlackTimer = 0.0f;
-    fader.Fade(1.0f, 1.0f);
     SetSyncListener(false);
     if (Player* player = Player::singletonPointer)
         player->LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);

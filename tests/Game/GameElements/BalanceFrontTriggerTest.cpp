@@ -1,0 +1,399 @@
+// The beam: the prompt and the start, the imbalance moved by the remote's
+// tilts, the wind and its own growth, the safe stretches, toppling and the
+// fall with its fade and death, the tutorial's steps and the arrival.
+#include "Game/GameElements/Triggers/BalanceFrontTrigger.h"
+#include "Game/GameElements/Triggers/MinigameSupport.h"
+#include "Game/Gameplay/WindSystem.h"
+#include "Game/HUD/HudLegend.h"
+#include "Game/Player/PlayerFootstep.h"
+#include "Game/VisualFx/ScreenFader.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/GameElements/CameraElement.h"
+#include "Library/Graphics/Camera/InterpolationController.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/GenericFactory.h"
+#include "Library/Math/Math.h"
+#include "Library/Text/TextManager.h"
+#include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Codes = std::vector<int>;
+
+class RecordingBeam : public BalanceFrontTrigger
+{
+public:
+    void OnEvent(const GameEvent& event) override
+    {
+        if (event.type == GameEvent::TYPE_MINIGAME_EVENT)
+            codes.push_back(event.parameter.GetInt());
+        else if (event.type == GameEvent::TYPE_MINIGAME_SUBACTION_EVENT)
+            tutorial.push_back(event.parameter.GetInt());
+        BalanceFrontTrigger::OnEvent(event);
+    }
+    Codes codes;
+    Codes tutorial;
+};
+
+class BalanceFrontTest : public PlayerTest
+{
+protected:
+    BalanceFrontTest()
+    {
+        Hud::Instance().Init();
+        savedWind = WindSystem::Instance().currentWindStrength;
+        BalanceFrontTrigger::wiiBalanceFactor = 8.0f;
+        BalanceFrontTrigger::windFactor = 0.25f;
+        BalanceFrontTrigger::balanceFrontCamera = new CameraElement();
+        BalanceFrontTrigger::balanceFrontCamera->SetName(BalanceFrontTrigger::CAMERA_NAME);
+        // The camera in use when the game starts: the switches blend from and back to it.
+        CameraManager::Instance().PushCameraAndSetActive(CameraOf(Player::CAMERA_DEFAULT), false, 0.0f, 0, 360.0f);
+        beam.SetScale(Vector3(2, 2, 2));
+        beam.targetPosition = Vector3(0, 0, 10);
+        beam.targetRotation = Quaternion(Vector3::Y_AXIS, 1.0f);
+        player->SetPosition(Vector3(0, 0, 9));
+        beam.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        Frame();
+        player->SetPosition(Vector3::ZERO);
+    }
+    ~BalanceFrontTest() override
+    {
+        WindSystem::Instance().currentWindStrength = savedWind;
+        ScreenFader::Instance().SetAlpha(1.0f);
+        beam.Reset();
+        delete BalanceFrontTrigger::balanceFrontCamera;
+        BalanceFrontTrigger::balanceFrontCamera = nullptr;
+    }
+    // One frame with the remote's forward and sideways tilts.
+    // A reset empties the volume's watch list: the player is registered again.
+    void Restart()
+    {
+        beam.Reset();
+        player->ForcePosition(Vector3(9, 0, 0));
+        beam.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        Frame(0.01f);
+        player->ForcePosition(Vector3::ZERO);
+        Start();
+    }
+    void Frame(float dt = 0.25f, float forward = 0.0f, float side = 0.0f, bool a = false)
+    {
+        Hud::Instance().Update(dt);
+        mapper.values[MinigameSupport::INPUT_A_PRESSED] = a ? 1.0f : 0.0f;
+        mapper.values[MinigameSupport::INPUT_REMOTE_ACCELERATION_Z] = forward;
+        mapper.values[MinigameSupport::INPUT_REMOTE_ACCELERATION_X] = side;
+        ScreenFader::Instance().Update(dt);
+        beam.Update(dt);
+    }
+    std::string Prompt() const
+    {
+        const Hud& hud = Hud::Instance();
+        return hud.buttonATextCalled ? hud.buttonA->GetText() : "";
+    }
+    // Started and walking, the remote held level once, no growth of its own.
+    void Start()
+    {
+        Frame(0.25f, 0.0f, 0.0f, true);
+        ASSERT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION);
+        Frame(0.01f);
+        beam.imbalanceGainRatio = 0.0f;
+    }
+    static void SyncPoint(const char* parameter)
+    {
+        AnimationSyncPoint point(AnimationSyncPoint::ASPT_FINISH_SPECIAL_ANIMATION, 0.0f, parameter);
+        AnimationSyncPointInfo info;
+        AnimationSystem::Instance().NotifySyncListeners(&point, &info);
+    }
+
+    RecordingBeam beam;
+    float savedWind = 0.0f;
+};
+
+TEST_F(BalanceFrontTest, MadeByTheFactoryAndReadFromText)
+{
+    std::unique_ptr<GameElement> made(GenericFactory<GameElement>::Instance()->Create("BalanceFrontTrigger", true));
+    EXPECT_NE(dynamic_cast<BalanceFrontTrigger*>(made.get()), nullptr);
+
+    SerializationTest::StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        beam.Serialize(&writer, "Beam");
+    }
+    std::string text = written.text;
+    const size_t at = text.find("\"Safe Area Start\" 0");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::string("\"Safe Area Start\" 0").size(), "\"Safe Area Start\" 0.3");
+    BalanceFrontTrigger read;
+    SerializationTest::StringFile file(text);
+    AsciiSerializer reader(&file, false);
+    read.Serialize(&reader, "Beam");
+    EXPECT_FLOAT_EQ(read.safeAreaBeginning, 0.3f);
+    EXPECT_EQ(read.targetPosition, Vector3(0, 0, 10));
+    EXPECT_EQ(read.windDirection, 2);
+}
+
+TEST_F(BalanceFrontTest, ThePromptShowsOnlyWhenTheWalkCanStart)
+{
+    const std::string text = TextManager::Instance().GetText(BalanceFrontTrigger::PROMPT_TEXT_ID, 0);
+    struct Case
+    {
+        const char* what;
+        Vector3 at;
+        float facing; // degrees off the beam
+        bool allowed;
+        bool shown;
+    };
+    for (const Case& c : {Case{"outside", Vector3(9, 0, 0), 0.0f, true, false},
+                          Case{"inside, facing", Vector3::ZERO, 0.0f, true, true},
+                          Case{"70 degrees off", Vector3::ZERO, 70.0f, true, true},
+                          Case{"85 degrees off", Vector3::ZERO, 85.0f, true, false},
+                          Case{"not allowed", Vector3::ZERO, 0.0f, false, false}})
+    {
+        player->SetPosition(c.at);
+        player->direction = Math::GetDirectionFromAngleY(c.facing * Math::PI / 180.0f);
+        player->isAllowedToStartMinigame = c.allowed;
+        Frame();
+        Frame();
+        EXPECT_EQ(Prompt(), c.shown ? text : "") << c.what;
+    }
+    EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_IDLE);
+}
+
+TEST_F(BalanceFrontTest, APressStartsTheWalkBehindItsOwnCamera)
+{
+    player->SetPosition(Vector3(0.5f, 0, 0.5f));
+    Frame(0.25f, 0.0f, 0.0f, true);
+    EXPECT_EQ(beam.codes, Codes{0});
+    EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION) << "straight to the walk";
+    EXPECT_EQ(player->GetPosition(), Vector3::ZERO) << "placed at the start";
+    EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), 0.0f), 0.0f, 1e-5f);
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_CONTEXTACTION);
+    EXPECT_EQ(player->isInMinigame, 1);
+    EXPECT_FALSE(player->footsteps->shouldMakeFootsteps);
+    EXPECT_TRUE(beam.IsSyncListener());
+    CameraManager& cameras = CameraManager::Instance();
+    EXPECT_EQ(cameras.GetActiveCamera(true), BalanceFrontTrigger::balanceFrontCamera->GetCamera());
+    ASSERT_TRUE(cameras.IsAnimating());
+    EXPECT_FLOAT_EQ(cameras.GetAnimationController()->interpolationTime, 0.5f);
+    EXPECT_FLOAT_EQ(beam.distanceToTarget, 100.0f);
+}
+
+TEST_F(BalanceFrontTest, TheSidewaysTiltMovesTheImbalanceByTheForwardTilt)
+{
+    struct Case
+    {
+        float forwardBefore, forward;
+        float perSecond;
+    };
+    // Once walking a tilt of 0.05 keeps the slowest pace 0.2; level, the share is 0.8.
+    for (const Case& c : {Case{0.5f, 0.5f, -8.0f}, Case{0.5f, 0.05f, -1.6f}, Case{0.0f, 0.0f, -6.4f}})
+    {
+        Restart();
+        Frame(0.01f, c.forwardBefore);
+        beam.imbalance = 0.0f;
+        Frame(0.1f, c.forward, 1.0f);
+        EXPECT_NEAR(beam.imbalance, c.perSecond * 0.1f, 1e-4f) << c.forward;
+    }
+}
+
+TEST_F(BalanceFrontTest, TheForwardTiltStartsAWalkBeyondAFifthAndKeepsItAtAnyTilt)
+{
+    Start();
+    struct Step
+    {
+        float tilt;
+        float pace;
+    };
+    for (const Step& s : {Step{0.15f, 0.0f}, Step{0.3f, 0.6f}, Step{0.05f, 0.2f}, Step{0.6f, 1.0f}, Step{0.0f, 0.0f},
+                          Step{0.15f, 0.0f}})
+    {
+        Frame(0.01f, s.tilt);
+        EXPECT_FLOAT_EQ(beam.oldInput, s.pace) << s.tilt;
+    }
+}
+
+TEST_F(BalanceFrontTest, StartedTiltedForwardHeWalksOnlyOnceTheRemoteWasLevel)
+{
+    Frame(0.25f, 0.5f, 0.0f, true);
+    beam.imbalance = 0.5f;
+    Frame(0.1f, 0.5f);
+    EXPECT_FLOAT_EQ(beam.imbalance, 0.5f) << "no walk: no growth";
+    Frame(0.1f, 0.0f);
+    EXPECT_FLOAT_EQ(beam.imbalance, 0.5f);
+    Frame(0.1f, 0.5f);
+    EXPECT_NEAR(beam.imbalance, 0.5f + 0.1f * 0.5f * 0.5f, 1e-5f) << "walking, it grows at half its size a second";
+}
+
+TEST_F(BalanceFrontTest, BeyondTheLimitFiveFramesRecoverAndTheSixthFalls)
+{
+    Start();
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        beam.imbalance = 1.1f;
+        Frame(0.25f);
+        EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION) << frame;
+    }
+    beam.imbalance = 1.4f;
+    Frame(0.25f);
+    EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_FINISH);
+
+    // Brought back within the limit the topple time starts again.
+    Restart();
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        beam.imbalance = -1.1f;
+        Frame(0.25f);
+    }
+    beam.imbalance = -0.5f;
+    Frame(0.25f);
+    EXPECT_EQ(beam.toppleTimer, 0.0f);
+    beam.imbalance = -1.1f;
+    Frame(0.25f);
+    EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION);
+    EXPECT_FLOAT_EQ(beam.imbalance, -1.1f) << "held within -1.3 while toppling";
+}
+
+TEST_F(BalanceFrontTest, AfterAFallTheScreenGoesBlackStaysAndThePlayerDies)
+{
+    Start();
+    beam.imbalance = 2.0f;
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(0.25f);
+    ASSERT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_FINISH);
+    EXPECT_FLOAT_EQ(beam.imbalance, 1.3f);
+    Frame(0.25f);
+    EXPECT_EQ(ScreenFader::Instance().GetAlpha(), 1.0f) << "nothing before the fall ends";
+    SyncPoint("finish");
+    Frame(0.5f); // the fade is asked for
+    int fading = 0;
+    while (ScreenFader::Instance().GetAlpha() > 0.0f && fading < 20)
+    {
+        Frame(0.5f);
+        ++fading;
+    }
+    EXPECT_EQ(fading, 4) << "black over 2 s";
+    int black = 0;
+    while (beam.GetState() == BalanceFrontTrigger::STATE_FINISH && black < 20)
+    {
+        Frame(0.5f);
+        ++black;
+    }
+    EXPECT_EQ(black, 3) << "counted 1.0 and 1.5; past 1 s the third black frame fades back";
+    EXPECT_EQ(beam.codes, (Codes{0, 2, 1}));
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_DEATH);
+    EXPECT_EQ(player->isInMinigame, 0);
+    EXPECT_TRUE(player->footsteps->shouldMakeFootsteps);
+    EXPECT_FALSE(beam.IsSyncListener());
+    ScreenFader::Instance().Update(0.5f);
+    EXPECT_FLOAT_EQ(ScreenFader::Instance().GetAlpha(), 0.5f) << "in again over 1 s";
+}
+
+TEST_F(BalanceFrontTest, TheWindPushesOnlyAboveItsThresholdAndInItsDirection)
+{
+    struct Case
+    {
+        float strength;
+        int direction;
+        float perSecond;
+    };
+    for (const Case& c : {Case{0.6f, 0, 0.0f}, Case{0.8f, 0, 0.125f}, Case{1.0f, 0, 0.25f}, Case{1.5f, 0, 0.25f},
+                          Case{1.0f, 1, -0.25f}, Case{1.0f, 2, 0.0f}})
+    {
+        Restart();
+        beam.windDirection = c.direction;
+        WindSystem::Instance().currentWindStrength = c.strength;
+        beam.imbalance = 0.0f;
+        Frame(0.5f);
+        EXPECT_NEAR(beam.imbalance, 0.5f * c.perSecond, 1e-5f) << c.strength << " " << c.direction;
+    }
+}
+
+TEST_F(BalanceFrontTest, NoToppleInTheSafeStretch)
+{
+    beam.safeAreaBeginning = 0.3f;
+    struct Case
+    {
+        float z;
+        float imbalance;
+    };
+    // The stretch is the first 30 % of the squared distance: 30 of 100.
+    for (const Case& c : {Case{5.0f, 0.9f}, Case{5.4f, 0.9f}, Case{5.6f, 1.2f}})
+    {
+        Restart();
+        player->ForcePosition(Vector3(0, 0, c.z));
+        beam.imbalance = 1.2f;
+        Frame(0.25f);
+        EXPECT_FLOAT_EQ(beam.imbalance, c.imbalance) << c.z;
+    }
+}
+
+TEST_F(BalanceFrontTest, TheTutorialAsksForEachTiltOnceInTurn)
+{
+    beam.tutorialMode = true;
+    Frame(0.25f, 0.0f, 0.0f, true);
+    beam.imbalanceGainRatio = 0.0f;
+    Frame(0.25f, 0.5f, 0.2f);
+    EXPECT_TRUE(beam.tutorial.empty());
+    EXPECT_FALSE(beam.wasInNeutralOnce) << "no walking before the sideways tilt";
+    Frame(0.25f, 0.0f, -0.4f);
+    EXPECT_EQ(beam.tutorial, Codes{BalanceFrontTrigger::TUTORIAL_TILTED_SIDEWAYS});
+    beam.imbalance = 0.0f;
+    for (int frame = 0; frame < 8; ++frame)
+        Frame(0.25f);
+    EXPECT_EQ(beam.tutorial.size(), 1u) << "level for 2 s";
+    Frame(0.25f);
+    EXPECT_EQ(beam.tutorial,
+              (Codes{BalanceFrontTrigger::TUTORIAL_TILTED_SIDEWAYS, BalanceFrontTrigger::TUTORIAL_HELD_LEVEL}));
+    for (int frame = 0; frame < 8; ++frame)
+        Frame(0.25f, 0.3f);
+    Frame(0.25f, 0.2f);
+    EXPECT_EQ(beam.tutorial.size(), 2u) << "a forward tilt below 0.5";
+    Frame(0.25f, 0.3f);
+    Frame(0.25f, 0.5f);
+    EXPECT_EQ(beam.tutorial, (Codes{BalanceFrontTrigger::TUTORIAL_TILTED_SIDEWAYS,
+                                    BalanceFrontTrigger::TUTORIAL_HELD_LEVEL,
+                                    BalanceFrontTrigger::TUTORIAL_TILTED_FORWARD}));
+    Frame(0.25f, 0.0f, 1.0f);
+    Frame(0.25f, 0.5f);
+    EXPECT_EQ(beam.tutorial.size(), 3u) << "each once";
+}
+
+TEST_F(BalanceFrontTest, ReachingTheTargetsDistancePlacesThePlayerOnTheTarget)
+{
+    Start();
+    player->ForcePosition(Vector3(0, 0, 9.9f));
+    Frame(0.25f);
+    EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION);
+    player->ForcePosition(Vector3(0.5f, 0, 9.99f));
+    Frame(0.25f);
+    EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_IDLE);
+    EXPECT_EQ(beam.codes, (Codes{0, 3, 1}));
+    EXPECT_EQ(player->GetPosition(), Vector3(0, 0, 10));
+    EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), Math::GetAngleY(beam.targetRotation)), 0.0f,
+                1e-5f);
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT);
+    EXPECT_EQ(player->isInMinigame, 0);
+    CameraManager& cameras = CameraManager::Instance();
+    EXPECT_FALSE(cameras.IsCameraOnStack(BalanceFrontTrigger::balanceFrontCamera->GetCamera()));
+    ASSERT_TRUE(cameras.IsAnimating());
+    EXPECT_FLOAT_EQ(cameras.GetAnimationController()->interpolationTime, 0.5f);
+}
+
+TEST_F(BalanceFrontTest, WithoutLifeTheImbalanceDoublesEveryFrame)
+{
+    Start();
+    player->currentLife = 0.0f;
+    beam.imbalance = 0.1f;
+    Frame(0.01f);
+    EXPECT_FLOAT_EQ(beam.imbalance, 0.2f);
+    Frame(0.01f);
+    EXPECT_FLOAT_EQ(beam.imbalance, 0.4f);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// The beat control: strikes judged against a fixed beat with its window, the
+// left gesture prompting each beat, and the tempo read from the remembered
+// beats, smoothed, judged and decaying after a pause.
+#include "Game/GameElements/Triggers/BeatControl.h"
+#include "Game/HUD/Hud.h"
+#include "Game/HUD/HudGesture.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Runs the control's clock to the time in steps no longer than a quarter second.
+void RunTo(BeatControl& control, float time)
+{
+    while (control.timer + 0.25f < time)
+        control.Update(0.25f);
+    control.Update(time - control.timer);
+}
+
+BeatControl OnTime()
+{
+    BeatControl control(BeatControl::MODE_BEAT_ON_TIME);
+    control.Start(15, 0.3f);
+    return control;
+}
+
+TEST(BeatControlTest, AStrikeCountsWithinItsBeatsWindowOnce)
+{
+    struct Case
+    {
+        float at;
+        bool counts;
+    };
+    for (const Case& c : {Case{3.71f, true}, Case{4.29f, true}, Case{3.68f, false}, Case{4.32f, false}})
+    {
+        BeatControl control = OnTime();
+        RunTo(control, c.at);
+        control.OnBeat();
+        EXPECT_EQ(control.isInRhythm, c.counts) << c.at;
+    }
+
+    BeatControl control = OnTime();
+    RunTo(control, 3.8f);
+    control.OnBeat();
+    ASSERT_TRUE(control.isInRhythm);
+    const BeatControl::BeatTime next = control.nextBeat;
+    RunTo(control, 4.1f);
+    control.OnBeat();
+    EXPECT_TRUE(control.isInRhythm) << "a second strike in the window changes nothing";
+    EXPECT_TRUE(control.lastBeat.used);
+    EXPECT_FLOAT_EQ(control.lastBeat.time, next.time);
+    EXPECT_FLOAT_EQ(control.nextBeat.time, 8.0f);
+    EXPECT_FALSE(control.nextBeat.used);
+}
+
+TEST(BeatControlTest, ALateStrikeDropsTheRhythmAndSpoilsTheNextBeat)
+{
+    BeatControl control = OnTime();
+    RunTo(control, 4.0f);
+    control.OnBeat();
+    ASSERT_TRUE(control.isInRhythm);
+    RunTo(control, 5.0f);
+    control.OnBeat();
+    EXPECT_FALSE(control.isInRhythm);
+    EXPECT_TRUE(control.nextBeat.used) << "the 8 s beat counts as struck";
+    RunTo(control, 8.0f);
+    control.OnBeat();
+    EXPECT_FALSE(control.isInRhythm) << "it cannot be made up";
+    RunTo(control, 12.1f);
+    control.OnBeat();
+    EXPECT_TRUE(control.isInRhythm);
+}
+
+TEST(BeatControlTest, AMissedBeatLapsesOnceItsWindowHasPassed)
+{
+    BeatControl control = OnTime();
+    RunTo(control, 4.0f);
+    control.OnBeat();
+    RunTo(control, 8.2f);
+    EXPECT_TRUE(control.isInRhythm) << "still within the 8 s window";
+    RunTo(control, 8.4f);
+    EXPECT_FALSE(control.isInRhythm);
+}
+
+TEST(BeatControlTest, TheLeftGestureShowsFromBeforeEachBeatAndGoesAfterIt)
+{
+    Hud& hud = Hud::Instance();
+    hud.Init();
+    BeatControl control = OnTime();
+    RunTo(control, 3.25f);
+    EXPECT_FALSE(hud.gestureLeftSide->IsShown()) << "0.75 s before";
+    RunTo(control, 3.35f);
+    EXPECT_TRUE(hud.gestureLeftSide->IsShown());
+    EXPECT_EQ(hud.gestureLeftSide->type, GESTURETYPE_LEFT_PUNCH);
+    EXPECT_FALSE(hud.gestureRightSide->IsShown());
+    RunTo(control, 3.7f);
+    EXPECT_TRUE(control.nextBeat.hudItemShown);
+    RunTo(control, 4.25f);
+    EXPECT_TRUE(hud.gestureLeftSide->IsShown()) << "0.25 s after";
+    RunTo(control, 4.35f);
+    EXPECT_FALSE(hud.gestureLeftSide->IsShown());
+    EXPECT_FALSE(control.lastBeat.hudItemShown);
+    hud.Exit();
+}
+
+// Turns at the rate for the seconds at 60 frames a second.
+void Turn(BeatControl& control, float perMinute, float seconds)
+{
+    const float dt = 1.0f / 60.0f;
+    const float interval = 60.0f / perMinute;
+    float sinceBeat = 0.0f;
+    for (float t = 0.0f; t < seconds; t += dt)
+    {
+        sinceBeat += dt;
+        if (sinceBeat >= interval)
+        {
+            sinceBeat -= interval;
+            control.OnBeat();
+        }
+        control.Update(dt);
+    }
+}
+
+TEST(BeatControlTest, TheTempoCountsOnlyWhileItsReadingsLieWithinTheError)
+{
+    struct Case
+    {
+        float perMinute;
+        int low, high;
+        bool counts;
+    };
+    // The reading spans the oldest remembered beat to now, so it runs a little high.
+    for (const Case& c : {Case{120.0f, 122, 130, true}, Case{125.0f, 128, 136, false}, Case{100.0f, 98, 112, false}})
+    {
+        BeatControl control(BeatControl::MODE_BPM);
+        control.Start(120, 8.0f);
+        Turn(control, c.perMinute, 12.0f);
+        EXPECT_GE(control.smoothed, c.low) << c.perMinute;
+        EXPECT_LE(control.smoothed, c.high) << c.perMinute;
+        EXPECT_EQ(control.isInRhythm, c.counts) << c.perMinute;
+    }
+}
+
+TEST(BeatControlTest, OneBeatOrNoneNeverCountsAndAPauseDecaysTheTempo)
+{
+    BeatControl none(BeatControl::MODE_BPM);
+    none.Start(120, 8.0f);
+    Turn(none, 0.001f, 3.0f);
+    EXPECT_FALSE(none.isInRhythm);
+    EXPECT_EQ(none.smoothed, 0);
+
+    BeatControl one(BeatControl::MODE_BPM);
+    one.Start(120, 8.0f);
+    one.OnBeat();
+    Turn(one, 0.001f, 0.5f);
+    EXPECT_FALSE(one.isInRhythm);
+    EXPECT_EQ(one.smoothed, 0) << "one beat gives no reading";
+
+    BeatControl paused(BeatControl::MODE_BPM);
+    paused.Start(120, 8.0f);
+    Turn(paused, 120.0f, 8.0f);
+    paused.OnBeat();
+    Turn(paused, 0.001f, 0.9f);
+    EXPECT_GT(paused.smoothed, 100) << "no decay within two beats";
+    Turn(paused, 0.001f, 1.6f);
+    int sum = 0;
+    for (int k = 0; k < paused.bpmBuffer.size; ++k)
+        sum += paused.bpmBuffer.At(k).bpm;
+    EXPECT_LT(paused.smoothed, sum / paused.bpmBuffer.size - 15) << "below the readings' mean";
+    EXPECT_FALSE(paused.isInRhythm);
+}
+
+TEST(BeatControlTest, AResetStopsEverythingAndEndsTheSensingViewsManualFading)
+{
+    VisualFxSensing& sensing = VisualFxSensing::Instance();
+    BeatControl control(BeatControl::MODE_BPM);
+    control.Start(120, 8.0f);
+    Turn(control, 120.0f, 6.0f);
+    sensing.enableManualFading = true;
+    sensing.SetFadeAmount(0.5f);
+    control.Reset();
+    EXPECT_FALSE(control.shouldRun);
+    EXPECT_FALSE(control.isInRhythm);
+    EXPECT_EQ(control.smoothed, 0);
+    EXPECT_EQ(control.buffer.size, 0);
+    EXPECT_EQ(control.bpmBuffer.size, 0);
+    EXPECT_FALSE(sensing.enableManualFading);
+    EXPECT_EQ(sensing.fadeAmount, 0.0f);
+    control.Update(1.0f);
+    EXPECT_EQ(control.timer, 0.0f) << "stopped";
+}
+
+} // namespace
