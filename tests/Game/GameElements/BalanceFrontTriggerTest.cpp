@@ -14,8 +14,10 @@
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
+#include "tests/Game/GameElements/MinigameFigureFixture.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
 
 #include <cmath>
 #include <memory>
@@ -394,6 +396,42 @@ TEST_F(BalanceFrontTest, WithoutLifeTheImbalanceDoublesEveryFrame)
     EXPECT_FLOAT_EQ(beam.imbalance, 0.2f);
     Frame(0.01f);
     EXPECT_FLOAT_EQ(beam.imbalance, 0.4f);
+}
+
+class BalanceFrontFigureTest : public MinigameFigureTest
+{
+};
+
+TEST_F(BalanceFrontFigureTest, LeaningTracksTheModelLacksAreSkippedWithAWarning)
+{
+    Hud::Instance().Init();
+    RecordingBeam beam;
+    beam.SetScale(Vector3(2, 2, 2));
+    beam.targetPosition = Vector3(0, 0, 10);
+    player->ForcePosition(Vector3(9, 0, 0));
+    beam.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+    Advance(beam, 1.0f / 30.0f);
+    player->ForcePosition(Vector3::ZERO);
+    player->direction = Vector3::Z_AXIS;
+    mapper.values[MinigameSupport::INPUT_A_PRESSED] = 1.0f;
+    {
+        ScopedReportCapture reports;
+        Advance(beam, 1.0f / 30.0f);
+        ASSERT_EQ(beam.codes, Codes{0});
+        for (const char* track : {"Mini_balance_front_left", "Mini_balance_front_right", "Mini_balance_front_idle_left",
+                                  "Mini_balance_front_idle_right", "Mini_balance_front_loop", "Mini_balance_front_idle"})
+            EXPECT_TRUE(reports.Contains(track)) << track;
+    }
+    EXPECT_EQ(beam.balanceRight, nullptr);
+    mapper.values[MinigameSupport::INPUT_A_PRESSED] = 0.0f;
+    for (float lean : {0.5f, -0.5f, 0.0f})
+    {
+        beam.imbalance = lean;
+        for (int frame = 0; frame < 5; ++frame)
+            Advance(beam, 1.0f / 30.0f);
+        EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION) << lean;
+    }
+    beam.Reset();
 }
 
 } // namespace

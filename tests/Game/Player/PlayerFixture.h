@@ -47,6 +47,8 @@ protected:
         InputController& input = InputController::Instance();
         input.inputMapper.insert(input.inputMapper.begin(), &mapper);
         input.enabled = true;
+        // A steering camera another test left behind is gone with it.
+        PlayerBaseState::playerControls.movementData.referenceCamera = nullptr;
         player = Player::CreatePlayer();
         const char* names[Player::CAMERA_COUNT] = {"Default", "Combat", "Sensing", "Free", "ClimbUp",
                                                   "ClimbDown", "Symbols", "Interest", "Grabbed"};
@@ -59,6 +61,7 @@ protected:
     ~PlayerTest() override
     {
         delete player;
+        PlayerBaseState::playerControls.movementData.referenceCamera = nullptr;
         CameraManager& manager = CameraManager::Instance();
         for (auto& camera : cameras)
             manager.RemoveCamera(camera.get());

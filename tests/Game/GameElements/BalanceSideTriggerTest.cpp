@@ -1,0 +1,268 @@
+// The ledge: the start, the walk by the stick along the ledge with the
+// animations' own motion, arrival and going back on a straight ledge and on a
+// spline, the stick kept while the camera changes, the death on the ledge and
+// the cracking sounds' timer.
+#include "Game/GameElements/Triggers/BalanceSideTrigger.h"
+#include "Game/GameElements/Triggers/MinigameSupport.h"
+#include "Game/VisualFx/ScreenFader.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/GenericFactory.h"
+#include "Library/Math/Math.h"
+#include "tests/Game/GameElements/MinigameFigureFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Codes = std::vector<int>;
+constexpr float LEDGE_FRAME = 1.0f / 30.0f;
+
+class RecordingLedge : public BalanceSideTrigger
+{
+public:
+    void OnEvent(const GameEvent& event) override
+    {
+        if (event.type == GameEvent::TYPE_MINIGAME_EVENT)
+            codes.push_back(event.parameter.GetInt());
+        BalanceSideTrigger::OnEvent(event);
+    }
+    Codes codes;
+};
+
+class BalanceSideTest : public MinigameFigureTest
+{
+protected:
+    BalanceSideTest()
+    {
+        Hud::Instance().Init();
+        ledge.SetScale(Vector3(2, 2, 2));
+        ledge.SetRotation(Quaternion(Vector3::Y_AXIS, 0.3f));
+        ledge.startPosition = Vector3::ZERO;
+        ledge.targetPosition = Vector3(0, 0, 5);
+        ledge.targetRotation = Quaternion(Vector3::Y_AXIS, 1.0f);
+        player->SetPosition(Vector3(9, 0, 0));
+        ledge.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        Frame();
+        player->ForcePosition(Vector3::ZERO);
+        // The facing is kept by the states across players: set it.
+        player->ForceAngleY(0.0f);
+    }
+    ~BalanceSideTest() override
+    {
+        ledge.Reset();
+        ScreenFader::Instance().SetAlpha(1.0f);
+    }
+    void Frame(float stickX = 0.0f, float stickY = 0.0f, bool a = false)
+    {
+        mapper.values[MinigameSupport::INPUT_STICK_X] = stickX;
+        mapper.values[MinigameSupport::INPUT_STICK_Y] = stickY;
+        mapper.values[MinigameSupport::INPUT_A_PRESSED] = a ? 1.0f : 0.0f;
+        ScreenFader::Instance().Update(LEDGE_FRAME);
+        Advance(ledge, LEDGE_FRAME);
+    }
+    // Frames with the stick until the state is left or the time is up.
+    int Hold(float stickX, float stickY, unsigned whileState, float seconds = 10.0f)
+    {
+        int frames = 0;
+        for (; frames * LEDGE_FRAME < seconds && ledge.GetState() == whileState; ++frames)
+            Frame(stickX, stickY);
+        return frames;
+    }
+    // Pressed A and stood up on the ledge, ready to move.
+    void Start()
+    {
+        Frame(0.0f, 0.0f, true);
+        Frame();
+        ASSERT_EQ(ledge.codes, Codes{0});
+        EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_START);
+        Hold(0.0f, 0.0f, BalanceSideTrigger::STATE_PREPARE, 2.0f);
+        ASSERT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_BALANCE_IDLE);
+        Frame();
+        EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_IDLE);
+    }
+    // Through the stop animation to the end.
+    void Stop() { Hold(0.0f, 0.0f, BalanceSideTrigger::STATE_SWITCHFROMCONTEXT, 2.0f); }
+
+    RecordingLedge ledge;
+};
+
+TEST_F(BalanceSideTest, MadeByTheFactoryAndAZeroStartTakesTheElementsPlacement)
+{
+    std::unique_ptr<GameElement> made(GenericFactory<GameElement>::Instance()->Create("BalanceSideTrigger", true));
+    EXPECT_NE(dynamic_cast<BalanceSideTrigger*>(made.get()), nullptr);
+
+    BalanceSideTrigger read;
+    read.SetPosition(Vector3(1, 2, 3));
+    read.SetRotation(Quaternion(Vector3::Y_AXIS, 0.5f));
+    SerializationTest::StringFile file("[BalanceSideTrigger] \"L\"\n{\n\"targetPosition\" 0 0 4\n}\n");
+    AsciiSerializer reader(&file, false);
+    read.Serialize(&reader, "L");
+    EXPECT_EQ(read.startPosition, Vector3(1, 2, 3));
+    EXPECT_EQ(read.startRotation, read.GetRotation());
+    EXPECT_FLOAT_EQ(read.fadeOutTime, 2.0f);
+}
+
+TEST_F(BalanceSideTest, TheStraightLedgeIsWalkedToItsEndAndThePlayerPlacedOnTheTarget)
+{
+    Start();
+    EXPECT_EQ(player->isInMinigame, 1);
+    EXPECT_EQ(player->GetPosition(), Vector3::ZERO) << "on the start";
+    EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), -0.5f * Math::PI), 0.0f, 1e-4f)
+        << "turned sideways";
+    Frame(0.0f, 1.0f);
+    Frame(0.0f, 1.0f);
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_LOOP);
+    const int frames = Hold(0.0f, 1.0f, BalanceSideTrigger::STATE_BALANCE_MOVE);
+    EXPECT_NEAR(frames * LEDGE_FRAME, 5.0f, 0.2f) << "a metre a second";
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_STOP);
+    EXPECT_EQ(player->isInMinigame, 0);
+    Stop();
+    EXPECT_EQ(ledge.codes, (Codes{0, 3, 1}));
+    EXPECT_EQ(player->GetPosition(), Vector3(0, 0, 5));
+    EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), 1.0f), 0.0f, 1e-4f);
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT);
+    EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_IDLE);
+}
+
+TEST_F(BalanceSideTest, GoingBackFailsOnlyBeyondTheMarginAndStepsOffBehindTheStart)
+{
+    Start();
+    Frame(0.0f, -1.0f);
+    Frame(0.0f, -1.0f);
+    Frame(0.0f, -1.0f);
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_LOOP_BACK);
+    EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_BALANCE_MOVE) << "a few centimetres back";
+    EXPECT_LT(player->GetPosition().z, -0.03f);
+    Hold(0.0f, -1.0f, BalanceSideTrigger::STATE_BALANCE_MOVE);
+    EXPECT_LT(player->GetPosition().z, -0.1f);
+    EXPECT_GT(player->GetPosition().z, -0.17f);
+    Stop();
+    EXPECT_EQ(ledge.codes, (Codes{0, 2, 1}));
+    EXPECT_EQ(player->GetPosition(), Vector3(0, 0, -0.2f));
+    EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), 0.3f), 0.0f, 1e-4f) << "as the element faces";
+}
+
+TEST_F(BalanceSideTest, AStickAcrossTheLedgeDoesNotMoveHim)
+{
+    Start();
+    for (int frame = 0; frame < 15; ++frame)
+        Frame(1.0f, 0.0f);
+    EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_BALANCE_IDLE);
+    EXPECT_EQ(player->GetPosition(), Vector3::ZERO);
+}
+
+TEST_F(BalanceSideTest, TheStickHeldAsAtTheCameraChangeKeepsHimGoing)
+{
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        bool keeps;
+    };
+    // Held at the change: straight to the side, across the ledge.
+    for (const Case& c : {Case{"the same", 1.0f, 0.0f, true}, Case{"half way the same", 0.5f, 0.0f, true},
+                          Case{"30 degrees off", 0.866f, 0.5f, true}, Case{"50 degrees off", 0.643f, 0.766f, false},
+                          Case{"released", 0.05f, 0.0f, false}})
+    {
+        ledge.shouldSwitchInput = true;
+        ledge.initialInput = Vector3(1, 0, 0);
+        ledge.currentBalanceCamera = nullptr;
+        ledge.startedContextAction = true;
+        mapper.values[MinigameSupport::INPUT_STICK_X] = c.x;
+        mapper.values[MinigameSupport::INPUT_STICK_Y] = c.y;
+        ledge.Update(0.0f);
+        EXPECT_EQ(ledge.shouldSwitchInput, c.keeps) << c.what;
+        float input = 0.0f;
+        ledge.GetInput(input);
+        EXPECT_FLOAT_EQ(input, c.keeps ? 1.0f : c.y) << c.what;
+    }
+    ledge.startedContextAction = false;
+}
+
+TEST_F(BalanceSideTest, OnASplineTheWalkStartsAlongItAndEndsAtEitherEnd)
+{
+    ledge.useSpline = true;
+    ledge.spline.AddPoints(3);
+    for (unsigned i = 0; i < 3; ++i)
+        ledge.spline.SetPoint(i, Vector3(0, 0, 2.5f * static_cast<float>(i)));
+    ASSERT_NEAR(ledge.spline.GetTotalArcLength(), 5.0f, 1e-3f);
+    Start();
+    EXPECT_NEAR(ledge.playerPositionOnSpline, 0.02f, 1e-5f);
+    EXPECT_NEAR(player->GetPosition().z, 0.1f, 1e-3f);
+    Frame(0.0f, -1.0f);
+    Hold(0.0f, -1.0f, BalanceSideTrigger::STATE_BALANCE_MOVE);
+    EXPECT_EQ(ledge.playerPositionOnSpline, 0.0f);
+    Stop();
+    EXPECT_EQ(ledge.codes, (Codes{0, 2, 1}));
+
+    ledge.codes.clear();
+    player->ForcePosition(Vector3::ZERO);
+    player->ForceAngleY(0.0f);
+    ledge.OnEvent(GameEvent(GameEvent::TYPE_TRIGGERINSIDE));
+    Start();
+    Frame(0.0f, 1.0f);
+    Hold(0.0f, 1.0f, BalanceSideTrigger::STATE_BALANCE_MOVE);
+    EXPECT_GE(ledge.playerPositionOnSpline, 0.999f);
+    Stop();
+    EXPECT_EQ(ledge.codes, (Codes{0, 3, 1}));
+    EXPECT_EQ(player->GetPosition(), Vector3(0, 0, 5)) << "the exact target without ground below";
+}
+
+TEST_F(BalanceSideTest, ASplineOfNoLengthIsRefusedByItsKey)
+{
+    BalanceSideTrigger read;
+    SerializationTest::StringFile file("[BalanceSideTrigger] \"L\"\n{\n[Balance Parameters] \"L\"\n{\n\"Use Spline\" 1\n}\n}\n");
+    AsciiSerializer reader(&file, false);
+    ScopedReportCapture reports;
+    read.Serialize(&reader, "L");
+    EXPECT_TRUE(reports.Contains("Use Spline"));
+    EXPECT_FALSE(read.useSpline);
+}
+
+TEST_F(BalanceSideTest, LifeRunningOutOnTheLedgeFadesAndKillsWithoutAnOutcome)
+{
+    Start();
+    Frame(0.0f, 1.0f);
+    player->currentLife = 0.0f;
+    Frame(0.0f, 1.0f);
+    EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_FINISH);
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_FALL);
+    int frames = Hold(0.0f, 0.0f, BalanceSideTrigger::STATE_FINISH);
+    EXPECT_NEAR(frames * LEDGE_FRAME, 0.5f + 2.0f, 0.1f) << "the fall to its finish, then black over 2 s";
+    EXPECT_EQ(ledge.codes, Codes{0});
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_DEATH);
+    EXPECT_EQ(player->isInMinigame, 0);
+    EXPECT_FALSE(ledge.IsSyncListener());
+}
+
+TEST_F(BalanceSideTest, TheCrackingSoundComesInTheFirstMovingFrameThenEveryThreeToFiveSeconds)
+{
+    Start();
+    EXPECT_EQ(ledge.randomCrackTimer, 0.0f);
+    Frame(0.0f, 1.0f);
+    Frame(0.0f, 1.0f);
+    ASSERT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_BALANCE_MOVE);
+    EXPECT_GE(ledge.randomCrackTimer, 3.0f) << "played in the first moving frame";
+    EXPECT_LE(ledge.randomCrackTimer, 5.0f);
+    // Walked back and forth so that he stays on the ledge: each new interval is 3 to 5 s.
+    int again = 0;
+    for (int frame = 0; frame < 240; ++frame)
+    {
+        const float before = ledge.randomCrackTimer;
+        Frame(0.0f, (frame / 30) % 2 == 0 ? 1.0f : -1.0f);
+        if (ledge.randomCrackTimer > before)
+        {
+            ++again;
+            EXPECT_GE(ledge.randomCrackTimer, 3.0f);
+            EXPECT_LE(ledge.randomCrackTimer, 5.0f);
+        }
+    }
+    EXPECT_GE(again, 1);
+}
+
+} // namespace

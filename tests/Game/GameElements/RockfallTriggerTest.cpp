@@ -1,0 +1,255 @@
+// The rockfall: the scripts' switches start the run, the button window and
+// the rocks; one press of A in the window dodges and retires the trigger, none
+// fades to black, kills the player and rearms it; the rocks fade in and out
+// with the run; save data keeps the retirement.
+#include "Game/GameElements/Triggers/MinigameSupport.h"
+#include "Game/GameElements/Triggers/RockfallTrigger.h"
+#include "Game/HUD/HudLegend.h"
+#include "Game/VisualFx/ScreenFader.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
+#include "Library/Main/GenericFactory.h"
+#include "Library/Math/Math.h"
+#include "Library/Text/TextManager.h"
+#include "tests/Game/GameElements/MinigameFigureFixture.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Codes = std::vector<int>;
+constexpr float ROCK_FRAME = 1.0f / 30.0f;
+
+class RecordingRockfall : public RockfallTrigger
+{
+public:
+    void OnEvent(const GameEvent& event) override
+    {
+        if (event.type == GameEvent::TYPE_MINIGAME_EVENT)
+            codes.push_back(event.parameter.GetInt());
+        RockfallTrigger::OnEvent(event);
+    }
+    Codes codes;
+};
+
+// A one-bone rock whose clip drops it 5 m in a second.
+AnimationFile::Content Rock()
+{
+    AnimationFile::Content content;
+    content.sourceName = "rock.max";
+    AnimationFile::Skeleton skeleton;
+    skeleton.name = "RockSkeleton";
+    AnimationFile::Bone bone;
+    bone.name = "jRock";
+    bone.parent = -1;
+    skeleton.bones.push_back(bone);
+    content.skeletons = {skeleton};
+    AnimationFile::Model model;
+    model.name = "rock";
+    content.models = {model};
+    return content;
+}
+
+AnimationFile::Content RockFall()
+{
+    AnimationFile::Content content;
+    content.sourceName = "rock_fall.max";
+    AnimationFile::Animation animation;
+    animation.name = "rock_fall";
+    animation.duration = 1.0f;
+    animation.groups = {{"rock", {{"jRock", {{0, {0, 5, 0}}, {1.0f, {0, 0, 0}}}, {}, {}}}}};
+    content.animations = {animation};
+    return content;
+}
+
+class RockfallTest : public MinigameFigureTest
+{
+protected:
+    RockfallTest()
+    {
+        Hud::Instance().Init();
+        disc.Put("Data/Common/Props/rock.gr2", Rock());
+        disc.Put("Data/Common/Props/rock_fall.gr2", RockFall());
+        rockfall.rock1ModelName = "<CP>/Props/rock.gr2";
+        rockfall.rock1AnimationName = "<CP>/Props/rock_fall.gr2";
+        rockfall.rock2AnimationName = "<CP>/Props/rock_fall.gr2"; // no model: no control
+        rockfall.targetPosition = Vector3(3, 0, 4);
+        rockfall.targetRotation = Quaternion(Vector3::Y_AXIS, 1.0f);
+        rockfall.Create();
+        player->ForcePosition(Vector3::ZERO);
+    }
+    ~RockfallTest() override { ScreenFader::Instance().SetAlpha(1.0f); }
+    void Frame(bool a = false)
+    {
+        mapper.values[MinigameSupport::INPUT_A_PRESSED_THIS_FRAME] = a ? 1.0f : 0.0f;
+        ScreenFader::Instance().Update(ROCK_FRAME);
+        Advance(rockfall, ROCK_FRAME);
+    }
+    std::string Prompt() const
+    {
+        const Hud& hud = Hud::Instance();
+        return hud.buttonATextCalled ? hud.buttonA->GetText() : "";
+    }
+    // Started and in the button window.
+    void ToAction()
+    {
+        rockfall.Turn(RockfallTrigger::SWITCH_START_PREPARE_ANIM, true);
+        Frame();
+        rockfall.Turn(RockfallTrigger::SWITCH_START_QUICK_ACTION, true);
+        Frame();
+        ASSERT_EQ(rockfall.state, RockfallTrigger::STATE_ACTION);
+    }
+    // Frames until the state is left or the time is up.
+    int Hold(RockfallTrigger::QuickActionState whileState, float seconds = 5.0f)
+    {
+        int frames = 0;
+        for (; frames * ROCK_FRAME < seconds && rockfall.state == whileState; ++frames)
+            Frame();
+        return frames;
+    }
+
+    RecordingRockfall rockfall;
+};
+
+TEST_F(RockfallTest, MadeByTheFactoryWithItsSwitches)
+{
+    std::unique_ptr<GameElement> made(GenericFactory<GameElement>::Instance()->Create("RockfallTrigger", true));
+    auto* rockfallMade = dynamic_cast<RockfallTrigger*>(made.get());
+    ASSERT_NE(rockfallMade, nullptr);
+    const char* names[] = {"startRock1Anim", "startRock2Anim",  "startPrepareAnim", "startQuickAction",
+                           "stopQuickAction", "positionPlayer", "shouldReset"};
+    for (int i = 0; i < RockfallTrigger::SWITCH_COUNT; ++i)
+        EXPECT_EQ(rockfallMade->GetParameters()->FindParameterByName(names[i]), i) << names[i];
+}
+
+TEST_F(RockfallTest, TheStartTakesThePlayerFadesTheRocksInAndClearsAnEarlyWindow)
+{
+    rockfall.Turn(RockfallTrigger::SWITCH_START_QUICK_ACTION, true);
+    rockfall.Turn(RockfallTrigger::SWITCH_START_PREPARE_ANIM, true);
+    rockfall.Turn(RockfallTrigger::SWITCH_POSITION_PLAYER, true);
+    rockfall.playerQuickactionPosition = Vector3(1, 0, 1);
+    Frame();
+    EXPECT_EQ(rockfall.codes, Codes{0});
+    EXPECT_EQ(rockfall.state, RockfallTrigger::STATE_PREPARE) << "in that frame";
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_CONTEXTACTION);
+    EXPECT_EQ(player->GetPosition(), Vector3(1, 0, 1));
+    EXPECT_FALSE(rockfall.IsOn(RockfallTrigger::SWITCH_START_QUICK_ACTION)) << "cleared by the start";
+    EXPECT_FALSE(rockfall.IsOn(RockfallTrigger::SWITCH_START_PREPARE_ANIM));
+    EXPECT_EQ(rockfall.rockFader.GetValue(), 0.0f);
+    for (int frame = 0; frame < 7; ++frame)
+        Frame();
+    EXPECT_NEAR(rockfall.rockFader.GetValue(), 7.0f * ROCK_FRAME / 0.5f, 1e-4f) << "in over 0.5 s";
+    Frame();
+    EXPECT_EQ(rockfall.state, RockfallTrigger::STATE_PREPARE) << "the early window was not kept";
+}
+
+TEST_F(RockfallTest, OnePressInTheWindowDodgesAndRetiresTheTrigger)
+{
+    const std::string prompt = TextManager::Instance().GetText(RockfallTrigger::PROMPT_TEXT_ID, 0);
+    ToAction();
+    Frame();
+    EXPECT_EQ(Prompt(), prompt);
+    Frame(true);
+    Frame(true);
+    Frame();
+    EXPECT_EQ(rockfall.buttonsPressedCount, 2);
+    EXPECT_EQ(Prompt(), "") << "gone after the first press";
+    rockfall.Turn(RockfallTrigger::SWITCH_STOP_QUICK_ACTION, true);
+    Frame();
+    EXPECT_TRUE(rockfall.avoidedSuccesful);
+    Frame();
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_ROCKFALL_SUCCESSFUL);
+    Hold(RockfallTrigger::STATE_FINISH);
+    Frame();
+    EXPECT_EQ(rockfall.codes, (Codes{0, 3, 1}));
+    EXPECT_EQ(player->GetPosition(), Vector3(3, 0, 4));
+    EXPECT_NEAR(Math::GetAngleDifference(player->GetCurrentAngleY(), 1.0f), 0.0f, 1e-4f);
+    EXPECT_TRUE(rockfall.alreadyTriggered);
+    EXPECT_FALSE(rockfall.IsSyncListener());
+
+    // Spent: the switches, a reset among them, do nothing.
+    rockfall.Turn(RockfallTrigger::SWITCH_SHOULD_RESET, true);
+    rockfall.Turn(RockfallTrigger::SWITCH_START_PREPARE_ANIM, true);
+    Frame();
+    EXPECT_TRUE(rockfall.alreadyTriggered);
+    EXPECT_EQ(rockfall.codes.size(), 3u);
+    EXPECT_EQ(rockfall.rockFader.GetRequestedValue(), 0.0f) << "fading out";
+}
+
+TEST_F(RockfallTest, APressInTheFrameTheWindowClosesCounts)
+{
+    ToAction();
+    rockfall.Turn(RockfallTrigger::SWITCH_STOP_QUICK_ACTION, true);
+    Frame(true);
+    EXPECT_EQ(rockfall.state, RockfallTrigger::STATE_FINISH);
+    EXPECT_TRUE(rockfall.avoidedSuccesful);
+}
+
+TEST_F(RockfallTest, AMissFadesToBlackKillsThePlayerAndRearmsTheTrigger)
+{
+    rockfall.Turn(RockfallTrigger::SWITCH_START_ROCK1_ANIM, true);
+    rockfall.Turn(RockfallTrigger::SWITCH_START_ROCK2_ANIM, true);
+    ToAction();
+    ASSERT_NE(rockfall.rock1Control, nullptr);
+    EXPECT_TRUE(rockfall.rock1Control->IsPlaying());
+    EXPECT_EQ(rockfall.rock2Control, nullptr);
+    EXPECT_TRUE(rockfall.startedRock2Anim) << "consumed without a control";
+    rockfall.Turn(RockfallTrigger::SWITCH_STOP_QUICK_ACTION, true);
+    Frame();
+    Frame();
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_ROCKFALL_UNSUCCESSFUL);
+    Hold(RockfallTrigger::STATE_FINISH);
+    ASSERT_EQ(rockfall.state, RockfallTrigger::STATE_SWITCHFROMCONTEXT);
+    const int waited = Hold(RockfallTrigger::STATE_SWITCHFROMCONTEXT);
+    EXPECT_NEAR(waited * ROCK_FRAME, 1.0f, 2.0f * ROCK_FRAME) << "black over 1 s, then handed back";
+    EXPECT_NEAR(ScreenFader::Instance().GetAlpha(), 0.0f, 0.05f);
+    EXPECT_EQ(rockfall.codes, (Codes{0, 2, 1}));
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_DEATH);
+    EXPECT_FALSE(rockfall.alreadyTriggered);
+    EXPECT_FALSE(rockfall.rock1Control->IsPlaying());
+    EXPECT_FALSE(rockfall.startedRock1Anim);
+    for (int frame = 0; frame < 15; ++frame)
+        Frame();
+    EXPECT_NEAR(ScreenFader::Instance().GetAlpha(), 0.5f, 0.05f) << "in again over 1 s";
+
+    // Rearmed: another run starts.
+    rockfall.Turn(RockfallTrigger::SWITCH_START_PREPARE_ANIM, true);
+    Frame();
+    EXPECT_EQ(rockfall.codes, (Codes{0, 2, 1, 0}));
+}
+
+TEST_F(RockfallTest, WithoutFinishAnimationsTheFinishHandsBackAtOnce)
+{
+    rockfall.playFinishAnims = false;
+    ToAction();
+    rockfall.Turn(RockfallTrigger::SWITCH_STOP_QUICK_ACTION, true);
+    Frame(true);
+    Frame();
+    EXPECT_EQ(rockfall.state, RockfallTrigger::STATE_SWITCHFROMCONTEXT) << "in the first finish frame";
+    Frame();
+    EXPECT_EQ(rockfall.codes, (Codes{0, 3, 1}));
+}
+
+TEST_F(RockfallTest, SaveDataKeepsTheRetirementAndRestartsIdle)
+{
+    ToAction();
+    Frame(true);
+    rockfall.alreadyTriggered = true;
+    rockfall.startedQuickAction = true;
+    const TriggerTest::BinarySave save =
+        TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { rockfall.SerializeSaveData(&writer, "R"); });
+    RockfallTrigger restored;
+    restored.state = RockfallTrigger::STATE_FINISH;
+    restored.Turn(RockfallTrigger::SWITCH_POSITION_PLAYER, true);
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "R"); }));
+    EXPECT_TRUE(restored.alreadyTriggered);
+    EXPECT_TRUE(restored.startedQuickAction);
+    EXPECT_EQ(restored.buttonsPressedCount, 1);
+    EXPECT_EQ(restored.state, RockfallTrigger::STATE_IDLE);
+    EXPECT_FALSE(restored.IsOn(RockfallTrigger::SWITCH_POSITION_PLAYER));
+}
+
+} // namespace
