@@ -1,0 +1,123 @@
+// The monk's orb: it hangs after the launch, then flies straight until it
+// meets the player's capsule, the level or the end of its range.
+#include "Game/Enemy/MonkRangedWeapon.h"
+
+#include "Game/Enemy/Monk.h"
+#include "tests/Game/Enemy/EnemyArena.h"
+
+#include <gtest/gtest.h>
+
+namespace MonkRangedWeaponTests
+{
+class MonkRangedWeaponTest : public EnemyArena
+{
+protected:
+    void SetUp() override
+    {
+        monk = Spawn<Monk>(Vector3(0.0f, 0.0f, 0.0f));
+        weapon = monk->rangedWeapon;
+        PlacePlayer(Vector3(15.0f, 0.0f, -15.0f));
+    }
+    // The orb at the monk's chest, launched towards +z.
+    void LaunchAlongZ()
+    {
+        weapon->StartPrepare();
+        weapon->shot.position = ORB;
+        weapon->Launch(ORB + Vector3(0.0f, 0.0f, 10.0f));
+    }
+    // Frames until the orb is gone (at most the limit).
+    int FlyUntilGone(int limit)
+    {
+        int frames = 0;
+        while (weapon->shot.active && frames < limit)
+        {
+            weapon->Update(DT);
+            ++frames;
+        }
+        return frames;
+    }
+
+    static constexpr Vector3 ORB{0.0f, 1.5f, 0.0f};
+    Monk* monk = nullptr;
+    MonkRangedWeapon* weapon = nullptr;
+};
+
+TEST_F(MonkRangedWeaponTest, TheOrbHangsASecondThenFliesAtSixAndAHalfMetresASecond)
+{
+    LaunchAlongZ();
+    EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_LAUNCHED);
+    for (int frame = 0; frame < 27; ++frame)
+        weapon->Update(DT);
+    EXPECT_TRUE(weapon->shot.position.Equals(ORB, 1e-6f)) << "still hanging at 0.9 s";
+    for (int frame = 0; frame < 33; ++frame)
+        weapon->Update(DT);
+    EXPECT_NEAR(weapon->shot.distance, 6.5f, 0.25f) << "a second of flight after the hold";
+    EXPECT_NEAR(weapon->shot.position.z, weapon->shot.distance, 1e-4f);
+}
+
+TEST_F(MonkRangedWeaponTest, AMissEndsOncePastTwentyMetres)
+{
+    LaunchAlongZ();
+    const int frames = FlyUntilGone(400);
+    EXPECT_FALSE(weapon->shot.active);
+    EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_IDLE);
+    EXPECT_GT(weapon->shot.distance, 20.0f);
+    EXPECT_NEAR(frames * DT, 1.0f + 20.0f / 6.5f, 0.07f) << "the hold and about 3.1 s of flight";
+    EXPECT_FALSE(weapon->shot.addedTrailParticles);
+    EXPECT_FALSE(weapon->shot.addedHitParticles) << "a miss shows no impact";
+}
+
+TEST_F(MonkRangedWeaponTest, AWallEndsTheFlightAtTheWall)
+{
+    AddWallAtZ(8.0f);
+    LaunchAlongZ();
+    EXPECT_TRUE(weapon->shot.levelHitOnEnd);
+    EXPECT_NEAR(weapon->shot.levelHitPosition.z, 8.0f, 1e-3f);
+    FlyUntilGone(400);
+    EXPECT_FALSE(weapon->shot.active);
+    EXPECT_LT(weapon->shot.distance, 8.0f);
+    EXPECT_GT(weapon->shot.position.z, 7.5f);
+    EXPECT_TRUE(weapon->shot.addedHitParticles);
+    EXPECT_FLOAT_EQ(weapon->shot.hitParticlesTimer, 2.0f);
+}
+
+TEST_F(MonkRangedWeaponTest, AnOrbThroughThePlayersCapsuleHurtsHimOnce)
+{
+    PlacePlayer(Vector3(0.0f, 0.0f, 5.0f));
+    LaunchAlongZ();
+    FlyUntilGone(400);
+    const PlayerHitSwitchInfo* hit = PendingHit();
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->hitType, Player::HITTYPE_MONK_RANGED);
+    EXPECT_FLOAT_EQ(hit->damage, 0.3f);
+    EXPECT_TRUE(hit->hitDirection.Equals(Vector3::Z_AXIS, 1e-5f));
+    EXPECT_LT(weapon->shot.distance, 5.0f);
+    EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_IDLE);
+}
+
+TEST_F(MonkRangedWeaponTest, TouchingTheWaitingOrbHits)
+{
+    LaunchAlongZ();
+    weapon->Update(DT);
+    ASSERT_EQ(PendingHit(), nullptr);
+    PlacePlayer(Vector3(0.0f, 0.5f, 0.0f));
+    weapon->Update(DT);
+    EXPECT_NE(PendingHit(), nullptr);
+    EXPECT_FALSE(weapon->shot.active);
+    EXPECT_FLOAT_EQ(weapon->shot.distance, 0.0f);
+}
+
+TEST_F(MonkRangedWeaponTest, AnInterruptedPreparationLeavesNoShotButAnEarlierImpactPlaysOn)
+{
+    weapon->shot.addedHitParticles = true;
+    weapon->shot.hitParticlesTimer = 1.5f;
+    weapon->StartPrepare();
+    EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_PREPARING);
+    weapon->InterruptShot();
+    EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_IDLE);
+    EXPECT_FALSE(weapon->shot.active);
+    weapon->Update(1.0f);
+    EXPECT_TRUE(weapon->shot.addedHitParticles);
+    EXPECT_FLOAT_EQ(weapon->shot.hitParticlesTimer, 0.5f);
+}
+} // namespace MonkRangedWeaponTests
