@@ -11,6 +11,7 @@
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/PlayerStateMachine.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
+#include "Library/Graphics/Technique.h"
 #include "Library/Math/Random.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 #include "tests/Support/ReportCapture.h"
@@ -28,6 +29,7 @@ protected:
     EnemyArena()
     {
         Random::Seed(7);
+        hadTechniques = Technique::GetCreatedCount() > 0;
         AddMesh(EnemyWorld::Floor(0.0f, HALF_SIZE));
         player->parameters.InitCharacterController(*player->characterController, Vector3::ZERO);
         PlacePlayer(Vector3::ZERO);
@@ -36,14 +38,18 @@ protected:
     {
         made.clear();
         EnemyManager::Instance().activeEnemies.clear();
+        // The enemies' ghost technique is made on their first creation.
+        if (!hadTechniques)
+            Technique::DestroyAllTechniques();
     }
 
-    // A wall across the arena at z, facing the origin.
+    // A wall across the arena at z, solid from both sides.
     void AddWallAtZ(float z)
     {
         const float h = HALF_SIZE;
-        AddMesh(EnemyWorld::Quad(Vector3(h, 0.0f, z), Vector3(-h, 0.0f, z), Vector3(-h, WALL_HEIGHT, z),
-                                 Vector3(h, WALL_HEIGHT, z)));
+        const Vector3 a(h, 0.0f, z), b(-h, 0.0f, z), c(-h, WALL_HEIGHT, z), d(h, WALL_HEIGHT, z);
+        AddMesh(EnemyWorld::Quad(a, b, c, d));
+        AddMesh(EnemyWorld::Quad(d, c, b, a));
     }
     void PlacePlayer(const Vector3& at)
     {
@@ -112,4 +118,5 @@ protected:
     }
 
     std::vector<std::unique_ptr<Enemy>> made;
+    bool hadTechniques = false;
 };

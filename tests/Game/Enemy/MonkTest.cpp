@@ -80,8 +80,10 @@ TEST_F(MonkTest, TheWobbleStopsWhileAttackingOrDyingAndForAnIdleOrDisabledMonk)
     {
         Monk* monk = MonkAt(10.0f);
         monk->parameters->SetValue(ENEMY_PARAM_PAUSE, true);
-        monk->SetStatus(GameElement::STATUS_ACTIVE, c.active);
-        monk->SetStatus(GameElement::STATUS_ENABLED, c.enabled);
+        if (!c.active)
+            monk->ClearStatus(GameElement::STATUS_ACTIVE, false);
+        if (!c.enabled)
+            monk->ClearStatus(GameElement::STATUS_ENABLED, false);
         monk->stateMachine->currentState = c.running;
         monk->flyOffsetTimer = 1.0f;
         const Vector3 before = monk->GetPosition();

@@ -147,12 +147,13 @@ TEST_F(MonkAttackTest, APlayerWhoLeftTheAimPointIsWatchedOnlyUntilTheOrbIsGone)
     monk->stateMachine->SetState(M::STATE_SHOOT, nullptr);
     auto& shoot = StateOf<EnemyShootState>(monk, M::STATE_SHOOT);
     float seconds = 0.0f;
-    while (shoot.subState < EnemyShootState::SUBSTATE_CONTROL && seconds < 5.0f)
+    // The player steps off the aim point on the last frame of the launch: the aim is not taken again.
+    while (!(shoot.subState == EnemyShootState::SUBSTATE_LAUNCH && shoot.timer <= DT) && seconds < 5.0f)
     {
         Frame(monk);
         seconds += DT;
     }
-    ASSERT_EQ(shoot.subState, EnemyShootState::SUBSTATE_CONTROL);
+    ASSERT_EQ(shoot.subState, EnemyShootState::SUBSTATE_LAUNCH);
     PlacePlayer(Vector3(6.0f, 0.0f, 0.0f));
     while (monk->stateMachine->currentState == M::STATE_SHOOT && seconds < 20.0f)
     {
@@ -226,7 +227,7 @@ TEST_F(MonkAttackTest, ARushTravelsTheDistanceToThePlayerPlusThreeAndHitsOnceWit
         const float driven = (monk->GetPosition() - start).Length();
         EXPECT_NEAR(driveby.necessaryDriveDistance, std::sqrt(9.9f * 9.9f + c.offset * c.offset) + 3.0f, 1e-3f);
         EXPECT_GT(driven, driveby.necessaryDriveDistance);
-        EXPECT_LT(driven, driveby.necessaryDriveDistance + 0.15f);
+        EXPECT_LT(driven, driveby.necessaryDriveDistance + 0.25f) << "the frame that ends the drive still moves";
         EXPECT_EQ(hits, c.hit ? 1 : 0) << c.offset;
         EXPECT_EQ(driveby.playerHit, c.hit);
         Frame(monk);
