@@ -2,7 +2,15 @@
 // meets the player's capsule, the level or the end of its range.
 #include "Game/Enemy/MonkRangedWeapon.h"
 
+#include "Game/Assets/AssetManager.h"
 #include "Game/Enemy/Monk.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Quaternion.h"
+#include "tests/Support/AnimationDisc.h"
+#include "tools/Builders/AnimationFixtures.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 
 #include <gtest/gtest.h>
@@ -123,5 +131,23 @@ TEST_F(MonkRangedWeaponTest, AnInterruptedPreparationLeavesNoShotButAnEarlierImp
     weapon->Update(1.0f);
     EXPECT_TRUE(weapon->shot.addedHitParticles);
     EXPECT_FLOAT_EQ(weapon->shot.hitParticlesTimer, 0.5f);
+}
+TEST_F(MonkRangedWeaponTest, WhilePreparingTheOrbSitsAboveAndBeforeTheHandInTheMonksFrame)
+{
+    AnimationDisc disc;
+    AssetManager::Instance().Init();
+    disc.Put("Data/Common/Models/hero.gr2", AnimationFixtures::RigModel());
+    monk->SetModel(AssetManager::Instance().CreateGrannyModel("<CP>/Models/hero.gr2", nullptr, 0), true);
+    ASSERT_NE(monk->GetModel(), nullptr);
+    weapon->weaponBoneIdx = 2; // the rig's "head", at (0, 2, 0) of the model: the hand here
+    monk->SetPosition(Vector3(3.0f, 0.0f, 4.0f));
+    monk->SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI)); // facing +x
+    weapon->StartPrepare();
+    weapon->Update(DT);
+    EXPECT_TRUE(weapon->shot.position.Equals(Vector3(3.5f, 2.5f, 4.0f), 1e-4f))
+        << weapon->shot.position.x << ", " << weapon->shot.position.y << ", " << weapon->shot.position.z;
+    monk->SetModel(nullptr, true);
+    Granny::Instance().UnloadAll();
+    AssetManager::Instance().Exit();
 }
 } // namespace MonkRangedWeaponTests
