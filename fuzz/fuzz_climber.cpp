@@ -3,34 +3,19 @@
 // climber must then live through frames with the player near.
 #include "Game/Enemy/Climber.h"
 #include "Game/Enemy/EnemyManager.h"
-#include "Game/Enemy/EnemySettings.h"
-#include "Game/Player/Player.h"
-#include "Library/File/MemFile.h"
-#include "Library/Main/AsciiSerializer.h"
-#include "Library/Main/BinarySerializer.h"
+#include "fuzz/FuzzEnemySupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 namespace
 {
-Player& ClimberPlayer()
-{
-    static Player* player = [] {
-        EnemySettings::Instance().OneTimeInit();
-        auto* made = new Player();
-        Player::singletonPointer = made;
-        return made;
-    }();
-    return *player;
-}
-
 void Live(Climber& climber)
 {
     climber.SetStatus(GameElement::STATUS_ACTIVE | GameElement::STATUS_ENABLED, true);
-    ClimberPlayer().position = climber.GetPosition() + Vector3(0.0f, 0.0f, 5.0f);
+    FuzzEnemyPlayer().position = climber.GetPosition() + Vector3(0.0f, 0.0f, 5.0f);
     for (int frame = 0; frame < 60; ++frame)
     {
         climber.Update(0.1f);
@@ -47,21 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
-    ClimberPlayer();
+    FuzzEnemyPlayer();
     std::vector<unsigned char> bytes(data, data + size);
-    {
-        Climber climber;
-        MemFile file;
-        file.OpenMemory(bytes.empty() ? nullptr : bytes.data(), static_cast<int>(bytes.size()), nullptr);
-        AsciiSerializer reader(&file, false);
-        climber.Serialize(&reader, "Climber");
-        Live(climber);
-    }
-    {
-        Climber climber;
-        BinarySerializer reader(bytes.data(), static_cast<int>(bytes.size()));
-        climber.Serialize(&reader, "Climber");
-        Live(climber);
-    }
+    FuzzReadBothForms(
+        bytes, [] { return std::make_unique<Climber>(); },
+        [](Climber& climber, Serializer* reader) { climber.Serialize(reader, "Climber"); }, Live);
     return 0;
 }

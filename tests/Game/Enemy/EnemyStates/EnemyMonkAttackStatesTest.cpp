@@ -7,14 +7,9 @@
 #include "Game/Enemy/MonkRangedWeapon.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/GameElements/GameEvent.h"
-#include "Library/Graphics/2d/Align2d.h"
-#include "Library/Graphics/Camera/Camera.h"
-#include "Library/Graphics/Camera/CameraManager.h"
-#include "Library/Graphics/GraphicsManager.h"
-#include "Library/Graphics/RenderTarget.h"
 #include "Library/Math/Math.h"
-#include "Library/Math/Matrix4.h"
 #include "tests/Game/Enemy/EnemyArena.h"
+#include "tests/Support/PickingView.h"
 
 #include <gtest/gtest.h>
 
@@ -246,40 +241,18 @@ class MonkDodgeTest : public MonkAttackTest
 protected:
     void SetUp() override
     {
-        savedRatio = Align2d::correctionRatio;
-        Align2d::correctionRatio = Vector2(1.0f, 1.0f);
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        savedProjection = graphics.GetMatrix(MATRIXSTACK_PROJECTION);
-        savedView = graphics.GetMatrix(MATRIXSTACK_VIEW);
-        Matrix4 projection;
-        projection.BuildPerspective(Math::HALF_PI, 1.0f, 1.0f, 100.0f, true);
-        graphics.SetMatrix(projection, MATRIXSTACK_PROJECTION);
-        // Over the player's shoulder, looking down -z at the monk.
-        Matrix4 view;
-        const Vector3 eye(0.0f, 1.0f, 4.0f);
-        view.BuildLookAt(eye, eye - Vector3::Z_AXIS, Vector3::Y_AXIS);
-        graphics.SetMatrix(view, MATRIXSTACK_VIEW);
-        const RenderTarget* target = graphics.GetRenderTarget();
-        mapper.values[PlayerBaseState::ACTION_POINTER_X] = 0.5f * static_cast<float>(target->GetWidth());
-        mapper.values[PlayerBaseState::ACTION_POINTER_Y] = 0.5f * static_cast<float>(target->GetHeight());
+        mapper.values[PlayerBaseState::ACTION_POINTER_X] = 0.5f * view.size.x;
+        mapper.values[PlayerBaseState::ACTION_POINTER_Y] = 0.5f * view.size.y;
         savedPlayerState = player->stateMachine->currentState;
     }
-    void TearDown() override
-    {
-        player->stateMachine->currentState = savedPlayerState;
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        graphics.SetMatrix(savedProjection, MATRIXSTACK_PROJECTION);
-        graphics.SetMatrix(savedView, MATRIXSTACK_VIEW);
-        Align2d::correctionRatio = savedRatio;
-    }
+    void TearDown() override { player->stateMachine->currentState = savedPlayerState; }
     void Aim(bool on)
     {
         player->stateMachine->currentState = on ? PlayerStateMachine::STATE_AIMING : PlayerStateMachine::STATE_MOVEMENT;
     }
 
-    Vector2 savedRatio;
-    Matrix4 savedProjection;
-    Matrix4 savedView;
+    // Over the player's shoulder, looking down -z at the monk.
+    PickingView view{Vector3(0.0f, 1.0f, 4.0f), Vector3::Z_AXIS * -1.0f};
     PlayerStateMachine::State savedPlayerState = PlayerStateMachine::STATE_MOVEMENT;
 };
 
