@@ -292,4 +292,16 @@ TEST_F(MonkDodgeTest, AimedAtForMoreThanAnInstantTheMonkStepsAsideAMetreAndWaits
         monk->stateMachine->Reset();
     }
 }
+TEST_F(MonkAttackTest, OnThePlayersSpotTheMonkSideStepsAcrossItsFacing)
+{
+    ListenedMonk* monk = MonkAt(0.0f);
+    WithOthers(monk, 0);
+    SeedForDraw(0.55f, 1.0f);
+    monk->stateMachine->SetState(M::STATE_DODGE_AIM, nullptr);
+    Frame(monk, 0.0f);
+    const auto& dodge = StateOf<EnemyDodgeAimState>(monk, M::STATE_DODGE_AIM);
+    EXPECT_TRUE(dodge.dodgeDirection.Equals(Vector3::X_AXIS, 1e-5f)) << "facing +z, a step to +x";
+    Frames(monk, 15);
+    EXPECT_TRUE(std::isfinite(monk->GetPosition().x) && std::isfinite(monk->GetPosition().z));
+}
 } // namespace MonkAttackStateTests

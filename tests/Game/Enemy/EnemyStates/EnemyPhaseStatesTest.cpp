@@ -5,8 +5,11 @@
 #include "Game/Enemy/Climber.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Player/EnergyTransfer.h"
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Math/Math.h"
+#include "Library/Math/Quaternion.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +128,41 @@ TEST_F(PhaseStateTest, TheGlideEasesInOverAThirdOfASecondToFourOrFiveMetresASeco
         EXPECT_NEAR(HorizontalLength(climber->GetPosition() - before), c.speed * DT, 1e-3f) << c.type;
         climber->stateMachine->Reset();
     }
+}
+
+TEST_F(PhaseStateTest, TheGlideBlursTheViewInAFifthOfASecondAndClearsItOverHalfASecond)
+{
+    VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+    const bool created = imageSpace.GetParameters() == nullptr;
+    if (created)
+        imageSpace.Init();
+    Fader& blur = imageSpace.GetParameters()->local->motionBlurIntensity;
+    blur.SetFade(0.0f);
+    Climber* climber = ClimberAt(Vector3(0.0f, 0.0f, -10.0f));
+    EnterPhase(climber, EnemyPhaseState::MOVE_TO_PLAYER, 2.5f);
+    blur.Update(0.1f);
+    EXPECT_NEAR(blur.GetValue(), 0.3f, 1e-4f);
+    blur.Update(0.1f);
+    EXPECT_NEAR(blur.GetValue(), 0.6f, 1e-4f);
+    climber->stateMachine->Reset(); // leaves the phase
+    blur.Update(0.25f);
+    EXPECT_NEAR(blur.GetValue(), 0.3f, 1e-4f);
+    blur.Update(0.25f);
+    EXPECT_NEAR(blur.GetValue(), 0.0f, 1e-4f);
+    if (created)
+        imageSpace.Exit();
+}
+
+TEST_F(PhaseStateTest, OnThePlayersSpotTheClimberPhasesAlongItsFacing)
+{
+    Climber* climber = ClimberAt(Vector3::ZERO);
+    climber->SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI)); // facing +x
+    const EnemyPhaseState& phase = EnterPhase(climber, EnemyPhaseState::MOVE_AWAY_FROM_PLAYER, 5.0f);
+    for (const Vector3& point : phase.zagPositions)
+        EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z));
+    EXPECT_GT(phase.zagPositions[3].x, 5.0f * std::cos(45.0f * Math::DEG_TO_RAD) - 1e-3f);
+    Frames(climber, 5);
+    EXPECT_TRUE(std::isfinite(climber->GetPosition().x) && std::isfinite(climber->GetPosition().z));
 }
 
 class GrabberStateTest : public PhaseStateTest
