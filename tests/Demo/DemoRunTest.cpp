@@ -601,9 +601,10 @@ float WindIn(const Event& note)
 }
 
 // The demo's player figure shows its materials' colours unlit
-// (data/demo/characters/PC.txt): the coat and the trousers, which nothing
-// else of the level is. The tolerance takes the eye vignette's darkening.
-constexpr int PLAYER_COLOURS[][3] = {{140, 51, 26}, {64, 64, 77}};
+// (data/demo/characters/PC.txt): the coat's, which nothing else of the level
+// is (the trousers' grey is the walls' in shadow, the skin is lit by bloom).
+// The tolerance takes the eye vignette's darkening.
+constexpr int PLAYER_COLOURS[][3] = {{140, 51, 26}};
 constexpr int PLAYER_TOLERANCE = 16;
 
 // Pixels of the player's colours inside the rectangle the account gives for
