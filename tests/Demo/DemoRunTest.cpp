@@ -600,11 +600,12 @@ float WindIn(const Event& note)
     return strength;
 }
 
-// The demo's player figure is drawn without its materials' vertex colours
-// yet (data/demo/characters/PC.txt gives them): it shows black, which
-// nothing else of the level is.
-constexpr int PLAYER_COLOURS[][3] = {{0, 0, 0}};
-constexpr int PLAYER_TOLERANCE = 12;
+// The demo's player figure shows its materials' colours unlit
+// (data/demo/characters/PC.txt): the coat's, which nothing else of the level
+// is (the trousers' grey is the walls' in shadow, the skin is lit by bloom).
+// The tolerance takes the eye vignette's darkening.
+constexpr int PLAYER_COLOURS[][3] = {{140, 51, 26}};
+constexpr int PLAYER_TOLERANCE = 16;
 
 // Pixels of the player's colours inside the rectangle the account gives for
 // the player's bounding sphere, the view being the picture between the

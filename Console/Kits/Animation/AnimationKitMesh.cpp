@@ -144,6 +144,14 @@ int32_t ReadInteger(const Slot& slot, const unsigned char* vertex, int k)
     }
 }
 
+// Four colour bytes into one 32-bit member keep their order: the stored
+// word reads R, G, B, A from its high byte down, as the pipe takes a colour.
+bool IsPackedColour(const Slot& source, const Slot& target)
+{
+    return (source.type == GrannyUInt8Member || source.type == GrannyNormalUInt8Member) && source.width == 4 &&
+           target.type == GrannyUInt32Member && target.width == 1;
+}
+
 size_t ComponentBytes(granny_member_type type)
 {
     switch (type)
@@ -353,8 +361,10 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
                 for (int k = 3; k < member.slot.width; ++k)
                     WriteComponent(member.slot, out, k, k < from.width ? ReadComponent(from, in, k) : 0.0f);
             }
-            else if (member.source.offset >= 0 && member.source.type == member.slot.type &&
-                     member.source.width == member.slot.width && member.source.fraction == member.slot.fraction)
+            else if (member.source.offset >= 0 &&
+                     ((member.source.type == member.slot.type && member.source.width == member.slot.width &&
+                       member.source.fraction == member.slot.fraction) ||
+                      IsPackedColour(member.source, member.slot)))
             {
                 std::memcpy(out + member.slot.offset, in + member.source.offset,
                             static_cast<size_t>(member.slot.width) * ComponentBytes(member.slot.type));

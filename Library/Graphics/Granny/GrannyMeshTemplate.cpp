@@ -230,6 +230,24 @@ Material* GrannyMeshTemplate::CreateMaterial(unsigned index, const GrannyMateria
     auto* material = new Material(source->GetName());
     for (int m = 0; m < source->GetMaterialMapCount(); ++m)
         material->AddTexture(source->GetMaterialMap(m).texture, true);
+    if (source->GetMaterialMapCount() == 0)
+    {
+        // Nothing to sample: the vertices' own colours are the surface, solid
+        // whatever the draw before left behind.
+        using R = RenderStates;
+        RenderStatesCollection& states = *material->GetRenderStates();
+        states.Set(R::ZTEST, 1);
+        states.Set(R::ZWRITE, 1);
+        states.Set(R::ALPHA_BLENDING, 0);
+        states.Set(R::ALPHA_TEST, 0);
+        states.Set(R::LIGHTING, 0);
+        states.Set(R::COMBINER_COLOROP, static_cast<int>(R::COMBINEROP_SELECTARG1), 0);
+        states.Set(R::COMBINER_COLORARG1, static_cast<int>(R::COMBINERARG_COLOR), 0);
+        states.Set(R::COMBINER_ALPHAOP, static_cast<int>(R::COMBINEROP_SELECTARG1), 0);
+        states.Set(R::COMBINER_ALPHAARG1, static_cast<int>(R::COMBINERARG_COLOR), 0);
+        states.Set(R::COMBINER_COLOROP, static_cast<int>(R::COMBINEROP_DISABLE), 1);
+        states.Set(R::COMBINER_ALPHAOP, static_cast<int>(R::COMBINEROP_DISABLE), 1);
+    }
     return material;
 }
 

@@ -484,6 +484,31 @@ TEST_F(AnimationKitTest, LayeringPullsBonesByTheMaskedWeight)
     GrannyFreeLocalPose(layer);
 }
 
+TEST_F(AnimationKitTest, FourColourBytesFillAThirtyTwoBitColourInTheirOrder)
+{
+    granny_data_type_definition source[4];
+    GrannySetMember(&source[0], GrannyReal32Member, "Position", 3);
+    GrannySetMember(&source[1], GrannyUInt8Member, "DiffuseColor0", 4);
+    GrannySetMember(&source[2], GrannyUInt8Member, "DiffuseColor1", 3);
+    GrannySetMember(&source[3], GrannyEndMember, nullptr, 0);
+    granny_data_type_definition target[4];
+    GrannySetMember(&target[0], GrannyReal32Member, "Position", 3);
+    GrannySetMember(&target[1], GrannyUInt32Member, "DiffuseColor0", 1);
+    GrannySetMember(&target[2], GrannyUInt32Member, "DiffuseColor1", 1);
+    GrannySetMember(&target[3], GrannyEndMember, nullptr, 0);
+    granny_mesh_deformer* copier = GrannyNewMeshDeformer(source, target, GrannyDeformPosition, GrannyDontAllowUncopiedTail);
+    ASSERT_NE(copier, nullptr);
+    const uint8_t vertex[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 100, 50, 255, 7, 8, 9};
+    uint8_t out[20] = {};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const granny_int32 noBone = -1;
+    GrannyDeformVertices(copier, &noBone, 1, identity, 1, vertex, out);
+    GrannyFreeMeshDeformer(copier);
+    EXPECT_EQ(std::vector<uint8_t>(out + 12, out + 16), (std::vector<uint8_t>{200, 100, 50, 255}));
+    // Three bytes are no packed colour: the first becomes the number.
+    EXPECT_EQ(std::vector<uint8_t>(out + 16, out + 20), (std::vector<uint8_t>{0, 0, 0, 7}));
+}
+
 TEST_F(AnimationKitTest, BonesOutsideThePoseReadTheIdentity)
 {
     granny_world_pose* pose = GrannyNewWorldPoseNoComposite(1);

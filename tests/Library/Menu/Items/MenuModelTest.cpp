@@ -174,6 +174,17 @@ TEST_F(MenuModelTest, ARadiusOfTwoFillsTheRectanglesScreenHeight)
     EXPECT_NEAR(across.right + 1, screen.x + screen.width, 2.0f);
 }
 
+TEST_F(MenuModelTest, AnUntexturedModelShowsItsVerticesColour)
+{
+    item->SetModel("<CP>/stick.gr2");
+    ASSERT_NE(item->GetModel(), nullptr);
+    Draw();
+    const Extent e = Drawn();
+    ASSERT_GE(e.top, 0) << "the stick is drawn";
+    const GXColor middle = Pixel((e.left + e.right) / 2, (e.top + e.bottom) / 2);
+    EXPECT_TRUE(Near(middle, GXColor{255, 0, 0, 255}, 8)) << Describe(middle);
+}
+
 TEST_F(MenuModelTest, WithoutAmplitudesTheModelStandsStillInItsBaseRotation)
 {
     item->SetModel("<CP>/stick.gr2");

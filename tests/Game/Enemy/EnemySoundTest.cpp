@@ -1,0 +1,105 @@
+// What an enemy plays on a test sound project: the player's hurt sound each
+// frame he walks into a ghost, and the scream of a death without redemption.
+#include "Game/Character/CharacterSoundController.h"
+#include "Game/Enemy/EnemyClassParameters.h"
+#include "Game/Player/PlayerSoundController.h"
+#include "tests/Game/Enemy/EnemyWorldFixture.h"
+#include "tests/Library/Sound/SoundFixture.h"
+
+#include <optional>
+
+namespace
+{
+
+using namespace SoundTest;
+
+constexpr int SOUND_PLAYER_HURT = 80;
+constexpr int SOUND_ENEMY_DIE = 14;
+constexpr const char* HURT = "ZAV_01/Sfx/World/shot";
+constexpr const char* DIE = "ZAV_01/Sfx/World/remote";
+
+SoundSetting SettingOf(int id, int event)
+{
+    SoundSetting setting;
+    SoundSetting::CategoryNamePair pair;
+    pair.category = id;
+    pair.eventId = event;
+    setting.events.push_back(pair);
+    setting.numEvents = 1;
+    return setting;
+}
+
+class EnemySoundTest : public EnemyWorld::EnemyWorldTest
+{
+protected:
+    EnemySoundTest()
+    {
+        OSSetVirtualClock(true);
+        WriteTestSoundProject(disc, Project());
+        DVDSetRoot(disc.String().c_str());
+        sound.emplace(true);
+        EXPECT_TRUE(SoundEngine::Instance().AddSoundProject("ZAV_01.fev", false));
+    }
+    ~EnemySoundTest() override
+    {
+        sound.reset();
+        DVDSetDriveStatus(DVD_STATE_END);
+        OSSetVirtualClock(false);
+    }
+
+    // One frame of the sound engine: what was asked for starts.
+    static void Frame()
+    {
+        OSAdvanceVirtualClock(OSSecondsToTicks(0.1f));
+        SoundEngine::Instance().Update(0.1f);
+    }
+
+    TempFolder disc;
+    std::optional<ScopedSoundEngine> sound;
+};
+
+TEST_F(EnemySoundTest, WalkingIntoAGhostPlaysThePlayersHurtSoundEachFrameStandingDoesNot)
+{
+    SoundSetting hurt = SettingOf(SOUND_PLAYER_HURT, SHOT_ID);
+    player->soundController->ApplySoundSetting(&hurt);
+    player->soundController->Activate();
+    Enemy* enemy = AddEnemy(Vector3(0, 0, 0.2f));
+    enemy->fader.SetFade(1.0f);
+    player->SetPosition(Vector3::ZERO);
+    MeasureDistances(enemy);
+    EnemyClassParameters& tuning = ClassOf();
+    const float reach = tuning.GetFloat(PARAM_PENETRATE_HIT_DISTANCE);
+    tuning.SetValue(PARAM_PENETRATE_HIT_DISTANCE, 0.4f);
+
+    enemy->playerMoveState = 0;
+    EXPECT_FALSE(enemy->UpdatePlayerPenetration(0.1f));
+    Frame();
+    EXPECT_EQ(SoundKitHost::InstanceCount(HURT), 0) << "standing in the ghost";
+    enemy->playerMoveState = 1;
+    EXPECT_TRUE(enemy->UpdatePlayerPenetration(0.1f));
+    Frame();
+    EXPECT_EQ(SoundKitHost::InstanceCount(HURT), 1);
+    EXPECT_TRUE(enemy->UpdatePlayerPenetration(0.1f));
+    Frame();
+    EXPECT_EQ(SoundKitHost::InstanceCount(HURT), 2) << "again the next frame";
+    tuning.SetValue(PARAM_PENETRATE_HIT_DISTANCE, reach);
+}
+
+TEST_F(EnemySoundTest, OnlyADeathWithoutRedemptionScreams)
+{
+    SoundSetting die = SettingOf(SOUND_ENEMY_DIE, REMOTE_ID);
+    Enemy* redeemed = AddEnemy(Vector3(0, 0, 3));
+    redeemed->soundController->ApplySoundSetting(&die);
+    redeemed->soundController->Activate();
+    redeemed->OnDeath(true);
+    Frame();
+    EXPECT_EQ(SoundKitHost::InstanceCount(DIE), 0);
+    Enemy* unredeemed = AddEnemy(Vector3(0, 0, 5));
+    unredeemed->soundController->ApplySoundSetting(&die);
+    unredeemed->soundController->Activate();
+    unredeemed->OnDeath(false);
+    Frame();
+    EXPECT_EQ(SoundKitHost::InstanceCount(DIE), 1);
+}
+
+} // namespace
