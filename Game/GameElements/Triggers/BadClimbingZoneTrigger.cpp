@@ -21,7 +21,7 @@ void BadClimbingZoneTrigger::Serialize(Serializer* serializer, const char* name)
     TriggerElement::Serialize(serializer, name);
     int type = climbingType;
     serializer->Update("Zone type", &type);
-    // An unknown number leaves the zone without effect rather than guessing one.
+    // Any number is kept; one that names no zone type leaves the zone without effect.
     climbingType = static_cast<ZoneType>(type);
     serializer->Update("Associated ClimbTrigger", climbMinigame);
     serializer->SectionEnd();

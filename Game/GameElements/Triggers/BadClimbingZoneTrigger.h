@@ -11,7 +11,7 @@ class ClimbTrigger;
 class BadClimbingZoneTrigger : public TriggerElement
 {
 public:
-    enum ZoneType
+    enum ZoneType : int
     {
         ZONE_DANGEROUS_TERRAIN = 0,
         ZONE_WIND = 1,

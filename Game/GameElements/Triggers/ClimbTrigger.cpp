@@ -38,8 +38,6 @@ namespace
 {
 // |player direction + wall direction| at least this: within about 78 degrees.
 constexpr float CLIMB_LOOK_THRESHOLD = 1.55f;
-constexpr float CLIMB_FADER_EPSILON = 1.1920929e-07f;
-constexpr float CLIMB_CAMERA_MAX_ANGLE = 360.0f;
 // The start-top clip is given this long before the screen fades to black.
 constexpr float CLIMB_DOWN_FADE_WAIT = 3.0f;
 constexpr float CLIMB_DOWN_FADE_OUT = 0.8f;
@@ -50,7 +48,7 @@ constexpr float CLIMB_START_DOWN_HEIGHTS = 1.3f;
 // Irradiance is sampled this far above the element for the ice axe.
 constexpr float ICE_AXE_LIGHT_RAISE = 1.8f;
 
-void SetCameraSmoothing(CameraElement* camera, bool on)
+void SetClimbCameraSmoothing(CameraElement* camera, bool on)
 {
     Parameters* parameters = camera->GetParameters();
     const int slot = parameters != nullptr ? parameters->FindParameterByName("Smoothen Movement") : -1;
@@ -184,11 +182,11 @@ void ClimbTrigger::ReleasePrimaryCamera()
         return;
     if (justInitCam)
     {
-        SetCameraSmoothing(camera, false);
+        SetClimbCameraSmoothing(camera, false);
         return;
     }
     camera->SetActive(false);
-    CameraManager::Instance().PopCamera(camera->GetCamera(), false, 0.0f, CLIMB_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+    CameraManager::Instance().PopCamera(camera->GetCamera(), false, 0.0f, CAMERA_MAX_ANGLE, 0.0f, 0.0f);
 }
 
 void ClimbTrigger::ReleaseSecondaryCamera()
@@ -198,14 +196,14 @@ void ClimbTrigger::ReleaseSecondaryCamera()
     if (camera == nullptr)
         return;
     camera->SetActive(false);
-    CameraManager::Instance().PopCamera(camera->GetCamera(), false, 0.0f, CLIMB_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+    CameraManager::Instance().PopCamera(camera->GetCamera(), false, 0.0f, CAMERA_MAX_ANGLE, 0.0f, 0.0f);
 }
 
 void ClimbTrigger::PopCliffhangerCamera(bool deactivate)
 {
     if (cliffhangerCam == nullptr)
         return;
-    CameraManager::Instance().PopCamera(cliffhangerCam->GetCamera(), false, 0.0f, CLIMB_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+    CameraManager::Instance().PopCamera(cliffhangerCam->GetCamera(), false, 0.0f, CAMERA_MAX_ANGLE, 0.0f, 0.0f);
     if (deactivate)
         cliffhangerCam->SetActive(false);
 }
@@ -714,7 +712,7 @@ void ClimbTrigger::PrepareSwitchToContext()
         {
             camera->SetActive(true);
             cameras.PushCameraAndSetActive(camera->GetCamera(), topCameraAnimatedTransition, 1.0f, 0,
-                                           CLIMB_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+                                           CAMERA_MAX_ANGLE, 0.0f, 0.0f);
         }
     }
     climbedIntoBackTrigger = false;
@@ -735,7 +733,7 @@ void ClimbTrigger::SwitchToContext(float dt)
             player->ForcePosition(startPosition);
             player->ForceAngleY(Math::GetAngleY(startRotation));
         }
-        if (faderTimer > CLIMB_DOWN_FADE_WAIT && std::fabs(fader.GetAlpha() - 1.0f) <= CLIMB_FADER_EPSILON)
+        if (faderTimer > CLIMB_DOWN_FADE_WAIT && std::fabs(fader.GetAlpha() - 1.0f) <= FADER_EPSILON)
             fader.Fade(0.0f, CLIMB_DOWN_FADE_OUT);
         else
             faderTimer += dt;
@@ -751,7 +749,7 @@ void ClimbTrigger::SwitchToContext(float dt)
     else if (CameraElement* camera = ResolveCameraElement(topCamera))
     {
         camera->SetActive(false);
-        cameras.PopCamera(camera->GetCamera(), true, 1.0f, CLIMB_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+        cameras.PopCamera(camera->GetCamera(), true, 1.0f, CAMERA_MAX_ANGLE, 0.0f, 0.0f);
     }
     const Vector3 positionAtStart = player != nullptr ? player->GetPosition() : GetPosition();
     if (player != nullptr)
@@ -823,12 +821,12 @@ void ClimbTrigger::SwitchToContext(float dt)
     {
         if (justInitCam)
         {
-            SetCameraSmoothing(camera, true);
+            SetClimbCameraSmoothing(camera, true);
         }
         else
         {
             camera->SetActive(true);
-            cameras.PushCameraAndSetActive(camera->GetCamera(), false, 0.0f, 0, CLIMB_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+            cameras.PushCameraAndSetActive(camera->GetCamera(), false, 0.0f, 0, CAMERA_MAX_ANGLE, 0.0f, 0.0f);
         }
     }
     if (climbDown)

@@ -108,6 +108,10 @@ public:
     // Debug switches: abandon a running climb; ignore the direction tests.
     static constexpr int CHEAT_RESET_CLIMB = 138;
     static constexpr int CHEAT_IGNORE_CLIMB_COLLISION = 157;
+    // A fade is over when the fader is within this of its end.
+    static constexpr float FADER_EPSILON = 1.1920929e-07f;
+    // Camera switches of the climb: cuts, any angle.
+    static constexpr float CAMERA_MAX_ANGLE = 360.0f;
     static constexpr const char* ICE_PICK_MODEL_NAME = "<cp>/Props/Meshes/PRP_Iceaxe02.gr2";
     static constexpr const char* PRELOAD_GROUP = "ZAV_01/lvl_ice/mg_climb";
     static constexpr const char* RUMBLE_SOUND = "ZAV_01/lvl_summit/global/Ice_Crack_Start_01";

@@ -26,10 +26,8 @@
 
 namespace
 {
-using EndAnim = PlayerAnimationController;
+using ClimbEndAnim = PlayerAnimationController;
 
-constexpr float ENDING_FADER_EPSILON = 1.1920929e-07f;
-constexpr float ENDING_CAMERA_MAX_ANGLE = 360.0f;
 // Root motion counts this much while falling.
 constexpr float ENDING_FALL_MOTION = 0.8f;
 // Seconds after the slide in which a pick stops the fall.
@@ -43,27 +41,27 @@ constexpr float ENDING_GROUND_KEEP = 0.3f;
 constexpr float ENDING_SETTLE_STEP = 0.1f;
 constexpr int ENDING_SETTLE_LIMIT = 101;
 
-EndAnim* EndingAnimations()
+ClimbEndAnim* EndingAnimations()
 {
     Player* player = Player::singletonPointer;
     return player != nullptr ? player->animationController : nullptr;
 }
 
-void PlayEndingAnimation(EndAnim::AnimationId id, bool force)
+void PlayEndingAnimation(ClimbEndAnim::AnimationId id, bool force)
 {
-    if (EndAnim* animations = EndingAnimations())
+    if (ClimbEndAnim* animations = EndingAnimations())
         animations->PlayAnimation(id, force);
 }
 
-void PlayDeathSound()
+void PlayClimbDeathSound()
 {
     if (const Player* player = Player::singletonPointer)
         SoundEngine::Instance().PlayEvent(ClimbTrigger::DEATH_SOUND, player->GetPosition());
 }
 
-bool IsBlack()
+bool ClimbScreenIsBlack()
 {
-    return std::fabs(ScreenFader::Instance().GetAlpha()) <= ENDING_FADER_EPSILON;
+    return std::fabs(ScreenFader::Instance().GetAlpha()) <= ClimbTrigger::FADER_EPSILON;
 }
 } // namespace
 
@@ -73,7 +71,7 @@ void ClimbTrigger::UpdateLimbo(float dt)
     switch (limboUse)
     {
     case LIMBO_SWITCH_FADE:
-        if (IsBlack())
+        if (ClimbScreenIsBlack())
             SetState(STATE_SWITCHFROMCONTEXT);
         break;
     case LIMBO_BEFORE_FALL:
@@ -83,8 +81,8 @@ void ClimbTrigger::UpdateLimbo(float dt)
         data.isWaitingForPickGesture = true;
         data.isFalling = true;
         data.inputFastClimbing = false;
-        PlayEndingAnimation(currentAnimationSide == LEFT ? EndAnim::ANIM_CLIMB_SLIDE_DOWN_LEFT
-                                                         : EndAnim::ANIM_CLIMB_SLIDE_DOWN_RIGHT,
+        PlayEndingAnimation(currentAnimationSide == LEFT ? ClimbEndAnim::ANIM_CLIMB_SLIDE_DOWN_LEFT
+                                                         : ClimbEndAnim::ANIM_CLIMB_SLIDE_DOWN_RIGHT,
                             false);
         SetState(STATE_CLIMB_FALLING);
         break;
@@ -115,7 +113,7 @@ void ClimbTrigger::UpdateFalling(float dt)
 {
     ClimbConditionData& data = conditionData;
     if (toFallEnded)
-        PlayEndingAnimation(EndAnim::ANIM_CLIMB_FALL, false);
+        PlayEndingAnimation(ClimbEndAnim::ANIM_CLIMB_FALL, false);
     Player* player = Player::singletonPointer;
     Matrix3 frame = player != nullptr ? player->GetRotation().BuildMatrix() : Matrix3::IDENTITY;
     PlaceByRootMotion(ENDING_FALL_MOTION, &frame);
@@ -136,8 +134,8 @@ void ClimbTrigger::UpdateFalling(float dt)
             secondChance();
         else
         {
-            PlayEndingAnimation(EndAnim::ANIM_CLIMB_IMPACT, true);
-            PlayDeathSound();
+            PlayEndingAnimation(ClimbEndAnim::ANIM_CLIMB_IMPACT, true);
+            PlayClimbDeathSound();
             SetState(STATE_FINISH);
         }
         return;
@@ -153,7 +151,7 @@ void ClimbTrigger::UpdateFalling(float dt)
     }
     if (hasSafedHimself)
     {
-        PlayEndingAnimation(EndAnim::ANIM_CLIMB_CLIFFHANGER_LOOP, false);
+        PlayEndingAnimation(ClimbEndAnim::ANIM_CLIMB_CLIFFHANGER_LOOP, false);
         data.input = CLIMB_IDLE;
         data.isFalling = false;
         toFallEnded = false;
@@ -165,7 +163,7 @@ void ClimbTrigger::UpdateFalling(float dt)
         secondChance();
     else
     {
-        PlayDeathSound();
+        PlayClimbDeathSound();
         SetState(STATE_FINISH);
     }
 }
@@ -187,7 +185,7 @@ void ClimbTrigger::UpdateCliffhanger(float)
     {
         cliffhangerCam->SetActive(true);
         CameraManager::Instance().PushCameraAndSetActive(cliffhangerCam->GetCamera(), false, 0.0f, 0,
-                                                         ENDING_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+                                                         CAMERA_MAX_ANGLE, 0.0f, 0.0f);
     }
     PlaceByRootMotion(1.0f, nullptr);
     if (!cliffhangerEnded)
@@ -205,7 +203,7 @@ void ClimbTrigger::UpdateFinish(float dt)
     ScreenFader& fader = ScreenFader::Instance();
     fader.Fade(0.0f, ENDING_FATAL_FADE);
     Player* player = Player::singletonPointer;
-    if (IsBlack())
+    if (ClimbScreenIsBlack())
     {
         if (stayBlackTimer <= respawnDelay)
             stayBlackTimer += dt;
@@ -257,12 +255,12 @@ void ClimbTrigger::UpdateFinish(float dt)
     Matrix3 frame = player->GetRotation().BuildMatrix();
     if (ComputePlayerPosition(climbCenterPosition + climbCenterRotation * climbedDistance, placement, true))
         frame = placement.rotation.BuildMatrix();
-    EndAnim* animations = EndingAnimations();
+    ClimbEndAnim* animations = EndingAnimations();
     const Vector3 motion = animations != nullptr ? animations->GetFrameMotion() : Vector3::ZERO;
     if (HasHitGround() ||
         !CanClimbDirection(frame.GetUpVector(), frame.GetRightVector(), frame.GetLookVector(), CLIMB_DOWN))
     {
-        PlayEndingAnimation(EndAnim::ANIM_CLIMB_IMPACT, false);
+        PlayEndingAnimation(ClimbEndAnim::ANIM_CLIMB_IMPACT, false);
         Matrix3 yaw;
         yaw.BuildRotationY(player->GetCurrentAngleY());
         player->SetRotation(Quaternion(yaw));
@@ -338,7 +336,7 @@ void ClimbTrigger::PrepareSwitchFromContext()
         if (conditionData.isFalling)
             conditionData.isFalling = false;
         else
-            PlayEndingAnimation(ladderClimb ? EndAnim::ANIM_CLIMB_LADDER_STOP_BOTTOM : EndAnim::ANIM_CLIMB_STOP_BOTTOM,
+            PlayEndingAnimation(ladderClimb ? ClimbEndAnim::ANIM_CLIMB_LADDER_STOP_BOTTOM : ClimbEndAnim::ANIM_CLIMB_STOP_BOTTOM,
                                 true);
         return;
     }
@@ -353,7 +351,7 @@ void ClimbTrigger::PrepareSwitchFromContext()
     if (CameraElement* camera = ResolveCameraElement(topCamera))
     {
         camera->SetActive(true);
-        CameraManager::Instance().PushCameraAndSetActive(camera->GetCamera(), false, 0.0f, 0, ENDING_CAMERA_MAX_ANGLE,
+        CameraManager::Instance().PushCameraAndSetActive(camera->GetCamera(), false, 0.0f, 0, CAMERA_MAX_ANGLE,
                                                          0.0f, 0.0f);
     }
     if (player != nullptr)
@@ -373,7 +371,7 @@ void ClimbTrigger::PrepareSwitchFromContext()
     if (!succeeded)
         wentBack = false;
     faderTimer = 0.0f;
-    PlayEndingAnimation(ladderClimb ? EndAnim::ANIM_CLIMB_LADDER_STOP_TOP : EndAnim::ANIM_CLIMB_STOP_TOP, true);
+    PlayEndingAnimation(ladderClimb ? ClimbEndAnim::ANIM_CLIMB_LADDER_STOP_TOP : ClimbEndAnim::ANIM_CLIMB_STOP_TOP, true);
 }
 
 void ClimbTrigger::SwitchFromContext(float dt)
@@ -383,7 +381,7 @@ void ClimbTrigger::SwitchFromContext(float dt)
     {
         if (!endsAtUpPosition)
         {
-            EndAnim* animations = EndingAnimations();
+            ClimbEndAnim* animations = EndingAnimations();
             if (player != nullptr && player->characterController != nullptr && animations != nullptr)
             {
                 const Quaternion yaw(Vector3::Y_AXIS, Math::GetAngleY(lookVector));
@@ -421,7 +419,7 @@ void ClimbTrigger::SwitchFromContext(float dt)
     else if (CameraElement* camera = ResolveCameraElement(topCamera))
     {
         camera->SetActive(false);
-        cameras.PopCamera(camera->GetCamera(), topCameraAnimatedTransition, 1.0f, ENDING_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+        cameras.PopCamera(camera->GetCamera(), topCameraAnimatedTransition, 1.0f, CAMERA_MAX_ANGLE, 0.0f, 0.0f);
     }
     RemoveParticleClone();
     if (player != nullptr)
@@ -433,7 +431,7 @@ void ClimbTrigger::SwitchFromContext(float dt)
     if (ImageSpaceParameters* parameters = VisualFxImageSpace::Instance().GetParameters())
         parameters->SetScreenShake(0.0f, 1.0f);
     VisualFxSensing::Instance().Fade(VisualFxSensing::FADE_OUT);
-    PlayEndingAnimation(EndAnim::ANIM_IDLE, false);
+    PlayEndingAnimation(ClimbEndAnim::ANIM_IDLE, false);
     if (!ladderClimb)
     {
         if (player != nullptr && player->icePick != nullptr)

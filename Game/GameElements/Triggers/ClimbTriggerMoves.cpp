@@ -26,7 +26,7 @@
 
 namespace
 {
-using Anim = PlayerAnimationController;
+using ClimbAnim = PlayerAnimationController;
 
 // Without an accepted stroke or sideways command for this long the command rests.
 constexpr float MOVES_GESTURE_RESET = 0.8f;
@@ -39,27 +39,26 @@ constexpr float MOVES_STICK_UP_DEGREES = 60.0f;
 constexpr float MOVES_STICK_DOWN_DEGREES = 120.0f;
 // Fast climbing on thin ice for this long breaks it.
 constexpr float MOVES_ICE_BREAK_TIME = 2.0f;
-constexpr float MOVES_CAMERA_MAX_ANGLE = 360.0f;
 constexpr float MOVES_TOP_FADE = 0.4f;
 
-Anim* ClimbAnimations()
+ClimbAnim* ClimbAnimations()
 {
     Player* player = Player::singletonPointer;
     return player != nullptr ? player->animationController : nullptr;
 }
 
-bool IsCurrentStart(Anim::AnimationId first, Anim::AnimationId second)
+bool IsClimbStartAnimation(ClimbAnim::AnimationId first, ClimbAnim::AnimationId second)
 {
-    const Anim* animations = ClimbAnimations();
+    const ClimbAnim* animations = ClimbAnimations();
     if (animations == nullptr)
         return false;
-    const Anim::AnimationId current = animations->GetCurrentStartAnimation();
+    const ClimbAnim::AnimationId current = animations->GetCurrentStartAnimation();
     return current == first || current == second;
 }
 
-void PlayClimbAnimation(Anim::AnimationId id, bool force)
+void PlayClimbAnimation(ClimbAnim::AnimationId id, bool force)
 {
-    if (Anim* animations = ClimbAnimations())
+    if (ClimbAnim* animations = ClimbAnimations())
         animations->PlayAnimation(id, force);
 }
 } // namespace
@@ -175,16 +174,16 @@ void ClimbTrigger::StartMovementAnimation(ClimbInput move, bool fast)
         switch (move)
         {
         case CLIMB_IDLE:
-            if (!IsCurrentStart(Anim::ANIM_CLIMB_LADDER_IDLE_LEFT, Anim::ANIM_CLIMB_LADDER_IDLE_RIGHT))
-                PlayClimbAnimation(right ? Anim::ANIM_CLIMB_LADDER_IDLE_LEFT : Anim::ANIM_CLIMB_LADDER_IDLE_RIGHT,
+            if (!IsClimbStartAnimation(ClimbAnim::ANIM_CLIMB_LADDER_IDLE_LEFT, ClimbAnim::ANIM_CLIMB_LADDER_IDLE_RIGHT))
+                PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_LADDER_IDLE_LEFT : ClimbAnim::ANIM_CLIMB_LADDER_IDLE_RIGHT,
                                    false);
             break;
         case CLIMB_UP:
-            PlayClimbAnimation(right ? Anim::ANIM_CLIMB_LADDER_UP_LEFT : Anim::ANIM_CLIMB_LADDER_UP_RIGHT, false);
+            PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_LADDER_UP_LEFT : ClimbAnim::ANIM_CLIMB_LADDER_UP_RIGHT, false);
             currentAnimationSide = flipped;
             break;
         case CLIMB_DOWN:
-            PlayClimbAnimation(right ? Anim::ANIM_CLIMB_LADDER_DOWN_LEFT : Anim::ANIM_CLIMB_LADDER_DOWN_RIGHT, false);
+            PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_LADDER_DOWN_LEFT : ClimbAnim::ANIM_CLIMB_LADDER_DOWN_RIGHT, false);
             currentAnimationSide = flipped;
             break;
         default:
@@ -196,31 +195,31 @@ void ClimbTrigger::StartMovementAnimation(ClimbInput move, bool fast)
     switch (move)
     {
     case CLIMB_IDLE:
-        if (!IsCurrentStart(Anim::ANIM_CLIMB_IDLE_LEFT, Anim::ANIM_CLIMB_IDLE_RIGHT))
-            PlayClimbAnimation(right ? Anim::ANIM_CLIMB_IDLE_LEFT : Anim::ANIM_CLIMB_IDLE_RIGHT, false);
+        if (!IsClimbStartAnimation(ClimbAnim::ANIM_CLIMB_IDLE_LEFT, ClimbAnim::ANIM_CLIMB_IDLE_RIGHT))
+            PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_IDLE_LEFT : ClimbAnim::ANIM_CLIMB_IDLE_RIGHT, false);
         break;
     case CLIMB_UP:
         if (fast)
-            PlayClimbAnimation(right ? Anim::ANIM_CLIMB_UP_LEFT_FAST : Anim::ANIM_CLIMB_UP_RIGHT_FAST, false);
+            PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_UP_LEFT_FAST : ClimbAnim::ANIM_CLIMB_UP_RIGHT_FAST, false);
         else
-            PlayClimbAnimation(right ? Anim::ANIM_CLIMB_UP_LEFT : Anim::ANIM_CLIMB_UP_RIGHT, false);
+            PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_UP_LEFT : ClimbAnim::ANIM_CLIMB_UP_RIGHT, false);
         currentAnimationSide = flipped;
         break;
     case CLIMB_DOWN:
         if (fast)
             return;
-        PlayClimbAnimation(right ? Anim::ANIM_CLIMB_DOWN_LEFT : Anim::ANIM_CLIMB_DOWN_RIGHT, false);
+        PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_DOWN_LEFT : ClimbAnim::ANIM_CLIMB_DOWN_RIGHT, false);
         currentAnimationSide = flipped;
         break;
     case CLIMB_LEFT:
         if (fast)
             return;
-        PlayClimbAnimation(right ? Anim::ANIM_CLIMB_LEFT_FROM_LEFT : Anim::ANIM_CLIMB_LEFT_FROM_RIGHT, true);
+        PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_LEFT_FROM_LEFT : ClimbAnim::ANIM_CLIMB_LEFT_FROM_RIGHT, true);
         break;
     case CLIMB_RIGHT:
         if (fast)
             return;
-        PlayClimbAnimation(right ? Anim::ANIM_CLIMB_RIGHT_FROM_LEFT : Anim::ANIM_CLIMB_RIGHT_FROM_RIGHT, true);
+        PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_RIGHT_FROM_LEFT : ClimbAnim::ANIM_CLIMB_RIGHT_FROM_RIGHT, true);
         break;
     default:
         return;
@@ -231,10 +230,10 @@ void ClimbTrigger::StartMovementAnimation(ClimbInput move, bool fast)
 void ClimbTrigger::UpdateClimbConditionParameters(float dt)
 {
     ClimbConditionData& data = conditionData;
-    Anim* animations = ClimbAnimations();
+    ClimbAnim* animations = ClimbAnimations();
     if (data.inputFastClimbing && animations != nullptr &&
-        (animations->IsAnimationPlaying(Anim::ANIM_CLIMB_UP_LEFT_FAST) ||
-         animations->IsAnimationPlaying(Anim::ANIM_CLIMB_UP_RIGHT_FAST)))
+        (animations->IsAnimationPlaying(ClimbAnim::ANIM_CLIMB_UP_LEFT_FAST) ||
+         animations->IsAnimationPlaying(ClimbAnim::ANIM_CLIMB_UP_RIGHT_FAST)))
         animations->SetAnimationSpeed(speedClimbBaseSpeed + speedClimbMaxSpeedBonus * speedClimbInputFactor);
     if (!data.dangerousTerrain)
     {
@@ -291,7 +290,7 @@ bool ClimbTrigger::PlaceAtClimbedDistance(Matrix3* frame)
 
 bool ClimbTrigger::PlaceByRootMotion(float motionScale, Matrix3* frame)
 {
-    if (const Anim* animations = ClimbAnimations())
+    if (const ClimbAnim* animations = ClimbAnimations())
         climbedDistance += motionScale * animations->GetFrameMotion();
     return PlaceAtClimbedDistance(frame);
 }
@@ -353,7 +352,7 @@ void ClimbTrigger::UpdateClimbCore(float dt)
         }
         if (cliffhangerCam != nullptr && cliffhangerCam->active)
         {
-            CameraManager::Instance().PopCamera(cliffhangerCam->GetCamera(), false, 0.0f, MOVES_CAMERA_MAX_ANGLE,
+            CameraManager::Instance().PopCamera(cliffhangerCam->GetCamera(), false, 0.0f, CAMERA_MAX_ANGLE,
                                                 0.0f, 0.0f);
             cliffhangerCam->SetActive(false);
         }
@@ -418,9 +417,9 @@ void ClimbTrigger::ChangeCamAndSnapPlayer(bool up)
     CameraElement* from = up ? primary : secondary;
     CameraManager& cameras = CameraManager::Instance();
     to->SetActive(true);
-    cameras.PushCameraAndSetActive(to->GetCamera(), false, 0.0f, 0, MOVES_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+    cameras.PushCameraAndSetActive(to->GetCamera(), false, 0.0f, 0, CAMERA_MAX_ANGLE, 0.0f, 0.0f);
     from->SetActive(false);
-    cameras.PopCamera(from->GetCamera(), false, 0.0f, MOVES_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
+    cameras.PopCamera(from->GetCamera(), false, 0.0f, CAMERA_MAX_ANGLE, 0.0f, 0.0f);
     secondaryCameraPushed = up;
 }
 

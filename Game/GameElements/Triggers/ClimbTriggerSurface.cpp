@@ -49,28 +49,28 @@ struct SurfacePositionLess
     }
 };
 
-StaticTriangleMesh* LevelCollisionMesh()
+StaticTriangleMesh* ClimbLevelMesh()
 {
     const Level* level = World::Instance().activeLevel;
     return level != nullptr ? level->collisionMesh : nullptr;
 }
 
-bool RayHits(const Vector3& from, const Vector3& to, RaycastResult& hit)
+bool ClimbRayHits(const Vector3& from, const Vector3& to, RaycastResult& hit)
 {
     return Physics::Instance().FindFirstIntersection(from, to, hit, Physics::COLLISION_FILTER_STATIC);
 }
 
-bool RayHits(const Vector3& from, const Vector3& to)
+bool ClimbRayHits(const Vector3& from, const Vector3& to)
 {
     RaycastResult hit;
-    return RayHits(from, to, hit);
+    return ClimbRayHits(from, to, hit);
 }
 } // namespace
 
 void ClimbTrigger::ComputeVertexNormals()
 {
     vertexNormals.clear();
-    StaticTriangleMesh* mesh = LevelCollisionMesh();
+    StaticTriangleMesh* mesh = ClimbLevelMesh();
     if (mesh == nullptr)
     {
         Error("Climb Vertex Normal computation got no Collision mesh!");
@@ -109,7 +109,7 @@ void ClimbTrigger::ComputeVertexNormals()
 
 void ClimbTrigger::processTriangle(btVector3*, int, int triangleIndex)
 {
-    StaticTriangleMesh* mesh = LevelCollisionMesh();
+    StaticTriangleMesh* mesh = ClimbLevelMesh();
     unsigned int corners[3];
     if (mesh == nullptr || triangleIndex < 0 ||
         !mesh->GetTriangleIndices(static_cast<unsigned long>(triangleIndex), corners[0], corners[1], corners[2]))
@@ -162,9 +162,9 @@ bool ClimbTrigger::ComputePlayerPosition(const Vector3& point, ClimbPositionData
     const float raise = SURFACE_PLACEMENT_HEIGHTS * playerHeight;
     const Vector3 from = measuredFromFeet ? point + Vector3(0.0f, raise, 0.0f) : point;
     RaycastResult hit;
-    if (!RayHits(from, from + SURFACE_PLACEMENT_RAY * lookVector, hit))
+    if (!ClimbRayHits(from, from + SURFACE_PLACEMENT_RAY * lookVector, hit))
         return false;
-    StaticTriangleMesh* level = LevelCollisionMesh();
+    StaticTriangleMesh* level = ClimbLevelMesh();
     if (hit.mesh == nullptr || hit.mesh != level)
     {
         Error("Climb '%s': Player is on no valid collision geometry!", GetName());
@@ -204,7 +204,7 @@ bool ClimbTrigger::CanClimbDirection(const Vector3& up, const Vector3& right, co
     {
         const Vector3 below = SURFACE_FEET_CLEARANCE * up;
         for (const Vector3& from : {p, p + SURFACE_FEET_SPACING * right, p - SURFACE_FEET_SPACING * right})
-            if (RayHits(from, from - below))
+            if (ClimbRayHits(from, from - below))
                 return false;
         probeStart = base - SURFACE_PROBE_EXTRA_HEIGHT * up;
         break;
@@ -213,9 +213,9 @@ bool ClimbTrigger::CanClimbDirection(const Vector3& up, const Vector3& right, co
     {
         const Vector3 head = p + playerHeight * up;
         const Vector3 top = head + SURFACE_HEAD_CLEARANCE * Vector3::Y_AXIS;
-        if (RayHits(head, top) ||
-            RayHits(head + SURFACE_HEAD_START_SPACING * right, top + SURFACE_HEAD_END_SPACING * right) ||
-            RayHits(head - SURFACE_HEAD_START_SPACING * right, top - SURFACE_HEAD_END_SPACING * right))
+        if (ClimbRayHits(head, top) ||
+            ClimbRayHits(head + SURFACE_HEAD_START_SPACING * right, top + SURFACE_HEAD_END_SPACING * right) ||
+            ClimbRayHits(head - SURFACE_HEAD_START_SPACING * right, top - SURFACE_HEAD_END_SPACING * right))
             return false;
         probeStart = base + (playerHeight + SURFACE_PROBE_EXTRA_HEIGHT) * up;
         break;
@@ -225,11 +225,11 @@ bool ClimbTrigger::CanClimbDirection(const Vector3& up, const Vector3& right, co
     {
         const Vector3 side = input == CLIMB_LEFT ? -right : right;
         for (const Vector3& from : {p, p + 0.5f * playerHeight * up, p + playerHeight * up})
-            if (RayHits(from, from + SURFACE_SIDE_CLEARANCE * side))
+            if (ClimbRayHits(from, from + SURFACE_SIDE_CLEARANCE * side))
                 return false;
         const Vector3 start = base + side + SURFACE_PLACEMENT_HEIGHTS * playerHeight * up;
         RaycastResult hit;
-        if (RayHits(start, start + probe, hit))
+        if (ClimbRayHits(start, start + probe, hit))
             return CheckIsDirectionClimbable(hit.mesh, hit.triangleIndex);
         return true;
     }
@@ -242,7 +242,7 @@ bool ClimbTrigger::CanClimbDirection(const Vector3& up, const Vector3& right, co
          {probeStart, probeStart + SURFACE_PROBE_SPACING * right, probeStart - SURFACE_PROBE_SPACING * right})
     {
         RaycastResult hit;
-        if (RayHits(from, from + probe, hit))
+        if (ClimbRayHits(from, from + probe, hit))
             climbable = climbable && CheckIsDirectionClimbable(hit.mesh, hit.triangleIndex);
     }
     return climbable;

@@ -1,6 +1,6 @@
 #pragma once
-// A climbing wall for the climb's tests: a player on a small rig with the
-// hand and foot bones, whose library holds every climbing clip, each with a
+// A climbing wall for the climb's tests: a player on the figure of the
+// player's tests, whose library holds every climbing clip, each with a
 // constant root motion (the moves one step of half a metre a second, the
 // slide and the fall a metre a second down); the level's collision mesh is
 // a wall of 1 m cells 6 m wide and 10 m high over a floor, cells chosen by
@@ -21,7 +21,7 @@
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Util/TimeInfo.h"
-#include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Game/Player/PlayerFigureFixture.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tools/Builders/ColbinWriter.h"
 
@@ -40,7 +40,7 @@ constexpr float WALL_Z = 2.0f;
 constexpr float WALL_HALF_WIDTH = 3.0f;
 constexpr float WALL_HEIGHT = 10.0f;
 
-// The root's travel per second of each climbing clip (in the clip's own axes).
+// The root's travel in the one second of each climbing clip (in the clip's own axes).
 inline Vector3 ClipMotion(PlayerAnimationController::AnimationId id)
 {
     using A = PlayerAnimationController;
@@ -76,48 +76,6 @@ inline Vector3 ClipMotion(PlayerAnimationController::AnimationId id)
     }
 }
 
-// A looping clip of one second whose root travels the motion.
-inline AnimationFile::Content MovingClip(const std::string& name, const Vector3& motion)
-{
-    AnimationFile::Content content;
-    content.sourceName = name + ".max";
-    AnimationFile::Animation animation;
-    animation.name = name;
-    animation.duration = 1.0f;
-    animation.groups = {{"dravin_model", {{"jRoot", {{0, {0, 0, 0}}, {1.0f, {motion.x, motion.y, motion.z}}}, {}, {}}}}};
-    content.animations = {animation};
-    return content;
-}
-
-inline AnimationFile::Content ClimberRig()
-{
-    AnimationFile::Content content;
-    content.sourceName = "dravin_model.max";
-    AnimationFile::Skeleton skeleton;
-    skeleton.name = "DravinSkeleton";
-    auto bone = [&](const char* name, int parent, float x, float y, float z)
-    {
-        AnimationFile::Bone b;
-        b.name = name;
-        b.parent = parent;
-        b.local.position = {x, y, z};
-        skeleton.bones.push_back(b);
-    };
-    bone("jRoot", -1, 0.0f, 0.0f, 0.0f);
-    bone("jSpine4", 0, 0.0f, 1.3f, 0.0f);
-    bone("jHead", 1, 0.0f, 0.3f, 0.0f);
-    bone("jRightHand", 1, 0.3f, 0.4f, 0.2f);
-    bone("jLeftHand", 1, -0.3f, 0.4f, 0.2f);
-    bone("jRightWeaponBone", 3, 0.0f, -0.1f, 0.1f);
-    bone("jLeftFoot", 0, -0.15f, 0.05f, 0.0f);
-    bone("jRightFoot", 0, 0.15f, 0.05f, 0.0f);
-    content.skeletons = {skeleton};
-    AnimationFile::Model model;
-    model.name = "dravin_model";
-    content.models = {model};
-    return content;
-}
-
 inline AnimationFile::Content IceAxe()
 {
     AnimationFile::Content content;
@@ -143,7 +101,7 @@ public:
     {
         AssetManager::Instance().Init();
         AnimationSystem::Instance().Init();
-        disc.Put("Data/Common/Characters/PC/Meshes/dravin_model.gr2", ClimberRig());
+        disc.Put("Data/Common/Characters/PC/Meshes/dravin_model.gr2", PlayerFigure::Rig());
         std::string library = "<AnimationLibrary model=\"dravin_model\">\n";
         std::vector<int> ids = {PlayerAnimationController::ANIM_IDLE};
         for (int id = PlayerAnimationController::ANIM_CLIMB_START_BOTTOM;
@@ -154,7 +112,7 @@ public:
             const auto animation = static_cast<PlayerAnimationController::AnimationId>(id);
             const std::string name = PlayerAnimationController::GetAnimationName(animation);
             library += "<Animation name=\"" + name + "\" speed=\"1\" mode=\"2\" fileName=\"[CP]/Anims/" + name + "\"/>\n";
-            disc.Put("Data/Common/Anims/" + name + ".gr2", MovingClip(name, ClipMotion(animation)));
+            disc.Put("Data/Common/Anims/" + name + ".gr2", PlayerFigure::StillClip(name, 1.0f, ClipMotion(animation)));
         }
         library += "</AnimationLibrary>\n";
         disc.Put("Data/Common/Characters/PC/Libraries/PC.xml", std::vector<uint8_t>(library.begin(), library.end()));
