@@ -2,6 +2,8 @@
 // from the flash: any bytes read into any trigger class, with any starting
 // volume, must neither fault nor leave counts above their caps, and the
 // trigger must still run its frame afterwards.
+#include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
+#include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/GameElements/Triggers/JumpTrigger.h"
 #include "Game/GameElements/Triggers/TriggerElement.h"
 #include "Game/GameElements/Triggers/TriggerShape.h"
@@ -30,7 +32,7 @@ public:
 
 std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
 {
-    switch (which % 5)
+    switch (which % 7)
     {
     case 0:
         return std::make_unique<TriggerShape>();
@@ -40,8 +42,14 @@ std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
         return std::make_unique<JumpTrigger>();
     case 3:
         return std::make_unique<WindBlowSafeZone>();
-    default:
+    case 4:
         return std::make_unique<WindBlowDeathTrigger>();
+    case 5:
+        // "ClimbTrigger" with its sections, the preload module nested.
+        return std::make_unique<ClimbTrigger>();
+    default:
+        // "BadClimbZoneVariables": any zone type, any association.
+        return std::make_unique<BadClimbingZoneTrigger>();
     }
 }
 

@@ -251,6 +251,8 @@ public:
 
     // Ground the player may stand on: no corner attribute bytes, or none of the three zero.
     static bool IsTriangleWalkable(class StaticTriangleMesh* mesh, unsigned long triangle);
+    // A triangle the climbs may not pass: one of its corner attribute bytes is 26.
+    static bool IsClimbCollision(class StaticTriangleMesh* mesh, unsigned long triangle);
     // The player, or null before CreatePlayer.
     static inline Player* singletonPointer = nullptr;
 

@@ -16,6 +16,7 @@
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Game/VisualFx/ParticleFxPresets.h"
 #include "Game/VisualFx/VisualFxSpells.h"
+#include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/CallTrace.h"
@@ -180,7 +181,8 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     EXPECT_FALSE(LogoScreen::isActive);
     EXPECT_NE(HomeButton::Instance().GetDataInfo().mem, nullptr);
     // The systems that still record their calls did so in the steps' order.
-    ExpectInOrder({"BinkPlayer::Init", "CutscenePlayer::Init", "ClimbTrigger::AddCamerasToCast"});
+    ExpectInOrder({"BinkPlayer::Init", "CutscenePlayer::Init"});
+    EXPECT_NE(ClimbTrigger::cliffhangerCam, nullptr) << "the climbing cameras joined the global cast";
     const std::vector<TextureManager::LoadRequest>& loads = TextureManager::Instance().requests;
     EXPECT_TRUE(std::any_of(loads.begin(), loads.end(),
                             [](const TextureManager::LoadRequest& load)

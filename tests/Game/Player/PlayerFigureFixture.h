@@ -63,15 +63,16 @@ inline const std::vector<Clip>& Clips()
     return clips;
 }
 
-// A still clip of the rig.
-inline AnimationFile::Content StillClip(const std::string& name, float duration)
+// A clip of the rig; its root travels the distance over the clip (still by default).
+inline AnimationFile::Content StillClip(const std::string& name, float duration, const Vector3& travel = Vector3::ZERO)
 {
     AnimationFile::Content content;
     content.sourceName = name + ".max";
     AnimationFile::Animation animation;
     animation.name = name;
     animation.duration = duration;
-    animation.groups = {{"dravin_model", {{"jRoot", {{0, {0, 0, 0}}, {duration, {0, 0, 0}}}, {}, {}}}}};
+    animation.groups = {
+        {"dravin_model", {{"jRoot", {{0, {0, 0, 0}}, {duration, {travel.x, travel.y, travel.z}}}, {}, {}}}}};
     content.animations = {animation};
     return content;
 }
@@ -95,6 +96,9 @@ inline AnimationFile::Content Rig()
     bone("jHead", 1, 0.0f, 0.3f, 0.0f);
     bone("jRightHand", 1, 0.3f, -0.4f, 0.2f);
     bone("jRightWeaponBone", 3, 0.0f, -0.1f, 0.1f);
+    bone("jLeftHand", 1, -0.3f, -0.4f, 0.2f);
+    bone("jLeftFoot", 0, -0.15f, 0.05f, 0.0f);
+    bone("jRightFoot", 0, 0.15f, 0.05f, 0.0f);
     content.skeletons = {skeleton};
     AnimationFile::Model model;
     model.name = "dravin_model";

@@ -1,0 +1,592 @@
+// The climb: its start (the prompt, facing the wall, start on enter, the
+// climb down's wait at the top), the command the controller gives, fast
+// climbing and thin ice, the zones, the falls with the pick and the
+// tutorial's second chance, and the endings with their outcome events.
+#include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
+#include "Game/HUD/HudGesture.h"
+#include "Game/Player/Weapon/IcePick.h"
+#include "Library/GameElements/CameraElement.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/GenericFactory.h"
+#include "Library/Math/Math.h"
+#include "Library/Text/TextManager.h"
+#include "tests/Game/GameElements/ClimbTestSupport.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using ClimbCodes = std::vector<int>;
+using ClimbTest::ClimbFixture;
+
+// A climb that records what it tells its scripts.
+class RecordingClimb : public ClimbTrigger
+{
+public:
+    void OnEvent(const GameEvent& event) override
+    {
+        if (event.type == GameEvent::TYPE_MINIGAME_EVENT)
+            codes.push_back(event.parameter.GetInt());
+        else if (event.type == GameEvent::TYPE_MINIGAME_SUBACTION_EVENT)
+            subActions.push_back(event.parameter.GetInt());
+        ClimbTrigger::OnEvent(event);
+    }
+    ClimbCodes codes;
+    ClimbCodes subActions;
+};
+
+class ClimbTriggerTest : public ClimbFixture
+{
+protected:
+    ClimbTriggerTest()
+    {
+        UseLevelMesh(ClimbTest::Wall());
+        Stand(Vector3(0.0f, 0.0f, 0.5f));
+    }
+    ~ClimbTriggerTest() override { mapper.values.clear(); }
+
+    std::string Prompt() const
+    {
+        const Hud& hud = Hud::Instance();
+        return hud.buttonATextCalled ? hud.buttonA->GetText() : "";
+    }
+    // A pressed in one frame.
+    void PressA(ClimbTrigger& c)
+    {
+        mapper.values[ClimbTrigger::INPUT_A_PRESSED] = 1.0f;
+        Frame(c);
+        mapper.values[ClimbTrigger::INPUT_A_PRESSED] = 0.0f;
+    }
+    // Started with A and through the start clip: hanging on the wall, idle.
+    void StartClimbingUp(ClimbTrigger& c)
+    {
+        PressA(c);
+        Frame(c);
+        ASSERT_EQ(c.GetState(), ClimbTrigger::STATE_PREPARE);
+        // The start clip lifts him 0.6 m onto the wall.
+        Frames(c, 10);
+        Sync("prepare");
+        Frame(c);
+        ASSERT_EQ(c.GetState(), ClimbTrigger::STATE_CLIMB_CORE);
+    }
+    // Frames until the state is reached (at most the count); true when it was.
+    bool RunUntil(ClimbTrigger& c, unsigned state, int frames, float dt = 0.1f)
+    {
+        for (int i = 0; i < frames && c.GetState() != state; ++i)
+            Frame(c, dt);
+        return c.GetState() == state;
+    }
+    // Each step's end reported once a second while the command holds, until
+    // the state is reached; true when it was.
+    bool ClimbUntil(ClimbTrigger& c, unsigned state, int seconds)
+    {
+        for (int s = 0; s < seconds; ++s)
+        {
+            if (RunUntil(c, state, 10))
+                return true;
+            Sync("oneStep");
+        }
+        return false;
+    }
+
+    RecordingClimb climb;
+};
+
+TEST_F(ClimbTriggerTest, BothElementsAreMadeByTheFactory)
+{
+    std::unique_ptr<GameElement> made(GenericFactory<GameElement>::Instance()->Create("ClimbTrigger", true));
+    EXPECT_NE(dynamic_cast<ClimbTrigger*>(made.get()), nullptr);
+    std::unique_ptr<GameElement> zone(GenericFactory<GameElement>::Instance()->Create("BadClimbingZoneTrigger", true));
+    EXPECT_NE(dynamic_cast<BadClimbingZoneTrigger*>(zone.get()), nullptr);
+}
+
+TEST_F(ClimbTriggerTest, FacingTheWallThePromptShowsAndAStarts)
+{
+    Place(climb);
+    const std::string text = TextManager::Instance().GetText(ClimbTrigger::PROMPT_TEXT_ID, 0);
+    const struct
+    {
+        float yawDegrees;
+        bool prompt;
+    } cases[] = {{0.0f, true}, {75.0f, true}, {80.0f, false}, {-80.0f, false}, {180.0f, false}};
+    for (const auto& c : cases)
+    {
+        Stand(Vector3(0.0f, 0.0f, 0.5f), c.yawDegrees * Math::PI / 180.0f);
+        Frame(climb);
+        EXPECT_EQ(Prompt(), c.prompt ? text : "") << c.yawDegrees;
+    }
+    Stand(Vector3(0.0f, 0.0f, 0.5f), Math::PI / 2.0f);
+    PressA(climb);
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_IDLE) << "looking away, A does nothing";
+    Stand(Vector3(0.0f, 0.0f, 0.5f));
+    PressA(climb);
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_SWITCHTOCONTEXT);
+    EXPECT_TRUE(climb.codes.empty());
+    Frame(climb);
+    EXPECT_EQ(climb.codes, ClimbCodes{ClimbTrigger::MINIGAME_STARTED}) << "once he is against the wall";
+    Frame(climb);
+    EXPECT_NEAR(player->GetPosition().z, ClimbTest::WALL_Z - 0.65f, 1e-3f) << "the start clip lifts him onto it";
+    EXPECT_TRUE(player->icePick->IsVisible());
+    EXPECT_NE(climb.icePickModel, nullptr);
+}
+
+TEST_F(ClimbTriggerTest, StartOnEnterStartsInTheFirstFrameWithoutAPrompt)
+{
+    Place(climb);
+    climb.startOnEnter = true;
+    Stand(Vector3(0.0f, 0.0f, -5.0f));
+    Frame(climb);
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_IDLE);
+    Stand(Vector3(0.0f, 0.0f, 0.5f));
+    Frame(climb);
+    EXPECT_EQ(Prompt(), "");
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_SWITCHTOCONTEXT);
+}
+
+TEST_F(ClimbTriggerTest, PlacementsLeftAtZeroTakeTheElementsOwnAndALadderHasNoSidewaysMoves)
+{
+    using SerializationTest::StringFile;
+    struct Case
+    {
+        const char* what;
+        Vector3 centre;
+        bool ladder;
+    } cases[] = {{"centre at zero", Vector3::ZERO, false}, {"centre set", Vector3(4, 0, 0), true}};
+    const Quaternion elementTurn(Vector3::Y_AXIS, 0.5f);
+    for (const Case& c : cases)
+    {
+        ClimbTrigger written;
+        written.SetPosition(Vector3(1, 2, 3));
+        written.SetRotation(elementTurn);
+        written.climbCenterPosition = c.centre;
+        written.ladderClimb = c.ladder;
+        StringFile file;
+        {
+            AsciiSerializer writer(&file, true);
+            written.Serialize(&writer, "Climb");
+        }
+        ClimbTrigger read;
+        StringFile input(file.text);
+        AsciiSerializer reader(&input, false);
+        read.Serialize(&reader, "Climb");
+        EXPECT_EQ(read.aabbPosition, Vector3(1, 2, 3)) << c.what;
+        EXPECT_EQ(read.startPosition, Vector3(1, 2, 3)) << c.what;
+        const bool atZero = c.centre == Vector3::ZERO;
+        EXPECT_EQ(read.climbCenterPosition, atZero ? Vector3(1, 2, 3) : c.centre) << c.what;
+        EXPECT_NEAR(Math::GetAngleDifference(Math::GetAngleY(read.climbCenterRotation), atZero ? 0.5f : 0.0f), 0.0f,
+                    1e-5f)
+            << c.what;
+        EXPECT_EQ(read.allowSidewaysClimbing, !c.ladder) << c.what;
+    }
+}
+
+TEST_F(ClimbTriggerTest, StickAndStrokesMakeTheCommand)
+{
+    climb.startedQuickAction = true;
+    ClimbTrigger::ClimbConditionData& data = climb.conditionData;
+    auto input = [&](float dt = 0.25f)
+    {
+        climb.UpdateInput(dt);
+        return data.input;
+    };
+    Stick(0.0f, 1.0f);
+    EXPECT_EQ(input(), ClimbTrigger::CLIMB_IDLE) << "0.25 s";
+    EXPECT_EQ(input(), ClimbTrigger::CLIMB_IDLE) << "0.5 s";
+    EXPECT_EQ(input(), ClimbTrigger::CLIMB_UP) << "0.75 s: up without strokes";
+    EXPECT_EQ(input(), ClimbTrigger::CLIMB_UP) << "and on";
+    EXPECT_FALSE(data.inputFastClimbing);
+
+    Stick(0.0f, -1.0f);
+    EXPECT_EQ(input(), ClimbTrigger::CLIMB_DOWN);
+    Stick(-1.0f, 0.2f);
+    EXPECT_EQ(input(), ClimbTrigger::CLIMB_LEFT);
+    Stick(1.0f, 0.2f);
+    EXPECT_EQ(input(), ClimbTrigger::CLIMB_RIGHT);
+    Stick(0.0f, 0.0f);
+    EXPECT_EQ(input(), ClimbTrigger::CLIMB_IDLE) << "at rest at once";
+
+    // The side is RIGHT: the Wii Remote's turn. The Nunchuk's stroke is ignored.
+    Stick(0.0f, 1.0f);
+    Stick(0.0f, 0.0f);
+    input();
+    Stick(0.0f, 1.0f);
+    Strokes(0.0f, -1.5f);
+    EXPECT_EQ(input(0.1f), ClimbTrigger::CLIMB_IDLE) << "the wrong hand";
+    Strokes(-1.5f, 0.0f);
+    EXPECT_EQ(input(0.1f), ClimbTrigger::CLIMB_UP) << "the right hand: up at once";
+    EXPECT_FALSE(data.inputFastClimbing);
+    climb.currentAnimationSide = ClimbTrigger::LEFT;
+    Strokes(0.0f, -1.5f);
+    input(0.3f);
+    EXPECT_TRUE(data.inputFastClimbing) << "the other hand within 0.7 s";
+    EXPECT_FLOAT_EQ(climb.speedClimbInputFactor, 0.035f);
+    climb.currentAnimationSide = ClimbTrigger::RIGHT;
+    Strokes(-1.5f, 0.0f);
+    input(0.3f);
+    EXPECT_FLOAT_EQ(climb.speedClimbInputFactor, 0.07f) << "each stroke of the rhythm adds";
+
+    Strokes(0.0f, 0.0f);
+    Stick(0.0f, -1.0f);
+    EXPECT_EQ(input(0.1f), ClimbTrigger::CLIMB_DOWN);
+    EXPECT_FALSE(data.inputFastClimbing) << "anything but up ends fast climbing before the move";
+
+    climb.invertUpDownInput = true;
+    Stick(0.0f, 1.0f);
+    Strokes(-1.5f, 0.0f);
+    EXPECT_EQ(input(0.1f), ClimbTrigger::CLIMB_DOWN) << "inverted after the reading";
+    climb.invertUpDownInput = false;
+
+    // The pick counts only while falling, and then the stick is not read.
+    Strokes(1.8f, 0.0f);
+    EXPECT_NE(input(0.1f), ClimbTrigger::CLIMB_PICK);
+    data.isWaitingForPickGesture = true;
+    EXPECT_EQ(input(0.1f), ClimbTrigger::CLIMB_PICK);
+}
+
+TEST_F(ClimbTriggerTest, ALadderIsNeverFastAndTheTutorialHearsOfTheFirstFastStrokeOnce)
+{
+    for (bool ladder : {true, false})
+    {
+        RecordingClimb c;
+        c.startedQuickAction = true;
+        c.ladderClimb = ladder;
+        c.tutorialMode = true;
+        Stick(0.0f, 1.0f);
+        for (int stroke = 0; stroke < 4; ++stroke)
+        {
+            c.currentAnimationSide = stroke % 2 == 0 ? ClimbTrigger::RIGHT : ClimbTrigger::LEFT;
+            Strokes(stroke % 2 == 0 ? -1.5f : 0.0f, stroke % 2 == 0 ? 0.0f : -1.5f);
+            c.UpdateInput(0.2f);
+            EXPECT_EQ(c.conditionData.input, ClimbTrigger::CLIMB_UP) << ladder;
+        }
+        EXPECT_EQ(c.conditionData.inputFastClimbing, !ladder);
+        EXPECT_EQ(c.subActions, ladder ? ClimbCodes{} : ClimbCodes{ClimbTrigger::SUBACTION_FIRST_FAST_STROKE});
+    }
+}
+
+TEST_F(ClimbTriggerTest, FastClimbingOnThinIceBreaksItAfterTwoSeconds)
+{
+    climb.currentState = ClimbTrigger::STATE_CLIMB_CORE;
+    ClimbTrigger::ClimbConditionData& data = climb.conditionData;
+    data.dangerousTerrain = true;
+    data.inputFastClimbing = true;
+    for (int frame = 0; frame < 10; ++frame)
+        climb.UpdateClimbConditionParameters(0.1f);
+    EXPECT_NEAR(climb.fastClimbTimer, 1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(climb.screenShake, 0.7f);
+
+    data.dangerousTerrain = false; // leaving the zone keeps the timer
+    climb.UpdateClimbConditionParameters(0.1f);
+    EXPECT_NEAR(climb.fastClimbTimer, 1.0f, 1e-4f);
+    data.dangerousTerrain = true;
+    data.inputFastClimbing = false; // normal speed on thin ice starts it again
+    climb.UpdateClimbConditionParameters(0.1f);
+    EXPECT_EQ(climb.fastClimbTimer, 0.0f);
+
+    data.inputFastClimbing = true;
+    int frames = 0;
+    while (!data.stateChanged && frames < 40)
+    {
+        climb.UpdateClimbConditionParameters(0.1f);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 21) << "2 s of fast climbing, then the break";
+    EXPECT_EQ(climb.GetNextState(), ClimbTrigger::STATE_LIMBO);
+    EXPECT_EQ(climb.limboUse, ClimbTrigger::LIMBO_BEFORE_FALL);
+    EXPECT_FLOAT_EQ(climb.screenShake, 1.0f);
+}
+
+TEST_F(ClimbTriggerTest, ZonesSetTheFlagsOfTheirClimbOnly)
+{
+    climb.SetName("wall climb");
+    BadClimbingZoneTrigger thinIce;
+    BadClimbingZoneTrigger otherIce;
+    BadClimbingZoneTrigger finish;
+    BadClimbingZoneTrigger nowhere;
+    thinIce.climbMinigame = String("wall climb");
+    otherIce.climbMinigame = String("wall climb");
+    finish.climbMinigame = String("wall climb");
+    finish.climbingType = BadClimbingZoneTrigger::ZONE_FINISH;
+    TriggerTest::Walker notAClimb("rock");
+    nowhere.climbMinigame = String("rock");
+    const GameEvent enter(GameEvent::TYPE_TRIGGERENTER);
+    const GameEvent leave(GameEvent::TYPE_TRIGGERLEAVE);
+
+    nowhere.OnEvent(enter);
+    EXPECT_FALSE(climb.conditionData.dangerousTerrain) << "not a climb";
+    thinIce.OnEvent(enter);
+    otherIce.OnEvent(enter);
+    EXPECT_TRUE(climb.conditionData.dangerousTerrain);
+    otherIce.OnEvent(leave);
+    EXPECT_FALSE(climb.conditionData.dangerousTerrain) << "leaving either clears it";
+
+    finish.OnEvent(enter);
+    finish.OnEvent(leave);
+    EXPECT_TRUE(climb.climbedIntoFinishTrigger) << "leaving a finish zone keeps the flag";
+    climb.climbedDistance = Vector3(0, 1, 0);
+    climb.targetHeight = 10.0f;
+    EXPECT_FALSE(climb.CheckMinigameFinished()) << "without finishing through zones the flag does nothing";
+    climb.triggeredFinish = true;
+    EXPECT_TRUE(climb.CheckMinigameFinished());
+    EXPECT_TRUE(climb.succeeded);
+    climb.targetHeight = 0.0f;
+    EXPECT_FALSE(climb.CheckMinigameFinished()) << "only zones end it, not the distances";
+}
+
+TEST_F(ClimbTriggerTest, AClimbUpThatArrivesFadesOutAndPutsThePlayerOnTheTarget)
+{
+    ColbinMesh top;
+    top.AddFloor(-3.0f, ClimbTest::WALL_Z, 3.0f, 6.0f, 4.0f, ClimbTest::STONE);
+    AddOtherMesh(top);
+    Place(climb, 4.0f);
+    CameraManager::Instance().cameraAffectedByWind = true;
+    StartClimbingUp(climb);
+    EXPECT_FALSE(CameraManager::Instance().cameraAffectedByWind) << "the climbing cameras do not sway";
+    Stick(0.0f, 1.0f);
+    ASSERT_TRUE(ClimbUntil(climb, ClimbTrigger::STATE_LIMBO, 6)) << "arrived at the top";
+    EXPECT_GT(player->GetPosition().y, 4.0f - 0.2f - climb.playerHeight - 1e-3f);
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_SWITCHFROMCONTEXT, 5)) << "0.4 s to black";
+    EXPECT_EQ(ScreenFader::Instance().GetAlpha(), 0.0f);
+    EXPECT_EQ(player->GetPosition(), climb.targetPosition);
+    Frames(climb, 3);
+    EXPECT_EQ(ScreenFader::Instance().GetAlpha(), 0.0f) << "black for 0.3 s";
+    Frames(climb, 3);
+    EXPECT_GT(ScreenFader::Instance().GetAlpha(), 0.0f) << "then fading in";
+    EXPECT_EQ(climb.codes, ClimbCodes{ClimbTrigger::MINIGAME_STARTED});
+    Sync("finish");
+    Frame(climb);
+    EXPECT_EQ(climb.codes, (ClimbCodes{ClimbTrigger::MINIGAME_STARTED, ClimbTrigger::MINIGAME_SUCCEEDED,
+                                       ClimbTrigger::MINIGAME_ENDED}));
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_IDLE);
+    EXPECT_TRUE(CameraManager::Instance().cameraAffectedByWind) << "given back";
+    EXPECT_FALSE(climb.IsSyncListener());
+    EXPECT_FALSE(player->icePick->IsVisible());
+    EXPECT_EQ(climb.icePickModel, nullptr);
+    EXPECT_EQ(player->isInMinigame, 0);
+    EXPECT_NEAR(player->GetPosition().y, 4.0f, 0.5f) << "settled on the ground at the target";
+}
+
+TEST_F(ClimbTriggerTest, AClimbUpThatGoesBackEndsAtTheFootWithoutAFade)
+{
+    Place(climb, 8.0f);
+    StartClimbingUp(climb);
+    Stick(0.0f, -1.0f);
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_SWITCHFROMCONTEXT, 20));
+    EXPECT_EQ(ScreenFader::Instance().GetAlpha(), 1.0f);
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_CLIMB_STOP_BOTTOM);
+    Sync("finish");
+    Frame(climb);
+    EXPECT_EQ(climb.codes,
+              (ClimbCodes{ClimbTrigger::MINIGAME_STARTED, ClimbTrigger::MINIGAME_FAILED, ClimbTrigger::MINIGAME_ENDED}));
+}
+
+TEST_F(ClimbTriggerTest, AClimbDownWaitsAtTheTopThenReachesTheFoot)
+{
+    climb.climbDown = true;
+    Place(climb, 0.0f);
+    climb.SetPosition(Vector3(0.0f, 3.0f, 0.5f));
+    climb.startPosition = climb.GetPosition();
+    climb.climbCenterPosition = Vector3(0.0f, 3.0f, 0.5f);
+    climb.climbCenterRotation = Quaternion::IDENTITY;
+    climb.startOnEnter = true;
+    Stand(climb.GetPosition(), Math::PI);
+    Frame(climb);
+    ASSERT_EQ(climb.GetState(), ClimbTrigger::STATE_SWITCHTOCONTEXT);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        player->ForcePosition(Vector3(5, 5, 5));
+        Frame(climb);
+        EXPECT_EQ(player->GetPosition(), climb.startPosition) << "held at the start, frame " << frame;
+    }
+    EXPECT_EQ(ScreenFader::Instance().GetAlpha(), 1.0f) << "3 s";
+    Frames(climb, 2);
+    Frames(climb, 4);
+    EXPECT_NEAR(ScreenFader::Instance().GetAlpha(), 0.5f, 0.01f) << "half of the 0.8 s fade to black";
+    Sync("prepare");
+    Frame(climb);
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_CORE);
+    EXPECT_EQ(climb.codes, ClimbCodes{ClimbTrigger::MINIGAME_STARTED});
+    Frames(climb, 4);
+    EXPECT_EQ(ScreenFader::Instance().GetAlpha(), 1.0f) << "faded in over 0.3 s";
+
+    Stick(0.0f, -1.0f);
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_SWITCHFROMCONTEXT, 30));
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_CLIMB_STOP_BOTTOM);
+    Sync("finish");
+    Frame(climb);
+    EXPECT_EQ(climb.codes, (ClimbCodes{ClimbTrigger::MINIGAME_STARTED, ClimbTrigger::MINIGAME_SUCCEEDED,
+                                       ClimbTrigger::MINIGAME_ENDED}));
+}
+
+TEST_F(ClimbTriggerTest, APickAfterTheSlideCatchesTheFallIntoTheCliffhanger)
+{
+    ClimbTrigger::AddCamerasToCast();
+    Place(climb, 9.0f);
+    climb.tutorialMode = true;
+    StartClimbingUp(climb);
+    climb.climbedDistance = Vector3(0.0f, 4.0f, 0.0f);
+    climb.limboUse = ClimbTrigger::LIMBO_BEFORE_FALL;
+    climb.SetState(ClimbTrigger::STATE_LIMBO);
+    Frames(climb, 2);
+    ASSERT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_FALLING);
+    EXPECT_TRUE(Hud::Instance().gestureRightSide->isVisible) << "the rescue gesture";
+    climb.gestureTimer = 0.0f; // the command's 0.8 s run from here
+    Strokes(1.8f, 0.0f);
+    Frame(climb);
+    Strokes(0.0f, 0.0f);
+    EXPECT_EQ(climb.conditionData.input, ClimbTrigger::CLIMB_PICK) << "picked during the slide";
+    Sync("toFallEnded");
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_CLIMB_CLIFFHANGER, 12));
+    EXPECT_TRUE(Hud::Instance().gestureRightSide->shouldFadeOut) << "the rescue gesture goes";
+    EXPECT_EQ(climb.subActions, ClimbCodes{ClimbTrigger::SUBACTION_FIRST_CLIFFHANGER});
+    Frame(climb);
+    EXPECT_TRUE(ClimbTrigger::cliffhangerCam->active);
+    Sync("cliffhangerEnded");
+    Frame(climb);
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_CORE);
+    climb.Reset();
+    EXPECT_FALSE(ClimbTrigger::cliffhangerCam->active);
+    ClimbTrigger::RemoveCameras();
+}
+
+TEST_F(ClimbTriggerTest, TheTutorialsFirstFallPutsThePlayerBackAndALaterOneKills)
+{
+    Place(climb, 9.0f);
+    climb.tutorialMode = true;
+    StartClimbingUp(climb);
+    player->currentLife = 0.0f;
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_CLIMB_FALLING, 3));
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_LIMBO, 10)) << "the ground";
+    EXPECT_EQ(ScreenFader::Instance().GetAlpha(), 0.0f) << "black at once";
+    player->currentLife = 0.5f;
+    Frames(climb, 5);
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_LIMBO) << "0.5 s";
+    Frame(climb);
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_CORE);
+    EXPECT_EQ(climb.climbedDistance, Vector3(0, 1, 0)) << "put back 1 m above the climb centre";
+    EXPECT_TRUE(climb.subActions.empty()) << "not before the fade-in";
+    Frames(climb, 11);
+    EXPECT_EQ(climb.subActions, ClimbCodes{ClimbTrigger::SUBACTION_BACK_ON_WALL});
+
+    player->currentLife = 0.0f;
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_FINISH, 20)) << "no second chance";
+    EXPECT_EQ(climb.subActions, ClimbCodes{ClimbTrigger::SUBACTION_BACK_ON_WALL});
+}
+
+TEST_F(ClimbTriggerTest, AFatalFallStaysBlackThenGivesEverythingBackAndKills)
+{
+    Place(climb, 9.0f);
+    CameraManager::Instance().cameraAffectedByWind = true;
+    StartClimbingUp(climb);
+    climb.climbedDistance = Vector3(0.0f, 2.0f, 0.0f);
+    player->currentLife = 0.0f;
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_CLIMB_FALLING, 3));
+    Strokes(1.8f, 0.0f);
+    Sync("toFallEnded");
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_FINISH, 20)) << "life gone: the pick does not help";
+    Strokes(0.0f, 0.0f);
+    EXPECT_FALSE(climb.hasSafedHimself);
+    ASSERT_TRUE(RunUntil(climb, ClimbTrigger::STATE_IDLE, 40));
+    EXPECT_EQ(climb.codes,
+              (ClimbCodes{ClimbTrigger::MINIGAME_STARTED, ClimbTrigger::MINIGAME_FAILED, ClimbTrigger::MINIGAME_ENDED}));
+    EXPECT_EQ(player->GetPosition(), climb.GetPosition()) << "at the element";
+    EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_DEATH);
+    EXPECT_TRUE(CameraManager::Instance().cameraAffectedByWind) << "the wind flag is given back here too";
+    EXPECT_EQ(player->isInMinigame, 0);
+    EXPECT_FALSE(climb.IsSyncListener());
+}
+
+TEST_F(ClimbTriggerTest, AResetAbandonsTheClimbAndTheNextOneMakesItsOwnIceAxe)
+{
+    Place(climb, 9.0f);
+    CameraManager::Instance().cameraAffectedByWind = true;
+    StartClimbingUp(climb);
+    climb.Reset();
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_CLIMB_CORE) << "the switch is made at the next update";
+    Frame(climb);
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_IDLE);
+    EXPECT_FALSE(climb.startedQuickAction);
+    EXPECT_EQ(climb.icePickModel, nullptr);
+    EXPECT_FALSE(player->icePick->IsVisible());
+    EXPECT_TRUE(CameraManager::Instance().cameraAffectedByWind);
+    EXPECT_TRUE(player->contextActions.empty());
+
+    Stand(Vector3(0.0f, 0.0f, 0.5f));
+    climb.OnEvent(GameEvent(GameEvent::TYPE_INIT)); // the restarted level registers the player again
+    StartClimbingUp(climb);
+    EXPECT_NE(climb.icePickModel, nullptr);
+    EXPECT_EQ(climb.codes, (ClimbCodes{ClimbTrigger::MINIGAME_STARTED, ClimbTrigger::MINIGAME_STARTED}));
+}
+
+TEST_F(ClimbTriggerTest, APlayerWhoCannotSettleIsReported)
+{
+    Place(climb, 4.0f);
+    StartClimbingUp(climb);
+    Stick(0.0f, 1.0f);
+    ASSERT_TRUE(ClimbUntil(climb, ClimbTrigger::STATE_SWITCHFROMCONTEXT, 7));
+    ScopedReportCapture reports;
+    Sync("finish");
+    Frame(climb);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "wall climb: Player can't reach ground from target position"))
+        << "nothing under the target";
+    EXPECT_EQ(climb.GetState(), ClimbTrigger::STATE_IDLE) << "the climb ends all the same";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ClimbTriggerTest, ALadderHasNoIceAxeAndNoSidewaysMoves)
+{
+    climb.ladderClimb = true;
+    climb.allowSidewaysClimbing = false;
+    Place(climb, 9.0f);
+    StartClimbingUp(climb);
+    EXPECT_EQ(climb.icePickModel, nullptr);
+    EXPECT_FALSE(player->icePick->IsVisible());
+    Stick(1.0f, 0.0f);
+    Frames(climb, 3);
+    EXPECT_EQ(climb.currentMovementDirection, ClimbTrigger::CLIMB_IDLE);
+    Stick(0.0f, -1.0f);
+    Frames(climb, 2);
+    EXPECT_EQ(climb.currentMovementDirection, ClimbTrigger::CLIMB_DOWN);
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_CLIMB_LADDER_DOWN_LEFT);
+}
+
+TEST_F(ClimbTriggerTest, TheSnapJumpsOnceOnTheWayUpAndBackOnceOnTheWayDown)
+{
+    Place(climb, 9.0f);
+    climb.snapPositionAndChangeCam = true;
+    climb.snapStartHeight = 1.0f;
+    climb.snapLength = 2.0f;
+    StartClimbingUp(climb);
+    struct Step
+    {
+        float height;
+        float after;
+        bool snapped;
+    } steps[] = {
+        {0.9f, 0.9f, false}, {1.2f, 3.2f, true}, {3.5f, 3.5f, true}, {3.1f, 3.1f, true}, {2.9f, 0.9f, false},
+        {0.8f, 0.8f, false},
+    };
+    for (const Step& s : steps)
+    {
+        climb.climbedDistance = Vector3(0.0f, s.height, 0.0f);
+        climb.isIdle = false;
+        climb.oneStepEnded = true;
+        const float motion = player->animationController->GetFrameMotion().y;
+        climb.UpdateClimbCore(0.0f);
+        EXPECT_NEAR(climb.climbedDistance.y, s.after + motion, 1e-4f) << s.height;
+        EXPECT_EQ(climb.hasSnappedUp, s.snapped) << s.height;
+    }
+}
+
+} // namespace
