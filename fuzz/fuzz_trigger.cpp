@@ -2,9 +2,11 @@
 // from the flash: any bytes read into any trigger class, with any starting
 // volume, must neither fault nor leave counts above their caps, and the
 // trigger must still run its frame afterwards.
+#include "Game/GameElements/Triggers/ContextActionTrigger.h"
 #include "Game/GameElements/Triggers/JumpTrigger.h"
 #include "Game/GameElements/Triggers/TriggerElement.h"
 #include "Game/GameElements/Triggers/TriggerShape.h"
+#include "Game/GameElements/Triggers/TruckQuickTrigger.h"
 #include "Game/GameElements/Triggers/WindBlowTriggers.h"
 #include "Library/File/MemFile.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -30,7 +32,7 @@ public:
 
 std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
 {
-    switch (which % 5)
+    switch (which % 7)
     {
     case 0:
         return std::make_unique<TriggerShape>();
@@ -40,6 +42,10 @@ std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
         return std::make_unique<JumpTrigger>();
     case 3:
         return std::make_unique<WindBlowSafeZone>();
+    case 4:
+        return std::make_unique<ContextActionTrigger>();
+    case 5:
+        return std::make_unique<TruckQuickTrigger>();
     default:
         return std::make_unique<WindBlowDeathTrigger>();
     }
