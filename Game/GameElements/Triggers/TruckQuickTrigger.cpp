@@ -37,13 +37,6 @@ void TruckPlayAnimation(Player& player, PlayerAnimationController::AnimationId i
         player.animationController->PlayAnimation(id, force);
 }
 
-float TruckRate(const ShakeMotionInput* shake)
-{
-    float rate = 0.0f;
-    if (shake != nullptr)
-        shake->GetInputsPerSecond(rate);
-    return rate;
-}
 } // namespace
 
 TruckQuickTrigger::TruckQuickTrigger()
@@ -173,7 +166,7 @@ void TruckQuickTrigger::UpdateAction(float dt)
     shakeMotionWR->Update(dt);
     shakeMotionNC->Update(dt);
     runTimer += dt;
-    const float rate = std::min(TruckRate(shakeMotionWR.get()), TruckRate(shakeMotionNC.get()));
+    const float rate = ShakeMotionInput::GetSmallerInputsPerSecond(shakeMotionWR.get(), shakeMotionNC.get());
     if (rate < necessaryInputsPerSecond)
         belowNecessaryInputsTimer += dt;
     bool walking = false;
