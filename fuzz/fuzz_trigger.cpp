@@ -4,9 +4,11 @@
 // trigger must still run its frame afterwards.
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
+#include "Game/GameElements/Triggers/ContextActionTrigger.h"
 #include "Game/GameElements/Triggers/JumpTrigger.h"
 #include "Game/GameElements/Triggers/TriggerElement.h"
 #include "Game/GameElements/Triggers/TriggerShape.h"
+#include "Game/GameElements/Triggers/TruckQuickTrigger.h"
 #include "Game/GameElements/Triggers/WindBlowTriggers.h"
 #include "Library/File/MemFile.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -32,7 +34,7 @@ public:
 
 std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
 {
-    switch (which % 7)
+    switch (which % 9)
     {
     case 0:
         return std::make_unique<TriggerShape>();
@@ -43,8 +45,12 @@ std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
     case 3:
         return std::make_unique<WindBlowSafeZone>();
     case 4:
-        return std::make_unique<WindBlowDeathTrigger>();
+        return std::make_unique<ContextActionTrigger>();
     case 5:
+        return std::make_unique<TruckQuickTrigger>();
+    case 6:
+        return std::make_unique<WindBlowDeathTrigger>();
+    case 7:
         // "ClimbTrigger" with its sections, the preload module nested.
         return std::make_unique<ClimbTrigger>();
     default:

@@ -2,6 +2,8 @@
 
 #include "Library/Input/InputController.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -111,4 +113,15 @@ bool ShakeMotionInput::GetInputsPerSecond(float& out) const
         }
     }
     return true;
+}
+
+float ShakeMotionInput::GetSmallerInputsPerSecond(const ShakeMotionInput* first, const ShakeMotionInput* second)
+{
+    float a = 0.0f;
+    float b = 0.0f;
+    if (first != nullptr)
+        first->GetInputsPerSecond(a);
+    if (second != nullptr)
+        second->GetInputsPerSecond(b);
+    return std::min(a, b);
 }

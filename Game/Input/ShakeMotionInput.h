@@ -33,6 +33,9 @@ public:
     void Update(float dt);
     // Peaks within the last second; always returns true.
     bool GetInputsPerSecond(float& out) const;
+    // The smaller rate of two counters (a missing one counts 0): games that
+    // need both controllers shaken.
+    static float GetSmallerInputsPerSecond(const ShakeMotionInput* first, const ShakeMotionInput* second);
 
     // The action number this input reads.
     int GetInputId() const { return inputId; }

@@ -107,12 +107,7 @@ void BaseActionTrigger::SwitchToContext()
         player->ForcePosition(startPosition);
         player->ForceAngleY(Math::GetAngleY(startRotation));
     }
-    if (CameraElement* camera = ResolveCameraElement(cameraGameElement))
-    {
-        camera->SetActive(true);
-        CameraManager::Instance().PushCameraAndSetActive(camera->GetCamera(), false, 0.0f, 0, ACTION_CAMERA_MAX_ANGLE,
-                                                         0.0f, 0.0f);
-    }
+    PushActionCamera();
     if (player != nullptr)
         player->EnterContextActionState(true);
     RegisterSyncListener();
@@ -120,16 +115,31 @@ void BaseActionTrigger::SwitchToContext()
     SetState(STATE_PREPARE);
 }
 
-void BaseActionTrigger::SwitchFromContext()
+void BaseActionTrigger::PushActionCamera()
 {
-    if (Player* player = Player::singletonPointer)
-        player->LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);
-    UnregisterSyncListener();
+    if (CameraElement* camera = ResolveCameraElement(cameraGameElement))
+    {
+        camera->SetActive(true);
+        CameraManager::Instance().PushCameraAndSetActive(camera->GetCamera(), false, 0.0f, 0, ACTION_CAMERA_MAX_ANGLE,
+                                                         0.0f, 0.0f);
+    }
+}
+
+void BaseActionTrigger::PopActionCamera()
+{
     if (CameraElement* camera = ResolveCameraElement(cameraGameElement))
     {
         camera->SetActive(false);
         CameraManager::Instance().PopCamera(camera->GetCamera(), false, 0.0f, ACTION_CAMERA_MAX_ANGLE, 0.0f, 0.0f);
     }
+}
+
+void BaseActionTrigger::SwitchFromContext()
+{
+    if (Player* player = Player::singletonPointer)
+        player->LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);
+    UnregisterSyncListener();
+    PopActionCamera();
     SendMinigameEvent(MINIGAME_ENDED);
     SetState(STATE_IDLE);
 }
@@ -145,19 +155,29 @@ void BaseActionTrigger::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("BaseActionTrigger", name);
     TriggerElement::Serialize(serializer, name);
-    serializer->Update("Start Position", &startPosition);
-    serializer->Update("Start Rotation", &startRotation);
-    serializer->Update("Target Position", &targetPosition);
-    serializer->Update("Target Rotation", &targetRotation);
-    serializer->Section("Camera", name);
-    serializer->Update("camera", cameraGameElement);
-    serializer->SectionEnd();
+    SerializePlacements(serializer);
+    SerializeCamera(serializer, name);
     serializer->SectionEnd();
     if (serializer->IsReading())
     {
         Destroy();
         Create();
     }
+}
+
+void BaseActionTrigger::SerializePlacements(Serializer* serializer)
+{
+    serializer->Update("Start Position", &startPosition);
+    serializer->Update("Start Rotation", &startRotation);
+    serializer->Update("Target Position", &targetPosition);
+    serializer->Update("Target Rotation", &targetRotation);
+}
+
+void BaseActionTrigger::SerializeCamera(Serializer* serializer, const char* name)
+{
+    serializer->Section("Camera", name);
+    serializer->Update("camera", cameraGameElement);
+    serializer->SectionEnd();
 }
 
 void BaseActionTrigger::SerializeSaveData(Serializer* serializer, const char* name)

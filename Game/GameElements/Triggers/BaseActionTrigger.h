@@ -82,6 +82,12 @@ protected:
 
     void RegisterSyncListener();
     void UnregisterSyncListener();
+    // The camera element, when it resolves, for the time of the action.
+    void PushActionCamera();
+    void PopActionCamera();
+    // The keys of the start and target placements, and the camera's section.
+    void SerializePlacements(Serializer* serializer);
+    void SerializeCamera(Serializer* serializer, const char* name);
 
 private:
     bool isSyncListener = false;

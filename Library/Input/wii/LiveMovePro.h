@@ -67,6 +67,8 @@ public:
     bool IsInitialised() const { return accelWR != nullptr && accelNC != nullptr; }
     bool IsAutomaticClassificationOn() const { return doAutomaticClassification; }
     LiveMoveClassifier* GetActiveClassifier() const { return activeClassifier; }
+    LiveMoveMoveTree* GetActiveMoveTreeWR() const { return activeMoveTreeWR; }
+    LiveMoveMoveTree* GetActiveMoveTreeNC() const { return activeMoveTreeNC; }
 
 private:
     static void* LiveMoveMalloc(uint32_t size);

@@ -136,13 +136,16 @@ inline std::vector<uint8_t> Classifier(int axis)
 class Disc
 {
 public:
-    Disc()
+    // Extra clips join the library beside the figure's own.
+    explicit Disc(const std::vector<Clip>& extraClips = {})
     {
         AssetManager::Instance().Init();
         AnimationSystem::Instance().Init();
         disc.Put("Data/Common/Characters/PC/Meshes/dravin_model.gr2", Rig());
         std::string library = "<AnimationLibrary model=\"dravin_model\">\n";
-        for (const Clip& clip : Clips())
+        std::vector<Clip> clips = Clips();
+        clips.insert(clips.end(), extraClips.begin(), extraClips.end());
+        for (const Clip& clip : clips)
         {
             library += std::string("<Animation name=\"") + clip.name + "\" speed=\"1\" mode=\"2\" fileName=\"[CP]/Anims/" +
                        clip.name + "\"";
@@ -192,6 +195,7 @@ public:
 class PlayerFigureTest : protected PlayerFigure::Disc, public PlayerTest
 {
 protected:
+    explicit PlayerFigureTest(const std::vector<PlayerFigure::Clip>& extraClips = {}) : Disc(extraClips) {}
     // One frame of dt on the frame clock as well (states that run on the
     // unscaled frame time read it there), the controllers at rest.
     void Frame(float dt, int frames = 1)

@@ -1,0 +1,253 @@
+// The running game: the shake rate of the slower controller sets the walk or
+// the run and its speed, too long below the required rate loses, the last
+// node of the path wins, progress and node reports never go back, and the
+// scripts' pause and start switches.
+#include "Game/GameElements/Triggers/TruckQuickTrigger.h"
+#include "Game/Physics/StaticTriangleMesh.h"
+#include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/AnimationSystem/AnimationSequence.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/GenericFactory.h"
+#include "tests/Game/Player/PlayerFigureFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tools/Builders/ColbinWriter.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Codes = std::vector<int>;
+constexpr int WIIMOTE_ACCEL_Y = 168;
+constexpr int NUNCHUK_ACCEL_Y = 173;
+
+class RecordingTruck : public TruckQuickTrigger
+{
+public:
+    void OnEvent(const GameEvent& event) override
+    {
+        if (event.type == GameEvent::TYPE_MINIGAME_EVENT)
+            codes.push_back(event.parameter.GetInt());
+        if (event.type == GameEvent::TYPE_PATH_NODE_REACHED)
+            nodes.push_back(event.parameter.GetInt());
+        TruckQuickTrigger::OnEvent(event);
+    }
+    Codes codes;
+    std::vector<int> nodes;
+};
+
+const std::vector<PlayerFigure::Clip>& TruckClips()
+{
+    static const std::vector<PlayerFigure::Clip> clips = {{"walk", 1.0f}, {"mini_running", 1.0f}};
+    return clips;
+}
+
+using SerializationTest::StringFile;
+
+class TruckTest : public PlayerFigureTest
+{
+protected:
+    TruckTest() : PlayerFigureTest(TruckClips())
+    {
+        Hud::Instance().Init();
+        // Read from level text: a path of three nodes 3 apart along +Z from
+        // the origin, a generous allowance unless a test narrows it.
+        RecordingTruck written;
+        written.spline.AddPoints(3);
+        written.firstPartMaximumTimeBelowNecessaryInputs = 100.0f;
+        StringFile out;
+        {
+            AsciiSerializer writer(&out, true);
+            written.Serialize(&writer, "Truck");
+        }
+        StringFile in(out.text);
+        AsciiSerializer reader(&in, false);
+        truck.Serialize(&reader, "Truck");
+        player->SetPosition(Vector3::ZERO);
+    }
+
+    // One frame; each controller shaken (its value flips every frame) or still.
+    void Frame(float dt, bool remote, bool nunchuk)
+    {
+        flip = -flip;
+        mapper.values[WIIMOTE_ACCEL_Y] = remote ? flip : 0.0f;
+        mapper.values[NUNCHUK_ACCEL_Y] = nunchuk ? flip : 0.0f;
+        truck.Update(dt);
+        AnimationSystem::Instance().Update(dt);
+    }
+    void Start()
+    {
+        truck.parameters.SetValue(TruckQuickTrigger::PARAM_FORCE_START, true);
+        Frame(0.05f, true, true);
+        Frame(0.05f, true, true);
+        ASSERT_EQ(truck.GetState(), BaseActionTrigger::STATE_ACTION);
+    }
+    static AnimationSequence* Sequence(const char* name)
+    {
+        return AnimationSystem::Instance().GetLibrary("PC")->GetSequence<AnimationSequence>(name);
+    }
+    const char* StartSequence() const { return AnimationSystem::Instance().GetCurrentStartSequence(player->GetModel()); }
+    bool GestureShown() const
+    {
+        const HudGesture* gesture = Hud::Instance().gestureRightSide;
+        return gesture->isVisible && !gesture->shouldFadeOut;
+    }
+
+    RecordingTruck truck;
+    float flip = 3.0f;
+};
+
+TEST_F(TruckTest, MadeByTheFactoryWithThePathFromTheLevel)
+{
+    std::unique_ptr<GameElement> made(GenericFactory<GameElement>::Instance()->Create("TruckQuickTrigger", true));
+    EXPECT_NE(dynamic_cast<TruckQuickTrigger*>(made.get()), nullptr);
+    ASSERT_EQ(truck.spline.GetNodeCount(), 3u);
+    EXPECT_EQ(truck.GetSubPosition(5), Vector3(0, 0, 6)) << "the nodes follow the three placements";
+    EXPECT_FLOAT_EQ(truck.firstPartMaximumTimeBelowNecessaryInputs, 100.0f);
+}
+
+TEST_F(TruckTest, TheSlowerControllersRateChoosesTheWalkOrTheRunAndItsSpeed)
+{
+    const struct
+    {
+        float rate;
+        bool walking;
+        float speed;
+    } cases[] = {{0, true, 0.8f}, {2, true, 1.05f}, {3, false, 0.875f}, {12, false, 2.0f}, {40, false, 2.0f}};
+    for (const auto& c : cases)
+    {
+        bool walking = !c.walking;
+        EXPECT_FLOAT_EQ(truck.SpeedForRate(c.rate, walking), c.speed) << c.rate;
+        EXPECT_EQ(walking, c.walking) << c.rate;
+    }
+
+    Start();
+    EXPECT_EQ(player->contextActions.size(), 1u);
+    for (int frame = 0; frame < 20; ++frame)
+        Frame(0.05f, true, true);
+    EXPECT_TRUE(GestureShown());
+    EXPECT_STREQ(StartSequence(), "mini_running");
+    EXPECT_FLOAT_EQ(Sequence("mini_running")->GetSpeed(), 2.0f);
+    // The still controller's recent swings count until the last second holds none.
+    for (int frame = 0; frame < 40; ++frame)
+        Frame(0.05f, true, false);
+    EXPECT_STREQ(StartSequence(), "walk") << "one controller counts as none";
+    EXPECT_FLOAT_EQ(Sequence("walk")->GetSpeed(), 0.8f);
+}
+
+TEST_F(TruckTest, TooLongBelowTheRequiredRateLosesUnlessTheEndCameFirst)
+{
+    const struct
+    {
+        const char* what;
+        int framesToTheEnd;
+        Codes codes;
+    } cases[] = {
+        {"the allowance runs out after 2 s", 99, {0, 2, 1}},
+        {"the end reached at 2 s", 8, {0, 3, 1}},
+        {"the end reached in the frame the allowance runs out", 9, {0, 2, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        truck.Reset();
+        truck.codes.clear();
+        truck.firstPartMaximumTimeBelowNecessaryInputs = 2.0f;
+        player->SetPosition(Vector3::ZERO);
+        Start();
+        truck.codes.clear();
+        truck.codes.push_back(0);
+        for (int frame = 1; frame <= 9; ++frame)
+        {
+            player->SetPosition(Vector3(0, 0, frame < c.framesToTheEnd ? 1.0f : 6.0f));
+            Frame(0.25f, true, false);
+        }
+        Frame(0.25f, true, false);
+        EXPECT_EQ(truck.codes, c.codes) << c.what;
+        EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_IDLE) << c.what;
+        EXPECT_TRUE(player->contextActions.empty()) << c.what;
+    }
+}
+
+TEST_F(TruckTest, ProgressAndNodeReportsNeverGoBack)
+{
+    Start();
+    const float zs[] = {1.0f, 3.5f, 0.5f, 2.0f, 3.5f, 6.0f};
+    for (float z : zs)
+    {
+        player->SetPosition(Vector3(0, 0, z));
+        Frame(0.05f, true, true);
+    }
+    EXPECT_EQ(truck.nodes, (std::vector<int>{1, 2, 3})) << "walking back reports nothing";
+    EXPECT_NEAR(truck.oldT, 6.0f, 1e-3f);
+    EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_FINISH);
+    EXPECT_TRUE(truck.succesful);
+}
+
+TEST_F(TruckTest, APauseFreezesTheRunAndHoldsTheHandBack)
+{
+    Start();
+    player->SetPosition(Vector3(0, 0, 1));
+    for (int frame = 0; frame < 20; ++frame)
+        Frame(0.05f, true, true);
+    AnimationSequence* running = Sequence("mini_running");
+    ASSERT_STREQ(StartSequence(), "mini_running");
+    truck.parameters.SetValue(TruckQuickTrigger::PARAM_PAUSED, true);
+    const float belowBefore = truck.belowNecessaryInputsTimer;
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.05f, false, false);
+    EXPECT_FLOAT_EQ(running->GetSpeed(), 0.0f);
+    EXPECT_FALSE(GestureShown());
+    EXPECT_FLOAT_EQ(truck.belowNecessaryInputsTimer, belowBefore) << "no run while paused";
+    truck.parameters.SetValue(TruckQuickTrigger::PARAM_PAUSED, false);
+    Frame(0.05f, true, true);
+    EXPECT_FLOAT_EQ(running->GetSpeed(), 2.0f) << "the speed from before the pause";
+    EXPECT_TRUE(GestureShown());
+
+    player->SetPosition(Vector3(0, 0, 6));
+    Frame(0.05f, true, true);
+    ASSERT_EQ(truck.GetState(), BaseActionTrigger::STATE_FINISH);
+    truck.parameters.SetValue(TruckQuickTrigger::PARAM_PAUSED, true);
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(0.05f, false, false);
+    EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_FINISH);
+    EXPECT_EQ(truck.codes, (Codes{0, 3}));
+    truck.parameters.SetValue(TruckQuickTrigger::PARAM_PAUSED, false);
+    Frame(0.05f, false, false);
+    EXPECT_EQ(truck.codes, (Codes{0, 3, 1}));
+    EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_IDLE);
+}
+
+TEST_F(TruckTest, ForceStartStartsOnlyWhenIdleAndIsAlwaysCleared)
+{
+    Start();
+    EXPECT_EQ(truck.codes, Codes{0});
+    truck.parameters.SetValue(TruckQuickTrigger::PARAM_FORCE_START, true);
+    Frame(0.05f, true, true);
+    EXPECT_FALSE(truck.parameters.GetBool(TruckQuickTrigger::PARAM_FORCE_START));
+    Frame(0.05f, true, true);
+    EXPECT_EQ(truck.codes, Codes{0}) << "no second start during the run";
+    EXPECT_EQ(truck.GetState(), BaseActionTrigger::STATE_ACTION);
+}
+
+TEST_F(TruckTest, TheRayKeepsThePlayerOnTheFloor)
+{
+    Physics& physics = Physics::Instance();
+    physics.Init();
+    ColbinMesh floor;
+    floor.AddFloor(-5, -5, 5, 10, 0.5f);
+    const std::vector<uint8_t> file = BuildColbin(floor, {});
+    StaticTriangleMesh mesh(file.data(), file.size(), "floor.colbin");
+    ASSERT_TRUE(mesh.IsLoaded());
+    physics.AddStaticTriangleMesh(&mesh);
+    Start();
+    player->SetPosition(Vector3(0.2f, 0.0f, 1.0f));
+    Frame(0.05f, true, true);
+    EXPECT_NEAR(player->GetPosition().y, 0.5f, 1e-4f);
+    EXPECT_NEAR(player->GetPosition().z, 1.0f, 1e-4f);
+    physics.RemoveStaticTriangleMesh(&mesh);
+    physics.Exit();
+}
+
+} // namespace
