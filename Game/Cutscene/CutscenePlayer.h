@@ -1,53 +1,66 @@
 #pragma once
-// The cutscene player. Least body until it is built: the fields the file,
-// loading and main-program code read, and a Play that records the request.
-// Header-only, so that the engine library can read the fields without
-// linking the game.
+// Full-screen cutscenes: fades picture and sound out to a colour, plays the
+// video with subtitles while the game is paused, then fades back into the
+// game or switches to the next state (a level, the main menu, the credits).
 
 #include "Library/Base/Object.h"
 #include "Library/Base/Singleton.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Util/Color.h"
+#include "Library/Util/FRect.h"
 #include "Library/Util/String.h"
+
+class BinkHandle;
+class SubtitlePlayer;
 
 class CutscenePlayer : public Singleton<CutscenePlayer>, public Object
 {
 public:
-    void Init() { CallTrace::Record("CutscenePlayer::Init"); }
-    void Exit() { CallTrace::Record("CutscenePlayer::Exit"); }
-    void Reset() { CallTrace::Record("CutscenePlayer::Reset"); }
-    void Update(float) { CallTrace::Record("CutscenePlayer::Update"); }
-    void Render() { CallTrace::Record("CutscenePlayer::Render"); }
-
-    // Refused while a cutscene is requested or playing; otherwise the request
-    // is stored and `parametersChanged` set.
-    bool Play(const char* videoFilename, float fadeOutTime_, const Color& fadeOutColor_, float fadeInTime_,
-              const Color& fadeInColor_, int nextLevelId_)
+    enum State
     {
-        CallTrace::Record("CutscenePlayer::Play");
-        if (IsCutsceneRequestedOrPlaying())
-            return false;
-        videoName = videoFilename;
-        fadeOutTime = fadeOutTime_;
-        fadeOutColor = fadeOutColor_;
-        fadeInTime = fadeInTime_;
-        fadeInColor = fadeInColor_;
-        nextLevelId = nextLevelId_;
-        parametersChanged = true;
-        return true;
-    }
+        STATE_IDLE = 0,
+        STATE_FADE_OUT = 1,
+        STATE_PLAY_VIDEO = 2,
+        STATE_FADE_IN = 3,
+    };
+    // Level ids with a meaning of their own.
+    static constexpr int LEVEL_NONE = -1;
+    static constexpr int LEVEL_MAIN_MENU = 88888;
+    static constexpr int LEVEL_CREDITS = 99999;
 
-    bool IsCutsceneRequestedOrPlaying() const { return parametersChanged || state != 0; }
+    CutscenePlayer() = default;
+    ~CutscenePlayer() override;
 
-    // A cutscene counts as requested or playing when either is set.
-    bool parametersChanged = false; // a cutscene has been requested
-    int state = 0;                  // 0: no cutscene video runs; 2: a video cutscene runs
-    bool endCutscene = false;       // set to end the running cutscene
+    void Init();
+    void Exit();
+    void Reset();
+    // Dropped while busy or with videos switched off.
+    void Play(const char* videoFilename, float fadeOutTime_, const Color& fadeOutColor_, float fadeInTime_,
+              const Color& fadeInColor_, int nextLevelId_);
+    void Update(float dt);
+    void Render();
+    String BuildVideoPath(const char* name) const;
+    void Serialize(Serializer* serializer, const char* name) override;
 
+    bool IsCutsceneRequestedOrPlaying() const { return parametersChanged || state != STATE_IDLE; }
+
+    SubtitlePlayer* subtitlePlayer = nullptr;
+    float fader = 0.0f;
     String videoName;
+    BinkHandle* video = nullptr;
+    State state = STATE_IDLE;
     float fadeOutTime = 0.0f;
-    Color fadeOutColor;
+    Color fadeOutColor = Color::BLACK;
     float fadeInTime = 0.0f;
-    Color fadeInColor;
-    int nextLevelId = -1;
+    Color fadeInColor = Color::BLACK;
+    int nextLevelId = LEVEL_NONE;
+    FRect subtitleArea{50.0f, 500.0f, 500.0f, 150.0f};
+    bool parametersChanged = false;
+    bool endCutscene = false;
+
+private:
+    void OnParametersSet();
+    void StartVideo();
+    void EndVideo();
+    void SwitchLevel();
+    void ReleaseVideo();
 };

@@ -66,7 +66,7 @@ namespace
 // A video cutscene owns the screen.
 bool IsVideoCutsceneRunning()
 {
-    return CutscenePlayer::Instance().state == 2;
+    return CutscenePlayer::Instance().state == CutscenePlayer::STATE_PLAY_VIDEO;
 }
 
 // The archives are optional (their files may lie loose on the disc), but one

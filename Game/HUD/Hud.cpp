@@ -684,12 +684,8 @@ void Hud::Update(float deltaTime)
         EndPersistentGodTextDisplay();
 }
 
-void Hud::Render()
+void Hud::PushLayout(MenuRectStack& stack)
 {
-    // The whole reference state comes back at the end.
-    Align2d::ReferenceScreenScope saved(Align2d::referenceSize.x, Align2d::referenceSize.y, Align2d::currentSize.x,
-                                        Align2d::currentSize.y);
-    MenuRectStack stack;
     const FRect layout = Align2d::ConvertRect(FRect(0.0f, 0.0f, 800.0f, 600.0f), Align2d::COORD_ALIGN_CENTER,
                                               Align2d::COORD_ALIGN_CENTER, Align2d::SIZE_ALIGN_FULLSCREEN,
                                               Align2d::SIZE_ALIGN_FULLSCREEN);
@@ -700,6 +696,15 @@ void Hud::Render()
                                                  Align2d::SIZE_SCALE_UNIFORM);
     stack.Push(MenuRect(reference, 0.0f));
     Align2d::SetReferenceScreen(1024.0f, 576.0f, reference.width, reference.height);
+}
+
+void Hud::Render()
+{
+    // The whole reference state comes back at the end.
+    Align2d::ReferenceScreenScope saved(Align2d::referenceSize.x, Align2d::referenceSize.y, Align2d::currentSize.x,
+                                        Align2d::currentSize.y);
+    MenuRectStack stack;
+    PushLayout(stack);
 
     const bool menuVisible = MenuManager::Instance().IsMenuVisible();
     const Player* player = Player::singletonPointer;

@@ -58,6 +58,10 @@ public:
     void OnLevelExit();
     void Update(float deltaTime);
     void Render();
+    // The HUD's rectangles: the 800 x 600 layout over the full screen, then the
+    // 1024 x 576 reference screen centred in it (the reference screens are
+    // left set; the caller keeps the previous ones).
+    static void PushLayout(MenuRectStack& stack);
 
     // ---- Items ----
     HudItem* CreateItem(const HudItemType& type, const char* name);

@@ -42,7 +42,7 @@ VisualFxImageSpace::~VisualFxImageSpace()
 
 bool VisualFxImageSpace::IsVideoPlaying()
 {
-    return CutscenePlayer::Instance().state == 2;
+    return CutscenePlayer::Instance().state == CutscenePlayer::STATE_PLAY_VIDEO;
 }
 
 void VisualFxImageSpace::Init()

@@ -332,7 +332,7 @@ void VisualFxSensing::HandleSkydomeFog(Color& color, RenderStatesBuffer* buffer)
 
 void VisualFxSensing::RenderEnemies()
 {
-    if (CutscenePlayer::Instance().state == 2)
+    if (CutscenePlayer::Instance().state == CutscenePlayer::STATE_PLAY_VIDEO)
         return;
     EnemyRendering::RenderQueuedParticles(GeParticleSystem::RENDER_AFTER_ENEMIES);
 }

@@ -1,6 +1,8 @@
 // The whole boot on an empty data root: the platform start-up and the main
 // program's Init, in order, up to the title screen; and the game executable
 // run end to end with an input script.
+#include "Game/Bink/BinkPlayer.h"
+#include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/SaveGame/SaveGameManager.h"
 #include "Game/Physics/Physics.h"
 #include "Console/DVD/DVD.h"
@@ -180,8 +182,8 @@ TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
     EXPECT_TRUE(LogoScreen::exitCalled);
     EXPECT_FALSE(LogoScreen::isActive);
     EXPECT_NE(HomeButton::Instance().GetDataInfo().mem, nullptr);
-    // The systems that still record their calls did so in the steps' order.
-    ExpectInOrder({"BinkPlayer::Init", "CutscenePlayer::Init"});
+    EXPECT_TRUE(BinkPlayer::Instance().isInitialised);
+    EXPECT_NE(CutscenePlayer::Instance().subtitlePlayer, nullptr);
     EXPECT_NE(ClimbTrigger::cliffhangerCam, nullptr) << "the climbing cameras joined the global cast";
     const std::vector<TextureManager::LoadRequest>& loads = TextureManager::Instance().requests;
     EXPECT_TRUE(std::any_of(loads.begin(), loads.end(),

@@ -33,6 +33,8 @@
 //                                         animation kit from their text form (tools/Builders/AnimationText.h)
 //   datatool stream SECONDS OUT           writes a silent stand-in stream that the sound kit plays for
 //                                         SECONDS (its length in bytes at the kit's rate)
+//   datatool video IN.txt OUT.bik         writes a video of the video kit from its text form
+//                                         (tools/Builders/VideoFileWriter.h)
 
 #include "Console/Kits/Sound/SoundKitHost.h"
 #include "tools/Builders/AnimationLibrarySeeds.h"
@@ -73,6 +75,7 @@
 #include "tools/Builders/SoundProjectText.h"
 #include "tools/Builders/SoundProjectWriter.h"
 #include "tools/Builders/TextSeeds.h"
+#include "tools/Builders/VideoFileWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,7 +105,8 @@ int Usage()
                          "  datatool soundproject IN.txt OUT.fev\n"
                          "  datatool classifier IN.txt OUT.lmc\n"
                          "  datatool anim IN.txt OUTDIR\n"
-                         "  datatool stream SECONDS OUT\n");
+                         "  datatool stream SECONDS OUT\n"
+                         "  datatool video IN.txt OUT.bik\n");
     return 2;
 }
 
@@ -257,6 +261,8 @@ int Seeds(const std::string& dir)
         {"ghost_entity", MakeGhostEntitySeeds()},
         {"wind_profile", MakeWindProfileSeeds()},
         {"irradiance", MakeIrradianceSeeds()},
+        {"video", MakeVideoSeeds()},
+        {"subtitles", MakeSubtitleSeeds()},
         {"font_file", MakeFontFileSeeds()},
         {"font_sheet", MakeFontSheetSeeds()},
         {"text_table", MakeTextTableSeeds()},
@@ -313,6 +319,25 @@ int Shadow(const std::string& in, const std::string& out)
         return 1;
     }
     const std::vector<uint8_t> file = writer.Build();
+    if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
+int Video(const std::string& in, const std::string& out)
+{
+    std::vector<unsigned char> bytes;
+    if (!ReadHostFile(in, bytes))
+        return Fail("cannot read " + in);
+    VideoDesc video;
+    std::vector<std::string> errors;
+    if (!ParseVideoText(std::string(bytes.begin(), bytes.end()), in, video, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> file = WriteVideoFile(video);
     if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
         return Fail("cannot write " + out);
     return 0;
@@ -563,5 +588,7 @@ int main(int argc, char** argv)
         return SoundProject(argv[2], argv[3]);
     if (command == "stream" && argc == 4)
         return Stream(argv[2], argv[3]);
+    if (command == "video" && argc == 4)
+        return Video(argv[2], argv[3]);
     return Usage();
 }

@@ -168,7 +168,7 @@ TEST_F(PauseMenuTest, ThePauseMenuStaysClosedWhileAnyConditionFails)
     };
     const Blocker blockers[] = {
         {"no pause action", [this](bool on) { mapper.actions[BaseState::ACTION_PAUSE] = on ? 0.0f : 1.0f; }},
-        {"cutscene", [](bool on) { CutscenePlayer::Instance().state = on ? 2 : 0; }},
+        {"cutscene", [](bool on) { CutscenePlayer::Instance().state = on ? CutscenePlayer::STATE_PLAY_VIDEO : CutscenePlayer::STATE_IDLE; }},
         {"cutscene requested", [](bool on) { CutscenePlayer::Instance().parametersChanged = on; }},
         {"saving",
          [](bool on) {

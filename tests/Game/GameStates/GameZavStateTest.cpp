@@ -527,7 +527,7 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldTheEffectsAndTheHud)
     const uint32_t fogBefore = RenderStatesCache::Get(RenderStates::FOG);
     for (int video = 0; video < 2; ++video)
     {
-        CutscenePlayer::Instance().state = video ? 2 : 0;
+        CutscenePlayer::Instance().state = video ? CutscenePlayer::STATE_PLAY_VIDEO : CutscenePlayer::STATE_IDLE;
         CallTrace::Clear();
         Hud::Instance().cinematicBarsFader.SetFade(0.5f);
         ::Render2d::Instance().TakeQuads();
@@ -553,7 +553,7 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldTheEffectsAndTheHud)
         EXPECT_EQ(RenderStatesCache::Get(RenderStates::FOG), fogBefore)
             << "the fog is restored after the frame";
     }
-    CutscenePlayer::Instance().state = 0;
+    CutscenePlayer::Instance().state = CutscenePlayer::STATE_IDLE;
     Hud::Instance().cinematicBarsFader.SetFade(0.0f);
 }
 

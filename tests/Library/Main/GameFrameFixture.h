@@ -196,10 +196,9 @@ protected:
         // The sound engine runs, and switches find the event project on the disc.
         WriteTestSoundProject(disc);
         DVDSetRoot(disc.String().c_str());
-        BinkPlayer::Instance().isPaused = false;
         BinkPlayer::Instance().isMuted = false;
         BinkPlayer::Instance().isPlaying = false;
-        CutscenePlayer::Instance().state = 0;
+        CutscenePlayer::Instance().state = CutscenePlayer::STATE_IDLE;
         CutscenePlayer::Instance().parametersChanged = false;
         TimeInfo::Instance().Reset();
         ScopedReportCapture quiet; // the menu's files are not on the disc

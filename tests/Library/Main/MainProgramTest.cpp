@@ -2,6 +2,9 @@
 
 #include "Console/HBM/HBMHost.h"
 #include "Console/Kits/Sound/SoundKitHost.h"
+#include "Console/Kits/Video/VideoKitHost.h"
+#include "Game/Bink/BinkPlayer.h"
+#include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/GameStates/SystemMessageState.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
@@ -10,11 +13,47 @@
 #include "Library/Math/Random.h"
 #include "Library/Text/TextManager.h"
 #include "tests/Library/Main/GameFrameFixture.h"
+#include "tests/Support/ReportCapture.h"
+#include "tools/Builders/VideoFileWriter.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+
+// A short video playing through the video player (its frames have no
+// image-space target here), released with the player's state afterwards.
+class ScopedClip
+{
+public:
+    explicit ScopedClip(const TempFolder& disc)
+    {
+        VideoDesc clip;
+        clip.width = 16;
+        clip.height = 16;
+        clip.frames.resize(30);
+        const std::vector<uint8_t> bytes = WriteVideoFile(clip);
+        disc.Write("clip.bik", std::string(bytes.begin(), bytes.end()));
+        DVDSetRoot(disc.String().c_str());
+        BinkPlayer& video = BinkPlayer::Instance();
+        video.Init();
+        handle = video.OpenBinkFile("clip.bik");
+    }
+    ~ScopedClip()
+    {
+        BinkPlayer& video = BinkPlayer::Instance();
+        video.ReleaseBinkFile(handle);
+        video.isMuted = false;
+        video.Exit();
+    }
+    ScopedClip(const ScopedClip&) = delete;
+    ScopedClip& operator=(const ScopedClip&) = delete;
+
+    bool IsPaused() const { return handle && VideoKitHost::IsPaused(handle->binkHandle); }
+
+    ScopedReportCapture quiet;
+    BinkHandle* handle = nullptr;
+};
 
 using MainProgramFrameTest = GameFrameTest;
 
@@ -50,23 +89,35 @@ TEST_F(MainProgramFrameTest, APausedFrameRepeatsTheRandomSequenceOfTheFrameBefor
 TEST_F(MainProgramFrameTest, SystemMessagePauseStopsSoundVideoAndFaderUpdates)
 {
     Enter("TestState");
-    CallTrace::Clear();
+    // A video plays and a cutscene fades out.
+    ScopedClip clip(disc);
+    ASSERT_NE(clip.handle, nullptr);
+    CutscenePlayer& cutscene = CutscenePlayer::Instance();
+    cutscene.state = CutscenePlayer::STATE_FADE_OUT;
+    cutscene.videoName = "clip";
+    cutscene.fadeOutTime = 100.0f;
+    cutscene.fader = 0.0f;
     // The sound engine's update is the kit's.
     int kitUpdates = SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE);
     program.Update(FRAME);
     EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE), kitUpdates + 1);
-    EXPECT_EQ(CallTrace::Count("BinkPlayer::Update"), 1);
+    EXPECT_EQ(VideoKitHost::DecodedFrames().size(), 1u);
+    EXPECT_GT(cutscene.fader, 0.0f);
     GameSettings::Instance().SetGamePausedBecauseOfSystemMessage(true);
-    CallTrace::Clear();
     kitUpdates = SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE);
-    ScreenFader& fader = ScreenFader::Instance();
-    fader.SetAlpha(1.0f);
-    fader.Fade(0.0f, 1.0f);
+    const float fader = cutscene.fader;
+    ScreenFader& screenFader = ScreenFader::Instance();
+    screenFader.SetAlpha(1.0f);
+    screenFader.Fade(0.0f, 1.0f);
+    OSAdvanceVirtualClock(OSSecondsToTicks(0.5));
     program.Update(FRAME);
     EXPECT_EQ(SoundKitHost::CallCount(SOUNDKIT_CALL_UPDATE), kitUpdates);
-    EXPECT_EQ(CallTrace::Count("CutscenePlayer::Update"), 0);
-    EXPECT_FLOAT_EQ(fader.GetAlpha(), 1.0f) << "the fader stood still";
-    fader.SetAlpha(1.0f);
+    EXPECT_EQ(VideoKitHost::DecodedFrames().size(), 1u) << "the video stood still";
+    EXPECT_EQ(cutscene.fader, fader) << "the cutscene stood still";
+    EXPECT_FLOAT_EQ(screenFader.GetAlpha(), 1.0f) << "the fader stood still";
+    screenFader.SetAlpha(1.0f);
+    GameSettings::Instance().SetGamePausedBecauseOfSystemMessage(false);
+    cutscene.Reset();
 }
 
 // ---- HOME ----------------------------------------------------------------------------------
@@ -74,12 +125,13 @@ TEST_F(MainProgramFrameTest, SystemMessagePauseStopsSoundVideoAndFaderUpdates)
 TEST_F(MainProgramFrameTest, HomeOpensTheMenuPausesSoundAndVideoAndEndsTheUpdate)
 {
     Enter("TestState");
+    ScopedClip clip(disc);
     const int updates = g_stateLog.updates;
     mapper.actions[MainProgram::ACTION_HOME] = 1.0f;
     program.Update(FRAME);
     EXPECT_TRUE(HomeButton::Instance().IsShown());
     EXPECT_TRUE(SoundEngine::Instance().allPaused);
-    EXPECT_TRUE(BinkPlayer::Instance().isPaused);
+    EXPECT_TRUE(clip.IsPaused());
     EXPECT_TRUE(BinkPlayer::Instance().isMuted);
     EXPECT_FLOAT_EQ(program.backupMasterVolume, 1.0f);
     EXPECT_EQ(g_stateLog.updates, updates);
@@ -88,6 +140,7 @@ TEST_F(MainProgramFrameTest, HomeOpensTheMenuPausesSoundAndVideoAndEndsTheUpdate
 TEST_F(MainProgramFrameTest, AfterTheMenuClosedSoundAndVideoResume)
 {
     Enter("TestState");
+    ScopedClip clip(disc);
     mapper.actions[MainProgram::ACTION_HOME] = 1.0f;
     program.Update(FRAME);
     mapper.actions.clear();
@@ -96,7 +149,7 @@ TEST_F(MainProgramFrameTest, AfterTheMenuClosedSoundAndVideoResume)
     ASSERT_FALSE(HomeButton::Instance().IsShown());
     program.Update(FRAME);
     EXPECT_FALSE(SoundEngine::Instance().allPaused);
-    EXPECT_FALSE(BinkPlayer::Instance().isPaused);
+    EXPECT_FALSE(clip.IsPaused());
     EXPECT_FALSE(BinkPlayer::Instance().isMuted);
     EXPECT_LT(program.backupMasterVolume, 0.0f);
 }
@@ -194,13 +247,15 @@ TEST_F(MainProgramFrameTest, TheMenuOpenedThisFrameKeepsThePictureOrBlackDuringA
     HomeButton::Instance().Update(FRAME);
     program.Render();
     EXPECT_FALSE(program.isHbmActive);
-    CutscenePlayer::Instance().state = 2;
+    CutscenePlayer& cutscene = CutscenePlayer::Instance();
+    cutscene.state = CutscenePlayer::STATE_FADE_IN; // a long one
+    cutscene.fadeInTime = 100.0f;
     program.Update(FRAME);
     program.Update(FRAME);
     ASSERT_TRUE(HomeButton::Instance().IsShown());
     program.Render();
     EXPECT_EQ(HomeButton::Instance().backFlag, 1);
-    CutscenePlayer::Instance().state = 0;
+    cutscene.Reset();
 }
 
 // ---- Switching -----------------------------------------------------------------------------

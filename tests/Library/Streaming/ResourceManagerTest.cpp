@@ -112,7 +112,7 @@ protected:
         savedDevice = GraphicsManager::Instance().renderDevice;
         GraphicsManager::Instance().renderDevice = &device;
         CutscenePlayer::Instance().parametersChanged = false;
-        CutscenePlayer::Instance().state = 0;
+        CutscenePlayer::Instance().state = CutscenePlayer::STATE_IDLE;
         TimeInfo::Instance().deltaTime = 0.0f;
         g_destroyed = 0;
     }
@@ -218,11 +218,11 @@ TEST_F(ResourceManagerTest, UpdateBudgetsFromTheVirtualClockTheFrameRateTheVideo
     Manager().Update();
     EXPECT_NEAR(Manager().GetTimeForWork(), 1.0f / 25.0f - 0.0205f, 1e-4f);
 
-    CutscenePlayer::Instance().state = 2;
+    CutscenePlayer::Instance().state = CutscenePlayer::STATE_PLAY_VIDEO;
     OSAdvanceVirtualClock(OSSecondsToTicks(0.020));
     Manager().Update();
     EXPECT_EQ(Manager().GetTimeForWork(), 0.0f);
-    CutscenePlayer::Instance().state = 0;
+    CutscenePlayer::Instance().state = CutscenePlayer::STATE_IDLE;
     CutscenePlayer::Instance().parametersChanged = true;
     Manager().Update();
     EXPECT_EQ(Manager().GetTimeForWork(), 0.0f);

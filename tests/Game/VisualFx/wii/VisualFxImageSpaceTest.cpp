@@ -44,11 +44,11 @@ protected:
         fx.ResetFaders();
         fx.saturation = Color::WHITE;
         fx.screenOffset = Vector2(0.0f, 0.0f);
-        CutscenePlayer::Instance().state = 0;
+        CutscenePlayer::Instance().state = CutscenePlayer::STATE_IDLE;
     }
     void TearDown() override
     {
-        CutscenePlayer::Instance().state = 0;
+        CutscenePlayer::Instance().state = CutscenePlayer::STATE_IDLE;
         ForceFeedback::Instance().ResetRumbles();
         ForceFeedback::Instance().rumbleConfigs.clear();
         fx.rumbleTurnedOn = fx.isShaking = false;
@@ -157,14 +157,14 @@ TEST_F(VisualFxImageSpaceTest, WithEveryFaderAtZeroTheFrameStillGoesToTheBlurCop
 
 TEST_F(VisualFxImageSpaceTest, APlayingVideoSkipsTheChainAndTheSkyCopy)
 {
-    CutscenePlayer::Instance().state = 2;
+    CutscenePlayer::Instance().state = CutscenePlayer::STATE_PLAY_VIDEO;
     FlatFrame(GXColor{10, 20, 30, 255});
     GXHostTakePrimitives();
     RunChain();
     fx.OnBackgroundRendered();
     EXPECT_TRUE(GXHostTakeCopies().empty());
     EXPECT_TRUE(GXHostTakePrimitives().empty());
-    CutscenePlayer::Instance().state = 0;
+    CutscenePlayer::Instance().state = CutscenePlayer::STATE_IDLE;
     fx.OnBackgroundRendered();
     const GXCopyRecords sky = GXHostTakeCopies();
     ASSERT_EQ(sky.size(), 1u);

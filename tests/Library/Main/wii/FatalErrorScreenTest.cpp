@@ -231,6 +231,7 @@ TEST_F(FatalErrorScreenTest, RenderSilencesSoundRumbleAndVideoUntilTheNextUpdate
 {
     ForceFeedback::Instance().Init();
     ScopedSoundEngine sound;
+    BinkPlayer::Instance().Init();
     BinkPlayer::Instance().isMuted = false;
     screen.Render(FatalErrorScreen::ERROR_NAND_UNKNOWN, false);
     EXPECT_TRUE(SoundEngine::Instance().disableUntilUpdate);
@@ -241,6 +242,7 @@ TEST_F(FatalErrorScreenTest, RenderSilencesSoundRumbleAndVideoUntilTheNextUpdate
     ForceFeedback::Instance().Exit();
     SoundEngine::Instance().Update(0.0f);
     BinkPlayer::Instance().isMuted = false;
+    BinkPlayer::Instance().Exit();
     Render2d::Instance().TakeQuads();
 }
 

@@ -1,0 +1,267 @@
+// The progress commands: cutscene requests and their waits, the end of the
+// game, saving the profile from a script and the retired commands.
+#include "Game/Cutscene/CutscenePlayer.h"
+#include "Game/GameSettings.h"
+#include "Game/Script/Script.h"
+#include "Game/Script/ScriptCommands/CommandEndGame.h"
+#include "Game/Script/ScriptCommands/CommandPlayCutscene.h"
+#include "Game/Script/ScriptCommands/CommandSaveProfile.h"
+#include "Library/CommonSettings.h"
+#include "Library/File/wii/NandFile.h"
+#include "Library/Menu/MenuManager.h"
+#include "tests/Game/SaveGame/SaveGameFixture.h"
+#include "tests/Game/Script/ScriptTestClasses.h"
+#include "tests/Support/ReportCapture.h"
+#include "tools/Builders/SaveFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class ProgressCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedPlayVideos = CommonSettings::Instance().playVideos;
+        CommonSettings::Instance().playVideos = true;
+        cutscene.Reset();
+        cutscene.parametersChanged = false;
+        MainProgram::Instance().nextGame.Clear();
+    }
+    void TearDown() override
+    {
+        cutscene.Reset();
+        cutscene.parametersChanged = false;
+        CommonSettings::Instance().playVideos = savedPlayVideos;
+        MainProgram::Instance().nextGame.Clear();
+        MainProgram::Instance().nextParams.clear();
+    }
+
+    CutscenePlayer& cutscene = CutscenePlayer::Instance();
+    bool savedPlayVideos = true;
+};
+
+TEST_F(ProgressCommandTest, EachActionAsksTheCutscenePlayerItsWay)
+{
+    struct Case
+    {
+        int action, color, switchLevel;
+        bool wait;
+        const char* video;
+        float fadeIn;
+        Color out, in;
+        int level;
+    };
+    const Case cases[] = {
+        // A video into level 3: no fade back.
+        {0, 1, 1, false, "intro", 0.0f, Color::BLACK, Color::BLACK, 3},
+        {0, 1, 0, true, "intro", 2.0f, Color::BLACK, Color::BLACK, -1},
+        {1, 1, 0, true, "intro", 2.0f, Color::WHITE, Color::WHITE, -1},
+        {1, 5, 0, false, "intro", 2.0f, Color::BLACK, Color::BLACK, -1}, // colour 5 counts as black
+        {2, 1, 0, false, "", 0.0f, Color::WHITE, Color::BLACK, 3},       // switches whatever switchLevel says
+        {3, 0, 0, false, "", 0.0f, Color::BLACK, Color::BLACK, 99999},
+    };
+    for (const Case& c : cases)
+    {
+        CommandPlayCutscene command;
+        command.action.SetInt(c.action, ScriptParameter::TYPE_ENUMERATION);
+        command.color.SetInt(c.color, ScriptParameter::TYPE_ENUMERATION);
+        command.switchLevel.SetInt(c.switchLevel, ScriptParameter::TYPE_ENUMERATION);
+        command.videoName.SetString("intro");
+        command.nextLevel.SetInt(3);
+        command.fadeOutTime.SetFloat(1.5f);
+        command.fadeInTime.SetFloat(2.0f);
+        command.waitUntilFinished.SetBool(c.wait);
+        const std::string what = "action " + std::to_string(c.action) + " colour " + std::to_string(c.color);
+        EXPECT_EQ(command.Execute(),
+                  c.wait ? ScriptCommand::COMMAND_NOTYETFINISHED : ScriptCommand::COMMAND_FINISHED)
+            << what;
+        EXPECT_TRUE(cutscene.parametersChanged) << what;
+        EXPECT_STREQ(cutscene.videoName.c_str(), c.video) << what;
+        EXPECT_FLOAT_EQ(cutscene.fadeOutTime, 1.5f) << what;
+        EXPECT_FLOAT_EQ(cutscene.fadeInTime, c.fadeIn) << what;
+        EXPECT_EQ(cutscene.fadeOutColor.red, c.out.red) << what;
+        EXPECT_EQ(cutscene.fadeInColor.red, c.in.red) << what;
+        EXPECT_EQ(cutscene.nextLevelId, c.level) << what;
+        EXPECT_FALSE(command.IsFinished()) << what;
+        cutscene.Reset();
+        cutscene.parametersChanged = false;
+        EXPECT_TRUE(command.IsFinished()) << what;
+    }
+}
+
+TEST_F(ProgressCommandTest, ARequestWhileACutsceneRunsIsIgnoredAndTheWaitEndsWithIt)
+{
+    cutscene.Play("first", 1.0f, Color::BLACK, 1.0f, Color::BLACK, -1);
+    CommandPlayCutscene command;
+    command.videoName.SetString("second");
+    command.waitUntilFinished.SetBool(true);
+    EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_NOTYETFINISHED);
+    EXPECT_STREQ(cutscene.videoName.c_str(), "first");
+    EXPECT_FALSE(command.IsFinished());
+    cutscene.parametersChanged = false;
+    cutscene.state = CutscenePlayer::STATE_FADE_IN;
+    EXPECT_FALSE(command.IsFinished());
+    cutscene.state = CutscenePlayer::STATE_IDLE;
+    EXPECT_TRUE(command.IsFinished());
+}
+
+TEST_F(ProgressCommandTest, ValidationNamesTheFirstFault)
+{
+    struct Case
+    {
+        int action;
+        float fadeOut, fadeIn;
+        int switchLevel, nextLevel;
+        const char* text;
+    };
+    // No video exists on this disc.
+    const Case cases[] = {
+        {2, 1.0f, 1.0f, 0, 0, "CL4|non existent level"},
+        {2, 1.0f, 1.0f, 0, 4, ""},
+        {3, -1.0f, 1.0f, 0, 0, ""},
+        {0, 1.0f, 1.0f, 0, 0, "CL2|videoFile <PP>/Videos/intro_NTSC.bik non existing"},
+    };
+    const CommonSettings::Region region = CommonSettings::Instance().region;
+    CommonSettings::Instance().region = CommonSettings::REGION_AMERICA;
+    for (const Case& c : cases)
+    {
+        CommandPlayCutscene command;
+        command.action.SetInt(c.action, ScriptParameter::TYPE_ENUMERATION);
+        command.videoName.SetString("intro");
+        command.fadeOutTime.SetFloat(c.fadeOut);
+        command.fadeInTime.SetFloat(c.fadeIn);
+        command.switchLevel.SetInt(c.switchLevel, ScriptParameter::TYPE_ENUMERATION);
+        command.nextLevel.SetInt(c.nextLevel);
+        int field = 0;
+        EXPECT_STREQ(command.Validate(nullptr, field).c_str(), c.text) << c.action;
+    }
+    CommonSettings::Instance().region = region;
+}
+
+TEST_F(ProgressCommandTest, EndGameGoesToTheCreditsAndTheRetiredCommandsOnlyWarn)
+{
+    CommandEndGame end;
+    EXPECT_EQ(end.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "CreditsState");
+    EXPECT_TRUE(MainProgram::Instance().nextParams.empty());
+
+    ScopedReportCapture reports;
+    CommandSaveTemporary save;
+    CommandRestoreTemporary restore;
+    EXPECT_EQ(save.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(restore.Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(reports.Texts(ReportLevel::Warning),
+              (std::vector<std::string>{"CommandSaveTemporary used - DO NOT USE THIS ANYMORE\n",
+                                        "CommandRestoreTemporary used - DO NOT USE THIS ANYMORE\n"}));
+}
+
+// A save point: an element whose saved state is whether it is enabled.
+class SavePoint : public ScriptTest::ScriptedElement
+{
+public:
+    SavePoint() : ScriptedElement("SavePoint") {}
+    bool IsUsingSaveData() const override { return true; }
+    void SerializeSaveData(Serializer* serializer, const char* name) override
+    {
+        serializer->Section("SavePoint", name);
+        bool enabled = IsEnabled();
+        serializer->Update("Enabled", &enabled);
+        if (serializer->IsReading())
+            SetEnabled(enabled);
+        serializer->SectionEnd();
+    }
+};
+
+class SaveProfileCommandTest : public SaveGameTest
+{
+protected:
+    void SetUp() override
+    {
+        SaveGameTest::SetUp();
+        ASSERT_TRUE(saves.PrepareProfiles());
+        saves.SetCurrentProfile(1);
+        cast->AddMember(&point, "SaveGame|SavePoint", false, false);
+        point.SetEnabled(true);
+        command.doDisableMyself.SetBool(true);
+        GameSettings::Instance().SetGamePaused(false, false);
+    }
+    void TearDown() override
+    {
+        cast->RemoveMember(&point);
+        GameSettings::Instance().SetGamePaused(false, false);
+        MenuManager::Instance().CloseAllMenus(5);
+        SaveGameTest::TearDown();
+    }
+
+    ScriptCommand::CommandResult Execute(ScriptCommand& c)
+    {
+        Script::PushActive(nullptr, &point);
+        const ScriptCommand::CommandResult result = c.Execute();
+        Script::PopActive();
+        return result;
+    }
+    void WaitForWrite(CommandSaveProfile& c)
+    {
+        ASSERT_NE(c.file, nullptr);
+        static_cast<NandFile*>(c.file)->WaitAsyncWrite();
+    }
+
+    SavePoint point;
+    CommandSaveProfile command;
+};
+
+TEST_F(SaveProfileCommandTest, TheSavedProfileHoldsTheOwnerDisabledWhileItStaysEnabledUntilTheEnd)
+{
+    EXPECT_EQ(Execute(command), ScriptCommand::COMMAND_NOTYETFINISHED);
+    EXPECT_EQ(command.state, CommandSaveProfile::STATE_SAVING);
+    EXPECT_TRUE(point.IsEnabled()) << "enabled while the save runs";
+    WaitForWrite(command);
+    EXPECT_TRUE(command.IsFinished());
+    EXPECT_FALSE(point.IsEnabled());
+    EXPECT_EQ(saves.GetStatus(), SaveGameManager::STATUS_OK);
+    EXPECT_FALSE(GameSettings::Instance().gamePaused);
+
+    point.SetEnabled(true);
+    ASSERT_TRUE(saves.LoadProfile(1));
+    ASSERT_TRUE(saves.SerializeFromSaveData());
+    EXPECT_FALSE(point.IsEnabled()) << "reloaded, the save point stays off";
+}
+
+TEST_F(SaveProfileCommandTest, AManagerInErrorOpensTheErrorMenuPausesAndDisablesTheOwner)
+{
+    saves.status = SaveGameManager::STATUS_WRITE_ERROR;
+    ScopedReportCapture reports; // the error menu is not on this disc
+    EXPECT_EQ(Execute(command), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_TRUE(GameSettings::Instance().gamePaused);
+    EXPECT_TRUE(reports.Contains("FileSystemError"));
+    EXPECT_FALSE(point.IsEnabled());
+    EXPECT_EQ(command.state, CommandSaveProfile::STATE_IDLE);
+}
+
+TEST_F(SaveProfileCommandTest, ASecondSaveWaitsForTheFirstAndADeletedOneEndsItsSave)
+{
+    ScopedReportCapture reports;
+    auto* first = new CommandSaveProfile;
+    ASSERT_EQ(Execute(*first), ScriptCommand::COMMAND_NOTYETFINISHED);
+    CommandSaveProfile second;
+    EXPECT_EQ(Execute(second), ScriptCommand::COMMAND_NOTYETFINISHED);
+    EXPECT_EQ(second.state, CommandSaveProfile::STATE_WAITING);
+    EXPECT_FALSE(second.IsFinished());
+    EXPECT_FALSE(reports.Contains("FileSystemError")) << "no error for a save that runs";
+    // The level is left: the first command goes with its save still running.
+    delete first;
+    EXPECT_EQ(saves.GetStatus(), SaveGameManager::STATUS_OK) << "the manager ended the save";
+    EXPECT_FALSE(second.IsFinished()) << "now it saves";
+    EXPECT_EQ(second.state, CommandSaveProfile::STATE_SAVING);
+    WaitForWrite(second);
+    EXPECT_TRUE(second.IsFinished());
+    EXPECT_EQ(saves.profiles[1].status, ProfileInfo::PROFILE_OK);
+}
+
+} // namespace
