@@ -26,6 +26,7 @@
 #include "Library/Graphics/Lighting/ShadowManager.h"
 #include "Library/Graphics/RenderQueue.h"
 #include "Library/Graphics/TextureManager.h"
+#include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/LogoScreen.h"
 #include "Library/Main/MainProgram.h"
@@ -282,6 +283,11 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
     EXPECT_FALSE(rippable->IsActive());
     EXPECT_EQ(effects.GetOnDemandEffect(MultiParticleSystemEffects::ON_DEMAND_WINDBLOW_V2).particleSystems.size(), 2u);
     EXPECT_NE(ParticleFxPresets::Instance().GetEffect("PickItem"), nullptr);
+    // The shrines' shared tuning and smoke are in "Global".
+    Cast* global = CastManager::Instance().GetCast(String("Global"));
+    ASSERT_NE(global, nullptr);
+    EXPECT_NE(global->FindMember("HealthShrine|Settings", 0), nullptr);
+    EXPECT_NE(global->FindMember("HealthShrine|Smoke", 0), nullptr);
     EXPECT_NE(VisualFxSpells::Instance().playerEffects.particleSystem, nullptr);
 }
 
