@@ -270,6 +270,8 @@ void Door::UpdateCollision()
 {
     if (model == nullptr)
         return;
+    // The leaf's pose of the last sampled animation.
+    model->UpdateWorldPose();
     const Matrix4 modelMatrix = model->GetMatrix();
     for (int i = 0; i < model->GetMeshCount() && static_cast<size_t>(i) < collisionBoxes.size(); ++i)
     {

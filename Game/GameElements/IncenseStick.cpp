@@ -80,7 +80,7 @@ void IncenseStick::OnLevelInit()
         stick->itemIsPickedUp = true;
         stick->SetEnabled(false);
         stick->SetScale(Vector3(FIXED_ITEM_TRIGGER_SCALE, FIXED_ITEM_TRIGGER_SCALE, FIXED_ITEM_TRIGGER_SCALE));
-        char name[32];
+        char name[48];
         std::snprintf(name, sizeof(name), POOL_NAME_FORMAT, i + 1);
         stick->SetName(name);
         stick->Create(name);

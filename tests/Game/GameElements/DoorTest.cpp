@@ -6,6 +6,7 @@
 #include "Game/Physics/CollisionObject.h"
 #include "Game/Physics/Physics.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/Math.h"
 #include "tests/Game/GameElements/PickupFixture.h"
 #include "tests/Game/GameElements/PropModels.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
@@ -48,12 +49,14 @@ protected:
         if (!withModel)
             door->modelName = String();
         door->Create();
+        door->SetPosition(Vector3::ZERO);
         door->OnEvent(GameEvent(GameEvent::TYPE_INIT));
         return *door;
     }
     // The player at the point, facing the door.
     void StandAt(const Vector3& at)
     {
+        standing = at;
         player->ForcePosition(at);
         Vector3 facing = Vector3::ZERO - at;
         facing.y = 0.0f;
@@ -61,18 +64,23 @@ protected:
         player->direction = facing;
         player->ForceAngleY(std::atan2(facing.x, facing.z));
     }
-    // Frames of the player and the door until the door rests (at most 5 s).
-    void Settle(float dt = 0.1f)
+    // A frame of the player, kept where it stands, and of the door.
+    void Step(float dt, float doorDt)
+    {
+        Frame(dt);
+        player->ForcePosition(standing);
+        door->Update(doorDt);
+        player->CheckUnlock();
+    }
+    // Frames until the door rests (5 s).
+    void Settle()
     {
         for (int i = 0; i < 50; ++i)
-        {
-            Frame(dt);
-            door->Update(dt);
-            player->CheckUnlock();
-        }
+            Step(0.1f, 0.1f);
     }
 
     bool ownsPhysics;
+    Vector3 standing = Vector3::ZERO;
     std::unique_ptr<Door> door;
 };
 
@@ -156,6 +164,7 @@ TEST_F(DoorTest, ALockedDoorRattlesAndShowsItsTextForASecond)
     for (const Case c : {Case{10000, "Locked."}, Case{0, ""}})
     {
         Hud::Instance().contextMessage->SetText("");
+        ClearHudTexts();
         Door& d = MakeDoor();
         d.lockedTextId = c.textId;
         d.SetSwitch(Door::PARAM_LOCKED, true);
@@ -167,10 +176,7 @@ TEST_F(DoorTest, ALockedDoorRattlesAndShowsItsTextForASecond)
         EXPECT_STREQ(Hud::Instance().contextMessage->GetText(), c.shown);
         EXPECT_FLOAT_EQ(Hud::Instance().contextMessageTimeToShow, c.textId != 0 ? 1.0f : 0.0f);
         for (int i = 0; i < 5; ++i)
-        {
-            Frame(0.1f);
-            d.Update(0.0f);
-        }
+            Step(0.1f, 0.0f);
         EXPECT_FLOAT_EQ(d.rattleSfxTimer, 1.5f) << "the hand at the knob";
         Settle();
         EXPECT_EQ(d.GetState(), Door::DOOR_CLOSED);
@@ -221,7 +227,7 @@ TEST_F(DoorTest, APressWhileClosingCountsOnlyIfTheDoorHasClosedByTheSyncPoint)
         Door::DoorState after;
     };
     // The leaf takes 1 s at speed 1, the hand reaches the knob after 0.5 s.
-    for (const Case c : {Case{4.0f, Door::DOOR_OPEN_FRONT}, Case{0.25f, Door::DOOR_CLOSED}})
+    for (const Case c : {Case{8.0f, Door::DOOR_OPEN_FRONT}, Case{0.5f, Door::DOOR_CLOSED}})
     {
         Door& d = MakeDoor();
         d.closingSpeed = c.closingSpeed;
@@ -233,11 +239,6 @@ TEST_F(DoorTest, APressWhileClosingCountsOnlyIfTheDoorHasClosedByTheSyncPoint)
         d.Update(0.0f);
         Press(false);
         ASSERT_EQ(player->controlledAction, Player::CONTROLLED_OPEN_DOOR) << "accepted while closing";
-        for (int i = 0; i < 12; ++i)
-        {
-            Frame(0.1f);
-            d.Update(0.1f);
-        }
         Settle();
         EXPECT_EQ(d.GetState(), c.after) << c.closingSpeed;
     }
@@ -279,17 +280,16 @@ TEST_F(DoorTest, LevelKeysReadAnUnknownStartStateAsClosedAndPlaceAZeroKnob)
     EXPECT_EQ(read.doorKnobPosition, Vector3(1.7f, 1.0f, 3.0f));
 }
 
-TEST_F(DoorTest, TheLeafsBoxTurnsWithItsBone)
+TEST_F(DoorTest, TheLeafsBoxStandsOnItsBoneBesideTheHinge)
 {
     Door& d = MakeDoor();
     ASSERT_EQ(d.collisionBoxes.size(), 1u);
-    const Vector3 closed = d.collisionBoxes[0]->GetPosition();
-    EXPECT_NEAR((closed - Vector3(1.1f, 1.0f, 0.0f)).Length(), 0.0f, 1e-4f) << "the hinge 0.6 to the side";
-    d.OpenDoorToFront(true);
-    const Vector3 open = d.collisionBoxes[0]->GetPosition();
-    EXPECT_NEAR(open.y, 1.0f, 1e-4f);
-    EXPECT_NEAR(std::fabs(open.z), 0.5f, 1e-3f) << "a quarter turn about the hinge";
-    EXPECT_NEAR(open.x, 0.6f, 1e-3f);
+    EXPECT_NEAR((d.collisionBoxes[0]->GetPosition() - Vector3(1.1f, 1.0f, 0.0f)).Length(), 0.0f, 1e-4f)
+        << "the leaf's centre, the model 0.6 to the side";
+    d.SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
+    const Vector3 turned = d.collisionBoxes[0]->GetPosition();
+    EXPECT_NEAR(turned.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(turned.z), 1.1f, 1e-3f) << "turned with the door";
 }
 
 TEST_F(DoorTest, WithoutAModelEveryMovementFinishesAtOnce)

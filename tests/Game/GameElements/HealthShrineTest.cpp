@@ -90,6 +90,7 @@ TEST_F(HealthShrineTest, TheBurntStickTellsWhatIsLeft)
         EXPECT_STREQ(Hud::Instance().godText->GetText(), c.text);
         EXPECT_EQ(PlayerInventory::Instance().GetItemCount(PlayerInventory::ITEM_INCENSE_STICK), c.sticks - 1);
         shrine.Reset();
+        shrine.OnEvent(GameEvent(GameEvent::TYPE_INIT)); // the reset emptied the registry
         Frame(0.0f, 2);
     }
 }

@@ -161,6 +161,7 @@ TEST_F(PickItemTest, ThePickedUpEventFollowsThePanelTheInventoryHoldingTheItemMe
 
 TEST_F(PickItemTest, TheHealthPowerUpHealsAndLeavesNeitherItemNorEvent)
 {
+    Hud::Instance().CreateItem(Hud::HUD_HEALTH_AND_CHARGE, "PlayerHealthBar");
     ASSERT_NE(Hud::Instance().GetHealthBar(), nullptr);
     Hud::Instance().GetHealthBar()->visibleTimer = 0.0f;
     player->currentMaximumLife = 2.0f;
@@ -214,6 +215,8 @@ TEST_F(PickItemTest, TheSparkleRestsWhileDisabledAndFarFromTheCamera)
     system->numParticles = 64;
     system->emitterSpeed = 10.0f;
     system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+    Color colors[4];
+    system->Create(String(), colors, 0.1f, 0.1f);
     Bell bell;
     Place(bell);
     bell.SetEnabled(false);

@@ -34,6 +34,7 @@ protected:
                                   "112170;Bell;\r\n";
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
         Hud::Instance().Init();
+        ClearHudTexts();
         PlayerInventory::Instance().Reset();
         ParticleFxPresets::Instance().Init();
         ParticleFxPresets::Instance().OnStartup();
@@ -44,6 +45,7 @@ protected:
     }
     ~PickupTest() override
     {
+        ClearHudTexts();
         ParticleFxPresets::Instance().Exit();
         PlayerInventory::Instance().Reset();
         GameSettings::Instance().gamePaused = false;
@@ -60,6 +62,19 @@ protected:
         item.OnEvent(GameEvent(GameEvent::TYPE_INIT));
     }
     void Press(bool down) { mapper.values[PickItem::ACTION_CONTEXT] = down ? 1.0f : 0.0f; }
+    // No text of an earlier test keeps the prompts away.
+    static void ClearHudTexts()
+    {
+        Hud& hud = Hud::Instance();
+        hud.displayContextText = false;
+        hud.displayPickupText = false;
+        hud.displayPersistentGodText = false;
+        hud.persistentTextDisplayed = false;
+        hud.unlockPlayerWhenFinished = false;
+        hud.lockButtonAThisFrame = false;
+        hud.lockContextMessageThisFrame = false;
+        hud.contextMessageTimeToShow = 0.0f;
+    }
     // The frame's end for the prompt: its lock goes and it is hidden.
     static void ClearPrompt()
     {
