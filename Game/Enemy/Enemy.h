@@ -211,6 +211,8 @@ public:
     bool debugTurnOffWalking = false;
     bool debugTurnOffAttack = false;
     int debugStateParticles = -1;
+    // Life and physical-time bars over every drawn enemy; off in play.
+    static inline bool debugRender2d = false;
     Vector3 lastEnemyPosition = Vector3::ZERO;
     Vector3 lastEnemyDirection = Vector3::ZERO;
     Vector3 movementPerSecond = Vector3::ZERO;

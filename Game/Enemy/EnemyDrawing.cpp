@@ -13,6 +13,9 @@
 #include "Game/Player/Player.h"
 #include "Game/VisualFx/Shaders/GhostShader.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/3d/PropAttributes.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/RenderStates.h"
@@ -26,6 +29,8 @@ namespace EnemyDrawingValues
 {
 constexpr float FROZEN_BRIGHTNESS = 4.0f;
 constexpr float HIT_BRIGHTNESS = 4.0f;
+// The debug bars hang over the head.
+constexpr float DEBUG_BARS_HEIGHT = 1.9f;
 
 // Lifts the element by the vertical offset for the length of a draw.
 class RaisedBy
@@ -161,4 +166,17 @@ void Enemy::UpdateParticles(float dt)
         normalParticles->Update(dt);
 }
 
-void Enemy::Render2d() {}
+void Enemy::Render2d()
+{
+    const Camera* camera = CameraManager::Instance().GetActiveCamera(false);
+    if (!debugRender2d || !IsVisible() || !IsActive() || camera == nullptr)
+        return;
+    const Vector3 head = GetPosition() + Vector3(0.0f, EnemyDrawingValues::DEBUG_BARS_HEIGHT, 0.0f);
+    const Vector4 clip = (camera->viewMatrix * camera->projectionMatrix) * Vector4(head.x, head.y, head.z, 1.0f);
+    if (clip.w <= 0.0f)
+        return;
+    const IRect& view = GraphicsManager::Instance().GetViewPort();
+    enemy2dPosition = Vector2(view.x + 0.5f * (clip.x / clip.w + 1.0f) * view.width,
+                              view.y + 0.5f * (1.0f - clip.y / clip.w) * view.height);
+    DebugRender2d(enemy2dPosition);
+}

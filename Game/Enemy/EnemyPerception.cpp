@@ -3,6 +3,7 @@
 // movement sound, walk speed and the base decisions to attack and move.
 #include "Game/Enemy/Enemy.h"
 
+#include "Game/Camera/ChaseCameraController.h"
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/EnemyAnimationController.h"
 #include "Game/Enemy/EnemyClassParameters.h"
@@ -19,6 +20,8 @@
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Game/World/Level.h"
 #include "Game/World/World.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Math/Cylinder.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Random.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace EnemyPerceptionValues
 {
@@ -38,6 +42,11 @@ const float APPROACH_COSINE = std::cos(Math::ToRadians(45.0f));
 constexpr float PENETRATION_FADE_TIME = 3.0f;
 constexpr int SOUND_PLAYER_HURT = 80;
 constexpr int SOUND_ENEMY_MOVE = 81;
+// The point of a big enemy the chase camera keeps in view, and how.
+constexpr float CAMERA_TILT_TARGET_HEIGHT = 3.5f;
+constexpr float CAMERA_TILT_SPEED = 0.2f;
+constexpr float CAMERA_TILT_SCREEN_EDGE = 1.2f;
+constexpr float CAMERA_TILT_DEAD_ZONE = 0.1f;
 const Vector3 UNPOSITIONED(100000.0f, 100000.0f, 100000.0f);
 // Segments of the blocked-movement test start this high above the enemy.
 constexpr float MOVE_TEST_LOW = 0.5f;
@@ -246,8 +255,39 @@ bool Enemy::IsDoingSomethingInteresting() const
                            EnemyStateMachine::STATE_GRABBER});
 }
 
-// Classes that tilt the player's camera are still to come: nothing yet.
-void Enemy::UpdatePlayerCamera(float) {}
+// Big enemies pitch the player's chase camera so that they stay in the
+// picture; the tilt relaxes back to level when no one holds it.
+void Enemy::UpdatePlayerCamera(float dt)
+{
+    using namespace EnemyPerceptionValues;
+    const EnemyClassParameters& parametersOfClass = ClassOf(this);
+    Player* player = Player::singletonPointer;
+    if (!parametersOfClass.GetBool(PARAM_TILT_PLAYER_CAM_RESET) || player == nullptr)
+        return;
+    Camera* camera = player->GetCameraForMode(Player::CAMERA_DEFAULT);
+    auto* controller = camera ? dynamic_cast<ChaseCameraController*>(camera->GetViewController()) : nullptr;
+    if (controller == nullptr)
+        return;
+    const float tilt = controller->currentTilt;
+    const float relax = CAMERA_TILT_SPEED * dt;
+    if (std::fabs(tilt) > std::numeric_limits<float>::epsilon())
+        controller->currentTilt = tilt > 0.0f ? std::max(0.0f, tilt - relax) : std::min(0.0f, tilt + relax);
+    if (!IsAwareOfPlayer() || !parametersOfClass.GetBool(PARAM_TILT_PLAYER_CAM) ||
+        CameraManager::Instance().GetActiveCamera(false) != camera)
+        return;
+    const Vector3 top = GetPosition() + Vector3(0.0f, CAMERA_TILT_TARGET_HEIGHT, 0.0f);
+    const Vector4 clip = (camera->viewMatrix * camera->projectionMatrix) * Vector4(top.x, top.y, top.z, 1.0f);
+    if (clip.w == 0.0f || std::fabs(clip.x / clip.w) > CAMERA_TILT_SCREEN_EDGE)
+        return;
+    const float screenY = clip.y / clip.w;
+    float tilted = tilt;
+    if (screenY > CAMERA_TILT_DEAD_ZONE)
+        tilted -= relax;
+    else if (screenY < -CAMERA_TILT_DEAD_ZONE)
+        tilted += relax;
+    const float maxTilt = Math::ToRadians(parametersOfClass.GetFloat(PARAM_TILT_PLAYER_CAM_MAXANGLE));
+    controller->currentTilt = std::clamp(tilted, -maxTilt, maxTilt);
+}
 
 bool Enemy::IsActiveEnemyDoingState(State state) const
 {

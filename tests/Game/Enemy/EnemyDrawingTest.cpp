@@ -5,10 +5,15 @@
 #include "Game/Enemy/EnemyRendering.h"
 #include "Game/VisualFx/Shaders/GhostShader.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/3d/PropAttributes.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/RenderStates.h"
 #include "Library/Graphics/Technique.h"
+#include "Library/Math/Math.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 
 #include <vector>
@@ -228,6 +233,51 @@ TEST_F(EnemyDrawingTest, TheEnemyPassDrawsAtTheGhostFactorsAndGivesThemBack)
         EXPECT_FLOAT_EQ(color, 1.0f);
         EXPECT_FLOAT_EQ(alpha, 1.0f);
     }
+}
+
+TEST_F(EnemyDrawingTest, TheDebugBarsHangOverTheHeadOnlyUnderTheSwitch)
+{
+    Camera camera;
+    camera.viewMatrix.BuildLookAt(Vector3(0, 1.9f, -6), Vector3(0, 1.9f, 4), Vector3::Y_AXIS);
+    camera.projectionMatrix.BuildPerspective(Math::PI / 4.0f, 4.0f / 3.0f, 0.5f, 100.0f, true);
+    CameraManager& cameras = CameraManager::Instance();
+    cameras.AddCamera(&camera, String("EnemyDebugCamera"));
+    ASSERT_TRUE(cameras.PushCameraAndSetActive(&camera, false, 0.0f, 100, 360.0f));
+    Render2d& render2d = Render2d::Instance();
+    render2d.TakeQuads();
+
+    Enemy* enemy = Drawable(1.0f);
+    enemy->currentLife = 0.25f * enemy->maxLife;
+    enemy->physicalTime = 0.5f;
+    enemy->Render2d();
+    EXPECT_TRUE(render2d.TakeQuads().empty());
+
+    Enemy::debugRender2d = true;
+    enemy->Render2d();
+    const std::vector<Render2d::Quad> quads = render2d.TakeQuads();
+    ASSERT_EQ(quads.size(), 3u);
+    // The head is on the view's centre line.
+    const IRect& view = GraphicsManager::Instance().GetViewPort();
+    EXPECT_NEAR(enemy->enemy2dPosition.x, view.x + 0.5f * view.width, 1e-3f);
+    EXPECT_NEAR(enemy->enemy2dPosition.y, view.y + 0.5f * view.height, 1e-3f);
+    const float widths[] = {100.0f, 25.0f, 50.0f};
+    for (size_t i = 0; i < quads.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(quads[i].rect.x, enemy->enemy2dPosition.x) << i;
+        EXPECT_FLOAT_EQ(quads[i].rect.y, enemy->enemy2dPosition.y + 10.0f * i) << i;
+        EXPECT_FLOAT_EQ(quads[i].rect.width, widths[i]) << i;
+    }
+
+    enemy->ClearStatus(GameElement::STATUS_VISIBLE, false);
+    enemy->Render2d();
+    EXPECT_TRUE(render2d.TakeQuads().empty());
+    enemy->SetStatus(GameElement::STATUS_VISIBLE, false);
+    enemy->SetPosition(Vector3(0, 0, -10)); // behind the camera
+    enemy->Render2d();
+    EXPECT_TRUE(render2d.TakeQuads().empty());
+
+    Enemy::debugRender2d = false;
+    cameras.RemoveCamera(&camera);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // What an enemy perceives of the player: being hit or sensed at a fade, the
 // sensing ray's wall test, the player's approach, the damage of walking into
 // a ghost, and the base decisions to attack and to move.
+#include "Game/Camera/ChaseCameraController.h"
 #include "Game/Enemy/EnemyPath.h"
 #include "Game/Enemy/EnemyUtil.h"
 #include "Game/Player/PlayerStateMachine.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Random.h"
 #include "Library/Math/Ray.h"
@@ -204,6 +207,63 @@ TEST_F(EnemyPerceptionTest, LeavingTheAreaFadesTheEnemyOutToItsOrigin)
     EXPECT_TRUE(enemy->CheckFadeOut());
     EXPECT_EQ(enemy->stateMachine->nextState, EnemyStateMachine::STATE_FADE);
     EXPECT_FALSE(enemy->parameters->GetBool(ENEMY_PARAM_SUPPRESS_FADING_AND_TELEPORT));
+}
+
+TEST_F(EnemyPerceptionTest, ABigEnemyTiltsTheChaseCameraTowardsItsTopAndTheTiltRelaxesOtherwise)
+{
+    ChaseCameraController chase(nullptr);
+    Camera camera;
+    camera.SetViewController(&chase);
+    camera.projectionMatrix.BuildPerspective(Math::PI / 4.0f, 4.0f / 3.0f, 0.5f, 200.0f, true);
+    Camera* previous = player->GetCameraForMode(Player::CAMERA_DEFAULT);
+    player->SetCameraForMode(&camera, Player::CAMERA_DEFAULT);
+    CameraManager& cameras = CameraManager::Instance();
+    cameras.AddCamera(&camera, String("EnemyTiltCamera"));
+    ASSERT_TRUE(cameras.PushCameraAndSetActive(&camera, false, 0.0f, 100, 360.0f));
+    player->SetPosition(Vector3::ZERO);
+
+    const float maxTilt = Math::ToRadians(15.0f);
+    // dt 0.5 moves the tilt by 0.1; the wall boss tilts up to 15 degrees.
+    struct Case
+    {
+        const char* what;
+        EnemySettings::EnemyType type;
+        Vector3 enemyAt;
+        float lookAtHeight;
+        bool active;
+        float before;
+        float after;
+    };
+    const Case cases[] = {
+        {"top above the centre", EnemySettings::ENEMY_WALLBOSS, {0, 0, 8}, 0.0f, true, 0.0f, -0.1f},
+        {"top below the centre", EnemySettings::ENEMY_WALLBOSS, {0, 0, 8}, 12.0f, true, 0.0f, 0.1f},
+        {"top centred keeps the tilt unrelaxed", EnemySettings::ENEMY_WALLBOSS, {0, 0, 8}, 3.5f, true, 0.2f, 0.2f},
+        {"clamped to the class's angle", EnemySettings::ENEMY_WALLBOSS, {0, 0, 8}, 12.0f, true, 0.25f, maxTilt},
+        {"off to the side relaxes", EnemySettings::ENEMY_WALLBOSS, {30, 0, 8}, 0.0f, true, 0.2f, 0.1f},
+        {"relaxing stops at level", EnemySettings::ENEMY_WALLBOSS, {30, 0, 8}, 0.0f, true, -0.05f, 0.0f},
+        {"out of reach only relaxes", EnemySettings::ENEMY_WALLBOSS, {0, 0, 40}, 0.0f, true, 0.2f, 0.1f},
+        {"another camera active only relaxes", EnemySettings::ENEMY_WALLBOSS, {0, 0, 8}, 0.0f, false, 0.2f, 0.1f},
+        {"a farmer leaves the camera alone", EnemySettings::ENEMY_FARMER1, {0, 0, 8}, 0.0f, true, 0.2f, 0.2f},
+    };
+    Camera other;
+    cameras.AddCamera(&other, String("EnemyTiltOther"));
+    for (const Case& c : cases)
+    {
+        Enemy* enemy = AddEnemy(c.enemyAt, c.type);
+        MeasureDistances(enemy);
+        camera.viewMatrix.BuildLookAt(Vector3(0, 2, -4), Vector3(0, c.lookAtHeight, 8),
+                                      Vector3::Y_AXIS);
+        if (!c.active)
+            cameras.PushCameraAndSetActive(&other, false, 0.0f, 200, 360.0f);
+        chase.currentTilt = c.before;
+        enemy->UpdatePlayerCamera(0.5f);
+        EXPECT_NEAR(chase.currentTilt, c.after, 1e-5f) << c.what;
+        if (!c.active)
+            cameras.PopCamera(&other, false, 0.0f, 360.0f);
+    }
+    cameras.RemoveCamera(&other);
+    cameras.RemoveCamera(&camera);
+    player->SetCameraForMode(previous, Player::CAMERA_DEFAULT);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Player/States/PlayerBaseState.h"
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Math/Math.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace
 {
@@ -261,6 +265,51 @@ TEST_F(EnemyRedemptionTest, TheAshBlowsFortyFiveDegreesOffThePlayersFacingBySymb
             EXPECT_TRUE(death.System(ash)->GetParticleSystem()->gravity.Equals(expected, 1e-4f)) << c.symbols;
         EXPECT_TRUE(death.System(EnemyDeathState::RE_AURA_RED)->GetParticleSystem()->gravity.Equals(Vector3::ZERO, 0.0f));
     }
+}
+
+TEST_F(EnemyRedemptionTest, WithItsParticleClonesTheRedeemedDeathKeepsItsPhasesAndTheDisappearanceShakesTheScreen)
+{
+    VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+    const bool createdImageSpace = imageSpace.GetParameters() == nullptr;
+    if (createdImageSpace)
+        imageSpace.Init();
+    ImageSpaceParameters& image = *imageSpace.GetParameters();
+    const float savedMaxShake = image.global->maxShakeStrength;
+    image.global->maxShakeStrength = 1.0f;
+
+    auto& death = Die(true);
+    ASSERT_EQ(death.particleSystems.size(), 6u);
+    ScopedReportCapture reports; // no rumble is configured: the one asked for is reported
+    float elapsed = 0.0f;
+    float disappearedAt = -1.0f;
+    while (listener->Heard(GameEvent::TYPE_ENEMY_DEATH_ANIM_FINISHED) == 0 && elapsed < 10.0f)
+    {
+        Frame(0.01f);
+        image.Update(0.01f);
+        elapsed += 0.01f;
+        if (disappearedAt < 0.0f && death.state == EnemyDeathState::STATE_DISAPPEAR)
+        {
+            disappearedAt = elapsed;
+            EXPECT_NEAR(image.local->shakeAdditionalStrength.GetValue(), 10.0f, 0.1f);
+        }
+        if (disappearedAt >= 0.0f && std::fabs(elapsed - disappearedAt - 1.0f) < 0.005f)
+        {
+            EXPECT_NEAR(image.local->shakeAdditionalStrength.GetValue(), 5.0f, 0.1f);
+        }
+    }
+    EXPECT_NEAR(disappearedAt, 2.0f, 0.05f);
+    EXPECT_NEAR(elapsed, 4.0f, 0.05f);
+    EXPECT_FLOAT_EQ(image.local->shakeAdditionalStrength.GetValue(), 0.0f);
+    EXPECT_FALSE(enemy->IsActive());
+    int explosions = 0;
+    for (const std::string& text : reports.Texts(ReportLevel::Warning))
+        explosions += text.find("'enemy_explosion'") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(explosions, 1);
+
+    image.global->maxShakeStrength = savedMaxShake;
+    image.SetAdditionalScreenShake(0.0f, 0.0f);
+    if (createdImageSpace)
+        imageSpace.Exit();
 }
 
 class EnemyFreezedStateTest : public EnemyStateFixture

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -189,6 +190,27 @@ TEST_F(ScreenCopyShadersTest, AGhostWithoutOpacityShowsOnlyTheCopyOfTheFrameShif
     const GXColor above = Pixel(320, HEIGHT / 2 - 3);
     EXPECT_GT(above.r, 128) << "read 2.5 rows of the copy (5 of the frame) further down: " << Describe(above);
     EXPECT_TRUE(Near(Pixel(320, 180), BLACK, 8)) << "far from the edge the shift changes nothing";
+}
+
+TEST_F(ScreenCopyShadersTest, AGhostOverGreyLetsTheFrameThroughByOneMinusItsOpacity)
+{
+    // Without lights the ghost's own colour is black: what remains is the copy
+    // of the frame behind it, weighed by the opacity's complement.
+    constexpr GXColor GREY{128, 128, 128, 255};
+    TestTexture white(WHITE);
+    GhostShader* ghost = Get<GhostShader>("GhostShader");
+    ASSERT_NE(ghost, nullptr);
+    std::unique_ptr<Mesh> quad = BuildQuad(100, 100, 540, 380, 0.5f, 0xFF0000FFu);
+    for (const float opacity : {0.25f, 0.5f, 1.0f})
+    {
+        GXHostFillEfb(GREY, 0xFFFFFF);
+        Configure(*ghost, ("Color=FF0000FF; DistortFactor=0; MaxOpacity=" + std::to_string(opacity) + ";").c_str());
+        Draw(*ghost, *quad, &white.texture);
+        const auto expected = static_cast<uint8_t>(GREY.r * (1.0f - opacity));
+        EXPECT_TRUE(Near(Pixel(320, 240), GXColor{expected, expected, expected, 255}, 5))
+            << opacity << ": " << Describe(Pixel(320, 240));
+        EXPECT_TRUE(Near(Pixel(50, 50), GREY, 0)) << "outside the ghost: " << Describe(Pixel(50, 50));
+    }
 }
 
 TEST_F(ScreenCopyShadersTest, ConstantsAreKeptWithinTheirRegisters)
