@@ -20,6 +20,8 @@
 #include "Library/Util/Fader.h"
 #include "Library/Util/String.h"
 
+#include <span>
+
 class CharacterSoundController;
 class EnemyParameters;
 class EnemyParametersPresets;
@@ -250,6 +252,28 @@ public:
     void FadeOutToAttackDistance(bool teleportInFrontOfPlayer);
     // The resolved path, dropped once its element is gone.
     EnemyPath* GetLivePath();
+    // One name of an enemy class's library for an animation id.
+    struct AnimationName
+    {
+        AnimationId id;
+        const char* name;
+        float likelihood;
+    };
+    // The figure of an enemy class (EnemyFigure.cpp): Create with the class's
+    // library, its sense bone (warned when missing), its scale, its names
+    // mapped and the idle forced.
+    void CreateFigure(const char* library, const char* senseBone, float scale, std::span<const AnimationName> names);
+    // The hand bone of the character type in the skeleton; -1 without one.
+    int FindHandBone() const;
+    // A bone's posed place turned by the enemy's rotation, from its position; false without the bone.
+    bool GetBonePosition(int bone, Vector3& out) const;
+    // The bone's place, or where the enemy is sensed when it has no such bone.
+    Vector3 GetBonePositionOrCentre(int bone) const;
+    // Plays the animation, keeps it as the current one; true.
+    bool PlayAsCurrentAnimation(AnimationId id, bool force);
+    // A sync point of this enemy's own model that ends a turn animation.
+    bool IsTurnEnd(const AnimationSyncPoint* syncPoint, const AnimationSyncPointInfo* info,
+                   const char* parameter) const;
     // Life before the hit being applied; negative outside a hit.
     float lifeBeforeHit = -1.0f;
 

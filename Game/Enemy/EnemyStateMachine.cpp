@@ -6,8 +6,11 @@
 #include "Game/Enemy/EnemyStates/EnemyHitState.h"
 #include "Game/Enemy/EnemyStates/EnemyIdleState.h"
 #include "Game/Enemy/EnemyStates/EnemyMeleeState.h"
+#include "Game/Enemy/EnemyStates/EnemyMonkAttackStates.h"
 #include "Game/Enemy/EnemyStates/EnemyMoveBaseState.h"
+#include "Game/Enemy/EnemyStates/EnemyMovePhasingState.h"
 #include "Game/Enemy/EnemyStates/EnemyParticleTestingState.h"
+#include "Game/Enemy/EnemyStates/EnemyPhaseStates.h"
 #include "Game/Enemy/EnemyStates/EnemyPlaceholderStates.h"
 #include "Library/Debug/Debug.h"
 

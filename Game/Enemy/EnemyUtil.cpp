@@ -86,6 +86,19 @@ bool EnemyUtil::GetGroundHeight(const Vector3& position, float& height, float se
     return found;
 }
 
+Vector3 EnemyUtil::UnitOrFacing(const Vector3& v, const Enemy* enemy)
+{
+    // Far below what any two places a frame apart differ by.
+    constexpr float NO_LENGTH_SQR = 1e-10f;
+    if (v.SquaredLength() > NO_LENGTH_SQR)
+    {
+        Vector3 unit = v;
+        unit.Normalize();
+        return unit;
+    }
+    return enemy->GetRotation().Rotate(Vector3::Z_AXIS);
+}
+
 void EnemyUtil::FaceGhostToTarget(Enemy* enemy, float dt, bool instant, const Vector3& target)
 {
     if (enemy == nullptr)

@@ -28,6 +28,9 @@ public:
     // 1 minus (subtract) or 0 plus the amounts of the active points; not clamped.
     static float ComputeInfluenceValue(const Vector3& position, EnemyInfluencePoint::Influence influence,
                                        bool subtract);
+    // The vector made unit; where it has no length (the enemy on the player's
+    // spot), the way the enemy faces.
+    static Vector3 UnitOrFacing(const Vector3& v, const Enemy* enemy);
     // The vertical cylinder an enemy is sensed and hit in.
     static Cylinder GetSenseCylinder(const Enemy* enemy);
     // Where the segment meets the enemy's sense cylinder, the nearer point in

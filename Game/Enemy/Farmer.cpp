@@ -111,10 +111,7 @@ void Farmer::Update(float dt)
 
 bool Farmer::RequestAnimation(AnimationId id, bool force)
 {
-    if (animationController != nullptr)
-        animationController->PlayAnimation(id, force);
-    currentAnim = id;
-    return true;
+    return PlayAsCurrentAnimation(id, force);
 }
 
 void Farmer::Notify(AnimationSyncPoint* syncPoint, AnimationSyncPointInfo* info)
@@ -128,38 +125,13 @@ void Farmer::Notify(AnimationSyncPoint* syncPoint, AnimationSyncPointInfo* info)
         if (soundController != nullptr)
             soundController->PlaySoundWithoutControl(SOUND_SCREAM, GetPosition(), 1.0f, false);
     }
-    else if (syncPoint->GetType() == AnimationSyncPoint::ASPT_ANIMATION_SYNC && std::strcmp(parameter, "endAnim") == 0 &&
-             animationController != nullptr)
-    {
-        const AnimationId running = animationController->GetCurrentStartAnimation();
-        if ((running == FarmerAnim::ANIM_TURN_RIGHT_90 || running == FarmerAnim::ANIM_TURN_LEFT_90 ||
-             running == FarmerAnim::ANIM_TURN_180) &&
-            !ShouldTaunt(TAUNT_AFTER_TURN))
-            RequestAnimation(FarmerAnim::ANIM_WALK, false);
-    }
+    else if (IsTurnEnd(syncPoint, info, "endAnim") && !ShouldTaunt(TAUNT_AFTER_TURN))
+        RequestAnimation(FarmerAnim::ANIM_WALK, false);
 }
 
 void Farmer::Create()
 {
-    // The library name is released after every read; the farmer's own is fixed.
-    animLibraryName = ANIMATION_LIBRARY;
-    Enemy::Create();
-    animLibraryName.Free();
-    senseBoneIndex = -1;
-    if (GrannyModel* body = GetModel())
-    {
-        if (body->GetSkeleton() != nullptr)
-            senseBoneIndex = body->GetSkeleton()->FindBone(SENSE_BONE, -1);
-        body->SetScale(Vector3(MODEL_SCALE, MODEL_SCALE, MODEL_SCALE));
-    }
-    if (senseBoneIndex < 0)
-        Warning("Enemy '%s': sense bone not found!", GetName());
-    senseCylinderBoneIdx = senseBoneIndex;
-    if (animationController != nullptr)
-    {
-        MapAnimations();
-        RequestAnimation(FarmerAnim::ANIM_IDLE, true);
-    }
+    CreateFigure(ANIMATION_LIBRARY, SENSE_BONE, MODEL_SCALE, farmerAnimations);
 }
 
 std::span<const Farmer::AnimationName> Farmer::AnimationNames()

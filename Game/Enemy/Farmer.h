@@ -20,13 +20,7 @@ public:
     // The event a failed tutorial hold sends the farmer's scripts.
     static constexpr int TUTORIAL_HOLD_FAILED = 0x8000;
 
-    // One name of the farmer's library for an animation id; the walk has two.
-    struct AnimationName
-    {
-        AnimationId id;
-        const char* name;
-        float likelihood;
-    };
+    // The names of the farmer's library by animation id; the walk has two.
     static std::span<const AnimationName> AnimationNames();
 
     Farmer();

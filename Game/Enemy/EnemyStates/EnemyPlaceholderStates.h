@@ -5,59 +5,11 @@
 #include "Game/Enemy/EnemyStates/EnemyBaseState.h"
 
 // Least form until its behaviour is built: the base update only.
-class EnemyMovePhasingState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyMovePhasingState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
 class EnemyQuickMeleeState : public EnemyBaseState
 {
 public:
     using EnemyBaseState::EnemyBaseState;
     const char* GetStateName() const override { return "EnemyQuickMeleeState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyShootState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyShootState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyDrivebyAttackState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyDrivebyAttackState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyDodgeAimState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyDodgeAimState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyGrabberState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyGrabberState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyPhaseState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyPhaseState"; }
 };
 
 // Least form until its behaviour is built: the base update only.

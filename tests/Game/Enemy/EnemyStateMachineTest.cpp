@@ -245,7 +245,7 @@ TEST(EnemyStateMachine, EveryStateValueMakesItsOwnClassAndTheBaseMakesItsSixteen
         "EnemyRetreatState",       "EnemyParticleTestingState", "EnemyMovePhasingState",
         "EnemyMoveDirectState",    "EnemyMovePassiveState",  "EnemyQuickMeleeState",
         "EnemyMeleeState",         "EnemyGrabbedState",      "EnemyHoldState",
-        "EnemyWanderAroundState",  "EnemyShootState",        "EnemyDrivebyAttackState",
+        "EnemyWanderAroundState",  "EnemyShootState",        "EnemyDrivebyState",
         "EnemyHoldDistanceState",  "EnemyDodgeAimState",     "EnemyGrabberState",
         "EnemyPhaseState",         "EnemyFreezedState",      "EnemyBossDrivebyAttackState",
         "EnemyJumpState",          "EnemyPushState",         "EnemyLightningState",

@@ -8,6 +8,7 @@
 #include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Support/PickingView.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +20,12 @@ class PlayerSenseRayTest : public PlayerTest
 protected:
     void SetUp() override
     {
-        // Pointer and frame buffer in the same units, whatever ran before.
-        savedRatio = Align2d::correctionRatio;
-        Align2d::correctionRatio = Vector2(1.0f, 1.0f);
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        savedProjection = graphics.GetMatrix(MATRIXSTACK_PROJECTION);
-        savedView = graphics.GetMatrix(MATRIXSTACK_VIEW);
-        Matrix4 projection;
-        projection.BuildPerspective(Math::HALF_PI, 1.0f, 1.0f, 100.0f, true);
-        graphics.SetMatrix(projection, MATRIXSTACK_PROJECTION);
         // The active camera at (0, 1, -10) looking down +z, as the view says.
         Camera* camera = CameraOf(Player::CAMERA_DEFAULT);
         camera->position = Vector3(0.0f, 1.0f, -10.0f);
         camera->direction = Vector3::Z_AXIS;
-        Matrix4 view;
-        view.BuildLookAt(camera->position, camera->position + camera->direction, Vector3::Y_AXIS);
-        graphics.SetMatrix(view, MATRIXSTACK_VIEW);
         CameraManager::Instance().PushCameraAndSetActive(camera, false, 0.0f, 10, 360.0f);
-        const RenderTarget* target = graphics.GetRenderTarget();
-        size = Vector2(static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()));
-    }
-    void TearDown() override
-    {
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        graphics.SetMatrix(savedProjection, MATRIXSTACK_PROJECTION);
-        graphics.SetMatrix(savedView, MATRIXSTACK_VIEW);
-        Align2d::correctionRatio = savedRatio;
+        size = view.size;
     }
     void Pointer(float x, float y)
     {
@@ -52,9 +33,7 @@ protected:
         mapper.values[PlayerBaseState::ACTION_POINTER_Y] = y;
     }
 
-    Vector2 savedRatio;
-    Matrix4 savedProjection;
-    Matrix4 savedView;
+    PickingView view{Vector3(0.0f, 1.0f, -10.0f), Vector3::Z_AXIS};
     Vector2 size;
 };
 

@@ -1,0 +1,231 @@
+// The monk's own decisions: its lean and wobble, which attack it starts, how
+// it answers hits, and what reading it resets.
+#include "Game/Enemy/Monk.h"
+
+#include "Game/Enemy/EnemyClassParameters.h"
+#include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/EnemyStates/EnemyMonkAttackStates.h"
+#include "Game/Enemy/MonkRangedWeapon.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/Math.h"
+#include "tests/Game/Enemy/EnemyArena.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace MonkTests
+{
+using M = EnemyStateMachine;
+
+class MonkTest : public EnemyArena
+{
+protected:
+    // A monk at the distance in front of the player (the player looks down +z at it).
+    Monk* MonkAt(float distance)
+    {
+        Monk* monk = Spawn<Monk>(Vector3(0.0f, 0.0f, distance));
+        monk->nextAttack = M::STATE_SHOOT;
+        return monk;
+    }
+    static EnemyRangedAttackBaseState& Attack(Monk* monk, M::State which)
+    {
+        return *static_cast<EnemyRangedAttackBaseState*>(monk->stateMachine->GetStateImplementation(which));
+    }
+    // Both attacks may start as far as sight goes.
+    static void SeenLongEnough(Monk* monk)
+    {
+        Attack(monk, M::STATE_SHOOT).visibleTimer = 1.0f;
+        Attack(monk, M::STATE_DRIVEBY).visibleTimer = 1.0f;
+    }
+};
+
+TEST_F(MonkTest, TheLeanFollowsTheSpeedUpToTwentyDegrees)
+{
+    struct Case
+    {
+        float speed;
+        float degrees;
+    };
+    for (const Case c : {Case{5.0f, 20.0f}, Case{9.0f, 20.0f}, Case{2.0f, 8.0f}, Case{0.0f, 0.0f}})
+    {
+        Monk* monk = MonkAt(10.0f);
+        monk->parameters->SetValue(ENEMY_PARAM_PAUSE, true);
+        monk->movementPerSecond = Vector3(c.speed, 0.0f, 0.0f);
+        for (int frame = 0; frame < 20; ++frame)
+            monk->Update(DT);
+        EXPECT_NEAR(monk->leanAmount.GetValue(), c.degrees * Math::DEG_TO_RAD, 1e-5f) << c.speed;
+        if (c.speed > 0.0f)
+        {
+            EXPECT_NEAR(monk->leanAngle.GetValue(), Math::HALF_PI, 1e-5f) << "leaning towards +x";
+        }
+    }
+}
+
+TEST_F(MonkTest, TheWobbleStopsWhileAttackingOrDyingAndForAnIdleOrDisabledMonk)
+{
+    struct Case
+    {
+        const char* name;
+        M::State running;
+        bool active;
+        bool enabled;
+        bool drifts;
+    };
+    const Case cases[] = {
+        {"moving", M::STATE_HOLD_DISTANCE, true, true, true}, {"shooting", M::STATE_SHOOT, true, true, false},
+        {"rushing", M::STATE_DRIVEBY, true, true, false},     {"dying", M::STATE_DEATH, true, true, false},
+        {"inactive", M::STATE_IDLE, false, true, false},      {"disabled", M::STATE_IDLE, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        Monk* monk = MonkAt(10.0f);
+        monk->parameters->SetValue(ENEMY_PARAM_PAUSE, true);
+        if (!c.active)
+            monk->ClearStatus(GameElement::STATUS_ACTIVE, false);
+        if (!c.enabled)
+            monk->ClearStatus(GameElement::STATUS_ENABLED, false);
+        monk->stateMachine->currentState = c.running;
+        monk->flyOffsetTimer = 1.0f;
+        const Vector3 before = monk->GetPosition();
+        monk->Update(0.5f);
+        EXPECT_EQ(!monk->GetPosition().Equals(before, 1e-6f), c.drifts) << c.name;
+        monk->stateMachine->currentState = M::STATE_IDLE;
+    }
+}
+
+TEST_F(MonkTest, NearThePlayerItRushesIfItCanElseWaitsForTheOtherAttackerOrApproaches)
+{
+    struct Case
+    {
+        const char* name;
+        bool canRush;
+        M::State otherDoing;
+        M::State requested;
+    };
+    const Case cases[] = {
+        {"rush", true, M::STATE_IDLE, M::STATE_DRIVEBY},
+        {"another shoots", false, M::STATE_SHOOT, M::STATE_HOLD_DISTANCE},
+        {"another rushes", false, M::STATE_DRIVEBY, M::STATE_HOLD_DISTANCE},
+        {"alone", false, M::STATE_IDLE, M::STATE_MOVE_DIRECT},
+    };
+    for (const Case& c : cases)
+    {
+        Monk* monk = MonkAt(3.4f);
+        Monk* other = Spawn<Monk>(Vector3(8.0f, 0.0f, 8.0f));
+        other->stateMachine->currentState = c.otherDoing;
+        Activate({monk, other});
+        if (c.canRush)
+            SeenLongEnough(monk);
+        monk->stateMachine->currentState = M::STATE_HOLD_DISTANCE;
+        EXPECT_TRUE(monk->CheckStartAttack());
+        EXPECT_EQ(monk->stateMachine->nextState, c.requested) << c.name;
+        EXPECT_EQ(monk->stateMachine->restartIfNecessary, c.requested == M::STATE_HOLD_DISTANCE) << c.name;
+        if (c.requested == M::STATE_HOLD_DISTANCE)
+        {
+            const auto* info = dynamic_cast<const EnemyHoldDistanceSwitchInfo*>(monk->stateMachine->nextSwitchInfo);
+            ASSERT_NE(info, nullptr);
+            EXPECT_EQ(info->holdDistanceType, EnemyHoldDistanceSwitchInfo::TYPE_ATTACK_ZONE);
+        }
+        other->stateMachine->currentState = M::STATE_IDLE;
+    }
+}
+
+TEST_F(MonkTest, OnlyTheFirstAttackMayBeADrivebyByChanceLaterOnesShootUnlessThePlayerIsClose)
+{
+    SeedForDraw(0.0f, 0.5f);
+    EXPECT_EQ(Monk().nextAttack, M::STATE_DRIVEBY);
+    SeedForDraw(0.5f, 1.0f);
+    EXPECT_EQ(Monk().nextAttack, M::STATE_SHOOT);
+
+    Monk* rusher = MonkAt(8.0f);
+    rusher->nextAttack = M::STATE_DRIVEBY;
+    Activate({rusher});
+    SeenLongEnough(rusher);
+    ASSERT_TRUE(rusher->CheckStartAttack());
+    EXPECT_EQ(rusher->stateMachine->nextState, M::STATE_DRIVEBY);
+    EXPECT_EQ(rusher->nextAttack, M::STATE_SHOOT);
+    EXPECT_EQ(rusher->attackCounter, 1);
+    rusher->stateMachine->nextState = M::STATE_IDLE;
+    ASSERT_TRUE(rusher->CheckStartAttack());
+    EXPECT_EQ(rusher->stateMachine->nextState, M::STATE_SHOOT);
+    EXPECT_EQ(rusher->attackCounter, 2);
+}
+
+TEST_F(MonkTest, AHitDuringTheDrivebyOnlyShowsParticlesAndADamagedMonkStrikesBackOrFades)
+{
+    struct Case
+    {
+        const char* name;
+        M::State running;
+        float taken;
+        bool canRush;
+        M::State requested;
+    };
+    const Case cases[] = {
+        {"rushing", M::STATE_DRIVEBY, 0.5f, true, M::STATE_IDLE},
+        {"damaged, strikes back", M::STATE_HOLD_DISTANCE, 0.35f, true, M::STATE_DRIVEBY},
+        {"damaged, cannot rush", M::STATE_HOLD_DISTANCE, 0.35f, false, M::STATE_HIT},
+        {"light hit", M::STATE_HOLD_DISTANCE, 0.3f, true, M::STATE_HIT},
+    };
+    for (const Case& c : cases)
+    {
+        Monk* monk = MonkAt(5.0f);
+        Activate({monk});
+        if (c.canRush)
+            SeenLongEnough(monk);
+        monk->stateMachine->currentState = c.running;
+        monk->stateMachine->nextState = M::STATE_IDLE;
+        monk->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, c.taken);
+        monk->OnHit(GhostEntity::HITTYPE_RANGED, 0.1f, 1.0f, monk->GetPosition());
+        EXPECT_EQ(monk->stateMachine->nextState, c.requested) << c.name;
+        EXPECT_EQ(monk->parameters->GetFloat(ENEMY_PARAM_DAMAGE_TAKEN) == 0.0f, c.requested == M::STATE_DRIVEBY)
+            << c.name;
+        monk->stateMachine->currentState = M::STATE_IDLE;
+    }
+    // After the hit reaction a damaged monk leaves.
+    Monk* monk = MonkAt(5.0f);
+    monk->parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, 0.35f);
+    EXPECT_TRUE(monk->CheckAfterHitAction());
+    EXPECT_EQ(monk->stateMachine->nextState, M::STATE_FADE);
+}
+
+TEST_F(MonkTest, ReadingItDrawsTheWobblePhaseAndItsSaveDataResetsTheWeapon)
+{
+    Monk* monk = MonkAt(6.0f);
+    SerializationTest::StringFile written;
+    {
+        AsciiSerializer writer(&written, true);
+        monk->Serialize(&writer, "monk");
+    }
+    EXPECT_NE(written.text.find("[Monk] \"monk\""), std::string::npos) << written.text;
+    for (int read = 0; read < 5; ++read)
+    {
+        monk->flyOffsetTimer = -1.0f;
+        SerializationTest::StringFile source(written.text);
+        AsciiSerializer reader(&source, false);
+        {
+            ScopedReportCapture quiet;
+            monk->Serialize(&reader, "monk");
+        }
+        EXPECT_GE(monk->flyOffsetTimer, 0.0f);
+        EXPECT_LE(monk->flyOffsetTimer, 5.0f);
+    }
+    ASSERT_NE(monk->rangedWeapon, nullptr);
+    EXPECT_EQ(monk->GetRangedWeapon(), monk->rangedWeapon);
+
+    SerializationTest::StringFile saved;
+    {
+        AsciiSerializer writer(&saved, true);
+        monk->SerializeSaveData(&writer, "monk");
+    }
+    monk->rangedWeapon->shot.addedTrailParticles = true;
+    monk->rangedWeapon->shot.addedHitParticles = true;
+    SerializationTest::StringFile source(saved.text);
+    AsciiSerializer reader(&source, false);
+    monk->SerializeSaveData(&reader, "monk");
+    EXPECT_FALSE(monk->rangedWeapon->shot.addedTrailParticles);
+    EXPECT_FALSE(monk->rangedWeapon->shot.addedHitParticles);
+    EXPECT_TRUE(monk->IsUsingSaveData());
+    EXPECT_STREQ(monk->GetClassName(), "Monk");
+}
+} // namespace MonkTests
