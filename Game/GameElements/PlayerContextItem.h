@@ -1,7 +1,8 @@
 #pragma once
-// An item (door, pickup) that a controlled context action of the player works
-// on. Least form until the props are built: told the moment of contact and
-// the end, doing nothing.
+// A level object a controlled context action of the player works on (a
+// pickup, a door): it is called when the hand reaches it and when the action
+// has played out. An item that goes while the player is still acting on it
+// takes itself out of the action, so that nothing calls it back.
 
 class PlayerContextItem
 {
@@ -9,7 +10,8 @@ public:
     PlayerContextItem() = default;
     PlayerContextItem(const PlayerContextItem&) = delete;
     PlayerContextItem& operator=(const PlayerContextItem&) = delete;
-    virtual ~PlayerContextItem() = default;
+    virtual ~PlayerContextItem();
+    // The action is a Player::ContextControlledAction.
     virtual void ControlledAction(int) {}
-    virtual void ControlledActionDone(int) {}
+    virtual void ControlledActionDone(int action) = 0;
 };

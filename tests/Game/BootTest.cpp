@@ -31,6 +31,7 @@
 #include "Library/Graphics/TextureManager.h"
 #include "Game/GameElements/Triggers/BalanceFrontTrigger.h"
 #include "Library/GameElements/CameraElement.h"
+#include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/LogoScreen.h"
 #include "Library/Main/MainProgram.h"
@@ -288,6 +289,11 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
     EXPECT_FALSE(rippable->IsActive());
     EXPECT_EQ(effects.GetOnDemandEffect(MultiParticleSystemEffects::ON_DEMAND_WINDBLOW_V2).particleSystems.size(), 2u);
     EXPECT_NE(ParticleFxPresets::Instance().GetEffect("PickItem"), nullptr);
+    // The shrines' shared tuning and smoke are in "Global".
+    Cast* global = CastManager::Instance().GetCast(String("Global"));
+    ASSERT_NE(global, nullptr);
+    EXPECT_NE(global->FindMember("HealthShrine|Settings", 0), nullptr);
+    EXPECT_NE(global->FindMember("HealthShrine|Smoke", 0), nullptr);
     EXPECT_NE(VisualFxSpells::Instance().playerEffects.particleSystem, nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/World/World.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Game/GameElements/IncenseStick.h"
 #include "Game/ZavMain.h"
 #include "Library/Base/Object.h"
 #include "Library/Debug/CallTrace.h"
@@ -270,6 +271,10 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     EXPECT_NE(casts.GetCast(String("LevelSettings"))->FindMember("VisualFx|ImageSpaceLocal", 0), nullptr);
     ASSERT_NE(casts.GetCast(String("Level")), nullptr);
     EXPECT_NE(casts.GetCast(String("Level"))->FindMember("VisualFx|GlobalShaderParametersLocal", 0), nullptr);
+    // The level's droppable incense sticks wait hidden in "SaveGame".
+    ASSERT_NE(casts.GetCast(String("SaveGame")), nullptr);
+    for (const char* stick : {"IncenseStick|Spawnable01", "IncenseStick|Spawnable08"})
+        EXPECT_NE(casts.GetCast(String("SaveGame"))->FindMember(stick, 0), nullptr) << stick;
     Shield& shield = Shield::Instance();
     {
         ScopedReportCapture noMesh; // this disc has no shield mesh
@@ -281,6 +286,7 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     TextDisplay::Instance().fontStyle.scaleX = 3.0f;
     TextDisplay::Instance().PushStyle();
     ZavMain::Instance().OnLevelExit();
+    EXPECT_TRUE(IncenseStick::spawnableSticks.empty()) << "the pool goes with the level";
     // Leaving the level ends every shield flash.
     EXPECT_EQ(shield.GetActiveImpacts(), 0);
     shield.Exit();

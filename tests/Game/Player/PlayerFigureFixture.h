@@ -59,6 +59,9 @@ inline const std::vector<Clip>& Clips()
         {"rip_right_slice", 0.5f},
         {"struggleWinning", 2.0f},
         {"struggleLosing", 2.0f},
+        {"pickup_low", 1.0f, 0.4f},
+        {"pickup_high", 1.0f, 0.4f},
+        {"open_door", 1.0f, 0.5f},
     };
     return clips;
 }

@@ -157,7 +157,8 @@ TEST(ScriptTables, EveryRegisteredCommandAnswersItsRowsDisplayName)
           "CommandHideMesh", "CommandSetFlag", "CommandChangeCounter", "CommandForwardEvent",
           "CommandSetParameter", "CommandSetToPosition", "CommandPlayAnimation",
           "CommandPlayOverlayAnimation", "CommandSwitchDollyPropToCharacter", "CommandDisplayText",
-          "CommandDisplayPickItemInfo", "CommandRumble", "CommandGestureDisplay"})
+          "CommandDisplayPickItemInfo", "CommandRumble", "CommandGestureDisplay",
+          "CommandRegisterAtTrigger", "CommandUnRegisterAtTrigger", "CommandSpawnGameElement"})
         EXPECT_TRUE(GenericFactory<ScriptCommand>::Instance()->IsRegistered(built)) << built;
 }
 

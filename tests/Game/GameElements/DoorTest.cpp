@@ -1,0 +1,308 @@
+// Doors: the side a door swings to, the script switches, closing behind the
+// player, locked and item doors, a press while closing, save data, the level
+// keys, the leaf's collision and a door without a model.
+#include "Game/GameElements/Door.h"
+#include "Game/HUD/HudLegend.h"
+#include "Game/Physics/CollisionObject.h"
+#include "Game/Physics/Physics.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/Math.h"
+#include "tests/Game/GameElements/PickupFixture.h"
+#include "tests/Game/GameElements/PropModels.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+constexpr int DOOR_KEY_ITEM = 112170; // "Bell" in the fixture's table
+
+class DoorTest : public PickupTest
+{
+protected:
+    DoorTest() : ownsPhysics(!Physics::Instance().IsInitialized())
+    {
+        Physics::Instance().Init();
+        disc.Put("Data/Common/Props/Meshes/door.gr2", PropModels::DoorLeaf());
+        disc.Put("Data/Common/Props/Animations/door_90_left.gr2", PropModels::DoorSwing("door_90_left", 1.0f));
+        disc.Put("Data/Common/Props/Animations/door_90_right.gr2", PropModels::DoorSwing("door_90_right", -1.0f));
+        const std::string table = "1120;Open;\r\n10000;Locked.;\r\n10002;You need the %ITEMNAME%.;\r\n"
+                                  "10003;The %itemname% fits.;\r\n";
+        TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
+    }
+    ~DoorTest() override
+    {
+        door.reset();
+        if (ownsPhysics)
+            Physics::Instance().Exit();
+    }
+    // A door at the origin facing +Z whose trigger reaches 2 around it.
+    Door& MakeDoor(bool withModel = true)
+    {
+        door = std::make_unique<Door>();
+        door->SetName("Door");
+        door->SetScale(Vector3(2, 2, 2));
+        if (!withModel)
+            door->modelName = String();
+        door->Create();
+        door->SetPosition(Vector3::ZERO);
+        door->OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        return *door;
+    }
+    // The player at the point, facing the door.
+    void StandAt(const Vector3& at)
+    {
+        standing = at;
+        player->ForcePosition(at);
+        Vector3 facing = Vector3::ZERO - at;
+        facing.y = 0.0f;
+        facing.Normalize();
+        player->direction = facing;
+        player->ForceAngleY(std::atan2(facing.x, facing.z));
+    }
+    // A frame of the player, kept where it stands, and of the door.
+    void Step(float dt, float doorDt)
+    {
+        Frame(dt);
+        player->ForcePosition(standing);
+        door->Update(doorDt);
+        player->CheckUnlock();
+    }
+    // Frames until the door rests (5 s).
+    void Settle()
+    {
+        for (int i = 0; i < 50; ++i)
+            Step(0.1f, 0.1f);
+    }
+
+    bool ownsPhysics;
+    Vector3 standing = Vector3::ZERO;
+    std::unique_ptr<Door> door;
+};
+
+TEST_F(DoorTest, ThePlayerBehindOrOnThePlaneOpensToTheFrontInFrontToTheBack)
+{
+    struct Case
+    {
+        Vector3 at;
+        Door::DoorState opened;
+    };
+    for (const Case c : {Case{Vector3(0, 0, -1), Door::DOOR_OPEN_FRONT}, Case{Vector3(0.5f, 0, 0), Door::DOOR_OPEN_FRONT},
+                         Case{Vector3(0, 0, 1), Door::DOOR_OPEN_BACK}})
+    {
+        Door& d = MakeDoor();
+        d.useOpeningAnimation = false;
+        StandAt(c.at);
+        Press(true);
+        d.Update(0.1f);
+        Press(false);
+        Settle();
+        EXPECT_EQ(d.GetState(), c.opened) << c.at.x << " " << c.at.z;
+    }
+}
+
+TEST_F(DoorTest, TheStateLockKeepsAnOpenDoorOpenAndAClosedOneShut)
+{
+    Door& d = MakeDoor();
+    d.useOpeningAnimation = false;
+    d.SetSwitch(Door::PARAM_STATE_LOCKED, true);
+    StandAt(Vector3(0, 0, -1));
+    Press(true);
+    Settle();
+    EXPECT_EQ(d.GetState(), Door::DOOR_CLOSED);
+    Press(false);
+    d.OpenDoorToFront(true);
+    StandAt(Vector3(0, 0, -9));
+    Settle();
+    EXPECT_EQ(d.GetState(), Door::DOOR_OPEN_FRONT);
+}
+
+TEST_F(DoorTest, ForceCloseShutsTheDoorOnThePlayerAndClearsOnceClosed)
+{
+    Door& d = MakeDoor();
+    d.OpenDoorToBack(true);
+    StandAt(Vector3(0, 0, 1));
+    d.SetSwitch(Door::PARAM_FORCE_CLOSE, true);
+    d.Update(0.1f);
+    EXPECT_EQ(d.GetState(), Door::DOOR_CLOSING_BACK);
+    EXPECT_FALSE(d.GetSwitch(Door::PARAM_FORCE_CLOSE));
+    d.SetSwitch(Door::PARAM_FORCE_CLOSE, true);
+    StandAt(Vector3(0, 0, 9));
+    Settle();
+    EXPECT_EQ(d.GetState(), Door::DOOR_CLOSED);
+    EXPECT_FALSE(d.GetSwitch(Door::PARAM_FORCE_CLOSE));
+}
+
+TEST_F(DoorTest, AnOpenDoorClosesOnceThePlayerIsFartherThanFourAndOutside)
+{
+    struct Case
+    {
+        float distance;
+        Door::DoorState state;
+    };
+    for (const Case c : {Case{4.0f, Door::DOOR_OPEN_FRONT}, Case{4.1f, Door::DOOR_CLOSED}})
+    {
+        Door& d = MakeDoor();
+        d.OpenDoorToFront(true);
+        StandAt(Vector3(0, 0, -c.distance));
+        Settle();
+        EXPECT_EQ(d.GetState(), c.state) << c.distance;
+    }
+}
+
+TEST_F(DoorTest, ALockedDoorRattlesAndShowsItsTextForASecond)
+{
+    struct Case
+    {
+        int textId;
+        const char* shown;
+    };
+    for (const Case c : {Case{10000, "Locked."}, Case{0, ""}})
+    {
+        Hud::Instance().contextMessage->SetText("");
+        ClearHudTexts();
+        Door& d = MakeDoor();
+        d.lockedTextId = c.textId;
+        d.SetSwitch(Door::PARAM_LOCKED, true);
+        StandAt(Vector3(0, 0, -1));
+        Press(true);
+        d.Update(0.1f);
+        Press(false);
+        EXPECT_EQ(player->controlledAction, Player::CONTROLLED_RATTLE_DOOR);
+        EXPECT_STREQ(Hud::Instance().contextMessage->GetText(), c.shown);
+        EXPECT_FLOAT_EQ(Hud::Instance().contextMessageTimeToShow, c.textId != 0 ? 1.0f : 0.0f);
+        for (int i = 0; i < 5; ++i)
+            Step(0.1f, 0.0f);
+        EXPECT_FLOAT_EQ(d.rattleSfxTimer, 1.5f) << "the hand at the knob";
+        Settle();
+        EXPECT_EQ(d.GetState(), Door::DOOR_CLOSED);
+    }
+}
+
+TEST_F(DoorTest, AnItemDoorUnlocksWithTheItemSwingsOpenAndLaterOpensFreely)
+{
+    Door& d = MakeDoor();
+    d.requiresItem = true;
+    d.requiredItem = DOOR_KEY_ITEM;
+    PlayerInventory::Instance().AddItem(DOOR_KEY_ITEM, 1, false);
+    StandAt(Vector3(0, 0, -1));
+    Press(true);
+    d.Update(0.1f);
+    Press(false);
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_UNLOCK_DOOR);
+    EXPECT_STREQ(Hud::Instance().contextMessage->GetText(), "The Bell fits.");
+    Settle();
+    EXPECT_EQ(d.GetState(), Door::DOOR_OPEN_FRONT) << "opened in the same motion";
+    EXPECT_TRUE(d.doorHasBeenUnlocked);
+    EXPECT_FALSE(PlayerInventory::Instance().HasItem(DOOR_KEY_ITEM)) << "taken at the end";
+
+    d.CloseDoor(true);
+    Press(true);
+    d.Update(0.1f);
+    Press(false);
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_OPEN_DOOR) << "no item asked for again";
+}
+
+TEST_F(DoorTest, AnItemDoorWithoutTheItemRattlesAndNamesIt)
+{
+    Door& d = MakeDoor();
+    d.requiresItem = true;
+    d.requiredItem = DOOR_KEY_ITEM;
+    StandAt(Vector3(0, 0, -1));
+    Press(true);
+    d.Update(0.1f);
+    EXPECT_EQ(player->controlledAction, Player::CONTROLLED_RATTLE_DOOR);
+    EXPECT_STREQ(Hud::Instance().contextMessage->GetText(), "You need the Bell.");
+}
+
+TEST_F(DoorTest, APressWhileClosingCountsOnlyIfTheDoorHasClosedByTheSyncPoint)
+{
+    struct Case
+    {
+        float closingSpeed;
+        Door::DoorState after;
+    };
+    // The leaf takes 1 s at speed 1, the hand reaches the knob after 0.5 s.
+    for (const Case c : {Case{8.0f, Door::DOOR_OPEN_FRONT}, Case{0.5f, Door::DOOR_CLOSED}})
+    {
+        Door& d = MakeDoor();
+        d.closingSpeed = c.closingSpeed;
+        d.OpenDoorToFront(true);
+        StandAt(Vector3(0, 0, -1));
+        d.CloseDoor(false);
+        ASSERT_EQ(d.GetState(), Door::DOOR_CLOSING_FRONT);
+        Press(true);
+        d.Update(0.0f);
+        Press(false);
+        ASSERT_EQ(player->controlledAction, Player::CONTROLLED_OPEN_DOOR) << "accepted while closing";
+        Settle();
+        EXPECT_EQ(d.GetState(), c.after) << c.closingSpeed;
+    }
+}
+
+TEST_F(DoorTest, SavedWhileOpeningToTheBackItComesBackOpenToTheBack)
+{
+    Door& d = MakeDoor();
+    d.SetSwitch(Door::PARAM_LOCKED, true);
+    d.OpenDoorToBack(false);
+    ASSERT_EQ(d.GetState(), Door::DOOR_OPENING_BACK);
+    const TriggerTest::BinarySave save =
+        TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { d.SerializeSaveData(&writer, "Door"); });
+    Door& restored = MakeDoor();
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Door"); }));
+    EXPECT_EQ(restored.GetState(), Door::DOOR_OPEN_BACK);
+    EXPECT_TRUE(restored.GetSwitch(Door::PARAM_LOCKED));
+}
+
+TEST_F(DoorTest, LevelKeysReadAnUnknownStartStateAsClosedAndPlaceAZeroKnob)
+{
+    Door& written = MakeDoor(false);
+    written.SetPosition(Vector3(2, 0, 3));
+    written.startState = Door::DOOR_OPEN_BACK;
+    SerializationTest::StringFile file;
+    AsciiSerializer writer(&file, true);
+    written.Serialize(&writer, "Door");
+    std::string text = file.text;
+    const size_t at = text.find("StartState");
+    ASSERT_NE(at, std::string::npos);
+    const size_t value = text.find('2', at);
+    ASSERT_NE(value, std::string::npos);
+    text[value] = '5';
+    Door read;
+    SerializationTest::StringFile input(text);
+    AsciiSerializer reader(&input, false);
+    read.Serialize(&reader, "Door");
+    EXPECT_EQ(read.startState, Door::DOOR_CLOSED);
+    EXPECT_EQ(read.doorKnobPosition, Vector3(1.7f, 1.0f, 3.0f));
+}
+
+TEST_F(DoorTest, TheLeafsBoxStandsOnItsBoneBesideTheHinge)
+{
+    Door& d = MakeDoor();
+    ASSERT_EQ(d.collisionBoxes.size(), 1u);
+    EXPECT_NEAR((d.collisionBoxes[0]->GetPosition() - Vector3(1.1f, 1.0f, 0.0f)).Length(), 0.0f, 1e-4f)
+        << "the leaf's centre, the model 0.6 to the side";
+    d.SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
+    const Vector3 turned = d.collisionBoxes[0]->GetPosition();
+    EXPECT_NEAR(turned.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(turned.z), 1.1f, 1e-3f) << "turned with the door";
+}
+
+TEST_F(DoorTest, WithoutAModelEveryMovementFinishesAtOnce)
+{
+    Door& d = MakeDoor(false);
+    EXPECT_EQ(d.GetModel(), nullptr);
+    d.OpenDoorToBack(false);
+    d.Update(0.0f);
+    EXPECT_EQ(d.GetState(), Door::DOOR_OPEN_BACK);
+    d.SetSwitch(Door::PARAM_FORCE_CLOSE, true);
+    d.Update(0.0f);
+    d.Update(0.0f);
+    EXPECT_EQ(d.GetState(), Door::DOOR_CLOSED);
+}
+
+} // namespace

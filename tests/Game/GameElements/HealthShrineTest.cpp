@@ -1,0 +1,179 @@
+// The health shrine: what a press says without a stick or a wound, the
+// texts of the burnt stick, the exact share a healing gives, when the prompt
+// is offered, the stick in the hand, and a restored shrine's start.
+#include "Game/GameElements/HealthShrine.h"
+#include "Game/HUD/HudLegend.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Matrix4.h"
+#include "tests/Game/GameElements/PickupFixture.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <string>
+
+namespace
+{
+
+class HealthShrineTest : public PickupTest
+{
+protected:
+    HealthShrineTest()
+    {
+        HealthShrine::OneTimeInit();
+        shrine.SetName("Shrine");
+        shrine.SetScale(Vector3(2, 2, 2));
+        shrine.SetPosition(Vector3(0, 0, 1));
+        shrine.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        player->currentMaximumLife = 1.0f;
+        player->currentLife = 0.2f;
+    }
+    ~HealthShrineTest() override
+    {
+        shrine.Reset();
+        HealthShrine::OneTimeExit();
+    }
+    static void Hold(int sticks)
+    {
+        PlayerInventory::Instance().SetItemCount(PlayerInventory::ITEM_INCENSE_STICK, sticks, false);
+    }
+    // A frame in the trigger; the A-button of the frame before goes.
+    void Tick(float dt = 0.1f)
+    {
+        ClearPrompt();
+        shrine.Update(dt);
+    }
+    // Facing the shrine for one frame, then pressing in the next.
+    void FaceAndPress()
+    {
+        Tick();
+        Press(true);
+        Tick();
+        Press(false);
+    }
+
+    HealthShrine shrine;
+};
+
+TEST_F(HealthShrineTest, APressWithoutAStickOrAWoundOnlySaysSo)
+{
+    struct Case
+    {
+        int sticks;
+        float life;
+        const char* text;
+    };
+    for (const Case c : {Case{0, 0.2f, "No stick left"}, Case{1, 1.0f, "Not wounded"}})
+    {
+        Hold(c.sticks);
+        player->currentLife = c.life;
+        FaceAndPress();
+        EXPECT_STREQ(Hud::Instance().contextText->GetText(), c.text);
+        EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_IDLE);
+        EXPECT_EQ(PlayerInventory::Instance().GetItemCount(PlayerInventory::ITEM_INCENSE_STICK), c.sticks);
+        Hud::Instance().EndContextTextDisplay();
+        Hud::Instance().Update(0.0f);
+    }
+}
+
+TEST_F(HealthShrineTest, TheBurntStickTellsWhatIsLeft)
+{
+    struct Case
+    {
+        int sticks;
+        const char* text;
+    };
+    for (const Case c : {Case{1, "No stick left"}, Case{2, "Your first stick: 1"}, Case{4, "Sticks: 3"}})
+    {
+        Hold(c.sticks);
+        FaceAndPress();
+        ASSERT_EQ(shrine.GetState(), HealthShrine::STATE_HEALING) << c.sticks;
+        EXPECT_STREQ(Hud::Instance().godText->GetText(), c.text);
+        EXPECT_EQ(PlayerInventory::Instance().GetItemCount(PlayerInventory::ITEM_INCENSE_STICK), c.sticks - 1);
+        shrine.Reset();
+        shrine.OnEvent(GameEvent(GameEvent::TYPE_INIT)); // the reset emptied the registry
+        Frame(0.0f, 2);
+    }
+}
+
+TEST_F(HealthShrineTest, AHealingGivesExactlyItsShareWhenTheFramesOvershoot)
+{
+    HealthShrine::globalSettings->healingTime = 5.0f;
+    HealthShrine::globalSettings->healingFactor = 0.2f;
+    player->currentMaximumLife = 2.0f;
+    player->currentLife = 0.5f;
+    Hold(1);
+    shrine.SetState(HealthShrine::STATE_HEALING);
+    for (int frame = 0; frame < 17; ++frame) // 5.1 s
+        shrine.Update(0.3f);
+    EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_AFTER_HEALING);
+    EXPECT_NEAR(player->currentLife, 0.9f, 1e-5f);
+}
+
+TEST_F(HealthShrineTest, AHealingTimeOfZeroHealsTheShareAtOnceAndSaysSo)
+{
+    ScopedReportCapture reports;
+    HealthShrine::globalSettings->healingTime = 0.0f;
+    Hold(1);
+    shrine.SetState(HealthShrine::STATE_HEALING);
+    shrine.Update(0.1f);
+    EXPECT_NEAR(player->currentLife, 0.4f, 1e-5f);
+    EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_AFTER_HEALING);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "\"Healing Time\""));
+}
+
+TEST_F(HealthShrineTest, ThePromptFollowsTheFacingByAFrameAndRestsWhileHealing)
+{
+    player->direction = Vector3::X_AXIS; // looking past the shrine
+    Tick();
+    player->direction = Vector3::Z_AXIS;
+    Tick();
+    EXPECT_EQ(Prompt(), "") << "turned this frame";
+    Tick();
+    EXPECT_EQ(Prompt(), "Burn a stick");
+
+    Hold(1);
+    Press(true);
+    Tick();
+    Press(false);
+    ASSERT_EQ(shrine.GetState(), HealthShrine::STATE_HEALING);
+    Frame(0.0f);
+    Tick();
+    EXPECT_EQ(Prompt(), "") << "healing";
+    shrine.Update(HealthShrine::globalSettings->healingTime);
+    ASSERT_EQ(shrine.GetState(), HealthShrine::STATE_AFTER_HEALING);
+    Frame(0.0f, 2);
+    Tick();
+    Tick();
+    EXPECT_EQ(Prompt(), "Burn a stick") << "after the healing";
+    shrine.Update(HealthShrine::globalSettings->afterHealingTime + 0.1f);
+    EXPECT_EQ(shrine.GetState(), HealthShrine::STATE_IDLE);
+}
+
+TEST_F(HealthShrineTest, TheStickSitsOffsetAndTurnedHalfAroundInTheWeaponBonesFrame)
+{
+    const Matrix4 bone(Vector3(1, 2, 3), Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
+    const Matrix4 stick = HealthShrine::StickMatrix(bone);
+    // The offset, turned half around, then carried by the bone.
+    const Vector3 expected = bone * Vector3(0.04f, 0.0f, 0.1f);
+    EXPECT_NEAR((stick.GetTranslation() - expected).Length(), 0.0f, 1e-5f);
+    const Vector3 forward = stick * Vector3::Z_AXIS - stick.GetTranslation();
+    const Vector3 boneForward = bone * Vector3::Z_AXIS - bone.GetTranslation();
+    EXPECT_NEAR((forward + boneForward).Length(), 0.0f, 1e-5f) << "facing against the bone";
+}
+
+TEST_F(HealthShrineTest, ARestoredShrineDoesNotRegisterThePlayerTwice)
+{
+    const TriggerTest::BinarySave save = TriggerTest::BinarySave::Make(
+        [&](BinarySerializer& writer) { shrine.SerializeSaveData(&writer, "Shrine"); });
+    HealthShrine restored;
+    restored.SetName("Shrine");
+    restored.SetScale(Vector3(2, 2, 2));
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Shrine"); }));
+    restored.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+    ASSERT_EQ(restored.GetRegistry().size(), 1u);
+    EXPECT_EQ(restored.GetRegistry()[0].elements.size(), 1u);
+    EXPECT_FALSE(restored.isSerializingFromSaveGame);
+    EXPECT_FALSE(restored.lockRegistration);
+}
+
+} // namespace

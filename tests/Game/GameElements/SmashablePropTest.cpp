@@ -1,0 +1,162 @@
+// Smashable props: which props a swing smashes and where, how the pieces fly
+// and what stays, the saved state, and the colour variation.
+#include "Game/GameElements/SmashableProp.h"
+#include "Game/Physics/Physics.h"
+#include "Library/Graphics/3d/Mesh.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Technique.h"
+#include "Library/Math/Ray.h"
+#include "tests/Game/GameElements/PropModels.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
+#include "tests/Game/Player/PlayerFigureFixture.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+class SmashablePropTest : public PlayerFigureTest
+{
+protected:
+    SmashablePropTest() : ownsPhysics(!Physics::Instance().IsInitialized())
+    {
+        Physics::Instance().Init();
+        SmashableProp::OneTimeInit();
+        disc.Put("Data/Common/Props/Meshes/jug_broken.gr2", PropModels::BrokenJug());
+        disc.Put("Data/Common/Props/Meshes/jug.gr2", PropModels::IntactJug());
+    }
+    ~SmashablePropTest() override
+    {
+        props.clear();
+        SmashableProp::OneTimeExit();
+        if (ownsPhysics)
+            Physics::Instance().Exit();
+    }
+    // A jug at the position, read in as the level would.
+    SmashableProp& Jug(const Vector3& at, bool withBrokenModel = true)
+    {
+        props.push_back(std::make_unique<SmashableProp>());
+        SmashableProp& prop = *props.back();
+        prop.SetPosition(at);
+        if (withBrokenModel)
+            prop.modelFileNames[SmashableProp::MODEL_BROKEN] = "<CP>/Props/Meshes/jug_broken.gr2";
+        prop.modelFileNames[SmashableProp::MODEL_INTACT] = "<CP>/Props/Meshes/jug.gr2";
+        prop.Create();
+        return prop;
+    }
+    // A swing along +X at the height of the jugs.
+    static Ray Swing() { return Ray(Vector3(-2.0f, 0.2f, 0.0f), Vector3::X_AXIS, 10.0f, false); }
+
+    bool ownsPhysics;
+    std::vector<std::unique_ptr<SmashableProp>> props;
+};
+
+TEST_F(SmashablePropTest, OneSwingSmashesEveryIntactPropOnItsWayAndReportsTheLastHit)
+{
+    SmashableProp& first = Jug(Vector3::ZERO);
+    SmashableProp& second = Jug(Vector3(3, 0, 0));
+    Vector3 hit;
+    EXPECT_TRUE(SmashableProp::CheckCollision(Swing(), hit));
+    EXPECT_EQ(first.GetState(), SmashableProp::STATE_BREAKING);
+    EXPECT_EQ(second.GetState(), SmashableProp::STATE_BREAKING);
+    EXPECT_GT(hit.x, 2.0f) << "the later prop's hit";
+    EXPECT_EQ(second.GetModel(), second.models[SmashableProp::MODEL_BROKEN]);
+    EXPECT_FALSE(second.isCollisionAdded);
+}
+
+TEST_F(SmashablePropTest, DisabledBreakingBrokenOrModelessPropsAreNeverHit)
+{
+    SmashableProp& disabled = Jug(Vector3::ZERO);
+    disabled.SetEnabled(false);
+    Jug(Vector3(1, 0, 0)).SetState(SmashableProp::STATE_BREAKING);
+    Jug(Vector3(2, 0, 0)).SetState(SmashableProp::STATE_BROKEN);
+    SmashableProp& modeless = Jug(Vector3(3, 0, 0), false);
+    Vector3 hit(7, 7, 7);
+    EXPECT_FALSE(SmashableProp::CheckCollision(Swing(), hit));
+    EXPECT_EQ(hit, Vector3(7, 7, 7));
+    EXPECT_EQ(disabled.GetState(), SmashableProp::STATE_INTACT);
+    EXPECT_EQ(modeless.GetState(), SmashableProp::STATE_INTACT);
+}
+
+TEST_F(SmashablePropTest, PiecesStepAwayFromTheHitUnderGravityInFixedSteps)
+{
+    SmashableProp& jug = Jug(Vector3::ZERO);
+    ASSERT_EQ(jug.physicsData.size(), 2u);
+    const SmashableProp::PhysicsData& shard = jug.physicsData[0];
+    const SmashableProp::PhysicsData& bottom = jug.physicsData[1];
+    EXPECT_TRUE(shard.simulate);
+    EXPECT_FALSE(bottom.simulate) << "\"_bottom\" in any case";
+    const Vector3 localHit(-1.0f, 0.0f, 0.0f);
+    jug.ResetSimulation(localHit);
+    const AABB& box = jug.models[SmashableProp::MODEL_BROKEN]->GetMesh(0)->GetAABoundingBox();
+    Vector3 d = (box.minVertex + box.maxVertex) * 0.5f - localHit;
+    d.Normalize();
+    const Vector3 start = shard.matrix.GetTranslation();
+    jug.Simulate(0.015f);
+    const Vector3 moved = shard.matrix.GetTranslation() - start;
+    EXPECT_NEAR(moved.x, 0.1f * d.x, 1e-5f);
+    EXPECT_NEAR(moved.y, 0.03f * d.y - 0.000981f, 1e-5f);
+    EXPECT_NEAR(moved.z, 0.1f * d.z, 1e-5f);
+    EXPECT_NEAR(jug.deltaTimeRest, 0.005f, 1e-6f);
+    const Vector3 bottomStart = bottom.matrix.GetTranslation();
+    jug.Simulate(0.007f);
+    EXPECT_NEAR(jug.deltaTimeRest, 0.002f, 1e-6f) << "the carried rest made a second step";
+    const Vector3 total = shard.matrix.GetTranslation() - start;
+    EXPECT_NEAR(total.y, 2.0f * 0.03f * d.y - 3.0f * 0.000981f, 1e-5f) << "falling faster";
+    EXPECT_EQ(bottom.matrix.GetTranslation(), bottomStart);
+}
+
+TEST_F(SmashablePropTest, TenSecondsAfterTheSmashOnlyTheBottomStays)
+{
+    SmashableProp& jug = Jug(Vector3::ZERO);
+    Vector3 hit;
+    ASSERT_TRUE(SmashableProp::CheckCollision(Swing(), hit));
+    jug.Update(5.0f);
+    EXPECT_EQ(jug.GetState(), SmashableProp::STATE_BREAKING);
+    jug.Update(5.1f);
+    EXPECT_EQ(jug.GetState(), SmashableProp::STATE_BROKEN);
+    const GrannyModel* broken = jug.models[SmashableProp::MODEL_BROKEN];
+    EXPECT_FALSE(broken->IsMeshVisible(0));
+    EXPECT_TRUE(broken->IsMeshVisible(1));
+}
+
+TEST_F(SmashablePropTest, APropSavedWhileBreakingComesBackBroken)
+{
+    SmashableProp& jug = Jug(Vector3::ZERO);
+    Vector3 hit;
+    ASSERT_TRUE(SmashableProp::CheckCollision(Swing(), hit));
+    const TriggerTest::BinarySave save =
+        TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { jug.SerializeSaveData(&writer, "Jug"); });
+    SmashableProp& restored = Jug(Vector3(5, 0, 0));
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Jug"); }));
+    EXPECT_EQ(restored.GetState(), SmashableProp::STATE_BROKEN);
+    EXPECT_EQ(restored.GetPosition(), Vector3::ZERO);
+    EXPECT_FALSE(restored.models[SmashableProp::MODEL_BROKEN]->IsMeshVisible(0)) << "no pieces flying";
+    EXPECT_TRUE(restored.isSerializingFromSaveGame);
+    restored.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+    EXPECT_FALSE(restored.isSerializingFromSaveGame);
+}
+
+TEST_F(SmashablePropTest, AColourVariationInsideTheTableTintsTheSecondColour)
+{
+    struct Case
+    {
+        int variation;
+        bool tinted;
+    };
+    const Color untouched(0.1f, 0.2f, 0.3f, 1.0f);
+    for (const Case c : {Case{2, true}, Case{5, false}, Case{-1, false}})
+    {
+        Technique technique;
+        const int slot = technique.parameters.AddParameter("SecondColor", untouched, -1);
+        SmashableProp::ApplySecondColor(&technique, c.variation);
+        const Color now = technique.parameters.GetColor(slot);
+        const Color expected = c.tinted ? Color(1.0f, 214.0f / 255.0f, 156.0f / 255.0f, 1.0f) : untouched;
+        EXPECT_NEAR(now.red, expected.red, 1e-6f) << c.variation;
+        EXPECT_NEAR(now.green, expected.green, 1e-6f) << c.variation;
+        EXPECT_NEAR(now.blue, expected.blue, 1e-6f) << c.variation;
+    }
+}
+
+} // namespace
