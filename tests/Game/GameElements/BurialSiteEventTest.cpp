@@ -5,6 +5,7 @@
 // them, and every missing asset is reported and keeps the scene from starting.
 #include "Game/GameElements/BurialSiteEvent.h"
 #include "Game/Character/CharacterManager.h"
+#include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/AsciiSerializer.h"

@@ -4,6 +4,7 @@
 // tutorial's second chance, and the endings with their outcome events.
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/HUD/HudGesture.h"
+#include "Game/HUD/HudLegend.h"
 #include "Game/Player/Weapon/IcePick.h"
 #include "Library/GameElements/CameraElement.h"
 #include "Library/Main/AsciiSerializer.h"
