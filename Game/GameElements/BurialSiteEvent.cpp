@@ -3,6 +3,7 @@
 #include "Game/Assets/AssetManager.h"
 #include "Game/Character/CharacterManager.h"
 #include "Game/GameElements/IrradianceVolume.h"
+#include "Game/GameElements/Triggers/MinigameSupport.h"
 #include "Game/HUD/Hud.h"
 #include "Game/Input/ShakeMotionInput.h"
 #include "Game/Player/Player.h"
@@ -166,18 +167,12 @@ bool BurialSiteEvent::MonkAnimationFinished() const
 
 void BurialSiteEvent::RegisterSyncListener()
 {
-    if (isSyncListener)
-        return;
-    AnimationSystem::Instance().RegisterSyncListener(this);
-    isSyncListener = true;
+    MinigameSupport::SetSyncListener(*this, isSyncListener, true);
 }
 
 void BurialSiteEvent::UnregisterSyncListener()
 {
-    if (!isSyncListener)
-        return;
-    AnimationSystem::Instance().UnregisterSyncListener(this);
-    isSyncListener = false;
+    MinigameSupport::SetSyncListener(*this, isSyncListener, false);
 }
 
 void BurialSiteEvent::Init()

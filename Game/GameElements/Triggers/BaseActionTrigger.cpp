@@ -1,5 +1,6 @@
 #include "Game/GameElements/Triggers/BaseActionTrigger.h"
 
+#include "Game/GameElements/Triggers/MinigameSupport.h"
 #include "Game/Player/Player.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/GameElements/CameraElement.h"
@@ -20,18 +21,12 @@ BaseActionTrigger::~BaseActionTrigger()
 
 void BaseActionTrigger::RegisterSyncListener()
 {
-    if (isSyncListener)
-        return;
-    AnimationSystem::Instance().RegisterSyncListener(this);
-    isSyncListener = true;
+    MinigameSupport::SetSyncListener(*this, isSyncListener, true);
 }
 
 void BaseActionTrigger::UnregisterSyncListener()
 {
-    if (!isSyncListener)
-        return;
-    AnimationSystem::Instance().UnregisterSyncListener(this);
-    isSyncListener = false;
+    MinigameSupport::SetSyncListener(*this, isSyncListener, false);
 }
 
 void BaseActionTrigger::Update(float deltaTime)

@@ -2,6 +2,7 @@
 
 #include "Game/Assets/AssetManager.h"
 #include "Game/GameElements/IrradianceVolume.h"
+#include "Game/GameElements/Triggers/MinigameSupport.h"
 #include "Game/HUD/Hud.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerAnimationController.h"
@@ -121,18 +122,12 @@ void ClimbTrigger::RemoveCameras()
 
 void ClimbTrigger::RegisterSyncListener()
 {
-    if (isSyncListener)
-        return;
-    AnimationSystem::Instance().RegisterSyncListener(this);
-    isSyncListener = true;
+    MinigameSupport::SetSyncListener(*this, isSyncListener, true);
 }
 
 void ClimbTrigger::UnregisterSyncListener()
 {
-    if (!isSyncListener)
-        return;
-    AnimationSystem::Instance().UnregisterSyncListener(this);
-    isSyncListener = false;
+    MinigameSupport::SetSyncListener(*this, isSyncListener, false);
 }
 
 void ClimbTrigger::DeleteIcePick()
