@@ -32,27 +32,9 @@ SoundSetting SettingOf(int id, int event)
 class EnemySoundTest : public EnemyWorld::EnemyWorldTest
 {
 protected:
-    EnemySoundTest()
-    {
-        OSSetVirtualClock(true);
-        WriteTestSoundProject(disc, Project());
-        DVDSetRoot(disc.String().c_str());
-        sound.emplace(true);
-        EXPECT_TRUE(SoundEngine::Instance().AddSoundProject("ZAV_01.fev", false));
-    }
-    ~EnemySoundTest() override
-    {
-        sound.reset();
-        DVDSetDriveStatus(DVD_STATE_END);
-        OSSetVirtualClock(false);
-    }
-
-    // One frame of the sound engine: what was asked for starts.
-    static void Frame()
-    {
-        OSAdvanceVirtualClock(OSSecondsToTicks(0.1f));
-        SoundEngine::Instance().Update(0.1f);
-    }
+    EnemySoundTest() { EXPECT_TRUE(StartTestSoundEngine(disc, sound)); }
+    ~EnemySoundTest() override { StopTestSoundEngine(sound); }
+    static void Frame() { SoundFrame(); }
 
     TempFolder disc;
     std::optional<ScopedSoundEngine> sound;

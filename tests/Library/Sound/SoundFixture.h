@@ -71,31 +71,39 @@ inline SoundProjectDesc Project()
     return d;
 }
 
+// The engine up on the test project written to `disc`, the virtual clock on;
+// true when the project was added. Fixtures of other families use these too.
+inline bool StartTestSoundEngine(TempFolder& disc, std::optional<ScopedSoundEngine>& sound)
+{
+    OSSetVirtualClock(true);
+    WriteTestSoundProject(disc, Project());
+    DVDSetRoot(disc.String().c_str());
+    sound.emplace(true);
+    SoundEngine& engine = SoundEngine::Instance();
+    return engine.isInitalised && engine.AddSoundProject("ZAV_01.fev", false);
+}
+
+inline void StopTestSoundEngine(std::optional<ScopedSoundEngine>& sound)
+{
+    sound.reset();
+    DVDSetDriveStatus(DVD_STATE_END);
+    OSSetVirtualClock(false);
+}
+
+// One frame: the clock moves, then the engine's update.
+inline void SoundFrame(float dt = 0.1f)
+{
+    OSAdvanceVirtualClock(OSSecondsToTicks(dt));
+    SoundEngine::Instance().Update(dt);
+}
+
 class SoundEngineTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        OSSetVirtualClock(true);
-        WriteTestSoundProject(disc, Project());
-        DVDSetRoot(disc.String().c_str());
-        sound.emplace(true);
-        ASSERT_TRUE(engine.isInitalised);
-        ASSERT_TRUE(engine.AddSoundProject("ZAV_01.fev", false));
-    }
-    void TearDown() override
-    {
-        sound.reset();
-        DVDSetDriveStatus(DVD_STATE_END);
-        OSSetVirtualClock(false);
-    }
+    void SetUp() override { ASSERT_TRUE(StartTestSoundEngine(disc, sound)); }
+    void TearDown() override { StopTestSoundEngine(sound); }
 
-    // One frame: the clock moves, then the engine's update.
-    void Frame(float dt = 0.1f)
-    {
-        OSAdvanceVirtualClock(OSSecondsToTicks(dt));
-        engine.Update(dt);
-    }
+    void Frame(float dt = 0.1f) { SoundFrame(dt); }
     void ListenerAt(const Vector3& position) { engine.SetListenerPosition(position); }
     // A file added to the disc (the disc's listings are read again).
     void AddDiscFile(const char* relative, size_t bytes)
