@@ -231,11 +231,15 @@ void AmbiencePlayer::SetVolume(AmbienceSlot which, float volume, float time)
 {
     SlotSettings& slot = Slot(which);
     if (std::fabs(volume - slot.nextVolume) > VOLUME_REPORT_STEP)
-        ReportSlot(which == AMBIENCE_SLOT_1 ? 1 : 0, String::Create("volume %.2f over %.2f s", static_cast<double>(volume),
-                                                                     static_cast<double>(time)));
+        ReportSlot(which == AMBIENCE_SLOT_1 ? 1 : 0,
+                   String::Create("volume %.2f over %.2f s", static_cast<double>(volume), static_cast<double>(time)));
     slot.nextVolume = volume;
     if (time <= 0.0f)
+    {
+        // Set at once, with the blend back at its start, so that a later fade runs its time.
         slot.volume = volume;
+        slot.volumeFader.SetFade(0.0f);
+    }
     else
         slot.volumeFader.FadeTo(1.0f, time);
 }

@@ -163,8 +163,8 @@ TEST_F(MixerTest, LeavingTheOuterBandEndsSlotOnesCrossfadeExceptAtExactlyHalf)
         float z; // where the walker turns back; the blue band is a quarter of the length
         float value;
         bool stillManual;
-        float end;
-    } cases[] = {{-7.5f, 0.5f, true, 0.0f}, {-8.0f, 0.4f, false, 0.0f}, {-6.0f, 0.8f, false, 1.0f}};
+        int heard; // slot 1's event once its crossfade ended
+    } cases[] = {{-7.5f, 0.5f, true, CAVE_WIND_ID}, {-8.0f, 0.4f, false, CAVE_WIND_ID}, {-6.0f, 0.8f, false, DRONE_ID}};
     for (const auto& c : cases)
     {
         ambience.SetAmbience(MIX_SLOT_1, MIX_CAVE_WIND);
@@ -177,10 +177,9 @@ TEST_F(MixerTest, LeavingTheOuterBandEndsSlotOnesCrossfadeExceptAtExactlyHalf)
         Step(Vector3(0, 0, -12));
         EXPECT_EQ(box->listenerPosition, MixerTransitionBox::POSITION_OUTSIDE);
         EXPECT_EQ(ambience.ambienceSlots[1].manualCrossFadeInProgress, c.stillManual) << c.z;
-        if (!c.stillManual)
-        {
-            EXPECT_FLOAT_EQ(ambience.ambienceSlots[1].crossFader.GetRequestedValue(), c.end) << c.z;
-        }
+        Frames(2);
+        ASSERT_NE(ambience.ambienceSlots[1].event, nullptr);
+        EXPECT_EQ(ambience.ambienceSlots[1].event->GetSystemID(), c.heard) << c.z;
         ambience.OnLevelExit();
     }
 }
@@ -244,7 +243,9 @@ TEST_F(MixerTest, TheSideReachedLoadsItsGroupsOnceTheOtherSidesAreNoLongerQueued
     cave->LoadEventData(false);
     Frames(3);
 
-    Walk(-12.0f, 12.0f);
+    Walk(-12.0f, 10.0f);
+    walker.SetPosition(Vector3(0, 0, 12));
+    box->Update(0.1f); // out at the red end, before the engine's update
     EXPECT_EQ(cave->GetLoadedCount(), 0) << "the blue side left behind is freed";
     ASSERT_TRUE(cave->IsQueuedForFreeing());
     EXPECT_TRUE(box->shouldLoadRedSoundGroups);
@@ -252,10 +253,12 @@ TEST_F(MixerTest, TheSideReachedLoadsItsGroupsOnceTheOtherSidesAreNoLongerQueued
     int frames = 0;
     while (cave->IsQueuedForFreeing() && frames++ < 20)
     {
+        box->Update(0.1f);
         EXPECT_EQ(outside->GetLoadedCount(), 0);
-        Step(Vector3(0, 0, 12));
+        Frame();
     }
-    Step(Vector3(0, 0, 12));
+    ASSERT_FALSE(cave->IsQueuedForFreeing());
+    box->Update(0.1f);
     EXPECT_EQ(outside->GetLoadedCount(), 1);
     EXPECT_FALSE(box->shouldLoadRedSoundGroups);
 

@@ -170,6 +170,7 @@ TEST_F(MusicCommandTest, MasterVolumeZeroWithoutFadeSilencesEveryCategoryAtOnce)
     Run(master);
     EXPECT_FLOAT_EQ(SoundKitHost::CategoryVolume("master"), 0.0f) << "every category under master, before any update";
     master.volume.SetFloat(1.0f);
+    master.fadeTime.SetFloat(1.0f);
     Run(master);
     EXPECT_NEAR(FadeSeconds(engine.masterVolume), 1.0f, 1e-4f) << "back up over a second";
 }

@@ -98,7 +98,7 @@ TEST_F(SoundEffectCommandTest, LoopCountsAreDrawnFromMinToMaxAndOtherwiseRepeatU
     EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
     Frames(60);
     EXPECT_EQ(g_sfxShotStarts, expected);
-    EXPECT_EQ(Live(SFX_SHOT), 0) << "the engine released it at its end";
+    EXPECT_EQ(Sounding(SFX_SHOT), 0) << "done after its last time";
 }
 
 TEST_F(SoundEffectCommandTest, AnEventPlaysAtTheListenerTheScriptsElementOrTheChosenElement)
