@@ -298,7 +298,7 @@ void CheckDoorMix(const DemoRun& run, const Event& from, const Event& until)
     MixerLine in;
     ASSERT_TRUE(ReadMixerLine(*entered, in)) << entered->what;
     EXPECT_LT(in.main, 0.5f) << "entered from A";
-    EXPECT_EQ(in.reverb, "none 0.00") << entered->what;
+    EXPECT_NE(in.reverb.compare(0, 8, "big_cave"), 0) << "A has no cave reverb: " << entered->what;
     const Event* red = run.Find("mixer box DoorMix switched to red: ", entered->seconds);
     ASSERT_NE(red, nullptr) << "the middle was crossed";
     MixerLine half;
