@@ -8,6 +8,7 @@
 #include "Library/Math/Math.h"
 #include "Library/Sound/SoundGroup.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
+#include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Game/Sound/AmbienceFixture.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -404,3 +405,53 @@ TEST_F(MixerTest, TheBoxKeepsItsCourseInTheSaveDataOnlyWhileThePlayerIsInside)
 
 } // namespace
 } // namespace SoundTest
+
+namespace MixerSaveTest
+{
+
+class MixerSaveTest : public PlayerTest
+{
+};
+
+TEST_F(MixerSaveTest, TheBoxKeepsItsCourseThroughASaveWhileThePlayerIsInside)
+{
+    MixerTransitionBox box;
+    box.SetName("Mix");
+    box.SetScale(Vector3(2, 2, 10));
+    player->SetPosition(Vector3(0, 0, -12));
+    box.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+    box.Update(0.1f);
+    player->SetPosition(Vector3(0, 0, -4));
+    box.Update(0.1f);
+    player->SetPosition(Vector3(0, 0, -3));
+    box.Update(0.1f);
+    ASSERT_EQ(box.listenerPosition, MixerTransitionBox::POSITION_INNER_AREA);
+    box.shouldLoadRedSoundGroups = true;
+    const std::string saved = SoundTest::WriteSaveData(box, "Mix");
+    EXPECT_NE(saved.find("\"isPlayerInside\" 1"), std::string::npos) << saved;
+
+    MixerTransitionBox restored;
+    restored.SetName("Mix");
+    restored.SetScale(Vector3(2, 2, 10));
+    SoundTest::ReadSaveData(restored, "Mix", saved);
+    EXPECT_EQ(restored.listenerPosition, MixerTransitionBox::POSITION_INNER_AREA);
+    EXPECT_TRUE(restored.wasInsideInnerArea);
+    EXPECT_NEAR(restored.crossMainValue, box.crossMainValue, 1e-5f);
+    EXPECT_NEAR(restored.crossZValue, box.crossZValue, 1e-5f);
+    EXPECT_TRUE(restored.shouldLoadRedSoundGroups);
+    EXPECT_EQ(SoundTest::WriteSaveData(restored, "Mix"), saved) << "read back, written alike";
+
+    // A listener position the box does not know reads as outside, reported.
+    std::string damaged = saved;
+    const size_t at = damaged.find("\"listenerPosition\" 2");
+    ASSERT_NE(at, std::string::npos);
+    damaged.replace(at, std::string("\"listenerPosition\" 2").size(), "\"listenerPosition\" 7");
+    ScopedReportCapture reports;
+    MixerTransitionBox odd;
+    odd.SetName("Mix");
+    SoundTest::ReadSaveData(odd, "Mix", damaged);
+    EXPECT_EQ(odd.listenerPosition, MixerTransitionBox::POSITION_OUTSIDE);
+    EXPECT_TRUE(reports.Contains("\"listenerPosition\" 7 unknown"));
+}
+
+} // namespace MixerSaveTest
