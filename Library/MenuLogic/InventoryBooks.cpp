@@ -223,18 +223,7 @@ void InventoryLogic::OnBookPageConfirm(MenuItem*, int number)
     SetVisible(Item("BookDot%02i", number), false);
     SetVisible(Item("BookDetails"), true);
     const FrontEndGame::ItemData data = game.GetItemData(note);
-    ShowTextId(Item("BookDetailHeader"), data.nameId);
-    pageReferenceItem = GetMenuText(Item("BookDetailBody"));
-    ShowTextId(pageReferenceItem, data.nameId + 20);
-    if (pageReferenceItem != nullptr)
-        pageReferenceItem->SetCurrentPage(0);
-    pageTextItem = GetMenuText(Item("BookDetailPage"));
-    ShowTextId(pageTextItem, -1);
-    SetVisible(pageTextItem, false);
-    SetVisible(Item("BookDetailNext"), false);
-    SetVisible(Item("BookDetailPrevious"), false);
-    SetConfirmButton(false);
-    inputState = IS_BOOKS_DETAILS;
+    OpenTextView("BookDetail", "BookDetailNext", "BookDetailPrevious", data.nameId, 20, IS_BOOKS_DETAILS);
 }
 
 void InventoryLogic::TurnBookPage(bool forward)
@@ -292,12 +281,8 @@ void InventoryLogic::OnBookDetailPageConfirm(MenuItem*, const char* name)
 
 bool InventoryLogic::DisableBookDetails()
 {
-    MenuItem* details = Item("BookDetails");
-    if (!IsVisible(details))
+    if (!CloseView("BookDetails", "BookDetailPreviousButtonHighlight", "BookDetailNextButtonHighlight"))
         return false;
-    SetVisible(details, false);
-    SetVisible(Item("BookDetailPreviousButtonHighlight"), false);
-    SetVisible(Item("BookDetailNextButtonHighlight"), false);
     SetVisible(Item("BookInfoBackground"), true);
     inputState = IS_BOOKS_INFO;
     SelectBookPage(selectedNote);
@@ -307,12 +292,8 @@ bool InventoryLogic::DisableBookDetails()
 
 bool InventoryLogic::DisableBookInfo()
 {
-    MenuItem* list = Item("BookInfoBackground");
-    if (!IsVisible(list))
+    if (!CloseView("BookInfoBackground", "BookInfoPreviousButtonHighlight", "BookInfoNextButtonHighlight"))
         return false;
-    SetVisible(list, false);
-    SetVisible(Item("BookInfoPreviousButtonHighlight"), false);
-    SetVisible(Item("BookInfoNextButtonHighlight"), false);
     SetVisible(Item("MainButtonGroup"), true);
     SetVisible(Item("BookButtons"), true);
     for (int number = 1; number <= BOOK_COUNT; ++number)

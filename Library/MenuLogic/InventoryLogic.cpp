@@ -742,6 +742,35 @@ void InventoryLogic::TurnTextPage(MenuItem* button, bool forward, const char* ne
     }
 }
 
+void InventoryLogic::OpenTextView(const char* view, const char* next, const char* previous, int nameId,
+                                  int bodyOffset, InputState state)
+{
+    const std::string name = view;
+    ShowTextId(Item((name + "Header").c_str()), nameId);
+    pageReferenceItem = GetMenuText(Item((name + "Body").c_str()));
+    ShowTextId(pageReferenceItem, nameId + bodyOffset);
+    if (pageReferenceItem != nullptr)
+        pageReferenceItem->SetCurrentPage(0);
+    pageTextItem = GetMenuText(Item((name + "Page").c_str()));
+    ShowTextId(pageTextItem, -1);
+    SetVisible(pageTextItem, false);
+    SetVisible(Item(next), false);
+    SetVisible(Item(previous), false);
+    SetConfirmButton(false);
+    inputState = state;
+}
+
+bool InventoryLogic::CloseView(const char* view, const char* previousHighlight, const char* nextHighlight)
+{
+    MenuItem* found = Item(view);
+    if (!IsVisible(found))
+        return false;
+    SetVisible(found, false);
+    SetVisible(Item(previousHighlight), false);
+    SetVisible(Item(nextHighlight), false);
+    return true;
+}
+
 void InventoryLogic::Update(float dt)
 {
     UpdateButtonFlash(dt);

@@ -131,6 +131,13 @@ public:
     // Turns the pages of a text view's body after a Previous/Next press.
     void TurnTextPage(MenuItem* button, bool forward, const char* nextName, const char* previousName,
                       const char* counterName);
+    // A description view ("<view>Header", "<view>Body", "<view>Page") shows the
+    // texts of nameId on its first page, its counter and buttons hidden until
+    // the body is laid out in pages.
+    void OpenTextView(const char* view, const char* next, const char* previous, int nameId, int bodyOffset,
+                      InputState state);
+    // Hides a view with its Previous and Next highlights; false when it was hidden.
+    bool CloseView(const char* view, const char* previousHighlight, const char* nextHighlight);
 
     static int GetMainButtonId(const char* name);
     static const char* GetMainButtonName(int id);

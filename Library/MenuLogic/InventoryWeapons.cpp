@@ -246,18 +246,7 @@ void InventoryLogic::StartWeaponInfo()
     const int itemId =
         currentWeapon >= 0 && currentWeapon < WEAPON_SLOTS ? weaponMap[currentWeapon].itemId : -1;
     const FrontEndGame::ItemData data = FrontEndGame::Get().GetItemData(itemId);
-    ShowTextId(Item("WeaponInfoHeader"), data.nameId);
-    pageReferenceItem = GetMenuText(Item("WeaponInfoBody"));
-    ShowTextId(pageReferenceItem, data.nameId + 10);
-    if (pageReferenceItem != nullptr)
-        pageReferenceItem->SetCurrentPage(0);
-    pageTextItem = GetMenuText(Item("WeaponInfoPage"));
-    ShowTextId(pageTextItem, -1);
-    SetVisible(pageTextItem, false);
-    SetVisible(Item("Next"), false);
-    SetVisible(Item("Previous"), false);
-    SetConfirmButton(false);
-    inputState = IS_WEAPONS_INFO;
+    OpenTextView("WeaponInfo", "Next", "Previous", data.nameId, 10, IS_WEAPONS_INFO);
 }
 
 void InventoryLogic::OnWeaponPageEnter(MenuItem*, const char* name)
@@ -298,12 +287,8 @@ bool InventoryLogic::DisableWeaponContext()
 
 bool InventoryLogic::DisableWeaponInfo()
 {
-    MenuItem* view = Item("WeaponInfoBackground");
-    if (!IsVisible(view))
+    if (!CloseView("WeaponInfoBackground", "PreviousButtonHighlight", "NextButtonHighlight"))
         return false;
-    SetVisible(view, false);
-    SetVisible(Item("PreviousButtonHighlight"), false);
-    SetVisible(Item("NextButtonHighlight"), false);
     SetVisible(Item("MainButtonGroup"), true);
     SetVisible(Item("WeaponContext"), true);
     SetVisible(Item("WeaponButtons"), true);
@@ -515,18 +500,7 @@ void InventoryLogic::StartItemInfo()
     const bool held = selectedItemId >= 0 && selectedItemId < static_cast<int>(itemMap.size());
     const FrontEndGame::ItemData data =
         game.GetItemData(held ? itemMap[static_cast<size_t>(selectedItemId)].textId : -1);
-    ShowTextId(Item("ItemInfoHeader"), data.nameId);
-    pageReferenceItem = GetMenuText(Item("ItemInfoBody"));
-    ShowTextId(pageReferenceItem, data.nameId + 10);
-    if (pageReferenceItem != nullptr)
-        pageReferenceItem->SetCurrentPage(0);
-    pageTextItem = GetMenuText(Item("ItemInfoPage"));
-    ShowTextId(pageTextItem, -1);
-    SetVisible(pageTextItem, false);
-    SetVisible(Item("ItemNext"), false);
-    SetVisible(Item("ItemPrevious"), false);
-    SetConfirmButton(false);
-    inputState = IS_ITEMS_INFO;
+    OpenTextView("ItemInfo", "ItemNext", "ItemPrevious", data.nameId, 10, IS_ITEMS_INFO);
     SetBackLabel(TEXT_BACK_SUBVIEW);
     ChangeItemModel(data.imageId);
     if (menu != nullptr)
@@ -548,12 +522,8 @@ void InventoryLogic::OnItemPageConfirm(MenuItem*, const char* name)
 
 bool InventoryLogic::DisableItemInfo()
 {
-    MenuItem* view = Item("ItemInfoBackground");
-    if (!IsVisible(view))
+    if (!CloseView("ItemInfoBackground", "ItemPreviousButtonHighlight", "ItemNextButtonHighlight"))
         return false;
-    SetVisible(view, false);
-    SetVisible(Item("ItemPreviousButtonHighlight"), false);
-    SetVisible(Item("ItemNextButtonHighlight"), false);
     SetVisible(Item("MainButtonGroup"), true);
     SetVisible(Item("ItemsBackground"), true);
     SelectItem(selectedItemId);
