@@ -171,6 +171,12 @@ public:
     }
     // The flash light of a shot, toward the direction.
     void ShowMuzzleFlash(const Vector3& flashDirection, const Color& color);
+    // Lights the figure in the colour instead of the baked light (a boss's lightning tints him).
+    void OverwriteColor(bool on, const Color& color)
+    {
+        doOverwriteColor = on;
+        overwriteColor = color;
+    }
     // World pose of an attachment of the model; the element's own without the bone.
     void GetAttachmentData(GrannyModel* fromModel, Attachment attachment, Vector3& at, Quaternion& turn) const;
     // The ice pick on the weapon bone, then the current weapon with its shots,
@@ -299,6 +305,8 @@ public:
     float muzzleFlash = 0.0f;
     Color muzzleFlashColor;
     Vector3 muzzleFlashDirection = Vector3::Z_AXIS;
+    bool doOverwriteColor = false;
+    Color overwriteColor = Color::WHITE;
     // Owned; indexed by WeaponType.
     RangedWeapon* rangedWeapons[WEAPON_COUNT] = {};
     IcePick* icePick = nullptr;

@@ -113,6 +113,16 @@ bool Lightning::HasRoomFor(size_t count)
     return false;
 }
 
+void Lightning::SetParameters(const Parameters& source)
+{
+    if (&source != &parameters)
+        parameters = source;
+    ReleaseTextures();
+    Generate();
+    gradientTex = LoadLightningTexture(parameters.texName);
+    gradientEndTex = LoadLightningTexture(parameters.endTexName);
+}
+
 void Lightning::Generate()
 {
     if (parameters.numIterations < 0)
@@ -532,10 +542,7 @@ void Lightning::Serialize(Serializer* serializer, const char* name)
         SetPosition(position);
     if (serializer->IsSerializingToDisk())
         Reset();
-    ReleaseTextures();
-    Generate();
-    gradientTex = LoadLightningTexture(p.texName);
-    gradientEndTex = LoadLightningTexture(p.endTexName);
+    SetParameters(p);
 }
 
 void Lightning::SerializeSaveData(Serializer* serializer, const char* name)

@@ -97,6 +97,8 @@ public:
     // Bolt segments (not caps) drawn by the last FlushQueue.
     static unsigned GetSegmentsDrawn() { return segmentsDrawn; }
 
+    // Another bolt's look: its parameters, the bolt generated anew, its textures.
+    void SetParameters(const Parameters& source);
     void Generate();
     void MutateSegment(unsigned segment, unsigned iteration);
     void UpdateRealPositions();

@@ -73,3 +73,40 @@ std::vector<NamedBlob> MakeEnemyPresetsSeeds()
     return {Blob("presets.txt", presets), Blob("own.txt", own), Blob("used.txt", used),
             NamedBlob("presets.bns", binary)};
 }
+
+std::vector<NamedBlob> MakeLightningAttackFxSeeds()
+{
+    const auto bolt = [](const std::string& name, const std::string& keys)
+    { return "class type: \"Lightning\"\n[Lightning] \"" + name + "\"\n{\n" + keys + "}\n"; };
+    std::string text = "[Lightnings] \"Lightnings\"\n{\n";
+    text += bolt("Lightning 0", "\"Num Iterations\" 4\n\"Render Size\" 0.150000\n");
+    text += bolt("Lightning 1", "\"Num Iterations\" 4\n");
+    text += "\"Right Tip\" 0.000000 0.200000 0.000000\n\"Left Tip\" 0.000000 0.200000 0.000000\n";
+    text += bolt("DangerLightning 0", "\"Num Iterations\" 3\n\"Fork Probability\" 0.500000\n");
+    text += bolt("DangerLightning 3", "\"Num Iterations\" 6\n");
+    text += "[Timings] \"Lightnings\"\n{\n\"Billboards\" 1.280000\n\"GoToHeaven 1\" 3.500000\n"
+            "\"GoToHeaven 2\" 3.800000\n\"DisableRight\" 4.000000\n\"Danger Fade In Time\" 2.500000\n"
+            "\"Danger Time Start\" 4.000000\n\"Danger Time End\" 4.500000\n}\n";
+    text += "\"Max screen alpha\" 0.800000\n\"Heaven Y Offset\" 20.000000\n\"Danger Height\" 6.000000\n"
+            "\"Max Range Dist For Lightning Color\" 3.000000\n\"Wave Time Offset\" 0.100000\n}\n";
+    // The first bolt's "Enabled", "Visible" and "Active" flags and its iteration count.
+    const std::vector<unsigned char> binary = {1, 1, 0, 0, 0, 0, 5};
+    return {Blob("lightnings.txt", text), NamedBlob("lightnings.bns", binary)};
+}
+
+std::vector<NamedBlob> MakeWeakSpotSeeds()
+{
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string name = "weakSpots" + std::to_string(i);
+        text += "class type: \"WeakSpot\"\n[WeakSpot] \"Unknown\"\n{\n[GhostEntity] \"" + name +
+                "\"\n{\n\"life energy\" 2.000000\n\"symbols\" \"ab\"\n}\n\"Bone Index\" " + std::to_string(i - 1) +
+                "\n\"Radius\" 0.500000\n\"angleY\" 0.000000\n\"angle opening\" 3.141593\n}\n";
+    }
+    text += "[GameElementPointer] \"Weak Spot Active\"\n{\n\"GameElementsCount\" 1\n\"Element0\" \"SpotsLive\"\n}\n"
+            "[GameElementPointer] \"Weak spot Destroyed\"\n{\n\"GameElementsCount\" 1\n"
+            "\"Element0\" \"SpotsDead\"\n}\n";
+    const std::vector<unsigned char> binary = {0, 0, 0, 2, 0x3f, 0, 0, 0, 0x40, 0x49, 0x0f, 0xdb};
+    return {Blob("spots.txt", text), NamedBlob("spots.bns", binary)};
+}

@@ -13,3 +13,8 @@ std::vector<NamedBlob> MakeGhostEntitySeeds();
 // The enemy parameter presets and an enemy's own parameter section, as text,
 // and the first values of the presets in binary.
 std::vector<NamedBlob> MakeEnemyPresetsSeeds();
+// A boss's lightning attack ("Lightnings": its bolts, tips and timings) and
+// a boss's three weak spots with its two particle pointers, as text, with a
+// few binary values of each.
+std::vector<NamedBlob> MakeLightningAttackFxSeeds();
+std::vector<NamedBlob> MakeWeakSpotSeeds();

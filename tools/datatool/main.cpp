@@ -259,6 +259,8 @@ int Seeds(const std::string& dir)
         {"enemy_path", MakeEnemyPathSeeds()},
         {"enemy_presets", MakeEnemyPresetsSeeds()},
         {"ghost_entity", MakeGhostEntitySeeds()},
+        {"lightning_attack_fx", MakeLightningAttackFxSeeds()},
+        {"weak_spot", MakeWeakSpotSeeds()},
         {"wind_profile", MakeWindProfileSeeds()},
         {"irradiance", MakeIrradianceSeeds()},
         {"video", MakeVideoSeeds()},

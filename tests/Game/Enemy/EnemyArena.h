@@ -5,15 +5,18 @@
 // generator and frames of 1/30 s. Enemies made here are deleted before the
 // world goes.
 
+#include "Game/Assets/AssetManager.h"
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemyRangedWeapon.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/PlayerStateMachine.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
+#include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Math/Random.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
+#include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
 
 #include <memory>
@@ -37,6 +40,12 @@ protected:
     ~EnemyArena() override
     {
         made.clear();
+        if (figureDisc)
+        {
+            Granny::Instance().UnloadAll();
+            AssetManager::Instance().Exit();
+            figureDisc.reset();
+        }
         EnemyManager::Instance().activeEnemies.clear();
         // The enemies' ghost technique is made on their first creation.
         if (!hadTechniques)
@@ -117,6 +126,45 @@ protected:
         }
     }
 
+    // A lightning owner's figure: a root bone and two claws, the right claw
+    // "bjRightClaw" at (-1, 2, 1) and the left "bjLeftClaw" at (1, 2, 1) of the figure.
+    static AnimationFile::Content ClawedFigure()
+    {
+        AnimationFile::Content content;
+        content.sourceName = "clawed.max";
+        AnimationFile::Skeleton skeleton;
+        skeleton.name = "ClawedSkeleton";
+        AnimationFile::Bone root{"root", -1, {}};
+        AnimationFile::Bone right{"bjRightClaw", 0, {}};
+        right.local.position = {-1.0f, 2.0f, 1.0f};
+        AnimationFile::Bone left{"bjLeftClaw", 0, {}};
+        left.local.position = {1.0f, 2.0f, 1.0f};
+        skeleton.bones = {root, right, left};
+        content.skeletons = {skeleton};
+        AnimationFile::Model model;
+        model.name = "Clawed";
+        content.models = {model};
+        return content;
+    }
+    // Gives the enemy a figure of the content, from a disc the arena keeps until it goes.
+    void GiveFigure(Enemy* enemy, const AnimationFile::Content& content, const char* file = "figure")
+    {
+        if (!figureDisc)
+        {
+            figureDisc = std::make_unique<AnimationDisc>();
+            AssetManager::Instance().Init();
+        }
+        const std::string name = std::string(file) + ".gr2";
+        figureDisc->Put("Data/Common/Models/" + name, content);
+        enemy->SetModel(AssetManager::Instance().CreateGrannyModel(("<CP>/Models/" + name).c_str(), nullptr, 0),
+                        true);
+        ASSERT_NE(enemy->GetModel(), nullptr) << name;
+        // The figure stands where the enemy stands.
+        enemy->SetPosition(enemy->GetPosition());
+        enemy->SetRotation(enemy->GetRotation());
+    }
+
     std::vector<std::unique_ptr<Enemy>> made;
     bool hadTechniques = false;
+    std::unique_ptr<AnimationDisc> figureDisc;
 };
