@@ -64,7 +64,7 @@ protected:
         float seconds = 0.0f;
         float travel = 0.0f;
     };
-    SweepRun Sweep(Enemy* boss)
+    SweepRun RunSweep(Enemy* boss)
     {
         boss->SetRotation(Quaternion::IDENTITY);
         Activate({boss});

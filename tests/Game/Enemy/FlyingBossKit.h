@@ -132,14 +132,16 @@ inline AnimationFile::Content ClipOf(const std::string& model, const Clip& clip)
     return content;
 }
 
-// A preset of the name giving each of the bosses' sounds an event of the test sound project.
-inline SoundSettingPreset Preset(const char* name, int eventId)
+// A preset of the name giving the bosses' sounds (all, or only the one
+// named) an event of the test sound project.
+inline SoundSettingPreset Preset(const char* name, int eventId, const char* only = nullptr)
 {
     SoundSettingPreset preset;
     preset.presetName = name;
     for (const char* sound : SoundNames())
         for (int id = 0; id < CharacterSoundController::SOUND_ID_COUNT; ++id)
-            if (std::strcmp(CharacterSoundController::soundIdNames[id], sound) == 0)
+            if (std::strcmp(CharacterSoundController::soundIdNames[id], sound) == 0 &&
+                (only == nullptr || std::strcmp(only, sound) == 0))
             {
                 SoundSetting::CategoryNamePair pair;
                 pair.category = id;

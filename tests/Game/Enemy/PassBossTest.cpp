@@ -398,7 +398,7 @@ TEST_F(PassBossTest, ItsSweepCoversTwiceTheClipsRootMotion)
 {
     PlacePlayer(Vector3(0.0f, 0.0f, 14.0f));
     PassBoss* boss = Spawn<PassBoss>(Vector3::ZERO, true);
-    const SweepRun run = Sweep(boss);
+    const SweepRun run = RunSweep(boss);
     EXPECT_NEAR(run.seconds, 6.1f, 3.0f * DT);
     EXPECT_NEAR(run.travel, 2.0f * FlyingBossKit::SWEEP_TRAVEL, 0.3f);
     EXPECT_NEAR(boss->GetPosition().x, 0.0f, 1e-3f);

@@ -329,7 +329,7 @@ TEST_F(WallbossTest, WingBeatsAlternateTheDustRingsAtTheGroundWhileItIsNear)
 TEST_F(WallbossTest, ItsSweepCoversOneAndAHalfTimesTheClipsRootMotion)
 {
     PlacePlayer(Vector3(0.0f, 0.0f, 12.0f));
-    const SweepRun run = Sweep(Spawn<Wallboss>(Vector3::ZERO, true));
+    const SweepRun run = RunSweep(Spawn<Wallboss>(Vector3::ZERO, true));
     EXPECT_NEAR(run.seconds, 6.1f, 3.0f * DT);
     EXPECT_NEAR(run.travel, 1.5f * FlyingBossKit::SWEEP_TRAVEL, 0.3f);
 }
