@@ -139,8 +139,8 @@ public:
 class EnemyRechargeSwitchInfo : public EnemyStateSwitchInfo
 {
 public:
-    float rechargeTime = 0.0f;
-    float endRechargeTime = 0.0f;
+    float rechargeTime = 3.0f;
+    float endRechargeTime = 3.0f;
     GameElement* rechargePoint = nullptr; // not owned
 };
 

@@ -13,27 +13,11 @@ public:
 };
 
 // Least form until its behaviour is built: the base update only.
-class EnemyBossDrivebyAttackState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyBossDrivebyAttackState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
 class EnemyJumpState : public EnemyBaseState
 {
 public:
     using EnemyBaseState::EnemyBaseState;
     const char* GetStateName() const override { return "EnemyJumpState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyPushState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyPushState"; }
 };
 
 // Least form until its behaviour is built: the base update only.
@@ -90,14 +74,6 @@ class EnemySwoopState : public EnemyBaseState
 public:
     using EnemyBaseState::EnemyBaseState;
     const char* GetStateName() const override { return "EnemySwoopState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyRechargeState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyRechargeState"; }
 };
 
 // Least form until its behaviour is built: the base update only.

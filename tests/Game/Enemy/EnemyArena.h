@@ -1,14 +1,15 @@
 #pragma once
 // The arena the enemies of the tests fight in: a floor 40 m square at height
-// 0, walls where a test puts them, the player with its collision capsule
-// standing on the floor, the enemy settings at their defaults, a seeded
-// generator and frames of 1/30 s. Enemies made here are deleted before the
-// world goes.
+// 0, walls, raised ground, statues and a recharge point where a test puts
+// them, the player with its collision capsule standing on the floor, the
+// enemy settings at their defaults, a seeded generator and frames of 1/30 s.
+// Enemies made here are deleted before the world goes.
 
 #include "Game/Assets/AssetManager.h"
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemyRangedWeapon.h"
+#include "Game/GameElements/RippableElement.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/PlayerStateMachine.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
@@ -60,18 +61,44 @@ protected:
         AddMesh(EnemyWorld::Quad(a, b, c, d));
         AddMesh(EnemyWorld::Quad(d, c, b, a));
     }
+    // Ground at the place's height over a square of the half size round it, seen from above.
+    void AddGround(const Vector3& centre, float half)
+    {
+        ColbinMesh mesh;
+        mesh.AddFloor(centre.x - half, centre.z - half, centre.x + half, centre.z + half, centre.y);
+        AddMesh(mesh);
+    }
+    // A statue the bosses can name: a living rippable element at the place, found by its name.
+    RippableElement* AddStatue(const char* name, const Vector3& at)
+    {
+        statues.push_back(std::make_unique<RippableElement>());
+        RippableElement* statue = statues.back().get();
+        statue->SetName(name);
+        statue->SetPosition(at);
+        return statue;
+    }
+    // Where a boss heals: an element at the place, found by its name.
+    GameElement* AddRechargePoint(const char* name, const Vector3& at)
+    {
+        markers.push_back(std::make_unique<Marker>());
+        GameElement* point = markers.back().get();
+        point->SetName(name);
+        point->SetPosition(at);
+        return point;
+    }
     void PlacePlayer(const Vector3& at)
     {
         player->ForcePosition(at);
         player->positionLastFrame = at;
     }
-    // An enemy of the class, made (without a figure) and standing at the place, active and seen.
-    template <class E> E* Spawn(const Vector3& at)
+    // An enemy of the class, made (without a figure unless asked) and standing at the place, active and seen.
+    template <class E> E* Spawn(const Vector3& at, bool withFigure = false)
     {
         auto made_ = std::make_unique<E>();
         E* enemy = made_.get();
         made.push_back(std::move(made_));
-        enemy->characterType = -1;
+        if (!withFigure)
+            enemy->characterType = -1;
         {
             ScopedReportCapture quiet;
             enemy->Create();
@@ -164,6 +191,17 @@ protected:
         enemy->SetRotation(enemy->GetRotation());
     }
 
+    // A place and nothing else.
+    class Marker : public GameElement
+    {
+    public:
+        const char* GetClassName() const override { return "ArenaMarker"; }
+        void Update(float) override {}
+        void Render() override {}
+    };
+
+    std::vector<std::unique_ptr<RippableElement>> statues;
+    std::vector<std::unique_ptr<Marker>> markers;
     std::vector<std::unique_ptr<Enemy>> made;
     bool hadTechniques = false;
     std::unique_ptr<AnimationDisc> figureDisc;

@@ -247,7 +247,7 @@ TEST(EnemyStateMachine, EveryStateValueMakesItsOwnClassAndTheBaseMakesItsSixteen
         "EnemyMeleeState",         "EnemyGrabbedState",      "EnemyHoldState",
         "EnemyWanderAroundState",  "EnemyShootState",        "EnemyDrivebyState",
         "EnemyHoldDistanceState",  "EnemyDodgeAimState",     "EnemyGrabberState",
-        "EnemyPhaseState",         "EnemyFreezedState",      "EnemyBossDrivebyAttackState",
+        "EnemyPhaseState",         "EnemyFreezedState",      "EnemyBossDrivebyState",
         "EnemyJumpState",          "EnemyPushState",         "EnemyLightningState",
         "EnemyLightningSummitState", "EnemyRespawnMinionsState", "EnemyWindblowState",
         "EnemySmashMeleeState",    "EnemyStrafeState",       "EnemySwoopState",
