@@ -9,6 +9,7 @@
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
+#include "Game/GameElements/Fly/FlyManager.h"
 #include "Game/Player/Player.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
@@ -157,7 +158,8 @@ private:
         lastTextures = textures;
     }
 
-    // A picture taken this frame: the particle systems drawn in it.
+    // A picture taken this frame: the particle systems drawn in it and, in a
+    // level, the flies.
     void Pictures()
     {
         const size_t pictures = VIHostShotsWritten().size();
@@ -172,6 +174,14 @@ private:
         if (drawn.empty())
             line += " none";
         RunAccount::Instance().Note(line.c_str());
+        if (World::Instance().activeLevel != nullptr)
+        {
+            const FlyManager& flies = FlyManager::Instance();
+            char fliesLine[160];
+            std::snprintf(fliesLine, sizeof fliesLine, "picture %s: flies %d active in %d fly spaces near the camera",
+                          name.c_str(), flies.GetNumActiveFlies(), static_cast<int>(flies.GetActiveSpaces().size()));
+            RunAccount::Instance().Note(fliesLine);
+        }
     }
 
     std::string lastState = "none";

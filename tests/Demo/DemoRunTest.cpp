@@ -768,6 +768,15 @@ void CheckFountainInTheWind(const DemoRun& run)
     ParticlesSeen drops;
     ASSERT_TRUE(ParticlesIn(run, "fountain-b", "Fountain", drops)) << "the fountain is drawn with live drops";
     EXPECT_GT(drops.live, 0);
+    // The swarm over the basin (sounds.txt): 0.6 across at 20 flies a cubic unit.
+    const Event* flies = run.Find("picture fountain-b: flies ");
+    ASSERT_NE(flies, nullptr) << "the account lists the flies";
+    int active = 0;
+    int spaces = 0;
+    ASSERT_EQ(std::sscanf(flies->what.c_str(), "picture fountain-b: flies %d active in %d", &active, &spaces), 2)
+        << flies->what;
+    EXPECT_EQ(spaces, 1) << flies->what;
+    EXPECT_EQ(active, 18) << flies->what;
     EXPECT_GT(drops.driftX, 0.05f) << "carried along the wind";
     EXPECT_GT(drops.driftX, std::fabs(drops.driftZ)) << "more along the wind than across it";
 }

@@ -1,6 +1,7 @@
 // The whole boot on an empty data root: the platform start-up and the main
 // program's Init, in order, up to the title screen; and the game executable
 // run end to end with an input script.
+#include "Game/GameElements/Fly/FlyManager.h"
 #include "Game/Bink/BinkPlayer.h"
 #include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/SaveGame/SaveGameManager.h"
@@ -327,6 +328,15 @@ TEST_F(BootTest, ThePersistentCastsExist)
     for (const char* wind : {"WindProfiles|Wind 1", "WindProfiles|Hazardous Wind", "WindProfiles|After Blow",
                              "WindSystem|WindSystem"})
         EXPECT_NE(casts.GetCast(String("Global"))->FindMember(wind, 0), nullptr) << wind;
+}
+
+TEST_F(BootTest, TheFlyManagerIsStartedWithItsDefaults)
+{
+    const FlyManager& flies = FlyManager::Instance();
+    EXPECT_TRUE(flies.IsInit());
+    EXPECT_FLOAT_EQ(flies.GetProperties().fliesPerCubicMeter, 20.0f);
+    EXPECT_EQ(flies.GetProperties().alphaTest, 80);
+    EXPECT_TRUE(flies.GetFlies().empty());
 }
 
 TEST_F(BootTest, TheEnemySettingsHoldEveryTypeWithoutASettingsFile)

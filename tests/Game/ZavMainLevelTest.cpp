@@ -6,6 +6,7 @@
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/GameElements/IncenseStick.h"
 #include "Game/ZavMain.h"
+#include "Game/GameElements/Fly/FlyManager.h"
 #include "Library/Base/Object.h"
 #include "Library/Debug/CallTrace.h"
 #include "Library/File/FileSystem.h"
@@ -269,6 +270,8 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     CastManager& casts = CastManager::Instance();
     ASSERT_NE(casts.GetCast(String("LevelSettings")), nullptr);
     EXPECT_NE(casts.GetCast(String("LevelSettings"))->FindMember("VisualFx|ImageSpaceLocal", 0), nullptr);
+    // The level's settings tune the flies.
+    EXPECT_NE(casts.GetCast(String("LevelSettings"))->FindMember("FlyManager", 0), nullptr);
     ASSERT_NE(casts.GetCast(String("Level")), nullptr);
     EXPECT_NE(casts.GetCast(String("Level"))->FindMember("VisualFx|GlobalShaderParametersLocal", 0), nullptr);
     // The level's droppable incense sticks wait hidden in "SaveGame".
@@ -287,6 +290,7 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     TextDisplay::Instance().PushStyle();
     ZavMain::Instance().OnLevelExit();
     EXPECT_TRUE(IncenseStick::spawnableSticks.empty()) << "the pool goes with the level";
+    EXPECT_TRUE(FlyManager::Instance().GetFlies().empty()) << "the flies go with the level";
     // Leaving the level ends every shield flash.
     EXPECT_EQ(shield.GetActiveImpacts(), 0);
     shield.Exit();

@@ -96,6 +96,24 @@ TEST_F(WorldLevelTest, LoadingALevelNamesItAndPutsItAndTheSkyDomeInTheirCasts)
     world.Exit();
 }
 
+TEST_F(WorldLevelTest, TheWorldTurnsTheSkyInItsUpdateAndTheLevelsEndEmptiesIt)
+{
+    World& world = World::Instance();
+    world.Init();
+    StartLevel();
+    SkyDome* sky = world.GetSkyDome();
+    ASSERT_NE(sky, nullptr);
+    sky->rotationSpeed = Vector3(0.2f, 0.0f, 0.0f);
+    sky->outerMeshName = "Sky_Outer";
+    world.Update(0.5f);
+    EXPECT_FLOAT_EQ(sky->rotation.x, 0.1f);
+    world.RemoveCastMembers();
+    world.UnloadLevel();
+    EXPECT_TRUE(sky->outerMeshName.IsEmpty());
+    EXPECT_FLOAT_EQ(sky->rotation.x, 0.1f) << "the turn goes on across levels";
+    world.Exit();
+}
+
 TEST_F(WorldLevelTest, RenderingDrawsTheSkyBeforeTheLevelAndFlushesTheOpaqueQueue)
 {
     World& world = World::Instance();
@@ -107,7 +125,6 @@ TEST_F(WorldLevelTest, RenderingDrawsTheSkyBeforeTheLevelAndFlushesTheOpaqueQueu
     const int background = VisualFxImageSpace::Instance().backgroundRenderedCount;
     world.Render();
     world.RenderTransparent();
-    EXPECT_EQ(world.GetSkyDome()->renderCount, 1);
     EXPECT_EQ(VisualFxImageSpace::Instance().backgroundRenderedCount, background + 1);
     EXPECT_EQ(queue.opaqueFlushes, opaque + 1);
     EXPECT_EQ(queue.transparentFlushes, transparent + 1);

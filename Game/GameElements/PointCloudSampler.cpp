@@ -1,0 +1,5 @@
+#include "Game/GameElements/PointCloudSampler.h"
+
+#include "Library/Main/FactoryRegister.h"
+
+static FactoryRegister<GameElement, PointCloudSampler> registerPointCloudSampler("PointCloudSampler");

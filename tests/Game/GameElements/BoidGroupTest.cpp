@@ -1,0 +1,187 @@
+// Bird swarms: one boid pulled to the group with a pull that swells and
+// shrinks by a quarter every 4 pi s, speeds within their limits, avoidance
+// only of neighbours ahead and not on top, an empty flock doing nothing, a
+// negative count read as none, and at most MAX_ANIMS new flaps a frame.
+#include "Game/GameElements/Boid.h"
+#include "Game/GameElements/BoidGroup.h"
+
+#include "Game/Assets/AssetManager.h"
+#include "Game/Character/CharacterManager.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Random.h"
+#include "tests/Game/GameElements/AmbientModels.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+class BoidGroupTest : public ::testing::Test
+{
+protected:
+    BoidGroupTest() { Random::Seed(11); }
+
+    // A flock of n birds without models, still, the group at the origin.
+    static void Flock(BoidGroup& group, int n)
+    {
+        group.count = n;
+        group.Reset();
+        for (Boid* boid : group.GetBoids())
+            boid->velocity = Vector3::ZERO;
+    }
+
+    ScopedReportCapture quiet; // no model or flap on this disc
+};
+
+TEST_F(BoidGroupTest, OneBoidIsPulledToTheGroupByAPullThatSwellsAndShrinksByAQuarter)
+{
+    BoidGroup group;
+    group.SWARM_DIRECTION_FACTOR = 0.0f; // its own heading aside
+    group.MAX_SPEED = 100.0f;
+    Flock(group, 1);
+    Boid& boid = *group.GetBoids()[0];
+    const float dt = 0.01f;
+    struct Case
+    {
+        float time;
+        float wobble;
+    };
+    const Case cases[] = {{Math::PI, 1.25f}, {3.0f * Math::PI, 0.75f}, {5.0f * Math::PI, 1.25f}, {4.0f * Math::PI, 1.0f}};
+    for (const Case& c : cases)
+    {
+        boid.SetPosition(Vector3(10, 0, 0));
+        boid.velocity = Vector3::ZERO;
+        group.totalTime = c.time - dt;
+        group.Update(dt);
+        EXPECT_NEAR(boid.velocity.x, -10.0f * 0.07f * c.wobble * dt, 1e-5f) << c.time;
+        EXPECT_NEAR(boid.velocity.y, 0.0f, 1e-6f);
+        EXPECT_NEAR(boid.velocity.z, 0.0f, 1e-6f);
+    }
+}
+
+TEST_F(BoidGroupTest, NoBoidClimbsSinksOrFliesFasterThanItsLimits)
+{
+    BoidGroup group;
+    group.GROUP_TARGET_FACTOR = 3.0f; // a strong pull
+    group.count = 12;
+    group.Reset();
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        group.Update(0.1f);
+        for (const Boid* boid : group.GetBoids())
+        {
+            ASSERT_LE(std::fabs(boid->velocity.y), group.MAX_Y_VELOCITY + 1e-5f) << frame;
+            ASSERT_LE(boid->velocity.Length(), group.MAX_SPEED + 1e-4f) << frame;
+        }
+    }
+    EXPECT_FLOAT_EQ(group.GetDistance(3, 5), group.GetDistance(5, 3));
+    EXPECT_FLOAT_EQ(group.GetDistance(4, 4), 0.0f);
+}
+
+TEST_F(BoidGroupTest, OnlyNeighboursAheadAndNotOnTopAreAvoided)
+{
+    struct Case
+    {
+        Vector3 other;
+        float avoidX; // the first boid's sideways push
+    };
+    const Case cases[] = {{{1, 0, 1}, -1.0f}, {{1, 0, -1}, 0.0f}, {{0.05f, 0, 0.05f}, 0.0f}};
+    for (const Case& c : cases)
+    {
+        BoidGroup group;
+        group.SWARM_TARGET_FACTOR = 0.0f;
+        group.GROUP_TARGET_FACTOR = 0.0f;
+        group.SWARM_DIRECTION_FACTOR = 0.0f;
+        Flock(group, 2);
+        Boid& first = *group.GetBoids()[0];
+        Boid& second = *group.GetBoids()[1];
+        first.SetPosition(Vector3::ZERO);
+        second.SetPosition(c.other);
+        first.SetRotation(Quaternion::IDENTITY); // both head along +Z
+        second.SetRotation(Quaternion::IDENTITY);
+        group.Update(1.0f);
+        EXPECT_NEAR(first.velocity.x, c.avoidX, 1e-5f) << c.other.x << " " << c.other.z;
+    }
+}
+
+TEST_F(BoidGroupTest, ABoidTurningStraightBackTurnsHalfAboutY)
+{
+    BoidGroup group;
+    group.SWARM_DIRECTION_FACTOR = 0.0f;
+    group.MAX_SPEED = 100.0f;
+    Flock(group, 1);
+    Boid& boid = *group.GetBoids()[0];
+    boid.SetPosition(Vector3(0, 0, 10)); // the pull heads along -Z
+    group.Update(0.1f);
+    const Vector3 look = boid.GetRotation().GetLookVector();
+    EXPECT_NEAR(look.z, -1.0f, 1e-5f);
+    EXPECT_TRUE(std::isfinite(look.x));
+}
+
+TEST_F(BoidGroupTest, AnEmptyFlockSteersDrawsAndPicksNothingAndANegativeCountReadsAsNone)
+{
+    BoidGroup group;
+    SerializationTest::StringFile file;
+    {
+        BoidGroup source;
+        source.count = -4;
+        AsciiSerializer writer(&file, true);
+        source.Serialize(&writer, "Birds");
+    }
+    SerializationTest::StringFile readFrom(file.text);
+    AsciiSerializer reader(&readFrom, false);
+    group.Serialize(&reader, "Birds");
+    EXPECT_EQ(group.count, 0);
+    EXPECT_TRUE(group.GetBoids().empty());
+    Random::Seed(3);
+    group.Update(0.1f);
+    group.Render();
+    const int next = Random::Int();
+    Random::Seed(3);
+    EXPECT_EQ(Random::Int(), next) << "no random pick";
+}
+
+class BoidFlapTest : public BoidGroupTest
+{
+protected:
+    BoidFlapTest()
+    {
+        AssetManager::Instance().Init();
+        AmbientModels::PutVulture(disc);
+    }
+    ~BoidFlapTest() override
+    {
+        CharacterManager::Instance().Reset();
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
+    }
+
+    AnimationDisc disc;
+};
+
+TEST_F(BoidFlapTest, AtMostMaxAnimsNewFlapsStartAFrameAndPlayingFlapsAreNotRestarted)
+{
+    BoidGroup group;
+    group.count = 6;
+    group.Reset();
+    ASSERT_EQ(group.GetBoids().size(), 6u);
+    ASSERT_NE(group.GetBoids()[0]->GetModel(), nullptr);
+    group.Update(0.01f);
+    const int first = group.GetFlapsStarted();
+    EXPECT_GE(first, 1);
+    EXPECT_LE(first, group.MAX_ANIMS);
+    int flapping = 0;
+    for (const Boid* boid : group.GetBoids())
+        flapping += boid->IsAnimating() ? 1 : 0;
+    EXPECT_EQ(flapping, first);
+    group.Update(0.01f);
+    EXPECT_LE(group.GetFlapsStarted(), group.MAX_ANIMS - first) << "only the missing flaps start";
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// Prayer flags on the recording pipe: the flag bones of the pole and the
+// shared key-frame sets, the per-frame random pattern fixed by the seed (the
+// first flag taking the entry after the drawn start colour), the two
+// distances, the settings' guards, one key frame blending with itself, the
+// shared generator handed back, and the faults: flutter periods at or below
+// zero and key-frame files that give no flags.
+#include "Game/GameElements/PrayerFlags.h"
+
+#include "Game/Assets/AssetManager.h"
+#include "Game/Gameplay/WindSystem.h"
+#include "Library/Graphics/Camera/Camera.h"
+#include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Random.h"
+#include "tests/Game/GameElements/AmbientModels.h"
+#include "tests/Library/Graphics/wii/PixelFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class PrayerFlagsTest : public PixelFixture
+{
+protected:
+    void SetUp() override
+    {
+        PixelFixture::SetUp();
+        AssetManager::Instance().Init();
+        disc.Put("Data/Common/Props/Meshes/pole.gr2", AmbientModels::FlagPole());
+        disc.Put("Data/Common/Props/Meshes/bare_pole.gr2", AmbientModels::FlagPole(false));
+        disc.Put("Data/Common/Props/Meshes/flag.gr2", AmbientModels::FlagKeyFrames());
+        disc.Put("Data/Common/Props/Meshes/still_flag.gr2", AmbientModels::FlagKeyFrames(1));
+        AnimationFile::Content empty = AmbientModels::FlagKeyFrames(0);
+        disc.Put("Data/Common/Props/Meshes/no_flag.gr2", empty);
+        camera = std::make_unique<Camera>();
+        CameraManager::Instance().AddCamera(camera.get(), String("FlagTestCamera"));
+        CameraManager::Instance().PushCameraAndSetActive(camera.get(), false, 0.0f, 10, 0.0f);
+        PlaceCamera(Vector3(0, 2, -5));
+        savedWind = WindSystem::Instance().currentWindStrength;
+        WindSystem::Instance().currentWindStrength = 0.0f;
+        PrayerFlags::OnLevelInit();
+        Random::Seed(1);
+    }
+    void TearDown() override
+    {
+        elements.clear();
+        PrayerFlags::OnLevelExit();
+        WindSystem::Instance().currentWindStrength = savedWind;
+        CameraManager::Instance().RemoveCamera(camera.get());
+        CameraManager::Instance().Reset();
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
+        PixelFixture::TearDown();
+    }
+    void PlaceCamera(const Vector3& at)
+    {
+        Matrix4 view;
+        view.BuildLookDir(at, Vector3::Z_AXIS, Vector3::Y_AXIS);
+        camera->SetViewMatrix(view);
+    }
+    // An element on the pole with the flag file, seeded.
+    PrayerFlags& Add(int seed, const char* pole = "pole.gr2", const char* flag = "flag.gr2")
+    {
+        elements.push_back(std::make_unique<PrayerFlags>());
+        PrayerFlags& flags = *elements.back();
+        flags.randomSeed = seed;
+        flags.modelName = String::Create("<CP>/Props/Meshes/%s", pole);
+        flags.meshName = String::Create("<CP>/Props/Meshes/%s", flag);
+        flags.Create();
+        return flags;
+    }
+    static void Frame(PrayerFlags& flags, float dt = 0.1f)
+    {
+        flags.Update(dt);
+        flags.Render();
+        GXHostTakePrimitives();
+    }
+    static std::vector<int> Colours(const PrayerFlags& flags)
+    {
+        std::vector<int> colours;
+        for (const PrayerFlags::DrawnFlag& flag : flags.GetDrawnFlags())
+            colours.push_back(flag.colorIndex);
+        return colours;
+    }
+
+    AnimationDisc disc;
+    std::unique_ptr<Camera> camera;
+    std::vector<std::unique_ptr<PrayerFlags>> elements;
+    float savedWind = 0.0f;
+};
+
+TEST_F(PrayerFlagsTest, TheFlagBonesOfThePoleAndOneSharedKeyFrameSetPerFile)
+{
+    PrayerFlags& first = Add(3);
+    ASSERT_NE(first.GetModel(), nullptr);
+    EXPECT_EQ(first.GetFlagBones().size(), 4u);
+    FlagMeshes* set = first.GetFlagMeshes();
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->IsUsable());
+    EXPECT_EQ(set->GetKeyFrameCount(), 3u);
+    EXPECT_EQ(set->vertexCount, 3u);
+    EXPECT_EQ(set->indexCount, 3u);
+    EXPECT_EQ(set->transformBuffer[1].uv.x, 256);
+    EXPECT_FLOAT_EQ(set->transformBuffer[1].positionX, 1.0f);
+    EXPECT_TRUE(first.modelName.IsEmpty()) << "the names go once the element is built";
+    PrayerFlags& second = Add(4);
+    EXPECT_EQ(second.GetFlagMeshes(), set) << "two elements share one set per file";
+    EXPECT_EQ(PrayerFlags::flagMeshCache.size(), 1u);
+}
+
+TEST_F(PrayerFlagsTest, EqualSeedsAndFlagCountsGiveEqualColoursStretchesAndYawsStartingAfterTheDrawnColour)
+{
+    PrayerFlags& a = Add(9);
+    PrayerFlags& b = Add(9);
+    a.rotateY = b.rotateY = true;
+    a.rotationYVariation = b.rotationYVariation = 1.0f;
+    Frame(a);
+    Random::Seed(12345); // whatever others drew in between
+    Frame(b);
+    ASSERT_EQ(a.GetDrawnFlags().size(), 4u);
+    ASSERT_EQ(b.GetDrawnFlags().size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(a.GetDrawnFlags()[i].colorIndex, b.GetDrawnFlags()[i].colorIndex) << i;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(a.GetDrawnFlags()[i].world[r][c], b.GetDrawnFlags()[i].world[r][c]) << i;
+    }
+    Random::Seed(9);
+    const int start = Random::Int(PrayerFlags::COLOR_TABLE_SIZE);
+    EXPECT_EQ(a.GetDrawnFlags()[0].colorIndex, (start + 1) % PrayerFlags::COLOR_TABLE_SIZE);
+}
+
+TEST_F(PrayerFlagsTest, BeyondTheAnimationDistanceEveryFlagHangsOnKeyFrameZeroWithTheSameColours)
+{
+    PrayerFlags& flags = Add(5);
+    Frame(flags, 0.37f);
+    ASSERT_TRUE(flags.IsAnimating());
+    const std::vector<int> near = Colours(flags);
+    const std::vector<PrayerFlags::DrawnFlag> animated = flags.GetDrawnFlags();
+    bool moving = false;
+    for (const PrayerFlags::DrawnFlag& flag : animated)
+        moving = moving || flag.keyFrame > 0.0f;
+    EXPECT_TRUE(moving);
+
+    PlaceCamera(Vector3(0, 2, -60)); // beyond 30
+    Frame(flags);
+    EXPECT_FALSE(flags.IsAnimating());
+    EXPECT_EQ(Colours(flags), near) << "the start colour is drawn before any timing";
+    for (const PrayerFlags::DrawnFlag& flag : flags.GetDrawnFlags())
+        EXPECT_FLOAT_EQ(flag.keyFrame, 0.0f);
+    EXPECT_NE(flags.GetDrawnFlags()[0].world[0][0], animated[0].world[0][0]) << "the stretch draws shift";
+}
+
+TEST_F(PrayerFlagsTest, TheDefaultLodDistanceBlendsOnlyWithinOneUnit)
+{
+    PrayerFlags& flags = Add(2);
+    const Vector3 centre = flags.GetPosition() + flags.GetBoundingSphere().position;
+    PlaceCamera(centre + Vector3(0, 0, -0.5f));
+    Frame(flags);
+    EXPECT_TRUE(flags.IsBlending());
+    PlaceCamera(centre + Vector3(0, 0, -2.0f));
+    Frame(flags);
+    EXPECT_FALSE(flags.IsBlending());
+    EXPECT_TRUE(flags.IsAnimating());
+}
+
+TEST_F(PrayerFlagsTest, ABlendedFlagIsSentAsTrianglesAndOneKeyFrameBlendsWithItself)
+{
+    PrayerFlags& flags = Add(2, "pole.gr2", "still_flag.gr2");
+    FlagMeshes* set = flags.GetFlagMeshes();
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->GetKeyFrameCount(), 1u);
+    set->Blend(0, 0.5f);
+    EXPECT_FLOAT_EQ(set->transformBuffer[1].positionX, 1.0f);
+    const Vector3 centre = flags.GetPosition() + flags.GetBoundingSphere().position;
+    PlaceCamera(centre + Vector3(0, 0, -0.5f));
+    flags.Update(0.1f);
+    flags.Render();
+    int triangles = 0;
+    for (const GXPrimitiveRecord& primitive : GXHostTakePrimitives())
+        if (primitive.immediate && primitive.type == GX_TRIANGLES)
+            ++triangles;
+    EXPECT_EQ(triangles, 4) << "one immediate triangle list a flag";
+    EXPECT_EQ(GXHostGetErrorCount(), 0u);
+}
+
+TEST_F(PrayerFlagsTest, APoleWithoutFlagBonesDrawsOnlyThePole)
+{
+    PrayerFlags& flags = Add(2, "bare_pole.gr2");
+    ASSERT_NE(flags.GetModel(), nullptr);
+    EXPECT_TRUE(flags.GetFlagBones().empty());
+    EXPECT_FLOAT_EQ(flags.GetBoundingSphere().radius, flags.GetModel()->GetBoundingSphere().radius);
+    Frame(flags);
+    EXPECT_TRUE(flags.GetDrawnFlags().empty());
+}
+
+TEST_F(PrayerFlagsTest, TheSharedGeneratorIsSeededWithTheNumberDrawnBeforeTheFlags)
+{
+    PrayerFlags& flags = Add(8);
+    flags.Update(0.1f);
+    Random::Seed(77);
+    const int before = Random::Int();
+    Random::Seed(77);
+    flags.Render();
+    const int after = Random::Int();
+    Random::Seed(before);
+    EXPECT_EQ(Random::Int(), after);
+}
+
+TEST_F(PrayerFlagsTest, TheSettingsKeepBadPeriodsAndWrapTheYaw)
+{
+    PrayerFlags flags;
+    SerializationTest::StringFile file(
+        "[PrayerFlags] \"Flags\"\n{\n\"MinAnimationTime\" 0.6\n\"MaxAnimationTime\" 0.4\n"
+        "\"Rotation Y Base\" 4.0\n\"Rotation Y Variation\" -7.0\n}\n");
+    AsciiSerializer reader(&file, false);
+    flags.Serialize(&reader, "Flags");
+    EXPECT_FLOAT_EQ(flags.minAnimationTime, 0.3f);
+    EXPECT_FLOAT_EQ(flags.maxAnimationTime, 0.5f);
+    EXPECT_NEAR(flags.rotationYBase, 4.0f - Math::DOUBLE_PI, 1e-5f);
+    EXPECT_NEAR(flags.rotationYVariation, -7.0f + Math::DOUBLE_PI, 1e-5f);
+    EXPECT_EQ(flags.GetModel(), nullptr) << "no model named";
+}
+
+TEST_F(PrayerFlagsTest, APeriodAtOrBelowZeroKeepsTheFlagOnKeyFrameZeroReportedOnce)
+{
+    PrayerFlags& flags = Add(6);
+    flags.minAnimationTime = flags.maxAnimationTime = 0.1f;
+    flags.animationTimeVariation = 0.5f; // periods from -0.4 to 0.6
+    ScopedReportCapture reports;
+    for (int i = 0; i < 5; ++i)
+        Frame(flags, 0.23f);
+    EXPECT_EQ(reports.Count(), 1);
+    EXPECT_TRUE(reports.Contains("key frame 0"));
+    for (const PrayerFlags::DrawnFlag& flag : flags.GetDrawnFlags())
+        EXPECT_TRUE(std::isfinite(flag.keyFrame));
+}
+
+TEST_F(PrayerFlagsTest, AKeyFrameFileWithoutMeshesGivesNoFlagsReportedOnce)
+{
+    ScopedReportCapture reports;
+    PrayerFlags& first = Add(1, "pole.gr2", "no_flag.gr2");
+    PrayerFlags& second = Add(1, "pole.gr2", "no_flag.gr2");
+    ASSERT_NE(first.GetFlagMeshes(), nullptr);
+    EXPECT_FALSE(first.GetFlagMeshes()->IsUsable());
+    EXPECT_EQ(second.GetFlagMeshes(), first.GetFlagMeshes());
+    EXPECT_EQ(reports.Count(), 1) << "one report for the file";
+    Frame(first);
+    EXPECT_TRUE(first.GetDrawnFlags().empty());
+}
+
+} // namespace
