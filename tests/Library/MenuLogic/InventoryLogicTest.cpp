@@ -585,6 +585,79 @@ TEST_F(InventoryTest, TheLogPagesSevenMissionsAndStrikesAchievedOnesAtASlant)
     EXPECT_FALSE(Visible("LogPage"));
 }
 
+TEST_F(InventoryTest, TextPagesTurnWithoutWrappingAndTheCounterFollows)
+{
+    InventoryLogic& logic = Open();
+    MenuItem* next = Item("Next");
+    MenuItem* previous = Item("Previous");
+    MenuItem* counter = Item("WeaponInfoPage");
+    struct Case
+    {
+        bool forward;
+        int page, count, to;
+        bool previousShown, nextShown;
+        const char* counter;
+    } cases[] = {
+        {true, 0, 3, 1, true, true, "2/3"},
+        {true, 2, 3, 2, true, false, "3/3"},
+        {false, 1, 3, 0, false, true, "1/3"},
+        {false, 0, 2, 0, false, true, "1/2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.page) + (c.forward ? "+" : "-"));
+        EXPECT_EQ(logic.HandleInfoInput(c.forward, c.page, c.count, next, previous, counter), c.to);
+        EXPECT_EQ(Visible("Previous"), c.previousShown);
+        EXPECT_EQ(Visible("Next"), c.nextShown);
+        EXPECT_EQ(Shown("WeaponInfoPage"), c.counter);
+    }
+    TextItem("WeaponInfoPage")->SetText("kept");
+    EXPECT_EQ(logic.HandleInfoInput(true, 0, 1, next, previous, counter), 0) << "one page: nothing turns";
+    EXPECT_EQ(Shown("WeaponInfoPage"), "kept");
+}
+
+TEST_F(InventoryTest, TheWeaponDescriptionOpensAfterTheFlashAndBackWalksOutStepByStep)
+{
+    game.Hold(1400);
+    InventoryLogic& logic = Open();
+    Send("OnWeaponConfirm Weapon2");
+    Walk("D");
+    ASSERT_EQ(logic.selectedContextId, 1);
+    Send("OnContextConfirm WeaponInfo");
+    Frame(InventoryLogic::FLASH_TIME / 2);
+    EXPECT_NEAR(dynamic_cast<MenuImage*>(Item("WeaponInfoButtonHighlight"))->color.alpha, 0.5f, 0.01f)
+        << "the flash fades";
+    EXPECT_FALSE(Visible("WeaponInfoBackground"));
+    Frame(InventoryLogic::FLASH_TIME / 2 + 0.01f);
+    EXPECT_TRUE(Visible("WeaponInfoBackground"));
+    EXPECT_FALSE(Visible("WeaponButtons"));
+    EXPECT_FALSE(Visible("MainButtonGroup"));
+    EXPECT_EQ(TextItem("WeaponInfoHeader")->textId, 1400);
+    EXPECT_EQ(TextItem("WeaponInfoBody")->textId, 1410);
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_WEAPONS_INFO);
+
+    // Laid out in three pages: the counter and Next appear.
+    TextItem("WeaponInfoBody")->pageCount = 3;
+    Frame();
+    EXPECT_TRUE(Visible("Next"));
+    EXPECT_EQ(Shown("WeaponInfoPage"), "1/3");
+    TextItem("WeaponInfoBody")->pageCount = 3; // drawing lays the (missing) text out anew
+    Walk("R");
+    EXPECT_EQ(TextItem("WeaponInfoBody")->GetCurrentPage(), 1);
+
+    Send("OnBack");
+    EXPECT_FALSE(Visible("WeaponInfoBackground"));
+    EXPECT_TRUE(Visible("WeaponContext"));
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_WEAPONS_CONTEXT);
+    EXPECT_EQ(logic.selectedContextId, 1);
+    Send("OnBack");
+    EXPECT_FALSE(Visible("WeaponContext"));
+    EXPECT_EQ(logic.inputState, InventoryLogic::IS_WEAPONS);
+    EXPECT_TRUE(IsOpen());
+    Send("OnBack");
+    EXPECT_FALSE(IsOpen());
+}
+
 TEST_F(InventoryTest, TheGameAnswersFromThePlayersInventory)
 {
     ASSERT_NE(kept, nullptr) << "the game registers its answers";
