@@ -5,6 +5,7 @@
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/GameElements/Triggers/ContextActionTrigger.h"
+#include "Game/GameElements/Triggers/GhostbirdTrigger.h"
 #include "Game/GameElements/Triggers/JumpTrigger.h"
 #include "Game/GameElements/Triggers/TriggerElement.h"
 #include "Game/GameElements/Triggers/TriggerShape.h"
@@ -34,7 +35,7 @@ public:
 
 std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
 {
-    switch (which % 9)
+    switch (which % 10)
     {
     case 0:
         return std::make_unique<TriggerShape>();
@@ -53,6 +54,9 @@ std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
     case 7:
         // "ClimbTrigger" with its sections, the preload module nested.
         return std::make_unique<ClimbTrigger>();
+    case 8:
+        // "GhostbirdSetting" and the path after the quick-time keys.
+        return std::make_unique<GhostbirdTrigger>();
     default:
         // "BadClimbZoneVariables": any zone type, any association.
         return std::make_unique<BadClimbingZoneTrigger>();
@@ -71,6 +75,11 @@ void CheckCaps(const TriggerShape& trigger)
             std::abort();
     if (const auto* multi = dynamic_cast<const TriggerShape::TriggerMultiShape*>(trigger.GetShape()))
         if (multi->shapes.size() > static_cast<size_t>(TriggerShape::MAX_SHAPES))
+            std::abort();
+    if (const auto* birds = dynamic_cast<const GhostbirdTrigger*>(&trigger))
+        if (birds->numModels > GhostbirdTrigger::MAX_BIRDS ||
+            birds->birds.size() > static_cast<size_t>(GhostbirdTrigger::MAX_BIRDS) ||
+            !(birds->flyTime > 0.0f))
             std::abort();
 }
 
@@ -112,6 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckCaps(*trigger);
     trigger->RegisterNotify(&walker, &walker);
+    // The swarm flies and its game runs over whatever was read.
+    if (auto* birds = dynamic_cast<GhostbirdTrigger*>(trigger.get()))
+    {
+        birds->parameters.SetValue(GhostbirdTrigger::PARAM_START_BIRD_ANIM, true);
+        birds->parameters.SetValue(GhostbirdTrigger::PARAM_START_ACTION, true);
+    }
     for (int frame = 0; frame < 3; ++frame)
     {
         walker.SetPosition(Vector3(static_cast<float>(frame) - 1.0f, 0.0f, static_cast<float>(frame) - 1.0f));
