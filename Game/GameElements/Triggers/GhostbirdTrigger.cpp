@@ -279,24 +279,17 @@ void GhostbirdTrigger::UpdateFinish(float dt)
 
 unsigned GhostbirdTrigger::GetNumPositionableSubObjects() const
 {
-    return QuicktimeEventWithGesture::GetNumPositionableSubObjects() + path.GetNodeCount();
+    return GetNumPathSubObjects(path);
 }
 
 void GhostbirdTrigger::SetSubPosition(const Vector3& position, unsigned index)
 {
-    const unsigned own = QuicktimeEventWithGesture::GetNumPositionableSubObjects();
-    if (index >= own)
-        path.SetPoint(index - own, position);
-    else
-        QuicktimeEventWithGesture::SetSubPosition(position, index);
+    SetPathSubPosition(path, position, index);
 }
 
 Vector3 GhostbirdTrigger::GetSubPosition(unsigned index) const
 {
-    const unsigned own = QuicktimeEventWithGesture::GetNumPositionableSubObjects();
-    if (index >= own)
-        return path.GetPoint(index - own);
-    return QuicktimeEventWithGesture::GetSubPosition(index);
+    return GetPathSubPosition(path, index);
 }
 
 void GhostbirdTrigger::SetSubRotation(const Quaternion& rotation, unsigned)
