@@ -1,7 +1,9 @@
-// Trigger volumes come from level files (text and bns) and their registries
-// from the flash: any bytes read into any trigger class, with any starting
+// Trigger volumes (the sound-mix zones among them) come from level files
+// (text and bns) and their registries from the flash: any bytes read into any trigger class, with any starting
 // volume, must neither fault nor leave counts above their caps, and the
 // trigger must still run its frame afterwards.
+#include "Game/GameElements/MixerTransitionBox.h"
+#include "Game/GameElements/MixerTransitionSphere.h"
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/GameElements/Triggers/ContextActionTrigger.h"
@@ -35,7 +37,7 @@ public:
 
 std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
 {
-    switch (which % 10)
+    switch (which % 12)
     {
     case 0:
         return std::make_unique<TriggerShape>();
@@ -55,11 +57,17 @@ std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
         // "ClimbTrigger" with its sections, the preload module nested.
         return std::make_unique<ClimbTrigger>();
     case 8:
-        // "GhostbirdSetting" and the path after the quick-time keys.
-        return std::make_unique<GhostbirdTrigger>();
-    default:
         // "BadClimbZoneVariables": any zone type, any association.
         return std::make_unique<BadClimbingZoneTrigger>();
+    case 9:
+        // "MixerBox": bands, middle, group counts, names; its own save data.
+        return std::make_unique<MixerTransitionBox>();
+    case 10:
+        // "MixerTriggerBox": radii and the two preload modules.
+        return std::make_unique<MixerTransitionSphere>();
+    default:
+        // "GhostbirdSetting" and the path after the quick-time keys.
+        return std::make_unique<GhostbirdTrigger>();
     }
 }
 
@@ -81,6 +89,10 @@ void CheckCaps(const TriggerShape& trigger)
             birds->birds.size() > static_cast<size_t>(GhostbirdTrigger::MAX_BIRDS) ||
             !(birds->flyTime > 0.0f))
             std::abort();
+    if (const auto* mixer = dynamic_cast<const MixerTransitionBox*>(&trigger))
+        for (const MixerTransitionBox::AudioSetting& side : mixer->audioSettings)
+            if (side.loadGroups.size() > static_cast<size_t>(MixerTransitionBox::MAX_GROUPS))
+                std::abort();
 }
 
 } // namespace
