@@ -7,6 +7,7 @@
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/GameElements/Triggers/ContextActionTrigger.h"
+#include "Game/GameElements/Triggers/GhostHandsTrigger.h"
 #include "Game/GameElements/Triggers/GhostbirdTrigger.h"
 #include "Game/GameElements/Triggers/JumpTrigger.h"
 #include "Game/GameElements/Triggers/TriggerElement.h"
@@ -37,7 +38,7 @@ public:
 
 std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
 {
-    switch (which % 12)
+    switch (which % 13)
     {
     case 0:
         return std::make_unique<TriggerShape>();
@@ -65,9 +66,12 @@ std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
     case 10:
         // "MixerTriggerBox": radii and the two preload modules.
         return std::make_unique<MixerTransitionSphere>();
-    default:
+    case 11:
         // "GhostbirdSetting" and the path after the quick-time keys.
         return std::make_unique<GhostbirdTrigger>();
+    default:
+        // "Grab Settings" nested; counts of arms and model instances.
+        return std::make_unique<GhostHandsTrigger>();
     }
 }
 
@@ -88,6 +92,10 @@ void CheckCaps(const TriggerShape& trigger)
         if (birds->numModels > GhostbirdTrigger::MAX_BIRDS ||
             birds->birds.size() > static_cast<size_t>(GhostbirdTrigger::MAX_BIRDS) ||
             !(birds->flyTime > 0.0f))
+            std::abort();
+    if (const auto* hands = dynamic_cast<const GhostHandsTrigger*>(&trigger))
+        if (hands->handSlots.size() > static_cast<size_t>(GhostHandsTrigger::MAX_HANDS) ||
+            hands->handModelGroups.size() > static_cast<size_t>(GhostHandsTrigger::MAX_HAND_MODEL_GROUPS + 1))
             std::abort();
     if (const auto* mixer = dynamic_cast<const MixerTransitionBox*>(&trigger))
         for (const MixerTransitionBox::AudioSetting& side : mixer->audioSettings)
