@@ -7,6 +7,8 @@
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/GameElements/Triggers/ContextActionTrigger.h"
+#include "Game/GameElements/Triggers/GhostHandsTrigger.h"
+#include "Game/GameElements/Triggers/GhostbirdTrigger.h"
 #include "Game/GameElements/Triggers/JumpTrigger.h"
 #include "Game/GameElements/Triggers/TriggerElement.h"
 #include "Game/GameElements/Triggers/TriggerShape.h"
@@ -36,7 +38,7 @@ public:
 
 std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
 {
-    switch (which % 11)
+    switch (which % 13)
     {
     case 0:
         return std::make_unique<TriggerShape>();
@@ -61,9 +63,15 @@ std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
     case 9:
         // "MixerBox": bands, middle, group counts, names; its own save data.
         return std::make_unique<MixerTransitionBox>();
-    default:
+    case 10:
         // "MixerTriggerBox": radii and the two preload modules.
         return std::make_unique<MixerTransitionSphere>();
+    case 11:
+        // "GhostbirdSetting" and the path after the quick-time keys.
+        return std::make_unique<GhostbirdTrigger>();
+    default:
+        // "Grab Settings" nested; counts of arms and model instances.
+        return std::make_unique<GhostHandsTrigger>();
     }
 }
 
@@ -79,6 +87,15 @@ void CheckCaps(const TriggerShape& trigger)
             std::abort();
     if (const auto* multi = dynamic_cast<const TriggerShape::TriggerMultiShape*>(trigger.GetShape()))
         if (multi->shapes.size() > static_cast<size_t>(TriggerShape::MAX_SHAPES))
+            std::abort();
+    if (const auto* birds = dynamic_cast<const GhostbirdTrigger*>(&trigger))
+        if (birds->numModels > GhostbirdTrigger::MAX_BIRDS ||
+            birds->birds.size() > static_cast<size_t>(GhostbirdTrigger::MAX_BIRDS) ||
+            !(birds->flyTime > 0.0f))
+            std::abort();
+    if (const auto* hands = dynamic_cast<const GhostHandsTrigger*>(&trigger))
+        if (hands->handSlots.size() > static_cast<size_t>(GhostHandsTrigger::MAX_HANDS) ||
+            hands->handModelGroups.size() > static_cast<size_t>(GhostHandsTrigger::MAX_HAND_MODEL_GROUPS + 1))
             std::abort();
     if (const auto* mixer = dynamic_cast<const MixerTransitionBox*>(&trigger))
         for (const MixerTransitionBox::AudioSetting& side : mixer->audioSettings)
@@ -124,6 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckCaps(*trigger);
     trigger->RegisterNotify(&walker, &walker);
+    // The swarm flies and its game runs over whatever was read.
+    if (auto* birds = dynamic_cast<GhostbirdTrigger*>(trigger.get()))
+    {
+        birds->parameters.SetValue(GhostbirdTrigger::PARAM_START_BIRD_ANIM, true);
+        birds->parameters.SetValue(GhostbirdTrigger::PARAM_START_ACTION, true);
+    }
     for (int frame = 0; frame < 3; ++frame)
     {
         walker.SetPosition(Vector3(static_cast<float>(frame) - 1.0f, 0.0f, static_cast<float>(frame) - 1.0f));

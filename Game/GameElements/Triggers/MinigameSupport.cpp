@@ -9,6 +9,8 @@
 #include "Library/Debug/Debug.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/RenderStates.h"
+#include "Library/Graphics/StandardTechniques.h"
 
 #include <cmath>
 
@@ -87,6 +89,23 @@ bool FadeOutAndHold(float fadeOutTime, float respawnDelay, float& stayBlackTimer
     stayBlackTimer = 0.0f;
     fader.Fade(1.0f, 1.0f);
     return true;
+}
+
+void RenderTranslucent(GrannyModel& model, float alpha)
+{
+    RenderStatesBuffer states;
+    ColorTechnique::ApplyStates(&states, Color(1.0f, 1.0f, 1.0f, alpha), true, false, false, 1.0f);
+    AlphaTechnique blend;
+    blend.sourceBlend = RenderStates::BLEND_SOURCEALPHA;
+    blend.destinationBlend = RenderStates::BLEND_INVSOURCEALPHA;
+    blend.compare = RenderStates::COMPARE_GREATEREQUAL;
+    blend.reference = TRANSLUCENT_ALPHA_REFERENCE;
+    blend.alphaTest = false;
+    blend.alphaBlending = true;
+    blend.Begin(&states);
+    model.Render();
+    blend.End();
+    states.Reset();
 }
 
 } // namespace MinigameSupport

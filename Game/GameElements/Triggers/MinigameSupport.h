@@ -1,8 +1,8 @@
 #pragma once
 // What the mini-game triggers share: the logical inputs they read, the
 // integers of their outcome events, the facing test of their start, the
-// chase camera's reset while they run, the player's tracks they weigh and
-// the walk by the animation's own motion.
+// chase camera's reset while they run, the player's tracks they weigh, the
+// walk by the animation's own motion and the drawing of translucent figures.
 
 #include "Library/GameElements/GameEvent.h"
 
@@ -35,6 +35,8 @@ constexpr int MINIGAME_SUCCEEDED = 3;
 
 // A mini-game's camera switch accepts any angle.
 constexpr float CAMERA_MAX_ANGLE = 360.0f;
+// Translucent figures are blended, and alpha-compared against this.
+constexpr int TRANSLUCENT_ALPHA_REFERENCE = 128;
 
 // The player's direction and the way to the target (normalised here) point
 // the same way: |direction + d| >= 1.55.
@@ -52,4 +54,7 @@ void SendEvent(GameElement& element, GameEvent::Type type, int code);
 // After a fall: to black over the fade time, held black until the delay is
 // passed, then in again over a second. True in the frame the fade-in starts.
 bool FadeOutAndHold(float fadeOutTime, float respawnDelay, float& stayBlackTimer, float dt);
+// The model drawn in white at this opacity, blended source alpha over
+// inverse; the states are put back afterwards.
+void RenderTranslucent(GrannyModel& model, float alpha);
 } // namespace MinigameSupport

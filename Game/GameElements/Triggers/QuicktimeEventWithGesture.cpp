@@ -3,6 +3,7 @@
 #include "Game/HUD/Hud.h"
 #include "Game/HUD/HudLegend.h"
 #include "Game/Player/Player.h"
+#include "Library/GameElements/ElementSpline.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Input/wii/LiveMovePro.h"
@@ -203,4 +204,26 @@ void QuicktimeEventWithGesture::SerializeSaveData(Serializer* serializer, const 
         Warning("backupClassifier was set when serializing savedata\n");
         backupClassifier = nullptr;
     }
+}
+
+unsigned QuicktimeEventWithGesture::GetNumPathSubObjects(const ElementSpline& path) const
+{
+    return QuicktimeEventWithGesture::GetNumPositionableSubObjects() + path.GetNodeCount();
+}
+
+void QuicktimeEventWithGesture::SetPathSubPosition(ElementSpline& path, const Vector3& position, unsigned index)
+{
+    const unsigned own = QuicktimeEventWithGesture::GetNumPositionableSubObjects();
+    if (index >= own)
+        path.SetPoint(index - own, position);
+    else
+        QuicktimeEventWithGesture::SetSubPosition(position, index);
+}
+
+Vector3 QuicktimeEventWithGesture::GetPathSubPosition(const ElementSpline& path, unsigned index) const
+{
+    const unsigned own = QuicktimeEventWithGesture::GetNumPositionableSubObjects();
+    if (index >= own)
+        return path.GetPoint(index - own);
+    return QuicktimeEventWithGesture::GetSubPosition(index);
 }

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+class ElementSpline;
 class HudLegend;
 class LiveMoveClassifier;
 class LiveMoveMoveTree;
@@ -65,6 +66,10 @@ public:
 protected:
     void Create() override;
     void Destroy() override;
+    // Subclasses with a path: its points are the sub-objects after the base's own.
+    unsigned GetNumPathSubObjects(const ElementSpline& path) const;
+    void SetPathSubPosition(ElementSpline& path, const Vector3& position, unsigned index);
+    Vector3 GetPathSubPosition(const ElementSpline& path, unsigned index) const;
 
 private:
     void RemoveLegend();

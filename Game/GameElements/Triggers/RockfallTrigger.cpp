@@ -10,8 +10,6 @@
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannyScene.h"
-#include "Library/Graphics/RenderStates.h"
-#include "Library/Graphics/StandardTechniques.h"
 #include "Library/Input/InputController.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
@@ -388,19 +386,7 @@ void RockfallTrigger::Render()
     const float visibility = rockFader.GetValue();
     if (visibility == 0.0f)
         return;
-    RenderStatesBuffer states;
-    ColorTechnique::ApplyStates(&states, Color(1.0f, 1.0f, 1.0f, visibility), true, false, false, 1.0f);
-    AlphaTechnique blend;
-    blend.sourceBlend = RenderStates::BLEND_SOURCEALPHA;
-    blend.destinationBlend = RenderStates::BLEND_INVSOURCEALPHA;
-    blend.compare = RenderStates::COMPARE_GREATEREQUAL;
-    blend.reference = ROCK_ALPHA_REFERENCE;
-    blend.alphaTest = false;
-    blend.alphaBlending = true;
-    blend.Begin(&states);
     for (GrannyModel* rock : {rock1Model, rock2Model})
         if (rock != nullptr)
-            rock->Render();
-    blend.End();
-    states.Reset();
+            MinigameSupport::RenderTranslucent(*rock, visibility);
 }

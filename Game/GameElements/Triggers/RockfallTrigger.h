@@ -46,8 +46,6 @@ public:
     static constexpr float ROCK_FADE_IN_TIME = 0.5f;
     static constexpr float ROCK_FADE_OUT_TIME = 1.0f;
     static constexpr float FAILURE_FADE_TIME = 1.0f;
-    // Rocks are drawn blended and alpha-compared against this.
-    static constexpr int ROCK_ALPHA_REFERENCE = 128;
 
     RockfallTrigger();
     ~RockfallTrigger() override;

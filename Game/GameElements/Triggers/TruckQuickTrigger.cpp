@@ -308,22 +308,15 @@ void TruckQuickTrigger::SerializeSaveData(Serializer* serializer, const char* na
 
 unsigned TruckQuickTrigger::GetNumPositionableSubObjects() const
 {
-    return QuicktimeEventWithGesture::GetNumPositionableSubObjects() + spline.GetNodeCount();
+    return GetNumPathSubObjects(spline);
 }
 
 void TruckQuickTrigger::SetSubPosition(const Vector3& position, unsigned index)
 {
-    const unsigned own = QuicktimeEventWithGesture::GetNumPositionableSubObjects();
-    if (index >= own)
-        spline.SetPoint(index - own, position);
-    else
-        QuicktimeEventWithGesture::SetSubPosition(position, index);
+    SetPathSubPosition(spline, position, index);
 }
 
 Vector3 TruckQuickTrigger::GetSubPosition(unsigned index) const
 {
-    const unsigned own = QuicktimeEventWithGesture::GetNumPositionableSubObjects();
-    if (index >= own)
-        return spline.GetPoint(index - own);
-    return QuicktimeEventWithGesture::GetSubPosition(index);
+    return GetPathSubPosition(spline, index);
 }

@@ -1,10 +1,13 @@
 // The sky burial: shaking both controllers in a stage evades its stab, too
 // little lets the stab take a quarter of the starting life, the escape count
 // ends the scene, a player left without life is killed once the scripts
-// resume; the monk, his dagger and the player stand where the scene puts
-// them, and every missing asset is reported and keeps the scene from starting.
+// resume; each stage needs the escape count divided by its number, and
+// reaching the escape count in a failed stage evades but still hurts; the
+// monk, his dagger and the player stand where the scene puts them, and every
+// missing asset is reported and keeps the scene from starting.
 #include "Game/GameElements/BurialSiteEvent.h"
 #include "Game/Character/CharacterManager.h"
+#include "Game/Player/PlayerAnimationController.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Technique.h"
@@ -194,6 +197,10 @@ protected:
         Frame(burial, false, false);
         Frame(burial, false, false);
     }
+    PlayerAnimationController::AnimationId Playing() const
+    {
+        return player->animationController->GetCurrentStartAnimation();
+    }
     void Resume(BurialSiteEvent& burial)
     {
         burial.parameters.SetValue(BurialSiteEvent::PARAM_RESUME, true);
@@ -284,6 +291,78 @@ TEST_F(BurialTest, ShakingOneControllerCountsNothingAndEveryStabTakesAQuarterOfT
     }
     EXPECT_EQ(burial->GetState(), BurialSiteEvent::STATE_EXIT);
     EXPECT_FALSE(player->isAlive) << "killed once the scripts resume";
+    EXPECT_TRUE(player->contextActions.empty());
+}
+
+// A stage's shaking must reach the escape count divided by its number (with
+// 90: 90, 45, 30). Both controllers are shaken in the first frames of the
+// stage, the stages before it not at all; each count lies between the needs
+// of two neighbouring stages, so that only the right divisor gives the
+// outcome.
+TEST_F(BurialTest, EachStageNeedsTheEscapeCountDividedByItsNumber)
+{
+    PutAll();
+    const struct
+    {
+        int escape;
+        int stage;
+        int frames;
+        bool evades;
+    } cases[] = {{90, 1, 52, false}, {90, 2, 24, false}, {90, 2, 38, true}, {120, 3, 18, false}, {90, 3, 22, true}};
+    for (const auto& c : cases)
+    {
+        auto burial = Read("Total shakes Wii", std::to_string(c.escape));
+        player->currentLife = 1.0f;
+        Start(*burial);
+        RunTo(*burial, BurialSiteEvent::STATE_ACTION, false, false);
+        for (int stage = 1; stage < c.stage; ++stage)
+        {
+            RunTo(*burial, BurialSiteEvent::STATE_PAUSE, false, false);
+            Resume(*burial);
+        }
+        ASSERT_EQ(burial->stageCount, c.stage);
+        burial->events.clear();
+        for (int frame = 0; frame < c.frames; ++frame)
+            Frame(*burial, true, true);
+        RunTo(*burial, BurialSiteEvent::STATE_STAB, false, false);
+        const float escape = static_cast<float>(c.escape);
+        const float stage = static_cast<float>(c.stage);
+        // Evading: this stage's need is met, the one before's would not be; failing the other way round.
+        const float low = c.evades ? escape / stage : escape / (stage + 1.0f);
+        const float high = c.evades ? escape / (stage - 1.0f) : escape / stage;
+        EXPECT_GE(burial->stageShakeCount, low) << c.stage << "/" << c.frames;
+        EXPECT_LT(burial->stageShakeCount, high) << c.stage << "/" << c.frames;
+        EXPECT_LT(burial->totalShakeCount, escape) << "the escape count plays no part";
+        EXPECT_EQ(burial->events, (Events{{SUB, c.evades ? 0x1002 : 0x1003}})) << c.stage << "/" << c.frames;
+    }
+}
+
+TEST_F(BurialTest, ReachingTheEscapeCountInAFailedStageEvadesButStillHurtsAndFinishes)
+{
+    PutAll();
+    auto burial = Read("Total shakes Wii", "90");
+    player->currentLife = 1.0f;
+    Start(*burial);
+    RunTo(*burial, BurialSiteEvent::STATE_ACTION, false, false);
+    for (int frame = 0; frame < 60; ++frame)
+        Frame(*burial, true, true);
+    RunTo(*burial, BurialSiteEvent::STATE_PAUSE, false, false);
+    EXPECT_EQ(burial->events.back(), (std::pair<int, int>{SUB, 0x1001}));
+    EXPECT_NEAR(player->currentLife, 0.74f, 1e-5f) << "stage 1 needs all 90";
+    Resume(*burial);
+    burial->events.clear();
+    // A little more: short of the 45 of stage 2, but the total passes 90.
+    for (int frame = 0; frame < 18; ++frame)
+        Frame(*burial, true, true);
+    RunTo(*burial, BurialSiteEvent::STATE_STAB, false, false);
+    EXPECT_LT(burial->stageShakeCount, 45.0f);
+    EXPECT_GE(burial->totalShakeCount, 90.0f);
+    EXPECT_FALSE(burial->madeShakesForStage);
+    EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_SKYBURIAL_EVADE);
+    RunTo(*burial, BurialSiteEvent::STATE_EXIT, false, false);
+    EXPECT_EQ(burial->events, (Events{{SUB, 0x1002}, {SUB, 0x1004}}));
+    EXPECT_NEAR(player->currentLife, 0.48f, 1e-5f) << "the stab still hurts";
+    EXPECT_TRUE(player->isAlive);
     EXPECT_TRUE(player->contextActions.empty());
 }
 
