@@ -4,20 +4,12 @@
 // camera the picture was taken with, and the frame's pixels with helpers to
 // find where a point or a sphere falls and where two pictures differ.
 
-#include "Console/GX/GX.h"
-#include "Console/OS/OS.h"
-#include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
-#include "Library/CommonSettings.h"
-#include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/3d/Render3d.h"
-#include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/GraphicsManager.h"
-#include "Library/Graphics/RenderDevice.h"
-#include "Library/Graphics/RenderStates.h"
-#include "Library/Graphics/wii/RenderStatesSetter.h"
 #include "Library/Math/Matrix4.h"
 #include "Library/Math/Vector4.h"
+#include "tests/Library/Graphics/wii/PixelFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,31 +22,14 @@
 namespace Arena
 {
 
-// A clean pipe, video interface, console settings and render device for the
-// pictures of one test, with the 2D drawing and the debug spheres ready.
-class Pipe
+// The clean pipe for the pictures of one test, the graphics manager, the 2D
+// drawing and the debug spheres ready; all given back when it goes.
+class Pipe : private CleanPixels
 {
 public:
     Pipe()
     {
-        GXHostReset();
-        GXHostSetDrawSyncRegister(0);
-        GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
-        VIHostReset();
-        SCHostReset();
-        OSSetVirtualClock(true);
-        RenderStatesCache::ResetForTests();
-        RenderStatesStack::ResetForTests();
-        RenderStatesSetter::zCompLoc = true;
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        savedDevice = graphics.renderDevice;
-        graphics.renderDevice = &device;
-        savedVsync = CommonSettings::Instance().vsync;
-        for (int stack = 0; stack < MATRIXSTACK_COUNT; ++stack)
-            stackDepth[stack] = graphics.GetStack(static_cast<MatrixStack>(stack)).size();
-        graphics.Init(nullptr);
-        VertexUnit::OneTimeInit();
-        Render2d::Instance().Init();
+        StartPixels();
         if (Render3d::Instance().GetSphereMesh() == nullptr)
         {
             Render3d::Instance().Init();
@@ -65,26 +40,7 @@ public:
     {
         if (ownSpheres)
             Render3d::Instance().Exit();
-        Render2d::Instance().Exit();
-        GraphicsManager& graphics = GraphicsManager::Instance();
-        for (int slot = 0; slot < RenderDevice::LIGHT_COUNT; ++slot)
-            graphics.SetActiveLight(slot, nullptr);
-        for (int stack = 0; stack < MATRIXSTACK_COUNT; ++stack)
-        {
-            const auto s = static_cast<MatrixStack>(stack);
-            while (graphics.GetStack(s).size() > stackDepth[stack])
-                graphics.PopMatrix(s);
-            graphics.SetMatrix(Matrix4::IDENTITY, s);
-        }
-        graphics.renderDevice = savedDevice;
-        graphics.renderMask = RENDERMASK_ALL;
-        CommonSettings::Instance().vsync = savedVsync;
-        RenderStatesCache::ResetForTests();
-        RenderStatesStack::ResetForTests();
-        OSSetVirtualClock(false);
-        VIHostReset();
-        SCHostReset();
-        GXHostReset();
+        StopPixels();
     }
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
@@ -96,12 +52,7 @@ public:
     }
 
 private:
-    std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
-    RenderDevice device;
-    RenderDevice* savedDevice = nullptr;
-    bool savedVsync = true;
     bool ownSpheres = false;
-    size_t stackDepth[MATRIXSTACK_COUNT] = {};
 };
 
 // A rectangle of pixels, edges included.
@@ -116,25 +67,13 @@ struct Rect
 class Picture
 {
 public:
-    Picture(int width_, int height_, const Matrix4& viewProjection_)
-        : width(width_), height(height_), viewProjection(viewProjection_)
+    explicit Picture(const Matrix4& viewProjection_)
+        : width(pixels::WIDTH), height(pixels::HEIGHT), viewProjection(viewProjection_), frame(pixels::Frame())
     {
-        pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                GXColor c{};
-                GXHostReadEfb(static_cast<uint32_t>(x), static_cast<uint32_t>(y), &c, nullptr);
-                pixels.push_back(c);
-            }
     }
 
-    GXColor At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
-    static bool Near(GXColor a, GXColor b, int tolerance)
-    {
-        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-               std::abs(a.b - b.b) <= tolerance;
-    }
+    GXColor At(int x, int y) const { return frame[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+    static bool Near(GXColor a, GXColor b, int tolerance) { return pixels::Near(a, b, tolerance); }
     // Where the point falls on the frame (y down); false behind the camera.
     bool Project(const Vector3& point, float& x, float& y) const
     {
@@ -205,8 +144,8 @@ public:
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         std::vector<uint8_t> rgba;
-        rgba.reserve(pixels.size() * 4);
-        for (const GXColor& c : pixels)
+        rgba.reserve(frame.size() * 4);
+        for (const GXColor& c : frame)
             rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
         const std::string path = (folder / (name + ".png")).string();
         return VIWriteFrameToPNG(path.c_str(), rgba.data(), width, height);
@@ -215,7 +154,7 @@ public:
     int width;
     int height;
     Matrix4 viewProjection;
-    std::vector<GXColor> pixels;
+    std::vector<GXColor> frame;
 };
 
 // The colour a material of the kit text's colour (0 to 1) is drawn with, unlit.

@@ -197,7 +197,7 @@ protected:
             beam->Render();
         for (const std::function<void()>& extra : pictureExtras)
             extra();
-        Arena::Picture picture(width, height, view * projection);
+        Arena::Picture picture(view * projection);
         const char* folder = std::getenv("ZAV_ARENA_SHOTS");
         if (folder != nullptr && *folder != '\0')
         {
