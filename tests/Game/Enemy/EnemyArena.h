@@ -22,12 +22,16 @@
 #include "Game/Player/EnergyTransfer.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/World/Level.h"
+#include "Game/World/World.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Math/Capsule3d.h"
+#include "Library/Math/Ray.h"
 #include "Library/Math/Sphere.h"
 #include "Library/Math/Random.h"
 #include "tests/Game/Enemy/ArenaFigures.h"
 #include "tests/Game/Enemy/ArenaPicture.h"
+#include "tests/Game/Enemy/ArenaSounds.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -36,6 +40,23 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The level the arena stands in: the geometry its line tests meet (the
+// ranged weapons' level hits, the enemies' sight) is the arena's collision,
+// its floor and walls.
+class ArenaLevel : public Level
+{
+public:
+    void GetTrianglesIntersectingRay(std::vector<Vector3>& intersections, const Ray& ray) override
+    {
+        Vector3 start;
+        Vector3 end;
+        ray.ToPoints(start, end);
+        RaycastResult hit;
+        if (Physics::Instance().FindFirstIntersection(start, end, hit, Physics::COLLISION_FILTER_STATIC))
+            intersections.push_back(hit.collisionPoint);
+    }
+};
 
 class EnemyArena : public EnemyWorld::EnemyWorldTest
 {
@@ -52,6 +73,12 @@ protected:
         const float h = HALF_SIZE;
         drawnQuads.push_back({{Vector3(-h, 0.0f, -h), Vector3(h, 0.0f, -h), Vector3(h, 0.0f, h), Vector3(-h, 0.0f, h)},
                               FLOOR_COLOUR});
+        {
+            ScopedReportCapture quiet; // the arena has no visibility file
+            arenaLevel = std::make_unique<ArenaLevel>();
+        }
+        levelBefore = World::Instance().activeLevel;
+        World::Instance().activeLevel = arenaLevel.get();
         player->parameters.InitCharacterController(*player->characterController, Vector3::ZERO);
         PlacePlayer(Vector3::ZERO);
     }
@@ -60,6 +87,9 @@ protected:
         pictureExtras.clear();
         made.clear();
         figures.reset();
+        sounds.reset();
+        World::Instance().activeLevel = levelBefore;
+        arenaLevel.reset();
         EnemyManager::Instance().activeEnemies.clear();
         // The enemies' ghost technique is made on their first creation.
         if (!hadTechniques)
@@ -74,6 +104,12 @@ protected:
         AddMesh(EnemyWorld::Quad(a, b, c, d));
         AddMesh(EnemyWorld::Quad(d, c, b, a));
         drawnQuads.push_back({{a, b, c, d}, WALL_COLOUR});
+    }
+    // The monk's and climber's presets on the test sound project; see Arena::Sounds.
+    void StartSounds()
+    {
+        if (sounds == nullptr)
+            sounds = std::make_unique<Arena::Sounds>();
     }
     void PlacePlayer(const Vector3& at)
     {
@@ -243,4 +279,9 @@ protected:
     std::unique_ptr<Arena::Pipe> pipe;
     // Put on a disc by the first figure made.
     std::unique_ptr<Arena::Figures> figures;
+    // Started by StartSounds, before the enemies that should take the presets
+    // are made; a test hears sounds or sees figures, not both (each has a disc).
+    std::unique_ptr<Arena::Sounds> sounds;
+    std::unique_ptr<ArenaLevel> arenaLevel;
+    Level* levelBefore = nullptr;
 };
