@@ -3,6 +3,8 @@
 # make bench - build optimised and run the benchmarks
 # make tsan  - build and run the tests under ThreadSanitizer
 # make tsan-demo - the game's demo run under ThreadSanitizer
+# make arena - the enemy arena's pictures: the tests named "Picture" write their
+#              frames as PNG into build/arena-shots
 # make fuzz  - build the libFuzzer targets with clang
 # make fuzz-smoke - run every fuzz target briefly on its seeds (FUZZ_SECONDS each, default 20),
 #              then the demo run of the clang-sanitized game
@@ -11,7 +13,7 @@ JOBS ?= $(shell nproc)
 RUN_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 FLIGHT_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
 
-.PHONY: run test bench tsan tsan-demo fuzz fuzz-smoke deps clean
+.PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
 deps:
 	@scripts/install-deps
@@ -54,6 +56,16 @@ tsan-demo: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target game demo_disc
 	scripts/demo-run build/tsan
+
+ARENA_FILTER ?= *Picture*
+
+arena: deps
+	cmake --preset ci >/dev/null
+	cmake --build --preset ci -j $(JOBS) --target test_game
+	mkdir -p build/arena-shots
+	cd build/ci && ZAV_ARENA_SHOTS=$(CURDIR)/build/arena-shots bin/test_game --gtest_brief=1 \
+	  --gtest_filter='$(ARENA_FILTER)'
+	@echo "pictures in build/arena-shots"
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null

@@ -4,6 +4,15 @@
 // them, the player with its collision capsule standing on the floor, the
 // enemy settings at their defaults, a seeded generator and frames of 1/30 s.
 // Enemies made here are deleted before the world goes.
+//
+// Picture(name) draws the frame on the software pipe from the test camera
+// (cameraEye, cameraTarget): the floor, the walls, the player's capsule, the
+// enemies as the game draws them with their weapons, the enemies' beam and
+// what the test adds in pictureExtras. Its pixels are the test's to read;
+// when the environment variable ZAV_ARENA_SHOTS names a folder, the frame is
+// also written there as <name>.png (`make arena` writes build/arena-shots).
+// Tests that take pictures have "Picture" in their names, so that
+// `make arena` finds them.
 
 #include "Game/Assets/AssetManager.h"
 #include "Game/Enemy/Enemy.h"
@@ -12,16 +21,46 @@
 #include "Game/GameElements/RippableElement.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/PlayerStateMachine.h"
+#include "Game/Player/EnergyTransfer.h"
 #include "Game/Player/PlayerStateSwitchInfo.h"
 #include "Library/Graphics/Granny/Granny.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/World/Level.h"
+#include "Game/World/World.h"
 #include "Library/Graphics/Technique.h"
+#include "Library/Math/Capsule3d.h"
+#include "Library/Math/Ray.h"
+#include "Library/Math/Sphere.h"
 #include "Library/Math/Random.h"
+#include "tests/Game/Enemy/ArenaFigures.h"
+#include "tests/Game/Enemy/ArenaPicture.h"
+#include "tests/Game/Enemy/ArenaSounds.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+// The level the arena stands in: the geometry its line tests meet (the
+// ranged weapons' level hits, the enemies' sight) is the arena's collision,
+// its floor and walls.
+class ArenaLevel : public Level
+{
+public:
+    void GetTrianglesIntersectingRay(std::vector<Vector3>& intersections, const Ray& ray) override
+    {
+        Vector3 start;
+        Vector3 end;
+        ray.ToPoints(start, end);
+        RaycastResult hit;
+        if (Physics::Instance().FindFirstIntersection(start, end, hit, Physics::COLLISION_FILTER_STATIC))
+            intersections.push_back(hit.collisionPoint);
+    }
+};
 
 class EnemyArena : public EnemyWorld::EnemyWorldTest
 {
@@ -35,11 +74,21 @@ protected:
         Random::Seed(7);
         hadTechniques = Technique::GetCreatedCount() > 0;
         AddMesh(EnemyWorld::Floor(0.0f, HALF_SIZE));
+        const float h = HALF_SIZE;
+        drawnQuads.push_back({{Vector3(-h, 0.0f, -h), Vector3(h, 0.0f, -h), Vector3(h, 0.0f, h), Vector3(-h, 0.0f, h)},
+                              FLOOR_COLOUR});
+        {
+            ScopedReportCapture quiet; // the arena has no visibility file
+            arenaLevel = std::make_unique<ArenaLevel>();
+        }
+        levelBefore = World::Instance().activeLevel;
+        World::Instance().activeLevel = arenaLevel.get();
         player->parameters.InitCharacterController(*player->characterController, Vector3::ZERO);
         PlacePlayer(Vector3::ZERO);
     }
     ~EnemyArena() override
     {
+        pictureExtras.clear();
         made.clear();
         if (figureDisc)
         {
@@ -47,6 +96,10 @@ protected:
             AssetManager::Instance().Exit();
             figureDisc.reset();
         }
+        figures.reset();
+        sounds.reset();
+        World::Instance().activeLevel = levelBefore;
+        arenaLevel.reset();
         EnemyManager::Instance().activeEnemies.clear();
         // The enemies' ghost technique is made on their first creation.
         if (!hadTechniques)
@@ -60,6 +113,13 @@ protected:
         const Vector3 a(h, 0.0f, z), b(-h, 0.0f, z), c(-h, WALL_HEIGHT, z), d(h, WALL_HEIGHT, z);
         AddMesh(EnemyWorld::Quad(a, b, c, d));
         AddMesh(EnemyWorld::Quad(d, c, b, a));
+        drawnQuads.push_back({{a, b, c, d}, WALL_COLOUR});
+    }
+    // The monk's and climber's presets on the test sound project; see Arena::Sounds.
+    void StartSounds()
+    {
+        if (sounds == nullptr)
+            sounds = std::make_unique<Arena::Sounds>();
     }
     // Ground at the place's height over a square of the half size round it, seen from above.
     void AddGround(const Vector3& centre, float half)
@@ -103,6 +163,29 @@ protected:
             ScopedReportCapture quiet;
             enemy->Create();
         }
+        Place(enemy, at);
+        return enemy;
+    }
+    // As Spawn, but made as the game makes it, with its figure and library
+    // from the arena's disc (Arena::Figures: the monk and the climber), and drawn.
+    template <class E> E* SpawnFigure(const Vector3& at)
+    {
+        if (figures == nullptr)
+            figures = std::make_unique<Arena::Figures>();
+        auto made_ = std::make_unique<E>();
+        E* enemy = made_.get();
+        made.push_back(std::move(made_));
+        {
+            ScopedReportCapture quiet;
+            enemy->Create();
+        }
+        EXPECT_NE(enemy->GetModel(), nullptr) << enemy->GetClassName() << " has its figure";
+        Place(enemy, at);
+        enemy->SetStatus(GameElement::STATUS_VISIBLE, true);
+        return enemy;
+    }
+    void Place(Enemy* enemy, const Vector3& at)
+    {
         enemy->SetPosition(at);
         enemy->origin = at;
         enemy->centerOfRadii = at;
@@ -111,7 +194,6 @@ protected:
         enemy->fader.SetFade(1.0f);
         enemy->playerVisible = true;
         MeasureDistances(enemy);
-        return enemy;
     }
     // The enemies counted active by the manager, this one first.
     void Activate(std::initializer_list<Enemy*> enemies)
@@ -202,7 +284,91 @@ protected:
 
     std::vector<std::unique_ptr<RippableElement>> statues;
     std::vector<std::unique_ptr<Marker>> markers;
+    // The frame as the test camera sees it now; see the top of the file.
+    Arena::Picture Picture(const std::string& name)
+    {
+        if (pipe == nullptr)
+            pipe = std::make_unique<Arena::Pipe>();
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        const int width = pipe->Width();
+        const int height = pipe->Height();
+        Matrix4 view;
+        view.BuildLookAt(cameraEye, cameraTarget, Vector3::Y_AXIS);
+        Matrix4 projection;
+        projection.BuildPerspective(PICTURE_FOV, static_cast<float>(width) / static_cast<float>(height), 0.1f,
+                                    100.0f, true);
+        graphics.SetMatrix(Matrix4::IDENTITY, MATRIXSTACK_WORLD);
+        graphics.SetMatrix(view, MATRIXSTACK_VIEW);
+        graphics.SetMatrix(projection, MATRIXSTACK_PROJECTION);
+        GXHostFillEfb(SKY_COLOUR, 0xFFFFFF);
+        for (const DrawnQuad& quad : drawnQuads)
+        {
+            RenderStatesBuffer states;
+            Render3d::SetStates(quad.colour, states);
+            Render3d::RenderQuad(quad.corners, nullptr, nullptr, quad.colour, true, true);
+            states.Reset();
+        }
+        DrawPlayerCapsule();
+        for (const std::unique_ptr<Enemy>& enemy : made)
+            enemy->Render();
+        for (const std::unique_ptr<Enemy>& enemy : enemies)
+            enemy->Render();
+        graphics.SetMatrix(Matrix4::IDENTITY, MATRIXSTACK_WORLD);
+        if (EnergyTransfer* beam = VisualFxSensing::Instance().enemyEnergyTransfer)
+            beam->Render();
+        for (const std::function<void()>& extra : pictureExtras)
+            extra();
+        Arena::Picture picture(view * projection);
+        const char* folder = std::getenv("ZAV_ARENA_SHOTS");
+        if (folder != nullptr && *folder != '\0')
+        {
+            EXPECT_TRUE(picture.Write(folder, name)) << "writing " << name << ".png";
+        }
+        return picture;
+    }
+    // The player's capsule as spheres along its segment, each a radius from the next.
+    void DrawPlayerCapsule()
+    {
+        if (player->characterController == nullptr)
+            return;
+        const Capsule3d capsule = player->characterController->GetCharacterCapsule();
+        const float radius = std::max(capsule.Radius(), 0.01f);
+        const int steps = std::min(64, static_cast<int>(capsule.Direction().Length() / radius) + 1);
+        for (int i = 0; i <= steps; ++i)
+            Render3d::Instance().Render(
+                Sphere(capsule.Origin() + capsule.Direction() * (static_cast<float>(i) / steps), capsule.Radius()),
+                PLAYER_COLOUR);
+        GraphicsManager::Instance().SetMatrix(Matrix4::IDENTITY, MATRIXSTACK_WORLD);
+    }
+
+    // What pictures show of the arena itself, in colours no enemy wears.
+    static constexpr GXColor SKY_COLOUR{70, 90, 120, 255};
+    static inline const Color FLOOR_COLOUR{0.4f, 0.4f, 0.36f, 1.0f};
+    static inline const Color WALL_COLOUR{0.45f, 0.3f, 0.2f, 1.0f};
+    static inline const Color PLAYER_COLOUR{0.15f, 0.3f, 0.85f, 1.0f};
+    static constexpr float PICTURE_FOV = 0.9f;
+
+    struct DrawnQuad
+    {
+        Vector3 corners[4];
+        Color colour;
+    };
+
     std::vector<std::unique_ptr<Enemy>> made;
     bool hadTechniques = false;
+    Vector3 cameraEye{0.0f, 6.0f, -9.0f};
+    Vector3 cameraTarget{0.0f, 1.0f, 5.0f};
+    std::vector<std::function<void()>> pictureExtras;
+    std::vector<DrawnQuad> drawnQuads;
+    // Started by the first picture; given back before the world goes.
+    std::unique_ptr<Arena::Pipe> pipe;
+    // Put on a disc by the first figure made.
+    std::unique_ptr<Arena::Figures> figures;
+    // Started by StartSounds, before the enemies that should take the presets
+    // are made; a test hears sounds or sees figures, not both (each has a disc).
+    std::unique_ptr<Arena::Sounds> sounds;
+    std::unique_ptr<ArenaLevel> arenaLevel;
+    // Put on a disc by the first GiveFigure.
     std::unique_ptr<AnimationDisc> figureDisc;
+    Level* levelBefore = nullptr;
 };

@@ -81,9 +81,11 @@ TEST_F(MonkRangedWeaponTest, AWallOnTheFlightLineEndsTheFlightAtTheWall)
 {
     LaunchAlongZ();
     EXPECT_FALSE(weapon->shot.levelHitOnEnd) << "nothing in the way";
-    // What the line test finds of a wall 8 m ahead.
-    weapon->shot.levelHitOnEnd = true;
-    weapon->shot.levelHitPosition = ORB + Vector3(0.0f, 0.0f, 8.0f);
+    weapon->InterruptShot();
+    AddWallAtZ(8.0f);
+    LaunchAlongZ();
+    ASSERT_TRUE(weapon->shot.levelHitOnEnd) << "the line test meets the wall 8 m ahead";
+    EXPECT_TRUE(weapon->shot.levelHitPosition.Equals(ORB + Vector3(0.0f, 0.0f, 8.0f), 1e-3f));
     FlyUntilGone(400);
     EXPECT_FALSE(weapon->shot.active);
     EXPECT_LT(weapon->shot.distance, 8.0f);

@@ -281,13 +281,13 @@ TEST_F(GrabberStateTest, APlayerMeleeingTowardsTheClimberParriesAndATurnedBackDo
 
 TEST_F(GrabberStateTest, AWallStopsTheTipWhichReturnsFastAndHandsTheClimberItsNextStep)
 {
+    // A wall between the climber and the player, 3 m before the climber.
+    AddWallAtZ(-3.0f);
     Climber* climber = ClimberAt(Vector3(0.0f, 0.0f, -6.0f));
     EnemyGrabberState& grab = Grab(climber);
     Until(climber, grab, EnemyGrabberState::SUBSTATE_LAUNCH);
-    EXPECT_FALSE(grab.shotHitLevel) << "nothing in the way";
-    // What the line test finds of a wall 3 m ahead.
-    grab.shotHitLevel = true;
-    grab.levelIntersection = grab.shotPosition + grab.shotDirection * 3.0f;
+    ASSERT_TRUE(grab.shotHitLevel) << "the line test meets the wall";
+    EXPECT_NEAR(grab.levelIntersection.z, -3.0f, 1e-3f);
     Until(climber, grab, EnemyGrabberState::SUBSTATE_RETURN);
     EXPECT_EQ(PendingHit(), nullptr);
     EXPECT_LT((grab.shotPosition - grab.levelIntersection).SquaredLength(), 0.1f + 0.35f);

@@ -17,10 +17,13 @@
 
 #include <vector>
 
-class GraphicsFixture : public ::testing::Test
+// The pipe made clean and the test's device put in, then everything given
+// back: around each test for the fixture below, or around any stretch of a
+// test that starts drawing later.
+class CleanPipe
 {
-protected:
-    void SetUp() override
+public:
+    void StartPipe()
     {
         GXHostReset();
         // A new device counts its tokens from the start.
@@ -38,7 +41,7 @@ protected:
         savedVsync = CommonSettings::Instance().vsync;
     }
 
-    void TearDown() override
+    void StopPipe()
     {
         GraphicsManager& graphics = GraphicsManager::Instance();
         graphics.renderDevice = savedDevice;
@@ -56,4 +59,11 @@ protected:
     RenderDevice device;
     RenderDevice* savedDevice = nullptr;
     bool savedVsync = true;
+};
+
+class GraphicsFixture : public ::testing::Test, protected CleanPipe
+{
+protected:
+    void SetUp() override { StartPipe(); }
+    void TearDown() override { StopPipe(); }
 };

@@ -56,22 +56,22 @@ inline std::vector<GXColor> Frame()
 
 } // namespace pixels
 
-class PixelFixture : public GraphicsFixture
+// The clean pipe with the graphics manager started on it and 2D drawing
+// ready; the matrix stacks and lights are put back when it stops.
+class CleanPixels : public CleanPipe
 {
-protected:
-    void SetUp() override
+public:
+    void StartPixels()
     {
-        GraphicsFixture::SetUp();
+        StartPipe();
         GraphicsManager& graphics = GraphicsManager::Instance();
         for (int stack = 0; stack < MATRIXSTACK_COUNT; ++stack)
             stackDepth[stack] = graphics.GetStack(static_cast<MatrixStack>(stack)).size();
         graphics.Init(nullptr);
         VertexUnit::OneTimeInit();
         Render2d::Instance().Init();
-        ASSERT_EQ(graphics.GetFramebufferRenderTarget()->GetWidth(), pixels::WIDTH);
-        ASSERT_EQ(graphics.GetFramebufferRenderTarget()->GetHeight(), pixels::HEIGHT);
     }
-    void TearDown() override
+    void StopPixels()
     {
         Render2d::Instance().Exit();
         GraphicsManager& graphics = GraphicsManager::Instance();
@@ -84,8 +84,23 @@ protected:
                 graphics.PopMatrix(s);
             graphics.SetMatrix(Matrix4::IDENTITY, s);
         }
-        GraphicsFixture::TearDown();
+        StopPipe();
     }
+
+    size_t stackDepth[MATRIXSTACK_COUNT] = {};
+};
+
+class PixelFixture : public ::testing::Test, protected CleanPixels
+{
+protected:
+    void SetUp() override
+    {
+        StartPixels();
+        GraphicsManager& graphics = GraphicsManager::Instance();
+        ASSERT_EQ(graphics.GetFramebufferRenderTarget()->GetWidth(), pixels::WIDTH);
+        ASSERT_EQ(graphics.GetFramebufferRenderTarget()->GetHeight(), pixels::HEIGHT);
+    }
+    void TearDown() override { StopPixels(); }
 
     static void SetCamera(const Matrix4& world, const Matrix4& view, const Matrix4& projection)
     {
@@ -94,6 +109,4 @@ protected:
         graphics.SetMatrix(view, MATRIXSTACK_VIEW);
         graphics.SetMatrix(projection, MATRIXSTACK_PROJECTION);
     }
-
-    size_t stackDepth[MATRIXSTACK_COUNT] = {};
 };
