@@ -109,9 +109,7 @@ public:
 private:
     // What a run does not show in full yet, so that the account says so.
     static constexpr const char* STILL_LEAST[] = {
-        "the pause menu's logic: it pauses, resumes and quits to the title without the quit question or the disc "
-        "check",
-        "the popup and system notices over a level: no level shows one",
+        "system notices over a level: no level shows one",
         "weapons and fights: the player carries them, but no enemy is placed to fight",
         "enemies: the farmer is built, but none is placed in a level",
         "save games: the menus check and label the slots, but no level script saves",

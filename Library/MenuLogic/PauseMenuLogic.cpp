@@ -1,6 +1,7 @@
 #include "Library/MenuLogic/PauseMenuLogic.h"
 
 #include "Library/Debug/RunAccount.h"
+#include "Library/File/wii/StdFile.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/MainProgram.h"
@@ -8,7 +9,9 @@
 #include "Library/Menu/Menu.h"
 #include "Library/MenuLogic/FrontEndGame.h"
 #include "Library/MenuLogic/MenuLogicUtil.h"
+#include "Library/PopupMessage/PopupMessage.h"
 #include "Library/Sound/SoundEngine.h"
+#include "Library/Text/TextManager.h"
 
 #include <string>
 
@@ -25,12 +28,27 @@ void NotePause(const std::string& what)
         account.Note(("pause logic: " + what).c_str());
 }
 
+void PauseDiscCheck()
+{
+    StdFile::CheckDvdDriveWithDummyIO(StdFile::DUMMY_IO_FILENAME, false, true);
+}
+
+String PauseText(int id)
+{
+    return String(TextManager::Instance().GetText(id, 0));
+}
+
 } // namespace
 
 void PauseMenuLogic::Init()
 {
-    FrontEndGame::Get().SetGamePaused(true, true);
+    FrontEndGame& game = FrontEndGame::Get();
+    game.SetGamePaused(true, true);
     NotePause("game paused");
+    // A last save to go back to only when the slot's file is good.
+    const bool canLoad = game.GetSaveStatus() == FrontEndGame::SAVE_OK &&
+                         game.GetSlotState(game.GetCurrentProfile()) == FrontEndGame::SLOT_OK;
+    SetEnabled(FrontItem("loadLast"), canLoad);
 }
 
 void PauseMenuLogic::SwitchToMode()
@@ -56,6 +74,7 @@ int PauseMenuLogic::OnMessage(int id, void* data)
     }
     if (IsMessage(id, "ResumeGame"))
     {
+        PauseDiscCheck();
         if (Menu* front = FrontMenu())
             MenuManager::Instance().CloseMenu(front->GetName(), 0);
         Cursor::Instance().HideCursor(CURSOR_FADE);
@@ -65,9 +84,13 @@ int PauseMenuLogic::OnMessage(int id, void* data)
     }
     if (IsMessage(id, "OnQuitToMainMenu"))
     {
-        // Straight on, as a Yes to the quit question would.
-        nextMode = TITLE_STATE;
-        SwitchToMode();
+        PauseDiscCheck();
+        popuptype = PT_QUITMAIN;
+        // Yes comes back as "SetMode" and "SwitchToMode"; No is preselected.
+        PopupMessage::DisplayMessage(this, PauseText(TEXT_QUIT_TITLE), PauseText(TEXT_QUIT_BODY),
+                                     PopupMessage::TYPE_YESNO, 1,
+                                     String((std::string("SetMode ") + TITLE_STATE + ";SwitchToMode").c_str()),
+                                     String());
         return 1;
     }
     if (IsMessage(id, "SetMode"))
@@ -77,6 +100,7 @@ int PauseMenuLogic::OnMessage(int id, void* data)
     }
     if (IsMessage(id, "SwitchToMode"))
     {
+        PauseDiscCheck();
         SwitchToMode();
         return 1;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The pause screen over a running level: pauses the game while it shows,
-// resumes it, and leaves for the title screen.
-// Least form until the quit question and the disc checks come: quitting goes to the title without asking.
+// The pause screen over a running level: pauses the game while it shows
+// (offering "Load last save" only when the current slot holds a good save),
+// resumes it, and asks before leaving for the title screen. Every choice
+// checks the disc first.
 
 #include "Library/Menu/MenuManager.h"
 #include "Library/Util/String.h"
@@ -9,8 +10,17 @@
 class PauseMenuLogic : public MenuLogic
 {
 public:
+    enum PopupType
+    {
+        PT_NONE = 0,
+        PT_LASTSAVE = 1,
+        PT_QUIT = 2,
+        PT_QUITMAIN = 3,
+    };
     static constexpr float CURSOR_FADE = 0.5f;
     static constexpr const char* TITLE_STATE = "MainMenuState";
+    static constexpr int TEXT_QUIT_TITLE = 70400;
+    static constexpr int TEXT_QUIT_BODY = 70401;
 
     int OnMessage(int id, void* data) override;
     void Update(float) override {}
@@ -20,4 +30,5 @@ public:
     void SwitchToMode();
 
     String nextMode;
+    PopupType popuptype = PT_NONE;
 };

@@ -784,7 +784,7 @@ std::vector<std::string> ScriptCommands(const std::string& script)
 }
 
 // Both runs of the play-through, side by side: the second only for its pictures.
-constexpr int PLAY_FRAMES = 900;
+constexpr int PLAY_FRAMES = 960;
 
 TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
 {
@@ -960,7 +960,17 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu");
     ASSERT_NE(quit, nullptr) << "quit was chosen";
     EXPECT_LE(quit->seconds, back->seconds);
-    EXPECT_NE(run.Find("pause logic: game resumed, switching to MainMenuState", quit->seconds), nullptr);
+    // It asks first, No preselected; the pointer on Yes, A.
+    const Event* question = run.Find("menu PopupMessage shown", quit->seconds);
+    ASSERT_NE(question, nullptr) << "the quit question";
+    EXPECT_NE(run.Find("menu item PopupMessage|cancelButton selected", question->seconds), nullptr);
+    const Event* questionShot = PictureNote(run, "quit-popup");
+    ASSERT_NE(questionShot, nullptr);
+    EXPECT_GE(questionShot->seconds, question->seconds);
+    const Event* yes = run.Find("menu item PopupMessage|okButton sent OkPopupMessage", question->seconds);
+    ASSERT_NE(yes, nullptr) << "Yes was chosen";
+    EXPECT_GE(yes->seconds, questionShot->seconds);
+    EXPECT_NE(run.Find("pause logic: game resumed, switching to MainMenuState", yes->seconds), nullptr);
     const Event* titleAgain = run.Find("MainMenuState entered (level casts: 0)", back->seconds);
     ASSERT_NE(titleAgain, nullptr) << "the title screen again, the level casts gone";
     Picture last;
@@ -993,7 +1003,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
         ASSERT_NE(stop, nullptr) << event << " stops when the level is left";
         EXPECT_GE(stop->seconds, back->seconds) << event << " plays to the end of the level";
     }
-    for (const char* line : {"still least: the pause menu's logic", "still least: enemies"})
+    for (const char* line : {"still least: enemies"})
         EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what is still least";
 
     // The same script on the same fixed step draws the same pictures, byte

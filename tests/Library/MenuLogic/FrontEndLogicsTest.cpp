@@ -17,6 +17,7 @@
 #include "Library/Menu/Items/MenuSlider.h"
 #include "Library/Menu/Items/MenuText.h"
 #include "Library/PopupMessage/PopupMessage.h"
+#include "Library/Sound/SoundEngine.h"
 #include "Library/Text/TextFormat.h"
 #include "tests/Game/SaveGame/SaveGameReset.h"
 #include "tests/Library/Menu/wii/MenuFixture.h"
@@ -58,7 +59,7 @@ protected:
                                   "71210;Overwrite slot %d (%s)?;\r\n70500;Leave?;\r\n70501;Really leave?;\r\n"
                                   "71000;OK;\r\n71001;Cancel;\r\n71002;Yes;\r\n71003;No;\r\n"
                                   "22053;Free %d blocks (%s %x);\r\n22064;Back;\r\n70311;On;\r\n70312;Off;\r\n"
-                                  "70341;Normal;\r\n70342;Inverted;\r\n";
+                                  "70341;Normal;\r\n70342;Inverted;\r\n70400;Quit?;\r\n70401;Progress is lost.;\r\n";
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
         ResetSaveGames();
         World::Instance().currentLevelId = 3;
@@ -114,8 +115,10 @@ protected:
                    "<MenuText name=\"SubtitleButton\" dynamic=\"true\" TextID=\"70312\"/>"
                    "<MenuText name=\"CameraButton\" dynamic=\"true\" TextID=\"70341\"/>");
         Screen("LevelSelect", "MenuLogics=\"LevelSelMenuLogic\"", "");
+        Screen("DeathMenu", "MenuLogics=\"DeathMenuLogic\" OnShow=\"Init\"", "");
         Screen("PauseMenu", "MenuLogics=\"PauseMenuLogic\" OnShow=\"Init;Select resume\"",
                "<MenuButton name=\"resume\" dynamic=\"true\" Size=\"100,100,100,40\" OnConfirmed=\"ResumeGame\"/>"
+               "<MenuButton name=\"loadLast\" dynamic=\"true\" Size=\"100,150,100,40\"/>"
                "<MenuButton name=\"quit\" dynamic=\"true\" Size=\"100,200,100,40\" "
                "OnConfirmed=\"OnQuitToMainMenu\"/>");
     }
@@ -389,7 +392,6 @@ TEST_F(FrontEndTest, LeavingThePauseScreenSwitchesUnpausedWithAnEmptyInventory)
         const char* commands;
         const char* state;
     } cases[] = {
-        {"OnQuitToMainMenu", PauseMenuLogic::TITLE_STATE},
         {"SetMode CreditsState;SwitchToMode", "CreditsState"},
         // Without a mode the switch names no state, which the program refuses to create.
         {"SwitchToMode", ""},
@@ -409,6 +411,96 @@ TEST_F(FrontEndTest, LeavingThePauseScreenSwitchesUnpausedWithAnEmptyInventory)
         EXPECT_FALSE(Cursor::Instance().IsVisible());
         manager.CloseMenu("PauseMenu", MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
     }
+    Cursor::Instance().cursorState = cursorWas;
+}
+
+TEST_F(FrontEndTest, QuittingFromThePauseScreenAsksFirstWithNoPreselected)
+{
+    const Cursor::CursorState cursorWas = Cursor::Instance().cursorState;
+    manager.ShowMenu("PauseMenu");
+    PlayerInventory::Instance().SetMission(1234, false);
+    SoundEngine::Instance().SetMasterVolume(1.0f, 0.0f);
+    Send("OnQuitToMainMenu");
+    ASSERT_TRUE(IsOpen("PopupMessage"));
+    EXPECT_STREQ(PopupMessage::popupHeader.c_str(), "Quit?");
+    EXPECT_STREQ(PopupMessage::popupMessage.c_str(), "Progress is lost.");
+    EXPECT_EQ(PopupMessage::popupType, PopupMessage::TYPE_YESNO);
+    EXPECT_STREQ(manager.GetMenu("PopupMessage")->GetSelectedItem()->GetNameOnly(), "cancelButton");
+    EXPECT_EQ(dynamic_cast<PauseMenuLogic*>(manager.GetLogic("PauseMenuLogic"))->popuptype,
+              PauseMenuLogic::PT_QUITMAIN);
+
+    Send("CancelPopupMessage");
+    Frame();
+    EXPECT_FALSE(MainProgram::Instance().IsSwitchPending()) << "No stays in the level";
+    EXPECT_TRUE(GameSettings::Instance().gamePaused);
+    EXPECT_EQ(PlayerInventory::Instance().GetMissionCount(), 1);
+
+    Send("OnQuitToMainMenu");
+    Send("OkPopupMessage");
+    EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), PauseMenuLogic::TITLE_STATE);
+    EXPECT_FALSE(GameSettings::Instance().gamePaused);
+    EXPECT_EQ(PlayerInventory::Instance().GetMissionCount(), 0) << "the inventory is emptied";
+    EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetValue(), 0.0f);
+    manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    SoundEngine::Instance().SetMasterVolume(1.0f, 0.0f);
+    Cursor::Instance().cursorState = cursorWas;
+}
+
+TEST_F(FrontEndTest, ThePauseScreenOffersTheLastSaveOnlyForAGoodSlotAndManager)
+{
+    SaveGameManager& saves = SaveGameManager::Instance();
+    manager.ShowMenu("SaveSlotSelectionMenu");
+    ASSERT_TRUE(saves.SaveProfile(0, false));
+    manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    struct Case
+    {
+        int profile;
+        SaveGameManager::Status status;
+        bool offered;
+    } cases[] = {
+        {0, SaveGameManager::STATUS_OK, true},
+        {1, SaveGameManager::STATUS_OK, false}, // unused
+        {-1, SaveGameManager::STATUS_OK, false},
+        {0, SaveGameManager::STATUS_WRITE_ERROR, false},
+        {0, SaveGameManager::STATUS_SAVING, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.profile);
+        SCOPED_TRACE(int(c.status));
+        saves.currentProfile = c.profile;
+        saves.status = c.status;
+        manager.ShowMenu("PauseMenu");
+        EXPECT_EQ(Item("PauseMenu", "loadLast")->GetBoolState(MenuItem::STATE_ENABLED), c.offered);
+        manager.CloseMenu("PauseMenu", MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+        saves.status = SaveGameManager::STATUS_OK;
+    }
+}
+
+TEST_F(FrontEndTest, TheDeathScreenLoadsTheLastSaveOrReportsTheFailure)
+{
+    const Cursor::CursorState cursorWas = Cursor::Instance().cursorState;
+    SaveGameManager& saves = SaveGameManager::Instance();
+    manager.ShowMenu("SaveSlotSelectionMenu");
+    ASSERT_TRUE(saves.SaveProfile(0, false));
+    manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+    for (const int profile : {1, 0})
+    {
+        SCOPED_TRACE(profile);
+        saves.currentProfile = profile;
+        manager.ShowMenu("DeathMenu");
+        ASSERT_TRUE(GameSettings::Instance().gamePaused);
+        Send("LoadLastSave");
+        EXPECT_FALSE(GameSettings::Instance().gamePaused);
+        EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetValue(), 0.0f);
+        EXPECT_TRUE(Cursor::Instance().IsVisible());
+        EXPECT_EQ(IsOpen("FileSystemError"), profile == 1) << "an unused slot does not load";
+        EXPECT_EQ(MainProgram::Instance().IsSwitchPending(), profile == 0);
+        manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+        Frame();
+        MainProgram::Instance().nextGame.Clear();
+    }
+    SoundEngine::Instance().SetMasterVolume(1.0f, 0.0f);
     Cursor::Instance().cursorState = cursorWas;
 }
 
