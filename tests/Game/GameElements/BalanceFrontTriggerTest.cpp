@@ -253,6 +253,7 @@ TEST_F(BalanceFrontTest, BeyondTheLimitFiveFramesRecoverAndTheSixthFalls)
     beam.imbalance = 1.4f;
     Frame(0.25f);
     EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_FINISH);
+    MinigameSound::Engine::Settle();
     EXPECT_EQ(MinigameSound::Engine::Starts(MinigameSound::BEAM_FALL), 1) << "the fall's cry at the player";
 
     // Brought back within the limit the topple time starts again.

@@ -238,6 +238,7 @@ TEST_F(BalanceSideTest, LifeRunningOutOnTheLedgeFadesAndKillsWithoutAnOutcome)
     Frame(0.0f, 1.0f);
     EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_FINISH);
     EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_FALL);
+    MinigameSound::Engine::Settle();
     EXPECT_EQ(MinigameSound::Engine::Starts(MinigameSound::LEDGE_FALL), 1);
     int frames = Hold(0.0f, 0.0f, BalanceSideTrigger::STATE_FINISH);
     EXPECT_NEAR(frames * LEDGE_FRAME, 0.5f + 2.0f, 0.1f) << "the fall to its finish, then black over 2 s";
@@ -255,6 +256,7 @@ TEST_F(BalanceSideTest, TheCrackingSoundComesInTheFirstMovingFrameThenEveryThree
     Frame(0.0f, 1.0f);
     Frame(0.0f, 1.0f);
     ASSERT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_BALANCE_MOVE);
+    Engine::Settle();
     EXPECT_EQ(Engine::Starts(MinigameSound::LEDGE_CRACK), 1) << "played in the first moving frame";
     EXPECT_GE(ledge.randomCrackTimer, 3.0f);
     EXPECT_LE(ledge.randomCrackTimer, 5.0f);
@@ -272,6 +274,7 @@ TEST_F(BalanceSideTest, TheCrackingSoundComesInTheFirstMovingFrameThenEveryThree
         }
     }
     EXPECT_GE(again, 1);
+    Engine::Settle();
     EXPECT_EQ(Engine::Starts(MinigameSound::LEDGE_CRACK), 1 + again) << "a crack with each new interval";
 }
 

@@ -291,7 +291,7 @@ protected:
         controllers.Read(0.0f);
     }
     // A pressed in the next frame.
-    static void TapA() { MinigameInput::WiiControllers::TapA(); }
+    void TapA() { controllers.TapA(); }
     PlayerAnimationController::AnimationId Playing() const
     {
         return player->animationController->GetCurrentStartAnimation();

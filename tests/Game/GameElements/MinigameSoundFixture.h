@@ -94,6 +94,13 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // A few updates of the engine alone: the instances asked for meanwhile
+    // finish loading (their group's data and their own) and start.
+    static void Settle()
+    {
+        for (int update = 0; update < 3; ++update)
+            SoundTest::SoundFrame(0.01f);
+    }
     // Times the event started so far.
     static int Starts(const char* path)
     {

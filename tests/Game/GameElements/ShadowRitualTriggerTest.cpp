@@ -370,6 +370,7 @@ TEST_F(ShadowRitualTest, TheRattlesPitchFollowsTheTempoAndTheInSyncLayersVolumeI
         control.smoothed = c.tempo;
         control.isInRhythm = c.inRhythm;
         Frame();
+        Engine::Settle();
         EXPECT_EQ(IsPlaying(RITUAL_RATTLE), c.rattles) << c.tempo;
         const std::optional<SoundKitInstance> rattle = Newest(RITUAL_RATTLE);
         if (c.rattles && rattle.has_value())
@@ -417,6 +418,7 @@ TEST_F(ShadowRitualWithoutInSyncLayerTest, AProjectWithoutTheInSyncLayerLeavesIt
     ritual.wiimoteBeatControl.smoothed = 120;
     ritual.wiimoteBeatControl.isInRhythm = true;
     Frame();
+    Engine::Settle();
     EXPECT_TRUE(IsPlaying(RITUAL_RATTLE));
     EXPECT_EQ(SoundKitHost::InstanceCount(RITUAL_IN_SYNC), 0);
 }

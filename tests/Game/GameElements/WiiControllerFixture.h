@@ -38,8 +38,13 @@ public:
     WiiControllers(const WiiControllers&) = delete;
     WiiControllers& operator=(const WiiControllers&) = delete;
 
-    // A pressed in the next read and released after it.
-    static void TapA() { WPADHostTap(0, WPAD_BUTTON_A); }
+    // A pressed in the next read and released after it; a read in between
+    // lets go of a press in the read before, as a thumb does.
+    void TapA()
+    {
+        Read(0.0f);
+        WPADHostTap(0, WPAD_BUTTON_A);
+    }
     // The stick deflected so that the game reads these values past its dead zone.
     static void Stick(float x, float y) { WPADHostSetStick(0, Deflection(x), Deflection(y)); }
     static void Remote(float x, float y, float z) { WPADHostSetAccel(0, x, y, z); }
