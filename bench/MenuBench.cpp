@@ -1,6 +1,7 @@
 // The menus: the pause screen loaded from binary XML against the same screen
-// from XML text, and one frame of the shown pause screen (update and draw on
-// the recording pipe) against the 1/30 s frame it must fit in.
+// from XML text, one frame of the shown pause screen (update and draw on
+// the recording pipe) and opening the demo's inventory (every page filled
+// from the inventory) against the 1/30 s frame they must fit in.
 #include "BenchPipe.h"
 #include "BenchSupport.h"
 
@@ -9,13 +10,17 @@
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/Technique.h"
 #include "Library/Menu/MenuManager.h"
 #include "Library/Text/Font.h"
 #include "Library/Text/TextDisplay.h"
 #include "tools/Builders/BinXmlCompiler.h"
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,5 +127,37 @@ void BM_MenuFrame(benchmark::State& state)
     state.counters["frame_share"] = state.iterations() > 0 ? seconds / state.iterations() / FRAME : 0.0;
 }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_InventoryOpenVsFrame(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    MenuBenchScene scene;
+    std::ifstream file(std::string(ZAV_DEMO_SOURCES) + "/menus/Inventory.xml", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string screen = text.str();
+    // Preloading the models and pictures is once a run, not part of opening.
+    if (const size_t preload = screen.find("OnPreloadInit;"); preload != std::string::npos)
+        screen.erase(preload, std::strlen("OnPreloadInit;"));
+    MenuManager& manager = MenuManager::Instance();
+    manager.Init();
+    if (manager.GetLoader().LoadMenuFromMemory("Inventory", true, "Inventory.xml", screen.data(),
+                                               static_cast<unsigned>(screen.size()), false) == nullptr)
+    {
+        state.SkipWithError("the demo's inventory screen does not load");
+        manager.Exit();
+        return;
+    }
+    RunAgainstBudget(state, 1.0 / 30.0,
+                     [&]
+                     {
+                         manager.ShowMenu("Inventory");
+                         manager.CloseAllMenus(MenuManager::CLOSE_IMMEDIATELY | MenuManager::CLOSE_NOW);
+                     });
+    manager.Exit();
+    // The model views' lit technique is made once for the program.
+    Technique::DestroyAllTechniques();
+}
+BENCHMARK_PAIR(BM_InventoryOpenVsFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

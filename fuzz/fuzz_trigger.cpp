@@ -1,7 +1,9 @@
-// Trigger volumes come from level files (text and bns) and their registries
-// from the flash: any bytes read into any trigger class, with any starting
+// Trigger volumes (the sound-mix zones among them) come from level files
+// (text and bns) and their registries from the flash: any bytes read into any trigger class, with any starting
 // volume, must neither fault nor leave counts above their caps, and the
 // trigger must still run its frame afterwards.
+#include "Game/GameElements/MixerTransitionBox.h"
+#include "Game/GameElements/MixerTransitionSphere.h"
 #include "Game/GameElements/Triggers/BadClimbingZoneTrigger.h"
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/GameElements/Triggers/ContextActionTrigger.h"
@@ -34,7 +36,7 @@ public:
 
 std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
 {
-    switch (which % 9)
+    switch (which % 11)
     {
     case 0:
         return std::make_unique<TriggerShape>();
@@ -53,9 +55,15 @@ std::unique_ptr<TriggerShape> MakeTrigger(uint8_t which)
     case 7:
         // "ClimbTrigger" with its sections, the preload module nested.
         return std::make_unique<ClimbTrigger>();
-    default:
+    case 8:
         // "BadClimbZoneVariables": any zone type, any association.
         return std::make_unique<BadClimbingZoneTrigger>();
+    case 9:
+        // "MixerBox": bands, middle, group counts, names; its own save data.
+        return std::make_unique<MixerTransitionBox>();
+    default:
+        // "MixerTriggerBox": radii and the two preload modules.
+        return std::make_unique<MixerTransitionSphere>();
     }
 }
 
@@ -72,6 +80,10 @@ void CheckCaps(const TriggerShape& trigger)
     if (const auto* multi = dynamic_cast<const TriggerShape::TriggerMultiShape*>(trigger.GetShape()))
         if (multi->shapes.size() > static_cast<size_t>(TriggerShape::MAX_SHAPES))
             std::abort();
+    if (const auto* mixer = dynamic_cast<const MixerTransitionBox*>(&trigger))
+        for (const MixerTransitionBox::AudioSetting& side : mixer->audioSettings)
+            if (side.loadGroups.size() > static_cast<size_t>(MixerTransitionBox::MAX_GROUPS))
+                std::abort();
 }
 
 } // namespace

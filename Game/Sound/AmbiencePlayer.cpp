@@ -3,6 +3,7 @@
 #include "Game/Player/Player.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Math.h"
 #include "Library/Sound/SoundEngine.h"
@@ -45,6 +46,14 @@ void StartSilent(SoundEvent* event)
 int IdOf(SoundEvent* event)
 {
     return event ? event->GetSystemID() : -1;
+}
+
+// The run account's line of a slot's change: "ambience slot 0 ...".
+void ReportSlot(int slot, const String& what)
+{
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Sound(String::Create("ambience slot %d %s", slot, what.c_str()).c_str());
 }
 } // namespace
 
@@ -121,6 +130,9 @@ bool AmbiencePlayer::SetAmbience(AmbienceSlot which, const char* path)
 
 void AmbiencePlayer::BeginCrossfade(SlotSettings& slot, SoundEvent* next, float time, bool manual)
 {
+    ReportSlot(static_cast<int>(&slot - ambienceSlots),
+               String::Create("crossfade to %s%s", next ? next->GetName().c_str() : "silence",
+                              manual ? " by hand" : String::Create(" over %.2f s", static_cast<double>(time)).c_str()));
     slot.nextEvent = next;
     if (manual)
         slot.manualCrossFadeInProgress = true;
@@ -199,6 +211,8 @@ bool AmbiencePlayer::LeaveManualCrossFade(AmbienceSlot which, float target, floa
         return false;
     slot.manualCrossFadeInProgress = false;
     slot.crossFader.FadeTo(target, time);
+    ReportSlot(which == AMBIENCE_SLOT_1 ? 1 : 0, String::Create("crossfade by hand ends at %.2f over %.2f s",
+                                                                 static_cast<double>(target), static_cast<double>(time)));
     return true;
 }
 
@@ -216,9 +230,16 @@ bool AmbiencePlayer::SetManualCrossFadeValue(AmbienceSlot which, float value)
 void AmbiencePlayer::SetVolume(AmbienceSlot which, float volume, float time)
 {
     SlotSettings& slot = Slot(which);
+    if (std::fabs(volume - slot.nextVolume) > VOLUME_REPORT_STEP)
+        ReportSlot(which == AMBIENCE_SLOT_1 ? 1 : 0,
+                   String::Create("volume %.2f over %.2f s", static_cast<double>(volume), static_cast<double>(time)));
     slot.nextVolume = volume;
     if (time <= 0.0f)
+    {
+        // Set at once, with the blend back at its start, so that a later fade runs its time.
         slot.volume = volume;
+        slot.volumeFader.SetFade(0.0f);
+    }
     else
         slot.volumeFader.FadeTo(1.0f, time);
 }

@@ -43,6 +43,8 @@ public:
     static constexpr float NEGATIVE_PLACE_FADE_OUT = 1.0f;
     static constexpr int CHEAT_DEBUG_OUTPUT = 108;
     static constexpr int CHEAT_MUTE_AMBIENCE = 121;
+    // A volume change the run account lists: smaller steps (a blend by hand) go unlisted.
+    static constexpr float VOLUME_REPORT_STEP = 0.05f;
 
     ~AmbiencePlayer() override;
     const char* GetClassName() const override { return "AmbiencePlayer"; }

@@ -7,6 +7,8 @@
 #include "Library/Math/Random.h"
 #include "Library/Sound/SoundSettingsCount.h"
 
+#include <climits>
+
 namespace
 {
 FactoryRegister<GameElement, SoundElement2D> registerSoundElement2D("SoundElement2D");
@@ -53,7 +55,7 @@ void SoundElement::Create()
     if (minLoopCount < 1)
         soundEvent->SetLoopCount(-1);
     else
-        soundEvent->SetLoopCount(Random::Int(minLoopCount, maxLoopCount + 1));
+        soundEvent->SetLoopCount(Random::Int(minLoopCount, maxLoopCount < INT_MAX ? maxLoopCount + 1 : maxLoopCount));
     playing = false;
 }
 
@@ -139,7 +141,7 @@ void SoundElement::SetLoopCount(int minimum, int maximum)
     minLoopCount = minimum;
     maxLoopCount = maximum;
     if (soundEvent)
-        soundEvent->SetLoopCount(Random::Int(minimum, maximum + 1));
+        soundEvent->SetLoopCount(Random::Int(minimum, maximum < INT_MAX ? maximum + 1 : maximum));
 }
 
 void SoundElement::SetArea(LevelArea area)

@@ -14,4 +14,6 @@ FrontEndGame& FrontEndGame::Get()
     return neutral;
 }
 
-void FrontEndGame::Register(FrontEndGame& (*accessor)()) { g_frontEndAccessor = accessor; }
+void FrontEndGame::Register(Accessor accessor) { g_frontEndAccessor = accessor; }
+
+FrontEndGame::Accessor FrontEndGame::Registered() { return g_frontEndAccessor; }

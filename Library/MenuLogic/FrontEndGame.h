@@ -39,8 +39,11 @@ public:
 
     virtual ~FrontEndGame() = default;
 
+    using Accessor = FrontEndGame& (*)();
     static FrontEndGame& Get();
-    static void Register(FrontEndGame& (*accessor)());
+    static void Register(Accessor accessor);
+    // What Register was last given (null before), so that a stand-in can be put back.
+    static Accessor Registered();
 
     // Save files.
     virtual int GetSaveStatus() const { return SAVE_OK; }

@@ -1,6 +1,5 @@
 #include "Library/MenuLogic/InGameMenuLogics.h"
 
-#include "Library/File/wii/StdFile.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Main/FactoryRegister.h"
@@ -27,11 +26,6 @@ FactoryRegister<MenuLogic, GalleryMenuLogic> registerGalleryMenuLogic("GalleryMe
 FactoryRegister<MenuLogic, PickItemMenuLogic> registerPickItemMenuLogic("PickItemMenuLogic");
 FactoryRegister<MenuLogic, LogoScreenLogic> registerLogoScreenLogic("LogoScreenLogic");
 FactoryRegister<MenuLogic, PassThroughMenuLogic> registerPassThroughMenuLogic("PassThroughMenuLogic");
-
-void InGameDiscCheck()
-{
-    StdFile::CheckDvdDriveWithDummyIO(StdFile::DUMMY_IO_FILENAME, false, true);
-}
 
 // Unpauses and silences the game, then leaves for the named state.
 void LeaveForMode(String& mode)
@@ -94,7 +88,7 @@ int DeathMenuLogic::OnMessage(int id, void* data)
     }
     if (IsMessage(id, "LoadLastSave"))
     {
-        InGameDiscCheck();
+        CheckDisc();
         Cursor::Instance().ShowCursor(0.0f);
         game.SetGamePaused(false, false);
         SoundEngine::Instance().SetMasterVolume(0.0f, 0.0f);
@@ -106,7 +100,7 @@ int DeathMenuLogic::OnMessage(int id, void* data)
     }
     if (IsMessage(id, "Resurrect"))
     {
-        InGameDiscCheck();
+        CheckDisc();
         game.ResurrectPlayer();
         Cursor::Instance().HideCursor(0.0f);
         game.SetGamePaused(false, false);
@@ -120,7 +114,7 @@ int DeathMenuLogic::OnMessage(int id, void* data)
     }
     if (IsMessage(id, "SwitchToMode"))
     {
-        InGameDiscCheck();
+        CheckDisc();
         Cursor::Instance().ShowCursor(0.0f);
         LeaveForMode(nextMode);
         return 1;

@@ -1,5 +1,6 @@
 #include "Library/MenuLogic/MenuLogicUtil.h"
 
+#include "Library/File/wii/StdFile.h"
 #include "Library/Menu/Items/MenuButton.h"
 #include "Library/Menu/Items/MenuText.h"
 #include "Library/Menu/Menu.h"
@@ -10,6 +11,8 @@ namespace MenuLogicUtil
 {
 
 bool IsMessage(int id, const char* name) { return id == MessageServer::Instance().GetMessageId(name); }
+
+void CheckDisc() { StdFile::CheckDvdDriveWithDummyIO(StdFile::DUMMY_IO_FILENAME, false, true); }
 
 const char* Argument(void* data)
 {

@@ -17,4 +17,6 @@ MenuText* TextOf(MenuItem* item);
 Menu* FrontMenu();
 MenuItem* FrontItem(const char* name);
 void SetEnabled(MenuItem* item, bool enabled);
+// The check of the disc (and its error screen) the in-game choices make first.
+void CheckDisc();
 } // namespace MenuLogicUtil

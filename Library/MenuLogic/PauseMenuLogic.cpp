@@ -1,7 +1,6 @@
 #include "Library/MenuLogic/PauseMenuLogic.h"
 
 #include "Library/Debug/RunAccount.h"
-#include "Library/File/wii/StdFile.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/MainProgram.h"
@@ -26,11 +25,6 @@ void NotePause(const std::string& what)
     RunAccount& account = RunAccount::Instance();
     if (account.IsEnabled())
         account.Note(("pause logic: " + what).c_str());
-}
-
-void PauseDiscCheck()
-{
-    StdFile::CheckDvdDriveWithDummyIO(StdFile::DUMMY_IO_FILENAME, false, true);
 }
 
 String PauseText(int id)
@@ -74,7 +68,7 @@ int PauseMenuLogic::OnMessage(int id, void* data)
     }
     if (IsMessage(id, "ResumeGame"))
     {
-        PauseDiscCheck();
+        CheckDisc();
         if (Menu* front = FrontMenu())
             MenuManager::Instance().CloseMenu(front->GetName(), 0);
         Cursor::Instance().HideCursor(CURSOR_FADE);
@@ -84,7 +78,7 @@ int PauseMenuLogic::OnMessage(int id, void* data)
     }
     if (IsMessage(id, "OnQuitToMainMenu"))
     {
-        PauseDiscCheck();
+        CheckDisc();
         popuptype = PT_QUITMAIN;
         // Yes comes back as "SetMode" and "SwitchToMode"; No is preselected.
         PopupMessage::DisplayMessage(this, PauseText(TEXT_QUIT_TITLE), PauseText(TEXT_QUIT_BODY),
@@ -100,7 +94,7 @@ int PauseMenuLogic::OnMessage(int id, void* data)
     }
     if (IsMessage(id, "SwitchToMode"))
     {
-        PauseDiscCheck();
+        CheckDisc();
         SwitchToMode();
         return 1;
     }

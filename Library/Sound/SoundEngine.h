@@ -131,7 +131,8 @@ public:
     // caller repeats its kit call.
     bool IsDvdError(FMOD_RESULT result);
     void AddErrorMessage(const char*) {}
-    void WriteSoundLogFile(const char*) {}
+    // The console build writes no log file: the last lines are kept instead.
+    void WriteSoundLogFile(const char* line);
     void DumpMemoryInfo() {}
 
     // ---- Mix (wii/SoundEngineMix.cpp) ----
@@ -216,9 +217,13 @@ public:
     float wiiRemoteSpeakerTimeout = 0.0f;
     float wiiRemoteSpeakerHoldOpenTime = 0.0f;
     const float* inventoryVolumeFactor = nullptr;
+    static constexpr size_t SOUND_LOG_LINES = 256;
+    std::vector<String> soundLogLines;
 
 private:
     bool missingReported = false; // the missing project is named once, not at every switch
     void RouteToWiiRemote(Event* instance, const char* path, int id);
+    // The run account's line for a preload ("preloaded", "preload cancelled").
+    void ReportPreload(const char* what, int id);
     void ReleaseAllUnmanaged();
 };

@@ -104,11 +104,12 @@ void SoundPreloadModule::Serialize(Serializer* serializer, const char* name)
     serializer->Section("SoundPreloadModule", name);
     const int before = numPreloadGroups;
     serializer->Update("GroupCount", &numPreloadGroups);
-    if (numPreloadGroups < 0)
+    if (numPreloadGroups < 0 || numPreloadGroups > MAX_GROUPS)
     {
-        Error("SoundPreloadModule %s: GroupCount %d is negative; 0 taken\n", name ? name : "",
-              numPreloadGroups);
-        numPreloadGroups = 0;
+        const int taken = numPreloadGroups < 0 ? 0 : MAX_GROUPS;
+        Error("SoundPreloadModule %s: GroupCount %d is outside 0..%d; %d taken\n", name ? name : "",
+              numPreloadGroups, MAX_GROUPS, taken);
+        numPreloadGroups = taken;
     }
     if (numPreloadGroups != before)
         serializer->Hint("changed", "");

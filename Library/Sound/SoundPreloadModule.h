@@ -20,6 +20,9 @@ public:
     SoundPreloadModule(const SoundPreloadModule&) = delete;
     SoundPreloadModule& operator=(const SoundPreloadModule&) = delete;
 
+    // Group counts read beyond this are taken as corrupt.
+    static constexpr int MAX_GROUPS = 64;
+
     const char* GetClassName() const override { return "SoundPreloadModule"; }
 
     void SetPosition(const Vector3& value) { position = value; }

@@ -264,6 +264,69 @@ void CheckMonologue(const DemoRun& run, const Event& after)
     EXPECT_GE(ended->seconds - playing->seconds, 2.4);
 }
 
+// The cross values of a mixer box's account line ("mixer box DoorMix
+// entered: cross z 0.02 x 0.50 main 0.00 additional 0.20, reverb none 0.00").
+struct MixerLine
+{
+    float z = -1.0f, x = -1.0f, main = -1.0f, additional = -1.0f;
+    std::string reverb;
+};
+bool ReadMixerLine(const Event& event, MixerLine& out)
+{
+    const size_t colon = event.what.find(": cross z ");
+    if (colon == std::string::npos)
+        return false;
+    char reverb[64] = {};
+    float amount = 0.0f;
+    if (std::sscanf(event.what.c_str() + colon, ": cross z %f x %f main %f additional %f, reverb %63s %f", &out.z,
+                    &out.x, &out.main, &out.additional, reverb, &amount) != 6)
+        return false;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %.2f", reverb, static_cast<double>(amount));
+    out.reverb = text;
+    return true;
+}
+
+// Through the door A's sound blends into B's: the box across it is entered
+// from A (its blue end), switches half way to its red side (B's reverb
+// "big_cave" at half strength, exterior) and is left into B, while the
+// level's music and ambience play on untouched.
+void CheckDoorMix(const DemoRun& run, const Event& from, const Event& until)
+{
+    const Event* entered = run.Find("mixer box DoorMix entered: ", from.seconds);
+    ASSERT_NE(entered, nullptr) << "the player walked into the box";
+    MixerLine in;
+    ASSERT_TRUE(ReadMixerLine(*entered, in)) << entered->what;
+    EXPECT_LT(in.main, 0.5f) << "entered from A";
+    EXPECT_NE(in.reverb.compare(0, 8, "big_cave"), 0) << "A has no cave reverb: " << entered->what;
+    const Event* red = run.Find("mixer box DoorMix switched to red: ", entered->seconds);
+    ASSERT_NE(red, nullptr) << "the middle was crossed";
+    MixerLine half;
+    ASSERT_TRUE(ReadMixerLine(*red, half)) << red->what;
+    EXPECT_GE(half.main, 0.5f);
+    EXPECT_LT(half.main, 0.7f) << "switched at the middle";
+    EXPECT_NEAR(half.x, 0.5f, 0.2f) << "through the middle of the door";
+    EXPECT_EQ(half.reverb, "big_cave 0.50") << red->what;
+    const Event* reverb = run.Find("reverb big_cave at 0.50", entered->seconds);
+    ASSERT_NE(reverb, nullptr);
+    EXPECT_LE(reverb->seconds, red->seconds);
+    EXPECT_NE(run.Find("sound reverb set: ", entered->seconds), nullptr) << "the kit was given the blend";
+    const Event* area = run.Find("sound area exterior", entered->seconds);
+    ASSERT_NE(area, nullptr);
+    EXPECT_LE(area->seconds, red->seconds);
+    const Event* left = run.Find("mixer box DoorMix left: ", red->seconds);
+    ASSERT_NE(left, nullptr) << "the player walked on into B";
+    MixerLine out;
+    ASSERT_TRUE(ReadMixerLine(*left, out)) << left->what;
+    EXPECT_GT(out.main, 0.9f) << "left at B's end";
+    EXPECT_EQ(out.reverb, "big_cave 0.50") << "B keeps its reverb";
+    EXPECT_LT(left->seconds, until.seconds);
+    EXPECT_EQ(run.Find("mixer box DoorMix switched to blue", entered->seconds), nullptr);
+    const Event* switched = run.Find("music switch to", entered->seconds);
+    EXPECT_TRUE(switched == nullptr || switched->seconds > until.seconds) << "the music was not touched";
+    EXPECT_EQ(run.Find("ambience slot 0 crossfade", entered->seconds), nullptr) << "nor the ambience";
+}
+
 // A number of the demo's global settings source, by key ("Distance to Character").
 float GlobalSettingsNumber(const std::string& key)
 {
@@ -807,7 +870,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_NE(run.Find("font debug: from its glyph sheet, 109 glyphs, page 256 x 128"), nullptr);
     EXPECT_NE(run.Find("font normal: prebuilt, 109 glyphs, page 512 x 256"), nullptr);
     EXPECT_NE(run.Find("font symbols: prebuilt, 6 glyphs, page 128 x 128"), nullptr);
-    EXPECT_NE(run.Find("text table text_ENUK.csv read: 66 texts"), nullptr);
+    EXPECT_NE(run.Find("text table text_ENUK.csv read: 70 texts"), nullptr);
     CheckTitleText(run);
 
     // The menus: A on the title shows the save-slot menu with its first slot
@@ -919,6 +982,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     ASSERT_NE(walkEnd, nullptr);
     CheckFootsteps(run, *chase, *walkEnd, groundY);
     CheckMonologue(run, *chase);
+    CheckDoorMix(run, *chase, *PictureNote(run, "fountain-b"));
     const Event* subtitle = run.Find("monologue entry 1 line 1 of 1: ");
     const Event* fountain = PictureNote(run, "fountain-b");
     ASSERT_NE(subtitle, nullptr);

@@ -940,6 +940,18 @@ struct SoundKitAccess
             at += std::snprintf(out + at, size - size_t(at), "/%s", names[i]);
     }
 
+    // "sound group data ZAV_01/level01 loaded", "... freed".
+    static void TellGroup(const EventGroup* group, const char* what)
+    {
+        if (!H().observer)
+            return;
+        char path[256];
+        GroupPath(group, path, sizeof path);
+        char line[320];
+        std::snprintf(line, sizeof line, "sound group data %s %s", path, what);
+        H().observer(line);
+    }
+
     static SoundKitInstance View(const Event& e)
     {
         SoundKitInstance v;
@@ -1418,6 +1430,14 @@ FMOD_RESULT EventSystem::setReverbProperties(const FMOD_REVERB_PROPERTIES* prope
     if (const FMOD_RESULT fault = Enter(SOUNDKIT_CALL_SET_REVERB))
         return fault;
     A::Kit()->reverb = *properties;
+    if (H().observer)
+    {
+        char line[160];
+        std::snprintf(line, sizeof line, "sound reverb set: room %d, reverb %d, decay %.2f s",
+                      static_cast<int>(properties->Room), static_cast<int>(properties->Reverb),
+                      static_cast<double>(properties->DecayTime));
+        H().observer(line);
+    }
     return FMOD_OK;
 }
 
@@ -2178,6 +2198,7 @@ FMOD_RESULT EventGroup::loadEventData(FMOD_EVENT_RESOURCE, FMOD_EVENT_MODE mode)
         return FMOD_ERR_MEMORY;
     loading = (mode & FMOD_EVENT_NONBLOCKING) != 0;
     loadUpdates = H().loadUpdates;
+    A::TellGroup(this, "loaded");
     return FMOD_OK;
 }
 
@@ -2201,6 +2222,8 @@ FMOD_RESULT EventGroup::freeEventData(Event* event, bool waitUntilReady)
     if (loading && !waitUntilReady)
         return FMOD_ERR_NOTREADY;
     A::FreeGroupInstances(this);
+    if (samples)
+        A::TellGroup(this, "freed");
     g_heap.Free(samples);
     samples = nullptr;
     loading = false;

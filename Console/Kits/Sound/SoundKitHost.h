@@ -127,7 +127,8 @@ bool StealOldest(const char* path);
 
 // Lines of what the kit did that a run account shows: "sound project
 // ZAV_01 loaded", "sound event ZAV_01/music/MUS_FRONTEND01 started", "...
-// stopped". Null stops them.
+// stopped", "sound group data ZAV_01/level01 loaded", "... freed", "sound
+// reverb set: room -5500, reverb -4900, decay 2.75 s". Null stops them.
 using Observer = void (*)(const char* line);
 void SetObserver(Observer observer);
 } // namespace SoundKitHost

@@ -4,6 +4,7 @@
 #include "Library/CommonSettings.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/FileSystem.h"
 #include "Library/File/wii/StdFile.h"
 #include "Library/Input/wii/WiiInput.h"
@@ -82,6 +83,7 @@ void SoundEngine::ResetState()
         fader->SetFade(1.0f);
     debugMasterVolumeFactor = 1.0f;
     allUsedEventNames.clear();
+    soundLogLines.clear();
     outOfMemoryHappened = outOfMemHappenedThisLevel = false;
     maxMemSinceLastLevelExit = 0;
     allPaused = disableUntilUpdate = false;
@@ -621,7 +623,15 @@ bool SoundEngine::PreloadFmodEventBySystemID(int id)
     instance->start();
     instance->setPaused(true);
     preloadedSoundEvents.emplace_back(id, instance);
+    ReportPreload("preloaded", id);
     return true;
+}
+
+void SoundEngine::ReportPreload(const char* what, int id)
+{
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Sound(String::Create("sound event %s %s", GetEventNameFromUniqueId(id).c_str(), what).c_str());
 }
 
 Event* SoundEngine::GetPreloadedEvent(int id)
@@ -643,6 +653,7 @@ bool SoundEngine::CancelPreloadedEventBySystemID(int id)
         {
             AddFmodSoundToFree(preloadedSoundEvents[i].second);
             preloadedSoundEvents.erase(preloadedSoundEvents.begin() + static_cast<long>(i));
+            ReportPreload("preload cancelled", id);
             return true;
         }
     return false;
@@ -819,6 +830,15 @@ void SoundEngine::UpdateToFreeSoundGroups(float, bool force)
         else
             ++i;
     }
+}
+
+void SoundEngine::WriteSoundLogFile(const char* line)
+{
+    if (line == nullptr)
+        return;
+    if (soundLogLines.size() >= SOUND_LOG_LINES)
+        soundLogLines.erase(soundLogLines.begin());
+    soundLogLines.emplace_back(line);
 }
 
 void SoundEngine::LogAudioEventToPlay(int id)

@@ -7,6 +7,7 @@
 #include "Console/Kits/Sound/SoundKit.h"
 #include "Library/Debug/Cheats.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/SoundElement.h"
 #include "Library/Input/wii/WiiInput.h"
 #include "Library/Main/GameElementContainer.h"
@@ -186,11 +187,23 @@ bool SoundEngine::SetReverb(const char* preset, float amount)
     mixed.Diffusion = blend(none.Diffusion, named.Diffusion);
     mixed.Density = blend(none.Density, named.Density);
     eventSystem->setReverbProperties(&mixed);
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Sound(String::Create("reverb %s at %.2f", preset, static_cast<double>(amount)).c_str());
     return true;
 }
 
 void SoundEngine::SetArea(LevelArea newArea)
 {
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled() && newArea != area)
+    {
+        static const char* const names[] = {"both", "exterior", "interior"};
+        account.Sound(String::Create("sound area %s", newArea >= AREA_BOTH && newArea <= AREA_INTERIOR
+                                                          ? names[newArea]
+                                                          : "unknown")
+                          .c_str());
+    }
     area = newArea;
     GameElementContainer& elements = GameElementContainer::Instance();
     for (unsigned i = 0; i < elements.GetGameElementsCount(); ++i)

@@ -281,6 +281,34 @@ TEST_F(SoundKitTest, GroupDataLivesInTheKitsMemoryAndLoadsOverAnUpdate)
     EXPECT_EQ(SoundKitHost::MemoryUsed(), 0u);
 }
 
+std::vector<std::string> g_kitLines;
+void KeepKitLine(const char* line)
+{
+    g_kitLines.emplace_back(line);
+}
+
+TEST_F(SoundKitTest, TheObserverIsToldOfGroupDataAndTheReverbSet)
+{
+    Load();
+    g_kitLines.clear();
+    SoundKitHost::SetObserver(KeepKitLine);
+    EventGroup* sfx = nullptr;
+    project->getGroupByIndex(0, false, &sfx);
+    ASSERT_EQ(sfx->loadEventData(FMOD_EVENT_RESOURCE_STREAMS_AND_SAMPLES, FMOD_EVENT_DEFAULT), FMOD_OK);
+    EXPECT_EQ(sfx->loadEventData(FMOD_EVENT_RESOURCE_STREAMS_AND_SAMPLES, FMOD_EVENT_DEFAULT), FMOD_OK);
+    ASSERT_EQ(sfx->freeEventData(nullptr, false), FMOD_OK);
+    EXPECT_EQ(sfx->freeEventData(nullptr, false), FMOD_OK) << "nothing loaded: nothing to tell";
+    FMOD_REVERB_PROPERTIES reverb = {};
+    reverb.Room = -5500;
+    reverb.Reverb = -4900;
+    reverb.DecayTime = 2.75f;
+    ASSERT_EQ(system->setReverbProperties(&reverb), FMOD_OK);
+    SoundKitHost::SetObserver(nullptr);
+    const std::vector<std::string> expected = {"sound group data ZAV_01/Sfx loaded", "sound group data ZAV_01/Sfx freed",
+                                               "sound reverb set: room -5500, reverb -4900, decay 2.75 s"};
+    EXPECT_EQ(g_kitLines, expected);
+}
+
 TEST_F(SoundKitTest, StreamsPlayTheirByteLengthAndStarve)
 {
     disc.Write("wii/vo/line.dsp", std::string(16000, 'x')); // half a second

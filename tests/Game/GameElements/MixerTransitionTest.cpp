@@ -1,0 +1,406 @@
+// The sound-mix zones: the box blends blue into red by the walker's place
+// (main value, outer band, inner area, side switches, sound groups), the
+// sphere by the distance from its centre; data that would divide by zero is
+// mended and reported.
+#include "Game/GameElements/MixerTransitionBox.h"
+#include "Game/GameElements/MixerTransitionSphere.h"
+#include "Library/Main/GenericFactory.h"
+#include "Library/Math/Math.h"
+#include "Library/Sound/SoundGroup.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
+#include "tests/Game/Sound/AmbienceFixture.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <memory>
+#include <string>
+
+namespace SoundTest
+{
+namespace
+{
+
+constexpr auto MIX_SLOT_0 = AmbiencePlayer::AMBIENCE_SLOT_0;
+constexpr auto MIX_SLOT_1 = AmbiencePlayer::AMBIENCE_SLOT_1;
+const char* const MIX_CAVE = "ZAV_01/ambience/cave";
+const char* const MIX_OUTSIDE = "ZAV_01/ambience/outside";
+const char* const MIX_DRONE = "ZAV_01/ambience/outside/drone";
+const char* const MIX_CAVE_WIND = "ZAV_01/ambience/cave/wind";
+
+class MixerTest : public AmbienceEngineTest
+{
+protected:
+    void TearDown() override
+    {
+        box.reset();
+        sphere.reset();
+        engine.SetArea(AREA_BOTH);
+        AmbienceEngineTest::TearDown();
+    }
+
+    // A box of half sizes (2, 2, 10) at the origin, blue at z = -10, red at
+    // z = +10, every sound "do not touch", watching the walker.
+    MixerTransitionBox& MakeBox(float bandBlue = 0.01f, float bandRed = 0.01f, float bandSides = 0.01f)
+    {
+        box = std::make_unique<MixerTransitionBox>();
+        box->SetName("Mix");
+        box->SetScale(Vector3(2, 2, 10));
+        box->additionalToBlue = bandBlue;
+        box->additionalToRed = bandRed;
+        box->additionalToLeft = box->additionalToRight = bandSides;
+        for (MixerTransitionBox::AudioSetting& side : box->audioSettings)
+        {
+            side.musicId = side.stingerId = side.ambienceId = MixerTransitionBox::ID_DO_NOT_TOUCH;
+            side.areaType = 0;
+        }
+        box->useMusicVolumeSetting = box->useAmbienceVolumeSetting = false;
+        walker.SetPosition(Vector3(0, 0, -12));
+        box->RegisterNotify(box.get(), &walker);
+        return *box;
+    }
+    MixerTransitionSphere& MakeSphere()
+    {
+        sphere = std::make_unique<MixerTransitionSphere>();
+        sphere->SetName("Hut");
+        sphere->SetScale(Vector3(6, 0, 0));
+        sphere->innerRadius = 2.0f;
+        walker.SetPosition(Vector3(9, 0, 0));
+        sphere->RegisterNotify(sphere.get(), &walker);
+        return *sphere;
+    }
+    void Step(const Vector3& at)
+    {
+        walker.SetPosition(at);
+        if (box)
+            box->Update(0.1f);
+        if (sphere)
+            sphere->Update(0.1f);
+        Frame();
+    }
+    // Along z from one z to another in steps of 1, at x.
+    void Walk(float fromZ, float toZ, float x = 0.0f)
+    {
+        const float step = toZ > fromZ ? 1.0f : -1.0f;
+        for (float z = fromZ; step > 0 ? z <= toZ : z >= toZ; z += step)
+            Step(Vector3(x, 0, z));
+    }
+    static SoundGroup* Group(const char* path) { return SoundEngine::Instance().GetSoundGroup(path); }
+
+    TriggerTest::Walker walker{"Walker"};
+    std::unique_ptr<MixerTransitionBox> box;
+    std::unique_ptr<MixerTransitionSphere> sphere;
+};
+
+TEST_F(MixerTest, TheFactoryMakesBothZonesWithTheirOnlyVolume)
+{
+    for (const char* name : {"MixerTransitionBox", "MixerTransitionSphere"})
+    {
+        std::unique_ptr<GameElement> made(GenericFactory<GameElement>::Instance()->Create(name, true));
+        auto* zone = dynamic_cast<TriggerShape*>(made.get());
+        ASSERT_NE(zone, nullptr) << name;
+        EXPECT_STREQ(zone->GetClassName(), name);
+        EXPECT_EQ(zone->GetType(), std::string(name) == "MixerTransitionBox" ? TriggerShape::TYPE_BOX
+                                                                             : TriggerShape::TYPE_SPHERE);
+    }
+}
+
+TEST_F(MixerTest, TheMainValueIsHalfWayWhereTheDesignerPutTheMiddle)
+{
+    const struct
+    {
+        float middle;
+        float crossZ;
+        float main;
+    } cases[] = {
+        {0.5f, 0.3f, 0.3f},   {0.5f, 0.8f, 0.8f},  {0.25f, 0.25f, 0.5f},
+        {0.25f, 0.125f, 0.25f}, {0.25f, 0.625f, 0.75f},
+    };
+    MixerTransitionBox& mix = MakeBox(0.0f, 0.0f, 0.0f);
+    for (const auto& c : cases)
+    {
+        mix.percentageToMiddle = c.middle;
+        mix.CalculateCrossValue(Vector3(1, 0, -10.0f + 20.0f * c.crossZ));
+        EXPECT_NEAR(mix.crossZValue, c.crossZ, 1e-5f);
+        EXPECT_NEAR(mix.crossXValue, 0.75f, 1e-5f);
+        EXPECT_NEAR(mix.crossMainValue, c.main, 1e-5f) << "middle " << c.middle << " at " << c.crossZ;
+    }
+    // Turned a quarter about Y, the box's z runs along world x.
+    mix.SetRotation(Quaternion(Vector3::Y_AXIS, Math::PI / 2.0f));
+    mix.percentageToMiddle = 0.5f;
+    mix.CalculateCrossValue(Vector3(5, 0, 0));
+    EXPECT_NEAR(mix.crossZValue, 0.75f, 1e-5f);
+    // A flat axis reads its middle instead of dividing by zero.
+    mix.SetRotation(Quaternion::IDENTITY);
+    mix.SetScale(Vector3(0, 2, 10));
+    mix.CalculateCrossValue(Vector3(1, 0, 0));
+    EXPECT_FLOAT_EQ(mix.crossXValue, 0.5f);
+}
+
+TEST_F(MixerTest, CrossingTheMiddleInTheOuterBandIsAHardSwitchThatStopsSlotOne)
+{
+    for (const float x : {0.0f, -1.9f})
+    {
+        const bool inBand = x != 0.0f;
+        ScopedReportCapture reports;
+        ambience.SetAmbience(MIX_SLOT_1, MIX_DRONE);
+        MakeBox(0.01f, 0.01f, 0.1f);
+        box->audioSettings[MixerTransitionBox::SIDE_RED].reverb = String("big_cave");
+        box->audioSettings[MixerTransitionBox::SIDE_RED].reverbAmount = 0.5f;
+        Walk(-12.0f, 3.0f, x);
+        EXPECT_EQ(engine.currentReverb, String("big_cave")) << "the red side's reverb at the middle";
+        EXPECT_FLOAT_EQ(engine.currentReverbAmount, 0.5f);
+        EXPECT_EQ(reports.Contains(ReportLevel::Warning, "MixerBox: HardAdditionalAreaSwitch happened\n"), inBand)
+            << x;
+        EXPECT_EQ(ambience.IsFree(MIX_SLOT_1), inBand) << x;
+        ambience.OnLevelExit();
+        engine.SetReverb("none", 0.0f);
+    }
+}
+
+TEST_F(MixerTest, LeavingTheOuterBandEndsSlotOnesCrossfadeExceptAtExactlyHalf)
+{
+    const struct
+    {
+        float z; // where the walker turns back; the blue band is a quarter of the length
+        float value;
+        bool stillManual;
+        int heard; // slot 1's event once its crossfade ended
+    } cases[] = {{-7.5f, 0.5f, true, CAVE_WIND_ID}, {-8.0f, 0.4f, false, CAVE_WIND_ID}, {-6.0f, 0.8f, false, DRONE_ID}};
+    for (const auto& c : cases)
+    {
+        ambience.SetAmbience(MIX_SLOT_1, MIX_CAVE_WIND);
+        ambience.SetAndCrossfadeAmbience(MIX_SLOT_1, MIX_DRONE, 1.0f, true);
+        MakeBox(0.25f);
+        Step(Vector3(0, 0, c.z));
+        EXPECT_NEAR(box->crossAdditionalValue, c.value, 1e-5f);
+        EXPECT_EQ(box->listenerPosition, MixerTransitionBox::POSITION_ADDITIONAL_AREA);
+        EXPECT_NEAR(ambience.ambienceSlots[1].crossFader.GetValue(), c.value, 1e-5f) << "slot 1 follows the band";
+        Step(Vector3(0, 0, -12));
+        EXPECT_EQ(box->listenerPosition, MixerTransitionBox::POSITION_OUTSIDE);
+        EXPECT_EQ(ambience.ambienceSlots[1].manualCrossFadeInProgress, c.stillManual) << c.z;
+        Frames(2);
+        ASSERT_NE(ambience.ambienceSlots[1].event, nullptr);
+        EXPECT_EQ(ambience.ambienceSlots[1].event->GetSystemID(), c.heard) << c.z;
+        ambience.OnLevelExit();
+    }
+}
+
+TEST_F(MixerTest, NamesBecomeIdsAndDoNotTouchLeavesTheMusicWhileNoneSilencesIt)
+{
+    EXPECT_EQ(MixerTransitionBox::NameToId(String("none")), -1);
+    EXPECT_EQ(MixerTransitionBox::NameToId(String("do not touch")), -2);
+    EXPECT_EQ(MixerTransitionBox::NameToId(String()), -2);
+    EXPECT_EQ(MixerTransitionBox::NameToId(String("ZAV_01/music/MUS_SHORT")), SHORT_MUSIC_ID);
+    const struct
+    {
+        const char* name;
+        int music;
+    } cases[] = {{"do not touch", FRONTEND_ID}, {"", FRONTEND_ID}, {"none", -1}};
+    for (const auto& c : cases)
+    {
+        music.Switch(FRONTEND_ID, 0.0f, 0.0f, false);
+        Frames(3);
+        ASSERT_EQ(music.currentMusicId, FRONTEND_ID);
+        MakeBox();
+        box->audioSettings[MixerTransitionBox::SIDE_RED].musicId = MixerTransitionBox::NameToId(String(c.name));
+        Walk(-12.0f, 12.0f);
+        Frames(25);
+        EXPECT_EQ(music.currentMusicId, c.music) << "'" << c.name << "'";
+        music.Reset();
+        music.Init();
+    }
+}
+
+TEST_F(MixerTest, AreaTypesSetTheLevelAreaAndZeroLeavesIt)
+{
+    const struct
+    {
+        int type;
+        LevelArea before;
+        LevelArea after;
+    } cases[] = {{0, AREA_EXTERIOR, AREA_EXTERIOR},
+                 {1, AREA_EXTERIOR, AREA_BOTH},
+                 {2, AREA_BOTH, AREA_EXTERIOR},
+                 {3, AREA_BOTH, AREA_INTERIOR}};
+    for (const auto& c : cases)
+    {
+        engine.SetArea(c.before);
+        MakeBox();
+        box->audioSettings[MixerTransitionBox::SIDE_RED].areaType = c.type;
+        Walk(-12.0f, 2.0f);
+        EXPECT_EQ(engine.area, c.after) << "area type " << c.type;
+    }
+}
+
+TEST_F(MixerTest, TheSideReachedLoadsItsGroupsOnceTheOtherSidesAreNoLongerQueuedForFreeing)
+{
+    SoundGroup* cave = Group(MIX_CAVE);
+    SoundGroup* outside = Group(MIX_OUTSIDE);
+    ASSERT_NE(cave, nullptr);
+    ASSERT_NE(outside, nullptr);
+    MakeBox();
+    box->audioSettings[MixerTransitionBox::SIDE_BLUE].loadGroups = {String(MIX_CAVE)};
+    box->audioSettings[MixerTransitionBox::SIDE_RED].loadGroups = {String(MIX_OUTSIDE)};
+    cave->LoadEventData(false);
+    Frames(3);
+
+    Walk(-12.0f, 10.0f);
+    walker.SetPosition(Vector3(0, 0, 12));
+    box->Update(0.1f); // out at the red end, before the engine's update
+    EXPECT_EQ(cave->GetLoadedCount(), 0) << "the blue side left behind is freed";
+    ASSERT_TRUE(cave->IsQueuedForFreeing());
+    EXPECT_TRUE(box->shouldLoadRedSoundGroups);
+    EXPECT_EQ(outside->GetLoadedCount(), 0) << "not while blue data waits to be freed";
+    int frames = 0;
+    while (cave->IsQueuedForFreeing() && frames++ < 20)
+    {
+        box->Update(0.1f);
+        EXPECT_EQ(outside->GetLoadedCount(), 0);
+        Frame();
+    }
+    ASSERT_FALSE(cave->IsQueuedForFreeing());
+    box->Update(0.1f);
+    EXPECT_EQ(outside->GetLoadedCount(), 1);
+    EXPECT_FALSE(box->shouldLoadRedSoundGroups);
+
+    // Back to blue, with the blue group loaded by someone else meanwhile:
+    // blue loads only what is not loaded.
+    cave->LoadEventData(false);
+    Walk(12.0f, -12.0f);
+    for (int i = 0; i < 20; ++i)
+        Step(Vector3(0, 0, -12));
+    EXPECT_EQ(outside->GetLoadedCount(), 0);
+    EXPECT_EQ(cave->GetLoadedCount(), 1);
+    EXPECT_FALSE(box->shouldLoadBlueSoundGroups);
+    cave->FreeEventData(false);
+}
+
+TEST_F(MixerTest, TheInnerAreaCrossfadesSlotZeroByTheMainValueAndBlendsItsVolume)
+{
+    ambience.SetAmbience(MIX_SLOT_0, MIX_CAVE_WIND);
+    MakeBox();
+    box->audioSettings[MixerTransitionBox::SIDE_RED].ambienceId = DRONE_ID;
+    box->audioSettings[MixerTransitionBox::SIDE_RED].ambienceVolume = 0.2f;
+    box->audioSettings[MixerTransitionBox::SIDE_BLUE].ambienceVolume = 1.0f;
+    box->useAmbienceVolumeSetting = true;
+    Walk(-12.0f, 0.0f);
+    EXPECT_EQ(box->listenerPosition, MixerTransitionBox::POSITION_INNER_AREA);
+    EXPECT_FALSE(box->invertCrossFadeValue);
+    const float main = box->crossMainValue;
+    EXPECT_NEAR(ambience.ambienceSlots[0].crossFader.GetValue(), main, 1e-5f);
+    EXPECT_NEAR(ambience.ambienceSlots[0].nextVolume, 0.2f * main + 1.0f * (1.0f - main), 1e-5f);
+    Walk(1.0f, 12.0f);
+    Frames(10);
+    ASSERT_NE(ambience.ambienceSlots[0].event, nullptr);
+    EXPECT_EQ(ambience.ambienceSlots[0].event->GetSystemID(), DRONE_ID) << "left on red: the red ambience stays";
+    EXPECT_NEAR(ambience.ambienceSlots[0].volume, 0.2f, 1e-5f);
+}
+
+TEST_F(MixerTest, TheSphereAppliesItsInnerSettingsOnceAtTheInnerRadius)
+{
+    ambience.SetAmbience(MIX_SLOT_0, MIX_CAVE_WIND);
+    MakeSphere();
+    sphere->reverbInside = String("big_cave");
+    sphere->amountReverbInside = 0.5f;
+    sphere->innerAmbienceName = String(MIX_DRONE);
+    sphere->innerMusicVolume = 0.3f;
+    engine.SetReverb("none", 0.0f);
+    Step(Vector3(5, 0, 0));
+    EXPECT_TRUE(sphere->enterFromOutside);
+    EXPECT_NEAR(ambience.ambienceSlots[0].crossFader.GetValue(), 0.25f, 1e-5f);
+    Step(Vector3(3, 0, 0));
+    EXPECT_EQ(engine.currentReverb, String("none")) << "not before the inner radius";
+    Step(Vector3(1.5f, 0, 0));
+    EXPECT_EQ(engine.currentReverb, String("big_cave"));
+    EXPECT_FLOAT_EQ(music.volumeFader.GetRequestedValue(), 0.3f);
+    engine.SetReverb("none", 0.0f);
+    Step(Vector3(0.5f, 0, 0));
+    Step(Vector3(1.0f, 0, 0));
+    EXPECT_EQ(engine.currentReverb, String("none")) << "applied once, not every frame inside";
+    Frames(3);
+    ASSERT_NE(ambience.ambienceSlots[0].event, nullptr);
+    EXPECT_EQ(ambience.ambienceSlots[0].event->GetSystemID(), DRONE_ID) << "the crossfade ended at the inner one";
+}
+
+TEST_F(MixerTest, TurningBackInsideTheRingEndsTheSphereCrossfadeAtZero)
+{
+    ambience.SetAmbience(MIX_SLOT_0, MIX_CAVE_WIND);
+    MakeSphere();
+    sphere->reverbOutside = String("big_cave");
+    sphere->innerAmbienceName = String(MIX_DRONE);
+    engine.SetReverb("none", 0.0f);
+    for (const float x : {5.0f, 3.0f, 5.0f, 9.0f})
+        Step(Vector3(x, 0, 0));
+    EXPECT_FALSE(ambience.ambienceSlots[0].manualCrossFadeInProgress);
+    EXPECT_FLOAT_EQ(ambience.ambienceSlots[0].crossFader.GetRequestedValue(), 0.0f);
+    EXPECT_EQ(engine.currentReverb, String("none")) << "the outer settings stay untouched";
+    Frames(3);
+    ASSERT_NE(ambience.ambienceSlots[0].event, nullptr);
+    EXPECT_EQ(ambience.ambienceSlots[0].event->GetSystemID(), CAVE_WIND_ID);
+    EXPECT_EQ(ambience.ambienceSlots[0].nextEvent, nullptr);
+}
+
+TEST_F(MixerTest, DataThatWouldDivideByZeroOrAskTooMuchIsMendedAndReported)
+{
+    MixerTransitionBox written;
+    written.SetName("Mix");
+    const std::string text = WriteSettings(written, "Mix");
+    auto with = [&text](const std::string& key, const std::string& value)
+    {
+        std::string changed = text;
+        const size_t at = changed.find("\"" + key + "\"");
+        EXPECT_NE(at, std::string::npos) << key;
+        const size_t end = changed.find('\n', at);
+        changed.replace(at, end - at, "\"" + key + "\" " + value);
+        return changed;
+    };
+    const struct
+    {
+        const char* key;
+        const char* value;
+        const char* report;
+    } cases[] = {{"Percentage to middle", "0.000000", "\"Percentage to middle\" 0 is not inside (0, 1)"},
+                 {"Percentage to middle", "1.000000", "\"Percentage to middle\" 1 is not inside (0, 1)"},
+                 {"Percent Add Blue", "0.990000", "leave no inner length"},
+                 {"numGroupsRed", "100000", "\"numGroupsRed\" 100000 is outside 0..64; 64 taken"},
+                 {"numGroupsBlue", "-3", "\"numGroupsBlue\" -3 is outside 0..64; 0 taken"}};
+    for (const auto& c : cases)
+    {
+        ScopedReportCapture reports;
+        MixerTransitionBox read;
+        ReadSettings(read, "Mix", with(c.key, c.value));
+        EXPECT_TRUE(reports.Contains(c.report)) << c.key << " " << c.value;
+        EXPECT_GT(read.percentageToMiddle, 0.0f);
+        EXPECT_LT(read.percentageToMiddle, 1.0f);
+        EXPECT_LE(read.audioSettings[1].loadGroups.size(), 64u);
+        EXPECT_LE(read.audioSettings[0].loadGroups.size(), 64u);
+        read.CalculateCrossValue(Vector3(0, 0, 0.3f));
+        EXPECT_TRUE(read.crossMainValue >= 0.0f && read.crossMainValue <= 1.0f) << c.key;
+    }
+
+    MixerTransitionSphere hut;
+    hut.SetName("Hut");
+    const std::string sphereText = WriteSettings(hut, "Hut");
+    ScopedReportCapture reports;
+    MixerTransitionSphere equal;
+    std::string changed = sphereText;
+    const size_t at = changed.find("\"Inner Radius\"");
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, changed.find('\n', at) - at, "\"Inner Radius\" 9.000000");
+    ReadSettings(equal, "Hut", changed);
+    EXPECT_TRUE(reports.Contains("\"Inner Radius\" 9 is not below the outer radius"));
+    equal.distance = 0.5f;
+    EXPECT_FLOAT_EQ(equal.CrossValue(), 1.0f);
+    equal.distance = 20.0f;
+    EXPECT_FLOAT_EQ(equal.CrossValue(), 0.0f);
+}
+
+TEST_F(MixerTest, TheBoxKeepsItsCourseInTheSaveDataOnlyWhileThePlayerIsInside)
+{
+    MakeBox();
+    const std::string outside = WriteSaveData(*box, "Mix");
+    EXPECT_NE(outside.find("\"isPlayerInside\" 0"), std::string::npos) << outside;
+    EXPECT_EQ(outside.find("crossMainValue"), std::string::npos) << "no player inside: nothing more";
+}
+
+} // namespace
+} // namespace SoundTest
