@@ -1,7 +1,9 @@
 // The demo disc that the build makes from data/demo reads as the game reads
-// it: the settings of the "Global" cast from common/Settings/global.txt, and
-// level 1 from its archives data/L01.dat and data/S01.dat. (The tests run in
+// it: the settings of the "Global" cast from common/Settings/global.txt (the
+// climbing cameras among them), the climb's ice axe and sounds, and level 1
+// from its archives data/L01.dat and data/S01.dat. (The tests run in
 // the build folder, where the disc is "demo_disc".)
+#include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/GameSettings.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/HUD/Hud.h"
@@ -12,6 +14,7 @@
 #include "Game/World/StartPosition.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
+#include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/3d/MaterialAttributesManager.h"
 #include "Library/Graphics/3d/MeshAttributes.h"
 #include "Library/Graphics/3d/MeshAttributesManager.h"
@@ -22,6 +25,9 @@
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Sound/SoundEngine.h"
+#include "Library/Sound/SoundEvent.h"
+#include "tests/Support/SoundTestSupport.h"
 #include "tests/Game/World/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +329,39 @@ TEST_F(DemoDiscTest, TheRenderAttributesNameTheMeshesOfTheSectorFilesAndEveryTex
             << "the textured mesh '" << mesh << "' has no technique: it would show its vertex colours only";
     }
     EXPECT_GT(texturedMeshes, 0u);
+}
+
+TEST_F(DemoDiscTest, TheClimbsCamerasIceAxeAndSoundsAreOnTheDisc)
+{
+    // The three cameras the game adds to the cast take their settings from the file.
+    CameraElement cameras[3];
+    Cast* cast = CastManager::Instance().CreateCast(String("Demo Global"), String(""), Cast::GROUP_GAMESTATE);
+    for (int i = 0; i < 3; ++i)
+        cast->AddMember(&cameras[i], ClimbTrigger::CAMERA_NAMES[i], false, false);
+    AsciiSerializer::ParseFile("<CP>\\Settings\\global.txt", cast, nullptr, nullptr);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(cameras[i].cameraMode, CameraElement::CAMMODE_FOLLOW_PLAYER_ROTATED) << ClimbTrigger::CAMERA_NAMES[i];
+        EXPECT_NE(cameras[i].GetPosition(), Vector3::ZERO) << ClimbTrigger::CAMERA_NAMES[i];
+        cast->RemoveMember(&cameras[i]);
+    }
+    EXPECT_FLOAT_EQ(cameras[2].targetOffset.y, 1.6f) << "the cliffhanger camera looks up at him";
+
+    EXPECT_TRUE(FileSystem::Instance().FileExists("<PP>\\Props\\Meshes\\PRP_Iceaxe02.gr2", true));
+
+    ScopedSoundEngine sound(true);
+    SoundEngine& engine = SoundEngine::Instance();
+    ASSERT_TRUE(engine.AddSoundProject("ZAV_01.fev", false));
+    ClimbTrigger climb;
+    for (const char* path :
+         {climb.iceBitsSoundName.c_str(), climb.icePickName.c_str(), climb.icePickHardName.c_str(), climb.stepName.c_str(),
+          ClimbTrigger::RUMBLE_SOUND, ClimbTrigger::DEATH_SOUND})
+    {
+        SoundEvent* event = engine.CreateEvent(path, false);
+        EXPECT_NE(event, nullptr) << path;
+        if (event != nullptr)
+            engine.ReleaseEvent(event);
+    }
 }
 
 } // namespace

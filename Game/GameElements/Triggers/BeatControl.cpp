@@ -2,7 +2,12 @@
 
 #include "Game/HUD/Hud.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Graphics/2d/Render2d.h"
+#include "Library/Math/Vector2.h"
+#include "Library/Util/Color.h"
+#include "Library/Util/FRect.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -156,4 +161,50 @@ void BeatControl::Reset()
         sensing.SetFadeAmount(0.0f);
         sensing.enableManualFading = false;
     }
+}
+
+void BeatControl::Render2d() const
+{
+    if (!debugRender2d || !shouldRun)
+        return;
+    if (myMode == MODE_BEAT_ON_TIME)
+        RenderOnTime();
+    else
+        RenderTempo();
+}
+
+void BeatControl::RenderOnTime() const
+{
+    const float span = nextBeat.time - lastBeat.time;
+    if (span <= 0.0f)
+        return;
+    ::Render2d& render = ::Render2d::Instance();
+    const float x = OVERLAY_X;
+    const float y = OVERLAY_ON_TIME_Y;
+    auto at = [&](float time) { return x + OVERLAY_WIDTH * std::clamp((time - lastBeat.time) / span, 0.0f, 1.0f); };
+    render.RenderBox(FRect(x, y, OVERLAY_WIDTH, OVERLAY_HEIGHT), Color::BLACK, true);
+    for (const BeatTime* beat : {&lastBeat, &nextBeat})
+    {
+        const float from = at(beat->time - allowedError);
+        const float to = at(beat->time + allowedError);
+        render.RenderBox(FRect(from, y, to - from, OVERLAY_HEIGHT), beat->used ? Color::GREEN : Color::RED, true);
+    }
+    render.RenderBox(FRect(x, y, OVERLAY_WIDTH, OVERLAY_HEIGHT), Color::WHITE, false);
+    const float now = at(timer);
+    render.RenderLine(Vector2(now, y - 2.0f), Vector2(now, y + OVERLAY_HEIGHT + 2.0f), Color::WHITE, 1.0f);
+}
+
+void BeatControl::RenderTempo() const
+{
+    ::Render2d& render = ::Render2d::Instance();
+    const float x = OVERLAY_X;
+    const float y = OVERLAY_TEMPO_Y;
+    auto at = [&](float bpm) { return x + OVERLAY_WIDTH * std::clamp(bpm / OVERLAY_TEMPO_SPAN, 0.0f, 1.0f); };
+    render.RenderBox(FRect(x, y, OVERLAY_WIDTH, OVERLAY_HEIGHT), Color::BLACK, true);
+    const float from = at(beatsPerMinute - allowedError);
+    const float to = at(beatsPerMinute + allowedError);
+    render.RenderBox(FRect(from, y, to - from, OVERLAY_HEIGHT), Color::WHITE, true);
+    const float measured = at(static_cast<float>(smoothed));
+    render.RenderBox(FRect(measured - 1.0f, y - 2.0f, 2.0f, OVERLAY_HEIGHT + 4.0f),
+                     isInRhythm ? Color::GREEN : Color::RED, true);
 }

@@ -64,6 +64,22 @@ public:
     void OnBeat();
     void Update(float dt);
     void Reset();
+    // A diagnostic overlay of the timing while the control runs: beat on
+    // time shows the span from the last beat to the next with both windows
+    // (green once struck) and now; tempo shows the target band and the
+    // measured tempo (green in rhythm, red out of it). Only with
+    // `debugRender2d`, which play never sets.
+    void Render2d() const;
+
+    static inline bool debugRender2d = false;
+    // Where the overlays sit on screen (the ritual's progress bar lies below).
+    static constexpr float OVERLAY_X = 50.0f;
+    static constexpr float OVERLAY_ON_TIME_Y = 100.0f;
+    static constexpr float OVERLAY_TEMPO_Y = 118.0f;
+    static constexpr float OVERLAY_WIDTH = 100.0f;
+    static constexpr float OVERLAY_HEIGHT = 10.0f;
+    // The tempo overlay spans 0 to this many beats per minute.
+    static constexpr float OVERLAY_TEMPO_SPAN = 200.0f;
 
     float timer = 0.0f;
     BeatTime lastBeat;
@@ -83,4 +99,6 @@ private:
     void OnBeatOnTime();
     void UpdateOnTime(float dt);
     void UpdateTempo(float dt);
+    void RenderOnTime() const;
+    void RenderTempo() const;
 };

@@ -10,6 +10,7 @@
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Graphics/2d/Render2d.h"
 #include "Library/Input/InputController.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
@@ -17,6 +18,8 @@
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Sound/SoundEvent.h"
 #include "Library/Text/TextManager.h"
+#include "Library/Util/Color.h"
+#include "Library/Util/FRect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -511,4 +514,17 @@ void ShadowRitualTrigger::SwitchFromContext()
     wasSuccessful = false;
     SendMinigameEvent(MinigameSupport::MINIGAME_ENDED);
     SetState(STATE_IDLE);
+}
+
+void ShadowRitualTrigger::Render2d() const
+{
+    if (!debugRender2d || !startedContextAction)
+        return;
+    nunchuckBeatControl.Render2d();
+    wiimoteBeatControl.Render2d();
+    ::Render2d& render = ::Render2d::Instance();
+    render.RenderBox(FRect(PROGRESS_BAR_X, PROGRESS_BAR_Y, PROGRESS_BAR_WIDTH, PROGRESS_BAR_HEIGHT), Color::BLACK, true);
+    const float share = timeInRhythm / secondsInRhythmNeeded;
+    render.RenderBox(FRect(PROGRESS_BAR_X, PROGRESS_BAR_Y, PROGRESS_BAR_WIDTH * share, PROGRESS_BAR_HEIGHT),
+                     Color::GREEN, true);
 }

@@ -58,6 +58,16 @@ public:
     void Create();
     void Destroy();
     unsigned GetState() const { return currentState; }
+    // A diagnostic overlay while the ritual runs: the beat controls' own
+    // overlays, then the progress as a green bar over a black one. Only with
+    // `debugRender2d`, which play never sets.
+    void Render2d() const;
+
+    static inline bool debugRender2d = false;
+    static constexpr float PROGRESS_BAR_X = 50.0f;
+    static constexpr float PROGRESS_BAR_Y = 136.0f;
+    static constexpr float PROGRESS_BAR_WIDTH = 100.0f;
+    static constexpr float PROGRESS_BAR_HEIGHT = 10.0f;
 
     MinigameState currentState = STATE_IDLE;
     BeatControl nunchuckBeatControl{BeatControl::MODE_BEAT_ON_TIME};

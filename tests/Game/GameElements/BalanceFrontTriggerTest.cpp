@@ -8,6 +8,7 @@
 #include "Game/Player/PlayerFootstep.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/Camera/InterpolationController.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -15,6 +16,8 @@
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
 #include "tests/Game/GameElements/MinigameFigureFixture.h"
+#include "tests/Game/GameElements/MinigameSoundFixture.h"
+#include "tests/Game/GameElements/WiiControllerFixture.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
@@ -87,11 +90,13 @@ protected:
     void Frame(float dt = 0.25f, float forward = 0.0f, float side = 0.0f, bool a = false)
     {
         Hud::Instance().Update(dt);
-        mapper.values[MinigameSupport::INPUT_A_PRESSED] = a ? 1.0f : 0.0f;
-        mapper.values[MinigameSupport::INPUT_REMOTE_ACCELERATION_Z] = forward;
-        mapper.values[MinigameSupport::INPUT_REMOTE_ACCELERATION_X] = side;
+        controllers.Remote(side, 0.0f, forward);
+        if (a)
+            controllers.TapA();
+        controllers.Read(dt);
         ScreenFader::Instance().Update(dt);
         beam.Update(dt);
+        SoundTest::SoundFrame(dt);
     }
     std::string Prompt() const
     {
@@ -113,6 +118,9 @@ protected:
         AnimationSystem::Instance().NotifySyncListeners(&point, &info);
     }
 
+    MinigameInput::WiiControllers controllers;
+    TempFolder soundDisc;
+    MinigameSound::Engine sounds{soundDisc};
     RecordingBeam beam;
     float savedWind = 0.0f;
 };
@@ -241,9 +249,12 @@ TEST_F(BalanceFrontTest, BeyondTheLimitFiveFramesRecoverAndTheSixthFalls)
         Frame(0.25f);
         EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION) << frame;
     }
+    EXPECT_EQ(MinigameSound::Engine::Starts(MinigameSound::BEAM_FALL), 0);
     beam.imbalance = 1.4f;
     Frame(0.25f);
     EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_FINISH);
+    MinigameSound::Engine::Settle();
+    EXPECT_EQ(MinigameSound::Engine::Starts(MinigameSound::BEAM_FALL), 1) << "the fall's cry at the player";
 
     // Brought back within the limit the topple time starts again.
     Restart();
@@ -398,40 +409,112 @@ TEST_F(BalanceFrontTest, WithoutLifeTheImbalanceDoublesEveryFrame)
     EXPECT_FLOAT_EQ(beam.imbalance, 0.4f);
 }
 
+// The beam on the player's figure, whose library clips are its model's tracks.
 class BalanceFrontFigureTest : public MinigameFigureTest
 {
+protected:
+    explicit BalanceFrontFigureTest(const std::vector<MinigameFigure::Clip>& extraClips = {})
+        : MinigameFigureTest(extraClips)
+    {
+        Hud::Instance().Init();
+        beam.SetScale(Vector3(2, 2, 2));
+        beam.targetPosition = Vector3(0, 0, 10);
+        player->ForcePosition(Vector3(9, 0, 0));
+        beam.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        Frame();
+        player->ForcePosition(Vector3::ZERO);
+        player->direction = Vector3::Z_AXIS;
+    }
+    ~BalanceFrontFigureTest() override { beam.Reset(); }
+    void Frame(float forwardTilt = 0.0f, bool a = false)
+    {
+        controllers.Remote(0.0f, 0.0f, forwardTilt);
+        if (a)
+            controllers.TapA();
+        controllers.Read(1.0f / 30.0f);
+        Advance(beam, 1.0f / 30.0f);
+    }
+
+    MinigameInput::WiiControllers controllers;
+    RecordingBeam beam;
 };
 
 TEST_F(BalanceFrontFigureTest, LeaningTracksTheModelLacksAreSkippedWithAWarning)
 {
-    Hud::Instance().Init();
-    RecordingBeam beam;
-    beam.SetScale(Vector3(2, 2, 2));
-    beam.targetPosition = Vector3(0, 0, 10);
-    player->ForcePosition(Vector3(9, 0, 0));
-    beam.OnEvent(GameEvent(GameEvent::TYPE_INIT));
-    Advance(beam, 1.0f / 30.0f);
-    player->ForcePosition(Vector3::ZERO);
-    player->direction = Vector3::Z_AXIS;
-    mapper.values[MinigameSupport::INPUT_A_PRESSED] = 1.0f;
     {
         ScopedReportCapture reports;
-        Advance(beam, 1.0f / 30.0f);
+        Frame(0.0f, true);
         ASSERT_EQ(beam.codes, Codes{0});
         for (const char* track : {"Mini_balance_front_left", "Mini_balance_front_right", "Mini_balance_front_idle_left",
                                   "Mini_balance_front_idle_right", "Mini_balance_front_loop", "Mini_balance_front_idle"})
             EXPECT_TRUE(reports.Contains(track)) << track;
     }
     EXPECT_EQ(beam.balanceRight, nullptr);
-    mapper.values[MinigameSupport::INPUT_A_PRESSED] = 0.0f;
     for (float lean : {0.5f, -0.5f, 0.0f})
     {
         beam.imbalance = lean;
         for (int frame = 0; frame < 5; ++frame)
-            Advance(beam, 1.0f / 30.0f);
+            Frame();
         EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION) << lean;
     }
-    beam.Reset();
+}
+
+// The player's model with the beam's leaning and weighted tracks.
+class BalanceFrontTracksTest : public BalanceFrontFigureTest
+{
+protected:
+    BalanceFrontTracksTest()
+        : BalanceFrontFigureTest({{"Mini_balance_front_left", 1.0f, true},
+                                  {"Mini_balance_front_right", 1.0f, true},
+                                  {"Mini_balance_front_idle_left", 1.0f, true},
+                                  {"Mini_balance_front_idle_right", 1.0f, true},
+                                  {"Mini_balance_front_loop", 1.0f, true, 1.0f},
+                                  {"Mini_balance_front_idle", 1.0f, true}})
+    {
+    }
+    static bool Runs(const AnimationTracker* track) { return track != nullptr && track->IsActive(); }
+};
+
+TEST_F(BalanceFrontTracksTest, TheLeanRunsOnItsSidesTrackWeightedByTheImbalanceAndTheWalkOrStandTakesTheRest)
+{
+    Frame(0.0f, true);
+    ASSERT_EQ(beam.codes, Codes{0});
+    Frame(); // held level once: a forward tilt walks
+    ASSERT_NE(beam.balanceRight, nullptr);
+    ASSERT_NE(beam.loopTrack, nullptr);
+    ASSERT_NE(beam.idleTrack, nullptr);
+    beam.imbalanceGainRatio = 0.0f;
+
+    // Walking and leaning right: the right lean at the imbalance, the walk at the rest.
+    beam.imbalance = 0.4f;
+    Frame(0.6f);
+    EXPECT_TRUE(Runs(beam.balanceRight));
+    EXPECT_FLOAT_EQ(beam.balanceRight->GetWeight(), 0.4f);
+    EXPECT_FLOAT_EQ(beam.loopTrack->GetWeight(), 0.6f);
+    EXPECT_FALSE(Runs(beam.balanceRightIdle));
+    EXPECT_FALSE(Runs(beam.balanceLeft));
+
+    // Standing and leaning right: the standing lean instead.
+    beam.imbalance = 0.25f;
+    Frame(0.0f);
+    EXPECT_FALSE(Runs(beam.balanceRight));
+    EXPECT_TRUE(Runs(beam.balanceRightIdle));
+    EXPECT_FLOAT_EQ(beam.balanceRightIdle->GetWeight(), 0.25f);
+    EXPECT_FLOAT_EQ(beam.idleTrack->GetWeight(), 0.75f);
+
+    // Leaning left: the right tracks stop; the left lean leaves the stand's weight as it was.
+    beam.imbalance = -0.3f;
+    Frame(0.0f);
+    EXPECT_FALSE(Runs(beam.balanceRightIdle));
+    EXPECT_TRUE(Runs(beam.balanceLeftIdle));
+    EXPECT_FLOAT_EQ(beam.balanceLeftIdle->GetWeight(), 0.3f);
+    EXPECT_FLOAT_EQ(beam.idleTrack->GetWeight(), 0.75f);
+
+    // Level again: every lean stops.
+    beam.imbalance = 0.0f;
+    Frame(0.0f);
+    for (const AnimationTracker* lean : {beam.balanceLeft, beam.balanceRight, beam.balanceLeftIdle, beam.balanceRightIdle})
+        EXPECT_FALSE(Runs(lean));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/GameElements/MinigameFigureFixture.h"
+#include "tests/Game/GameElements/MinigameSoundFixture.h"
+#include "tests/Game/GameElements/WiiControllerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -59,11 +61,13 @@ protected:
     }
     void Frame(float stickX = 0.0f, float stickY = 0.0f, bool a = false)
     {
-        mapper.values[MinigameSupport::INPUT_STICK_X] = stickX;
-        mapper.values[MinigameSupport::INPUT_STICK_Y] = stickY;
-        mapper.values[MinigameSupport::INPUT_A_PRESSED] = a ? 1.0f : 0.0f;
+        controllers.Stick(stickX, stickY);
+        if (a)
+            controllers.TapA();
+        controllers.Read(LEDGE_FRAME);
         ScreenFader::Instance().Update(LEDGE_FRAME);
         Advance(ledge, LEDGE_FRAME);
+        SoundTest::SoundFrame(LEDGE_FRAME);
     }
     // Frames with the stick until the state is left or the time is up.
     int Hold(float stickX, float stickY, unsigned whileState, float seconds = 10.0f)
@@ -88,6 +92,8 @@ protected:
     // Through the stop animation to the end.
     void Stop() { Hold(0.0f, 0.0f, BalanceSideTrigger::STATE_SWITCHFROMCONTEXT, 2.0f); }
 
+    MinigameInput::WiiControllers controllers;
+    MinigameSound::Engine sounds{disc.disc};
     RecordingLedge ledge;
 };
 
@@ -173,13 +179,13 @@ TEST_F(BalanceSideTest, TheStickHeldAsAtTheCameraChangeKeepsHimGoing)
         ledge.initialInput = Vector3(1, 0, 0);
         ledge.currentBalanceCamera = nullptr;
         ledge.startedContextAction = true;
-        mapper.values[MinigameSupport::INPUT_STICK_X] = c.x;
-        mapper.values[MinigameSupport::INPUT_STICK_Y] = c.y;
+        controllers.Stick(c.x, c.y);
+        controllers.Read(LEDGE_FRAME);
         ledge.Update(0.0f);
         EXPECT_EQ(ledge.shouldSwitchInput, c.keeps) << c.what;
         float input = 0.0f;
         ledge.GetInput(input);
-        EXPECT_FLOAT_EQ(input, c.keeps ? 1.0f : c.y) << c.what;
+        EXPECT_NEAR(input, c.keeps ? 1.0f : c.y, 1e-5f) << c.what;
     }
     ledge.startedContextAction = false;
 }
@@ -232,6 +238,8 @@ TEST_F(BalanceSideTest, LifeRunningOutOnTheLedgeFadesAndKillsWithoutAnOutcome)
     Frame(0.0f, 1.0f);
     EXPECT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_FINISH);
     EXPECT_EQ(Playing(), PlayerAnimationController::ANIM_BALANCE_SIDE_RIGHT_FALL);
+    MinigameSound::Engine::Settle();
+    EXPECT_EQ(MinigameSound::Engine::Starts(MinigameSound::LEDGE_FALL), 1);
     int frames = Hold(0.0f, 0.0f, BalanceSideTrigger::STATE_FINISH);
     EXPECT_NEAR(frames * LEDGE_FRAME, 0.5f + 2.0f, 0.1f) << "the fall to its finish, then black over 2 s";
     EXPECT_EQ(ledge.codes, Codes{0});
@@ -242,12 +250,15 @@ TEST_F(BalanceSideTest, LifeRunningOutOnTheLedgeFadesAndKillsWithoutAnOutcome)
 
 TEST_F(BalanceSideTest, TheCrackingSoundComesInTheFirstMovingFrameThenEveryThreeToFiveSeconds)
 {
+    using MinigameSound::Engine;
     Start();
     EXPECT_EQ(ledge.randomCrackTimer, 0.0f);
     Frame(0.0f, 1.0f);
     Frame(0.0f, 1.0f);
     ASSERT_EQ(ledge.GetState(), BalanceSideTrigger::STATE_BALANCE_MOVE);
-    EXPECT_GE(ledge.randomCrackTimer, 3.0f) << "played in the first moving frame";
+    Engine::Settle();
+    EXPECT_EQ(Engine::Starts(MinigameSound::LEDGE_CRACK), 1) << "played in the first moving frame";
+    EXPECT_GE(ledge.randomCrackTimer, 3.0f);
     EXPECT_LE(ledge.randomCrackTimer, 5.0f);
     // Walked back and forth so that he stays on the ledge: each new interval is 3 to 5 s.
     int again = 0;
@@ -263,6 +274,8 @@ TEST_F(BalanceSideTest, TheCrackingSoundComesInTheFirstMovingFrameThenEveryThree
         }
     }
     EXPECT_GE(again, 1);
+    Engine::Settle();
+    EXPECT_EQ(Engine::Starts(MinigameSound::LEDGE_CRACK), 1 + again) << "a crack with each new interval";
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The beat control: strikes judged against a fixed beat with its window, the
 // left gesture prompting each beat, and the tempo read from the remembered
-// beats, smoothed, judged and decaying after a pause.
+// beats, smoothed, judged and decaying after a pause; the diagnostic overlay.
 #include "Game/GameElements/Triggers/BeatControl.h"
 #include "Game/HUD/Hud.h"
 #include "Game/HUD/HudGesture.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Graphics/2d/Render2d.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,59 @@ TEST(BeatControlTest, AResetStopsEverythingAndEndsTheSensingViewsManualFading)
     EXPECT_EQ(sensing.fadeAmount, 0.0f);
     control.Update(1.0f);
     EXPECT_EQ(control.timer, 0.0f) << "stopped";
+}
+
+// The overlay is drawn only while switched on and running: beat on time as
+// the span between the beats with their windows, tempo as the target band
+// and the measured tempo.
+TEST(BeatControlTest, TheOverlayDrawsOnlyWhenSwitchedOnAndRunning)
+{
+    struct SwitchedOff
+    {
+        ~SwitchedOff() { BeatControl::debugRender2d = false; }
+    } switchedOffAfterwards;
+    Render2d& render = Render2d::Instance();
+    render.TakeQuads();
+    BeatControl stopped(BeatControl::MODE_BPM);
+    BeatControl onTime = OnTime();
+    RunTo(onTime, 3.8f);
+    onTime.OnBeat();
+    BeatControl tempo(BeatControl::MODE_BPM);
+    tempo.Start(120, 8.0f);
+    Turn(tempo, 120.0f, 6.0f);
+    ASSERT_TRUE(tempo.isInRhythm);
+    onTime.Render2d();
+    tempo.Render2d();
+    EXPECT_TRUE(render.TakeQuads().empty()) << "off in play";
+
+    BeatControl::debugRender2d = true;
+    stopped.Render2d();
+    EXPECT_TRUE(render.TakeQuads().empty()) << "nothing before a start";
+    onTime.Render2d();
+    std::vector<Render2d::Quad> quads = render.TakeQuads();
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(quads[0].rect.x, BeatControl::OVERLAY_X);
+    EXPECT_EQ(quads[0].rect.y, BeatControl::OVERLAY_ON_TIME_Y);
+    EXPECT_EQ(quads[0].color, Color::BLACK);
+    EXPECT_EQ(quads[1].color, Color::RED) << "the beat at 0 went unstruck";
+    EXPECT_EQ(quads[2].color, Color::GREEN) << "the beat at 4 was struck";
+    EXPECT_NEAR(quads[2].rect.x, BeatControl::OVERLAY_X + 100.0f * 3.7f / 4.0f, 1e-3f);
+    EXPECT_NEAR(quads[2].rect.width, 100.0f * 0.3f / 4.0f, 1e-3f) << "clipped at the next beat";
+
+    tempo.Render2d();
+    quads = render.TakeQuads();
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(quads[0].rect.y, BeatControl::OVERLAY_TEMPO_Y);
+    EXPECT_EQ(quads[1].color, Color::WHITE);
+    EXPECT_FLOAT_EQ(quads[1].rect.x, BeatControl::OVERLAY_X + 100.0f * 112.0f / 200.0f);
+    EXPECT_FLOAT_EQ(quads[1].rect.width, 100.0f * 16.0f / 200.0f);
+    EXPECT_EQ(quads[2].color, Color::GREEN) << "in rhythm";
+    EXPECT_NEAR(quads[2].rect.x + 1.0f, BeatControl::OVERLAY_X + 100.0f * tempo.smoothed / 200.0f, 1e-3f);
+    Turn(tempo, 0.001f, 3.0f);
+    tempo.Render2d();
+    quads = render.TakeQuads();
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(quads[2].color, Color::RED) << "the tempo lost";
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Util/TimeInfo.h"
+#include "tests/Game/GameElements/WiiControllerFixture.h"
 #include "tests/Game/Player/PlayerFigureFixture.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tools/Builders/ColbinWriter.h"
@@ -256,6 +257,7 @@ protected:
     void Frame(ClimbTrigger& climb, float dt = 0.1f)
     {
         ++TimeInfo::Instance().gameFrames;
+        controllers.Read(dt);
         Hud::Instance().Update(dt);
         player->Update(dt);
         AnimationSystem::Instance().Update(dt);
@@ -275,21 +277,27 @@ protected:
         info.model = player->GetModel();
         AnimationSystem::Instance().NotifySyncListeners(&point, &info);
     }
+    // The stick and the strokes (the controllers' accelerations along Y) hold
+    // until changed; they are read at once, for the climb's own input update too.
     void Stick(float x, float y)
     {
-        mapper.values[ClimbTrigger::INPUT_STICK_X] = x;
-        mapper.values[ClimbTrigger::INPUT_STICK_Y] = y;
+        controllers.Stick(x, y);
+        controllers.Read(0.0f);
     }
     void Strokes(float remote, float nunchuk)
     {
-        mapper.values[ClimbTrigger::INPUT_REMOTE_ACCEL_Y] = remote;
-        mapper.values[ClimbTrigger::INPUT_NUNCHUK_ACCEL_Y] = nunchuk;
+        controllers.Remote(0.0f, remote, 0.0f);
+        controllers.Nunchuk(0.0f, nunchuk, 0.0f);
+        controllers.Read(0.0f);
     }
+    // A pressed in the next frame.
+    void TapA() { controllers.TapA(); }
     PlayerAnimationController::AnimationId Playing() const
     {
         return player->animationController->GetCurrentStartAnimation();
     }
 
+    MinigameInput::WiiControllers controllers;
     Level level;
     std::unique_ptr<StaticTriangleMesh> mesh;
     std::vector<std::unique_ptr<StaticTriangleMesh>> others;

@@ -6,8 +6,11 @@
 #include "Game/HUD/HudGesture.h"
 #include "Game/HUD/HudLegend.h"
 #include "Game/Player/Weapon/IcePick.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Library/GameElements/CameraElement.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/CastManager.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
@@ -51,7 +54,6 @@ protected:
         UseLevelMesh(ClimbTest::Wall());
         Stand(Vector3(0.0f, 0.0f, 0.5f));
     }
-    ~ClimbTriggerTest() override { mapper.values.clear(); }
 
     std::string Prompt() const
     {
@@ -61,9 +63,8 @@ protected:
     // A pressed in one frame.
     void PressA(ClimbTrigger& c)
     {
-        mapper.values[ClimbTrigger::INPUT_A_PRESSED] = 1.0f;
+        TapA();
         Frame(c);
-        mapper.values[ClimbTrigger::INPUT_A_PRESSED] = 0.0f;
     }
     // Started with A and through the start clip: hanging on the wall, idle.
     void StartClimbingUp(ClimbTrigger& c)
@@ -524,6 +525,55 @@ TEST_F(ClimbTriggerTest, AResetAbandonsTheClimbAndTheNextOneMakesItsOwnIceAxe)
     StartClimbingUp(climb);
     EXPECT_NE(climb.icePickModel, nullptr);
     EXPECT_EQ(climb.codes, (ClimbCodes{ClimbTrigger::MINIGAME_STARTED, ClimbTrigger::MINIGAME_STARTED}));
+}
+
+// The snow bits are a clone of the climbing effect: stilled by a reset, and
+// a fresh clone in place of the old one for the next climb.
+TEST_F(ClimbTriggerTest, AfterAResetTheNextClimbHasAFreshCloneOfTheSnowEffect)
+{
+    using MPSE = MultiParticleSystemEffects;
+    struct Effects
+    {
+        Effects()
+        {
+            if (CastManager::Instance().GetCast(String("Effects")) == nullptr)
+            {
+                CastManager::Instance().CreateCast(String("Effects"), String("effects.txt"), Cast::GROUP_PERSISTENT);
+                ownCast = true;
+            }
+            MPSE::Instance().Init();
+        }
+        ~Effects()
+        {
+            MPSE::Instance().Exit();
+            if (ownCast)
+                CastManager::Instance().DestroyCast(String("Effects"));
+        }
+        bool ownCast = false;
+    } effects;
+    GeParticleSystem* source = MPSE::Instance().GetParticleSystem(MPSE::EFFECT_CLIMBING, 0);
+    ASSERT_NE(source, nullptr);
+    {
+        ClimbTrigger fresh;
+        Place(fresh, 9.0f);
+        StartClimbingUp(fresh);
+        ASSERT_NE(fresh.particleSystemAmbience, nullptr);
+        ASSERT_EQ(source->GetClones().size(), 1u);
+        EXPECT_EQ(source->GetClones().front(), fresh.particleSystemAmbience);
+        EXPECT_TRUE(fresh.particleSystemAmbience->IsActive());
+        fresh.Reset();
+        Frame(fresh);
+        ASSERT_NE(fresh.particleSystemAmbience, nullptr) << "kept, still";
+        EXPECT_FALSE(fresh.particleSystemAmbience->IsActive());
+
+        Stand(Vector3(0.0f, 0.0f, 0.5f));
+        fresh.OnEvent(GameEvent(GameEvent::TYPE_INIT));
+        StartClimbingUp(fresh);
+        ASSERT_EQ(source->GetClones().size(), 1u) << "the old clone gone with the new one made";
+        EXPECT_EQ(source->GetClones().front(), fresh.particleSystemAmbience);
+        EXPECT_TRUE(fresh.particleSystemAmbience->IsActive());
+    }
+    EXPECT_TRUE(source->GetClones().empty()) << "the climb gives its clone back";
 }
 
 TEST_F(ClimbTriggerTest, APlayerWhoCannotSettleIsReported)

@@ -53,13 +53,16 @@ inline AnimationFile::Content MovingClip(const Clip& clip)
 class Disc
 {
 public:
-    Disc()
+    // With clips beyond the common set (the model's tracks are its library's clips).
+    explicit Disc(const std::vector<Clip>& extraClips = {})
     {
         AssetManager::Instance().Init();
         AnimationSystem::Instance().Init();
         disc.Put("Data/Common/Characters/PC/Meshes/dravin_model.gr2", PlayerFigure::Rig());
         std::string library = "<AnimationLibrary model=\"dravin_model\">\n";
-        for (const Clip& clip : Clips())
+        std::vector<Clip> clips = Clips();
+        clips.insert(clips.end(), extraClips.begin(), extraClips.end());
+        for (const Clip& clip : clips)
         {
             library += std::string("<Animation name=\"") + clip.name + "\" speed=\"1\" mode=\"" +
                        (clip.loop ? "2" : "0") + "\" fileName=\"[CP]/Anims/" + clip.name + "\"";
@@ -95,6 +98,8 @@ public:
 class MinigameFigureTest : protected MinigameFigure::Disc, public PlayerTest
 {
 protected:
+    explicit MinigameFigureTest(const std::vector<MinigameFigure::Clip>& extraClips = {}) : Disc(extraClips) {}
+
     // The player and his animations advance, then the trigger.
     void Advance(GameElement& trigger, float dt)
     {

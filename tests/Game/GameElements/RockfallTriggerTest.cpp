@@ -1,17 +1,21 @@
 // The rockfall: the scripts' switches start the run, the button window and
 // the rocks; one press of A in the window dodges and retires the trigger, none
 // fades to black, kills the player and rearms it; the rocks fade in and out
-// with the run; save data keeps the retirement.
+// with the run and draw blended by their fader; save data keeps the
+// retirement.
 #include "Game/GameElements/Triggers/MinigameSupport.h"
 #include "Game/GameElements/Triggers/RockfallTrigger.h"
 #include "Game/HUD/HudLegend.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/RenderStates.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
 #include "tests/Game/GameElements/MinigameFigureFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
+#include "tests/Game/GameElements/WiiControllerFixture.h"
 
 #include <memory>
 #include <string>
@@ -65,6 +69,28 @@ AnimationFile::Content RockFall()
     return content;
 }
 
+// A rock that keeps the render states each of its draws saw.
+class DrawnRock : public GrannyModel
+{
+public:
+    struct Draw
+    {
+        RsValue constant, blending, source, destination, compare, reference, alphaTest;
+    };
+    void Update(float) override {}
+    void Render() override { Record(); }
+    void Render(Technique*) override { Record(); }
+    void Record()
+    {
+        using R = RenderStates;
+        draws.push_back({RenderStatesCache::Get(R::COMBINER_CONSTANT, 0), RenderStatesCache::Get(R::ALPHA_BLENDING),
+                         RenderStatesCache::Get(R::SOURCE_BLEND), RenderStatesCache::Get(R::DESTINATION_BLEND),
+                         RenderStatesCache::Get(R::ALPHA_COMPARE), RenderStatesCache::Get(R::ALPHA_REFERENCE),
+                         RenderStatesCache::Get(R::ALPHA_TEST)});
+    }
+    std::vector<Draw> draws;
+};
+
 class RockfallTest : public MinigameFigureTest
 {
 protected:
@@ -84,7 +110,9 @@ protected:
     ~RockfallTest() override { ScreenFader::Instance().SetAlpha(1.0f); }
     void Frame(bool a = false)
     {
-        mapper.values[MinigameSupport::INPUT_A_PRESSED_THIS_FRAME] = a ? 1.0f : 0.0f;
+        if (a)
+            controllers.TapA();
+        controllers.Read(ROCK_FRAME);
         ScreenFader::Instance().Update(ROCK_FRAME);
         Advance(rockfall, ROCK_FRAME);
     }
@@ -111,6 +139,7 @@ protected:
         return frames;
     }
 
+    MinigameInput::WiiControllers controllers;
     RecordingRockfall rockfall;
 };
 
@@ -153,6 +182,7 @@ TEST_F(RockfallTest, OnePressInTheWindowDodgesAndRetiresTheTrigger)
     Frame();
     EXPECT_EQ(Prompt(), prompt);
     Frame(true);
+    Frame();
     Frame(true);
     Frame();
     EXPECT_EQ(rockfall.buttonsPressedCount, 2);
@@ -250,6 +280,37 @@ TEST_F(RockfallTest, SaveDataKeepsTheRetirementAndRestartsIdle)
     EXPECT_EQ(restored.buttonsPressedCount, 1);
     EXPECT_EQ(restored.state, RockfallTrigger::STATE_IDLE);
     EXPECT_FALSE(restored.IsOn(RockfallTrigger::SWITCH_POSITION_PLAYER));
+}
+
+TEST_F(RockfallTest, TheRocksDrawOnlyWhileFadedInBlendedByTheirFader)
+{
+    using R = RenderStates;
+    rockfall.Destroy();
+    auto* rock = new DrawnRock(); // the trigger's from here on
+    rockfall.rock1Model = rock;
+    const RsValue blendingBefore = RenderStatesCache::Get(R::ALPHA_BLENDING);
+    const RsValue constantBefore = RenderStatesCache::Get(R::COMBINER_CONSTANT, 0);
+    rockfall.Render();
+    EXPECT_TRUE(rock->draws.empty()) << "not drawn while the fader is at 0";
+
+    rockfall.Turn(RockfallTrigger::SWITCH_START_PREPARE_ANIM, true);
+    for (int frame = 0; frame < 8; ++frame)
+        Frame();
+    const float visibility = rockfall.rockFader.GetValue();
+    ASSERT_GT(visibility, 0.0f);
+    ASSERT_LT(visibility, 1.0f);
+    rockfall.Render();
+    ASSERT_EQ(rock->draws.size(), 1u);
+    const DrawnRock::Draw& draw = rock->draws[0];
+    EXPECT_EQ(draw.constant, RenderStates::PackColor(Color(1.0f, 1.0f, 1.0f, visibility))) << "white, alpha the fader";
+    EXPECT_EQ(draw.blending, 1u);
+    EXPECT_EQ(draw.source, static_cast<RsValue>(R::BLEND_SOURCEALPHA));
+    EXPECT_EQ(draw.destination, static_cast<RsValue>(R::BLEND_INVSOURCEALPHA));
+    EXPECT_EQ(draw.compare, static_cast<RsValue>(R::COMPARE_GREATEREQUAL));
+    EXPECT_EQ(draw.reference, 128u);
+    EXPECT_EQ(draw.alphaTest, 0u);
+    EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_BLENDING), blendingBefore) << "the states restored";
+    EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_CONSTANT, 0), constantBefore);
 }
 
 } // namespace

@@ -11,11 +11,14 @@
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Graphics/2d/Render2d.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Text/TextManager.h"
+#include "tests/Game/GameElements/MinigameSoundFixture.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
+#include "tests/Game/GameElements/WiiControllerFixture.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +52,7 @@ public:
 class ShadowRitualTest : public PlayerTest
 {
 protected:
-    ShadowRitualTest()
+    explicit ShadowRitualTest(bool withInSyncLayer = true) : sounds(soundDisc, withInSyncLayer)
     {
         Hud::Instance().Init();
         VisualFxImageSpace::Instance().Init();
@@ -61,6 +65,8 @@ protected:
     }
     ~ShadowRitualTest() override
     {
+        ShadowRitualTrigger::debugRender2d = false;
+        BeatControl::debugRender2d = false;
         ritual.Reset();
         VisualFxImageSpace::Instance().Exit();
         VisualFxSensing& sensing = VisualFxSensing::Instance();
@@ -75,13 +81,15 @@ protected:
         if (turning)
         {
             angle += 2.0f * Math::PI * 2.0f * RITUAL_FRAME;
-            mapper.values[MinigameSupport::INPUT_REMOTE_CIRCLE_X] = std::cos(angle);
-            mapper.values[MinigameSupport::INPUT_REMOTE_CIRCLE_Y] = std::sin(angle);
+            controllers.Remote(std::cos(angle), std::sin(angle), 0.0f);
         }
-        mapper.values[MinigameSupport::INPUT_NUNCHUK_ACCELERATION_Y] = nunchuk;
-        mapper.values[MinigameSupport::INPUT_A_PRESSED] = a ? 1.0f : 0.0f;
+        controllers.Nunchuk(0.0f, nunchuk, 0.0f);
+        if (a)
+            controllers.TapA();
+        controllers.Read(RITUAL_FRAME);
         Hud::Instance().Update(RITUAL_FRAME);
         ritual.Update(RITUAL_FRAME);
+        SoundTest::SoundFrame(RITUAL_FRAME);
         seconds += RITUAL_FRAME;
     }
     void Frames(float span, bool turning)
@@ -92,6 +100,9 @@ protected:
     }
     float Blur() const { return VisualFxImageSpace::Instance().GetParameters()->local->motionBlurIntensity.GetValue(); }
 
+    MinigameInput::WiiControllers controllers;
+    TempFolder soundDisc;
+    MinigameSound::Engine sounds;
     RecordingRitual ritual;
     float angle = 0.0f;
     float seconds = 0.0f;
@@ -295,6 +306,121 @@ TEST_F(ShadowRitualTest, ReadingSaveDataResetsTheRitual)
     EXPECT_FALSE(ritual.wasSuccessfulOnce);
     EXPECT_FALSE(ritual.startedContextAction);
     EXPECT_FALSE(ritual.wiimoteBeatControl.shouldRun);
+}
+
+TEST_F(ShadowRitualTest, TheOverlayShowsTheControlsAndTheProgressOnlyWhenSwitchedOnDuringTheRitual)
+{
+    Render2d& render = Render2d::Instance();
+    render.TakeQuads();
+    ShadowRitualTrigger::debugRender2d = true;
+    ritual.Render2d();
+    EXPECT_TRUE(render.TakeQuads().empty()) << "not while waiting";
+    ShadowRitualTrigger::debugRender2d = false;
+
+    Frame(false, 0.0f, true);
+    ASSERT_TRUE(ritual.startedContextAction);
+    ritual.timeInRhythm = 2.5f;
+    ritual.Render2d();
+    EXPECT_TRUE(render.TakeQuads().empty()) << "off in play";
+
+    ShadowRitualTrigger::debugRender2d = true;
+    ritual.Render2d();
+    std::vector<Render2d::Quad> quads = render.TakeQuads();
+    ASSERT_EQ(quads.size(), 2u) << "the progress alone while the controls' overlays are off";
+    EXPECT_EQ(quads[0].rect.x, 50.0f);
+    EXPECT_EQ(quads[0].rect.y, 136.0f);
+    EXPECT_EQ(quads[0].rect.width, 100.0f);
+    EXPECT_EQ(quads[0].color, Color::BLACK);
+    EXPECT_EQ(quads[1].color, Color::GREEN);
+    EXPECT_FLOAT_EQ(quads[1].rect.width, 25.0f);
+
+    BeatControl::debugRender2d = true;
+    ritual.Render2d();
+    quads = render.TakeQuads();
+    ASSERT_EQ(quads.size(), 8u) << "both controls' overlays first";
+    EXPECT_EQ(quads[0].rect.y, BeatControl::OVERLAY_ON_TIME_Y);
+    EXPECT_EQ(quads[3].rect.y, BeatControl::OVERLAY_TEMPO_Y);
+    EXPECT_EQ(quads[6].rect.y, 136.0f);
+}
+
+// The rattle follows the remote's tempo in pitch; the in-sync layer plays
+// while the remote is in rhythm, louder the nearer the tempo to the target.
+TEST_F(ShadowRitualTest, TheRattlesPitchFollowsTheTempoAndTheInSyncLayersVolumeItsNearness)
+{
+    using namespace MinigameSound;
+    ritual.useOnlyWiimote = true;
+    Frame();
+    ASSERT_EQ(ritual.codes, Codes{0});
+    // The reading is set by hand: the control stands still.
+    BeatControl& control = ritual.wiimoteBeatControl;
+    control.shouldRun = false;
+    struct Case
+    {
+        int tempo;
+        bool inRhythm;
+        bool rattles;
+        float pitch;
+        bool inSync;
+        float volume;
+    };
+    for (const Case& c : {Case{124, true, true, 0.62f, true, 0.5f}, Case{120, true, true, 0.6f, true, 1.0f},
+                          Case{113, true, true, 0.565f, true, 0.125f}, Case{300, false, true, 1.0f, false, 0.0f},
+                          Case{5, false, false, 0.0f, false, 0.0f}})
+    {
+        control.smoothed = c.tempo;
+        control.isInRhythm = c.inRhythm;
+        Frame();
+        Engine::Settle();
+        EXPECT_EQ(IsPlaying(RITUAL_RATTLE), c.rattles) << c.tempo;
+        const std::optional<SoundKitInstance> rattle = Newest(RITUAL_RATTLE);
+        if (c.rattles && rattle.has_value())
+        {
+            EXPECT_NEAR(rattle->pitch, c.pitch, 1e-5f) << c.tempo;
+        }
+        EXPECT_EQ(IsPlaying(RITUAL_IN_SYNC), c.inSync) << c.tempo;
+        const std::optional<SoundKitInstance> inSync = Newest(RITUAL_IN_SYNC);
+        if (c.inSync && inSync.has_value())
+        {
+            EXPECT_NEAR(inSync->volume, c.volume, 1e-5f) << c.tempo;
+        }
+    }
+}
+
+TEST_F(ShadowRitualTest, TicksEveryHalfSecondABellPerStrikeAndOneOnEachCyclesLastTick)
+{
+    using MinigameSound::Engine;
+    ritual.preparationTime = 0.0f;
+    Frame(false, 0.0f, true);
+    ASSERT_EQ(ritual.codes, Codes{0});
+    Frames(4.2f, false);
+    EXPECT_EQ(Engine::Starts(MinigameSound::RITUAL_TICK), 8) << "eight ticks in 4 s";
+    EXPECT_EQ(Engine::Starts(MinigameSound::RITUAL_CYCLE_BELL), 1) << "the two-controller form rings the cycle's end";
+    EXPECT_EQ(Engine::Starts(MinigameSound::RITUAL_STRIKE_BELL), 0);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(false, 1.2f);
+    EXPECT_EQ(Engine::Starts(MinigameSound::RITUAL_STRIKE_BELL), 1) << "a held strike rings once";
+}
+
+class ShadowRitualWithoutInSyncLayerTest : public ShadowRitualTest
+{
+protected:
+    ShadowRitualWithoutInSyncLayerTest() : ShadowRitualTest(false) {}
+};
+
+TEST_F(ShadowRitualWithoutInSyncLayerTest, AProjectWithoutTheInSyncLayerLeavesItSilent)
+{
+    using namespace MinigameSound;
+    ritual.useOnlyWiimote = true;
+    Frame();
+    EXPECT_EQ(ritual.prayerWheelInSyncSound, nullptr);
+    ASSERT_NE(ritual.prayerWheelSound, nullptr);
+    ritual.wiimoteBeatControl.shouldRun = false;
+    ritual.wiimoteBeatControl.smoothed = 120;
+    ritual.wiimoteBeatControl.isInRhythm = true;
+    Frame();
+    Engine::Settle();
+    EXPECT_TRUE(IsPlaying(RITUAL_RATTLE));
+    EXPECT_EQ(SoundKitHost::InstanceCount(RITUAL_IN_SYNC), 0);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The demo disc's player figure as the game loads it: the rig with the bones
 // the player looks up, the skin of outfit 25, and the library "PC" with every
 // sequence the movement state plays and all overlays; walking moves the rig
-// along +Z by its root track. (The tests run in the build folder, where the
-// disc is "demo_disc".)
+// along +Z by its root track; the climbing clips carry their root motion and
+// the sync points the climb waits for. (The tests run in the build folder,
+// where the disc is "demo_disc".)
 #include "Game/Assets/AssetManager.h"
+#include "Game/Player/PlayerAnimationController.h"
 #include "Library/AnimationSystem/Animation.h"
 #include "Library/AnimationSystem/AnimationLibrary.h"
+#include "Library/AnimationSystem/AnimationSyncPoint.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyFile.h"
@@ -17,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 
 namespace
 {
@@ -92,6 +97,43 @@ TEST_F(DemoPlayerFigureTest, TheSkinOfOutfit25IsOneColouredSkinnedMesh)
     ASSERT_EQ(meshes.size(), 1u);
     EXPECT_STREQ(meshes[0]->GetName(), "dravin_mesh");
     EXPECT_GT(meshes[0]->GetBoneBindingCount(), 10);
+}
+
+TEST_F(DemoPlayerFigureTest, TheClimbingClipsMoveTheRootAndCarryTheClimbsSyncPoints)
+{
+    using A = PlayerAnimationController;
+    model = AssetManager::Instance().CreateGrannyModel("<CP>/Characters/PC/Meshes/dravin_model.gr2", nullptr, 0);
+    ASSERT_NE(model, nullptr);
+    AnimationLibrary* library =
+        AnimationSystem::Instance().AddLibrary("<CP>/Characters/PC/Libraries/PC.xml", "PC", true);
+    ASSERT_NE(library, nullptr);
+    std::set<std::string> parameters;
+    for (int id = A::ANIM_CLIMB_START_BOTTOM; id <= A::ANIM_CLIMB_SLIDE_DOWN_RIGHT; ++id)
+    {
+        const char* name = A::GetAnimationName(static_cast<A::AnimationId>(id));
+        const Animation* animation = library->GetSequence<Animation>(name);
+        ASSERT_NE(animation, nullptr) << name;
+        for (const AnimationSyncPoint* point : animation->GetAnimationData()->syncPoints)
+        {
+            EXPECT_EQ(point->GetType(), AnimationSyncPoint::ASPT_FINISH_SPECIAL_ANIMATION) << name;
+            parameters.insert(point->GetParameter());
+        }
+    }
+    EXPECT_EQ(parameters, (std::set<std::string>{"prepare", "oneStep", "toFallEnded", "cliffhangerEnded", "toIdle",
+                                                 "idleEnded", "finish"}));
+
+    // A step up the wall lifts the root.
+    model->EnableVda(true);
+    ASSERT_NE(AnimationSystem::Instance().ForceSequence(library, A::GetAnimationName(A::ANIM_CLIMB_UP_LEFT), model),
+              nullptr);
+    float climbed = 0.0f;
+    for (int frame = 0; frame < 15; ++frame)
+    {
+        model->Update(1.0f / 30.0f);
+        AnimationSystem::Instance().Update(1.0f / 30.0f);
+        climbed += model->GetVdaMotion().y;
+    }
+    EXPECT_GT(climbed, 0.1f);
 }
 
 } // namespace

@@ -71,12 +71,14 @@ inline SoundProjectDesc Project()
     return d;
 }
 
-// The engine up on the test project written to `disc`, the virtual clock on;
-// true when the project was added. Fixtures of other families use these too.
-inline bool StartTestSoundEngine(TempFolder& disc, std::optional<ScopedSoundEngine>& sound)
+// The engine up on the test project (or the one given) written to `disc`,
+// the virtual clock on; true when the project was added. Fixtures of other
+// families use these too.
+inline bool StartTestSoundEngine(TempFolder& disc, std::optional<ScopedSoundEngine>& sound,
+                                 const SoundProjectDesc& project = Project())
 {
     OSSetVirtualClock(true);
-    WriteTestSoundProject(disc, Project());
+    WriteTestSoundProject(disc, project);
     DVDSetRoot(disc.String().c_str());
     sound.emplace(true);
     SoundEngine& engine = SoundEngine::Instance();
