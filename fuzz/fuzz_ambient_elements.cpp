@@ -1,10 +1,12 @@
-// The ambient elements read their level data from text and bns files, the
-// fly manager and the sky dome their level settings: any bytes read into any
-// of them, then a few frames, must neither fault nor read past the buffer.
+// The ambient elements (prayer flags too) read their level data from text
+// and bns files, the fly manager and the sky dome their level settings: any
+// bytes read into any of them, then a few frames, must neither fault nor
+// read past the buffer.
 #include "Game/GameElements/BoidGroup.h"
 #include "Game/GameElements/Fly/FlyManager.h"
 #include "Game/GameElements/Fly/FlySphere.h"
 #include "Game/GameElements/PointCloudSampler.h"
+#include "Game/GameElements/PrayerFlags.h"
 #include "Game/GameElements/SkyDome.h"
 #include "Game/GameElements/WindElement.h"
 #include "Library/File/MemFile.h"
@@ -36,11 +38,12 @@ void ReadAmbient(Object& object, std::vector<unsigned char>& bytes, bool binary)
 
 std::unique_ptr<GameElement> MakeAmbient(uint8_t which)
 {
-    switch (which % 4)
+    switch (which % 5)
     {
     case 0: return std::make_unique<FlySphere>();
     case 1: return std::make_unique<BoidGroup>();
     case 2: return std::make_unique<WindElement>();
+    case 3: return std::make_unique<PrayerFlags>();
     default: return std::make_unique<PointCloudSampler>();
     }
 }
@@ -83,5 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         element->Update(0.5f);
     element->Reset();
     element->Update(0.1f);
+    element.reset();
+    PrayerFlags::OnLevelExit();
     return 0;
 }
