@@ -12,6 +12,7 @@
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Random.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFigureFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
@@ -116,16 +117,7 @@ protected:
             AsciiSerializer writer(&out, true);
             written.Serialize(&writer, "Hands");
         }
-        std::string text = out.text;
-        for (const auto& [key, value] : keys)
-        {
-            const size_t at = text.find("\"" + key + "\"");
-            EXPECT_NE(at, std::string::npos) << key;
-            if (at == std::string::npos)
-                continue;
-            const size_t end = text.find('\n', at);
-            text.replace(at, end - at, "\"" + key + "\" " + value);
-        }
+        const std::string text = TriggerTest::ReplaceKeyValues(out.text, keys);
         auto hands = std::make_unique<GhostHandsTrigger>();
         StringFile in(text);
         AsciiSerializer reader(&in, false);

@@ -139,16 +139,7 @@ protected:
             AsciiSerializer writer(&out, true);
             written.Serialize(&writer, "Birds");
         }
-        std::string text = out.text;
-        for (const auto& [key, value] : keys)
-        {
-            const size_t at = text.find("\"" + key + "\"");
-            EXPECT_NE(at, std::string::npos) << key;
-            if (at == std::string::npos)
-                continue;
-            const size_t end = text.find('\n', at);
-            text.replace(at, end - at, "\"" + key + "\" " + value);
-        }
+        const std::string text = TriggerTest::ReplaceKeyValues(out.text, keys);
         auto birds = std::make_unique<RecordingBirds>();
         birds->SetName(("Birds" + std::to_string(++made)).c_str());
         StringFile in(text);

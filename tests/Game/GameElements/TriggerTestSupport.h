@@ -1,18 +1,39 @@
 #pragma once
-// Elements for the trigger tests: a walker the test moves between updates and
-// a notify element that records the events it receives.
+// Elements for the trigger tests: a walker the test moves between updates, a
+// notify element that records the events it receives, and level text with
+// values replaced.
 
 #include "Library/GameElements/GameElement.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Main/BinarySerializer.h"
 #include "Library/Math/Quaternion.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TriggerTest
 {
+
+// Level text with each key's value replaced (the rest of the key's line).
+inline std::string ReplaceKeyValues(std::string text, const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    for (const auto& [key, value] : keys)
+    {
+        const size_t at = text.find("\"" + key + "\"");
+        if (at == std::string::npos)
+        {
+            ADD_FAILURE() << "no key " << key;
+            continue;
+        }
+        const size_t end = text.find('\n', at);
+        text.replace(at, end - at, "\"" + key + "\" " + value);
+    }
+    return text;
+}
 
 class Walker : public GameElement
 {
