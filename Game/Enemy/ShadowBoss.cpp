@@ -131,11 +131,8 @@ ShadowBoss::~ShadowBoss()
     if (const Player* player = Player::singletonPointer;
         player != nullptr && player->characterController != nullptr && player->characterController->GetShape())
         player->characterController->GetShape()->SetUserPlane(false, nullptr);
-    if (collisionObject != nullptr)
-        Physics::Instance().RemoveCollisionObject(collisionObject);
     delete GetRangedWeapon();
-    delete collisionObject;
-    delete collisionShape;
+    DestroyCollision();
 }
 
 void ShadowBoss::Serialize(Serializer* serializer, const char* name)
@@ -180,8 +177,8 @@ void ShadowBoss::SerializeSaveData(Serializer* serializer, const char* name)
 void ShadowBoss::Create()
 {
     CreateFigure(ANIMATION_LIBRARY, SENSE_BONE, 1.0f, shadowBossAnimations);
-    delete collisionObject;
-    delete collisionShape;
+    // Made again with every reading of the keys.
+    DestroyCollision();
     collisionShape = PhysicsUtil::CreateCollisionShapeBox(Vector3(collisionRadius, collisionHeight, collisionRadius));
     collisionObject = PhysicsUtil::CreateCollisionObject(collisionShape);
     collisionObject->SetPosition(GetPosition());
@@ -192,6 +189,11 @@ void ShadowBoss::Create()
 void ShadowBoss::Destroy()
 {
     Enemy::Destroy();
+    DestroyCollision();
+}
+
+void ShadowBoss::DestroyCollision()
+{
     if (collisionObject != nullptr)
         Physics::Instance().RemoveCollisionObject(collisionObject);
     delete collisionObject;

@@ -186,6 +186,7 @@ public:
 private:
     // The boss's box follows it unless that would push it into the player.
     void KeepOutOfPlayer();
+    void DestroyCollision();
     void SetRootMotionExtraction(bool on);
     void SetHitAnimations(const char* name);
     // The idle of the decisions: a look at the player for the time.
