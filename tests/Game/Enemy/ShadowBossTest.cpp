@@ -308,7 +308,10 @@ TEST_F(ShadowBossTest, SecondStageHitsHealAndEveryFifthStunsTheFirstUntilASpotDi
         ASSERT_NE(stun, nullptr);
         EXPECT_FLOAT_EQ(stun->stunTime, round == 0 ? S::ENDLESS_STUN_TIME : S::STUN_TIME);
         ForgetRequest(boss);
-        boss->isStunned = false;
+        // A weak spot's death ends the stun.
+        boss->weakSpots[round]->Kill(false);
+        EXPECT_FALSE(boss->isStunned);
+        ForgetRequest(boss);
         boss->currentLife = 50.0f;
     }
 }
@@ -423,16 +426,29 @@ TEST_F(ShadowBossTest, TheWholeBossIsNeverSensedOnceLoadedOnlyItsSpotsAre)
 {
     ObservedShadowBoss* boss = BossFacingPlayer(false, true);
     const std::string keys = RoundTrip(boss, false);
-    for (const char* key : {"Barrier0", "Barrier7", "Hit bone index", "Melee Particles2", "SmashWave", "LandWave", "RangedAttackHitWave"})
+    for (const char* key : {"Barrier0", "Barrier7", "Hit bone index", "Melee Particles2", "SmashWave",
+                            "LandWave", "RangedAttackHitWave"})
         EXPECT_NE(keys.find(key), std::string::npos) << key;
     EXPECT_FALSE(boss->canBeSensed);
-    EXPECT_TRUE(boss->parameters->GetBool(ENEMY_PARAM_TELEPORT_TO_ORIGIN)) << "every teleport lands on its origin";
-    boss->stateMachine->currentState = M::STATE_MELEE;
+    EXPECT_TRUE(boss->parameters->GetBool(ENEMY_PARAM_TELEPORT_TO_ORIGIN))
+        << "every teleport lands on its origin";
+    // Stunned in the second stage, with a spot on the sense bone facing the player.
+    Place(boss, boss->GetPosition());
+    boss->currentStage = 2;
     boss->isStunned = true;
-    boss->EnableWeakSpots(true);
+    boss->weakSpots[0]->boneIndex = 1;
+    boss->stateMachine->currentState = M::STATE_HIT;
+    boss->wasInHitState = true;
+    BossFrame(boss, 0.0f);
+    ASSERT_TRUE(boss->weakSpots[0]->canBeSensed) << "the spots are on while it is stunned";
     Ray ray;
-    ray.FromPoints(player->GetPosition() + Vector3(0.0f, 1.0f, 0.0f), boss->GetPosition() + Vector3(0.0f, 1.5f, 0.0f));
-    EXPECT_FALSE(boss->CanBeSensed(ray));
+    ray.FromPoints(player->GetPosition() + Vector3(0.0f, ShadowBossKit::SENSE_HEIGHT, 0.0f),
+                   boss->GetPosition() + Vector3(0.0f, ShadowBossKit::SENSE_HEIGHT, 0.0f));
+    EXPECT_TRUE(boss->weakSpots[0]->CanBeSensed(ray));
+    EXPECT_FALSE(boss->CanBeSensed(ray)) << "the boss itself is not";
+    boss->isStunned = false;
+    BossFrame(boss, 0.0f);
+    EXPECT_FALSE(boss->weakSpots[0]->canBeSensed) << "and off again without the stun";
     boss->stateMachine->currentState = M::STATE_IDLE;
 }
 
@@ -464,10 +480,12 @@ TEST_F(ShadowBossTest, AStompShakesTheScreenByDistanceAndTheRingsStartAtItsFeet)
         AnimationSyncPointInfo info;
         info.model = boss->GetModel();
         boss->Notify(&stomp, &info);
-        EXPECT_NEAR(imageSpace.local->shakeStrength.GetValue(), std::max(0.0f, 1.0f - distance / 10.0f), 1e-5f)
+        EXPECT_NEAR(imageSpace.local->shakeStrength.GetValue(), std::max(0.0f, 1.0f - distance / 10.0f),
+                    1e-5f)
             << distance;
         imageSpace.Update(0.25f);
-        EXPECT_NEAR(imageSpace.local->shakeStrength.GetValue(), 0.5f * std::max(0.0f, 1.0f - distance / 10.0f), 1e-5f)
+        EXPECT_NEAR(imageSpace.local->shakeStrength.GetValue(),
+                    0.5f * std::max(0.0f, 1.0f - distance / 10.0f), 1e-5f)
             << distance << ": dying away over 0.5 s";
         imageSpace.Update(1.0f);
     }
@@ -482,7 +500,8 @@ TEST_F(ShadowBossTest, AStompShakesTheScreenByDistanceAndTheRingsStartAtItsFeet)
     AnimationSyncPoint smash(AnimationSyncPoint::ASPT_ANIMATION_SYNC, 0.5f, "smash");
     boss->Notify(&smash, &info);
     EXPECT_TRUE(boss->smashWave->IsActive());
-    EXPECT_TRUE(boss->smashWave->GetPosition().Equals(boss->GetPosition() + Vector3(0.5f, 0.3f, 1.0f), 1e-5f));
+    EXPECT_TRUE(
+        boss->smashWave->GetPosition().Equals(boss->GetPosition() + Vector3(0.5f, 0.3f, 1.0f), 1e-5f));
     // Another figure's sync points are not the boss's.
     boss->landWave->SetActive(false);
     AnimationSyncPointInfo other;
@@ -543,7 +562,8 @@ TEST_F(ShadowBossTest, ASwingBreaksABarrierWithinTwoAndItsTwoNearestEachOnceInTh
     EXPECT_EQ(tied->hitCount, 0);
     EXPECT_EQ(far->hitCount, 0);
     for (DestructableBarrier* broken : {struck, second, first})
-        EXPECT_FALSE(broken->parameters.GetBool(Barrier::PARAM_BLOCKING)) << "a destroyed barrier stops blocking";
+        EXPECT_FALSE(broken->parameters.GetBool(Barrier::PARAM_BLOCKING))
+            << "a destroyed barrier stops blocking";
     EXPECT_TRUE(tied->parameters.GetBool(Barrier::PARAM_BLOCKING));
     // Struck again, none takes a second hit.
     EXPECT_TRUE(boss->CheckRunIntoBarrier());
@@ -612,18 +632,22 @@ TEST_F(ShadowBossTest, TheMeleeTrailFansOutThreeWaysAndStepsForwardForThreeSecon
     {
         EXPECT_TRUE(boss->meleeParticleEmitter[i].GetPosition().Equals(start, 1e-5f)) << i;
         const float a = Math::ToRadians(angles[i]);
-        EXPECT_TRUE(boss->meleeParticleEmitter[i].GetRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f))
+        EXPECT_TRUE(boss->meleeParticleEmitter[i]
+                        .GetRotation()
+                        .Rotate(Vector3(0.0f, 0.0f, 1.0f))
                         .Equals(Vector3(std::sin(a), 0.0f, std::cos(a)), 1e-5f))
             << i;
     }
     boss->UpdateMeleeParticles(0.4f);
-    EXPECT_TRUE(boss->meleeParticleEmitter[1].GetPosition().Equals(start, 1e-5f)) << "the first step after 0.5 s";
+    EXPECT_TRUE(boss->meleeParticleEmitter[1].GetPosition().Equals(start, 1e-5f))
+        << "the first step after 0.5 s";
     boss->UpdateMeleeParticles(0.2f);
     const Vector3 ahead = boss->meleeParticleEmitter[2].GetPosition() - start;
     EXPECT_NEAR(ahead.Length(), 0.5f, 1e-5f);
     EXPECT_TRUE(ahead.Equals(Vector3(0.25f, 0.0f, 0.4330127f), 1e-5f)) << "along its own facing";
     boss->UpdateMeleeParticles(0.16f);
-    EXPECT_NEAR((boss->meleeParticleEmitter[2].GetPosition() - start).Length(), 1.0f, 1e-5f) << "every 0.15 s";
+    EXPECT_NEAR((boss->meleeParticleEmitter[2].GetPosition() - start).Length(), 1.0f, 1e-5f)
+        << "every 0.15 s";
     boss->UpdateMeleeParticles(2.3f);
     EXPECT_LT(boss->meleeParticleTimer, 0.0f);
     const Vector3 stopped = boss->meleeParticleEmitter[0].GetPosition();
