@@ -6,6 +6,7 @@
 #include "Game/Enemy/EnemyStates/EnemyFadeState.h"
 #include "Game/Enemy/EnemyStates/EnemyHitState.h"
 #include "Game/Enemy/EnemyStates/EnemyIdleState.h"
+#include "Game/Enemy/EnemyStates/EnemyJumpState.h"
 #include "Game/Enemy/EnemyStates/EnemyMeleeState.h"
 #include "Game/Enemy/EnemyStates/EnemyMonkAttackStates.h"
 #include "Game/Enemy/EnemyStates/EnemyMoveBaseState.h"

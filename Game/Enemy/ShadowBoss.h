@@ -97,8 +97,6 @@ public:
     static constexpr int SOUND_STOMP = 16;
     static constexpr int SOUND_STUN_STARTED = 24;
     static constexpr int SOUND_STUN_ENDED = 25;
-    // The barriers' parameter that blocks the way.
-    static constexpr int BARRIER_PARAM_BLOCKING = 0;
 
     // The boss's names for the animation ids ("wounded" for the hits until the third stage).
     static std::span<const AnimationName> AnimationNames();
@@ -188,6 +186,7 @@ public:
 private:
     // The boss's box follows it unless that would push it into the player.
     void KeepOutOfPlayer();
+    void DestroyCollision();
     void SetRootMotionExtraction(bool on);
     void SetHitAnimations(const char* name);
     // The idle of the decisions: a look at the player for the time.

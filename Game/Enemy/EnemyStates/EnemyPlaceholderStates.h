@@ -6,14 +6,6 @@
 
 
 // Least form until its behaviour is built: the base update only.
-class EnemyJumpState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyJumpState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
 class EnemyLightningState : public EnemyBaseState
 {
 public:

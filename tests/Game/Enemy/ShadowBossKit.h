@@ -1,0 +1,216 @@
+#pragma once
+// The shadow boss's figure on a disc of its own: the rig "SHADOWBOSS_V1_model"
+// with the root, the sense bone "bjSpine5" 2.5 up and the hand
+// "bjRightHandMid" (HAND); the library "Shadowboss" with every clip the boss
+// maps (and "crouchHit"). The walk stamps ("stomp" sound events at a quarter
+// and three quarters of its second), the heavy swing smashes ("smash" at
+// 0.5 s), every crouch leap lands ("land" at LAND_AT of its length). A crouch
+// leap's root motion carries the boss, turned to its corner's facing and at
+// the third stage's scale, from its corner to the next one that way (the
+// outward leaps from the even corners, the inward ones from the odd), and
+// comes down by LAND_AT of the leap, before the state's landing pull starts.
+// Sound preset "ShadowBoss" names every sound the boss and its leaps play.
+
+#include "Game/Assets/AssetManager.h"
+#include "Game/Character/CharacterManager.h"
+#include "Game/Character/CharacterSoundController.h"
+#include "Game/Enemy/EnemyStates/EnemyJumpState.h"
+#include "Game/Enemy/ShadowBoss.h"
+#include "Game/Sound/SoundPresets.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Graphics/Granny/Granny.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Quaternion.h"
+#include "Library/Util/TimeInfo.h"
+#include "tests/Support/AnimationDisc.h"
+
+#include <string>
+#include <vector>
+
+namespace ShadowBossKit
+{
+
+constexpr const char* MODEL = "SHADOWBOSS_V1_model";
+constexpr float SENSE_HEIGHT = 2.5f;
+// Where the hand sits in the rig, from the root.
+constexpr Vector3 HAND{0.6f, 2.0f, 0.8f};
+// A crouch leap's own length, before the state stretches it.
+constexpr float LEAP_SECONDS = 2.0f;
+constexpr float LAND_AT = 0.75f;
+constexpr float WALK_SPEED = 1.0f;
+// The character sounds of the boss, its leaps, its weapon and its swipe.
+inline const std::vector<int>& SoundIds()
+{
+    static const std::vector<int> ids = {6, 15, 16, 24, 25, 38, 39, 40, 82, 85, 86};
+    return ids;
+}
+
+struct SyncPoint
+{
+    float time;
+    const char* type;
+    const char* parameter;
+};
+
+struct Clip
+{
+    std::string name;
+    float duration = 1.0f;
+    bool loop = false;
+    Vector3 travel = Vector3::ZERO;
+    std::vector<SyncPoint> syncPoints;
+    // The part of the clip by which the travel is done (it stands still after).
+    float arrival = 1.0f;
+};
+
+// The leap from a corner to the next one that way, in the boss's own frame
+// at that corner (turned to the corner's facing, scaled for the third stage).
+inline Vector3 LeapTravel(int from, bool right)
+{
+    const int to = (from + (right ? 1 : EnemyJumpState::NUM_CORNERS - 1)) % EnemyJumpState::NUM_CORNERS;
+    const Vector3 world = EnemyJumpState::CORNERS[to] - EnemyJumpState::CORNERS[from];
+    const Quaternion back(Vector3(0.0f, 1.0f, 0.0f), -Math::ToRadians(EnemyJumpState::CornerAngle(from)));
+    return back.Rotate(world) * (1.0f / ShadowBoss::STAGE3_SCALE);
+}
+
+inline std::vector<Clip> Clips()
+{
+    const std::vector<SyncPoint> land = {{LEAP_SECONDS * LAND_AT, "animSync", "land"}};
+    std::vector<Clip> clips = {
+        {"stand", 1.0f, true},
+        {"lookLeft", 1.0f, false},
+        {"lookRight", 1.0f, false},
+        {"walkLoop", 1.0f, true, Vector3(0.0f, 0.0f, WALK_SPEED), {{0.25f, "soundEvent", "stomp"}, {0.75f, "soundEvent", "stomp"}}},
+        {"turn90left", 1.0f, false},
+        {"turn90right", 1.0f, false},
+        {"attackRanged", 1.0f, false},
+        {"attackControlLoop", 1.0f, true},
+        {"attackMelee", 1.0f, false, Vector3::ZERO, {{0.5f, "animSync", "smash"}}},
+        {"attackMeleeShort", 1.0f, false},
+        {"symbolDestroy01", 1.0f, false},
+        {"wounded", 1.0f, false},
+        {"crouchHit", 1.0f, false},
+        {"teleportIn", 1.0f, false},
+        {"teleportOut", 1.0f, false},
+        {"death", 1.0f, false},
+        {"stunnedLoop", 1.0f, true},
+        {"weakspotDestroy01", 1.0f, false},
+        {"crouchIdle", 1.0f, true},
+        {"crouchOutwardRight", LEAP_SECONDS, false, LeapTravel(0, true), land, LAND_AT},
+        {"crouchInwardRight", LEAP_SECONDS, false, LeapTravel(1, true), land, LAND_AT},
+        {"crouchOutwardLeft", LEAP_SECONDS, false, LeapTravel(0, false), land, LAND_AT},
+        {"crouchInwardLeft", LEAP_SECONDS, false, LeapTravel(1, false), land, LAND_AT},
+        {"crouchRoar", 1.0f, false},
+        {"crouchAttackStart", 1.0f, false},
+        {"crouchAttackStop", 1.0f, false},
+    };
+    return clips;
+}
+
+inline AnimationFile::Content Rig()
+{
+    AnimationFile::Content content;
+    content.sourceName = std::string(MODEL) + ".max";
+    AnimationFile::Skeleton skeleton;
+    skeleton.name = std::string(MODEL) + "Skeleton";
+    auto bone = [&](const char* name, int parent, const Vector3& at)
+    {
+        AnimationFile::Bone b;
+        b.name = name;
+        b.parent = parent;
+        b.local.position = {at.x, at.y, at.z};
+        skeleton.bones.push_back(b);
+    };
+    bone("bjRoot", -1, Vector3::ZERO);
+    bone(ShadowBoss::SENSE_BONE, 0, Vector3(0.0f, SENSE_HEIGHT, 0.0f));
+    bone("bjRightHandMid", 0, HAND);
+    content.skeletons = {skeleton};
+    AnimationFile::Model entry;
+    entry.name = MODEL;
+    content.models = {entry};
+    return content;
+}
+
+inline AnimationFile::Content ClipOf(const Clip& clip)
+{
+    AnimationFile::Content content;
+    content.sourceName = clip.name + ".max";
+    AnimationFile::Animation animation;
+    animation.name = clip.name;
+    animation.duration = clip.duration;
+    const Vector3& t = clip.travel;
+    const float arrived = clip.duration * clip.arrival;
+    std::vector<AnimationFile::PositionKey> keys = {{0, {0, 0, 0}}, {arrived, {t.x, t.y, t.z}}};
+    if (clip.arrival < 1.0f)
+        keys.push_back({clip.duration, {t.x, t.y, t.z}});
+    animation.groups = {{MODEL, {{"bjRoot", keys, {}, {}}}}};
+    content.animations = {animation};
+    return content;
+}
+
+// A preset "ShadowBoss" giving the boss's sounds (all, or only the one id)
+// an event of the test sound project.
+inline SoundSettingPreset Preset(int eventId, int only = -1)
+{
+    SoundSettingPreset preset;
+    preset.presetName = ShadowBoss::SOUND_PRESET;
+    for (const int id : SoundIds())
+        if (only < 0 || only == id)
+        {
+            SoundSetting::CategoryNamePair pair;
+            pair.category = id;
+            pair.eventId = eventId;
+            preset.events.push_back(pair);
+        }
+    preset.numEvents = static_cast<int>(preset.events.size());
+    return preset;
+}
+
+class Disc
+{
+public:
+    Disc()
+    {
+        AssetManager::Instance().Init();
+        AnimationSystem::Instance().Init();
+        const std::string enemies = "Data/Common/Characters/Enemies/";
+        const std::string library = ShadowBoss::ANIMATION_LIBRARY;
+        disc.Put(enemies + "Meshes/" + MODEL + ".gr2", Rig());
+        std::string text = std::string("<AnimationLibrary model=\"") + MODEL + "\">\n";
+        for (const Clip& clip : Clips())
+        {
+            text += "<Animation name=\"" + clip.name + "\" speed=\"1\" mode=\"" + (clip.loop ? "2" : "0") +
+                    "\" fileName=\"[CP]/Anims/" + library + "/" + clip.name + "\"";
+            if (clip.syncPoints.empty())
+                text += "/>\n";
+            else
+            {
+                text += ">\n";
+                for (const SyncPoint& point : clip.syncPoints)
+                    text += "<AnimationSyncPoint time=\"" + std::to_string(point.time) + "\" type=\"" + point.type +
+                            "\" parameter=\"" + point.parameter + "\"/>\n";
+                text += "</Animation>\n";
+            }
+            disc.Put("Data/Common/Anims/" + library + "/" + clip.name + ".gr2", ClipOf(clip));
+        }
+        text += "</AnimationLibrary>\n";
+        disc.Put(enemies + "Libraries/" + library + ".xml", std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    ~Disc()
+    {
+        CharacterManager::Instance().Reset();
+        AnimationSystem& system = AnimationSystem::Instance();
+        while (!system.GetLibraries().empty())
+            system.RemoveLibrary(system.GetLibraries().back());
+        system.Exit();
+        Granny::Instance().UnloadAll();
+        AssetManager::Instance().Exit();
+        TimeInfo::Instance().Reset();
+    }
+    Disc(const Disc&) = delete;
+    Disc& operator=(const Disc&) = delete;
+
+    AnimationDisc disc;
+};
+
+} // namespace ShadowBossKit
