@@ -14,6 +14,8 @@
 #include "Game/Enemy/EnemyStates/EnemyParticleTestingState.h"
 #include "Game/Enemy/EnemyStates/EnemyPhaseStates.h"
 #include "Game/Enemy/EnemyStates/EnemyPlaceholderStates.h"
+#include "Game/Enemy/EnemyStates/EnemyQuickMeleeState.h"
+#include "Game/Enemy/EnemyStates/EnemyShootCrouchedState.h"
 #include "Library/Debug/Debug.h"
 
 namespace

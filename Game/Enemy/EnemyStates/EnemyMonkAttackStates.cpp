@@ -107,7 +107,7 @@ void EnemyShootState::Init(StateSwitchParameters parameters)
     subState = SUBSTATE_PREPARE;
     const unsigned active = EnemyManager::Instance().GetActiveEnemyCount();
     timer = MonkTuningOf(enemy)->GetFloat(PARAM_RANGED_ATTACK_PREPARETIME) * (active == 2 ? 2.0f : active > 2 ? 3.0f : 1.0f);
-    StartAnimationWithTimeScale(EnemyAnimationController::ANIM_SHOOT_PREPARE, timer);
+    StartAnimationWithTimeScale(PrepareAnimation(), timer);
     handBone = enemy->FindHandBone();
     enemy->physicalTime += PHYSICAL_TIME_ON_START;
     if (EnemyRangedWeapon* weapon = enemy->GetRangedWeapon())
@@ -149,6 +149,17 @@ void EnemyShootState::UpdateParticles(float dt)
     }
 }
 
+float EnemyShootState::StartLaunchAnimation()
+{
+    const float time = MonkTuningOf(enemy)->GetFloat(PARAM_RANGED_ATTACK_LAUNCHTIME);
+    if (EnemyAnimationController* animations = enemy->animationController; animations != nullptr && time > 0.0f)
+        animations->SetAnimationSpeedForAnimationId(
+            EnemyAnimationController::ANIM_SHOOT_LAUNCH,
+            animations->GetScaledAnimationDuration(EnemyAnimationController::ANIM_SHOOT_LAUNCH) / time);
+    enemy->RequestAnimation(EnemyAnimationController::ANIM_SHOOT_LAUNCH, false);
+    return time;
+}
+
 bool EnemyShootState::Update(float dt)
 {
     if (!EnemyBaseState::Update(dt))
@@ -164,12 +175,7 @@ bool EnemyShootState::Update(float dt)
         case SUBSTATE_PREPARE:
         {
             subState = SUBSTATE_LAUNCH;
-            timer = MonkTuningOf(enemy)->GetFloat(PARAM_RANGED_ATTACK_LAUNCHTIME);
-            if (EnemyAnimationController* animations = enemy->animationController; animations != nullptr && timer > 0.0f)
-                animations->SetAnimationSpeedForAnimationId(
-                    EnemyAnimationController::ANIM_SHOOT_LAUNCH,
-                    animations->GetScaledAnimationDuration(EnemyAnimationController::ANIM_SHOOT_LAUNCH) / timer);
-            enemy->RequestAnimation(EnemyAnimationController::ANIM_SHOOT_LAUNCH, false);
+            timer = StartLaunchAnimation();
             startPosition = enemy->GetEntityPosition();
             if (weapon != nullptr)
                 weapon->Launch(targetPosition);

@@ -78,6 +78,15 @@ public:
     bool particlesEmitted = false;
     bool facingToTargetEnabled = true;
 
+protected:
+    // The clip stretched over the preparation.
+    virtual EnemyAnimationController::AnimationId PrepareAnimation() const
+    {
+        return EnemyAnimationController::ANIM_SHOOT_PREPARE;
+    }
+    // Starts the launch clip; the launch sub-state's length.
+    virtual float StartLaunchAnimation();
+
 private:
     void DeleteEmitter();
 };

@@ -4,13 +4,6 @@
 
 #include "Game/Enemy/EnemyStates/EnemyBaseState.h"
 
-// Least form until its behaviour is built: the base update only.
-class EnemyQuickMeleeState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyQuickMeleeState"; }
-};
 
 // Least form until its behaviour is built: the base update only.
 class EnemyLightningState : public EnemyBaseState
@@ -74,12 +67,4 @@ class SummitBossDeathState : public EnemyBaseState
 public:
     using EnemyBaseState::EnemyBaseState;
     const char* GetStateName() const override { return "SummitBossDeathState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyShootCrouchedState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyShootCrouchedState"; }
 };

@@ -22,8 +22,9 @@ class Sounds
 {
 public:
     // The character sounds of both classes: prepare, flight and impact of the
-    // orb, the grab, the strike back and the voices of hurt, death and attack.
-    static constexpr int IDS[] = {38, 39, 40, 43, 64, 71, 75, 81, 83, 84};
+    // orb, the grab, the strike back and the voices of hurt, death and attack;
+    // and the quick swipe, for enemies that borrow the presets.
+    static constexpr int IDS[] = {38, 39, 40, 43, 64, 71, 75, 81, 83, 84, 72};
     // The orb's flight sound loops until it is stopped.
     static constexpr int LOOPING = 39;
 
