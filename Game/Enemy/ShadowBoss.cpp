@@ -118,7 +118,7 @@ ShadowBoss::ShadowBoss() : WeakSpotEnemy(EnemySettings::ENEMY_SHADOWBOSS, ANIMAT
     smashWave = NewShadowWave();
     landWave = NewShadowWave();
     rangedAttackHitWave = NewShadowWave();
-    // The volley weapon is made here once its class is in the tree; until then the boss has none.
+    rangedWeapon = new ShadowBossRangedWeapon(this, rangedAttackHitWave);
 }
 
 ShadowBoss::~ShadowBoss()
