@@ -3,6 +3,7 @@
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyStates/EnemyAnimationState.h"
 #include "Game/Enemy/EnemyStates/EnemyBossStates.h"
+#include "Game/Enemy/EnemyStates/EnemyCampBossStates.h"
 #include "Game/Enemy/EnemyStates/EnemyFadeState.h"
 #include "Game/Enemy/EnemyStates/EnemyHitState.h"
 #include "Game/Enemy/EnemyStates/EnemyIdleState.h"

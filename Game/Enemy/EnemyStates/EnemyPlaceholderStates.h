@@ -6,27 +6,11 @@
 
 
 // Least form until its behaviour is built: the base update only.
-class EnemyLightningState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyLightningState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
 class EnemyLightningSummitState : public EnemyBaseState
 {
 public:
     using EnemyBaseState::EnemyBaseState;
     const char* GetStateName() const override { return "EnemyLightningSummitState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyRespawnMinionsState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyRespawnMinionsState"; }
 };
 
 // Least form until its behaviour is built: the base update only.

@@ -262,6 +262,104 @@ inline const char* const CLIMBER_LIBRARY = R"(<AnimationLibrary model="ENMY_C01_
 </AnimationLibrary>
 )";
 
+// The camp boss: a broad figure in a purple coat, its hands held out wide
+// for the lightning's arc. "walk01" carries it along +Z with a "step" sound
+// event at each footfall; "jumpIn" lands with a "land" sync point.
+constexpr float CAMP_COAT[3] = {0.55f, 0.12f, 0.6f};
+
+inline const char* const CAMPBOSS_FIGURE = R"(
+skeleton CampBossSkeleton
+bone bjRoot at 0 1.1 0
+bone bjSpine1 at 0 0.1 0 parent bjRoot
+bone bjSpine2 at 0 0.1 0 parent bjSpine1
+bone bjSpine3 at 0 0.1 0 parent bjSpine2
+bone bjSpine4 at 0 0.1 0 parent bjSpine3
+bone bjSpine5 at 0 0.1 0 parent bjSpine4
+bone bjHead at 0 0.2 0 parent bjSpine5
+bone bjRightBicep at 0.35 0 0 parent bjSpine5
+bone bjRightHand at 0.3 -0.3 0.2 parent bjRightBicep
+bone bjLeftBicep at -0.35 0 0 parent bjSpine5
+bone bjLeftHand at -0.3 -0.3 0.2 parent bjLeftBicep
+material Coat colour 0.55 0.12 0.6
+model CAMPBOSS_V1_model file Meshes/CAMPBOSS_V1_model
+model CAMPBOSS_V1_mesh file Meshes/CAMPBOSS_V1_mesh
+box bjRoot -0.35 -1.1 -0.25 0.35 0.1 0.25 material Coat
+box bjSpine2 -0.35 -0.1 -0.22 0.35 0.45 0.22 material Coat
+box bjHead -0.13 0 -0.13 0.13 0.28 0.13 material Coat
+box bjRightBicep -0.07 -0.35 -0.07 0.3 0.04 0.07 material Coat
+box bjRightHand -0.07 -0.12 -0.06 0.07 0 0.06 material Coat
+box bjLeftBicep -0.3 -0.35 -0.07 0.07 0.04 0.07 material Coat
+box bjLeftHand -0.07 -0.12 -0.06 0.07 0 0.06 material Coat
+clip stand duration 2 file Animations/Campboss/stand
+key bjSpine3 0 turn 1 0 0 0
+key bjSpine3 1 turn 1 0 0 4
+key bjSpine3 2 turn 1 0 0 0
+clip walk01 duration 1 file Animations/Campboss/walk01
+key bjRoot 0 position 0 1.1 0
+key bjRoot 1 position 0 1.1 1.2
+clip walk_backwards duration 1 file Animations/Campboss/walk_backwards
+key bjRoot 0 position 0 1.1 0
+key bjRoot 1 position 0 1.1 -0.8
+clip attackMelee duration 1.2 file Animations/Campboss/attackMelee
+key bjRightBicep 0 turn 1 0 0 0
+key bjRightBicep 0.6 turn 1 0 0 -150
+key bjRightBicep 1.2 turn 1 0 0 0
+clip attackRanged duration 2 file Animations/Campboss/attackRanged
+key bjRightBicep 0 turn 0 0 1 0
+key bjRightBicep 1 turn 0 0 1 60
+key bjLeftBicep 0 turn 0 0 1 0
+key bjLeftBicep 1 turn 0 0 1 -60
+clip attackStun duration 1 file Animations/Campboss/attackStun
+key bjSpine3 0 turn 1 0 0 0
+key bjSpine3 1 turn 1 0 0 15
+clip lookLeft duration 1 file Animations/Campboss/lookLeft
+key bjHead 0 turn 0 1 0 0
+key bjHead 1 turn 0 1 0 40
+clip lookRight duration 1 file Animations/Campboss/lookRight
+key bjHead 0 turn 0 1 0 0
+key bjHead 1 turn 0 1 0 -40
+clip jumpIn duration 1 file Animations/Campboss/jumpIn
+key bjRoot 0 position 0 2.1 0
+key bjRoot 1 position 0 1.1 0
+clip jumpOut duration 1 file Animations/Campboss/jumpOut
+key bjRoot 0 position 0 1.1 0
+key bjRoot 1 position 0 2.1 0
+clip wounded duration 0.8 file Animations/Campboss/wounded
+key bjSpine3 0 turn 1 0 0 0
+key bjSpine3 0.4 turn 1 0 0 -20
+key bjSpine3 0.8 turn 1 0 0 0
+clip death duration 2 file Animations/Campboss/death
+key bjSpine1 0 turn 1 0 0 0
+key bjSpine1 2 turn 1 0 0 70
+clip lightningCharge duration 1.5 file Animations/Campboss/lightningCharge
+key bjRightBicep 0 turn 0 0 1 0
+key bjRightBicep 1.5 turn 0 0 1 80
+key bjLeftBicep 0 turn 0 0 1 0
+key bjLeftBicep 1.5 turn 0 0 1 -80
+)";
+
+inline const char* const CAMPBOSS_LIBRARY = R"(<AnimationLibrary model="CAMPBOSS_V1_model">
+  <Animation name="stand" speed="1" mode="2" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/stand.gr2"/>
+  <Animation name="walk01" speed="1" mode="2" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/walk01.gr2">
+    <AnimationSyncPoint time="0.25" type="soundEvent" parameter="step"/>
+    <AnimationSyncPoint time="0.75" type="soundEvent" parameter="step"/>
+  </Animation>
+  <Animation name="walk_backwards" speed="1" mode="2" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/walk_backwards.gr2"/>
+  <Animation name="attackMelee" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/attackMelee.gr2"/>
+  <Animation name="attackRanged" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/attackRanged.gr2"/>
+  <Animation name="attackStun" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/attackStun.gr2"/>
+  <Animation name="lookLeft" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/lookLeft.gr2"/>
+  <Animation name="lookRight" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/lookRight.gr2"/>
+  <Animation name="jumpIn" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/jumpIn.gr2">
+    <AnimationSyncPoint time="0.9" type="animSync" parameter="land"/>
+  </Animation>
+  <Animation name="jumpOut" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/jumpOut.gr2"/>
+  <Animation name="wounded" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/wounded.gr2"/>
+  <Animation name="death" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/death.gr2"/>
+  <Animation name="lightningCharge" speed="1" mode="0" keep="true" fileName="[CP]/Characters/Enemies/Animations/Campboss/lightningCharge.gr2"/>
+</AnimationLibrary>
+)";
+
 // The figures' disc, with the asset manager and the animation system started
 // on it; everything is unloaded and stopped when it goes.
 class Figures
@@ -273,6 +371,8 @@ public:
         PutFigure(CLIMBER_FIGURE, "climber.txt");
         PutText("Data/Common/Characters/Enemies/Libraries/Monk.xml", MONK_LIBRARY);
         PutText("Data/Common/Characters/Enemies/Libraries/Climber.xml", CLIMBER_LIBRARY);
+        PutFigure(CAMPBOSS_FIGURE, "campboss.txt");
+        PutText("Data/Common/Characters/Enemies/Libraries/Campboss.xml", CAMPBOSS_LIBRARY);
         AssetManager::Instance().Init();
         AnimationSystem::Instance().Init();
         librariesBefore = AnimationSystem::Instance().GetLibraries();

@@ -27,6 +27,15 @@ public:
     static constexpr int IDS[] = {38, 39, 40, 43, 64, 71, 75, 81, 83, 84, 72};
     // The orb's flight sound loops until it is stopped.
     static constexpr int LOOPING = 39;
+    // The camp boss's preset "CampBoss": its steps and the lightning's
+    // preparation, control and hit.
+    static constexpr int CAMP_IDS[] = {16, 45, 46, 47};
+    static std::vector<int> IdsOf(const std::string& preset)
+    {
+        if (preset == "CampBoss")
+            return {std::begin(CAMP_IDS), std::end(CAMP_IDS)};
+        return {std::begin(IDS), std::end(IDS)};
+    }
 
     static std::string Path(const char* preset, int id)
     {
@@ -40,7 +49,7 @@ public:
         const uint32_t category = desc.CategoryIndex("sfx");
         uint32_t next = 500;
         for (const char* preset : PRESETS)
-            for (const int id : IDS)
+            for (const int id : IdsOf(preset))
             {
                 SoundProjectDesc::Event e;
                 e.name = std::string(preset) + "_" + std::to_string(id);
@@ -62,7 +71,7 @@ public:
         {
             auto* made = new SoundSettingPreset();
             made->presetName = preset;
-            for (const int id : IDS)
+            for (const int id : IdsOf(preset))
             {
                 SoundSetting::CategoryNamePair pair;
                 pair.category = id;
@@ -100,7 +109,7 @@ public:
     }
 
 private:
-    static constexpr const char* PRESETS[] = {"Monk1", "Climber1"};
+    static constexpr const char* PRESETS[] = {"Monk1", "Climber1", "CampBoss"};
 
     TempFolder disc;
     std::optional<ScopedSoundEngine> sound;

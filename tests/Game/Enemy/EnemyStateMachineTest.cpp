@@ -249,7 +249,7 @@ TEST(EnemyStateMachine, EveryStateValueMakesItsOwnClassAndTheBaseMakesItsSixteen
         "EnemyHoldDistanceState",  "EnemyDodgeAimState",     "EnemyGrabberState",
         "EnemyPhaseState",         "EnemyFreezedState",      "EnemyBossDrivebyState",
         "EnemyJumpState",          "EnemyPushState",         "EnemyLightningState",
-        "EnemyLightningSummitState", "EnemyRespawnMinionsState", "EnemyWindblowState",
+        "EnemyLightningSummitState", "EnemySpawnMinionsState", "EnemyWindblowState",
         "EnemySmashMeleeState",    "EnemyStrafeState",       "EnemySwoopState",
         "EnemyRechargeState",      "SummitBossDeathState",   "EnemyAnimationState",
         "EnemyShootCrouchedState",

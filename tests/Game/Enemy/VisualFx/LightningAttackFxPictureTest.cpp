@@ -6,6 +6,7 @@
 #include "Game/Enemy/VisualFx/LightningAttackFx.h"
 
 #include "Game/VisualFx/Lightning.h"
+#include "tests/Game/Enemy/ArenaBolts.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 
 #include <gtest/gtest.h>
@@ -52,35 +53,7 @@ protected:
             fx.Update(std::min(DT, t - fx.totalLightningTime), true, strike, TARGET);
     }
 
-    // The box round every active bolt: its two ends widened by its farthest
-    // side offset and its drawn width.
-    Arena::Rect AroundBolts(const Arena::Picture& picture) const
-    {
-        Vector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
-        bool any = false;
-        auto take = [&](const Lightning* bolt) {
-            if (bolt == nullptr || !bolt->IsActive())
-                return;
-            any = true;
-            const Vector3 a = bolt->GetSubPosition(0);
-            const Vector3 b = bolt->GetSubPosition(1);
-            float side = 0.0f;
-            for (const Lightning::Vertex& v : bolt->vertices)
-                side = std::max(side, std::fabs(v.radius));
-            const float widen = side * (b - a).Length() + bolt->parameters.renderSize +
-                                bolt->parameters.billboardSize;
-            const Vector3 w(widen, widen, widen);
-            low = Vector3(std::min({low.x, a.x - w.x, b.x - w.x}), std::min({low.y, a.y - w.y, b.y - w.y}),
-                          std::min({low.z, a.z - w.z, b.z - w.z}));
-            high = Vector3(std::max({high.x, a.x + w.x, b.x + w.x}), std::max({high.y, a.y + w.y, b.y + w.y}),
-                           std::max({high.z, a.z + w.z, b.z + w.z}));
-        };
-        for (const Lightning* bolt : fx.lightnings)
-            take(bolt);
-        for (const Lightning* bolt : fx.lightningsPlayer)
-            take(bolt);
-        return any ? picture.AroundBox(low, high) : Arena::Rect{};
-    }
+    Arena::Rect AroundBolts(const Arena::Picture& picture) const { return Arena::AroundBolts(picture, fx); }
 
     // The frame with the darkening and the bolts, and without the bolts.
     std::pair<Arena::Picture, Arena::Picture> Take(const std::string& name)
@@ -108,14 +81,7 @@ TEST_F(LightningAttackFxPictureTest, TheArcBetweenTheClawsOverADarkenedFrame)
     ASSERT_TRUE(fx.lightnings[LightningAttackFx::RIGHT]->IsActive());
     const auto [arc, dark] = Take("arena-lightning");
 
-    const int w = plain.width - 1, h = plain.height - 1;
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w, 0}, std::pair{0, h}, std::pair{w, h}})
-    {
-        const GXColor was = plain.At(x, y);
-        const GXColor fifth{static_cast<uint8_t>(was.r * 0.2f + 0.5f), static_cast<uint8_t>(was.g * 0.2f + 0.5f),
-                            static_cast<uint8_t>(was.b * 0.2f + 0.5f), 255};
-        EXPECT_TRUE(Arena::Picture::Near(arc.At(x, y), fifth, 2)) << x << ", " << y;
-    }
+    Arena::ExpectCornersDarkened(plain, arc, 0.8f);
     const Arena::Rect around = AroundBolts(arc);
     ASSERT_FALSE(around.IsEmpty());
     EXPECT_GT(arc.Differing(dark, around, true), 0) << "the arc shows between the claws";
