@@ -260,10 +260,8 @@ void SummitBoss::UpdateBlades(float dt)
                        Vector3(playerAt.x + TOUCH_BOX_HALF, playerAt.y + TOUCH_BOX_HEIGHT, playerAt.z + TOUCH_BOX_HALF));
         GrannyModel* body = GetModel();
         const Matrix4 world = GetMatrix();
-        for (int i = 0; i < NUM_BLADES; ++i)
+        for (int i = 0; body != nullptr && i < NUM_BLADES && i + 1 < body->GetMeshCount(); ++i)
         {
-            if (BladeBinding(body, i) == nullptr)
-                continue;
             const Vector3 centre = BoxCentre(body->GetMesh(i + 1)->GetAABoundingBox());
             const Vector3 before = (blades[i].oldBladePositions * world) * centre;
             const Vector3 now = (blades[i].currentBladePositions * world) * centre;
@@ -286,10 +284,11 @@ void SummitBoss::UpdateSnowVortex(float dt)
     const ParticleSettings& tuning = *particleSettings;
     const Vector3 at = GetPosition();
     float ground = at.y;
-    EnemyUtil::GetGroundHeight(at, ground, VORTEX_GROUND_SEARCH, this);
+    // No ground within reach below counts as too high for the blades to whirl up snow.
+    const bool overGround = EnemyUtil::GetGroundHeight(at, ground, VORTEX_GROUND_SEARCH, this);
     const Vector3 centre(at.x, ground, at.z);
     system->SetPosition(centre);
-    const float h = tuning.maxGroundDistance > 0.0f
+    const float h = overGround && tuning.maxGroundDistance > 0.0f
                         ? std::clamp(1.0f - (at.y - ground) / tuning.maxGroundDistance, 0.0f, 1.0f)
                         : 0.0f;
     EmitParticles(system, dt * static_cast<float>(tuning.maxNumBladeParticles) * h);
