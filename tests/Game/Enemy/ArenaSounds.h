@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,22 +34,36 @@ public:
         return "ZAV_01/Sfx/Enemies/" + std::string(preset) + "_" + std::to_string(id);
     }
 
+    // A class's preset, the sound ids it names and those of them that loop.
+    struct Preset
+    {
+        const char* name;
+        std::vector<int> ids;
+        std::vector<int> looping;
+    };
+
     Sounds()
+        : Sounds({{PRESETS[0], {std::begin(IDS), std::end(IDS)}, {LOOPING}},
+                  {PRESETS[1], {std::begin(IDS), std::end(IDS)}, {LOOPING}}})
+    {
+    }
+    explicit Sounds(const std::vector<Preset>& presets)
     {
         SoundProjectDesc desc = SoundTest::Project();
         const uint32_t enemies = desc.AddGroup("Enemies", 0, 4000);
         const uint32_t category = desc.CategoryIndex("sfx");
         uint32_t next = 500;
-        for (const char* preset : PRESETS)
-            for (const int id : IDS)
+        for (const Preset& preset : presets)
+            for (const int id : preset.ids)
             {
+                const bool loops = std::find(preset.looping.begin(), preset.looping.end(), id) != preset.looping.end();
                 SoundProjectDesc::Event e;
-                e.name = std::string(preset) + "_" + std::to_string(id);
+                e.name = std::string(preset.name) + "_" + std::to_string(id);
                 e.id = next++;
                 e.group = enemies;
                 e.category = category;
-                e.loop = id == LOOPING;
-                e.duration = id == LOOPING ? 0.0f : 1.0f;
+                e.loop = loops;
+                e.duration = loops ? 0.0f : 1.0f;
                 desc.AddEvent(e);
             }
         OSSetVirtualClock(true);
@@ -57,17 +73,17 @@ public:
         SoundEngine& engine = SoundEngine::Instance();
         EXPECT_TRUE(engine.isInitalised && engine.AddSoundProject("ZAV_01.fev", false));
         SoundPresetManager& manager = SoundPresetManager::Instance();
-        for (const char* preset : PRESETS)
+        for (const Preset& preset : presets)
         {
             auto* made = new SoundSettingPreset();
-            made->presetName = preset;
-            for (const int id : IDS)
+            made->presetName = preset.name;
+            for (const int id : preset.ids)
             {
                 SoundSetting::CategoryNamePair pair;
                 pair.category = id;
-                pair.eventName = Path(preset, id).c_str();
-                pair.eventId = engine.GetEventUniqueIdFromEventName(Path(preset, id).c_str());
-                EXPECT_GE(pair.eventId, 0) << Path(preset, id);
+                pair.eventName = Path(preset.name, id).c_str();
+                pair.eventId = engine.GetEventUniqueIdFromEventName(Path(preset.name, id).c_str());
+                EXPECT_GE(pair.eventId, 0) << Path(preset.name, id);
                 made->events.push_back(pair);
             }
             made->numEvents = static_cast<int>(made->events.size());
