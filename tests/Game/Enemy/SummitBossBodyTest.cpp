@@ -1,6 +1,7 @@
 // The summit boss's body: resting and reaching blades, the cut of the
 // ring, contact with its capsules, the push after its death, the snow
 // vortex, the particle tuning and the shared effects of the summit level.
+#include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
