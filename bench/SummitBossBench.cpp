@@ -7,6 +7,7 @@
 //
 // Counters: ratio (ours / reference), ref_ms; allocs_per_frame.
 
+#include "BenchGround.h"
 #include "BenchPipe.h"
 #include "BenchSupport.h"
 #include "Console/GX/GX.h"
@@ -39,21 +40,12 @@ constexpr unsigned VORTEX_PARTICLES = 200;
 
 // The summit with its floor, the player, the shared effects and a boss in
 // stage 2 above the floor.
-class Summit
+class Summit : public BenchGround
 {
 public:
     Summit()
     {
-        Physics::Instance().Init();
-        EnemySettings::Instance().OneTimeInit();
-        ColbinMesh floor;
-        floor.AddFloor(-50.0f, -50.0f, 50.0f, 50.0f, 0.0f);
-        floorFile = BuildColbin(floor, {});
-        floorMesh = std::make_unique<StaticTriangleMesh>(floorFile.data(), floorFile.size(), "summit.colbin");
-        Physics::Instance().AddStaticTriangleMesh(floorMesh.get());
-        player = std::make_unique<Player>();
-        Player::singletonPointer = player.get();
-        player->SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+        GetPlayer().SetPosition(Vector3(0.0f, 0.0f, 0.0f));
         levelBefore = World::Instance().currentLevelId;
         World::Instance().currentLevelId = SummitBoss::LEVEL_ID;
         SummitBoss::OnLevelInit();
@@ -94,12 +86,6 @@ public:
         boss.reset();
         SummitBoss::OnLevelExit();
         World::Instance().currentLevelId = levelBefore;
-        Player::singletonPointer = nullptr;
-        player.reset();
-        EnemyManager::Instance().Reset();
-        Physics::Instance().RemoveStaticTriangleMesh(floorMesh.get());
-        EnemySettings::Instance().OneTimeExit();
-        Physics::Instance().Exit();
         // The boss's ghost technique is made on its first creation.
         Technique::DestroyAllTechniques();
     }
@@ -116,9 +102,6 @@ public:
     std::unique_ptr<SummitBoss> boss;
 
 private:
-    std::vector<uint8_t> floorFile;
-    std::unique_ptr<StaticTriangleMesh> floorMesh;
-    std::unique_ptr<Player> player;
     unsigned levelBefore = 0;
 };
 
