@@ -147,7 +147,8 @@ void BM_BladeSegmentBoxTests_vs_SkeletonBoxTest(benchmark::State& state)
     placed.SetTranslation(0.0f, 0.0f, 8.0f);
     skeleton.Update(placed);
     skeleton.Update(placed);
-    const Vector3 at(0.0f, 0.0f, 5.5f);
+    // The player inside the ring, where the skeleton's bounding box does not reject the test.
+    const Vector3 at(1.5f, 0.0f, 9.0f);
     const AABB box(Vector3(at.x - 0.4f, at.y, at.z - 0.4f), Vector3(at.x + 0.4f, at.y + 2.0f, at.z + 0.4f));
     Vector3 before[10];
     Vector3 now[10];
