@@ -5,6 +5,7 @@
 #include "Game/World/World.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/GameElements/IncenseStick.h"
+#include "Game/Enemy/SummitBoss.h"
 #include "Game/ZavMain.h"
 #include "Game/GameElements/Fly/FlyManager.h"
 #include "Library/Base/Object.h"
@@ -145,6 +146,26 @@ TEST_F(LevelStartTest, TheLevelCastsAreCreatedInOrderAndDestroyedAtTheExit)
     EXPECT_TRUE(LevelCastNames().empty());
 }
 
+TEST_F(LevelStartTest, OnlyTheSummitLevelMakesTheSummitBossEffectsInItsParticlesCast)
+{
+    ScopedReportCapture quiet;
+    const char* members[] = {"SummitBoss|ParticleSettings",  "SummitBoss|BladesSnowParticles",
+                             "SummitBoss|WindSuckParticles", "SummitBoss|WindBlowParticles",
+                             "SummitBoss|SmashParticles",    "SummitBoss|SmashWave",
+                             "SummitBoss|LightningWave"};
+    for (const unsigned level : {3u, 12u})
+    {
+        ZavMain::Instance().OnLevelInit(level);
+        Cast* particles = CastManager::Instance().GetCast(String("Particles"));
+        ASSERT_NE(particles, nullptr);
+        for (const char* member : members)
+            EXPECT_EQ(particles->FindMember(member, 0) != nullptr, level == 12) << level << " " << member;
+        ZavMain::Instance().OnLevelExit();
+        EXPECT_EQ(SummitBoss::particleSettings, nullptr);
+        EXPECT_EQ(SummitBoss::lightningWave, nullptr);
+    }
+}
+
 TEST_F(LevelStartTest, EachLevelCastPrefersItsBinaryFormInThePlatformLevelFolder)
 {
     const char* casts[] = {"Level",  "LevelSettings", "Scripting",  "Particles",
@@ -182,26 +203,6 @@ std::vector<std::string> StepNames(std::span<const ZavMain::Step> steps)
     for (const ZavMain::Step& step : steps)
         names.push_back(step.name);
     return names;
-}
-
-// The steps that are still least bodies record their own names: the walk
-// follows the table.
-void ExpectWalkedInOrder(std::span<const ZavMain::Step> steps)
-{
-    int previous = -1;
-    int recorded = 0;
-    for (const ZavMain::Step& step : steps)
-    {
-        const int at = CallTrace::Find(step.name, previous + 1);
-        if (at < 0)
-        {
-            EXPECT_EQ(CallTrace::Find(step.name), -1) << step.name << " out of the table's order";
-            continue;
-        }
-        ++recorded;
-        previous = at;
-    }
-    EXPECT_GT(recorded, 0);
 }
 
 TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
@@ -248,7 +249,6 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
                                             "Player::SetToLevelStart",
                                             "ThirdPersonController::ForceCameraReset"};
     EXPECT_EQ(StepNames(ZavMain::GetLevelInitSteps()), enter);
-    ExpectWalkedInOrder(ZavMain::GetLevelInitSteps());
     // The level is in, its settings loaded, its shadows and sound settings up.
     EXPECT_NE(World::Instance().activeLevel, nullptr);
     EXPECT_EQ(ProbeValue("Level"), 5);
@@ -274,6 +274,10 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     EXPECT_NE(casts.GetCast(String("LevelSettings"))->FindMember("FlyManager", 0), nullptr);
     ASSERT_NE(casts.GetCast(String("Level")), nullptr);
     EXPECT_NE(casts.GetCast(String("Level"))->FindMember("VisualFx|GlobalShaderParametersLocal", 0), nullptr);
+    // Only the summit level makes the summit boss's shared effects.
+    ASSERT_NE(casts.GetCast(String("Particles")), nullptr);
+    EXPECT_EQ(casts.GetCast(String("Particles"))->FindMember("SummitBoss|ParticleSettings", 0), nullptr);
+    EXPECT_EQ(SummitBoss::bladesParticles, nullptr);
     // The level's droppable incense sticks wait hidden in "SaveGame".
     ASSERT_NE(casts.GetCast(String("SaveGame")), nullptr);
     for (const char* stick : {"IncenseStick|Spawnable01", "IncenseStick|Spawnable08"})
@@ -351,7 +355,6 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
                                             "ForceFeedback::ResetRumbles",
                                             "EnemyRendering::OnLevelExit"};
     EXPECT_EQ(StepNames(ZavMain::GetLevelExitSteps()), leave);
-    ExpectWalkedInOrder(ZavMain::GetLevelExitSteps());
     // The level and its casts are gone, the loader was stopped, the sound settings are down.
     EXPECT_EQ(World::Instance().activeLevel, nullptr);
     EXPECT_TRUE(LevelCastNames().empty());

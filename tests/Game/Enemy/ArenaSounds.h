@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,34 +32,43 @@ public:
     // The camp boss's preset "CampBoss": its steps and the lightning's
     // preparation, control and hit.
     static constexpr int CAMP_IDS[] = {16, 45, 46, 47};
-    static std::vector<int> IdsOf(const std::string& preset)
-    {
-        if (preset == "CampBoss")
-            return {std::begin(CAMP_IDS), std::end(CAMP_IDS)};
-        return {std::begin(IDS), std::end(IDS)};
-    }
 
     static std::string Path(const char* preset, int id)
     {
         return "ZAV_01/Sfx/Enemies/" + std::string(preset) + "_" + std::to_string(id);
     }
 
+    // A class's preset, the sound ids it names and those of them that loop.
+    struct Preset
+    {
+        const char* name;
+        std::vector<int> ids;
+        std::vector<int> looping;
+    };
+
     Sounds()
+        : Sounds({{PRESETS[0], {std::begin(IDS), std::end(IDS)}, {LOOPING}},
+                  {PRESETS[1], {std::begin(IDS), std::end(IDS)}, {LOOPING}},
+                  {PRESETS[2], {std::begin(CAMP_IDS), std::end(CAMP_IDS)}, {}}})
+    {
+    }
+    explicit Sounds(const std::vector<Preset>& presets)
     {
         SoundProjectDesc desc = SoundTest::Project();
         const uint32_t enemies = desc.AddGroup("Enemies", 0, 4000);
         const uint32_t category = desc.CategoryIndex("sfx");
         uint32_t next = 500;
-        for (const char* preset : PRESETS)
-            for (const int id : IdsOf(preset))
+        for (const Preset& preset : presets)
+            for (const int id : preset.ids)
             {
+                const bool loops = std::find(preset.looping.begin(), preset.looping.end(), id) != preset.looping.end();
                 SoundProjectDesc::Event e;
-                e.name = std::string(preset) + "_" + std::to_string(id);
+                e.name = std::string(preset.name) + "_" + std::to_string(id);
                 e.id = next++;
                 e.group = enemies;
                 e.category = category;
-                e.loop = id == LOOPING;
-                e.duration = id == LOOPING ? 0.0f : 1.0f;
+                e.loop = loops;
+                e.duration = loops ? 0.0f : 1.0f;
                 desc.AddEvent(e);
             }
         OSSetVirtualClock(true);
@@ -67,17 +78,17 @@ public:
         SoundEngine& engine = SoundEngine::Instance();
         EXPECT_TRUE(engine.isInitalised && engine.AddSoundProject("ZAV_01.fev", false));
         SoundPresetManager& manager = SoundPresetManager::Instance();
-        for (const char* preset : PRESETS)
+        for (const Preset& preset : presets)
         {
             auto* made = new SoundSettingPreset();
-            made->presetName = preset;
-            for (const int id : IdsOf(preset))
+            made->presetName = preset.name;
+            for (const int id : preset.ids)
             {
                 SoundSetting::CategoryNamePair pair;
                 pair.category = id;
-                pair.eventName = Path(preset, id).c_str();
-                pair.eventId = engine.GetEventUniqueIdFromEventName(Path(preset, id).c_str());
-                EXPECT_GE(pair.eventId, 0) << Path(preset, id);
+                pair.eventName = Path(preset.name, id).c_str();
+                pair.eventId = engine.GetEventUniqueIdFromEventName(Path(preset.name, id).c_str());
+                EXPECT_GE(pair.eventId, 0) << Path(preset.name, id);
                 made->events.push_back(pair);
             }
             made->numEvents = static_cast<int>(made->events.size());
