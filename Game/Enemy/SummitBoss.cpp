@@ -15,6 +15,8 @@
 #include "Library/Debug/Debug.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/GameElements/ScriptParameter.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Granny/GrannySkeleton.h"
 #include "Library/Graphics/Granny/HelperSkeleton.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
