@@ -1,0 +1,81 @@
+#include "Game/GameElements/SplineBarrierWall.h"
+
+#include "Game/Physics/Physics.h"
+#include "Game/Physics/StaticTriangleMesh.h"
+#include "Library/GameElements/ElementSpline.h"
+#include "Library/Platform/Platform.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace SplineBarrierWall
+{
+
+StaticTriangleMesh* Build(const ElementSpline& spline, unsigned char attribute)
+{
+    const unsigned n = spline.GetPointCount();
+    if (n < 2)
+        return nullptr;
+    const unsigned long vertexCount = 2ul * n;
+    const unsigned long indexCount = 6ul * (n - 1);
+    float* vertices = new float[3 * vertexCount];
+    uint32_t* indices = new uint32_t[indexCount];
+    unsigned char* attributes = new unsigned char[3 * vertexCount];
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const Vector3 node = spline.GetPoint(i);
+        const Vector3 corners[2] = {node - Vector3(0.0f, HALF_HEIGHT, 0.0f), node + Vector3(0.0f, HALF_HEIGHT, 0.0f)};
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            float* v = &vertices[3 * (2 * i + c)];
+            v[0] = corners[c].x;
+            v[1] = corners[c].y;
+            v[2] = corners[c].z;
+        }
+        if (i == 0)
+            continue;
+        uint32_t* t = &indices[6 * (i - 1)];
+        const uint32_t a = 2 * i;
+        t[0] = a - 2;
+        t[1] = a - 1;
+        t[2] = a;
+        t[3] = a;
+        t[4] = a - 1;
+        t[5] = a + 1;
+    }
+    for (unsigned long i = 0; i < 3 * vertexCount; ++i)
+        attributes[i] = attribute;
+    BeginAllocGroup(ALLOCGROUP_COLLISION_GEOMETRY);
+    StaticTriangleMesh* wall = new StaticTriangleMesh(vertices, indices, attributes, vertexCount, indexCount);
+    EndAllocGroup();
+    return wall;
+}
+
+void Add(StaticTriangleMesh* wall)
+{
+    Physics& physics = Physics::Instance();
+    if (wall != nullptr && !physics.HasStaticTriangleMesh(wall))
+        physics.AddStaticTriangleMesh(wall);
+}
+
+void Remove(StaticTriangleMesh* wall)
+{
+    Physics& physics = Physics::Instance();
+    if (wall != nullptr && physics.HasStaticTriangleMesh(wall))
+        physics.RemoveStaticTriangleMesh(wall);
+}
+
+float HorizontalDistance(const ElementSpline& spline, const Vector3& point, Vector3& closest)
+{
+    if (spline.GetNodeCount() == 0)
+    {
+        closest = point;
+        return 1.0e9f;
+    }
+    closest = spline.GetPosition(spline.GetClosestPointOnSpline(point));
+    const float dx = closest.x - point.x;
+    const float dz = closest.z - point.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+} // namespace SplineBarrierWall
