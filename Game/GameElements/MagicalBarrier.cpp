@@ -1,7 +1,7 @@
 #include "Game/GameElements/MagicalBarrier.h"
 
 #include "Editor/EditableSpline.h"
-#include "Game/GameElements/SplineBarrierWall.h"
+#include "Game/GameElements/BarrierParts.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Physics/StaticTriangleMesh.h"
 #include "Game/Player/Player.h"
@@ -129,16 +129,7 @@ void MagicalBarrier::Serialize(Serializer* serializer, const char* name)
     serializer->SectionEnd();
     if (!serializer->IsReading())
         return;
-    Sphere bounds(Vector3::ZERO, 1.0f);
-    for (unsigned i = 0; i < spline->GetPointCount(); ++i)
-    {
-        const Sphere around(spline->GetPoint(i) - GetPosition(), 1.0f);
-        if (i == 0)
-            bounds = around;
-        else
-            bounds.Grow(around);
-    }
-    SetBoundingSphere(bounds);
+    SetBoundingSphere(BarrierParts::NodeBounds(*spline, GetPosition()));
     if (serializer->IsSerializingToDisk())
         Reset();
 }
@@ -146,18 +137,10 @@ void MagicalBarrier::Serialize(Serializer* serializer, const char* name)
 void MagicalBarrier::SerializeSaveData(Serializer* serializer, const char* name)
 {
     serializer->Section("MagicalBarrier", name);
-    bool enabled = IsEnabled();
-    bool visible = IsVisible();
-    bool active = IsActive();
-    serializer->Update("Enabled", &enabled);
-    serializer->Update("Visible", &visible);
-    serializer->Update("Active", &active);
+    const BarrierParts::SavedStatus status = BarrierParts::ExchangeStatus(serializer, *this);
     serializer->SectionEnd();
-    if (!serializer->IsReading())
-        return;
-    SetEnabled(enabled);
-    SetVisible(visible);
-    SetActive(active);
+    if (serializer->IsReading())
+        BarrierParts::ApplyStatus(*this, status);
 }
 
 void MagicalBarrier::SwitchEffect(SplineEmitter* emitter, GeParticleSystem* system, bool& active, bool on)
@@ -190,7 +173,7 @@ void MagicalBarrier::Update(float dt)
     if (player == nullptr)
         return;
     Vector3 closest;
-    const float d = SplineBarrierWall::HorizontalDistance(*spline, player->GetPosition(), closest);
+    const float d = BarrierParts::HorizontalDistance(*spline, player->GetPosition(), closest);
     SwitchEffect(warningEffect, warningEffectPS, isWarningEffectActive, d <= WARNING_REACH);
     SwitchEffect(hazardEffect, hazardEffectPS, isHazardEffectActive, d <= HAZARD_REACH);
 }
@@ -214,20 +197,12 @@ void MagicalBarrier::DisableEffects()
 
 void MagicalBarrier::CreateCollision()
 {
-    if (collision == nullptr)
-        collision = SplineBarrierWall::Build(*spline, WALL_ATTRIBUTE);
-    if (collision == nullptr || isCollisionAdded)
-        return;
-    SplineBarrierWall::Add(collision);
-    isCollisionAdded = true;
+    BarrierParts::AddWall(collision, isCollisionAdded, *spline, WALL_ATTRIBUTE);
 }
 
 void MagicalBarrier::DestroyCollision()
 {
-    if (!isCollisionAdded)
-        return;
-    SplineBarrierWall::Remove(collision);
-    isCollisionAdded = false;
+    BarrierParts::RemoveWall(collision, isCollisionAdded);
 }
 
 void MagicalBarrier::Reset()

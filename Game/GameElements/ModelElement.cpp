@@ -408,9 +408,7 @@ void ModelElement::Reset()
     GameElement::Reset();
     parameters.CopyStartToDynamicValues();
     fader.Reset();
-    if (collisionObject != nullptr && addedCollisionToPhysics)
-        Physics::Instance().RemoveCollisionObject(collisionObject);
-    addedCollisionToPhysics = false;
+    PhysicsUtil::SetInWorld(collisionObject, addedCollisionToPhysics, false, Physics::COLLISION_FILTER_STATIC_PROP);
 }
 
 void ModelElement::SetEnabled(bool enabled)
@@ -525,35 +523,17 @@ void ModelElement::CreateCollision()
 
 void ModelElement::DestroyCollision()
 {
-    if (collisionObject != nullptr && addedCollisionToPhysics)
-        Physics::Instance().RemoveCollisionObject(collisionObject);
-    addedCollisionToPhysics = false;
-    delete collisionObject;
-    collisionObject = nullptr;
-    delete collisionShape;
-    collisionShape = nullptr;
+    PhysicsUtil::DestroyCollisionObject(collisionObject, collisionShape, addedCollisionToPhysics);
 }
 
 void ModelElement::UpdateCollision()
 {
-    if (collisionObject == nullptr)
-        return;
     const Player* player = Player::singletonPointer;
     const float range = hurtAndReflectOnHit ? HURT_AND_REFLECT_RANGE : COLLISION_RANGE;
     const bool wanted = player != nullptr && player->IsInRange(this, range) && IsBlocking() && IsEnabled();
-    if (wanted == addedCollisionToPhysics)
-        return;
-    if (wanted)
-    {
-        Physics::Instance().AddCollisionObject(collisionObject, false);
-        collisionObject->SetCollisionFilter(hurtAndReflectOnHit ? Physics::COLLISION_FILTER_HURT_AND_REFLECT
-                                                                : Physics::COLLISION_FILTER_STATIC_PROP);
-    }
-    else
-    {
-        Physics::Instance().RemoveCollisionObject(collisionObject);
-    }
-    addedCollisionToPhysics = wanted;
+    PhysicsUtil::SetInWorld(collisionObject, addedCollisionToPhysics, wanted,
+                            hurtAndReflectOnHit ? Physics::COLLISION_FILTER_HURT_AND_REFLECT
+                                                : Physics::COLLISION_FILTER_STATIC_PROP);
 }
 
 void ModelElement::SetPosition(const Vector3& position)

@@ -1,7 +1,7 @@
 #include "Game/GameElements/WindBarrier.h"
 
 #include "Editor/EditableSpline.h"
-#include "Game/GameElements/SplineBarrierWall.h"
+#include "Game/GameElements/BarrierParts.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Physics/StaticTriangleMesh.h"
 #include "Game/Player/Player.h"
@@ -31,19 +31,7 @@ void WindBarrier::Serialize(Serializer* serializer, const char* name)
     serializer->SectionEnd();
     if (!serializer->IsReading())
         return;
-    Sphere bounds(GetPosition(), 0.0f);
-    bool first = true;
-    for (unsigned i = 0; i < spline->GetPointCount(); ++i)
-    {
-        const Sphere around(spline->GetPoint(i), 1.0f);
-        if (first)
-            bounds = around;
-        else
-            bounds.Grow(around);
-        first = false;
-    }
-    bounds.position = bounds.position - GetPosition();
-    SetBoundingSphere(bounds);
+    SetBoundingSphere(BarrierParts::NodeBounds(*spline, GetPosition()));
     if (serializer->IsSerializingToDisk())
         Reset();
 }
@@ -51,36 +39,20 @@ void WindBarrier::Serialize(Serializer* serializer, const char* name)
 void WindBarrier::SerializeSaveData(Serializer* serializer, const char* name)
 {
     serializer->Section("WindBarrier", name);
-    bool enabled = IsEnabled();
-    bool visible = IsVisible();
-    bool active = IsActive();
-    serializer->Update("Enabled", &enabled);
-    serializer->Update("Visible", &visible);
-    serializer->Update("Active", &active);
+    const BarrierParts::SavedStatus status = BarrierParts::ExchangeStatus(serializer, *this);
     serializer->SectionEnd();
-    if (!serializer->IsReading())
-        return;
-    SetEnabled(enabled);
-    SetVisible(visible);
-    SetActive(active);
+    if (serializer->IsReading())
+        BarrierParts::ApplyStatus(*this, status);
 }
 
 void WindBarrier::CreateCollision()
 {
-    if (collision == nullptr)
-        collision = SplineBarrierWall::Build(*spline, 0);
-    if (collision == nullptr || isCollisionAdded)
-        return;
-    SplineBarrierWall::Add(collision);
-    isCollisionAdded = true;
+    BarrierParts::AddWall(collision, isCollisionAdded, *spline, 0);
 }
 
 void WindBarrier::DestroyCollision()
 {
-    if (!isCollisionAdded)
-        return;
-    SplineBarrierWall::Remove(collision);
-    isCollisionAdded = false;
+    BarrierParts::RemoveWall(collision, isCollisionAdded);
 }
 
 float WindBarrier::StrengthAt(float distance)
@@ -100,7 +72,7 @@ void WindBarrier::Update(float dt)
     if (noWindEffects || player == nullptr)
         return;
     Vector3 closest;
-    const float d = SplineBarrierWall::HorizontalDistance(*spline, player->GetPosition(), closest);
+    const float d = BarrierParts::HorizontalDistance(*spline, player->GetPosition(), closest);
     Vector2 toward(closest.x - player->GetPosition().x, closest.z - player->GetPosition().z);
     if (d > 0.0f)
         toward = Vector2(toward.x / d, toward.y / d);

@@ -3,7 +3,7 @@
 // build along the spline.
 #include "Editor/EditableSpline.h"
 #include "Game/GameElements/MagicalBarrier.h"
-#include "Game/GameElements/SplineBarrierWall.h"
+#include "Game/GameElements/BarrierParts.h"
 #include "Game/GameElements/WindBarrier.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Physics/Physics.h"
@@ -99,7 +99,7 @@ TEST_F(SplineBarrierTest, AGustOfNinetyNinePercentForOneAndAHalfSecondsStartsOnl
 TEST_F(SplineBarrierTest, TheWallHasTwoVerticesPerNodeAndTwoTrianglesPerSegment)
 {
     LayAlongX(*wind);
-    std::unique_ptr<StaticTriangleMesh> wall(SplineBarrierWall::Build(*wind->spline, 0));
+    std::unique_ptr<StaticTriangleMesh> wall(BarrierParts::BuildWall(*wind->spline, 0));
     ASSERT_NE(wall, nullptr);
     EXPECT_EQ(wall->GetVertexCount(), 6u);
     EXPECT_EQ(wall->GetTriangleCount(), 4u);
@@ -108,7 +108,7 @@ TEST_F(SplineBarrierTest, TheWallHasTwoVerticesPerNodeAndTwoTrianglesPerSegment)
     EXPECT_EQ(top, Vector3(5, 2.5f, 0));
 
     WindBarrier lone;
-    EXPECT_EQ(SplineBarrierWall::Build(*lone.spline, 0), nullptr) << "one node: no wall";
+    EXPECT_EQ(BarrierParts::BuildWall(*lone.spline, 0), nullptr) << "one node: no wall";
     wind->Update(0.0f);
     EXPECT_TRUE(wind->isCollisionAdded);
     EXPECT_TRUE(Physics::Instance().HasStaticTriangleMesh(wind->collision));

@@ -1,17 +1,35 @@
-#include "Game/GameElements/SplineBarrierWall.h"
+#include "Game/GameElements/BarrierParts.h"
 
 #include "Game/Physics/Physics.h"
 #include "Game/Physics/StaticTriangleMesh.h"
 #include "Library/GameElements/ElementSpline.h"
+#include "Library/GameElements/GameElement.h"
+#include "Library/Main/Serializer.h"
 #include "Library/Platform/Platform.h"
 
 #include <cmath>
 #include <cstdint>
 
-namespace SplineBarrierWall
+namespace BarrierParts
 {
 
-StaticTriangleMesh* Build(const ElementSpline& spline, unsigned char attribute)
+SavedStatus ExchangeStatus(Serializer* serializer, const GameElement& element)
+{
+    SavedStatus status{element.IsEnabled(), element.IsVisible(), element.IsActive()};
+    serializer->Update("Enabled", &status.enabled);
+    serializer->Update("Visible", &status.visible);
+    serializer->Update("Active", &status.active);
+    return status;
+}
+
+void ApplyStatus(GameElement& element, const SavedStatus& status)
+{
+    element.SetEnabled(status.enabled);
+    element.SetVisible(status.visible);
+    element.SetActive(status.active);
+}
+
+StaticTriangleMesh* BuildWall(const ElementSpline& spline, unsigned char attribute)
 {
     const unsigned n = spline.GetPointCount();
     if (n < 2)
@@ -51,18 +69,40 @@ StaticTriangleMesh* Build(const ElementSpline& spline, unsigned char attribute)
     return wall;
 }
 
-void Add(StaticTriangleMesh* wall)
+void AddWall(StaticTriangleMesh*& wall, bool& added, const ElementSpline& spline, unsigned char attribute)
 {
+    if (wall == nullptr)
+        wall = BuildWall(spline, attribute);
+    if (wall == nullptr || added)
+        return;
     Physics& physics = Physics::Instance();
-    if (wall != nullptr && !physics.HasStaticTriangleMesh(wall))
+    if (!physics.HasStaticTriangleMesh(wall))
         physics.AddStaticTriangleMesh(wall);
+    added = true;
 }
 
-void Remove(StaticTriangleMesh* wall)
+void RemoveWall(StaticTriangleMesh* wall, bool& added)
 {
+    if (!added)
+        return;
     Physics& physics = Physics::Instance();
     if (wall != nullptr && physics.HasStaticTriangleMesh(wall))
         physics.RemoveStaticTriangleMesh(wall);
+    added = false;
+}
+
+Sphere NodeBounds(const ElementSpline& spline, const Vector3& elementPosition)
+{
+    Sphere bounds(Vector3::ZERO, 1.0f);
+    for (unsigned i = 0; i < spline.GetPointCount(); ++i)
+    {
+        const Sphere around(spline.GetPoint(i) - elementPosition, 1.0f);
+        if (i == 0)
+            bounds = around;
+        else
+            bounds.Grow(around);
+    }
+    return bounds;
 }
 
 float HorizontalDistance(const ElementSpline& spline, const Vector3& point, Vector3& closest)
@@ -78,4 +118,4 @@ float HorizontalDistance(const ElementSpline& spline, const Vector3& point, Vect
     return std::sqrt(dx * dx + dz * dz);
 }
 
-} // namespace SplineBarrierWall
+} // namespace BarrierParts
