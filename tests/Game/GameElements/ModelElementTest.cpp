@@ -7,6 +7,7 @@
 #include "Game/Physics/Physics.h"
 #include "Game/World/Sector.h"
 #include "Game/World/SectorGeometry.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Streaming/RequestScheduler.h"
@@ -246,6 +247,28 @@ TEST_F(ModelElementStreamingTest, ALoadWhileAnUnloadIsQueuedKeepsTheGeometry)
     EXPECT_FALSE(prop.HasPendingUnload());
     EXPECT_TRUE(LoaderIdle());
     EXPECT_NE(prop.GetGeometry()->GetStreamingModel(), nullptr);
+}
+
+TEST_F(ModelElementStreamingTest, TheAccountListsTheLevelsPropsWithTheirLoadsAndUnloads)
+{
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    ModelElement::ReportLevel(1);
+    StreamingTest::ResourceManagerScope resources;
+    ModelElement& prop = Prop(ModelElement::LOADING_WITH_SECTOR);
+    prop.Load();
+    prop.Unload(false);
+    prop.Load();
+    ModelElement::ReportLevel(2);
+    std::vector<std::string> notes;
+    for (const RunAccount::Event& event : account.GetEvents())
+        notes.push_back(event.what);
+    account.Enable(false);
+    account.Reset();
+    const std::vector<std::string> expected{"level 1 model elements: 0", "level 2 model elements: 1",
+                                            "model element Prop1: 2 loads, 1 unloads"};
+    EXPECT_EQ(notes, expected);
 }
 
 TEST_F(ModelElementStreamingTest, ScalingIsClampedOnReadWhileTheCollisionMadeMeanwhileUsesTheValueRead)
