@@ -9,7 +9,9 @@
 #include "Game/World/SectorGeometry.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
+#include "Library/File/FileSystem.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/Threads/GlobalSyncPoint.h"
 #include "Library/Streaming/RequestScheduler.h"
 #include "Library/Streaming/ResourceManager.h"
 #include "tests/Game/GameElements/StreamedProps.h"
@@ -194,6 +196,28 @@ TEST_F(ModelElementStreamingTest, NoFadeTimeShowsAtFullAlphaOnceReadyAndLevelPro
     EXPECT_LT(faded.loadingFader.GetValue(), 1.0f);
     faded.Update(0.25f);
     EXPECT_NEAR(faded.loadingFader.GetValue(), 0.5f, 1e-5f);
+}
+
+TEST_F(ModelElementStreamingTest, AFailedTextureUnloadsTheGeometryAndMarksTheError)
+{
+    // The textures lie in the folder beside the model's: "<CP>/<TP>/".
+    FileSystem::Instance().SetShortcut("<TP>", "Textures");
+    PutOnDisc(STATUE_FILE, StreamedProps::Statue("broken.timg"));
+    PutOnDisc("data/common/textures/broken.timg", std::vector<unsigned char>(64, 0xAB));
+    StreamingTest::ResourceManagerScope resources;
+    ModelElement& prop = Prop(ModelElement::LOADING_WITH_SECTOR);
+    prop.Load();
+    ASSERT_TRUE(Settle(
+        [&]
+        {
+            // The texture task takes the global lock in the main thread's safe windows.
+            GlobalSyncPoint::SetSafeState(0.001f);
+            prop.Update(0.0f);
+            return prop.loadingError;
+        }));
+    EXPECT_FALSE(prop.isLoaded);
+    EXPECT_FALSE(prop.texturesReady);
+    EXPECT_EQ(prop.GetUnloadCount(), 1u);
 }
 
 TEST_F(ModelElementStreamingTest, SectorHooksTouchSectorPropsOfThatExactNameOnly)
