@@ -29,6 +29,24 @@ void ApplyStatus(GameElement& element, const SavedStatus& status)
     element.SetActive(status.active);
 }
 
+void StatusSaveData(Serializer* serializer, const char* section, const char* name, GameElement& element)
+{
+    serializer->Section(section, name);
+    const SavedStatus status = ExchangeStatus(serializer, element);
+    serializer->SectionEnd();
+    if (serializer->IsReading())
+        ApplyStatus(element, status);
+}
+
+void OnPropertiesRead(Serializer* serializer, GameElement& element, const ElementSpline& spline)
+{
+    if (!serializer->IsReading())
+        return;
+    element.SetBoundingSphere(NodeBounds(spline, element.GetPosition()));
+    if (serializer->IsSerializingToDisk())
+        element.Reset();
+}
+
 StaticTriangleMesh* BuildWall(const ElementSpline& spline, unsigned char attribute)
 {
     const unsigned n = spline.GetPointCount();

@@ -25,6 +25,11 @@ struct SavedStatus
 SavedStatus ExchangeStatus(Serializer* serializer, const GameElement& element);
 // SetEnabled, SetVisible, SetActive, in that order.
 void ApplyStatus(GameElement& element, const SavedStatus& status);
+// The save data of a spline barrier: its section with the three status bits.
+void StatusSaveData(Serializer* serializer, const char* section, const char* name, GameElement& element);
+// After a spline barrier's properties are read: the bounds around its nodes,
+// and, read from disk, its reset.
+void OnPropertiesRead(Serializer* serializer, GameElement& element, const ElementSpline& spline);
 
 constexpr float HALF_HEIGHT = 2.5f;
 

@@ -127,20 +127,12 @@ void MagicalBarrier::Serialize(Serializer* serializer, const char* name)
     serializer->Section("Magical Barrier", name);
     EditableSplineElement::Serialize(serializer, name);
     serializer->SectionEnd();
-    if (!serializer->IsReading())
-        return;
-    SetBoundingSphere(BarrierParts::NodeBounds(*spline, GetPosition()));
-    if (serializer->IsSerializingToDisk())
-        Reset();
+    BarrierParts::OnPropertiesRead(serializer, *this, *spline);
 }
 
 void MagicalBarrier::SerializeSaveData(Serializer* serializer, const char* name)
 {
-    serializer->Section("MagicalBarrier", name);
-    const BarrierParts::SavedStatus status = BarrierParts::ExchangeStatus(serializer, *this);
-    serializer->SectionEnd();
-    if (serializer->IsReading())
-        BarrierParts::ApplyStatus(*this, status);
+    BarrierParts::StatusSaveData(serializer, "MagicalBarrier", name, *this);
 }
 
 void MagicalBarrier::SwitchEffect(SplineEmitter* emitter, GeParticleSystem* system, bool& active, bool on)

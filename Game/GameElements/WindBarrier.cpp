@@ -29,20 +29,12 @@ void WindBarrier::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Minimum wind strength", &minimumWindStrength);
     serializer->Update("No Wind Effects", &noWindEffects);
     serializer->SectionEnd();
-    if (!serializer->IsReading())
-        return;
-    SetBoundingSphere(BarrierParts::NodeBounds(*spline, GetPosition()));
-    if (serializer->IsSerializingToDisk())
-        Reset();
+    BarrierParts::OnPropertiesRead(serializer, *this, *spline);
 }
 
 void WindBarrier::SerializeSaveData(Serializer* serializer, const char* name)
 {
-    serializer->Section("WindBarrier", name);
-    const BarrierParts::SavedStatus status = BarrierParts::ExchangeStatus(serializer, *this);
-    serializer->SectionEnd();
-    if (serializer->IsReading())
-        BarrierParts::ApplyStatus(*this, status);
+    BarrierParts::StatusSaveData(serializer, "WindBarrier", name, *this);
 }
 
 void WindBarrier::CreateCollision()

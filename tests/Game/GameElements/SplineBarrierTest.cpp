@@ -8,7 +8,10 @@
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Physics/Physics.h"
 #include "Game/Physics/StaticTriangleMesh.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,27 @@ TEST_F(SplineBarrierTest, TheWarningEffectIsOnAtThreeMetresAndOffJustBeyond)
     EXPECT_FALSE(magical->isGroundEffectActive);
     EXPECT_FALSE(magical->isHazardEffectActive);
     EXPECT_FALSE(Physics::Instance().HasStaticTriangleMesh(magical->collision));
+}
+
+TEST_F(SplineBarrierTest, ReadBarriersAreBoundedByTheirNodesAndSavedStatusComesBack)
+{
+    LayAlongX(*wind);
+    SerializationTest::StringFile file;
+    AsciiSerializer writer(&file, true);
+    wind->Serialize(&writer, "Gale");
+    WindBarrier read;
+    SerializationTest::StringFile input(file.text);
+    AsciiSerializer reader(&input, false);
+    read.Serialize(&reader, "Gale");
+    const Sphere bounds = read.GetBoundingSphere();
+    EXPECT_NEAR(bounds.position.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(bounds.radius, 6.0f, 1e-4f) << "1 m around the end nodes";
+
+    wind->SetEnabled(false);
+    const TriggerTest::BinarySave save = TriggerTest::BinarySave::Make(
+        [&](BinarySerializer& out) { wind->SerializeSaveData(&out, "Gale"); });
+    EXPECT_TRUE(save.Load([&](BinarySerializer& in) { read.SerializeSaveData(&in, "Gale"); }));
+    EXPECT_FALSE(read.IsEnabled());
 }
 
 } // namespace
