@@ -1,6 +1,7 @@
 #include "Game/GameElements/Barrier.h"
 
 #include "Game/Assets/AssetManager.h"
+#include "Game/GameElements/BarrierParts.h"
 #include "Game/GameElements/Triggers/MinigameSupport.h"
 #include "Game/Physics/CollisionObject.h"
 #include "Game/Physics/Physics.h"
@@ -107,21 +108,14 @@ void Barrier::SerializeBarrierSaveData(Serializer* serializer)
 {
     bool blockOnTrigger = parameters.GetBool(PARAM_BLOCK_ON_TRIGGER);
     bool blocking = parameters.GetBool(PARAM_BLOCKING);
-    bool enabled = IsEnabled();
-    bool visible = IsVisible();
-    bool active = IsActive();
     serializer->Update("Block on Trigger", &blockOnTrigger);
     serializer->Update("Is Blocking", &blocking);
-    serializer->Update("Enabled", &enabled);
-    serializer->Update("Visible", &visible);
-    serializer->Update("Active", &active);
+    const BarrierParts::SavedStatus status = BarrierParts::ExchangeStatus(serializer, *this);
     if (!serializer->IsReading())
         return;
     parameters.SetValue(PARAM_BLOCK_ON_TRIGGER, blockOnTrigger);
     parameters.SetValue(PARAM_BLOCKING, blocking);
-    SetEnabled(enabled);
-    SetVisible(visible);
-    SetActive(active);
+    BarrierParts::ApplyStatus(*this, status);
 }
 
 void Barrier::SerializeSaveData(Serializer* serializer, const char* name)
@@ -200,33 +194,14 @@ void Barrier::CreateCollision()
 
 void Barrier::DestroyCollision()
 {
-    if (collisionBox != nullptr && addedCollisionToPhysics)
-        Physics::Instance().RemoveCollisionObject(collisionBox);
-    addedCollisionToPhysics = false;
-    delete collisionBox;
-    collisionBox = nullptr;
-    delete collisionShape;
-    collisionShape = nullptr;
+    PhysicsUtil::DestroyCollisionObject(collisionBox, collisionShape, addedCollisionToPhysics);
 }
 
 void Barrier::UpdateCollision()
 {
-    if (collisionBox == nullptr)
-        return;
     const Player* player = Player::singletonPointer;
     const bool wanted = player != nullptr && player->IsInRange(this, COLLISION_RANGE) && IsBlocking() && IsEnabled();
-    if (wanted == addedCollisionToPhysics)
-        return;
-    if (wanted)
-    {
-        Physics::Instance().AddCollisionObject(collisionBox, false);
-        collisionBox->SetCollisionFilter(Physics::COLLISION_FILTER_STATIC);
-    }
-    else
-    {
-        Physics::Instance().RemoveCollisionObject(collisionBox);
-    }
-    addedCollisionToPhysics = wanted;
+    PhysicsUtil::SetInWorld(collisionBox, addedCollisionToPhysics, wanted, Physics::COLLISION_FILTER_STATIC);
 }
 
 void Barrier::SetPosition(const Vector3& position)
@@ -297,9 +272,7 @@ void Barrier::Reset()
 {
     TriggerShape::Reset();
     parameters.CopyStartToDynamicValues();
-    if (collisionBox != nullptr && addedCollisionToPhysics)
-        Physics::Instance().RemoveCollisionObject(collisionBox);
-    addedCollisionToPhysics = false;
+    PhysicsUtil::SetInWorld(collisionBox, addedCollisionToPhysics, false, Physics::COLLISION_FILTER_STATIC);
 }
 
 void Barrier::OnEvent(const GameEvent& event)
