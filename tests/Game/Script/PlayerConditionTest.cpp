@@ -8,6 +8,7 @@
 #include "Game/Script/Script.h"
 #include "Game/Script/ScriptConditions/PlayerConditions.h"
 #include "Library/GameElements/GameEvent.h"
+#include "Library/Graphics/Technique.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Game/Script/ScriptTestClasses.h"
@@ -41,6 +42,8 @@ protected:
         PlayerInventory::Instance().Reset();
         Oxygen::Instance().currentBottleFillPercentage = 1.0f;
         Script::mElapsedTime = savedElapsed;
+        // The statue's render attributes made the lit-props technique.
+        Technique::DestroyAllTechniques();
     }
 
     bool Ask(ScriptCondition& condition) { return condition.IsFulfilled(update, &owner); }
@@ -282,10 +285,10 @@ TEST_F(PlayerConditionTest, AReleasedFiresOnceAlsoWhenSensingStarts)
     EXPECT_FALSE(Ask(released));
     ASSERT_TRUE(released.wasPressed);
     mapper.values[A_ACTION] = 0.0f;
-    owner.SetStatus(GameElement::STATUS_ENABLED, false);
+    owner.ClearStatus(GameElement::STATUS_ENABLED, false);
     EXPECT_FALSE(Ask(released));
     EXPECT_TRUE(released.wasPressed);
-    owner.SetStatus(GameElement::STATUS_ENABLED, true);
+    owner.SetStatus(GameElement::STATUS_ENABLED, false);
     player->isAlive = false;
     EXPECT_FALSE(Ask(released));
     EXPECT_TRUE(released.wasPressed);
