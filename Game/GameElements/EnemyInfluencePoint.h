@@ -1,13 +1,14 @@
 #pragma once
-// A sphere that makes enemies more visible or slows them down.
+// A sphere that makes enemies more visible or slows them down: full influence
+// inside the inner radius, falling off linearly to none at the outer one.
+// Scripts switch each influence through the parameters.
 
 #include "Library/GameElements/GameElement.h"
 #include "Library/Math/Vector3.h"
+#include "Library/Util/Parameters.h"
 
-#include <algorithm>
 #include <vector>
 
-// Least form until the helper elements are built: kind flags and an amount a caller sets.
 class EnemyInfluencePoint : public GameElement
 {
 public:
@@ -18,36 +19,29 @@ public:
         INFLUENCE_COUNT = 2,
     };
 
-    EnemyInfluencePoint() { influencePoints.push_back(this); }
-    ~EnemyInfluencePoint() override
-    {
-        influencePoints.erase(std::remove(influencePoints.begin(), influencePoints.end(), this), influencePoints.end());
-    }
+    static constexpr int PARAMETER_COUNT = 32;
+
+    EnemyInfluencePoint();
+    ~EnemyInfluencePoint() override;
 
     const char* GetClassName() const override { return "EnemyInfluencePoint"; }
+    void Serialize(Serializer* serializer, const char* name) override;
     void Update(float) override {}
     void Render() override {}
+    Parameters* GetParameters() override { return &parameters; }
 
-    bool IsInfluenceActive(Influence influence) const { return IsEnabled() && influences[influence]; }
-    float GetInfluenceAmount(float) const { return amount; }
-    float GetInfluenceValueAmount(float) const { return amount; }
+    bool IsInfluenceActive(Influence influence) const;
+    // The weight 0..1 at a squared distance.
+    float GetInfluenceAmount(float distanceSqr) const;
+    float GetInfluenceValueAmount(float distanceSqr) const { return value * GetInfluenceAmount(distanceSqr); }
 
     // Appends the points exerting the influence whose centre is nearer than their outer radius.
-    static void GetActiveInfluences(const Vector3& point, Influence influence, std::vector<EnemyInfluencePoint*>& out)
-    {
-        for (EnemyInfluencePoint* candidate : influencePoints)
-        {
-            const Vector3 offset = candidate->GetPosition() - point;
-            if (candidate->IsInfluenceActive(influence) &&
-                offset.DotProduct(offset) < candidate->outerRadius * candidate->outerRadius)
-                out.push_back(candidate);
-        }
-    }
-
-    static inline std::vector<EnemyInfluencePoint*> influencePoints;
+    static void GetActiveInfluences(const Vector3& point, Influence influence, std::vector<EnemyInfluencePoint*>& out);
 
     float innerRadius = 1.0f;
     float outerRadius = 2.5f;
-    bool influences[INFLUENCE_COUNT] = {};
-    float amount = 0.0f;
+    float value = 0.5f;
+    Parameters parameters{PARAMETER_COUNT};
+
+    static inline std::vector<EnemyInfluencePoint*> influencePoints;
 };

@@ -226,16 +226,7 @@ void SmashableProp::Destroy()
         delete model;
         model = nullptr;
     }
-    if (collisionBox != nullptr)
-    {
-        if (isCollisionAdded)
-            Physics::Instance().RemoveCollisionObject(collisionBox);
-        isCollisionAdded = false;
-        delete collisionBox;
-        collisionBox = nullptr;
-        delete collisionShape;
-        collisionShape = nullptr;
-    }
+    PhysicsUtil::DestroyCollisionObject(collisionBox, collisionShape, isCollisionAdded);
 }
 
 void SmashableProp::PlaceBox()

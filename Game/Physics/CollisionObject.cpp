@@ -164,6 +164,33 @@ CollisionObject* PhysicsUtil::CreateCollisionObject(CollisionShape* shape)
     return new CollisionObject(shape, true, false);
 }
 
+void PhysicsUtil::SetInWorld(CollisionObject* object, bool& inWorld, bool wanted, int filterGroup)
+{
+    if (object == nullptr || wanted == inWorld)
+        return;
+    if (wanted)
+    {
+        Physics::Instance().AddCollisionObject(object, false);
+        object->SetCollisionFilter(filterGroup);
+    }
+    else
+    {
+        Physics::Instance().RemoveCollisionObject(object);
+    }
+    inWorld = wanted;
+}
+
+void PhysicsUtil::DestroyCollisionObject(CollisionObject*& object, CollisionShape*& shape, bool& inWorld)
+{
+    if (object != nullptr && inWorld)
+        Physics::Instance().RemoveCollisionObject(object);
+    inWorld = false;
+    delete object;
+    object = nullptr;
+    delete shape;
+    shape = nullptr;
+}
+
 Vector3 PhysicsUtil::BulletToVector3(const btVector3& v)
 {
     return Vector3(v.x(), v.y(), v.z());

@@ -89,6 +89,11 @@ public:
     static CollisionShape* CreateCollisionShapeCapsule(float radius, float height);
     // Every object made here is static.
     static CollisionObject* CreateCollisionObject(CollisionShape* shape);
+    // Into the collision world with the filter group, or out, where wanted
+    // differs from inWorld (which follows).
+    static void SetInWorld(CollisionObject* object, bool& inWorld, bool wanted, int filterGroup);
+    // Out of the world when it is in, then deleted with its shape; all three reset.
+    static void DestroyCollisionObject(CollisionObject*& object, CollisionShape*& shape, bool& inWorld);
 
     static Vector3 BulletToVector3(const btVector3& v);
     static btVector3 Vector3ToBullet(const Vector3& v);

@@ -120,6 +120,9 @@ void World::UnloadLevel()
 
 void World::RemoveCastMembers()
 {
+    // The level's props are still there: the account lists them with their streaming.
+    if (activeLevel != nullptr)
+        ModelElement::ReportLevel(currentLevelId);
     if (activeLevel != nullptr)
         if (Cast* cast = FindCast("Level"))
             cast->RemoveMember(activeLevel);

@@ -9,6 +9,7 @@
 #include "Game/Enemy/EnemySettings.h"
 #include "Game/Enemy/EnemyUtil.h"
 #include "Game/GameElements/EnemyWalkAreas.h"
+#include "Library/Math/Ray.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Physics/Physics.h"
 #include "Game/Player/EnergyTransfer.h"
@@ -110,7 +111,8 @@ void EnemyPhaseState::CalculateZagPositions()
             t = blocked.collisionPoint;
         Vector3 border;
         if (const EnemyWalkAreas* areas = enemy->GetEnemyWalkAreas();
-            areas != nullptr && areas->IsInside(p, t, border) && (border - t).Length() < targetDistance)
+            areas != nullptr && (t - p).Length() > 0.0f &&
+            areas->IsInside(Ray(p, t - p, (t - p).Length(), true), border) && (border - t).Length() < targetDistance)
             t = border;
         if (accepted)
             break;

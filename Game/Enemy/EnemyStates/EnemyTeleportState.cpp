@@ -7,6 +7,7 @@
 #include "Game/Enemy/EnemyUtil.h"
 #include "Game/GameElements/EnemyHelper.h"
 #include "Game/GameElements/EnemyWalkAreas.h"
+#include "Library/Math/Ray.h"
 #include "Game/Physics/Physics.h"
 #include "Game/Player/Player.h"
 #include "Library/GameElements/GameEvent.h"
@@ -214,8 +215,9 @@ bool EnemyTeleportState::CheckEnemyWalkArea(Vector3& position) const
     if (areas == nullptr)
         return true;
     Vector3 hit;
-    if (!areas->IsInside(Vector3(position.x, -WALK_AREA_PROBE, position.z),
-                         Vector3(position.x, WALK_AREA_PROBE, position.z), hit))
+    const Ray probe(Vector3(position.x, -WALK_AREA_PROBE, position.z), Vector3::Y_AXIS, 2.0f * WALK_AREA_PROBE,
+                    false);
+    if (!areas->IsInside(probe, hit))
         return false;
     position = hit;
     return true;

@@ -165,12 +165,12 @@ TEST_F(EnemyUtilTest, InfluencesAddToZeroOrSubtractFromOne)
     EnemyInfluencePoint elsewhere; // of the other kind
     for (EnemyInfluencePoint* point : {&near, &other, &elsewhere})
     {
-        point->amount = 0.7f;
+        point->value = 0.7f;
         point->SetPosition(Vector3(0.5f, 0, 0));
     }
-    near.influences[EnemyInfluencePoint::INFLUENCE_SLOWDOWN] = true;
-    other.influences[EnemyInfluencePoint::INFLUENCE_SLOWDOWN] = true;
-    elsewhere.influences[EnemyInfluencePoint::INFLUENCE_MAKE_ENEMIESVISIBLE] = true;
+    near.parameters.SetValue(EnemyInfluencePoint::INFLUENCE_SLOWDOWN, true);
+    other.parameters.SetValue(EnemyInfluencePoint::INFLUENCE_SLOWDOWN, true);
+    elsewhere.parameters.SetValue(EnemyInfluencePoint::INFLUENCE_MAKE_ENEMIESVISIBLE, true);
     EXPECT_NEAR(
         EnemyUtil::ComputeInfluenceValue(Vector3::ZERO, EnemyInfluencePoint::INFLUENCE_SLOWDOWN, true), -0.4f,
         1e-6f);

@@ -13,8 +13,11 @@
 #include "Library/Math/Matrix3.h"
 #include "Library/Math/Ray.h"
 #include "Library/Sound/SoundEngine.h"
+#include "Library/Streaming/ResourceManager.h"
 #include "tests/Support/SoundTestSupport.h"
 #include "tests/Game/World/WorldTestSupport.h"
+#include "tests/Game/GameElements/StreamedProps.h"
+#include "tests/Library/Streaming/StreamingTestSupport.h"
 #include "tests/Library/GameElements/RecordingElement.h"
 #include "tests/Support/ReportCapture.h"
 
@@ -337,9 +340,16 @@ TEST_F(LevelFrameTest, TheStartLoadingEndsWhenEveryPreloadedSectorHasItsTextures
     Sector* cellar = AddSector("Cellar", BoxAt(Vector3(5, 0, 0), 1.0f));
     FinishSettings();
     RecordingElement watcher("Watcher");
+    // A prop of the level start whose model the loader has not delivered yet.
+    PutOnDisc("data/wii/level001/statue.gimg", StreamedProps::Statue());
+    StreamingTest::ResourceManagerScope resources;
     ModelElement statue;
-    statue.isLevelStartElement = true;
-    statue.ready = false;
+    statue.SetName("Statue");
+    statue.loadingType = ModelElement::LOADING_WITH_LEVEL;
+    statue.modelName = "<CP>/Level001/Statue.gmdl";
+    statue.Create();
+    ModelElement::OnLevelLoaded();
+    ASSERT_TRUE(statue.isLoaded);
     LoadingScreen::Instance().isActive = true;
     GameSettings::Instance().gamePaused = true;
 
@@ -352,7 +362,12 @@ TEST_F(LevelFrameTest, TheStartLoadingEndsWhenEveryPreloadedSectorHasItsTextures
     EXPECT_FALSE(level->IsStartSectorLoadingFinished()); // the statue is not ready
     EXPECT_EQ(FinishedEvents(watcher), 0);
 
-    statue.ready = true;
+    ASSERT_TRUE(StreamingTest::WaitUntil(
+        [&]
+        {
+            ResourceManager::Instance().Update();
+            return statue.IsReady();
+        }));
     level->CheckStartLoading(0.1f);
     EXPECT_TRUE(level->IsStartSectorLoadingFinished());
     EXPECT_FLOAT_EQ(SoundEngine::Instance().masterVolume.GetRequestedValue(), 1.0f);

@@ -123,14 +123,11 @@ TEST_F(EnemyBaseStateTest, AnInvisibleEnemyNextToThePlayerIsFullyVisible)
         enemy->parameters->SetValue(ENEMY_PARAM_PLAYER_DISTANCE_SQR, c.distance * c.distance);
         EXPECT_NEAR(Base().GetInfluencePointAdditionalVisibility(0.1f), c.visibility, 1e-5f) << c.distance;
     }
-    // Two points of 0.7 at the enemy are clamped to 1 before the nearness term.
+    // Two points at the enemy weigh 1 each, clamped to 1 before the nearness term.
     EnemyInfluencePoint near1;
     EnemyInfluencePoint near2;
     for (EnemyInfluencePoint* point : {&near1, &near2})
-    {
-        point->influences[EnemyInfluencePoint::INFLUENCE_MAKE_ENEMIESVISIBLE] = true;
-        point->amount = 0.7f;
-    }
+        point->parameters.SetValue(EnemyInfluencePoint::INFLUENCE_MAKE_ENEMIESVISIBLE, true);
     enemy->parameters->SetValue(ENEMY_PARAM_PLAYER_DISTANCE_SQR, 0.95f * 0.95f);
     EXPECT_NEAR(Base().GetInfluencePointAdditionalVisibility(0.1f), 1.75f, 1e-5f);
 
