@@ -24,6 +24,14 @@ bool ScriptCommand::StartInPlaceEditing(int& fieldIndex, bool onlyAsk)
     return false;
 }
 
+bool ScriptCommand::PassInPlaceEditing(int& fieldIndex, bool onlyAsk, int fields)
+{
+    if (ScriptCommand::StartInPlaceEditing(fieldIndex, onlyAsk))
+        return true;
+    fieldIndex -= fields;
+    return false;
+}
+
 String ScriptCommand::GetActiveBoxString() const
 {
     return String::Create("\x07\x0C<TickBox%s>\x07<%s|clickable> ", mIsActive ? "Ticked" : "",

@@ -64,6 +64,10 @@ public:
     void SetActive(bool active) { mIsActive = active; }
 
 protected:
+    // StartInPlaceEditing of a command with that many fields of its own after
+    // the tick box: the base's answer, the index counted past its fields.
+    bool PassInPlaceEditing(int& fieldIndex, bool onlyAsk, int fields);
+
     // An inactive command is skipped when the script runs.
     bool mIsActive = true;
 };

@@ -6,6 +6,8 @@
 
 #include "Library/Util/String.h"
 
+#include <cstddef>
+
 class ScriptParameter;
 
 class ScriptItemText
@@ -18,6 +20,11 @@ public:
     static String Field(const ScriptParameter& parameter, const char* tooltip = "");
     // The field around any text (null counts as empty).
     static String Field(const char* text, const char* tooltip);
+    // The field of an enumeration choice: its label, empty past the list.
+    template <size_t N> static String ChoiceField(const char* const (&labels)[N], int choice)
+    {
+        return Field(choice >= 0 && static_cast<size_t>(choice) < N ? labels[choice] : "", "");
+    }
     // The check of one parameter with the "CL<n>|" prefix of its field.
     static String Check(const ScriptParameter& parameter, const char* prefix);
 };

@@ -46,8 +46,6 @@ protected:
     {
         GhostShader::SetGlobalFactors(1.0f, 1.0f, 1.0f);
         Technique::DestroyAllTechniques();
-        for (SensibleElement* element : registered)
-            sensing.UnregisterSensibleElement(element);
         sensing.OnLevelExit();
         sensing.Exit();
         TimeInfo::Instance().Reset();
@@ -63,29 +61,26 @@ protected:
     }
 
     VisualFxSensing& sensing = VisualFxSensing::Instance();
-    std::vector<SensibleElement*> registered;
 };
 
 TEST_F(VisualFxSensingTest, FadingInTwiceFadesTheElementsOnceAndEnablesTheViewEachTime)
 {
-    SensibleElement element;
-    sensing.RegisterSensibleElement(&element);
-    registered.push_back(&element);
-    sensing.Fade(VisualFxSensing::FADE_IN);
-    EXPECT_EQ(element.fadeDirection, SensibleElement::FADE_IN);
-    EXPECT_TRUE(sensing.isEnabled);
-    // Marked back by hand: a second fade in the same direction leaves it.
-    element.fadeDirection = SensibleElement::FADE_OUT;
-    sensing.isEnabled = false;
-    sensing.Fade(VisualFxSensing::FADE_IN);
-    EXPECT_EQ(element.fadeDirection, SensibleElement::FADE_OUT);
-    EXPECT_TRUE(sensing.isEnabled);
-    sensing.Fade(VisualFxSensing::FADE_OUT);
-    EXPECT_EQ(element.fadeDirection, SensibleElement::FADE_OUT);
-
-    sensing.UnregisterSensibleElement(&element);
-    registered.clear();
-    EXPECT_TRUE(sensing.GetSensibleElements().empty());
+    {
+        SensibleElement element;
+        ASSERT_EQ(sensing.GetSensibleElements(), std::vector<SensibleElement*>{&element}) << "registers itself";
+        sensing.Fade(VisualFxSensing::FADE_IN);
+        EXPECT_FLOAT_EQ(element.fadeDirection, 0.5f) << "over its 2 s";
+        EXPECT_TRUE(sensing.isEnabled);
+        // Stopped by hand: a second fade in the same direction leaves it.
+        element.fadeDirection = 0.0f;
+        sensing.isEnabled = false;
+        sensing.Fade(VisualFxSensing::FADE_IN);
+        EXPECT_FLOAT_EQ(element.fadeDirection, 0.0f);
+        EXPECT_TRUE(sensing.isEnabled);
+        sensing.Fade(VisualFxSensing::FADE_OUT);
+        EXPECT_FLOAT_EQ(element.fadeDirection, -0.5f);
+    }
+    EXPECT_TRUE(sensing.GetSensibleElements().empty()) << "and leaves when deleted";
 }
 
 TEST_F(VisualFxSensingTest, TheFadeAmountMovesAtTheRateReadAndAZeroRateReadsAsOne)
