@@ -2,6 +2,7 @@
 
 #include "Game/Character/CharacterManager.h"
 #include "Game/Character/CharacterSoundController.h"
+#include "Game/Enemy/EnemyAccount.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameters.h"
@@ -172,6 +173,7 @@ void Enemy::OnParametersChanged()
 
 void Enemy::OnEvent(const GameEvent& event)
 {
+    EnemyAccount::EventSent(*this, event);
     if (script != nullptr)
         script->OnEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "Game/Enemy/Enemy.h"
 
 #include "Game/Character/CharacterSoundController.h"
+#include "Game/Enemy/EnemyAccount.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemyRangedWeapon.h"
@@ -71,6 +72,7 @@ void Enemy::Hit(float physicalTimeToAdd, float damage, const Vector3& position, 
     parameters->SetValue(ENEMY_PARAM_DAMAGE_TAKEN, parameters->GetFloat(ENEMY_PARAM_DAMAGE_TAKEN) + damage);
     lifeBeforeHit = currentLife;
     GhostEntity::Hit(physicalTimeToAdd, damage, position, hitType, strength, deathFlag);
+    EnemyAccount::HitTaken(*this, hitType, damage, lifeBeforeHit);
     lifeBeforeHit = -1.0f;
 }
 

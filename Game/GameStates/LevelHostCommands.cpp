@@ -2,6 +2,9 @@
 
 #include "Game/Camera/MovingReferenceController.h"
 #include "Game/Camera/SensingCameraController.h"
+#include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyAccount.h"
+#include "Game/Enemy/EnemyManager.h"
 #include "Game/GameElements/IrradianceVolume.h"
 #include "Game/Gameplay/NegativePlace.h"
 #include "Game/Gameplay/SnowManager.h"
@@ -295,6 +298,19 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
             RunAccount::Instance().Note(String::Create("picture %s: player %s, sector %s, bounding sphere %s", name,
                                                        player->Describe().c_str(),
                                                        under != nullptr ? under->GetName() : "none", seen.c_str())
+                                            .c_str());
+        }
+        for (const Enemy* enemy : EnemyManager::Instance().allEnemies)
+        {
+            if (enemy == nullptr || !enemy->IsEnabled())
+                continue;
+            const Sphere bounds = enemy->GetBoundingSphere();
+            const std::string seen =
+                camera != nullptr ? ScreenRectOf(*camera, enemy->GetPosition() + bounds.position, bounds.radius)
+                                  : std::string("off the view");
+            RunAccount::Instance().Note(String::Create("picture %s: enemy %s %s, bounding sphere %s", name,
+                                                       enemy->GetName() != nullptr ? enemy->GetName() : "?",
+                                                       EnemyAccount::Describe(*enemy).c_str(), seen.c_str())
                                             .c_str());
         }
         const std::string hud = Hud::Instance().DescribeShown();

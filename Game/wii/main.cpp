@@ -9,8 +9,10 @@
 #include "Console/OS/OS.h"
 #include "Console/SC/SC.h"
 #include "Console/VI/VI.h"
+#include "Game/Enemy/EnemyAccount.h"
 #include "Game/GameElements/Fly/FlyManager.h"
 #include "Game/Player/Player.h"
+#include "Game/Player/PlayerStateMachine.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
 #include "Game/World/World.h"
@@ -92,6 +94,8 @@ public:
         }
         Streaming();
         PlayerSector();
+        PlayerLife();
+        EnemyAccount::Frame();
         Pictures();
     }
     void Summary(int frames, const char* how)
@@ -111,8 +115,8 @@ private:
     // What a run does not show in full yet, so that the account says so.
     static constexpr const char* STILL_LEAST[] = {
         "system notices over a level: no level shows one",
-        "weapons and fights: the player carries them, but no enemy is placed to fight",
-        "enemies: the farmer is built, but none is placed in a level",
+        "fights: the play-through draws the farmer in B into a fight and runs on into C without striking back",
+        "enemies: only the farmer in level 1's B is placed; the other enemies and the bosses are in no level",
         "save games: the menus check and label the slots, but no level script saves",
     };
 
@@ -136,6 +140,36 @@ private:
                       static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
         RunAccount::Instance().Note(line);
         lastPlayerSector = name;
+    }
+
+    // In a level, the player's state and life as they change.
+    void PlayerLife()
+    {
+        const Player* player = Player::singletonPointer;
+        if (World::Instance().activeLevel == nullptr || player == nullptr)
+        {
+            lastLife = -1.0f;
+            lastPlayerState = PlayerStateMachine::STATE_MOVEMENT;
+            return;
+        }
+        const PlayerStateMachine::State state =
+            player->stateMachine != nullptr ? player->stateMachine->currentState : PlayerStateMachine::STATE_MOVEMENT;
+        if (state != lastPlayerState)
+        {
+            RunAccount::Instance().Note(
+                (std::string("player state ") + PlayerStateMachine::GetStateName(state)).c_str());
+            lastPlayerState = state;
+        }
+        if (player->currentLife == lastLife)
+            return;
+        if (lastLife >= 0.0f)
+        {
+            char line[160];
+            std::snprintf(line, sizeof line, "player life %.3f -> %.3f of %.3f", static_cast<double>(lastLife),
+                          static_cast<double>(player->currentLife), static_cast<double>(player->currentMaximumLife));
+            RunAccount::Instance().Note(line);
+        }
+        lastLife = player->currentLife;
     }
 
     // In a level, the streamed models and the listed textures as they change:
@@ -186,6 +220,8 @@ private:
 
     std::string lastState = "none";
     std::string lastPlayerSector;
+    float lastLife = -1.0f;
+    PlayerStateMachine::State lastPlayerState = PlayerStateMachine::STATE_MOVEMENT;
     size_t lastPictures = 0;
     int lastModels = -1;
     int lastTextures = -1;

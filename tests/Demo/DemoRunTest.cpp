@@ -855,8 +855,83 @@ std::vector<std::string> ScriptCommands(const std::string& script)
     return commands;
 }
 
+// What a picture's account says of an enemy: "picture NAME: enemy E at (X,
+// Y, Z), state S, life L of M, opacity O, bounding sphere ...".
+struct EnemySeen
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, life = -1.0f, maxLife = -1.0f, opacity = -1.0f;
+    std::string state;
+    std::string line;
+};
+
+bool EnemyIn(const DemoRun& run, const std::string& picture, const std::string& enemy, EnemySeen& seen)
+{
+    const std::string prefix = "picture " + picture + ": enemy " + enemy + " at (";
+    const Event* note = run.Find(prefix);
+    if (note == nullptr)
+        return false;
+    seen.line = note->what;
+    char state[40] = {};
+    return std::sscanf(note->what.c_str() + prefix.size(), "%f, %f, %f), state %39[A-Z_], life %f of %f, opacity %f",
+                       &seen.x, &seen.y, &seen.z, state, &seen.life, &seen.maxLife, &seen.opacity) == 7 &&
+           (seen.state = state, true);
+}
+
+// The farmer in B (scripting.txt: "Farmer01", its centre (-3, 0, 26),
+// awareness 5, on "FarmerPath"): hidden until the player comes within 5 of
+// its centre, then it fades in and walks its path, sending an event at each
+// node it reaches (7); the player entering "FightArea" takes it off the path
+// (no node event after), and it walks at him and swings. While it is one of
+// the active enemies the player's combat camera is pushed.
+void CheckFarmerInB(const DemoRun& run)
+{
+    const Event* shown = run.Find("enemy Farmer01 fading in at (");
+    ASSERT_NE(shown, nullptr) << "the farmer faded in";
+    const size_t from = shown->what.find("the player ");
+    ASSERT_NE(from, std::string::npos) << shown->what;
+    const float distance = std::strtof(shown->what.c_str() + from + 11, nullptr);
+    EXPECT_LT(distance, 5.0f) << "the player came within its awareness: " << shown->what;
+    EXPECT_GT(distance, 4.0f) << "and it showed as soon as he did: " << shown->what;
+    for (const char* hidden : {"chase-a", "fountain-b", "pause-menu", "pause-still"})
+    {
+        EnemySeen seen;
+        ASSERT_TRUE(EnemyIn(run, hidden, "Farmer01", seen)) << hidden;
+        EXPECT_EQ(seen.opacity, 0.0f) << "hidden while the player is farther: " << seen.line;
+    }
+    EnemySeen appears, walking;
+    ASSERT_TRUE(EnemyIn(run, "farmer-appears", "Farmer01", appears));
+    EXPECT_GT(appears.opacity, 0.0f) << appears.line;
+    ASSERT_TRUE(EnemyIn(run, "farmer-path", "Farmer01", walking));
+    EXPECT_EQ(walking.state, "STATE_WANDERAROUND") << walking.line;
+    EXPECT_EQ(walking.opacity, 1.0f) << walking.line;
+
+    const Event* fight = run.Find("trigger FightArea delivered 256 first");
+    ASSERT_NE(fight, nullptr) << "the player walked into the fight's area";
+    EXPECT_GT(fight->seconds, shown->seconds);
+    int nodesBefore = 0, nodesAfter = 0;
+    for (const Event& event : run.events)
+        if (event.what.compare(0, 24, "enemy Farmer01 event 7 (") == 0)
+            ++(event.seconds < fight->seconds ? nodesBefore : nodesAfter);
+    EXPECT_GE(nodesBefore, 1) << "path nodes reached while on the path";
+    EXPECT_EQ(nodesAfter, 0) << "none once off it";
+    const Event* direct = run.Find("enemy Farmer01 state STATE_MOVE_DIRECT", fight->seconds);
+    ASSERT_NE(direct, nullptr) << "it walks at the player";
+    EXPECT_NE(run.Find("enemy Farmer01 state STATE_MELEE", direct->seconds), nullptr) << "and swings";
+
+    const Event* joined = run.Find("enemy Farmer01 joined the active enemies");
+    ASSERT_NE(joined, nullptr);
+    const Event* combat = run.Find("camera CombatCamera ", joined->seconds);
+    ASSERT_NE(combat, nullptr) << "the combat camera was pushed";
+    EXPECT_LT(combat->seconds, joined->seconds + 0.1);
+    const Event* left = run.Find("enemy Farmer01 left the active enemies", joined->seconds);
+    if (left != nullptr)
+    {
+        EXPECT_LE(combat->seconds, left->seconds);
+    }
+}
+
 // Both runs of the play-through, side by side: the second only for its pictures.
-constexpr int PLAY_FRAMES = 960;
+constexpr int PLAY_FRAMES = 1170;
 
 TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
 {
@@ -972,8 +1047,8 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_EQ(run.Find("camera Flythrough", loading->seconds), nullptr) << "the play-through flies no camera";
 
     // Every level picture is taken once the loading screen went idle.
-    const char* const levelPictures[] = {"chase-a", "fountain-b", "pause-menu", "pause-still",
-                                         "walk-c",  "snow-c",     "rift-c"};
+    const char* const levelPictures[] = {"chase-a", "fountain-b",     "pause-menu", "pause-still", "farmer-appears",
+                                         "farmer-path", "walk-c", "snow-c",     "rift-c"};
     for (const char* name : levelPictures)
     {
         const Event* note = PictureNote(run, name);
@@ -999,6 +1074,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_GT(fountain->seconds, subtitle->seconds);
     EXPECT_LT(fountain->seconds, subtitle->seconds + 2.5) << "the subtitle shows in the fountain's picture";
     CheckSubtitleDrawn(run, "fountain-b");
+    CheckFarmerInB(run);
     CheckEnvironmentPictures(run, {{"walk-c", false, false, true},
                                    {"snow-c", true, false, true},
                                    {"rift-c", true, true, true}});
@@ -1066,6 +1142,11 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_LE(stopped->seconds, loading->seconds + 0.1);
     EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr) << "and plays again on the title";
     EXPECT_NE(run.Find("sound group ZAV_01/level01 loaded", asked->seconds), nullptr);
+    // The ambience plays to the end of the level; the music gives way to
+    // silence while the farmer is an active enemy and is switched back once
+    // the player has left it behind.
+    const Event* fightBegins = run.Find("enemies active: some", chase->seconds);
+    ASSERT_NE(fightBegins, nullptr);
     for (const std::string& event : {SettingsText("music Name"), SettingsText("ambience Name")})
     {
         ASSERT_FALSE(event.empty());
@@ -1074,14 +1155,24 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
         EXPECT_LT(playing->seconds, chase->seconds) << event;
         const Event* stop = run.Find("sound event " + event + " stopped", playing->seconds);
         ASSERT_NE(stop, nullptr) << event << " stops when the level is left";
-        EXPECT_GE(stop->seconds, back->seconds) << event << " plays to the end of the level";
+        EXPECT_GE(stop->seconds, event == SettingsText("music Name") ? fightBegins->seconds : back->seconds)
+            << event << " plays on until the fight or the end of the level";
     }
+    const Event* silence = run.Find("music switch to silence", chase->seconds);
+    ASSERT_NE(silence, nullptr) << "the fight silences the music";
+    EXPECT_NEAR(silence->seconds, fightBegins->seconds, 0.05);
+    const Event* fightEnds = run.Find("enemies active: none", fightBegins->seconds);
+    ASSERT_NE(fightEnds, nullptr);
+    const Event* musicBack = run.Find("music switch to MUS_LEVEL01", fightEnds->seconds);
+    ASSERT_NE(musicBack, nullptr) << "the level's music is switched back after the fight";
+    EXPECT_LT(musicBack->seconds, back->seconds);
     for (const char* line : {"still least: enemies"})
         EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what is still least";
 
     // The same script on the same fixed step draws the same pictures, byte
     // for byte, however long the loader took.
-    for (const char* name : {"chase-a", "fountain-b", "pause-menu", "walk-c", "snow-c", "rift-c"})
+    for (const char* name :
+         {"chase-a", "fountain-b", "pause-menu", "farmer-appears", "farmer-path", "walk-c", "snow-c", "rift-c"})
     {
         const std::string first = FileBytes(run.shots / (std::string(name) + ".png"));
         ASSERT_FALSE(first.empty()) << name;
@@ -1148,8 +1239,11 @@ TEST(DemoRunTest, TheFlightThroughLevelOne)
     ASSERT_NE(streamedOut, nullptr) << "A is streamed out once the camera is in C";
     EXPECT_LT(streamedOut->seconds, back->seconds);
     EXPECT_NE(run.Line("sectors streamed").find("loaded"), std::string::npos);
-    // The demo's enemy settings hold no sections yet: every type keeps its values.
-    EXPECT_NE(run.Find("enemy settings read: every type keeps its own values"), nullptr);
+    // The demo's enemy settings change only what the farmer's fights need.
+    for (const char* changed : {"Farmer 1: \"Damage taken to flee\" 100",
+                                "Farmer 1: \"Player damage until disappear\" 100",
+                                "Farmer 1: \"farmer hold attack count\" 0"})
+        EXPECT_NE(run.Find(std::string("enemy settings read: ") + changed), nullptr) << changed;
 
     // The wind blown by the script drives the fountain: the pictures after
     // the push name the profile and a rising strength, and the fountain's

@@ -1,0 +1,24 @@
+#pragma once
+// What the enemies did in a run, for the run account: per enemy its state
+// changes, the path nodes it reached, the hits it took, the events its
+// scripts were sent, when it showed and hid and when it joined or left the
+// active enemies. Off, when the account is off, every call is a test of a flag.
+
+#include <string>
+
+class Enemy;
+class GameEvent;
+
+namespace EnemyAccount
+{
+// An event the enemy hands its scripts (the per-frame ones are left out).
+void EventSent(const Enemy& enemy, const GameEvent& event);
+// A hit taken: its type, the damage and the life after it.
+void HitTaken(const Enemy& enemy, int hitType, float damage, float lifeBefore);
+// Once a frame: the changes of every enemy since the last frame.
+void Frame();
+// Forgets what was seen (a new level).
+void Reset();
+// "at (X, Y, Z), state S, life L of M, opacity O" for a picture's line.
+std::string Describe(const Enemy& enemy);
+} // namespace EnemyAccount
