@@ -3,6 +3,9 @@
 // climbing cameras among them), the climb's ice axe and sounds, and level 1
 // from its archives data/L01.dat and data/S01.dat. (The tests run in
 // the build folder, where the disc is "demo_disc".)
+#include "Game/GameElements/HealthShrine.h"
+#include "Game/GameElements/PickItem.h"
+#include "Game/GameElements/SmashableProp.h"
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/GameSettings.h"
 #include "Game/Gameplay/WindSystem.h"
@@ -15,6 +18,7 @@
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
 #include "Library/GameElements/CameraElement.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/3d/MaterialAttributesManager.h"
 #include "Library/Graphics/3d/MeshAttributes.h"
 #include "Library/Graphics/3d/MeshAttributesManager.h"
@@ -25,6 +29,7 @@
 #include "Library/Graphics/ModelStreaming/StreamingModel.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/AsciiSerializer.h"
+#include "Library/ParticleSystem/FastParticleSystem.h"
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Sound/SoundEvent.h"
 #include "tests/Support/SoundTestSupport.h"
@@ -36,6 +41,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -356,6 +362,37 @@ TEST_F(DemoDiscTest, TheClimbsCamerasIceAxeAndSoundsAreOnTheDisc)
     for (const char* path :
          {climb.iceBitsSoundName.c_str(), climb.icePickName.c_str(), climb.icePickHardName.c_str(), climb.stepName.c_str(),
           ClimbTrigger::RUMBLE_SOUND, ClimbTrigger::DEATH_SOUND})
+    {
+        SoundEvent* event = engine.CreateEvent(path, false);
+        EXPECT_NE(event, nullptr) << path;
+        if (event != nullptr)
+            engine.ReleaseEvent(event);
+    }
+}
+
+TEST_F(DemoDiscTest, ThePropsSparklesTheShrinesSmokeAndTheirSoundsAreOnTheDisc)
+{
+    // The members the game adds at start-up take their systems from the files.
+    GeParticleSystem pick, stick, smoke;
+    Cast* effects = CastManager::Instance().CreateCast(String("Demo Effects"), String(""), Cast::GROUP_GAMESTATE);
+    effects->AddMember(&pick, "ParticleFxPresets|PickItem", false, false);
+    effects->AddMember(&stick, "ParticleFxPresets|IncenseStick", false, false);
+    AsciiSerializer::ParseFile("<CP>\\Settings\\effects.txt", effects, nullptr, nullptr);
+    Cast* global = CastManager::Instance().CreateCast(String("Demo Global"), String(""), Cast::GROUP_GAMESTATE);
+    global->AddMember(&smoke, HealthShrine::SMOKE_NAME, false, false);
+    AsciiSerializer::ParseFile("<CP>\\Settings\\global.txt", global, nullptr, nullptr);
+    const std::pair<GeParticleSystem*, unsigned> pools[] = {{&pick, 24u}, {&stick, 24u}, {&smoke, 60u}};
+    for (const auto& [system, count] : pools)
+        EXPECT_EQ(system->GetParticleSystem()->GetNumParticles(), count) << system->GetName();
+    EXPECT_NE(pick.GetParticleSystem()->GetPresetInfo(), nullptr) << "pickups rebuild the sparkle's look from it";
+    effects->RemoveMember(&pick);
+    effects->RemoveMember(&stick);
+    global->RemoveMember(&smoke);
+
+    ScopedSoundEngine sound(true);
+    SoundEngine& engine = SoundEngine::Instance();
+    ASSERT_TRUE(engine.AddSoundProject("ZAV_01.fev", false));
+    for (const char* path : {PickItem::PICKUP_SFX, SmashableProp::soundName, HealthShrine::musicName})
     {
         SoundEvent* event = engine.CreateEvent(path, false);
         EXPECT_NE(event, nullptr) << path;

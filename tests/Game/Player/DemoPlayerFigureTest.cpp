@@ -70,7 +70,8 @@ TEST_F(DemoPlayerFigureTest, TheRigHasThePlayersBonesAndTheLibraryEverySequence)
           "walk_up_20_30", "walk_down_20_30", "run_up_20_30", "run_down_20_30", "walk_hurt", "run_hurt",
           "walk_hurt_bwd", "walk_snow", "walk_snow_bwd", "run_snow", "idle_hurt", "terrain_shake_loop", "idle_aware",
           "overlay_anim", "lean_left_overlay", "lean_right_overlay", "look_up_overlay", "look_down_overlay",
-          "overlay_wind_left", "overlay_wind_right", "overlay_wind_fwd", "overlay_wind_bwd", "overlay_cautious"})
+          "overlay_wind_left", "overlay_wind_right", "overlay_wind_fwd", "overlay_wind_bwd", "overlay_cautious",
+          "pickup_low", "pickup_high", "open_door", "singing_bowl_prepare", "singing_bowl", "singing_bowl_end_successful"})
     {
         EXPECT_NE(library->GetSequence<Animation>(name), nullptr) << name;
     }
