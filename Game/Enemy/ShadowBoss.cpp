@@ -758,16 +758,7 @@ void ShadowBoss::InitializeMeleeParticles()
         return;
     meleeParticlesInitialized = true;
     for (const GameElementPointer* pointer : {&meleeParticleSystem1, &meleeParticleSystem2})
-    {
-        GeParticleSystem* element = ResolvedShadowParticles(*pointer);
-        if (element == nullptr)
-            continue;
-        element->SetActive(false);
-        // Updated and drawn by the boss, not by the element container.
-        element->SetStatus(STATUS_SKIP_CONTAINER, true);
-        if (FastParticleSystem* system = element->GetParticleSystem())
-            system->SetFlag(FastParticleSystem::FLAG_LINKED, true);
-    }
+        TakeOverParticleElement(ResolvedShadowParticles(*pointer));
 }
 
 void ShadowBoss::AddMeleeParticles()
