@@ -132,7 +132,7 @@ ShadowBoss::~ShadowBoss()
                                                          player->characterController != nullptr &&
                                                          player->characterController->GetShape())
         player->characterController->GetShape()->SetUserPlane(false, nullptr);
-    delete GetRangedWeapon();
+    delete rangedWeapon;
     DestroyCollision();
 }
 
@@ -150,8 +150,7 @@ void ShadowBoss::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Hit bone index", &hitBoneIdx);
     serializer->Update("Melee Particles", meleeParticleSystem1);
     serializer->Update("Melee Particles2", meleeParticleSystem2);
-    if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-        serializer->Update("ShadowbossWeapon", weapon);
+    serializer->Update("ShadowbossWeapon", rangedWeapon);
     serializer->Update("SmashWave", smashWave);
     serializer->Update("LandWave", landWave);
     serializer->Update("RangedAttackHitWave", rangedAttackHitWave);
@@ -247,8 +246,7 @@ void ShadowBoss::Update(float dt)
     smashWave->Update(dt);
     landWave->Update(dt);
     rangedAttackHitWave->Update(dt);
-    if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-        weapon->Update(dt);
+    rangedWeapon->Update(dt);
     if (!IsActive() || !IsAwareOfPlayer())
         return;
     if (GetCurrentState() != EnemyStateMachine::STATE_JUMP)
@@ -325,8 +323,7 @@ void ShadowBoss::DoRender()
 {
     WeakSpotEnemy::DoRender();
     RenderMeleeParticles();
-    if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-        weapon->Render();
+    rangedWeapon->Render();
 }
 
 // ---- Stages and decisions -----------------------------------------------------------------
@@ -601,8 +598,7 @@ void ShadowBoss::OnHit(GhostEntityHitType hitType, float damage, float strength,
         }
         if (hitCounterWithoutDoingAttack > HITS_BEFORE_SHOOTING)
         {
-            if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-                weapon->InterruptShot();
+            rangedWeapon->InterruptShot();
             SpawnHitParticles(hitType, position, damage);
             currentState = STATE2_SHOOT_AT_PLAYER;
             stateMachine->SetState(EnemyStateMachine::STATE_SHOOT, nullptr);
@@ -648,8 +644,7 @@ void ShadowBoss::StunEnemy(float seconds, bool playStunned)
     if (soundController != nullptr)
         soundController->PlaySound(SOUND_STUN_STARTED, false, 1.0f);
     OnEvent(GameEvent(GameEvent::TYPE_SHADOWBOSS_STUN_STARTED));
-    if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-        weapon->InterruptShot();
+    rangedWeapon->InterruptShot();
     Enemy::StunEnemy(seconds, playStunned);
 }
 
@@ -763,16 +758,7 @@ void ShadowBoss::InitializeMeleeParticles()
         return;
     meleeParticlesInitialized = true;
     for (const GameElementPointer* pointer : {&meleeParticleSystem1, &meleeParticleSystem2})
-    {
-        GeParticleSystem* element = ResolvedShadowParticles(*pointer);
-        if (element == nullptr)
-            continue;
-        element->SetActive(false);
-        // Updated and drawn by the boss, not by the element container.
-        element->SetStatus(STATUS_SKIP_CONTAINER, true);
-        if (FastParticleSystem* system = element->GetParticleSystem())
-            system->SetFlag(FastParticleSystem::FLAG_LINKED, true);
-    }
+        TakeOverParticleElement(ResolvedShadowParticles(*pointer));
 }
 
 void ShadowBoss::AddMeleeParticles()

@@ -397,15 +397,18 @@ void WeakSpotEnemy::InitializeWeakSpotParticles()
     weakSpotParticlesInitialized = true;
     CheckParticlePtr();
     for (GeParticleSystem* element : {geWeakSpotActiveParticles, geWeakSpotDestroyedParticles})
-    {
-        if (element == nullptr)
-            continue;
-        element->SetActive(false);
-        // Updated and drawn by the boss, not by the element container.
-        element->SetStatus(STATUS_SKIP_CONTAINER, true);
-        if (FastParticleSystem* system = element->GetParticleSystem())
-            system->SetFlag(FastParticleSystem::FLAG_LINKED, true);
-    }
+        TakeOverParticleElement(element);
+}
+
+void WeakSpotEnemy::TakeOverParticleElement(GeParticleSystem* element)
+{
+    if (element == nullptr)
+        return;
+    element->SetActive(false);
+    // Updated and drawn by the boss, not by the element container.
+    element->SetStatus(STATUS_SKIP_CONTAINER, true);
+    if (FastParticleSystem* system = element->GetParticleSystem())
+        system->SetFlag(FastParticleSystem::FLAG_LINKED, true);
 }
 
 void WeakSpotEnemy::UpdateWeakSpotParticles(float dt)

@@ -118,6 +118,9 @@ public:
     // Full life, off, none destroyed.
     void ResetWeakSpots();
     void InitializeWeakSpotParticles();
+    // A particle element of the level the boss updates and draws itself, off
+    // until used, emitting from its secondary parents; nothing for null.
+    static void TakeOverParticleElement(GeParticleSystem* element);
     void UpdateWeakSpotParticles(float dt);
     void RenderWeakSpotParticles();
     // Resolves the particle elements not yet resolved; drops one deleted since.

@@ -89,8 +89,6 @@ protected:
 TEST_F(ShadowBossTest, WithoutBarriersTheSecondStageBeginsInTheFirstActiveAwareFrame)
 {
     ObservedShadowBoss* boss = BossFacingPlayer(false);
-    // Whether it would swipe is not what this shows.
-    boss->stateMachine->GetStateImplementation(M::STATE_QUICK_MELEE)->SetEnabled(false);
     boss->ClearStatus(GameElement::STATUS_ACTIVE, false);
     BossFrame(boss);
     EXPECT_EQ(boss->currentStage, 1) << "inactive";
@@ -299,8 +297,10 @@ TEST_F(ShadowBossTest, SecondStageHitsHealAndEveryFifthStunsTheFirstUntilASpotDi
         }
         EXPECT_FLOAT_EQ(boss->currentLife, 90.0f) << "each hit gives back 10";
         boss->hitCounterWithoutDoingAttack = 0;
+        boss->rangedWeapon->StartPrepare();
         HitOnce(boss);
         EXPECT_TRUE(boss->isStunned);
+        EXPECT_EQ(boss->rangedWeapon->state, EnemyRangedWeapon::WEAPON_IDLE) << "a stun drops the shot";
         EXPECT_FALSE(boss->CanBeHit()) << "only through its weak spots";
         EXPECT_EQ(boss->hitCounterStage2, 0);
         EXPECT_TRUE(boss->Sent(GameEvent::TYPE_SHADOWBOSS_STUN_STARTED));
@@ -343,12 +343,15 @@ TEST_F(ShadowBossTest, ThreeHitsWithoutAnAttackDropAPreparedShotAndShootAtOnce)
     ObservedShadowBoss* boss = BossFacingPlayer(false);
     boss->currentStage = 2;
     boss->currentState = S::STATE2_LOOKAT_PLAYER;
+    boss->rangedWeapon->StartPrepare();
     HitOnce(boss);
     HitOnce(boss);
     EXPECT_FALSE(Requested(boss, M::STATE_SHOOT));
+    EXPECT_EQ(boss->rangedWeapon->state, EnemyRangedWeapon::WEAPON_PREPARING);
     HitOnce(boss);
     EXPECT_TRUE(Requested(boss, M::STATE_SHOOT));
     EXPECT_EQ(boss->currentState, S::STATE2_SHOOT_AT_PLAYER);
+    EXPECT_EQ(boss->rangedWeapon->state, EnemyRangedWeapon::WEAPON_IDLE) << "the prepared shot is dropped";
     EXPECT_EQ(boss->hitCounterWithoutDoingAttack, 0);
     EXPECT_EQ(boss->hitCounterStage2, 3) << "the stun count goes on";
 }
@@ -426,8 +429,8 @@ TEST_F(ShadowBossTest, TheWholeBossIsNeverSensedOnceLoadedOnlyItsSpotsAre)
 {
     ObservedShadowBoss* boss = BossFacingPlayer(false, true);
     const std::string keys = RoundTrip(boss, false);
-    for (const char* key : {"Barrier0", "Barrier7", "Hit bone index", "Melee Particles2", "SmashWave",
-                            "LandWave", "RangedAttackHitWave"})
+    for (const char* key : {"Barrier0", "Barrier7", "Hit bone index", "Melee Particles2", "ShadowbossWeapon",
+                            "SmashWave", "LandWave", "RangedAttackHitWave"})
         EXPECT_NE(keys.find(key), std::string::npos) << key;
     EXPECT_FALSE(boss->canBeSensed);
     EXPECT_TRUE(boss->parameters->GetBool(ENEMY_PARAM_TELEPORT_TO_ORIGIN))
@@ -653,6 +656,34 @@ TEST_F(ShadowBossTest, TheMeleeTrailFansOutThreeWaysAndStepsForwardForThreeSecon
     const Vector3 stopped = boss->meleeParticleEmitter[0].GetPosition();
     boss->UpdateMeleeParticles(1.0f);
     EXPECT_TRUE(boss->meleeParticleEmitter[0].GetPosition().Equals(stopped, 1e-6f));
+}
+
+TEST_F(ShadowBossTest, StandingOrWalkingAtHimItSwipesAtAPlayerWalkingAtItFromTheFront)
+{
+    struct Case
+    {
+        M::State running;
+        bool swipes;
+    };
+    for (const Case c :
+         {Case{M::STATE_IDLE, true}, Case{M::STATE_MOVE_DIRECT, true}, Case{M::STATE_MELEE, false}})
+    {
+        ObservedShadowBoss* boss = BossFacingPlayer(false);
+        // A barrier still standing keeps it in the first stage.
+        AddBarrier(boss, 0, OnFloor(60.0f, 45.0f));
+        // A sub-state its first stage has no step for: its own decisions stay out of the way.
+        boss->currentState = S::STATE2_STUNNED;
+        boss->stateMachine->SetState(c.running, nullptr);
+        Apply(boss);
+        ASSERT_EQ(boss->GetCurrentState(), c.running);
+        boss->playerInsideTestDistance = true;
+        PlacePlayer(boss->GetPosition() + Vector3(0.0f, 0.0f, 0.8f));
+        player->positionLastFrame = boss->GetPosition() + Vector3(0.0f, 0.0f, 1.0f);
+        BossFrame(boss, 0.0f);
+        EXPECT_EQ(Requested(boss, M::STATE_QUICK_MELEE), c.swipes) << c.running;
+        EXPECT_EQ(boss->currentState, c.swipes ? S::STATE_IDLE : S::STATE2_STUNNED) << c.running;
+        ForgetRequest(boss);
+    }
 }
 
 } // namespace ShadowBossTests
