@@ -9,6 +9,7 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/BinarySerializer.h"
 
+#include <memory>
 #include <vector>
 
 inline Player& FuzzEnemyPlayer()
@@ -40,4 +41,17 @@ void FuzzReadBothForms(std::vector<unsigned char>& bytes, Make make, Read read, 
         read(*object, &reader);
         live(*object);
     }
+}
+
+// The bytes read as a fresh T's level section in both forms, then as a fresh
+// T's save data in both forms, each T then put through `live(object)`.
+template <class T, class Live>
+void FuzzSectionThenSaveData(std::vector<unsigned char>& bytes, const char* section, Live live)
+{
+    FuzzReadBothForms(
+        bytes, [] { return std::make_unique<T>(); },
+        [section](T& object, Serializer* reader) { object.Serialize(reader, section); }, live);
+    FuzzReadBothForms(
+        bytes, [] { return std::make_unique<T>(); },
+        [section](T& object, Serializer* reader) { object.SerializeSaveData(reader, section); }, live);
 }

@@ -39,13 +39,6 @@ template <class Boss> int FuzzFlyingBoss(const uint8_t* data, size_t size, const
         return 0;
     FuzzEnemyPlayer();
     std::vector<unsigned char> bytes(data, data + size);
-    FuzzReadBothForms(
-        bytes, [] { return std::make_unique<Boss>(); },
-        [section](Boss& boss, Serializer* reader) { boss.Serialize(reader, section); },
-        [behaviours](Boss& boss) { FuzzFlyingBossLive(boss, behaviours); });
-    FuzzReadBothForms(
-        bytes, [] { return std::make_unique<Boss>(); },
-        [section](Boss& boss, Serializer* reader) { boss.SerializeSaveData(reader, section); },
-        [behaviours](Boss& boss) { FuzzFlyingBossLive(boss, behaviours); });
+    FuzzSectionThenSaveData<Boss>(bytes, section, [behaviours](Boss& boss) { FuzzFlyingBossLive(boss, behaviours); });
     return 0;
 }

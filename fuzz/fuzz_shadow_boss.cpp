@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <vector>
 
 namespace
 {
@@ -45,11 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     FuzzEnemyPlayer();
     std::vector<unsigned char> bytes(data, data + size);
-    FuzzReadBothForms(
-        bytes, [] { return std::make_unique<ShadowBoss>(); },
-        [](ShadowBoss& boss, Serializer* reader) { boss.Serialize(reader, "ShadowBoss"); }, Live);
-    FuzzReadBothForms(
-        bytes, [] { return std::make_unique<ShadowBoss>(); },
-        [](ShadowBoss& boss, Serializer* reader) { boss.SerializeSaveData(reader, "ShadowBoss"); }, Live);
+    FuzzSectionThenSaveData<ShadowBoss>(bytes, "ShadowBoss", Live);
     return 0;
 }

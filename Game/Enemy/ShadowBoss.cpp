@@ -128,10 +128,11 @@ ShadowBoss::~ShadowBoss()
     delete landWave;
     delete rangedAttackHitWave;
     // The player may be gone already at the level's exit.
-    if (const Player* player = Player::singletonPointer;
-        player != nullptr && player->characterController != nullptr && player->characterController->GetShape())
+    if (const Player* player = Player::singletonPointer; player != nullptr &&
+                                                         player->characterController != nullptr &&
+                                                         player->characterController->GetShape())
         player->characterController->GetShape()->SetUserPlane(false, nullptr);
-    delete GetRangedWeapon();
+    delete rangedWeapon;
     DestroyCollision();
 }
 
@@ -149,8 +150,7 @@ void ShadowBoss::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Hit bone index", &hitBoneIdx);
     serializer->Update("Melee Particles", meleeParticleSystem1);
     serializer->Update("Melee Particles2", meleeParticleSystem2);
-    if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-        serializer->Update("ShadowbossWeapon", weapon);
+    serializer->Update("ShadowbossWeapon", rangedWeapon);
     serializer->Update("SmashWave", smashWave);
     serializer->Update("LandWave", landWave);
     serializer->Update("RangedAttackHitWave", rangedAttackHitWave);
@@ -179,7 +179,8 @@ void ShadowBoss::Create()
     CreateFigure(ANIMATION_LIBRARY, SENSE_BONE, 1.0f, shadowBossAnimations);
     // Made again with every reading of the keys.
     DestroyCollision();
-    collisionShape = PhysicsUtil::CreateCollisionShapeBox(Vector3(collisionRadius, collisionHeight, collisionRadius));
+    collisionShape =
+        PhysicsUtil::CreateCollisionShapeBox(Vector3(collisionRadius, collisionHeight, collisionRadius));
     collisionObject = PhysicsUtil::CreateCollisionObject(collisionShape);
     collisionObject->SetPosition(GetPosition());
     collisionShape->SetMargin(COLLISION_MARGIN);
@@ -245,8 +246,7 @@ void ShadowBoss::Update(float dt)
     smashWave->Update(dt);
     landWave->Update(dt);
     rangedAttackHitWave->Update(dt);
-    if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-        weapon->Update(dt);
+    rangedWeapon->Update(dt);
     if (!IsActive() || !IsAwareOfPlayer())
         return;
     if (GetCurrentState() != EnemyStateMachine::STATE_JUMP)
@@ -276,7 +276,8 @@ void ShadowBoss::Update(float dt)
     UpdateMeleeParticles(dt);
     UpdateWeakSpotParticles(dt);
     const EnemyStateMachine::State machineState = GetCurrentState();
-    if ((machineState == EnemyStateMachine::STATE_IDLE || machineState == EnemyStateMachine::STATE_MOVE_DIRECT) &&
+    if ((machineState == EnemyStateMachine::STATE_IDLE ||
+         machineState == EnemyStateMachine::STATE_MOVE_DIRECT) &&
         stateMachine->CheckCanStart(EnemyStateMachine::STATE_QUICK_MELEE))
     {
         stateMachine->SetState(EnemyStateMachine::STATE_QUICK_MELEE, nullptr);
@@ -322,8 +323,7 @@ void ShadowBoss::DoRender()
 {
     WeakSpotEnemy::DoRender();
     RenderMeleeParticles();
-    if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-        weapon->Render();
+    rangedWeapon->Render();
 }
 
 // ---- Stages and decisions -----------------------------------------------------------------
@@ -332,7 +332,8 @@ void ShadowBoss::SetStage(int stage)
 {
     ScriptParameter newStage;
     newStage.SetInt(stage);
-    auto* shoot = dynamic_cast<EnemyShootState*>(stateMachine->GetStateImplementation(EnemyStateMachine::STATE_SHOOT));
+    auto* shoot =
+        dynamic_cast<EnemyShootState*>(stateMachine->GetStateImplementation(EnemyStateMachine::STATE_SHOOT));
     if (stage == 2)
     {
         if (shoot != nullptr)
@@ -367,11 +368,16 @@ bool ShadowBoss::AdvanceState(int stage)
 {
     switch (stage)
     {
-    case 0: return true;
-    case 1: return AdvanceStage1();
-    case 2: return AdvanceStage2();
-    case 3: return AdvanceStage3();
-    default: return false;
+    case 0:
+        return true;
+    case 1:
+        return AdvanceStage1();
+    case 2:
+        return AdvanceStage2();
+    case 3:
+        return AdvanceStage3();
+    default:
+        return false;
     }
 }
 
@@ -421,7 +427,8 @@ bool ShadowBoss::AdvanceStage1()
         stateMachine->SetState(EnemyStateMachine::STATE_MOVE_DIRECT, nullptr);
         currentState = STATE1_WALK_TO_PLAYER;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -451,7 +458,8 @@ bool ShadowBoss::AdvanceStage2()
         RequestLook(LOOK_TIME, false);
         currentState = STATE2_LOOKAT_PLAYER;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -474,7 +482,8 @@ bool ShadowBoss::AdvanceStage3()
         SetState(EnemyStateMachine::STATE_JUMP, nullptr);
         currentState = STATE3_JUMP_FRENZY;
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -518,7 +527,8 @@ bool ShadowBoss::CheckAfterHitAction()
         currentState = STATE3_JUMP_FRENZY;
         SetState(EnemyStateMachine::STATE_JUMP, nullptr);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -544,8 +554,8 @@ void ShadowBoss::OnDeath(bool deathFlag)
 
 // ---- Hits ---------------------------------------------------------------------------------
 
-void ShadowBoss::Hit(float physicalTimeToAdd, float damage, const Vector3& position, GhostEntityHitType hitType,
-                     float strength, bool deathFlag)
+void ShadowBoss::Hit(float physicalTimeToAdd, float damage, const Vector3& position,
+                     GhostEntityHitType hitType, float strength, bool deathFlag)
 {
     if (currentStage == 1)
     {
@@ -561,7 +571,8 @@ void ShadowBoss::OnInvulnerableHit(GhostEntityHitType, const Vector3& position)
     Vector3 normal = position - (player != nullptr ? player->GetPosition() : GetPosition());
     normal.y = 0.0f;
     normal.Normalize();
-    Shield::Instance().AddImpact(position, normal, Vector3(1.0f, 1.0f, 1.0f), SHIELD_IMPACT_TIME, Color::WHITE);
+    Shield::Instance().AddImpact(position, normal, Vector3(1.0f, 1.0f, 1.0f), SHIELD_IMPACT_TIME,
+                                 Color::WHITE);
 }
 
 bool ShadowBoss::CanBeHit() const
@@ -587,8 +598,7 @@ void ShadowBoss::OnHit(GhostEntityHitType hitType, float damage, float strength,
         }
         if (hitCounterWithoutDoingAttack > HITS_BEFORE_SHOOTING)
         {
-            if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-                weapon->InterruptShot();
+            rangedWeapon->InterruptShot();
             SpawnHitParticles(hitType, position, damage);
             currentState = STATE2_SHOOT_AT_PLAYER;
             stateMachine->SetState(EnemyStateMachine::STATE_SHOOT, nullptr);
@@ -608,7 +618,8 @@ void ShadowBoss::OnHit(GhostEntityHitType hitType, float damage, float strength,
     }
     if (running == EnemyStateMachine::STATE_JUMP)
     {
-        auto* jump = dynamic_cast<EnemyJumpState*>(stateMachine->GetStateImplementation(EnemyStateMachine::STATE_JUMP));
+        auto* jump = dynamic_cast<EnemyJumpState*>(
+            stateMachine->GetStateImplementation(EnemyStateMachine::STATE_JUMP));
         if (jump != nullptr && !jump->CanDoHitState())
         {
             SpawnHitParticles(hitType, position, damage);
@@ -633,8 +644,7 @@ void ShadowBoss::StunEnemy(float seconds, bool playStunned)
     if (soundController != nullptr)
         soundController->PlaySound(SOUND_STUN_STARTED, false, 1.0f);
     OnEvent(GameEvent(GameEvent::TYPE_SHADOWBOSS_STUN_STARTED));
-    if (EnemyRangedWeapon* weapon = GetRangedWeapon())
-        weapon->InterruptShot();
+    rangedWeapon->InterruptShot();
     Enemy::StunEnemy(seconds, playStunned);
 }
 
@@ -647,8 +657,10 @@ bool ShadowBoss::CanBeSensed(const Ray& ray) const
     case EnemyStateMachine::STATE_IDLE:
     case EnemyStateMachine::STATE_TELEPORT:
     case EnemyStateMachine::STATE_FADE:
-    case EnemyStateMachine::STATE_DEATH: return false;
-    default: break;
+    case EnemyStateMachine::STATE_DEATH:
+        return false;
+    default:
+        break;
     }
     RaycastResult wall;
     if (Physics::Instance().FindFirstIntersection(ray.origin, GetPosition() + Vector3(0.0f, 1.5f, 0.0f), wall,
@@ -695,7 +707,8 @@ bool ShadowBoss::CheckRunIntoBarrier()
         AddMeleeParticles();
     const Vector3 from = GetPosition();
     // The direction keeps its length, as the swing always measured it.
-    const Ray ray(from, GetRotation().Rotate(Vector3(0.0f, 0.0f, BARRIER_RAY_AHEAD)), BARRIER_RAY_LENGTH, false);
+    const Ray ray(from, GetRotation().Rotate(Vector3(0.0f, 0.0f, BARRIER_RAY_AHEAD)), BARRIER_RAY_LENGTH,
+                  false);
     for (int i = 0; i < NUM_BARRIERS; ++i)
     {
         DestructableBarrier* barrier = GetBarrier(i);
@@ -763,7 +776,8 @@ void ShadowBoss::AddMeleeParticles()
     for (int i = 0; i < NUM_MELEE_EMITTERS; ++i)
     {
         meleeParticleEmitter[i].SetPosition(at);
-        meleeParticleEmitter[i].SetRotation(ShadowTurnY(-90.0f + 60.0f * static_cast<float>(i)) * GetRotation());
+        meleeParticleEmitter[i].SetRotation(ShadowTurnY(-90.0f + 60.0f * static_cast<float>(i)) *
+                                            GetRotation());
     }
     for (const GameElementPointer* pointer : {&meleeParticleSystem1, &meleeParticleSystem2})
     {
@@ -777,7 +791,8 @@ void ShadowBoss::AddMeleeParticles()
             RenderObject* parent = &anchor;
             system->RemoveSecondaryParent(parent);
             system->AddSecondaryParent(parent);
-            system->SetFlag(FastParticleSystem::FLAG_ROTATE_POSITION | FastParticleSystem::FLAG_ROTATE_VELOCITY, true);
+            system->SetFlag(
+                FastParticleSystem::FLAG_ROTATE_POSITION | FastParticleSystem::FLAG_ROTATE_VELOCITY, true);
             system->positionEmitter.CloneAndAddEmitter(parent);
             system->velocityEmitter.CloneAndAddEmitter(parent);
         }

@@ -184,7 +184,8 @@ bool EnemyJumpState::Update(float dt)
             InterpolateToCorrectPosition(dt);
         }
         break;
-    case SUBSTATE_ROAR: break;
+    case SUBSTATE_ROAR:
+        break;
     }
     return true;
 }
@@ -222,7 +223,8 @@ void EnemyJumpState::InterpolateToCorrectPosition(float dt)
     Vector3 step = left;
     step.Normalize();
     step = step * (LANDING_SPEED * dt);
-    step = Vector3(LandingStepOnAxis(step.x, left.x), LandingStepOnAxis(step.y, left.y), LandingStepOnAxis(step.z, left.z));
+    step = Vector3(LandingStepOnAxis(step.x, left.x), LandingStepOnAxis(step.y, left.y),
+                   LandingStepOnAxis(step.z, left.z));
     enemy->SetPosition(at + step);
 }
 

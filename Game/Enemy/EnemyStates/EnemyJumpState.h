@@ -54,7 +54,10 @@ public:
     static constexpr int SOUND_JUMP_LAND = 86;
 
     // The facing (degrees about Y) at a corner.
-    static constexpr float CornerAngle(int index) { return FIRST_CORNER_ANGLE - CORNER_TURN * static_cast<float>(index); }
+    static constexpr float CornerAngle(int index)
+    {
+        return FIRST_CORNER_ANGLE - CORNER_TURN * static_cast<float>(index);
+    }
 
     EnemyJumpState(Enemy* owner, EnemyStateMachine* machine);
     ~EnemyJumpState() override;

@@ -200,6 +200,20 @@ protected:
     {
         EnemyManager::Instance().activeEnemies.assign(enemies.begin(), enemies.end());
     }
+    // Whether the enemy asked for the state (with its record, if any).
+    static bool Requested(const Enemy* enemy, EnemyStateMachine::State state)
+    {
+        return enemy->stateMachine->nextState == state;
+    }
+    // The enemy's request dropped, as if never made.
+    static void ForgetRequest(Enemy* enemy)
+    {
+        EnemyStateMachine& machine = *enemy->stateMachine;
+        delete machine.nextSwitchInfo;
+        machine.nextSwitchInfo = nullptr;
+        machine.nextState = machine.currentState;
+        machine.restartIfNecessary = false;
+    }
     // One frame of the enemy's states (and its weapon, if any), with its distances kept.
     void Frame(Enemy* enemy, float dt = DT)
     {

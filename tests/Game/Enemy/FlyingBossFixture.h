@@ -44,19 +44,6 @@ protected:
         boss->Update(dt);
         AnimationSystem::Instance().Update(dt);
     }
-    // Whether the boss asked for the state (with its record, if any).
-    static bool Requested(const Enemy* boss, EnemyStateMachine::State state)
-    {
-        return boss->stateMachine->nextState == state;
-    }
-    static void ForgetRequest(Enemy* boss)
-    {
-        EnemyStateMachine& machine = *boss->stateMachine;
-        delete machine.nextSwitchInfo;
-        machine.nextSwitchInfo = nullptr;
-        machine.nextState = machine.currentState;
-        machine.restartIfNecessary = false;
-    }
     // A whole sweep of the boss with its figure, facing +z with the player
     // far ahead: how long it ran and how far the boss went along z.
     struct SweepRun

@@ -152,6 +152,20 @@ inline SoundSettingPreset Preset(const char* name, int eventId, const char* only
     return preset;
 }
 
+// What a disc of boss figures leaves behind: the characters, the libraries
+// and the animation system, the loaded files and assets, the clock.
+inline void ReleaseFigures()
+{
+    CharacterManager::Instance().Reset();
+    AnimationSystem& system = AnimationSystem::Instance();
+    while (!system.GetLibraries().empty())
+        system.RemoveLibrary(system.GetLibraries().back());
+    system.Exit();
+    Granny::Instance().UnloadAll();
+    AssetManager::Instance().Exit();
+    TimeInfo::Instance().Reset();
+}
+
 class Disc
 {
 public:
@@ -162,17 +176,7 @@ public:
         Put("PassBoss_model", "PassBoss", PassBossClips(), withTail);
         Put("WallBoss_model", "Wallboss", WallbossClips(), withTail);
     }
-    ~Disc()
-    {
-        CharacterManager::Instance().Reset();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
-        Granny::Instance().UnloadAll();
-        AssetManager::Instance().Exit();
-        TimeInfo::Instance().Reset();
-    }
+    ~Disc() { ReleaseFigures(); }
     Disc(const Disc&) = delete;
     Disc& operator=(const Disc&) = delete;
 

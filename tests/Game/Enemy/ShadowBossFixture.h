@@ -8,8 +8,8 @@
 #include "Console/DVD/DVD.h"
 #include "Game/Enemy/EnemyStates/EnemyJumpState.h"
 #include "Game/Enemy/ShadowBoss.h"
-#include "Game/GameElements/Barrier.h"
 #include "Game/Enemy/Shield.h"
+#include "Game/GameElements/Barrier.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/GameElements/GameEvent.h"
 #include "tests/Game/Enemy/EnemyArena.h"
@@ -89,7 +89,8 @@ protected:
             boss->SetStatus(GameElement::STATUS_VISIBLE, true);
         return boss;
     }
-    // A blocking barrier of the parts, a box across z centred at the place, enabled, named by the boss's slot.
+    // A blocking barrier of the parts, a box across z centred at the place, enabled, named by the boss's
+    // slot.
     DestructableBarrier* AddBarrier(ShadowBoss* boss, int slot, const Vector3& at, int parts = 1)
     {
         barriers.push_back(std::make_unique<DestructableBarrier>());
@@ -115,18 +116,6 @@ protected:
     }
     // Runs the boss's requests, as its update would between decisions.
     static void Apply(Enemy* boss) { boss->stateMachine->Update(0.0f); }
-    static bool Requested(const Enemy* boss, EnemyStateMachine::State state)
-    {
-        return boss->stateMachine->nextState == state;
-    }
-    static void ForgetRequest(Enemy* boss)
-    {
-        EnemyStateMachine& machine = *boss->stateMachine;
-        delete machine.nextSwitchInfo;
-        machine.nextSwitchInfo = nullptr;
-        machine.nextState = machine.currentState;
-        machine.restartIfNecessary = false;
-    }
     // The player's pending hit dropped and its life whole again.
     void ForgetPlayerHit()
     {

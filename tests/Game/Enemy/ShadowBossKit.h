@@ -22,6 +22,7 @@
 #include "Library/Math/Math.h"
 #include "Library/Math/Quaternion.h"
 #include "Library/Util/TimeInfo.h"
+#include "tests/Game/Enemy/FlyingBossKit.h"
 #include "tests/Support/AnimationDisc.h"
 
 #include <string>
@@ -80,7 +81,11 @@ inline std::vector<Clip> Clips()
         {"stand", 1.0f, true},
         {"lookLeft", 1.0f, false},
         {"lookRight", 1.0f, false},
-        {"walkLoop", 1.0f, true, Vector3(0.0f, 0.0f, WALK_SPEED), {{0.25f, "soundEvent", "stomp"}, {0.75f, "soundEvent", "stomp"}}},
+        {"walkLoop",
+         1.0f,
+         true,
+         Vector3(0.0f, 0.0f, WALK_SPEED),
+         {{0.25f, "soundEvent", "stomp"}, {0.75f, "soundEvent", "stomp"}}},
         {"turn90left", 1.0f, false},
         {"turn90right", 1.0f, false},
         {"attackRanged", 1.0f, false},
@@ -187,8 +192,8 @@ public:
             {
                 text += ">\n";
                 for (const SyncPoint& point : clip.syncPoints)
-                    text += "<AnimationSyncPoint time=\"" + std::to_string(point.time) + "\" type=\"" + point.type +
-                            "\" parameter=\"" + point.parameter + "\"/>\n";
+                    text += "<AnimationSyncPoint time=\"" + std::to_string(point.time) + "\" type=\"" +
+                            point.type + "\" parameter=\"" + point.parameter + "\"/>\n";
                 text += "</Animation>\n";
             }
             disc.Put("Data/Common/Anims/" + library + "/" + clip.name + ".gr2", ClipOf(clip));
@@ -196,17 +201,7 @@ public:
         text += "</AnimationLibrary>\n";
         disc.Put(enemies + "Libraries/" + library + ".xml", std::vector<uint8_t>(text.begin(), text.end()));
     }
-    ~Disc()
-    {
-        CharacterManager::Instance().Reset();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
-        Granny::Instance().UnloadAll();
-        AssetManager::Instance().Exit();
-        TimeInfo::Instance().Reset();
-    }
+    ~Disc() { FlyingBossKit::ReleaseFigures(); }
     Disc(const Disc&) = delete;
     Disc& operator=(const Disc&) = delete;
 

@@ -70,8 +70,7 @@ TEST_F(ShadowBossSoundTest, EachEventOfTheFightPlaysItsOwnSound)
              AddBarrier(boss, 0, boss->GetPosition() + Vector3(0.0f, 0.0f, 1.2f), 2);
              boss->CheckRunIntoBarrier();
          }},
-        {"a stomp", ShadowBoss::SOUND_STOMP,
-         [](ObservedShadowBoss* boss) { boss->HandleStomp(); }},
+        {"a stomp", ShadowBoss::SOUND_STOMP, [](ObservedShadowBoss* boss) { boss->HandleStomp(); }},
         {"the stun starts", ShadowBoss::SOUND_STUN_STARTED,
          [](ObservedShadowBoss* boss) { boss->StunEnemy(ShadowBoss::STUN_TIME, false); }},
         {"the stun ends", ShadowBoss::SOUND_STUN_ENDED,

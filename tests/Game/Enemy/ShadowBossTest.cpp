@@ -89,8 +89,6 @@ protected:
 TEST_F(ShadowBossTest, WithoutBarriersTheSecondStageBeginsInTheFirstActiveAwareFrame)
 {
     ObservedShadowBoss* boss = BossFacingPlayer(false);
-    // Whether it would swipe is not what this shows.
-    boss->stateMachine->GetStateImplementation(M::STATE_QUICK_MELEE)->SetEnabled(false);
     boss->ClearStatus(GameElement::STATUS_ACTIVE, false);
     BossFrame(boss);
     EXPECT_EQ(boss->currentStage, 1) << "inactive";
@@ -299,8 +297,10 @@ TEST_F(ShadowBossTest, SecondStageHitsHealAndEveryFifthStunsTheFirstUntilASpotDi
         }
         EXPECT_FLOAT_EQ(boss->currentLife, 90.0f) << "each hit gives back 10";
         boss->hitCounterWithoutDoingAttack = 0;
+        boss->rangedWeapon->StartPrepare();
         HitOnce(boss);
         EXPECT_TRUE(boss->isStunned);
+        EXPECT_EQ(boss->rangedWeapon->state, EnemyRangedWeapon::WEAPON_IDLE) << "a stun drops the shot";
         EXPECT_FALSE(boss->CanBeHit()) << "only through its weak spots";
         EXPECT_EQ(boss->hitCounterStage2, 0);
         EXPECT_TRUE(boss->Sent(GameEvent::TYPE_SHADOWBOSS_STUN_STARTED));
@@ -308,7 +308,10 @@ TEST_F(ShadowBossTest, SecondStageHitsHealAndEveryFifthStunsTheFirstUntilASpotDi
         ASSERT_NE(stun, nullptr);
         EXPECT_FLOAT_EQ(stun->stunTime, round == 0 ? S::ENDLESS_STUN_TIME : S::STUN_TIME);
         ForgetRequest(boss);
-        boss->isStunned = false;
+        // A weak spot's death ends the stun.
+        boss->weakSpots[round]->Kill(false);
+        EXPECT_FALSE(boss->isStunned);
+        ForgetRequest(boss);
         boss->currentLife = 50.0f;
     }
 }
@@ -340,12 +343,15 @@ TEST_F(ShadowBossTest, ThreeHitsWithoutAnAttackDropAPreparedShotAndShootAtOnce)
     ObservedShadowBoss* boss = BossFacingPlayer(false);
     boss->currentStage = 2;
     boss->currentState = S::STATE2_LOOKAT_PLAYER;
+    boss->rangedWeapon->StartPrepare();
     HitOnce(boss);
     HitOnce(boss);
     EXPECT_FALSE(Requested(boss, M::STATE_SHOOT));
+    EXPECT_EQ(boss->rangedWeapon->state, EnemyRangedWeapon::WEAPON_PREPARING);
     HitOnce(boss);
     EXPECT_TRUE(Requested(boss, M::STATE_SHOOT));
     EXPECT_EQ(boss->currentState, S::STATE2_SHOOT_AT_PLAYER);
+    EXPECT_EQ(boss->rangedWeapon->state, EnemyRangedWeapon::WEAPON_IDLE) << "the prepared shot is dropped";
     EXPECT_EQ(boss->hitCounterWithoutDoingAttack, 0);
     EXPECT_EQ(boss->hitCounterStage2, 3) << "the stun count goes on";
 }
@@ -423,16 +429,29 @@ TEST_F(ShadowBossTest, TheWholeBossIsNeverSensedOnceLoadedOnlyItsSpotsAre)
 {
     ObservedShadowBoss* boss = BossFacingPlayer(false, true);
     const std::string keys = RoundTrip(boss, false);
-    for (const char* key : {"Barrier0", "Barrier7", "Hit bone index", "Melee Particles2", "SmashWave", "LandWave", "RangedAttackHitWave"})
+    for (const char* key : {"Barrier0", "Barrier7", "Hit bone index", "Melee Particles2", "ShadowbossWeapon",
+                            "SmashWave", "LandWave", "RangedAttackHitWave"})
         EXPECT_NE(keys.find(key), std::string::npos) << key;
     EXPECT_FALSE(boss->canBeSensed);
-    EXPECT_TRUE(boss->parameters->GetBool(ENEMY_PARAM_TELEPORT_TO_ORIGIN)) << "every teleport lands on its origin";
-    boss->stateMachine->currentState = M::STATE_MELEE;
+    EXPECT_TRUE(boss->parameters->GetBool(ENEMY_PARAM_TELEPORT_TO_ORIGIN))
+        << "every teleport lands on its origin";
+    // Stunned in the second stage, with a spot on the sense bone facing the player.
+    Place(boss, boss->GetPosition());
+    boss->currentStage = 2;
     boss->isStunned = true;
-    boss->EnableWeakSpots(true);
+    boss->weakSpots[0]->boneIndex = 1;
+    boss->stateMachine->currentState = M::STATE_HIT;
+    boss->wasInHitState = true;
+    BossFrame(boss, 0.0f);
+    ASSERT_TRUE(boss->weakSpots[0]->canBeSensed) << "the spots are on while it is stunned";
     Ray ray;
-    ray.FromPoints(player->GetPosition() + Vector3(0.0f, 1.0f, 0.0f), boss->GetPosition() + Vector3(0.0f, 1.5f, 0.0f));
-    EXPECT_FALSE(boss->CanBeSensed(ray));
+    ray.FromPoints(player->GetPosition() + Vector3(0.0f, ShadowBossKit::SENSE_HEIGHT, 0.0f),
+                   boss->GetPosition() + Vector3(0.0f, ShadowBossKit::SENSE_HEIGHT, 0.0f));
+    EXPECT_TRUE(boss->weakSpots[0]->CanBeSensed(ray));
+    EXPECT_FALSE(boss->CanBeSensed(ray)) << "the boss itself is not";
+    boss->isStunned = false;
+    BossFrame(boss, 0.0f);
+    EXPECT_FALSE(boss->weakSpots[0]->canBeSensed) << "and off again without the stun";
     boss->stateMachine->currentState = M::STATE_IDLE;
 }
 
@@ -464,10 +483,12 @@ TEST_F(ShadowBossTest, AStompShakesTheScreenByDistanceAndTheRingsStartAtItsFeet)
         AnimationSyncPointInfo info;
         info.model = boss->GetModel();
         boss->Notify(&stomp, &info);
-        EXPECT_NEAR(imageSpace.local->shakeStrength.GetValue(), std::max(0.0f, 1.0f - distance / 10.0f), 1e-5f)
+        EXPECT_NEAR(imageSpace.local->shakeStrength.GetValue(), std::max(0.0f, 1.0f - distance / 10.0f),
+                    1e-5f)
             << distance;
         imageSpace.Update(0.25f);
-        EXPECT_NEAR(imageSpace.local->shakeStrength.GetValue(), 0.5f * std::max(0.0f, 1.0f - distance / 10.0f), 1e-5f)
+        EXPECT_NEAR(imageSpace.local->shakeStrength.GetValue(),
+                    0.5f * std::max(0.0f, 1.0f - distance / 10.0f), 1e-5f)
             << distance << ": dying away over 0.5 s";
         imageSpace.Update(1.0f);
     }
@@ -482,7 +503,8 @@ TEST_F(ShadowBossTest, AStompShakesTheScreenByDistanceAndTheRingsStartAtItsFeet)
     AnimationSyncPoint smash(AnimationSyncPoint::ASPT_ANIMATION_SYNC, 0.5f, "smash");
     boss->Notify(&smash, &info);
     EXPECT_TRUE(boss->smashWave->IsActive());
-    EXPECT_TRUE(boss->smashWave->GetPosition().Equals(boss->GetPosition() + Vector3(0.5f, 0.3f, 1.0f), 1e-5f));
+    EXPECT_TRUE(
+        boss->smashWave->GetPosition().Equals(boss->GetPosition() + Vector3(0.5f, 0.3f, 1.0f), 1e-5f));
     // Another figure's sync points are not the boss's.
     boss->landWave->SetActive(false);
     AnimationSyncPointInfo other;
@@ -543,7 +565,8 @@ TEST_F(ShadowBossTest, ASwingBreaksABarrierWithinTwoAndItsTwoNearestEachOnceInTh
     EXPECT_EQ(tied->hitCount, 0);
     EXPECT_EQ(far->hitCount, 0);
     for (DestructableBarrier* broken : {struck, second, first})
-        EXPECT_FALSE(broken->parameters.GetBool(Barrier::PARAM_BLOCKING)) << "a destroyed barrier stops blocking";
+        EXPECT_FALSE(broken->parameters.GetBool(Barrier::PARAM_BLOCKING))
+            << "a destroyed barrier stops blocking";
     EXPECT_TRUE(tied->parameters.GetBool(Barrier::PARAM_BLOCKING));
     // Struck again, none takes a second hit.
     EXPECT_TRUE(boss->CheckRunIntoBarrier());
@@ -612,23 +635,55 @@ TEST_F(ShadowBossTest, TheMeleeTrailFansOutThreeWaysAndStepsForwardForThreeSecon
     {
         EXPECT_TRUE(boss->meleeParticleEmitter[i].GetPosition().Equals(start, 1e-5f)) << i;
         const float a = Math::ToRadians(angles[i]);
-        EXPECT_TRUE(boss->meleeParticleEmitter[i].GetRotation().Rotate(Vector3(0.0f, 0.0f, 1.0f))
+        EXPECT_TRUE(boss->meleeParticleEmitter[i]
+                        .GetRotation()
+                        .Rotate(Vector3(0.0f, 0.0f, 1.0f))
                         .Equals(Vector3(std::sin(a), 0.0f, std::cos(a)), 1e-5f))
             << i;
     }
     boss->UpdateMeleeParticles(0.4f);
-    EXPECT_TRUE(boss->meleeParticleEmitter[1].GetPosition().Equals(start, 1e-5f)) << "the first step after 0.5 s";
+    EXPECT_TRUE(boss->meleeParticleEmitter[1].GetPosition().Equals(start, 1e-5f))
+        << "the first step after 0.5 s";
     boss->UpdateMeleeParticles(0.2f);
     const Vector3 ahead = boss->meleeParticleEmitter[2].GetPosition() - start;
     EXPECT_NEAR(ahead.Length(), 0.5f, 1e-5f);
     EXPECT_TRUE(ahead.Equals(Vector3(0.25f, 0.0f, 0.4330127f), 1e-5f)) << "along its own facing";
     boss->UpdateMeleeParticles(0.16f);
-    EXPECT_NEAR((boss->meleeParticleEmitter[2].GetPosition() - start).Length(), 1.0f, 1e-5f) << "every 0.15 s";
+    EXPECT_NEAR((boss->meleeParticleEmitter[2].GetPosition() - start).Length(), 1.0f, 1e-5f)
+        << "every 0.15 s";
     boss->UpdateMeleeParticles(2.3f);
     EXPECT_LT(boss->meleeParticleTimer, 0.0f);
     const Vector3 stopped = boss->meleeParticleEmitter[0].GetPosition();
     boss->UpdateMeleeParticles(1.0f);
     EXPECT_TRUE(boss->meleeParticleEmitter[0].GetPosition().Equals(stopped, 1e-6f));
+}
+
+TEST_F(ShadowBossTest, StandingOrWalkingAtHimItSwipesAtAPlayerWalkingAtItFromTheFront)
+{
+    struct Case
+    {
+        M::State running;
+        bool swipes;
+    };
+    for (const Case c :
+         {Case{M::STATE_IDLE, true}, Case{M::STATE_MOVE_DIRECT, true}, Case{M::STATE_MELEE, false}})
+    {
+        ObservedShadowBoss* boss = BossFacingPlayer(false);
+        // A barrier still standing keeps it in the first stage.
+        AddBarrier(boss, 0, OnFloor(60.0f, 45.0f));
+        // A sub-state its first stage has no step for: its own decisions stay out of the way.
+        boss->currentState = S::STATE2_STUNNED;
+        boss->stateMachine->SetState(c.running, nullptr);
+        Apply(boss);
+        ASSERT_EQ(boss->GetCurrentState(), c.running);
+        boss->playerInsideTestDistance = true;
+        PlacePlayer(boss->GetPosition() + Vector3(0.0f, 0.0f, 0.8f));
+        player->positionLastFrame = boss->GetPosition() + Vector3(0.0f, 0.0f, 1.0f);
+        BossFrame(boss, 0.0f);
+        EXPECT_EQ(Requested(boss, M::STATE_QUICK_MELEE), c.swipes) << c.running;
+        EXPECT_EQ(boss->currentState, c.swipes ? S::STATE_IDLE : S::STATE2_STUNNED) << c.running;
+        ForgetRequest(boss);
+    }
 }
 
 } // namespace ShadowBossTests

@@ -137,7 +137,8 @@ TEST_F(EnemyJumpStateTest, InALeapsLastPartTheBossIsPulledOntoItsCornerAtFourPer
         }
         if (!shook)
         {
-            EXPECT_NEAR(imageSpace.local->shakeAdditionalStrength.GetValue(), 3.0f, 1e-4f) << "the landing shakes";
+            EXPECT_NEAR(imageSpace.local->shakeAdditionalStrength.GetValue(), 3.0f, 1e-4f)
+                << "the landing shakes";
             shook = true;
         }
         EXPECT_LE(std::fabs(step.x), 4.0f * DT + 1e-5f) << elapsed;
@@ -263,7 +264,8 @@ TEST_F(EnemyJumpStateTest, WhatFollowsALeapDependsOnItsWayTheDrawAndAKnockedPlay
         {
         case LEAP_RIGHT:
         case LEAP_LEFT:
-            EXPECT_EQ(jump.subState, c.next == LEAP_RIGHT ? J::SUBSTATE_JUMP_RIGHT : J::SUBSTATE_JUMP_LEFT) << c.name;
+            EXPECT_EQ(jump.subState, c.next == LEAP_RIGHT ? J::SUBSTATE_JUMP_RIGHT : J::SUBSTATE_JUMP_LEFT)
+                << c.name;
             EXPECT_FLOAT_EQ(jump.subStateTimer, J::LEAP_TIME) << c.name;
             EXPECT_FALSE(jump.hitPlayerInJump) << c.name << ": cleared by the new leap";
             break;
