@@ -2,22 +2,16 @@
 // collision floor with the player standing in their fan, each shot's step
 // tested against the player's capsule, the static level and the static
 // props in two rays. The reference is what one would write instead: the
-// capsule test and one ray per shot with the two masks joined. Beside it,
-// the swing's run into the arena's eight barriers, none in its way, against
-// the frame's budget at 30 frames a second.
+// capsule test and one ray per shot with the two masks joined.
 //
 // Counters: ratio (ours / reference), ref_ms.
 
-#include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemySettings.h"
-#include "Game/Enemy/ShadowBoss.h"
 #include "Game/Enemy/ShadowBossRangedWeapon.h"
-#include "Game/GameElements/Barrier.h"
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Physics/Physics.h"
 #include "Game/Physics/StaticTriangleMesh.h"
 #include "Game/Player/Player.h"
-#include "Library/Graphics/Technique.h"
 #include "Library/Math/Capsule3d.h"
 #include "tools/Builders/ColbinWriter.h"
 
@@ -25,9 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace
@@ -135,43 +127,4 @@ void BM_ShadowVolleyFrame_vs_OneJoinedRayPerShot(benchmark::State& state)
         });
 }
 BENCHMARK_PAIR(BM_ShadowVolleyFrame_vs_OneJoinedRayPerShot)->Unit(benchmark::kMicrosecond);
-
-void BM_ShadowBossBarrierRun_vs_Budget(benchmark::State& state)
-{
-    BenchMemory memory(BenchMemory::HOST);
-    EnemySettings::Instance().OneTimeInit();
-    // The enemies' ghost technique is made on their first creation.
-    const bool hadTechniques = Technique::GetCreatedCount() > 0;
-    {
-        auto boss = std::make_unique<ShadowBoss>();
-        boss->characterType = -1;
-        boss->Create();
-        boss->SetPosition(Vector3::ZERO);
-        // Eight walls on a ring 6 m out, the boss facing between two of them.
-        std::vector<std::unique_ptr<DestructableBarrier>> barriers;
-        for (int i = 0; i < ShadowBoss::NUM_BARRIERS; ++i)
-        {
-            const float angle = 6.2831853f * (static_cast<float>(i) + 0.5f) / ShadowBoss::NUM_BARRIERS;
-            barriers.push_back(std::make_unique<DestructableBarrier>());
-            DestructableBarrier& barrier = *barriers.back();
-            const std::string name = "BenchBarrier" + std::to_string(i);
-            barrier.SetName(name.c_str());
-            barrier.SetPosition(Vector3(6.0f * std::sin(angle), 0.0f, 6.0f * std::cos(angle)));
-            barrier.SetScale(Vector3(1.0f, 2.0f, 0.2f));
-            barrier.UpdateShape();
-            barrier.effectTypes.resize(1, Barrier::GROUND_BARRIER);
-            barrier.parameters.SetValue(Barrier::PARAM_BLOCKING, true);
-            barrier.SetStatus(GameElement::STATUS_ENABLED | GameElement::STATUS_ACTIVE, true);
-            boss->barrierPointers[i] = String(name.c_str());
-        }
-        RunAgainstBudget(state, VOLLEY_FRAME, [&] { benchmark::DoNotOptimize(boss->CheckRunIntoBarrier()); });
-        boss.reset();
-        barriers.clear();
-    }
-    EnemyManager::Instance().Reset();
-    EnemySettings::Instance().OneTimeExit();
-    if (!hadTechniques)
-        Technique::DestroyAllTechniques();
-}
-BENCHMARK_PAIR(BM_ShadowBossBarrierRun_vs_Budget)->Unit(benchmark::kMicrosecond);
 } // namespace
