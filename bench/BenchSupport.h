@@ -109,5 +109,10 @@ template <class Ours> void RunAgainstBudget(benchmark::State& state, double budg
     state.counters["ref_ms"] = budgetSeconds * 1e3;
 }
 
+// The executable's allocations, counted only while switched on (the bench
+// executable replaces operator new).
+void BenchCountAllocations(bool on);
+long BenchAllocationCount();
+
 // A fair pair is registered with manual time (ours only).
 #define BENCHMARK_PAIR(function) BENCHMARK(function)->UseManualTime()

@@ -21,6 +21,7 @@
 #include "Library/Math/Distance.h"
 #include "tools/Builders/ColbinWriter.h"
 
+#include "bench/BenchGround.h"
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -34,20 +35,11 @@ namespace
 constexpr float FRAME = 1.0f / 30.0f;
 constexpr int EACH = 16;
 
-class Crowd
+class Crowd : public BenchGround
 {
 public:
     Crowd()
     {
-        Physics::Instance().Init();
-        EnemySettings::Instance().OneTimeInit();
-        ColbinMesh floor;
-        floor.AddFloor(-50.0f, -50.0f, 50.0f, 50.0f, 0.0f);
-        floorFile = BuildColbin(floor, {});
-        floorMesh = std::make_unique<StaticTriangleMesh>(floorFile.data(), floorFile.size(), "crowd.colbin");
-        Physics::Instance().AddStaticTriangleMesh(floorMesh.get());
-        player = std::make_unique<Player>();
-        Player::singletonPointer = player.get();
         beam = std::make_unique<EnergyTransfer>();
         VisualFxSensing::Instance().enemyEnergyTransfer = beam.get();
         for (int i = 0; i < EACH; ++i)
@@ -64,12 +56,6 @@ public:
         monks.clear();
         climbers.clear();
         VisualFxSensing::Instance().enemyEnergyTransfer = nullptr;
-        Player::singletonPointer = nullptr;
-        player.reset();
-        EnemyManager::Instance().Reset();
-        Physics::Instance().RemoveStaticTriangleMesh(floorMesh.get());
-        EnemySettings::Instance().OneTimeExit();
-        Physics::Instance().Exit();
     }
     // Every orb launched at the player, every climber's beam going out.
     void Restart()
@@ -115,9 +101,6 @@ private:
         return enemy;
     }
 
-    std::vector<uint8_t> floorFile;
-    std::unique_ptr<StaticTriangleMesh> floorMesh;
-    std::unique_ptr<Player> player;
     std::unique_ptr<EnergyTransfer> beam;
 };
 

@@ -43,6 +43,16 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 } // namespace
 
+void BenchCountAllocations(bool on)
+{
+    g_counting = on;
+}
+
+long BenchAllocationCount()
+{
+    return g_allocations.load();
+}
+
 // Counts the executable's allocations while a sound benchmark measures (one
 // relaxed load otherwise; the system allocator does the work). The
 // replacements pair malloc with free, which g++ cannot see through.

@@ -49,7 +49,8 @@ bool EnemyUtil::GetGroundHeight(const Vector3& position, float& height, float se
         searchUp = enemy->groundSearchUpDistance;
         from.y = enemy->origin.y;
     }
-    std::vector<RaycastResult> hits;
+    // Reused from query to query: the bosses ask every frame.
+    static thread_local std::vector<RaycastResult> hits;
     if (!Physics::Instance().FindAllIntersections(from + Vector3(0.0f, searchUp, 0.0f),
                                                   from - Vector3(0.0f, GROUND_SEARCH_DOWN, 0.0f), hits, true,
                                                   Physics::COLLISION_FILTER_STATIC))

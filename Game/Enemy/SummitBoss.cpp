@@ -556,9 +556,9 @@ bool SummitBoss::AdvanceStage2()
         Vector3 b;
         if (GetFreeSafeSpots(a, b, nullptr) == 0)
         {
-            // Without a free spot there is nothing to fly through: straight on to the swoop's decision.
-            currentState = STATE2_STRAFE_THROUGH_FREE_SPOTS;
-            return AdvanceStage2();
+            // Without a free spot there is nothing to fly through: straight on to the swoop.
+            SwoopOrIdle();
+            return false;
         }
         const Vector3 at = GetPosition();
         const Vector3 farther = (a - at).SquaredLength() > (b - at).SquaredLength() ? a : b;
@@ -577,25 +577,9 @@ bool SummitBoss::AdvanceStage2()
         return false;
     }
     case STATE2_STRAFE_THROUGH_FREE_SPOTS:
-    {
         SendEvent(GameEvent::TYPE_SUMMITBOSS_STRAFEATTACK_END);
-        const Vector3 target = GetSwoopTarget();
-        if (ShouldSwoop(target) && !waitingForStage3)
-        {
-            auto* info = new EnemySwoopSwitchInfo;
-            info->target = target;
-            info->skeleton = swoopSkeleton;
-            SetState(EnemyStateMachine::STATE_SWOOP, info);
-            currentState = STATE2_SWEEP_ATTACK;
-            SendEvent(GameEvent::TYPE_SUMMITBOSS_SWEEPATTACK_START);
-        }
-        else
-        {
-            RequestIdle(Variation(afterSweepIdleTime, afterSweepIdleTimeVariance), false, false);
-            currentState = STATE_IDLE;
-        }
+        SwoopOrIdle();
         return false;
-    }
     case STATE2_SWEEP_ATTACK:
         SendEvent(GameEvent::TYPE_SUMMITBOSS_SWEEPATTACK_END);
         RequestIdle(GetIdleTime(), false, false);
@@ -603,6 +587,23 @@ bool SummitBoss::AdvanceStage2()
         return true;
     default: return false;
     }
+}
+
+void SummitBoss::SwoopOrIdle()
+{
+    const Vector3 target = GetSwoopTarget();
+    if (ShouldSwoop(target) && !waitingForStage3)
+    {
+        auto* info = new EnemySwoopSwitchInfo;
+        info->target = target;
+        info->skeleton = swoopSkeleton;
+        SetState(EnemyStateMachine::STATE_SWOOP, info);
+        currentState = STATE2_SWEEP_ATTACK;
+        SendEvent(GameEvent::TYPE_SUMMITBOSS_SWEEPATTACK_START);
+        return;
+    }
+    RequestIdle(SummitBossFight::Variation(afterSweepIdleTime, afterSweepIdleTimeVariance), false, false);
+    currentState = STATE_IDLE;
 }
 
 bool SummitBoss::AdvanceStage3()

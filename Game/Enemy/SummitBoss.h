@@ -277,6 +277,8 @@ private:
     void RequestStrafe(const Vector3& center, bool throughPoints, const Vector3& point0, const Vector3& point1,
                        bool restart);
     void TurnToPlayer(float dt);
+    // The end of the strafe through the free spots: the swoop at the player, or a pause.
+    void SwoopOrIdle();
     void SendEvent(int type);
 
     // What the boss reads of, and tells, its running states (no such state

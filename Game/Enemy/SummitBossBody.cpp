@@ -490,18 +490,19 @@ void SummitBoss::DoRender()
         graphics.PushMatrix(MATRIXSTACK_WORLD);
         graphics.MultMatrix(GetMatrix(), MATRIXSTACK_WORLD);
         const float base = v * TRAIL_ALPHA * activeFader.GetValue() * bladesFader.GetValue();
-        for (int k = 0; k < TRAIL_STEPS; ++k)
+        RenderStatesBuffer begun;
+        if (PropAttributes::BeginRender(trail, begun))
         {
-            const float t = 1.0f - 0.1f * static_cast<float>(k + 1);
-            RenderStatesBuffer states;
-            states.Set(RenderStates::COMBINER_CONSTANT, Color(1.0f, 1.0f, 1.0f, t * base), 0);
-            states.Set(RenderStates::ZWRITE, 0);
-            states.Set(RenderStates::ZTEST, 1);
-            states.Set(RenderStates::COMBINER_COLOROP, TRAIL_COLOR_OP, 0);
-            states.Set(RenderStates::COMBINER_COLORARG2, TRAIL_COLOR_ARG, 0);
-            RenderStatesBuffer begun;
-            if (PropAttributes::BeginRender(trail, begun))
+            // From near the current place (brightest) back towards the previous one.
+            for (int k = 0; k < TRAIL_STEPS; ++k)
             {
+                const float t = 1.0f - 0.1f * static_cast<float>(k + 1);
+                RenderStatesBuffer states;
+                states.Set(RenderStates::COMBINER_CONSTANT, Color(1.0f, 1.0f, 1.0f, t * base), 0);
+                states.Set(RenderStates::ZWRITE, 0);
+                states.Set(RenderStates::ZTEST, 1);
+                states.Set(RenderStates::COMBINER_COLOROP, TRAIL_COLOR_OP, 0);
+                states.Set(RenderStates::COMBINER_COLORARG2, TRAIL_COLOR_ARG, 0);
                 for (int i = 0; i < NUM_BLADES; ++i)
                 {
                     if (BladeBinding(body, i) == nullptr)
@@ -513,9 +514,9 @@ void SummitBoss::DoRender()
                     body->GetMesh(i + 1)->Render(trail);
                     graphics.PopMatrix(MATRIXSTACK_WORLD);
                 }
-                PropAttributes::EndRender(trail, begun);
+                states.Reset();
             }
-            states.Reset();
+            PropAttributes::EndRender(trail, begun);
         }
         graphics.PopMatrix(MATRIXSTACK_WORLD);
         trail->blendWeight = savedWeight;

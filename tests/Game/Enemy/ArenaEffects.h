@@ -38,6 +38,8 @@ public:
     {
         for (GeParticleSystem* system : prepared)
             system->GetParticleSystem()->Destroy();
+        for (FastParticleSystem* system : given)
+            system->Destroy();
         texture.handle = nullptr; // the handle is ours
         MultiParticleSystemEffects::Instance().Exit();
         if (ownCast)
@@ -54,25 +56,37 @@ public:
         EXPECT_NE(element, nullptr) << "effect " << effect << " system " << index;
         if (element == nullptr)
             return nullptr;
-        FastParticleSystem* s = element->GetParticleSystem();
-        s->numParticles = 256;
-        s->emitterSpeed = 30.0f;
-        s->gravity = Vector3::ZERO;
-        s->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
-        s->sizeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(size));
-        Color colors[4] = {colour, colour, colour, colour};
-        s->Create(String(), colors, 0.1f, 0.1f);
-        texture.AddReference(); // the system's
-        s->texture = &texture;
+        Look(*element->GetParticleSystem(), colour, size, 256);
         prepared.push_back(element);
         return element;
     }
+    // A system of a test's own gets the same look, with a pool of n; it is
+    // given back (its pool and texture) when the effects go.
+    void Give(FastParticleSystem& s, const Color& colour, float size, unsigned n)
+    {
+        Look(s, colour, size, n);
+        given.push_back(&s);
+    }
 
 private:
+    void Look(FastParticleSystem& s, const Color& colour, float size, unsigned n)
+    {
+        s.numParticles = n;
+        s.emitterSpeed = 30.0f;
+        s.gravity = Vector3::ZERO;
+        s.lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
+        s.sizeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(size));
+        Color colors[4] = {colour, colour, colour, colour};
+        s.Create(String(), colors, 0.1f, 0.1f);
+        texture.AddReference(); // the system's
+        s.texture = &texture;
+    }
+
     bool ownCast = false;
     TextureHandle handle{8, 8, FORMAT_A8R8G8B8, 1, true};
     Texture texture{"arena effect", 8, 8};
     std::vector<GeParticleSystem*> prepared;
+    std::vector<FastParticleSystem*> given;
 };
 
 } // namespace Arena

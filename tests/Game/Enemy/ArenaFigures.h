@@ -262,6 +262,21 @@ inline const char* const CLIMBER_LIBRARY = R"(<AnimationLibrary model="ENMY_C01_
 </AnimationLibrary>
 )";
 
+// Gives back what a figure disc's enemies loaded: the libraries added since
+// `before` (the player's stay), the kit's files and the asset manager.
+inline void UnloadFigures(const std::vector<AnimationLibrary*>& before)
+{
+    AnimationSystem& system = AnimationSystem::Instance();
+    std::vector<AnimationLibrary*> left;
+    for (AnimationLibrary* library : system.GetLibraries())
+        if (std::find(before.begin(), before.end(), library) == before.end())
+            left.push_back(library);
+    for (AnimationLibrary* library : left)
+        system.RemoveLibrary(library);
+    Granny::Instance().UnloadAll();
+    AssetManager::Instance().Exit();
+}
+
 // The figures' disc, with the asset manager and the animation system started
 // on it; everything is unloaded and stopped when it goes.
 class Figures
@@ -277,19 +292,7 @@ public:
         AnimationSystem::Instance().Init();
         librariesBefore = AnimationSystem::Instance().GetLibraries();
     }
-    ~Figures()
-    {
-        // The libraries the figures' enemies left; the player's stay.
-        AnimationSystem& system = AnimationSystem::Instance();
-        std::vector<AnimationLibrary*> left;
-        for (AnimationLibrary* library : system.GetLibraries())
-            if (std::find(librariesBefore.begin(), librariesBefore.end(), library) == librariesBefore.end())
-                left.push_back(library);
-        for (AnimationLibrary* library : left)
-            system.RemoveLibrary(library);
-        Granny::Instance().UnloadAll();
-        AssetManager::Instance().Exit();
-    }
+    ~Figures() { UnloadFigures(librariesBefore); }
     Figures(const Figures&) = delete;
     Figures& operator=(const Figures&) = delete;
 

@@ -2,6 +2,7 @@
 // ring, contact with its capsules, the push after its death, the snow
 // vortex, the particle tuning and the shared effects of the summit level.
 #include "Game/Enemy/EnemyStateSwitchInfo.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
@@ -125,6 +126,35 @@ TEST_F(SummitBossBodyTest, TheRingCutsAtMostOnceInOneAndAHalfSecondsScaledByTheF
     boss->currentState = B::STATE_IDLE;
     boss->currentStage = 1;
     boss->UpdateBlades(0.0f);
+    EXPECT_FALSE(TakeHit().has_value());
+}
+
+TEST_F(SummitBossBodyTest, TouchingItsCapsulesCostsAHundredthEachFrameOnlyInStages3And4)
+{
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 0.0f, 10.0f));
+    // The player against the spine.
+    PlacePlayer(Vector3(0.0f, 0.0f, 10.3f));
+    boss->SetStage(4);
+    boss->movePlayerAwayTimer = 0.0f; // no push: only the touch
+    BossFrame(boss);
+    std::optional<PlayerHitSwitchInfo> hit;
+    for (int frame = 0; frame < 3 && !hit; ++frame)
+    {
+        boss->TestCollision(DT);
+        hit = TakeHit();
+    }
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->hitType, Player::HITTYPE_SUMMITBOSS_BLADES);
+    EXPECT_NEAR(hit->damage, 0.05f * 0.2f, 1e-6f);
+    // Every frame of contact.
+    boss->TestCollision(DT);
+    EXPECT_TRUE(TakeHit().has_value());
+    // Stage 2 never tests it.
+    boss->SetStage(2);
+    BossFrame(boss);
+    TakeHit();
+    boss->touchTimeout = 10.0f; // no cut of the blades either
+    BossFrame(boss);
     EXPECT_FALSE(TakeHit().has_value());
 }
 

@@ -2,6 +2,7 @@
 // zones it pushes away and gives back, and its script messages.
 #include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemyStateSwitchInfo.h"
+#include "Game/Player/States/PlayerBaseState.h"
 #include "tests/Game/Enemy/SummitArena.h"
 
 #include <gtest/gtest.h>
@@ -239,10 +240,22 @@ TEST_F(SummitBossHitsTest, CannotBeAimedAtWhileRippingUnlessFiring)
 {
     RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);
     const bool plain = boss->Enemy::CanBeHit();
+    ASSERT_TRUE(plain);
     EXPECT_EQ(boss->CanBeHit(), plain);
     player->parameters.SetValue(PlayerParameters::PARAM_AIM_GAME_EVENTS_ENABLED, true);
     EXPECT_FALSE(boss->CanBeHit());
-    player->parameters.SetValue(PlayerParameters::PARAM_AIM_GAME_EVENTS_ENABLED, false);
+    // Firing wins over the aim events.
+    mapper.values[PlayerBaseState::ACTION_FIRE] = 1.0f;
     EXPECT_EQ(boss->CanBeHit(), plain);
+    player->parameters.SetValue(PlayerParameters::PARAM_AIM_GAME_EVENTS_ENABLED, false);
+    mapper.values[PlayerBaseState::ACTION_FIRE] = 0.0f;
+    EXPECT_EQ(boss->CanBeHit(), plain);
+    // Ripping (106) without firing (92): not aimed at.
+    mapper.values[PlayerBaseState::ACTION_RIP] = 1.0f;
+    EXPECT_FALSE(boss->CanBeHit());
+    mapper.values[PlayerBaseState::ACTION_FIRE] = 1.0f;
+    EXPECT_EQ(boss->CanBeHit(), plain);
+    mapper.values[PlayerBaseState::ACTION_RIP] = 0.0f;
+    mapper.values[PlayerBaseState::ACTION_FIRE] = 0.0f;
 }
 } // namespace

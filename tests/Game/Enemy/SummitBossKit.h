@@ -17,6 +17,7 @@
 #include "Game/Assets/AssetManager.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Graphics/Granny/Granny.h"
+#include "tests/Game/Enemy/ArenaFigures.h"
 #include "tests/Support/AnimationDisc.h"
 #include "tools/Builders/AnimationText.h"
 
@@ -191,18 +192,7 @@ public:
         AnimationSystem::Instance().Init();
         librariesBefore = AnimationSystem::Instance().GetLibraries();
     }
-    ~Disc()
-    {
-        AnimationSystem& system = AnimationSystem::Instance();
-        std::vector<AnimationLibrary*> left;
-        for (AnimationLibrary* library : system.GetLibraries())
-            if (std::find(librariesBefore.begin(), librariesBefore.end(), library) == librariesBefore.end())
-                left.push_back(library);
-        for (AnimationLibrary* library : left)
-            system.RemoveLibrary(library);
-        Granny::Instance().UnloadAll();
-        AssetManager::Instance().Exit();
-    }
+    ~Disc() { Arena::UnloadFigures(librariesBefore); }
     Disc(const Disc&) = delete;
     Disc& operator=(const Disc&) = delete;
 
