@@ -1,10 +1,14 @@
 // The player commands: healing and damage, the oxygen supply, the recorder,
 // blinking, sensing and the free camera, the sense mode and remote control.
+#include "Game/GameElements/PlayerPosition.h"
+#include "Game/GameElements/Triggers/TriggerElement.h"
 #include "Game/Player/Oxygen.h"
 #include "Game/Player/PlayerBlink.h"
 #include "Game/Player/PlayerInventory.h"
 #include "Game/Player/PlayerParameters.h"
 #include "Game/Player/Recorder.h"
+#include "Game/Player/States/PlayerBaseState.h"
+#include "Game/Script/ScriptCommands/CommandSnapPlayerToPlayerPosition.h"
 #include "Game/Script/ScriptCommands/PlayerCommands.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
@@ -202,6 +206,40 @@ TEST_F(PlayerCommandTest, RemoteControlIsAskedOfThePlayersStateMachine)
     command.setRemoteState.SetInt(1, ScriptParameter::TYPE_ENUMERATION);
     command.Execute();
     EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT);
+}
+
+TEST_F(PlayerCommandTest, ASnapToATriggerFailsAndTheScriptGoesOn)
+{
+    PlayerBaseState::playerControls.movementData.referenceCamera = nullptr;
+    player->SetPosition(Vector3(1, 0, 1));
+    TriggerElement trigger;
+    trigger.SetName("Gate");
+    trigger.SetPosition(Vector3(9, 0, 9));
+    ScriptTest::Journal::Clear();
+    Script script;
+    auto* snap = new CommandSnapPlayerToPlayerPosition();
+    snap->snapToPlayerPosition.SetGameElement(&trigger);
+    script.AddCommand(snap);
+    script.AddCommand(new ScriptTest::TestCommand(7, ScriptCommand::COMMAND_FINISHED));
+    ScriptTest::StateElement owner("Owner");
+    script.Execute(&owner);
+    EXPECT_EQ(ScriptTest::Journal::entries, std::vector<std::string>{"exec 7"}) << "the next command runs";
+    EXPECT_EQ(player->GetPosition(), Vector3(1, 0, 1));
+    EXPECT_EQ(snap->Execute(), ScriptCommand::COMMAND_FAILED);
+    int field = 0;
+    EXPECT_EQ(snap->Validate(nullptr, field), String("CL1|'Gate' is not a PlayerPosition"));
+
+    PlayerPosition spot;
+    spot.SetPosition(Vector3(4, 0, -2));
+    snap->snapToPlayerPosition.SetGameElement(&spot);
+    EXPECT_EQ(snap->Execute(), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(player->GetPosition(), Vector3(4, 0, -2));
+    EXPECT_EQ(snap->Validate(nullptr, field), String());
+    snap->snapToPlayerPosition.SetGameElement(nullptr);
+    EXPECT_EQ(snap->Validate(nullptr, field), String("CL1|You need to select a PlayerPosition"));
+    EXPECT_EQ(snap->Execute(), ScriptCommand::COMMAND_FAILED);
+    ScriptTest::Journal::Clear();
+    PlayerPosition::recentlySwitchedToPlayerPosition = nullptr;
 }
 
 // Commands that need the player fail without one and change nothing.
