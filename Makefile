@@ -10,8 +10,9 @@
 #              then the demo run of the clang-sanitized game
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
+RUN_ARGS ?= --frames 1170 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 FLIGHT_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
+DEATH_ARGS ?= --frames 1440 --fixed-dt 0.0333333 --input data/demo/input/death.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -26,6 +27,9 @@ run: deps
 	@# Then the level seen from the air: its camera flight.
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
 	  --shots build/release/shots --start-level 1 $(FLIGHT_ARGS)
+	@# And the player's death by the farmer's blows, with the death screen.
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
+	  --shots build/release/shots --start-level 1 $(DEATH_ARGS)
 
 test: deps
 	@start=$$(date +%s); \

@@ -1279,4 +1279,86 @@ TEST(DemoRunTest, TheFlightThroughLevelOne)
     std::filesystem::remove_all(run.shots);
 }
 
+// The death script, run twice side by side: the player stands in front of
+// the farmer in B until its blows have taken his life, the death state runs
+// its 6 s, the death screen shows its panel, caption and both choices, and
+// "Title screen" leads back to the title; the second run draws the same
+// pictures.
+constexpr int DEATH_FRAMES = 1440;
+
+TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLeadsToTheTitle)
+{
+    auto second = std::async(std::launch::async,
+                             [] { return RunDemo("death-second", DemoScript("death.txt"), DEATH_FRAMES); });
+    const DemoRun run = RunDemo("death", DemoScript("death.txt"), DEATH_FRAMES);
+    const DemoRun again = second.get();
+    SCOPED_TRACE(run.output);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(again.exitCode, 0);
+    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
+        EXPECT_EQ(run.output.find(report), std::string::npos) << report;
+
+    // Each fall of the player's life came with one of the farmer's blows, and
+    // the last took it to 0.
+    const Event* fight = run.Find("trigger FightArea delivered 256 first");
+    ASSERT_NE(fight, nullptr);
+    std::vector<const Event*> falls;
+    for (const Event& event : run.events)
+        if (event.what.compare(0, 12, "player life ") == 0)
+            falls.push_back(&event);
+    ASSERT_FALSE(falls.empty()) << "the player was hit";
+    float before = 0.0f, after = 1.0f, most = 0.0f;
+    for (const Event* fall : falls)
+    {
+        ASSERT_EQ(std::sscanf(fall->what.c_str(), "player life %f -> %f of %f", &before, &after, &most), 3)
+            << fall->what;
+        EXPECT_LT(after, before) << fall->what;
+        EXPECT_GT(fall->seconds, fight->seconds) << "in the fight: " << fall->what;
+        const Event* blow = run.Find("enemy Farmer01 state STATE_MELEE", fall->seconds - 2.5);
+        ASSERT_NE(blow, nullptr) << fall->what;
+        EXPECT_LE(blow->seconds, fall->seconds) << "a blow was falling: " << fall->what;
+    }
+    EXPECT_LE(after, 0.0f) << "the blows took all his life";
+    const Event* death = run.Find("player state death", fight->seconds);
+    ASSERT_NE(death, nullptr) << "the player died";
+    EXPECT_GE(death->seconds, falls.back()->seconds);
+
+    // The death screen once, when the death state's 6 s have run out (its
+    // slow motion stretches them on the clock), its choices faded in at the
+    // picture.
+    const Event* shown = run.Find("menu DeathMenu shown", death->seconds);
+    ASSERT_NE(shown, nullptr) << "the death screen showed";
+    EXPECT_GE(shown->seconds, death->seconds + 6.0 - 0.05);
+    EXPECT_LT(shown->seconds, death->seconds + 8.0);
+    EXPECT_EQ(run.Find("menu DeathMenu shown", shown->seconds + 0.01), nullptr) << "once";
+    const Event* picture = PictureNote(run, "death-menu");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GE(picture->seconds, shown->seconds + 1.0) << "the choices faded in";
+    CheckMenuPicture(run, "death-menu");
+    // Both choices are on it: the pointer finds the second below the first.
+    const Event* firstChoice = run.Find("menu item DeathMenu|loadLast selected", shown->seconds);
+    ASSERT_NE(firstChoice, nullptr) << "the first choice is selected as the screen shows";
+    EXPECT_NE(run.Find("menu item DeathMenu|mainMenu selected", firstChoice->seconds), nullptr);
+
+    // "Title screen": the logic is told the mode, then to switch, and the
+    // title follows.
+    const Event* chosen = run.Find("menu item DeathMenu|mainMenu sent ", shown->seconds);
+    ASSERT_NE(chosen, nullptr) << "the pointer chose the title screen";
+    EXPECT_EQ(chosen->what, "menu item DeathMenu|mainMenu sent SetMode MainMenuState;SwitchToMode");
+    const Event* title = run.Find("MainMenuState entered (level casts: 0)", chosen->seconds);
+    ASSERT_NE(title, nullptr) << "the title screen followed";
+    Picture last;
+    EXPECT_TRUE(ReadPicture(run.shots / "death-title.png", last));
+
+    for (const char* name : {"death-start", "death-menu"})
+    {
+        const std::string first = FileBytes(run.shots / (std::string(name) + ".png"));
+        ASSERT_FALSE(first.empty()) << name;
+        EXPECT_TRUE(first == FileBytes(again.shots / (std::string(name) + ".png")))
+            << name << " differs in the second run";
+    }
+    std::filesystem::remove_all(run.shots);
+    std::filesystem::remove_all(again.shots);
+}
+
 } // namespace
