@@ -28,8 +28,8 @@ protected:
     {
         Physics::Instance().Init();
         disc.Put("Data/Common/Props/Meshes/door.gr2", PropModels::DoorLeaf());
-        disc.Put("Data/Common/Props/Animations/door_90_left.gr2", PropModels::DoorSwing("door_90_left", 1.0f));
-        disc.Put("Data/Common/Props/Animations/door_90_right.gr2", PropModels::DoorSwing("door_90_right", -1.0f));
+        disc.Put("Data/Common/Props/Animations/door_90_left.gr2", PropModels::DoorSwing("door_90_left", -1.0f));
+        disc.Put("Data/Common/Props/Animations/door_90_right.gr2", PropModels::DoorSwing("door_90_right", 1.0f));
         const std::string table = "1120;Open;\r\n10000;Locked.;\r\n10002;You need the %ITEMNAME%.;\r\n"
                                   "10003;The %itemname% fits.;\r\n";
         TextManager::Instance().AddTextData(table.c_str(), static_cast<unsigned>(table.size()));
@@ -290,6 +290,29 @@ TEST_F(DoorTest, TheLeafsBoxStandsOnItsBoneBesideTheHinge)
     const Vector3 turned = d.collisionBoxes[0]->GetPosition();
     EXPECT_NEAR(turned.y, 1.0f, 1e-4f);
     EXPECT_NEAR(std::fabs(turned.z), 1.1f, 1e-3f) << "turned with the door";
+}
+
+TEST_F(DoorTest, TheLeafsBoxFollowsTheSwingToEitherSide)
+{
+    for (const bool back : {true, false})
+    {
+        Door& d = MakeDoor();
+        ASSERT_EQ(d.collisionBoxes.size(), 1u);
+        const Vector3 closed = d.collisionBoxes[0]->GetPosition();
+        if (back)
+            d.OpenDoorToBack(false);
+        else
+            d.OpenDoorToFront(false);
+        for (int i = 0; i < 40 && d.GetState() != (back ? Door::DOOR_OPEN_BACK : Door::DOOR_OPEN_FRONT); ++i)
+            d.Update(0.1f);
+        ASSERT_EQ(d.GetState(), back ? Door::DOOR_OPEN_BACK : Door::DOOR_OPEN_FRONT);
+        // A quarter turn about the hinge, 0.6 to the side: the leaf's centre
+        // swings from beside the hinge to the side the door opened to.
+        const Vector3 open = d.collisionBoxes[0]->GetPosition();
+        const Vector3 expected(0.6f, closed.y, back ? -0.5f : 0.5f);
+        EXPECT_NEAR((open - expected).Length(), 0.0f, 1e-3f)
+            << (back ? "back" : "front") << ": " << open.x << ", " << open.y << ", " << open.z;
+    }
 }
 
 TEST_F(DoorTest, WithoutAModelEveryMovementFinishesAtOnce)

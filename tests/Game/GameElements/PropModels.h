@@ -80,7 +80,8 @@ inline AnimationFile::Content DoorLeaf()
     content.materials = {wood};
     AnimationFile::Skeleton skeleton;
     skeleton.name = "DoorSkeleton";
-    skeleton.bones = {PropBone("hinge", -1)};
+    // The root stays put (its motion would be the model's); the leaf turns on "hinge" below it.
+    skeleton.bones = {PropBone("Door_Root", -1), PropBone("hinge", 0)};
     content.skeletons = {skeleton};
     content.meshes = {Piece("Leaf", "hinge", {0.0f, 0.0f, -0.05f}, {1.0f, 2.0f, 0.05f})};
     AnimationFile::Model model;
