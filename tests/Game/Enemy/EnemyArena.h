@@ -227,20 +227,6 @@ protected:
         for (int i = 0; i < count; ++i)
             Frame(enemy);
     }
-    // Whether the enemy asked for the state (with its record, if any).
-    static bool Requested(const Enemy* enemy, EnemyStateMachine::State state)
-    {
-        return enemy->stateMachine->nextState == state;
-    }
-    // The enemy's pending request dropped, as if it had never asked.
-    static void ForgetRequest(Enemy* enemy)
-    {
-        EnemyStateMachine& machine = *enemy->stateMachine;
-        delete machine.nextSwitchInfo;
-        machine.nextSwitchInfo = nullptr;
-        machine.nextState = machine.currentState;
-        machine.restartIfNecessary = false;
-    }
     // The hit the player was last asked to take this frame; null when none.
     const PlayerHitSwitchInfo* PendingHit() const
     {
