@@ -13,6 +13,9 @@
 #include "Game/Enemy/EnemyStates/EnemyParticleTestingState.h"
 #include "Game/Enemy/EnemyStates/EnemyPhaseStates.h"
 #include "Game/Enemy/EnemyStates/EnemyPlaceholderStates.h"
+#include "Game/Enemy/EnemyStates/EnemySummitAttackStates.h"
+#include "Game/Enemy/EnemyStates/EnemySummitFlightStates.h"
+#include "Game/Enemy/EnemyStates/EnemySummitLightningStates.h"
 #include "Library/Debug/Debug.h"
 
 namespace

@@ -29,59 +29,11 @@ public:
 };
 
 // Least form until its behaviour is built: the base update only.
-class EnemyLightningSummitState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyLightningSummitState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
 class EnemyRespawnMinionsState : public EnemyBaseState
 {
 public:
     using EnemyBaseState::EnemyBaseState;
     const char* GetStateName() const override { return "EnemyRespawnMinionsState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyWindblowState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyWindblowState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemySmashMeleeState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemySmashMeleeState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemyStrafeState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemyStrafeState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class EnemySwoopState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "EnemySwoopState"; }
-};
-
-// Least form until its behaviour is built: the base update only.
-class SummitBossDeathState : public EnemyBaseState
-{
-public:
-    using EnemyBaseState::EnemyBaseState;
-    const char* GetStateName() const override { return "SummitBossDeathState"; }
 };
 
 // Least form until its behaviour is built: the base update only.

@@ -1,6 +1,7 @@
 // The summit boss's body: resting and reaching blades, the cut of the
 // ring, contact with its capsules, the push after its death, the snow
 // vortex, the particle tuning and the shared effects of the summit level.
+#include "Game/Enemy/EnemyStateSwitchInfo.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
@@ -88,6 +89,10 @@ TEST_F(SummitBossBodyTest, TheRingCutsAtMostOnceInOneAndAHalfSecondsScaledByTheF
 {
     RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 0.0f, 10.0f));
     boss->SetStage(2);
+    // It hovers where it is: no strafe takes it away from the player.
+    auto* hover = new EnemyIdleSwitchInfo;
+    hover->idleTime = 10.0f;
+    boss->stateMachine->SetStateAndRestartIfCurrentState(EnemyStateMachine::STATE_IDLE, hover);
     const Vector3 blade = BladeAt(boss, 0);
     PlacePlayer(Vector3(blade.x, 0.0f, blade.z));
     boss->bladesFader.SetFade(0.5f);

@@ -1,0 +1,106 @@
+#include "Game/Enemy/EnemyStates/EnemySummitLightningStates.h"
+
+#include "Game/VisualFx/ScreenFader.h"
+#include "tests/Game/Enemy/EnemyStates/SummitStateFixture.h"
+
+#include <gtest/gtest.h>
+
+class SummitLightningTest : public SummitStateTest
+{
+protected:
+    ~SummitLightningTest() override
+    {
+        // The flash runs out before the next test.
+        for (int i = 0; i < 4; ++i)
+            ScreenFader::Instance().Update(1.0f);
+    }
+    // Without a figure every clip lasts no time: the test gives each phase its length.
+    void RunUntil(EnemyLightningSummitState& lightning, int phase, float length)
+    {
+        int frames = 0;
+        while (lightning.subState != phase && frames++ < 300)
+            Frame(boss);
+        ASSERT_EQ(lightning.subState, phase);
+        lightning.timer = length;
+    }
+};
+
+TEST_F(SummitLightningTest, TheAimFreezesAfterTwoSecondsAndOnlyAPlayerStillThereIsStruck)
+{
+    for (const bool stays : {false, true})
+    {
+        boss->events.clear();
+        PlacePlayer(Vector3(0.0f, 0.0f, 10.0f));
+        auto& lightning = Enter<EnemyLightningSummitState>(M::STATE_LIGHTNING_SUMMIT);
+        EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_LIGHTNING_PREPARE), 1);
+        EXPECT_FLOAT_EQ(lightning.hitRadius, Tuning(PARAM_LIGHTNING_HITRADIUS));
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_HOLD, 3.0f);
+        Frames(boss, 30);
+        PlacePlayer(Vector3(1.0f, 0.0f, 10.0f));
+        Frame(boss);
+        EXPECT_FLOAT_EQ(lightning.aimPosition.x, 1.0f) << "the aim follows him";
+        Frames(boss, 40);
+        ASSERT_GT(lightning.prepareTime, EnemyLightningSummitState::AIM_TIME);
+        if (!stays)
+            PlacePlayer(Vector3(1.0f + 2.0f * lightning.hitRadius, 0.0f, 10.0f));
+        Frame(boss);
+        EXPECT_FLOAT_EQ(lightning.aimPosition.x, 1.0f) << "the aim has frozen";
+
+        RunUntil(lightning, EnemyLightningSummitState::SUBSTATE_ATTACK, 1.0f);
+        Frames(boss, 13);
+        EXPECT_FALSE(lightning.strikeDone) << "not before half a second";
+        Frames(boss, 2);
+        ASSERT_TRUE(lightning.strikeDone);
+        EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_LIGHTNING_STRIKE), 1);
+        EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_LIGHTNING_PLAYER_HIT), stays ? 1 : 0);
+        const PlayerHitSwitchInfo* hit = PendingHit();
+        if (stays)
+        {
+            ASSERT_NE(hit, nullptr);
+            EXPECT_EQ(hit->hitType, Player::HITTYPE_LIGHTNING);
+            EXPECT_FLOAT_EQ(hit->hitDirection.y, 1.0f);
+            EXPECT_FLOAT_EQ(hit->damage, Tuning(PARAM_RANGED_ATTACK_DAMAGE));
+        }
+        else
+        {
+            EXPECT_EQ(hit, nullptr);
+        }
+        EXPECT_EQ(ScreenFader::Instance().GetFlashState(), FullScreenFader::FLASH_FADEIN) << "a flash all the same";
+        EXPECT_FLOAT_EQ(Shake().GetValue(), EnemyLightningSummitState::STRIKE_SHAKE) << "and a jolt";
+        EXPECT_FLOAT_EQ(Shake().GetRequestedValue(), 0.0f) << "dying away";
+        Frames(boss, 20);
+        EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_LIGHTNING_STRIKE), 1) << "one strike";
+        boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
+        Frame(boss);
+    }
+}
+
+TEST_F(SummitLightningTest, TheDeadEventComesAtFiveSecondsUnlessTheTimeoutRecoversTheBossFirst)
+{
+    struct Case
+    {
+        float timeout;
+        bool eventBeforeRecovery;
+    };
+    for (const Case& c : {Case{15.0f, true}, Case{4.0f, false}})
+    {
+        Tune(PARAM_TIMEOUT_FOR_FINAL_KILL, c.timeout);
+        boss->events.clear();
+        auto& death = Enter<SummitBossDeathState>(M::STATE_SUMMIT_DEATH);
+        const int before = boss->startMoves;
+        int frames = 0;
+        while (boss->startMoves == before && frames++ < 600)
+        {
+            if (death.deathTime <= 5.0f)
+            {
+                EXPECT_EQ(boss->Count(GameEvent::TYPE_ENEMY_DEAD), 0) << "frame " << frames;
+            }
+            Frame(boss);
+        }
+        EXPECT_GT(death.deathTime, c.timeout) << "the recovery waits for the timeout";
+        EXPECT_LT(death.deathTime, c.timeout + 2.0f * DT);
+        EXPECT_EQ(boss->Count(GameEvent::TYPE_ENEMY_DEAD), c.eventBeforeRecovery ? 1 : 0) << c.timeout;
+        boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
+        Frame(boss);
+    }
+}
