@@ -204,6 +204,8 @@ SummitBoss::SummitBoss() : WeakSpotEnemy(EnemySettings::ENEMY_SUMMITBOSS, CLASS_
 
 SummitBoss::~SummitBoss()
 {
+    // The enemy's destruction removes the library the overlays play from.
+    StopOverlays();
     DestroyBody();
     lightningFx.Exit();
 }
