@@ -1,6 +1,7 @@
 // The whole boot on an empty data root: the platform start-up and the main
 // program's Init, in order, up to the title screen; and the game executable
 // run end to end with an input script.
+#include "Game/GameElements/MagicalBarrier.h"
 #include "Game/GameElements/Fly/FlyManager.h"
 #include "Game/Bink/BinkPlayer.h"
 #include "Game/Cutscene/CutscenePlayer.h"
@@ -261,26 +262,18 @@ TEST_F(BootTest, OneTimeInitRunsItsStepsInOrder)
         "SoundEngine::Exit",
     };
     EXPECT_EQ(names, expected);
-    // OneTimeInit walked the table: the steps that are still least bodies
-    // record their own names, in the table's order.
-    std::vector<const char*> recorded;
-    for (const ZavMain::Step& step : ZavMain::GetOneTimeInitSteps())
-        if (At(step.name) >= 0)
-            recorded.push_back(step.name);
-    EXPECT_FALSE(recorded.empty());
-    int previous = -1;
-    for (const char* name : recorded)
-    {
-        const int at = At(name, previous + 1);
-        EXPECT_GT(at, previous) << name << " out of the table's order";
-        if (at > previous)
-            previous = at;
-    }
-    // And what the built steps set up is there.
+    // What the steps set up is there.
     EXPECT_TRUE(Physics::Instance().IsInitialized());
     EXPECT_NE(Player::singletonPointer, nullptr);
     EXPECT_NE(ShadowManager::isEnemy, nullptr);
     EXPECT_NE(RenderQueue::configureLight, nullptr);
+    // The magical barriers' shared spline effects and their settings are global.
+    EXPECT_NE(MagicalBarrier::groundEffect, nullptr);
+    EXPECT_NE(MagicalBarrier::hazardEffect, nullptr);
+    if (Cast* global = CastManager::Instance().GetCast(String("Global")))
+        EXPECT_NE(global->FindMember("MagicalBarrier|Settings", 0), nullptr);
+    else
+        ADD_FAILURE() << "no cast Global";
     // The shared particle effects are registered in "Effects", made inactive
     // after the settings were read, and the on-demand clones are prepared.
     MultiParticleSystemEffects& effects = MultiParticleSystemEffects::Instance();
