@@ -1,6 +1,7 @@
 // The monk's orb as heard and seen on the arena's sound project and shared
 // effects: the impact sounds at the monk, an interrupted preparation starts
-// its sound and leaves no shot, and the third monk's orb trails its own effect.
+// its sound, leaves no shot and fades the flight's hum out, and the third
+// monk's orb trails its own effect.
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/Monk.h"
 #include "Game/Enemy/MonkRangedWeapon.h"
@@ -58,9 +59,7 @@ TEST_F(MonkOrbSoundTest, TheImpactOnAWallSoundsAtTheMonkNotAtTheWall)
     EXPECT_NEAR(impact[0].position.z, 0.0f, 1e-4f) << "at the monk, 8 m from the wall";
 }
 
-// Open: the flight sound's fade-out, handed to the engine, still leaves a live
-// instance after 1.5 s on the test project; its silence is not checked yet.
-TEST_F(MonkOrbSoundTest, AnInterruptedPreparationSoundsItsStartAndLeavesNoShot)
+TEST_F(MonkOrbSoundTest, AnInterruptedPreparationSoundsItsStartLeavesNoShotAndSilencesTheFlight)
 {
     LaunchAlongZ();
     Run(0.2f);
@@ -72,6 +71,19 @@ TEST_F(MonkOrbSoundTest, AnInterruptedPreparationSoundsItsStartAndLeavesNoShot)
     weapon->InterruptShot();
     EXPECT_FALSE(weapon->shot.active);
     EXPECT_EQ(weapon->state, EnemyRangedWeapon::WEAPON_IDLE);
+    // The flight's hum fades out over half a second and then stops; the kit
+    // keeps the stopped instance.
+    Run(0.25f);
+    std::vector<SoundKitInstance> flight = Arena::Sounds::Playing("Monk1", MonkRangedWeapon::SOUND_FLIGHT);
+    ASSERT_EQ(flight.size(), 1u);
+    EXPECT_TRUE(flight[0].state & FMOD_EVENT_STATE_PLAYING) << "still fading";
+    EXPECT_GT(flight[0].volume, 0.0f);
+    EXPECT_LT(flight[0].volume, 1.0f);
+    Run(1.25f);
+    flight = Arena::Sounds::Playing("Monk1", MonkRangedWeapon::SOUND_FLIGHT);
+    ASSERT_EQ(flight.size(), 1u);
+    EXPECT_FALSE(flight[0].state & FMOD_EVENT_STATE_PLAYING) << "stopped after the fade";
+    EXPECT_EQ(flight[0].finalVolume, 0.0f);
 }
 
 class MonkTrailTest : public EnemyArena
