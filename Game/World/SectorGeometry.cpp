@@ -60,6 +60,8 @@ SectorGeometry::SectorGeometry()
 
 SectorGeometry::~SectorGeometry()
 {
+    // A load still in flight must not call back into a deleted geometry.
+    StreamingModelManager::Instance().RemoveCallback(this);
     delete onLoaded;
     onLoaded = nullptr;
     DoUnload();

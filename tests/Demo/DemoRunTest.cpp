@@ -487,11 +487,14 @@ int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)
 // the bare floor's. The mark is saturated red, which no floor, wall or trim
 // of the level is; the pool's blue-green layers over the refracted floor
 // and the sky's blue give pixels greener and bluer than red by more than
-// any floor slab. Level-c, with neither in view, has none of either.
+// any floor slab, with green and blue close and short of the near-white,
+// bluer glow of the bolts over the night sky. Level-c, with neither in
+// view, has none of either.
 void CheckDecalAndPool(const DemoRun& run)
 {
     const auto red = [](const uint8_t* c) { return c[0] - c[1] > 110 && c[0] - c[2] > 110; };
-    const auto water = [](const uint8_t* c) { return c[1] - c[0] > 25 && c[2] - c[0] > 25; };
+    const auto water = [](const uint8_t* c)
+    { return c[1] - c[0] > 25 && c[2] - c[0] > 25 && std::abs(c[2] - c[1]) < 20 && c[2] < 200; };
     struct Case
     {
         const char* picture;

@@ -237,6 +237,7 @@ void StreamingModelManager::AddCallback(StreamingModel* model, StreamingModelCal
 
 void StreamingModelManager::OnMemoryInterpreted(StreamingModel* model)
 {
+    std::lock_guard<std::recursive_mutex> dispatching(dispatchLock);
     std::vector<StreamingModelCallback*> callbacks;
     {
         ScopedLock<CriticalSection> guard(lock);
@@ -248,6 +249,14 @@ void StreamingModelManager::OnMemoryInterpreted(StreamingModel* model)
     }
     for (StreamingModelCallback* callback : callbacks)
         callback->OnMemoryInterpreted(model);
+}
+
+void StreamingModelManager::RemoveCallback(StreamingModelCallback* callback)
+{
+    std::lock_guard<std::recursive_mutex> dispatching(dispatchLock);
+    ScopedLock<CriticalSection> guard(lock);
+    for (auto& [model, callbacks] : modelToCallback)
+        std::erase(callbacks, callback);
 }
 
 unsigned StreamingModelManager::GetModelCount()

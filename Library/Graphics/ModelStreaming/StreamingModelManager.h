@@ -11,6 +11,7 @@
 #include "Library/Util/String.h"
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     void AddCallback(StreamingModel* model, StreamingModelCallback* callback);
     // Calls the model's callbacks in registration order, then forgets them.
     void OnMemoryInterpreted(StreamingModel* model);
+    // Forgets the callback for every model; waits while the loader is
+    // calling callbacks, so that it may be deleted afterwards.
+    void RemoveCallback(StreamingModelCallback* callback);
 
     // Host additions (tests).
     unsigned GetModelCount();
@@ -68,6 +72,8 @@ private:
     void UnloadLocked(StreamingModel* model);
 
     CriticalSection lock;
+    // Held while callbacks run (outside `lock`, which they may take).
+    std::recursive_mutex dispatchLock;
     std::vector<StreamingModel*> models;
     std::map<StreamingModel*, std::vector<StreamingModelCallback*>> modelToCallback;
     // Only the models whose load raised the texture counters lower them.
