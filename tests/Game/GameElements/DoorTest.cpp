@@ -11,6 +11,7 @@
 #include "tests/Game/GameElements/PropModels.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Library/Main/SerializationFixtures.h"
+#include "tests/Library/Sound/SoundFixture.h"
 
 #include <cmath>
 #include <memory>
@@ -256,6 +257,40 @@ TEST_F(DoorTest, SavedWhileOpeningToTheBackItComesBackOpenToTheBack)
     EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Door"); }));
     EXPECT_EQ(restored.GetState(), Door::DOOR_OPEN_BACK);
     EXPECT_TRUE(restored.GetSwitch(Door::PARAM_LOCKED));
+}
+
+TEST_F(DoorTest, ARestoredDoorComesBackOpenInSilenceWhileADoorPlayedOpenSounds)
+{
+    Door& d = MakeDoor();
+    d.SetSwitch(Door::PARAM_LOCKED, true);
+    d.OpenDoorToBack(false);
+    const TriggerTest::BinarySave save =
+        TriggerTest::BinarySave::Make([&](BinarySerializer& writer) { d.SerializeSaveData(&writer, "Door"); });
+    Door& restored = MakeDoor();
+
+    TempFolder soundDisc;
+    std::optional<ScopedSoundEngine> sound;
+    ASSERT_TRUE(SoundTest::StartTestSoundEngine(soundDisc, sound));
+    const int shot = SoundEngine::Instance().GetEventUniqueIdFromEventName("ZAV_01/Sfx/World/shot");
+    ASSERT_GE(shot, 0);
+    const auto played = [] {
+        int count = 0;
+        for (const SoundKitInstance& instance : SoundKitHost::Instances())
+            count += instance.path == "ZAV_01/Sfx/World/shot" ? 1 : 0;
+        return count;
+    };
+    restored.openingDoorSfx = shot;
+    restored.openDoorSfx = shot;
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored.SerializeSaveData(&reader, "Door"); }));
+    SoundTest::SoundFrame(0.1f);
+    EXPECT_EQ(restored.GetState(), Door::DOOR_OPEN_BACK);
+    EXPECT_EQ(played(), 0) << "restored at once, without a sound";
+    // The same door closed and opened by a player sounds its opening.
+    restored.CloseDoor(true);
+    restored.OpenDoorToBack(false);
+    SoundTest::SoundFrame(0.1f);
+    EXPECT_EQ(played(), 1);
+    SoundTest::StopTestSoundEngine(sound);
 }
 
 TEST_F(DoorTest, LevelKeysReadAnUnknownStartStateAsClosedAndPlaceAZeroKnob)
