@@ -7,6 +7,8 @@
 #include "Game/Player/Player.h"
 #include "Game/World/Level.h"
 #include "Game/World/World.h"
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Math/Cylinder.h"
 #include "Library/Math/Math.h"
@@ -249,4 +251,19 @@ Enemy* EnemyUtil::GetNearestEnemyInViewingAngle(const Vector3& origin, const Vec
         }
     }
     return taken;
+}
+
+void EnemyUtil::ShakeScreenTo(float value, float seconds)
+{
+    if (ImageSpaceParameters* parameters = VisualFxImageSpace::Instance().GetParameters())
+        parameters->SetAdditionalScreenShake(value, seconds);
+}
+
+void EnemyUtil::ShakeScreenFrom(float strength, float seconds)
+{
+    if (ImageSpaceParameters* parameters = VisualFxImageSpace::Instance().GetParameters())
+    {
+        parameters->SetAdditionalScreenShake(strength, 0.0f);
+        parameters->SetAdditionalScreenShake(0.0f, seconds);
+    }
 }

@@ -17,6 +17,10 @@ public:
     // Once a frame: with an attacker, every aware enemy's movement offset is cleared.
     static void UpdateMovementOffsets();
     static void CheckForMoveOffset(Enemy*, Enemy*, const Vector3&) {}
+    // The additional camera shake: to the value over the seconds (0: at once).
+    static void ShakeScreenTo(float value, float seconds);
+    // The additional camera shake jumps to the strength and dies away over the seconds.
+    static void ShakeScreenFrom(float strength, float seconds);
     // The static ground below the position (searchUp above it down to 5
     // below) nearest the player's height; false, height unchanged, when there
     // is none. An enemy with a ground search distance of 0 or more searches

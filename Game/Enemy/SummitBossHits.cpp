@@ -4,13 +4,12 @@
 #include "Game/Enemy/SummitBoss.h"
 
 #include "Game/Character/CharacterSoundController.h"
+#include "Game/Enemy/EnemyUtil.h"
 #include "Game/Enemy/Shield.h"
 #include "Game/GameElements/Triggers/TriggerShape.h"
 #include "Game/Physics/Physics.h"
 #include "Game/Player/PlayerParameters.h"
 #include "Game/Player/States/PlayerBaseState.h"
-#include "Game/VisualFx/ImageSpaceParameters.h"
-#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/AnimationSystem/AnimationSequence.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Debug/Debug.h"
@@ -201,11 +200,7 @@ void SummitBoss::OnWeakSpotDeath(WeakSpot*)
     ScriptParameter count;
     count.SetInt(currentWeakSpot);
     OnEvent(GameEvent(GameEvent::TYPE_ENEMY_WEAKSPOT_DEAD, count));
-    if (ImageSpaceParameters* image = VisualFxImageSpace::Instance().GetParameters())
-    {
-        image->SetAdditionalScreenShake(1.0f, 0.0f);
-        image->SetAdditionalScreenShake(0.0f, SummitBossHitValues::WEAK_SPOT_SHAKE_TIME);
-    }
+    EnemyUtil::ShakeScreenFrom(1.0f, SummitBossHitValues::WEAK_SPOT_SHAKE_TIME);
     TellRunningSmashHitWhileStuck();
     if (currentWeakSpot >= NUM_WEAK_SPOTS)
         OnAllWeakSpotsDestroyed();

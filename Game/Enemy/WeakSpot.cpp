@@ -1,9 +1,8 @@
 #include "Game/Enemy/WeakSpot.h"
 
 #include "Game/Enemy/EnemyStateSwitchInfo.h"
+#include "Game/Enemy/EnemyUtil.h"
 #include "Game/Player/Player.h"
-#include "Game/VisualFx/ImageSpaceParameters.h"
-#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
@@ -18,16 +17,6 @@
 
 namespace
 {
-
-// The additional camera shake jumps to full and dies away over the seconds.
-void ShakeFromFull(float seconds)
-{
-    if (ImageSpaceParameters* parameters = VisualFxImageSpace::Instance().GetParameters())
-    {
-        parameters->SetAdditionalScreenShake(1.0f, 0.0f);
-        parameters->SetAdditionalScreenShake(0.0f, seconds);
-    }
-}
 
 EnemyHitSwitchInfo* WeakSpotHit(EnemyHitType type)
 {
@@ -284,7 +273,7 @@ void WeakSpotEnemy::OnWeakSpotDeath(WeakSpot*)
         OnAllWeakSpotsDestroyed();
         return;
     }
-    ShakeFromFull(DEATH_SHAKE_TIME);
+    EnemyUtil::ShakeScreenFrom(1.0f, DEATH_SHAKE_TIME);
     stateMachine->SetStateAndRestartIfCurrentState(EnemyStateMachine::STATE_HIT,
                                                    WeakSpotHit(HIT_TYPE_WEAKSPOT_DESTROYED));
 }
@@ -293,7 +282,7 @@ void WeakSpotEnemy::OnWeakSpotSymbolDestroyed(WeakSpot*)
 {
     SetState(EnemyStateMachine::STATE_IDLE, nullptr);
     SetState(EnemyStateMachine::STATE_HIT, WeakSpotHit(HIT_TYPE_ONSYMBOL_DESTROY));
-    ShakeFromFull(SYMBOL_SHAKE_TIME);
+    EnemyUtil::ShakeScreenFrom(1.0f, SYMBOL_SHAKE_TIME);
 }
 
 void WeakSpotEnemy::EnableWeakSpots(bool on)

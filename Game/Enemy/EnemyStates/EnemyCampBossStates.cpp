@@ -8,10 +8,8 @@
 #include "Game/Enemy/EnemyStates/EnemyStateSounds.h"
 #include "Game/Enemy/EnemyUtil.h"
 #include "Game/Player/Player.h"
-#include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/Shockwave.h"
-#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Quaternion.h"
@@ -24,12 +22,6 @@ namespace
 float CampTuning(const Enemy* enemy, EnemyClassParameter which)
 {
     return EnemySettings::Instance().GetClassParameters(enemy)->GetFloat(which);
-}
-
-void ShakeScreen(float strength, float seconds)
-{
-    if (ImageSpaceParameters* parameters = VisualFxImageSpace::Instance().GetParameters())
-        parameters->SetAdditionalScreenShake(strength, seconds);
 }
 
 // Played through the controller, which keeps hold of it.
@@ -54,7 +46,7 @@ void EnemyLightningState::Init(StateSwitchParameters parameters)
     subState = SUBSTATE_PREPARE;
     timer = prepareTime;
     StartAnimationWithTimeScale(EnemyAnimationController::ANIM_LIGHTNING_ATTACK, prepareTime + attackTime);
-    ShakeScreen(PREPARE_SHAKE, timer);
+    EnemyUtil::ShakeScreenTo(PREPARE_SHAKE, timer);
     strikeTime = 0.0f;
     strikeDone = false;
     prepareTime = 0.0f;
@@ -118,14 +110,14 @@ void EnemyLightningState::Strike()
     if (player != nullptr && (player->GetPosition() - aimPosition).SquaredLength() < hitRadius * hitRadius)
         player->HitPlayer(Player::HITTYPE_LIGHTNING, Vector3::Y_AXIS, CampTuning(enemy, PARAM_RANGED_ATTACK_DAMAGE));
     ScreenFader::Instance().DoScreenFlash(FLASH_IN, FLASH_STAY, FLASH_OUT, Color::WHITE);
-    ShakeScreen(STRIKE_SHAKE, timer);
+    EnemyUtil::ShakeScreenTo(STRIKE_SHAKE, timer);
 }
 
 void EnemyLightningState::Exit(StateSwitchParameters parameters)
 {
     EnemyBaseState::Exit(parameters);
     ScreenFader::Instance().Fade(1.0f, CALM_TIME);
-    ShakeScreen(0.0f, CALM_TIME);
+    EnemyUtil::ShakeScreenTo(0.0f, CALM_TIME);
 }
 
 // ---- Respawning the minions ---------------------------------------------------------------------

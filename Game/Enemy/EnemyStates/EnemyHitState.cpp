@@ -6,11 +6,10 @@
 #include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemySettings.h"
 #include "Game/Enemy/EnemyStates/EnemyStateSounds.h"
+#include "Game/Enemy/EnemyUtil.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerSoundController.h"
-#include "Game/VisualFx/ImageSpaceParameters.h"
-#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxParameters.h"
 #include "Library/Debug/Debug.h"
 #include "Library/GameElements/GameEvent.h"
@@ -266,11 +265,7 @@ void EnemyDeathState::SetState(State next)
     {
         if (player != nullptr)
             EnemyStateSounds::PlayAt(player->soundController, "pl_shoot_hit", SoundEngine::Instance().listenerPosition);
-        if (ImageSpaceParameters* imageSpace = VisualFxImageSpace::Instance().GetParameters())
-        {
-            imageSpace->SetAdditionalScreenShake(SHAKE_STRENGTH, 0.0f);
-            imageSpace->SetAdditionalScreenShake(0.0f, SHAKE_DECAY_TIME);
-        }
+        EnemyUtil::ShakeScreenFrom(SHAKE_STRENGTH, SHAKE_DECAY_TIME);
         ForceFeedback::Instance().PlayRumble("enemy_explosion", 0, false);
         const Vector3 at = enemy->GetEntityPosition();
         EmitAllParticles(System(RE_WAVE_0), nullptr, at);

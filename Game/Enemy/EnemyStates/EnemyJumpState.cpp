@@ -3,9 +3,8 @@
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyParameters.h"
+#include "Game/Enemy/EnemyUtil.h"
 #include "Game/Player/Player.h"
-#include "Game/VisualFx/ImageSpaceParameters.h"
-#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Quaternion.h"
@@ -175,11 +174,7 @@ bool EnemyJumpState::Update(float dt)
             if (subStateTimer + dt >= LANDING_TIME)
             {
                 PlaySound(SOUND_JUMP_LAND);
-                if (ImageSpaceParameters* image = VisualFxImageSpace::Instance().GetParameters())
-                {
-                    image->SetAdditionalScreenShake(LANDING_SHAKE, 0.0f);
-                    image->SetAdditionalScreenShake(0.0f, LANDING_SHAKE_TIME);
-                }
+                EnemyUtil::ShakeScreenFrom(LANDING_SHAKE, LANDING_SHAKE_TIME);
             }
             InterpolateToCorrectPosition(dt);
         }

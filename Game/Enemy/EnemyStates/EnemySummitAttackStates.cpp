@@ -300,7 +300,7 @@ void EnemySmashMeleeState::TestGroundHit()
         hitGround = true;
         groundHitPosition = hit.collisionPoint;
         enemy->OnEvent(GameEvent(GameEvent::TYPE_SUMMITBOSS_MELEEATTACK_HIT_GROUND));
-        SummitStates::ShakeTo(GROUND_SHAKE, 0.0f);
+        EnemyUtil::ShakeScreenTo(GROUND_SHAKE, 0.0f);
         shakeTime = GROUND_SHAKE_TIME;
         doShake = true;
         return;
@@ -318,7 +318,7 @@ bool EnemySmashMeleeState::Update(float dt)
         if (shakeTime <= 0.0f)
         {
             doShake = false;
-            SummitStates::ShakeTo(0.0f, SHAKE_FADE_TIME);
+            EnemyUtil::ShakeScreenTo(0.0f, SHAKE_FADE_TIME);
         }
     }
     if (timer <= 0.0f)
@@ -355,6 +355,6 @@ bool EnemySmashMeleeState::HasHitGround(Vector3& position) const
 
 void EnemySmashMeleeState::Exit(StateSwitchParameters parameters)
 {
-    SummitStates::ShakeTo(0.0f, 0.0f);
+    EnemyUtil::ShakeScreenTo(0.0f, 0.0f);
     EnemyBaseState::Exit(parameters);
 }

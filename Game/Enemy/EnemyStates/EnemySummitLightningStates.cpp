@@ -26,7 +26,7 @@ void EnemyLightningSummitState::Init(StateSwitchParameters parameters)
     subState = SUBSTATE_PREPARE;
     enemy->RequestAnimation(EnemyAnimationController::ANIM_LIGHTNING_PREPARE, false);
     timer = SummitStates::ClipLength(enemy, EnemyAnimationController::ANIM_LIGHTNING_PREPARE);
-    SummitStates::ShakeTo(PREPARE_SHAKE, timer);
+    EnemyUtil::ShakeScreenTo(PREPARE_SHAKE, timer);
     strikeTime = 0.0f;
     strikeDone = false;
     prepareTime = 0.0f;
@@ -74,8 +74,8 @@ void EnemyLightningSummitState::Strike()
                           SummitBoss::GetPlayerDamage(enemy, Player::HITTYPE_LIGHTNING));
     }
     ScreenFader::Instance().DoScreenFlash(0.01f, 0.2f, 0.6f, flashColor);
-    SummitStates::ShakeTo(STRIKE_SHAKE, 0.0f);
-    SummitStates::ShakeTo(0.0f, timer > 0.0f ? timer : 0.0f);
+    EnemyUtil::ShakeScreenTo(STRIKE_SHAKE, 0.0f);
+    EnemyUtil::ShakeScreenTo(0.0f, timer > 0.0f ? timer : 0.0f);
 }
 
 bool EnemyLightningSummitState::Update(float dt)
@@ -107,7 +107,7 @@ bool EnemyLightningSummitState::Update(float dt)
 void EnemyLightningSummitState::Exit(StateSwitchParameters parameters)
 {
     EnemyBaseState::Exit(parameters);
-    SummitStates::ShakeTo(0.0f, EXIT_SHAKE_FADE);
+    EnemyUtil::ShakeScreenTo(0.0f, EXIT_SHAKE_FADE);
 }
 
 // ---- Death --------------------------------------------------------------------------------------

@@ -1,16 +1,15 @@
 #pragma once
-// What the summit boss's states share: the boss's class tuning, the extra
-// camera shake, the length of a clip, and its sounds, fired where distance
-// does not matter or started so that they can be stopped.
+// What the summit boss's states share: the boss's class tuning, the length
+// of a clip, and its sounds, fired where distance does not matter or started
+// so that they can be stopped.
 
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemySettings.h"
 #include "Game/Enemy/EnemyStates/EnemyStateSounds.h"
+#include "Game/Enemy/EnemyUtil.h"
 #include "Game/Enemy/SummitBoss.h"
-#include "Game/VisualFx/ImageSpaceParameters.h"
-#include "Game/VisualFx/VisualFxImageSpace.h"
 
 namespace SummitStates
 {
@@ -18,13 +17,6 @@ inline float Tuning(const Enemy* enemy, EnemyClassParameter which)
 {
     const EnemyClassParameters* parameters = EnemySettings::Instance().GetClassParameters(enemy);
     return parameters != nullptr ? parameters->GetFloat(which) : 0.0f;
-}
-
-// The extra camera shake: to the value over the seconds (0: at once).
-inline void ShakeTo(float value, float seconds)
-{
-    if (ImageSpaceParameters* parameters = VisualFxImageSpace::Instance().GetParameters())
-        parameters->SetAdditionalScreenShake(value, seconds);
 }
 
 // The clip's length at its speed; 0 without a figure.
