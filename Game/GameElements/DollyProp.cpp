@@ -37,8 +37,9 @@ static FactoryRegister<GameElement, DollyProp> registerDollyProp("DollyProp");
 
 namespace
 {
-constexpr const char* MOVEMENT_MODE_HINT = "combobox [Fix][Follow Position][Player Position][Player Angle][Player "
-                                           "Position/Angle][Animation][Animation Lookat][Spline][Spline Lookat]";
+constexpr const char* MOVEMENT_MODE_HINT =
+    "combobox [Fix][Follow Position][Player Position][Player Angle][Player "
+    "Position/Angle][Animation][Animation Lookat][Spline][Spline Lookat]";
 
 // Old character file names of level data and the files that replaced them.
 struct LegacyModelName
@@ -100,19 +101,9 @@ DollyProp::DollyProp()
 
 DollyProp::~DollyProp()
 {
-    delete normalParticles;
-    normalParticles = nullptr;
-    delete sensingParticles;
-    sensingParticles = nullptr;
-    if (model != nullptr)
-        model->EnableVda(false);
-    ResetAnimatable();
-    trackers.clear();
-    delete model;
-    model = nullptr;
+    Destroy();
     delete propAttributes;
     delete pathModel;
-    DestroyIcePicks();
     ReleaseAnimationNames();
 }
 
@@ -416,7 +407,8 @@ void DollyProp::Create()
         model->SetRotation(GetRotation());
         SetBoundingSphere(model->GetBoundingSphere());
         const GrannySkeleton* skeleton = model->GetSkeleton();
-        const char* head = isCharacter ? characters.GetHeadBoneName(static_cast<unsigned>(characterType)) : nullptr;
+        const char* head =
+            isCharacter ? characters.GetHeadBoneName(static_cast<unsigned>(characterType)) : nullptr;
         headBoneIndex = skeleton != nullptr && head != nullptr ? skeleton->FindBone(head) : -1;
         for (const AnimInfo& info : animation)
         {
@@ -569,7 +561,7 @@ Vector3 DollyProp::GetSubPosition(unsigned index) const
     if (useReferencePoint && index + 1 == GetNumPositionableSubObjects())
         return referencePoint;
     if (movementMode == MOVEMENT_SPLINE || movementMode == MOVEMENT_SPLINE_LOOKAT)
-        return index == 0 && spline.GetNodeCount() == 0 ? GetPosition() : spline.GetPoint(index);
+        return spline.GetPoint(index);
     return index == 0 ? GetPosition() : targetPosition;
 }
 
@@ -588,7 +580,8 @@ Quaternion DollyProp::GetSubRotation(unsigned) const
 void DollyProp::UpdateParticles(float dt)
 {
     const bool shown = IsEnabled() && IsVisible();
-    const bool sensing = shown && Player::singletonPointer != nullptr && Player::singletonPointer->IsSensing();
+    const bool sensing =
+        shown && Player::singletonPointer != nullptr && Player::singletonPointer->IsSensing();
     if (sensingParticles != nullptr)
         sensingParticles->SetActive(sensing);
     if (normalParticles != nullptr)
@@ -607,7 +600,8 @@ void DollyProp::CreateIcePicks()
     if (leftIcePick == nullptr)
         leftIcePick = assets.CreateGrannyModel(leftIcePickModelName, nullptr, GrannyScene::LOADFLAG_DEFAULT);
     if (rightIcePick == nullptr)
-        rightIcePick = assets.CreateGrannyModel(rightIcePickModelName, nullptr, GrannyScene::LOADFLAG_DEFAULT);
+        rightIcePick =
+            assets.CreateGrannyModel(rightIcePickModelName, nullptr, GrannyScene::LOADFLAG_DEFAULT);
     if (playerLeftHandIndex != -1)
         return;
     if (model == nullptr)
@@ -644,13 +638,14 @@ void DollyProp::UpdateIcePicks()
     const Vector3 p = model->GetPosition();
     const Quaternion handTurn = r * Quaternion(hand.GetRotation());
     const Vector3 leftAt = p + r * hand.GetTranslation() + handTurn * Vector3(-0.1f, -0.03f, -0.12f);
-    const Quaternion leftTurn = handTurn * Quaternion(Vector3::X_AXIS, Math::HALF_PI) *
-                                Quaternion(Vector3::Y_AXIS, Math::HALF_PI);
+    const Quaternion leftTurn =
+        handTurn * Quaternion(Vector3::X_AXIS, Math::HALF_PI) * Quaternion(Vector3::Y_AXIS, Math::HALF_PI);
     leftIcePick->SetMatrix(Matrix4(leftAt, leftTurn));
     Vector3 rightAt = p;
     Quaternion rightTurn = r;
     if (Player::singletonPointer != nullptr)
-        Player::singletonPointer->GetAttachmentData(model, Player::ATTACHMENT_WEAPON_BONE, rightAt, rightTurn);
+        Player::singletonPointer->GetAttachmentData(model, Player::ATTACHMENT_WEAPON_BONE, rightAt,
+                                                    rightTurn);
     rightIcePick->SetMatrix(Matrix4(rightAt, rightTurn));
 }
 
@@ -694,13 +689,14 @@ void DollyProp::Render()
     }
     else
     {
-        Color color = IrradianceVolume::GetIrradiance(GetPosition() + Vector3(0.0f, IRRADIANCE_HEIGHT, 0.0f)) +
-                      irradianceOffset;
+        Color color =
+            IrradianceVolume::GetIrradiance(GetPosition() + Vector3(0.0f, IRRADIANCE_HEIGHT, 0.0f)) +
+            irradianceOffset;
         color.alpha = fade;
         if (Technique* technique = propAttributes->PrepareTechnique(&color, nullptr))
         {
-            PropAttributes::RenderModel(model, technique,
-                                        CharacterManager::Instance().NeedsSeparateAlphaRendering(characterType));
+            PropAttributes::RenderModel(
+                model, technique, CharacterManager::Instance().NeedsSeparateAlphaRendering(characterType));
             if (picks)
             {
                 PropAttributes::RenderModel(leftIcePick, technique, false);
@@ -735,15 +731,16 @@ void DollyProp::Update(float dt)
     UpdateAnimatable(dt);
     lookAtFader.Update(dt);
     const float weight = lookAtFader.GetValue();
-    GameElement* target = headBoneIndex >= 0 && std::fabs(weight) > Math::FLOAT_EPSILON ? ResolveLookAtObject()
-                                                                                         : nullptr;
+    GameElement* target =
+        headBoneIndex >= 0 && std::fabs(weight) > Math::FLOAT_EPSILON ? ResolveLookAtObject() : nullptr;
     if (target != nullptr)
     {
         model->updateWorldPose = false;
         model->Update(dt);
         model->updateWorldPose = true;
-        LookatPosition(headBoneIndex, target->GetPosition() + lookAtOffset, weight,
-                       CharacterManager::Instance().HeadBoneZOffsetRotation(static_cast<unsigned>(characterType)));
+        LookatPosition(
+            headBoneIndex, target->GetPosition() + lookAtOffset, weight,
+            CharacterManager::Instance().HeadBoneZOffsetRotation(static_cast<unsigned>(characterType)));
         model->UpdateWorldPose();
     }
     else

@@ -122,6 +122,9 @@ public:
     void DestroyIcePicks();
     void UpdateIcePicks();
 
+    // While reading level data without a character type: the old character
+    // names in "Model" become their current files, then the type is looked up.
+    void ApplyLegacyModelNames();
     // The moving speed in use (parameter "Moving Speed").
     float GetMovingSpeed() const;
 
@@ -186,8 +189,6 @@ public:
 private:
     void PlayFirstAnimation();
     void ReleaseAnimationNames();
-    // The old character names of level data become their current files.
-    void ApplyLegacyModelNames();
     void SetUpShadow();
     void SerializeAnimations(Serializer* serializer);
     // Mode 1 and the spline modes: past the end, the next pass or the end.

@@ -55,7 +55,8 @@ void DollyProp::InitializeMovement()
         pathModel = AssetManager::Instance().CreateGrannyModel(pathModelFilename.c_str(), nullptr,
                                                                GrannyScene::LOADFLAG_IGNORE_TEXTURES);
         if (pathAnimationFilename.IsEmpty())
-            Error("DollyProp <%s> uses MOVEMENT_ANIMATION mode, but has no animation set!\n", NameForReports());
+            Error("DollyProp <%s> uses MOVEMENT_ANIMATION mode, but has no animation set!\n",
+                  NameForReports());
         else if (pathModel != nullptr)
             AssetManager::Instance().LoadGrannyAnimation(pathAnimationFilename.c_str(), pathModel, true);
         StartPathMovement();
@@ -67,7 +68,8 @@ void DollyProp::InitializeMovement()
 
 void DollyProp::StartPathMovement()
 {
-    if (!IsDollyAnimationMode(movementMode) || pathModel == nullptr || pathModel->GetAnimationTrackerCount() == 0)
+    if (!IsDollyAnimationMode(movementMode) || pathModel == nullptr ||
+        pathModel->GetAnimationTrackerCount() == 0)
         return;
     pathAnimationTracker = pathModel->GetAnimationTracker(0u);
     if (!pathAnimationTracker->EnsureGrannyControl())
@@ -97,7 +99,8 @@ void DollyProp::UpdateCurrentMovingSpeed(float dt)
             currentMovingSpeed = std::max(v, currentMovingSpeed - dt * easeSpeed);
     }
     // A rise over no time is a jump.
-    const auto rise = [&]() {
+    const auto rise = [&]()
+    {
         if (currentMovingSpeed >= v)
             return;
         currentMovingSpeed =
@@ -254,7 +257,7 @@ Vector3 DollyProp::SnapToGround(const Vector3& point)
 void DollyProp::LookAtPlayer()
 {
     Player* player = Player::singletonPointer;
-    if (player == nullptr || player == static_cast<GameElement*>(this))
+    if (player == nullptr)
         return;
     Vector3 direction = player->GetPosition() - GetPosition();
     // The player on the dolly: no direction to face.

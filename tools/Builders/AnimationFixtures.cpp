@@ -150,4 +150,47 @@ Content CameraPath()
     return c;
 }
 
+Content Figure(const std::string& model, const std::string& prefix, bool withMeshes)
+{
+    Content c = RigModel();
+    c.sourceName = model + ".max";
+    const auto rename = [&](std::string& bone) {
+        bone = prefix + (bone == "root" ? "Root" : bone == "spine" ? "Spine" : "Head");
+    };
+    for (Bone& bone : c.skeletons[0].bones)
+        rename(bone.name);
+    for (Mesh& mesh : c.meshes)
+        for (BoneBinding& binding : mesh.boneBindings)
+            rename(binding.boneName);
+    Bone left{prefix + "LeftHand", 1, {}};
+    left.local.position = {-0.3f, -0.4f, 0.2f};
+    left.local.orientation = {0, std::sin(0.25f), 0, std::cos(0.25f)};
+    Bone weapon{prefix + "RightWeaponBone", 1, {}};
+    weapon.local.position = {0.3f, -0.5f, 0.3f};
+    c.skeletons[0].bones.push_back(left);
+    c.skeletons[0].bones.push_back(weapon);
+    c.models[0].name = model;
+    if (!withMeshes)
+        c.models[0].meshes.clear();
+    return c;
+}
+
+Content FigureClip(const std::string& model, const std::string& root, const std::string& name, float duration,
+                   float turnRadians, float travel)
+{
+    Content c;
+    c.sourceName = name + ".max";
+    Animation a;
+    a.name = name;
+    a.duration = duration;
+    const float half = 0.5f * turnRadians;
+    Track track{root,
+                {{0, {0, 0, 0}}, {duration, {0, 0, travel}}},
+                {{0, {0, 0, 0, 1}}, {0.5f * duration, {0, std::sin(half), 0, std::cos(half)}}, {duration, {0, 0, 0, 1}}},
+                {}};
+    a.groups = {{model, {track}}};
+    c.animations = {a};
+    return c;
+}
+
 } // namespace AnimationFixtures

@@ -20,8 +20,18 @@
 //    at 0.5 and after.
 // The camera rig: model "CameraRig", one bone "camera" at (1, 2, 3);
 // animation "path" (4 s) moves it to (5, 2, 3).
+//
+// A figure: the rig as a model of another name, its bones renamed to
+// <prefix>Root, <prefix>Spine and <prefix>Head, with two more on the spine,
+// <prefix>LeftHand at (-0.3, -0.4, 0.2) turned 0.5 rad about Y and
+// <prefix>RightWeaponBone at (0.3, -0.5, 0.3); without meshes it is the
+// model file of a model and mesh pair. A figure clip turns the figure's root
+// about Y by the angle at half time and back, and moves it the distance
+// along +z.
 
 #include "tools/Builders/AnimationFileWriter.h"
+
+#include <string>
 
 namespace AnimationFixtures {
 
@@ -30,5 +40,8 @@ AnimationFile::Content RigWalk();
 AnimationFile::Content RigWave();
 AnimationFile::Content CameraRigModel();
 AnimationFile::Content CameraPath();
+AnimationFile::Content Figure(const std::string& model, const std::string& prefix, bool withMeshes);
+AnimationFile::Content FigureClip(const std::string& model, const std::string& root, const std::string& name,
+                                  float duration, float turnRadians, float travel);
 
 } // namespace AnimationFixtures

@@ -2,12 +2,14 @@
 // character, and meshes shown and hidden on a real model.
 
 #include "Game/Assets/AssetManager.h"
+#include "Game/GameElements/DollyProp.h"
 #include "Game/Gameplay/Animatable.h"
 #include "Game/Player/Player.h"
 #include "Game/Script/ScriptCommands/CommandHideMesh.h"
 #include "Game/Script/ScriptCommands/CommandPlayAnimation.h"
 #include "Game/Script/ScriptCommands/CommandPlayOverlayAnimation.h"
 #include "Game/Script/ScriptCommands/CommandSwitchDollyPropToCharacter.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 using namespace ScriptTest;
@@ -145,6 +148,29 @@ TEST_F(AnimationCommandTest, ResumeContinuesARunningTrackerAndStartsAStoppedOneF
     EXPECT_EQ(element->GetPrimaryTracker(), 1);
 }
 
+TEST_F(AnimationCommandTest, PlayStartsTheAnimationOfARealDollyOnItsModel)
+{
+    DollyProp dolly;
+    dolly.modelName = "<CP>/Models/hero.gr2";
+    dolly.meshName = "<CP>/Models/hero.gr2";
+    dolly.animation.resize(2);
+    dolly.animationsCount = 2;
+    dolly.animation[0].name = AnimationSystem::GetName("<CP>/Anims/walk.gr2");
+    dolly.animation[1].name = AnimationSystem::GetName("<CP>/Anims/run.gr2");
+    dolly.Create();
+    ASSERT_NE(dolly.GetModel(), nullptr);
+    ASSERT_EQ(dolly.GetPrimaryTracker(), 0) << "the first animation plays from the start";
+
+    std::unique_ptr<CommandPlayAnimation> play(Play(1, false));
+    EXPECT_EQ(RunAs(*play, &dolly), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(dolly.GetPrimaryTracker(), 1);
+    AnimationTracker* run = dolly.GetTracker(1);
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(run->IsActive());
+    dolly.Update(0.5f);
+    EXPECT_GT(run->GetLocalClock(), 0.0f) << "the dolly's update plays it";
+}
+
 TEST_F(AnimationCommandTest, PlayStoresItsKeysInOrderAndNamesTheTrackersInItsItemText)
 {
     CommandPlayAnimation play;
@@ -223,6 +249,21 @@ TEST_F(SwitchDollyTest, ThePlayerTakesTheDollysPlaceAndFacingAndTheDollyIsDisabl
     EXPECT_TRUE(player.IsVisible());
     EXPECT_FALSE(dolly.IsEnabled());
     EXPECT_EQ(dolly.Count(GameEvent::TYPE_ENABLED_CHANGED), 1);
+}
+
+TEST_F(SwitchDollyTest, ARealDollyHandsItsPlaceAndFacingToThePlayerAndIsDisabled)
+{
+    DollyProp dolly;
+    dolly.SetPosition(Vector3(-3.0f, 1.0f, 6.0f));
+    dolly.SetRotation(Quaternion(Vector3::Y_AXIS, -0.5f));
+    player.SetEnabled(false);
+    CommandSwitchDollyPropToCharacter toPlayer;
+    EXPECT_EQ(RunAs(toPlayer, &dolly), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(player.GetPosition(), Vector3(-3.0f, 1.0f, 6.0f));
+    EXPECT_NEAR(Math::GetAngleDifference(player.GetCurrentAngleY(), -0.5f), 0.0f, 1e-4f);
+    EXPECT_TRUE(player.IsEnabled());
+    EXPECT_FALSE(dolly.IsEnabled());
+    EXPECT_EQ(dolly.leftIcePick, nullptr);
 }
 
 TEST_F(SwitchDollyTest, ADollyThatNamesNoElementFailsAndNothingMoves)
