@@ -70,14 +70,7 @@ void BoidGroup::Serialize(Serializer* serializer, const char* name)
     serializer->Hint("Character Type", CharacterManager::Instance().GetComboBoxString(false).c_str());
     serializer->Update("Character Type", &characterType);
     serializer->Update("Animation Name", animationName);
-    const bool wasDefault = defaultPropAttributes;
-    serializer->Update("DefaultPropAttributes", &defaultPropAttributes);
-    if (wasDefault != defaultPropAttributes)
-        serializer->Hint("DefaultPropAttributes", "changed");
-    if (defaultPropAttributes)
-        serializer->Hint("DefaultPropAttributes", "hide");
-    serializer->Hint("PropAttributes", "popup");
-    serializer->Update("PropAttributes", propAttributes);
+    PropAttributes::SerializeWithDefault(serializer, defaultPropAttributes, propAttributes);
     serializer->Update("Count", &count);
     serializer->Update("FromColor", &fromColor);
     serializer->Update("ToColor", &toColor);

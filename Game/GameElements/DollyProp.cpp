@@ -183,14 +183,7 @@ void DollyProp::Serialize(Serializer* serializer, const char* name)
     serializer->Update("Character Type", &type);
     if (reading)
         characterType = IsDollyCharacterType(type - 1) ? type - 1 : CHARACTER_INVALID;
-    const bool wasDefault = defaultPropAttributes;
-    serializer->Update("DefaultPropAttributes", &defaultPropAttributes);
-    if (wasDefault != defaultPropAttributes)
-        serializer->Hint("DefaultPropAttributes", "changed");
-    if (defaultPropAttributes)
-        serializer->Hint("DefaultPropAttributes", "hide");
-    serializer->Hint("PropAttributes", "popup");
-    serializer->Update("PropAttributes", propAttributes);
+    PropAttributes::SerializeWithDefault(serializer, defaultPropAttributes, propAttributes);
     serializer->Update("UseDefaultParticles", &useDefaultParticles);
     SerializeAnimations(serializer);
     serializer->Update("Position", &position);

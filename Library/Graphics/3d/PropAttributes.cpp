@@ -16,6 +16,18 @@ namespace
 FactoryRegister<Object, PropAttributes> registerPropAttributes("PropAttributes");
 } // namespace
 
+void PropAttributes::SerializeWithDefault(Serializer* serializer, bool& useDefault, PropAttributes* attributes)
+{
+    const bool wasDefault = useDefault;
+    serializer->Update("DefaultPropAttributes", &useDefault);
+    if (wasDefault != useDefault)
+        serializer->Hint("DefaultPropAttributes", "changed");
+    if (useDefault)
+        serializer->Hint("DefaultPropAttributes", "hide");
+    serializer->Hint("PropAttributes", "popup");
+    serializer->Update("PropAttributes", attributes);
+}
+
 void PropAttributes::Serialize(Serializer* serializer, const char* name)
 {
     serializer->Section("PropAttributes", name);

@@ -18,6 +18,10 @@ public:
 
     const char* GetClassName() const override { return "PropAttributes"; }
     void Serialize(Serializer* serializer, const char* name) override;
+    // An element's keys "DefaultPropAttributes" (its attributes come from a
+    // table; the editor is told of a change and hides the attributes) and
+    // "PropAttributes".
+    static void SerializeWithDefault(Serializer* serializer, bool& useDefault, PropAttributes* attributes);
     // From the owner's placed bounding-sphere centre; 0 without an owner.
     float GetDistanceToPointSqr(const Vector3& point) const override;
 

@@ -10,6 +10,7 @@
 #include "Library/Graphics/RenderStates.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/GameElements/DollyFixture.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 
 #include <string>
 #include <utility>
@@ -120,6 +121,50 @@ TEST_F(DollyTest, AnimationsCountIsAtLeastOneAndAtMost256AndTheEditorIsToldOfACh
             EXPECT_EQ(info.name, nullptr);
             EXPECT_EQ(info.loopCount, 0);
         }
+    }
+}
+
+TEST_F(DollyTest, EachMovementModeReadsItsOwnKeysBackFromBinaryLevelData)
+{
+    for (int mode = DollyProp::MOVEMENT_FIX; mode <= DollyProp::MOVEMENT_SPLINE_LOOKAT; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        DollyProp written;
+        written.movementMode = mode;
+        written.targetOffset = Vector3(1.0f, 2.0f, 3.0f);
+        written.targetPosition = Vector3(4.0f, 5.0f, 6.0f);
+        written.orientateWithPath = true;
+        written.pathModelFilename = "<CP>/Props/path.gr2";
+        written.pathAnimationFilename = "<CP>/Props/path_anim.gr2";
+        written.parameters.SetValue(DollyProp::PARAM_SNAP_TO_GROUND, true);
+        written.useReferencePoint = true;
+        written.referencePoint = Vector3(7.0f, 8.0f, 9.0f);
+        written.easeSpeed = 3.5f;
+        written.showIcePicks = true;
+        LaySpline(written, {Vector3::ZERO, Vector3(2.0f, 0.0f, 0.0f), Vector3(4.0f, 0.0f, 1.0f)});
+        const TriggerTest::BinarySave save = TriggerTest::BinarySave::Make(
+            [&](BinarySerializer& writer) { written.Serialize(&writer, "Dolly"); });
+        DollyProp read;
+        EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { read.Serialize(&reader, "Dolly"); }));
+        const bool playerOffset = mode == DollyProp::MOVEMENT_FOLLOW_PLAYER_POSITION ||
+                                  mode == DollyProp::MOVEMENT_FOLLOW_PLAYER_POSITION_AND_ANGLE;
+        const bool spline = mode == DollyProp::MOVEMENT_SPLINE || mode == DollyProp::MOVEMENT_SPLINE_LOOKAT;
+        const bool path = mode == DollyProp::MOVEMENT_FOLLOW_POSITION || spline;
+        const bool animation =
+            mode == DollyProp::MOVEMENT_ANIMATION || mode == DollyProp::MOVEMENT_ANIMATION_LOOKAT;
+        EXPECT_EQ(read.movementMode, mode);
+        EXPECT_EQ(read.targetOffset, playerOffset ? written.targetOffset : Vector3::ZERO);
+        EXPECT_EQ(read.targetPosition,
+                  mode == DollyProp::MOVEMENT_FOLLOW_POSITION ? written.targetPosition : Vector3::ZERO);
+        EXPECT_EQ(read.orientateWithPath, path);
+        EXPECT_EQ(read.parameters.GetBool(DollyProp::PARAM_SNAP_TO_GROUND), path)
+            << "the table comes with a path";
+        EXPECT_EQ(read.spline.GetNodeCount(), spline ? 3u : 0u);
+        EXPECT_STREQ(read.pathAnimationFilename.c_str(), animation ? "<CP>/Props/path_anim.gr2" : "");
+        EXPECT_EQ(read.pathAnimationTracker != nullptr, animation);
+        EXPECT_EQ(read.referencePoint, written.referencePoint);
+        EXPECT_EQ(read.easeSpeed, 3.5f);
+        EXPECT_TRUE(read.showIcePicks);
     }
 }
 
