@@ -6,6 +6,7 @@
 // and the sector looked up again.
 #include "Game/GameElements/Marker.h"
 #include "Library/GameElements/GameEvent.h"
+#include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/GrannySkeleton.h"
 #include "Library/Math/Matrix4.h"
 #include "tests/Game/GameElements/DollyFixture.h"
@@ -346,6 +347,52 @@ TEST_F(DollyMovementTest, TheAnimationModeFollowsBoneOneOfItsPathModel)
     Run(*dolly, 0.25f, 8);
     EXPECT_LT((dolly->GetPosition() - Vector3(1.0f, 0.0f, 1.0f + DollyModels::PATH_METRES)).Length(), 1e-3f)
         << "one pass of the path, then it stays";
+}
+
+TEST_F(DollyMovementTest, AResetPutsTheDollyBackAtItsStartWithItsFirstAnimationAndStartLookAt)
+{
+    DollyProp* dolly =
+        Walker(DollyProp::MOVEMENT_SPLINE, 2.0f, 1, {Vector3(1.0f, 0.0f, 0.0f), Vector3(9.0f, 0.0f, 0.0f)});
+    dolly->startUseLookAtObject = true;
+    Run(*dolly, 0.25f, 6);
+    dolly->SetUseLookatObject(false, 0.0f);
+    dolly->PauseAnimation(0);
+    ASSERT_GT(dolly->coveredDistance, 0.0f);
+    dolly->Reset();
+    EXPECT_EQ(dolly->coveredDistance, 0.0f);
+    EXPECT_EQ(dolly->GetCurrentMovingSpeed(), 0.0f);
+    EXPECT_EQ(dolly->GetPosition(), Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(dolly->lookAtFader.GetValue(), 1.0f);
+    EXPECT_FALSE(dolly->useLookAtObject) << "the switch itself is kept";
+    EXPECT_EQ(dolly->GetPrimaryTracker(), 0);
+    EXPECT_EQ(dolly->GetTracker(0)->GetSpeed(), 1.0f);
+}
+
+TEST_F(DollyMovementTest, TheEditorsHandlesFollowTheModeWithTheReferencePointLast)
+{
+    DollyProp* toward =
+        Walker(DollyProp::MOVEMENT_FOLLOW_POSITION, 1.0f, 1, {Vector3::ZERO, Vector3(4.0f, 0.0f, 0.0f)});
+    EXPECT_EQ(toward->GetNumPositionableSubObjects(), 2u);
+    toward->SetSubPosition(Vector3(0.0f, 0.0f, 5.0f), 1);
+    EXPECT_EQ(toward->targetPosition, Vector3(0.0f, 0.0f, 5.0f));
+    toward->useReferencePoint = true;
+    ASSERT_EQ(toward->GetNumPositionableSubObjects(), 3u);
+    toward->SetSubPosition(Vector3(2.0f, 0.0f, 2.0f), 2);
+    EXPECT_EQ(toward->referencePoint, Vector3(2.0f, 0.0f, 2.0f));
+    EXPECT_EQ(toward->GetSubPosition(2), Vector3(2.0f, 0.0f, 2.0f));
+
+    DollyProp* walker = Walker(DollyProp::MOVEMENT_SPLINE, 1.0f, 1,
+                               {Vector3::ZERO, Vector3(3.0f, 0.0f, 0.0f), Vector3(6.0f, 0.0f, 0.0f)});
+    ASSERT_EQ(walker->GetNumPositionableSubObjects(), 3u);
+    walker->SetSubPosition(Vector3(-1.0f, 0.0f, 0.0f), 0);
+    EXPECT_EQ(walker->GetPosition(), Vector3(-1.0f, 0.0f, 0.0f)) << "the first point moves the dolly";
+    EXPECT_EQ(walker->GetSubPosition(0), Vector3(-1.0f, 0.0f, 0.0f));
+    walker->SetSubRotation(Quaternion(Vector3::Y_AXIS, 1.0f), 2);
+    EXPECT_EQ(walker->GetSubRotation(1), walker->GetRotation());
+    EXPECT_NEAR(YawOf(walker->GetRotation()), 1.0f, 1e-5f);
+
+    DollyProp* still = Walker(DollyProp::MOVEMENT_FIX, 1.0f, 1, {Vector3::ZERO});
+    EXPECT_EQ(still->GetNumPositionableSubObjects(), 1u);
 }
 
 TEST_F(DollyMovementTest, MovingMoreThanHalfAMetreLooksTheSectorUpAgain)
