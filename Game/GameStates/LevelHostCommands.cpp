@@ -5,6 +5,7 @@
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyAccount.h"
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/GameElements/BoneEffects.h"
 #include "Game/GameElements/IrradianceVolume.h"
 #include "Game/Gameplay/NegativePlace.h"
 #include "Game/Gameplay/SnowManager.h"
@@ -299,6 +300,9 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
                                                        player->Describe().c_str(),
                                                        under != nullptr ? under->GetName() : "none", seen.c_str())
                                             .c_str());
+            if (const BoneEffects* shiver = player->windEffects)
+                RunAccount::Instance().Note(
+                    String::Create("picture %s: bones moved by the wind: %s", name, shiver->DescribeMoved().c_str()).c_str());
         }
         for (const Enemy* enemy : EnemyManager::Instance().allEnemies)
         {

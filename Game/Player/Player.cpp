@@ -2,9 +2,11 @@
 
 #include "Game/Assets/AssetManager.h"
 #include "Game/Character/CharacterManager.h"
+#include "Game/GameElements/BoneEffects.h"
 #include "Game/GameElements/PlayerContextItem.h"
 #include "Game/HUD/Hud.h"
 #include "Game/HUD/HudItems.h"
+#include "Game/Gameplay/WindSystem.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerInventory.h"
@@ -120,10 +122,12 @@ Player::Player(GrannyModel* playerModel) : RepositionableObject(this)
     stateMachine = new PlayerStateMachine(this);
     footsteps = new PlayerFootstep(model, this);
     runEffect = new CameraRunEffect();
+    windEffects = new BoneEffects();
     if (Cast* cast = CastManager::Instance().GetCast(String("Player")))
     {
         cast->AddMember(this, "Player", false, false);
         cast->AddMember(runEffect, "Camera Run Effect", false, false);
+        cast->AddMember(windEffects, "Wind Effects", false, false);
         cast->AddMember(&PlayerBlink::Instance(), "Player Blink", false, false);
     }
     PlayerBlink::Instance().OneTimeInit();
@@ -254,6 +258,10 @@ Player::~Player()
         cast->RemoveMember(&PlayerBlink::Instance());
     delete runEffect;
     runEffect = nullptr;
+    if (Cast* cast = CastManager::Instance().FindCastFromObject(windEffects))
+        cast->RemoveMember(windEffects);
+    delete windEffects;
+    windEffects = nullptr;
     delete characterController;
     delete stateMachine;
     stateMachine = nullptr;
@@ -335,16 +343,20 @@ void Player::Render()
         model->SetPosition(at - Vector3(0.0f, keep, 0.0f));
     if (hitEffect && !HasStatus(STATUS_RENDERING_SHADOW))
         hitEffect->Render();
-    if (IsVisible() && model)
-    {
-        Character::Render();
-        if (!HasStatus(STATUS_RENDERING_SHADOW))
-            RenderWeapon(nullptr);
-    }
+    RenderPlayer(1.0f);
     if (model)
         model->SetPosition(at);
     if (stateMachine && !HasStatus(STATUS_RENDERING_SHADOW))
         stateMachine->Render();
+}
+
+void Player::RenderPlayer(float alpha)
+{
+    if (!IsVisible() || model == nullptr || alpha <= 0.0f)
+        return;
+    Character::Render();
+    if (!HasStatus(STATUS_RENDERING_SHADOW))
+        RenderWeapon(nullptr);
 }
 
 void Player::Update(float dt)
@@ -366,6 +378,15 @@ void Player::Update(float dt)
     Character::Update(dt);
     if (model)
         blink.UpdateModel(model);
+    if (windEffects)
+    {
+        // The listed bones shiver with the wind on top of the pose.
+        const float wind = WindSystem::Instance().currentWindStrength;
+        if (wind > WIND_EFFECTS_STRENGTH)
+            windEffects->Apply(model, wind, true);
+        else
+            windEffects->bonesMoved.clear();
+    }
     if (stateMachine)
         stateMachine->Update(dt);
     if (soundController)
@@ -542,6 +563,8 @@ void Player::OnLevelExit()
                 cameras[mode]->RemoveCameraEffect(runEffect);
     }
     PlayerBlink::Instance().OnLevelExit();
+    if (windEffects)
+        windEffects->DestroySkeletonCache();
     while (!contextActions.empty())
         LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);
     lockedByTrigger = false;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class Camera;
+class BoneEffects;
 class Enemy;
 class IcePick;
 class QuadDamageEffect;
@@ -127,6 +128,8 @@ public:
     // Section "Player": the parameter table and what the player owns.
     void Serialize(Serializer* serializer, const char* name) override;
     void Render() override;
+    // The model where it currently stands, then the weapon; nothing at alpha 0.
+    void RenderPlayer(float alpha);
     void Update(float dt) override;
     // Replaces the model (nothing for the same one) with its root motion on.
     void SetModel(GrannyModel* newModel, bool deleteOld) override;
@@ -277,6 +280,9 @@ public:
     PlayerFootstep* footsteps = nullptr;
     PlayerConditionFeedback* conditionFeedback = nullptr;
     CameraRunEffect* runEffect = nullptr;
+    // Owned; the settings' "Wind Effects", applied while the wind is above WIND_EFFECTS_STRENGTH.
+    BoneEffects* windEffects = nullptr;
+    static constexpr float WIND_EFFECTS_STRENGTH = 0.1f;
     float originalSensingFov = 0.0f;
     float speedFactor = 1.0f;
     // The position change of the last update.

@@ -2,6 +2,7 @@
 
 #include "Game/Enemy/Enemy.h"
 #include "Game/GameElements/ParticleBoneJointer.h"
+#include "Library/GameElements/GeParticleSystem.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/Main/GameElementContainer.h"
 

@@ -5,6 +5,7 @@
 // the sync points the climb waits for. (The tests run in the build folder,
 // where the disc is "demo_disc".)
 #include "Game/Assets/AssetManager.h"
+#include "Game/GameElements/BoneEffects.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Library/AnimationSystem/Animation.h"
 #include "Library/AnimationSystem/AnimationLibrary.h"
@@ -16,10 +17,14 @@
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannyScene.h"
 #include "Library/Graphics/Granny/GrannySkeleton.h"
+#include "Library/Main/AsciiSerializer.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/AnimationDisc.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -135,6 +140,30 @@ TEST_F(DemoPlayerFigureTest, TheClimbingClipsMoveTheRootAndCarryTheClimbsSyncPoi
         climbed += model->GetVdaMotion().y;
     }
     EXPECT_GT(climbed, 0.1f);
+}
+
+TEST_F(DemoPlayerFigureTest, ThePlayersWindEffectsMoveThreeBonesOfTheRig)
+{
+    std::ifstream in("demo_disc/common/Settings/player.txt");
+    ASSERT_TRUE(in.good());
+    const std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t start = settings.find("[BoneEffects] \"Wind Effects\"");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = settings.find("\n}\n", start);
+    ASSERT_NE(end, std::string::npos);
+    SerializationTest::StringFile file(settings.substr(start, end + 3 - start));
+    AsciiSerializer reader(&file, false);
+    BoneEffects wind;
+    wind.Serialize(&reader, "Wind Effects");
+    ASSERT_EQ(wind.effects.size(), 3u);
+
+    model = AssetManager::Instance().CreateGrannyModel("<CP>/Characters/PC/Meshes/dravin_model.gr2", nullptr, 0);
+    ASSERT_NE(model, nullptr);
+    for (const BoneEffects::EffectInfo& effect : wind.effects)
+    {
+        EXPECT_GT(model->GetSkeleton()->FindBone(effect.boneName.c_str()), 0) << effect.boneName.c_str();
+        EXPECT_GT(effect.effect.Length(), 0.0f) << effect.boneName.c_str();
+    }
 }
 
 } // namespace
