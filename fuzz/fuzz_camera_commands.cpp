@@ -27,12 +27,18 @@ std::unique_ptr<ScriptCommand> MakeCameraCommand(uint8_t which)
 {
     switch (which % 6)
     {
-    case 0: return std::make_unique<CommandCameraEffect>();
-    case 1: return std::make_unique<CommandChangeCamera>();
-    case 2: return std::make_unique<CommandControlCamera>();
-    case 3: return std::make_unique<CommandManipulatePlayerCam>();
-    case 4: return std::make_unique<CommandSetCameraProfile>();
-    default: return std::make_unique<CommandControlLookat>();
+    case 0:
+        return std::make_unique<CommandCameraEffect>();
+    case 1:
+        return std::make_unique<CommandChangeCamera>();
+    case 2:
+        return std::make_unique<CommandControlCamera>();
+    case 3:
+        return std::make_unique<CommandManipulatePlayerCam>();
+    case 4:
+        return std::make_unique<CommandSetCameraProfile>();
+    default:
+        return std::make_unique<CommandControlLookat>();
     }
 }
 

@@ -17,12 +17,14 @@
 
 static FactoryRegister<ScriptCommand, CommandCameraEffect> registerCommandCameraEffect("CommandCameraEffect");
 static FactoryRegister<ScriptCommand, CommandChangeCamera> registerCommandChangeCamera("CommandChangeCamera");
-static FactoryRegister<ScriptCommand, CommandControlCamera> registerCommandControlCamera("CommandControlCamera");
+static FactoryRegister<ScriptCommand, CommandControlCamera>
+    registerCommandControlCamera("CommandControlCamera");
 static FactoryRegister<ScriptCommand, CommandManipulatePlayerCam>
     registerCommandManipulatePlayerCam("CommandManipulatePlayerCam");
 static FactoryRegister<ScriptCommand, CommandSetCameraProfile>
     registerCommandSetCameraProfile("CommandSetCameraProfile");
-static FactoryRegister<ScriptCommand, CommandControlLookat> registerCommandControlLookat("CommandControlLookat");
+static FactoryRegister<ScriptCommand, CommandControlLookat>
+    registerCommandControlLookat("CommandControlLookat");
 
 namespace
 {
@@ -89,7 +91,8 @@ String CommandCameraEffect::GetItemString() const
         break;
     case ADD_TO_SPECIAL_CAMERA:
     case REMOVE_FROM_SPECIAL_CAMERA:
-        text += " Effect " + ScriptItemText::Field(effect) + " to Camera " + ScriptItemText::Field(specialCamera);
+        text +=
+            " Effect " + ScriptItemText::Field(effect) + " to Camera " + ScriptItemText::Field(specialCamera);
         break;
     default:
         break;
@@ -122,9 +125,9 @@ String CommandCameraEffect::Validate(const Script*, int&) const
     const int choice = addOrRemove.GetInt();
     if (choice != ADD && choice != REMOVE)
         return String();
-    GameElement* camera =
-        GetKind(cameraForEffect) == ScriptParameter::TYPE_GAMEELEMENT ? cameraForEffect.GetGameElement()
-                                                                      : GetExecutingElement();
+    GameElement* camera = GetKind(cameraForEffect) == ScriptParameter::TYPE_GAMEELEMENT
+                              ? cameraForEffect.GetGameElement()
+                              : GetExecutingElement();
     if (dynamic_cast<CameraElement*>(camera) == nullptr)
         return String("CL3|Must be a CameraElement");
     return String();
@@ -219,10 +222,11 @@ void CommandChangeCamera::Serialize(Serializer* serializer, const char* name)
 
 String CommandChangeCamera::GetItemString() const
 {
-    return GetActiveBoxString() + ScriptItemText::Field(pushOrPop) + " camera " + ScriptItemText::Field(cameraName) +
-           ", interpolate in " + ScriptItemText::Field(interpolateTime) + " sec" + " within angle difference " +
-           ScriptItemText::Field(interpolateWithinAngle) + "\xB0" + ", easeIn time " +
-           ScriptItemText::Field(easeInTime) + ", easeOut time " + ScriptItemText::Field(easeOutTime);
+    return GetActiveBoxString() + ScriptItemText::Field(pushOrPop) + " camera " +
+           ScriptItemText::Field(cameraName) + ", interpolate in " + ScriptItemText::Field(interpolateTime) +
+           " sec" + " within angle difference " + ScriptItemText::Field(interpolateWithinAngle) + "\xB0" +
+           ", easeIn time " + ScriptItemText::Field(easeInTime) + ", easeOut time " +
+           ScriptItemText::Field(easeOutTime);
 }
 
 bool CommandChangeCamera::StartInPlaceEditing(int& fieldIndex, bool onlyAsk)
@@ -249,11 +253,14 @@ ScriptCommand::CommandResult CommandChangeCamera::Execute()
     const float easeIn = easeInTime.GetFloat();
     const float easeOut = easeOutTime.GetFloat();
     const float maxAngle = interpolateWithinAngle.GetFloat();
-    const auto push = [&](float angle) {
+    const auto push = [&](float angle)
+    {
         element->SetActive(true);
-        manager.PushCameraAndSetActive(camera, interpolate, time, element->importance, angle, easeIn, easeOut);
+        manager.PushCameraAndSetActive(camera, interpolate, time, element->importance, angle, easeIn,
+                                       easeOut);
     };
-    const auto pop = [&] {
+    const auto pop = [&]
+    {
         element->SetActive(false);
         manager.PopCamera(camera, interpolate, time, maxAngle, easeIn, easeOut);
     };
@@ -377,7 +384,8 @@ ScriptCommand::CommandResult CommandManipulatePlayerCam::Execute()
     const Player* player = Player::singletonPointer;
     const Camera* camera = player != nullptr ? player->GetCameraForMode(Player::CAMERA_DEFAULT) : nullptr;
     // Only the chase camera has the height to shift; another controller is left alone.
-    auto* chase = camera != nullptr ? dynamic_cast<ChaseCameraController*>(camera->GetViewController()) : nullptr;
+    auto* chase =
+        camera != nullptr ? dynamic_cast<ChaseCameraController*>(camera->GetViewController()) : nullptr;
     if (chase == nullptr)
         return COMMAND_FINISHED;
     switch (action.GetInt())
@@ -404,7 +412,8 @@ CommandSetCameraProfile::CommandSetCameraProfile()
 }
 
 CommandSetCameraProfile::CommandSetCameraProfile(const CommandSetCameraProfile& other)
-    : ScriptCommand(other), action(other.action), animationTime(other.animationTime), profileName(other.profileName)
+    : ScriptCommand(other), action(other.action), animationTime(other.animationTime),
+      profileName(other.profileName)
 {
 }
 
@@ -421,8 +430,8 @@ void CommandSetCameraProfile::Serialize(Serializer* serializer, const char* name
 String CommandSetCameraProfile::GetItemString() const
 {
     if (action.GetInt() != ACTION_PUSH)
-        return GetActiveBoxString() + ScriptItemText::Field(action) + " PlayerCamera Profile. Animationtime: " +
-               ScriptItemText::Field(animationTime) + " seconds.";
+        return GetActiveBoxString() + ScriptItemText::Field(action) +
+               " PlayerCamera Profile. Animationtime: " + ScriptItemText::Field(animationTime) + " seconds.";
     currentProfileNames.clear();
     PlayerCameraProfile::GetProfileNames(currentProfileNames);
     return GetActiveBoxString() + ScriptItemText::Field(action) + " PlayerCamera Profile " +

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -88,15 +89,17 @@ TEST_F(CameraCommandTest, APushCutsWithoutTimeOrBeyondTheThresholdAndBlendsWithi
         float time, apart, threshold;
         bool blends;
     };
-    for (const Case& c : {Case{0.0f, 20.0f, 30.0f, false}, Case{2.0f, 45.0f, 30.0f, false},
-                          Case{2.0f, 20.0f, 30.0f, true}})
+    for (const Case& c :
+         {Case{0.0f, 20.0f, 30.0f, false}, Case{2.0f, 45.0f, 30.0f, false}, Case{2.0f, 20.0f, 30.0f, true}})
     {
         auto first = MakeCamera("First", 0.0f);
         auto second = MakeCamera("Second", c.apart);
-        ASSERT_EQ(ChangeCamera(first.get(), CommandChangeCamera::PUSH, 0.0f), ScriptCommand::COMMAND_FINISHED);
+        ASSERT_EQ(ChangeCamera(first.get(), CommandChangeCamera::PUSH, 0.0f),
+                  ScriptCommand::COMMAND_FINISHED);
         EXPECT_EQ(ChangeCamera(second.get(), CommandChangeCamera::PUSH, c.time, c.threshold),
                   ScriptCommand::COMMAND_FINISHED);
-        EXPECT_NEAR(CameraManager::CalculateViewingAngle(first->GetCamera(), second->GetCamera()), c.apart, 1e-2f);
+        EXPECT_NEAR(CameraManager::CalculateViewingAngle(first->GetCamera(), second->GetCamera()), c.apart,
+                    1e-2f);
         EXPECT_TRUE(second->active);
         EXPECT_EQ(manager.GetActiveCamera(true), second->GetCamera());
         EXPECT_EQ(manager.IsAnimating(), c.blends) << c.time << " s, " << c.apart << " degrees";
@@ -117,7 +120,8 @@ TEST_F(CameraCommandTest, AToggleOffTheStackPushesWithAFullTurnAndTheNextToggleP
     auto first = MakeCamera("First", 0.0f);
     auto second = MakeCamera("Second", 45.0f);
     ChangeCamera(first.get(), CommandChangeCamera::PUSH, 0.0f);
-    EXPECT_EQ(ChangeCamera(second.get(), CommandChangeCamera::TOGGLE, 2.0f, 30.0f), ScriptCommand::COMMAND_FINISHED);
+    EXPECT_EQ(ChangeCamera(second.get(), CommandChangeCamera::TOGGLE, 2.0f, 30.0f),
+              ScriptCommand::COMMAND_FINISHED);
     EXPECT_TRUE(manager.IsCameraOnStack(second->GetCamera()));
     EXPECT_TRUE(second->active);
     EXPECT_TRUE(manager.IsAnimating()) << "45 degrees apart blends: the threshold is not used";
@@ -224,7 +228,8 @@ TEST_F(CameraCommandTest, EffectsGoOnLevelCamerasAndThePlayersModeCamerasAndCome
     command.specialCamera.SetInt(Player::CAMERA_COMBAT, ScriptParameter::TYPE_ENUMERATION);
     EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
     EXPECT_EQ(combat, one);
-    command.addOrRemove.SetInt(CommandCameraEffect::REMOVE_FROM_SPECIAL_CAMERA, ScriptParameter::TYPE_ENUMERATION);
+    command.addOrRemove.SetInt(CommandCameraEffect::REMOVE_FROM_SPECIAL_CAMERA,
+                               ScriptParameter::TYPE_ENUMERATION);
     EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
     EXPECT_EQ(combat, none) << "value 3 removes";
 
@@ -278,7 +283,8 @@ TEST_F(CameraCommandTest, TheChaseCameraHeightIsShiftedAndRevertedAndOtherContro
     EXPECT_FLOAT_EQ(chase.lapToEyeYOffsetFader.GetRequestedValue(), 2.5f);
     chase.lapToEyeYOffsetFader.Update(0.5f);
     EXPECT_NEAR(chase.lapToEyeYOffsetFader.GetValue(), 1.75f, 1e-5f) << "from 1 to 2.5 in a second";
-    command.action.SetInt(CommandManipulatePlayerCam::ACTION_REVERT_Y_OFFSET, ScriptParameter::TYPE_ENUMERATION);
+    command.action.SetInt(CommandManipulatePlayerCam::ACTION_REVERT_Y_OFFSET,
+                          ScriptParameter::TYPE_ENUMERATION);
     command.fadeTime.SetFloat(0.0f);
     EXPECT_EQ(command.Execute(), ScriptCommand::COMMAND_FINISHED);
     EXPECT_FLOAT_EQ(chase.lapToEyeYOffsetFader.GetValue(), 1.25f) << "the configured height, at once";
@@ -312,7 +318,8 @@ TEST_F(CameraCommandTest, ProfilesArePushedByNameAndPoppedBackToTheDefault)
     {
         ScopedReportCapture reports;
         EXPECT_EQ(push.Execute(), ScriptCommand::COMMAND_FAILED);
-        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Can't find player camera profile with name Nowhere\n"));
+        EXPECT_TRUE(
+            reports.Contains(ReportLevel::Error, "Can't find player camera profile with name Nowhere\n"));
     }
     EXPECT_EQ(chase.numProfiles, 0);
     CameraTest::ExpectNear(Vector3(chase.lapOffset.x, chase.lapOffset.y, chase.minDistToTarget), start);
@@ -354,7 +361,8 @@ TEST_F(CameraCommandTest, TheDollysLookAtTakesAnElementAFadeOrOneOffsetComponent
     DollyProp dolly;
     dolly.lookAtOffset = Vector3(1.0f, 2.0f, 3.0f);
     ScriptTest::ScriptedElement target("Target");
-    const auto run = [&](int action, const ScriptParameter& value) {
+    const auto run = [&](int action, const ScriptParameter& value)
+    {
         CommandControlLookat command;
         command.action.SetInt(action, ScriptParameter::TYPE_ENUMERATION);
         command.dolly.SetGameElement(&dolly);
@@ -404,7 +412,7 @@ TEST_F(CameraCommandTest, TheDollysLookAtTakesAnElementAFadeOrOneOffsetComponent
 
 // ---- Editor hooks and storage ----
 
-TEST_F(CameraCommandTest, TheEditorHooksCountTheFieldsCheckTheTargetsAndCopiesDropTheChoiceList)
+TEST_F(CameraCommandTest, TheEditorHooksWriteTheItemsCountTheFieldsCheckTheTargetsAndCopiesDropTheChoices)
 {
     auto element = MakeCamera("Checked", 0.0f);
     CameraEffect effect;
@@ -423,17 +431,56 @@ TEST_F(CameraCommandTest, TheEditorHooksCountTheFieldsCheckTheTargetsAndCopiesDr
         int fields;
     };
     for (const FieldCase& c : {FieldCase{&effectCommand, 3}, FieldCase{&change, 6}, FieldCase{&control, 5},
-                               FieldCase{&manipulate, 3}, FieldCase{&profile, -1},
-                               FieldCase{&lookat, 3}})
+                               FieldCase{&manipulate, 3}, FieldCase{&profile, -1}, FieldCase{&lookat, 3}})
     {
         int field = 1;
         EXPECT_FALSE(c.command->StartInPlaceEditing(field, false));
         EXPECT_EQ(field, c.fields < 0 ? 1 : -c.fields) << c.command->GetClassName();
     }
-    EXPECT_NE(std::string(change.GetItemString().c_str()).find("\xB0"), std::string::npos) << "the degree sign";
+
+    const std::string box = "\x07\x0C<TickBoxTicked>\x07<This command is active|clickable> ";
+    const std::string f =
+        "\x0D<2080e0>\x07\x08<DefaultFontUnderlined>\x07<|clickable>\x08<DefaultFont>\x0D<default>";
+    const auto text = [](const ScriptCommand& command)
+    { return std::string(command.GetItemString().c_str()); };
+    const auto effectText = [&](int choice)
+    {
+        CommandCameraEffect command;
+        command.addOrRemove.SetInt(choice, ScriptParameter::TYPE_ENUMERATION);
+        return text(command);
+    };
+    const auto popText = [&]
+    {
+        CommandSetCameraProfile command;
+        command.action.SetInt(CommandSetCameraProfile::ACTION_POP, ScriptParameter::TYPE_ENUMERATION);
+        return text(command);
+    };
+    const auto fadeText = [&]
+    {
+        CommandControlLookat command;
+        command.action.SetInt(CommandControlLookat::ACTION_DONT_USE_LOOKAT,
+                              ScriptParameter::TYPE_ENUMERATION);
+        return text(command);
+    };
+    const std::pair<std::string, std::string> items[] = {
+        {effectText(1), box + " " + f + " Effect " + f + " to CameraGameElement " + f},
+        {effectText(3), box + " " + f + " Effect " + f + " to Camera " + f},
+        {effectText(4), box + " " + f},
+        {text(change), box + f + " camera " + f + ", interpolate in " + f + " sec within angle difference " +
+                           f + "\xB0" + ", easeIn time " + f + ", easeOut time " + f},
+        {text(control), box + "For camera " + f + ", change " + f + " to value " + f + " in time " + f},
+        {text(manipulate), box + " Change " + f + " to value " + f + ", fade time " + f},
+        {text(profile), box + f + " PlayerCamera Profile " + f + ". Animationtime: " + f + " seconds."},
+        {popText(), box + f + " PlayerCamera Profile. Animationtime: " + f + " seconds."},
+        {text(lookat), box + "Control Lookat from " + f + " " + f + ", to " + f},
+        {fadeText(), box + "Control Lookat from " + f + " " + f + ", in time " + f},
+    };
+    for (const auto& [actual, expected] : items)
+        EXPECT_EQ(actual, expected);
 
     int unused = 0;
-    const auto check = [&](const ScriptCommand& command) { return std::string(command.Validate(nullptr, unused).c_str()); };
+    const auto check = [&](const ScriptCommand& command)
+    { return std::string(command.Validate(nullptr, unused).c_str()); };
     EXPECT_EQ(check(effectCommand), "CL2|Must be a CameraEffect");
     effectCommand.effect.SetGameElement(&effect);
     effectCommand.cameraForEffect.SetGameElement(&plain);
@@ -441,7 +488,8 @@ TEST_F(CameraCommandTest, TheEditorHooksCountTheFieldsCheckTheTargetsAndCopiesDr
     effectCommand.cameraForEffect.SetGameElement(element.get());
     EXPECT_EQ(check(effectCommand), "");
     effectCommand.cameraForEffect.SetGameElement(&plain);
-    effectCommand.addOrRemove.SetInt(CommandCameraEffect::ADD_TO_SPECIAL_CAMERA, ScriptParameter::TYPE_ENUMERATION);
+    effectCommand.addOrRemove.SetInt(CommandCameraEffect::ADD_TO_SPECIAL_CAMERA,
+                                     ScriptParameter::TYPE_ENUMERATION);
     EXPECT_EQ(check(effectCommand), "") << "a player camera needs no camera element";
     EXPECT_EQ(check(change), "CL2|gameElement is not a camera");
     change.cameraName.SetGameElement(element.get());
@@ -507,7 +555,8 @@ TEST(CameraCommandStorage, TheKeysComeInTheirOrderAndRoundTripThroughTextAndBina
     // Each parameter is a section named by its key.
     const std::vector<std::vector<std::string>> orders = {
         {"CommandCameraEffect", "AddOrRemove", "CameraForEffect", "Effect", "SpecialCamera"},
-        {"CommandChangeCamera", "PushOrPop", "Camera", "InterpolateTime", "ThresholdAngle", "EaseIn", "EaseOut"},
+        {"CommandChangeCamera", "PushOrPop", "Camera", "InterpolateTime", "ThresholdAngle", "EaseIn",
+         "EaseOut"},
         {"CommandControlCamera", "camera", "type", "value", "fadetime"},
         {"CommandManipulatePlayerCam", "action", "value", "fadeTime"},
         {"CommandSetCameraProfile", "action", "profileName", "animationTime"},
@@ -537,8 +586,8 @@ TEST(CameraCommandStorage, TheKeysComeInTheirOrderAndRoundTripThroughTextAndBina
     ScriptTest::ScriptedElement fromBinary("FromBinary");
     Cast cast(String("CameraCommands"), String(""), Cast::GROUP_GAMESTATE);
     cast.AddMember(&fromBinary.scripts, "Scripts", false, false);
-    ASSERT_TRUE(BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "camera.bns", &cast,
-                                              nullptr));
+    ASSERT_TRUE(BinarySerializer::ParseBuffer(bytes.data(), static_cast<int>(bytes.size()), "camera.bns",
+                                              &cast, nullptr));
     cast.Clear(false);
     EXPECT_EQ(ScriptText(fromBinary.scripts), text);
 }
