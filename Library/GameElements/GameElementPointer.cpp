@@ -16,6 +16,13 @@ GameElementPointer::GameElementPointer(const GameElementPointer& other)
     UpdateListening();
 }
 
+GameElementPointer::GameElementPointer(GameElement* element)
+{
+    if (element != nullptr)
+        gameElements.push_back(element);
+    UpdateListening();
+}
+
 GameElementPointer::~GameElementPointer()
 {
     FreeNames();

@@ -20,6 +20,8 @@ public:
     static constexpr int MAX_NAMES = 4096;
 
     GameElementPointer() = default;
+    // Refers to that one element, resolved; null refers to none.
+    explicit GameElementPointer(GameElement* element);
     GameElementPointer(const GameElementPointer& other);
     ~GameElementPointer() override;
     GameElementPointer& operator=(const GameElementPointer& other);

@@ -104,4 +104,16 @@ TEST(GameElementPointerResolution, ADeletedElementLeavesANullEntryAndTheOthersKe
               "[GameElementPointer] \"link\"\n{\n\"GameElementsCount\" 2\n\"Element1\" \"ResolveB\"\n}\n\n");
 }
 
+TEST(GameElementPointerResolution, APointerMadeFromOneElementHoldsItUntilItIsDeleted)
+{
+    auto element = std::make_unique<RecordingElement>("Held");
+    GameElementPointer pointer(element.get());
+    EXPECT_EQ(pointer.GetUnresolvedNames(), nullptr);
+    ASSERT_EQ(pointer.GetCount(), 1);
+    EXPECT_EQ(pointer.GetGameElement(0), element.get());
+    element.reset();
+    EXPECT_EQ(pointer.GetGameElement(0), nullptr);
+    EXPECT_EQ(GameElementPointer(nullptr).GetCount(), 0);
+}
+
 } // namespace
