@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <sstream>
 #include <string>
@@ -146,6 +147,33 @@ DemoRun RunDemo(const std::string& name, const std::string& script, int frames)
     return run;
 }
 
+// A script run twice side by side, the second only to compare its pictures
+// with the first's.
+struct RunPair
+{
+    DemoRun run;
+    DemoRun again;
+};
+
+RunPair RunTwice(const std::string& name, const std::string& script, int frames)
+{
+    auto second = std::async(std::launch::async,
+                             [&] { return RunDemo(name + "-second", script, frames); });
+    RunPair pair;
+    pair.run = RunDemo(name, script, frames);
+    pair.again = second.get();
+    return pair;
+}
+
+// Both runs ended well, and the sanitizers reported nothing in the first.
+void CheckRunsEnded(const RunPair& runs)
+{
+    EXPECT_EQ(runs.run.exitCode, 0);
+    EXPECT_EQ(runs.again.exitCode, 0);
+    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
+        EXPECT_EQ(runs.run.output.find(report), std::string::npos) << report;
+}
+
 struct Picture
 {
     int width = 0;
@@ -179,6 +207,22 @@ std::string FileBytes(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The same script on the same fixed step draws the same pictures, byte for
+// byte, however long the loader took. The pictures of both runs go then;
+// after a failure that returned early they stay for a look.
+void CheckSamePicturesAndClear(const RunPair& runs, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+    {
+        const std::string first = FileBytes(runs.run.shots / (std::string(name) + ".png"));
+        EXPECT_FALSE(first.empty()) << name;
+        EXPECT_TRUE(!first.empty() && first == FileBytes(runs.again.shots / (std::string(name) + ".png")))
+            << name << " differs in the second run";
+    }
+    std::filesystem::remove_all(runs.run.shots);
+    std::filesystem::remove_all(runs.again.shots);
 }
 
 struct Vector2f
@@ -933,8 +977,90 @@ void CheckFarmerInB(const DemoRun& run)
     }
 }
 
+// A number of a weapon's section of the demo's player settings
+// ("[Zapper]" "hit damage"); -1 when missing.
+float WeaponSetting(const std::string& weapon, const std::string& key)
+{
+    const std::filesystem::path source = std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() /
+                                         "disc/common/Settings/player.txt";
+    std::ifstream file(source);
+    std::string line;
+    bool inWeapon = false;
+    const std::string quoted = "\"" + key + "\" ";
+    while (std::getline(file, line))
+    {
+        if (line.compare(0, 1, "[") == 0 && line.find("[RangedWeapon]") == std::string::npos)
+            inWeapon = line.compare(0, weapon.size() + 2, "[" + weapon + "]") == 0;
+        else if (inWeapon && line.compare(0, quoted.size(), quoted) == 0)
+            return std::strtof(line.c_str() + quoted.size(), nullptr);
+    }
+    return -1.0f;
+}
+
+// A hit the account gives: "enemy E hit: KIND by WEAPON, damage D, life A -> B of M".
+struct HitSeen
+{
+    double seconds = 0.0;
+    std::string kind, weapon;
+    float damage = 0.0f, before = 0.0f, after = 0.0f;
+};
+
+std::vector<HitSeen> HitsOf(const DemoRun& run, const std::string& enemy)
+{
+    std::vector<HitSeen> hits;
+    const std::string prefix = "enemy " + enemy + " hit: ";
+    for (const Event& event : run.events)
+    {
+        if (event.what.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        HitSeen hit;
+        hit.seconds = event.seconds;
+        const size_t by = event.what.find(" by ", prefix.size());
+        char weapon[24] = {};
+        float most = 0.0f;
+        if (by != std::string::npos &&
+            std::sscanf(event.what.c_str() + by, " by %23[A-Za-z], damage %f, life %f -> %f of %f", weapon,
+                        &hit.damage, &hit.before, &hit.after, &most) == 5)
+        {
+            hit.kind = event.what.substr(prefix.size(), by - prefix.size());
+            hit.weapon = weapon;
+            hits.push_back(hit);
+        }
+    }
+    return hits;
+}
+
+// The fight in B: the player aims at the farmer and the zapper hits it
+// twice, each hit taking exactly the zapper's "hit damage" off its life and
+// sending its scripts 29.
+void CheckFight(const DemoRun& run)
+{
+    const Event* fight = run.Find("trigger FightArea delivered 256 first");
+    ASSERT_NE(fight, nullptr);
+    const Event* aiming = run.Find("player state aiming", fight->seconds);
+    ASSERT_NE(aiming, nullptr) << "the player aimed";
+    const float zapperDamage = WeaponSetting("Zapper", "hit damage");
+    ASSERT_GT(zapperDamage, 0.0f);
+    int zapperHits = 0;
+    for (const HitSeen& hit : HitsOf(run, "Farmer01"))
+    {
+        SCOPED_TRACE(hit.seconds);
+        EXPECT_GT(hit.seconds, aiming->seconds);
+        EXPECT_NEAR(hit.before - hit.after, hit.damage, 0.0015f) << "the life fell by the damage";
+        if (hit.weapon != "Zapper")
+            continue;
+        ++zapperHits;
+        EXPECT_EQ(hit.kind, "ranged");
+        EXPECT_NEAR(hit.damage, zapperDamage, 0.0005f);
+        const Event* sent = run.Find("enemy Farmer01 event 29", hit.seconds - 0.001);
+        ASSERT_NE(sent, nullptr) << "29 after the zapper's hit";
+        EXPECT_LT(sent->seconds, hit.seconds + 0.001);
+    }
+    EXPECT_EQ(zapperHits, 2) << "the zapper hit twice";
+}
+
 // Both runs of the play-through, side by side: the second only for its pictures.
-constexpr int PLAY_FRAMES = 1170;
+constexpr int PLAY_FRAMES = 1290;
 
 TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
 {
@@ -943,15 +1069,10 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     for (const char* host : {"start", "camera", "title"})
         EXPECT_EQ(std::count(commands.begin(), commands.end(), host), 0) << "the menus stand in for " << host;
 
-    auto second = std::async(std::launch::async,
-                             [] { return RunDemo("second", DemoScript("boot.txt"), PLAY_FRAMES); });
-    const DemoRun run = RunDemo("first", DemoScript("boot.txt"), PLAY_FRAMES);
-    const DemoRun again = second.get();
+    const RunPair runs = RunTwice("play", DemoScript("boot.txt"), PLAY_FRAMES);
+    const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(again.exitCode, 0);
-    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
-        EXPECT_EQ(run.output.find(report), std::string::npos) << report;
+    CheckRunsEnded(runs);
 
     // Start-up: the fonts by both routes, and the region's text table.
     EXPECT_NE(run.Find("font debug: from its glyph sheet, 109 glyphs, page 256 x 128"), nullptr);
@@ -1078,6 +1199,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_LT(fountain->seconds, subtitle->seconds + 2.5) << "the subtitle shows in the fountain's picture";
     CheckSubtitleDrawn(run, "fountain-b");
     CheckFarmerInB(run);
+    CheckFight(run);
     CheckEnvironmentPictures(run, {{"walk-c", false, false, true},
                                    {"snow-c", true, false, true},
                                    {"rift-c", true, true, true}});
@@ -1172,18 +1294,8 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     for (const char* line : {"still least: enemies"})
         EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what is still least";
 
-    // The same script on the same fixed step draws the same pictures, byte
-    // for byte, however long the loader took.
-    for (const char* name :
-         {"chase-a", "fountain-b", "pause-menu", "farmer-appears", "farmer-path", "walk-c", "snow-c", "rift-c"})
-    {
-        const std::string first = FileBytes(run.shots / (std::string(name) + ".png"));
-        ASSERT_FALSE(first.empty()) << name;
-        EXPECT_TRUE(first == FileBytes(again.shots / (std::string(name) + ".png")))
-            << name << " differs in the second run";
-    }
-    std::filesystem::remove_all(run.shots);
-    std::filesystem::remove_all(again.shots);
+    CheckSamePicturesAndClear(
+        runs, {"chase-a", "fountain-b", "pause-menu", "farmer-appears", "farmer-path", "walk-c", "snow-c", "rift-c"});
 }
 
 TEST(DemoRunTest, TheFlightThroughLevelOne)
@@ -1291,15 +1403,10 @@ constexpr int DEATH_FRAMES = 1440;
 
 TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLeadsToTheTitle)
 {
-    auto second = std::async(std::launch::async,
-                             [] { return RunDemo("death-second", DemoScript("death.txt"), DEATH_FRAMES); });
-    const DemoRun run = RunDemo("death", DemoScript("death.txt"), DEATH_FRAMES);
-    const DemoRun again = second.get();
+    const RunPair runs = RunTwice("death", DemoScript("death.txt"), DEATH_FRAMES);
+    const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(again.exitCode, 0);
-    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
-        EXPECT_EQ(run.output.find(report), std::string::npos) << report;
+    CheckRunsEnded(runs);
 
     // Each fall of the player's life came with one of the farmer's blows, and
     // the last took it to 0.
@@ -1353,15 +1460,7 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLeadsToTheTitle)
     Picture last;
     EXPECT_TRUE(ReadPicture(run.shots / "death-title.png", last));
 
-    for (const char* name : {"death-start", "death-menu"})
-    {
-        const std::string first = FileBytes(run.shots / (std::string(name) + ".png"));
-        ASSERT_FALSE(first.empty()) << name;
-        EXPECT_TRUE(first == FileBytes(again.shots / (std::string(name) + ".png")))
-            << name << " differs in the second run";
-    }
-    std::filesystem::remove_all(run.shots);
-    std::filesystem::remove_all(again.shots);
+    CheckSamePicturesAndClear(runs, {"death-start", "death-menu"});
 }
 
 } // namespace
