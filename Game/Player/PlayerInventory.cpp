@@ -6,8 +6,10 @@
 #include "Library/Main/Serializer.h"
 #include "Library/Menu/MenuManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <limits>
 
 namespace PlayerInventoryTable
 {
@@ -223,7 +225,10 @@ void PlayerInventory::AddItem(int id, int count, bool handleSpecial)
 {
     if (GameItem* held = FindItemById(id))
     {
-        held->count += count;
+        // Save data may name an item twice with huge counts: the sum stops at the int's ends.
+        const long long sum = static_cast<long long>(held->count) + count;
+        held->count = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
+                                                             std::numeric_limits<int>::max()));
     }
     else
     {

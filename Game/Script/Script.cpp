@@ -17,6 +17,15 @@ std::vector<GameElement*> Script::mActiveGameElement;
 
 namespace
 {
+// The numbers a level file may hold for a script's event: "not set" and the
+// named types (the end marker is none).
+bool IsKnownEventType(int number)
+{
+    return number == GameEvent::TYPE_NOTSET ||
+           (number >= GameEvent::TYPE_INIT && number <= GameEvent::TYPE_ENEMY_LIGHTNING_PREPARE) ||
+           (number >= GameEvent::TYPE_TRIGGERENTER && number < GameEvent::TYPE_END_MARKER);
+}
+
 GameElement* PlayerElement()
 {
     return Player::singletonPointer;
@@ -259,6 +268,12 @@ void Script::Serialize(Serializer* serializer, const char* name)
 
     int eventNumber = static_cast<int>(eventType);
     serializer->Update("Event Type", &eventNumber);
+    if (!IsKnownEventType(eventNumber))
+    {
+        Error("Script '%s': event type %d is not a known event, the script waits for none\n",
+              GetName() != nullptr ? GetName() : "", eventNumber);
+        eventNumber = GameEvent::TYPE_NOTSET;
+    }
     eventType = static_cast<GameEvent::Type>(eventNumber);
 
     bool hasCondition = writing && scriptCondition != nullptr;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -255,6 +256,14 @@ TEST_F(PlayerInventoryTest, SaveCountsBeyondTheKeysOrTheTableAreNotTrusted)
     EXPECT_EQ(reports.Count(ReportLevel::Warning), 1);
     EXPECT_EQ(inventory.GetItems().size(), 115u);
     EXPECT_EQ(inventory.GetItemCount(Inventory::gameItemData[0].nameId), 1);
+}
+
+TEST_F(PlayerInventoryTest, AnItemSavedTwiceWithHugeCountsAddsUpToTheLargestCount)
+{
+    LoadText("\"ItemCount\" 2\n\"Id 0\" 1400\n\"Count 0\" 1515870810\n\"Id 1\" 1400\n"
+             "\"Count 1\" 1515870810\n\"MissionCount\" 0\n");
+    ASSERT_EQ(inventory.GetItems().size(), 1u);
+    EXPECT_EQ(inventory.GetItemCount(Inventory::ITEM_GUN), std::numeric_limits<int>::max());
 }
 
 TEST_F(PlayerInventoryTest, TheSettingsHoldTheHoveringAndTheModelsFromIndexOne)

@@ -420,6 +420,29 @@ TEST_F(ScriptFileTest, UnknownClassesInBinaryDataAreLeftOutWithAReport)
         reports.Contains(ReportLevel::Error, "of unknown class 'ScriptTestUnknownCommand' in binary"));
 }
 
+TEST_F(ScriptFileTest, AnUnknownEventNumberLeavesTheScriptWaitingForNoEvent)
+{
+    const std::string written = WriteText(source.scripts);
+    const std::string key = "\"Event Type\" 3\n";
+    ASSERT_NE(written.find(key), std::string::npos) << written;
+    // Outside the enumeration, in the gap below the trigger events, the end marker, below "not set".
+    for (const char* number : {"2088533116", "47", "284", "-2"})
+    {
+        std::string text = written;
+        text.replace(text.find(key), key.size(), std::string("\"Event Type\" ") + number + "\n");
+        ScopedReportCapture reports;
+        ReadText(target.scripts, text);
+        ASSERT_EQ(target.scripts.GetCount(), 2u) << number;
+        EXPECT_EQ(target.scripts.GetScript(0)->GetEventType(), GameEvent::TYPE_NOTSET) << number;
+        EXPECT_EQ(target.scripts.GetScript(1)->GetEventType(), GameEvent::TYPE_TRIGGERENTER) << number;
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "is not a known event")) << number;
+        // An event now compares the script's type, which has to be a value of its kind.
+        Journal::Clear();
+        target.OnEvent(GameEvent(GameEvent::TYPE_FLAGSET));
+        EXPECT_TRUE(Journal::entries.empty()) << number;
+    }
+}
+
 TEST_F(ScriptFileTest, AnImplausibleScriptCountIsRefused)
 {
     ScopedReportCapture reports;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,25 @@ TEST_F(TechniqueTest, OneInstancePerNameAndANameThatFailedStaysNull)
                               &FactoryRegister<Technique, PlainTestTechnique>::TypeEquals});
     EXPECT_EQ(Technique::GetTechnique("LateTestTechnique"), nullptr);
     GenericFactory<Technique>::Instance()->Replace("LateTestTechnique", {nullptr, nullptr});
+}
+
+// Notes its end on the error stream, which a death test reads.
+class NotingTechnique : public Technique
+{
+public:
+    ~NotingTechnique() override { std::fputs("technique freed\n", stderr); }
+};
+
+FactoryRegister<Technique, NotingTechnique> registerNoting("NotingTestTechnique");
+
+TEST(TechniqueRegistryTest, TechniquesStillSharedWhenTheProgramEndsAreFreedWithTheRegistry)
+{
+    EXPECT_EXIT(
+        {
+            Technique::GetTechnique("NotingTestTechnique");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "technique freed");
 }
 
 // A texture that notes when it dies.
