@@ -2190,8 +2190,9 @@ void PrepareShade(const Setup& setup, TriShade& tri)
             for (int k = 0; k < 4; ++k)
                 flat = flat && Constant(p.attr[A_CLR0 + 4 * c + k]);
     // The texel stage reads no channel and no fog, and its one texel is the
-    // same everywhere.
-    flat = flat || setup.texelStage.uniform;
+    // same everywhere; the channel stage reads a map of one colour (or none)
+    // and its channel is the same everywhere (a 2D quad of one colour).
+    flat = flat || setup.texelStage.uniform || (setup.channelStage.tables && rasFixed);
     tri.flat = flat;
     if (flat)
     {
