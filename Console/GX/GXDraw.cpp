@@ -208,6 +208,16 @@ struct Setup
     // level whatever the level of detail: spans sample the decoded maps
     // directly (MapsSpan).
     bool mapsOnly;
+    // A maps-only draw whose every stage adds its map's texel times a
+    // constant to what the stage before left (clamped, no bias or scale, out
+    // to the previous register), its alpha reading no texel: each output
+    // channel is the sum of the stages' products, at most 255, and the
+    // alpha and its verdict are the same everywhere (SumStages).
+    bool sums = false;
+    int sumFactor[GX_MAX_TEVSTAGE][3] = {}; // each stage's constant by channel
+    uint8_t sumShift[GX_MAX_TEVSTAGE][3] = {}; // where channel k's byte lies in the texel
+    int sumAlpha = 0;
+    bool sumPasses = false;
     // Tells this draw's cached stage outputs from earlier draws'.
     uint64_t drawId;
 };
@@ -767,12 +777,18 @@ int KonstColor(const GXState& s, uint8_t sel, int k)
     return 255;
 }
 
+// a toward b by c, all in 0..255, as a stage mixes its first three inputs.
+[[gnu::always_inline]] inline int TevLerp(int a, int b, int c)
+{
+    const int cc = c + (c >> 7);
+    return (a * (256 - cc) + b * cc + 128) >> 8;
+}
+
 [[gnu::always_inline]] inline int TevOp(int a, int b, int c, int d, uint8_t op, uint8_t bias, uint8_t scale,
                                         bool clamp)
 {
     a = Clamp(a, 0, 255), b = Clamp(b, 0, 255), c = Clamp(c, 0, 255);
-    const int cc = c + (c >> 7);
-    const int lerp = (a * (256 - cc) + b * cc + 128) >> 8;
+    const int lerp = TevLerp(a, b, c);
     int v = op == GX_TEV_SUB ? d - lerp : d + lerp;
     v += bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
     switch (scale)
@@ -1519,6 +1535,65 @@ bool MapsOnly(const Setup& setup)
     return true;
 }
 
+// Whether the draw's stages only add up its maps' texels times constants
+// (Setup::sums); fills in the factors and the alpha when they do.
+bool SumStages(Setup& setup)
+{
+    const GXState& s = *setup.s;
+    if (!setup.mapsOnly)
+        return false;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        const TevInput* in = setup.colorIn[i];
+        if (st.map >= GX_MAX_TEXMAP || st.colorOp != GX_TEV_ADD || st.colorBias != GX_TB_ZERO ||
+            st.colorScale != GX_CS_SCALE_1 || !st.colorClamp || (st.colorOut & 3) != GX_TEVPREV ||
+            IsComparison(st.alphaOp))
+            return false;
+        // Zero toward the texel by a constant, onto zero or the stage before.
+        const uint8_t by = in[2].slot;
+        if (in[0].slot != SLOT_ZERO || in[1].slot != SLOT_TEX || in[1].alpha ||
+            (by != SLOT_KONST && by != SLOT_ONE && by != SLOT_HALF && by != SLOT_ZERO) ||
+            !(in[3].slot == SLOT_ZERO || (i > 0 && in[3].slot == GX_TEVPREV && !in[3].alpha)))
+            return false;
+        for (const uint8_t a : setup.alphaIn[i])
+            if (a == SLOT_TEX)
+                return false;
+        const uint8_t* swap = s.swapTables[st.texSwap & 3];
+        for (int k = 0; k < 3; ++k)
+        {
+            setup.sumFactor[i][k] = by == SLOT_KONST ? Clamp(setup.konst[i][k], 0, 255)
+                                    : by == SLOT_ONE ? 255
+                                    : by == SLOT_HALF ? 128
+                                                      : 0;
+            setup.sumShift[i][k] = static_cast<uint8_t>(8 * (swap[k] & 3));
+        }
+    }
+    // The alpha reads no texel: any texels give it.
+    const Texel none[GX_MAX_TEVSTAGE] = {};
+    const RGBA ras[2] = {};
+    setup.sumAlpha = Tev(setup, ras, none).c[3];
+    setup.sumPasses = AlphaPasses(s, setup.sumAlpha);
+    return true;
+}
+
+// The stages' output at a pixel of a draw that sums its maps (Setup::sums),
+// from each stage's texel: what Tev gives, each stage adding its product and
+// clamping, which for products of zero and up is the sum clamped once.
+[[gnu::always_inline]] inline RGBA SumOfMaps(const Setup& setup, const Texel* texels, size_t stride, int stages)
+{
+    RGBA out{{0, 0, 0, setup.sumAlpha}};
+    for (int k = 0; k < 3; ++k)
+    {
+        int sum = 0;
+        for (int i = 0; i < stages; ++i)
+            sum += TevLerp(0, static_cast<int>((texels[static_cast<size_t>(i) * stride] >> setup.sumShift[i][k]) & 0xFF),
+                           setup.sumFactor[i][k]);
+        out.c[k] = Min(sum, 255);
+    }
+    return out;
+}
+
 // How a table span writes its pixels.
 enum class TexelWrite
 {
@@ -1964,7 +2039,16 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         bool same = known;
         for (int m = 0; m < count && same; ++m)
             same = texels[static_cast<size_t>(m) * n + at] == last[m];
-        if (!same)
+        if (!same && setup.sums)
+        {
+            // Every stage reads a map: map m is stage m's.
+            for (int m = 0; m < count; ++m)
+                last[m] = texels[static_cast<size_t>(m) * n + at];
+            color = SumOfMaps(setup, texels + at, n, count);
+            known = true;
+            passes = setup.sumPasses;
+        }
+        else if (!same)
         {
             uint32_t hash = 0;
             for (int m = 0; m < count; ++m)
@@ -2544,6 +2628,7 @@ void BuildSetup(Setup& setup)
     setup.texelStage = MakeTexelStage(setup);
     setup.channelStage = MakeChannelStage(setup);
     setup.mapsOnly = g_mapSpans.load(std::memory_order_relaxed) && MapsOnly(setup);
+    setup.sums = SumStages(setup);
     setup.drawId = ++g_drawIds;
 }
 
