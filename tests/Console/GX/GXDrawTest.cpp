@@ -1292,7 +1292,9 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
 TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
 {
     // A lone textured stage reading no channel colour is shaded from tables
-    // of the texel (and as one colour when every texel is alike), a lone
+    // of the texel (and as one colour when every texel is alike), as is one
+    // reading a channel colour that is the same everywhere (tables for that
+    // colour), a lone
     // untextured one (or one reading a map of one colour) reading a channel
     // colour from tables of that colour, and as one colour when that colour
     // is the same everywhere;
@@ -1353,7 +1355,16 @@ TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
          GX_ALWAYS, false, true},
         {"one vertex colour times a map of one colour, depth tested, alpha compared", GX_TF_RGBA8, GX_NEAR, GX_CLAMP,
          true, {C0, TC, RC, C0}, {A0, TA, RA, A0}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_GREATER, 10, GX_BM_BLEND, 4, 5,
-         false, GX_LEQUAL, false, true},
+         false, GX_GREATER, false, true},
+        {"texture times one vertex colour, blended over", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, false, {C0, TC, RC, C0},
+         {A0, TA, RA, A0}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, false, GX_ALWAYS, false,
+         true},
+        {"texture swapped plus one vertex colour, clamped, alpha compared", GX_TF_RGBA8, GX_NEAR, GX_CLAMP, false,
+         {TC, C0, C0, RC}, {TA, A0, A0, RA}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 1, GX_GREATER, 100, GX_BM_NONE, 0, 0, false,
+         GX_GREATER, false, true},
+        {"intensity times one vertex colour, added", GX_TF_I8, GX_LINEAR, GX_MIRROR, false, {C0, TC, RC, C0},
+         {A0, A0, A0, RA}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 1, false, GX_ALWAYS, false,
+         true},
     };
     constexpr uint16_t kSize = 16;
     for (const Case& c : cases)
