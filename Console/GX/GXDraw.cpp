@@ -202,12 +202,27 @@ struct Setup
     bool textured; // some stage reads a map
     int registers[4][4];
     TexelStage texelStage;
+    // The same for a stage that also reads a channel colour, for triangles
+    // whose channels are the same everywhere (2D quads of one colour): their
+    // tables are built per colour (ChannelTexelTables); valid when map is set.
+    TexelStage channelTexelStage;
+    bool channelTexel = false;
     ChannelStage channelStage;
     // Every stage's output depends on texels alone (no channel colour, no
     // bump, no indirect offsets, no fog) and each map is read at its first
     // level whatever the level of detail: spans sample the decoded maps
     // directly (MapsSpan).
     bool mapsOnly;
+    // A maps-only draw whose every stage adds its map's texel times a
+    // constant to what the stage before left (clamped, no bias or scale, out
+    // to the previous register), its alpha reading no texel: each output
+    // channel is the sum of the stages' products, at most 255, and the
+    // alpha and its verdict are the same everywhere (SumStages).
+    bool sums = false;
+    int sumFactor[GX_MAX_TEVSTAGE][3] = {}; // each stage's constant by channel
+    uint8_t sumShift[GX_MAX_TEVSTAGE][3] = {}; // where channel k's byte lies in the texel
+    int sumAlpha = 0;
+    bool sumPasses = false;
     // Tells this draw's cached stage outputs from earlier draws'.
     uint64_t drawId;
 };
@@ -767,12 +782,18 @@ int KonstColor(const GXState& s, uint8_t sel, int k)
     return 255;
 }
 
+// a toward b by c, all in 0..255, as a stage mixes its first three inputs.
+[[gnu::always_inline]] inline int TevLerp(int a, int b, int c)
+{
+    const int cc = c + (c >> 7);
+    return (a * (256 - cc) + b * cc + 128) >> 8;
+}
+
 [[gnu::always_inline]] inline int TevOp(int a, int b, int c, int d, uint8_t op, uint8_t bias, uint8_t scale,
                                         bool clamp)
 {
     a = Clamp(a, 0, 255), b = Clamp(b, 0, 255), c = Clamp(c, 0, 255);
-    const int cc = c + (c >> 7);
-    const int lerp = (a * (256 - cc) + b * cc + 128) >> 8;
+    const int lerp = TevLerp(a, b, c);
     int v = op == GX_TEV_SUB ? d - lerp : d + lerp;
     v += bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
     switch (scale)
@@ -1094,6 +1115,9 @@ struct TriShade
     double invQ[GX_MAX_TEVSTAGE] = {};
     bool rasFixed = false;
     RGBA ras[2]{};
+    // The tables of the draw's channel texel stage for this triangle's
+    // channel colours, or null.
+    const TexelTables* channelTexelTables = nullptr;
     // A flat colour blended: the result for each destination value, built
     // once a span is long enough to pay for it.
     BlendState blend{};
@@ -1347,6 +1371,30 @@ unsigned g_texelTablesNext = 0;
 
 constexpr uint32_t kUniformCheckTexels = 256 * 256;
 
+// Fills tables of the draw's single stage over its one varying input (see
+// StageTables); fixedRas: the channel colours when the texel varies and the
+// stage reads a channel too.
+void FillStageTables(const Setup& setup, bool fromChannel, Texel fixedTexel, const RGBA* fixedRas,
+                     TexelTables& tables)
+{
+    // With every byte of the input equal, output channel k reads t
+    // whichever byte the swap table gives it.
+    for (int t = 0; t < 256; ++t)
+    {
+        const Texel texel = fromChannel ? fixedTexel : Pack(t, t, t, t);
+        RGBA ras[2] = {};
+        if (fixedRas)
+            ras[0] = fixedRas[0], ras[1] = fixedRas[1];
+        if (fromChannel)
+            ras[setup.rasChannel[0]] = RGBA{{t, t, t, t}};
+        const RGBA out = Tev(setup, ras, &texel);
+        for (int k = 0; k < 3; ++k)
+            tables.color[k][t] = static_cast<uint8_t>(out.c[k]);
+        tables.alpha[t] = static_cast<uint8_t>(out.c[3]);
+        tables.alphaPasses[t] = AlphaPasses(*setup.s, t);
+    }
+}
+
 // Tables of the draw's single stage over its one varying input: the texel
 // (fromChannel false) or the channel colour it reads, beside the texel of a
 // map whose texels are all that one (fixedTexel). Built from the stage code
@@ -1384,49 +1432,48 @@ const TexelTables* StageTables(const Setup& setup, bool fromChannel, Texel fixed
         CachedTexelTables& cached = g_texelTables[g_texelTablesNext++ % std::size(g_texelTables)];
         std::memcpy(cached.key, key, sizeof key);
         cached.used = true;
-        // With every byte of the input equal, output channel k reads t
-        // whichever byte the swap table gives it.
-        for (int t = 0; t < 256; ++t)
-        {
-            const Texel texel = fromChannel ? fixedTexel : Pack(t, t, t, t);
-            RGBA ras[2] = {};
-            if (fromChannel)
-                ras[setup.rasChannel[0]] = RGBA{{t, t, t, t}};
-            const RGBA out = Tev(setup, ras, &texel);
-            for (int k = 0; k < 3; ++k)
-                cached.tables.color[k][t] = static_cast<uint8_t>(out.c[k]);
-            cached.tables.alpha[t] = static_cast<uint8_t>(out.c[3]);
-            cached.tables.alphaPasses[t] = AlphaPasses(s, t);
-        }
+        FillStageTables(setup, fromChannel, fixedTexel, nullptr, cached.tables);
         tables = &cached.tables;
     }
     return tables;
 }
 
-// The draw's texel stage, or none (tables null).
-TexelStage MakeTexelStage(const Setup& setup)
+// Whether the draw's single stage depends on the texel of its map alone
+// once the channel colour it reads (withChannel) is fixed; fills in what a
+// texel span reads but the tables.
+bool TexelStageOf(const Setup& setup, bool withChannel, TexelStage& stage)
 {
     const GXState& s = *setup.s;
-    TexelStage stage;
     const GXTevStageState& st = s.tev[0];
-    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || setup.rasChannel[0] >= 0 || st.map >= GX_MAX_TEXMAP ||
-        setup.indirect || setup.bump[0] || ComparesAcross(st.colorOp) || ComparesAcross(st.alphaOp))
-        return stage;
+    if (setup.stages != 1 || s.fogType != GX_FOG_NONE || (setup.rasChannel[0] >= 0) != withChannel ||
+        st.map >= GX_MAX_TEXMAP || setup.indirect || setup.bump[0] || ComparesAcross(st.colorOp) ||
+        ComparesAcross(st.alphaOp))
+        return false;
     const TexUnit& unit = setup.tex[st.map];
     if (!unit.valid || unit.lodMatters)
-        return stage;
+        return false;
     // A colour reading the texel's alpha would depend on two of its bytes.
     for (const TevInput& in : setup.colorIn[0])
         if (in.slot == SLOT_TEX && in.alpha)
-            return stage;
-    const TexelTables* tables = StageTables(setup, false);
+            return false;
     const uint8_t* swap = s.swapTables[st.texSwap & 3];
     for (int k = 0; k < 4; ++k)
         stage.source[k] = swap[k] & 3;
-    stage.tables = tables;
     stage.map = st.map;
     stage.coord = st.coord < 8 ? st.coord : 0;
     stage.linear = unit.magFilter != GX_NEAR;
+    return true;
+}
+
+// The draw's texel stage, or none (tables null).
+TexelStage MakeTexelStage(const Setup& setup)
+{
+    TexelStage stage;
+    if (!TexelStageOf(setup, false, stage))
+        return TexelStage();
+    const TexelTables* tables = StageTables(setup, false);
+    stage.tables = tables;
+    const TexUnit& unit = setup.tex[stage.map];
     // A small map is decoded now to see whether it is one colour (a cleared
     // render target, say); a large one only once the draw reads enough of it.
     const TexImage& image = unit.levels[0];
@@ -1501,6 +1548,30 @@ ChannelStage MakeChannelStage(const Setup& setup)
     return stage;
 }
 
+// Tables of the draw's channel texel stage for a triangle's fixed channel
+// colours, kept per thread for the draws and colours drawn last.
+const TexelTables* ChannelTexelTables(const Setup& setup, const RGBA (&ras)[2], bool build)
+{
+    struct Cached
+    {
+        uint64_t draw = 0, ras = 0;
+        TexelTables tables;
+    };
+    thread_local Cached cache[4];
+    thread_local unsigned next = 0;
+    const uint64_t key = static_cast<uint64_t>(Pack(ras[0].c[0], ras[0].c[1], ras[0].c[2], ras[0].c[3])) |
+                         static_cast<uint64_t>(Pack(ras[1].c[0], ras[1].c[1], ras[1].c[2], ras[1].c[3])) << 32;
+    for (const Cached& cached : cache)
+        if (cached.draw == setup.drawId && cached.ras == key)
+            return &cached.tables;
+    if (!build)
+        return nullptr;
+    Cached& cached = cache[next++ % std::size(cache)];
+    cached.draw = setup.drawId, cached.ras = key;
+    FillStageTables(setup, false, 0, ras, cached.tables);
+    return &cached.tables;
+}
+
 // Whether the draw's stages read nothing but constants and texels of maps
 // whose level of detail does not matter (Setup::mapsOnly).
 bool MapsOnly(const Setup& setup)
@@ -1517,6 +1588,65 @@ bool MapsOnly(const Setup& setup)
             return false;
     }
     return true;
+}
+
+// Whether the draw's stages only add up its maps' texels times constants
+// (Setup::sums); fills in the factors and the alpha when they do.
+bool SumStages(Setup& setup)
+{
+    const GXState& s = *setup.s;
+    if (!setup.mapsOnly)
+        return false;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        const TevInput* in = setup.colorIn[i];
+        if (st.map >= GX_MAX_TEXMAP || st.colorOp != GX_TEV_ADD || st.colorBias != GX_TB_ZERO ||
+            st.colorScale != GX_CS_SCALE_1 || !st.colorClamp || (st.colorOut & 3) != GX_TEVPREV ||
+            IsComparison(st.alphaOp))
+            return false;
+        // Zero toward the texel by a constant, onto zero or the stage before.
+        const uint8_t by = in[2].slot;
+        if (in[0].slot != SLOT_ZERO || in[1].slot != SLOT_TEX || in[1].alpha ||
+            (by != SLOT_KONST && by != SLOT_ONE && by != SLOT_HALF && by != SLOT_ZERO) ||
+            !(in[3].slot == SLOT_ZERO || (i > 0 && in[3].slot == GX_TEVPREV && !in[3].alpha)))
+            return false;
+        for (const uint8_t a : setup.alphaIn[i])
+            if (a == SLOT_TEX)
+                return false;
+        const uint8_t* swap = s.swapTables[st.texSwap & 3];
+        for (int k = 0; k < 3; ++k)
+        {
+            setup.sumFactor[i][k] = by == SLOT_KONST ? Clamp(setup.konst[i][k], 0, 255)
+                                    : by == SLOT_ONE ? 255
+                                    : by == SLOT_HALF ? 128
+                                                      : 0;
+            setup.sumShift[i][k] = static_cast<uint8_t>(8 * (swap[k] & 3));
+        }
+    }
+    // The alpha reads no texel: any texels give it.
+    const Texel none[GX_MAX_TEVSTAGE] = {};
+    const RGBA ras[2] = {};
+    setup.sumAlpha = Tev(setup, ras, none).c[3];
+    setup.sumPasses = AlphaPasses(s, setup.sumAlpha);
+    return true;
+}
+
+// The stages' output at a pixel of a draw that sums its maps (Setup::sums),
+// from each stage's texel: what Tev gives, each stage adding its product and
+// clamping, which for products of zero and up is the sum clamped once.
+[[gnu::always_inline]] inline RGBA SumOfMaps(const Setup& setup, const Texel* texels, size_t stride, int stages)
+{
+    RGBA out{{0, 0, 0, setup.sumAlpha}};
+    for (int k = 0; k < 3; ++k)
+    {
+        int sum = 0;
+        for (int i = 0; i < stages; ++i)
+            sum += TevLerp(0, static_cast<int>((texels[static_cast<size_t>(i) * stride] >> setup.sumShift[i][k]) & 0xFF),
+                           setup.sumFactor[i][k]);
+        out.c[k] = Min(sum, 255);
+    }
+    return out;
 }
 
 // How a table span writes its pixels.
@@ -1617,10 +1747,9 @@ void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, in
 // Row y's span through the draw's texel stage, with the level's decoded
 // texels. Unswapped: the stage reads the texel's bytes in their own order.
 template <bool Linear, bool Repeating, bool Unswapped, TexelWrite Write>
-void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texels, int y, int x0, int x1,
-                    uint32_t& passedTop, uint32_t& reached)
+void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
+                    int x0, int x1, uint32_t& passedTop, uint32_t& reached)
 {
-    const TexelStage& stage = setup.texelStage;
     const TexUnit& unit = setup.tex[stage.map];
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const DecodedTexelAt at{texels, unit.levels[0].width};
@@ -1649,10 +1778,9 @@ void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texe
 
 // The texel span for the draw and the triangle.
 template <bool Linear>
-void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texels, int y, int x0, int x1,
-                    uint32_t& passedTop, uint32_t& reached)
+void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
+                    int x0, int x1, uint32_t& passedTop, uint32_t& reached)
 {
-    const TexelStage& stage = setup.texelStage;
     const uint8_t mode = tri.blend.mode;
     const bool replace = setup.s->colorUpdate && stage.alphaFixed && stage.tables->alphaPasses[stage.alpha] &&
                          (mode == GX_BM_NONE || (mode == GX_BM_BLEND && stage.alpha == 255 && tri.blend.opaqueIsSource));
@@ -1660,15 +1788,20 @@ void ShadeTexelSpan(const Setup& setup, const TriShade& tri, const GXColor* texe
     const TexUnit& unit = setup.tex[stage.map];
     const bool repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT; // powers of two, then
     if (replace && unswapped && repeating)
-        ShadeTexelSpan<Linear, true, true, TexelWrite::Replace>(setup, tri, texels, y, x0, x1, passedTop, reached);
+        ShadeTexelSpan<Linear, true, true, TexelWrite::Replace>(setup, stage, tri, texels, y, x0, x1, passedTop,
+                                                                  reached);
     else if (replace && unswapped)
-        ShadeTexelSpan<Linear, false, true, TexelWrite::Replace>(setup, tri, texels, y, x0, x1, passedTop, reached);
+        ShadeTexelSpan<Linear, false, true, TexelWrite::Replace>(setup, stage, tri, texels, y, x0, x1, passedTop,
+                                                                  reached);
     else if (replace)
-        ShadeTexelSpan<Linear, false, false, TexelWrite::Replace>(setup, tri, texels, y, x0, x1, passedTop, reached);
+        ShadeTexelSpan<Linear, false, false, TexelWrite::Replace>(setup, stage, tri, texels, y, x0, x1, passedTop,
+                                                                  reached);
     else if (unswapped && repeating)
-        ShadeTexelSpan<Linear, true, true, TexelWrite::General>(setup, tri, texels, y, x0, x1, passedTop, reached);
+        ShadeTexelSpan<Linear, true, true, TexelWrite::General>(setup, stage, tri, texels, y, x0, x1, passedTop,
+                                                                  reached);
     else
-        ShadeTexelSpan<Linear, false, false, TexelWrite::General>(setup, tri, texels, y, x0, x1, passedTop, reached);
+        ShadeTexelSpan<Linear, false, false, TexelWrite::General>(setup, stage, tri, texels, y, x0, x1, passedTop,
+                                                                  reached);
 }
 
 // One stage's map as a maps-only span samples it.
@@ -1964,7 +2097,16 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         bool same = known;
         for (int m = 0; m < count && same; ++m)
             same = texels[static_cast<size_t>(m) * n + at] == last[m];
-        if (!same)
+        if (!same && setup.sums)
+        {
+            // Every stage reads a map: map m is stage m's.
+            for (int m = 0; m < count; ++m)
+                last[m] = texels[static_cast<size_t>(m) * n + at];
+            color = SumOfMaps(setup, texels + at, n, count);
+            known = true;
+            passes = setup.sumPasses;
+        }
+        else if (!same)
         {
             uint32_t hash = 0;
             for (int m = 0; m < count; ++m)
@@ -2088,16 +2230,21 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         counts.passedTop += passedTop, counts.reached += reached;
         return;
     }
-    if (!Flat && setup.texelStage.tables)
+    if (!Flat && (setup.texelStage.tables || tri.channelTexelTables))
     {
-        const TexelStage& stage = setup.texelStage;
+        TexelStage stage = setup.texelStage;
+        if (!stage.tables)
+        {
+            stage = setup.channelTexelStage;
+            stage.tables = tri.channelTexelTables;
+        }
         const bool linear = stage.linear;
         if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
         {
             if (linear)
-                ShadeTexelSpan<true>(setup, tri, texels, y, x0, x1, passedTop, reached);
+                ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
             else
-                ShadeTexelSpan<false>(setup, tri, texels, y, x0, x1, passedTop, reached);
+                ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
             counts.passedTop += passedTop, counts.reached += reached;
             return;
         }
@@ -2152,8 +2299,12 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     counts.passedTop += passedTop, counts.reached += reached;
 }
 
-// Works out what the triangle's pixels share.
-void PrepareShade(const Setup& setup, TriShade& tri)
+// Fewer pixels than this (by a triangle's area) build no tables of their
+// own for the channel texel stage: the general path costs less.
+constexpr double kChannelTexelPixels = 1024.0;
+
+// Works out what the triangle's pixels share; pixels: its area.
+void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
@@ -2184,14 +2335,17 @@ void PrepareShade(const Setup& setup, TriShade& tri)
                 for (int k = 0; k < 4; ++k)
                     tri.ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].c * tri.w, 0, 255);
     tri.rasFixed = rasFixed;
+    if (setup.channelTexel && rasFixed)
+        tri.channelTexelTables = ChannelTexelTables(setup, tri.ras, pixels >= kChannelTexelPixels);
     bool flat = !setup.textured && s.fogType == GX_FOG_NONE && Constant(p.invW);
     for (int c = 0; c < 2 && flat; ++c)
         if (setup.needChannel[c])
             for (int k = 0; k < 4; ++k)
                 flat = flat && Constant(p.attr[A_CLR0 + 4 * c + k]);
     // The texel stage reads no channel and no fog, and its one texel is the
-    // same everywhere.
-    flat = flat || setup.texelStage.uniform;
+    // same everywhere; the channel stage reads a map of one colour (or none)
+    // and its channel is the same everywhere (a 2D quad of one colour).
+    flat = flat || setup.texelStage.uniform || (setup.channelStage.tables && rasFixed);
     tri.flat = flat;
     if (flat)
     {
@@ -2346,7 +2500,7 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         const int64_t cx = static_cast<int64_t>(x0) * 16 + 8, cy = static_cast<int64_t>(y0) * 16 + 8;
         rowStart[i] = dx * (cy - Y[i]) - dy * (cx - X[i]);
     }
-    PrepareShade(setup, tri);
+    PrepareShade(setup, tri, areaF / 2.0);
     // Only the share's rows, band by band; the edges jump over the others.
     int y = share.FirstFrom(y0);
     for (int i = 0; i < 3; ++i)
@@ -2542,7 +2696,10 @@ void BuildSetup(Setup& setup)
     }
     setup.texelStage = MakeTexelStage(setup);
     setup.channelStage = MakeChannelStage(setup);
+    setup.channelTexelStage = TexelStage();
+    setup.channelTexel = !setup.channelStage.tables && TexelStageOf(setup, true, setup.channelTexelStage);
     setup.mapsOnly = g_mapSpans.load(std::memory_order_relaxed) && MapsOnly(setup);
+    setup.sums = SumStages(setup);
     setup.drawId = ++g_drawIds;
 }
 
@@ -2584,6 +2741,8 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
     const uint32_t fetches = static_cast<uint32_t>(Min<int64_t>(pixels, W * H) * 4);
     if (stage.tables)
         DecodedTexelsOf(setup.tex[stage.map], 0, fetches);
+    if (setup.channelTexel)
+        DecodedTexelsOf(setup.tex[setup.channelTexelStage.map], 0, fetches);
     if (setup.mapsOnly)
         for (int i = 0; i < setup.stages; ++i)
             if (setup.s->tev[i].map < GX_MAX_TEXMAP)

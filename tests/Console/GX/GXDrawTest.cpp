@@ -1292,8 +1292,12 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
 TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
 {
     // A lone textured stage reading no channel colour is shaded from tables
-    // of the texel (and as one colour when every texel is alike), a lone
-    // untextured one reading a channel colour from tables of that colour;
+    // of the texel (and as one colour when every texel is alike), as is one
+    // reading a channel colour that is the same everywhere (tables for that
+    // colour), a lone
+    // untextured one (or one reading a map of one colour) reading a channel
+    // colour from tables of that colour, and as one colour when that colour
+    // is the same everywhere;
     // with a second stage that passes the first one's result on, every pixel
     // takes the general path. Both must give the same frame buffer, byte for
     // byte.
@@ -1317,6 +1321,7 @@ TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
         bool perspective;
         GXCompare depth;
         bool channel = false; // the stage reads the vertex colour, no map
+        bool oneColour = false; // every vertex the first one's colour
     };
     constexpr GXTevColorArg C0 = GX_CC_ZERO, TC = GX_CC_TEXC, KC = GX_CC_KONST, R1 = GX_CC_C1, HF = GX_CC_HALF,
                             RC = GX_CC_RASC;
@@ -1342,6 +1347,24 @@ TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
          GX_LEQUAL, true},
         {"vertex colour swapped, alpha compared", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, false, {C0, C0, C0, RC},
          {A0, A0, A0, RA}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 1, GX_GREATER, 100, GX_BM_NONE, 0, 0, false, GX_ALWAYS, true},
+        {"vertex colour times a map of one colour, blended over", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, true,
+         {C0, TC, RC, C0}, {A0, TA, RA, A0}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, false,
+         GX_ALWAYS},
+        {"one vertex colour times a map of one colour, blended over", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, true,
+         {C0, TC, RC, C0}, {A0, TA, RA, A0}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, false,
+         GX_ALWAYS, false, true},
+        {"one vertex colour times a map of one colour, depth tested, alpha compared", GX_TF_RGBA8, GX_NEAR, GX_CLAMP,
+         true, {C0, TC, RC, C0}, {A0, TA, RA, A0}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_GREATER, 10, GX_BM_BLEND, 4, 5,
+         false, GX_GREATER, false, true},
+        {"texture times one vertex colour, blended over", GX_TF_RGBA8, GX_LINEAR, GX_REPEAT, false, {C0, TC, RC, C0},
+         {A0, TA, RA, A0}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 5, false, GX_ALWAYS, false,
+         true},
+        {"texture swapped plus one vertex colour, clamped, alpha compared", GX_TF_RGBA8, GX_NEAR, GX_CLAMP, false,
+         {TC, C0, C0, RC}, {TA, A0, A0, RA}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 1, GX_GREATER, 100, GX_BM_NONE, 0, 0, false,
+         GX_GREATER, false, true},
+        {"intensity times one vertex colour, added", GX_TF_I8, GX_LINEAR, GX_MIRROR, false, {C0, TC, RC, C0},
+         {A0, A0, A0, RA}, GX_TEV_ADD, GX_CS_SCALE_1, 1, 0, GX_ALWAYS, 0, GX_BM_BLEND, 4, 1, false, GX_ALWAYS, false,
+         true},
     };
     constexpr uint16_t kSize = 16;
     for (const Case& c : cases)
@@ -1408,11 +1431,12 @@ TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
             }
             else
             {
+                const GXColor first{250, 10, 40, 30};
                 Draw(GX_QUADS,
-                     {{5.3f, 7.1f, -1, GXColor{250, 10, 40, 30}, -0.3f, 0.1f},
-                      {180.6f, 7.1f, -1, GXColor{20, 240, 90, 250}, 1.7f, 0.1f},
-                      {180.6f, 170.2f, -1, GXColor{0, 30, 255, 140}, 1.7f, 2.2f},
-                      {5.3f, 170.2f, -1, GXColor{200, 200, 0, 90}, -0.3f, 2.2f}},
+                     {{5.3f, 7.1f, -1, first, -0.3f, 0.1f},
+                      {180.6f, 7.1f, -1, c.oneColour ? first : GXColor{20, 240, 90, 250}, 1.7f, 0.1f},
+                      {180.6f, 170.2f, -1, c.oneColour ? first : GXColor{0, 30, 255, 140}, 1.7f, 2.2f},
+                      {5.3f, 170.2f, -1, c.oneColour ? first : GXColor{200, 200, 0, 90}, -0.3f, 2.2f}},
                      true);
             }
             std::vector<GXColor>& frame = frames[stages - 1];

@@ -461,13 +461,19 @@ TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
         const char* name;
         GXTexFilter colourFilter, greyFilter;
         bool additive;
+        // The alpha a constant: the stages only add up the texels' products
+        // (saturating where both are bright).
+        bool constantAlpha = false;
     };
     const Case cases[] = {{"bilinear, replacing", GX_LINEAR, GX_LINEAR, false},
                           {"bilinear, added", GX_LINEAR, GX_LINEAR, true},
-                          {"one map point sampled, added", GX_LINEAR, GX_NEAR, true}};
+                          {"one map point sampled, added", GX_LINEAR, GX_NEAR, true},
+                          {"a sum of products, replacing", GX_LINEAR, GX_LINEAR, false, true},
+                          {"a sum of products, one map point sampled, added", GX_LINEAR, GX_NEAR, true, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, c.constantAlpha ? GX_CA_KONST : GX_CA_TEXA);
         std::vector<GXColor> frames[2];
         for (bool spans : {true, false})
         {
