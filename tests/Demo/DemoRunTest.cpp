@@ -828,6 +828,30 @@ void CheckFountainInTheWind(const DemoRun& run)
     EXPECT_GT(drops.driftX, std::fabs(drops.driftZ)) << "more along the wind than across it";
 }
 
+// The player's "Wind Effects" (data/demo/disc/common/Settings/player.txt):
+// with each level picture the account lists the bones the wind moved, the
+// head and both hands while the wind is above 0.1, none in a calm.
+void CheckWindBones(const DemoRun& run, const std::vector<std::string>& pictures)
+{
+    for (const std::string& name : pictures)
+    {
+        SCOPED_TRACE(name);
+        const Event* note = PictureNote(run, name);
+        ASSERT_NE(note, nullptr);
+        const std::string prefix = "picture " + name + ": bones moved by the wind: ";
+        const Event* bones = run.Find(prefix);
+        ASSERT_NE(bones, nullptr) << "the account lists the bones the wind moved";
+        const std::string moved = bones->what.substr(prefix.size());
+        if (WindIn(*note) <= 0.1f)
+        {
+            EXPECT_EQ(moved, "none") << note->what;
+            continue;
+        }
+        for (const char* bone : {"jHead by (", "jLeftHand by (", "jRightHand by ("})
+            EXPECT_NE(moved.find(bone), std::string::npos) << moved;
+    }
+}
+
 // The subtitle in a picture: the HUD lists its context line as shown, and the
 // bottom quarter of the picture, where that line stands, holds its letters.
 void CheckSubtitleDrawn(const DemoRun& run, const std::string& name)
@@ -1183,6 +1207,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     CheckPlayerDrawn(run, "chase-a");
     CheckWalk(run, groundY);
     CheckFountainInTheWind(run);
+    CheckWindBones(run, {"chase-a", "fountain-b", "farmer-path", "walk-c", "rift-c"});
     CheckPause(run);
     const Event* chase = PictureNote(run, "chase-a");
     const Event* walkEnd = PictureNote(run, "walk-c");
