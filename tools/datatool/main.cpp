@@ -39,6 +39,7 @@
 #include "Console/Kits/Sound/SoundKitHost.h"
 #include "tools/Builders/AnimationLibrarySeeds.h"
 #include "tools/Builders/AnimationSeeds.h"
+#include "tools/Builders/CameraCommandSeeds.h"
 #include "tools/Builders/AnimationText.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
@@ -282,6 +283,7 @@ int Seeds(const std::string& dir)
         {"inventory_save", MakeInventorySaveSeeds()},
         {"save_profile", MakeSaveProfileSeeds()},
         {"save_settings", MakeSaveSettingsSeeds()},
+        {"camera_commands", MakeCameraCommandSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());

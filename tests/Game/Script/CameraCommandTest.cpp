@@ -14,6 +14,7 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/BinarySerializer.h"
 #include "Library/Main/Cast.h"
+#include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Game/Script/ScriptTestClasses.h"
@@ -21,6 +22,7 @@
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
 #include "tools/Builders/BnsWriter.h"
+#include "tools/Builders/CameraCommandSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -590,6 +592,38 @@ TEST(CameraCommandStorage, TheKeysComeInTheirOrderAndRoundTripThroughTextAndBina
                                               &cast, nullptr));
     cast.Clear(false);
     EXPECT_EQ(ScriptText(fromBinary.scripts), text);
+}
+
+TEST(CameraCommandStorage, TheFuzzSeedsReadBackAsTheCommandsTheyChoose)
+{
+    const char* const classes[] = {"CommandCameraEffect",     "CommandChangeCamera",
+                                   "CommandControlCamera",    "CommandManipulatePlayerCam",
+                                   "CommandSetCameraProfile", "CommandControlLookat"};
+    const std::vector<NamedBlob> seeds = MakeCameraCommandSeeds();
+    ASSERT_EQ(seeds.size(), std::size(classes));
+    for (const NamedBlob& seed : seeds)
+    {
+        ASSERT_FALSE(seed.second.empty());
+        const size_t which = seed.second[0];
+        ASSERT_LT(which, std::size(classes)) << seed.first;
+        const std::string text(seed.second.begin() + 1, seed.second.end());
+        std::unique_ptr<ScriptCommand> command(
+            GenericFactory<ScriptCommand>::Instance()->Create(classes[which], false));
+        ASSERT_NE(command, nullptr);
+        {
+            ScopedReportCapture reports;
+            SerializationTest::StringFile file(text);
+            AsciiSerializer reader(&file, false);
+            reader.Update("Command", command.get());
+            EXPECT_EQ(reports.Count(), 0) << seed.first;
+        }
+        SerializationTest::StringFile written;
+        {
+            AsciiSerializer writer(&written, true);
+            writer.Update("Command", command.get());
+        }
+        EXPECT_EQ(written.text, text) << seed.first << ": every value in its place";
+    }
 }
 
 } // namespace
