@@ -529,6 +529,8 @@ void MultiParticleSystemEffects::CloneEffect(std::vector<GeParticleSystem*>& clo
     {
         GeParticleSystem* clone = element->Clone();
         clone->ClearStatus(GeParticleSystem::FRUSTUM_TESTS, true);
+        // Named after its source, so that the run account tells whose particles it draws.
+        clone->SetName(element->GetName());
         clones.push_back(clone);
     }
 }

@@ -264,7 +264,14 @@ std::string RunAccount::Format(const char* prefix) const
         else if (event.what.compare(0, 6, "level ") == 0)
             put("%7.2f s  %s built with %u sectors", event.seconds, event.what.c_str(), event.value);
         else
-            put("%7.2f s  %s", event.seconds, event.what.c_str());
+        {
+            // Appended whole: a long line (the particle systems of a picture) is not cut off.
+            std::snprintf(line, sizeof line, "%7.2f s  ", event.seconds);
+            out += prefix;
+            out += line;
+            out += event.what;
+            out += '\n';
+        }
     }
     std::string loaded;
     for (const std::string& name : sectorsLoaded)

@@ -13,6 +13,7 @@
 #include "Game/HUD/HudLegend.h"
 #include "Game/Input/ForceFeedback.h"
 #include "Game/Text/GameText.h"
+#include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Game/World/SectorGeometry.h"
 #include "Game/World/StartPosition.h"
 #include "Game/ZavMain.h"
@@ -399,6 +400,55 @@ TEST_F(DemoDiscTest, ThePropsSparklesTheShrinesSmokeAndTheirSoundsAreOnTheDisc)
         if (event != nullptr)
             engine.ReleaseEvent(event);
     }
+}
+
+
+TEST_F(DemoDiscTest, TheEnemiesTheClimbsAndTheSymbolsSharedEffectsHaveTheirSystems)
+{
+    // The systems the game registers at start-up, read from the file: each
+    // with its pool; the fade's swirl and flash, the hit, the shock waves and
+    // the white aura are emitted by the game alone, the climb's bits by
+    // their own spots.
+    using MPSE = MultiParticleSystemEffects;
+    CastManager& casts = CastManager::Instance();
+    const bool ownCast = casts.GetCast(String("Effects")) == nullptr;
+    if (ownCast)
+        casts.CreateCast(String("Effects"), String("<CP>\\Settings\\effects.txt"), Cast::GROUP_PERSISTENT);
+    MPSE& effects = MPSE::Instance();
+    effects.Init();
+    AsciiSerializer::ParseFile("<CP>\\Settings\\effects.txt", casts.GetCast(String("Effects")), nullptr, nullptr);
+    const struct
+    {
+        MPSE::Effects effect;
+        size_t systems;
+        bool emitsByItself;
+    } expected[] = {{MPSE::EFFECT_ENEMY_SENSING, 3, false},   {MPSE::EFFECT_ENEMY_NORMAL, 3, false},
+                    {MPSE::EFFECT_ENEMY_TELEPORT_IN, 5, false}, {MPSE::EFFECT_ENEMY_TELEPORT_OUT, 5, false},
+                    {MPSE::EFFECT_ENEMY_HIT, 1, false},        {MPSE::EFFECT_ENEMY_DYING, 4, false},
+                    {MPSE::EFFECT_ENEMY_REDEEMED, 6, false},   {MPSE::EFFECT_CLIMBING, 1, true},
+                    {MPSE::EFFECT_RIPPABLE, 1, false},         {MPSE::EFFECT_RIPPABLE_OUT_OF_RANGE, 1, false}};
+    for (const auto& e : expected)
+    {
+        std::vector<GeParticleSystem*> systems;
+        effects.GetEffect(systems, e.effect);
+        ASSERT_EQ(systems.size(), e.systems) << e.effect;
+        for (GeParticleSystem* element : systems)
+        {
+            const FastParticleSystem* system = element->GetParticleSystem();
+            EXPECT_TRUE(system->HasPool()) << element->GetName();
+            EXPECT_GT(system->GetNumParticles(), 0u) << element->GetName();
+            EXPECT_EQ(system->HasFlag(FastParticleSystem::FLAG_AUTO_GENERATE), e.emitsByItself) << element->GetName();
+        }
+    }
+    // The swirl's layers are emitted whole; the sensing look and the dying
+    // phases by the second.
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(effects.GetParticleSystem(MPSE::EFFECT_ENEMY_TELEPORT_IN, i)->GetParticleSystem()->emitterSpeed, 0.0f);
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_GT(effects.GetParticleSystem(MPSE::EFFECT_ENEMY_DYING, i)->GetParticleSystem()->emitterSpeed, 0.0f);
+    effects.Exit();
+    if (ownCast)
+        casts.DestroyCast(String("Effects"));
 }
 
 } // namespace
