@@ -89,9 +89,7 @@ bool BaseActionTrigger::States(StateMachineEvent event, unsigned state, float dt
 
 void BaseActionTrigger::SendMinigameEvent(int code)
 {
-    ScriptParameter parameter;
-    parameter.SetInt(code);
-    OnEvent(GameEvent(GameEvent::TYPE_MINIGAME_EVENT, parameter));
+    MinigameSupport::SendEvent(*this, GameEvent::TYPE_MINIGAME_EVENT, code);
 }
 
 void BaseActionTrigger::SwitchToContext()

@@ -205,16 +205,12 @@ void ClimbTrigger::PopCliffhangerCamera(bool deactivate)
 
 void ClimbTrigger::SendMinigameEvent(int code)
 {
-    ScriptParameter parameter;
-    parameter.SetInt(code);
-    OnEvent(GameEvent(GameEvent::TYPE_MINIGAME_EVENT, parameter));
+    MinigameSupport::SendEvent(*this, GameEvent::TYPE_MINIGAME_EVENT, code);
 }
 
 void ClimbTrigger::SendSubActionEvent(int code)
 {
-    ScriptParameter parameter;
-    parameter.SetInt(code);
-    OnEvent(GameEvent(GameEvent::TYPE_MINIGAME_SUBACTION_EVENT, parameter));
+    MinigameSupport::SendEvent(*this, GameEvent::TYPE_MINIGAME_SUBACTION_EVENT, code);
 }
 
 // ---- Settings ----------------------------------------------------------------------------------

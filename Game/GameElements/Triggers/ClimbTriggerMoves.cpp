@@ -8,6 +8,7 @@
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/CameraElement.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -200,7 +201,15 @@ void ClimbTrigger::StartMovementAnimation(ClimbInput move, bool fast)
         break;
     case CLIMB_UP:
         if (fast)
+        {
             PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_UP_LEFT_FAST : ClimbAnim::ANIM_CLIMB_UP_RIGHT_FAST, false);
+            if (RunAccount::Instance().IsEnabled())
+                RunAccount::Instance().Note(
+                    String::Create("climb %s: fast step, speed factor %.3f, animation speed %.3f",
+                                   GetName() != nullptr ? GetName() : "?", speedClimbInputFactor,
+                                   speedClimbBaseSpeed + speedClimbMaxSpeedBonus * speedClimbInputFactor)
+                        .c_str());
+        }
         else
             PlayClimbAnimation(right ? ClimbAnim::ANIM_CLIMB_UP_LEFT : ClimbAnim::ANIM_CLIMB_UP_RIGHT, false);
         currentAnimationSide = flipped;

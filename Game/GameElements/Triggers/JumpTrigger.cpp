@@ -49,7 +49,9 @@ void JumpTrigger::BeginAction()
 void JumpTrigger::UpdateAction(float dt)
 {
     actionTimer += dt;
-    if (actionTimer / jumpAnimTime >= 1.0f)
+    // The frame times' float sum falls a hair short of a whole number of
+    // frames (45 of 1/30 s add up to 1.4999999): that hair does not count.
+    if (actionTimer >= jumpAnimTime - TIMER_ROUNDING)
     {
         if (Player* player = Player::singletonPointer)
             player->ForcePosition(targetPosition);

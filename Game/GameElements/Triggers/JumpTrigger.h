@@ -10,6 +10,8 @@ class JumpTrigger : public BaseActionTrigger
 {
 public:
     static constexpr float JUMP_ANIM_TIME = 1.5f;
+    // Less than any frame, more than a summed frame time's rounding.
+    static constexpr float TIMER_ROUNDING = 1e-4f;
     static constexpr int PROMPT_TEXT_ID = 1090;
     // The logical input of the A button pressed in this frame.
     static constexpr int ACTION_A_PRESSED = 105;

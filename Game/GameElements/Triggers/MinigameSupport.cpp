@@ -5,8 +5,9 @@
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
-#include "Library/GameElements/GameElement.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
+#include "Library/GameElements/GameElement.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/RenderStates.h"
@@ -70,6 +71,16 @@ void SetSyncListener(AnimationSyncListener& listener, bool& registered, bool on)
 
 void SendEvent(GameElement& element, GameEvent::Type type, int code)
 {
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+    {
+        const Player* player = Player::singletonPointer;
+        const Vector3 at = player != nullptr ? player->GetPosition() : Vector3::ZERO;
+        account.Note(String::Create("mini-game %s: event %d value %d, player at (%.2f, %.2f, %.2f)",
+                                    element.GetName() != nullptr ? element.GetName() : "?", static_cast<int>(type),
+                                    code, at.x, at.y, at.z)
+                         .c_str());
+    }
     ScriptParameter parameter;
     parameter.SetInt(code);
     element.OnEvent(GameEvent(type, parameter));

@@ -49,7 +49,8 @@ AnimationTracker* FindTrack(GrannyModel* model, const char* name);
 void MoveByRootMotion(Player& player, float yaw, float dt);
 // Registers or unregisters with the animation system once; `registered` keeps where it stands.
 void SetSyncListener(AnimationSyncListener& listener, bool& registered, bool on);
-// The event with the integer to the element's own OnEvent (its scripts hear it there).
+// The event with the integer to the element's own OnEvent (its scripts hear it there);
+// the run account notes it with the player's placement.
 void SendEvent(GameElement& element, GameEvent::Type type, int code);
 // After a fall: to black over the fade time, held black until the delay is
 // passed, then in again over a second. True in the frame the fade-in starts.
