@@ -100,6 +100,18 @@ void EnemyAccount::HitTaken(const Enemy& enemy, int hitType, float damage, float
     Note(line);
 }
 
+void EnemyAccount::HitDealt(const Enemy& enemy, const char* hitType, float damage, float lifeBefore,
+                            float lifeAfter)
+{
+    if (!RunAccount::Instance().IsEnabled())
+        return;
+    char line[192];
+    std::snprintf(line, sizeof line, "enemy %s dealt: %s, damage %.3f, player life %.3f -> %.3f", NameOf(enemy),
+                  hitType, static_cast<double>(damage), static_cast<double>(lifeBefore),
+                  static_cast<double>(lifeAfter));
+    Note(line);
+}
+
 void EnemyAccount::Frame()
 {
     if (!RunAccount::Instance().IsEnabled())

@@ -15,6 +15,9 @@ namespace EnemyAccount
 void EventSent(const Enemy& enemy, const GameEvent& event);
 // A hit taken: its type, the damage and the life after it.
 void HitTaken(const Enemy& enemy, int hitType, float damage, float lifeBefore);
+// A hit dealt to the player: its type, the damage and the player's life
+// before and after it.
+void HitDealt(const Enemy& enemy, const char* hitType, float damage, float lifeBefore, float lifeAfter);
 // Once a frame: the changes of every enemy since the last frame.
 void Frame();
 // Forgets what was seen (a new level).

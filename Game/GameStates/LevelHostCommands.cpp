@@ -7,6 +7,7 @@
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/GameElements/BoneEffects.h"
 #include "Game/GameElements/IrradianceVolume.h"
+#include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/Gameplay/NegativePlace.h"
 #include "Game/Gameplay/SnowManager.h"
 #include "Game/Gameplay/WindSystem.h"
@@ -24,8 +25,10 @@
 #include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/RenderQueue.h"
 #include "Library/Graphics/Technique.h"
+#include "Library/Main/GameElementContainer.h"
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Math/Matrix4.h"
 #include "Library/Math/Vector4.h"
@@ -316,6 +319,27 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
                                                        enemy->GetName() != nullptr ? enemy->GetName() : "?",
                                                        EnemyAccount::Describe(*enemy).c_str(), seen.c_str())
                                             .c_str());
+        }
+        // A climb under way: where its ice axe hangs and the player's left hand it hangs from.
+        GameElementContainer& elements = GameElementContainer::Instance();
+        for (unsigned i = 0; i < elements.GetGameElementsCount(); ++i)
+        {
+            const ClimbTrigger* climb = dynamic_cast<const ClimbTrigger*>(elements.GetGameElement(i));
+            Player* player = Player::singletonPointer;
+            const GrannyModel* body = player != nullptr ? player->GetModel() : nullptr;
+            if (climb == nullptr || !climb->startedQuickAction || climb->icePickModel == nullptr || body == nullptr ||
+                climb->leftHandIndex < 0)
+                continue;
+            Matrix4 pose;
+            body->GetPosedBoneMatrix(climb->leftHandIndex, pose);
+            const Vector3 hand = body->GetRotation() * pose.GetTranslation() + body->GetPosition();
+            const Vector3 axe = climb->icePickModel->GetPosition();
+            RunAccount::Instance().Note(
+                String::Create("picture %s: climb %s, ice axe at (%.2f, %.2f, %.2f), left hand at (%.2f, %.2f, %.2f)",
+                               name, climb->GetName() != nullptr ? climb->GetName() : "?", static_cast<double>(axe.x),
+                               static_cast<double>(axe.y), static_cast<double>(axe.z), static_cast<double>(hand.x),
+                               static_cast<double>(hand.y), static_cast<double>(hand.z))
+                    .c_str());
         }
         const std::string hud = Hud::Instance().DescribeShown();
         RunAccount::Instance().Note(

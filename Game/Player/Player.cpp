@@ -663,8 +663,10 @@ String Player::Describe() const
     }
     if (playing.empty())
         text += " none";
-    text += String::Create(", life %.2f of %.2f", static_cast<double>(currentLife),
-                           static_cast<double>(currentMaximumLife));
+    // The heading, 0 along +z and growing towards +x, as the input scripts steer by it.
+    text += String::Create(", life %.2f of %.2f, facing %.1f degrees", static_cast<double>(currentLife),
+                           static_cast<double>(currentMaximumLife),
+                           static_cast<double>(GetCurrentAngleY() * 180.0f / Math::PI));
     return text;
 }
 

@@ -115,7 +115,7 @@ private:
     // What a run does not show in full yet, so that the account says so.
     static constexpr const char* STILL_LEAST[] = {
         "system notices over a level: no level shows one",
-        "fights: the farmer in B fights and kills, but the play-through runs on into C without striking back",
+        "fights: the farmer in B is the one fight; it drops no incense stick",
         "enemies: only the farmer in level 1's B is placed; the other enemies and the bosses are in no level",
         "save games: the menus check and label the slots, but no level script saves",
     };

@@ -280,7 +280,8 @@ void CheckFootsteps(const DemoRun& run, const Event& walkStart, const Event& wal
             std::sscanf(event.what.c_str(), "footprint laid on stone at (%f, %f, %f)", &x, &y, &z) != 3)
             continue;
         ++prints;
-        EXPECT_NEAR(y, groundY, 0.05f) << event.what;
+        // On the floor, or on the top of the block in C, 5 high.
+        EXPECT_TRUE(std::fabs(y - groundY) < 0.05f || std::fabs(y - groundY - 5.0f) < 0.05f) << event.what;
     }
     EXPECT_GE(prints, 2) << "prints were laid on the stone";
 }
@@ -765,16 +766,17 @@ void CheckPlayerDrawn(const DemoRun& run, const std::string& name)
 }
 
 // The walk: at each picture the player stands on the floor (within the
-// keep distance of the ground found at the start) in the sector named, and
-// further along +z than at the one before; it came through the door (z 10,
-// |x| < 2) into B.
+// keep distance of the ground found at the start), in C on the top of the
+// block he climbed (5 high), in the sector named, and further along +z than
+// at the one before; it came through the door (z 10, |x| < 2) into B.
 void CheckWalk(const DemoRun& run, float groundY)
 {
     const struct
     {
         const char* picture;
         const char* sector;
-    } stops[] = {{"chase-a", "A"}, {"fountain-b", "B"}, {"walk-c", "C"}};
+        float height;
+    } stops[] = {{"chase-a", "A", 0.0f}, {"fountain-b", "B", 0.0f}, {"walk-c", "C", 5.0f}};
     float lastZ = -1e9f;
     for (const auto& stop : stops)
     {
@@ -783,7 +785,7 @@ void CheckWalk(const DemoRun& run, float groundY)
         ASSERT_TRUE(PlayerIn(run, stop.picture, seen)) << "the account describes the player";
         EXPECT_EQ(seen.sector, stop.sector) << seen.line;
         EXPECT_EQ(seen.state, "movement") << seen.line;
-        EXPECT_NEAR(seen.y, groundY, 0.05f) << "on the floor: " << seen.line;
+        EXPECT_NEAR(seen.y, groundY + stop.height, 0.05f) << "on the floor: " << seen.line;
         EXPECT_GT(seen.z, lastZ + 1.0f) << "further along +z: " << seen.line;
         lastZ = seen.z;
     }
@@ -1055,8 +1057,16 @@ std::vector<HitSeen> HitsOf(const DemoRun& run, const std::string& enemy)
 }
 
 // The fight in B: the player aims at the farmer and the zapper hits it
-// twice, each hit taking exactly the zapper's "hit damage" off its life and
-// sending its scripts 29.
+// twice, then pick-axe strikes until it dies. Each hit takes exactly its
+// weapon's damage off the farmer's life: the zapper's "hit damage", and for
+// each strike, a first one, the built-in "Melee damage first" (0.3). Each
+// hit but the killing one sends its scripts 29 (zapper) or 28 (pick axe);
+// the killing one sends 6, once, and 38 follows after the death's phases
+// (1 + 0.5 + 3 s). Then the farmer is no active enemy, no enemy is, the
+// combat camera is gone and the player lives.
+constexpr float MELEE_DAMAGE_FIRST = 0.3f;
+constexpr double DEATH_PHASES = 1.0 + 0.5 + 3.0;
+
 void CheckFight(const DemoRun& run)
 {
     const Event* fight = run.Find("trigger FightArea delivered 256 first");
@@ -1065,26 +1075,210 @@ void CheckFight(const DemoRun& run)
     ASSERT_NE(aiming, nullptr) << "the player aimed";
     const float zapperDamage = WeaponSetting("Zapper", "hit damage");
     ASSERT_GT(zapperDamage, 0.0f);
-    int zapperHits = 0;
-    for (const HitSeen& hit : HitsOf(run, "Farmer01"))
+    int zapperHits = 0, strikes = 0;
+    const HitSeen* killing = nullptr;
+    const std::vector<HitSeen> hits = HitsOf(run, "Farmer01");
+    for (const HitSeen& hit : hits)
     {
         SCOPED_TRACE(hit.seconds);
         EXPECT_GT(hit.seconds, aiming->seconds);
-        EXPECT_NEAR(hit.before - hit.after, hit.damage, 0.0015f) << "the life fell by the damage";
-        if (hit.weapon != "Zapper")
+        // The killing hit takes the rest, which the damage covers.
+        if (hit.after > 0.0f)
+            EXPECT_NEAR(hit.before - hit.after, hit.damage, 0.0015f) << "the life fell by the damage";
+        else
+            EXPECT_LE(hit.before, hit.damage + 0.0005f) << "the life fell to 0";
+        const bool zapper = hit.weapon == "Zapper";
+        EXPECT_TRUE(zapper || hit.weapon == "PickAxe") << hit.weapon;
+        EXPECT_EQ(hit.kind, zapper ? "ranged" : "melee");
+        EXPECT_NEAR(hit.damage, zapper ? zapperDamage : MELEE_DAMAGE_FIRST, 0.0005f);
+        ++(zapper ? zapperHits : strikes);
+        EXPECT_TRUE(zapper || zapperHits == 2) << "the strikes follow the two zapper hits";
+        const Event* sent = run.Find(zapper ? "enemy Farmer01 event 29" : "enemy Farmer01 event 28", hit.seconds - 0.001);
+        const Event* other = run.Find(zapper ? "enemy Farmer01 event 28" : "enemy Farmer01 event 29", hit.seconds - 0.001);
+        if (hit.after > 0.0f)
+        {
+            ASSERT_NE(sent, nullptr) << "sent after the hit";
+            EXPECT_LT(sent->seconds, hit.seconds + 0.001) << "with the hit";
             continue;
-        ++zapperHits;
-        EXPECT_EQ(hit.kind, "ranged");
-        EXPECT_NEAR(hit.damage, zapperDamage, 0.0005f);
-        const Event* sent = run.Find("enemy Farmer01 event 29", hit.seconds - 0.001);
-        ASSERT_NE(sent, nullptr) << "29 after the zapper's hit";
-        EXPECT_LT(sent->seconds, hit.seconds + 0.001);
+        }
+        EXPECT_TRUE(sent == nullptr || sent->seconds > hit.seconds + 0.001) << "the killing hit sends no hit event";
+        EXPECT_TRUE(other == nullptr || other->seconds > hit.seconds + 0.001);
+        killing = &hit;
     }
     EXPECT_EQ(zapperHits, 2) << "the zapper hit twice";
+    EXPECT_GE(strikes, 2) << "and strikes followed";
+    ASSERT_NE(killing, nullptr) << "a hit killed the farmer";
+    EXPECT_EQ(&hits.back(), killing) << "no hit after the killing one";
+    const Event* died = run.Find("enemy Farmer01 event 6", killing->seconds - 0.001);
+    ASSERT_NE(died, nullptr);
+    EXPECT_LT(died->seconds, killing->seconds + 0.001) << "6 with the killing hit";
+    EXPECT_EQ(run.Find("enemy Farmer01 event 6", died->seconds + 0.001), nullptr) << "6 once";
+    EXPECT_EQ(run.Find("enemy Farmer01 event 6"), died);
+    const Event* finished = run.Find("enemy Farmer01 event 38", died->seconds);
+    ASSERT_NE(finished, nullptr) << "38 after the death's phases";
+    EXPECT_NEAR(finished->seconds - died->seconds, DEATH_PHASES, 0.1);
+    const Event* left = run.Find("enemy Farmer01 left the active enemies", died->seconds - 0.001);
+    ASSERT_NE(left, nullptr) << "the dead farmer is no active enemy";
+    EXPECT_LT(left->seconds, died->seconds + 0.1);
+    const Event* none = run.Find("enemies active: none", died->seconds - 0.001);
+    ASSERT_NE(none, nullptr);
+    EXPECT_LT(none->seconds, died->seconds + 0.1);
+    EXPECT_EQ(run.Find("enemies active: some", none->seconds + 0.001), nullptr) << "none again";
+    const Event* camera = run.Find("camera ", none->seconds - 0.001);
+    ASSERT_NE(camera, nullptr) << "the combat camera gave way";
+    EXPECT_EQ(camera->what.compare(0, 19, "camera PlayerCamera"), 0) << camera->what;
+    EXPECT_EQ(run.Find("player state death"), nullptr) << "the player lives";
+    for (const Event& event : run.events)
+        if (event.what.compare(0, 12, "player life ") == 0)
+        {
+            float before = 0.0f, after = 0.0f, most = 0.0f;
+            ASSERT_EQ(std::sscanf(event.what.c_str(), "player life %f -> %f of %f", &before, &after, &most), 3);
+            EXPECT_GT(after, 0.0f) << event.what;
+            EXPECT_NE(run.Find("enemy Farmer01 dealt: melee", event.seconds - 0.001), nullptr)
+                << "each fall a blow the account names: " << event.what;
+        }
+    EXPECT_NE(run.Find("sound event ZAV_01/Sfx/enemies/farmer/en_melee started", fight->seconds), nullptr);
+    EXPECT_NE(run.Find("sound event ZAV_01/Sfx/enemies/farmer/en_die started", died->seconds - 0.001), nullptr);
+}
+
+// The farmer in the fight's picture: inside its projected bounding sphere
+// (the account's rectangle), drawn at full opacity, pixels of its shroud's
+// colour (data/demo/characters/Enemies.txt: 0.55 0.6 0.65, drawn unlit),
+// within 6 a channel, which keeps the floor's blue slabs (126, 142, 164)
+// out.
+constexpr int FARMER_SHROUD[3] = {140, 153, 166};
+constexpr int FARMER_TOLERANCE = 6;
+
+void CheckFarmerDrawn(const DemoRun& run, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    EnemySeen seen;
+    ASSERT_TRUE(EnemyIn(run, name, "Farmer01", seen));
+    EXPECT_EQ(seen.opacity, 1.0f) << seen.line;
+    const size_t within = seen.line.find(" within (");
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    ASSERT_NE(within, std::string::npos) << seen.line;
+    ASSERT_EQ(std::sscanf(seen.line.c_str() + within, " within (%f, %f)-(%f, %f)", &left, &top, &right, &bottom), 4);
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture));
+    const int centre = picture.width / 2;
+    int upper = 0;
+    while (upper < picture.height / 2 && picture.IsBlack(centre, upper))
+        ++upper;
+    int lower = picture.height - 1;
+    while (lower > picture.height / 2 && picture.IsBlack(centre, lower))
+        --lower;
+    const int viewHeight = lower - upper + 1;
+    int shroud = 0;
+    for (int y = std::max(upper, upper + static_cast<int>(top * viewHeight));
+         y <= std::min(lower, upper + static_cast<int>(bottom * viewHeight)); ++y)
+        for (int x = std::max(0, static_cast<int>(left * picture.width));
+             x <= std::min(picture.width - 1, static_cast<int>(right * picture.width)); ++x)
+        {
+            const uint8_t* c = picture.At(x, y);
+            shroud += std::abs(c[0] - FARMER_SHROUD[0]) <= FARMER_TOLERANCE &&
+                              std::abs(c[1] - FARMER_SHROUD[1]) <= FARMER_TOLERANCE &&
+                              std::abs(c[2] - FARMER_SHROUD[2]) <= FARMER_TOLERANCE
+                          ? 1
+                          : 0;
+        }
+    EXPECT_GT(shroud, 200) << "the farmer's shroud inside " << seen.line;
+}
+
+// The mini-game events (8) an element sent, in order: "mini-game NAME:
+// event 8 value V, player at (X, Y, Z)".
+struct MinigameSeen
+{
+    double seconds = 0.0;
+    int value = -1;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+std::vector<MinigameSeen> MinigameEvents(const DemoRun& run, const std::string& element)
+{
+    std::vector<MinigameSeen> seen;
+    const std::string prefix = "mini-game " + element + ": event 8 value ";
+    for (const Event& event : run.events)
+    {
+        MinigameSeen one;
+        one.seconds = event.seconds;
+        if (event.what.compare(0, prefix.size(), prefix) == 0 &&
+            std::sscanf(event.what.c_str() + prefix.size(), "%d, player at (%f, %f, %f)", &one.value, &one.x, &one.y,
+                        &one.z) == 4)
+            seen.push_back(one);
+    }
+    return seen;
+}
+
+// The jump over C's low wall ("JumpWall": "Target Position" (5, 0, 39)): 8
+// with 0, then 1, nothing else; 1.5 s after the jump began the player stands
+// exactly on the target; the prompt offered the A button, its symbol and
+// text bright in the HUD's lower band. The climb of the block ("ClimbWall":
+// "targetPosition" (-6, 5, 48.5)): 8 with 0, 3 and 1, the player on the
+// target at the end; strokes of both hands made the fast climbing
+// animation run faster than 0.9; the ice axe hangs from the player's left
+// hand in `climbing`.
+void CheckJumpAndClimb(const DemoRun& run)
+{
+    const std::vector<MinigameSeen> jump = MinigameEvents(run, "JumpWall");
+    ASSERT_EQ(jump.size(), 2u) << "8 with 0 then 1";
+    EXPECT_EQ(jump[0].value, 0);
+    EXPECT_EQ(jump[1].value, 1);
+    EXPECT_NEAR(jump[1].seconds - jump[0].seconds, 1.5, 0.05) << "the jump lasts 1.5 s (to a frame or so)";
+    EXPECT_FLOAT_EQ(jump[1].x, 5.0f);
+    EXPECT_FLOAT_EQ(jump[1].z, 39.0f);
+    PlayerSeen landed;
+    ASSERT_TRUE(PlayerIn(run, "jump-landed", landed));
+    EXPECT_FLOAT_EQ(landed.x, 5.0f) << landed.line;
+    EXPECT_FLOAT_EQ(landed.z, 39.0f) << landed.line;
+    const Event* panels = run.Find("picture jump-prompt HUD panels shown: ");
+    ASSERT_NE(panels, nullptr);
+    EXPECT_NE(panels->what.find("ButtonA ("), std::string::npos) << panels->what;
+    Picture prompt;
+    ASSERT_TRUE(ReadPicture(run.shots / "jump-prompt.png", prompt));
+    int bright = 0;
+    for (int y = prompt.height * 7 / 8; y < prompt.height; ++y)
+        for (int x = 0; x < prompt.width; ++x)
+            bright += std::min({prompt.At(x, y)[0], prompt.At(x, y)[1], prompt.At(x, y)[2]}) >= 180 ? 1 : 0;
+    EXPECT_GT(bright, 100) << "the prompt's symbol and text";
+    Picture after;
+    ASSERT_TRUE(ReadPicture(run.shots / "jump-landed.png", after));
+    int brightAfter = 0;
+    for (int y = after.height * 7 / 8; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+            brightAfter += std::min({after.At(x, y)[0], after.At(x, y)[1], after.At(x, y)[2]}) >= 180 ? 1 : 0;
+    EXPECT_LT(brightAfter, 10) << "no prompt after the jump";
+
+    const std::vector<MinigameSeen> climb = MinigameEvents(run, "ClimbWall");
+    ASSERT_EQ(climb.size(), 3u) << "8 with 0, 3 and 1";
+    EXPECT_EQ(climb[0].value, 0);
+    EXPECT_EQ(climb[1].value, 3);
+    EXPECT_EQ(climb[2].value, 1);
+    EXPECT_NEAR(climb[2].x, -6.0f, 0.01f);
+    EXPECT_NEAR(climb[2].y, 5.0f, 0.05f);
+    EXPECT_NEAR(climb[2].z, 48.5f, 0.01f);
+    float fastest = 0.0f;
+    for (const Event& event : run.events)
+    {
+        const std::string prefix = "climb ClimbWall: fast step, speed factor ";
+        float factor = 0.0f, speed = 0.0f;
+        if (event.what.compare(0, prefix.size(), prefix) == 0 &&
+            std::sscanf(event.what.c_str() + prefix.size(), "%f, animation speed %f", &factor, &speed) == 2)
+            fastest = std::max(fastest, speed);
+    }
+    EXPECT_GT(fastest, 0.9f) << "fast climbing";
+    const Event* axe = run.Find("picture climbing: climb ClimbWall, ice axe at (");
+    ASSERT_NE(axe, nullptr) << "the account places the climb's ice axe";
+    float ax = 0.0f, ay = 0.0f, az = 0.0f, hx = 9.0f, hy = 9.0f, hz = 9.0f;
+    ASSERT_EQ(std::sscanf(axe->what.c_str(), "picture climbing: climb ClimbWall, ice axe at (%f, %f, %f), left hand at (%f, %f, %f)",
+                          &ax, &ay, &az, &hx, &hy, &hz),
+              6)
+        << axe->what;
+    EXPECT_LT(std::hypot(ax - hx, ay - hy, az - hz), 0.3f) << "in the left hand: " << axe->what;
 }
 
 // Both runs of the play-through, side by side: the second only for its pictures.
-constexpr int PLAY_FRAMES = 1290;
+constexpr int PLAY_FRAMES = 2160;
 
 TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
 {
@@ -1195,8 +1389,10 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_EQ(run.Find("camera Flythrough", loading->seconds), nullptr) << "the play-through flies no camera";
 
     // Every level picture is taken once the loading screen went idle.
-    const char* const levelPictures[] = {"chase-a", "fountain-b",     "pause-menu", "pause-still", "farmer-appears",
-                                         "farmer-path", "walk-c", "snow-c",     "rift-c"};
+    const char* const levelPictures[] = {"chase-a",     "fountain-b", "pause-menu",   "pause-still", "farmer-appears",
+                                         "farmer-path", "fight-b",    "farmer-dies",  "jump-prompt", "jump-landed",
+                                         "climb-prompt", "climbing",  "climb-top",    "walk-c",      "snow-c",
+                                         "rift-c"};
     for (const char* name : levelPictures)
     {
         const Event* note = PictureNote(run, name);
@@ -1225,6 +1421,8 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     CheckSubtitleDrawn(run, "fountain-b");
     CheckFarmerInB(run);
     CheckFight(run);
+    CheckFarmerDrawn(run, "fight-b");
+    CheckJumpAndClimb(run);
     CheckEnvironmentPictures(run, {{"walk-c", false, false, true},
                                    {"snow-c", true, false, true},
                                    {"rift-c", true, true, true}});
@@ -1319,8 +1517,9 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     for (const char* line : {"still least: enemies"})
         EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what is still least";
 
-    CheckSamePicturesAndClear(
-        runs, {"chase-a", "fountain-b", "pause-menu", "farmer-appears", "farmer-path", "walk-c", "snow-c", "rift-c"});
+    CheckSamePicturesAndClear(runs, {"chase-a", "fountain-b", "pause-menu", "farmer-appears", "farmer-path", "fight-b",
+                                     "farmer-dies", "jump-prompt", "jump-landed", "climb-prompt", "climbing",
+                                     "climb-top", "walk-c", "snow-c", "rift-c"});
 }
 
 TEST(DemoRunTest, TheFlightThroughLevelOne)

@@ -2,6 +2,7 @@
 
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyAccount.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameters.h"
@@ -34,6 +35,13 @@ bool PlayerInFront(const Enemy* enemy)
     return enemy->playerPositionRelative == Enemy::PLAYER_POSITION_IN_FRONT;
 }
 
+// A dead player is left alone: neither swung at nor seized.
+bool PlayerDead()
+{
+    const Player* player = Player::singletonPointer;
+    return player != nullptr && !player->isAlive;
+}
+
 // Another active enemy in the state (any enemy for a null `except`).
 bool ActiveEnemyIn(EnemyStateMachine::State state, const Enemy* except)
 {
@@ -63,7 +71,8 @@ bool EnemyMeleeState::CheckCanStart()
 {
     if (enemy->debugTurnOffAttack || !enabled)
         return false;
-    if (ActiveEnemyIn(EnemyStateMachine::STATE_GRABBER, nullptr) || ActiveEnemyIn(EnemyStateMachine::STATE_HOLD, enemy))
+    if (PlayerDead() || ActiveEnemyIn(EnemyStateMachine::STATE_GRABBER, nullptr) ||
+        ActiveEnemyIn(EnemyStateMachine::STATE_HOLD, enemy))
         return false;
     const float range = AttackTuningOf(enemy)->GetFloat(PARAM_MELEE_RANGE);
     return PlayerInFront(enemy) && PlayerDistanceSqrOf(enemy) < range * range;
@@ -132,7 +141,9 @@ bool EnemyMeleeState::Update(float dt)
                 Vector3 toPlayer = player->GetPosition() - enemy->GetPosition();
                 toPlayer.Unitize(Math::FLOAT_EPSILON);
                 // The monks' shot type, as the swing has always used.
+                const float lifeBefore = player->currentLife;
                 player->HitPlayer(Player::HITTYPE_MONK_RANGED, toPlayer, damage);
+                EnemyAccount::HitDealt(*enemy, "melee", damage, lifeBefore, player->currentLife);
                 subState = SUBSTATE_HIT;
                 timer = tuning->GetFloat(PARAM_MELEE_HITTIME);
             }
@@ -166,7 +177,7 @@ bool EnemyHoldState::CheckCanStart()
 {
     if (enemy->debugTurnOffAttack || !enabled)
         return false;
-    if (ActiveEnemyIn(EnemyStateMachine::STATE_HOLD, enemy))
+    if (PlayerDead() || ActiveEnemyIn(EnemyStateMachine::STATE_HOLD, enemy))
         return false;
     const float start = AttackTuningOf(enemy)->GetFloat(PARAM_HOLD_START_DISTANCE);
     return PlayerDistanceSqrOf(enemy) < start * start;
