@@ -50,6 +50,15 @@ protected:
         system.Create(String(), colors, 0.1f, 0.1f);
         system.SetFlag(FastParticleSystem::FLAG_AUTO_GENERATE, false);
     }
+    // The summit's "Particles" cast, made when missing (hadCast tells).
+    static Cast* ParticlesCast(bool& hadCast)
+    {
+        CastManager& casts = CastManager::Instance();
+        hadCast = casts.GetCast(String(SummitBoss::PARTICLES_CAST)) != nullptr;
+        return hadCast ? casts.GetCast(String(SummitBoss::PARTICLES_CAST))
+                       : casts.CreateCast(String(SummitBoss::PARTICLES_CAST), String("Particles"),
+                                          Cast::GROUP_GAMESTATE);
+    }
     // The blade's place in the world at rest (its mesh's centre).
     static Vector3 BladeAt(const SummitBoss* boss, int blade)
     {
@@ -319,11 +328,8 @@ TEST_F(SummitBossBodyTest, ParticleSettingsRoundTripTheirFourteenKeys)
 TEST_F(SummitBossBodyTest, TheSummitLevelMakesTheSevenSharedEffectsAndLeavingRemovesThem)
 {
     SummitBoss::OnLevelExit();
-    CastManager& casts = CastManager::Instance();
-    const bool hadCast = casts.GetCast(String(SummitBoss::PARTICLES_CAST)) != nullptr;
-    Cast* particles = hadCast ? casts.GetCast(String(SummitBoss::PARTICLES_CAST))
-                              : casts.CreateCast(String(SummitBoss::PARTICLES_CAST), String("Particles"),
-                                                 Cast::GROUP_GAMESTATE);
+    bool hadCast = false;
+    Cast* particles = ParticlesCast(hadCast);
     ASSERT_NE(particles, nullptr);
     const unsigned membersBefore = particles->GetMemberCount();
     const char* names[] = {SummitBoss::SETTINGS_MEMBER,  SummitBoss::BLADES_MEMBER,    SummitBoss::WIND_SUCK_MEMBER,
@@ -349,7 +355,7 @@ TEST_F(SummitBossBodyTest, TheSummitLevelMakesTheSevenSharedEffectsAndLeavingRem
     EXPECT_EQ(SummitBoss::bladesParticles, nullptr);
     EXPECT_EQ(SummitBoss::lightningWave, nullptr);
     if (!hadCast)
-        casts.DestroyCast(String(SummitBoss::PARTICLES_CAST));
+        CastManager::Instance().DestroyCast(String(SummitBoss::PARTICLES_CAST));
     SummitBoss::OnLevelInit(); // as the arena had them
 }
 
@@ -408,11 +414,8 @@ public:
 TEST_F(SummitBossBodyTest, LeavingTheSummitLevelRemovesTheSharedEffectsInTheReverseOrderOfTheirMaking)
 {
     SummitBoss::OnLevelExit();
-    CastManager& casts = CastManager::Instance();
-    const bool hadCast = casts.GetCast(String(SummitBoss::PARTICLES_CAST)) != nullptr;
-    Cast* particles = hadCast ? casts.GetCast(String(SummitBoss::PARTICLES_CAST))
-                              : casts.CreateCast(String(SummitBoss::PARTICLES_CAST), String("Particles"),
-                                                 Cast::GROUP_GAMESTATE);
+    bool hadCast = false;
+    Cast* particles = ParticlesCast(hadCast);
     ASSERT_NE(particles, nullptr);
     World::Instance().currentLevelId = SUMMIT_LEVEL;
     SummitBoss::OnLevelInit();
@@ -446,7 +449,7 @@ TEST_F(SummitBossBodyTest, LeavingTheSummitLevelRemovesTheSharedEffectsInTheReve
     }
     EXPECT_EQ(particles->GetMemberCount(), made - 7);
     if (!hadCast)
-        casts.DestroyCast(String(SummitBoss::PARTICLES_CAST));
+        CastManager::Instance().DestroyCast(String(SummitBoss::PARTICLES_CAST));
     SummitBoss::OnLevelInit(); // as the arena had them
 }
 
