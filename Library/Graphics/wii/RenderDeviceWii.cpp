@@ -720,12 +720,19 @@ void RenderDevice::DestroyTexture(void* handle, bool destroy)
     if (!h)
         return;
     WaitForToken(h->renderToken, "DestroyTexture");
+    bool dropped = false;
     for (TextureHandle*& t : textures)
     {
         if (t == h)
+        {
             t = nullptr;
+            dropped = true;
+        }
     }
     h->Unbind();
+    // Its stages sample it no more: the maps keep pointing at its texels.
+    if (dropped)
+        UpdateTevOrder();
     if (destroy)
         delete h;
 }
@@ -824,11 +831,15 @@ void RenderDevice::SetActiveTexture(int stage, void* handle)
     TextureHandle* h = handle ? static_cast<TextureHandle*>(handle) : nullTexture;
     if (textures[stage] == h)
         return;
+    const bool hadTexture = textures[stage] != nullptr;
     if (textures[stage])
         textures[stage]->Unbind();
     textures[stage] = h;
     if (h)
         h->Bind(stage);
+    // A stage that gains or loses its texture names its map or none.
+    if ((h != nullptr) != hadTexture)
+        UpdateTevOrder();
 }
 
 TextureHandle* RenderDevice::GetActiveTextureHandle(int stage) const
@@ -1131,6 +1142,10 @@ int RenderDevice::CalcMapId(unsigned s) const
     const Combiner color = ColorCombinerOf(s);
     const Combiner alpha = AlphaCombinerOf(s);
     const RsValue T = RenderStates::COMBINERARG_TEXTURE;
+    // A stage given no texture (not even the white one of a started device)
+    // samples none: the map may still hold a texture long freed.
+    if (textures[s] == nullptr)
+        return GX_TEXMAP_NULL;
     if (color.op == RenderStates::COMBINEROP_DISABLE && alpha.op == RenderStates::COMBINEROP_DISABLE)
         return GX_TEXMAP_NULL;
     if (color.op == RenderStates::COMBINEROP_SELECTARG1 && alpha.op == RenderStates::COMBINEROP_SELECTARG1 &&

@@ -1,8 +1,10 @@
 #pragma once
 // The shadow boss's figure on a disc of its own: the rig "SHADOWBOSS_V1_model"
 // with the root, the sense bone "bjSpine5" 2.5 up and the hand
-// "bjRightHandMid" (HAND); the library "Shadowboss" with every clip the boss
-// maps (and "crouchHit"). The walk stamps ("stomp" sound events at a quarter
+// "bjRightHandMid" (HAND), and the mesh "SHADOWBOSS_V1_mesh" the character
+// table names: a crouched body of boxes bound to those bones (the enemy pass
+// lights it white, whatever its material); the library "Shadowboss" with
+// every clip the boss maps (and "crouchHit"). The walk stamps ("stomp" sound events at a quarter
 // and three quarters of its second), the heavy swing smashes ("smash" at
 // 0.5 s), every crouch leap lands ("land" at LAND_AT of its length). A crouch
 // leap's root motion carries the boss, turned to its corner's facing and at
@@ -24,6 +26,9 @@
 #include "Library/Util/TimeInfo.h"
 #include "tests/Game/Enemy/FlyingBossKit.h"
 #include "tests/Support/AnimationDisc.h"
+#include "tools/Builders/AnimationText.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -32,6 +37,8 @@ namespace ShadowBossKit
 {
 
 constexpr const char* MODEL = "SHADOWBOSS_V1_model";
+constexpr const char* MESH = "SHADOWBOSS_V1_mesh";
+constexpr float BODY_COLOUR[3] = {0.75f, 0.1f, 0.2f};
 constexpr float SENSE_HEIGHT = 2.5f;
 // Where the hand sits in the rig, from the root.
 constexpr Vector3 HAND{0.6f, 2.0f, 0.8f};
@@ -112,28 +119,28 @@ inline std::vector<Clip> Clips()
     return clips;
 }
 
-inline AnimationFile::Content Rig()
+// The figure as the animation kit's text: the rig, and the mesh of boxes on
+// its bones. The figure faces +Z, its right side along +X.
+inline std::string Figure()
 {
-    AnimationFile::Content content;
-    content.sourceName = std::string(MODEL) + ".max";
-    AnimationFile::Skeleton skeleton;
-    skeleton.name = std::string(MODEL) + "Skeleton";
-    auto bone = [&](const char* name, int parent, const Vector3& at)
-    {
-        AnimationFile::Bone b;
-        b.name = name;
-        b.parent = parent;
-        b.local.position = {at.x, at.y, at.z};
-        skeleton.bones.push_back(b);
-    };
-    bone("bjRoot", -1, Vector3::ZERO);
-    bone(ShadowBoss::SENSE_BONE, 0, Vector3(0.0f, SENSE_HEIGHT, 0.0f));
-    bone("bjRightHandMid", 0, HAND);
-    content.skeletons = {skeleton};
-    AnimationFile::Model entry;
-    entry.name = MODEL;
-    content.models = {entry};
-    return content;
+    auto at = [](const Vector3& v)
+    { return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z); };
+    auto colour = [](const float* c)
+    { return std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]); };
+    std::string text = std::string("skeleton ") + MODEL + "Skeleton\n";
+    text += "bone bjRoot at 0 0 0\n";
+    text += std::string("bone ") + ShadowBoss::SENSE_BONE + " at 0 " + std::to_string(SENSE_HEIGHT) + " 0 parent bjRoot\n";
+    text += "bone bjRightHandMid at " + at(HAND) + " parent bjRoot\n";
+    text += "material Body colour " + colour(BODY_COLOUR) + "\n";
+    text += std::string("model ") + MODEL + " file Meshes/" + MODEL + "\n";
+    text += std::string("model ") + MESH + " file Meshes/" + MESH + "\n";
+    // Haunches low and wide, the back bent forward over them, the head low in front.
+    text += R"(box bjRoot -0.8 0 -0.7 0.8 1.1 0.6 material Body
+box bjSpine5 -0.7 -1.4 -0.4 0.7 0 0.7 material Body
+box bjSpine5 -0.3 -0.6 0.7 0.3 0 1.2 material Body
+box bjRightHandMid -0.2 -0.2 -0.2 0.2 0.2 0.3 material Body
+)";
+    return text;
 }
 
 inline AnimationFile::Content ClipOf(const Clip& clip)
@@ -180,7 +187,12 @@ public:
         AnimationSystem::Instance().Init();
         const std::string enemies = "Data/Common/Characters/Enemies/";
         const std::string library = ShadowBoss::ANIMATION_LIBRARY;
-        disc.Put(enemies + "Meshes/" + MODEL + ".gr2", Rig());
+        AnimationText figure;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(ParseAnimationText(Figure(), "shadowboss.txt", figure, errors))
+            << (errors.empty() ? "" : errors.front());
+        for (const AnimationText::File& file : figure.files)
+            disc.Put(enemies + file.name, file.content);
         std::string text = std::string("<AnimationLibrary model=\"") + MODEL + "\">\n";
         for (const Clip& clip : Clips())
         {

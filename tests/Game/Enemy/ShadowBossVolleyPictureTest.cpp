@@ -1,9 +1,15 @@
 // The shadow boss's volley in the arena's pictures: the boss crouched on
 // corner 2 of the shadow arena and its seven shots fanned in flight towards
 // the player, their trails drawn by a particle element of the level. The
-// trails change the frame only inside the rectangles their paths project to.
-// The boss's test figure is a rig without a mesh: only its volley shows.
+// boss draws itself and its weapon in the enemy pass, as the game draws it:
+// its colours show inside its projected sphere, the trails change the frame
+// only inside the rectangles their paths project to, and the volley leaves
+// the frame's corners as the empty arena's (nothing darkens the screen).
 #include "Game/Enemy/ShadowBossRangedWeapon.h"
+
+#include "Game/Enemy/EnemyRendering.h"
+#include "Game/Enemy/EnemyStates/EnemyJumpState.h"
+#include "Library/Math/Math.h"
 
 #include "Library/ParticleSystem/FastParticleSystem.h"
 #include "tests/Game/Enemy/ArenaEffects.h"
@@ -13,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace ShadowBossVolleyPictureTests
@@ -33,8 +40,12 @@ protected:
         ASSERT_NE(weapon, nullptr);
         weapon->moveParticlesPointer = String("VolleyTrail");
         PlacePlayer(OnFloor(49.0f, 27.0f));
-        // The boss draws its weapon in the enemy pass, which the arena's pictures do not run.
-        pictureExtras.push_back([this] { weapon->Render(); });
+        // The boss and its weapon are drawn in the enemy pass, as the game draws them.
+        boss->SetStatus(Enemy::STATUS_ENEMY_PASS, true);
+        pictureExtras.push_back([] {
+            EnemyRendering::RenderQueuedEnemies();
+            EnemyRendering::Reset();
+        });
         // From the side of the fan, between the corner and the player.
         cameraEye = OnFloor(56.0f, 31.0f) + Vector3(0.0f, 4.0f, 0.0f);
         cameraTarget = OnFloor(46.0f, 37.0f) + Vector3(0.0f, 2.5f, 0.0f);
@@ -55,6 +66,12 @@ protected:
         return count;
     }
 
+    void TearDown() override
+    {
+        pictureExtras.clear();
+        EnemyRendering::Reset();
+    }
+
     static inline const Color TRAIL{1.0f, 0.85f, 0.3f, 1.0f};
     Arena::Effects effects;
     GeParticleSystem* trail = nullptr;
@@ -64,6 +81,12 @@ protected:
 
 TEST_F(ShadowVolleyPictureTest, TheBossCrouchedOnCornerTwoWithItsSevenShotsFannedInFlight)
 {
+    ASSERT_NE(boss->GetModel(), nullptr) << "the boss has its figure";
+    ASSERT_EQ(JumpOf(boss).currentPositionIndex, 2) << "crouched on corner 2";
+    // Facing as it lands there.
+    boss->SetRotation(Quaternion(Vector3::Y_AXIS, Math::ToRadians(JumpOf(boss).supposedAngle)));
+    BossFrame(boss, 0.0f);
+    const Arena::Picture crouched = Picture("arena-shadow-crouched");
     weapon->StartPrepare();
     weapon->Update(DT);
     const Vector3 hand = weapon->shots[0].position;
@@ -89,6 +112,20 @@ TEST_F(ShadowVolleyPictureTest, TheBossCrouchedOnCornerTwoWithItsSevenShotsFanne
     trail->GetParticleSystem()->SetFlag(FastParticleSystem::FLAG_PRESET, true); // not drawn
     const Arena::Picture hidden = Picture("arena-shadow-volley-hidden");
     trail->GetParticleSystem()->SetFlag(FastParticleSystem::FLAG_PRESET, false);
+
+    // The boss's colours inside its projected sphere, and nowhere else: the
+    // enemy pass lights the ghostly figure white.
+    const float scale = boss->GetScale().y;
+    const Vector3 centre = boss->GetPosition() + Vector3(0.0f, 1.3f * scale, 0.0f);
+    const Arena::Rect around = volley.AroundSphere(centre, 1.8f * scale);
+    const Arena::Rect all{0, 0, volley.width - 1, volley.height - 1};
+    const int white = volley.CountNear(around, pixels::WHITE, 8);
+    EXPECT_GT(white, 500) << "the boss shows";
+    EXPECT_EQ(white, volley.CountNear(all, pixels::WHITE, 8)) << "only round it";
+    // Nothing darkens the screen for the volley: the corners stay as before it.
+    const int w = volley.width - 1, h = volley.height - 1;
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w, 0}, std::pair{0, h}, std::pair{w, h}})
+        EXPECT_TRUE(Arena::Picture::Near(volley.At(x, y), crouched.At(x, y), 0)) << x << ", " << y;
 
     // Seven distinct places inside the frame.
     std::vector<std::pair<float, float>> seen;

@@ -3,6 +3,8 @@
 // vortex, the particle tuning and the shared effects of the summit level.
 #include "Game/Enemy/EnemyStateSwitchInfo.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/GameElements/GameElementDeletionListener.h"
+#include "Library/Graphics/Texture.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
@@ -16,6 +18,9 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -44,6 +49,15 @@ protected:
         Color colors[4] = {Color::WHITE, Color::WHITE, Color::WHITE, Color::WHITE};
         system.Create(String(), colors, 0.1f, 0.1f);
         system.SetFlag(FastParticleSystem::FLAG_AUTO_GENERATE, false);
+    }
+    // The summit's "Particles" cast, made when missing (hadCast tells).
+    static Cast* ParticlesCast(bool& hadCast)
+    {
+        CastManager& casts = CastManager::Instance();
+        hadCast = casts.GetCast(String(SummitBoss::PARTICLES_CAST)) != nullptr;
+        return hadCast ? casts.GetCast(String(SummitBoss::PARTICLES_CAST))
+                       : casts.CreateCast(String(SummitBoss::PARTICLES_CAST), String("Particles"),
+                                          Cast::GROUP_GAMESTATE);
     }
     // The blade's place in the world at rest (its mesh's centre).
     static Vector3 BladeAt(const SummitBoss* boss, int blade)
@@ -314,11 +328,8 @@ TEST_F(SummitBossBodyTest, ParticleSettingsRoundTripTheirFourteenKeys)
 TEST_F(SummitBossBodyTest, TheSummitLevelMakesTheSevenSharedEffectsAndLeavingRemovesThem)
 {
     SummitBoss::OnLevelExit();
-    CastManager& casts = CastManager::Instance();
-    const bool hadCast = casts.GetCast(String(SummitBoss::PARTICLES_CAST)) != nullptr;
-    Cast* particles = hadCast ? casts.GetCast(String(SummitBoss::PARTICLES_CAST))
-                              : casts.CreateCast(String(SummitBoss::PARTICLES_CAST), String("Particles"),
-                                                 Cast::GROUP_GAMESTATE);
+    bool hadCast = false;
+    Cast* particles = ParticlesCast(hadCast);
     ASSERT_NE(particles, nullptr);
     const unsigned membersBefore = particles->GetMemberCount();
     const char* names[] = {SummitBoss::SETTINGS_MEMBER,  SummitBoss::BLADES_MEMBER,    SummitBoss::WIND_SUCK_MEMBER,
@@ -344,7 +355,101 @@ TEST_F(SummitBossBodyTest, TheSummitLevelMakesTheSevenSharedEffectsAndLeavingRem
     EXPECT_EQ(SummitBoss::bladesParticles, nullptr);
     EXPECT_EQ(SummitBoss::lightningWave, nullptr);
     if (!hadCast)
-        casts.DestroyCast(String(SummitBoss::PARTICLES_CAST));
+        CastManager::Instance().DestroyCast(String(SummitBoss::PARTICLES_CAST));
+    SummitBoss::OnLevelInit(); // as the arena had them
+}
+
+// Each of the seven, as it goes, notes which of the seven the cast still
+// holds: the waves through the deletion of their element, the particle
+// systems through their texture, given up when they are.
+class EffectWitnesses : public GameElementDeletionListener
+{
+public:
+    EffectWitnesses(Cast& cast_, std::vector<std::string> names_) : cast(cast_), names(std::move(names_))
+    {
+        StartListening();
+    }
+    ~EffectWitnesses() override { StopListening(); }
+    EffectWitnesses(const EffectWitnesses&) = delete;
+    EffectWitnesses& operator=(const EffectWitnesses&) = delete;
+
+    void OnGameElementDeleted(GameElement* element) override
+    {
+        if (element == SummitBoss::smashWave || element == SummitBoss::lightningWave)
+            Note(element->GetName());
+    }
+    void Note(const char* going)
+    {
+        std::vector<std::string> held;
+        for (const std::string& name : names)
+            if (cast.FindMember(name.c_str(), 0) != nullptr)
+                held.push_back(name);
+        seen.push_back({going != nullptr ? going : "", held});
+    }
+    // Given to a system: noted when the system lets it go.
+    class Texture : public ::Texture
+    {
+    public:
+        Texture(EffectWitnesses& witnesses_, const char* system_)
+            : ::Texture("witness", 1, 1), witnesses(witnesses_), system(system_)
+        {
+        }
+        ~Texture() override { witnesses.Note(system.c_str()); }
+
+    private:
+        EffectWitnesses& witnesses;
+        std::string system;
+    };
+
+    struct Seen
+    {
+        std::string going;
+        std::vector<std::string> held;
+    };
+    Cast& cast;
+    std::vector<std::string> names;
+    std::vector<Seen> seen;
+};
+
+TEST_F(SummitBossBodyTest, LeavingTheSummitLevelRemovesTheSharedEffectsInTheReverseOrderOfTheirMaking)
+{
+    SummitBoss::OnLevelExit();
+    bool hadCast = false;
+    Cast* particles = ParticlesCast(hadCast);
+    ASSERT_NE(particles, nullptr);
+    World::Instance().currentLevelId = SUMMIT_LEVEL;
+    SummitBoss::OnLevelInit();
+    const unsigned made = particles->GetMemberCount();
+    ASSERT_GE(made, 7u);
+    // The seven in the order they were made: the last seven members.
+    std::vector<std::string> order;
+    for (unsigned i = made - 7; i < made; ++i)
+        order.emplace_back(particles->GetMember(i)->object->GetName());
+    EXPECT_EQ(order, (std::vector<std::string>{SummitBoss::SETTINGS_MEMBER, SummitBoss::BLADES_MEMBER,
+                                                SummitBoss::WIND_SUCK_MEMBER, SummitBoss::WIND_BLOW_MEMBER,
+                                                SummitBoss::SMASH_MEMBER, SummitBoss::SMASH_WAVE_MEMBER,
+                                                SummitBoss::LIGHTNING_WAVE_MEMBER}));
+    {
+        EffectWitnesses witnesses(*particles, order);
+        for (FastParticleSystem* system : {SummitBoss::bladesParticles, SummitBoss::windSuckParticles,
+                                           SummitBoss::windBlowParticles, SummitBoss::smashParticles})
+            system->texture = new EffectWitnesses::Texture(witnesses, system->GetName());
+        SummitBoss::OnLevelExit();
+        // The settings go last, after every witness: the cast holds none of the seven.
+        witnesses.Note(SummitBoss::SETTINGS_MEMBER);
+        ASSERT_EQ(witnesses.seen.size(), 7u);
+        for (size_t k = 0; k < 7; ++k)
+        {
+            const size_t index = 6 - k; // the last made goes first
+            EXPECT_EQ(witnesses.seen[k].going, order[index]) << k;
+            // As it goes, the cast still holds exactly those made before it.
+            EXPECT_EQ(witnesses.seen[k].held, std::vector<std::string>(order.begin(), order.begin() + index))
+                << order[index];
+        }
+    }
+    EXPECT_EQ(particles->GetMemberCount(), made - 7);
+    if (!hadCast)
+        CastManager::Instance().DestroyCast(String(SummitBoss::PARTICLES_CAST));
     SummitBoss::OnLevelInit(); // as the arena had them
 }
 

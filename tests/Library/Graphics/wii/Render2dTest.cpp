@@ -2,6 +2,7 @@
 // call leaves behind.
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/Texture.h"
+#include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Math/Vector2.h"
 #include "Library/Math/Vector3.h"
 #include "tests/Library/Graphics/wii/GraphicsFixture.h"
@@ -153,6 +154,28 @@ TEST_F(Render2dTest, AnOutlinedBoxIsFourLinesOfWidthOne)
     EXPECT_FLOAT_EQ(lines[0].vertices[0].position[1], 10.5f);
     EXPECT_FLOAT_EQ(lines[0].vertices[1].position[1], 9.5f);
     EXPECT_FLOAT_EQ(lines[0].vertices[5].position[0], 30.0f);
+}
+
+TEST_F(Render2dTest, AQuadAfterATextureWasFreedReadsNoneOfItsMemory)
+{
+    const FRect rect(10, 20, 30, 40);
+    {
+        // A texture with storage drawn: map 0 holds its texels.
+        auto* handle = new TextureHandle(4, 4, FORMAT_A8R8G8B8, 1, true);
+        Texture stored("stored", 4, 4);
+        stored.handle = handle;
+        render2d.RenderQuad(rect, &stored, Color::WHITE, static_cast<Vector2*>(nullptr), false);
+        ASSERT_EQ(GXHostGetState().tev[0].map, GX_TEXMAP0);
+        ASSERT_EQ(GXHostGetState().texMaps[0].image, handle->buffer);
+        stored.handle = nullptr;
+        device.DestroyTexture(handle, true); // freed: the map still points at its texels
+    }
+    // A texture without storage on a device not started, then no texture at all.
+    render2d.RenderQuad(rect, &texture, Color::WHITE, static_cast<Vector2*>(nullptr), false);
+    EXPECT_EQ(GXHostGetState().tev[0].map, GX_TEXMAP_NULL) << "the stage samples nothing";
+    render2d.RenderQuad(rect, Color::WHITE);
+    EXPECT_EQ(GXHostGetState().tev[0].map, GX_TEXMAP_NULL);
+    EXPECT_EQ(GXHostTakePrimitives().size(), 3u) << "all three were drawn";
 }
 
 } // namespace

@@ -21,6 +21,8 @@ protected:
 
 TEST_F(RenderStatesSetterTest, ATextureSelectedForColourAndAlphaUsesOneStageAndNoChannel)
 {
+    TextureHandle handle(4, 4, FORMAT_A8R8G8B8, 1, true);
+    device.SetActiveTexture(0, &handle);
     C::Set(R::COMBINER_COLOROP, R::COMBINEROP_SELECTARG1, 0);
     C::Set(R::COMBINER_COLORARG1, R::COMBINERARG_TEXTURE, 0);
     C::Set(R::COMBINER_ALPHAOP, R::COMBINEROP_SELECTARG1, 0);
@@ -36,6 +38,15 @@ TEST_F(RenderStatesSetterTest, ATextureSelectedForColourAndAlphaUsesOneStageAndN
     EXPECT_FALSE(s.channels[GX_COLOR0].enable);
     EXPECT_EQ(s.tev[0].colorIn[0], GX_CC_TEXC);
     EXPECT_EQ(s.tev[0].alphaIn[0], GX_CA_TEXA);
+    // Taken away on a device not started (no white texture to stand in), the
+    // stage names no map: the map still holds the texture, which may be freed.
+    device.SetActiveTexture(0, nullptr);
+    EXPECT_EQ(s.tev[0].map, GX_TEXMAP_NULL);
+    EXPECT_EQ(s.tev[0].coord, GX_TEXCOORD_NULL);
+    EXPECT_EQ(s.texMaps[0].image, handle.buffer);
+    device.SetActiveTexture(0, &handle);
+    EXPECT_EQ(s.tev[0].map, GX_TEXMAP0) << "and names it again with a texture";
+    device.SetActiveTexture(0, nullptr);
 }
 
 TEST_F(RenderStatesSetterTest, ModulatingTextureAndColourUnlitShowsTheVertexColour)
