@@ -26,6 +26,40 @@ bool IsKnownEventType(int number)
            (number >= GameEvent::TYPE_TRIGGERENTER && number < GameEvent::TYPE_END_MARKER);
 }
 
+// Scripts start one another (a flag one sets starts the others on that flag)
+// and such runs nest; within one outermost run at most this many start, so
+// that level data whose scripts set each other's flags ends instead of
+// multiplying the runs with every script.
+constexpr int MAX_NESTED_SCRIPT_RUNS = 4096;
+int scriptRunDepth = 0;
+int nestedScriptRuns = 0;
+
+// The depth of script runs while one is on the stack.
+struct ScriptRunDepth
+{
+    ScriptRunDepth() { ++scriptRunDepth; }
+    ~ScriptRunDepth() { --scriptRunDepth; }
+    ScriptRunDepth(const ScriptRunDepth&) = delete;
+    ScriptRunDepth& operator=(const ScriptRunDepth&) = delete;
+};
+
+// False for a nested run beyond the limit, reported once per outermost run
+// (with the name of the element whose script was refused first).
+bool MayStartScriptRun(const char* ownerName)
+{
+    if (scriptRunDepth == 0)
+    {
+        nestedScriptRuns = 0;
+        return true;
+    }
+    if (++nestedScriptRuns <= MAX_NESTED_SCRIPT_RUNS)
+        return true;
+    if (nestedScriptRuns == MAX_NESTED_SCRIPT_RUNS + 1)
+        Error("Scripts of '%s': more than %d scripts started one another within one run, the rest do not run\n",
+              ownerName != nullptr ? ownerName : "", MAX_NESTED_SCRIPT_RUNS);
+    return false;
+}
+
 GameElement* PlayerElement()
 {
     return Player::singletonPointer;
@@ -124,8 +158,9 @@ bool Script::HasActiveScriptCommands() const
 
 void Script::Execute(GameElement* owner)
 {
-    if (executing)
+    if (executing || !MayStartScriptRun(owner != nullptr ? owner->GetName() : nullptr))
         return;
+    const ScriptRunDepth depth;
     // A command may delete the script (with its element): the run then
     // stops without touching it again.
     ScriptRunGuard run(activeRun);

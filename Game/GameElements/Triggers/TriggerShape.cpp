@@ -270,7 +270,8 @@ void TriggerShape::TriggerMultiShape::Serialize(Serializer* serializer, const ch
             {
                 if (shapeType == TRIGGER_MISSING_INT)
                     break;
-                if (!AddMultiShape(static_cast<Type>(shapeType)))
+                const bool knownType = shapeType >= TYPE_BOX && shapeType < TYPE_COUNT;
+                if (!knownType || !AddMultiShape(static_cast<Type>(shapeType)))
                 {
                     // A member that cannot be made: its keys are read into a
                     // stand-in and dropped, so the members after it stay in step.

@@ -529,6 +529,15 @@ TEST_F(TriggerShapeTest, MultiShapesReadTheirMembersAndSkipOnesThatCannotBeMade)
     const auto* kept = static_cast<TriggerShape::TriggerMultiShape*>(skipping.GetShape());
     ASSERT_EQ(kept->shapes.size(), 2u);
     EXPECT_EQ(kept->shapes[1].position, Vector3(-10, 0, 0)) << "the member after the skipped one";
+    // A number that is no kind of volume at all, as damaged data holds, makes
+    // no member; its keys are unknown, so the members after it go with it.
+    std::string strayMember = text;
+    Replace(strayMember, "\"ShapeType\" 1\n", "\"ShapeType\" 3041138\n");
+    TriggerShape stray;
+    ReadText(stray, strayMember);
+    const auto* strayKept = static_cast<TriggerShape::TriggerMultiShape*>(stray.GetShape());
+    ASSERT_EQ(strayKept->shapes.size(), 1u);
+    EXPECT_EQ(strayKept->shapes[0].position, Vector3(10, 0, 0));
 
     // Handle 0 moves member 0 and the element; handles past the members read the element.
     read.SetSubPosition(Vector3(1, 1, 1), 0);

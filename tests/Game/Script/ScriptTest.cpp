@@ -228,6 +228,29 @@ TEST_F(ScriptRunTest, ADeletionInsideANestedRunOfTheSameElementStopsTheOuterRuns
 
 // ---- The command base -------------------------------------------------------------------------
 
+TEST_F(ScriptRunTest, ScriptsThatStartOneAnotherStopAtTheLimitOfOneRun)
+{
+    // Sixteen scripts on the flag event, each setting the flag twice: each run
+    // starts every other idle script, so that the runs, unbounded, grow as the
+    // factorial of the scripts and the first run never returns.
+    for (int i = 0; i < 16; ++i)
+        element.AddScript(GameEvent::TYPE_FLAGSET, {new TestCommand(1, ScriptCommand::COMMAND_FINISHED),
+                                                    new TestCommand(1, ScriptCommand::COMMAND_FINISHED)});
+    Journal::onExecute[1] = [this] { element.OnEvent(FlagEvent(0)); };
+    ScopedReportCapture reports;
+    Script* first = element.scripts.GetScript(0);
+    first->Execute(&element);
+    // The first run and 4,096 nested ones, two commands each.
+    EXPECT_EQ(Journal::entries.size(), 2u * 4097u);
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 1);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Scripts of 'Scripted': more than 4096"));
+    // The next run starts afresh.
+    Journal::entries.clear();
+    first->Execute(&element);
+    EXPECT_EQ(Journal::entries.size(), 2u * 4097u);
+    EXPECT_EQ(reports.Count(ReportLevel::Error), 2);
+}
+
 TEST(ScriptCommand, TheTickBoxIsTheFirstEditorField)
 {
     TestCommand command(1, ScriptCommand::COMMAND_FINISHED);

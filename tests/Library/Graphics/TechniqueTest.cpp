@@ -58,6 +58,8 @@ FactoryRegister<Technique, NotingTechnique> registerNoting("NotingTestTechnique"
 
 TEST(TechniqueRegistryTest, TechniquesStillSharedWhenTheProgramEndsAreFreedWithTheRegistry)
 {
+    // A fresh process: a forked copy of one with loader threads may hang in its exit.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             Technique::GetTechnique("NotingTestTechnique");
