@@ -62,6 +62,22 @@ bool ScriptParameter::HasStringValue(Type t)
            t == TYPE_DYNAMICENUMERATION;
 }
 
+bool ScriptParameter::IsElementKind(int kind)
+{
+    switch (kind)
+    {
+    case TYPE_GAMEELEMENT:
+    case TYPE_MULTIPLEGAMEELEMENTS:
+    case TYPE_THISGAMEELEMENT:
+    case TYPE_GROUP:
+    case TYPE_GAMEELEMENTCLASS:
+    case TYPE_PLAYERGAMEELEMENT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ScriptParameter::FreeValue()
 {
     if (HasStringValue(type))

@@ -100,6 +100,8 @@ public:
     // Whether the element belongs to the group: the name of the cast that
     // holds it, "|" and its own name begin with the group text.
     static bool IsInGroup(GameElement* element, const char* group);
+    // Whether a parameter of this kind names game elements (resolved or not yet).
+    static bool IsElementKind(int kind);
 
 private:
     void FreeValue();

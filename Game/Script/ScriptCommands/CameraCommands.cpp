@@ -40,22 +40,6 @@ void TellPlayerOfCameraSwitch()
         player->OnVisualCameraSwitched();
 }
 
-bool IsLookatElementKind(int kind)
-{
-    switch (kind)
-    {
-    case ScriptParameter::TYPE_GAMEELEMENT:
-    case ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS:
-    case ScriptParameter::TYPE_THISGAMEELEMENT:
-    case ScriptParameter::TYPE_GROUP:
-    case ScriptParameter::TYPE_GAMEELEMENTCLASS:
-    case ScriptParameter::TYPE_PLAYERGAMEELEMENT:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 // ---- CommandCameraEffect -----------------------------------------------------------------------
@@ -501,7 +485,7 @@ String CommandControlLookat::Validate(const Script*, int&) const
 {
     const int choice = action.GetInt();
     const int kind = GetKind(value);
-    if (choice == ACTION_LOOKAT_OBJECT && !IsLookatElementKind(kind))
+    if (choice == ACTION_LOOKAT_OBJECT && !ScriptParameter::IsElementKind(kind))
         return String("CL1|Type has to be game Element");
     if (choice >= ACTION_USE_LOOKAT && choice <= ACTION_OFFSET_Z && kind != ScriptParameter::TYPE_FLOAT)
         return String("CL2|TYPE has to be float");

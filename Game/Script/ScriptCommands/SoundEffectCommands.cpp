@@ -83,22 +83,6 @@ int TruncateToInt(float value)
     return static_cast<int>(value);
 }
 
-bool IsElementKind(int kind)
-{
-    switch (kind)
-    {
-    case ScriptParameter::TYPE_GAMEELEMENT:
-    case ScriptParameter::TYPE_MULTIPLEGAMEELEMENTS:
-    case ScriptParameter::TYPE_THISGAMEELEMENT:
-    case ScriptParameter::TYPE_GROUP:
-    case ScriptParameter::TYPE_GAMEELEMENTCLASS:
-    case ScriptParameter::TYPE_PLAYERGAMEELEMENT:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void CollectGroupNames(std::vector<String>& out)
 {
     out.clear();
@@ -204,7 +188,7 @@ ScriptCommand::CommandResult CommandPlaySfx::Execute()
     Vector3 position = Vector3::ZERO;
     const int kind = GetKind(playAtListenerPosition);
     const bool followListener = kind == ScriptParameter::TYPE_BOOL && playAtListenerPosition.GetBool();
-    if (IsElementKind(kind))
+    if (ScriptParameter::IsElementKind(kind))
     {
         GameElement* at = GetSingleElement(playAtListenerPosition);
         if (at == nullptr)
