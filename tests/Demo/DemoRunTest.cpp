@@ -9,25 +9,18 @@
 // picture in each. The runs' printed accounts are checked line by line, the
 // pictures pixel by pixel.
 
-#include "tests/Demo/GameProcess.h"
+#include "tests/Demo/DemoRun.h"
 
 #include <gtest/gtest.h>
 
-#include <png.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <initializer_list>
-#include <future>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,19 +28,11 @@
 namespace
 {
 
-struct Event
-{
-    double seconds;
-    std::string what;
-};
+using namespace Demo;
 
-const std::string ACCOUNT = "game: account: ";
 // The level's pictures, one a sector, in the order the flight takes them.
 const char* const LEVEL_PICTURES[] = {"level-a", "level-b", "level-c"};
 const char* const PICTURE_SECTORS[] = {"A", "B", "C"};
-// The console stand-in starts in the PAL interlaced mode: 640 x 542 shown.
-constexpr int DISPLAY_WIDTH = 640;
-constexpr int DISPLAY_HEIGHT = 542;
 // The level's "Background Color" (0.1, 0.15, 0.25) in 8-bit levels, and how
 // far the display copy's Y'CbCr 4:2:2 round trip may move a channel.
 constexpr int BACKGROUND[3] = {26, 38, 64};
@@ -64,186 +49,6 @@ constexpr int BLOOM_ALLOWANCE = 40;
 constexpr int FLOOR[][3] = {{200, 174, 132}, {126, 142, 164}, {176, 101, 78}, {220, 212, 190}, {78, 70, 62}};
 constexpr int FLOOR_TOLERANCE = 24;
 
-struct DemoRun
-{
-    int exitCode = -1;
-    std::string output;
-    std::vector<Event> events;
-    std::filesystem::path shots;
-
-    // The first event at or after `from` whose text starts with `prefix`; null if none.
-    const Event* Find(const std::string& prefix, double from = 0.0) const
-    {
-        for (const Event& event : events)
-            if (event.seconds >= from && event.what.compare(0, prefix.size(), prefix) == 0)
-                return &event;
-        return nullptr;
-    }
-    // The value of an account line "name: value".
-    std::string Line(const std::string& name) const
-    {
-        const std::string key = ACCOUNT + name + ": ";
-        const size_t at = output.find(key);
-        if (at == std::string::npos)
-            return std::string();
-        const size_t begin = at + key.size();
-        return output.substr(begin, output.find('\n', begin) - begin);
-    }
-};
-
-// A text value of the demo level's settings source, by key ("music Name").
-std::string SettingsText(const std::string& key)
-{
-    const std::filesystem::path source = std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() /
-                                         "archives/L01/common/Level001/Settings/levelSettings.txt";
-    std::ifstream file(source);
-    std::string line;
-    const std::string quoted = "\"" + key + "\" \"";
-    while (std::getline(file, line))
-        if (line.compare(0, quoted.size(), quoted) == 0)
-            return line.substr(quoted.size(), line.rfind('"') - quoted.size());
-    return std::string();
-}
-
-// The demo's input script of that name.
-std::string DemoScript(const std::string& file)
-{
-    return (std::filesystem::path(ZAV_DEMO_INPUT).parent_path() / file).string();
-}
-
-// A run of the script for `frames` frames whose pictures go to a folder
-// named after `name` (emptied first, kept for a look after a failure), a
-// new game starting at level 1 as `make run` has it.
-DemoRun RunDemo(const std::string& name, const std::string& script, int frames)
-{
-    DemoRun run;
-    const std::string tag = std::to_string(::getpid());
-    const std::filesystem::path flash = std::filesystem::temp_directory_path() / ("zav-demo-flash-" + name + "-" + tag);
-    run.shots = std::filesystem::temp_directory_path() / ("zav-demo-" + name + "-" + tag);
-    std::filesystem::remove_all(flash);
-    std::filesystem::remove_all(run.shots);
-    using GameProcess::Quote;
-    const GameProcess::Result result = GameProcess::Run(
-        Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(flash.string()) +
-        " --shots " + Quote(run.shots.string()) + " --frames " + std::to_string(frames) +
-        " --start-level 1 --fixed-dt 0.0333333 --input " + Quote(script) + " 2>&1");
-    run.exitCode = result.exitCode;
-    run.output = result.output;
-    std::filesystem::remove_all(flash);
-
-    // Event lines: the prefix, the seconds, " s  " and the text.
-    std::istringstream lines(run.output);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.compare(0, ACCOUNT.size(), ACCOUNT) != 0)
-            continue;
-        const char* text = line.c_str() + ACCOUNT.size();
-        char* end = nullptr;
-        const double seconds = std::strtod(text, &end);
-        if (end != text && std::string(end).compare(0, 4, " s  ") == 0)
-            run.events.push_back(Event{seconds, std::string(end + 4)});
-    }
-    return run;
-}
-
-// A script run twice side by side, the second only to compare its pictures
-// with the first's.
-struct RunPair
-{
-    DemoRun run;
-    DemoRun again;
-};
-
-RunPair RunTwice(const std::string& name, const std::string& script, int frames)
-{
-    auto second = std::async(std::launch::async,
-                             [&] { return RunDemo(name + "-second", script, frames); });
-    RunPair pair;
-    pair.run = RunDemo(name, script, frames);
-    pair.again = second.get();
-    return pair;
-}
-
-// Both runs ended well, and the sanitizers reported nothing in the first.
-void CheckRunsEnded(const RunPair& runs)
-{
-    EXPECT_EQ(runs.run.exitCode, 0);
-    EXPECT_EQ(runs.again.exitCode, 0);
-    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
-        EXPECT_EQ(runs.run.output.find(report), std::string::npos) << report;
-}
-
-struct Picture
-{
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-    bool IsBlack(int x, int y) const { return At(x, y)[0] == 0 && At(x, y)[1] == 0 && At(x, y)[2] == 0; }
-};
-
-// False if the file is missing or does not decode.
-bool ReadPicture(const std::filesystem::path& path, Picture& picture)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.string().c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr))
-    {
-        png_image_free(&image);
-        return false;
-    }
-    return true;
-}
-
-std::string FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The same script on the same fixed step draws the same pictures, byte for
-// byte, however long the loader took. The pictures of both runs go then;
-// after a failure that returned early they stay for a look.
-void CheckSamePicturesAndClear(const RunPair& runs, std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-    {
-        const std::string first = FileBytes(runs.run.shots / (std::string(name) + ".png"));
-        EXPECT_FALSE(first.empty()) << name;
-        EXPECT_TRUE(!first.empty() && first == FileBytes(runs.again.shots / (std::string(name) + ".png")))
-            << name << " differs in the second run";
-    }
-    std::filesystem::remove_all(runs.run.shots);
-    std::filesystem::remove_all(runs.again.shots);
-}
-
-struct Vector2f
-{
-    float x;
-    float z;
-};
-
-// A text of the demo's English table source, by id ("" when absent).
-std::string DemoText(int id)
-{
-    const std::filesystem::path source = std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() /
-                                         "disc/common/Text/text_ENUK.csv";
-    std::ifstream file(source);
-    std::string line;
-    const std::string key = std::to_string(id) + ";";
-    while (std::getline(file, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return line.substr(key.size(), line.find(';', key.size()) - key.size());
-    return std::string();
-}
 
 // The player's walk and run: footfalls on the stone sound at the level's
 // stone volumes or less (the camera's distance lowers them), and prints are
@@ -372,25 +177,6 @@ void CheckDoorMix(const DemoRun& run, const Event& from, const Event& until)
     EXPECT_EQ(run.Find("ambience slot 0 crossfade", entered->seconds), nullptr) << "nor the ambience";
 }
 
-// A number of the demo's global settings source, by key ("Distance to Character").
-float GlobalSettingsNumber(const std::string& key)
-{
-    const std::filesystem::path source = std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() /
-                                         "disc/common/Settings/global.txt";
-    std::ifstream file(source);
-    std::string line;
-    const std::string quoted = "\"" + key + "\" ";
-    while (std::getline(file, line))
-        if (line.compare(0, quoted.size(), quoted) == 0)
-            return std::strtof(line.c_str() + quoted.size(), nullptr);
-    return -1.0f;
-}
-
-// What the account says of a picture: "picture NAME: frame N, ...".
-const Event* PictureNote(const DemoRun& run, const std::string& name)
-{
-    return run.Find("picture " + name + ": ");
-}
 
 // The pictures of the level: the right size, the level's background at the
 // top of the picture (below the letterbox bar), the camera in the sector the
@@ -419,13 +205,8 @@ void CheckLevelPictures(const DemoRun& run, const Event& flight)
         // The letterbox bar is black; the picture starts below it (its edge
         // row is blended by the copy's vertical filter).
         const int centre = picture.width / 2;
-        int top = 0;
-        while (top < picture.height / 2 && picture.IsBlack(centre, top))
-            ++top;
+        const auto [top, bottom] = FindViewRows(picture);
         ASSERT_LT(top, picture.height / 2) << "the picture is not black";
-        int bottom = picture.height - 1;
-        while (bottom > picture.height / 2 && picture.IsBlack(centre, bottom))
-            --bottom;
         bool oneColour = true;
         for (int y = top + 2; y < bottom - 2 && oneColour; ++y)
             for (int x = 0; x < picture.width && oneColour; ++x)
@@ -517,15 +298,6 @@ void CheckEnvironmentPictures(const DemoRun& run, const std::vector<EnvironmentS
             << pictures[i].name << " differs from " << pictures[i - 1].name;
 }
 
-// Pixels of a picture the test picks out by colour.
-int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)>& wanted)
-{
-    int count = 0;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            count += wanted(picture.At(x, y)) ? 1 : 0;
-    return count;
-}
 
 // A's painted mark and B's pool: the account lists their techniques among
 // those drawn in the pictures that show them, and their pixels are unlike
@@ -573,48 +345,12 @@ void CheckTitleText(const DemoRun& run)
     Picture picture;
     ASSERT_TRUE(ReadPicture(run.shots / "title-screen.png", picture));
     const auto bright = [&](int left, int right, int top, int bottom)
-    {
-        int count = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                count += std::min({picture.At(x, y)[0], picture.At(x, y)[1], picture.At(x, y)[2]}) >= 180 ? 1 : 0;
-        return count;
-    };
+    { return CountBright(picture, left, top, right, bottom); };
     EXPECT_GT(bright(420, 455, 305, 360), 100) << "the A-button symbol";
     EXPECT_GT(bright(455, 620, 305, 360), 300) << "the prompt";
     EXPECT_EQ(bright(100, 400, 305, 360), 0) << "nothing bright left of the symbol";
 }
 
-// A menu picture: the panel's deep blue field (1E3C78 in its texture) over
-// a good part of the picture, and caption pixels inside it, lighter than any
-// the panel and button textures hold (also where the highlight's pulse
-// tints a caption towards 96AAFF).
-void CheckMenuPicture(const DemoRun& run, const std::string& name)
-{
-    SCOPED_TRACE(name);
-    Picture picture;
-    ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture)) << "the picture exists and decodes";
-    const int field[3] = {0x1E, 0x3C, 0x78};
-    int left = picture.width, right = -1, top = picture.height, bottom = -1, panel = 0;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-        {
-            const uint8_t* p = picture.At(x, y);
-            if (std::abs(p[0] - field[0]) > 12 || std::abs(p[1] - field[1]) > 12 || std::abs(p[2] - field[2]) > 12)
-                continue;
-            ++panel;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    EXPECT_GT(panel, picture.width * picture.height / 20) << "the panel is drawn";
-    int caption = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            caption += picture.At(x, y)[0] + picture.At(x, y)[1] + picture.At(x, y)[2] >= 540 ? 1 : 0;
-    EXPECT_GT(caption, 40) << "a caption is written on the panel";
-}
 
 // The first picture of the level: the level's first camera, the chase
 // camera, with its eye the settings' distance behind the standing player
@@ -647,69 +383,6 @@ void CheckChasePicture(const DemoRun& run, const Event& idle, Vector2f player)
     EXPECT_EQ(picture.width, DISPLAY_WIDTH);
 }
 
-// What the account says of the player in a picture: "picture NAME: player at
-// (X, Y, Z), state S, sequences ..., life L of M, sector S, bounding sphere
-// (X, Y, Z) radius R within (L, T)-(R, B) of the view".
-struct PlayerSeen
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    std::string state;
-    std::string sector;
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-    bool onView = false;
-    std::string line;
-};
-
-bool PlayerIn(const DemoRun& run, const std::string& picture, PlayerSeen& seen)
-{
-    const std::string prefix = "picture " + picture + ": player at (";
-    const Event* note = run.Find(prefix);
-    if (note == nullptr)
-        return false;
-    seen.line = note->what;
-    char state[32] = {};
-    if (std::sscanf(note->what.c_str() + prefix.size(), "%f, %f, %f), state %31[a-z ]", &seen.x, &seen.y, &seen.z,
-                    state) != 4)
-        return false;
-    seen.state = state;
-    const size_t sector = note->what.find(", sector ");
-    if (sector == std::string::npos)
-        return false;
-    seen.sector = note->what.substr(sector + 9, note->what.find(',', sector + 9) - sector - 9);
-    const size_t within = note->what.find(" within (");
-    seen.onView = within != std::string::npos &&
-                  std::sscanf(note->what.c_str() + within, " within (%f, %f)-(%f, %f)", &seen.left, &seen.top,
-                              &seen.right, &seen.bottom) == 4;
-    return true;
-}
-
-// The particle systems drawn in a picture: "NAME LIVE at (X, Y, Z) drift (DX, DZ)".
-struct ParticlesSeen
-{
-    int live = 0;
-    float x = 0.0f, y = 0.0f, z = 0.0f, driftX = 0.0f, driftZ = 0.0f;
-};
-
-bool ParticlesIn(const DemoRun& run, const std::string& picture, const std::string& system, ParticlesSeen& seen)
-{
-    const Event* note = run.Find("picture " + picture + ": particle systems drawn");
-    if (note == nullptr)
-        return false;
-    const size_t at = note->what.find(" " + system + " ");
-    return at != std::string::npos &&
-           std::sscanf(note->what.c_str() + at + system.size() + 2, "%d at (%f, %f, %f) drift (%f, %f)", &seen.live,
-                       &seen.x, &seen.y, &seen.z, &seen.driftX, &seen.driftZ) == 6;
-}
-
-// The wind's strength a picture's account gives.
-float WindIn(const Event& note)
-{
-    const size_t at = note.what.find("; wind ");
-    float strength = -1.0f;
-    if (at != std::string::npos)
-        std::sscanf(note.what.c_str() + at, "; wind %f", &strength);
-    return strength;
-}
 
 // The demo's player figure shows its materials' colours unlit
 // (data/demo/characters/PC.txt): the coat's, which nothing else of the level
@@ -729,13 +402,7 @@ void CheckPlayerDrawn(const DemoRun& run, const std::string& name)
     ASSERT_TRUE(seen.onView) << seen.line;
     Picture picture;
     ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture));
-    const int centre = picture.width / 2;
-    int top = 0;
-    while (top < picture.height / 2 && picture.IsBlack(centre, top))
-        ++top;
-    int bottom = picture.height - 1;
-    while (bottom > picture.height / 2 && picture.IsBlack(centre, bottom))
-        --bottom;
+    const auto [top, bottom] = FindViewRows(picture);
     const auto player = [](const uint8_t* c)
     {
         return std::any_of(std::begin(PLAYER_COLOURS), std::end(PLAYER_COLOURS), [&](const int (&colour)[3])
@@ -854,25 +521,6 @@ void CheckWindBones(const DemoRun& run, const std::vector<std::string>& pictures
     }
 }
 
-// The subtitle in a picture: the HUD lists its context line as shown, and the
-// bottom quarter of the picture, where that line stands, holds its letters.
-void CheckSubtitleDrawn(const DemoRun& run, const std::string& name)
-{
-    SCOPED_TRACE(name);
-    const Event* panels = run.Find("picture " + name + " HUD panels shown: ");
-    ASSERT_NE(panels, nullptr) << "the account lists the HUD's panels";
-    EXPECT_NE(panels->what.find("ContextMessage ("), std::string::npos) << panels->what;
-    Picture picture;
-    ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture));
-    int text = 0;
-    for (int y = picture.height * 3 / 4; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-        {
-            const uint8_t* p = picture.At(x, y);
-            text += std::min({p[0], p[1], p[2]}) >= 200 ? 1 : 0;
-        }
-    EXPECT_GT(text, 100) << "the line's letters";
-}
 
 // While paused, with the stick still held forward, two pictures half a second
 // apart show the player where it was and the fountain's drops as they were;
@@ -912,43 +560,6 @@ void CheckPause(const DemoRun& run)
     CheckMenuPicture(run, "pause-menu");
 }
 
-// The lines of a script, their commands only.
-std::vector<std::string> ScriptCommands(const std::string& script)
-{
-    std::ifstream file(script);
-    std::vector<std::string> commands;
-    std::string line;
-    while (std::getline(file, line))
-    {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string time, command;
-        if (words >> time >> command)
-            commands.push_back(command);
-    }
-    return commands;
-}
-
-// What a picture's account says of an enemy: "picture NAME: enemy E at (X,
-// Y, Z), state S, life L of M, opacity O, bounding sphere ...".
-struct EnemySeen
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f, life = -1.0f, maxLife = -1.0f, opacity = -1.0f;
-    std::string state;
-    std::string line;
-};
-
-bool EnemyIn(const DemoRun& run, const std::string& picture, const std::string& enemy, EnemySeen& seen)
-{
-    const std::string prefix = "picture " + picture + ": enemy " + enemy + " at (";
-    const Event* note = run.Find(prefix);
-    if (note == nullptr)
-        return false;
-    seen.line = note->what;
-    char state[40] = {};
-    return std::sscanf(note->what.c_str() + prefix.size(), "%f, %f, %f), state %39[A-Z_], life %f of %f, opacity %f",
-                       &seen.x, &seen.y, &seen.z, state, &seen.life, &seen.maxLife, &seen.opacity) == 7 &&
-           (seen.state = state, true);
-}
 
 // The farmer in B (scripting.txt: "Farmer01", its centre (-3, 0, 26),
 // awareness 5, on "FarmerPath"): hidden until the player comes within 5 of
@@ -1007,9 +618,7 @@ void CheckFarmerInB(const DemoRun& run)
 // ("[Zapper]" "hit damage"); -1 when missing.
 float WeaponSetting(const std::string& weapon, const std::string& key)
 {
-    const std::filesystem::path source = std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() /
-                                         "disc/common/Settings/player.txt";
-    std::ifstream file(source);
+    std::ifstream file(DemoSource("disc/common/Settings/player.txt"));
     std::string line;
     bool inWeapon = false;
     const std::string quoted = "\"" + key + "\" ";
@@ -1161,13 +770,7 @@ void CheckFarmerDrawn(const DemoRun& run, const std::string& name)
     ASSERT_EQ(std::sscanf(seen.line.c_str() + within, " within (%f, %f)-(%f, %f)", &left, &top, &right, &bottom), 4);
     Picture picture;
     ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture));
-    const int centre = picture.width / 2;
-    int upper = 0;
-    while (upper < picture.height / 2 && picture.IsBlack(centre, upper))
-        ++upper;
-    int lower = picture.height - 1;
-    while (lower > picture.height / 2 && picture.IsBlack(centre, lower))
-        --lower;
+    const auto [upper, lower] = FindViewRows(picture);
     const int viewHeight = lower - upper + 1;
     int shroud = 0;
     for (int y = std::max(upper, upper + static_cast<int>(top * viewHeight));
@@ -1236,18 +839,10 @@ void CheckJumpAndClimb(const DemoRun& run)
     EXPECT_NE(panels->what.find("ButtonA ("), std::string::npos) << panels->what;
     Picture prompt;
     ASSERT_TRUE(ReadPicture(run.shots / "jump-prompt.png", prompt));
-    int bright = 0;
-    for (int y = prompt.height * 7 / 8; y < prompt.height; ++y)
-        for (int x = 0; x < prompt.width; ++x)
-            bright += std::min({prompt.At(x, y)[0], prompt.At(x, y)[1], prompt.At(x, y)[2]}) >= 180 ? 1 : 0;
-    EXPECT_GT(bright, 100) << "the prompt's symbol and text";
+    EXPECT_GT(CountBright(prompt, 0, prompt.height * 7 / 8, prompt.width, prompt.height), 100) << "the prompt's symbol and text";
     Picture after;
     ASSERT_TRUE(ReadPicture(run.shots / "jump-landed.png", after));
-    int brightAfter = 0;
-    for (int y = after.height * 7 / 8; y < after.height; ++y)
-        for (int x = 0; x < after.width; ++x)
-            brightAfter += std::min({after.At(x, y)[0], after.At(x, y)[1], after.At(x, y)[2]}) >= 180 ? 1 : 0;
-    EXPECT_LT(brightAfter, 10) << "no prompt after the jump";
+    EXPECT_LT(CountBright(after, 0, after.height * 7 / 8, after.width, after.height), 10) << "no prompt after the jump";
 
     const std::vector<MinigameSeen> climb = MinigameEvents(run, "ClimbWall");
     ASSERT_EQ(climb.size(), 3u) << "8 with 0, 3 and 1";

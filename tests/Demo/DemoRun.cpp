@@ -1,0 +1,324 @@
+#include "tests/Demo/DemoRun.h"
+
+#include "tests/Demo/GameProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <sstream>
+
+namespace Demo
+{
+
+const Event* DemoRun::Find(const std::string& prefix, double from) const
+{
+    for (const Event& event : events)
+        if (event.seconds >= from && event.what.compare(0, prefix.size(), prefix) == 0)
+            return &event;
+    return nullptr;
+}
+
+std::string DemoRun::Line(const std::string& name) const
+{
+    const std::string key = ACCOUNT + name + ": ";
+    const size_t at = output.find(key);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t begin = at + key.size();
+    return output.substr(begin, output.find('\n', begin) - begin);
+}
+
+std::filesystem::path DemoSource(const std::string& relative)
+{
+    return std::filesystem::path(ZAV_DEMO_INPUT).parent_path().parent_path() / relative;
+}
+
+std::string SettingsText(const std::string& key)
+{
+    std::ifstream file(DemoSource("archives/L01/common/Level001/Settings/levelSettings.txt"));
+    std::string line;
+    const std::string quoted = "\"" + key + "\" \"";
+    while (std::getline(file, line))
+        if (line.compare(0, quoted.size(), quoted) == 0)
+            return line.substr(quoted.size(), line.rfind('"') - quoted.size());
+    return std::string();
+}
+
+std::string DemoScript(const std::string& file)
+{
+    return (std::filesystem::path(ZAV_DEMO_INPUT).parent_path() / file).string();
+}
+
+DemoRun RunDemo(const std::string& name, const std::string& script, int frames, const RunSetup& setup)
+{
+    DemoRun run;
+    const std::string tag = std::to_string(::getpid());
+    run.flash = std::filesystem::temp_directory_path() / ("zav-demo-flash-" + name + "-" + tag);
+    run.shots = std::filesystem::temp_directory_path() / ("zav-demo-" + name + "-" + tag);
+    std::filesystem::remove_all(run.flash);
+    std::filesystem::remove_all(run.shots);
+    std::filesystem::create_directories(run.flash);
+    if (!setup.flashFrom.empty())
+        std::filesystem::copy(setup.flashFrom, run.flash, std::filesystem::copy_options::recursive);
+    if (setup.prepareFlash)
+        setup.prepareFlash(run.flash);
+    using GameProcess::Quote;
+    const GameProcess::Result result = GameProcess::Run(
+        Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(run.flash.string()) +
+        " --shots " + Quote(run.shots.string()) + " --frames " + std::to_string(frames) +
+        " --start-level 1 --fixed-dt 0.0333333 --input " + Quote(script) + " 2>&1");
+    run.exitCode = result.exitCode;
+    run.output = result.output;
+    if (!setup.keepFlash)
+        std::filesystem::remove_all(run.flash);
+
+    // Event lines: the prefix, the seconds, " s  " and the text.
+    std::istringstream lines(run.output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.compare(0, ACCOUNT.size(), ACCOUNT) != 0)
+            continue;
+        const char* text = line.c_str() + ACCOUNT.size();
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end != text && std::string(end).compare(0, 4, " s  ") == 0)
+            run.events.push_back(Event{seconds, std::string(end + 4)});
+    }
+    return run;
+}
+
+RunPair RunTwice(const std::string& name, const std::string& script, int frames, const RunSetup& setup)
+{
+    auto second = std::async(std::launch::async,
+                             [&] { return RunDemo(name + "-second", script, frames, setup); });
+    RunPair pair;
+    pair.run = RunDemo(name, script, frames, setup);
+    pair.again = second.get();
+    return pair;
+}
+
+void CheckRunsEnded(const RunPair& runs)
+{
+    EXPECT_EQ(runs.run.exitCode, 0);
+    EXPECT_EQ(runs.again.exitCode, 0);
+    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
+        EXPECT_EQ(runs.run.output.find(report), std::string::npos) << report;
+}
+
+bool ReadPicture(const std::filesystem::path& path, Picture& picture)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void CheckSamePicturesAndClear(const RunPair& runs, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+    {
+        const std::string first = FileBytes(runs.run.shots / (std::string(name) + ".png"));
+        EXPECT_FALSE(first.empty()) << name;
+        EXPECT_TRUE(!first.empty() && first == FileBytes(runs.again.shots / (std::string(name) + ".png")))
+            << name << " differs in the second run";
+    }
+    std::filesystem::remove_all(runs.run.shots);
+    std::filesystem::remove_all(runs.again.shots);
+}
+
+std::string DemoText(int id)
+{
+    std::ifstream file(DemoSource("disc/common/Text/text_ENUK.csv"));
+    std::string line;
+    const std::string key = std::to_string(id) + ";";
+    while (std::getline(file, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return line.substr(key.size(), line.find(';', key.size()) - key.size());
+    return std::string();
+}
+
+float GlobalSettingsNumber(const std::string& key)
+{
+    std::ifstream file(DemoSource("disc/common/Settings/global.txt"));
+    std::string line;
+    const std::string quoted = "\"" + key + "\" ";
+    while (std::getline(file, line))
+        if (line.compare(0, quoted.size(), quoted) == 0)
+            return std::strtof(line.c_str() + quoted.size(), nullptr);
+    return -1.0f;
+}
+
+const Event* PictureNote(const DemoRun& run, const std::string& name)
+{
+    return run.Find("picture " + name + ": ");
+}
+
+int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)>& wanted)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            count += wanted(picture.At(x, y)) ? 1 : 0;
+    return count;
+}
+
+int CountBright(const Picture& picture, int left, int top, int right, int bottom, int least)
+{
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, picture.height); ++y)
+        for (int x = std::max(0, left); x < std::min(right, picture.width); ++x)
+            count += std::min({picture.At(x, y)[0], picture.At(x, y)[1], picture.At(x, y)[2]}) >= least ? 1 : 0;
+    return count;
+}
+
+ViewRows FindViewRows(const Picture& picture)
+{
+    ViewRows rows;
+    const int centre = picture.width / 2;
+    while (rows.top < picture.height / 2 && picture.IsBlack(centre, rows.top))
+        ++rows.top;
+    rows.bottom = picture.height - 1;
+    while (rows.bottom > picture.height / 2 && picture.IsBlack(centre, rows.bottom))
+        --rows.bottom;
+    return rows;
+}
+
+// The panel's deep blue field (1E3C78 in its texture), and captions lighter
+// than any the panel and button textures hold (also where the highlight's
+// pulse tints a caption towards 96AAFF).
+void CheckMenuPicture(const DemoRun& run, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture)) << "the picture exists and decodes";
+    const int field[3] = {0x1E, 0x3C, 0x78};
+    int left = picture.width, right = -1, top = picture.height, bottom = -1, panel = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint8_t* p = picture.At(x, y);
+            if (std::abs(p[0] - field[0]) > 12 || std::abs(p[1] - field[1]) > 12 || std::abs(p[2] - field[2]) > 12)
+                continue;
+            ++panel;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_GT(panel, picture.width * picture.height / 20) << "the panel is drawn";
+    int caption = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            caption += picture.At(x, y)[0] + picture.At(x, y)[1] + picture.At(x, y)[2] >= 540 ? 1 : 0;
+    EXPECT_GT(caption, 40) << "a caption is written on the panel";
+}
+
+bool PlayerIn(const DemoRun& run, const std::string& picture, PlayerSeen& seen)
+{
+    const std::string prefix = "picture " + picture + ": player at (";
+    const Event* note = run.Find(prefix);
+    if (note == nullptr)
+        return false;
+    seen.line = note->what;
+    char state[32] = {};
+    if (std::sscanf(note->what.c_str() + prefix.size(), "%f, %f, %f), state %31[a-z ]", &seen.x, &seen.y, &seen.z,
+                    state) != 4)
+        return false;
+    seen.state = state;
+    const size_t sector = note->what.find(", sector ");
+    if (sector == std::string::npos)
+        return false;
+    seen.sector = note->what.substr(sector + 9, note->what.find(',', sector + 9) - sector - 9);
+    const size_t within = note->what.find(" within (");
+    seen.onView = within != std::string::npos &&
+                  std::sscanf(note->what.c_str() + within, " within (%f, %f)-(%f, %f)", &seen.left, &seen.top,
+                              &seen.right, &seen.bottom) == 4;
+    return true;
+}
+
+bool ParticlesIn(const DemoRun& run, const std::string& picture, const std::string& system, ParticlesSeen& seen)
+{
+    const Event* note = run.Find("picture " + picture + ": particle systems drawn");
+    if (note == nullptr)
+        return false;
+    const size_t at = note->what.find(" " + system + " ");
+    return at != std::string::npos &&
+           std::sscanf(note->what.c_str() + at + system.size() + 2, "%d at (%f, %f, %f) drift (%f, %f)", &seen.live,
+                       &seen.x, &seen.y, &seen.z, &seen.driftX, &seen.driftZ) == 6;
+}
+
+float WindIn(const Event& note)
+{
+    const size_t at = note.what.find("; wind ");
+    float strength = -1.0f;
+    if (at != std::string::npos)
+        std::sscanf(note.what.c_str() + at, "; wind %f", &strength);
+    return strength;
+}
+
+void CheckSubtitleDrawn(const DemoRun& run, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    const Event* panels = run.Find("picture " + name + " HUD panels shown: ");
+    ASSERT_NE(panels, nullptr) << "the account lists the HUD's panels";
+    EXPECT_NE(panels->what.find("ContextMessage ("), std::string::npos) << panels->what;
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture));
+    EXPECT_GT(CountBright(picture, 0, picture.height * 3 / 4, picture.width, picture.height, 200), 100)
+        << "the line's letters";
+}
+
+std::vector<std::string> ScriptCommands(const std::string& script)
+{
+    std::ifstream file(script);
+    std::vector<std::string> commands;
+    std::string line;
+    while (std::getline(file, line))
+    {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string time, command;
+        if (words >> time >> command)
+            commands.push_back(command);
+    }
+    return commands;
+}
+
+bool EnemyIn(const DemoRun& run, const std::string& picture, const std::string& enemy, EnemySeen& seen)
+{
+    const std::string prefix = "picture " + picture + ": enemy " + enemy + " at (";
+    const Event* note = run.Find(prefix);
+    if (note == nullptr)
+        return false;
+    seen.line = note->what;
+    char state[40] = {};
+    return std::sscanf(note->what.c_str() + prefix.size(), "%f, %f, %f), state %39[A-Z_], life %f of %f, opacity %f",
+                       &seen.x, &seen.y, &seen.z, state, &seen.life, &seen.maxLife, &seen.opacity) == 7 &&
+           (seen.state = state, true);
+}
+
+} // namespace Demo

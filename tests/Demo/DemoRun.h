@@ -1,0 +1,174 @@
+#pragma once
+// Runs of the game executable on the demo disc with one of the demo's input
+// scripts and a fixed frame time, and what the end-to-end tests read from
+// them: the printed account's timed events and lines, the pictures the shot
+// lines wrote, and the texts and settings of the demo's data sources.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace Demo
+{
+
+// A timed line of the account: "game: account: SECONDS s  WHAT".
+struct Event
+{
+    double seconds;
+    std::string what;
+};
+
+inline const std::string ACCOUNT = "game: account: ";
+
+// The console stand-in starts in the PAL interlaced mode: 640 x 542 shown.
+constexpr int DISPLAY_WIDTH = 640;
+constexpr int DISPLAY_HEIGHT = 542;
+
+struct DemoRun
+{
+    int exitCode = -1;
+    std::string output;
+    std::vector<Event> events;
+    std::filesystem::path shots;
+    // The run's flash folder; it exists after the run only if the set-up kept it.
+    std::filesystem::path flash;
+
+    // The first event at or after `from` whose text starts with `prefix`; null if none.
+    const Event* Find(const std::string& prefix, double from = 0.0) const;
+    // The value of an account line "name: value".
+    std::string Line(const std::string& name) const;
+};
+
+// How a run's flash folder starts and ends. By default it starts empty and
+// goes with the run.
+struct RunSetup
+{
+    // The flash starts as a copy of this folder's files (none if empty).
+    std::filesystem::path flashFrom;
+    // Called with the flash folder before the game starts (to write a file there).
+    std::function<void(const std::filesystem::path& flash)> prepareFlash;
+    // The flash folder stays after the run (DemoRun::flash); the caller removes it.
+    bool keepFlash = false;
+};
+
+// A run of the script for `frames` frames whose pictures go to a folder
+// named after `name` (emptied first, kept for a look after a failure), a
+// new game starting at level 1 as `make run` has it.
+DemoRun RunDemo(const std::string& name, const std::string& script, int frames, const RunSetup& setup = {});
+
+// A script run twice side by side, the second only to compare its pictures
+// with the first's; each run has its own flash folder, set up alike.
+struct RunPair
+{
+    DemoRun run;
+    DemoRun again;
+};
+RunPair RunTwice(const std::string& name, const std::string& script, int frames, const RunSetup& setup = {});
+
+// Both runs ended well, and the sanitizers reported nothing in the first.
+void CheckRunsEnded(const RunPair& runs);
+
+// The same script on the same fixed step draws the same pictures, byte for
+// byte, however long the loader took. The pictures of both runs go then;
+// after a failure that returned early they stay for a look.
+void CheckSamePicturesAndClear(const RunPair& runs, std::initializer_list<const char*> names);
+
+// The demo's input script of that name.
+std::string DemoScript(const std::string& file);
+// A file of the demo's data sources, by its path below the demo's folder
+// ("disc/common/Settings/player.txt").
+std::filesystem::path DemoSource(const std::string& relative);
+// A text value of the demo level's settings source, by key ("music Name").
+std::string SettingsText(const std::string& key);
+// A number of the demo's global settings source, by key ("Distance to Character"); -1 if missing.
+float GlobalSettingsNumber(const std::string& key);
+// A text of the demo's English table source, by id ("" when absent).
+std::string DemoText(int id);
+// The lines of a script, their commands only.
+std::vector<std::string> ScriptCommands(const std::string& script);
+
+std::string FileBytes(const std::filesystem::path& path);
+
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+    bool IsBlack(int x, int y) const { return At(x, y)[0] == 0 && At(x, y)[1] == 0 && At(x, y)[2] == 0; }
+};
+
+// False if the file is missing or does not decode.
+bool ReadPicture(const std::filesystem::path& path, Picture& picture);
+
+// Pixels of a picture the test picks out by colour.
+int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)>& wanted);
+// Pixels of the rectangle [left, right) x [top, bottom) whose every channel is
+// at least `least`: white letters and symbols.
+int CountBright(const Picture& picture, int left, int top, int right, int bottom, int least = 180);
+
+// The view's rows in a picture: between the letterbox bars, black at the
+// centre column (their edge rows blended by the copy's vertical filter).
+struct ViewRows
+{
+    int top = 0;
+    int bottom = 0;
+};
+ViewRows FindViewRows(const Picture& picture);
+
+// A menu picture: the panel's deep blue field over a good part of the
+// picture, and caption pixels inside it.
+void CheckMenuPicture(const DemoRun& run, const std::string& name);
+// The subtitle in a picture: the HUD lists its context line as shown, and the
+// bottom quarter of the picture, where that line stands, holds its letters.
+void CheckSubtitleDrawn(const DemoRun& run, const std::string& name);
+
+// What the account says of a picture: "picture NAME: frame N, ...".
+const Event* PictureNote(const DemoRun& run, const std::string& name);
+
+struct Vector2f
+{
+    float x;
+    float z;
+};
+
+// What the account says of the player in a picture: "picture NAME: player at
+// (X, Y, Z), state S, sequences ..., life L of M, sector S, bounding sphere
+// (X, Y, Z) radius R within (L, T)-(R, B) of the view".
+struct PlayerSeen
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    std::string state;
+    std::string sector;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    bool onView = false;
+    std::string line;
+};
+bool PlayerIn(const DemoRun& run, const std::string& picture, PlayerSeen& seen);
+
+// The particle systems drawn in a picture: "NAME LIVE at (X, Y, Z) drift (DX, DZ)".
+struct ParticlesSeen
+{
+    int live = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f, driftX = 0.0f, driftZ = 0.0f;
+};
+bool ParticlesIn(const DemoRun& run, const std::string& picture, const std::string& system, ParticlesSeen& seen);
+
+// The wind's strength a picture's account gives; -1 if none.
+float WindIn(const Event& note);
+
+// What a picture's account says of an enemy: "picture NAME: enemy E at (X,
+// Y, Z), state S, life L of M, opacity O, bounding sphere ...".
+struct EnemySeen
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, life = -1.0f, maxLife = -1.0f, opacity = -1.0f;
+    std::string state;
+    std::string line;
+};
+bool EnemyIn(const DemoRun& run, const std::string& picture, const std::string& enemy, EnemySeen& seen);
+
+} // namespace Demo
