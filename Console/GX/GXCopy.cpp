@@ -381,6 +381,43 @@ void WriteDisplayLines(const uint16_t src[4], uint32_t width, uint32_t lines, fl
 
 } // namespace
 
+// A texture copy's tile rows, part by part: each part turns its frame
+// buffer rows into RGBA and encodes them, so that parts write apart.
+struct TextureRows
+{
+    const uint16_t* src;
+    uint32_t w, h, tileRows, tileHeight;
+    size_t tileRowBytes;
+    uint32_t format;
+    bool half, intensity;
+    uint8_t* out;
+
+    void Write(int part, int parts) const
+    {
+        const uint32_t first = static_cast<uint32_t>(static_cast<uint64_t>(tileRows) * part / parts);
+        const uint32_t end = static_cast<uint32_t>(static_cast<uint64_t>(tileRows) * (part + 1) / parts);
+        const uint32_t y0 = first * tileHeight, y1 = std::min(end * tileHeight, h);
+        if (y0 >= y1)
+            return;
+        const uint32_t n = half ? 2 : 1;
+        const size_t rowBytes = static_cast<size_t>(w) * n * 3;
+        const RowLoops& loops = Loops();
+        // Kept from copy to copy: a new block as large each time costs the
+        // host more than the copy.
+        thread_local HostBytes rgba, spare;
+        rgba.resize(static_cast<size_t>(w) * (y1 - y0) * 4);
+        spare.resize(rowBytes * n);
+        for (uint32_t y = y0; y < y1; ++y)
+        {
+            const uint32_t top = src[1] + y * n;
+            const uint8_t* above = RowAt(src[0], top, w * n, spare.data());
+            const uint8_t* below = half ? RowAt(src[0], top + 1, w * n, spare.data() + rowBytes) : above;
+            loops.rgbaRow(above, below, w, half, intensity, &rgba[static_cast<size_t>(y - y0) * w * 4]);
+        }
+        EncodeTexels(rgba.data(), w, y1 - y0, format, out + first * tileRowBytes);
+    }
+};
+
 void CopyToTexture(void* destination, bool clear)
 {
     const GXState& s = State();
@@ -397,20 +434,17 @@ void CopyToTexture(void* destination, bool clear)
         Fault("GX: texture copy of %u bytes to memory not handed to the pipe; not written", bytes);
     else
     {
-        const uint32_t n = half ? 2 : 1;
-        const size_t rowBytes = static_cast<size_t>(w) * n * 3;
-        const bool intensity = IsIntensity(format);
-        const RowLoops& loops = Loops();
-        HostBytes rgba(static_cast<size_t>(w) * h * 4);
-        HostBytes spare(rowBytes * n);
-        for (uint32_t y = 0; y < h; ++y)
-        {
-            const uint32_t top = src[1] + y * n;
-            const uint8_t* above = RowAt(src[0], top, w * n, spare.data());
-            const uint8_t* below = half ? RowAt(src[0], top + 1, w * n, spare.data() + rowBytes) : above;
-            loops.rgbaRow(above, below, w, half, intensity, &rgba[static_cast<size_t>(y) * w * 4]);
-        }
-        EncodeTexels(rgba.data(), w, h, format, static_cast<uint8_t*>(destination));
+        uint32_t tileWidth, tileHeight, tileBytes;
+        TileOf(format, tileWidth, tileHeight, tileBytes);
+        TextureRows job{src, w, h, (h + tileHeight - 1) / tileHeight, tileHeight,
+                              static_cast<size_t>((w + tileWidth - 1) / tileWidth) * tileBytes, format, half,
+                              IsIntensity(format), static_cast<uint8_t*>(destination)};
+        // Tile rows side by side on the drawing threads when the copy is large.
+        if (static_cast<uint64_t>(w) * h < 16384)
+            job.Write(0, 1);
+        else
+            RunOnDrawThreads([](void* context, int part, int parts) { static_cast<const TextureRows*>(context)->Write(part, parts); },
+                             &job, 2 * DrawThreads());
     }
     if (clear)
         ClearRect(src);

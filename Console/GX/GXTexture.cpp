@@ -124,7 +124,7 @@ struct CachedTexture
     const uint8_t* palette;
     uint32_t paletteEntries, paletteFormat;
     uint64_t sum;
-    std::shared_ptr<const TexelVector> texels;
+    std::shared_ptr<TexelVector> texels;
 };
 constexpr size_t kCachedTextures = 16;
 constexpr size_t kCachedTexels = 4u << 20;
@@ -337,6 +337,23 @@ std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
             c.format == image.format && c.palette == image.palette && c.paletteEntries == image.paletteEntries &&
             c.paletteFormat == image.paletteFormat && c.sum == sum)
         {
+            std::rotate(g_cache.begin() + static_cast<std::ptrdiff_t>(i),
+                        g_cache.begin() + static_cast<std::ptrdiff_t>(i) + 1, g_cache.end());
+            return g_cache.back().texels;
+        }
+    }
+    // A picture drawn anew at the same place (a copy target each frame) is
+    // decoded into the texels it had when no draw holds them any more: a
+    // fresh block as large each time costs the host more than the decoding.
+    for (size_t i = 0; i < g_cache.size(); ++i)
+    {
+        CachedTexture& c = g_cache[i];
+        if (c.data == image.data && c.texels.use_count() == 1 &&
+            c.texels->size() == static_cast<size_t>(image.width) * image.height)
+        {
+            DecodeLevel(image, c.texels->data());
+            c = CachedTexture{image.data, bytes, image.width, image.height, image.format, image.palette,
+                              image.paletteEntries, image.paletteFormat, sum, std::move(c.texels)};
             std::rotate(g_cache.begin() + static_cast<std::ptrdiff_t>(i),
                         g_cache.begin() + static_cast<std::ptrdiff_t>(i) + 1, g_cache.end());
             return g_cache.back().texels;

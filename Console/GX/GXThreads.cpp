@@ -4,22 +4,30 @@
 // see them.
 //
 // A job is split into parts that whoever is free claims, the calling thread
-// included: a worker the host is slow to wake finds the parts taken and the
-// call never waits for it.
+// included: a worker the host is slow to wake, or has swapped out, finds the
+// parts taken and the call never waits for it. The caller waits only for
+// parts a worker has claimed, and takes no lock a worker may hold: a job is
+// handed over in atomics, and sleepers are woken through the futex word
+// alone.
 //
-// Workers spin after a job only while jobs follow each other closely (a
-// frame's large draws); after a lone job, such as one copy a frame, they
-// sleep at once, so a screen that draws little costs no core.
+// Workers spin after a job only while jobs follow each other closely, and no
+// longer than about twice the last pause between two jobs; after a lone job,
+// such as one copy a frame, they sleep at once, so a screen that draws little
+// costs no core. The caller wakes one sleeper, which wakes the next while
+// parts are left, so that waking costs the drawing thread one call.
 
 #include "Console/GX/GXInternal.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -38,6 +46,34 @@ int UsableCores()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return CPU_COUNT(&set);
     return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "a futex word is a plain 32-bit word");
+
+// Sleeps while the word still holds `expected` (or until a spurious wake-up).
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word, int count)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 class Workers
@@ -63,16 +99,14 @@ public:
             return;
         // A draw long after the last job may well draw little: the job, if
         // one comes, wakes them.
-        if (Now() - lastPost.load(std::memory_order_relaxed) > kCloseNs)
+        const int64_t since = Now() - lastEnd.load(std::memory_order_relaxed);
+        if (since > kCloseNs)
             return;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            wakeups.fetch_add(1, std::memory_order_relaxed);
-        }
-        wake.notify_all();
+        aheadNs.store(SpinFor(since), std::memory_order_relaxed);
+        Wake();
     }
 
-    void Run(void (*function)(void*, int, int), void* context, int parts)
+    void Run(void (*job)(void*, int, int), void* context, int parts)
     {
         // One job at a time shares the workers.
         std::lock_guard<std::mutex> running(runLock);
@@ -80,88 +114,86 @@ public:
         if (threads <= 1 || parts <= 1 || !Start(threads - 1))
         {
             for (int part = 0; part < parts; ++part)
-                function(context, part, parts);
+                job(context, part, parts);
             return;
         }
+        // The pause since the last job says how long workers should wait for
+        // the next one.
+        const int64_t pause = Now() - lastEnd.load(std::memory_order_relaxed);
+        spinNs.store(pause <= kCloseNs ? SpinFor(pause) : 0, std::memory_order_relaxed);
         const uint64_t id = ++jobs;
-        const int64_t now = Now();
-        spinAfterJob.store(now - lastPost.exchange(now, std::memory_order_relaxed) <= kCloseNs,
-                           std::memory_order_relaxed);
         finished.store(0, std::memory_order_relaxed);
-        const Job job{function, context, parts, id};
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            current = job;
-        }
-        claim.store(id << 32, std::memory_order_release);
-        {
-            // A worker about to sleep either sees the claim or is notified.
-            std::lock_guard<std::mutex> guard(lock);
-        }
-        wake.notify_all();
-        Work(job);
-        const auto allDone = [&] { return finished.load(std::memory_order_acquire) == parts; };
-        WaitFor(allDone, done, allDone, kSpin);
+        postedParts.store(parts, std::memory_order_release);
+        postedContext.store(context, std::memory_order_release);
+        postedJob.store(job, std::memory_order_release);
+        claim.store(id << 32, std::memory_order_seq_cst);
+        Wake();
+        Work(id, job, context, parts);
+        WaitDone(parts);
+        // Closed: a worker that read the next job's fields under this id
+        // claims nothing.
+        claim.store(id << 32 | kClosed, std::memory_order_relaxed);
+        lastEnd.store(Now(), std::memory_order_relaxed);
     }
 
 private:
-    struct Job
-    {
-        void (*function)(void*, int, int) = nullptr;
-        void* context = nullptr;
-        int parts = 0;
-        uint64_t id = 0;
-    };
+    static constexpr uint64_t kClosed = 0xFFFFFFFF;
+
+    // About twice the pause, at least a host thread's wake-up.
+    static int64_t SpinFor(int64_t pause) { return std::clamp<int64_t>(2 * pause + kSpinFloorNs, 0, kSpinMostNs); }
 
     // Claims and runs parts of the job until none is left. A part is claimed
     // only while the job is still the current one, so a late worker never
     // touches a job that has returned.
-    void Work(const Job& job)
+    void Work(uint64_t id, void (*job)(void*, int, int), void* context, int parts)
     {
         for (;;)
         {
             uint64_t c = claim.load(std::memory_order_acquire);
             do
             {
-                if ((c >> 32) != job.id || static_cast<int>(c & 0xFFFFFFFF) >= job.parts)
+                if ((c >> 32) != id || (c & kClosed) >= static_cast<uint64_t>(parts))
                     return;
             } while (!claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel));
-            const int part = static_cast<int>(c & 0xFFFFFFFF);
-            job.function(job.context, part, job.parts);
-            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == job.parts)
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                done.notify_all();
-            }
+            const int part = static_cast<int>(c & kClosed);
+            job(context, part, parts);
+            if (finished.fetch_add(1, std::memory_order_seq_cst) + 1 == static_cast<uint32_t>(parts) &&
+                callerAsleep.load(std::memory_order_seq_cst))
+                FutexWake(finished, 1);
         }
     }
 
-    static int64_t Now()
+    // The parts left are claimed and running: they end soon unless the host
+    // swapped their worker out, so spin a while, then sleep.
+    void WaitDone(int parts)
     {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-
-    // Spins up to `spin` before sleeping until woken: one draw follows another
-    // within microseconds, and a sleeping host thread may take far longer to
-    // wake.
-    template <typename Ready, typename Woken>
-    void WaitFor(Ready ready, std::condition_variable& signal, Woken woken, std::chrono::microseconds spin)
-    {
-        const auto until = std::chrono::steady_clock::now() + spin;
-        for (unsigned spins = 1; !ready(); ++spins)
+        const uint32_t all = static_cast<uint32_t>(parts);
+        const int64_t until = Now() + kSpinMostNs;
+        for (unsigned spins = 1; finished.load(std::memory_order_acquire) != all; ++spins)
         {
-            if (spins % 64 == 0 && std::chrono::steady_clock::now() > until)
+            if (spins % 64 == 0 && Now() > until)
             {
-                std::unique_lock<std::mutex> guard(lock);
-                signal.wait(guard, woken);
+                callerAsleep.store(true, std::memory_order_seq_cst);
+                for (uint32_t f; (f = finished.load(std::memory_order_seq_cst)) != all;)
+                    FutexWait(finished, f);
+                callerAsleep.store(false, std::memory_order_relaxed);
                 return;
             }
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+            Relax();
         }
+    }
+
+    // Wakes one sleeping worker (which wakes the next while parts are left).
+    void Wake()
+    {
+        signal.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers.load(std::memory_order_seq_cst) > 0)
+            FutexWake(signal, 1);
+    }
+    void WakeHelper()
+    {
+        if (sleepers.load(std::memory_order_relaxed) > 0)
+            Wake();
     }
 
     // Makes sure n workers run; false when the host would not start them.
@@ -184,47 +216,81 @@ private:
         return nullptr;
     }
 
+    // A job newer than `seen` is up, or will be by the time the worker is
+    // back from sleep: spins up to `spin`, then sleeps until woken.
+    bool AwaitJob(uint64_t seen, int64_t spin)
+    {
+        const auto posted = [&] { return claim.load(std::memory_order_seq_cst) >> 32 != seen; };
+        const int64_t until = spin > 0 ? Now() + spin : 0;
+        for (unsigned spins = 1; spin > 0; ++spins)
+        {
+            if (posted())
+                return true;
+            if (spins % 64 == 0 && Now() > until)
+                break;
+            Relax();
+        }
+        const uint32_t word = signal.load(std::memory_order_seq_cst);
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (!posted())
+            FutexWait(signal, word);
+        sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        return posted();
+    }
+
     [[noreturn]] void Loop()
     {
         uint64_t seen = 0;
-        bool ahead = false;
+        int64_t spin = 0;
         for (;;)
         {
-            const auto posted = [&] { return claim.load(std::memory_order_acquire) >> 32 != seen; };
-            const uint64_t calls = wakeups.load(std::memory_order_relaxed);
-            const bool spin = ahead || spinAfterJob.load(std::memory_order_relaxed);
-            WaitFor(posted, wake, [&] { return posted() || wakeups.load(std::memory_order_relaxed) != calls; },
-                    spin ? kSpin : std::chrono::microseconds{0});
-            ahead = !posted();
-            if (ahead)
-                continue; // woken ahead of a job: spin for it
-            Job job;
+            if (!AwaitJob(seen, spin))
             {
-                std::lock_guard<std::mutex> guard(lock);
-                job = current;
+                // Woken ahead of a job: the next sleeper too, and both spin for it.
+                spin = aheadNs.load(std::memory_order_relaxed);
+                if (spin > 0)
+                    WakeHelper();
+                continue;
             }
-            seen = job.id;
-            Work(job);
+            const uint64_t c = claim.load(std::memory_order_acquire);
+            void (*const job)(void*, int, int) = postedJob.load(std::memory_order_acquire);
+            void* const context = postedContext.load(std::memory_order_acquire);
+            const int parts = postedParts.load(std::memory_order_acquire);
+            seen = c >> 32;
+            // Parts left for more than this worker: the next sleeper helps too.
+            if ((c & kClosed) + 1 < static_cast<uint64_t>(parts))
+                WakeHelper();
+            Work(seen, job, context, parts);
+            spin = spinNs.load(std::memory_order_relaxed);
         }
     }
 
-    static constexpr std::chrono::microseconds kSpin{500};
-    // Jobs this close follow each other closely.
-    static constexpr int64_t kCloseNs = 500'000;
+    // Jobs at most this far apart follow each other closely.
+    static constexpr int64_t kCloseNs = 200'000;
+    // Workers spin after a job about twice the last pause, at least the
+    // floor (a host thread's wake-up) and at most the most.
+    static constexpr int64_t kSpinFloorNs = 20'000;
+    static constexpr int64_t kSpinMostNs = 400'000;
 
     std::atomic<int> requested{0};
     std::mutex runLock;
-    std::mutex lock;
-    std::condition_variable wake, done;
-    Job current;       // guarded by lock
     uint64_t jobs = 0; // guarded by runLock
-    // The current job's id (high half) and its next unclaimed part.
+    std::atomic<int64_t> lastEnd{INT64_MIN / 2};
+    // The current job's id (high half) and its next unclaimed part; kClosed
+    // once it has returned.
     std::atomic<uint64_t> claim{0};
-    std::atomic<int> finished{0};
-    std::atomic<uint64_t> wakeups{0};
+    std::atomic<void (*)(void*, int, int)> postedJob{nullptr};
+    std::atomic<void*> postedContext{nullptr};
+    std::atomic<int> postedParts{0};
+    std::atomic<uint32_t> finished{0};
+    std::atomic<bool> callerAsleep{false};
+    // Bumped for every wake-up; sleepers wait on it.
+    std::atomic<uint32_t> signal{0};
+    std::atomic<int> sleepers{0};
     std::atomic<int> started{0}; // written under runLock
-    std::atomic<int64_t> lastPost{INT64_MIN / 2};
-    std::atomic<bool> spinAfterJob{false};
+    // How long workers spin after the current job, and when woken ahead.
+    std::atomic<int64_t> spinNs{0};
+    std::atomic<int64_t> aheadNs{0};
 };
 
 // Never destroyed: detached workers wait on its members until the process ends.

@@ -17,6 +17,9 @@ bool ParseInt(const char* text, int& out)
     return true;
 }
 
+// The software pipe draws with at most this many threads.
+constexpr int kMostDrawThreads = 8;
+
 bool ParseSeconds(const char* text, double& out)
 {
     char* end = nullptr;
@@ -42,6 +45,8 @@ const char* HostOptionsUsage()
            "  --shots DIR         write requested frames as PNG pictures to DIR\n"
            "  --language CODE     console language (en, de, fr, es, it, nl, ja)\n"
            "  --widescreen        console set to 16:9\n"
+           "  --draw-threads N    host threads the software pipe draws with (default: one\n"
+           "                      fewer than the cores the process may run on, at most 8)\n"
            "  --help              this text\n";
 }
 
@@ -121,6 +126,16 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             if (!ParseSeconds(v, out.fixedDt))
             {
                 error = std::string("--fixed-dt needs seconds above 0 and at most 10, not '") + v + "'";
+                return false;
+            }
+        }
+        else if (std::strcmp(arg, "--draw-threads") == 0)
+        {
+            if (!value(v))
+                return false;
+            if (!ParseInt(v, out.drawThreads) || out.drawThreads < 1 || out.drawThreads > kMostDrawThreads)
+            {
+                error = std::string("--draw-threads needs a whole number from 1 to 8, not '") + v + "'";
                 return false;
             }
         }

@@ -15,6 +15,7 @@ struct HostOptions
     int frames = 0;                  // frames to run; 0: until the program ends itself
     int startLevel = -1;             // >= 0: the level a new game starts in; else the settings' own
     double fixedDt = 0.0;            // > 0: virtual clock advancing this much per frame
+    int drawThreads = 0;             // > 0: host threads the software pipe draws with; 0: its own choice
     bool widescreen = false;         // console set to 16:9
     bool help = false;
 };

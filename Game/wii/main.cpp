@@ -4,6 +4,7 @@
 // code 0 after N frames; otherwise it ends the way the program asks (system
 // menu 1, reset 2, power off 3). A wrong option ends it with 64, a --disc
 // folder that is not the game's with 66.
+#include "Console/GX/GX.h"
 #include "Console/Host/HostOptions.h"
 #include "Console/Kits/Sound/SoundKitHost.h"
 #include "Console/OS/OS.h"
@@ -264,6 +265,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "game: unknown language '%s'\n%s", options.language.c_str(), HostOptionsUsage());
         return 64;
     }
+    GXHostSetThreads(options.drawThreads);
     if (!options.shotsDir.empty())
     {
         std::error_code ec;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,11 +71,17 @@ DemoRun RunDemo(const std::string& name, const std::string& script, int frames, 
         std::filesystem::copy(setup.flashFrom, run.flash, std::filesystem::copy_options::recursive);
     if (setup.prepareFlash)
         setup.prepareFlash(run.flash);
+    // Runs go two side by side: each draws on half the cores this process
+    // may use, so that their drawing threads never outnumber the cores.
+    cpu_set_t cores;
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
+    const int drawThreads = std::clamp(usable / 2, 1, 8);
     using GameProcess::Quote;
     const GameProcess::Result result = GameProcess::Run(
         Quote(ZAV_GAME_BINARY) + " --disc " + Quote(ZAV_DEMO_DISC) + " --flash " + Quote(run.flash.string()) +
         " --shots " + Quote(run.shots.string()) + " --frames " + std::to_string(frames) +
-        " --start-level 1 --fixed-dt 0.0333333 --input " + Quote(script) + " 2>&1");
+        " --start-level 1 --fixed-dt 0.0333333 --draw-threads " + std::to_string(drawThreads) + " --input " +
+        Quote(script) + " 2>&1");
     run.exitCode = result.exitCode;
     run.output = result.output;
     if (!setup.keepFlash)

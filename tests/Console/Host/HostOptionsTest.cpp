@@ -17,7 +17,8 @@ TEST(HostOptions, ReadsEveryOption)
     HostOptions o;
     std::string error;
     ASSERT_TRUE(Parse({"--disc", "d", "--flash", "f", "--frames", "300", "--fixed-dt", "0.0333333",
-                       "--input", "in.txt", "--shots", "s", "--language", "de", "--widescreen", "--start-level", "1"},
+                       "--input", "in.txt", "--shots", "s", "--language", "de", "--widescreen", "--start-level", "1",
+                       "--draw-threads", "2"},
                       o, error))
         << error;
     EXPECT_EQ(o.discRoot, "d");
@@ -29,7 +30,9 @@ TEST(HostOptions, ReadsEveryOption)
     EXPECT_EQ(o.language, "de");
     EXPECT_TRUE(o.widescreen);
     EXPECT_EQ(o.startLevel, 1);
+    EXPECT_EQ(o.drawThreads, 2);
     EXPECT_EQ(HostOptions().startLevel, -1) << "none unless asked for";
+    EXPECT_EQ(HostOptions().drawThreads, 0) << "the pipe's own choice unless asked for";
 }
 
 TEST(HostOptions, RefusesBadInputWithAMessage)
@@ -37,6 +40,7 @@ TEST(HostOptions, RefusesBadInputWithAMessage)
     const std::vector<std::vector<const char*>> cases = {
         {"--frames"}, {"--frames", "-3"}, {"--frames", "12x"}, {"--fixed-dt", "0"},
         {"--fixed-dt", "abc"}, {"--bogus"}, {"--start-level", "one"},
+        {"--draw-threads", "0"}, {"--draw-threads", "9"}, {"--draw-threads"},
     };
     for (const auto& args : cases)
     {
