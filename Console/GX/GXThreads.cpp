@@ -10,10 +10,10 @@
 // handed over in atomics, and sleepers are woken through the futex word
 // alone.
 //
-// Workers spin after a job only while jobs follow each other closely, and no
-// longer than about twice the last pause between two jobs; after a lone job,
-// such as one copy a frame, they sleep at once, so a screen that draws little
-// costs no core. The caller wakes one sleeper, which wakes the next while
+// Workers spin after a job only while jobs follow each other within a host
+// thread's wake-up (tens of microseconds), and no longer than about twice the
+// last pause between two jobs; otherwise they sleep at once, so a screen that
+// draws little costs no core, and a busy host is not handed spinning threads. The caller wakes one sleeper, which wakes the next while
 // parts are left, so that waking costs the drawing thread one call.
 
 #include "Console/GX/GXInternal.h"
@@ -265,12 +265,13 @@ private:
         }
     }
 
-    // Jobs at most this far apart follow each other closely.
-    static constexpr int64_t kCloseNs = 200'000;
+    // Jobs at most this far apart follow each other closely (a sleeping
+    // worker would wake too late for the next).
+    static constexpr int64_t kCloseNs = 50'000;
     // Workers spin after a job about twice the last pause, at least the
-    // floor (a host thread's wake-up) and at most the most.
-    static constexpr int64_t kSpinFloorNs = 20'000;
-    static constexpr int64_t kSpinMostNs = 400'000;
+    // floor and at most the most.
+    static constexpr int64_t kSpinFloorNs = 10'000;
+    static constexpr int64_t kSpinMostNs = 100'000;
 
     std::atomic<int> requested{0};
     std::mutex runLock;

@@ -946,6 +946,43 @@ TEST_F(GXDrawTest, AWholeFrameCopiedIntoRGBA8ReadsBackExact)
         }
 }
 
+TEST_F(GXDrawTest, ATextureCopyOnSeveralThreadsWritesTheBytesOfOne)
+{
+    // A large copy's tile rows are shared out among the drawing threads:
+    // every format, whole or halved, from a rectangle off the tile grid,
+    // must come out as one thread writes it.
+    VertexColorStage();
+    Draw(GX_QUADS, {{0, 0, -1, GXColor{20, 200, 90, 40}},
+                    {640, 0, -1, GXColor{240, 30, 10, 255}},
+                    {640, 480, -1, GXColor{0, 60, 250, 130}},
+                    {0, 480, -1, GXColor{120, 120, 120, 0}}});
+    for (uint32_t y = 0; y < 480; y += 37)
+        Rect(static_cast<float>(y % 200), static_cast<float>(y), static_cast<float>(300 + y / 2),
+             static_cast<float>(y + 11), GXColor{static_cast<uint8_t>(y / 2), 7, static_cast<uint8_t>(255 - y / 2), 255});
+    const uint32_t formats[] = {GX_TF_RGBA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_I8, GX_TF_IA4, GX_TF_I4, GX_CTF_R8};
+    for (const uint32_t format : formats)
+        for (const bool half : {false, true})
+        {
+            const uint16_t w = 634, h = 470;
+            const uint16_t outW = half ? w / 2 : w, outH = half ? h / 2 : h;
+            std::vector<uint8_t> bytes[2];
+            const int threadCounts[2] = {1, 3};
+            for (int run = 0; run < 2; ++run)
+            {
+                GXHostSetThreads(threadCounts[run]);
+                bytes[run].assign(GXGetTexBufferSize(outW, outH, format, 0, 0), 0xA5);
+                GXHostRegisterMemory(bytes[run].data(), static_cast<uint32_t>(bytes[run].size()));
+                GXSetTexCopySrc(3, 5, w, h);
+                GXSetTexCopyDst(outW, outH, format, half);
+                GXCopyTex(bytes[run].data(), 0);
+            }
+            GXHostSetThreads(0);
+            EXPECT_EQ(bytes[0], bytes[1]) << "format 0x" << std::hex << format << (half ? ", halved" : "");
+            EXPECT_NE(std::count(bytes[0].begin(), bytes[0].end(), uint8_t{0xA5}), static_cast<long>(bytes[0].size()))
+                << "written";
+        }
+}
+
 TEST_F(GXDrawTest, ATriangleCopiedIntoAnIntensityTargetAndTheSourceCleared)
 {
     // Exact: white on black in I8 tiles of red; the copied area is cleared
