@@ -18,8 +18,8 @@ inline std::unique_ptr<Font> MakeFuzzFont(float width, float height)
     {
         Font::CharDefinition glyph;
         glyph.characterCode = static_cast<uint16_t>(code);
-        glyph.rect = FRect(static_cast<float>(code % 16) * (width + 1.0f), static_cast<float>(code / 16) * (height + 1.0f),
-                           width, height);
+        glyph.rect = FRect(static_cast<float>(code % 16) * (width + 1.0f),
+                           static_cast<float>(code / 16) * (height + 1.0f), width, height);
         glyphs.push_back(glyph);
     }
     font->FillCharacterTable(glyphs, static_cast<int>(glyphs.size()));
