@@ -13,31 +13,15 @@
 #include "Library/Graphics/RenderDevice.h"
 #include "Library/Graphics/TextureManager.h"
 #include "Library/Menu/MenuManager.h"
-#include "Library/Text/Font.h"
 #include "Library/Text/TextDisplay.h"
+#include "fuzz/FuzzFont.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace MenuFuzz
 {
-
-inline Font* MakeFont()
-{
-    Font* font = new Font;
-    std::vector<Font::CharDefinition> glyphs;
-    for (int code = 33; code < 256; ++code)
-    {
-        Font::CharDefinition glyph;
-        glyph.characterCode = static_cast<uint16_t>(code);
-        glyph.rect = FRect(static_cast<float>(code % 16) * 9.0f, static_cast<float>(code / 16) * 13.0f, 8.0f, 12.0f);
-        glyphs.push_back(glyph);
-    }
-    font->FillCharacterTable(glyphs, static_cast<int>(glyphs.size()));
-    font->SetTextureSize(256, 256);
-    font->fontHeight = 12.0f;
-    return font;
-}
 
 inline bool Start()
 {
@@ -55,9 +39,9 @@ inline bool Start()
     Render2d::Instance().Init();
     TextureManager::Instance().Init();
     TextDisplay& display = TextDisplay::Instance();
-    Font* font = MakeFont();
-    display.AddFont("default", font);
-    display.AddFont("normal", font);
+    static const std::unique_ptr<Font> font = MakeFuzzFont(8.0f, 12.0f);
+    display.AddFont("default", font.get());
+    display.AddFont("normal", font.get());
     display.Reset();
     MenuManager::Instance().Init();
     return true;

@@ -1,43 +1,24 @@
 // Marked-up text (from the text tables) through parsing, styles and both
 // layouts: any bytes, without reading past the text or leaving the style
 // stack changed.
-#include "Library/Text/Font.h"
 #include "Library/Text/TextDisplay.h"
+#include "fuzz/FuzzFont.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-
-namespace
-{
-
-Font* MakeFont(float width, float height)
-{
-    Font* font = new Font;
-    std::vector<Font::CharDefinition> glyphs;
-    for (int code = 33; code < 256; ++code)
-    {
-        Font::CharDefinition glyph;
-        glyph.characterCode = static_cast<uint16_t>(code);
-        glyph.rect = FRect(0.0f, 0.0f, width, height);
-        glyphs.push_back(glyph);
-    }
-    font->FillCharacterTable(glyphs, static_cast<int>(glyphs.size()));
-    font->SetTextureSize(256, 256);
-    font->fontHeight = height;
-    return font;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TextDisplay& display = []() -> TextDisplay&
     {
         TextDisplay& d = TextDisplay::Instance();
-        d.AddFont("default", MakeFont(8.0f, 12.0f));
-        d.AddFont("symbols", MakeFont(20.0f, 20.0f));
+        static const std::unique_ptr<Font> font = MakeFuzzFont(8.0f, 12.0f);
+        static const std::unique_ptr<Font> symbols = MakeFuzzFont(20.0f, 20.0f);
+        d.AddFont("default", font.get());
+        d.AddFont("symbols", symbols.get());
         d.Reset();
         return d;
     }();

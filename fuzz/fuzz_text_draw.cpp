@@ -8,33 +8,17 @@
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderDevice.h"
-#include "Library/Text/Font.h"
 #include "Library/Text/TextDisplay.h"
+#include "fuzz/FuzzFont.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-
-Font* MakeFont()
-{
-    Font* font = new Font;
-    std::vector<Font::CharDefinition> glyphs;
-    for (int code = 33; code < 256; ++code)
-    {
-        Font::CharDefinition glyph;
-        glyph.characterCode = static_cast<uint16_t>(code);
-        glyph.rect = FRect(static_cast<float>(code % 16) * 9.0f, static_cast<float>(code / 16) * 13.0f, 8.0f, 12.0f);
-        glyphs.push_back(glyph);
-    }
-    font->FillCharacterTable(glyphs, static_cast<int>(glyphs.size()));
-    font->SetTextureSize(256, 256);
-    font->fontHeight = 12.0f;
-    return font;
-}
 
 bool Start()
 {
@@ -51,8 +35,10 @@ bool Start()
     VertexUnit::OneTimeInit();
     Render2d::Instance().Init();
     TextDisplay& display = TextDisplay::Instance();
-    display.AddFont("default", MakeFont());
-    display.AddFont("other", MakeFont());
+    static const std::unique_ptr<Font> font = MakeFuzzFont(8.0f, 12.0f);
+    static const std::unique_ptr<Font> other = MakeFuzzFont(8.0f, 12.0f);
+    display.AddFont("default", font.get());
+    display.AddFont("other", other.get());
     display.Reset();
     return true;
 }

@@ -182,7 +182,7 @@ void DollyProp::Serialize(Serializer* serializer, const char* name)
     serializer->Hint("Character Type", CharacterManager::Instance().GetComboBoxString(true).c_str());
     serializer->Update("Character Type", &type);
     if (reading)
-        characterType = IsDollyCharacterType(type - 1) ? type - 1 : CHARACTER_INVALID;
+        characterType = type >= 1 && IsDollyCharacterType(type - 1) ? type - 1 : CHARACTER_INVALID;
     PropAttributes::SerializeWithDefault(serializer, defaultPropAttributes, propAttributes);
     serializer->Update("UseDefaultParticles", &useDefaultParticles);
     SerializeAnimations(serializer);

@@ -42,7 +42,14 @@ bool KeepsBlankInWord(const unsigned char* text, int i)
     return i > 0 && text[i - 1] == LEFT_GUILLEMET;
 }
 
-uint8_t Channel(float value) { return static_cast<uint8_t>(std::clamp(static_cast<int>(255.0f * value), 0, 255)); }
+// Clamped before the conversion: markup colours may be any number, NaN too.
+uint8_t Channel(float value)
+{
+    const float scaled = 255.0f * value;
+    if (!(scaled > 0.0f))
+        return 0;
+    return scaled >= 255.0f ? 255 : static_cast<uint8_t>(scaled);
+}
 
 float Offset(TextDisplay::Alignment alignment, float room)
 {
@@ -287,8 +294,8 @@ void TextDisplay::PrepareFontStyles(std::vector<TextToken>& tokens)
             else if (is("color"))
             {
                 PushStyle();
-                const float alpha = numbers.size() >= 4 ? number(3)
-                                                        : static_cast<float>(static_cast<int>(255.0f * fontStyle.textColor[0].alpha));
+                const float alpha =
+                    numbers.size() >= 4 ? number(3) : static_cast<float>(Channel(fontStyle.textColor[0].alpha));
                 const Color color(number(0) / 255.0f, number(1) / 255.0f, number(2) / 255.0f, alpha / 255.0f);
                 fontStyle.textColor[0] = fontStyle.textColor[1] = color;
                 fontStyle.hasGradient = false;

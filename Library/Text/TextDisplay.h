@@ -46,7 +46,9 @@ public:
     // "default" current, dark grey, scale 1, left and top, no rotation, the
     // stack and the token list emptied.
     void Reset();
-    // The first font registered also becomes the current one.
+    // The first font registered also becomes the current one. The display
+    // only refers to the font (one font may go by several names): the caller
+    // owns it and keeps it until Exit.
     void AddFont(const char* name, Font* font);
     // An unknown name keeps the current font.
     void SetFont(const char* name);

@@ -243,3 +243,15 @@ std::vector<NamedBlob> MakeScriptBnsSeeds()
     out.emplace_back("scripts.bns", writer.Finish());
     return out;
 }
+
+NamedBlob ScriptItemSeed(const std::string& file, std::vector<unsigned char> prefix, const char* name,
+                         SeedScriptItem item)
+{
+    TextSink sink;
+    {
+        AsciiSerializer writer(&sink, true);
+        writer.Update(name, &item);
+    }
+    prefix.insert(prefix.end(), sink.text.begin(), sink.text.end());
+    return NamedBlob(file, std::move(prefix));
+}

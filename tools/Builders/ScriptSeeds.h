@@ -57,3 +57,7 @@ SeedScripts MakeSeedScripts();
 std::vector<NamedBlob> MakeScriptTextSeeds();
 // "scripts.bns": the record "Scripts".
 std::vector<NamedBlob> MakeScriptBnsSeeds();
+// `prefix`, then one command or condition as the text a reader reads as the
+// object called `name`: the seeds of the script-command fuzz targets.
+NamedBlob ScriptItemSeed(const std::string& file, std::vector<unsigned char> prefix, const char* name,
+                         SeedScriptItem item);

@@ -39,7 +39,10 @@
 #include "Console/Kits/Sound/SoundKitHost.h"
 #include "tools/Builders/AnimationLibrarySeeds.h"
 #include "tools/Builders/AnimationSeeds.h"
+#include "tools/Builders/BossSeeds.h"
 #include "tools/Builders/CameraCommandSeeds.h"
+#include "tools/Builders/CommandSeeds.h"
+#include "tools/Builders/ElementSeeds.h"
 #include "tools/Builders/AnimationText.h"
 #include "tools/Builders/ArchiveBuilder.h"
 #include "tools/Builders/ArchiveReader.h"
@@ -284,6 +287,33 @@ int Seeds(const std::string& dir)
         {"save_profile", MakeSaveProfileSeeds()},
         {"save_settings", MakeSaveSettingsSeeds()},
         {"camera_commands", MakeCameraCommandSeeds()},
+        {"dolly_prop", MakeDollyPropSeeds()},
+        {"bone_elements", MakeBoneElementSeeds()},
+        {"level_elements", MakeLevelElementSeeds()},
+        {"level_props", MakeLevelPropSeeds()},
+        {"ambient_elements", MakeAmbientElementSeeds()},
+        {"trigger", MakeTriggerSeeds()},
+        {"minigame_triggers", MakeMinigameTriggerSeeds()},
+        {"rippable_element", MakeRippableElementSeeds()},
+        {"burial_site", MakeBurialSiteSeeds()},
+        {"lightning", MakeLightningSeeds()},
+        {"shockwave", MakeShockwaveSeeds()},
+        {"snow_settings", MakeSnowSettingsSeeds()},
+        {"enemy", MakeEnemySeeds()},
+        {"farmer", MakeFarmerSeeds()},
+        {"climber", MakeClimberSeeds()},
+        {"monk", MakeMonkSeeds()},
+        {"monk_ranged_weapon", MakeMonkRangedWeaponSeeds()},
+        {"camp_boss", MakeCampBossSeeds()},
+        {"pass_boss", MakePassBossSeeds()},
+        {"wallboss", MakeWallbossSeeds()},
+        {"shadow_boss", MakeShadowBossSeeds()},
+        {"shadow_boss_ranged_weapon", MakeShadowBossRangedWeaponSeeds()},
+        {"summit_boss", MakeSummitBossSeeds()},
+        {"summit_particle_settings", MakeSummitParticleSettingsSeeds()},
+        {"player_script", MakePlayerScriptSeeds()},
+        {"sound_commands", MakeSoundCommandSeeds()},
+        {"trigger_commands", MakeTriggerCommandSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());

@@ -36,7 +36,9 @@ KitState& State()
     return state;
 }
 
-// Segment start -> {end, space}.
+// Segment start -> {end, space}. The table and its lock are never destroyed:
+// files that singletons free in their destructors at exit unregister after
+// every static built once the first file was read is gone.
 struct SpaceEntry
 {
     uintptr_t end;
@@ -44,13 +46,13 @@ struct SpaceEntry
 };
 std::mutex& SpaceLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
 }
 std::map<uintptr_t, SpaceEntry>& Spaces()
 {
-    static std::map<uintptr_t, SpaceEntry> spaces;
-    return spaces;
+    static auto* const spaces = new std::map<uintptr_t, SpaceEntry>;
+    return *spaces;
 }
 
 void ForgetLocked(AnimationKit::Space* space)

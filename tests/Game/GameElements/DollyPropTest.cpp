@@ -69,9 +69,9 @@ TEST_F(DollyTest, CharacterTypeInLevelDataCountsFromOneAndZeroIsNone)
         int type;
         const char* head;
     };
-    for (const Row& row :
-         {Row{"0", CHARACTER_INVALID, nullptr}, Row{"1", CHARACTER_PLAYER, "jHead"},
-          Row{"5", CHARACTER_ENEMY_FARMER1, "bjHead"}, Row{"99", CHARACTER_INVALID, nullptr}})
+    for (const Row& row : {Row{"0", CHARACTER_INVALID, nullptr}, Row{"1", CHARACTER_PLAYER, "jHead"},
+                           Row{"5", CHARACTER_ENEMY_FARMER1, "bjHead"}, Row{"99", CHARACTER_INVALID, nullptr},
+                           Row{"-2147483648", CHARACTER_INVALID, nullptr}})
     {
         SCOPED_TRACE(row.value);
         DollyProp* dolly = Read([](DollyProp&) {}, {{"Character Type", row.value}});

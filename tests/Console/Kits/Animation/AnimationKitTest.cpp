@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace AnimationFile;
 
@@ -69,8 +70,8 @@ public:
     void LoadImage(std::vector<uint8_t> bytes)
     {
         image = std::move(bytes);
-        if (GrannyRebasePointers(GrannyFileInfoType, image.data(), static_cast<intptr_t>(image.size()), image.data(),
-                                 true))
+        if (GrannyRebasePointers(GrannyFileInfoType, image.data(), static_cast<intptr_t>(image.size()),
+                                 image.data(), true))
             info = reinterpret_cast<granny_file_info*>(image.data());
     }
 
@@ -196,7 +197,7 @@ protected:
 
 struct Posed
 {
-    std::vector<float> world;   // every bone's matrix
+    std::vector<float> world;     // every bone's matrix
     std::vector<uint8_t> skinned; // the Body mesh deformed
 };
 
@@ -228,11 +229,12 @@ Posed PoseAndSkin(Form form)
     GrannySetMember(&target[0], GrannyReal32Member, "Position", 3);
     GrannySetMember(&target[1], GrannyReal32Member, "Normal", 3);
     GrannySetMember(&target[2], GrannyEndMember, nullptr, 0);
-    granny_mesh_deformer* deformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(body), target,
-                                                           GrannyDeformPositionNormal, GrannyDontAllowUncopiedTail);
+    granny_mesh_deformer* deformer = GrannyNewMeshDeformer(
+        GrannyGetMeshVertexType(body), target, GrannyDeformPositionNormal, GrannyDontAllowUncopiedTail);
     out.skinned.resize(static_cast<size_t>(GrannyGetMeshVertexCount(body)) * 24);
-    GrannyDeformVertices(deformer, GrannyGetMeshBindingFromBoneIndices(binding), GrannyGetMeshBindingBoneCount(binding),
-                         composite, GrannyGetMeshVertexCount(body), GrannyGetMeshVertices(body), out.skinned.data());
+    GrannyDeformVertices(deformer, GrannyGetMeshBindingFromBoneIndices(binding),
+                         GrannyGetMeshBindingBoneCount(binding), composite, GrannyGetMeshVertexCount(body),
+                         GrannyGetMeshVertices(body), out.skinned.data());
     GrannyFreeMeshDeformer(deformer);
     GrannyFreeMeshBinding(binding);
     return out;
@@ -278,14 +280,17 @@ TEST_F(AnimationKitTest, SkinningFollowsTheBonesWithWeightsAndRotatesNormals)
     GrannyBuildCompositeBuffer(skeleton, 0, 3, rig.world, composite);
     const granny_mesh* body = GrannyGetMesh(model.info, 0);
     granny_mesh_binding* binding = GrannyNewMeshBinding(body, skeleton, skeleton);
-    granny_mesh_deformer* deformer = GrannyNewMeshDeformer(GrannyGetMeshVertexType(body), GrannyGetMeshVertexType(body),
-                                                           GrannyDeformPositionNormal, GrannyDontAllowUncopiedTail);
+    granny_mesh_deformer* deformer =
+        GrannyNewMeshDeformer(GrannyGetMeshVertexType(body), GrannyGetMeshVertexType(body),
+                              GrannyDeformPositionNormal, GrannyDontAllowUncopiedTail);
     ASSERT_NE(deformer, nullptr);
     const int stride = GrannyGetTotalObjectSize(GrannyGetMeshVertexType(body));
     std::vector<uint8_t> out(static_cast<size_t>(stride) * 4);
-    GrannyDeformVertices(deformer, GrannyGetMeshBindingFromBoneIndices(binding), GrannyGetMeshBindingBoneCount(binding),
-                         composite, 4, GrannyGetMeshVertices(body), out.data());
-    auto component = [&](int vertex, int offset) { return ReadBigFloat(out.data() + vertex * stride + offset); };
+    GrannyDeformVertices(deformer, GrannyGetMeshBindingFromBoneIndices(binding),
+                         GrannyGetMeshBindingBoneCount(binding), composite, 4, GrannyGetMeshVertices(body),
+                         out.data());
+    auto component = [&](int vertex, int offset)
+    { return ReadBigFloat(out.data() + vertex * stride + offset); };
     // Vertex 1 (1, 1, 0) on the spine at (0, 1, 0): turned to (-1, 1, 0); its normal (0, 0, 1) stays.
     EXPECT_NEAR(component(1, 0), -1.0f, 1e-5f);
     EXPECT_NEAR(component(1, 4), 1.0f, 1e-5f);
@@ -296,7 +301,8 @@ TEST_F(AnimationKitTest, SkinningFollowsTheBonesWithWeightsAndRotatesNormals)
     // Vertex 2 (0, 2, 0) half on the head: (0, 2, 128/255).
     EXPECT_NEAR(component(2, 8), 128.0f / 255.0f, 1e-5f);
     // Bone indices, weights and texture coordinates are copied.
-    EXPECT_EQ(0, std::memcmp(out.data() + 2 * stride + 24, static_cast<const uint8_t*>(GrannyGetMeshVertices(body)) + 2 * stride + 24, 16));
+    EXPECT_EQ(0, std::memcmp(out.data() + 2 * stride + 24,
+                             static_cast<const uint8_t*>(GrannyGetMeshVertices(body)) + 2 * stride + 24, 16));
     GrannyFreeMeshDeformer(deformer);
     GrannyFreeMeshBinding(binding);
 }
@@ -336,7 +342,8 @@ TEST_F(AnimationKitTest, TheAcceleratedSampleEqualsTheTwoStepOne)
     granny_world_pose* fast = GrannyNewWorldPoseNoComposite(3);
     GrannySampleModelAnimationsAccelerated(rig.instance, 3, nullptr, rig.local, fast);
     for (int b = 0; b < 3; ++b)
-        EXPECT_EQ(0, std::memcmp(GrannyGetWorldPose4x4(fast, b), GrannyGetWorldPose4x4(rig.world, b), 64)) << b;
+        EXPECT_EQ(0, std::memcmp(GrannyGetWorldPose4x4(fast, b), GrannyGetWorldPose4x4(rig.world, b), 64))
+            << b;
     GrannyFreeWorldPose(fast);
 }
 
@@ -381,7 +388,8 @@ TEST_F(AnimationKitTest, AccumulationHoldsTheRootAndReportsItsTravel)
     ASSERT_NE(model.info, nullptr);
     const granny_model* hero = GrannyGetModel(model.info, 0);
     granny_model_instance* instance = GrannyInstantiateModel(hero);
-    granny_controlled_animation_builder* builder = GrannyBeginControlledAnimation(0.0f, GrannyGetAnimation(walk.info, 0));
+    granny_controlled_animation_builder* builder =
+        GrannyBeginControlledAnimation(0.0f, GrannyGetAnimation(walk.info, 0));
     GrannySetTrackGroupTarget(builder, 0, instance);
     GrannySetTrackGroupAccumulation(builder, 0, GrannyVariableDeltaAccumulation);
     granny_control* control = GrannyEndControlledAnimation(builder);
@@ -439,7 +447,8 @@ TEST_F(AnimationKitTest, AFigureFromTextWalksByItsRootTrackAndCarriesItsColours)
     granny_model_instance* instance = GrannyInstantiateModel(model);
     granny_int32 group = -1;
     ASSERT_TRUE(GrannyFindTrackGroupForModel(GrannyGetAnimation(walk.info, 0), "rig", &group));
-    granny_controlled_animation_builder* builder = GrannyBeginControlledAnimation(0.0f, GrannyGetAnimation(walk.info, 0));
+    granny_controlled_animation_builder* builder =
+        GrannyBeginControlledAnimation(0.0f, GrannyGetAnimation(walk.info, 0));
     GrannySetTrackGroupTarget(builder, group, instance);
     GrannySetTrackGroupAccumulation(builder, group, GrannyVariableDeltaAccumulation);
     granny_control* control = GrannyEndControlledAnimation(builder);
@@ -496,7 +505,8 @@ TEST_F(AnimationKitTest, FourColourBytesFillAThirtyTwoBitColourInTheirOrder)
     GrannySetMember(&target[1], GrannyUInt32Member, "DiffuseColor0", 1);
     GrannySetMember(&target[2], GrannyUInt32Member, "DiffuseColor1", 1);
     GrannySetMember(&target[3], GrannyEndMember, nullptr, 0);
-    granny_mesh_deformer* copier = GrannyNewMeshDeformer(source, target, GrannyDeformPosition, GrannyDontAllowUncopiedTail);
+    granny_mesh_deformer* copier =
+        GrannyNewMeshDeformer(source, target, GrannyDeformPosition, GrannyDontAllowUncopiedTail);
     ASSERT_NE(copier, nullptr);
     const uint8_t vertex[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 100, 50, 255, 7, 8, 9};
     uint8_t out[20] = {};
@@ -536,8 +546,9 @@ TEST_F(AnimationKitTest, ContentIsReadThroughReferences)
     const granny_material* rockMap = GrannyGetMaterialMapMaterial(rock, 0);
     EXPECT_EQ(GrannyGetMaterialTexture(rockMap), nullptr);
     granny_variant found{};
-    ASSERT_TRUE(GrannyFindMatchingMember(GrannyGetMaterialExtendedType(rockMap), GrannyGetMaterialExtendedObject(rockMap),
-                                         "fileTextureName", &found));
+    ASSERT_TRUE(GrannyFindMatchingMember(GrannyGetMaterialExtendedType(rockMap),
+                                         GrannyGetMaterialExtendedObject(rockMap), "fileTextureName",
+                                         &found));
     EXPECT_STREQ(GrannyGetVariantString(&found), "rock.tga");
     EXPECT_STREQ(GrannyGetBoneName(GrannyGetModelSkeleton(GrannyGetModel(loaded.info, 0)), 2), "head");
     // The member types go with their section: vertices can no longer be described.
@@ -552,7 +563,9 @@ TEST_F(AnimationKitTest, AReferenceIntoASectionNotReadIsNull)
     Loaded loaded(AnimationFixtures::RigModel(), Form::Sectioned, true);
     ASSERT_NE(loaded.info, nullptr);
     EXPECT_EQ(GrannyGetMeshVertexType(GrannyGetMesh(loaded.info, 0)), nullptr);
-    EXPECT_EQ(GrannyGetMaterialExtendedType(GrannyGetMaterialMapMaterial(GrannyGetMaterial(loaded.info, 1), 0)), nullptr);
+    EXPECT_EQ(
+        GrannyGetMaterialExtendedType(GrannyGetMaterialMapMaterial(GrannyGetMaterial(loaded.info, 1), 0)),
+        nullptr);
 }
 
 TEST_F(AnimationKitTest, DamagedContentIsRefused)
@@ -566,7 +579,8 @@ TEST_F(AnimationKitTest, DamagedContentIsRefused)
     const Case cases[] = {
         {"parent after its bone", [](Content& c) { c.skeletons[0].bones[0].parent = 2; }, "parent"},
         {"mesh index past the vertices", [](Content& c) { c.meshes[1].indices[2] = 9; }, "index"},
-        {"triangle group past the indices", [](Content& c) { c.meshes[1].groups[0].triangleCount = 2; }, "triangle group"},
+        {"triangle group past the indices", [](Content& c) { c.meshes[1].groups[0].triangleCount = 2; },
+         "triangle group"},
         {"a model's mesh outside the file", [](Content& c) { c.models[0].meshes.push_back(7); }, "outside"},
         {"indices of 3 bytes", [](Content& c) { c.meshes[1].bytesPerIndex = 3; }, "1, 2 or 4"},
     };
@@ -590,7 +604,8 @@ TEST_F(AnimationKitTest, DamagedContentIsRefused)
     // Cut short.
     std::vector<uint8_t> cut = WriteImage(AnimationFixtures::RigModel());
     cut.resize(cut.size() / 2);
-    EXPECT_FALSE(GrannyRebasePointers(GrannyFileInfoType, cut.data(), static_cast<intptr_t>(cut.size()), cut.data(), true));
+    EXPECT_FALSE(GrannyRebasePointers(GrannyFileInfoType, cut.data(), static_cast<intptr_t>(cut.size()),
+                                      cut.data(), true));
 }
 
 TEST_F(AnimationKitTest, FaultsLeaveNothingBehind)
@@ -610,6 +625,24 @@ TEST_F(AnimationKitTest, FaultsLeaveNothingBehind)
         EXPECT_EQ(loaded.info, nullptr) << limit;
         GrannyClearFaults();
     }
+}
+
+TEST(AnimationKitExit, AFileFreedByAnObjectDestroyedAtExitStillUnregistersItsSpace)
+{
+    // A fresh process (not a fork of this one, whose kit statics are built):
+    // the holder is built before the kit reads its first file, as an engine
+    // singleton is, so its destructor runs after the kit's statics of that
+    // time are destroyed.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<Loaded> holder;
+            holder = std::make_unique<Loaded>(AnimationFixtures::RigModel(), Form::Sectioned);
+            std::exit(holder->file != nullptr ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace

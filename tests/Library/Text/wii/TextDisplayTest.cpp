@@ -100,6 +100,22 @@ TEST_F(TextDisplayTest, ResetMakesTheDefaultFontCurrentInDarkGrey)
     EXPECT_EQ(display.fontStyle.font, font.get()) << "an unknown name keeps the font";
 }
 
+TEST_F(TextDisplayTest, FontsStayTheirOwnersUnderEveryNameAndAfterExit)
+{
+    display.AddFont("alias", font.get());
+    display.AddFont("other", font.get());
+    EXPECT_EQ(display.GetFont("alias"), font.get());
+    EXPECT_EQ(display.GetFont("other"), font.get()) << "a name registered again refers to the new font";
+    display.Exit();
+    EXPECT_EQ(display.GetFont("default"), nullptr);
+    EXPECT_EQ(display.GetFont("alias"), nullptr);
+    EXPECT_EQ(display.fontStyle.font, nullptr);
+    // Neither the replaced font nor the one of three names was freed (the
+    // sanitizer would report reading them, or freeing them again at the end).
+    EXPECT_EQ(font->fontHeight, H);
+    EXPECT_EQ(other->fontHeight, 20.0f);
+}
+
 TEST_F(TextDisplayTest, AWordIsOneTriangleListOfCentredGlyphQuads)
 {
     font->spacingX = 1.0f;
@@ -163,6 +179,20 @@ TEST_F(TextDisplayTest, ColourAndGradientTagsColourTheirWordsOnly)
     EXPECT_EQ(lists[2].vertices[0].color[0], Rgba(255, 255, 255, 255));
     EXPECT_EQ(lists[2].vertices[5].color[0], Rgba(0, 0, 0, 255));
     EXPECT_EQ(display.fontStyle.textColor[0].green, 1.0f) << "the style after the text";
+}
+
+TEST_F(TextDisplayTest, ColoursBeyondAByteOrNotANumberAreClamped)
+{
+    // The inner colour without alpha keeps the outer one's (1e30 / 255 of full).
+    display.Draw("<color 1e12 -1e12 nan 1e30>a <color 7 8 9>b</color></color> "
+                 "<gradient inf -inf 300 -5 0 nan 2e9>c</gradient>",
+                 FRect(0, 0, 600, 100));
+    const std::vector<GXPrimitiveRecord> lists = Lists();
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_EQ(lists[0].vertices[0].color[0], Rgba(255, 0, 0, 255));
+    EXPECT_EQ(lists[1].vertices[0].color[0], Rgba(7, 8, 9, 255));
+    EXPECT_EQ(lists[2].vertices[0].color[0], Rgba(255, 0, 255, 0));
+    EXPECT_EQ(lists[2].vertices[5].color[0], Rgba(0, 0, 255, 255));
 }
 
 TEST_F(TextDisplayTest, ScaleDoublesGlyphsAdvanceAndLineHeightRscaleMultiplies)
