@@ -11,6 +11,8 @@
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/CommonSettings.h"
 #include "Library/File/FileSystem.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/RenderTarget.h"
 #include "Library/Input/InputController.h"
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Main/MainProgram.h"
@@ -221,6 +223,17 @@ TEST_F(CutscenePlayerTest, AVideoBetweenFadesPausesTheGameAndComesBack)
     Run(0.375f);
     ASSERT_NE(cutscene.subtitlePlayer->GetCurrentEntry(), nullptr);
     EXPECT_STREQ(cutscene.subtitlePlayer->GetCurrentEntry()->text.c_str(), "<center>A</center>");
+    // What the run account's pictures say: the frame, where the video was
+    // drawn (centred in the frame buffer) and the subtitle shown.
+    const RenderTarget* frame = GraphicsManager::Instance().GetFramebufferRenderTarget();
+    const FRect& area = cutscene.video->area;
+    EXPECT_FLOAT_EQ(area.x, 0.5f * float(frame->GetWidth() - 64));
+    EXPECT_FLOAT_EQ(area.y, 0.5f * float(frame->GetHeight() - 32));
+    EXPECT_FLOAT_EQ(area.width, 64.0f);
+    const std::string told = cutscene.Describe();
+    EXPECT_EQ(told.rfind("playing its video, video wii/Videos/intro_NTSC.bik frame ", 0), 0u) << told;
+    EXPECT_NE(told.find(" of 30 drawn at ("), std::string::npos) << told;
+    EXPECT_NE(told.find(", subtitle 1 of 2 \"<center>A</center>\" in ("), std::string::npos) << told;
     Run(0.625f); // the 30 frames have run
     EXPECT_EQ(cutscene.state, CutscenePlayer::STATE_FADE_IN);
     EXPECT_EQ(cutscene.video, nullptr);
@@ -235,6 +248,7 @@ TEST_F(CutscenePlayerTest, AVideoBetweenFadesPausesTheGameAndComesBack)
     EXPECT_FLOAT_EQ(Volume(), 0.5f);
     Run(0.5f);
     EXPECT_EQ(cutscene.state, CutscenePlayer::STATE_IDLE);
+    EXPECT_EQ(cutscene.Describe(), "idle");
     EXPECT_FLOAT_EQ(Volume(), 1.0f);
     EXPECT_FALSE(MainProgram::Instance().IsSwitchPending());
 }
