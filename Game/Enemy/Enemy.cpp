@@ -490,7 +490,7 @@ void Enemy::Serialize(Serializer* serializer, const char* name)
         int stored = characterType + 1;
         serializer->Update("Character Type", &stored);
         if (reading)
-            characterType = stored - 1;
+            characterType = stored >= 1 ? stored - 1 : CHARACTER_INVALID; // below 1: none, never an overflow
     }
     if (reading)
         CharacterManager::Instance().ConfigurePropAttributes(characterType, *propAttributes);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,17 @@ TEST_F(EnemyElementTest, TheFileStoresTheCharacterTypePlusOne)
         }
         EXPECT_NE(written.text.find("\"Character Type\" " + std::to_string(c.fileValue)), std::string::npos)
             << written.text;
+    }
+}
+
+TEST_F(EnemyElementTest, ACharacterTypeBelowOneIsNoCharacter)
+{
+    for (int fileValue : {-1, -7, std::numeric_limits<int>::min()})
+    {
+        Enemy enemy;
+        LoadCharacterType(enemy, fileValue);
+        EXPECT_EQ(enemy.characterType, CHARACTER_INVALID) << fileValue;
+        EXPECT_EQ(enemy.GetType(), EnemySettings::ENEMY_UNKNOWN) << fileValue;
     }
 }
 
