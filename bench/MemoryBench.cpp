@@ -231,6 +231,38 @@ void BM_RandomMix_NewRoute_vs_MallocRoute(benchmark::State& state)
 }
 BENCHMARK_PAIR(BM_RandomMix_NewRoute_vs_MallocRoute)->Arg(0)->Arg(1);
 
+// The same random mix of 16-512 bytes on the heaps alone, without the routing:
+// range 0 a plain heap (every block through its best-fit search, placed as the
+// small-block heap places its larger blocks: alignment 16 after a 4-byte owner
+// word), range 1 the small-block heap with its pools. What the routing and
+// the lock add is the difference to the pair above.
+void BM_RandomMix_Heap_vs_Malloc(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    const auto sizes = Sizes(16, 512);
+    auto reference = RandomMix(
+        sizes, [](unsigned n) { return std::malloc(n); }, [](void* p, unsigned) { std::free(p); });
+    if (state.range(0) == 0)
+    {
+        Heap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench");
+        RunPair(state,
+                RandomMix(
+                    sizes,
+                    [&](unsigned n)
+                    { return heap.Alloc(n + SmartHeap::OWNER_WORD, ALIGNMENT, SmartHeap::OWNER_WORD); },
+                    [&](void* p, unsigned) { heap.Free(p); }),
+                reference);
+        return;
+    }
+    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false, ALIGNMENT);
+    RunPair(state,
+            RandomMix(
+                sizes, [&](unsigned n) { return heap.Alloc(n, ALIGNMENT, 0); },
+                [&](void* p, unsigned) { heap.Free(p); }),
+            reference);
+}
+BENCHMARK_PAIR(BM_RandomMix_Heap_vs_Malloc)->Arg(0)->Arg(1);
+
 void BM_SmallMix_PmrPool_vs_Malloc(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);

@@ -87,14 +87,106 @@ void LinkBefore(unsigned char* buffer, uint32_t& head, uint32_t e, uint32_t s)
 constexpr unsigned INDEXED_LENGTH = HEADER + 8;
 constexpr unsigned EXACT_BINS = 4096;
 constexpr unsigned BINS = EXACT_BINS + 16; // then 2^12 .. 2^27
-constexpr unsigned MAP_WORDS = (BINS + 31) / 32;
+
+// A set of bits with one summary bit per word of 32, so that the next or
+// previous set bit is found in a few steps however sparse the set.
+class BitRank
+{
+public:
+    static constexpr unsigned Words(unsigned bits)
+    {
+        const unsigned words = (bits + 31) / 32;
+        return words + (words + 31) / 32;
+    }
+
+    BitRank(uint32_t* storage, unsigned bitCount)
+        : words(storage), summary(storage + (bitCount + 31) / 32), bits(bitCount),
+          wordCount((bitCount + 31) / 32)
+    {
+    }
+
+    void Set(unsigned i)
+    {
+        words[i / 32] |= 1u << (i % 32);
+        summary[i / 1024] |= 1u << (i / 32 % 32);
+    }
+
+    void Reset(unsigned i)
+    {
+        uint32_t& word = words[i / 32];
+        word &= ~(1u << (i % 32));
+        if (word == 0)
+            summary[i / 1024] &= ~(1u << (i / 32 % 32));
+    }
+
+    // The lowest set bit at or above i, or the bit count.
+    unsigned NextSet(unsigned i) const
+    {
+        if (i >= bits)
+            return bits;
+        const uint32_t here = words[i / 32] & (~0u << (i % 32));
+        if (here != 0)
+            return i / 32 * 32 + static_cast<unsigned>(__builtin_ctz(here));
+        const unsigned word = i / 32 + 1;
+        if (word >= wordCount)
+            return bits;
+        unsigned s = word / 32;
+        uint32_t mask = summary[s] & (~0u << (word % 32));
+        while (mask == 0)
+        {
+            if (++s * 32 >= wordCount)
+                return bits;
+            mask = summary[s];
+        }
+        const unsigned found = s * 32 + static_cast<unsigned>(__builtin_ctz(mask));
+        return found * 32 + static_cast<unsigned>(__builtin_ctz(words[found]));
+    }
+
+    // The highest set bit at or below i, or NONE.
+    unsigned PrevSet(unsigned i) const
+    {
+        if (i >= bits)
+            i = bits - 1;
+        const uint32_t here = words[i / 32] & (~0u >> (31 - i % 32));
+        if (here != 0)
+            return i / 32 * 32 + 31 - static_cast<unsigned>(__builtin_clz(here));
+        if (i / 32 == 0)
+            return NONE;
+        const unsigned word = i / 32 - 1;
+        unsigned s = word / 32;
+        uint32_t mask = summary[s] & (~0u >> (31 - word % 32));
+        while (mask == 0)
+        {
+            if (s == 0)
+                return NONE;
+            mask = summary[--s];
+        }
+        const unsigned found = s * 32 + 31 - static_cast<unsigned>(__builtin_clz(mask));
+        return found * 32 + 31 - static_cast<unsigned>(__builtin_clz(words[found]));
+    }
+
+private:
+    uint32_t* words;
+    uint32_t* summary;
+    unsigned bits;
+    unsigned wordCount;
+};
+
+constexpr unsigned MAP_WORDS = BitRank::Words(BINS);
 constexpr unsigned INDEX_WORDS = BINS + MAP_WORDS + 1;
+
+// After the size index: which buckets of the free table hold an entry.
+unsigned BucketMapWords(unsigned tableSize)
+{
+    return BitRank::Words(tableSize);
+}
 
 class SizeIndex
 {
 public:
     SizeIndex(unsigned char* buffer, uint32_t* freeTable, unsigned tableSize)
-        : base(buffer), heads(freeTable + tableSize), map(heads + BINS), unindexed(map[MAP_WORDS])
+        : base(buffer), heads(freeTable + tableSize), map(heads + BINS, BINS),
+          unindexed(heads[BINS + MAP_WORDS])
     {
     }
 
@@ -127,7 +219,7 @@ public:
         if (head != NONE)
             Store32(base + head + HEADER + 4, e);
         heads[bin] = e;
-        map[bin / 32] |= 1u << (bin % 32);
+        map.Set(bin);
     }
 
     void Remove(uint32_t e)
@@ -150,7 +242,7 @@ public:
         const unsigned bin = BinOf(length);
         heads[bin] = next;
         if (next == NONE)
-            map[bin / 32] &= ~(1u << (bin % 32));
+            map.Reset(bin);
     }
 
     // What the address-ordered best-fit walk finds among the binned entries:
@@ -208,24 +300,11 @@ private:
     }
 
     // The first bin from `bin` on that holds entries, or BINS.
-    unsigned NextBin(unsigned bin) const
-    {
-        if (bin >= BINS)
-            return BINS;
-        unsigned word = bin / 32;
-        uint32_t bits = map[word] & (~0u << (bin % 32));
-        while (bits == 0)
-        {
-            if (++word == MAP_WORDS)
-                return BINS;
-            bits = map[word];
-        }
-        return word * 32 + static_cast<unsigned>(__builtin_ctz(bits));
-    }
+    unsigned NextBin(unsigned bin) const { return map.NextSet(bin); }
 
     unsigned char* base;
     uint32_t* heads;
-    uint32_t* map;
+    BitRank map;
     uint32_t& unindexed;
 };
 
@@ -236,13 +315,14 @@ Heap::Heap(unsigned selector, const char* heapName)
 {
     // Bookkeeping outside the managed buffer: plain host memory, so that a heap
     // can exist before the allocation routing does.
-    freeLookupTable = static_cast<uint32_t*>(std::malloc((lookupTableSize + INDEX_WORDS) * sizeof(uint32_t)));
+    freeLookupTable = static_cast<uint32_t*>(
+        std::malloc((lookupTableSize + INDEX_WORDS + BucketMapWords(lookupTableSize)) * sizeof(uint32_t)));
     allocLookupTable = static_cast<uint32_t*>(std::malloc(lookupTableSize * sizeof(uint32_t)));
     if (!freeLookupTable || !allocLookupTable)
         FatalError("Heap '%s': no memory for its lookup tables", heapName ? heapName : "");
     for (unsigned i = 0; i < lookupTableSize; ++i)
         freeLookupTable[i] = allocLookupTable[i] = NONE;
-    SizeIndex::Clear(freeLookupTable, lookupTableSize);
+    ClearFreeIndexes();
 }
 
 Heap::Heap(unsigned selector, unsigned char* buffer, unsigned bufferSize, unsigned alignment,
@@ -284,8 +364,15 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     firstAlloc = firstFree = NONE;
     for (unsigned i = 0; i < lookupTableSize; ++i)
         freeLookupTable[i] = allocLookupTable[i] = NONE;
-    SizeIndex::Clear(freeLookupTable, lookupTableSize);
+    ClearFreeIndexes();
     sizePerLookup = size / lookupTableSize;
+    // Bucket() divides by a multiply and a shift: offsets stay below 2^27,
+    // and with l = ceil(log2 d) and m = ceil(2^(27 + l) / d) the product
+    // e * m / 2^(27 + l) rounds down to e / d exactly for every such offset.
+    bucketShift = 27;
+    while (sizePerLookup > 1 && (1u << (bucketShift - 27)) < sizePerLookup)
+        ++bucketShift;
+    bucketMagic = sizePerLookup == 0 ? 0 : ((uint64_t(1) << bucketShift) + sizePerLookup - 1) / sizePerLookup;
     if (!bufferPtr || size < HEADER_SIZE)
     {
         bufferPtr = buffer;
@@ -356,17 +443,28 @@ bool Heap::Fits(uint32_t e, unsigned request, unsigned alignment, unsigned offse
 
 uint32_t Heap::Bucket(uint32_t e) const
 {
-    if (sizePerLookup == 0)
-        return 0;
-    const uint32_t bucket = e / sizePerLookup;
+    const uint32_t bucket = static_cast<uint32_t>((uint64_t(e) * bucketMagic) >> bucketShift);
     return bucket < lookupTableSize ? bucket : lookupTableSize - 1;
+}
+
+void Heap::ClearFreeIndexes()
+{
+    SizeIndex::Clear(freeLookupTable, lookupTableSize);
+    uint32_t* map = freeLookupTable + lookupTableSize + INDEX_WORDS;
+    for (unsigned i = 0; i < BucketMapWords(lookupTableSize); ++i)
+        map[i] = 0;
 }
 
 void Heap::LookupAdd(uint32_t* table, uint32_t e)
 {
-    uint32_t& slot = table[Bucket(e)];
+    const uint32_t bucket = Bucket(e);
+    uint32_t& slot = table[bucket];
     if (slot == NONE || e > slot)
+    {
+        if (slot == NONE && table == freeLookupTable)
+            BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Set(bucket);
         slot = e;
+    }
 }
 
 void Heap::LookupRemove(uint32_t* table, uint32_t e)
@@ -376,6 +474,24 @@ void Heap::LookupRemove(uint32_t* table, uint32_t e)
         return;
     const uint32_t prev = Prev(e);
     table[bucket] = (prev != NONE && Bucket(prev) == bucket) ? prev : NONE;
+    if (table[bucket] == NONE && table == freeLookupTable)
+        BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Reset(bucket);
+}
+
+uint32_t Heap::HighestBelowBucket(const uint32_t* table, uint32_t bucket) const
+{
+    if (bucket == 0)
+        return NONE;
+    if (table == freeLookupTable)
+    {
+        const unsigned below =
+            BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).PrevSet(bucket - 1);
+        return below == NONE ? NONE : table[below];
+    }
+    for (uint32_t b = bucket; b > 0; --b)
+        if (table[b - 1] != NONE)
+            return table[b - 1];
+    return NONE;
 }
 
 void Heap::ListInsert(uint32_t& head, uint32_t* table, uint32_t e)
@@ -399,21 +515,17 @@ void Heap::ListInsert(uint32_t& head, uint32_t* table, uint32_t e)
     // below e (entries mostly come in address order), else from the nearest
     // non-empty bucket below: every entry it holds lies below e.
     uint32_t start = head;
-    const uint32_t own = table[Bucket(e)];
+    const uint32_t bucket = Bucket(e);
+    const uint32_t own = table[bucket];
     if (own != NONE && own < e)
     {
         start = own;
     }
     else
     {
-        for (uint32_t b = Bucket(e); b > 0; --b)
-        {
-            if (table[b - 1] != NONE)
-            {
-                start = table[b - 1];
-                break;
-            }
-        }
+        const uint32_t below = HighestBelowBucket(table, bucket);
+        if (below != NONE)
+            start = below;
     }
     uint32_t last = start;
     uint32_t cur = Next(start);
@@ -467,7 +579,7 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
     const uintptr_t user = AlignUp(base + e + HEADER_SIZE + offset, alignment) - offset;
     const uint32_t userOffset = static_cast<uint32_t>(user - base);
     SetMemory(e, userOffset);
-    SetLength(e, Length(e)); // clears the padding bits
+    // The padding bits are clear already: SetLength always writes them 0.
     const uint32_t padding = userOffset - (e + HEADER_SIZE);
     if (padding > 0)
         bufferPtr[userOffset - 1] = static_cast<unsigned char>(padding);
@@ -480,6 +592,11 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
 void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
 {
     ScopedLock<CriticalSection> guard(lock);
+    return AllocHeld(request, alignment, offset);
+}
+
+void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
+{
     if (!bufferPtr || firstFree == NONE)
         return nullptr;
     if (alignment == 0)
@@ -527,31 +644,56 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
 
     const uint32_t e = found;
     const uint32_t length = Length(e);
-    LookupRemove(freeLookupTable, e);
     index.Remove(e);
     if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
     {
-        // Split at the end of the user block; the rest stays free.
+        // Split at the end of the user block; the rest stays free and takes
+        // e's place in the free list.
         const uint32_t rest = e + HEADER_SIZE + Padding(e, alignment, offset) + request;
+        const uint32_t prev = Prev(e);
+        const uint32_t next = Next(e);
         MarkAddressable(bufferPtr + rest, HEADER_SIZE);
         SetMemory(rest, 0);
         SetLength(rest, e + length - rest);
         SetLength(e, rest - e);
-        SetPrev(rest, e);
-        SetNext(rest, Next(e));
-        if (Next(e) != NONE)
-            SetPrev(Next(e), rest);
-        SetNext(e, rest);
-        LookupAdd(freeLookupTable, rest);
+        SetPrev(rest, prev);
+        SetNext(rest, next);
+        if (prev != NONE)
+            SetNext(prev, rest);
+        else
+            firstFree = rest;
+        if (next != NONE)
+            SetPrev(next, rest);
+        // No free entry lies between the two: in one bucket, rest simply
+        // follows e as its highest entry.
+        const uint32_t bucket = Bucket(e);
+        if (Bucket(rest) != bucket)
+        {
+            LookupRemove(freeLookupTable, e);
+            LookupAdd(freeLookupTable, rest);
+        }
+        else if (freeLookupTable[bucket] == e)
+        {
+            freeLookupTable[bucket] = rest;
+        }
         index.Add(rest);
     }
-    ListUnlink(firstFree, e);
+    else
+    {
+        LookupRemove(freeLookupTable, e);
+        ListUnlink(firstFree, e);
+    }
     return FinishAlloc(e, alignment, offset);
 }
 
 void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
 {
     ScopedLock<CriticalSection> guard(lock);
+    return AllocFromEndHeld(request, alignment, offset);
+}
+
+void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offset)
+{
     if (!bufferPtr)
         return nullptr;
     if (alignment == 0)
@@ -566,9 +708,7 @@ void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
 
     // The highest fitting entry: the first that fits walking down from the
     // highest free entry, which the highest non-empty bucket holds.
-    uint32_t last = NONE;
-    for (unsigned b = lookupTableSize; b > 0 && last == NONE; --b)
-        last = freeLookupTable[b - 1];
+    const uint32_t last = HighestBelowBucket(freeLookupTable, lookupTableSize);
     uint32_t found = NONE;
     for (uint32_t e = last; e != NONE; e = Prev(e))
     {
@@ -636,51 +776,66 @@ void Heap::Free(void* block)
     if (!block || !bufferPtr)
         return;
     ScopedLock<CriticalSection> guard(lock);
+    FreeHeld(block);
+}
+
+void Heap::FreeHeld(void* block)
+{
+    if (!block || !bufferPtr)
+        return;
     const uint32_t e = EntryOf(block);
     if (e == NONE)
     {
         Error("Heap '%s': %p is not a live block of this heap; not freed\n", name, block);
         return;
     }
+    // Entries tile the buffer and two free ones never touch: between e and
+    // each of its neighbours in the allocated list lies one free entry or
+    // none. Those are the entries it merges with, and when there are none the
+    // buckets find its place in the free list.
+    const uint32_t allocPrev = Prev(e);
+    const uint32_t allocNext = Next(e);
+    const uint32_t gapBelow = allocPrev == NONE ? 0 : allocPrev + Length(allocPrev);
+    const uint32_t end = e + Length(e);
+    const uint32_t below = gapBelow < e ? gapBelow : NONE;
+    const uint32_t above = end < (allocNext == NONE ? size : allocNext) ? end : NONE;
     SetMemory(e, 0);
     LookupRemove(allocLookupTable, e);
     ListUnlink(firstAlloc, e);
 
-    // The free entry physically after e, when a few allocated neighbours lead
-    // to it, follows e in the free list; otherwise the buckets find the place.
-    uint32_t after = e + Length(e);
-    for (int hops = 0; hops < 16 && after < size && Memory(after) != 0; ++hops)
-        after += Length(after);
-    if (after < size && Memory(after) == 0)
-        LinkBefore(bufferPtr, firstFree, e, after);
-    else
-        ListInsert(firstFree, freeLookupTable, e);
-    LookupAdd(freeLookupTable, e);
-
-    // e joins the size index once, with its final length, or not at all when
-    // it merges into its predecessor.
     SizeIndex index(bufferPtr, freeLookupTable, lookupTableSize);
-    const uint32_t next = Next(e);
-    if (next != NONE && e + Length(e) == next)
+    if (below != NONE)
     {
-        LookupRemove(freeLookupTable, next);
-        index.Remove(next);
-        SetLength(e, Length(e) + Length(next));
-        ListUnlink(firstFree, next);
+        // e, and the entry above when there is one, join the entry below.
+        index.Remove(below);
+        uint32_t length = Length(below) + Length(e);
+        if (above != NONE)
+        {
+            index.Remove(above);
+            LookupRemove(freeLookupTable, above);
+            ListUnlink(firstFree, above);
+            length += Length(above);
+        }
+        SetLength(below, length);
+        index.Add(below);
+        return;
     }
-    const uint32_t prev = Prev(e);
-    if (prev != NONE && prev + Length(prev) == e)
+    if (above != NONE)
     {
-        LookupRemove(freeLookupTable, e);
-        index.Remove(prev);
-        SetLength(prev, Length(prev) + Length(e));
-        ListUnlink(firstFree, e);
-        index.Add(prev);
+        // e takes the place of the entry above and absorbs it.
+        LinkBefore(bufferPtr, firstFree, e, above);
+        LookupAdd(freeLookupTable, e);
+        index.Remove(above);
+        LookupRemove(freeLookupTable, above);
+        ListUnlink(firstFree, above);
+        SetLength(e, Length(e) + Length(above));
     }
     else
     {
-        index.Add(e);
+        ListInsert(firstFree, freeLookupTable, e);
+        LookupAdd(freeLookupTable, e);
     }
+    index.Add(e);
 }
 
 // ---- Statistics and dumps -------------------------------------------------------------------------

@@ -101,13 +101,21 @@ protected:
     uint32_t Padding(uint32_t e, unsigned alignment, unsigned offset) const;
     bool Fits(uint32_t e, unsigned size, unsigned alignment, unsigned offset) const;
     uint32_t Bucket(uint32_t e) const;
+    void ClearFreeIndexes();
     void LookupAdd(uint32_t* table, uint32_t e);
     void LookupRemove(uint32_t* table, uint32_t e);
+    // The highest entry of the nearest non-empty bucket below `bucket`, or NONE.
+    uint32_t HighestBelowBucket(const uint32_t* table, uint32_t bucket) const;
     void ListInsert(uint32_t& head, uint32_t* table, uint32_t e);
     void ListUnlink(uint32_t& head, uint32_t e);
     void* FinishAlloc(uint32_t e, unsigned alignment, unsigned offset);
     uint32_t EntryOf(const void* block) const; // NONE when not a live block of this heap
     void ResetRequest();
+    // The operations for a caller that holds the lock already (the
+    // small-block heap around its pools).
+    void* AllocHeld(unsigned size, unsigned alignment, unsigned alignmentOffset);
+    void* AllocFromEndHeld(unsigned size, unsigned alignment, unsigned alignmentOffset);
+    void FreeHeld(void* block);
 
     const char* name;
     uint32_t firstAlloc = NONE;
@@ -128,4 +136,7 @@ protected:
     uint32_t* freeLookupTable = nullptr;
     uint32_t* allocLookupTable = nullptr;
     unsigned sizePerLookup = 0;
+    // Bucket(e) = e / sizePerLookup as (e * bucketMagic) >> bucketShift.
+    uint64_t bucketMagic = 0;
+    unsigned bucketShift = 0;
 };

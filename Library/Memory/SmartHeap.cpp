@@ -118,7 +118,7 @@ void* SmartHeap::Alloc(unsigned request, unsigned alignment, unsigned offset)
     else if (n <= 0xFFFFFFFFu)
     {
         block = static_cast<unsigned char*>(
-            Heap::Alloc(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
+            Heap::AllocHeld(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
     }
     if (!block)
         return nullptr;
@@ -134,7 +134,7 @@ void* SmartHeap::AllocFromEnd(unsigned request, unsigned alignment, unsigned off
         return nullptr;
     // Never from a pool. The offset is honoured as well as the owner word.
     unsigned char* block = static_cast<unsigned char*>(
-        Heap::AllocFromEnd(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
+        Heap::AllocFromEndHeld(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
     if (!block)
         return nullptr;
     StoreOwner(block, 0);
@@ -155,7 +155,7 @@ void SmartHeap::Free(void* p)
     }
     const uint32_t owner = LoadOwner(block);
     if (owner == 0)
-        Heap::Free(block);
+        Heap::FreeHeld(block);
     else if (owner <= POOL_COUNT)
         Pool(owner - 1)->Free(block);
     else
@@ -184,7 +184,7 @@ void* SmartHeap::AllocWithKnownSize(unsigned request)
 {
     ScopedLock<CriticalSection> guard(lock);
     if (!memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1])
-        return Heap::Alloc(request, 0, 0);
+        return Heap::AllocHeld(request, 0, 0);
     return Pool(PoolIndexFor(request))->Alloc();
 }
 
@@ -200,7 +200,7 @@ void SmartHeap::FreeWithKnownSize(void* p, unsigned request)
     });
     // Pools off: AllocWithKnownSize used the heap for every size.
     if (!memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1])
-        Heap::Free(p);
+        Heap::FreeHeld(p);
     else
         Pool(PoolIndexFor(request))->Free(p);
 }
@@ -220,7 +220,7 @@ void SmartHeap::FreeDirect(void* p)
         return;
     ScopedLock<CriticalSection> guard(lock);
     CheckOTI(p, [&] { return GetEntryLength(p); });
-    Heap::Free(p);
+    Heap::FreeHeld(p);
 }
 
 void SmartHeap::Minimize()

@@ -367,7 +367,9 @@ struct PlacementModel
 // every block where the walk does: many entries of equal lengths (ties go to
 // the lowest), exact fits at every padding, entries too small to index, both
 // search orders and taking from the top, on a buffer whose start is not
-// aligned.
+// aligned. A release finds its place in the free list from its neighbours or
+// the buckets, so the buckets are tried small and large, of lengths that are
+// no power of two, and sparse (blocks larger than a bucket, few of them).
 TEST(HeapPlacement, EveryBlockLandsWhereTheAddressOrderedWalkPutsIt)
 {
     struct Case
@@ -376,19 +378,24 @@ TEST(HeapPlacement, EveryBlockLandsWhereTheAddressOrderedWalkPutsIt)
         unsigned minSize;
         unsigned maxSize;
         unsigned live;
+        unsigned selector;
+        unsigned size;
     };
     const Case cases[] = {
-        {"sizes from a few values, many equal holes", 0, 0, 300},
-        {"tiny requests leave entries too small to index", 0, 12, 200},
-        {"a mix reaching the general heap", 1, 600, 400},
+        {"sizes from a few values, many equal holes", 0, 0, 300, 1, 1 << 18},
+        {"tiny requests leave entries too small to index", 0, 12, 200, 1, 1 << 18},
+        {"a mix reaching the general heap", 1, 600, 400, 1, 1 << 18},
+        {"4096 buckets of 48 bytes", 1, 600, 400, 0, 200003},
+        {"few blocks larger than their buckets of 390 bytes", 200, 3000, 40, 1, 200003},
     };
-    constexpr unsigned size = 1 << 18;
-    std::vector<unsigned char> storage(size + 64);
+    std::vector<unsigned char> storage((1 << 18) + 64);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        unsigned char* buffer = storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32 + 3;
-        Heap heap(1, buffer, size, 4, "placement");
+        const unsigned size = c.size;
+        unsigned char* buffer =
+            storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32 + 3;
+        Heap heap(c.selector, buffer, size, 4, "placement");
         PlacementModel model(buffer, size);
         std::vector<uint32_t> live;
         uint32_t seed = 99;
