@@ -11,7 +11,7 @@
 
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --frames 1170 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
-FLIGHT_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
+FLIGHT_ARGS ?= --frames 720 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
 DEATH_ARGS ?= --frames 1440 --fixed-dt 0.0333333 --input data/demo/input/death.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
