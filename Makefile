@@ -22,12 +22,15 @@ deps:
 run: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+	@# Each play starts from a flash holding only the options, subtitles on.
+	rm -rf build/release/flash && cp -R build/release/demo_flash build/release/flash
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
 	  --shots build/release/shots --start-level 1 $(RUN_ARGS)
 	@# Then the level seen from the air: its camera flight.
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
 	  --shots build/release/shots --start-level 1 $(FLIGHT_ARGS)
 	@# And the player's death by the farmer's blows, with the death screen.
+	rm -rf build/release/flash && cp -R build/release/demo_flash build/release/flash
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
 	  --shots build/release/shots --start-level 1 $(DEATH_ARGS)
 

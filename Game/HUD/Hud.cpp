@@ -644,6 +644,10 @@ void Hud::FadeCinematicBarsTo(float target, float seconds)
     if (target > 0.0f || cinematicBarsFader.GetRequestedValue() > 0.0f || cinematicBarsFader.GetValue() > 0.0f)
         areCinematicBarsVisible = true;
     cinematicBarsFader.FadeTo(target, seconds);
+    if (RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note(String::Create("cinematic bars to %.2f over %.2f s", static_cast<double>(target),
+                                                   static_cast<double>(seconds))
+                                        .c_str());
 }
 
 // ---- Frame ---------------------------------------------------------------------------------------
