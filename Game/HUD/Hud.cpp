@@ -770,6 +770,9 @@ std::string Hud::DescribeShown() const
                       item->GetName() ? item->GetName() : "?", rect.x, rect.y, rect.width, rect.height,
                       item->itemAlpha);
         text += line;
+        // The save indicator's words tell saving from saved.
+        if (const HudSaveMessage* saving = dynamic_cast<const HudSaveMessage*>(item))
+            text += std::string(" text \"") + saving->currentText.c_str() + "\"";
     }
     if (cinematicBarsFader.GetValue() > 0.0f)
     {

@@ -10,6 +10,7 @@
 // pictures pixel by pixel.
 
 #include "tests/Demo/DemoRun.h"
+#include "tests/Demo/DemoSaveChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -1296,19 +1297,24 @@ TEST(DemoRunTest, TheFlightThroughLevelOne)
     std::filesystem::remove_all(run.shots);
 }
 
-// The death script, run twice side by side: the player stands in front of
-// the farmer in B until its blows have taken his life, the death state runs
+// The death script, run twice side by side on fresh flash folders: the
+// player runs through the save point, which saves, and stands in front of
+// the farmer in B until its blows have taken his life; the death state runs
 // its 6 s, the death screen shows its panel, caption and both choices, and
-// "Title screen" leads back to the title; the second run draws the same
-// pictures.
-constexpr int DEATH_FRAMES = 1440;
+// "Load last save" puts him back at the save point as he was there; the
+// pause menu's quit leads to the title. The second run draws the same
+// pictures and saves the same bytes.
+constexpr int DEATH_FRAMES = 1620;
 
-TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLeadsToTheTitle)
+TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
 {
-    const RunPair runs = RunTwice("death", DemoScript("death.txt"), DEATH_FRAMES);
+    RunSetup setup;
+    setup.keepFlash = true;
+    const RunPair runs = RunTwice("death", DemoScript("death.txt"), DEATH_FRAMES, setup);
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
     CheckRunsEnded(runs);
+    CheckNoHostLines("death.txt");
 
     // Each fall of the player's life came with one of the farmer's blows, and
     // the last took it to 0.
@@ -1337,7 +1343,7 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLeadsToTheTitle)
 
     // The death screen once, when the death state's 6 s have run out (its
     // slow motion stretches them on the clock), its choices faded in at the
-    // picture.
+    // picture, the first selected.
     const Event* shown = run.Find("menu DeathMenu shown", death->seconds);
     ASSERT_NE(shown, nullptr) << "the death screen showed";
     EXPECT_GE(shown->seconds, death->seconds + 6.0 - 0.05);
@@ -1347,22 +1353,27 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLeadsToTheTitle)
     ASSERT_NE(picture, nullptr);
     EXPECT_GE(picture->seconds, shown->seconds + 1.0) << "the choices faded in";
     CheckMenuPicture(run, "death-menu");
-    // Both choices are on it: the pointer finds the second below the first.
-    const Event* firstChoice = run.Find("menu item DeathMenu|loadLast selected", shown->seconds);
-    ASSERT_NE(firstChoice, nullptr) << "the first choice is selected as the screen shows";
-    EXPECT_NE(run.Find("menu item DeathMenu|mainMenu selected", firstChoice->seconds), nullptr);
+    EXPECT_NE(run.Find("menu item DeathMenu|loadLast selected", shown->seconds), nullptr)
+        << "the first choice is selected as the screen shows";
 
-    // "Title screen": the logic is told the mode, then to switch, and the
-    // title follows.
-    const Event* chosen = run.Find("menu item DeathMenu|mainMenu sent ", shown->seconds);
-    ASSERT_NE(chosen, nullptr) << "the pointer chose the title screen";
-    EXPECT_EQ(chosen->what, "menu item DeathMenu|mainMenu sent SetMode MainMenuState;SwitchToMode");
-    const Event* title = run.Find("MainMenuState entered (level casts: 0)", chosen->seconds);
+    // The save the save point wrote, and "Load last save" back to it.
+    CheckSaveFile(run, "death-saving");
+    CheckSameSaveFiles(run, runs.again);
+    CheckDeathLoad(run, "death-loaded");
+
+    // The pause menu's quit: the title follows.
+    const Event* loaded = PictureNote(run, "death-loaded");
+    ASSERT_NE(loaded, nullptr);
+    const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", loaded->seconds);
+    ASSERT_NE(quit, nullptr) << "quit was chosen";
+    const Event* title = run.Find("MainMenuState entered (level casts: 0)", quit->seconds);
     ASSERT_NE(title, nullptr) << "the title screen followed";
     Picture last;
     EXPECT_TRUE(ReadPicture(run.shots / "death-title.png", last));
 
-    CheckSamePicturesAndClear(runs, {"death-start", "death-menu"});
+    std::filesystem::remove_all(run.flash);
+    std::filesystem::remove_all(runs.again.flash);
+    CheckSamePicturesAndClear(runs, {"death-start", "death-saving", "death-menu", "death-loaded"});
 }
 
 } // namespace
