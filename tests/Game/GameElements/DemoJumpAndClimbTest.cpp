@@ -32,6 +32,7 @@
 #include "Library/Main/CastManager.h"
 #include "Library/Main/DynamicObjectCreator.h"
 #include "Library/Util/TimeInfo.h"
+#include "tests/Game/GameElements/DemoDiscPlayer.h"
 #include "tests/Game/GameElements/WiiControllerFixture.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Support/AnimationDisc.h"
@@ -78,40 +79,6 @@ public:
     }
     Recording<JumpTrigger>* jump = nullptr;
     Recording<ClimbTrigger>* climb = nullptr;
-};
-
-// The disc's player figure and ice axe and the level archive, in place
-// before the player is created.
-class DemoDiscPlayer
-{
-public:
-    DemoDiscPlayer()
-    {
-        found = disc.PutFolder("demo_disc/common/Characters/PC", "Data/Common/Characters/PC") &&
-                disc.PutFolder("demo_disc/wii/Props", "Data/Common/Props") &&
-                disc.PutFolder("demo_disc/data", "data");
-        AssetManager::Instance().Init();
-        AnimationSystem::Instance().Init();
-        DVDSetDriveStatus(DVD_STATE_END);
-        DVDInit();
-        Physics::Instance().Init();
-    }
-    ~DemoDiscPlayer()
-    {
-        Physics::Instance().Exit();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
-        Granny::Instance().UnloadAll();
-        AssetManager::Instance().Exit();
-        TimeInfo::Instance().Reset();
-    }
-    DemoDiscPlayer(const DemoDiscPlayer&) = delete;
-    DemoDiscPlayer& operator=(const DemoDiscPlayer&) = delete;
-
-    AnimationDisc disc;
-    bool found = false;
 };
 
 class DemoJumpAndClimbTest : protected DemoDiscPlayer, public PlayerTest
