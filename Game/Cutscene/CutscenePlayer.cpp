@@ -11,6 +11,7 @@
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/RenderDevice.h"
+#include "Library/Graphics/RenderTarget.h"
 #include "Library/Input/InputController.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/LoadingScreen.h"
@@ -316,6 +317,11 @@ std::string CutscenePlayer::Describe() const
         std::snprintf(line, sizeof line, ", video %s frame %d of %d drawn at ", video->filePath.c_str(),
                       video->GetCurrentFrameNumber() + 1, video->GetFrameCount());
         text += line + DescribeRect(video->area);
+        if (const RenderTarget* frame = GraphicsManager::Instance().GetFramebufferRenderTarget())
+        {
+            std::snprintf(line, sizeof line, " of the frame buffer's %d x %d", frame->GetWidth(), frame->GetHeight());
+            text += line;
+        }
     }
     else
         text += ", no video";
