@@ -16,19 +16,10 @@
 #include "Game/HUD/Hud.h"
 #include "Game/HUD/HudLegend.h"
 #include "Game/Physics/CollisionObject.h"
-#include "Game/Physics/Physics.h"
-#include "Game/Physics/StaticTriangleMesh.h"
 #include "Game/Player/PlayerInventory.h"
-#include "Game/World/Level.h"
-#include "Game/World/World.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
-#include "Library/Debug/RunAccount.h"
-#include "Library/File/DataFileSystem.h"
-#include "Library/File/FileSystem.h"
 #include "Library/Graphics/Technique.h"
-#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
-#include "Library/Main/CastManager.h"
 #include "Library/Main/DynamicObjectCreator.h"
 #include "Library/Math/Math.h"
 #include "Library/Sound/SoundEngine.h"
@@ -99,11 +90,6 @@ protected:
         if (!found || !disc.PutFolder("demo_disc/common/Text", "Data/Common/Text") ||
             !disc.PutFolder("demo_disc/wii/Sfx/projects", "wii/Sfx/projects"))
             GTEST_SKIP() << "no demo disc in the working folder";
-        FileSystem& fs = FileSystem::Instance();
-        fs.SetShortcut("<LP>", "common/Level001");
-        fs.SetShortcut("<PLP>", "wii/Level001");
-        ASSERT_TRUE(DataFileSystem::Instance().Open("data\\L01.dat", DataFileSystem::OM_SYNC,
-                                                    DataFileSystem::MH_DEFAULT));
         ASSERT_TRUE(TextManager::Instance().AddTextFile("<CP>\\Text\\text_ENUK.csv"));
         sound.emplace(true);
         ASSERT_TRUE(SoundEngine::Instance().AddSoundProject("ZAV_01.fev", false));
@@ -111,19 +97,8 @@ protected:
         Hud::Instance().Init();
         PlayerInventory::Instance().Reset();
         GameSettings::Instance().gamePaused = false;
-        levelBefore = World::Instance().activeLevel;
-        World::Instance().activeLevel = &level;
-        TimeInfo::Instance().gameFrames = 0;
-        RunAccount::Instance().Reset();
-        RunAccount::Instance().Enable(true);
-
-        // The level's floors and walls, then its elements.
-        level.collisionMesh = new StaticTriangleMesh("<PLP>\\level.colbin");
-        ASSERT_TRUE(level.collisionMesh->IsLoaded());
-        Physics::Instance().AddStaticTriangleMesh(level.collisionMesh);
-        cast = CastManager::Instance().CreateCast(String("Scripting"), String("<LP>\\Settings\\scripting.txt"),
-                                                  Cast::GROUP_GAMESTATE);
-        AsciiSerializer::ParseFile(cast->GetPath().c_str(), cast, &shed, nullptr);
+        // The door's sounds are named by the project's events as it is read.
+        ASSERT_TRUE(levelOne.Open(shed));
         ASSERT_NE(shed.door, nullptr);
         ASSERT_NE(shed.bell, nullptr);
         ASSERT_STREQ(shed.door->GetName(), "ShedDoor");
@@ -136,10 +111,7 @@ protected:
     {
         if (IsSkipped())
             return;
-        if (cast != nullptr)
-            CastManager::Instance().DestroyCast(String("Scripting"));
-        World::Instance().activeLevel = levelBefore;
-        level.UnloadCollision();
+        levelOne.Close();
         GameSettings::Instance().gamePaused = false;
         PlayerInventory::Instance().Reset();
         Hud& hud = Hud::Instance();
@@ -149,9 +121,6 @@ protected:
         hud.unpauseGame = false;
         TextManager::Instance().Exit();
         sound.reset();
-        TimeInfo::Instance().gameFrames = 0;
-        RunAccount::Instance().Enable(false);
-        RunAccount::Instance().Reset();
         Technique::DestroyAllTechniques();
     }
 
@@ -198,15 +167,7 @@ protected:
         const Hud& hud = Hud::Instance();
         return hud.buttonATextCalled && hud.buttonA != nullptr ? hud.buttonA->GetText() : "";
     }
-    // The account's lines that start so, without the start.
-    static std::vector<std::string> Notes(const std::string& start)
-    {
-        std::vector<std::string> notes;
-        for (const RunAccount::Event& event : RunAccount::Instance().GetEvents())
-            if (event.what.compare(0, start.size(), start) == 0)
-                notes.push_back(event.what.substr(start.size()));
-        return notes;
-    }
+    static std::vector<std::string> Notes(const std::string& start) { return DemoLevelScripting::Notes(start); }
     // The centre of the door leaf's collision box.
     Vector3 Leaf() const
     {
@@ -227,10 +188,8 @@ protected:
     static constexpr float DT = 1.0f / 30.0f;
     MinigameInput::WiiControllers controllers;
     std::optional<ScopedSoundEngine> sound;
-    Level level;
     ShedElements shed;
-    Cast* cast = nullptr;
-    Level* levelBefore = nullptr;
+    DemoLevelScripting levelOne;
 };
 
 TEST_F(DemoShedTest, TheDoorSwingsIntoTheShedAwayFromThePlayerAndClosesOnceHeIsBeyondFourAndOutside)
