@@ -10,6 +10,7 @@
 // pictures pixel by pixel.
 
 #include "tests/Demo/DemoRun.h"
+#include "tests/Demo/DemoFinaleChecks.h"
 #include "tests/Demo/DemoSaveChecks.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,6 @@ void CheckMonologue(const DemoRun& run, const Event& after)
 {
     const std::string text = DemoText(95000);
     ASSERT_FALSE(text.empty()) << "the demo's table has the line's text";
-    EXPECT_NE(run.Find("subtitles on"), nullptr);
     const Event* line = run.Find("monologue entry 1 line 1 of 1: ", after.seconds);
     ASSERT_NE(line, nullptr) << "the entry's line started";
     EXPECT_EQ(line->what, "monologue entry 1 line 1 of 1: text 95000 \"" + text +
@@ -738,8 +738,9 @@ void CheckFight(const DemoRun& run)
     ASSERT_NE(camera, nullptr) << "the combat camera gave way";
     EXPECT_EQ(camera->what.compare(0, 19, "camera PlayerCamera"), 0) << camera->what;
     EXPECT_EQ(run.Find("player state death"), nullptr) << "the player lives";
+    // The blows of the fight (C's shadow rift drains life later).
     for (const Event& event : run.events)
-        if (event.what.compare(0, 12, "player life ") == 0)
+        if (event.seconds < finished->seconds && event.what.compare(0, 12, "player life ") == 0)
         {
             float before = 0.0f, after = 0.0f, most = 0.0f;
             ASSERT_EQ(std::sscanf(event.what.c_str(), "player life %f -> %f of %f", &before, &after, &most), 3);
@@ -952,16 +953,24 @@ void CheckLevelScriptsRan(const DemoRun& run)
     EXPECT_LT(summit[1], rift->seconds);
 }
 
-// Both runs of the play-through, side by side: the second only for its pictures.
-constexpr int PLAY_FRAMES = 2160;
+// Both runs of the play-through, side by side: the second only for its
+// pictures and its save. Then the restart, twice, on copies of the first's flash.
+constexpr int PLAY_FRAMES = 2460;
+constexpr int RESTART_FRAMES = 600;
 
 TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
 {
-    // The menus start the game and quit it, the level's scripts do the rest;
-    // the options menu's subtitles are still a host line.
-    CheckNoHostLines("boot.txt", {"subtitles"});
+    // The menus start the game and quit it, the level's scripts do the rest,
+    // the options on flash switch the subtitles on.
+    CheckNoHostLines("boot.txt");
+    CheckNoHostLines("restart.txt");
 
-    const RunPair runs = RunTwice("play", DemoScript("boot.txt"), PLAY_FRAMES);
+    // Each play starts from a flash holding only the options; the flash the
+    // boot run leaves is kept for the save's checks and the restart.
+    RunSetup setup;
+    setup.flashFrom = ZAV_DEMO_FLASH;
+    setup.keepFlash = true;
+    const RunPair runs = RunTwice("play", DemoScript("boot.txt"), PLAY_FRAMES, setup);
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
     CheckRunsEnded(runs);
@@ -970,7 +979,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_NE(run.Find("font debug: from its glyph sheet, 109 glyphs, page 256 x 128"), nullptr);
     EXPECT_NE(run.Find("font normal: prebuilt, 109 glyphs, page 512 x 256"), nullptr);
     EXPECT_NE(run.Find("font symbols: prebuilt, 6 glyphs, page 128 x 128"), nullptr);
-    EXPECT_NE(run.Find("text table text_ENUK.csv read: 70 texts"), nullptr);
+    EXPECT_NE(run.Find("text table text_ENUK.csv read: 72 texts"), nullptr);
     CheckTitleText(run);
 
     // The menus: A on the title shows the save-slot menu with its first slot
@@ -1066,7 +1075,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     const char* const levelPictures[] = {"chase-a",     "fountain-b", "pause-menu",   "pause-still", "farmer-appears",
                                          "farmer-path", "fight-b",    "farmer-dies",  "jump-prompt", "jump-landed",
                                          "climb-prompt", "climbing",  "climb-top",    "walk-c",      "snow-c",
-                                         "rift-c"};
+                                         "rift-c",      "saving",     "cutscene",     "cutscene-still", "after-cutscene"};
     for (const char* name : levelPictures)
     {
         const Event* note = PictureNote(run, name);
@@ -1101,6 +1110,9 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
                                    {"snow-c", true, false, true},
                                    {"rift-c", true, true, true}});
     CheckLevelScriptsRan(run);
+    CheckFinale(run);
+    CheckSaveFile(run, "saving");
+    CheckSameSaveFiles(run, runs.again);
 
     // The active sector, found by the ray under the camera, follows A, B, C,
     // each loaded before the camera enters it.
@@ -1192,9 +1204,30 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     for (const char* line : {"still least: enemies"})
         EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what is still least";
 
-    CheckSamePicturesAndClear(runs, {"chase-a", "fountain-b", "pause-menu", "farmer-appears", "farmer-path", "fight-b",
-                                     "farmer-dies", "jump-prompt", "jump-landed", "climb-prompt", "climbing",
-                                     "climb-top", "walk-c", "snow-c", "rift-c"});
+    CheckSamePicturesAndClear(runs, {"chase-a", "saving", "fountain-b", "pause-menu", "farmer-appears", "farmer-path",
+                                     "fight-b", "farmer-dies", "jump-prompt", "jump-landed", "climb-prompt",
+                                     "climbing", "climb-top", "walk-c", "snow-c", "rift-c", "cutscene",
+                                     "after-cutscene"});
+
+    // The game started again on the flash the play-through left: "Continue"
+    // restores the save; the restart leaves the file as it was.
+    RunSetup again;
+    again.flashFrom = run.flash;
+    again.keepFlash = true;
+    const RunPair restart = RunTwice("restart", DemoScript("restart.txt"), RESTART_FRAMES, again);
+    {
+        SCOPED_TRACE(restart.run.output);
+        CheckRunsEnded(restart);
+        const Event* restored = PictureNote(restart.run, "restored-b");
+        const Event* idleAgain = restart.run.Find("loading idle");
+        ASSERT_NE(restored, nullptr);
+        ASSERT_NE(idleAgain, nullptr);
+        EXPECT_GE(restored->seconds, idleAgain->seconds) << "the level's picture after loading went idle";
+        CheckRestartFromSave(run, restart.run);
+        CheckSamePicturesAndClear(restart, {"restored-b"});
+    }
+    for (const DemoRun* kept : {&runs.run, &runs.again, &restart.run, &restart.again})
+        std::filesystem::remove_all(kept->flash);
 }
 
 // The flight's frames: to the title again through the pause menu's quit.
@@ -1309,6 +1342,7 @@ constexpr int DEATH_FRAMES = 1620;
 TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
 {
     RunSetup setup;
+    setup.flashFrom = ZAV_DEMO_FLASH;
     setup.keepFlash = true;
     const RunPair runs = RunTwice("death", DemoScript("death.txt"), DEATH_FRAMES, setup);
     const DemoRun& run = runs.run;
@@ -1320,9 +1354,12 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
     // the last took it to 0.
     const Event* fight = run.Find("trigger FightArea delivered 256 first");
     ASSERT_NE(fight, nullptr);
+    // Up to the death: "Load last save" gives the saved life back later.
+    const Event* dead = run.Find("player state death", fight->seconds);
+    ASSERT_NE(dead, nullptr) << "the player died";
     std::vector<const Event*> falls;
     for (const Event& event : run.events)
-        if (event.what.compare(0, 12, "player life ") == 0)
+        if (event.seconds <= dead->seconds && event.what.compare(0, 12, "player life ") == 0)
             falls.push_back(&event);
     ASSERT_FALSE(falls.empty()) << "the player was hit";
     float before = 0.0f, after = 1.0f, most = 0.0f;
@@ -1360,6 +1397,14 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
     CheckSaveFile(run, "death-saving");
     CheckSameSaveFiles(run, runs.again);
     CheckDeathLoad(run, "death-loaded");
+    const Event* idle = run.Find("loading idle");
+    ASSERT_NE(idle, nullptr);
+    for (const char* name : {"death-start", "death-saving", "death-menu"})
+    {
+        const Event* note = PictureNote(run, name);
+        ASSERT_NE(note, nullptr) << name;
+        EXPECT_GE(note->seconds, idle->seconds) << name << " after loading went idle";
+    }
 
     // The pause menu's quit: the title follows.
     const Event* loaded = PictureNote(run, "death-loaded");
