@@ -8,6 +8,7 @@
 #include "Game/Physics/Physics.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerInventory.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/ScriptParameter.h"
 #include "Library/Graphics/3d/PropAttributes.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
@@ -70,6 +71,10 @@ bool DoorIsOpen(Door::DoorState state)
 {
     return state == Door::DOOR_OPEN_FRONT || state == Door::DOOR_OPEN_BACK;
 }
+
+constexpr const char* DOOR_STATE_NAMES[Door::DOOR_MAX] = {
+    "DOOR_OPEN_FRONT", "DOOR_OPENING_FRONT", "DOOR_CLOSING_FRONT", "DOOR_CLOSED",
+    "DOOR_CLOSING_BACK", "DOOR_OPENING_BACK", "DOOR_OPEN_BACK"};
 } // namespace
 
 Door::Door() : TriggerShape(ALL_TYPES)
@@ -206,12 +211,12 @@ void Door::Create()
     if (startState == DOOR_OPEN_FRONT)
     {
         PlayAnimation(DOOR_FRONT_TRACKER, openingSpeed, 1, 0.0f);
-        state = DOOR_OPENING_FRONT;
+        SetState(DOOR_OPENING_FRONT);
     }
     else if (startState == DOOR_OPEN_BACK)
     {
         PlayAnimation(DOOR_BACK_TRACKER, openingSpeed, 1, 0.0f);
-        state = DOOR_OPENING_BACK;
+        SetState(DOOR_OPENING_BACK);
     }
     CreateCollision();
     modelName = String();
@@ -468,13 +473,21 @@ void Door::HandleInside(const GameEvent& event)
     }
     if (useOpeningAnimation)
     {
-        player.DoContextAction(Player::CONTROLLED_OPEN_DOOR, doorKnobPosition, this);
+        if (player.DoContextAction(Player::CONTROLLED_OPEN_DOOR, doorKnobPosition, this))
+            NoteAction("the player's open-door action begun");
         player.lockedByTrigger = true;
     }
     else
     {
         wantToOpen = true;
     }
+}
+
+void Door::NoteAction(const char* what) const
+{
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled() && GetName() != nullptr)
+        account.Note(String::Create("door %s: %s", GetName(), what).c_str());
 }
 
 void Door::ControlledAction(int action)
@@ -485,6 +498,7 @@ void Door::ControlledAction(int action)
         rattleSfxTimer = RATTLE_SFX_TIME;
         return;
     }
+    NoteAction("the player's hand at the knob");
     triggerToNotify.ResolveGameElements();
     if (triggerToNotify.GetCount() > 0)
         if (auto* trigger = dynamic_cast<TriggerElement*>(triggerToNotify.GetGameElement(0)))
@@ -510,6 +524,29 @@ void Door::ControlledActionDone(int action)
 
 // ---- Movement -----------------------------------------------------------------------------------
 
+void Door::SetState(DoorState next)
+{
+    if (next == state)
+        return;
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled() && GetName() != nullptr)
+    {
+        // Where the player stands decides the side and whether it closes.
+        String where = String("no player");
+        if (const Player* player = Player::singletonPointer)
+        {
+            const Vector3 at = player->GetPosition();
+            where = String::Create("player at (%.2f, %.2f, %.2f), %.2f from it, %s its trigger",
+                                   static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+                                   static_cast<double>((at - GetPosition()).Length()), isInside ? "inside" : "outside");
+        }
+        account.Note(String::Create("door %s state %s (was %s), %s", GetName(), DOOR_STATE_NAMES[next],
+                                    DOOR_STATE_NAMES[state], where.c_str())
+                         .c_str());
+    }
+    state = next;
+}
+
 void Door::OpenDoor(bool immediately, unsigned tracker, DoorState opening, DoorState open)
 {
     if (immediately)
@@ -518,21 +555,21 @@ void Door::OpenDoor(bool immediately, unsigned tracker, DoorState opening, DoorS
         UpdateAnimatable(IMMEDIATE_STEP);
         if (model != nullptr)
             model->Update(IMMEDIATE_STEP);
-        state = open;
+        SetState(open);
         UpdateCollision();
         return;
     }
     if (state == DOOR_CLOSED)
     {
         PlayAnimation(tracker, openingSpeed, 1, 0.0f);
-        state = opening;
+        SetState(opening);
         PlaySoundFx(openingDoorSfx);
     }
     else if (state == opening && IsFinished(tracker))
     {
         PauseAnimation(tracker);
         PlaySoundFx(openDoorSfx);
-        state = open;
+        SetState(open);
         UpdateCollision();
     }
 }
@@ -557,7 +594,7 @@ void Door::CloseDoor(bool immediately)
         UpdateAnimatable(IMMEDIATE_STEP);
         if (model != nullptr)
             model->Update(IMMEDIATE_STEP);
-        state = DOOR_CLOSED;
+        SetState(DOOR_CLOSED);
         UpdateCollision();
         return;
     }
@@ -566,12 +603,12 @@ void Door::CloseDoor(bool immediately)
         state == DOOR_OPENING_FRONT)
     {
         ResumeAnimation(tracker, -closingSpeed, 1, 0.0f);
-        state = closing;
+        SetState(closing);
         PlaySoundFx(closingDoorSfx);
     }
     else if (state == closing && IsFinished(tracker))
     {
-        state = DOOR_CLOSED;
+        SetState(DOOR_CLOSED);
         PauseAnimation(tracker);
         PlaySoundFx(closedDoorSfx);
         UpdateCollision();

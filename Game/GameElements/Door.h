@@ -147,6 +147,9 @@ public:
 
 private:
     void OpenDoor(bool immediately, unsigned tracker, DoorState opening, DoorState open);
+    // Every change of state goes through here, for the run account.
+    void SetState(DoorState next);
+    void NoteAction(const char* what) const;
     void HandleInside(const GameEvent& event);
     // The text with its first "%itemname%" (any case) replaced by the item's name.
     String ItemText(int textId) const;

@@ -2,12 +2,14 @@
 
 #include "Game/Assets/AssetManager.h"
 #include "Game/GameElements/ContextItemRules.h"
+#include "Game/GameSettings.h"
 #include "Game/HUD/Hud.h"
 #include "Game/HUD/HudItems.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerInventory.h"
 #include "Game/VisualFx/ParticleFxPresets.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/GameElements/ScriptParameter.h"
 #include "Library/Graphics/3d/PropAttributes.h"
@@ -304,6 +306,12 @@ void PickItem::PickUpFinished()
     PlayerInventory::Instance().AddItem(itemId, 1, true);
     if (model != nullptr)
         model->FreeVertexUnit();
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled() && GetName() != nullptr)
+        account.Note(String::Create("pickup %s: item %d taken, the inventory holds %d%s", GetName(), itemId,
+                                    PlayerInventory::Instance().GetItemCount(itemId),
+                                    delayedEvent ? ", its event waits for the panel" : "")
+                         .c_str());
 }
 
 bool PickItem::ShowItemInfo()
@@ -321,6 +329,11 @@ void PickItem::SendPickedUpEvent()
 {
     ScriptParameter item;
     item.SetInt(itemId);
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled() && GetName() != nullptr)
+        account.Note(String::Create("pickup %s: TYPE_ITEM_PICKED_UP with %d sent, game %s", GetName(), itemId,
+                                    GameSettings::Instance().IsGameTimePaused() ? "paused" : "running")
+                         .c_str());
     OnEvent(GameEvent(GameEvent::TYPE_ITEM_PICKED_UP, item));
 }
 

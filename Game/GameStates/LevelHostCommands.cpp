@@ -9,6 +9,7 @@
 #include "Game/GameElements/BoneEffects.h"
 #include "Game/GameSettings.h"
 #include "Game/GameElements/IrradianceVolume.h"
+#include "Game/GameElements/PickItem.h"
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/Gameplay/NegativePlace.h"
 #include "Game/Gameplay/SnowManager.h"
@@ -323,8 +324,26 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
                                                        EnemyAccount::Describe(*enemy).c_str(), seen.c_str())
                                             .c_str());
         }
-        // A climb under way: where its ice axe hangs and the player's left hand it hangs from.
+        // The pickups lying in the level, drawn or taken, and where the view shows them.
         GameElementContainer& elements = GameElementContainer::Instance();
+        for (unsigned i = 0; i < elements.GetGameElementsCount(); ++i)
+        {
+            const PickItem* item = dynamic_cast<const PickItem*>(elements.GetGameElement(i));
+            if (item == nullptr || item->GetName() == nullptr || !item->IsEnabled())
+                continue;
+            const bool shown = item->IsVisible() && item->model != nullptr && !item->itemIsPickedUp;
+            std::string seen = "off the view";
+            if (camera != nullptr && item->model != nullptr)
+            {
+                const Sphere bounds = item->model->GetBoundingSphere();
+                seen = ScreenRectOf(*camera, item->GetPosition() + item->itemOffset + bounds.position, bounds.radius);
+            }
+            RunAccount::Instance().Note(String::Create("picture %s: pickup %s (item %d) %s, bounding sphere %s", name,
+                                                       item->GetName(), item->itemId, shown ? "drawn" : "not drawn",
+                                                       seen.c_str())
+                                            .c_str());
+        }
+        // A climb under way: where its ice axe hangs and the player's left hand it hangs from.
         for (unsigned i = 0; i < elements.GetGameElementsCount(); ++i)
         {
             const ClimbTrigger* climb = dynamic_cast<const ClimbTrigger*>(elements.GetGameElement(i));

@@ -536,6 +536,12 @@ void Hud::ShowPickupText(const char* text, const char* title, float fadeTime, bo
     persistentTextDisplayed = true;
     if (unlockPlayer)
         unlockPlayerWhenFinished = true;
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Note(String::Create("HUD pickup panel shown: title \"%s\", model %s, game %s",
+                                    title != nullptr ? title : "", pickupText->model != nullptr ? "shown" : "none",
+                                    GameSettings::Instance().IsGameTimePaused() ? "paused" : "running")
+                         .c_str());
 }
 
 void Hud::EndContextTextDisplay()
@@ -561,6 +567,8 @@ void Hud::EndPickupTextDisplay()
 {
     if (pickupText)
         pickupText->Fade(false, 0.0f);
+    if (displayPickupText && RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note("HUD pickup panel closed");
     unpauseGame = true;
     currentMaxCharacters = 0.0f;
     currentMaxCharsPerSecond = maxCharactersPerSecond;
@@ -770,6 +778,32 @@ std::string Hud::DescribeShown() const
                       item->GetName() ? item->GetName() : "?", rect.x, rect.y, rect.width, rect.height,
                       item->itemAlpha);
         text += line;
+        // The save indicator's words tell saving from saved.
+        if (const HudSaveMessage* saving = dynamic_cast<const HudSaveMessage*>(item))
+            text += std::string(" text \"") + saving->currentText.c_str() + "\"";
+        // A panel's rectangles as drawn, in shares of the frame (where a picture shows its letters
+        // and model), with its title and text.
+        const HudLegend* legend = dynamic_cast<const HudLegend*>(item);
+        if (legend == nullptr || item == gestureBackground || !(Align2d::framebufferSize.x > 0.0f) ||
+            !(Align2d::framebufferSize.y > 0.0f))
+            continue;
+        const auto onFrame = [&](const FRect& layoutRect)
+        {
+            // Window units corrected to the frame buffer's, as the 2D drawing does.
+            const FRect drawn = Align2d::CorrectRatio(legend->ScreenRectOf(layoutRect));
+            std::snprintf(line, sizeof(line), " within (%.3f, %.3f)-(%.3f, %.3f) of the frame",
+                          drawn.x / Align2d::framebufferSize.x, drawn.y / Align2d::framebufferSize.y,
+                          (drawn.x + drawn.width) / Align2d::framebufferSize.x,
+                          (drawn.y + drawn.height) / Align2d::framebufferSize.y);
+            return std::string(line);
+        };
+        text += onFrame(legend->textRect);
+        if (!legend->titleText.IsEmpty())
+            text += std::string(", title \"") + legend->titleText.c_str() + "\"" + onFrame(legend->titleRect);
+        if (legend->model != nullptr)
+            text += ", model" + onFrame(legend->modelArea);
+        if (legend->GetText()[0] != '\0')
+            text += std::string(", text \"") + legend->GetText() + "\"";
     }
     if (cinematicBarsFader.GetValue() > 0.0f)
     {

@@ -203,6 +203,16 @@ void HudLegend::Render(MenuRectStack* stack)
         RenderModel(stack);
 }
 
+FRect HudLegend::ScreenRectOf(const FRect& layoutRect) const
+{
+    Align2d::ReferenceScreenScope saved(Align2d::referenceSize.x, Align2d::referenceSize.y, Align2d::currentSize.x,
+                                        Align2d::currentSize.y);
+    MenuRectStack stack;
+    Hud::PushLayout(stack);
+    Align2d::ReferenceScreenScope layout(LAYOUT_WIDTH, LAYOUT_HEIGHT, Align2d::currentSize.x, Align2d::currentSize.y);
+    return LegendScreenRect(&stack, Align2d::ConvertRect(layoutRect, alignment));
+}
+
 void HudLegend::RenderModel(MenuRectStack* stack)
 {
     const Quaternion turn(Vector3(0.0f, 1.0f, 0.0f), rot);

@@ -41,6 +41,9 @@ public:
     // No reference taken.
     void AddInstructionImage(Texture* texture) { instructionTextures.push_back(texture); }
     const char* GetText() const { return legendText.c_str(); }
+    // Where one of the panel's 800 x 600 layout rectangles lands on the frame
+    // buffer, in pixels, as the HUD draws it (for the run account).
+    FRect ScreenRectOf(const FRect& layoutRect) const;
     void ResetPages();
     // False when the last page is already shown.
     bool NextPage();

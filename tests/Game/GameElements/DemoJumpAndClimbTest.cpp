@@ -32,6 +32,7 @@
 #include "Library/Main/CastManager.h"
 #include "Library/Main/DynamicObjectCreator.h"
 #include "Library/Util/TimeInfo.h"
+#include "tests/Game/GameElements/DemoDiscPlayer.h"
 #include "tests/Game/GameElements/WiiControllerFixture.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Support/AnimationDisc.h"
@@ -80,40 +81,6 @@ public:
     Recording<ClimbTrigger>* climb = nullptr;
 };
 
-// The disc's player figure and ice axe and the level archive, in place
-// before the player is created.
-class DemoDiscPlayer
-{
-public:
-    DemoDiscPlayer()
-    {
-        found = disc.PutFolder("demo_disc/common/Characters/PC", "Data/Common/Characters/PC") &&
-                disc.PutFolder("demo_disc/wii/Props", "Data/Common/Props") &&
-                disc.PutFolder("demo_disc/data", "data");
-        AssetManager::Instance().Init();
-        AnimationSystem::Instance().Init();
-        DVDSetDriveStatus(DVD_STATE_END);
-        DVDInit();
-        Physics::Instance().Init();
-    }
-    ~DemoDiscPlayer()
-    {
-        Physics::Instance().Exit();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
-        Granny::Instance().UnloadAll();
-        AssetManager::Instance().Exit();
-        TimeInfo::Instance().Reset();
-    }
-    DemoDiscPlayer(const DemoDiscPlayer&) = delete;
-    DemoDiscPlayer& operator=(const DemoDiscPlayer&) = delete;
-
-    AnimationDisc disc;
-    bool found = false;
-};
-
 class DemoJumpAndClimbTest : protected DemoDiscPlayer, public PlayerTest
 {
 protected:
@@ -121,30 +88,13 @@ protected:
     {
         if (!found)
             GTEST_SKIP() << "no demo disc in the working folder";
-        FileSystem& fs = FileSystem::Instance();
-        fs.SetShortcut("<LP>", "common/Level001");
-        fs.SetShortcut("<PLP>", "wii/Level001");
-        ASSERT_TRUE(DataFileSystem::Instance().Open("data\\L01.dat", DataFileSystem::OM_SYNC,
-                                                    DataFileSystem::MH_DEFAULT));
         player->OnParametersChanged();
         RegisterCamera(Player::CAMERA_CLIMB_UP);
         Hud::Instance().Init();
         ScreenFader::Instance().SetAlpha(1.0f);
         windBefore = CameraManager::Instance().cameraAffectedByWind;
-        levelBefore = World::Instance().activeLevel;
-        World::Instance().activeLevel = &level;
-        TimeInfo::Instance().gameFrames = 0;
-        RunAccount::Instance().Reset();
-        RunAccount::Instance().Enable(true);
-
-        // The level's collision file, then its elements (the climb smooths
-        // the wall's normals as it is read).
-        level.collisionMesh = new StaticTriangleMesh("<PLP>\\level.colbin");
-        ASSERT_TRUE(level.collisionMesh->IsLoaded());
-        Physics::Instance().AddStaticTriangleMesh(level.collisionMesh);
-        cast = CastManager::Instance().CreateCast(String("Scripting"), String("<LP>\\Settings\\scripting.txt"),
-                                                  Cast::GROUP_GAMESTATE);
-        AsciiSerializer::ParseFile(cast->GetPath().c_str(), cast, &triggers, nullptr);
+        // The climb smooths the wall's normals of the collision file as it is read.
+        ASSERT_TRUE(levelOne.Open(triggers));
         ASSERT_NE(triggers.jump, nullptr);
         ASSERT_NE(triggers.climb, nullptr);
         ASSERT_STREQ(triggers.jump->GetName(), "JumpWall");
@@ -159,15 +109,9 @@ protected:
             return;
         if (triggers.climb != nullptr)
             triggers.climb->Reset();
-        if (cast != nullptr)
-            CastManager::Instance().DestroyCast(String("Scripting"));
-        World::Instance().activeLevel = levelBefore;
-        level.UnloadCollision();
+        levelOne.Close();
         ScreenFader::Instance().SetAlpha(1.0f);
         CameraManager::Instance().cameraAffectedByWind = windBefore;
-        TimeInfo::Instance().gameFrames = 0;
-        RunAccount::Instance().Enable(false);
-        RunAccount::Instance().Reset();
         // The ice axe's lit technique is made once and kept by name.
         Technique::DestroyAllTechniques();
     }
@@ -200,27 +144,14 @@ protected:
     // The account's mini-game lines of the trigger, in order.
     static std::vector<std::string> MinigameNotes(const char* trigger)
     {
-        std::vector<std::string> notes;
-        const std::string prefix = std::string("mini-game ") + trigger + ": ";
-        for (const RunAccount::Event& event : RunAccount::Instance().GetEvents())
-            if (event.what.compare(0, prefix.size(), prefix) == 0)
-                notes.push_back(event.what.substr(prefix.size()));
-        return notes;
+        return DemoLevelScripting::Notes(std::string("mini-game ") + trigger + ": ");
     }
-    static int Notes(const std::string& start)
-    {
-        int count = 0;
-        for (const RunAccount::Event& event : RunAccount::Instance().GetEvents())
-            count += event.what.compare(0, start.size(), start) == 0 ? 1 : 0;
-        return count;
-    }
+    static int Notes(const std::string& start) { return static_cast<int>(DemoLevelScripting::Notes(start).size()); }
 
     static constexpr float DT = 1.0f / 30.0f;
     MinigameInput::WiiControllers controllers;
-    Level level;
     CTriggers triggers;
-    Cast* cast = nullptr;
-    Level* levelBefore = nullptr;
+    DemoLevelScripting levelOne;
     bool windBefore = false;
 };
 
