@@ -1235,13 +1235,15 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
         for (const char* host : {"start", "title", "camera", "listener", "wind", "monologue", "snow", "rift", "subtitles"})
             EXPECT_NE(command, host) << "no host line in the death script";
 
-    // Each fall of the player's life came with one of the farmer's blows, and
-    // the last took it to 0.
+    // Each fall of the player's life up to his death came with one of the
+    // farmer's blows, and the last took it to 0 (the load gives it back).
     const Event* fight = run.Find("trigger FightArea delivered 256 first");
     ASSERT_NE(fight, nullptr);
+    const Event* died = run.Find("player state death", fight->seconds);
+    ASSERT_NE(died, nullptr) << "the player died";
     std::vector<const Event*> falls;
     for (const Event& event : run.events)
-        if (event.what.compare(0, 12, "player life ") == 0)
+        if (event.what.compare(0, 12, "player life ") == 0 && event.seconds <= died->seconds)
             falls.push_back(&event);
     ASSERT_FALSE(falls.empty()) << "the player was hit";
     float before = 0.0f, after = 1.0f, most = 0.0f;
@@ -1276,7 +1278,7 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
         << "the first choice is selected as the screen shows";
 
     // The save the save point wrote, and "Load last save" back to it.
-    CheckSaveFile(run, "death-saving");
+    CheckSaveFile(run, "death-saving", false);
     CheckSameSaveFiles(run, runs.again);
     CheckDeathLoad(run, "death-loaded");
 
