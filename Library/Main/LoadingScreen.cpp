@@ -43,6 +43,8 @@ constexpr float LEVEL_NAME_CHARACTER_SCALE = 1.5f;
 constexpr float LAYOUT_WIDTH = 1280.0f;
 constexpr float LAYOUT_HEIGHT = 720.0f;
 constexpr unsigned TEXTURE_MEMORY_OVERFLOW_ACTION = 7;
+// How often the end of a load looks whether the draw thread has stopped.
+constexpr float DRAW_THREAD_POLL_MS = 50.0f;
 
 float Clamp01(float value)
 {
@@ -195,10 +197,12 @@ void LoadingScreen::EndThreadedRendering()
     CancelAlarm();
     Thread::Sleep(1.0f);
     // The alarm is gone, so the draw thread suspends after its current frame.
+    // However long the host takes to draw that frame, a run on the virtual
+    // clock ends its loading at the same time on it.
     while (drawThreadResumed && drawThread->IsRunning() && !drawThread->IsSuspended())
     {
         DoResetOrShutdown();
-        Thread::Sleep(50.0f);
+        Thread::SleepOffClock(DRAW_THREAD_POLL_MS);
     }
     isThreadedRendering = false;
     FatalErrorScreen::Instance().isEnabled = true;

@@ -49,6 +49,10 @@ public:
     // time without waiting for it (nothing on the real clock).
     static bool IsClockVirtual();
     static void AdvanceVirtualClock(float milliseconds);
+    // Host: a wait for work another thread does in host time. On the virtual
+    // clock it takes host time and leaves the clock alone, so that how long
+    // the host took for that work does not move the clock; else as Sleep.
+    static void SleepOffClock(float milliseconds);
     // The OS priority of a Thread::Priority (16 for an unknown value).
     static int ToOSPriority(Priority priority);
 

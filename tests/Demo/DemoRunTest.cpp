@@ -1350,8 +1350,8 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
     CheckRunsEnded(runs);
     CheckNoHostLines("death.txt");
 
-    // Each fall of the player's life came with one of the farmer's blows, and
-    // the last took it to 0.
+    // Each fall of the player's life up to his death came with one of the
+    // farmer's blows, and the last took it to 0 (the load gives it back).
     const Event* fight = run.Find("trigger FightArea delivered 256 first");
     ASSERT_NE(fight, nullptr);
     // Up to the death: "Load last save" gives the saved life back later.
@@ -1394,7 +1394,7 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
         << "the first choice is selected as the screen shows";
 
     // The save the save point wrote, and "Load last save" back to it.
-    CheckSaveFile(run, "death-saving");
+    CheckSaveFile(run, "death-saving", false);
     CheckSameSaveFiles(run, runs.again);
     CheckDeathLoad(run, "death-loaded");
     const Event* idle = run.Find("loading idle");

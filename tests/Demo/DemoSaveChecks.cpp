@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -205,6 +206,68 @@ void CheckPlayerAtSavedPlace(const DemoRun& run, const std::string& picture, con
     EXPECT_NEAR(life, save.life, 0.005f) << "the life he had at the save: " << seen.line;
 }
 
+// The HUD's frame: 1024 x 576, laid over the view between the letterbox bars.
+constexpr double HUD_WIDTH = 1024.0;
+constexpr double HUD_HEIGHT = 576.0;
+
+// The save message's backdrop, where the account's HUD line puts it, holds
+// its dark field and the light letters on it.
+void CheckSaveMessageDrawn(const DemoRun& run, const std::string& name, const std::string& panels)
+{
+    float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+    ASSERT_EQ(std::sscanf(SaveTextBetween(panels, "SaveMessage (", ")").c_str(), "%f, %f, %f x %f", &x, &y, &width,
+                          &height),
+              4)
+        << panels;
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(run.shots / (name + ".png"), picture));
+    const ViewRows view = FindViewRows(picture);
+    const double across = picture.width / HUD_WIDTH;
+    const double down = (view.bottom - view.top) / HUD_HEIGHT;
+    const int left = std::clamp(static_cast<int>(x * across), 0, picture.width);
+    const int right = std::clamp(static_cast<int>((x + width) * across), 0, picture.width);
+    const int top = std::clamp(view.top + static_cast<int>(y * down), 0, picture.height);
+    const int bottom = std::clamp(view.top + static_cast<int>((y + height) * down), 0, picture.height);
+    int letters = 0, field = 0;
+    for (int row = top; row < bottom; ++row)
+        for (int column = left; column < right; ++column)
+        {
+            const uint8_t* p = picture.At(column, row);
+            letters += std::min({p[0], p[1], p[2]}) >= 180 ? 1 : 0;
+            field += std::max({p[0], p[1], p[2]}) <= 64 ? 1 : 0;
+        }
+    const int area = (right - left) * (bottom - top);
+    EXPECT_GT(letters, 50) << "the message's letters in (" << left << ", " << top << ")-(" << right << ", " << bottom
+                           << ")";
+    EXPECT_GT(field, area / 4) << "its dark field";
+}
+
+// After `chosen`, the menu item that loaded: the slot's level and stamp
+// loaded, the restore as the save had it (records, stamp, place, life and
+// items held), and `picture`, taken once the loading went idle, shows the
+// player as saved.
+void CheckLoadedAsSaved(const DemoRun& run, const Event& chosen, const SaveSeen& save, const std::string& picture,
+                        SaveSeen& restored)
+{
+    const Event* load = run.Find(std::string("load ") + SAVE_SLOT_FILE + ": level 1, stamp " + std::to_string(save.stamp),
+                                 chosen.seconds);
+    ASSERT_NE(load, nullptr) << "the slot's level and stamp loaded";
+    ASSERT_TRUE(RestoreNoteIn(run, restored, load->seconds)) << "the account prints the restore";
+    EXPECT_EQ(restored.records, save.records);
+    EXPECT_EQ(restored.stamp, save.stamp);
+    EXPECT_EQ(restored.position, save.position);
+    EXPECT_EQ(restored.heading, save.heading);
+    EXPECT_NEAR(restored.life, save.life, 0.005f) << "the life he had at the save";
+    EXPECT_EQ(restored.holding, save.holding) << "what he held at the save";
+
+    const Event* idle = run.Find("loading idle", restored.seconds);
+    const Event* note = PictureNote(run, picture);
+    ASSERT_NE(idle, nullptr);
+    ASSERT_NE(note, nullptr);
+    EXPECT_GE(note->seconds, idle->seconds) << picture << " after loading went idle";
+    CheckPlayerAtSavedPlace(run, picture, save);
+}
+
 } // namespace
 
 std::filesystem::path SaveSlotFile(const std::filesystem::path& flash)
@@ -217,7 +280,7 @@ std::filesystem::path SaveSlotFile(const std::filesystem::path& flash)
     return flash / SAVE_SLOT_FILE;
 }
 
-void CheckSaveFile(const DemoRun& run, const std::string& saving)
+void CheckSaveFile(const DemoRun& run, const std::string& saving, bool bellTaken)
 {
     SCOPED_TRACE("the save in " + run.shots.string());
     // The save point fired once, the save began and its write ended.
@@ -239,6 +302,7 @@ void CheckSaveFile(const DemoRun& run, const std::string& saving)
     ASSERT_NE(panels, nullptr);
     EXPECT_NE(panels->what.find("SaveMessage ("), std::string::npos) << panels->what;
     EXPECT_NE(panels->what.find("text \"" + DemoText(10201) + "\""), std::string::npos) << panels->what;
+    CheckSaveMessageDrawn(run, saving, panels->what);
 
     // The file: its size, its two words, the stream and the records.
     const std::string file = FileBytes(SaveSlotFile(run.flash));
@@ -281,8 +345,8 @@ void CheckSaveFile(const DemoRun& run, const std::string& saving)
     if (LevelSourceHasElement("PrayerBell"))
     {
         ASSERT_EQ(byName.count("PrayerBell"), 1u) << "the bell's record";
-        EXPECT_EQ(SaveKeyValue(byName["PrayerBell"], "PickedUp"), 1) << byName["PrayerBell"];
-        EXPECT_TRUE(SaveHolds(save, 112170)) << save.holding;
+        EXPECT_EQ(SaveKeyValue(byName["PrayerBell"], "PickedUp"), bellTaken ? 1 : 0) << byName["PrayerBell"];
+        EXPECT_EQ(SaveHolds(save, 112170), bellTaken) << save.holding;
     }
 }
 
@@ -302,31 +366,19 @@ void CheckRestartFromSave(const DemoRun& boot, const DemoRun& restart)
     EXPECT_NE(restart.Find(std::string("flash ") + SAVE_SLOT_FILE + ": 81888 bytes, in use"), nullptr);
     const Event* chosen = restart.Find("menu item SaveSlotMenu|loadGame sent LoadGame");
     ASSERT_NE(chosen, nullptr) << "\"Continue\" chosen";
-    const Event* load = restart.Find(std::string("load ") + SAVE_SLOT_FILE + ": level 1, stamp " + std::to_string(save.stamp),
-                                     chosen->seconds);
-    ASSERT_NE(load, nullptr) << "the slot's level and stamp";
     SaveSeen restored;
-    ASSERT_TRUE(RestoreNoteIn(restart, restored, load->seconds)) << "the account prints the restore";
-    EXPECT_EQ(restored.records, save.records);
-    EXPECT_EQ(restored.stamp, save.stamp);
-    EXPECT_EQ(restored.position, save.position);
-    EXPECT_EQ(restored.heading, save.heading);
-    // What he held at the save, the weapons among it, he holds again.
-    EXPECT_EQ(restored.holding, save.holding);
+    CheckLoadedAsSaved(restart, *chosen, save, "restored-b", restored);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    // The weapons among what he held he holds again, and the bell if he took it.
     for (int weapon : {111070, 1400})
         EXPECT_TRUE(SaveHolds(restored, weapon)) << weapon << ": " << restored.holding;
     if (LevelSourceHasElement("PrayerBell"))
     {
         EXPECT_TRUE(SaveHolds(restored, 112170)) << "the bell: " << restored.holding;
+        EXPECT_EQ(restart.Find("picture restored-b: pickup PrayerBell (item 112170) drawn"), nullptr)
+            << "the bell taken is not drawn again";
     }
-
-    // The picture once loading went idle, the player as saved.
-    const Event* idle = restart.Find("loading idle", restored.seconds);
-    const Event* picture = PictureNote(restart, "restored-b");
-    ASSERT_NE(idle, nullptr);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_GE(picture->seconds, idle->seconds);
-    CheckPlayerAtSavedPlace(restart, "restored-b", save);
 
     // The save point, restored disabled, does not fire though he stands in
     // it; nothing saves and the file stays as the play-through left it.
@@ -346,32 +398,17 @@ void CheckDeathLoad(const DemoRun& run, const std::string& loaded)
     ASSERT_NE(death, nullptr);
     const Event* chosen = run.Find("menu item DeathMenu|loadLast sent LoadLastSave", death->seconds);
     ASSERT_NE(chosen, nullptr) << "\"Load last save\" chosen";
-    const Event* load = run.Find(std::string("load ") + SAVE_SLOT_FILE + ": level 1, stamp " + std::to_string(save.stamp),
-                                 chosen->seconds);
-    ASSERT_NE(load, nullptr) << "the death screen loads the first slot";
     SaveSeen restored;
-    ASSERT_TRUE(RestoreNoteIn(run, restored, load->seconds)) << "the account prints the restore";
-    EXPECT_EQ(restored.position, save.position);
-    EXPECT_EQ(restored.heading, save.heading);
-    EXPECT_NEAR(restored.life, save.life, 0.005f) << "the life he had at the save";
-    EXPECT_EQ(restored.holding, save.holding);
+    CheckLoadedAsSaved(run, *chosen, save, loaded, restored);
 
-    const Event* idle = run.Find("loading idle", restored.seconds);
-    const Event* picture = PictureNote(run, loaded);
-    ASSERT_NE(idle, nullptr);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_GE(picture->seconds, idle->seconds) << "the picture after loading went idle";
-    CheckPlayerAtSavedPlace(run, loaded, save);
-
-    // The farmer back where the level put it, not yet faded in.
+    // The farmer back where the level put it (Farmer01 at (-3, 0, 26) in the
+    // level's elements), not faded in.
     EnemySeen farmer;
-    if (EnemyIn(run, loaded, "Farmer01", farmer))
-    {
-        EXPECT_NEAR(farmer.x, -3.0f, 0.01f) << farmer.line;
-        EXPECT_NEAR(farmer.z, 26.0f, 0.01f) << farmer.line;
-        EXPECT_EQ(farmer.opacity, 0.0f) << "hidden: " << farmer.line;
-        EXPECT_NE(farmer.state, "STATE_DEATH") << farmer.line;
-    }
+    ASSERT_TRUE(EnemyIn(run, loaded, "Farmer01", farmer)) << "the farmer is in the level";
+    EXPECT_NEAR(farmer.x, -3.0f, 0.01f) << farmer.line;
+    EXPECT_NEAR(farmer.z, 26.0f, 0.01f) << farmer.line;
+    EXPECT_EQ(farmer.opacity, 0.0f) << "hidden: " << farmer.line;
+    EXPECT_NE(farmer.state, "STATE_DEATH") << farmer.line;
 }
 
 } // namespace Demo

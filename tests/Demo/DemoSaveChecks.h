@@ -17,8 +17,10 @@ std::filesystem::path SaveSlotFile(const std::filesystem::path& flash);
 // After a run that went through "SavePoint" with its flash kept: the save
 // the account printed (file, object records, stamp, place) and the file it
 // left, byte for byte where the record form is fixed; `saving`, a picture
-// taken while the save message shows, holds its text.
-void CheckSaveFile(const DemoRun& run, const std::string& saving);
+// taken while the save message shows, holds its text. Where the level has
+// the shed's bell, its record says whether the run took it before the save
+// (`bellTaken`), and the items held say so too.
+void CheckSaveFile(const DemoRun& run, const std::string& saving, bool bellTaken);
 
 // Two runs of one script saved the same bytes.
 void CheckSameSaveFiles(const DemoRun& run, const DemoRun& again);

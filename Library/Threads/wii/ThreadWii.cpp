@@ -6,7 +6,10 @@
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/Thread.h"
 
+#include <chrono>
+#include <cstdint>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -149,6 +152,16 @@ void Thread::Sleep(float milliseconds)
     }
     const int microseconds = static_cast<int>(milliseconds * 1000.0f);
     OSSleepTicks(OSMicrosecondsToTicks(microseconds));
+}
+
+void Thread::SleepOffClock(float milliseconds)
+{
+    if (!OSIsVirtualClock())
+    {
+        Sleep(milliseconds);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(milliseconds * 1000.0f)));
 }
 
 bool Thread::IsClockVirtual()

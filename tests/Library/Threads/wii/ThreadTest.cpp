@@ -1,4 +1,5 @@
 #include "Library/Threads/Thread.h"
+#include "Console/OS/OS.h"
 #include "Library/Math/Random.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/CriticalSection.h"
@@ -268,6 +269,24 @@ TEST(Thread, SleepYieldsBelowTheEpsilonAndSleepsOtherwise)
     Thread::Sleep(0.0f);
     Thread::Sleep(1.0f);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(900));
+}
+
+// A wait for work another thread does in host time: on the virtual clock it
+// takes host time and leaves the clock where it was, while a sleep moves it.
+TEST(Thread, SleepOffClockWaitsInHostTimeAndLeavesTheVirtualClockAlone)
+{
+    OSSetVirtualClock(true);
+    const OSTime before = OSGetTime();
+    const auto start = std::chrono::steady_clock::now();
+    Thread::SleepOffClock(2.0f);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(1900));
+    EXPECT_EQ(OSGetTime(), before) << "the clock stayed";
+    Thread::Sleep(2.0f);
+    EXPECT_NEAR(OSTicksToSeconds(OSGetTime() - before), 0.002, 0.0001) << "a sleep moves it";
+    OSSetVirtualClock(false);
+    const auto real = std::chrono::steady_clock::now();
+    Thread::SleepOffClock(1.0f);
+    EXPECT_GE(std::chrono::steady_clock::now() - real, std::chrono::microseconds(900)) << "off the virtual clock a sleep";
 }
 
 } // namespace
