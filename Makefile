@@ -11,8 +11,9 @@
 
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --frames 1170 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
-FLIGHT_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
-DEATH_ARGS ?= --frames 1440 --fixed-dt 0.0333333 --input data/demo/input/death.txt
+FLIGHT_ARGS ?= --frames 720 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
+DEATH_ARGS ?= --frames 1620 --fixed-dt 0.0333333 --input data/demo/input/death.txt
+RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restart.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -22,13 +23,20 @@ deps:
 run: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+	@# Each play starts from a flash holding only the options, subtitles on.
+	rm -rf build/release/flash build/release/flash-death
+	cp -R build/release/demo_flash build/release/flash
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
 	  --shots build/release/shots --start-level 1 $(RUN_ARGS)
+	@# The game started again on the flash the play-through left: "Continue" in its slot.
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
+	  --shots build/release/shots --start-level 1 $(RESTART_ARGS)
 	@# Then the level seen from the air: its camera flight.
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
 	  --shots build/release/shots --start-level 1 $(FLIGHT_ARGS)
-	@# And the player's death by the farmer's blows, with the death screen.
-	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
+	@# And the player's death by the farmer's blows, with the death screen's load of the last save, on a flash of its own.
+	cp -R build/release/demo_flash build/release/flash-death
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-death \
 	  --shots build/release/shots --start-level 1 $(DEATH_ARGS)
 
 test: deps

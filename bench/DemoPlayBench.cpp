@@ -1,10 +1,15 @@
 // The demo's play-through from the title screen to the title again (title,
-// save slots, new game, loading, level 1 walked and paused, quit), every
+// save slots, new game, loading, level 1 walked, saved and paused, quit), every
 // frame of it, as a multiple of real time at 30 frames a second: on the
 // software pipe with its own number of drawing threads (goal: at least 10)
 // and on the recording pipe, the game's logic alone (goal: at least 50).
 // The menu, loading and level phases are reported apart, so that a miss
-// shows where.
+// shows where. Then the restart on the flash the play-through left (the
+// saved game continued from the title screen, back to the title), timed the
+// same way. Beside them: the frame in which the save point saved (the
+// profile built and compressed, the flash write started) as a share of a
+// frame at 30 a second (goal: under 0.5), and the restore of the save
+// (`SerializeFromSaveData`) in milliseconds.
 //
 // The play-through runs in its own program (zav_demo_play: the game boots
 // once a process, and runs with every allocation in the console heaps).
@@ -12,7 +17,10 @@
 #include "bench/BenchSupport.h"
 #include "bench/DemoFlightRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -22,39 +30,65 @@ namespace
 
 constexpr double PLAY_STEP = 1.0 / 30.0;
 
-void DemoPlayThrough(benchmark::State& state, const char* pipe)
+struct PlayMeasured
 {
     int frames = 0;
     double seconds = 0.0;
     int phaseFrames[3] = {};
     double phaseSeconds[3] = {};
+    double saveFrameSeconds = 0.0;
+    double restoreSeconds = 0.0;
+};
+
+// One run of the measuring program; false with the reason in `error`.
+bool RunPlayProgram(const char* pipe, const std::string& flash, const char* script, PlayMeasured& out,
+                    std::string& error)
+{
+    std::string text;
+    if (!RunMeasuringProgram(ZAV_DEMO_PLAY, {pipe, flash, script}, text, error))
+        return false;
+    std::istringstream measured(text);
+    measured >> out.frames >> out.seconds;
+    for (int phase = 0; phase < 3; ++phase)
+        measured >> out.phaseFrames[phase] >> out.phaseSeconds[phase];
+    measured >> out.saveFrameSeconds >> out.restoreSeconds;
+    if (!measured)
+    {
+        error = std::string("the ") + script + " run measured nothing: " + text;
+        return false;
+    }
+    return true;
+}
+
+void DemoPlayThrough(benchmark::State& state, const char* pipe)
+{
+    const std::string flash =
+        (std::filesystem::temp_directory_path() / ("zav-demo-play-flash-" + std::to_string(::getpid()))).string();
+    PlayMeasured boot;
+    PlayMeasured restart;
     for (auto _ : state)
     {
-        std::string text;
         std::string error;
-        if (!RunMeasuringProgram(ZAV_DEMO_PLAY, {pipe}, text, error))
+        if (!RunPlayProgram(pipe, flash, "boot", boot, error) || !RunPlayProgram(pipe, flash, "restart", restart, error))
         {
+            std::filesystem::remove_all(flash);
             state.SkipWithError(error.c_str());
             return;
         }
-        std::istringstream measured(text);
-        measured >> frames >> seconds;
-        for (int phase = 0; phase < 3; ++phase)
-            measured >> phaseFrames[phase] >> phaseSeconds[phase];
-        if (!measured)
-        {
-            state.SkipWithError(("the play-through measured nothing: " + text).c_str());
-            return;
-        }
-        state.SetIterationTime(seconds / std::max(frames, 1));
+        state.SetIterationTime(boot.seconds / std::max(boot.frames, 1));
     }
+    std::filesystem::remove_all(flash);
     // Game time over host time: how many times faster than real time.
     const auto realtime = [](int count, double spent) { return count * PLAY_STEP / std::max(spent, 1e-9); };
-    state.counters["frames"] = frames;
-    state.counters["x_realtime"] = realtime(frames, seconds);
+    state.counters["frames"] = boot.frames;
+    state.counters["x_realtime"] = realtime(boot.frames, boot.seconds);
     const char* const names[3] = {"menu_x_realtime", "loading_x_realtime", "level_x_realtime"};
     for (int phase = 0; phase < 3; ++phase)
-        state.counters[names[phase]] = realtime(phaseFrames[phase], phaseSeconds[phase]);
+        state.counters[names[phase]] = realtime(boot.phaseFrames[phase], boot.phaseSeconds[phase]);
+    state.counters["restart_frames"] = restart.frames;
+    state.counters["restart_x_realtime"] = realtime(restart.frames, restart.seconds);
+    state.counters["save_frame_share"] = boot.saveFrameSeconds / PLAY_STEP;
+    state.counters["restore_ms"] = restart.restoreSeconds * 1000.0;
 }
 
 } // namespace

@@ -25,11 +25,15 @@ public:
     int GetCurrentFrameNumber() const;
     float GetFrameRate() const;
     bool HasEnded() const;
+    int GetFrameCount() const;
+    // Pixels of a frame; 0 x 0 without a video.
+    int GetWidth() const;
+    int GetHeight() const;
 
     BINK* binkHandle = nullptr;
     BINKTEXTURESET* texture_set = nullptr; // owned by the player
     String filePath;                        // decoded
-    FRect area{0.0f, 0.0f, 640.0f, 480.0f};
+    FRect area{0.0f, 0.0f, 640.0f, 480.0f}; // in the frame buffer, where the last frame shown went
     float alpha = 1.0f;
     bool ready = false; // a decoded frame waits to be shown
 };

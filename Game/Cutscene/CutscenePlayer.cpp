@@ -6,6 +6,7 @@
 #include "Game/Gameplay/GameSpeedFactor.h"
 #include "Library/CommonSettings.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -30,6 +32,20 @@ constexpr int CUTSCENE_SKIP_ACTION = 126;
 bool NearZero(float value)
 {
     return std::fabs(value) < FLT_EPSILON;
+}
+
+void NoteCutscene(const String& line)
+{
+    if (RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note(line.c_str());
+}
+
+std::string DescribeRect(const FRect& r)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.0f, %.0f, %.0f x %.0f)", static_cast<double>(r.x), static_cast<double>(r.y),
+                  static_cast<double>(r.width), static_cast<double>(r.height));
+    return text;
 }
 
 } // namespace
@@ -127,6 +143,16 @@ void CutscenePlayer::Update(float dt)
             const float rate = video->GetFrameRate();
             subtitlePlayer->SetTime(rate > 0.0f ? float(video->GetCurrentFrameNumber()) / rate : 0.0f);
             subtitlePlayer->Update(dt);
+            const SubtitlePlayer::SubtitleEntry* shown = subtitlePlayer->GetCurrentEntry();
+            const int index = shown ? int(shown - subtitlePlayer->subtitles.data()) : -1;
+            if (index != subtitleAccounted)
+            {
+                subtitleAccounted = index;
+                if (shown)
+                    NoteCutscene(String::Create("cutscene subtitle %d shown at %.2f s of the video (frame %d)",
+                                                index + 1, static_cast<double>(subtitlePlayer->currentTime),
+                                                video->GetCurrentFrameNumber()));
+            }
         }
         // No handle (the file is missing) counts as a video that has ended.
         const bool ended = !video || video->HasEnded();
@@ -139,6 +165,7 @@ void CutscenePlayer::Update(float dt)
         if (fader >= fadeInTime)
         {
             state = STATE_IDLE;
+            NoteCutscene("cutscene faded back in");
             GameSettings::Instance().SetGamePausedBecauseofCutscene(false, true);
             SwitchLevel();
         }
@@ -152,6 +179,9 @@ void CutscenePlayer::OnParametersSet()
 {
     GameSettings& game = GameSettings::Instance();
     game.SetGamePausedBecauseofCutscene(true, false);
+    NoteCutscene(String::Create("cutscene %s: fade out %.2f s, fade in %.2f s, next level %d",
+                                videoName.IsEmpty() ? "without video" : videoName.c_str(),
+                                static_cast<double>(fadeOutTime), static_cast<double>(fadeInTime), nextLevelId));
     fader = 0.0f;
     if (!videoName.IsEmpty() && subtitlePlayer)
         subtitlePlayer->LoadTextFile(videoName.c_str());
@@ -177,14 +207,26 @@ void CutscenePlayer::StartVideo()
     // The game's sound pauses with the game from the start of the video.
     GameSettings::Instance().SetGamePausedBecauseofCutscene(true, true);
     SoundEngine::Instance().SetMasterVolume(0.0f, 0.0f);
-    video = BinkPlayer::Instance().OpenBinkFile(BuildVideoPath(videoName.c_str()).c_str());
+    const String path = BuildVideoPath(videoName.c_str());
+    video = BinkPlayer::Instance().OpenBinkFile(path.c_str());
     if (video)
+    {
         video->SetAlpha(1.0f);
+        NoteCutscene(String::Create("cutscene video %s opened: %d x %d, %d frames at %.2f a second", path.c_str(),
+                                    video->GetWidth(), video->GetHeight(), video->GetFrameCount(),
+                                    static_cast<double>(video->GetFrameRate())));
+    }
+    else
+        NoteCutscene(String::Create("cutscene video %s missing: the cutscene ends", path.c_str()));
+    subtitleAccounted = -1;
     state = STATE_PLAY_VIDEO;
 }
 
 void CutscenePlayer::EndVideo()
 {
+    if (video)
+        NoteCutscene(String::Create("cutscene video ended at frame %d of %d", video->GetCurrentFrameNumber() + 1,
+                                    video->GetFrameCount()));
     ReleaseVideo();
     if (subtitlePlayer)
         subtitlePlayer->UnloadTextFile();
@@ -253,6 +295,44 @@ void CutscenePlayer::Render()
     default:
         break;
     }
+}
+
+std::string CutscenePlayer::Describe() const
+{
+    static const char* const states[] = {"idle", "fading out", "playing its video", "fading in"};
+    std::string text = states[state];
+    if (state == STATE_FADE_OUT || state == STATE_FADE_IN)
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, " (%.2f of %.2f s)", static_cast<double>(fader),
+                      static_cast<double>(state == STATE_FADE_OUT ? fadeOutTime : fadeInTime));
+        text += line;
+    }
+    if (state != STATE_PLAY_VIDEO)
+        return text;
+    if (video)
+    {
+        char line[160];
+        std::snprintf(line, sizeof line, ", video %s frame %d of %d drawn at ", video->filePath.c_str(),
+                      video->GetCurrentFrameNumber() + 1, video->GetFrameCount());
+        text += line + DescribeRect(video->area);
+    }
+    else
+        text += ", no video";
+    const SubtitlePlayer::SubtitleEntry* shown = subtitlePlayer ? subtitlePlayer->GetCurrentEntry() : nullptr;
+    if (!shown)
+        return text + ", subtitle none";
+    Vector2 scale;
+    FRect rect;
+    subtitlePlayer->GetTextSettings(scale, rect);
+    char line[48];
+    std::snprintf(line, sizeof line, ", subtitle %d of %d \"", int(shown - subtitlePlayer->subtitles.data()) + 1,
+                  int(subtitlePlayer->subtitles.size()));
+    text += line;
+    text += shown->text.c_str();
+    text += "\" in " + DescribeRect(rect);
+    text += GameSettings::Instance().AreSubtitlesEnabled() ? ", subtitles on" : ", subtitles off";
+    return text;
 }
 
 void CutscenePlayer::Serialize(Serializer* serializer, const char* name)

@@ -9,6 +9,8 @@
 #include "Library/Util/FRect.h"
 #include "Library/Util/String.h"
 
+#include <string>
+
 class BinkHandle;
 class SubtitlePlayer;
 
@@ -42,6 +44,9 @@ public:
     void Serialize(Serializer* serializer, const char* name) override;
 
     bool IsCutsceneRequestedOrPlaying() const { return parametersChanged || state != STATE_IDLE; }
+    // For the run account's pictures: the state, the video's frame and where
+    // it was drawn, the subtitle line shown and its rectangle.
+    std::string Describe() const;
 
     SubtitlePlayer* subtitlePlayer = nullptr;
     float fader = 0.0f;
@@ -56,6 +61,7 @@ public:
     FRect subtitleArea{50.0f, 500.0f, 500.0f, 150.0f};
     bool parametersChanged = false;
     bool endCutscene = false;
+    int subtitleAccounted = -1; // the subtitle line the run account saw shown last
 
 private:
     void OnParametersSet();

@@ -3,6 +3,7 @@
 #include "Game/GameSettings.h"
 #include "Game/HUD/Hud.h"
 #include "Game/Text/GameText.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/File/File.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Graphics/2d/Align2d.h"
@@ -34,15 +35,29 @@ bool SubtitlePlayer::LoadTextFile(const char* name)
     FileSystem& files = FileSystem::Instance();
     const String path = GetSubtitlePath(name);
     const unsigned length = files.FileLength(path.c_str(), true);
-    if (length == 0)
-        return false;
-    File* file = files.OpenRead(path.c_str());
+    File* file = length != 0 ? files.OpenRead(path.c_str()) : nullptr;
+    RunAccount& account = RunAccount::Instance();
     if (!file)
+    {
+        if (account.IsEnabled())
+            account.Note(String::Create("cutscene subtitles %s: none", path.c_str()).c_str());
         return false;
+    }
     std::string buffer(length, '\0');
     const unsigned read = file->Read(buffer.data(), length);
     files.Close(file);
+    const size_t first = subtitles.size();
     ParseText(buffer.data(), read < length ? read : length);
+    if (account.IsEnabled())
+    {
+        account.Note(String::Create("cutscene subtitles %s: %d lines", path.c_str(), int(subtitles.size() - first))
+                         .c_str());
+        for (size_t i = first; i < subtitles.size(); ++i)
+            account.Note(String::Create("cutscene subtitle %d from %.2f to %.2f s: %s", int(i - first) + 1,
+                                        static_cast<double>(subtitles[i].startTime),
+                                        static_cast<double>(subtitles[i].endTime), subtitles[i].text.c_str())
+                             .c_str());
+    }
     return true;
 }
 

@@ -2,10 +2,12 @@
 
 #include "Game/Camera/MovingReferenceController.h"
 #include "Game/Camera/SensingCameraController.h"
+#include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyAccount.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/GameElements/BoneEffects.h"
+#include "Game/GameSettings.h"
 #include "Game/GameElements/IrradianceVolume.h"
 #include "Game/GameElements/PickItem.h"
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
@@ -33,6 +35,7 @@
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Math/Matrix4.h"
 #include "Library/Math/Vector4.h"
+#include "Library/Sound/SoundEngine.h"
 #include "Library/Util/TimeInfo.h"
 
 #include <algorithm>
@@ -363,6 +366,14 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
         const std::string hud = Hud::Instance().DescribeShown();
         RunAccount::Instance().Note(
             String::Create("picture %s HUD panels shown: %s", name, hud.empty() ? "none" : hud.c_str()).c_str());
+        const Hud& bars = Hud::Instance();
+        const std::string cutscene = CutscenePlayer::Instance().Describe();
+        std::snprintf(line, sizeof line, "; master volume %.2f; cinematic bars %.2f%s; game %s",
+                      static_cast<double>(SoundEngine::Instance().masterVolume.GetValue()),
+                      static_cast<double>(bars.cinematicBarsFader.GetValue()),
+                      bars.areCinematicBarsVisible ? " shown" : "",
+                      GameSettings::Instance().IsGameTimePaused() ? "paused" : "running");
+        RunAccount::Instance().Note(("picture " + std::string(name) + " cutscene: " + cutscene + line).c_str());
     }
     if (shotRequest != nullptr)
         shotRequest(name);

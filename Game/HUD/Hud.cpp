@@ -652,6 +652,10 @@ void Hud::FadeCinematicBarsTo(float target, float seconds)
     if (target > 0.0f || cinematicBarsFader.GetRequestedValue() > 0.0f || cinematicBarsFader.GetValue() > 0.0f)
         areCinematicBarsVisible = true;
     cinematicBarsFader.FadeTo(target, seconds);
+    if (RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note(String::Create("cinematic bars to %.2f over %.2f s", static_cast<double>(target),
+                                                   static_cast<double>(seconds))
+                                        .c_str());
 }
 
 // ---- Frame ---------------------------------------------------------------------------------------
@@ -774,6 +778,9 @@ std::string Hud::DescribeShown() const
                       item->GetName() ? item->GetName() : "?", rect.x, rect.y, rect.width, rect.height,
                       item->itemAlpha);
         text += line;
+        // The save indicator's words tell saving from saved.
+        if (const HudSaveMessage* saving = dynamic_cast<const HudSaveMessage*>(item))
+            text += std::string(" text \"") + saving->currentText.c_str() + "\"";
         // A panel's rectangles as drawn, in shares of the frame (where a picture shows its letters
         // and model), with its title and text.
         const HudLegend* legend = dynamic_cast<const HudLegend*>(item);

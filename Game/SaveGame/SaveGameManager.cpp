@@ -1,6 +1,7 @@
 #include "Game/SaveGame/SaveGameManager.h"
 
 #include "Game/Player/Player.h"
+#include "Game/Player/PlayerInventory.h"
 #include "Game/SaveGame/GameOptions.h"
 #include "Game/SaveGame/SaveGameSerializer.h"
 #include "Game/SaveGame/wii/SaveGameFileSystem.h"
@@ -251,6 +252,26 @@ public:
     Mem2Hint(const Mem2Hint&) = delete;
     Mem2Hint& operator=(const Mem2Hint&) = delete;
 };
+
+// The player's place and heading as the profile record prints them ("%f"),
+// its life and the items held, for the run's account.
+String DescribeProfilePlace(const ProfileInfo& profile)
+{
+    String text = String::Create("position %f %f %f heading %f", static_cast<double>(profile.playerPosition.x),
+                                 static_cast<double>(profile.playerPosition.y),
+                                 static_cast<double>(profile.playerPosition.z),
+                                 static_cast<double>(profile.playerAngleY));
+    if (const Player* player = Player::singletonPointer)
+        text += String::Create(", life %.2f", static_cast<double>(player->currentLife));
+    text += ", holding";
+    const std::vector<PlayerInventory::GameItem>& items = PlayerInventory::Instance().GetItems();
+    for (const PlayerInventory::GameItem& item : items)
+        if (item.data != nullptr && item.count > 0)
+            text += String::Create(" %d x%d", item.data->nameId, item.count);
+    if (items.empty())
+        text += " nothing";
+    return text;
+}
 
 } // namespace
 
@@ -557,6 +578,22 @@ bool SaveGameManager::WriteProfileBuffer(int slot, bool empty, uint32_t& objectC
     return ok;
 }
 
+void SaveGameManager::NoteAccount(const String& line)
+{
+    if (RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note(line.c_str());
+}
+
+void SaveGameManager::NoteSave(int slot, uint32_t objectCount)
+{
+    if (!RunAccount::Instance().IsEnabled())
+        return;
+    const ProfileInfo& profile = profiles[slot];
+    NoteAccount(String::Create("save %s started: %u object records, stamp %d, level %d, %s", PROFILE_FILE_NAMES[slot],
+                               objectCount, profile.virtualTimeStamp, profile.levelId,
+                               DescribeProfilePlace(profile).c_str()));
+}
+
 void SaveGameManager::AfterFailedWrite(int slot)
 {
     // The flash stand-in (and the console's) keep the old file when a write
@@ -599,7 +636,11 @@ bool SaveGameManager::SaveProfile(int slot, bool empty)
         return false;
     }
     if (!empty)
+    {
         profiles[slot].status = ProfileInfo::PROFILE_OK;
+        NoteSave(slot, count);
+        NoteAccount(String::Create("save %s written", PROFILE_FILE_NAMES[slot]));
+    }
     return true;
 }
 
@@ -637,6 +678,7 @@ bool SaveGameManager::BeginSaveProfileAsync(int slot, File** file)
     asyncFile = nandFile;
     asyncSlot = slot;
     *file = nandFile;
+    NoteSave(slot, count);
     return true;
 }
 
@@ -653,6 +695,7 @@ void SaveGameManager::FinishAsyncSave(bool succeeded)
 {
     status = STATUS_OK;
     profileToUse = asyncSlot;
+    NoteAccount(String::Create("save %s %s", PROFILE_FILE_NAMES[asyncSlot], succeeded ? "written" : "failed"));
     if (succeeded)
     {
         profiles[asyncSlot].status = ProfileInfo::PROFILE_OK;
@@ -722,6 +765,8 @@ bool SaveGameManager::LoadProfile(int slot)
     profileToUse = slot;
     MainProgram::Instance().Switch("GameZavState", GameState::ParamEntry::CreateLevelStart(profile.levelId), false);
     isLoadingFromSaveData = true;
+    NoteAccount(String::Create("load %s: level %d, stamp %d", PROFILE_FILE_NAMES[slot], profile.levelId,
+                               profile.virtualTimeStamp));
     return read;
 }
 
@@ -768,6 +813,11 @@ bool SaveGameManager::SerializeFromSaveData()
         ProfileInfoToValues(profile);
         ok = RestoreObjects();
     }
+    NoteAccount(ok ? String::Create("restore %s: %u object records, stamp %d, %s", PROFILE_FILE_NAMES[slot],
+                                    GetSaveWord(fileBuffer + 4), profile.virtualTimeStamp,
+                                    DescribeProfilePlace(profile).c_str())
+                   : String::Create("restore %s failed: the file is damaged; the level stays as built",
+                                    PROFILE_FILE_NAMES[slot]));
     if (ok && profile.isInUse)
     {
         profile.status = ProfileInfo::PROFILE_OK;

@@ -126,8 +126,12 @@ private:
     void FinishAsyncSave(bool succeeded);
     // After a failed write flash keeps the old file: its summary is read again.
     void AfterFailedWrite(int slot);
-    // The run's account lists the files on flash and the slots' states.
+    // The run's account lists the files on flash and the slots' states, the
+    // saves (file, object records, stamp, level, the player's place) and the
+    // loads and restores.
     void NoteFlashFiles();
+    void NoteSave(int slot, uint32_t objectCount);
+    static void NoteAccount(const String& line);
 
     unsigned char* fileBlock = nullptr;
     unsigned char* fileBuffer = nullptr;

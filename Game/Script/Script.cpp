@@ -6,6 +6,7 @@
 #include "Game/Script/ScriptReadTally.h"
 #include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Platform/Platform.h"
@@ -193,6 +194,10 @@ void Script::Execute(GameElement* owner)
         ScriptCommand* command = commands[position];
         if (!command->IsActive())
             continue;
+        if (RunAccount::Instance().IsEnabled())
+            RunAccount::Instance().Note(String::Create("script %s on %d runs %s", owner != nullptr ? owner->GetName() : "",
+                                                       static_cast<int>(eventType), command->GetClassName())
+                                            .c_str());
         // A failure does not stop the script.
         const ScriptCommand::CommandResult result = command->Execute();
         if (run.IsDeleted())

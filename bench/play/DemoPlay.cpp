@@ -1,30 +1,40 @@
 // The demo's play-through (the demo's boot script: title screen, save
-// slots, new game, level 1 walked, paused, back to the title), timed frame
-// by frame for the benchmark that starts this program: every frame from the
-// first frame of the title screen to the title screen again, loading
-// included, on one pipe, no pictures written. The frames are also summed by
-// phase: the menus (any state but the level, no loading screen), loading
-// (the loading screen shows) and the level (the level's state, loading
-// done).
+// slots, new game, level 1 walked, saved at the save point, paused, back to
+// the title), or the restart on the flash it left (the restart script: the
+// saved game continued, back to the title), timed frame by frame for the
+// benchmark that starts this program: every frame from the first frame of
+// the title screen to the title screen again, loading included, on one
+// pipe, no pictures written. The frames are also summed by phase: the menus
+// (any state but the level, no loading screen), loading (the loading screen
+// shows) and the level (the level's state, loading done). The play-through
+// also gives the frame in which the save point's save began (the profile
+// built and compressed, the flash write started); the restart times the
+// restore of the save (`SerializeFromSaveData`) again in the level it
+// restored, a few times over.
 //
 // A program of its own because the game boots once a process and is never
 // torn down, and because it runs the way the game does: every allocation
 // routed into the console heaps.
 //
-// Usage: zav_demo_play RESULT_FILE software|recording. Writes "frames
-// seconds menuFrames menuSeconds loadingFrames loadingSeconds levelFrames
-// levelSeconds", or the reason it measured nothing. The software pipe draws
-// on its own number of threads.
+// Usage: zav_demo_play RESULT_FILE software|recording FLASH_DIR boot|restart.
+// Writes "frames seconds menuFrames menuSeconds loadingFrames loadingSeconds
+// levelFrames levelSeconds saveFrameSeconds restoreSeconds" (the save frame
+// 0 on a restart, the restore 0 on a play-through), or the reason it
+// measured nothing. The play-through empties FLASH_DIR first; the restart
+// runs on what it left there. The software pipe draws on its own number of
+// threads.
 
 #include "Console/GX/GX.h"
 #include "Console/Host/HostOptions.h"
 #include "Console/SC/SC.h"
+#include "Game/SaveGame/SaveGameManager.h"
 #include "Game/wii/HostRun.h"
 #include "Library/CommonSettings.h"
 #include "Library/Main/GameState.h"
 #include "Library/Main/LoadingScreen.h"
 #include "Library/Main/wii/FrameLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -49,11 +60,40 @@ enum Phase
     PHASES,
 };
 
+// The restore timed this many times; the median counts.
+constexpr int RESTORE_REPEATS = 5;
+
 struct Measured
 {
     int frames[PHASES] = {};
     double seconds[PHASES] = {};
+    double saveFrameSeconds = 0.0;
+    double restoreSeconds = 0.0;
 };
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The save restored again, in the level it was restored into (its file is
+// still in the manager's buffer): the median of a few runs.
+double TimeRestore()
+{
+    SaveGameManager& saves = SaveGameManager::Instance();
+    const int slot = saves.currentProfile;
+    std::vector<double> runs;
+    for (int i = 0; i < RESTORE_REPEATS; ++i)
+    {
+        saves.profileToUse = slot;
+        const auto start = std::chrono::steady_clock::now();
+        if (!saves.SerializeFromSaveData())
+            return -1.0;
+        runs.push_back(Since(start));
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
 
 Phase CurrentPhase()
 {
@@ -64,11 +104,11 @@ Phase CurrentPhase()
 
 bool OnTitle() { return std::strcmp(HostRun::CurrentStateName(), TITLE_STATE) == 0; }
 
-std::string RunPlay(const std::filesystem::path& work, Measured& measured)
+std::string RunPlay(const std::string& flash, bool restart, Measured& measured)
 {
-    const std::string flash = (work / "flash").string();
-    const char* argv[] = {"game",      "--disc",  ZAV_DEMO_DISC,   "--flash", flash.c_str(), "--fixed-dt",
-                          "0.0333333", "--input", ZAV_PLAY_SCRIPT};
+    const char* script = restart ? ZAV_RESTART_SCRIPT : ZAV_PLAY_SCRIPT;
+    const char* argv[] = {"game",      "--disc",  ZAV_DEMO_DISC, "--flash", flash.c_str(), "--fixed-dt",
+                          "0.0333333", "--input", script};
     const int argc = static_cast<int>(std::size(argv));
     HostOptions& options = GetHostOptions();
     std::string error;
@@ -84,20 +124,36 @@ std::string RunPlay(const std::filesystem::path& work, Measured& measured)
     while (!OnTitle())
         if (!loop.RunFrame() || ++frames > MAX_FRAMES)
             return "the title screen did not show";
+    SaveGameManager& saves = SaveGameManager::Instance();
     bool leftTitle = false;
     while (!leftTitle || !OnTitle())
     {
         const Phase phase = CurrentPhase();
+        const int stamp = saves.virtualTimeStamp;
         const auto start = std::chrono::steady_clock::now();
         const bool running = loop.RunFrame();
-        measured.seconds[phase] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double spent = Since(start);
+        measured.seconds[phase] += spent;
         ++measured.frames[phase];
+        // A save in the level: the save point's.
+        if (phase == LEVEL && saves.virtualTimeStamp != stamp)
+            measured.saveFrameSeconds = std::max(measured.saveFrameSeconds, spent);
+        if (restart && phase == LEVEL && measured.restoreSeconds == 0.0)
+        {
+            measured.restoreSeconds = TimeRestore();
+            if (measured.restoreSeconds < 0.0)
+                return "the save did not restore";
+        }
         leftTitle = leftTitle || !OnTitle();
         if (!running || ++frames > MAX_FRAMES)
             return "the play-through did not come back to the title screen";
     }
     if (measured.frames[LEVEL] == 0)
         return "the play-through never reached the level";
+    if (!restart && measured.saveFrameSeconds == 0.0)
+        return "the play-through did not save at the save point";
+    if (restart && measured.restoreSeconds == 0.0)
+        return "the restart restored nothing";
     return std::string();
 }
 
@@ -105,15 +161,23 @@ std::string RunPlay(const std::filesystem::path& work, Measured& measured)
 
 int main(int argc, char** argv)
 {
-    const bool software = argc == 3 && std::strcmp(argv[2], "software") == 0;
-    if (argc != 3 || (!software && std::strcmp(argv[2], "recording") != 0))
+    const bool software = argc == 5 && std::strcmp(argv[2], "software") == 0;
+    const bool restart = argc == 5 && std::strcmp(argv[4], "restart") == 0;
+    if (argc != 5 || (!software && std::strcmp(argv[2], "recording") != 0) ||
+        (!restart && std::strcmp(argv[4], "boot") != 0))
     {
-        std::fprintf(stderr, "usage: zav_demo_play RESULT_FILE software|recording\n");
+        std::fprintf(stderr, "usage: zav_demo_play RESULT_FILE software|recording FLASH_DIR boot|restart\n");
         return 64;
     }
     GXHostSetPixels(software);
+    const std::string flash = argv[3];
+    if (!restart)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(flash, ignored);
+    }
     Measured measured;
-    const std::string error = RunPlay(std::filesystem::path(argv[1]).parent_path(), measured);
+    const std::string error = RunPlay(flash, restart, measured);
     std::ofstream out(argv[1]);
     if (error.empty())
     {
@@ -127,7 +191,7 @@ int main(int argc, char** argv)
         out << frames << ' ' << seconds;
         for (int phase = 0; phase < PHASES; ++phase)
             out << ' ' << measured.frames[phase] << ' ' << measured.seconds[phase];
-        out << '\n';
+        out << ' ' << measured.saveFrameSeconds << ' ' << measured.restoreSeconds << '\n';
     }
     else
     {

@@ -10,6 +10,7 @@
 // pictures pixel by pixel.
 
 #include "tests/Demo/DemoRun.h"
+#include "tests/Demo/DemoSaveChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ void CheckLevelPictures(const DemoRun& run, const Event& flight)
             << note->what;
         EXPECT_NE(note->what.find("frame time 0.0333 s, camera Flythrough at"), std::string::npos)
             << "a frame of the fixed step, through the flight's camera: " << note->what;
-        // The script blows "Wind 1" along +x with the flight's push.
+        // The level's start script blows "Wind 1" along +x.
         EXPECT_NE(note->what.find(" toward (1.00, 0.00), profile Wind 1"), std::string::npos) << note->what;
         EXPECT_EQ(note->what.find("; wind 0.000 "), std::string::npos) << "the wind blows: " << note->what;
 
@@ -872,15 +873,93 @@ void CheckJumpAndClimb(const DemoRun& run)
     EXPECT_LT(std::hypot(ax - hx, ay - hy, az - hz), 0.3f) << "in the left hand: " << axe->what;
 }
 
+// The commands a demo script may hold: the controllers' and `shot`. Any
+// other is a host command, standing in for a menu or a level script.
+const char* const CONTROLLER_COMMANDS[] = {"connect", "disconnect", "nunchuk", "press",         "release",
+                                           "tap",     "stick",      "pointer", "accel",         "nunchuk-accel",
+                                           "home-choice", "shot"};
+
+// The script's lines are controller input and pictures only, but for the
+// host commands named.
+void CheckNoHostLines(const std::string& script, std::initializer_list<const char*> stillHosted = {})
+{
+    SCOPED_TRACE(script);
+    const std::vector<std::string> commands = ScriptCommands(DemoScript(script));
+    ASSERT_FALSE(commands.empty());
+    for (const std::string& command : commands)
+    {
+        const auto is = [&](const char* name) { return command == name; };
+        EXPECT_TRUE(std::any_of(std::begin(CONTROLLER_COMMANDS), std::end(CONTROLLER_COMMANDS), is) ||
+                    std::any_of(stillHosted.begin(), stillHosted.end(), is))
+            << "a host line: " << command;
+    }
+}
+
+// The times of the account's lines "script ELEMENT on EVENT runs COMMAND".
+std::vector<double> ScriptCommandRuns(const DemoRun& run, const std::string& element, int event,
+                                      const std::string& command)
+{
+    const std::string line = "script " + element + " on " + std::to_string(event) + " runs " + command;
+    std::vector<double> times;
+    for (const Event& e : run.events)
+        if (e.what == line)
+            times.push_back(e.seconds);
+    return times;
+}
+
+// The level's own scripts took over the play-through's former host lines,
+// the account naming each command as it runs: when the level has loaded
+// (17), "StartArea" puts the listener on the camera and sets the wind's
+// direction and profile; the player walking into "FountainArea" (256)
+// starts the monologue; "SummitArea", on the block the player climbed, lets
+// it snow after `walk-c` and brings the rift in after `snow-c`.
+void CheckLevelScriptsRan(const DemoRun& run)
+{
+    const Event* loaded = run.Find("start loading finished");
+    const Event* chase = PictureNote(run, "chase-a");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(chase, nullptr);
+    const std::vector<double> listener = ScriptCommandRuns(run, "StartArea", 17, "CommandChangeListener");
+    const std::vector<double> wind = ScriptCommandRuns(run, "StartArea", 17, "CommandChangeEnvironment");
+    ASSERT_EQ(listener.size(), 1u) << "the listener on the camera, once";
+    ASSERT_EQ(wind.size(), 2u) << "the wind's direction and profile, once each";
+    for (double at : {listener[0], wind[0], wind[1]})
+    {
+        EXPECT_GE(at, loaded->seconds);
+        EXPECT_LT(at, chase->seconds);
+    }
+
+    const Event* fountainEntered = run.Find("trigger FountainArea delivered 256 first");
+    ASSERT_NE(fountainEntered, nullptr) << "the player walked into FountainArea";
+    const std::vector<double> monologue = ScriptCommandRuns(run, "FountainArea", 256, "CommandInnerMonologue");
+    ASSERT_EQ(monologue.size(), 1u);
+    EXPECT_NEAR(monologue[0], fountainEntered->seconds, 0.001);
+    const Event* line = run.Find("monologue entry 1 line 1 of 1: ", monologue[0]);
+    ASSERT_NE(line, nullptr) << "the command started the entry";
+    EXPECT_LT(line->seconds - monologue[0], 0.1);
+
+    const Event* walk = PictureNote(run, "walk-c");
+    const Event* snow = PictureNote(run, "snow-c");
+    const Event* rift = PictureNote(run, "rift-c");
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(snow, nullptr);
+    ASSERT_NE(rift, nullptr);
+    const std::vector<double> summit = ScriptCommandRuns(run, "SummitArea", 256, "CommandChangeEnvironment");
+    ASSERT_EQ(summit.size(), 2u) << "the snow, then the rift";
+    EXPECT_GT(summit[0], walk->seconds);
+    EXPECT_LT(summit[0], snow->seconds);
+    EXPECT_GT(summit[1], snow->seconds);
+    EXPECT_LT(summit[1], rift->seconds);
+}
+
 // Both runs of the play-through, side by side: the second only for its pictures.
 constexpr int PLAY_FRAMES = 2160;
 
 TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
 {
-    const std::vector<std::string> commands = ScriptCommands(DemoScript("boot.txt"));
-    ASSERT_FALSE(commands.empty());
-    for (const char* host : {"start", "camera", "title"})
-        EXPECT_EQ(std::count(commands.begin(), commands.end(), host), 0) << "the menus stand in for " << host;
+    // The menus start the game and quit it, the level's scripts do the rest;
+    // the options menu's subtitles are still a host line.
+    CheckNoHostLines("boot.txt", {"subtitles"});
 
     const RunPair runs = RunTwice("play", DemoScript("boot.txt"), PLAY_FRAMES);
     const DemoRun& run = runs.run;
@@ -1021,6 +1100,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     CheckEnvironmentPictures(run, {{"walk-c", false, false, true},
                                    {"snow-c", true, false, true},
                                    {"rift-c", true, true, true}});
+    CheckLevelScriptsRan(run);
 
     // The active sector, found by the ray under the camera, follows A, B, C,
     // each loaded before the camera enters it.
@@ -1117,9 +1197,14 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
                                      "climb-top", "walk-c", "snow-c", "rift-c"});
 }
 
+// The flight's frames: to the title again through the pause menu's quit.
+constexpr int FLIGHT_FRAMES = 720;
+
 TEST(DemoRunTest, TheFlightThroughLevelOne)
 {
-    const DemoRun run = RunDemo("flight", DemoScript("flight.txt"), 600);
+    // No menu or level script flies the level's camera: the flight keeps those host lines.
+    CheckNoHostLines("flight.txt", {"start", "camera", "listener"});
+    const DemoRun run = RunDemo("flight", DemoScript("flight.txt"), FLIGHT_FRAMES);
     SCOPED_TRACE(run.output);
     EXPECT_EQ(run.exitCode, 0);
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
@@ -1179,14 +1264,13 @@ TEST(DemoRunTest, TheFlightThroughLevelOne)
                                 "Farmer 1: \"farmer hold attack count\" 0"})
         EXPECT_NE(run.Find(std::string("enemy settings read: ") + changed), nullptr) << changed;
 
-    // The wind blown by the script drives the fountain: the pictures after
-    // the push name the profile and a rising strength, and the fountain's
-    // particles are among the systems drawn in B's.
-    const Event* windA = PictureNote(run, LEVEL_PICTURES[0]);
-    const Event* windB = PictureNote(run, LEVEL_PICTURES[1]);
-    ASSERT_NE(windA, nullptr);
-    ASSERT_NE(windB, nullptr);
-    EXPECT_GT(WindIn(*windB), WindIn(*windA)) << "the wind fades in over its 2 s";
+    // The wind the level's start script blows drives the fountain: its
+    // commands ran when the level had loaded, before the flight, and the
+    // fountain's particles are among the systems drawn in B's picture.
+    const Event* windSet = run.Find("script StartArea on 17 runs CommandChangeEnvironment");
+    ASSERT_NE(windSet, nullptr) << "the level's script set the wind";
+    EXPECT_LT(windSet->seconds, flight->seconds);
+    EXPECT_GT(WindIn(*PictureNote(run, LEVEL_PICTURES[1])), 0.1f);
     ParticlesSeen drops;
     ASSERT_TRUE(ParticlesIn(run, LEVEL_PICTURES[1], "Fountain", drops)) << "the fountain drawn in B's picture";
     EXPECT_GT(drops.live, 0);
@@ -1213,19 +1297,24 @@ TEST(DemoRunTest, TheFlightThroughLevelOne)
     std::filesystem::remove_all(run.shots);
 }
 
-// The death script, run twice side by side: the player stands in front of
-// the farmer in B until its blows have taken his life, the death state runs
+// The death script, run twice side by side on fresh flash folders: the
+// player runs through the save point, which saves, and stands in front of
+// the farmer in B until its blows have taken his life; the death state runs
 // its 6 s, the death screen shows its panel, caption and both choices, and
-// "Title screen" leads back to the title; the second run draws the same
-// pictures.
-constexpr int DEATH_FRAMES = 1440;
+// "Load last save" puts him back at the save point as he was there; the
+// pause menu's quit leads to the title. The second run draws the same
+// pictures and saves the same bytes.
+constexpr int DEATH_FRAMES = 1620;
 
-TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLeadsToTheTitle)
+TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
 {
-    const RunPair runs = RunTwice("death", DemoScript("death.txt"), DEATH_FRAMES);
+    RunSetup setup;
+    setup.keepFlash = true;
+    const RunPair runs = RunTwice("death", DemoScript("death.txt"), DEATH_FRAMES, setup);
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
     CheckRunsEnded(runs);
+    CheckNoHostLines("death.txt");
 
     // Each fall of the player's life came with one of the farmer's blows, and
     // the last took it to 0.
@@ -1254,7 +1343,7 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLeadsToTheTitle)
 
     // The death screen once, when the death state's 6 s have run out (its
     // slow motion stretches them on the clock), its choices faded in at the
-    // picture.
+    // picture, the first selected.
     const Event* shown = run.Find("menu DeathMenu shown", death->seconds);
     ASSERT_NE(shown, nullptr) << "the death screen showed";
     EXPECT_GE(shown->seconds, death->seconds + 6.0 - 0.05);
@@ -1264,22 +1353,27 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLeadsToTheTitle)
     ASSERT_NE(picture, nullptr);
     EXPECT_GE(picture->seconds, shown->seconds + 1.0) << "the choices faded in";
     CheckMenuPicture(run, "death-menu");
-    // Both choices are on it: the pointer finds the second below the first.
-    const Event* firstChoice = run.Find("menu item DeathMenu|loadLast selected", shown->seconds);
-    ASSERT_NE(firstChoice, nullptr) << "the first choice is selected as the screen shows";
-    EXPECT_NE(run.Find("menu item DeathMenu|mainMenu selected", firstChoice->seconds), nullptr);
+    EXPECT_NE(run.Find("menu item DeathMenu|loadLast selected", shown->seconds), nullptr)
+        << "the first choice is selected as the screen shows";
 
-    // "Title screen": the logic is told the mode, then to switch, and the
-    // title follows.
-    const Event* chosen = run.Find("menu item DeathMenu|mainMenu sent ", shown->seconds);
-    ASSERT_NE(chosen, nullptr) << "the pointer chose the title screen";
-    EXPECT_EQ(chosen->what, "menu item DeathMenu|mainMenu sent SetMode MainMenuState;SwitchToMode");
-    const Event* title = run.Find("MainMenuState entered (level casts: 0)", chosen->seconds);
+    // The save the save point wrote, and "Load last save" back to it.
+    CheckSaveFile(run, "death-saving");
+    CheckSameSaveFiles(run, runs.again);
+    CheckDeathLoad(run, "death-loaded");
+
+    // The pause menu's quit: the title follows.
+    const Event* loaded = PictureNote(run, "death-loaded");
+    ASSERT_NE(loaded, nullptr);
+    const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", loaded->seconds);
+    ASSERT_NE(quit, nullptr) << "quit was chosen";
+    const Event* title = run.Find("MainMenuState entered (level casts: 0)", quit->seconds);
     ASSERT_NE(title, nullptr) << "the title screen followed";
     Picture last;
     EXPECT_TRUE(ReadPicture(run.shots / "death-title.png", last));
 
-    CheckSamePicturesAndClear(runs, {"death-start", "death-menu"});
+    std::filesystem::remove_all(run.flash);
+    std::filesystem::remove_all(runs.again.flash);
+    CheckSamePicturesAndClear(runs, {"death-start", "death-saving", "death-menu", "death-loaded"});
 }
 
 } // namespace

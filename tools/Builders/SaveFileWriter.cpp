@@ -130,6 +130,12 @@ std::vector<unsigned char> SaveFileWriter::Settings(float sfx, float music, floa
     return file;
 }
 
+std::vector<unsigned char> SaveFileWriter::DefaultSettings(bool subtitles)
+{
+    // The neutral gamma stands 7th of the game's 14.
+    return Settings(1.0f, 1.0f, 7.0f / 14.0f, 0, subtitles ? 1 : 0);
+}
+
 bool SaveFileWriter::ReadRecords(const std::vector<unsigned char>& file, std::vector<std::string>& texts,
                                  std::string& error)
 {

@@ -53,6 +53,9 @@ public:
 
     static std::vector<unsigned char> Settings(float sfx, float music, float gamma, uint32_t invert,
                                                uint32_t subtitles);
+    // The options as a first start writes them (full volumes, the neutral
+    // gamma, not inverted), subtitles as asked.
+    static std::vector<unsigned char> DefaultSettings(bool subtitles);
 
     // Every record's text (the profile record first) of a whole profile
     // file; false with the reason in `error` as soon as something is wrong.

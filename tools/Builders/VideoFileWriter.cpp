@@ -2,6 +2,7 @@
 
 #include "tools/Builders/BigEndianWriter.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -131,19 +132,26 @@ bool ParseVideoText(std::string_view text, const std::string& fileName, VideoDes
         else if (keyword == "rect")
         {
             VideoDesc::Rect rect;
-            if (!VideoNumbers(in, v, 7) || !VideoColor(v, 4, rect.rgba) || v[0] < 0 || v[1] < 0 || v[2] < 0 ||
-                v[3] < 0 || v[0] + v[2] > video.width || v[1] + v[3] > video.height)
-                bad("rect X Y WIDTH HEIGHT R G B inside the picture");
+            const auto inside = [&](double x, double y)
+            { return x >= 0 && y >= 0 && x + v[2] <= video.width && y + v[3] <= video.height; };
+            if (!VideoNumbers(in, v, 7, 9) || !VideoColor(v, 4, rect.rgba) || v[2] < 0 || v[3] < 0 ||
+                !inside(v[0], v[1]) || (v.size() == 9 && !inside(v[7], v[8])))
+                bad("rect X Y WIDTH HEIGHT R G B [TO_X TO_Y] inside the picture");
             else if (blockCount == 0)
                 bad("rect before any frames line");
             else
             {
-                rect.x = static_cast<uint16_t>(v[0]);
-                rect.y = static_cast<uint16_t>(v[1]);
                 rect.width = static_cast<uint16_t>(v[2]);
                 rect.height = static_cast<uint16_t>(v[3]);
-                for (size_t f = lastBlock; f < lastBlock + blockCount; ++f)
-                    video.frames[f].rects.push_back(rect);
+                const double toX = v.size() == 9 ? v[7] : v[0], toY = v.size() == 9 ? v[8] : v[1];
+                const double steps = blockCount > 1 ? static_cast<double>(blockCount - 1) : 1.0;
+                for (size_t i = 0; i < blockCount; ++i)
+                {
+                    const double share = static_cast<double>(i) / steps;
+                    rect.x = static_cast<uint16_t>(std::lround(v[0] + (toX - v[0]) * share));
+                    rect.y = static_cast<uint16_t>(std::lround(v[1] + (toY - v[1]) * share));
+                    video.frames[lastBlock + i].rects.push_back(rect);
+                }
             }
         }
         else

@@ -12,7 +12,9 @@
 //   rate FRAMES [DIVISOR]                 frames per DIVISOR seconds (1)
 //   track ID SECONDS                      a silent sound track
 //   frames COUNT R G B                    COUNT more frames on a background colour (0..255)
-//   rect X Y WIDTH HEIGHT R G B           a rectangle on the frames of the last `frames`
+//   rect X Y WIDTH HEIGHT R G B [TO_X TO_Y]  a rectangle on the frames of the last `frames`;
+//                                         with TO_X TO_Y it moves in even steps from X Y
+//                                         on the first of them to TO_X TO_Y on the last
 //
 // A video needs `size`, `rate` and at least one `frames` line.
 

@@ -35,8 +35,12 @@
 //                                         SECONDS (its length in bytes at the kit's rate)
 //   datatool video IN.txt OUT.bik         writes a video of the video kit from its text form
 //                                         (tools/Builders/VideoFileWriter.h)
+//   datatool settings on|off DIR          writes settings.sav into the game's home folder of the flash
+//                                         folder DIR (made as needed): the options as a first start
+//                                         writes them, subtitles on or off
 
 #include "Console/Kits/Sound/SoundKitHost.h"
+#include "Console/NAND/NAND.h"
 #include "tools/Builders/AnimationLibrarySeeds.h"
 #include "tools/Builders/AnimationSeeds.h"
 #include "tools/Builders/CameraCommandSeeds.h"
@@ -107,7 +111,8 @@ int Usage()
                          "  datatool classifier IN.txt OUT.lmc\n"
                          "  datatool anim IN.txt OUTDIR\n"
                          "  datatool stream SECONDS OUT\n"
-                         "  datatool video IN.txt OUT.bik\n");
+                         "  datatool video IN.txt OUT.bik\n"
+                         "  datatool settings on|off DIR\n");
     return 2;
 }
 
@@ -549,6 +554,24 @@ int Stream(const std::string& seconds, const std::string& out)
     return 0;
 }
 
+// The options file a flash folder starts with, for runs that need the
+// subtitles on (or off) without going through the options menu.
+int FlashSettings(const std::string& subtitles, const std::string& dir)
+{
+    if (subtitles != "on" && subtitles != "off")
+        return Fail("subtitles are on or off, not " + subtitles);
+    // The game keeps its files in its home folder of the flash.
+    const fs::path home = fs::path(dir) / fs::path(NAND_HOME_DIR).relative_path();
+    std::error_code error;
+    fs::create_directories(home, error);
+    if (error)
+        return Fail("cannot make " + home.string() + ": " + error.message());
+    const std::string out = (home / "settings.sav").string();
+    if (!WriteHostFile(out, SaveFileWriter::DefaultSettings(subtitles == "on")))
+        return Fail("cannot write " + out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -594,5 +617,7 @@ int main(int argc, char** argv)
         return Stream(argv[2], argv[3]);
     if (command == "video" && argc == 4)
         return Video(argv[2], argv[3]);
+    if (command == "settings" && argc == 4)
+        return FlashSettings(argv[2], argv[3]);
     return Usage();
 }

@@ -57,6 +57,21 @@ bool BinkHandle::HasEnded() const
     return !binkHandle || binkHandle->FrameNum + 1 >= binkHandle->Frames;
 }
 
+int BinkHandle::GetFrameCount() const
+{
+    return binkHandle ? int(binkHandle->Frames) : 0;
+}
+
+int BinkHandle::GetWidth() const
+{
+    return binkHandle ? int(binkHandle->Width) : 0;
+}
+
+int BinkHandle::GetHeight() const
+{
+    return binkHandle ? int(binkHandle->Height) : 0;
+}
+
 BinkPlayer::BinkPlayer()
 {
     PushHint(HEAPHINT_MEM2);
@@ -288,9 +303,11 @@ bool BinkPlayer::ShowNextFrame(BinkHandle* handle)
     {
         Draw_Bink_textures(handle->texture_set, video->Width, video->Height + 8, 0, x, 0.0f, 1.0f, sh / h,
                            handle->alpha);
+        handle->area = FRect(x, 0.0f, w, sh);
     }
     else
     {
+        handle->area = FRect(x, y, w, h);
         Draw_Bink_textures(handle->texture_set, video->Width, video->Height + 8, 0, x, y, 1.0f, 1.0f,
                            handle->alpha);
         const Color bar(0.0f, 0.0f, 0.0f, handle->alpha);

@@ -1,6 +1,7 @@
 #include "Game/Script/ScriptCommands/CommandEnable.h"
 
 #include "Game/Script/ScriptItemText.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
@@ -54,8 +55,12 @@ ScriptCommand::CommandResult CommandEnable::Execute()
 void CommandEnable::ProcessGameElement(GameElement* element)
 {
     bool on = false;
-    if (ChooseState(enableOrDisable.GetInt(), element->IsEnabled(), on))
-        element->SetEnabled(on);
+    if (!ChooseState(enableOrDisable.GetInt(), element->IsEnabled(), on))
+        return;
+    element->SetEnabled(on);
+    if (RunAccount::Instance().IsEnabled() && element->GetName() != nullptr)
+        RunAccount::Instance().Note(
+            String::Create("element %s %s by a script", element->GetName(), on ? "enabled" : "disabled").c_str());
 }
 
 void CommandEnable::OnGameElementDeleted(GameElement* element)

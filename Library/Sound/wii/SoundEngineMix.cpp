@@ -62,6 +62,10 @@ void SoundEngine::SetMasterVolume(float volume, float time)
     if (!isInitalised)
         return;
     masterVolume.FadeTo(volume, time);
+    if (RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Sound(String::Create("master volume to %.2f over %.2f s", static_cast<double>(volume),
+                                                    static_cast<double>(time))
+                                         .c_str());
     if (time <= Math::FLOAT_EPSILON)
         ApplyAllStoredVolumes();
 }

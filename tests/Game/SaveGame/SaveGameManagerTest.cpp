@@ -326,4 +326,34 @@ TEST_F(SaveManager, TheSettingsFileRoundTrips)
     settings.SetVolumeMusic(music);
 }
 
+// The demo runs' flash starts with the options file `datatool settings on`
+// writes: the game reads it as the options of a first start, subtitles on.
+TEST_F(SaveManager, TheDemoOptionsFileIsAFirstStartsWithTheSubtitlesOn)
+{
+    GameSettings& settings = GameSettings::Instance();
+    const GameSettings fresh;
+    const float sfx = settings.volumeSfx, music = settings.volumeMusic, gamma = settings.gammaValue;
+    const bool invert = settings.invertY, subtitles = settings.AreSubtitlesEnabled();
+    settings.SetVolumeMusic(0.25f);
+    settings.SetGammaValue(0.0f);
+    settings.invertY = true;
+    settings.SetSubtitles(false);
+    PutFlashFile("settings.sav", SaveFileWriter::DefaultSettings(true));
+    ASSERT_TRUE(saves.LoadSettings());
+    EXPECT_EQ(settings.volumeSfx, fresh.volumeSfx);
+    EXPECT_EQ(settings.volumeMusic, fresh.volumeMusic);
+    EXPECT_EQ(settings.gammaValue, fresh.gammaValue);
+    EXPECT_EQ(GameSettings::GammaCodeFor(settings.gammaValue), GameSettings::NEUTRAL_GAMMA);
+    EXPECT_EQ(settings.invertY, fresh.invertY);
+    EXPECT_TRUE(settings.AreSubtitlesEnabled());
+    PutFlashFile("settings.sav", SaveFileWriter::DefaultSettings(false));
+    ASSERT_TRUE(saves.LoadSettings());
+    EXPECT_FALSE(settings.AreSubtitlesEnabled());
+    settings.SetVolumeSfx(sfx);
+    settings.SetVolumeMusic(music);
+    settings.SetGammaValue(gamma);
+    settings.invertY = invert;
+    settings.SetSubtitles(subtitles);
+}
+
 } // namespace
