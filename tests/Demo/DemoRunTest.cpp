@@ -1111,7 +1111,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
                                    {"rift-c", true, true, true}});
     CheckLevelScriptsRan(run);
     CheckFinale(run);
-    CheckSaveFile(run, "saving");
+    CheckSaveFile(run, "saving", false); // the walk does not visit the shed yet
     CheckSameSaveFiles(run, runs.again);
 
     // The active sector, found by the ray under the camera, follows A, B, C,

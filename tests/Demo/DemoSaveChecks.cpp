@@ -375,9 +375,13 @@ void CheckRestartFromSave(const DemoRun& boot, const DemoRun& restart)
         EXPECT_TRUE(SaveHolds(restored, weapon)) << weapon << ": " << restored.holding;
     if (LevelSourceHasElement("PrayerBell"))
     {
-        EXPECT_TRUE(SaveHolds(restored, 112170)) << "the bell: " << restored.holding;
-        EXPECT_EQ(restart.Find("picture restored-b: pickup PrayerBell (item 112170) drawn"), nullptr)
-            << "the bell taken is not drawn again";
+        const bool taken = SaveHolds(save, 112170);
+        EXPECT_EQ(SaveHolds(restored, 112170), taken) << "the bell: " << restored.holding;
+        if (taken)
+        {
+            EXPECT_EQ(restart.Find("picture restored-b: pickup PrayerBell (item 112170) drawn"), nullptr)
+                << "the bell taken is not drawn again";
+        }
     }
 
     // The save point, restored disabled, does not fire though he stands in

@@ -1,6 +1,7 @@
 #include "Game/Enemy/Enemy.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 
+#include "Game/Character/CharacterManager.h"
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameters.h"
