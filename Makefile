@@ -10,7 +10,7 @@
 #              then the demo run of the clang-sanitized game
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 2460 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
+RUN_ARGS ?= --frames 3330 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 FLIGHT_ARGS ?= --frames 720 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
 DEATH_ARGS ?= --frames 1620 --fixed-dt 0.0333333 --input data/demo/input/death.txt
 RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restart.txt

@@ -12,6 +12,7 @@
 #include "tests/Demo/DemoRun.h"
 #include "tests/Demo/DemoFinaleChecks.h"
 #include "tests/Demo/DemoSaveChecks.h"
+#include "tests/Demo/DemoShedChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -486,11 +487,14 @@ void CheckFountainInTheWind(const DemoRun& run)
     ASSERT_TRUE(ParticlesIn(run, "fountain-b", "Fountain", drops)) << "the fountain is drawn with live drops";
     EXPECT_GT(drops.live, 0);
     // The swarm over the basin (sounds.txt): 0.6 across at 20 flies a cubic unit.
-    const Event* flies = run.Find("picture fountain-b: flies ");
+    // The flies' spaces near the camera are found every 2 s, so the picture
+    // taken as the player comes up may precede them: the pause by the fountain
+    // shows them.
+    const Event* flies = run.Find("picture pause-menu: flies ");
     ASSERT_NE(flies, nullptr) << "the account lists the flies";
     int active = 0;
     int spaces = 0;
-    ASSERT_EQ(std::sscanf(flies->what.c_str(), "picture fountain-b: flies %d active in %d", &active, &spaces), 2)
+    ASSERT_EQ(std::sscanf(flies->what.c_str(), "picture pause-menu: flies %d active in %d", &active, &spaces), 2)
         << flies->what;
     EXPECT_EQ(spaces, 1) << flies->what;
     EXPECT_EQ(active, 18) << flies->what;
@@ -955,7 +959,7 @@ void CheckLevelScriptsRan(const DemoRun& run)
 
 // Both runs of the play-through, side by side: the second only for its
 // pictures and its save. Then the restart, twice, on copies of the first's flash.
-constexpr int PLAY_FRAMES = 2460;
+constexpr int PLAY_FRAMES = 3330;
 constexpr int RESTART_FRAMES = 600;
 
 TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
@@ -1075,7 +1079,8 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     const char* const levelPictures[] = {"chase-a",     "fountain-b", "pause-menu",   "pause-still", "farmer-appears",
                                          "farmer-path", "fight-b",    "farmer-dies",  "jump-prompt", "jump-landed",
                                          "climb-prompt", "climbing",  "climb-top",    "walk-c",      "snow-c",
-                                         "rift-c",      "saving",     "cutscene",     "cutscene-still", "after-cutscene"};
+                                         "rift-c",      "saving",     "cutscene",     "cutscene-still", "after-cutscene",
+                                         "shed-door",   "bell-panel"};
     for (const char* name : levelPictures)
     {
         const Event* note = PictureNote(run, name);
@@ -1111,7 +1116,9 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
                                    {"rift-c", true, true, true}});
     CheckLevelScriptsRan(run);
     CheckFinale(run);
-    CheckSaveFile(run, "saving", false); // the walk does not visit the shed yet
+    CheckShedDoor(run);
+    CheckPrayerBell(run);
+    CheckSaveFile(run, "saving", true);
     CheckSameSaveFiles(run, runs.again);
 
     // The active sector, found by the ray under the camera, follows A, B, C,
@@ -1207,7 +1214,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     CheckSamePicturesAndClear(runs, {"chase-a", "saving", "fountain-b", "pause-menu", "farmer-appears", "farmer-path",
                                      "fight-b", "farmer-dies", "jump-prompt", "jump-landed", "climb-prompt",
                                      "climbing", "climb-top", "walk-c", "snow-c", "rift-c", "cutscene",
-                                     "after-cutscene"});
+                                     "after-cutscene", "shed-door", "bell-panel"});
 
     // The game started again on the flash the play-through left: "Continue"
     // restores the save; the restart leaves the file as it was.
