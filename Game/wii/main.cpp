@@ -118,7 +118,6 @@ private:
         "system notices over a level: no level shows one",
         "fights: the farmer in B is the one fight; it drops no incense stick",
         "enemies: only the farmer in level 1's B is placed; the other enemies and the bosses are in no level",
-        "save games: the menus check and label the slots, but no level script saves",
     };
 
     // In a level, the sector the player stands in as it changes.
