@@ -107,14 +107,14 @@ public:
                     RunAccount::Instance().Format("game: account: ").c_str());
         for (const std::string& picture : VIHostShotsWritten())
             std::printf("game: account: picture %s\n", picture.c_str());
-        for (const char* least : STILL_LEAST)
-            std::printf("game: account: still least: %s\n", least);
+        for (const char* missing : NOT_SHOWN)
+            std::printf("game: account: not shown: %s\n", missing);
         std::fflush(stdout);
     }
 
 private:
-    // What a run does not show in full yet, so that the account says so.
-    static constexpr const char* STILL_LEAST[] = {
+    // What the demo's runs do not show of the game, so that the account says so.
+    static constexpr const char* NOT_SHOWN[] = {
         "system notices over a level: no level shows one",
         "fights: the farmer in B is the one fight; it drops no incense stick",
         "enemies: only the farmer in level 1's B is placed; the other enemies and the bosses are in no level",

@@ -1208,8 +1208,8 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     const Event* musicBack = run.Find("music switch to MUS_LEVEL01", fightEnds->seconds);
     ASSERT_NE(musicBack, nullptr) << "the level's music is switched back after the fight";
     EXPECT_LT(musicBack->seconds, back->seconds);
-    for (const char* line : {"still least: enemies"})
-        EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what is still least";
+    for (const char* line : {"not shown: enemies"})
+        EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what the demo leaves out";
 
     CheckSamePicturesAndClear(runs, {"chase-a", "saving", "fountain-b", "pause-menu", "farmer-appears", "farmer-path",
                                      "fight-b", "farmer-dies", "jump-prompt", "jump-landed", "climb-prompt",

@@ -23,7 +23,6 @@
 #include "Game/GameElements/Triggers/ClimbTrigger.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/3d/Render3d.h"
 #include "Library/Graphics/Granny/Granny.h"
@@ -82,16 +81,11 @@ protected:
         SetHostFrameHook(AdvanceOneFrame);
         LogoScreen::exitCalled = false;
         HBMIcon::Instance().area = FRect();
-        CallTrace::Clear();
-        CallTrace::Enable(true);
         {
             ScopedReportCapture quiet; // the empty data root lacks every file
             loop = new FrameLoop();
             loop->Start(0, nullptr);
         }
-        trace = CallTrace::Get();
-        CallTrace::Enable(false);
-        CallTrace::Clear();
     }
     static void TearDownTestSuite()
     {
@@ -117,39 +111,14 @@ protected:
         delete flash;
         delete disc;
     }
-    static int At(const char* call, int from = 0)
-    {
-        for (size_t i = static_cast<size_t>(from); i < trace.size(); ++i)
-            if (trace[i] == call)
-                return static_cast<int>(i);
-        return -1;
-    }
-    // Every call appears, each after the one before, all before `end`.
-    static void ExpectInOrder(const std::vector<const char*>& calls, int from = 0, int end = -1)
-    {
-        if (end < 0)
-            end = static_cast<int>(trace.size());
-        int previous = from - 1;
-        for (const char* call : calls)
-        {
-            const int at = At(call, previous + 1);
-            EXPECT_GT(at, previous) << call << " missing or out of order";
-            EXPECT_LT(at, end) << call << " after the end of its step";
-            if (at > previous)
-                previous = at;
-        }
-    }
-
     static TempFolder* disc;
     static TempFolder* flash;
     static FrameLoop* loop;
-    static std::vector<std::string> trace;
 };
 
 TempFolder* BootTest::disc = nullptr;
 TempFolder* BootTest::flash = nullptr;
 FrameLoop* BootTest::loop = nullptr;
-std::vector<std::string> BootTest::trace;
 
 TEST_F(BootTest, MainProgramInitRunsItsStepsInOrder)
 {

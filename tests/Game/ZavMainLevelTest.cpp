@@ -9,7 +9,6 @@
 #include "Game/ZavMain.h"
 #include "Game/GameElements/Fly/FlyManager.h"
 #include "Library/Base/Object.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
@@ -24,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,13 +37,35 @@ public:
     const char* GetClassName() const override { return "LevelProbe"; }
     void Serialize(Serializer* serializer, const char* name) override
     {
-        // Where the loading of the level's settings shows in the trace.
-        CallTrace::Record("LevelProbe::Serialize");
+        if (serializer->IsReading())
+            NoteLevelParameters();
         serializer->Section("LevelProbe", name);
         serializer->Update("value", &value);
         serializer->SectionEnd();
     }
     int value = 1;
+    // Which level parameters were in their casts when the first probe loaded.
+    static inline bool loadedOnce = false;
+    static inline std::vector<std::string> parametersAtFirstLoad;
+
+private:
+    static void NoteLevelParameters()
+    {
+        if (loadedOnce)
+            return;
+        loadedOnce = true;
+        for (const auto& [cast, member] : LEVEL_PARAMETERS)
+        {
+            Cast* in = CastManager::Instance().GetCast(String(cast));
+            if (in != nullptr && in->FindMember(member, 0) != nullptr)
+                parametersAtFirstLoad.push_back(std::string(cast) + "|" + member);
+        }
+    }
+    static constexpr std::pair<const char*, const char*> LEVEL_PARAMETERS[] = {
+        {"LevelSettings", "VisualFx|ImageSpaceLocal"},
+        {"Level", "VisualFx|GlobalShaderParametersLocal"},
+        {"Level", "IrradianceParameters"},
+    };
 };
 
 FactoryRegister<Object, LevelProbe> registerLevelProbe("LevelProbe");
@@ -61,16 +83,14 @@ protected:
         fs.Init();
         fs.SetShortcut("<PP>", "wii");
         fs.SetShortcut("<CP>", "common");
-        CallTrace::Clear();
-        CallTrace::Enable(true);
+        LevelProbe::loadedOnce = false;
+        LevelProbe::parametersAtFirstLoad.clear();
     }
     void TearDown() override
     {
         if (World::Instance().activeLevel != nullptr)
             ZavMain::Instance().OnLevelExit();
         GlobalSyncPoint::OnInit();
-        CallTrace::Enable(false);
-        CallTrace::Clear();
         FileLayerTest::TearDown();
     }
     void PutText(const std::string& folder, const std::string& file, int value)
@@ -254,18 +274,10 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     EXPECT_EQ(ProbeValue("Level"), 5);
     EXPECT_TRUE(LevelSoundSettings::Instance().isInit);
     // Level parameters join the casts after these exist and before they load.
-    const int loaded = CallTrace::Find("LevelProbe::Serialize");
-    ASSERT_GE(loaded, 0);
-    for (const char* call :
-         {"ImageSpaceParameters::AddToLevelCast", "VisualFxSensing::AddToLevelCast",
-          "VisualFxParameters::AddToLevelCast", "IrradianceVolume::AddParametersToLevelCast"})
-    {
-        const int found = CallTrace::Find(call);
-        if (found >= 0) // a least body that records its call
-        {
-            EXPECT_LT(found, loaded) << call;
-        }
-    }
+    ASSERT_TRUE(LevelProbe::loadedOnce);
+    EXPECT_EQ(LevelProbe::parametersAtFirstLoad,
+              (std::vector<std::string>{"LevelSettings|VisualFx|ImageSpaceLocal",
+                                        "Level|VisualFx|GlobalShaderParametersLocal", "Level|IrradianceParameters"}));
     // The built ones are there.
     CastManager& casts = CastManager::Instance();
     ASSERT_NE(casts.GetCast(String("LevelSettings")), nullptr);
@@ -289,7 +301,6 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
     }
     shield.AddImpact(Vector3::ZERO, Vector3::Z_AXIS, Vector3::ONE, 5.0f, Color::WHITE);
     ASSERT_EQ(shield.GetActiveImpacts(), 1);
-    CallTrace::Clear();
     TextDisplay::Instance().fontStyle.scaleX = 3.0f;
     TextDisplay::Instance().PushStyle();
     ZavMain::Instance().OnLevelExit();

@@ -1,6 +1,7 @@
 #include "tests/Support/AnimationDisc.h"
 
 #include "Console/DVD/DVD.h"
+#include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Graphics/Granny/Granny.h"
 
@@ -62,4 +63,12 @@ void AnimationDisc::Put(const std::string& path, const AnimationFile::Content& c
         Put(path, AnimationFile::WritePacked(content));
     else
         Put(path, AnimationFile::WriteSectioned(content));
+}
+
+void ExitAnimationSystem()
+{
+    AnimationSystem& system = AnimationSystem::Instance();
+    while (!system.GetLibraries().empty())
+        system.RemoveLibrary(system.GetLibraries().back());
+    system.Exit();
 }

@@ -31,3 +31,7 @@ public:
     TempFolder disc;
     GrannyScene* globalScene;
 };
+
+// Removes every animation library a test left, then exits the animation
+// system, whose exit warns about libraries still registered.
+void ExitAnimationSystem();

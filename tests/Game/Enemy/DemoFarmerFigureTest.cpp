@@ -40,10 +40,7 @@ protected:
         if (IsSkipped())
             return;
         farmer.reset();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
+        ExitAnimationSystem();
         EnemySettings::Instance().OneTimeExit();
         Granny::Instance().UnloadAll();
         AssetManager::Instance().Exit();

@@ -78,10 +78,7 @@ protected:
     ~EnemyAnimationTest() override
     {
         controllers.clear();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
+        ExitAnimationSystem();
         enemy.SetModel(nullptr, true);
         Granny::Instance().UnloadAll();
         AssetManager::Instance().Exit();

@@ -157,10 +157,7 @@ inline SoundSettingPreset Preset(const char* name, int eventId, const char* only
 inline void ReleaseFigures()
 {
     CharacterManager::Instance().Reset();
-    AnimationSystem& system = AnimationSystem::Instance();
-    while (!system.GetLibraries().empty())
-        system.RemoveLibrary(system.GetLibraries().back());
-    system.Exit();
+    ExitAnimationSystem();
     Granny::Instance().UnloadAll();
     AssetManager::Instance().Exit();
     TimeInfo::Instance().Reset();

@@ -124,10 +124,7 @@ public:
     ~ClimberDisc()
     {
         Physics::Instance().Exit();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
+        ExitAnimationSystem();
         Granny::Instance().UnloadAll();
         AssetManager::Instance().Exit();
         TimeInfo::Instance().Reset();

@@ -43,10 +43,7 @@ public:
     ~DemoDiscPlayer()
     {
         Physics::Instance().Exit();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
+        ExitAnimationSystem();
         Granny::Instance().UnloadAll();
         AssetManager::Instance().Exit();
         TimeInfo::Instance().Reset();

@@ -79,10 +79,7 @@ public:
     }
     ~Disc()
     {
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
+        ExitAnimationSystem();
         Granny::Instance().UnloadAll();
         AssetManager::Instance().Exit();
         TimeInfo::Instance().Reset();

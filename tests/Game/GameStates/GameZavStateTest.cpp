@@ -17,7 +17,6 @@
 #include "Game/World/Sector.h"
 #include "Game/World/World.h"
 #include "Game/ZavMain.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/File/DataFileSystem.h"
 #include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/2d/Render2d.h"
@@ -113,8 +112,6 @@ public:
         input.inputMapper.insert(input.inputMapper.begin(), &mapper);
         input.enabled = true;
         GameSettings::Instance().doControllerCheck = false; // no controller here
-        CallTrace::Clear();
-        CallTrace::Enable(true);
     }
 
     void TearDown() override
@@ -127,8 +124,6 @@ public:
             loading.EndLoading();
         if (entered)
             state.Exit();
-        CallTrace::Enable(false);
-        CallTrace::Clear();
         InputController::Instance().UnregisterInputMapper(&mapper);
         GameSettings& settings = GameSettings::Instance();
         settings.doControllerCheck = true;
@@ -366,7 +361,6 @@ TEST_F(InGameTest, WhilePausedOnlyTheWorldRuns)
     playerCamera.projectionMatrix.entry[0] = 0.5f;
     const float frustumBefore = ActiveLevel()->currentCameraFrustum.matrix.entry[0];
     ASSERT_NE(playerCamera.CalcFrustum().matrix.entry[0], frustumBefore);
-    CallTrace::Clear();
     // An attacker whose movement offset only a running frame clears.
     Enemy attacker;
     attacker.movementOffset = Vector3(1.0f, 0.0f, 0.0f);
@@ -395,7 +389,6 @@ TEST_F(InGameTest, EachFrameTheCameraFrustumReachesTheLevelBeforeTheWorldRuns)
     playerCamera.projectionMatrix.entry[0] = 0.5f;
     playerCamera.projectionMatrix.entry[14] = -2.0f;
     playerCamera.position = Vector3(5.0f, 1.0f, 2.0f);
-    CallTrace::Clear();
     Enemy attacker;
     attacker.movementOffset = Vector3(1.0f, 0.0f, 0.0f);
     EnemyManager::Instance().activeEnemies = {&attacker};
@@ -528,7 +521,6 @@ TEST_F(InGameTest, AVideoCutsceneHidesTheWorldTheEffectsAndTheHud)
     for (int video = 0; video < 2; ++video)
     {
         CutscenePlayer::Instance().state = video ? CutscenePlayer::STATE_PLAY_VIDEO : CutscenePlayer::STATE_IDLE;
-        CallTrace::Clear();
         Hud::Instance().cinematicBarsFader.SetFade(0.5f);
         ::Render2d::Instance().TakeQuads();
         player->lockedByTrigger = player->shouldUnlock = true;

@@ -45,10 +45,7 @@ protected:
     {
         if (IsSkipped())
             return;
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
+        ExitAnimationSystem();
         delete model;
         Granny::Instance().UnloadAll();
         AssetManager::Instance().Exit();

@@ -129,10 +129,7 @@ protected:
     ~PlayerAnimationTest() override
     {
         controller.reset();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
+        ExitAnimationSystem();
         delete player.heroModel;
         Granny::Instance().UnloadAll();
         AssetManager::Instance().Exit();

@@ -179,10 +179,7 @@ public:
         LiveMovePro::Instance().Exit();
         WiiInput::Instance().Exit();
         WPADHostReset();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
+        ExitAnimationSystem();
         Granny::Instance().UnloadAll();
         AssetManager::Instance().Exit();
         TimeInfo::Instance().Reset();

@@ -38,10 +38,7 @@ AnimationRigTest::AnimationRigTest()
 
 AnimationRigTest::~AnimationRigTest()
 {
-    AnimationSystem& system = AnimationSystem::Instance();
-    while (!system.GetLibraries().empty())
-        system.RemoveLibrary(system.GetLibraries().back());
-    system.Exit();
+    ExitAnimationSystem();
     for (GrannyModel* each : models)
         delete each;
     Granny::Instance().UnloadAll();

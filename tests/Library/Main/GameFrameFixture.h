@@ -13,7 +13,6 @@
 #include "Game/World/World.h"
 #include "Game/ZavMain.h"
 #include "Library/CommonSettings.h"
-#include "Library/Debug/CallTrace.h"
 #include "Library/Graphics/GraphicsManager.h"
 #include "Library/Input/InputController.h"
 #include "Library/Input/InputMapper.h"
@@ -171,8 +170,6 @@ protected:
             GenericFactory<GameState>::Entry(&FactoryRegister<GameState, TestInGameState>::CreateInstance,
                                              &FactoryRegister<GameState, TestInGameState>::TypeEquals));
         g_stateLog.Clear();
-        CallTrace::Clear();
-        CallTrace::Enable(true);
         ClearResetAndPowerRequests();
         WPADHostReset();
         HBMHostReset();
@@ -214,8 +211,6 @@ protected:
         HomeButton::Instance().Exit();
         ResetSettings();
         ClearResetAndPowerRequests();
-        CallTrace::Enable(false);
-        CallTrace::Clear();
         WiiInput::Instance().Exit();
         WPADHostReset();
         HBMHostReset();

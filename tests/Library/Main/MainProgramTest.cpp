@@ -271,7 +271,6 @@ TEST_F(MainProgramFrameTest, SwitchToTheTitleScreenHappensAtTheNextUpdate)
     LoadingScreen& loading = LoadingScreen::Instance();
     loading.allowVideos = true;
     loading.levelName = "unchanged";
-    CallTrace::Clear();
     program.Present();
     EXPECT_FALSE(loading.allowVideos);
     loading.allowVideos = true;
