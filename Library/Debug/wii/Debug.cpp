@@ -37,8 +37,11 @@ void Report(ReportLevel level, const char* format, va_list args)
         sink(level, text, user);
         return;
     }
+    // One report a line: callers write their texts with and without a line end.
     static const char* const prefix[] = {"error: ", "warning: ", "", "screen: "};
-    std::fprintf(stderr, "%s%s", prefix[static_cast<int>(level)], text);
+    const size_t length = std::strlen(text);
+    const bool ended = length > 0 && text[length - 1] == '\n';
+    std::fprintf(stderr, "%s%s%s", prefix[static_cast<int>(level)], text, ended ? "" : "\n");
 }
 
 } // namespace

@@ -98,6 +98,22 @@ TEST(Reports, GoToTheInstalledSink)
     EXPECT_EQ(all[3].text, "s4");
 }
 
+TEST(Reports, WithoutASinkEachGoesToStandardErrorOnALineOfItsOwn)
+{
+    ReportSink sink;
+    void* user;
+    GetReportSink(sink, user);
+    SetReportSink(nullptr, nullptr);
+    testing::internal::CaptureStderr();
+    Error("one");
+    Error("two\n");
+    Warning("three %d", 3);
+    Message("%s", "");
+    const std::string written = testing::internal::GetCapturedStderr();
+    SetReportSink(sink, user);
+    EXPECT_EQ(written, "error: one\nerror: two\nwarning: three 3\n\n");
+}
+
 TEST(Reports, ANestedCaptureHandsTheSinkBackWhenItEnds)
 {
     ScopedReportCapture outer;
