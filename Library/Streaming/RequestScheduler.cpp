@@ -198,6 +198,7 @@ bool RequestScheduler::ExecuteTasks(bool onlyOne)
                 pushedPriority.store(priority);
                 pushedGroupId.store(task->groupId);
                 executingCancelled = false;
+                executingCancelable = task->IsCancelable();
                 stepRunning.store(true);
             }
         }
@@ -392,7 +393,10 @@ int RequestScheduler::CancelGroup(unsigned groupId)
         ScopedInterruptLock guard;
         for (TaskList* list : pendingTasks)
             list->TakeTasks(groupId, tasks);
-        if (groupId != 0 && pushedPriority.load() >= 0 && pushedGroupId.load() == groupId)
+        // A step that cannot be cancelled runs to its end and uses none of the
+        // group's memory; it may be waiting for the global lock this caller
+        // holds (a reference drop), so waiting for it could wait forever.
+        if (groupId != 0 && pushedPriority.load() >= 0 && pushedGroupId.load() == groupId && executingCancelable)
         {
             executingCancelled = true;
             executing = true;

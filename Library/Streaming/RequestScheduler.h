@@ -136,6 +136,8 @@ private:
     std::atomic<unsigned> pushedGroupId{0};
     // Set by CancelGroup when it meets the group of the executing task.
     bool executingCancelled = false;
+    // Whether the running step's task may be cancelled (also under the interrupt lock).
+    bool executingCancelable = false;
     // While a task's Execute runs: what it reads (a caller's movable block)
     // must outlive the step, so a cancel from another thread waits for it.
     std::atomic<bool> stepRunning{false};

@@ -3,6 +3,7 @@
 #include "Console/HBM/HBMHost.h"
 #include "Console/Kits/Sound/SoundKitHost.h"
 #include "Console/Kits/Video/VideoKitHost.h"
+#include "Console/OS/OS.h"
 #include "Game/Bink/BinkPlayer.h"
 #include "Game/Cutscene/CutscenePlayer.h"
 #include "Game/GameStates/SystemMessageState.h"

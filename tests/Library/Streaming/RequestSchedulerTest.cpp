@@ -260,6 +260,56 @@ TEST_F(RequestSchedulerTest, CancellingTheGroupOfARunningStepWaitsForTheStepAndI
     releaser.join();
 }
 
+TEST_F(RequestSchedulerTest, CancellingTheGroupOfARunningStepThatCannotBeCancelledLeavesTheStepToFinish)
+{
+    // As a reference drop waits for the global lock the cancelling main
+    // thread holds: the cancel must not wait for it.
+    struct Probe
+    {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> release{false};
+        std::atomic<int> runs{0};
+        std::atomic<bool> deleted{false};
+    } probe;
+    struct Uncancelable : FunctionTask
+    {
+        using FunctionTask::FunctionTask;
+        ~Uncancelable() override { probe->deleted.store(true); }
+        bool IsCancelable() override { return false; }
+        Probe* probe = nullptr;
+    };
+    auto* step = new Uncancelable(
+        [&probe](FunctionTask&)
+        {
+            probe.runs.fetch_add(1);
+            probe.entered.store(true);
+            while (!probe.release.load())
+                std::this_thread::yield();
+            return true;
+        },
+        7);
+    step->probe = &probe;
+    scheduler->Start();
+    scheduler->AddTask(step, REQUEST_PRIORITY_NORMAL);
+    ASSERT_TRUE(WaitUntil([&] { return probe.entered.load(); }));
+    // Should the cancel wait after all, this frees it rather than hang the test.
+    std::atomic<bool> cancelled{false};
+    std::thread watchdog(
+        [&]
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!cancelled.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            probe.release.store(true);
+        });
+    scheduler->CancelGroup(7);
+    EXPECT_FALSE(probe.release.load()) << "the cancel waited for a step that cannot be cancelled";
+    cancelled.store(true);
+    watchdog.join();
+    ASSERT_TRUE(WaitUntil([&] { return probe.deleted.load(); }));
+    EXPECT_EQ(probe.runs.load(), 1) << "the step ran once, to its end";
+}
+
 TEST_F(RequestSchedulerTest, AResultForTheLoaderThreadIsDeliveredThereAndNeverQueued)
 {
     AddFile("inthread", 500, 4);
