@@ -10,11 +10,12 @@
 // handed over in atomics, and sleepers are woken through the futex word
 // alone.
 //
-// Workers spin after a job only while jobs follow each other within a host
-// thread's wake-up (tens of microseconds), and no longer than about twice the
-// last pause between two jobs; otherwise they sleep at once, so a screen that
-// draws little costs no core, and a busy host is not handed spinning threads. The caller wakes one sleeper, which wakes the next while
-// parts are left, so that waking costs the drawing thread one call.
+// One worker spins after a job, and only while jobs follow each other within
+// a host thread's wake-up (tens of microseconds), no longer than about twice
+// the last pause between two jobs; the others sleep at once, so a screen that
+// draws little costs no core, and a busy host is not handed spinning threads.
+// The caller wakes one sleeper, which wakes the next while parts are left, so
+// that waking costs the drawing thread one call.
 
 #include "Console/GX/GXInternal.h"
 
@@ -101,6 +102,10 @@ public:
         // one comes, wakes them.
         const int64_t since = Now() - lastEnd.load(std::memory_order_relaxed);
         if (since > kCloseNs)
+            return;
+        // One worker spinning is enough to take a job at once: it wakes the
+        // others while parts are left.
+        if (spinning.load(std::memory_order_relaxed))
             return;
         aheadNs.store(SpinFor(since), std::memory_order_relaxed);
         Wake();
@@ -244,12 +249,15 @@ private:
         int64_t spin = 0;
         for (;;)
         {
-            if (!AwaitJob(seen, spin))
+            // Only one worker spins for the next job; the others sleep.
+            const bool spinner = spin > 0 && !spinning.exchange(true, std::memory_order_relaxed);
+            const bool posted = AwaitJob(seen, spinner ? spin : 0);
+            if (spinner)
+                spinning.store(false, std::memory_order_relaxed);
+            if (!posted)
             {
-                // Woken ahead of a job: the next sleeper too, and both spin for it.
+                // Woken ahead of a job: spins for it.
                 spin = aheadNs.load(std::memory_order_relaxed);
-                if (spin > 0)
-                    WakeHelper();
                 continue;
             }
             const uint64_t c = claim.load(std::memory_order_acquire);
@@ -292,6 +300,7 @@ private:
     // How long workers spin after the current job, and when woken ahead.
     std::atomic<int64_t> spinNs{0};
     std::atomic<int64_t> aheadNs{0};
+    std::atomic<bool> spinning{false};
 };
 
 // Never destroyed: detached workers wait on its members until the process ends.
