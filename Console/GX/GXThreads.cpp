@@ -222,19 +222,25 @@ private:
     }
 
     // A job newer than `seen` is up, or will be by the time the worker is
-    // back from sleep: spins up to `spin`, then sleeps until woken.
+    // back from sleep: spins up to `spin` unless another worker spins
+    // already, then sleeps until woken.
     bool AwaitJob(uint64_t seen, int64_t spin)
     {
         const auto posted = [&] { return claim.load(std::memory_order_seq_cst) >> 32 != seen; };
-        const int64_t until = spin > 0 ? Now() + spin : 0;
-        for (unsigned spins = 1; spin > 0; ++spins)
+        const bool spinner = spin > 0 && !spinning.exchange(true, std::memory_order_relaxed);
+        const int64_t until = spinner ? Now() + spin : 0;
+        bool found = false;
+        for (unsigned spins = 1; spinner && !found; ++spins)
         {
-            if (posted())
-                return true;
+            found = posted();
             if (spins % 64 == 0 && Now() > until)
                 break;
             Relax();
         }
+        if (spinner)
+            spinning.store(false, std::memory_order_relaxed);
+        if (found)
+            return true;
         const uint32_t word = signal.load(std::memory_order_seq_cst);
         sleepers.fetch_add(1, std::memory_order_seq_cst);
         if (!posted())
@@ -249,12 +255,7 @@ private:
         int64_t spin = 0;
         for (;;)
         {
-            // Only one worker spins for the next job; the others sleep.
-            const bool spinner = spin > 0 && !spinning.exchange(true, std::memory_order_relaxed);
-            const bool posted = AwaitJob(seen, spinner ? spin : 0);
-            if (spinner)
-                spinning.store(false, std::memory_order_relaxed);
-            if (!posted)
+            if (!AwaitJob(seen, spin))
             {
                 // Woken ahead of a job: spins for it.
                 spin = aheadNs.load(std::memory_order_relaxed);
