@@ -971,6 +971,10 @@ void GXHostSetWideCopyLoops(bool on);
 // by pixel the general way instead of sampling the decoded maps span by span
 // (on by default): both draw the same pixels, and tests check each.
 void GXHostSetMapSpans(bool on);
+// Off, draws of one stage multiplying a map's texel by a channel colour
+// shade pixel by pixel the general way instead of sampling the map span by
+// span (on by default): both draw the same pixels, and tests check each.
+void GXHostSetModulateSpans(bool on);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;

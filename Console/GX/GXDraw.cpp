@@ -177,6 +177,28 @@ struct ChannelStage
     int channel = 0;
 };
 
+// A single stage that multiplies its map's texel by a channel colour, the
+// colour and the alpha alike (either way round: the stage's lerp is not
+// symmetric), without fog, bump or indirect offsets, the map read at its
+// first level whatever the level of detail: spans sample the map and
+// multiply (ModulateSpan), with no tables to build for each colour.
+struct ModulateStage
+{
+    bool on = false;
+    uint32_t map = 0;
+    int coord = 0, channel = 0;
+    bool linear = false;
+    // For the colour (0) and the alpha (1): the texel is the lerp's b and
+    // the channel its c, or the reverse.
+    bool texelFirst[2] = {};
+    // Output channel k multiplies the texel's byte at bit texShift[k] and
+    // the channel colour's byte rasByte[k] (after the swap tables).
+    uint8_t texShift[4] = {};
+    uint8_t rasByte[4] = {};
+    bool passes[256] = {}; // the alpha compare by output alpha
+    bool allPass = false;
+};
+
 // What one draw needs from the pipe state, worked out once.
 struct Setup
 {
@@ -223,6 +245,7 @@ struct Setup
     uint8_t sumShift[GX_MAX_TEVSTAGE][3] = {}; // where channel k's byte lies in the texel
     int sumAlpha = 0;
     bool sumPasses = false;
+    ModulateStage modulate;
     // Tells this draw's cached stage outputs from earlier draws'.
     uint64_t drawId;
 };
@@ -2153,6 +2176,292 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     return true;
 }
 
+// GXHostSetModulateSpans.
+std::atomic<bool> g_modulateSpans{true};
+
+// The draw's modulate stage (Setup::modulate), or none (on false).
+ModulateStage ModulateStageOf(const Setup& setup)
+{
+    const GXState& s = *setup.s;
+    const GXTevStageState& st = s.tev[0];
+    ModulateStage stage;
+    if (!g_modulateSpans.load(std::memory_order_relaxed) || setup.stages != 1 || setup.indirect ||
+        s.fogType != GX_FOG_NONE || st.map >= GX_MAX_TEXMAP || setup.rasChannel[0] < 0 || setup.bump[0])
+        return stage;
+    const TexUnit& unit = setup.tex[st.map];
+    if (!unit.valid || unit.lodMatters)
+        return stage;
+    // Zero plus the lerp from zero: a product in 0..255, which neither clamp
+    // changes; out to the register the pixel takes.
+    if (st.colorOp != GX_TEV_ADD || st.colorBias != GX_TB_ZERO || st.colorScale != GX_CS_SCALE_1 ||
+        (st.colorOut & 3) != GX_TEVPREV || st.alphaOp != GX_TEV_ADD || st.alphaBias != GX_TB_ZERO ||
+        st.alphaScale != GX_CS_SCALE_1 || (st.alphaOut & 3) != GX_TEVPREV)
+        return stage;
+    const TevInput* in = setup.colorIn[0];
+    const uint8_t* alphaIn = setup.alphaIn[0];
+    if (in[0].slot != SLOT_ZERO || in[3].slot != SLOT_ZERO || in[1].alpha || in[2].alpha ||
+        alphaIn[0] != SLOT_ZERO || alphaIn[3] != SLOT_ZERO)
+        return stage;
+    const auto product = [](uint8_t b, uint8_t c) {
+        return (b == SLOT_TEX && c == SLOT_RAS) || (b == SLOT_RAS && c == SLOT_TEX);
+    };
+    if (!product(in[1].slot, in[2].slot) || !product(alphaIn[1], alphaIn[2]))
+        return stage;
+    stage.texelFirst[0] = in[1].slot == SLOT_TEX;
+    stage.texelFirst[1] = alphaIn[1] == SLOT_TEX;
+    const uint8_t* texSwap = s.swapTables[st.texSwap & 3];
+    const uint8_t* rasSwap = s.swapTables[st.rasSwap & 3];
+    for (int k = 0; k < 4; ++k)
+    {
+        stage.texShift[k] = static_cast<uint8_t>(8 * (texSwap[k] & 3));
+        stage.rasByte[k] = rasSwap[k] & 3;
+    }
+    stage.allPass = true;
+    for (int a = 0; a < 256; ++a)
+    {
+        stage.passes[a] = AlphaPasses(s, a);
+        stage.allPass = stage.allPass && stage.passes[a];
+    }
+    stage.map = st.map;
+    stage.coord = st.coord < 8 ? st.coord : 0;
+    stage.channel = setup.rasChannel[0];
+    stage.linear = unit.magFilter != GX_NEAR;
+    stage.on = true;
+    return stage;
+}
+
+// The map's texels at pixels x0..x1 (exclusive) of a row, as SampleLevel
+// reads them.
+template <bool Linear, class TexelAt>
+void SampleAlongRow(const TexelAt& at, const TexUnit& unit, const RowPlane& ps, const RowPlane& pt,
+                    const RowPlane& pq, bool qFixed, double fixedInvQ, int x0, int x1, Texel* out)
+{
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const uint8_t wrapS = unit.wrapS, wrapT = unit.wrapT;
+    double px = x0 + 0.5;
+    for (int x = x0; x < x1; ++x, px += 1.0)
+    {
+        double inv = fixedInvQ;
+        if (!qFixed)
+        {
+            const double q = pq.At(px);
+            inv = q != 0 ? 1.0 / q : 0.0;
+        }
+        const float u = static_cast<float>(ps.At(px) * inv);
+        const float v = static_cast<float>(pt.At(px) * inv);
+        out[x - x0] = Filter(at, w, h, wrapS, wrapT, u, v, Linear);
+    }
+}
+
+// The footprints of a map's columns along the rows of a triangle whose u
+// is the same down each column, kept per thread for the plane and map they
+// were worked out for: only the columns spans have reached so far.
+struct ReachedColumns
+{
+    bool valid = false;
+    double a = 0, c = 0, invQ = 0;
+    int w = 0;
+    uint8_t wrap = 0;
+    int from = 0, to = 0; // worked out: from..to (exclusive)
+    Footprint at[W];
+
+    const Footprint* Cover(const Plane& s, double inv, int mapW, uint8_t wrapS, int x0, int x1)
+    {
+        if (!valid || a != s.a || c != s.c || invQ != inv || w != mapW || wrap != wrapS)
+        {
+            valid = true;
+            a = s.a, c = s.c, invQ = inv, w = mapW, wrap = wrapS;
+            from = to = x0;
+        }
+        const auto fill = [&](int begin, int end) {
+            for (int x = begin; x < end; ++x)
+                at[x] = LinearFootprint(static_cast<float>((a * (x + 0.5) + c) * invQ), w, wrap);
+        };
+        if (x0 < from)
+            fill(x0, from), from = x0;
+        if (x1 > to)
+            fill(to, x1), to = x1;
+        return at;
+    }
+};
+
+// WeighColumns two channels to a word: each sum is under 2^25, so the
+// channels in the even and the odd 16-bit lanes, widened to 32 bits each,
+// are weighed with one multiply per column.
+[[gnu::always_inline]] inline Texel WeighColumnsPaired(uint64_t a, uint64_t b, int weight)
+{
+    constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull, kBytes = 0x000000FF000000FFull;
+    const uint64_t wa = static_cast<uint64_t>(256 - weight), wb = static_cast<uint64_t>(weight);
+    const uint64_t even = (((a & kLanes) * wa + (b & kLanes) * wb + kHalf) >> 16) & kBytes;
+    const uint64_t odd = ((((a >> 16) & kLanes) * wa + ((b >> 16) & kLanes) * wb + kHalf) >> 16) & kBytes;
+    const uint64_t both = even | odd << 8;
+    return static_cast<Texel>(both | both >> 16);
+}
+
+// The same for a bilinear map whose t is the same all along the row (no x
+// term, q fixed): the two rows it reads weighed once, then each pixel
+// weighs two columns of them, which sums the same products as Filter.
+void SampleAlongRowOnce(const GXColor* texels, const TexUnit& unit, const Plane& s, const RowPlane& pt,
+                        double invQ, int y, int x0, int x1, Texel* out)
+{
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const Footprint fy = LinearFootprint(static_cast<float>(pt.At(x0 + 0.5) * invQ), h, unit.wrapT);
+    thread_local std::vector<uint64_t, HostAllocator<uint64_t>> weighed;
+    weighed.resize(static_cast<size_t>(w));
+    const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
+    const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
+    uint64_t* rows = weighed.data();
+    for (int x = 0; x < w; ++x)
+        rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
+    if (s.b == 0)
+    {
+        // u the same down each column: as a RowPlane evaluates it, b x y
+        // adds nothing.
+        thread_local ReachedColumns reached;
+        const Footprint* columns = reached.Cover(s, invQ, w, unit.wrapS, x0, x1);
+        for (int x = x0; x < x1; ++x)
+            out[x - x0] = WeighColumnsPaired(rows[columns[x].a], rows[columns[x].b], columns[x].weight);
+        return;
+    }
+    const RowPlane ps(s, y + 0.5);
+    double px = x0 + 0.5;
+    for (int x = x0; x < x1; ++x, px += 1.0)
+    {
+        const Footprint fx = LinearFootprint(static_cast<float>(ps.At(px) * invQ), w, unit.wrapS);
+        out[x - x0] = WeighColumnsPaired(rows[fx.a], rows[fx.b], fx.weight);
+    }
+}
+
+// (b x (c + c / 128) + 128) / 256: the stage's lerp from zero.
+[[gnu::always_inline]] inline int Modulate(int b, int c) { return (b * (c + (c >> 7)) + 128) >> 8; }
+
+// Pixels x0..x1 (exclusive) of row y of a modulate draw from their sampled
+// texels: what ShadeSpan's general path gives. TexelFirst: whether the
+// colour's and the alpha's lerps take the texel as b.
+template <bool RasFixed, bool ColourTexelFirst, bool AlphaTexelFirst>
+void ModulatePixels(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texel* texels,
+                    uint32_t& passedTopOut, uint32_t& reachedOut)
+{
+    const ModulateStage& m = setup.modulate;
+    const GXState& s = *setup.s;
+    const double py = y + 0.5;
+    const RowPlane z(tri.planes.z, py), invW(tri.planes.invW, py);
+    const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * m.channel];
+    const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),
+                                 RowPlane(colour[3], py)};
+    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    const bool colorUpdate = s.colorUpdate, allPass = m.allPass;
+    const BlendState blend = tri.blend;
+    const uint32_t shift0 = m.texShift[0], shift1 = m.texShift[1], shift2 = m.texShift[2], shift3 = m.texShift[3];
+    const int byte0 = m.rasByte[0], byte1 = m.rasByte[1], byte2 = m.rasByte[2], byte3 = m.rasByte[3];
+    // The channel's bytes each output channel reads (fixed: once).
+    int ras[4] = {tri.ras[m.channel].c[0], tri.ras[m.channel].c[1], tri.ras[m.channel].c[2], tri.ras[m.channel].c[3]};
+    int r0 = ras[byte0], r1 = ras[byte1], r2 = ras[byte2], r3 = ras[byte3];
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    uint32_t passedTop = 0, reached = 0;
+    double px = x0 + 0.5;
+    for (int x = x0; x < x1; ++x, px += 1.0)
+    {
+        uint32_t depth = 0;
+        uint32_t& stored = depthRow[x];
+        if (zCompare)
+        {
+            depth = static_cast<uint32_t>(RoundInto(z.At(px) * kMaxDepth, 0, kMaxDepth));
+            if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                continue;
+        }
+        ++passedTop;
+        if constexpr (!RasFixed)
+        {
+            double w = tri.w;
+            if (!tri.wFixed)
+            {
+                const double iw = invW.At(px);
+                w = iw != 0 ? 1.0 / iw : 0.0;
+            }
+            for (int k = 0; k < 4; ++k)
+                ras[k] = RoundInto(channel[k].At(px) * w, 0, 255);
+            r0 = ras[byte0], r1 = ras[byte1], r2 = ras[byte2], r3 = ras[byte3];
+        }
+        const Texel texel = texels[x - x0];
+        const int t0 = static_cast<int>((texel >> shift0) & 0xFF), t1 = static_cast<int>((texel >> shift1) & 0xFF),
+                  t2 = static_cast<int>((texel >> shift2) & 0xFF), t3 = static_cast<int>((texel >> shift3) & 0xFF);
+        const RGBA color{{ColourTexelFirst ? Modulate(t0, r0) : Modulate(r0, t0),
+                          ColourTexelFirst ? Modulate(t1, r1) : Modulate(r1, t1),
+                          ColourTexelFirst ? Modulate(t2, r2) : Modulate(r2, t2),
+                          AlphaTexelFirst ? Modulate(t3, r3) : Modulate(r3, t3)}};
+        if (!allPass && !m.passes[color.c[3]])
+            continue;
+        if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+            continue;
+        ++reached;
+        if (colorUpdate)
+            Blend(blend, color, colorRow + 3 * x);
+    }
+    passedTopOut += passedTop, reachedOut += reached;
+}
+
+template <bool RasFixed>
+void ModulatePixels(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texel* texels,
+                    uint32_t& passedTop, uint32_t& reached)
+{
+    const bool colour = setup.modulate.texelFirst[0], alpha = setup.modulate.texelFirst[1];
+    if (colour && alpha)
+        ModulatePixels<RasFixed, true, true>(setup, tri, y, x0, x1, texels, passedTop, reached);
+    else if (colour)
+        ModulatePixels<RasFixed, true, false>(setup, tri, y, x0, x1, texels, passedTop, reached);
+    else if (alpha)
+        ModulatePixels<RasFixed, false, true>(setup, tri, y, x0, x1, texels, passedTop, reached);
+    else
+        ModulatePixels<RasFixed, false, false>(setup, tri, y, x0, x1, texels, passedTop, reached);
+}
+
+// Row y's span of a modulate draw (Setup::modulate): the map's texels along
+// it first, from the decoded level when there is one, then the pixels.
+void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
+                  uint32_t& reached)
+{
+    const ModulateStage& m = setup.modulate;
+    const TexUnit& unit = setup.tex[m.map];
+    const double py = y + 0.5;
+    const Plane* coord = &tri.planes.attr[A_TEX + 3 * m.coord];
+    const RowPlane ps(coord[0], py), pt(coord[1], py), pq(coord[2], py);
+    const bool qFixed = tri.invQFixed[0];
+    const double fixedInvQ = tri.invQ[0];
+    const uint32_t n = static_cast<uint32_t>(x1 - x0);
+    thread_local std::vector<Texel, HostAllocator<Texel>> sampled;
+    sampled.resize(n);
+    Texel* out = sampled.data();
+    if (const GXColor* texels = DecodedTexelsOf(unit, 0, n * (m.linear ? 4 : 1)))
+    {
+        if (m.linear && qFixed && coord[1].a == 0 && unit.levels[0].width <= n)
+            SampleAlongRowOnce(texels, unit, coord[0], pt, fixedInvQ, y, x0, x1, out);
+        else if (m.linear)
+            SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ, x0,
+                                 x1, out);
+        else
+            SampleAlongRow<false>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ,
+                                  x0, x1, out);
+    }
+    else
+    {
+        const TexImage& image = unit.levels[0];
+        const auto fetch = [&image](int tx, int ty) {
+            return Pack(FetchTexel(image, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty)));
+        };
+        if (m.linear)
+            SampleAlongRow<true>(fetch, unit, ps, pt, pq, qFixed, fixedInvQ, x0, x1, out);
+        else
+            SampleAlongRow<false>(fetch, unit, ps, pt, pq, qFixed, fixedInvQ, x0, x1, out);
+    }
+    if (tri.rasFixed)
+        ModulatePixels<true>(setup, tri, y, x0, x1, out, passedTop, reached);
+    else
+        ModulatePixels<false>(setup, tri, y, x0, x1, out, passedTop, reached);
+}
+
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
@@ -2222,6 +2531,12 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     if (!Flat && setup.channelStage.tables)
     {
         ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
+        counts.passedTop += passedTop, counts.reached += reached;
+        return;
+    }
+    if (!Flat && setup.modulate.on)
+    {
+        ModulateSpan(setup, tri, y, x0, x1, passedTop, reached);
         counts.passedTop += passedTop, counts.reached += reached;
         return;
     }
@@ -2697,7 +3012,9 @@ void BuildSetup(Setup& setup)
     setup.texelStage = MakeTexelStage(setup);
     setup.channelStage = MakeChannelStage(setup);
     setup.channelTexelStage = TexelStage();
-    setup.channelTexel = !setup.channelStage.tables && TexelStageOf(setup, true, setup.channelTexelStage);
+    setup.modulate = ModulateStageOf(setup);
+    setup.channelTexel =
+        !setup.channelStage.tables && !setup.modulate.on && TexelStageOf(setup, true, setup.channelTexelStage);
     setup.mapsOnly = g_mapSpans.load(std::memory_order_relaxed) && MapsOnly(setup);
     setup.sums = SumStages(setup);
     setup.drawId = ++g_drawIds;
@@ -2706,6 +3023,9 @@ void BuildSetup(Setup& setup)
 // Fewer pixels than this (by the triangles' bounds) are filled on the
 // calling thread alone: waking the others would cost more.
 constexpr int64_t kSharedPixels = 4096;
+// A share of fewer pixels than this costs more in waking its thread than it
+// saves.
+constexpr int64_t kSharePixels = 32768;
 
 struct RasterJob
 {
@@ -2743,6 +3063,8 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
         DecodedTexelsOf(setup.tex[stage.map], 0, fetches);
     if (setup.channelTexel)
         DecodedTexelsOf(setup.tex[setup.channelTexelStage.map], 0, fetches);
+    if (setup.modulate.on)
+        DecodedTexelsOf(setup.tex[setup.modulate.map], 0, fetches);
     if (setup.mapsOnly)
         for (int i = 0; i < setup.stages; ++i)
             if (setup.s->tev[i].map < GX_MAX_TEXMAP)
@@ -2752,7 +3074,12 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
     if (pixels < kSharedPixels || threads == 1)
         RasterRows(&job, 0, 1);
     else
-        RunOnDrawThreads(&RasterRows, &job, 2 * threads); // more shares than threads evens them out
+    {
+        // More shares than threads evens them out; a small draw wakes no
+        // more threads than its pixels pay for.
+        const int64_t parts = Min<int64_t>(2 * threads, 1 + pixels / kSharePixels);
+        RunOnDrawThreads(&RasterRows, &job, static_cast<int>(parts));
+    }
 }
 
 } // namespace
@@ -2903,3 +3230,5 @@ const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g
 } // namespace gx
 
 void GXHostSetMapSpans(bool on) { gx::g_mapSpans.store(on, std::memory_order_relaxed); }
+
+void GXHostSetModulateSpans(bool on) { gx::g_modulateSpans.store(on, std::memory_order_relaxed); }

@@ -10,11 +10,12 @@
 // handed over in atomics, and sleepers are woken through the futex word
 // alone.
 //
-// Workers spin after a job only while jobs follow each other within a host
-// thread's wake-up (tens of microseconds), and no longer than about twice the
-// last pause between two jobs; otherwise they sleep at once, so a screen that
-// draws little costs no core, and a busy host is not handed spinning threads. The caller wakes one sleeper, which wakes the next while
-// parts are left, so that waking costs the drawing thread one call.
+// One worker spins after a job, and only while jobs follow each other within
+// a host thread's wake-up (tens of microseconds), no longer than about twice
+// the last pause between two jobs; the others sleep at once, so a screen that
+// draws little costs no core, and a busy host is not handed spinning threads.
+// The caller wakes one sleeper, which wakes the next while parts are left, so
+// that waking costs the drawing thread one call.
 
 #include "Console/GX/GXInternal.h"
 
@@ -101,6 +102,10 @@ public:
         // one comes, wakes them.
         const int64_t since = Now() - lastEnd.load(std::memory_order_relaxed);
         if (since > kCloseNs)
+            return;
+        // One worker spinning is enough to take a job at once: it wakes the
+        // others while parts are left.
+        if (spinning.load(std::memory_order_relaxed))
             return;
         aheadNs.store(SpinFor(since), std::memory_order_relaxed);
         Wake();
@@ -217,19 +222,25 @@ private:
     }
 
     // A job newer than `seen` is up, or will be by the time the worker is
-    // back from sleep: spins up to `spin`, then sleeps until woken.
+    // back from sleep: spins up to `spin` unless another worker spins
+    // already, then sleeps until woken.
     bool AwaitJob(uint64_t seen, int64_t spin)
     {
         const auto posted = [&] { return claim.load(std::memory_order_seq_cst) >> 32 != seen; };
-        const int64_t until = spin > 0 ? Now() + spin : 0;
-        for (unsigned spins = 1; spin > 0; ++spins)
+        const bool spinner = spin > 0 && !spinning.exchange(true, std::memory_order_relaxed);
+        const int64_t until = spinner ? Now() + spin : 0;
+        bool found = false;
+        for (unsigned spins = 1; spinner && !found; ++spins)
         {
-            if (posted())
-                return true;
+            found = posted();
             if (spins % 64 == 0 && Now() > until)
                 break;
             Relax();
         }
+        if (spinner)
+            spinning.store(false, std::memory_order_relaxed);
+        if (found)
+            return true;
         const uint32_t word = signal.load(std::memory_order_seq_cst);
         sleepers.fetch_add(1, std::memory_order_seq_cst);
         if (!posted())
@@ -246,10 +257,8 @@ private:
         {
             if (!AwaitJob(seen, spin))
             {
-                // Woken ahead of a job: the next sleeper too, and both spin for it.
+                // Woken ahead of a job: spins for it.
                 spin = aheadNs.load(std::memory_order_relaxed);
-                if (spin > 0)
-                    WakeHelper();
                 continue;
             }
             const uint64_t c = claim.load(std::memory_order_acquire);
@@ -292,6 +301,7 @@ private:
     // How long workers spin after the current job, and when woken ahead.
     std::atomic<int64_t> spinNs{0};
     std::atomic<int64_t> aheadNs{0};
+    std::atomic<bool> spinning{false};
 };
 
 // Never destroyed: detached workers wait on its members until the process ends.

@@ -1488,6 +1488,128 @@ TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
     }
 }
 
+TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
+{
+    // A lone stage multiplying the texel by the vertex colour samples the
+    // map along each span and multiplies; switched off, the same draws take
+    // the general path. Colours and depths must be the same byte for byte:
+    // quads straight on screen (rows read two texel rows) and turned,
+    // magnified past the map's edges, one colour or a colour per corner, and
+    // small ones, whatever the blending and filtering.
+    struct Case
+    {
+        const char* name;
+        GXTexFilter filter;
+        GXTexWrapMode wrap;
+        uint16_t w, h; // sizes not a power of two clamp
+        bool colourTexelFirst, alphaTexelFirst; // the lerp's b: the texel, or the colour
+        bool oneColour;
+        GXBlendMode blend;
+        uint8_t source, destination, logic;
+        uint8_t swap; // table 1 reads blue, red, green, alpha; on the texel, then on the colour
+        GXCompare alphaCompare;
+        GXCompare depth;
+    };
+    const Case cases[] = {
+        {"blended over, one colour (a menu panel)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0,
+         0, GX_ALWAYS, GX_ALWAYS},
+        {"blended over, a colour per corner", GX_LINEAR, GX_CLAMP, 16, 8, true, true, false, GX_BM_BLEND, 4, 5, 0, 0,
+         GX_ALWAYS, GX_ALWAYS},
+        {"colour times texel, repeated, added", GX_LINEAR, GX_REPEAT, 16, 8, false, false, false, GX_BM_BLEND, 4, 1, 0,
+         0, GX_ALWAYS, GX_ALWAYS},
+        {"mixed orders, mirrored, point sampled, replaced", GX_NEAR, GX_MIRROR, 8, 16, true, false, true, GX_BM_NONE, 0,
+         0, 0, 0, GX_ALWAYS, GX_LEQUAL},
+        {"not a power of two, the destination colour as a factor", GX_LINEAR, GX_REPEAT, 12, 10, false, true, false,
+         GX_BM_BLEND, 2, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel swapped, alpha compared, depth tested", GX_LINEAR, GX_REPEAT, 16, 16, true, true, false, GX_BM_BLEND, 4,
+         5, 0, 1, GX_GREATER, GX_LESS},
+        {"colour swapped, exclusive or", GX_NEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_LOGIC, 0, 0, 6, 2, GX_ALWAYS,
+         GX_ALWAYS},
+        {"subtracted", GX_LINEAR, GX_MIRROR, 16, 8, false, true, false, GX_BM_SUBTRACT, 0, 0, 0, 0, GX_ALWAYS,
+         GX_ALWAYS},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint32_t seed = 777;
+        std::vector<uint8_t> rgba(static_cast<size_t>(c.w) * c.h * 4);
+        for (uint8_t& byte : rgba)
+            byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
+        std::vector<GXColor> colours[2];
+        std::vector<uint32_t> depths[2];
+        std::vector<GXColor> ramp;
+        for (const bool spans : {true, false})
+        {
+            GXHostSetModulateSpans(spans);
+            // The same background and depths each time: a colour ramp at
+            // depths rising across the frame.
+            GXSetNumTevStages(1);
+            VertexColorStage();
+            GXSetTevSwapMode(0, 0, 0);
+            GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetZMode(1, GX_ALWAYS, 1);
+            Draw(GX_QUADS, {{0, 0, -0.2f, GXColor{20, 200, 90, 255}},
+                            {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
+                            {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
+                            {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
+            for (uint32_t y = 0; spans && y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    ramp.push_back(Pixel(x, y));
+
+            LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrap, c.wrap, c.filter);
+            GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+            GXSetTevColorIn(0, GX_CC_ZERO, c.colourTexelFirst ? GX_CC_TEXC : GX_CC_RASC,
+                            c.colourTexelFirst ? GX_CC_RASC : GX_CC_TEXC, GX_CC_ZERO);
+            GXSetTevAlphaIn(0, GX_CA_ZERO, c.alphaTexelFirst ? GX_CA_TEXA : GX_CA_RASA,
+                            c.alphaTexelFirst ? GX_CA_RASA : GX_CA_TEXA, GX_CA_ZERO);
+            GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
+            GXSetTevSwapMode(0, c.swap == 2 ? 1 : 0, c.swap == 1 ? 1 : 0);
+            GXSetAlphaCompare(c.alphaCompare, 90, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetBlendMode(c.blend, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
+            GXSetZMode(c.depth != GX_ALWAYS, c.depth, 1);
+            // Quads by their corners' x, y, z, s and t, one colour or one a
+            // corner.
+            const GXColor first{250, 10, 40, 200};
+            const GXColor corners[4] = {first, c.oneColour ? first : GXColor{20, 240, 90, 250},
+                                        c.oneColour ? first : GXColor{0, 30, 255, 140},
+                                        c.oneColour ? first : GXColor{200, 200, 0, 90}};
+            const auto quad = [&corners](const float (&at)[4][5]) {
+                std::vector<Vertex> vertices;
+                for (int i = 0; i < 4; ++i)
+                    vertices.push_back(Vertex{at[i][0], at[i][1], at[i][2], corners[i], at[i][3], at[i][4]});
+                Draw(GX_QUADS, vertices, true);
+            };
+            // Straight, magnified past the map's edges; turned, both
+            // coordinates changing along a row; small (a glyph, say).
+            quad({{5.3f, 7.1f, -1, -0.3f, 0.1f},
+                  {300.6f, 7.1f, -1, 1.7f, 0.1f},
+                  {300.6f, 230.2f, -1, 1.7f, 2.2f},
+                  {5.3f, 230.2f, -1, -0.3f, 2.2f}});
+            quad({{400, 230, -0.5f, 0, 0}, {600, 300, -1.5f, 2, 0}, {530, 470, -1.5f, 2, 2}, {330, 400, -0.5f, 0, 2}});
+            quad({{20, 300, -1, 0.25f, 0.25f}, {31, 300, -1, 0.75f, 0.25f}, {31, 317, -1, 0.75f, 0.75f},
+                  {20, 317, -1, 0.25f, 0.75f}});
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                {
+                    colours[spans ? 0 : 1].push_back(Pixel(x, y));
+                    depths[spans ? 0 : 1].push_back(Depth(x, y));
+                }
+        }
+        GXHostSetModulateSpans(true);
+        size_t different = 0;
+        for (size_t i = 0; i < colours[0].size(); ++i)
+            different += !Near(colours[0][i], colours[1][i], 0) || depths[0][i] != depths[1][i];
+        EXPECT_EQ(different, 0u);
+        // The quads changed much of the ramp.
+        size_t changed = 0;
+        for (size_t i = 0; i < colours[0].size(); ++i)
+            changed += !Near(colours[0][i], ramp[i], 0);
+        EXPECT_GT(changed, 10000u);
+    }
+}
+
 TEST_F(GXDrawTest, AFrameDrawnOnSeveralThreadsIsTheFrameDrawnOnOne)
 {
     // Rows are shared out among the drawing threads; each pixel is still
