@@ -57,13 +57,17 @@ bool RunMeasuringProgram(const std::string& program, const std::vector<std::stri
     return error.empty();
 }
 
-bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error)
+bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error, bool surfacesOnly)
 {
     std::string text;
-    if (!RunMeasuringProgram(ZAV_DEMO_FLIGHT, {std::to_string(threads)}, text, error, &result.frames))
+    std::vector<std::string> arguments = {std::to_string(threads)};
+    if (surfacesOnly)
+        arguments.emplace_back("surfaces");
+    if (!RunMeasuringProgram(ZAV_DEMO_FLIGHT, arguments, text, error, &result.frames))
         return false;
     std::istringstream measured(text);
-    if (!(measured >> result.pairs >> result.softwareSeconds >> result.recordingSeconds >> result.medianRatio))
+    if (!(measured >> result.pairs >> result.softwareSeconds >> result.recordingSeconds >> result.medianRatio >>
+          result.softwareCpuSeconds >> result.recordingCpuSeconds))
     {
         error = "the flight measured nothing: " + text.substr(0, text.find('\n'));
         return false;

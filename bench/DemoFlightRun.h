@@ -12,15 +12,17 @@ struct DemoFlightResult
     double softwareSeconds = 0.0;  // all software frames
     double recordingSeconds = 0.0; // all recording frames
     double medianRatio = 0.0;      // software / recording, per pair
+    // The process's CPU time over the same frames.
+    double softwareCpuSeconds = 0.0, recordingCpuSeconds = 0.0;
     // Per software frame a line: the camera's view and projection matrices
     // (16 numbers each, row-vector convention, depth 0..1) and the names of
     // the sectors drawn.
     std::string frames;
 };
 
-// The pipe drawing on that many threads (0: its own choice); false with the
-// reason.
-bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error);
+// The pipe drawing on that many threads (0: its own choice), surfacesOnly:
+// the level's HDR pass off (see zav_demo_flight); false with the reason.
+bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error, bool surfacesOnly = false);
 
 // Runs a measuring program with its arguments after the result file it is
 // handed first, its output kept in a log beside that file; gives back the

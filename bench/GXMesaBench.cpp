@@ -52,6 +52,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
 
@@ -632,13 +634,23 @@ private:
     bool ready = false;
 };
 
+// The process's CPU time: llvmpipe rasterises on threads of its own.
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Ours: what drawing the pixels adds to the flight's level frames (each
 // frame on the software pipe less the same stretch on the recording pipe),
 // measured in the flight's program, on as many threads as llvmpipe is given
 // (LP_NUM_THREADS; unset, each its own default). Mesa: the same frames'
-// cameras and sectors. Ours also run the level's image-space passes (bright
-// pass, bloom, composite), which Mesa's side does not draw: the ratio bounds
-// the surfaces' from above.
+// cameras and sectors. Both sides in CPU time (a loaded machine stretches
+// wall time, not that), Mesa's the median of the iterations. The level's
+// HDR pass (bright pass, bloom, composite) is off on our side while the
+// flight is measured, since Mesa's draws none of it; ours still copies the
+// frame for motion blur and the sky and to the display, a few percent.
 void BM_GXMesaDemoLevel(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
@@ -646,7 +658,7 @@ void BM_GXMesaDemoLevel(benchmark::State& state)
     const int threads = mesaThreads != nullptr ? std::clamp(std::atoi(mesaThreads), 1, 8) : 0;
     DemoFlightResult flight;
     std::string error;
-    if (!RunDemoFlight(threads, flight, error))
+    if (!RunDemoFlight(threads, flight, error, true))
     {
         state.SkipWithError(error.c_str());
         return;
@@ -670,25 +682,34 @@ void BM_GXMesaDemoLevel(benchmark::State& state)
         state.SkipWithError("Mesa drew no floor");
         return;
     }
-    const double ours = std::max(flight.softwareSeconds - flight.recordingSeconds, 0.0) / flight.pairs;
-    std::vector<double> references;
+    const double ours = std::max(flight.softwareCpuSeconds - flight.recordingCpuSeconds, 0.0) / flight.pairs;
+    const double oursWall = std::max(flight.softwareSeconds - flight.recordingSeconds, 0.0) / flight.pairs;
+    std::vector<double> references, referencesWall;
     for (auto _ : state)
     {
+        const double cpuStart = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& frame : frames)
             mesa.Frame(frame);
-        references.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                             static_cast<double>(frames.size()));
+        const double n = static_cast<double>(frames.size());
+        referencesWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n);
+        references.push_back((ProcessCpuSeconds() - cpuStart) / n);
         state.SetIterationTime(ours);
     }
-    std::nth_element(references.begin(), references.begin() + references.size() / 2, references.end());
-    const double reference = references[references.size() / 2];
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double reference = median(references);
+    const double referenceWall = median(referencesWall);
     state.counters["ratio"] = ours / std::max(reference, 1e-9);
-    state.counters["ref_ms"] = reference * 1e3;
+    state.counters["ours_cpu_ms"] = ours * 1e3;
+    state.counters["ref_cpu_ms"] = reference * 1e3;
+    state.counters["wall_ratio"] = oursWall / std::max(referenceWall, 1e-9);
     state.counters["frames"] = static_cast<double>(frames.size());
     state.SetLabel(LlvmpipeLabel());
 }
-BENCHMARK(BM_GXMesaDemoLevel)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GXMesaDemoLevel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

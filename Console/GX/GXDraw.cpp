@@ -1167,8 +1167,35 @@ struct TevMemo
     bool valid = false;
     uint64_t ras = 0;
     Texel tex[GX_MAX_TEVSTAGE];
+    int bumps[GX_MAX_TEVSTAGE];
     RGBA out;
 };
+
+// Tev's output for these inputs (bumps null: none), the memo's when the
+// pixel before read the same.
+RGBA MemoisedTev(const Setup& setup, const RGBA ras[2], const Texel* tex, const int* bumps, TevMemo& memo)
+{
+    const GXState& s = *setup.s;
+    // Channels no stage reads stay zero.
+    const uint64_t rasKey = static_cast<uint64_t>(Pack(ras[0].c[0], ras[0].c[1], ras[0].c[2], ras[0].c[3])) |
+                            static_cast<uint64_t>(Pack(ras[1].c[0], ras[1].c[1], ras[1].c[2], ras[1].c[3])) << 32;
+    bool same = memo.valid && rasKey == memo.ras;
+    for (int i = 0; i < setup.stages && same; ++i)
+        same = (s.tev[i].map >= GX_MAX_TEXMAP || tex[i] == memo.tex[i]) && (!bumps || bumps[i] == memo.bumps[i]);
+    if (same)
+        return memo.out;
+    memo.valid = true;
+    memo.ras = rasKey;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        if (s.tev[i].map < GX_MAX_TEXMAP)
+            memo.tex[i] = tex[i];
+        if (bumps)
+            memo.bumps[i] = bumps[i];
+    }
+    memo.out = Tev(setup, ras, tex, bumps);
+    return memo.out;
+}
 
 
 // A coordinate at a pixel, divided by its q.
@@ -1193,7 +1220,7 @@ double WrapIndirect(double texels, uint8_t wrap)
 
 // The stages' texels and bump alphas at a pixel when some stage takes
 // indirect offsets; the stages' output.
-RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py, const RGBA ras[2])
+RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py, const RGBA ras[2], TevMemo& memo)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
@@ -1268,7 +1295,7 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, *unit);
         tex[i] = Sample(*unit, static_cast<float>(at[0] / w), static_cast<float>(at[1] / h), lod);
     }
-    return Tev(setup, ras, tex, bumps);
+    return MemoisedTev(setup, ras, tex, bumps, memo);
 }
 
 RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, double w, TevMemo& memo)
@@ -1284,7 +1311,7 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
                 for (int k = 0; k < 4; ++k)
                     ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
     if (setup.indirect)
-        return ShadeIndirect(setup, tri, px, py, ras);
+        return ShadeIndirect(setup, tri, px, py, ras, memo);
     Texel tex[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
     {
@@ -1306,21 +1333,7 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, unit);
         tex[i] = Sample(unit, u, v, lod);
     }
-    // Channels no stage reads stay zero.
-    const uint64_t rasKey = static_cast<uint64_t>(Pack(ras[0].c[0], ras[0].c[1], ras[0].c[2], ras[0].c[3])) |
-                            static_cast<uint64_t>(Pack(ras[1].c[0], ras[1].c[1], ras[1].c[2], ras[1].c[3])) << 32;
-    bool same = memo.valid && rasKey == memo.ras;
-    for (int i = 0; i < setup.stages && same; ++i)
-        same = s.tev[i].map >= GX_MAX_TEXMAP || tex[i] == memo.tex[i];
-    if (same)
-        return memo.out;
-    memo.valid = true;
-    memo.ras = rasKey;
-    for (int i = 0; i < setup.stages; ++i)
-        if (s.tev[i].map < GX_MAX_TEXMAP)
-            memo.tex[i] = tex[i];
-    memo.out = Tev(setup, ras, tex);
-    return memo.out;
+    return MemoisedTev(setup, ras, tex, nullptr, memo);
 }
 
 
@@ -1368,6 +1381,17 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
             dst[k] = static_cast<uint8_t>(Clamp(color.c[k], 0, 255));
         break;
     }
+}
+
+// Whether blending the colour leaves every destination as it is (black
+// added, say), so that its pixels need no write.
+bool KeepsDestination(const BlendState& blend, const RGBA& color)
+{
+    if (blend.mode != GX_BM_BLEND || !blend.alphaFactors)
+        return false;
+    const uint32_t a = static_cast<uint32_t>(color.c[3]);
+    const uint32_t fs = blend.source.Of(0, a), fd = blend.destination.Of(0, a);
+    return fd == 255 && (fs == 0 || (color.c[0] | color.c[1] | color.c[2]) == 0);
 }
 
 // A passing pixel writes its depth when updates are on.
@@ -2099,7 +2123,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     const RGBA ras[2] = {};
     // The texels the output was worked out for, in map order.
     Texel last[GX_MAX_TEVSTAGE] = {};
-    bool known = false, passes = false;
+    bool known = false, passes = false, keeps = false;
     RGBA color{};
     double px = x0 + 0.5;
     const Texel* texels = sampled.data();
@@ -2128,6 +2152,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
             color = SumOfMaps(setup, texels + at, n, count);
             known = true;
             passes = setup.sumPasses;
+            keeps = KeepsDestination(blend, color);
         }
         else if (!same)
         {
@@ -2163,13 +2188,14 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
             }
             known = true;
             passes = AlphaPasses(s, color.c[3]);
+            keeps = KeepsDestination(blend, color);
         }
         if (!passes)
             continue;
         if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
             continue;
         ++reached;
-        if (colorUpdate)
+        if (colorUpdate && !keeps)
             Blend(blend, color, colorRow + 3 * x);
     }
     passedTopOut += passedTop, reachedOut += reached;

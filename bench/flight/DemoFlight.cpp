@@ -8,19 +8,24 @@
 // torn down, and because it runs the way the game does: every allocation
 // routed into the console heaps, where the pipe reads textures.
 //
-// Usage: zav_demo_flight RESULT_FILE [THREADS]. Writes "pairs
-// softwareSeconds recordingSeconds medianRatio", or the reason it measured
-// nothing, and beside it RESULT_FILE.frames: for each software frame the
-// camera's view and projection matrices (16 numbers each, row-vector
-// convention, depth 0..1) and the names of the sectors drawn, so that
-// another renderer can draw the same frames. THREADS: the pipe's drawing
-// threads (0, the default: its own choice).
+// Usage: zav_demo_flight RESULT_FILE [THREADS [surfaces]]. Writes "pairs
+// softwareSeconds recordingSeconds medianRatio softwareCpuSeconds
+// recordingCpuSeconds" (the last two the process's CPU time), or the reason
+// it measured nothing, and beside it RESULT_FILE.frames: for each software
+// frame the camera's view and projection matrices (16 numbers each,
+// row-vector convention, depth 0..1) and the names of the sectors drawn, so
+// that another renderer can draw the same frames. THREADS: the pipe's
+// drawing threads (0, the default: its own choice). "surfaces": the level's
+// HDR pass (bright pass, bloom, composite) off while the flight is measured,
+// so that the frames draw what another renderer of the surfaces alone does.
 
 #include "Console/GX/GX.h"
 #include "Console/Host/HostOptions.h"
 #include "Console/SC/SC.h"
 #include "Game/World/Level.h"
 #include "Game/World/Sector.h"
+#include "Game/VisualFx/ImageSpaceParameters.h"
+#include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/World/World.h"
 #include "Game/wii/HostRun.h"
 #include "Library/Graphics/Camera/Camera.h"
@@ -37,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
 
@@ -50,6 +57,7 @@ struct Measured
     double softwareSeconds = 0.0;  // all software frames
     double recordingSeconds = 0.0; // all recording frames
     double medianRatio = 0.0;      // software / recording, per pair
+    double softwareCpuSeconds = 0.0, recordingCpuSeconds = 0.0;
     std::string frames;            // the software frames' cameras and sectors, a line each
 };
 
@@ -82,17 +90,34 @@ std::string FrameLine()
     return line;
 }
 
-double TimedFrame(FrameLoop& loop, bool pixels, bool& running)
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The frame's wall time; cpu: the process's CPU time over it.
+double TimedFrame(FrameLoop& loop, bool pixels, bool& running, double& cpu)
 {
     GXHostSetPixels(pixels);
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     running = loop.RunFrame();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = ProcessCpuSeconds() - cpuStart;
+    return seconds;
+}
+
+void SurfacesOnly()
+{
+    if (ImageSpaceParameters* params = VisualFxImageSpace::Instance().GetParameters())
+        params->local->enableHDR = false;
 }
 
 // The game in this process, booted on the recording pipe (the boot is not
 // measured), then the flight a frame on each pipe in turn.
-std::string RunFlight(const std::filesystem::path& work, Measured& measured)
+std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, Measured& measured)
 {
     // The demo's own flight script; without a pictures folder its shots write nothing.
     const std::string flash = (work / "flash").string();
@@ -120,16 +145,21 @@ std::string RunFlight(const std::filesystem::path& work, Measured& measured)
     {
         // The order flips every pair.
         const bool softwareFirst = i % 2 == 0;
-        const double first = TimedFrame(loop, softwareFirst, running);
+        if (surfacesOnly)
+            SurfacesOnly();
+        double firstCpu = 0.0, secondCpu = 0.0;
+        const double first = TimedFrame(loop, softwareFirst, running, firstCpu);
         if (softwareFirst && running)
             measured.frames += FrameLine();
-        const double second = running ? TimedFrame(loop, !softwareFirst, running) : 0.0;
+        const double second = running ? TimedFrame(loop, !softwareFirst, running, secondCpu) : 0.0;
         if (!softwareFirst && running)
             measured.frames += FrameLine();
         const double software = softwareFirst ? first : second;
         const double recording = softwareFirst ? second : first;
         measured.softwareSeconds += software;
         measured.recordingSeconds += recording;
+        measured.softwareCpuSeconds += softwareFirst ? firstCpu : secondCpu;
+        measured.recordingCpuSeconds += softwareFirst ? secondCpu : firstCpu;
         ratios.push_back(software / std::max(recording, 1e-9));
         ++measured.pairs;
     }
@@ -145,19 +175,22 @@ std::string RunFlight(const std::filesystem::path& work, Measured& measured)
 int main(int argc, char** argv)
 {
     char* end = nullptr;
-    const long threads = argc == 3 ? std::strtol(argv[2], &end, 10) : 0;
-    if ((argc != 2 && argc != 3) || (argc == 3 && (*end != '\0' || threads < 0 || threads > 64)))
+    const long threads = argc >= 3 ? std::strtol(argv[2], &end, 10) : 0;
+    const bool surfacesOnly = argc == 4 && std::strcmp(argv[3], "surfaces") == 0;
+    if (argc < 2 || argc > 4 || (argc >= 3 && (*end != '\0' || threads < 0 || threads > 64)) ||
+        (argc == 4 && !surfacesOnly))
     {
-        std::fprintf(stderr, "usage: zav_demo_flight RESULT_FILE [THREADS]\n");
+        std::fprintf(stderr, "usage: zav_demo_flight RESULT_FILE [THREADS [surfaces]]\n");
         return 64;
     }
     GXHostSetThreads(static_cast<int>(threads));
     Measured measured;
-    const std::string error = RunFlight(std::filesystem::path(argv[1]).parent_path(), measured);
+    const std::string error = RunFlight(std::filesystem::path(argv[1]).parent_path(), surfacesOnly, measured);
     std::ofstream out(argv[1]);
     if (error.empty())
         out << measured.pairs << ' ' << measured.softwareSeconds << ' ' << measured.recordingSeconds << ' '
-            << measured.medianRatio << '\n';
+            << measured.medianRatio << ' ' << measured.softwareCpuSeconds << ' ' << measured.recordingCpuSeconds
+            << '\n';
     else
         out << error << '\n';
     out.close();

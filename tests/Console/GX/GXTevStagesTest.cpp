@@ -464,16 +464,21 @@ TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
         // The alpha a constant: the stages only add up the texels' products
         // (saturating where both are bright).
         bool constantAlpha = false;
+        // The colour map's products zero: black is added wherever the grey
+        // map's texel is black, which leaves the destination as it was.
+        bool greyAlone = false;
     };
     const Case cases[] = {{"bilinear, replacing", GX_LINEAR, GX_LINEAR, false},
                           {"bilinear, added", GX_LINEAR, GX_LINEAR, true},
                           {"one map point sampled, added", GX_LINEAR, GX_NEAR, true},
                           {"a sum of products, replacing", GX_LINEAR, GX_LINEAR, false, true},
-                          {"a sum of products, one map point sampled, added", GX_LINEAR, GX_NEAR, true, true}};
+                          {"a sum of products, one map point sampled, added", GX_LINEAR, GX_NEAR, true, true},
+                          {"black added where the grey map is black", GX_LINEAR, GX_NEAR, true, true, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, c.constantAlpha ? GX_CA_KONST : GX_CA_TEXA);
+        GXSetTevKColor(0, c.greyAlone ? GXColor{0, 0, 0, 255} : GXColor{200, 120, 255, 255});
         std::vector<GXColor> frames[2];
         for (bool spans : {true, false})
         {
@@ -495,6 +500,12 @@ TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
         // Something was drawn, and not one colour.
         EXPECT_FALSE(Same(frames[0][100 * 640 + 100], GXColor{40, 50, 60, 255}));
         EXPECT_FALSE(Same(frames[0][100 * 640 + 100], frames[0][101 * 640 + 131]));
+        if (c.greyAlone)
+        {
+            // The grey map's black texel (its first) is read at the straight
+            // quad's top left: the background shows there.
+            EXPECT_TRUE(Same(frames[0][12 * 640 + 14], GXColor{40, 50, 60, 255}));
+        }
     }
     GXHostUnregisterMemory(greyMemory.data());
     GXHostUnregisterMemory(colourMemory.data());
