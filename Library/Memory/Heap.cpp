@@ -12,16 +12,19 @@
 namespace
 {
 
+// Header words through a 32-bit type of byte alignment (entries may lie at
+// any address): unlike byte copies, their stores cannot change the heap's own
+// pointers, which therefore stay in registers.
+using HeaderWord = uint32_t __attribute__((aligned(1)));
+
 uint32_t Load32(const unsigned char* p)
 {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+    return *reinterpret_cast<const HeaderWord*>(p);
 }
 
 void Store32(unsigned char* p, uint32_t v)
 {
-    std::memcpy(p, &v, 4);
+    *reinterpret_cast<HeaderWord*>(p) = v;
 }
 
 uintptr_t AlignUp(uintptr_t v, uintptr_t a)
@@ -45,8 +48,7 @@ constexpr unsigned HEADER = Heap::HEADER_SIZE;
 // The header's length field: most significant byte first, above 5 padding bits.
 uint32_t LoadLength(const unsigned char* header)
 {
-    uint32_t word;
-    std::memcpy(&word, header + 12, 4);
+    uint32_t word = Load32(header + 12);
     if constexpr (std::endian::native == std::endian::little)
         word = __builtin_bswap32(word);
     return word >> 5;
@@ -58,7 +60,7 @@ void StoreLength(unsigned char* header, uint32_t length)
     uint32_t word = length << 5;
     if constexpr (std::endian::native == std::endian::little)
         word = __builtin_bswap32(word);
-    std::memcpy(header + 12, &word, 4);
+    Store32(header + 12, word);
 }
 
 uint32_t PaddingAt(const unsigned char* buffer, uint32_t e, unsigned alignment, unsigned offset)
