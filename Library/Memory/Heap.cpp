@@ -89,6 +89,21 @@ void LinkBefore(unsigned char* buffer, uint32_t& head, uint32_t e, uint32_t s)
         head = e;
 }
 
+// Takes e out of an address-ordered list with the given ends.
+void UnlinkEntry(unsigned char* buffer, uint32_t& head, uint32_t& tail, uint32_t e)
+{
+    const uint32_t next = Load32(buffer + e + 4);
+    const uint32_t prev = Load32(buffer + e + 8);
+    if (prev != NONE)
+        Store32(buffer + prev + 4, next);
+    else
+        head = next;
+    if (next != NONE)
+        Store32(buffer + next + 8, prev);
+    else
+        tail = prev;
+}
+
 // Best fit would walk every free entry. Every free entry of 24 bytes or more
 // is therefore also on one of a set of size bins, linked through its first
 // free bytes (16-23, after the header): a bin of its own for every length
@@ -608,16 +623,12 @@ void Heap::FreeInsert(uint32_t e)
 
 void Heap::FreeUnlink(uint32_t e)
 {
-    const uint32_t next = Next(e);
-    const uint32_t prev = Prev(e);
-    if (prev != NONE)
-        SetNext(prev, next);
-    else
-        firstFree = next;
-    if (next != NONE)
-        SetPrev(next, prev);
-    else
-        lastFree = prev;
+    UnlinkEntry(bufferPtr, firstFree, lastFree, e);
+}
+
+void Heap::AllocUnlink(uint32_t e)
+{
+    UnlinkEntry(bufferPtr, firstAlloc, lastAlloc, e);
 }
 
 void Heap::FreeReplace(uint32_t old, uint32_t with)
@@ -645,20 +656,6 @@ void Heap::FreeReplace(uint32_t old, uint32_t with)
     }
     LookupRemove(old, prev);
     LookupAdd(with);
-}
-
-void Heap::AllocUnlink(uint32_t e)
-{
-    const uint32_t next = Next(e);
-    const uint32_t prev = Prev(e);
-    if (prev != NONE)
-        SetNext(prev, next);
-    else
-        firstAlloc = next;
-    if (next != NONE)
-        SetPrev(next, prev);
-    else
-        lastAlloc = prev;
 }
 
 void Heap::ResetRequest()
