@@ -6,6 +6,7 @@
 #include "Library/Memory/Heap.h"
 #include "Library/Memory/SmartHeap.h"
 #include "Library/Platform/Platform.h"
+#include "Library/Threads/CriticalSection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -262,6 +263,52 @@ void BM_RandomMix_Heap_vs_Malloc(benchmark::State& state)
             reference);
 }
 BENCHMARK_PAIR(BM_RandomMix_Heap_vs_Malloc)->Arg(0)->Arg(1);
+
+// The floor the heap's lock sets: malloc with a lock of the heap's kind taken
+// and released around every call, on the same random mix. Range 0 the pools'
+// sizes (8-128 bytes), range 1 16-512 bytes.
+auto LockedMallocMix(const std::vector<unsigned>& sizes, CriticalSection& lock)
+{
+    return RandomMix(
+        sizes,
+        [&lock](unsigned n)
+        {
+            ScopedLock<CriticalSection> guard(lock);
+            return std::malloc(n);
+        },
+        [&lock](void* p, unsigned)
+        {
+            ScopedLock<CriticalSection> guard(lock);
+            std::free(p);
+        });
+}
+
+// What the lock alone costs malloc.
+void BM_RandomMix_LockedMalloc_vs_Malloc(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    const auto sizes = state.range(0) == 0 ? Sizes(8, 128) : Sizes(16, 512);
+    CriticalSection lock;
+    RunPair(state, LockedMallocMix(sizes, lock),
+            RandomMix(
+                sizes, [](unsigned n) { return std::malloc(n); }, [](void* p, unsigned) { std::free(p); }));
+}
+BENCHMARK_PAIR(BM_RandomMix_LockedMalloc_vs_Malloc)->Arg(0)->Arg(1);
+
+// The small-block heap against that floor.
+void BM_RandomMix_SmartHeap_vs_LockedMalloc(benchmark::State& state)
+{
+    BenchMemory memory(BenchMemory::HOST);
+    const auto sizes = state.range(0) == 0 ? Sizes(8, 128) : Sizes(16, 512);
+    SmartHeap heap(0, HeapBuffer(), HEAP_BYTES, 4, "bench", Heap::DUMP_NO_CONTENT, true, false, ALIGNMENT);
+    CriticalSection lock;
+    RunPair(state,
+            RandomMix(
+                sizes, [&](unsigned n) { return heap.Alloc(n, ALIGNMENT, 0); },
+                [&](void* p, unsigned) { heap.Free(p); }),
+            LockedMallocMix(sizes, lock));
+}
+BENCHMARK_PAIR(BM_RandomMix_SmartHeap_vs_LockedMalloc)->Arg(0)->Arg(1);
 
 void BM_SmallMix_PmrPool_vs_Malloc(benchmark::State& state)
 {

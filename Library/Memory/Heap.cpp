@@ -5,22 +5,26 @@
 #include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/MemoryTracker.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 namespace
 {
 
+// Header words through a 32-bit type of byte alignment (entries may lie at
+// any address): unlike byte copies, their stores cannot change the heap's own
+// pointers, which therefore stay in registers.
+using HeaderWord = uint32_t __attribute__((aligned(1)));
+
 uint32_t Load32(const unsigned char* p)
 {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+    return *reinterpret_cast<const HeaderWord*>(p);
 }
 
 void Store32(unsigned char* p, uint32_t v)
 {
-    std::memcpy(p, &v, 4);
+    *reinterpret_cast<HeaderWord*>(p) = v;
 }
 
 uintptr_t AlignUp(uintptr_t v, uintptr_t a)
@@ -44,9 +48,19 @@ constexpr unsigned HEADER = Heap::HEADER_SIZE;
 // The header's length field: most significant byte first, above 5 padding bits.
 uint32_t LoadLength(const unsigned char* header)
 {
-    const unsigned char* p = header + 12;
-    const uint32_t word = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    uint32_t word = Load32(header + 12);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap32(word);
     return word >> 5;
+}
+
+void StoreLength(unsigned char* header, uint32_t length)
+{
+    // Padding bits stay 0: the last header byte then reads as "no padding".
+    uint32_t word = length << 5;
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap32(word);
+    Store32(header + 12, word);
 }
 
 uint32_t PaddingAt(const unsigned char* buffer, uint32_t e, unsigned alignment, unsigned offset)
@@ -75,6 +89,21 @@ void LinkBefore(unsigned char* buffer, uint32_t& head, uint32_t e, uint32_t s)
         head = e;
 }
 
+// Takes e out of an address-ordered list with the given ends.
+void UnlinkEntry(unsigned char* buffer, uint32_t& head, uint32_t& tail, uint32_t e)
+{
+    const uint32_t next = Load32(buffer + e + 4);
+    const uint32_t prev = Load32(buffer + e + 8);
+    if (prev != NONE)
+        Store32(buffer + prev + 4, next);
+    else
+        head = next;
+    if (next != NONE)
+        Store32(buffer + next + 8, prev);
+    else
+        tail = prev;
+}
+
 // Best fit would walk every free entry. Every free entry of 24 bytes or more
 // is therefore also on one of a set of size bins, linked through its first
 // free bytes (16-23, after the header): a bin of its own for every length
@@ -83,7 +112,7 @@ void LinkBefore(unsigned char* buffer, uint32_t& head, uint32_t e, uint32_t s)
 // address-ordered lists, walks and counts stay as they were. Smaller free
 // entries are only counted; while there are any, a request they could hold
 // walks the list as before. The bin heads, the bitmap and that count follow
-// the free bucket table.
+// the free bucket table, then the bitmap of the free buckets.
 constexpr unsigned INDEXED_LENGTH = HEADER + 8;
 constexpr unsigned EXACT_BINS = 4096;
 constexpr unsigned BINS = EXACT_BINS + 16; // then 2^12 .. 2^27
@@ -184,15 +213,14 @@ unsigned BucketMapWords(unsigned tableSize)
 class SizeIndex
 {
 public:
-    SizeIndex(unsigned char* buffer, uint32_t* freeTable, unsigned tableSize)
-        : base(buffer), heads(freeTable + tableSize), map(heads + BINS, BINS),
-          unindexed(heads[BINS + MAP_WORDS])
+    // `index` is the storage right after the free bucket table.
+    SizeIndex(unsigned char* buffer, uint32_t* index)
+        : base(buffer), heads(index), map(heads + BINS, BINS), unindexed(heads[BINS + MAP_WORDS])
     {
     }
 
-    static void Clear(uint32_t* freeTable, unsigned tableSize)
+    static void Clear(uint32_t* index)
     {
-        uint32_t* index = freeTable + tableSize;
         for (unsigned i = 0; i < BINS; ++i)
             index[i] = NONE;
         for (unsigned i = BINS; i < INDEX_WORDS; ++i)
@@ -202,9 +230,114 @@ public:
     bool HasUnindexed() const { return unindexed > 0; }
 
     // Add after an entry's length is final, remove before it changes.
-    void Add(uint32_t e)
+    void Add(uint32_t e) { Add(e, Length(e)); }
+
+    void Remove(uint32_t e) { Remove(e, Length(e)); }
+
+    // `with`, of the given length, takes the place of `old`, whose length
+    // was `oldLength`. In one bin only the links move.
+    // Reads old's links before anything else: with's header may overlie them.
+    void Replace(uint32_t old, uint32_t oldLength, uint32_t with, uint32_t length)
     {
-        const uint32_t length = Length(e);
+        if (oldLength < INDEXED_LENGTH || length < INDEXED_LENGTH || BinOf(oldLength) != BinOf(length))
+        {
+            Remove(old, oldLength);
+            Add(with, length);
+            return;
+        }
+        const uint32_t next = Load32(base + old + HEADER);
+        const uint32_t prev = Load32(base + old + HEADER + 4);
+        MarkAddressable(base + with + HEADER, 8);
+        Store32(base + with + HEADER, next);
+        Store32(base + with + HEADER + 4, prev);
+        if (next != NONE)
+            Store32(base + next + HEADER + 4, with);
+        if (prev != NONE)
+            Store32(base + prev + HEADER, with);
+        else
+            heads[BinOf(length)] = with;
+    }
+
+    // What the address-ordered best-fit walk finds among the binned entries:
+    // the lowest-addressed entry whose usable length (length minus padding)
+    // is exactly the need, else the shortest fitting one, the lowest of
+    // equals. Padding is below the alignment, so exact fits lie among the
+    // lengths need .. need + alignment - 1 (the window), and any longer entry
+    // fits: past the window the first bin that holds entries decides.
+    uint32_t FindBest(unsigned request, unsigned alignment, unsigned offset) const
+    {
+        const uint64_t need = uint64_t(request) + HEADER;
+        if (need > Heap::MAX_SIZE)
+            return NONE;
+        const uint64_t last = need + alignment - 1;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(base) + HEADER + offset;
+        uint32_t exact = NONE;
+        uint32_t best = NONE;
+        uint32_t bestLength = 0;
+        if (last < EXACT_BINS)
+        {
+            // The window's bins hold one length each: the first with a
+            // fitting entry gives the best, any later one only exact fits.
+            unsigned bin = map.NextSet(static_cast<unsigned>(need));
+            for (; bin <= last; bin = map.NextSet(bin + 1))
+            {
+                for (uint32_t e = heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+                {
+                    const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
+                    if (bin == need + padding)
+                    {
+                        if (e < exact)
+                            exact = e;
+                    }
+                    else if (bin > need + padding && (best == NONE || (bestLength == bin && e < best)))
+                    {
+                        best = e;
+                        bestLength = bin;
+                    }
+                }
+            }
+            if (exact != NONE)
+                return exact;
+            if (best != NONE || bin == BINS)
+                return best;
+            return LowestShortest(bin);
+        }
+        for (unsigned bin = map.NextSet(BinOf(static_cast<uint32_t>(need))); bin < BINS; bin = map.NextSet(bin + 1))
+        {
+            if (LowestOf(bin) > last)
+            {
+                if (exact != NONE)
+                    return exact;
+                if (best != NONE)
+                    return best;
+                return LowestShortest(bin);
+            }
+            for (uint32_t e = heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+            {
+                const uint32_t length = bin < EXACT_BINS ? bin : Length(e);
+                const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
+                if (length < need + padding)
+                    continue;
+                if (length == need + padding)
+                {
+                    if (e < exact)
+                        exact = e;
+                }
+                else if (best == NONE || length < bestLength || (length == bestLength && e < best))
+                {
+                    best = e;
+                    bestLength = length;
+                }
+            }
+        }
+        return exact != NONE ? exact : best;
+    }
+
+private:
+    uint32_t Length(uint32_t e) const { return LoadLength(base + e); }
+
+    void Add(uint32_t e, uint32_t length)
+    {
         if (length < INDEXED_LENGTH)
         {
             ++unindexed;
@@ -216,15 +349,15 @@ public:
         MarkAddressable(base + e + HEADER, 8);
         Store32(base + e + HEADER, head);
         Store32(base + e + HEADER + 4, NONE);
+        heads[bin] = e;
         if (head != NONE)
             Store32(base + head + HEADER + 4, e);
-        heads[bin] = e;
-        map.Set(bin);
+        else
+            map.Set(bin);
     }
 
-    void Remove(uint32_t e)
+    void Remove(uint32_t e, uint32_t length)
     {
-        const uint32_t length = Length(e);
         if (length < INDEXED_LENGTH)
         {
             --unindexed;
@@ -245,47 +378,23 @@ public:
             map.Reset(bin);
     }
 
-    // What the address-ordered best-fit walk finds among the binned entries:
-    // the lowest-addressed entry whose usable length (length minus padding)
-    // is exactly the need, else the shortest fitting one, the lowest of
-    // equals. Padding is below the alignment, so exact fits lie among the
-    // lengths need .. need + alignment - 1, and any longer entry fits.
-    uint32_t FindBest(unsigned request, unsigned alignment, unsigned offset) const
+    // The lowest of the shortest entries of a bin (in a bin below 4096 all
+    // have one length).
+    uint32_t LowestShortest(unsigned bin) const
     {
-        const uint64_t need = uint64_t(request) + HEADER;
-        const uint64_t last = need + alignment - 1;
-        uint32_t exact = NONE;
-        uint32_t best = NONE;
-        uint32_t bestLength = 0;
-        if (need > Heap::MAX_SIZE)
-            return NONE;
-        for (unsigned bin = NextBin(BinOf(static_cast<uint32_t>(need))); bin < BINS; bin = NextBin(bin + 1))
+        uint32_t found = heads[bin];
+        uint32_t foundLength = bin < EXACT_BINS ? bin : Length(found);
+        for (uint32_t e = Load32(base + found + HEADER); e != NONE; e = Load32(base + e + HEADER))
         {
-            const uint64_t lowest = LowestOf(bin);
-            if (lowest > last && (exact != NONE || (best != NONE && bestLength < lowest)))
-                break;
-            for (uint32_t e = heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+            const uint32_t length = bin < EXACT_BINS ? bin : Length(e);
+            if (length < foundLength || (length == foundLength && e < found))
             {
-                const uint32_t length = Length(e);
-                if (length < need || !FitsAt(base, e, request, alignment, offset))
-                    continue;
-                if (length - PaddingAt(base, e, alignment, offset) == need)
-                {
-                    if (e < exact)
-                        exact = e;
-                }
-                else if (best == NONE || length < bestLength || (length == bestLength && e < best))
-                {
-                    best = e;
-                    bestLength = length;
-                }
+                found = e;
+                foundLength = length;
             }
         }
-        return exact != NONE ? exact : best;
+        return found;
     }
-
-private:
-    uint32_t Length(uint32_t e) const { return LoadLength(base + e); }
 
     static unsigned BinOf(uint32_t length)
     {
@@ -298,9 +407,6 @@ private:
     {
         return bin < EXACT_BINS ? bin : uint64_t(1) << (bin - EXACT_BINS + 12);
     }
-
-    // The first bin from `bin` on that holds entries, or BINS.
-    unsigned NextBin(unsigned bin) const { return map.NextSet(bin); }
 
     unsigned char* base;
     uint32_t* heads;
@@ -317,11 +423,8 @@ Heap::Heap(unsigned selector, const char* heapName)
     // can exist before the allocation routing does.
     freeLookupTable = static_cast<uint32_t*>(
         std::malloc((lookupTableSize + INDEX_WORDS + BucketMapWords(lookupTableSize)) * sizeof(uint32_t)));
-    allocLookupTable = static_cast<uint32_t*>(std::malloc(lookupTableSize * sizeof(uint32_t)));
-    if (!freeLookupTable || !allocLookupTable)
+    if (!freeLookupTable)
         FatalError("Heap '%s': no memory for its lookup tables", heapName ? heapName : "");
-    for (unsigned i = 0; i < lookupTableSize; ++i)
-        freeLookupTable[i] = allocLookupTable[i] = NONE;
     ClearFreeIndexes();
 }
 
@@ -338,7 +441,6 @@ Heap::~Heap()
 {
     // Forgets the lists; the buffer belongs to whoever gave it.
     std::free(freeLookupTable);
-    std::free(allocLookupTable);
 }
 
 void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
@@ -361,31 +463,27 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     size = bufferSize;
     defaultAlignment = currentAlignment = alignment;
     alignmentOffset = 0;
-    firstAlloc = firstFree = NONE;
-    for (unsigned i = 0; i < lookupTableSize; ++i)
-        freeLookupTable[i] = allocLookupTable[i] = NONE;
+    firstAlloc = firstFree = lastAlloc = lastFree = NONE;
     ClearFreeIndexes();
     sizePerLookup = size / lookupTableSize;
-    // Bucket() divides by a multiply and a shift: offsets stay below 2^27,
-    // and with l = ceil(log2 d) and m = ceil(2^(27 + l) / d) the product
-    // e * m / 2^(27 + l) rounds down to e / d exactly for every such offset.
-    bucketShift = 27;
-    while (sizePerLookup > 1 && (1u << (bucketShift - 27)) < sizePerLookup)
+    // A bucket spans a power of two of bytes, the least that fits the buffer
+    // into the table (at most twice sizePerLookup): its number is a shift.
+    bucketShift = 0;
+    while (size > 0 && ((size - 1) >> bucketShift) >= lookupTableSize)
         ++bucketShift;
-    bucketMagic = sizePerLookup == 0 ? 0 : ((uint64_t(1) << bucketShift) + sizePerLookup - 1) / sizePerLookup;
     if (!bufferPtr || size < HEADER_SIZE)
     {
         bufferPtr = buffer;
         size = buffer ? bufferSize : 0;
         return;
     }
-    firstFree = 0;
+    firstFree = lastFree = 0;
     SetMemory(0, 0);
     SetNext(0, NONE);
     SetPrev(0, NONE);
     SetLength(0, size);
-    LookupAdd(freeLookupTable, 0);
-    SizeIndex(bufferPtr, freeLookupTable, lookupTableSize).Add(0);
+    LookupAdd(0);
+    SizeIndex(bufferPtr, freeLookupTable + lookupTableSize).Add(0);
 }
 
 // ---- Entry fields -----------------------------------------------------------------------------
@@ -420,14 +518,9 @@ void Heap::SetPrev(uint32_t e, uint32_t v)
 }
 void Heap::SetLength(uint32_t e, uint32_t length)
 {
-    // Padding bits stay 0: the last header byte then reads as "no padding".
-    const uint32_t word = length << 5;
-    unsigned char* p = bufferPtr + e + 12;
-    p[0] = static_cast<unsigned char>(word >> 24);
-    p[1] = static_cast<unsigned char>(word >> 16);
-    p[2] = static_cast<unsigned char>(word >> 8);
-    p[3] = static_cast<unsigned char>(word);
+    StoreLength(bufferPtr + e, length);
 }
+
 
 // ---- Searching ----------------------------------------------------------------------------------
 
@@ -443,114 +536,126 @@ bool Heap::Fits(uint32_t e, unsigned request, unsigned alignment, unsigned offse
 
 uint32_t Heap::Bucket(uint32_t e) const
 {
-    const uint32_t bucket = static_cast<uint32_t>((uint64_t(e) * bucketMagic) >> bucketShift);
-    return bucket < lookupTableSize ? bucket : lookupTableSize - 1;
+    return e >> bucketShift;
 }
 
 void Heap::ClearFreeIndexes()
 {
-    SizeIndex::Clear(freeLookupTable, lookupTableSize);
+    for (unsigned i = 0; i < lookupTableSize; ++i)
+        freeLookupTable[i] = NONE;
+    SizeIndex::Clear(freeLookupTable + lookupTableSize);
     uint32_t* map = freeLookupTable + lookupTableSize + INDEX_WORDS;
     for (unsigned i = 0; i < BucketMapWords(lookupTableSize); ++i)
         map[i] = 0;
 }
 
-void Heap::LookupAdd(uint32_t* table, uint32_t e)
+void Heap::LookupAdd(uint32_t e)
 {
     const uint32_t bucket = Bucket(e);
-    uint32_t& slot = table[bucket];
-    if (slot == NONE || e > slot)
+    uint32_t& slot = freeLookupTable[bucket];
+    if (slot == NONE)
     {
-        if (slot == NONE && table == freeLookupTable)
-            BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Set(bucket);
+        BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Set(bucket);
+        slot = e;
+    }
+    else if (e > slot)
+    {
         slot = e;
     }
 }
 
-void Heap::LookupRemove(uint32_t* table, uint32_t e)
+void Heap::LookupRemove(uint32_t e, uint32_t prev)
 {
     const uint32_t bucket = Bucket(e);
-    if (table[bucket] != e)
+    uint32_t& slot = freeLookupTable[bucket];
+    if (slot != e)
         return;
-    const uint32_t prev = Prev(e);
-    table[bucket] = (prev != NONE && Bucket(prev) == bucket) ? prev : NONE;
-    if (table[bucket] == NONE && table == freeLookupTable)
-        BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Reset(bucket);
-}
-
-uint32_t Heap::HighestBelowBucket(const uint32_t* table, uint32_t bucket) const
-{
-    if (bucket == 0)
-        return NONE;
-    if (table == freeLookupTable)
+    if (prev != NONE && Bucket(prev) == bucket)
     {
-        const unsigned below =
-            BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).PrevSet(bucket - 1);
-        return below == NONE ? NONE : table[below];
+        slot = prev;
+        return;
     }
-    for (uint32_t b = bucket; b > 0; --b)
-        if (table[b - 1] != NONE)
-            return table[b - 1];
-    return NONE;
+    slot = NONE;
+    BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Reset(bucket);
 }
 
-void Heap::ListInsert(uint32_t& head, uint32_t* table, uint32_t e)
+// ---- The address-ordered lists ------------------------------------------------------------------
+
+void Heap::FreeInsert(uint32_t e)
 {
-    if (head == NONE)
+    if (firstFree == NONE)
     {
         SetNext(e, NONE);
         SetPrev(e, NONE);
-        head = e;
+        firstFree = lastFree = e;
         return;
     }
-    if (e < head)
+    if (e < firstFree)
     {
-        SetNext(e, head);
-        SetPrev(e, NONE);
-        SetPrev(head, e);
-        head = e;
+        LinkBefore(bufferPtr, firstFree, e, firstFree);
+        return;
+    }
+    if (e > lastFree)
+    {
+        SetNext(e, NONE);
+        SetPrev(e, lastFree);
+        SetNext(lastFree, e);
+        lastFree = e;
         return;
     }
     // Start from the highest entry of the entry's own bucket when that lies
     // below e (entries mostly come in address order), else from the nearest
     // non-empty bucket below: every entry it holds lies below e.
-    uint32_t start = head;
     const uint32_t bucket = Bucket(e);
-    const uint32_t own = table[bucket];
-    if (own != NONE && own < e)
+    uint32_t start = freeLookupTable[bucket];
+    if (start == NONE || start > e)
     {
-        start = own;
+        const unsigned below = bucket == 0 ? NONE
+                                           : BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize)
+                                                 .PrevSet(bucket - 1);
+        start = below == NONE ? firstFree : freeLookupTable[below];
     }
-    else
-    {
-        const uint32_t below = HighestBelowBucket(table, bucket);
-        if (below != NONE)
-            start = below;
-    }
-    uint32_t last = start;
     uint32_t cur = Next(start);
-    while (cur != NONE && cur < e)
-    {
-        last = cur;
+    while (cur < e) // NONE is above every entry; lastFree lies above e
         cur = Next(cur);
-    }
-    SetPrev(e, last);
-    SetNext(e, cur);
-    SetNext(last, e);
-    if (cur != NONE)
-        SetPrev(cur, e);
+    LinkBefore(bufferPtr, firstFree, e, cur);
 }
 
-void Heap::ListUnlink(uint32_t& head, uint32_t e)
+void Heap::FreeUnlink(uint32_t e)
 {
-    const uint32_t next = Next(e);
-    const uint32_t prev = Prev(e);
+    UnlinkEntry(bufferPtr, firstFree, lastFree, e);
+}
+
+void Heap::AllocUnlink(uint32_t e)
+{
+    UnlinkEntry(bufferPtr, firstAlloc, lastAlloc, e);
+}
+
+void Heap::FreeReplace(uint32_t old, uint32_t with)
+{
+    const uint32_t next = Next(old);
+    const uint32_t prev = Prev(old);
+    SetNext(with, next);
+    SetPrev(with, prev);
     if (prev != NONE)
-        SetNext(prev, next);
-    else if (head == e)
-        head = next;
+        SetNext(prev, with);
+    else
+        firstFree = with;
     if (next != NONE)
-        SetPrev(next, prev);
+        SetPrev(next, with);
+    else
+        lastFree = with;
+    // No free entry lies between the two: in one bucket `with` simply takes
+    // old's slot when old was its highest.
+    const uint32_t bucket = Bucket(old);
+    if (Bucket(with) == bucket)
+    {
+        if (freeLookupTable[bucket] == old)
+            freeLookupTable[bucket] = with;
+        return;
+    }
+    LookupRemove(old, prev);
+    LookupAdd(with);
 }
 
 void Heap::ResetRequest()
@@ -566,15 +671,24 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
     MarkAddressable(bufferPtr + e, Length(e));
     // Entries tile the buffer and two free ones never touch: the allocated
     // entry physically after e, past at most one free entry, follows e in the
-    // allocated list too.
+    // allocated list too. With none, e is the highest allocated entry.
     uint32_t after = e + Length(e);
     if (after < size && Memory(after) == 0)
         after += Length(after);
     if (after < size)
+    {
         LinkBefore(bufferPtr, firstAlloc, e, after);
+    }
     else
-        ListInsert(firstAlloc, allocLookupTable, e);
-    LookupAdd(allocLookupTable, e);
+    {
+        SetNext(e, NONE);
+        SetPrev(e, lastAlloc);
+        if (lastAlloc != NONE)
+            SetNext(lastAlloc, e);
+        else
+            firstAlloc = e;
+        lastAlloc = e;
+    }
     const uintptr_t base = reinterpret_cast<uintptr_t>(bufferPtr);
     const uintptr_t user = AlignUp(base + e + HEADER_SIZE + offset, alignment) - offset;
     const uint32_t userOffset = static_cast<uint32_t>(user - base);
@@ -609,7 +723,7 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     alignmentOffset = offset;
     currentAlignment = alignment;
 
-    SizeIndex index(bufferPtr, freeLookupTable, lookupTableSize);
+    SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
     // The bins answer best fit unless an entry too small for them could fit.
     const bool indexed =
         findBest && !(index.HasUnindexed() && uint64_t(request) + HEADER_SIZE < INDEXED_LENGTH);
@@ -644,44 +758,23 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
 
     const uint32_t e = found;
     const uint32_t length = Length(e);
-    index.Remove(e);
     if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
     {
         // Split at the end of the user block; the rest stays free and takes
         // e's place in the free list.
         const uint32_t rest = e + HEADER_SIZE + Padding(e, alignment, offset) + request;
-        const uint32_t prev = Prev(e);
-        const uint32_t next = Next(e);
+        index.Replace(e, length, rest, e + length - rest);
         MarkAddressable(bufferPtr + rest, HEADER_SIZE);
         SetMemory(rest, 0);
         SetLength(rest, e + length - rest);
+        FreeReplace(e, rest);
         SetLength(e, rest - e);
-        SetPrev(rest, prev);
-        SetNext(rest, next);
-        if (prev != NONE)
-            SetNext(prev, rest);
-        else
-            firstFree = rest;
-        if (next != NONE)
-            SetPrev(next, rest);
-        // No free entry lies between the two: in one bucket, rest simply
-        // follows e as its highest entry.
-        const uint32_t bucket = Bucket(e);
-        if (Bucket(rest) != bucket)
-        {
-            LookupRemove(freeLookupTable, e);
-            LookupAdd(freeLookupTable, rest);
-        }
-        else if (freeLookupTable[bucket] == e)
-        {
-            freeLookupTable[bucket] = rest;
-        }
-        index.Add(rest);
     }
     else
     {
-        LookupRemove(freeLookupTable, e);
-        ListUnlink(firstFree, e);
+        index.Remove(e);
+        LookupRemove(e, Prev(e));
+        FreeUnlink(e);
     }
     return FinishAlloc(e, alignment, offset);
 }
@@ -706,11 +799,9 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     alignmentOffset = offset;
     currentAlignment = alignment;
 
-    // The highest fitting entry: the first that fits walking down from the
-    // highest free entry, which the highest non-empty bucket holds.
-    const uint32_t last = HighestBelowBucket(freeLookupTable, lookupTableSize);
+    // The highest fitting entry: the first that fits walking down.
     uint32_t found = NONE;
-    for (uint32_t e = last; e != NONE; e = Prev(e))
+    for (uint32_t e = lastFree; e != NONE; e = Prev(e))
     {
         if (Fits(e, request, alignment, offset))
         {
@@ -728,7 +819,7 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     const uint32_t e = found;
     const uint32_t length = Length(e);
     uint32_t entry = e;
-    SizeIndex index(bufferPtr, freeLookupTable, lookupTableSize);
+    SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
     index.Remove(e);
     if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
     {
@@ -745,8 +836,8 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     }
     else
     {
-        LookupRemove(freeLookupTable, e);
-        ListUnlink(firstFree, e);
+        LookupRemove(e, Prev(e));
+        FreeUnlink(e);
     }
     return FinishAlloc(entry, alignment, offset);
 }
@@ -796,45 +887,42 @@ void Heap::FreeHeld(void* block)
     const uint32_t allocPrev = Prev(e);
     const uint32_t allocNext = Next(e);
     const uint32_t gapBelow = allocPrev == NONE ? 0 : allocPrev + Length(allocPrev);
-    const uint32_t end = e + Length(e);
+    const uint32_t length = Length(e);
+    const uint32_t end = e + length;
     const uint32_t below = gapBelow < e ? gapBelow : NONE;
     const uint32_t above = end < (allocNext == NONE ? size : allocNext) ? end : NONE;
     SetMemory(e, 0);
-    LookupRemove(allocLookupTable, e);
-    ListUnlink(firstAlloc, e);
+    AllocUnlink(e);
 
-    SizeIndex index(bufferPtr, freeLookupTable, lookupTableSize);
+    SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
     if (below != NONE)
     {
         // e, and the entry above when there is one, join the entry below.
-        index.Remove(below);
-        uint32_t length = Length(below) + Length(e);
+        const uint32_t belowLength = Length(below);
+        uint32_t joined = belowLength + length;
         if (above != NONE)
         {
             index.Remove(above);
-            LookupRemove(freeLookupTable, above);
-            ListUnlink(firstFree, above);
-            length += Length(above);
+            LookupRemove(above, below);
+            FreeUnlink(above);
+            joined += Length(above);
         }
-        SetLength(below, length);
+        index.Remove(below);
+        SetLength(below, joined);
         index.Add(below);
         return;
     }
     if (above != NONE)
     {
         // e takes the place of the entry above and absorbs it.
-        LinkBefore(bufferPtr, firstFree, e, above);
-        LookupAdd(freeLookupTable, e);
-        index.Remove(above);
-        LookupRemove(freeLookupTable, above);
-        ListUnlink(firstFree, above);
-        SetLength(e, Length(e) + Length(above));
+        const uint32_t aboveLength = Length(above);
+        FreeReplace(above, e);
+        SetLength(e, length + aboveLength);
+        index.Replace(above, aboveLength, e, length + aboveLength);
+        return;
     }
-    else
-    {
-        ListInsert(firstFree, freeLookupTable, e);
-        LookupAdd(freeLookupTable, e);
-    }
+    FreeInsert(e);
+    LookupAdd(e);
     index.Add(e);
 }
 

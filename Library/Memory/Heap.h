@@ -2,7 +2,7 @@
 // A general-purpose heap over a buffer handed to it. Every entry starts with a
 // 16-byte header inside the buffer; allocated and free entries sit on two
 // address-sorted lists, so a release merges with its list neighbours only, and
-// two bucket tables shorten the sorted insertion.
+// a bucket table over the free list shortens its sorted insertion.
 //
 // Header layout (bytes from the entry's start). The console kept 32-bit
 // pointers here; this host keeps 32-bit offsets from the buffer's start so that
@@ -36,7 +36,7 @@ public:
     // The header's length field has 27 bits.
     static constexpr unsigned MAX_SIZE = (1u << 27) - 1;
 
-    // Selector 0 gives 4096 lookup buckets per list, any other 512.
+    // Selector 0 gives 4096 lookup buckets, any other 512.
     Heap(unsigned selector, const char* name);
     Heap(unsigned selector, unsigned char* buffer, unsigned size, unsigned alignment, const char* name,
          DumpType dump = DUMP_NO_CONTENT, bool findBest = true);
@@ -102,12 +102,15 @@ protected:
     bool Fits(uint32_t e, unsigned size, unsigned alignment, unsigned offset) const;
     uint32_t Bucket(uint32_t e) const;
     void ClearFreeIndexes();
-    void LookupAdd(uint32_t* table, uint32_t e);
-    void LookupRemove(uint32_t* table, uint32_t e);
-    // The highest entry of the nearest non-empty bucket below `bucket`, or NONE.
-    uint32_t HighestBelowBucket(const uint32_t* table, uint32_t bucket) const;
-    void ListInsert(uint32_t& head, uint32_t* table, uint32_t e);
-    void ListUnlink(uint32_t& head, uint32_t e);
+    // The free bucket table; `prev` is e's predecessor in the free list.
+    void LookupAdd(uint32_t e);
+    void LookupRemove(uint32_t e, uint32_t prev);
+    // The free list: sorted insertion (the buckets find the place), removal,
+    // and `with` taking old's place (no free entry lies between the two).
+    void FreeInsert(uint32_t e);
+    void FreeUnlink(uint32_t e);
+    void FreeReplace(uint32_t old, uint32_t with);
+    void AllocUnlink(uint32_t e);
     void* FinishAlloc(uint32_t e, unsigned alignment, unsigned offset);
     uint32_t EntryOf(const void* block) const; // NONE when not a live block of this heap
     void ResetRequest();
@@ -120,6 +123,10 @@ protected:
     const char* name;
     uint32_t firstAlloc = NONE;
     uint32_t firstFree = NONE;
+    // The lists' last entries: an entry with nothing allocated above it joins
+    // the allocated list at its end, and taking from the top starts there.
+    uint32_t lastAlloc = NONE;
+    uint32_t lastFree = NONE;
     unsigned size = 0;
     unsigned char* bufferPtr = nullptr;
     unsigned headerSize = HEADER_SIZE;
@@ -131,12 +138,11 @@ protected:
     bool findBest = true;
     CriticalSection lock;
     unsigned lookupTableSize;
-    // Host: each heap owns its bucket tables (the console shared one static
-    // array between at most four heaps; tests build many).
+    // Host: each heap owns its bucket table (the console shared one static
+    // array between at most four heaps; tests build many). The allocated
+    // list needs none: an entry finds its place there from the entries
+    // physically above it, or at the end.
     uint32_t* freeLookupTable = nullptr;
-    uint32_t* allocLookupTable = nullptr;
     unsigned sizePerLookup = 0;
-    // Bucket(e) = e / sizePerLookup as (e * bucketMagic) >> bucketShift.
-    uint64_t bucketMagic = 0;
     unsigned bucketShift = 0;
 };

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -363,6 +365,28 @@ struct PlacementModel
     }
 };
 
+// The live blocks as the allocated list walks them (its report names each).
+std::vector<uint32_t> LiveBlocksInListOrder(Heap& heap, const unsigned char* buffer)
+{
+    ScopedReportCapture capture;
+    heap.DumpCallStacks();
+    std::vector<uint32_t> blocks;
+    for (const std::string& text : capture.Texts(ReportLevel::Message))
+    {
+        void* block = nullptr;
+        const size_t at = text.find("live block ");
+        if (at != std::string::npos && std::sscanf(text.c_str() + at, "live block %p", &block) == 1)
+            blocks.push_back(static_cast<uint32_t>(static_cast<unsigned char*>(block) - buffer));
+    }
+    return blocks;
+}
+
+std::vector<uint32_t> SortedCopy(std::vector<uint32_t> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
 // A best-fit search that does not walk every free entry must still place
 // every block where the walk does: many entries of equal lengths (ties go to
 // the lowest), exact fits at every padding, entries too small to index, both
@@ -387,6 +411,7 @@ TEST(HeapPlacement, EveryBlockLandsWhereTheAddressOrderedWalkPutsIt)
         {"a mix reaching the general heap", 1, 600, 400, 1, 1 << 18},
         {"4096 buckets of 48 bytes", 1, 600, 400, 0, 200003},
         {"few blocks larger than their buckets of 390 bytes", 200, 3000, 40, 1, 200003},
+        {"lengths around 4096, where one bin holds many lengths", 3900, 9000, 24, 1, 1 << 18},
     };
     std::vector<unsigned char> storage((1 << 18) + 64);
     for (const Case& c : cases)
@@ -452,6 +477,22 @@ TEST(HeapPlacement, EveryBlockLandsWhereTheAddressOrderedWalkPutsIt)
             ASSERT_EQ(freeBytes, modelFree);
             ASSERT_EQ(largest, modelLargest);
             ASSERT_EQ(heap.GetFreeEntryCount(), model.freeEntries.size());
+            // The free list's order: its head, and the first of equally
+            // large entries met walking it.
+            uint32_t modelLargestEntry = 0;
+            for (const auto& [entry, length] : model.freeEntries)
+                if (length == modelLargest)
+                {
+                    modelLargestEntry = entry;
+                    break;
+                }
+            ASSERT_EQ(heap.GetFirstFreeEntry(),
+                      model.freeEntries.empty() ? nullptr : buffer + model.freeEntries.begin()->first);
+            ASSERT_EQ(heap.GetLargestFreeEntry(), model.freeEntries.empty() ? nullptr : buffer + modelLargestEntry);
+            if (step % 125 == 0)
+            {
+                ASSERT_EQ(LiveBlocksInListOrder(heap, buffer), SortedCopy(live)) << "step " << step;
+            }
         }
         for (uint32_t user : live)
             heap.Free(buffer + user);

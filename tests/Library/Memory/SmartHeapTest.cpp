@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -302,6 +306,69 @@ TEST(MemoryPoolOnAHeap, KeepsFourByteElementsWithOffsetLinks)
     unsigned allocated = 0, freeBytes = 0, largest = 0;
     heap.GetStatistics(allocated, freeBytes, largest);
     EXPECT_EQ(allocated, 0u);
+}
+
+// Threads that take and return pool and heap blocks at once, from the bottom
+// and the top, each filling its blocks with its own byte: the heap's lock
+// keeps every block whole and the lists intact (the sanitizers watch the rest).
+TEST_F(SmartHeapTest, SeveralThreadsShareTheHeapWithoutLosingABlock)
+{
+    constexpr int THREADS = 4;
+    constexpr int STEPS = 3000;
+    std::atomic<int> damaged{0};
+    std::atomic<int> refused{0};
+    auto work = [&](int index)
+    {
+        std::vector<std::pair<unsigned char*, unsigned>> held;
+        uint32_t seed = 17u + static_cast<uint32_t>(index);
+        const auto fill = static_cast<unsigned char>(0x40 + index);
+        for (int step = 0; step < STEPS; ++step)
+        {
+            seed = seed * 1103515245u + 12345u;
+            if (held.size() < 40 && (held.empty() || (seed >> 16) % 3 != 0))
+            {
+                const unsigned size = 1 + (seed >> 8) % 600;
+                auto* p = static_cast<unsigned char*>((seed >> 24) % 7 == 0 ? heap.AllocFromEnd(size)
+                                                                                : heap.Alloc(size));
+                if (!p)
+                {
+                    ++refused;
+                    continue;
+                }
+                std::memset(p, fill, size);
+                held.emplace_back(p, size);
+            }
+            else
+            {
+                const size_t at = (seed >> 16) % held.size();
+                const auto [p, size] = held[at];
+                for (unsigned i = 0; i < size; ++i)
+                    if (p[i] != fill)
+                    {
+                        ++damaged;
+                        break;
+                    }
+                heap.Free(p);
+                held[at] = held.back();
+                held.pop_back();
+            }
+        }
+        for (const auto& [p, size] : held)
+            heap.Free(p);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back(work, i);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(refused.load(), 0);
+    heap.Minimize();
+    unsigned allocated = 0, freeBytes = 0, largest = 0;
+    heap.GetStatistics(allocated, freeBytes, largest);
+    EXPECT_EQ(allocated, 0u);
+    EXPECT_EQ(freeBytes, HEAP_SIZE);
+    EXPECT_EQ(heap.GetFreeEntryCount(), 1u);
 }
 
 } // namespace
