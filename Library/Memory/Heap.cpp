@@ -12,19 +12,22 @@
 namespace
 {
 
-// Header words through a 32-bit type of byte alignment (entries may lie at
-// any address): unlike byte copies, their stores cannot change the heap's own
+// Header words through a packed 32-bit field (entries may lie at any
+// address): unlike byte copies, their stores cannot change the heap's own
 // pointers, which therefore stay in registers.
-using HeaderWord = uint32_t __attribute__((aligned(1)));
+struct __attribute__((packed)) HeaderWord
+{
+    uint32_t value;
+};
 
 uint32_t Load32(const unsigned char* p)
 {
-    return *reinterpret_cast<const HeaderWord*>(p);
+    return reinterpret_cast<const HeaderWord*>(p)->value;
 }
 
 void Store32(unsigned char* p, uint32_t v)
 {
-    *reinterpret_cast<HeaderWord*>(p) = v;
+    reinterpret_cast<HeaderWord*>(p)->value = v;
 }
 
 uintptr_t AlignUp(uintptr_t v, uintptr_t a)

@@ -82,10 +82,10 @@ bool ValidName(const std::string& name)
 class Parser
 {
 public:
-    std::string Line(const std::vector<TextToken>& t)
+    std::string Line(const std::vector<WordToken>& t)
     {
         tokens = &t;
-        const TextToken& first = t[0];
+        const WordToken& first = t[0];
         if (IsWord(first, "skeleton"))
             return SkeletonLine();
         if (IsWord(first, "bone"))
@@ -119,7 +119,7 @@ public:
 private:
     bool Floats(size_t from, size_t count, float* out) const
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         if (from + count > t.size())
             return false;
         for (size_t i = 0; i < count; ++i)
@@ -138,7 +138,7 @@ private:
 
     std::string FileOption(size_t at, std::string& file, const std::string& name)
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         file = name;
         if (at == t.size())
             return {};
@@ -162,7 +162,7 @@ private:
 
     std::string SkeletonLine()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         if (t.size() != 2 || !ValidName(t[1].text))
             return "expected 'skeleton NAME'";
         if (!bones.empty())
@@ -173,7 +173,7 @@ private:
 
     std::string BoneLine()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         float at[3];
         if ((t.size() != 6 && t.size() != 8) || !IsWord(t[2], "at") || !Floats(3, 3, at))
             return "expected 'bone NAME at X Y Z [parent P]'";
@@ -207,7 +207,7 @@ private:
 
     std::string MaterialLine()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         MaterialText material;
         if (t.size() != 6 || !IsWord(t[2], "colour") || !Floats(3, 3, material.colour.data()))
             return "expected 'material NAME colour R G B'";
@@ -226,7 +226,7 @@ private:
 
     std::string ModelLine()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         if (t.size() < 2 || !ValidName(t[1].text))
             return "expected 'model NAME [file F]'";
         if (bones.empty())
@@ -247,7 +247,7 @@ private:
 
     std::string BoxLine()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         float corners[6];
         if (t.size() != 10 || !Floats(2, 6, corners) || !IsWord(t[8], "material"))
             return "expected 'box BONE X0 Y0 Z0 X1 Y1 Z1 material M'";
@@ -279,7 +279,7 @@ private:
 
     std::string ClipLine()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         float duration = 0.0f;
         if (t.size() < 4 || !ValidName(t[1].text) || !IsWord(t[2], "duration") || !Floats(3, 1, &duration))
             return "expected 'clip NAME duration D [file F]'";
@@ -304,7 +304,7 @@ private:
 
     std::string KeyLine()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         float time = 0.0f;
         if (t.size() < 3 || !Floats(2, 1, &time))
             return "expected 'key BONE T [position X Y Z] [turn AX AY AZ DEGREES]'";
@@ -496,7 +496,7 @@ private:
         return c;
     }
 
-    const std::vector<TextToken>* tokens = nullptr;
+    const std::vector<WordToken>* tokens = nullptr;
     std::string skeletonName = "Skeleton";
     std::vector<AnimationFile::Bone> bones;
     std::vector<MaterialText> materials;
@@ -514,7 +514,7 @@ bool ParseAnimationText(std::string_view text, const std::string& fileName, Anim
 {
     AnimText::Parser parser;
     if (!ParseTextLines(text, fileName, errors,
-                        [&](const std::vector<TextToken>& tokens, int) { return parser.Line(tokens); }))
+                        [&](const std::vector<WordToken>& tokens, int) { return parser.Line(tokens); }))
         return false;
     AnimationText result;
     if (std::string error = parser.Finish(result); !error.empty())

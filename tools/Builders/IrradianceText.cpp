@@ -9,7 +9,7 @@ namespace
 {
 
 // A whole number within [low, high].
-bool TokenToWhole(const TextToken& token, float low, float high, uint32_t& out)
+bool TokenToWhole(const WordToken& token, float low, float high, uint32_t& out)
 {
     float value = 0.0f;
     if (!TokenToFloat(token, value) || value != std::floor(value) || value < low || value > high)
@@ -21,11 +21,11 @@ bool TokenToWhole(const TextToken& token, float low, float high, uint32_t& out)
 class IrradianceLine
 {
 public:
-    IrradianceLine(const std::vector<TextToken>& tokens_, IrradianceWriter& out_) : tokens(tokens_), out(out_) {}
+    IrradianceLine(const std::vector<WordToken>& tokens_, IrradianceWriter& out_) : tokens(tokens_), out(out_) {}
 
     std::string Parse(bool& sawGrid, bool& sawBox, int& fillIndex)
     {
-        const TextToken& head = tokens[0];
+        const WordToken& head = tokens[0];
         if (IsWord(head, "grid"))
         {
             if (sawGrid)
@@ -146,7 +146,7 @@ private:
         return next < tokens.size() ? "unexpected '" + tokens[next].text + "'" : std::string();
     }
 
-    const std::vector<TextToken>& tokens;
+    const std::vector<WordToken>& tokens;
     IrradianceWriter& out;
     size_t next = 1;
 };
@@ -161,7 +161,7 @@ bool ParseIrradianceText(std::string_view text, const std::string& fileName, Irr
     bool sawBox = false;
     int fillIndex = 0;
     ParseTextLines(text, fileName, errors,
-                   [&](const std::vector<TextToken>& tokens, int)
+                   [&](const std::vector<WordToken>& tokens, int)
                    { return IrradianceLine(tokens, parsed).Parse(sawGrid, sawBox, fillIndex); });
     if (!errors.empty())
         return false;

@@ -89,11 +89,11 @@ class Parser
 public:
     explicit Parser(LevelGeometry& level_) : level(level_) {}
 
-    std::string Line(const std::vector<TextToken>& tokens_)
+    std::string Line(const std::vector<WordToken>& tokens_)
     {
         tokens = &tokens_;
         next = 1;
-        const TextToken& first = tokens_[0];
+        const WordToken& first = tokens_[0];
         if (IsWord(first, "sector"))
             return Sector();
         if (IsWord(first, "model"))
@@ -114,7 +114,7 @@ public:
 private:
     std::string Sector()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         if (t.size() != 4 || !IsWord(t[2], "model"))
             return "expected 'sector NAME model MODEL'";
         if (!sectorNames.insert(t[1].text).second)
@@ -132,7 +132,7 @@ private:
 
     std::string Model()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         if (t.size() != 2)
             return "expected 'model NAME'";
         if (level.sectors.empty())
@@ -145,7 +145,7 @@ private:
 
     std::string MaterialLine()
     {
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         static const std::string usage = "expected 'material NAME [texture TEX] [tile S] [colour R G B]'";
         if (t.size() < 2)
             return usage;
@@ -159,7 +159,7 @@ private:
         next = 2;
         while (next < t.size())
         {
-            const TextToken& word = t[next++];
+            const WordToken& word = t[next++];
             if (word.quoted)
                 return "unexpected name '" + word.text + "'";
             if (!given.insert(word.text).second)
@@ -276,10 +276,10 @@ private:
         std::optional<uint16_t> material;
         bool groundGiven = false;
         bool kindGiven = false;
-        const std::vector<TextToken>& t = *tokens;
+        const std::vector<WordToken>& t = *tokens;
         while (next < t.size())
         {
-            const TextToken& word = t[next++];
+            const WordToken& word = t[next++];
             if (word.quoted)
                 return "unexpected name '" + word.text + "'";
             if (word.text == "ground")
@@ -439,7 +439,7 @@ private:
     }
 
     LevelGeometry& level;
-    const std::vector<TextToken>* tokens = nullptr;
+    const std::vector<WordToken>* tokens = nullptr;
     size_t next = 1;
     std::set<std::string> sectorNames;
     std::map<std::string, std::string> fileNames;
@@ -489,7 +489,7 @@ bool ParseLevelGeometryText(std::string_view text, const std::string& fileName, 
     LevelGeometry level;
     Parser parser(level);
     const bool parsed = ParseTextLines(text, fileName, errors,
-                                       [&](const std::vector<TextToken>& tokens, int) { return parser.Line(tokens); });
+                                       [&](const std::vector<WordToken>& tokens, int) { return parser.Line(tokens); });
     if (!parsed)
         return false;
     const bool anyCollision = std::any_of(level.sectors.begin(), level.sectors.end(), [](const auto& sector) {

@@ -9,7 +9,7 @@ namespace MotionClassifierTextParse
 
 constexpr size_t MAX_SAMPLES = 65535;
 
-std::string Line(const std::vector<TextToken>& t, MotionClassifierDesc& desc, std::set<long>& ids)
+std::string Line(const std::vector<WordToken>& t, MotionClassifierDesc& desc, std::set<long>& ids)
 {
     if (IsWord(t[0], "reject"))
     {
@@ -58,7 +58,7 @@ bool ParseMotionClassifierText(std::string_view text, const std::string& fileNam
 {
     MotionClassifierDesc desc;
     std::set<long> ids;
-    if (!ParseTextLines(text, fileName, errors, [&](const std::vector<TextToken>& tokens, int) {
+    if (!ParseTextLines(text, fileName, errors, [&](const std::vector<WordToken>& tokens, int) {
             return MotionClassifierTextParse::Line(tokens, desc, ids);
         }))
         return false;

@@ -20,7 +20,7 @@ struct Declared
 class PvsParser
 {
 public:
-    std::string Line(const std::vector<TextToken>& tokens, int line)
+    std::string Line(const std::vector<WordToken>& tokens, int line)
     {
         if (IsWord(tokens[0], "sector") || IsWord(tokens[0], "portal"))
             return Declare(tokens, line, IsWord(tokens[0], "portal"));
@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    std::string Declare(const std::vector<TextToken>& tokens, int line, bool portal)
+    std::string Declare(const std::vector<WordToken>& tokens, int line, bool portal)
     {
         const char* what = portal ? "portal" : "sector";
         if (tokens.size() < 2)
@@ -86,7 +86,7 @@ private:
         return {};
     }
 
-    std::string Find(const TextToken& token, bool wantPortal, const Declared*& out) const
+    std::string Find(const WordToken& token, bool wantPortal, const Declared*& out) const
     {
         const auto known = declared.find(token.text);
         if (known == declared.end())
@@ -111,7 +111,7 @@ bool ParsePvsText(std::string_view text, const std::string& fileName, PvsWriter&
 {
     PvsParser parser;
     if (!ParseTextLines(text, fileName, errors,
-                        [&parser](const std::vector<TextToken>& tokens, int line) { return parser.Line(tokens, line); }))
+                        [&parser](const std::vector<WordToken>& tokens, int line) { return parser.Line(tokens, line); }))
         return false;
     parser.WriteTo(out);
     return true;

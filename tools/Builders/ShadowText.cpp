@@ -13,7 +13,7 @@ namespace
 class BoxLine
 {
 public:
-    BoxLine(const std::vector<TextToken>& tokens_) : tokens(tokens_) {}
+    BoxLine(const std::vector<WordToken>& tokens_) : tokens(tokens_) {}
 
     std::string Parse(ShadowWriter::Box& box)
     {
@@ -26,7 +26,7 @@ public:
         float centre[3] = {0, 0, 0};
         for (next = 2; next < tokens.size();)
         {
-            const TextToken& key = tokens[next++];
+            const WordToken& key = tokens[next++];
             if (key.quoted || !seen.insert(key.text).second)
                 return key.quoted ? "unexpected name '" + key.text + "'" : "'" + key.text + "' given twice";
             std::string error;
@@ -69,7 +69,7 @@ private:
         return {};
     }
 
-    const std::vector<TextToken>& tokens;
+    const std::vector<WordToken>& tokens;
     size_t next = 0;
 };
 
@@ -79,7 +79,7 @@ bool ParseShadowText(std::string_view text, const std::string& fileName, ShadowW
                      std::vector<std::string>& errors)
 {
     std::vector<ShadowWriter::Box> boxes;
-    if (!ParseTextLines(text, fileName, errors, [&boxes](const std::vector<TextToken>& tokens, int) {
+    if (!ParseTextLines(text, fileName, errors, [&boxes](const std::vector<WordToken>& tokens, int) {
             ShadowWriter::Box box;
             std::string error = BoxLine(tokens).Parse(box);
             if (error.empty())

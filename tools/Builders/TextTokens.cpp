@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-bool TokenToFloat(const TextToken& token, float& out)
+bool TokenToFloat(const WordToken& token, float& out)
 {
     if (token.quoted || token.text.empty())
         return false;
@@ -19,7 +19,7 @@ bool TokenToFloat(const TextToken& token, float& out)
     return true;
 }
 
-std::string TokenizeLine(std::string_view line, std::vector<TextToken>& tokens)
+std::string TokenizeLine(std::string_view line, std::vector<WordToken>& tokens)
 {
     size_t i = 0;
     while (i < line.size())
@@ -32,7 +32,7 @@ std::string TokenizeLine(std::string_view line, std::vector<TextToken>& tokens)
         }
         if (c == '#')
             break;
-        TextToken token;
+        WordToken token;
         if (c == '"')
         {
             const size_t close = line.find('"', i + 1);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-struct TextToken
+struct WordToken
 {
     std::string text;
     bool quoted = false;
@@ -15,13 +15,13 @@ struct TextToken
 
 // Appends the line's tokens. Returns the reason when the line cannot be
 // split (an unterminated or empty quoted name), else an empty text.
-std::string TokenizeLine(std::string_view line, std::vector<TextToken>& tokens);
+std::string TokenizeLine(std::string_view line, std::vector<WordToken>& tokens);
 
 // A finite number that is the whole unquoted token.
-bool TokenToFloat(const TextToken& token, float& out);
+bool TokenToFloat(const WordToken& token, float& out);
 
 // True for the unquoted word.
-inline bool IsWord(const TextToken& token, const char* word)
+inline bool IsWord(const WordToken& token, const char* word)
 {
     return !token.quoted && token.text == word;
 }
@@ -45,7 +45,7 @@ bool ParseTextLines(std::string_view text, const std::string& fileName, std::vec
         const std::string_view content = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNumber;
-        std::vector<TextToken> tokens;
+        std::vector<WordToken> tokens;
         std::string error = TokenizeLine(content, tokens);
         if (error.empty() && !tokens.empty())
             error = line(tokens, lineNumber);
