@@ -156,6 +156,9 @@ bool EnemyStateMachine::SetStateAndRestartIfCurrentState(State requested, EnemyS
 
 void EnemyStateMachine::DoSetState(State requested, EnemyStateSwitchInfo* info)
 {
+    // The record is ours from here: a request made from Exit or Init must not delete it under them.
+    if (nextSwitchInfo == info)
+        nextSwitchInfo = nullptr;
     if (requested != currentState || restartIfNecessary)
     {
         if (state != nullptr)
@@ -166,8 +169,6 @@ void EnemyStateMachine::DoSetState(State requested, EnemyStateSwitchInfo* info)
         if (state != nullptr)
             state->Init({previous, info});
     }
-    if (nextSwitchInfo == info)
-        nextSwitchInfo = nullptr;
     delete info;
     restartIfNecessary = false;
 }

@@ -30,6 +30,12 @@ public:
         log.push_back(std::string("Init ") + name);
         seenInfo = parameters.info;
         previous = parameters.state;
+        if (successorInInit != M::STATE_UNKNOWN)
+        {
+            enemy->SetState(successorInInit, successorInfo);
+            successorInInit = M::STATE_UNKNOWN;
+            infoDeletedDuringInit = watchedDeleted != nullptr && *watchedDeleted;
+        }
     }
     void Exit(StateSwitchParameters) override { log.push_back(std::string("Exit ") + name); }
     bool Update(float) override
@@ -49,6 +55,10 @@ public:
     EnemyStateSwitchInfo* seenInfo = nullptr;
     M::State previous = M::STATE_COUNT;
     M::State successor = M::STATE_UNKNOWN;
+    M::State successorInInit = M::STATE_UNKNOWN;
+    EnemyStateSwitchInfo* successorInfo = nullptr;
+    const bool* watchedDeleted = nullptr;
+    bool infoDeletedDuringInit = false;
 };
 
 // A switch record that tells when it is deleted.
@@ -206,6 +216,25 @@ TEST_F(EnemyStateMachineTest, ASuccessorRequestedInUpdateIsEnteredThatFrameAndUp
     log.clear();
     Machine().Update(0.1f);
     EXPECT_EQ(log, (std::vector<std::string>{"Update melee"}));
+}
+
+TEST_F(EnemyStateMachineTest, ARequestMadeWhileEnteringAStateLeavesItsRecordAliveAndIsEnteredNext)
+{
+    bool enteringDeleted = false;
+    bool nextDeleted = false;
+    auto* entering = new TrackedInfo(enteringDeleted);
+    auto* next = new TrackedInfo(nextDeleted);
+    Probe(M::STATE_FADE)->successorInInit = M::STATE_MELEE;
+    Probe(M::STATE_FADE)->successorInfo = next;
+    Probe(M::STATE_FADE)->watchedDeleted = &enteringDeleted;
+    EXPECT_TRUE(enemy->SetState(M::STATE_FADE, entering));
+    Machine().Update(0.1f);
+    EXPECT_FALSE(Probe(M::STATE_FADE)->infoDeletedDuringInit) << "the record entering the state was deleted under it";
+    EXPECT_EQ(log, (std::vector<std::string>{"Exit idle", "Init fade", "Update fade", "Exit fade", "Init melee"}));
+    EXPECT_EQ(Probe(M::STATE_MELEE)->seenInfo, next);
+    EXPECT_TRUE(enteringDeleted);
+    EXPECT_TRUE(nextDeleted);
+    EXPECT_EQ(Machine().nextSwitchInfo, nullptr);
 }
 
 TEST_F(EnemyStateMachineTest, ARequestForAStateNotCreatedIsRefusedWithItsName)
