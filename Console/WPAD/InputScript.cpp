@@ -54,14 +54,10 @@ constexpr NamedCommand kCommands[] = {
     {"home-choice", InputCommand::HomeChoice}, {"start", InputCommand::Start},
     {"title", InputCommand::Title},      {"camera", InputCommand::Camera},
     {"listener", InputCommand::Listener}, {"shot", InputCommand::Shot},
-    {"wind", InputCommand::Wind},        {"monologue", InputCommand::Monologue},
-    {"snow", InputCommand::Snow},        {"rift", InputCommand::Rift},
     {"subtitles", InputCommand::Subtitles},
 };
 
 constexpr int32_t kMaxLevel = 999;
-constexpr double kMaxWindSeconds = 3600.0;
-constexpr double kMaxWindDirection = 1000.0;
 
 InputHostHook g_hostHook = nullptr;
 InputHoldCheck g_holdCheck = nullptr;
@@ -226,17 +222,6 @@ private:
                 return "listener must be 0 or 1, got '" + std::string(words[2]) + "'";
             event.choice = words[2][0] - '0';
             return {};
-        case InputCommand::Wind:
-            return Wind();
-        case InputCommand::Monologue:
-            if (std::string e = Expect(1, "<entry>"); !e.empty())
-                return e;
-            if (!ParseWhole(words[2], INT32_MAX, event.level))
-                return "bad monologue entry '" + std::string(words[2]) + "': expected 0-" + std::to_string(INT32_MAX);
-            return {};
-        case InputCommand::Rift:
-            return Rift();
-        case InputCommand::Snow:
         case InputCommand::Subtitles:
             if (std::string e = Expect(1, "on|off"); !e.empty())
                 return e;
@@ -296,51 +281,6 @@ private:
             return "bad picture name '" + std::string(w) + "': 1-63 of A-Z a-z 0-9 _ - . not starting with '.'";
         std::memcpy(event.name, w.data(), w.size());
         event.name[w.size()] = '\0';
-        return {};
-    }
-
-    // The profile's words, then the seconds and the direction.
-    std::string Wind()
-    {
-        static const char* usage = "'wind' expects <profile> <seconds> <x> <z>";
-        if (words.size() < 6)
-            return usage;
-        std::string profile;
-        for (size_t i = 2; i + 3 < words.size(); ++i)
-            profile += (profile.empty() ? "" : " ") + std::string(words[i]);
-        if (profile.size() >= sizeof event.name)
-            return "a wind profile has at most " + std::to_string(sizeof(event.name) - 1) + " characters";
-        profile.copy(event.name, profile.size());
-        event.name[profile.size()] = '\0';
-        const size_t last = words.size() - 3;
-        double seconds = 0.0, x = 0.0, z = 0.0;
-        if (!ParseNumber(words[last], seconds) || seconds < 0.0 || seconds > kMaxWindSeconds)
-            return "bad fade time '" + std::string(words[last]) + "': expected seconds 0-3600";
-        for (size_t i = 1; i < 3; ++i)
-        {
-            double& v = i == 1 ? x : z;
-            const std::string_view w = words[last + i];
-            if (!ParseNumber(w, v) || v < -kMaxWindDirection || v > kMaxWindDirection)
-                return "bad wind direction '" + std::string(w) + "': expected -1000..1000";
-        }
-        event.seconds = static_cast<float>(seconds);
-        event.x = static_cast<float>(x);
-        event.z = static_cast<float>(z);
-        return {};
-    }
-
-    // An intensity 0-1 and a fade of 0-3600 seconds.
-    std::string Rift()
-    {
-        if (std::string e = Expect(2, "<value> <seconds>"); !e.empty())
-            return e;
-        double value = 0.0, seconds = 0.0;
-        if (!ParseNumber(words[2], value) || value < 0.0 || value > 1.0)
-            return "bad rift intensity '" + std::string(words[2]) + "': expected 0-1";
-        if (!ParseNumber(words[3], seconds) || seconds < 0.0 || seconds > kMaxWindSeconds)
-            return "bad fade time '" + std::string(words[3]) + "': expected seconds 0-3600";
-        event.x = static_cast<float>(value);
-        event.seconds = static_cast<float>(seconds);
         return {};
     }
 
@@ -558,10 +498,6 @@ void ApplyInputEvent(const InputEvent& e)
     case InputCommand::Title:
     case InputCommand::Camera:
     case InputCommand::Listener:
-    case InputCommand::Wind:
-    case InputCommand::Monologue:
-    case InputCommand::Snow:
-    case InputCommand::Rift:
     case InputCommand::Subtitles:
         if (g_hostHook)
             g_hostHook(e);

@@ -41,14 +41,6 @@
 //                                     active camera (at most 63 characters)
 //   listener 0|1                      the 3D sound listener on the active
 //                                     camera (0) or on the player (1)
-//   wind <profile> <seconds> <x> <z>  the wind blows from now on along (x, z)
-//                                     and fades to the named profile over the
-//                                     seconds (0-3600); the profile is every
-//                                     word before the last three (at most 63
-//                                     characters, words joined by one space)
-//   snow on|off                       the level's snow falls or stops
-//   rift <value> <seconds>            a shadow rift of that intensity (0-1),
-//                                     reached over the seconds (0-3600)
 //
 // Buttons (any case): A B 1 2 PLUS MINUS HOME UP DOWN LEFT RIGHT C Z.
 // Events need not be in time order: they apply in time order, and events of
@@ -93,11 +85,7 @@ enum class InputCommand
     Title, // host command
     Camera, // host command
     Listener, // host command
-    Wind,     // host command
     Shot,  // a picture of the next frame shown
-    Monologue, // host command
-    Snow,      // host command
-    Rift,      // host command
     Subtitles, // host command
 };
 
@@ -108,12 +96,11 @@ struct InputEvent
     InputCommand command = InputCommand::Connect;
     int32_t chan = 0;
     uint32_t buttons = 0; // Press, Release, Tap
-    float x = 0.0f, y = 0.0f, z = 0.0f; // Wind: the direction in x and z; Rift: x the intensity
-    float seconds = 0.0f;               // Wind, Rift: the fade
-    bool on = false;      // Nunchuk, Snow, Subtitles
+    float x = 0.0f, y = 0.0f, z = 0.0f; // Stick, Pointer, Accel, NunchukAccel
+    bool on = false;      // Nunchuk, Subtitles
     int32_t choice = 0;   // HomeChoice; Listener: the listener type
-    int32_t level = 0;    // Start; Monologue: the entry
-    char name[64] = {};   // Camera, Shot, Wind (the profile); kept in the event, since events live in host memory
+    int32_t level = 0;    // Start
+    char name[64] = {};   // Camera, Shot; kept in the event, since events live in host memory
 };
 
 constexpr size_t kMaxScriptBytes = size_t{16} << 20;

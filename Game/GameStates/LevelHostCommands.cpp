@@ -15,7 +15,6 @@
 #include "Game/Gameplay/SnowManager.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/HUD/Hud.h"
-#include "Game/Player/InnerMonologue.h"
 #include "Game/Player/Player.h"
 #include "Game/Sound/SoundListenerController.h"
 #include "Game/VisualFx/Lightning.h"
@@ -44,14 +43,6 @@
 #include <string>
 #include <vector>
 
-namespace HostMonologue
-{
-// The monologue script command ducks the other voices to half.
-constexpr float MONOLOGUE_DUCKING = 0.5f;
-} // namespace HostMonologue
-
-using HostMonologue::MONOLOGUE_DUCKING;
-
 void LevelHostCommands::Queue(Kind kind, const char* name, int listener)
 {
     Command command;
@@ -74,33 +65,6 @@ void LevelHostCommands::QueueListener(int type)
 void LevelHostCommands::QueueShot(const char* name)
 {
     Queue(Kind::Shot, name, 0);
-}
-
-void LevelHostCommands::QueueWind(const char* profile, float seconds, float x, float z)
-{
-    Queue(Kind::Wind, profile, 0);
-    pending.back().seconds = seconds;
-    pending.back().x = x;
-    pending.back().z = z;
-}
-
-void LevelHostCommands::QueueMonologue(int entry)
-{
-    Queue(Kind::Monologue, nullptr, 0);
-    pending.back().entry = entry;
-}
-
-void LevelHostCommands::QueueSnow(bool on)
-{
-    Queue(Kind::Snow, nullptr, 0);
-    pending.back().entry = on ? 1 : 0;
-}
-
-void LevelHostCommands::QueueRift(float value, float seconds)
-{
-    Queue(Kind::Rift, nullptr, 0);
-    pending.back().x = value;
-    pending.back().seconds = seconds;
 }
 
 bool LevelHostCommands::IsReady(const Level* level)
@@ -136,32 +100,7 @@ void LevelHostCommands::Run(const Command& command, const Level& level)
     case Kind::Shot:
         RunShot(command.name, level);
         break;
-    case Kind::Monologue:
-        InnerMonologue::Instance().PlayEntry(command.entry, false, MONOLOGUE_DUCKING);
-        break;
-    case Kind::Wind:
-        RunWind(command);
-        break;
-    case Kind::Snow:
-        SnowManager::Instance().isActive = command.entry != 0;
-        break;
-    case Kind::Rift:
-        NegativePlace::Instance().EnterShadowRift(command.x, command.seconds);
-        break;
     }
-}
-
-void LevelHostCommands::RunWind(const Command& command)
-{
-    const int profile = WindSystem::FindProfile(command.name);
-    if (profile < 0)
-    {
-        Error("Input script: there is no wind profile '%s'\n", command.name);
-        return;
-    }
-    WindSystem& wind = WindSystem::Instance();
-    wind.SetWindDirection(Vector2(command.x, command.z));
-    wind.FadeToProfile(static_cast<WindSystem::WindProfiles>(profile), command.seconds);
 }
 
 void LevelHostCommands::RunCamera(const char* name)

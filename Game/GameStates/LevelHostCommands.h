@@ -4,11 +4,8 @@
 // pushes its camera by id, cut, at the element's importance; `listener 0|1`
 // puts the 3D listener on the active camera or the player; `shot <name>`
 // asks for a picture of the next frame shown and notes in the run account
-// what that frame shows (with the wind's strength, direction and profile);
-// `wind <profile> <seconds> <x> <z>` sets the wind's direction and fades it
-// to the stored profile as the level script's wind command does;
-// `monologue <entry>` queues the inner monologue's entry (ducking the other
-// voices to half) as the monologue script command does. They wait,
+// what that frame shows (with the wind's strength, direction and profile).
+// They wait,
 // in order, until the level's start loading has finished, the loading screen
 // has gone and no sector load is pending, so what a script shows never
 // depends on how long the loader took. Commands still waiting when the level
@@ -32,12 +29,6 @@ public:
     void QueueCamera(const char* name);
     void QueueListener(int type);
     void QueueShot(const char* name);
-    void QueueWind(const char* profile, float seconds, float x, float z);
-    void QueueMonologue(int entry);
-    // `snow on|off` switches the level's snow as the snow script command does;
-    // `rift <value> <seconds>` enters a shadow rift of that intensity.
-    void QueueSnow(bool on);
-    void QueueRift(float value, float seconds);
     void SetShotRequest(ShotRequest request) { shotRequest = request; }
     // Once per level frame: runs the waiting commands when the level is ready.
     void Update(const Level* level);
@@ -52,24 +43,17 @@ private:
         Camera,
         Listener,
         Shot,
-        Wind,
-        Monologue,
-        Snow,
-        Rift,
     };
     struct Command
     {
         Kind kind = Kind::Camera;
         char name[NAME_SIZE] = {};
         int listener = 0;
-        int entry = 0; // Monologue; Snow: 1 on
-        float seconds = 0.0f, x = 0.0f, z = 0.0f;
     };
     void Queue(Kind kind, const char* name, int listener);
     void Run(const Command& command, const Level& level);
     void RunCamera(const char* name);
     void RunShot(const char* name, const Level& level);
-    static void RunWind(const Command& command);
 
     std::vector<Command> pending;
     ShotRequest shotRequest = nullptr;

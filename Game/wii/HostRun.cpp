@@ -83,18 +83,6 @@ void RunGameHostCommand(const InputEvent& event)
     case InputCommand::Listener:
         commands.QueueListener(event.choice);
         break;
-    case InputCommand::Wind:
-        commands.QueueWind(event.name, event.seconds, event.x, event.z);
-        break;
-    case InputCommand::Monologue:
-        commands.QueueMonologue(event.level);
-        break;
-    case InputCommand::Snow:
-        commands.QueueSnow(event.on);
-        break;
-    case InputCommand::Rift:
-        commands.QueueRift(event.x, event.seconds);
-        break;
     case InputCommand::Subtitles:
         // The options menu's switch: at once, in any state.
         GameSettings::Instance().SetSubtitles(event.on);
@@ -127,7 +115,7 @@ bool HostRun::Configure(const HostOptions& options, std::string& error)
         }
         g_hasScript = true;
         // The script's `start` and `title` stand in for the main menu,
-        // `camera`, `listener` and `wind` for level script commands.
+        // `camera` and `listener` for level script commands.
         SetInputHostHook(RunGameHostCommand);
         SetInputHoldCheck(IsScriptHeld);
         LevelHostCommands::Instance().SetShotRequest([](const char* name) { VIHostRequestShot(name); });

@@ -130,14 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 start", "'start' expects <level>"},
         BadLine{"1 start 1 2", "'start' expects <level>"},
         BadLine{"1 start one", "bad level 'one': expected 0-999"},
-        BadLine{"1 monologue -1", "bad monologue entry '-1': expected 0-2147483647"},
-        BadLine{"1 monologue 2147483648", "bad monologue entry '2147483648': expected 0-2147483647"},
-        BadLine{"1 monologue", "'monologue' expects <entry>"},
-        BadLine{"1 snow maybe", "expected on or off, got 'maybe'"},
-        BadLine{"1 snow", "'snow' expects on|off"},
-        BadLine{"1 rift 1.5 2", "bad rift intensity '1.5': expected 0-1"},
-        BadLine{"1 rift 1 -2", "bad fade time '-2': expected seconds 0-3600"},
-        BadLine{"1 rift 1", "'rift' expects <value> <seconds>"},
         BadLine{"1 subtitles", "'subtitles' expects on|off"},
         BadLine{"1 subtitles yes", "expected on or off, got 'yes'"},
         BadLine{"1 start -1", "bad level '-1': expected 0-999"},
@@ -155,14 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 shot", "'shot' expects <name>"},
         BadLine{"1 shot ../up", "bad picture name '../up': 1-63 of A-Z a-z 0-9 _ - . not starting with '.'"},
         BadLine{"1 shot a/b", "bad picture name 'a/b': 1-63 of A-Z a-z 0-9 _ - . not starting with '.'"},
-        BadLine{"1 wind 2 1 0", "'wind' expects <profile> <seconds> <x> <z>"},
-        BadLine{"1 wind Wind 1 -1 1 0", "bad fade time '-1': expected seconds 0-3600"},
-        BadLine{"1 wind Wind 1 3601 1 0", "bad fade time '3601': expected seconds 0-3600"},
-        BadLine{"1 wind Wind 1 2 east 0", "bad wind direction 'east': expected -1000..1000"},
-        BadLine{"1 wind Wind 1 2 1 inf", "bad wind direction 'inf': expected -1000..1000"},
-        BadLine{"1 wind Wind 1 2 1 1001", "bad wind direction '1001': expected -1000..1000"},
-        BadLine{"1 wind wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww wwwwwwwwwwwwwwwwwwwwwwwwwwwwwww 2 1 0",
-                "a wind profile has at most 63 characters"}));
+        // The level's own scripts set the wind, the snow and the rift and start monologues.
+        BadLine{"1 wind Wind 1 2 1 0", "unknown command 'wind'"}, BadLine{"1 snow on", "unknown command 'snow'"},
+        BadLine{"1 rift 1 2", "unknown command 'rift'"}, BadLine{"1 monologue 95000", "unknown command 'monologue'"}));
 
 TEST_F(InputScriptTest, ScriptOverTheLimitIsRefusedByName)
 {
@@ -287,10 +274,6 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
                              "2.0 start 0\n"
                              "4.0 camera Flythrough\n"
                              "4.0 listener 0\n"
-                             "5.0 wind Hazardous \t Wind 2.5 -1 0.5\n"
-                             "6.0 monologue 95000\n"
-                             "7.0 snow on\n"
-                             "7.0 rift 0.75 0.5\n"
                              "8.0 subtitles on\n",
                              "h.txt"))
         << script.ErrorText();
@@ -312,37 +295,18 @@ TEST_F(InputScriptTest, HostCommandsGoToTheHostHookInTimeOrder)
     EXPECT_STREQ(g_hostEvents[3].name, "Flythrough");
     EXPECT_EQ(g_hostEvents[4].command, InputCommand::Listener);
     EXPECT_EQ(g_hostEvents[4].choice, 0);
-    // The profile is every word before the last three, joined by one space.
-    EXPECT_EQ(script.ApplyDue(5.0), 1u);
-    ASSERT_EQ(g_hostEvents.size(), 6u);
-    EXPECT_EQ(g_hostEvents[5].command, InputCommand::Wind);
-    EXPECT_STREQ(g_hostEvents[5].name, "Hazardous Wind");
-    EXPECT_EQ(g_hostEvents[5].seconds, 2.5f);
-    EXPECT_EQ(g_hostEvents[5].x, -1.0f);
-    EXPECT_EQ(g_hostEvents[5].z, 0.5f);
-    EXPECT_EQ(script.ApplyDue(6.0), 1u);
-    ASSERT_EQ(g_hostEvents.size(), 7u);
-    EXPECT_EQ(g_hostEvents[6].command, InputCommand::Monologue);
-    EXPECT_EQ(g_hostEvents[6].level, 95000);
-    EXPECT_EQ(script.ApplyDue(7.0), 2u);
-    ASSERT_EQ(g_hostEvents.size(), 9u);
-    EXPECT_EQ(g_hostEvents[7].command, InputCommand::Snow);
-    EXPECT_TRUE(g_hostEvents[7].on);
-    EXPECT_EQ(g_hostEvents[8].command, InputCommand::Rift);
-    EXPECT_EQ(g_hostEvents[8].x, 0.75f);
-    EXPECT_EQ(g_hostEvents[8].seconds, 0.5f);
     EXPECT_EQ(script.ApplyDue(8.0), 1u);
-    ASSERT_EQ(g_hostEvents.size(), 10u);
-    EXPECT_EQ(g_hostEvents[9].command, InputCommand::Subtitles);
-    EXPECT_TRUE(g_hostEvents[9].on);
+    ASSERT_EQ(g_hostEvents.size(), 6u);
+    EXPECT_EQ(g_hostEvents[5].command, InputCommand::Subtitles);
+    EXPECT_TRUE(g_hostEvents[5].on);
     // The controllers are not touched by host commands.
     EXPECT_EQ(WPADHostGetHeld(0), 0u);
 
     // Without a hook they are dropped, and the script goes on.
     SetInputHostHook(nullptr);
     script.Rewind();
-    EXPECT_EQ(script.ApplyDue(8.0), 11u);
-    EXPECT_EQ(g_hostEvents.size(), 10u);
+    EXPECT_EQ(script.ApplyDue(8.0), 7u);
+    EXPECT_EQ(g_hostEvents.size(), 6u);
 }
 
 bool g_held = false;

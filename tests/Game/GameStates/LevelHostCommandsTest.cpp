@@ -1,4 +1,4 @@
-// The input script's `camera`, `listener`, `wind`, `monologue` and `shot` commands wait for the
+// The input script's `camera`, `listener` and `shot` commands wait for the
 // level: nothing runs before the start loading has finished, while the
 // loading screen shows or while a sector load is pending; then they run in
 // order.
@@ -137,70 +137,28 @@ TEST_F(LevelHostCommandsTest, AnUnknownCameraIsReportedAndTheNextCommandStillRun
     EXPECT_EQ(SoundListenerController::Instance().type, SoundListenerController::LISTENER_ACTIVE_CAMERA);
 }
 
-// The wind blows once the level is in: the direction at once, the profile
-// over the seconds; the next picture's note tells the wind.
-TEST_F(LevelHostCommandsTest, AWindLineSetsTheDirectionAndFadesToTheProfile)
+// A picture's note tells the wind blowing when it is taken.
+TEST_F(LevelHostCommandsTest, APictureNoteTellsTheWind)
 {
     WindSystem& wind = WindSystem::Instance();
     WindProfile& stored = *wind.GetProfile(WindSystem::PROFILE_WIND_1);
     const WindProfile before = stored;
     stored.variables[WindProfile::BASE_STRENGTH] = 0.5f;
-    ScopedReportCapture reports;
     RunAccount::Instance().Reset();
     RunAccount::Instance().Enable(true);
-    commands.QueueWind("Wind 7", 1.0f, 1.0f, 0.0f);
-    commands.QueueWind("Wind 1", 1.0f, 0.0f, -2.0f);
+    wind.SetWindDirection(Vector2(0.0f, -2.0f));
+    wind.FadeToProfile(WindSystem::PROFILE_WIND_1, 1.0f);
+    wind.Update(0.5f);
     commands.QueueShot("windy");
-    SetReady(false, 0);
-    commands.Update(level);
-    EXPECT_EQ(wind.currentProfile.variables[WindProfile::BASE_STRENGTH], 0.0f) << "not before the level is in";
     SetReady(true, 0);
     commands.Update(level);
-    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "there is no wind profile 'Wind 7'"));
-    EXPECT_EQ(wind.windDirectionAsVector3, -Vector3::Z_AXIS);
-    EXPECT_STREQ(wind.GetProfileName(), "Wind 1");
-    wind.Update(0.5f);
-    EXPECT_FLOAT_EQ(wind.currentWindStrength, 0.25f);
     std::string note;
     for (const RunAccount::Event& event : RunAccount::Instance().GetEvents())
         if (event.what.compare(0, 14, "picture windy:") == 0)
             note = event.what;
-    EXPECT_NE(note.find("; wind 0.000 toward (0.00, -2.00), profile Wind 1"), std::string::npos) << note;
+    EXPECT_NE(note.find("; wind 0.250 toward (0.00, -2.00), profile Wind 1"), std::string::npos) << note;
     wind.OnLevelExit();
     stored.CopyValues(before);
-}
-
-} // namespace
-
-#include "Game/Player/InnerMonologue.h"
-#include "Library/Xml/XmlNode.h"
-#include "Library/Xml/XmlParser.h"
-
-#include <cstring>
-#include <memory>
-
-namespace
-{
-
-TEST_F(LevelHostCommandsTest, AMonologueLineQueuesTheEntryOnceTheLevelIsIn)
-{
-    InnerMonologue& monologue = InnerMonologue::Instance();
-    const char* lines = "<InnerMonologueEntries><e id=\"95000\"><l textId=\"95000\" lifeTime=\"2\"/></e>"
-                        "</InnerMonologueEntries>";
-    XmlParser parser;
-    std::unique_ptr<XmlNode> root(parser.ParseBuffer(lines, static_cast<int>(std::strlen(lines))));
-    ASSERT_TRUE(monologue.LoadEntries(root.get(), "voice_ENUK.xml"));
-    commands.QueueMonologue(95000);
-    SetReady(false, 0);
-    commands.Update(level);
-    EXPECT_FALSE(monologue.IsEntryPlaying(95000));
-    SetReady(true, 0);
-    commands.Update(level);
-    EXPECT_TRUE(monologue.IsEntryPlaying(95000));
-    EXPECT_FLOAT_EQ(monologue.volumeDucked, 0.5f);
-    monologue.StopAll();
-    monologue.Exit();
-    monologue.volumeDucked = 1.0f;
 }
 
 } // namespace
