@@ -107,6 +107,20 @@ void UnlinkEntry(unsigned char* buffer, uint32_t& head, uint32_t& tail, uint32_t
         tail = prev;
 }
 
+// Calls f(entry) for every allocated entry in address order: the entries tile
+// the buffer, so each one's length leads to the next.
+template <class F> void ForEachAllocated(const unsigned char* buffer, uint32_t size, unsigned count, F f)
+{
+    for (uint32_t e = 0; count > 0 && e < size; e += LoadLength(buffer + e))
+    {
+        if (Load32(buffer + e) != 0)
+        {
+            f(e);
+            --count;
+        }
+    }
+}
+
 // Best fit would walk every free entry. Every free entry of 24 bytes or more
 // is therefore also on one of a set of size bins, linked through its first
 // free bytes (16-23, after the header): a bin of its own for every length
@@ -466,7 +480,8 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     size = bufferSize;
     defaultAlignment = currentAlignment = alignment;
     alignmentOffset = 0;
-    firstAlloc = firstFree = lastAlloc = lastFree = NONE;
+    firstFree = lastFree = NONE;
+    allocatedCount = 0;
     ClearFreeIndexes();
     sizePerLookup = size / lookupTableSize;
     // A bucket spans a power of two of bytes, the least that fits the buffer
@@ -629,9 +644,10 @@ void Heap::FreeUnlink(uint32_t e)
     UnlinkEntry(bufferPtr, firstFree, lastFree, e);
 }
 
-void Heap::AllocUnlink(uint32_t e)
+void Heap::SetFreeBelow(uint32_t at, uint32_t below)
 {
-    UnlinkEntry(bufferPtr, firstAlloc, lastAlloc, e);
+    if (at < size)
+        SetPrev(at, below);
 }
 
 void Heap::FreeReplace(uint32_t old, uint32_t with)
@@ -672,26 +688,7 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
     // The routing marks what it takes back unaddressable; the entry may lie
     // over such bytes, and its header and padding are written now.
     MarkAddressable(bufferPtr + e, Length(e));
-    // Entries tile the buffer and two free ones never touch: the allocated
-    // entry physically after e, past at most one free entry, follows e in the
-    // allocated list too. With none, e is the highest allocated entry.
-    uint32_t after = e + Length(e);
-    if (after < size && Memory(after) == 0)
-        after += Length(after);
-    if (after < size)
-    {
-        LinkBefore(bufferPtr, firstAlloc, e, after);
-    }
-    else
-    {
-        SetNext(e, NONE);
-        SetPrev(e, lastAlloc);
-        if (lastAlloc != NONE)
-            SetNext(lastAlloc, e);
-        else
-            firstAlloc = e;
-        lastAlloc = e;
-    }
+    ++allocatedCount;
     const uintptr_t base = reinterpret_cast<uintptr_t>(bufferPtr);
     const uintptr_t user = AlignUp(base + e + HEADER_SIZE + offset, alignment) - offset;
     const uint32_t userOffset = static_cast<uint32_t>(user - base);
@@ -772,13 +769,17 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
         SetLength(rest, e + length - rest);
         FreeReplace(e, rest);
         SetLength(e, rest - e);
+        SetFreeBelow(e + length, rest);
     }
     else
     {
         index.Remove(e);
         LookupRemove(e, Prev(e));
         FreeUnlink(e);
+        SetFreeBelow(e + length, NONE);
     }
+    // e was free, so the entry below it is not.
+    SetPrev(e, NONE);
     return FinishAlloc(e, alignment, offset);
 }
 
@@ -836,12 +837,15 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
         SetLength(e, entry - e);
         SetMemory(entry, 0);
         index.Add(e);
+        SetPrev(entry, e);
     }
     else
     {
         LookupRemove(e, Prev(e));
         FreeUnlink(e);
+        SetPrev(e, NONE);
     }
+    SetFreeBelow(e + length, NONE);
     return FinishAlloc(entry, alignment, offset);
 }
 
@@ -883,19 +887,15 @@ void Heap::FreeHeld(void* block)
         Error("Heap '%s': %p is not a live block of this heap; not freed\n", name, block);
         return;
     }
-    // Entries tile the buffer and two free ones never touch: between e and
-    // each of its neighbours in the allocated list lies one free entry or
-    // none. Those are the entries it merges with, and when there are none the
-    // buckets find its place in the free list.
-    const uint32_t allocPrev = Prev(e);
-    const uint32_t allocNext = Next(e);
-    const uint32_t gapBelow = allocPrev == NONE ? 0 : allocPrev + Length(allocPrev);
+    // Entries tile the buffer and two free ones never touch: e merges with
+    // the free entry it names below it and with the entry after it when that
+    // is free. With neither, the buckets find its place in the free list.
+    const uint32_t below = Prev(e);
     const uint32_t length = Length(e);
     const uint32_t end = e + length;
-    const uint32_t below = gapBelow < e ? gapBelow : NONE;
-    const uint32_t above = end < (allocNext == NONE ? size : allocNext) ? end : NONE;
+    const uint32_t above = end < size && Memory(end) == 0 ? end : NONE;
     SetMemory(e, 0);
-    AllocUnlink(e);
+    --allocatedCount;
 
     SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
     if (below != NONE)
@@ -913,6 +913,7 @@ void Heap::FreeHeld(void* block)
         index.Remove(below);
         SetLength(below, joined);
         index.Add(below);
+        SetFreeBelow(below + joined, below);
         return;
     }
     if (above != NONE)
@@ -922,11 +923,13 @@ void Heap::FreeHeld(void* block)
         FreeReplace(above, e);
         SetLength(e, length + aboveLength);
         index.Replace(above, aboveLength, e, length + aboveLength);
+        SetFreeBelow(end + aboveLength, e);
         return;
     }
     FreeInsert(e);
     LookupAdd(e);
     index.Add(e);
+    SetFreeBelow(end, e);
 }
 
 // ---- Statistics and dumps -------------------------------------------------------------------------
@@ -939,8 +942,7 @@ void Heap::GetStatistics(unsigned& allocatedBlocks, unsigned& freeBytes, unsigne
     largestFree = 0;
     if (!bufferPtr)
         return;
-    for (uint32_t e = firstAlloc; e != NONE; e = Next(e))
-        ++allocatedBlocks;
+    allocatedBlocks = allocatedCount;
     for (uint32_t e = firstFree; e != NONE; e = Next(e))
     {
         const uint32_t length = Length(e);
@@ -1011,14 +1013,14 @@ void Heap::Dump()
     if (dump == DUMP_NO_CONTENT || !bufferPtr)
         return;
     Message("Heap '%s' contents:\n", name);
-    for (uint32_t e = firstAlloc; e != NONE; e = Next(e))
-    {
-        const uint32_t user = Memory(e);
-        const unsigned char* block = bufferPtr + user;
-        if (IsInternalBlock(block))
-            continue;
-        DumpBlock(block, e + Length(e) - user);
-    }
+    ForEachAllocated(bufferPtr, size, allocatedCount,
+                     [&](uint32_t e)
+                     {
+                         const uint32_t user = Memory(e);
+                         const unsigned char* block = bufferPtr + user;
+                         if (!IsInternalBlock(block))
+                             DumpBlock(block, e + Length(e) - user);
+                     });
 }
 
 void Heap::DumpCallStacks()
@@ -1026,14 +1028,16 @@ void Heap::DumpCallStacks()
     ScopedLock<CriticalSection> guard(lock);
     if (!bufferPtr)
         return;
-    for (uint32_t e = firstAlloc; e != NONE; e = Next(e))
-    {
-        const uint32_t user = Memory(e);
-        const unsigned length = e + Length(e) - user;
-        const char* stack = MemoryTracker::GetCallStack(bufferPtr + user);
-        Message("Heap '%s': live block %p, %u bytes%s%s\n", name, static_cast<void*>(bufferPtr + user),
-                length, stack ? ", allocated at " : "", stack ? stack : "");
-        // A short preview only: a live temporary block may be half a megabyte.
-        DumpBlock(bufferPtr + user, length < 16 ? length : 16);
-    }
+    ForEachAllocated(bufferPtr, size, allocatedCount,
+                     [&](uint32_t e)
+                     {
+                         const uint32_t user = Memory(e);
+                         const unsigned length = e + Length(e) - user;
+                         const char* stack = MemoryTracker::GetCallStack(bufferPtr + user);
+                         Message("Heap '%s': live block %p, %u bytes%s%s\n", name,
+                                 static_cast<void*>(bufferPtr + user), length, stack ? ", allocated at " : "",
+                                 stack ? stack : "");
+                         // A short preview only: a live temporary block may be half a megabyte.
+                         DumpBlock(bufferPtr + user, length < 16 ? length : 16);
+                     });
 }
