@@ -159,10 +159,23 @@ public:
 
     void Reset(unsigned i)
     {
+        ResetIf(i, true);
+    }
+
+    // Without branches: whether a bin or a word empties is as good as random.
+    void ResetIf(unsigned i, bool reset)
+    {
         uint32_t& word = words[i / 32];
-        word &= ~(1u << (i % 32));
-        if (word == 0)
-            summary[i / 1024] &= ~(1u << (i / 32 % 32));
+        word &= ~(uint32_t(reset) << (i % 32));
+        summary[i / 1024] &= ~(uint32_t(word == 0) << (i / 32 % 32));
+    }
+
+    // The bits from i on, at least 33 of them (none past the end).
+    uint64_t BitsFrom(unsigned i) const
+    {
+        const unsigned word = i / 32;
+        const uint64_t high = word + 1 < wordCount ? words[word + 1] : 0;
+        return (words[word] | high << 32) >> (i % 32);
     }
 
     // The lowest set bit at or above i, or the bit count.
@@ -267,12 +280,8 @@ public:
         MarkAddressable(base + with + HEADER, 8);
         Store32(base + with + HEADER, next);
         Store32(base + with + HEADER + 4, prev);
-        if (next != NONE)
-            Store32(base + next + HEADER + 4, with);
-        if (prev != NONE)
-            Store32(base + prev + HEADER, with);
-        else
-            heads[BinOf(length)] = with;
+        Store32(BackLink(next), with);
+        Store32(ForwardLink(prev, BinOf(length)), with);
     }
 
     // What the address-ordered best-fit walk finds among the binned entries:
@@ -295,9 +304,11 @@ public:
         {
             // The window's bins hold one length each: the first with a
             // fitting entry gives the best, any later one only exact fits.
-            unsigned bin = map.NextSet(static_cast<unsigned>(need));
-            for (; bin <= last; bin = map.NextSet(bin + 1))
+            // The alignment is at most 32, so one word of the map holds them.
+            uint64_t window = map.BitsFrom(static_cast<unsigned>(need)) & ((uint64_t(1) << alignment) - 1);
+            for (; window != 0; window &= window - 1)
             {
+                const unsigned bin = static_cast<unsigned>(need) + static_cast<unsigned>(__builtin_ctzll(window));
                 for (uint32_t e = heads[bin]; e != NONE; e = Load32(base + e + HEADER))
                 {
                     const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
@@ -315,9 +326,10 @@ public:
             }
             if (exact != NONE)
                 return exact;
-            if (best != NONE || bin == BINS)
+            if (best != NONE)
                 return best;
-            return LowestShortest(bin);
+            const unsigned bin = map.NextSet(static_cast<unsigned>(last) + 1);
+            return bin == BINS ? NONE : LowestShortest(bin);
         }
         for (unsigned bin = map.NextSet(BinOf(static_cast<uint32_t>(need))); bin < BINS; bin = map.NextSet(bin + 1))
         {
@@ -367,10 +379,16 @@ private:
         Store32(base + e + HEADER, head);
         Store32(base + e + HEADER + 4, NONE);
         heads[bin] = e;
-        if (head != NONE)
-            Store32(base + head + HEADER + 4, e);
-        else
-            map.Set(bin);
+        Store32(BackLink(head), e);
+        map.Set(bin);
+    }
+
+    // Whether a list ends here is as good as random, so the links are
+    // updated without branches: a link of NONE names a scratch word.
+    unsigned char* BackLink(uint32_t e) { return e != NONE ? base + e + HEADER + 4 : scratch; }
+    unsigned char* ForwardLink(uint32_t e, unsigned bin)
+    {
+        return e != NONE ? base + e + HEADER : reinterpret_cast<unsigned char*>(&heads[bin]);
     }
 
     void Remove(uint32_t e, uint32_t length)
@@ -382,17 +400,10 @@ private:
         }
         const uint32_t next = Load32(base + e + HEADER);
         const uint32_t prev = Load32(base + e + HEADER + 4);
-        if (next != NONE)
-            Store32(base + next + HEADER + 4, prev);
-        if (prev != NONE)
-        {
-            Store32(base + prev + HEADER, next);
-            return;
-        }
         const unsigned bin = BinOf(length);
-        heads[bin] = next;
-        if (next == NONE)
-            map.Reset(bin);
+        Store32(BackLink(next), prev);
+        Store32(ForwardLink(prev, bin), next);
+        map.ResetIf(bin, heads[bin] == NONE);
     }
 
     // The lowest of the shortest entries of a bin (in a bin below 4096 all
@@ -429,6 +440,7 @@ private:
     uint32_t* heads;
     BitRank map;
     uint32_t& unindexed;
+    unsigned char scratch[4];
 };
 
 } // namespace
@@ -695,8 +707,11 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
     SetMemory(e, userOffset);
     // The padding bits are clear already: SetLength always writes them 0.
     const uint32_t padding = userOffset - (e + HEADER_SIZE);
-    if (padding > 0)
-        bufferPtr[userOffset - 1] = static_cast<unsigned char>(padding);
+    // Without padding that byte is the header's last, which stays (without
+    // a branch: whether there is padding is as good as random).
+    unsigned char& mark = bufferPtr[userOffset - 1];
+    const unsigned keep = 0u - unsigned(padding == 0);
+    mark = static_cast<unsigned char>((mark & keep) | padding);
     ResetRequest();
     return bufferPtr + userOffset;
 }
