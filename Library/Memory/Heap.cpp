@@ -579,7 +579,7 @@ void Heap::ClearFreeIndexes()
         map[i] = 0;
 }
 
-void Heap::LookupAdd(uint32_t e)
+__attribute__((always_inline)) inline void Heap::LookupAdd(uint32_t e)
 {
     const uint32_t bucket = Bucket(e);
     uint32_t& slot = freeLookupTable[bucket];
@@ -594,7 +594,7 @@ void Heap::LookupAdd(uint32_t e)
     }
 }
 
-void Heap::LookupRemove(uint32_t e, uint32_t prev)
+__attribute__((always_inline)) inline void Heap::LookupRemove(uint32_t e, uint32_t prev)
 {
     const uint32_t bucket = Bucket(e);
     uint32_t& slot = freeLookupTable[bucket];
@@ -611,7 +611,7 @@ void Heap::LookupRemove(uint32_t e, uint32_t prev)
 
 // ---- The address-ordered lists ------------------------------------------------------------------
 
-void Heap::FreeInsert(uint32_t e)
+__attribute__((always_inline)) inline void Heap::FreeInsert(uint32_t e)
 {
     if (firstFree == NONE)
     {
@@ -662,7 +662,7 @@ void Heap::SetFreeBelow(uint32_t at, uint32_t below)
         SetPrev(at, below);
 }
 
-void Heap::FreeReplace(uint32_t old, uint32_t with)
+__attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint32_t with)
 {
     const uint32_t next = Next(old);
     const uint32_t prev = Prev(old);
