@@ -358,6 +358,19 @@ __attribute__((noinline)) void* AllocTemporary(unsigned long size, unsigned requ
     return block;
 }
 
+// Whether the block was the temporary heap's (and is released); out of line,
+// so that a release elsewhere keeps nothing across its heap call.
+__attribute__((noinline)) bool FreeTemporary(void* block)
+{
+    ScopedLock<CriticalSection> guard(MemLock());
+    if (g_tempMemSize > 0 && InRange(block, g_tempMemoryPtr, g_tempMemoryPtr + g_tempMemSize))
+    {
+        FreeInto(g_heapTemp, block);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
@@ -406,15 +419,8 @@ void MemoryFree(void* block)
         InitMemoryAlloc();
     // The temporary range lies inside MEM1: test it first. It changes only
     // under the memory lock, and never over a live block outside it.
-    if (MayBeTemporary(block))
-    {
-        ScopedLock<CriticalSection> guard(MemLock());
-        if (g_tempMemSize > 0 && InRange(block, g_tempMemoryPtr, g_tempMemoryPtr + g_tempMemSize))
-        {
-            FreeInto(g_heapTemp, block);
-            return;
-        }
-    }
+    if (MayBeTemporary(block) && FreeTemporary(block)) [[unlikely]]
+        return;
     if (InRange(block, g_arenaMem1Lo, g_arenaMem1Hi))
         FreeInto(g_heap1, block);
     else if (InRange(block, g_arenaMem2Lo, g_arenaMem2Hi))
