@@ -373,13 +373,13 @@ __attribute__((noinline)) bool FreeTemporary(void* block)
 
 } // namespace
 
-void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
+namespace
 {
-    if (!g_memoryInitialized.load(std::memory_order_acquire))
-        InitMemoryAlloc();
-    // The calling thread's settings need no lock.
-    if (t_index < 0)
-        GetCurrentThreadIndex();
+
+// An allocation once the routing runs and the thread has its slot. The
+// calling thread's settings need no lock.
+inline void* Route(unsigned long size, unsigned minAlignment)
+{
     const RouteSettings route = t_route;
     const HeapHint hint = static_cast<HeapHint>(route.hint);
     const bool aligned32 = route.aligned32;
@@ -409,6 +409,24 @@ void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
     // A pool element, or an entry taken back before, may still carry marks.
     MarkAddressable(block, size);
     return block;
+}
+
+// The first allocation of the program or of a thread.
+__attribute__((noinline)) void* RouteFirst(unsigned long size, unsigned minAlignment)
+{
+    InitMemoryAlloc();
+    if (t_index < 0)
+        GetCurrentThreadIndex();
+    return Route(size, minAlignment);
+}
+
+} // namespace
+
+void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
+{
+    if (!g_memoryInitialized.load(std::memory_order_acquire) || t_index < 0) [[unlikely]]
+        return RouteFirst(size, minAlignment);
+    return Route(size, minAlignment);
 }
 
 void MemoryFree(void* block)
