@@ -126,10 +126,10 @@ template <class F> void ForEachAllocated(const unsigned char* buffer, uint32_t s
 // free bytes (16-23, after the header): a bin of its own for every length
 // below 4096 and one for each power of two above. A bitmap tells which bins
 // hold entries, so the search looks only at lengths that can fit, and the
-// address-ordered lists, walks and counts stay as they were. Smaller free
+// address-ordered free list, walks and counts stay as they were. Smaller free
 // entries are only counted; while there are any, a request they could hold
-// walks the list as before. The bin heads, the bitmap and that count follow
-// the free bucket table, then the bitmap of the free buckets.
+// walks the list as before. The bin heads, the bitmap and that count come
+// first in the heap's host block, then the free bucket table and its bitmap.
 constexpr unsigned INDEXED_LENGTH = HEADER + 8;
 constexpr unsigned EXACT_BINS = 4096;
 constexpr unsigned BINS = EXACT_BINS + 16; // then 2^12 .. 2^27
@@ -232,7 +232,8 @@ private:
 };
 
 constexpr unsigned MAP_WORDS = BitRank::Words(BINS);
-constexpr unsigned INDEX_WORDS = BINS + MAP_WORDS + 1;
+// The bin heads, the bitmap, the count of unindexed entries and a scratch word.
+constexpr unsigned INDEX_WORDS = BINS + MAP_WORDS + 2;
 
 // After the size index: which buckets of the free table hold an entry.
 unsigned BucketMapWords(unsigned tableSize)
@@ -243,7 +244,7 @@ unsigned BucketMapWords(unsigned tableSize)
 class SizeIndex
 {
 public:
-    // `index` is the storage right after the free bucket table.
+    // `index` is the start of the heap's host block.
     SizeIndex(unsigned char* buffer, uint32_t* index)
         : base(buffer), heads(index), map(heads + BINS, BINS), unindexed(heads[BINS + MAP_WORDS])
     {
@@ -385,7 +386,10 @@ private:
 
     // Whether a list ends here is as good as random, so the links are
     // updated without branches: a link of NONE names a scratch word.
-    unsigned char* BackLink(uint32_t e) { return e != NONE ? base + e + HEADER + 4 : scratch; }
+    unsigned char* BackLink(uint32_t e)
+    {
+        return e != NONE ? base + e + HEADER + 4 : reinterpret_cast<unsigned char*>(&heads[BINS + MAP_WORDS + 1]);
+    }
     unsigned char* ForwardLink(uint32_t e, unsigned bin)
     {
         return e != NONE ? base + e + HEADER : reinterpret_cast<unsigned char*>(&heads[bin]);
@@ -440,7 +444,6 @@ private:
     uint32_t* heads;
     BitRank map;
     uint32_t& unindexed;
-    unsigned char scratch[4];
 };
 
 } // namespace
@@ -450,10 +453,11 @@ Heap::Heap(unsigned selector, const char* heapName)
 {
     // Bookkeeping outside the managed buffer: plain host memory, so that a heap
     // can exist before the allocation routing does.
-    freeLookupTable = static_cast<uint32_t*>(
-        std::malloc((lookupTableSize + INDEX_WORDS + BucketMapWords(lookupTableSize)) * sizeof(uint32_t)));
-    if (!freeLookupTable)
+    sizeIndex = static_cast<uint32_t*>(
+        std::malloc((INDEX_WORDS + lookupTableSize + BucketMapWords(lookupTableSize)) * sizeof(uint32_t)));
+    if (!sizeIndex)
         FatalError("Heap '%s': no memory for its lookup tables", heapName ? heapName : "");
+    freeLookupTable = sizeIndex + INDEX_WORDS;
     ClearFreeIndexes();
 }
 
@@ -469,7 +473,7 @@ Heap::Heap(unsigned selector, unsigned char* buffer, unsigned bufferSize, unsign
 Heap::~Heap()
 {
     // Forgets the lists; the buffer belongs to whoever gave it.
-    std::free(freeLookupTable);
+    std::free(sizeIndex);
 }
 
 void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
@@ -513,7 +517,7 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     SetPrev(0, NONE);
     SetLength(0, size);
     LookupAdd(0);
-    SizeIndex(bufferPtr, freeLookupTable + lookupTableSize).Add(0);
+    SizeIndex(bufferPtr, sizeIndex).Add(0);
 }
 
 // ---- Entry fields -----------------------------------------------------------------------------
@@ -573,8 +577,8 @@ void Heap::ClearFreeIndexes()
 {
     for (unsigned i = 0; i < lookupTableSize; ++i)
         freeLookupTable[i] = NONE;
-    SizeIndex::Clear(freeLookupTable + lookupTableSize);
-    uint32_t* map = freeLookupTable + lookupTableSize + INDEX_WORDS;
+    SizeIndex::Clear(sizeIndex);
+    uint32_t* map = freeLookupTable + lookupTableSize;
     for (unsigned i = 0; i < BucketMapWords(lookupTableSize); ++i)
         map[i] = 0;
 }
@@ -585,7 +589,7 @@ __attribute__((always_inline)) inline void Heap::LookupAdd(uint32_t e)
     uint32_t& slot = freeLookupTable[bucket];
     if (slot == NONE)
     {
-        BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Set(bucket);
+        BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Set(bucket);
         slot = e;
     }
     else if (e > slot)
@@ -606,7 +610,7 @@ __attribute__((always_inline)) inline void Heap::LookupRemove(uint32_t e, uint32
         return;
     }
     slot = NONE;
-    BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Reset(bucket);
+    BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Reset(bucket);
 }
 
 // ---- The address-ordered lists ------------------------------------------------------------------
@@ -641,7 +645,7 @@ __attribute__((always_inline)) inline void Heap::FreeInsert(uint32_t e)
     if (start == NONE || start > e)
     {
         const unsigned below = bucket == 0 ? NONE
-                                           : BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize)
+                                           : BitRank(freeLookupTable + lookupTableSize, lookupTableSize)
                                                  .PrevSet(bucket - 1);
         start = below == NONE ? firstFree : freeLookupTable[below];
     }
@@ -738,7 +742,7 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     alignmentOffset = offset;
     currentAlignment = alignment;
 
-    SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
+    SizeIndex index(bufferPtr, sizeIndex);
     // The bins answer best fit unless an entry too small for them could fit.
     const bool indexed =
         findBest && !(index.HasUnindexed() && uint64_t(request) + HEADER_SIZE < INDEXED_LENGTH);
@@ -838,7 +842,7 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     const uint32_t e = found;
     const uint32_t length = Length(e);
     uint32_t entry = e;
-    SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
+    SizeIndex index(bufferPtr, sizeIndex);
     index.Remove(e);
     if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
     {
@@ -912,7 +916,7 @@ void Heap::FreeHeld(void* block)
     SetMemory(e, 0);
     --allocatedCount;
 
-    SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
+    SizeIndex index(bufferPtr, sizeIndex);
     if (below != NONE)
     {
         // e, and the entry above when there is one, join the entry below.

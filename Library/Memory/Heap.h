@@ -147,6 +147,9 @@ protected:
     // Host: each heap owns its bucket table (the console shared one static
     // array between at most four heaps; tests build many).
     uint32_t* freeLookupTable = nullptr;
+    // The size bins over the free entries, their bitmap and counts, in the
+    // same block of host memory before the bucket table.
+    uint32_t* sizeIndex = nullptr;
     unsigned sizePerLookup = 0;
     unsigned bucketShift = 0;
 };
