@@ -108,16 +108,21 @@ void UnlinkEntry(unsigned char* buffer, uint32_t& head, uint32_t& tail, uint32_t
 }
 
 // Calls f(entry) for every allocated entry in address order: the entries tile
-// the buffer, so each one's length leads to the next.
+// the buffer, so each one's length leads to the next (a damaged length, too
+// short for a header, ends the walk).
 template <class F> void ForEachAllocated(const unsigned char* buffer, uint32_t size, unsigned count, F f)
 {
-    for (uint32_t e = 0; count > 0 && e < size; e += LoadLength(buffer + e))
+    for (uint32_t e = 0; count > 0 && e < size;)
     {
+        const uint32_t length = LoadLength(buffer + e);
+        if (length < HEADER)
+            break;
         if (Load32(buffer + e) != 0)
         {
             f(e);
             --count;
         }
+        e += length;
     }
 }
 
