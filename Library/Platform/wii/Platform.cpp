@@ -371,11 +371,6 @@ __attribute__((noinline)) bool FreeTemporary(void* block)
     return false;
 }
 
-} // namespace
-
-namespace
-{
-
 // An allocation once the routing runs and the thread has its slot. The
 // calling thread's settings need no lock.
 inline void* Route(unsigned long size, unsigned minAlignment)
