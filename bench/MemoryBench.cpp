@@ -197,8 +197,25 @@ __attribute__((noinline)) void HostRouteFree(void* p)
     std::free(p);
 }
 
+// The game routes operator new, which asks for 16-aligned blocks, from its
+// first allocation on, so its pools hand out 16-aligned elements. This program
+// routes only what asks the routing itself: the route pairs tell it what the
+// game's operator new does before the routing starts, and their counter
+// `pools` says whether it was in time (1: small blocks come from the pools, as
+// in the game; 0: some earlier benchmark started the routing, and they come
+// from the general heap).
+void RouteAsOperatorNew(benchmark::State& state)
+{
+    if (!IsMemoryInitialized())
+        SetRoutingServesOperatorNew();
+    void* probe = MemoryAllocAligned(8, ALIGNMENT);
+    state.counters["pools"] = static_cast<SmartHeap*>(GetHeap1())->GetBlockPool(probe) >= 0 ? 1 : 0;
+    MemoryFree(probe);
+}
+
 void BM_SmallMix_NewRoute_vs_MallocRoute(benchmark::State& state)
 {
+    RouteAsOperatorNew(state);
     BenchMemory memory(BenchMemory::GAME_OTI);
     PushHint(HEAPHINT_MEM1);
     const auto sizes = Sizes(8, 128);
@@ -218,6 +235,7 @@ BENCHMARK_PAIR(BM_SmallMix_NewRoute_vs_MallocRoute);
 // reach the general heap as well (16-512 bytes).
 void BM_RandomMix_NewRoute_vs_MallocRoute(benchmark::State& state)
 {
+    RouteAsOperatorNew(state);
     BenchMemory memory(BenchMemory::GAME_OTI);
     PushHint(HEAPHINT_MEM1);
     const auto sizes = state.range(0) == 0 ? Sizes(8, 128) : Sizes(16, 512);

@@ -107,15 +107,34 @@ void UnlinkEntry(unsigned char* buffer, uint32_t& head, uint32_t& tail, uint32_t
         tail = prev;
 }
 
+// Calls f(entry) for every allocated entry in address order: the entries tile
+// the buffer, so each one's length leads to the next (a damaged length, too
+// short for a header, ends the walk).
+template <class F> void ForEachAllocated(const unsigned char* buffer, uint32_t size, unsigned count, F f)
+{
+    for (uint32_t e = 0; count > 0 && e < size;)
+    {
+        const uint32_t length = LoadLength(buffer + e);
+        if (length < HEADER)
+            break;
+        if (Load32(buffer + e) != 0)
+        {
+            f(e);
+            --count;
+        }
+        e += length;
+    }
+}
+
 // Best fit would walk every free entry. Every free entry of 24 bytes or more
 // is therefore also on one of a set of size bins, linked through its first
 // free bytes (16-23, after the header): a bin of its own for every length
 // below 4096 and one for each power of two above. A bitmap tells which bins
 // hold entries, so the search looks only at lengths that can fit, and the
-// address-ordered lists, walks and counts stay as they were. Smaller free
+// address-ordered free list, walks and counts stay as they were. Smaller free
 // entries are only counted; while there are any, a request they could hold
-// walks the list as before. The bin heads, the bitmap and that count follow
-// the free bucket table, then the bitmap of the free buckets.
+// walks the list as before. The bin heads, the bitmap and that count come
+// first in the heap's host block, then the free bucket table and its bitmap.
 constexpr unsigned INDEXED_LENGTH = HEADER + 8;
 constexpr unsigned EXACT_BINS = 4096;
 constexpr unsigned BINS = EXACT_BINS + 16; // then 2^12 .. 2^27
@@ -145,10 +164,23 @@ public:
 
     void Reset(unsigned i)
     {
+        ResetIf(i, true);
+    }
+
+    // Without branches: whether a bin or a word empties is as good as random.
+    void ResetIf(unsigned i, bool reset)
+    {
         uint32_t& word = words[i / 32];
-        word &= ~(1u << (i % 32));
-        if (word == 0)
-            summary[i / 1024] &= ~(1u << (i / 32 % 32));
+        word &= ~(uint32_t(reset) << (i % 32));
+        summary[i / 1024] &= ~(uint32_t(word == 0) << (i / 32 % 32));
+    }
+
+    // The bits from i on, at least 33 of them (none past the end).
+    uint64_t BitsFrom(unsigned i) const
+    {
+        const unsigned word = i / 32;
+        const uint64_t high = word + 1 < wordCount ? words[word + 1] : 0;
+        return (words[word] | high << 32) >> (i % 32);
     }
 
     // The lowest set bit at or above i, or the bit count.
@@ -205,7 +237,8 @@ private:
 };
 
 constexpr unsigned MAP_WORDS = BitRank::Words(BINS);
-constexpr unsigned INDEX_WORDS = BINS + MAP_WORDS + 1;
+// The bin heads, the bitmap, the count of unindexed entries and a scratch word.
+constexpr unsigned INDEX_WORDS = BINS + MAP_WORDS + 2;
 
 // After the size index: which buckets of the free table hold an entry.
 unsigned BucketMapWords(unsigned tableSize)
@@ -216,7 +249,7 @@ unsigned BucketMapWords(unsigned tableSize)
 class SizeIndex
 {
 public:
-    // `index` is the storage right after the free bucket table.
+    // `index` is the start of the heap's host block.
     SizeIndex(unsigned char* buffer, uint32_t* index)
         : base(buffer), heads(index), map(heads + BINS, BINS), unindexed(heads[BINS + MAP_WORDS])
     {
@@ -253,12 +286,8 @@ public:
         MarkAddressable(base + with + HEADER, 8);
         Store32(base + with + HEADER, next);
         Store32(base + with + HEADER + 4, prev);
-        if (next != NONE)
-            Store32(base + next + HEADER + 4, with);
-        if (prev != NONE)
-            Store32(base + prev + HEADER, with);
-        else
-            heads[BinOf(length)] = with;
+        Store32(BackLink(next), with);
+        Store32(ForwardLink(prev, BinOf(length)), with);
     }
 
     // What the address-ordered best-fit walk finds among the binned entries:
@@ -281,9 +310,11 @@ public:
         {
             // The window's bins hold one length each: the first with a
             // fitting entry gives the best, any later one only exact fits.
-            unsigned bin = map.NextSet(static_cast<unsigned>(need));
-            for (; bin <= last; bin = map.NextSet(bin + 1))
+            // The alignment is at most 32, so one word of the map holds them.
+            uint64_t window = map.BitsFrom(static_cast<unsigned>(need)) & ((uint64_t(1) << alignment) - 1);
+            for (; window != 0; window &= window - 1)
             {
+                const unsigned bin = static_cast<unsigned>(need) + static_cast<unsigned>(__builtin_ctzll(window));
                 for (uint32_t e = heads[bin]; e != NONE; e = Load32(base + e + HEADER))
                 {
                     const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
@@ -301,9 +332,10 @@ public:
             }
             if (exact != NONE)
                 return exact;
-            if (best != NONE || bin == BINS)
+            if (best != NONE)
                 return best;
-            return LowestShortest(bin);
+            const unsigned bin = map.NextSet(static_cast<unsigned>(last) + 1);
+            return bin == BINS ? NONE : LowestShortest(bin);
         }
         for (unsigned bin = map.NextSet(BinOf(static_cast<uint32_t>(need))); bin < BINS; bin = map.NextSet(bin + 1))
         {
@@ -353,10 +385,19 @@ private:
         Store32(base + e + HEADER, head);
         Store32(base + e + HEADER + 4, NONE);
         heads[bin] = e;
-        if (head != NONE)
-            Store32(base + head + HEADER + 4, e);
-        else
-            map.Set(bin);
+        Store32(BackLink(head), e);
+        map.Set(bin);
+    }
+
+    // Whether a list ends here is as good as random, so the links are
+    // updated without branches: a link of NONE names a scratch word.
+    unsigned char* BackLink(uint32_t e)
+    {
+        return e != NONE ? base + e + HEADER + 4 : reinterpret_cast<unsigned char*>(&heads[BINS + MAP_WORDS + 1]);
+    }
+    unsigned char* ForwardLink(uint32_t e, unsigned bin)
+    {
+        return e != NONE ? base + e + HEADER : reinterpret_cast<unsigned char*>(&heads[bin]);
     }
 
     void Remove(uint32_t e, uint32_t length)
@@ -368,17 +409,10 @@ private:
         }
         const uint32_t next = Load32(base + e + HEADER);
         const uint32_t prev = Load32(base + e + HEADER + 4);
-        if (next != NONE)
-            Store32(base + next + HEADER + 4, prev);
-        if (prev != NONE)
-        {
-            Store32(base + prev + HEADER, next);
-            return;
-        }
         const unsigned bin = BinOf(length);
-        heads[bin] = next;
-        if (next == NONE)
-            map.Reset(bin);
+        Store32(BackLink(next), prev);
+        Store32(ForwardLink(prev, bin), next);
+        map.ResetIf(bin, heads[bin] == NONE);
     }
 
     // The lowest of the shortest entries of a bin (in a bin below 4096 all
@@ -424,10 +458,11 @@ Heap::Heap(unsigned selector, const char* heapName)
 {
     // Bookkeeping outside the managed buffer: plain host memory, so that a heap
     // can exist before the allocation routing does.
-    freeLookupTable = static_cast<uint32_t*>(
-        std::malloc((lookupTableSize + INDEX_WORDS + BucketMapWords(lookupTableSize)) * sizeof(uint32_t)));
-    if (!freeLookupTable)
+    sizeIndex = static_cast<uint32_t*>(
+        std::malloc((INDEX_WORDS + lookupTableSize + BucketMapWords(lookupTableSize)) * sizeof(uint32_t)));
+    if (!sizeIndex)
         FatalError("Heap '%s': no memory for its lookup tables", heapName ? heapName : "");
+    freeLookupTable = sizeIndex + INDEX_WORDS;
     ClearFreeIndexes();
 }
 
@@ -443,7 +478,7 @@ Heap::Heap(unsigned selector, unsigned char* buffer, unsigned bufferSize, unsign
 Heap::~Heap()
 {
     // Forgets the lists; the buffer belongs to whoever gave it.
-    std::free(freeLookupTable);
+    std::free(sizeIndex);
 }
 
 void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
@@ -466,7 +501,8 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     size = bufferSize;
     defaultAlignment = currentAlignment = alignment;
     alignmentOffset = 0;
-    firstAlloc = firstFree = lastAlloc = lastFree = NONE;
+    firstFree = lastFree = NONE;
+    allocatedCount = 0;
     ClearFreeIndexes();
     sizePerLookup = size / lookupTableSize;
     // A bucket spans a power of two of bytes, the least that fits the buffer
@@ -486,7 +522,7 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     SetPrev(0, NONE);
     SetLength(0, size);
     LookupAdd(0);
-    SizeIndex(bufferPtr, freeLookupTable + lookupTableSize).Add(0);
+    SizeIndex(bufferPtr, sizeIndex).Add(0);
 }
 
 // ---- Entry fields -----------------------------------------------------------------------------
@@ -546,19 +582,19 @@ void Heap::ClearFreeIndexes()
 {
     for (unsigned i = 0; i < lookupTableSize; ++i)
         freeLookupTable[i] = NONE;
-    SizeIndex::Clear(freeLookupTable + lookupTableSize);
-    uint32_t* map = freeLookupTable + lookupTableSize + INDEX_WORDS;
+    SizeIndex::Clear(sizeIndex);
+    uint32_t* map = freeLookupTable + lookupTableSize;
     for (unsigned i = 0; i < BucketMapWords(lookupTableSize); ++i)
         map[i] = 0;
 }
 
-void Heap::LookupAdd(uint32_t e)
+__attribute__((always_inline)) inline void Heap::LookupAdd(uint32_t e)
 {
     const uint32_t bucket = Bucket(e);
     uint32_t& slot = freeLookupTable[bucket];
     if (slot == NONE)
     {
-        BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Set(bucket);
+        BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Set(bucket);
         slot = e;
     }
     else if (e > slot)
@@ -567,7 +603,7 @@ void Heap::LookupAdd(uint32_t e)
     }
 }
 
-void Heap::LookupRemove(uint32_t e, uint32_t prev)
+__attribute__((always_inline)) inline void Heap::LookupRemove(uint32_t e, uint32_t prev)
 {
     const uint32_t bucket = Bucket(e);
     uint32_t& slot = freeLookupTable[bucket];
@@ -579,12 +615,12 @@ void Heap::LookupRemove(uint32_t e, uint32_t prev)
         return;
     }
     slot = NONE;
-    BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize).Reset(bucket);
+    BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Reset(bucket);
 }
 
 // ---- The address-ordered lists ------------------------------------------------------------------
 
-void Heap::FreeInsert(uint32_t e)
+__attribute__((always_inline)) inline void Heap::FreeInsert(uint32_t e)
 {
     if (firstFree == NONE)
     {
@@ -614,7 +650,7 @@ void Heap::FreeInsert(uint32_t e)
     if (start == NONE || start > e)
     {
         const unsigned below = bucket == 0 ? NONE
-                                           : BitRank(freeLookupTable + lookupTableSize + INDEX_WORDS, lookupTableSize)
+                                           : BitRank(freeLookupTable + lookupTableSize, lookupTableSize)
                                                  .PrevSet(bucket - 1);
         start = below == NONE ? firstFree : freeLookupTable[below];
     }
@@ -629,12 +665,13 @@ void Heap::FreeUnlink(uint32_t e)
     UnlinkEntry(bufferPtr, firstFree, lastFree, e);
 }
 
-void Heap::AllocUnlink(uint32_t e)
+void Heap::SetFreeBelow(uint32_t at, uint32_t below)
 {
-    UnlinkEntry(bufferPtr, firstAlloc, lastAlloc, e);
+    if (at < size)
+        SetPrev(at, below);
 }
 
-void Heap::FreeReplace(uint32_t old, uint32_t with)
+__attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint32_t with)
 {
     const uint32_t next = Next(old);
     const uint32_t prev = Prev(old);
@@ -672,34 +709,18 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
     // The routing marks what it takes back unaddressable; the entry may lie
     // over such bytes, and its header and padding are written now.
     MarkAddressable(bufferPtr + e, Length(e));
-    // Entries tile the buffer and two free ones never touch: the allocated
-    // entry physically after e, past at most one free entry, follows e in the
-    // allocated list too. With none, e is the highest allocated entry.
-    uint32_t after = e + Length(e);
-    if (after < size && Memory(after) == 0)
-        after += Length(after);
-    if (after < size)
-    {
-        LinkBefore(bufferPtr, firstAlloc, e, after);
-    }
-    else
-    {
-        SetNext(e, NONE);
-        SetPrev(e, lastAlloc);
-        if (lastAlloc != NONE)
-            SetNext(lastAlloc, e);
-        else
-            firstAlloc = e;
-        lastAlloc = e;
-    }
+    ++allocatedCount;
     const uintptr_t base = reinterpret_cast<uintptr_t>(bufferPtr);
     const uintptr_t user = AlignUp(base + e + HEADER_SIZE + offset, alignment) - offset;
     const uint32_t userOffset = static_cast<uint32_t>(user - base);
     SetMemory(e, userOffset);
     // The padding bits are clear already: SetLength always writes them 0.
     const uint32_t padding = userOffset - (e + HEADER_SIZE);
-    if (padding > 0)
-        bufferPtr[userOffset - 1] = static_cast<unsigned char>(padding);
+    // Without padding that byte is the header's last, which stays (without
+    // a branch: whether there is padding is as good as random).
+    unsigned char& mark = bufferPtr[userOffset - 1];
+    const unsigned keep = 0u - unsigned(padding == 0);
+    mark = static_cast<unsigned char>((mark & keep) | padding);
     ResetRequest();
     return bufferPtr + userOffset;
 }
@@ -726,7 +747,7 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     alignmentOffset = offset;
     currentAlignment = alignment;
 
-    SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
+    SizeIndex index(bufferPtr, sizeIndex);
     // The bins answer best fit unless an entry too small for them could fit.
     const bool indexed =
         findBest && !(index.HasUnindexed() && uint64_t(request) + HEADER_SIZE < INDEXED_LENGTH);
@@ -772,13 +793,17 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
         SetLength(rest, e + length - rest);
         FreeReplace(e, rest);
         SetLength(e, rest - e);
+        SetFreeBelow(e + length, rest);
     }
     else
     {
         index.Remove(e);
         LookupRemove(e, Prev(e));
         FreeUnlink(e);
+        SetFreeBelow(e + length, NONE);
     }
+    // e was free, so the entry below it is not.
+    SetPrev(e, NONE);
     return FinishAlloc(e, alignment, offset);
 }
 
@@ -822,7 +847,7 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     const uint32_t e = found;
     const uint32_t length = Length(e);
     uint32_t entry = e;
-    SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
+    SizeIndex index(bufferPtr, sizeIndex);
     index.Remove(e);
     if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
     {
@@ -836,12 +861,15 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
         SetLength(e, entry - e);
         SetMemory(entry, 0);
         index.Add(e);
+        SetPrev(entry, e);
     }
     else
     {
         LookupRemove(e, Prev(e));
         FreeUnlink(e);
+        SetPrev(e, NONE);
     }
+    SetFreeBelow(e + length, NONE);
     return FinishAlloc(entry, alignment, offset);
 }
 
@@ -883,21 +911,17 @@ void Heap::FreeHeld(void* block)
         Error("Heap '%s': %p is not a live block of this heap; not freed\n", name, block);
         return;
     }
-    // Entries tile the buffer and two free ones never touch: between e and
-    // each of its neighbours in the allocated list lies one free entry or
-    // none. Those are the entries it merges with, and when there are none the
-    // buckets find its place in the free list.
-    const uint32_t allocPrev = Prev(e);
-    const uint32_t allocNext = Next(e);
-    const uint32_t gapBelow = allocPrev == NONE ? 0 : allocPrev + Length(allocPrev);
+    // Entries tile the buffer and two free ones never touch: e merges with
+    // the free entry it names below it and with the entry after it when that
+    // is free. With neither, the buckets find its place in the free list.
+    const uint32_t below = Prev(e);
     const uint32_t length = Length(e);
     const uint32_t end = e + length;
-    const uint32_t below = gapBelow < e ? gapBelow : NONE;
-    const uint32_t above = end < (allocNext == NONE ? size : allocNext) ? end : NONE;
+    const uint32_t above = end < size && Memory(end) == 0 ? end : NONE;
     SetMemory(e, 0);
-    AllocUnlink(e);
+    --allocatedCount;
 
-    SizeIndex index(bufferPtr, freeLookupTable + lookupTableSize);
+    SizeIndex index(bufferPtr, sizeIndex);
     if (below != NONE)
     {
         // e, and the entry above when there is one, join the entry below.
@@ -913,6 +937,7 @@ void Heap::FreeHeld(void* block)
         index.Remove(below);
         SetLength(below, joined);
         index.Add(below);
+        SetFreeBelow(below + joined, below);
         return;
     }
     if (above != NONE)
@@ -922,11 +947,13 @@ void Heap::FreeHeld(void* block)
         FreeReplace(above, e);
         SetLength(e, length + aboveLength);
         index.Replace(above, aboveLength, e, length + aboveLength);
+        SetFreeBelow(end + aboveLength, e);
         return;
     }
     FreeInsert(e);
     LookupAdd(e);
     index.Add(e);
+    SetFreeBelow(end, e);
 }
 
 // ---- Statistics and dumps -------------------------------------------------------------------------
@@ -939,8 +966,7 @@ void Heap::GetStatistics(unsigned& allocatedBlocks, unsigned& freeBytes, unsigne
     largestFree = 0;
     if (!bufferPtr)
         return;
-    for (uint32_t e = firstAlloc; e != NONE; e = Next(e))
-        ++allocatedBlocks;
+    allocatedBlocks = allocatedCount;
     for (uint32_t e = firstFree; e != NONE; e = Next(e))
     {
         const uint32_t length = Length(e);
@@ -1011,14 +1037,14 @@ void Heap::Dump()
     if (dump == DUMP_NO_CONTENT || !bufferPtr)
         return;
     Message("Heap '%s' contents:\n", name);
-    for (uint32_t e = firstAlloc; e != NONE; e = Next(e))
-    {
-        const uint32_t user = Memory(e);
-        const unsigned char* block = bufferPtr + user;
-        if (IsInternalBlock(block))
-            continue;
-        DumpBlock(block, e + Length(e) - user);
-    }
+    ForEachAllocated(bufferPtr, size, allocatedCount,
+                     [&](uint32_t e)
+                     {
+                         const uint32_t user = Memory(e);
+                         const unsigned char* block = bufferPtr + user;
+                         if (!IsInternalBlock(block))
+                             DumpBlock(block, e + Length(e) - user);
+                     });
 }
 
 void Heap::DumpCallStacks()
@@ -1026,14 +1052,16 @@ void Heap::DumpCallStacks()
     ScopedLock<CriticalSection> guard(lock);
     if (!bufferPtr)
         return;
-    for (uint32_t e = firstAlloc; e != NONE; e = Next(e))
-    {
-        const uint32_t user = Memory(e);
-        const unsigned length = e + Length(e) - user;
-        const char* stack = MemoryTracker::GetCallStack(bufferPtr + user);
-        Message("Heap '%s': live block %p, %u bytes%s%s\n", name, static_cast<void*>(bufferPtr + user),
-                length, stack ? ", allocated at " : "", stack ? stack : "");
-        // A short preview only: a live temporary block may be half a megabyte.
-        DumpBlock(bufferPtr + user, length < 16 ? length : 16);
-    }
+    ForEachAllocated(bufferPtr, size, allocatedCount,
+                     [&](uint32_t e)
+                     {
+                         const uint32_t user = Memory(e);
+                         const unsigned length = e + Length(e) - user;
+                         const char* stack = MemoryTracker::GetCallStack(bufferPtr + user);
+                         Message("Heap '%s': live block %p, %u bytes%s%s\n", name,
+                                 static_cast<void*>(bufferPtr + user), length, stack ? ", allocated at " : "",
+                                 stack ? stack : "");
+                         // A short preview only: a live temporary block may be half a megabyte.
+                         DumpBlock(bufferPtr + user, length < 16 ? length : 16);
+                     });
 }

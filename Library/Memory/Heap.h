@@ -1,15 +1,21 @@
 #pragma once
 // A general-purpose heap over a buffer handed to it. Every entry starts with a
-// 16-byte header inside the buffer; allocated and free entries sit on two
-// address-sorted lists, so a release merges with its list neighbours only, and
-// a bucket table over the free list shortens its sorted insertion.
+// 16-byte header inside the buffer, and the entries tile the buffer. Free
+// entries sit on an address-sorted list, so a release merges with its
+// neighbours only, and a bucket table over that list shortens its sorted
+// insertion. Allocated entries are walked in address order from the buffer's
+// start (each entry's length leads to the next), so no allocation keeps a list
+// of them; each names instead the free entry right below it, the one its
+// release may merge with.
 //
 // Header layout (bytes from the entry's start). The console kept 32-bit
 // pointers here; this host keeps 32-bit offsets from the buffer's start so that
 // every size stays as on the console:
 //   0  memory   offset of the user block of an allocated entry, 0 in a free one
-//   4  next     next entry of the same list (higher address), NONE at the end
-//   8  prev     previous entry of the same list, NONE at the start
+//   4  next     free: next free entry (higher address), NONE at the end;
+//               allocated: unused
+//   8  prev     free: previous free entry, NONE at the start; allocated: the
+//               free entry that ends where it begins, NONE when there is none
 //   12 length << 5 | padding, stored most significant byte first, so that the
 //      header's last byte has its low five bits clear (padding is kept 0)
 // Between the header and the user block lie p padding bytes (0-31); when p > 0
@@ -110,7 +116,9 @@ protected:
     void FreeInsert(uint32_t e);
     void FreeUnlink(uint32_t e);
     void FreeReplace(uint32_t old, uint32_t with);
-    void AllocUnlink(uint32_t e);
+    // Records that the entry at `at` (allocated, or the buffer's end) now has
+    // `below` (a free entry, or NONE) right below it.
+    void SetFreeBelow(uint32_t at, uint32_t below);
     void* FinishAlloc(uint32_t e, unsigned alignment, unsigned offset);
     uint32_t EntryOf(const void* block) const; // NONE when not a live block of this heap
     void ResetRequest();
@@ -121,12 +129,10 @@ protected:
     void FreeHeld(void* block);
 
     const char* name;
-    uint32_t firstAlloc = NONE;
     uint32_t firstFree = NONE;
-    // The lists' last entries: an entry with nothing allocated above it joins
-    // the allocated list at its end, and taking from the top starts there.
-    uint32_t lastAlloc = NONE;
+    // Taking from the top starts at the last free entry.
     uint32_t lastFree = NONE;
+    unsigned allocatedCount = 0;
     unsigned size = 0;
     unsigned char* bufferPtr = nullptr;
     unsigned headerSize = HEADER_SIZE;
@@ -139,10 +145,11 @@ protected:
     CriticalSection lock;
     unsigned lookupTableSize;
     // Host: each heap owns its bucket table (the console shared one static
-    // array between at most four heaps; tests build many). The allocated
-    // list needs none: an entry finds its place there from the entries
-    // physically above it, or at the end.
+    // array between at most four heaps; tests build many).
     uint32_t* freeLookupTable = nullptr;
+    // The size bins over the free entries, their bitmap and counts, in the
+    // same block of host memory before the bucket table.
+    uint32_t* sizeIndex = nullptr;
     unsigned sizePerLookup = 0;
     unsigned bucketShift = 0;
 };

@@ -325,13 +325,56 @@ void* MemoryAlloc(unsigned long size)
     return MemoryAllocAligned(size, 0);
 }
 
-void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
+namespace
 {
-    if (!g_memoryInitialized.load(std::memory_order_acquire))
-        InitMemoryAlloc();
-    // The calling thread's settings need no lock.
-    if (t_index < 0)
-        GetCurrentThreadIndex();
+
+// The rare ends of an allocation, out of line so that the common one keeps
+// nothing across its heap call (the hint is read again from the thread's
+// settings, which the allocation has not changed).
+__attribute__((noinline)) void* AllocFailed(HeapHint hint = static_cast<HeapHint>(t_route.hint))
+{
+    ScopedLock<CriticalSection> guard(MemLock());
+    MemoryTracker::DumpGroups(0);
+    MemoryTracker::DumpGroups(1);
+    CrashMem(hint);
+    return nullptr;
+}
+
+__attribute__((noinline)) void* AllocTemporary(unsigned long size, unsigned request, unsigned alignment,
+                                               unsigned offset, bool fromEnd)
+{
+    void* block = nullptr;
+    {
+        // The temporary heap comes and goes under the memory lock.
+        ScopedLock<CriticalSection> guard(MemLock());
+        block = AllocHeapTemp(request, alignment, offset);
+    }
+    // A failed temporary request falls back to "H1".
+    if (!block)
+        block = fromEnd ? g_heap1->AllocFromEnd(request, alignment, offset) : g_heap1->Alloc(request, alignment, offset);
+    if (!block)
+        return AllocFailed(HEAPHINT_MEM1_TEMP);
+    MarkAddressable(block, size);
+    return block;
+}
+
+// Whether the block was the temporary heap's (and is released); out of line,
+// so that a release elsewhere keeps nothing across its heap call.
+__attribute__((noinline)) bool FreeTemporary(void* block)
+{
+    ScopedLock<CriticalSection> guard(MemLock());
+    if (g_tempMemSize > 0 && InRange(block, g_tempMemoryPtr, g_tempMemoryPtr + g_tempMemSize))
+    {
+        FreeInto(g_heapTemp, block);
+        return true;
+    }
+    return false;
+}
+
+// An allocation once the routing runs and the thread has its slot. The
+// calling thread's settings need no lock.
+inline void* Route(unsigned long size, unsigned minAlignment)
+{
     const RouteSettings route = t_route;
     const HeapHint hint = static_cast<HeapHint>(route.hint);
     const bool aligned32 = route.aligned32;
@@ -339,7 +382,6 @@ void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
     if (minAlignment > alignment)
         alignment = minAlignment;
     const unsigned offset = route.offset4 ? 4u : 0u;
-    const bool fromEnd = route.fromEnd;
     // Sizes are rounded to the alignment, except to the host's 16 that only
     // operator new needs: the heaps place every block 16-aligned anyway, and a
     // request keeps the console's 4-byte unit and so the pool it had there.
@@ -347,36 +389,39 @@ void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
     if (size == 0)
         size = unit;
     const unsigned long rounded = (size + unit - 1) & ~static_cast<unsigned long>(unit - 1);
-
-    void* block = nullptr;
     // Sizes beyond what a heap entry can describe cannot be served anywhere.
-    if (rounded >= size && rounded <= Heap::MAX_SIZE)
-    {
-        const unsigned request = static_cast<unsigned>(rounded);
-        if (hint == HEAPHINT_MEM1_TEMP)
-        {
-            // The temporary heap comes and goes under the memory lock.
-            ScopedLock<CriticalSection> guard(MemLock());
-            block = AllocHeapTemp(request, alignment, offset);
-        }
-        // "H1" and "H2" lock themselves: one lock per allocation.
-        if (!block)
-        {
-            Heap* heap = hint == HEAPHINT_MEM2 ? g_heap2 : static_cast<Heap*>(g_heap1);
-            block = fromEnd ? heap->AllocFromEnd(request, alignment, offset) : heap->Alloc(request, alignment, offset);
-        }
-    }
-    if (!block)
-    {
-        ScopedLock<CriticalSection> guard(MemLock());
-        MemoryTracker::DumpGroups(0);
-        MemoryTracker::DumpGroups(1);
-        CrashMem(hint);
-    }
+    if (rounded < size || rounded > Heap::MAX_SIZE) [[unlikely]]
+        return AllocFailed();
+    const unsigned request = static_cast<unsigned>(rounded);
+    if (hint == HEAPHINT_MEM1_TEMP) [[unlikely]]
+        return AllocTemporary(size, request, alignment, offset, route.fromEnd);
+    // "H1" and "H2" lock themselves: one lock per allocation.
+    Heap* heap = hint == HEAPHINT_MEM2 ? g_heap2 : static_cast<Heap*>(g_heap1);
+    void* block =
+        route.fromEnd ? heap->AllocFromEnd(request, alignment, offset) : heap->Alloc(request, alignment, offset);
+    if (!block) [[unlikely]]
+        return AllocFailed();
     // A pool element, or an entry taken back before, may still carry marks.
-    if (block)
-        MarkAddressable(block, size);
+    MarkAddressable(block, size);
     return block;
+}
+
+// The first allocation of the program or of a thread.
+__attribute__((noinline)) void* RouteFirst(unsigned long size, unsigned minAlignment)
+{
+    InitMemoryAlloc();
+    if (t_index < 0)
+        GetCurrentThreadIndex();
+    return Route(size, minAlignment);
+}
+
+} // namespace
+
+void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
+{
+    if (!g_memoryInitialized.load(std::memory_order_acquire) || t_index < 0) [[unlikely]]
+        return RouteFirst(size, minAlignment);
+    return Route(size, minAlignment);
 }
 
 void MemoryFree(void* block)
@@ -387,15 +432,8 @@ void MemoryFree(void* block)
         InitMemoryAlloc();
     // The temporary range lies inside MEM1: test it first. It changes only
     // under the memory lock, and never over a live block outside it.
-    if (MayBeTemporary(block))
-    {
-        ScopedLock<CriticalSection> guard(MemLock());
-        if (g_tempMemSize > 0 && InRange(block, g_tempMemoryPtr, g_tempMemoryPtr + g_tempMemSize))
-        {
-            FreeInto(g_heapTemp, block);
-            return;
-        }
-    }
+    if (MayBeTemporary(block) && FreeTemporary(block)) [[unlikely]]
+        return;
     if (InRange(block, g_arenaMem1Lo, g_arenaMem1Hi))
         FreeInto(g_heap1, block);
     else if (InRange(block, g_arenaMem2Lo, g_arenaMem2Hi))

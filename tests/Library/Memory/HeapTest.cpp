@@ -126,6 +126,81 @@ TEST_F(HeapTest, FreeingTheMiddleBlockLeavesTwoFreeEntriesUntilItsNeighboursGo)
     ExpectAllFree();
 }
 
+// A block names the free entry right below it, whichever way that entry came
+// about, and forgets it when the entry goes: its release merges with exactly
+// that entry, and the block above the merged entry learns the new one.
+TEST_F(HeapTest, ABlockMergesWithTheFreeEntryBelowItHoweverThatEntryCameAbout)
+{
+    struct Case
+    {
+        const char* what;
+        // Frees or takes what lies below x (a and b below it, c above it).
+        void (*below)(Heap&, void*& a, void*& b);
+        bool merges;
+    };
+    const Case cases[] = {
+        {"the block below released alone",
+         [](Heap& h, void*&, void*& b)
+         {
+             h.Free(b);
+             b = nullptr;
+         },
+         true},
+        {"the block below merged into the free entry below it",
+         [](Heap& h, void*& a, void*& b)
+         {
+             h.Free(a);
+             h.Free(b);
+             a = b = nullptr;
+         },
+         true},
+        {"the front of the entry below taken again",
+         [](Heap& h, void*& a, void*& b)
+         {
+             h.Free(b);
+             h.Free(a);
+             b = nullptr;
+             a = h.Alloc(40);
+         },
+         true},
+        {"the entry below taken whole again",
+         [](Heap& h, void*&, void*& b)
+         {
+             h.Free(b);
+             b = h.Alloc(100);
+         },
+         false},
+        {"nothing free below", [](Heap&, void*&, void*&) {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        void* a = heap.Alloc(100);
+        void* b = heap.Alloc(100);
+        void* x = heap.Alloc(100);
+        void* above = heap.Alloc(100);
+        c.below(heap, a, b);
+        const unsigned before = heap.GetFreeEntryCount();
+        unsigned char* xEntry = heap.GetEntryOf(x);
+        heap.Free(x);
+        EXPECT_EQ(heap.GetFreeEntryCount(), c.merges ? before : before + 1);
+        if (c.merges)
+            EXPECT_LT(heap.GetFirstFreeEntry(), xEntry);
+        else
+            EXPECT_EQ(heap.GetFirstFreeEntry(), xEntry);
+        // The block above merges with whatever x's release left below it.
+        heap.Free(above);
+        heap.Free(a);
+        heap.Free(b);
+        ExpectAllFree();
+    }
+    // Taking from the top leaves the entry's front free right below the block.
+    void* top = heap.AllocFromEnd(100);
+    EXPECT_EQ(heap.GetFreeEntryCount(), 1u);
+    heap.Free(top);
+    ExpectAllFree();
+}
+
 TEST_F(HeapTest, AllocFromEndPlacesTheBlockAtTheTopAndKeepsTheBottomFree)
 {
     void* p = heap.AllocFromEnd(100);

@@ -218,6 +218,51 @@ TEST_F(SmartHeapTest, KnownSizeBlocksHaveNoOwnerWord)
     heap.FreeWithKnownSize(big, 129);
 }
 
+// The dump walks the live blocks by address: the pools' elements first, then
+// every heap block that is not a pool's chunk, a released one left out.
+TEST(SmartHeapDump, ListsThePoolsThenTheHeapBlocksThatAreNoChunksInAddressOrder)
+{
+    std::vector<unsigned char> storage(HEAP_SIZE + 32);
+    unsigned char* base = storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32;
+    SmartHeap heap(1, base, HEAP_SIZE, 4, "dump", Heap::DUMP_HEX_DATA, true, false);
+    auto place = [](void* block, const char* text)
+    {
+        std::strcpy(static_cast<char*>(block), text);
+        return block;
+    };
+    void* small = place(heap.Alloc(6, 0, 0), "small");
+    void* top = place(heap.AllocFromEnd(200, 0, 0), "top");
+    void* first = place(heap.Alloc(200, 0, 0), "first");
+    void* second = place(heap.Alloc(200, 0, 0), "second");
+    void* third = place(heap.Alloc(200, 0, 0), "third");
+    heap.Free(second);
+
+    ScopedReportCapture capture;
+    heap.Dump();
+    const std::vector<std::string> lines = capture.Texts(ReportLevel::Message);
+    auto lineWith = [&](const std::string& text)
+    {
+        int found = -1;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos)
+            {
+                EXPECT_EQ(found, -1) << text << " is dumped twice";
+                found = static_cast<int>(i);
+            }
+        return found;
+    };
+    const int contents = lineWith("Heap 'dump' contents:");
+    ASSERT_GE(contents, 0);
+    EXPECT_GE(lineWith("small"), 0);
+    EXPECT_LT(lineWith("small"), contents);
+    EXPECT_GT(lineWith("first"), contents);
+    EXPECT_GT(lineWith("third"), lineWith("first"));
+    EXPECT_GT(lineWith("top"), lineWith("third"));
+    EXPECT_EQ(lineWith("second"), -1);
+    for (void* block : {small, top, first, third})
+        heap.Free(block);
+}
+
 TEST(SmartHeapPoolsOff, KnownSizeBlocksGoToTheHeapAndReturnThere)
 {
     alignas(32) static unsigned char buffer[64 * 1024];
