@@ -3490,6 +3490,30 @@ void PageModulateMap(const Setup& setup, const ScreenTriangles& triangles, uint3
     unit.decoded[0].texels = PagedTexels(image, rects.data(), rects.size());
 }
 
+// A draw's pixels in pixels of the general path's cost: spans that work
+// several pixels a step do a part of the work, and waking threads for them
+// pays only on far larger draws.
+int64_t PixelWork(const Setup& setup, const ScreenTriangles& triangles, int64_t pixels)
+{
+    const GXState& s = *setup.s;
+    if (!g_wideSpans.load(std::memory_order_relaxed) || s.zCompare || s.fogType != GX_FOG_NONE)
+        return pixels;
+    const BlendState blend = MakeBlendState(s.blendMode, s.blendLogicOp, s.blendSource, s.blendDestination);
+    const bool wide = s.blendMode == GX_BM_NONE || BlendsInSixteenBits(blend);
+    if (wide && setup.modulate.on && setup.modulate.allPass)
+        return pixels / 16;
+    if (!wide || setup.textured || blend.mode == GX_BM_NONE)
+        return pixels;
+    // A flat colour blended (the same colours and w at every corner),
+    // sixteen pixels a step.
+    for (const ScreenTriangle& triangle : triangles)
+        for (int i = 1; i < 3; ++i)
+            if (triangle.v[i].invW != triangle.v[0].invW ||
+                std::memcmp(triangle.v[i].a + A_CLR0, triangle.v[0].a + A_CLR0, sizeof(float) * 8) != 0)
+                return pixels;
+    return pixels / 64;
+}
+
 // Fewer pixels than this (by the triangles' bounds) are filled on the
 // calling thread alone: waking the others would cost more.
 constexpr int64_t kSharedPixels = 4096;
@@ -3501,6 +3525,7 @@ struct RasterJob
 {
     const Setup* setup;
     const ScreenTriangles* triangles;
+    bool shared; // the shares read *setup, not a copy each
 };
 
 // One share of the rows.
@@ -3508,17 +3533,28 @@ void RasterRows(void* context, int part, int parts)
 {
     const RasterJob& job = *static_cast<const RasterJob*>(context);
     PixelCounts counts;
-    if (parts == 1)
+    if (parts == 1 || job.shared)
     {
-        // The one share reads the draw's own setup.
         for (const ScreenTriangle& triangle : *job.triangles)
-            RasterTriangle(*job.setup, triangle, RowShare{}, counts);
+            RasterTriangle(*job.setup, triangle, RowShare{part, parts}, counts);
         return;
     }
     // A copy each: a unit's decoded levels are filled as it samples.
     const Setup setup = *job.setup;
     for (const ScreenTriangle& triangle : *job.triangles)
         RasterTriangle(setup, triangle, RowShare{part, parts}, counts);
+}
+
+// Whether the shares may read the draw's setup side by side: sampling
+// writes nothing to a unit whose every level is decoded already.
+bool SharedBetweenShares(const Setup& setup)
+{
+    for (const TexUnit& unit : setup.tex)
+        if (unit.valid)
+            for (int level = 0; level < unit.levelCount; ++level)
+                if (!unit.decoded[level].texels)
+                    return false;
+    return true;
 }
 
 void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
@@ -3546,8 +3582,9 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
         for (int i = 0; i < setup.stages; ++i)
             if (setup.s->tev[i].map < GX_MAX_TEXMAP)
                 DecodedTexelsOf(setup.tex[setup.s->tev[i].map], 0, fetches);
-    RasterJob job{&setup, &triangles};
+    RasterJob job{&setup, &triangles, false};
     const int threads = DrawThreads();
+    pixels = PixelWork(setup, triangles, pixels);
     if (pixels < kSharedPixels || threads == 1)
         RasterRows(&job, 0, 1);
     else
@@ -3555,6 +3592,7 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
         // More shares than threads evens them out; a small draw wakes no
         // more threads than its pixels pay for.
         const int64_t parts = Min<int64_t>(2 * threads, 1 + pixels / kSharePixels);
+        job.shared = SharedBetweenShares(setup);
         RunOnDrawThreads(&RasterRows, &job, static_cast<int>(parts));
     }
 }
@@ -3659,6 +3697,9 @@ void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
         g_depth[y][x] = *depth & kMaxDepth;
 }
 
+// Pixels of a fill a share of it takes at least.
+constexpr size_t kFillSharePixels = 327680;
+
 void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* color, const uint32_t* depth)
 {
     x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
@@ -3695,11 +3736,14 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
     }
     if (depth)
         std::fill(&g_depth[y0][x0], &g_depth[y0][x0] + fill.n, *depth & kMaxDepth);
-    if (fill.n * (y1 - y0) < 65536)
+    // Copying rows is a small part of a draw's work a pixel: a share wakes
+    // its thread only for a large piece of the frame.
+    const size_t shares = Min<size_t>(static_cast<size_t>(DrawThreads()), fill.n * (y1 - y0) / kFillSharePixels);
+    if (shares <= 1)
         fill.Rows(0, 1);
     else
         RunOnDrawThreads([](void* context, int part, int parts) { static_cast<const Fill*>(context)->Rows(part, parts); },
-                         &fill, DrawThreads());
+                         &fill, static_cast<int>(shares));
 }
 
 const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
