@@ -2351,6 +2351,107 @@ void SampleAlongRow(const TexelAt& at, const TexUnit& unit, const RowPlane& ps, 
     }
 }
 
+#if defined(__SSE2__)
+// LinearFootprint's first texel and weight for four coordinates at once,
+// in the same float and double steps: SafeCoord, times the size, less a
+// half, rounded down; the weight (g - i0) x 256 rounded as RoundInto does.
+[[gnu::always_inline]] inline void FootprintsFour(__m128 coord, int n, __m128i& first, __m128i& weight)
+{
+    const __m128 infinity = _mm_set1_ps(__builtin_inff());
+    const __m128 absolute = _mm_and_ps(coord, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 finite = _mm_and_ps(_mm_cmpord_ps(coord, coord), _mm_cmplt_ps(absolute, infinity));
+    const __m128 safe =
+        _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(coord, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f)));
+    const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n))), _mm_set1_ps(0.5f));
+    const __m128i truncated = _mm_cvttps_epi32(g);
+    first = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(truncated))));
+    const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(first)), _mm_set1_ps(256.0f));
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(scaled), half));
+    const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), half));
+    weight = _mm_unpacklo_epi64(lo, hi);
+}
+
+// Four texels of one bilinear sample (t0 t1 over t2 t3) weighed as
+// BilinearWeighed does: the same sum of products, columns then rows, with
+// the row sums offset by 32768 to multiply as signed.
+[[gnu::always_inline]] inline Texel BilinearFour(__m128i texels, int wu, int wv)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(texels, zero), bottom = _mm_unpackhi_epi8(texels, zero);
+    const __m128i byU = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(256 - wu) | static_cast<uint32_t>(wu) << 16));
+    const __m128i byV = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(256 - wv) | static_cast<uint32_t>(wv) << 16));
+    const __m128i rowTop = _mm_madd_epi16(_mm_unpacklo_epi16(top, _mm_srli_si128(top, 8)), byU);
+    const __m128i rowBottom = _mm_madd_epi16(_mm_unpacklo_epi16(bottom, _mm_srli_si128(bottom, 8)), byU);
+    const __m128i offset = _mm_set1_epi32(32768);
+    const __m128i rows = _mm_packs_epi32(_mm_sub_epi32(rowTop, offset), _mm_sub_epi32(rowBottom, offset));
+    const __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(rows, _mm_srli_si128(rows, 8)), byV);
+    const __m128i channels = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32((1 << 23) + 32768)), 16);
+    const __m128i bytes = _mm_packs_epi32(channels, channels);
+    return static_cast<Texel>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
+}
+#endif
+
+// SampleAlongRow's bilinear samples of decoded texels with q fixed, the
+// coordinates and footprints four pixels at a time; returns where it
+// stopped (x1 less fewer than four pixels), x0 when the build has no such
+// steps.
+int SampleAlongRowWide(const GXColor* texels, const TexUnit& unit, const RowPlane& ps, const RowPlane& pt,
+                       double inv, int x0, int x1, Texel* out)
+{
+#if defined(__SSE2__)
+    if (!g_wideSpans.load(std::memory_order_relaxed))
+        return x0;
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const uint8_t wrapS = unit.wrapS, wrapT = unit.wrapT;
+    const size_t stride = static_cast<size_t>(w);
+    const __m128d sa = _mm_set1_pd(ps.a), sby = _mm_set1_pd(ps.by), sc = _mm_set1_pd(ps.c);
+    const __m128d ta = _mm_set1_pd(pt.a), tby = _mm_set1_pd(pt.by), tc = _mm_set1_pd(pt.c);
+    const __m128d byInv = _mm_set1_pd(inv), four = _mm_set1_pd(4.0);
+    // As RowPlane::At: a x px, plus b y, plus c; then times 1 / q.
+    const auto coords = [&](__m128d a, __m128d by, __m128d c, __m128d p01, __m128d p23) {
+        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, p01), by), c), byInv));
+        const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, p23), by), c), byInv));
+        return _mm_movelh_ps(lo, hi);
+    };
+    __m128d p01 = _mm_set_pd(x0 + 1.5, x0 + 0.5), p23 = _mm_set_pd(x0 + 3.5, x0 + 2.5);
+    int x = x0;
+    for (; x + 4 <= x1; x += 4)
+    {
+        alignas(16) int fx[4], wx[4], fy[4], wy[4];
+        __m128i first, weight;
+        FootprintsFour(coords(sa, sby, sc, p01, p23), w, first, weight);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fx), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wx), weight);
+        FootprintsFour(coords(ta, tby, tc, p01, p23), h, first, weight);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fy), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wy), weight);
+        p01 = _mm_add_pd(p01, four), p23 = _mm_add_pd(p23, four);
+        for (int i = 0; i < 4; ++i)
+        {
+            int xa = fx[i], xb = fx[i] + 1, ya = fy[i], yb = fy[i] + 1;
+            // Inside the map every wrap mode leaves the index as it is.
+            if (!(xa >= 0 && xb < w))
+                xa = Wrap(fx[i], w, wrapS), xb = Wrap(fx[i] + 1, w, wrapS);
+            if (!(ya >= 0 && yb < h))
+                ya = Wrap(fy[i], h, wrapT), yb = Wrap(fy[i] + 1, h, wrapT);
+            const GXColor* rowA = texels + static_cast<size_t>(ya) * stride;
+            const GXColor* rowB = texels + static_cast<size_t>(yb) * stride;
+            Texel t[4];
+            std::memcpy(&t[0], rowA + xa, 4);
+            std::memcpy(&t[1], rowA + xb, 4);
+            std::memcpy(&t[2], rowB + xa, 4);
+            std::memcpy(&t[3], rowB + xb, 4);
+            out[x + i - x0] = BilinearFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)), wx[i], wy[i]);
+        }
+    }
+    return x;
+#else
+    (void)texels, (void)unit, (void)ps, (void)pt, (void)inv, (void)x1, (void)out;
+    return x0;
+#endif
+}
+
 // The footprints of a map's columns along the rows of a triangle whose u
 // is the same down each column, kept per thread for the plane and map they
 // were worked out for: only the columns spans have reached so far.
@@ -2768,8 +2869,11 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
             SampleAlongRowOnce(rows, unit, coord[0], fixedInvQ, y, from, x1, out);
         }
         else if (m.linear)
-            SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ, x0,
-                                 x1, out);
+        {
+            const int wide = qFixed ? SampleAlongRowWide(texels, unit, ps, pt, fixedInvQ, x0, x1, out) : x0;
+            SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ,
+                                 wide, x1, out + (wide - x0));
+        }
         else
             SampleAlongRow<false>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ,
                                   x0, x1, out);
