@@ -2264,7 +2264,8 @@ int BlendFlatWide(const BlendState& blend, const RGBA& color, uint8_t* row, int 
         for (int i = 0; i < 3; ++i)
         {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            const __m128i lo = Div255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), factor), add[2 * i]));
+            const __m128i lo =
+                Div255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), factor), add[2 * i]));
             const __m128i hi =
                 Div255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), factor), add[2 * i + 1]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * i), _mm_packus_epi16(lo, hi));
@@ -2379,8 +2380,10 @@ void SampleAlongRow(const TexelAt& at, const TexUnit& unit, const RowPlane& ps, 
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_unpacklo_epi8(texels, zero), bottom = _mm_unpackhi_epi8(texels, zero);
-    const __m128i byU = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(256 - wu) | static_cast<uint32_t>(wu) << 16));
-    const __m128i byV = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(256 - wv) | static_cast<uint32_t>(wv) << 16));
+    const __m128i byU =
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(256 - wu) | static_cast<uint32_t>(wu) << 16));
+    const __m128i byV =
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(256 - wv) | static_cast<uint32_t>(wv) << 16));
     const __m128i rowTop = _mm_madd_epi16(_mm_unpacklo_epi16(top, _mm_srli_si128(top, 8)), byU);
     const __m128i rowBottom = _mm_madd_epi16(_mm_unpacklo_epi16(bottom, _mm_srli_si128(bottom, 8)), byU);
     const __m128i offset = _mm_set1_epi32(32768);
@@ -2409,7 +2412,8 @@ int SampleAlongRowWide(const GXColor* texels, const TexUnit& unit, const RowPlan
     const __m128d ta = _mm_set1_pd(pt.a), tby = _mm_set1_pd(pt.by), tc = _mm_set1_pd(pt.c);
     const __m128d byInv = _mm_set1_pd(inv), four = _mm_set1_pd(4.0);
     // As RowPlane::At: a x px, plus b y, plus c; then times 1 / q.
-    const auto coords = [&](__m128d a, __m128d by, __m128d c, __m128d p01, __m128d p23) {
+    const auto coords = [&](__m128d a, __m128d by, __m128d c, __m128d p01, __m128d p23)
+    {
         const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, p01), by), c), byInv));
         const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, p23), by), c), byInv));
         return _mm_movelh_ps(lo, hi);
@@ -2442,7 +2446,8 @@ int SampleAlongRowWide(const GXColor* texels, const TexUnit& unit, const RowPlan
             std::memcpy(&t[1], rowA + xb, 4);
             std::memcpy(&t[2], rowB + xa, 4);
             std::memcpy(&t[3], rowB + xb, 4);
-            out[x + i - x0] = BilinearFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)), wx[i], wy[i]);
+            out[x + i - x0] =
+                BilinearFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)), wx[i], wy[i]);
         }
     }
     return x;
@@ -2463,8 +2468,9 @@ struct ReachedColumns
     uint8_t wrap = 0;
     int from = 0, to = 0; // worked out: from..to (exclusive)
     Footprint at[W];
-    // Each column's two weights as 16-bit halves, 256 - weight low.
-    uint32_t pairs[W];
+    // Each column's two weights as 16-bit halves, 256 - weight low, four
+    // times over (a vector of them).
+    alignas(16) uint32_t pairs[W][4];
 
     const Footprint* Cover(const Plane& s, double inv, int mapW, uint8_t wrapS, int x0, int x1)
     {
@@ -2478,7 +2484,9 @@ struct ReachedColumns
             for (int x = begin; x < end; ++x)
             {
                 at[x] = LinearFootprint(static_cast<float>((a * (x + 0.5) + c) * invQ), w, wrap);
-                pairs[x] = static_cast<uint32_t>(256 - at[x].weight) | static_cast<uint32_t>(at[x].weight) << 16;
+                const uint32_t pair =
+                    static_cast<uint32_t>(256 - at[x].weight) | static_cast<uint32_t>(at[x].weight) << 16;
+                pairs[x][0] = pairs[x][1] = pairs[x][2] = pairs[x][3] = pair;
             }
         };
         if (x0 < from)
@@ -2499,7 +2507,8 @@ int WeighRowsWide(const GXColor* rowA, const GXColor* rowB, int weight, int w, u
 #if defined(__SSE2__)
     if (!g_wideSpans.load(std::memory_order_relaxed))
         return 0;
-    const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight)), wb = _mm_set1_epi16(static_cast<int16_t>(weight));
+    const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight)),
+                  wb = _mm_set1_epi16(static_cast<int16_t>(weight));
     const __m128i zero = _mm_setzero_si128();
     int x = 0;
     for (; x + 4 <= w; x += 4)
@@ -2539,16 +2548,18 @@ int WeighRowsWide(const GXColor* rowA, const GXColor* rowB, int weight, int w, u
 // WeighColumnsPaired gives it, with the 16-bit sums offset by 32768 to
 // multiply as signed (the offsets weigh 32768 x 256 in all, added back).
 [[gnu::always_inline]] inline __m128i WeighColumnsTwo(const uint64_t* rows, const Footprint* columns,
-                                                      const uint32_t* pairs, int x)
+                                                      const uint32_t (*pairs)[4], int x)
 {
-    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(0x8000)), back = _mm_set1_epi32((1 << 23) + 32768);
+    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(0x8000)),
+                  back = _mm_set1_epi32((1 << 23) + 32768);
     const Footprint& f0 = columns[x];
     const Footprint& f1 = columns[x + 1];
     const __m128i a = _mm_xor_si128(
         _mm_set_epi64x(static_cast<int64_t>(rows[f1.a]), static_cast<int64_t>(rows[f0.a])), offset);
     const __m128i b = _mm_xor_si128(
         _mm_set_epi64x(static_cast<int64_t>(rows[f1.b]), static_cast<int64_t>(rows[f0.b])), offset);
-    const __m128i w0 = _mm_set1_epi32(static_cast<int>(pairs[x])), w1 = _mm_set1_epi32(static_cast<int>(pairs[x + 1]));
+    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs[x]));
+    const __m128i w1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs[x + 1]));
     const __m128i s0 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w0), back), 16);
     const __m128i s1 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w1), back), 16);
     return _mm_packs_epi32(s0, s1);
@@ -2557,8 +2568,8 @@ int WeighRowsWide(const GXColor* rowA, const GXColor* rowB, int weight, int w, u
 
 // WeighColumnsPaired for pixels x0.. two at a time; returns where it
 // stopped, x0 when the build has no such steps.
-int WeighColumnsWide(const uint64_t* rows, const Footprint* columns, const uint32_t* pairs, int x0, int x1,
-                     Texel* out)
+int WeighColumnsWide(const uint64_t* rows, const Footprint* columns, const uint32_t (*pairs)[4], int x0,
+                     int x1, Texel* out)
 {
 #if defined(__SSE2__)
     if (!g_wideSpans.load(std::memory_order_relaxed))
@@ -2579,7 +2590,8 @@ int WeighColumnsWide(const uint64_t* rows, const Footprint* columns, const uint3
 // For a bilinear map whose t is the same all along the row (no x term, q
 // fixed): the two rows it reads weighed once (WeighRows), so that each
 // pixel weighs two columns of them, which sums the same products as Filter.
-const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, const RowPlane& pt, double invQ, int x0)
+const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, const RowPlane& pt, double invQ,
+                                 int x0)
 {
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const Footprint fy = LinearFootprint(static_cast<float>(pt.At(x0 + 0.5) * invQ), h, unit.wrapT);
@@ -2639,7 +2651,7 @@ struct ColumnTexels
 {
     const uint64_t* rows;
     const Footprint* columns;
-    const uint32_t* pairs;
+    const uint32_t (*pairs)[4];
     void Four(int x, __m128i& lo, __m128i& hi) const
     {
         lo = WeighColumnsTwo(rows, columns, pairs, x), hi = WeighColumnsTwo(rows, columns, pairs, x + 2);
@@ -2661,9 +2673,9 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     const GXState& s = *setup.s;
     const BlendState& blend = tri.blend;
     const bool replace = blend.mode == GX_BM_NONE;
-    if (x1 - x0 < 4 || !tri.rasFixed || !g_wideSpans.load(std::memory_order_relaxed) || s.zCompare || !m.allPass ||
-        !s.colorUpdate || m.texShift[0] != 0 || m.texShift[1] != 8 || m.texShift[2] != 16 || m.texShift[3] != 24 ||
-        !(replace || BlendsInSixteenBits(blend)))
+    if (x1 - x0 < 4 || !tri.rasFixed || !g_wideSpans.load(std::memory_order_relaxed) || s.zCompare ||
+        !m.allPass || !s.colorUpdate || m.texShift[0] != 0 || m.texShift[1] != 8 || m.texShift[2] != 16 ||
+        m.texShift[3] != 24 || !(replace || BlendsInSixteenBits(blend)))
         return x0;
     // Lane k multiplies the texel's byte, plus its top bit when the texel is
     // the lerp's c, by the colour's byte, plus its top bit when the colour
@@ -2677,8 +2689,8 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
         factor[k] = static_cast<int16_t>(texelFirst ? r + (r >> 7) : r);
         texelTop[k] = static_cast<int16_t>(texelFirst ? 0 : -1);
     }
-    const __m128i byFactor = _mm_set_epi16(factor[3], factor[2], factor[1], factor[0], factor[3], factor[2],
-                                           factor[1], factor[0]);
+    const __m128i byFactor =
+        _mm_set_epi16(factor[3], factor[2], factor[1], factor[0], factor[3], factor[2], factor[1], factor[0]);
     const __m128i topMask = _mm_set_epi16(texelTop[3], texelTop[2], texelTop[1], texelTop[0], texelTop[3],
                                           texelTop[2], texelTop[1], texelTop[0]);
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), bias = _mm_set1_epi16(127);
@@ -2688,52 +2700,71 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
                   destinationAlpha = _mm_set1_epi16(static_cast<int16_t>(blend.destination.alpha));
     // Lanes 0..2 of a pixel's four.
     const __m128i rgb = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
-    const auto modulate = [&](__m128i t) {
-        const __m128i c = _mm_add_epi16(t, _mm_and_si128(_mm_srli_epi16(t, 7), topMask));
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, byFactor), half), 8);
-    };
-    const auto blendOver = [&](__m128i color, __m128i d) {
-        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
-        const __m128i fs = _mm_add_epi16(sourceBase, _mm_mullo_epi16(sourceAlpha, alpha));
-        const __m128i fd = _mm_add_epi16(destinationBase, _mm_mullo_epi16(destinationAlpha, alpha));
-        return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(color, fs), _mm_mullo_epi16(d, fd)), bias));
-    };
+    const __m128i opaque = _mm_set1_epi16(255);
+    // Common: the source alpha over (fs = a, fd = 255 - a); the same sums
+    // with fewer steps.
+    const bool common = blend.source.base == 0 && blend.source.other == 0 && blend.source.alpha == 1 &&
+                        blend.destination.base == 255 && blend.destination.other == 0 &&
+                        blend.destination.alpha == ~0u;
     uint8_t* row = g_color[y][0];
     int x = x0;
-    for (; x + 4 <= x1; x += 4)
+    const auto steps = [&]<bool Common>()
     {
-        // The four pixels' twelve bytes in and out as a word and a half:
-        // reads of whole words of a row that the step before wrote in parts
-        // would wait on those stores.
-        uint8_t* p = row + 3 * x;
-        __m128i lo, hi;
-        texels.Four(x, lo, hi);
-        lo = modulate(lo), hi = modulate(hi);
-        if (!replace)
+        const auto modulate = [&](__m128i t)
         {
-            // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3 in 16-bit lanes, each
-            // pixel moved to its own four lanes.
-            uint64_t first;
-            uint32_t last;
-            std::memcpy(&first, p, 8);
-            std::memcpy(&last, p + 8, 4);
-            const __m128i d0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(first)), zero);
-            const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(last)), zero);
-            const __m128i d23 = _mm_or_si128(_mm_srli_si128(d0, 12), _mm_slli_si128(d1, 4));
-            lo = blendOver(lo, _mm_unpacklo_epi64(d0, _mm_srli_si128(d0, 6)));
-            hi = blendOver(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
+            const __m128i c = _mm_add_epi16(t, _mm_and_si128(_mm_srli_epi16(t, 7), topMask));
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, byFactor), half), 8);
+        };
+        const auto blendOver = [&](__m128i color, __m128i d)
+        {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
+            const __m128i fs =
+                Common ? alpha : _mm_add_epi16(sourceBase, _mm_mullo_epi16(sourceAlpha, alpha));
+            const __m128i fd = Common
+                                   ? _mm_sub_epi16(opaque, alpha)
+                                   : _mm_add_epi16(destinationBase, _mm_mullo_epi16(destinationAlpha, alpha));
+            return Div255(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(color, fs), _mm_mullo_epi16(d, fd)), bias));
+        };
+        for (; x + 4 <= x1; x += 4)
+        {
+            // The four pixels' twelve bytes in and out as a word and a half:
+            // reads of whole words of a row that the step before wrote in parts
+            // would wait on those stores.
+            uint8_t* p = row + 3 * x;
+            __m128i lo, hi;
+            texels.Four(x, lo, hi);
+            lo = modulate(lo), hi = modulate(hi);
+            if (!replace)
+            {
+                // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3 in 16-bit lanes, each
+                // pixel moved to its own four lanes.
+                uint64_t first;
+                uint32_t last;
+                std::memcpy(&first, p, 8);
+                std::memcpy(&last, p + 8, 4);
+                const __m128i d0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(first)), zero);
+                const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(last)), zero);
+                const __m128i d23 = _mm_or_si128(_mm_srli_si128(d0, 12), _mm_slli_si128(d1, 4));
+                lo = blendOver(lo, _mm_unpacklo_epi64(d0, _mm_srli_si128(d0, 6)));
+                hi = blendOver(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
+            }
+            // And back: each pixel's lanes 0..2 next to the one before's.
+            const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
+            const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
+            const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
+            const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
+            const __m128i out = _mm_packus_epi16(q0, q1);
+            const uint64_t outFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(out));
+            const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+            std::memcpy(p, &outFirst, 8);
+            std::memcpy(p + 8, &outLast, 4);
         }
-        // And back: each pixel's lanes 0..2 next to the one before's.
-        const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
-        const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
-        const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
-        const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
-        const __m128i out = _mm_packus_epi16(q0, q1);
-        const uint64_t outFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(out));
-        const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-        std::memcpy(p, &outFirst, 8);
-        std::memcpy(p + 8, &outLast, 4);
-    }
+    };
+    if (common)
+        steps.template operator()<true>();
+    else
+        steps.template operator()<false>();
     return x;
 #else
     (void)setup, (void)tri, (void)y, (void)x1, (void)texels;
@@ -2860,9 +2891,10 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
             // they go.
             if (coord[0].b == 0)
             {
-                const Footprint* columns =
-                    t_columns.Cover(coord[0], fixedInvQ, static_cast<int>(unit.levels[0].width), unit.wrapS, x0, x1);
-                from = ModulatePixelsWide(setup, tri, y, x0, x1, ColumnTexels{rows, columns, t_columns.pairs});
+                const Footprint* columns = t_columns.Cover(
+                    coord[0], fixedInvQ, static_cast<int>(unit.levels[0].width), unit.wrapS, x0, x1);
+                from =
+                    ModulatePixelsWide(setup, tri, y, x0, x1, ColumnTexels{rows, columns, t_columns.pairs});
                 passedTop += static_cast<uint32_t>(from - x0), reached += static_cast<uint32_t>(from - x0);
             }
 #endif
@@ -2871,8 +2903,8 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
         else if (m.linear)
         {
             const int wide = qFixed ? SampleAlongRowWide(texels, unit, ps, pt, fixedInvQ, x0, x1, out) : x0;
-            SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ,
-                                 wide, x1, out + (wide - x0));
+            SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed,
+                                 fixedInvQ, wide, x1, out + (wide - x0));
         }
         else
             SampleAlongRow<false>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ,
@@ -3533,7 +3565,8 @@ std::shared_ptr<TexelVector> PagedTexels(const TexImage& image, const TexelRect*
     if (!map)
     {
         map = &maps[next++ % kPagedMaps];
-        map->data = image.data, map->width = image.width, map->height = image.height, map->format = image.format;
+        map->data = image.data, map->width = image.width, map->height = image.height,
+        map->format = image.format;
         map->bytes.assign(image.data, image.data + LevelBytes(image.width, image.height, image.format));
         map->texels = std::allocate_shared<TexelVector>(HostAllocator<TexelVector>(),
                                                         static_cast<size_t>(image.width) * image.height);
@@ -3546,8 +3579,10 @@ std::shared_ptr<TexelVector> PagedTexels(const TexImage& image, const TexelRect*
     uint8_t* copy = map->bytes.data();
     for (const TexelRect& rect : std::span(rects, count))
     {
-        const uint32_t tx0 = static_cast<uint32_t>(rect.x0) / tileW, tx1 = static_cast<uint32_t>(rect.x1) / tileW;
-        for (uint32_t ty = static_cast<uint32_t>(rect.y0) / tileH; ty <= static_cast<uint32_t>(rect.y1) / tileH; ++ty)
+        const uint32_t tx0 = static_cast<uint32_t>(rect.x0) / tileW,
+                       tx1 = static_cast<uint32_t>(rect.x1) / tileW;
+        for (uint32_t ty = static_cast<uint32_t>(rect.y0) / tileH;
+             ty <= static_cast<uint32_t>(rect.y1) / tileH; ++ty)
         {
             const size_t start = (static_cast<size_t>(ty) * tilesPerRow + tx0) * tileBytes;
             if (std::memcmp(copy + start, image.data + start, (tx1 - tx0 + 1) * tileBytes) == 0)
@@ -3842,7 +3877,8 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
         std::fill(&g_depth[y0][x0], &g_depth[y0][x0] + fill.n, *depth & kMaxDepth);
     // Copying rows is a small part of a draw's work a pixel: a share wakes
     // its thread only for a large piece of the frame.
-    const size_t shares = Min<size_t>(static_cast<size_t>(DrawThreads()), fill.n * (y1 - y0) / kFillSharePixels);
+    const size_t shares =
+        Min<size_t>(static_cast<size_t>(DrawThreads()), fill.n * (y1 - y0) / kFillSharePixels);
     if (shares <= 1)
         fill.Rows(0, 1);
     else

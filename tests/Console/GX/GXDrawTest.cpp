@@ -1511,46 +1511,46 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         GXCompare depth;
     };
     const Case cases[] = {
-        {"blended over, one colour (a menu panel)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0,
-         0, GX_ALWAYS, GX_ALWAYS},
-        {"blended over, a colour per corner", GX_LINEAR, GX_CLAMP, 16, 8, true, true, false, GX_BM_BLEND, 4, 5, 0, 0,
+        {"blended over, one colour (a menu panel)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"blended over, a colour per corner", GX_LINEAR, GX_CLAMP, 16, 8, true, true, false, GX_BM_BLEND, 4,
+         5, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"colour times texel, repeated, added", GX_LINEAR, GX_REPEAT, 16, 8, false, false, false, GX_BM_BLEND,
+         4, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"mixed orders, mirrored, point sampled, replaced", GX_NEAR, GX_MIRROR, 8, 16, true, false, true,
+         GX_BM_NONE, 0, 0, 0, 0, GX_ALWAYS, GX_LEQUAL},
+        {"not a power of two, the destination colour as a factor", GX_LINEAR, GX_REPEAT, 12, 10, false, true,
+         false, GX_BM_BLEND, 2, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel swapped, alpha compared, depth tested", GX_LINEAR, GX_REPEAT, 16, 16, true, true, false,
+         GX_BM_BLEND, 4, 5, 0, 1, GX_GREATER, GX_LESS},
+        {"colour swapped, exclusive or", GX_NEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_LOGIC, 0, 0, 6, 2,
          GX_ALWAYS, GX_ALWAYS},
-        {"colour times texel, repeated, added", GX_LINEAR, GX_REPEAT, 16, 8, false, false, false, GX_BM_BLEND, 4, 1, 0,
-         0, GX_ALWAYS, GX_ALWAYS},
-        {"mixed orders, mirrored, point sampled, replaced", GX_NEAR, GX_MIRROR, 8, 16, true, false, true, GX_BM_NONE, 0,
-         0, 0, 0, GX_ALWAYS, GX_LEQUAL},
-        {"not a power of two, the destination colour as a factor", GX_LINEAR, GX_REPEAT, 12, 10, false, true, false,
-         GX_BM_BLEND, 2, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
-        {"texel swapped, alpha compared, depth tested", GX_LINEAR, GX_REPEAT, 16, 16, true, true, false, GX_BM_BLEND, 4,
-         5, 0, 1, GX_GREATER, GX_LESS},
-        {"colour swapped, exclusive or", GX_NEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_LOGIC, 0, 0, 6, 2, GX_ALWAYS,
-         GX_ALWAYS},
         {"subtracted", GX_LINEAR, GX_MIRROR, 16, 8, false, true, false, GX_BM_SUBTRACT, 0, 0, 0, 0, GX_ALWAYS,
          GX_ALWAYS},
         // One colour, no depth test, any alpha passing: spans four pixels a
         // step, whatever the factors allow.
-        {"one colour, colour times texel, blended over", GX_LINEAR, GX_CLAMP, 16, 8, false, false, true, GX_BM_BLEND,
-         4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS},
-        {"one colour, mixed orders, repeated, replaced", GX_LINEAR, GX_REPEAT, 16, 8, true, false, true, GX_BM_NONE,
-         0, 0, 0, 0, GX_ALWAYS, GX_ALWAYS},
-        {"one colour, point sampled, blended under", GX_NEAR, GX_MIRROR, 8, 16, false, true, true, GX_BM_BLEND, 5, 4,
-         0, 0, GX_ALWAYS, GX_ALWAYS},
-        {"one colour, the source alone", GX_LINEAR, GX_REPEAT, 16, 16, true, true, true, GX_BM_BLEND, 1, 0, 0, 0,
-         GX_ALWAYS, GX_ALWAYS},
-        {"one colour, the destination times the alpha", GX_LINEAR, GX_CLAMP, 12, 10, true, true, true, GX_BM_BLEND, 0,
-         4, 0, 0, GX_ALWAYS, GX_ALWAYS},
-        {"one colour, destination alpha factors", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 6, 7, 0,
+        {"one colour, colour times texel, blended over", GX_LINEAR, GX_CLAMP, 16, 8, false, false, true,
+         GX_BM_BLEND, 4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, mixed orders, repeated, replaced", GX_LINEAR, GX_REPEAT, 16, 8, true, false, true,
+         GX_BM_NONE, 0, 0, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, point sampled, blended under", GX_NEAR, GX_MIRROR, 8, 16, false, true, true,
+         GX_BM_BLEND, 5, 4, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, the source alone", GX_LINEAR, GX_REPEAT, 16, 16, true, true, true, GX_BM_BLEND, 1, 0, 0,
          0, GX_ALWAYS, GX_ALWAYS},
-        {"one colour, added (past 16 bits: one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4,
-         1, 0, 0, GX_ALWAYS, GX_ALWAYS},
-        {"one colour, texel swapped (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0,
-         1, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, the destination times the alpha", GX_LINEAR, GX_CLAMP, 12, 10, true, true, true,
+         GX_BM_BLEND, 0, 4, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, destination alpha factors", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         6, 7, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, added (past 16 bits: one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true,
+         GX_BM_BLEND, 4, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, texel swapped (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 1, GX_ALWAYS, GX_ALWAYS},
         {"one colour, colour swapped", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0, 2,
          GX_ALWAYS, GX_ALWAYS},
-        {"one colour, alpha compared (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0,
-         0, GX_GREATER, GX_ALWAYS},
-        {"one colour, depth tested (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0,
-         0, GX_ALWAYS, GX_GEQUAL},
+        {"one colour, alpha compared (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 0, GX_GREATER, GX_ALWAYS},
+        {"one colour, depth tested (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 0, GX_ALWAYS, GX_GEQUAL},
     };
     for (const Case& c : cases)
     {
@@ -1621,9 +1621,12 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             // within a step of four, their ends too.
             for (int width = 1; width <= 17; ++width)
             {
-                const float x0 = 40.0f + 23.0f * static_cast<float>(width) + 0.25f * static_cast<float>(width % 4);
+                const float x0 =
+                    40.0f + 23.0f * static_cast<float>(width) + 0.25f * static_cast<float>(width % 4);
                 const float x1 = x0 + static_cast<float>(width);
-                quad({{x0, 330, -1, 0.1f, 0.2f}, {x1, 330, -1, 0.9f, 0.2f}, {x1, 350, -1, 0.9f, 0.8f},
+                quad({{x0, 330, -1, 0.1f, 0.2f},
+                      {x1, 330, -1, 0.9f, 0.2f},
+                      {x1, 350, -1, 0.9f, 0.8f},
                       {x0, 350, -1, 0.1f, 0.8f}});
             }
             for (uint32_t y = 0; y < 480; ++y)
@@ -1689,7 +1692,9 @@ TEST_F(GXDrawTest, AFlatColourBlendsTheSameSixteenPixelsAStepAsOneByOne)
                 for (const float width : widths)
                 {
                     const float x0 = 640.0f - width - 0.3f * y / 10.0f;
-                    Draw(GX_QUADS, {{x0, y, -1, colour}, {x0 + width, y, -1, colour}, {x0 + width, y + 40, -1, colour},
+                    Draw(GX_QUADS, {{x0, y, -1, colour},
+                                    {x0 + width, y, -1, colour},
+                                    {x0 + width, y + 40, -1, colour},
                                     {x0, y + 40, -1, colour}});
                     y += 52.0f;
                 }
@@ -1715,7 +1720,8 @@ TEST_F(GXDrawTest, AMapReadAGlyphAtATimeShowsItsBytesAsTheyAreAtEachDraw)
     constexpr uint16_t kWide = 512, kHigh = 256;
     std::vector<uint8_t> rgba(static_cast<size_t>(kWide) * kHigh * 4);
     uint32_t seed = 4242;
-    const auto fill = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+    const auto fill = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h)
+    {
         for (uint32_t y = y0; y < y0 + h; ++y)
             for (uint32_t x = x0; x < x0 + w; ++x)
                 for (int k = 0; k < 4; ++k)
@@ -1743,15 +1749,19 @@ TEST_F(GXDrawTest, AMapReadAGlyphAtATimeShowsItsBytesAsTheyAreAtEachDraw)
         GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
         const GXColor colour{250, 200, 100, 230};
         // Glyph-sized quads at (s, t), twelve by sixteen texels of the map.
-        const auto glyph = [&](float x, float y, float s, float t) {
+        const auto glyph = [&](float x, float y, float s, float t)
+        {
             const float s1 = s + 12.0f / kWide, t1 = t + 16.0f / kHigh;
             Draw(GX_QUADS,
-                 {{x, y, -1, colour, s, t}, {x + 12, y, -1, colour, s1, t}, {x + 12, y + 16, -1, colour, s1, t1},
+                 {{x, y, -1, colour, s, t},
+                  {x + 12, y, -1, colour, s1, t},
+                  {x + 12, y + 16, -1, colour, s1, t1},
                   {x, y + 16, -1, colour, s, t1}},
                  true);
         };
         // The map rewritten where it lies.
-        const auto rewrite = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+        const auto rewrite = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h)
+        {
             fill(x0, y0, w, h);
             const std::vector<uint8_t> changed = Encode(rgba, kWide, kHigh, GX_TF_RGBA8);
             std::copy(changed.begin(), changed.end(), texels.begin());
