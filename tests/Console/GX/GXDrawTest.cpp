@@ -162,6 +162,38 @@ protected:
         return out;
     }
 
+    // A colour ramp over the whole frame at one depth, replacing what was
+    // there.
+    static void ColourRamp()
+    {
+        VertexColorStage();
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        GXSetZMode(0, GX_ALWAYS, 0);
+        Draw(GX_QUADS, {{0, 0, -1, GXColor{20, 200, 90, 255}},
+                        {640, 0, -1, GXColor{240, 30, 10, 255}},
+                        {640, 480, -1, GXColor{0, 60, 250, 255}},
+                        {0, 480, -1, GXColor{120, 120, 120, 255}}});
+    }
+
+    // The frame's top left w x h pixels, row by row.
+    static std::vector<GXColor> Pixels(uint32_t w, uint32_t h)
+    {
+        std::vector<GXColor> pixels;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                pixels.push_back(Pixel(x, y));
+        return pixels;
+    }
+
+    static size_t Differing(const std::vector<GXColor>& a, const std::vector<GXColor>& b)
+    {
+        EXPECT_EQ(a.size(), b.size());
+        size_t different = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            different += !Near(a[i], b[i], 0);
+        return different;
+    }
+
     std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
 };
 
@@ -1677,13 +1709,7 @@ TEST_F(GXDrawTest, AFlatColourBlendsTheSameSixteenPixelsAStepAsOneByOne)
             for (const bool wide : {true, false})
             {
                 GXHostSetWideSpans(wide);
-                VertexColorStage();
-                GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
-                GXSetZMode(0, GX_ALWAYS, 0);
-                Draw(GX_QUADS, {{0, 0, -1, GXColor{20, 200, 90, 255}},
-                                {640, 0, -1, GXColor{240, 30, 10, 255}},
-                                {640, 480, -1, GXColor{0, 60, 250, 255}},
-                                {0, 480, -1, GXColor{120, 120, 120, 255}}});
+                ColourRamp();
                 GXSetBlendMode(c.mode, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
                 const GXColor colour{200, 90, 30, alpha};
                 // Widths about a step of sixteen and across the frame.
@@ -1698,15 +1724,10 @@ TEST_F(GXDrawTest, AFlatColourBlendsTheSameSixteenPixelsAStepAsOneByOne)
                                     {x0, y + 40, -1, colour}});
                     y += 52.0f;
                 }
-                for (uint32_t py = 0; py < 480; ++py)
-                    for (uint32_t px = 0; px < 640; ++px)
-                        frames[wide ? 0 : 1].push_back(Pixel(px, py));
+                frames[wide ? 0 : 1] = Pixels(640, 480);
             }
             GXHostSetWideSpans(true);
-            size_t different = 0;
-            for (size_t i = 0; i < frames[0].size(); ++i)
-                different += !Near(frames[0][i], frames[1][i], 0);
-            EXPECT_EQ(different, 0u);
+            EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
         }
 }
 
@@ -1735,13 +1756,7 @@ TEST_F(GXDrawTest, AMapReadAGlyphAtATimeShowsItsBytesAsTheyAreAtEachDraw)
         seed = 4242;
         fill(0, 0, kWide, kHigh);
         std::vector<uint8_t> texels = Encode(rgba, kWide, kHigh, GX_TF_RGBA8);
-        VertexColorStage();
-        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
-        GXSetZMode(0, GX_ALWAYS, 0);
-        Draw(GX_QUADS, {{0, 0, -1, GXColor{20, 200, 90, 255}},
-                        {640, 0, -1, GXColor{240, 30, 10, 255}},
-                        {640, 480, -1, GXColor{0, 60, 250, 255}},
-                        {0, 480, -1, GXColor{120, 120, 120, 255}}});
+        ColourRamp();
         LoadTexture(texels, kWide, kHigh, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_LINEAR);
         GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
         GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
@@ -1775,15 +1790,10 @@ TEST_F(GXDrawTest, AMapReadAGlyphAtATimeShowsItsBytesAsTheyAreAtEachDraw)
         rewrite(400, 200, 8, 8);
         glyph(10, 70, 0.5f, 0.25f);
         glyph(30, 70, 400.0f / kWide, 200.0f / kHigh);
-        for (uint32_t y = 0; y < 100; ++y)
-            for (uint32_t x = 0; x < 60; ++x)
-                frames[spans ? 0 : 1].push_back(Pixel(x, y));
+        frames[spans ? 0 : 1] = Pixels(60, 100);
     }
     GXHostSetModulateSpans(true);
-    size_t different = 0;
-    for (size_t i = 0; i < frames[0].size(); ++i)
-        different += !Near(frames[0][i], frames[1][i], 0);
-    EXPECT_EQ(different, 0u);
+    EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
     // The rewritten texels show: the first glyph differs from its first draw.
     size_t rewritten = 0;
     for (uint32_t y = 10; y < 26; ++y)
