@@ -975,6 +975,10 @@ void GXHostSetMapSpans(bool on);
 // shade pixel by pixel the general way instead of sampling the map span by
 // span (on by default): both draw the same pixels, and tests check each.
 void GXHostSetModulateSpans(bool on);
+// Off, spans that work several pixels a step (a flat colour blended, texels
+// times a fixed colour blended or replacing) run pixel by pixel (on by
+// default): both draw the same pixels, and tests check each.
+void GXHostSetWideSpans(bool on);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;

@@ -371,12 +371,13 @@ void WriteDisplayLines(const uint16_t src[4], uint32_t width, uint32_t lines, fl
     }
     DisplayLines job{pixels.data(), runStart.data(), static_cast<int>(rows) - 1, width, lines, scale, filter, out,
                      pitch};
-    // Lines side by side on the drawing threads when there are enough of them.
+    // Lines side by side on the drawing threads when there are enough of
+    // them: a share of some hundreds of lines pays for waking its thread.
     if (lines < 64)
         job.Write(0, 1);
     else
         RunOnDrawThreads([](void* context, int part, int parts) { static_cast<DisplayLines*>(context)->Write(part, parts); },
-                         &job, 2 * DrawThreads());
+                         &job, std::min(2 * DrawThreads(), 1 + static_cast<int>(lines) / 512));
 }
 
 } // namespace

@@ -12,7 +12,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gx {
 namespace {
@@ -2205,6 +2210,74 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
 // GXHostSetModulateSpans.
 std::atomic<bool> g_modulateSpans{true};
 
+// GXHostSetWideSpans.
+std::atomic<bool> g_wideSpans{true};
+
+// Blending that a span can do several pixels a step: factors that read
+// the source alpha alone and whose sum for any alpha is at most 256, so
+// that c x fs + d x fd + 127 stays within 16 bits (and Blend's clamp to 255
+// is the pack's saturation).
+bool BlendsInSixteenBits(const BlendState& blend)
+{
+    if (blend.mode != GX_BM_BLEND || !blend.alphaFactors)
+        return false;
+    // Each factor is linear in the alpha: the ends bound it.
+    for (const uint32_t a : {0u, 255u})
+    {
+        const uint32_t fs = blend.source.Of(0, a), fd = blend.destination.Of(0, a);
+        if (fs > 255 || fd > 255 || fs + fd > 256)
+            return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// x / 255 rounded down, for any 16-bit x.
+[[gnu::always_inline]] inline __m128i Div255(__m128i x)
+{
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+}
+#endif
+
+// Blends a fixed colour over pixels x0.. of a row sixteen at a time, as
+// Blend does byte for byte; returns where it stopped (x1 less fewer than
+// sixteen pixels), x0 when the blend or the build allows no such steps.
+int BlendFlatWide(const BlendState& blend, const RGBA& color, uint8_t* row, int x0, int x1)
+{
+#if defined(__SSE2__)
+    if (!g_wideSpans.load(std::memory_order_relaxed) || !BlendsInSixteenBits(blend))
+        return x0;
+    const uint32_t a = static_cast<uint32_t>(color.c[3]);
+    const uint32_t fs = blend.source.Of(0, a), fd = blend.destination.Of(0, a);
+    // Each byte of sixteen pixels: d x fd plus its channel's c x fs + 127.
+    alignas(16) uint16_t sums[48];
+    for (int i = 0; i < 48; ++i)
+        sums[i] = static_cast<uint16_t>(static_cast<uint32_t>(color.c[i % 3]) * fs + 127);
+    __m128i add[6];
+    for (int i = 0; i < 6; ++i)
+        add[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + 8 * i));
+    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(fd)), zero = _mm_setzero_si128();
+    int x = x0;
+    for (; x + 16 <= x1; x += 16)
+    {
+        uint8_t* p = row + 3 * x;
+        for (int i = 0; i < 3; ++i)
+        {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i lo =
+                Div255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), factor), add[2 * i]));
+            const __m128i hi =
+                Div255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), factor), add[2 * i + 1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * i), _mm_packus_epi16(lo, hi));
+        }
+    }
+    return x;
+#else
+    (void)blend, (void)color, (void)row, (void)x1;
+    return x0;
+#endif
+}
+
 // The draw's modulate stage (Setup::modulate), or none (on false).
 ModulateStage ModulateStageOf(const Setup& setup)
 {
@@ -2279,6 +2352,111 @@ void SampleAlongRow(const TexelAt& at, const TexUnit& unit, const RowPlane& ps, 
     }
 }
 
+#if defined(__SSE2__)
+// LinearFootprint's first texel and weight for four coordinates at once,
+// in the same float and double steps: SafeCoord, times the size, less a
+// half, rounded down; the weight (g - i0) x 256 rounded as RoundInto does.
+[[gnu::always_inline]] inline void FootprintsFour(__m128 coord, int n, __m128i& first, __m128i& weight)
+{
+    const __m128 infinity = _mm_set1_ps(__builtin_inff());
+    const __m128 absolute = _mm_and_ps(coord, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 finite = _mm_and_ps(_mm_cmpord_ps(coord, coord), _mm_cmplt_ps(absolute, infinity));
+    const __m128 safe =
+        _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(coord, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f)));
+    const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n))), _mm_set1_ps(0.5f));
+    const __m128i truncated = _mm_cvttps_epi32(g);
+    first = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(truncated))));
+    const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(first)), _mm_set1_ps(256.0f));
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(scaled), half));
+    const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), half));
+    weight = _mm_unpacklo_epi64(lo, hi);
+}
+
+// Four texels of one bilinear sample (t0 t1 over t2 t3) weighed as
+// BilinearWeighed does: the same sum of products, columns then rows, with
+// the row sums offset by 32768 to multiply as signed.
+[[gnu::always_inline]] inline Texel BilinearFour(__m128i texels, int wu, int wv)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(texels, zero), bottom = _mm_unpackhi_epi8(texels, zero);
+    const __m128i byU =
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(256 - wu) | static_cast<uint32_t>(wu) << 16));
+    const __m128i byV =
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(256 - wv) | static_cast<uint32_t>(wv) << 16));
+    const __m128i rowTop = _mm_madd_epi16(_mm_unpacklo_epi16(top, _mm_srli_si128(top, 8)), byU);
+    const __m128i rowBottom = _mm_madd_epi16(_mm_unpacklo_epi16(bottom, _mm_srli_si128(bottom, 8)), byU);
+    const __m128i offset = _mm_set1_epi32(32768);
+    const __m128i rows = _mm_packs_epi32(_mm_sub_epi32(rowTop, offset), _mm_sub_epi32(rowBottom, offset));
+    const __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(rows, _mm_srli_si128(rows, 8)), byV);
+    const __m128i channels = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32((1 << 23) + 32768)), 16);
+    const __m128i bytes = _mm_packs_epi32(channels, channels);
+    return static_cast<Texel>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
+}
+#endif
+
+// SampleAlongRow's bilinear samples of decoded texels with q fixed, the
+// coordinates and footprints four pixels at a time; returns where it
+// stopped (x1 less fewer than four pixels), x0 when the build has no such
+// steps.
+int SampleAlongRowWide(const GXColor* texels, const TexUnit& unit, const RowPlane& ps, const RowPlane& pt,
+                       double inv, int x0, int x1, Texel* out)
+{
+#if defined(__SSE2__)
+    if (!g_wideSpans.load(std::memory_order_relaxed))
+        return x0;
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const uint8_t wrapS = unit.wrapS, wrapT = unit.wrapT;
+    const size_t stride = static_cast<size_t>(w);
+    const __m128d sa = _mm_set1_pd(ps.a), sby = _mm_set1_pd(ps.by), sc = _mm_set1_pd(ps.c);
+    const __m128d ta = _mm_set1_pd(pt.a), tby = _mm_set1_pd(pt.by), tc = _mm_set1_pd(pt.c);
+    const __m128d byInv = _mm_set1_pd(inv), four = _mm_set1_pd(4.0);
+    // As RowPlane::At: a x px, plus b y, plus c; then times 1 / q.
+    const auto coords = [&](__m128d a, __m128d by, __m128d c, __m128d p01, __m128d p23)
+    {
+        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, p01), by), c), byInv));
+        const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, p23), by), c), byInv));
+        return _mm_movelh_ps(lo, hi);
+    };
+    __m128d p01 = _mm_set_pd(x0 + 1.5, x0 + 0.5), p23 = _mm_set_pd(x0 + 3.5, x0 + 2.5);
+    int x = x0;
+    for (; x + 4 <= x1; x += 4)
+    {
+        alignas(16) int fx[4], wx[4], fy[4], wy[4];
+        __m128i first, weight;
+        FootprintsFour(coords(sa, sby, sc, p01, p23), w, first, weight);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fx), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wx), weight);
+        FootprintsFour(coords(ta, tby, tc, p01, p23), h, first, weight);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fy), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wy), weight);
+        p01 = _mm_add_pd(p01, four), p23 = _mm_add_pd(p23, four);
+        for (int i = 0; i < 4; ++i)
+        {
+            int xa = fx[i], xb = fx[i] + 1, ya = fy[i], yb = fy[i] + 1;
+            // Inside the map every wrap mode leaves the index as it is.
+            if (!(xa >= 0 && xb < w))
+                xa = Wrap(fx[i], w, wrapS), xb = Wrap(fx[i] + 1, w, wrapS);
+            if (!(ya >= 0 && yb < h))
+                ya = Wrap(fy[i], h, wrapT), yb = Wrap(fy[i] + 1, h, wrapT);
+            const GXColor* rowA = texels + static_cast<size_t>(ya) * stride;
+            const GXColor* rowB = texels + static_cast<size_t>(yb) * stride;
+            Texel t[4];
+            std::memcpy(&t[0], rowA + xa, 4);
+            std::memcpy(&t[1], rowA + xb, 4);
+            std::memcpy(&t[2], rowB + xa, 4);
+            std::memcpy(&t[3], rowB + xb, 4);
+            out[x + i - x0] =
+                BilinearFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)), wx[i], wy[i]);
+        }
+    }
+    return x;
+#else
+    (void)texels, (void)unit, (void)ps, (void)pt, (void)inv, (void)x1, (void)out;
+    return x0;
+#endif
+}
+
 // The footprints of a map's columns along the rows of a triangle whose u
 // is the same down each column, kept per thread for the plane and map they
 // were worked out for: only the columns spans have reached so far.
@@ -2290,6 +2468,9 @@ struct ReachedColumns
     uint8_t wrap = 0;
     int from = 0, to = 0; // worked out: from..to (exclusive)
     Footprint at[W];
+    // Each column's two weights as 16-bit halves, 256 - weight low, four
+    // times over (a vector of them).
+    alignas(16) uint32_t pairs[W][4];
 
     const Footprint* Cover(const Plane& s, double inv, int mapW, uint8_t wrapS, int x0, int x1)
     {
@@ -2301,7 +2482,12 @@ struct ReachedColumns
         }
         const auto fill = [&](int begin, int end) {
             for (int x = begin; x < end; ++x)
+            {
                 at[x] = LinearFootprint(static_cast<float>((a * (x + 0.5) + c) * invQ), w, wrap);
+                const uint32_t pair =
+                    static_cast<uint32_t>(256 - at[x].weight) | static_cast<uint32_t>(at[x].weight) << 16;
+                pairs[x][0] = pairs[x][1] = pairs[x][2] = pairs[x][3] = pair;
+            }
         };
         if (x0 < from)
             fill(x0, from), from = x0;
@@ -2310,6 +2496,38 @@ struct ReachedColumns
         return at;
     }
 };
+
+// The drawing thread's.
+thread_local ReachedColumns t_columns;
+
+// WeighRows over texels 0.. of two rows four at a time (each sum is under
+// 65536); returns where it stopped, 0 when the build has no such steps.
+int WeighRowsWide(const GXColor* rowA, const GXColor* rowB, int weight, int w, uint64_t* out)
+{
+#if defined(__SSE2__)
+    if (!g_wideSpans.load(std::memory_order_relaxed))
+        return 0;
+    const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight)),
+                  wb = _mm_set1_epi16(static_cast<int16_t>(weight));
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 4 <= w; x += 4)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowA + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowB + x));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wa),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wa),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 2), hi);
+    }
+    return x;
+#else
+    (void)rowA, (void)rowB, (void)weight, (void)w, (void)out;
+    return 0;
+#endif
+}
 
 // WeighColumns two channels to a word: each sum is under 2^25, so the
 // channels in the even and the odd 16-bit lanes, widened to 32 bits each,
@@ -2324,11 +2542,56 @@ struct ReachedColumns
     return static_cast<Texel>(both | both >> 16);
 }
 
-// The same for a bilinear map whose t is the same all along the row (no x
-// term, q fixed): the two rows it reads weighed once, then each pixel
-// weighs two columns of them, which sums the same products as Filter.
-void SampleAlongRowOnce(const GXColor* texels, const TexUnit& unit, const Plane& s, const RowPlane& pt,
-                        double invQ, int y, int x0, int x1, Texel* out)
+#if defined(__SSE2__)
+// Two pixels' texels from columns of weighed rows (WeighRows), in 16-bit
+// lanes: each channel's (a x (256 - w) + b x w + 32768) / 65536 as
+// WeighColumnsPaired gives it, with the 16-bit sums offset by 32768 to
+// multiply as signed (the offsets weigh 32768 x 256 in all, added back).
+[[gnu::always_inline]] inline __m128i WeighColumnsTwo(const uint64_t* rows, const Footprint* columns,
+                                                      const uint32_t (*pairs)[4], int x)
+{
+    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(0x8000)),
+                  back = _mm_set1_epi32((1 << 23) + 32768);
+    const Footprint& f0 = columns[x];
+    const Footprint& f1 = columns[x + 1];
+    const __m128i a = _mm_xor_si128(
+        _mm_set_epi64x(static_cast<int64_t>(rows[f1.a]), static_cast<int64_t>(rows[f0.a])), offset);
+    const __m128i b = _mm_xor_si128(
+        _mm_set_epi64x(static_cast<int64_t>(rows[f1.b]), static_cast<int64_t>(rows[f0.b])), offset);
+    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs[x]));
+    const __m128i w1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs[x + 1]));
+    const __m128i s0 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w0), back), 16);
+    const __m128i s1 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w1), back), 16);
+    return _mm_packs_epi32(s0, s1);
+}
+#endif
+
+// WeighColumnsPaired for pixels x0.. two at a time; returns where it
+// stopped, x0 when the build has no such steps.
+int WeighColumnsWide(const uint64_t* rows, const Footprint* columns, const uint32_t (*pairs)[4], int x0,
+                     int x1, Texel* out)
+{
+#if defined(__SSE2__)
+    if (!g_wideSpans.load(std::memory_order_relaxed))
+        return x0;
+    int x = x0;
+    for (; x + 2 <= x1; x += 2)
+    {
+        const __m128i both = WeighColumnsTwo(rows, columns, pairs, x);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), _mm_packus_epi16(both, both));
+    }
+    return x;
+#else
+    (void)rows, (void)columns, (void)pairs, (void)x1, (void)out;
+    return x0;
+#endif
+}
+
+// For a bilinear map whose t is the same all along the row (no x term, q
+// fixed): the two rows it reads weighed once (WeighRows), so that each
+// pixel weighs two columns of them, which sums the same products as Filter.
+const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, const RowPlane& pt, double invQ,
+                                 int x0)
 {
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const Footprint fy = LinearFootprint(static_cast<float>(pt.At(x0 + 0.5) * invQ), h, unit.wrapT);
@@ -2337,15 +2600,23 @@ void SampleAlongRowOnce(const GXColor* texels, const TexUnit& unit, const Plane&
     const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
     const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
     uint64_t* rows = weighed.data();
-    for (int x = 0; x < w; ++x)
+    for (int x = WeighRowsWide(rowA, rowB, fy.weight, w, rows); x < w; ++x)
         rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
+    return rows;
+}
+
+// The map's texels at pixels x0..x1 (exclusive) of such a row, from its
+// weighed rows.
+void SampleAlongRowOnce(const uint64_t* rows, const TexUnit& unit, const Plane& s, double invQ, int y, int x0,
+                        int x1, Texel* out)
+{
+    const int w = static_cast<int>(unit.levels[0].width);
     if (s.b == 0)
     {
         // u the same down each column: as a RowPlane evaluates it, b x y
         // adds nothing.
-        thread_local ReachedColumns reached;
-        const Footprint* columns = reached.Cover(s, invQ, w, unit.wrapS, x0, x1);
-        for (int x = x0; x < x1; ++x)
+        const Footprint* columns = t_columns.Cover(s, invQ, w, unit.wrapS, x0, x1);
+        for (int x = WeighColumnsWide(rows, columns, t_columns.pairs, x0, x1, out); x < x1; ++x)
             out[x - x0] = WeighColumnsPaired(rows[columns[x].a], rows[columns[x].b], columns[x].weight);
         return;
     }
@@ -2360,6 +2631,146 @@ void SampleAlongRowOnce(const GXColor* texels, const TexUnit& unit, const Plane&
 
 // (b x (c + c / 128) + 128) / 256: the stage's lerp from zero.
 [[gnu::always_inline]] inline int Modulate(int b, int c) { return (b * (c + (c >> 7)) + 128) >> 8; }
+
+#if defined(__SSE2__)
+// Four pixels' texels in 16-bit lanes, two pixels a vector: from texels
+// sampled along the span ...
+struct SampledTexels
+{
+    const Texel* texels;
+    int x0;
+    void Four(int x, __m128i& lo, __m128i& hi) const
+    {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + (x - x0)));
+        lo = _mm_unpacklo_epi8(t, _mm_setzero_si128()), hi = _mm_unpackhi_epi8(t, _mm_setzero_si128());
+    }
+};
+
+// ... or weighed from the columns of a row's weighed rows.
+struct ColumnTexels
+{
+    const uint64_t* rows;
+    const Footprint* columns;
+    const uint32_t (*pairs)[4];
+    void Four(int x, __m128i& lo, __m128i& hi) const
+    {
+        lo = WeighColumnsTwo(rows, columns, pairs, x), hi = WeighColumnsTwo(rows, columns, pairs, x + 2);
+    }
+};
+#endif
+
+// Pixels x0.. of row y of a modulate draw whose channel colour is fixed, four
+// a step, as ModulatePixels does them one by one: every pixel passes (no
+// depth test, an alpha compare that passes any alpha), its texel read in its
+// own byte order, and replaces or blends in 16 bits. texels.Four gives the
+// texels. Returns where it stopped (x1 less fewer than four pixels); x0
+// when the draw or the build allows no steps.
+template <class Texels>
+int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texels& texels)
+{
+#if defined(__SSE2__)
+    const ModulateStage& m = setup.modulate;
+    const GXState& s = *setup.s;
+    const BlendState& blend = tri.blend;
+    const bool replace = blend.mode == GX_BM_NONE;
+    if (x1 - x0 < 4 || !tri.rasFixed || !g_wideSpans.load(std::memory_order_relaxed) || s.zCompare ||
+        !m.allPass || !s.colorUpdate || m.texShift[0] != 0 || m.texShift[1] != 8 || m.texShift[2] != 16 ||
+        m.texShift[3] != 24 || !(replace || BlendsInSixteenBits(blend)))
+        return x0;
+    // Lane k multiplies the texel's byte, plus its top bit when the texel is
+    // the lerp's c, by the colour's byte, plus its top bit when the colour
+    // is: (b x (c + c / 128) + 128) / 256 either way.
+    const RGBA& ras = tri.ras[m.channel];
+    int16_t factor[4], texelTop[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const int r = ras.c[m.rasByte[k]];
+        const bool texelFirst = m.texelFirst[k < 3 ? 0 : 1];
+        factor[k] = static_cast<int16_t>(texelFirst ? r + (r >> 7) : r);
+        texelTop[k] = static_cast<int16_t>(texelFirst ? 0 : -1);
+    }
+    const __m128i byFactor =
+        _mm_set_epi16(factor[3], factor[2], factor[1], factor[0], factor[3], factor[2], factor[1], factor[0]);
+    const __m128i topMask = _mm_set_epi16(texelTop[3], texelTop[2], texelTop[1], texelTop[0], texelTop[3],
+                                          texelTop[2], texelTop[1], texelTop[0]);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), bias = _mm_set1_epi16(127);
+    const __m128i sourceBase = _mm_set1_epi16(static_cast<int16_t>(blend.source.base)),
+                  sourceAlpha = _mm_set1_epi16(static_cast<int16_t>(blend.source.alpha)),
+                  destinationBase = _mm_set1_epi16(static_cast<int16_t>(blend.destination.base)),
+                  destinationAlpha = _mm_set1_epi16(static_cast<int16_t>(blend.destination.alpha));
+    // Lanes 0..2 of a pixel's four.
+    const __m128i rgb = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+    const __m128i opaque = _mm_set1_epi16(255);
+    // Common: the source alpha over (fs = a, fd = 255 - a); the same sums
+    // with fewer steps.
+    const bool common = blend.source.base == 0 && blend.source.other == 0 && blend.source.alpha == 1 &&
+                        blend.destination.base == 255 && blend.destination.other == 0 &&
+                        blend.destination.alpha == ~0u;
+    uint8_t* row = g_color[y][0];
+    int x = x0;
+    const auto steps = [&]<bool Common>()
+    {
+        const auto modulate = [&](__m128i t)
+        {
+            const __m128i c = _mm_add_epi16(t, _mm_and_si128(_mm_srli_epi16(t, 7), topMask));
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, byFactor), half), 8);
+        };
+        const auto blendOver = [&](__m128i color, __m128i d)
+        {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
+            const __m128i fs =
+                Common ? alpha : _mm_add_epi16(sourceBase, _mm_mullo_epi16(sourceAlpha, alpha));
+            const __m128i fd = Common
+                                   ? _mm_sub_epi16(opaque, alpha)
+                                   : _mm_add_epi16(destinationBase, _mm_mullo_epi16(destinationAlpha, alpha));
+            return Div255(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(color, fs), _mm_mullo_epi16(d, fd)), bias));
+        };
+        for (; x + 4 <= x1; x += 4)
+        {
+            // The four pixels' twelve bytes in and out as a word and a half:
+            // reads of whole words of a row that the step before wrote in parts
+            // would wait on those stores.
+            uint8_t* p = row + 3 * x;
+            __m128i lo, hi;
+            texels.Four(x, lo, hi);
+            lo = modulate(lo), hi = modulate(hi);
+            if (!replace)
+            {
+                // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3 in 16-bit lanes, each
+                // pixel moved to its own four lanes.
+                uint64_t first;
+                uint32_t last;
+                std::memcpy(&first, p, 8);
+                std::memcpy(&last, p + 8, 4);
+                const __m128i d0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(first)), zero);
+                const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(last)), zero);
+                const __m128i d23 = _mm_or_si128(_mm_srli_si128(d0, 12), _mm_slli_si128(d1, 4));
+                lo = blendOver(lo, _mm_unpacklo_epi64(d0, _mm_srli_si128(d0, 6)));
+                hi = blendOver(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
+            }
+            // And back: each pixel's lanes 0..2 next to the one before's.
+            const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
+            const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
+            const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
+            const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
+            const __m128i out = _mm_packus_epi16(q0, q1);
+            const uint64_t outFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(out));
+            const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+            std::memcpy(p, &outFirst, 8);
+            std::memcpy(p + 8, &outLast, 4);
+        }
+    };
+    if (common)
+        steps.template operator()<true>();
+    else
+        steps.template operator()<false>();
+    return x;
+#else
+    (void)setup, (void)tri, (void)y, (void)x1, (void)texels;
+    return x0;
+#endif
+}
 
 // Pixels x0..x1 (exclusive) of row y of a modulate draw from their sampled
 // texels: what ShadeSpan's general path gives. TexelFirst: whether the
@@ -2387,8 +2798,16 @@ void ModulatePixels(const Setup& setup, const TriShade& tri, int y, int x0, int 
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
     uint32_t passedTop = 0, reached = 0;
-    double px = x0 + 0.5;
-    for (int x = x0; x < x1; ++x, px += 1.0)
+    int from = x0;
+#if defined(__SSE2__)
+    if constexpr (RasFixed)
+    {
+        from = ModulatePixelsWide(setup, tri, y, x0, x1, SampledTexels{texels, x0});
+        passedTop = reached = static_cast<uint32_t>(from - x0);
+    }
+#endif
+    double px = from + 0.5;
+    for (int x = from; x < x1; ++x, px += 1.0)
     {
         uint32_t depth = 0;
         uint32_t& stored = depthRow[x];
@@ -2460,13 +2879,33 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
     thread_local std::vector<Texel, HostAllocator<Texel>> sampled;
     sampled.resize(n);
     Texel* out = sampled.data();
+    // Pixels before this one are done.
+    int from = x0;
     if (const GXColor* texels = DecodedTexelsOf(unit, 0, n * (m.linear ? 4 : 1)))
     {
         if (m.linear && qFixed && coord[1].a == 0 && unit.levels[0].width <= n)
-            SampleAlongRowOnce(texels, unit, coord[0], pt, fixedInvQ, y, x0, x1, out);
+        {
+            const uint64_t* rows = WeighedRowsAlong(texels, unit, pt, fixedInvQ, x0);
+#if defined(__SSE2__)
+            // u the same down each column: the pixels weigh the columns as
+            // they go.
+            if (coord[0].b == 0)
+            {
+                const Footprint* columns = t_columns.Cover(
+                    coord[0], fixedInvQ, static_cast<int>(unit.levels[0].width), unit.wrapS, x0, x1);
+                from =
+                    ModulatePixelsWide(setup, tri, y, x0, x1, ColumnTexels{rows, columns, t_columns.pairs});
+                passedTop += static_cast<uint32_t>(from - x0), reached += static_cast<uint32_t>(from - x0);
+            }
+#endif
+            SampleAlongRowOnce(rows, unit, coord[0], fixedInvQ, y, from, x1, out);
+        }
         else if (m.linear)
-            SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ, x0,
-                                 x1, out);
+        {
+            const int wide = qFixed ? SampleAlongRowWide(texels, unit, ps, pt, fixedInvQ, x0, x1, out) : x0;
+            SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed,
+                                 fixedInvQ, wide, x1, out + (wide - x0));
+        }
         else
             SampleAlongRow<false>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ,
                                   x0, x1, out);
@@ -2482,10 +2921,12 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
         else
             SampleAlongRow<false>(fetch, unit, ps, pt, pq, qFixed, fixedInvQ, x0, x1, out);
     }
+    if (from == x1)
+        return;
     if (tri.rasFixed)
-        ModulatePixels<true>(setup, tri, y, x0, x1, out, passedTop, reached);
+        ModulatePixels<true>(setup, tri, y, from, x1, out, passedTop, reached);
     else
-        ModulatePixels<false>(setup, tri, y, x0, x1, out, passedTop, reached);
+        ModulatePixels<false>(setup, tri, y, from, x1, out, passedTop, reached);
 }
 
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
@@ -2549,7 +2990,8 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         // Adding nothing, say: every pixel keeps its colour.
         if (tri.blendKeeps)
             return;
-        for (uint8_t* dst = colorRow + 3 * x0; dst != colorRow + 3 * x1; dst += 3)
+        for (uint8_t* dst = colorRow + 3 * BlendFlatWide(blend, tri.flatColor, colorRow, x0, x1);
+             dst != colorRow + 3 * x1; dst += 3)
             dst[0] = tri.blendTable[dst[0]][0], dst[1] = tri.blendTable[dst[1]][1], dst[2] = tri.blendTable[dst[2]][2];
         return;
     }
@@ -3046,6 +3488,171 @@ void BuildSetup(Setup& setup)
     setup.drawId = ++g_drawIds;
 }
 
+// A map that draws read a few texels at a time, too few to decode it whole
+// each time (a font's page, read a glyph a quad): decoded once beside a
+// copy of its bytes; each draw compares with the copy only the tiles it
+// may read and decodes again those that changed (nothing says when
+// texture memory is written).
+struct PagedMap
+{
+    const uint8_t* data = nullptr;
+    uint32_t width = 0, height = 0, format = 0;
+    std::vector<uint8_t, HostAllocator<uint8_t>> bytes;
+    std::shared_ptr<TexelVector> texels;
+};
+
+// Texels x0..x1 by y0..y1 (inclusive).
+struct TexelRect
+{
+    int x0, y0, x1, y1;
+};
+
+// The texels of its first level that a triangle may read through
+// coordinate coord; false when that is not bounded (q not positive at a
+// corner, coordinates far outside the map).
+bool TexelsRead(const ScreenTriangle& triangle, int coord, const TexUnit& unit, TexelRect& rect)
+{
+    const int size[2] = {static_cast<int>(unit.levels[0].width), static_cast<int>(unit.levels[0].height)};
+    const uint8_t wrap[2] = {unit.wrapS, unit.wrapT};
+    double lo[2] = {1.0e9, 1.0e9}, hi[2] = {-1.0e9, -1.0e9};
+    for (const SVtx& v : triangle.v)
+    {
+        // Where its planes meet the corners: s / q there bounds s / q over
+        // the triangle.
+        const float* c = v.a + A_TEX + 3 * coord;
+        if (!(c[2] > 0))
+            return false;
+        for (int k = 0; k < 2; ++k)
+        {
+            const double at = static_cast<double>(c[k]) / c[2] * size[k];
+            if (!(std::abs(at) < 1.0e6))
+                return false;
+            lo[k] = Min(lo[k], at), hi[k] = Max(hi[k], at);
+        }
+    }
+    int from[2], to[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        // Two texels more each way: the filter's neighbour and the rounding
+        // of each pixel's coordinates.
+        from[k] = static_cast<int>(std::floor(lo[k])) - 2, to[k] = static_cast<int>(std::floor(hi[k])) + 2;
+        if (wrap[k] == GX_CLAMP)
+            from[k] = Clamp(from[k], 0, size[k] - 1), to[k] = Clamp(to[k], 0, size[k] - 1);
+        else if (from[k] < 0 || to[k] >= size[k])
+            from[k] = 0, to[k] = size[k] - 1;
+    }
+    rect = TexelRect{from[0], from[1], to[0], to[1]};
+    return true;
+}
+
+// Maps at most this large are paged, and held by the drawing thread.
+constexpr uint32_t kPagedTexels = 1024 * 1024;
+constexpr size_t kPagedMaps = 4;
+
+// The map's first level with the texels in the rectangles as its bytes
+// give them now.
+std::shared_ptr<TexelVector> PagedTexels(const TexImage& image, const TexelRect* rects, size_t count)
+{
+    thread_local PagedMap maps[kPagedMaps];
+    thread_local unsigned next = 0;
+    uint32_t tileW, tileH, tileBytes;
+    TileOf(image.format, tileW, tileH, tileBytes);
+    PagedMap* map = nullptr;
+    for (PagedMap& m : maps)
+        if (m.texels && m.data == image.data && m.width == image.width && m.height == image.height &&
+            m.format == image.format)
+            map = &m;
+    if (!map)
+    {
+        map = &maps[next++ % kPagedMaps];
+        map->data = image.data, map->width = image.width, map->height = image.height,
+        map->format = image.format;
+        map->bytes.assign(image.data, image.data + LevelBytes(image.width, image.height, image.format));
+        map->texels = std::allocate_shared<TexelVector>(HostAllocator<TexelVector>(),
+                                                        static_cast<size_t>(image.width) * image.height);
+        DecodeLevel(image, map->texels->data());
+        return map->texels;
+    }
+    // Tiles lie row after row; a row of them is one run of bytes.
+    const uint32_t tilesPerRow = (image.width + tileW - 1) / tileW;
+    GXColor* texels = map->texels->data();
+    uint8_t* copy = map->bytes.data();
+    for (const TexelRect& rect : std::span(rects, count))
+    {
+        const uint32_t tx0 = static_cast<uint32_t>(rect.x0) / tileW,
+                       tx1 = static_cast<uint32_t>(rect.x1) / tileW;
+        for (uint32_t ty = static_cast<uint32_t>(rect.y0) / tileH;
+             ty <= static_cast<uint32_t>(rect.y1) / tileH; ++ty)
+        {
+            const size_t start = (static_cast<size_t>(ty) * tilesPerRow + tx0) * tileBytes;
+            if (std::memcmp(copy + start, image.data + start, (tx1 - tx0 + 1) * tileBytes) == 0)
+                continue;
+            for (uint32_t tx = tx0; tx <= tx1; ++tx)
+            {
+                const size_t at = (static_cast<size_t>(ty) * tilesPerRow + tx) * tileBytes;
+                if (std::memcmp(copy + at, image.data + at, tileBytes) == 0)
+                    continue;
+                std::memcpy(copy + at, image.data + at, tileBytes);
+                for (uint32_t y = ty * tileH; y < Min((ty + 1) * tileH, image.height); ++y)
+                    for (uint32_t x = tx * tileW; x < Min((tx + 1) * tileW, image.width); ++x)
+                        texels[static_cast<size_t>(y) * image.width + x] = FetchTexel(image, x, y);
+            }
+        }
+    }
+    return map->texels;
+}
+
+// A modulate draw that reads too few texels of its map to decode it whole
+// reads the map paged when it is not too large and has no palette (whose
+// entries would need their own copy).
+void PageModulateMap(const Setup& setup, const ScreenTriangles& triangles, uint32_t fetches)
+{
+    const ModulateStage& m = setup.modulate;
+    const TexUnit& unit = setup.tex[m.map];
+    const TexImage& image = unit.levels[0];
+    if (image.palette || IsPaletteFormat(image.format) || image.width * image.height > kPagedTexels)
+        return;
+    thread_local std::vector<TexelRect, HostAllocator<TexelRect>> rects;
+    rects.resize(triangles.size());
+    // Comparing a texel's bytes costs a small part of one fetch: only a
+    // draw that reads far fewer texels than it compares fetches them.
+    uint64_t area = 0;
+    for (size_t i = 0; i < triangles.size(); ++i)
+    {
+        TexelRect& rect = rects[i];
+        if (!TexelsRead(triangles[i], m.coord, unit, rect))
+            return;
+        area += static_cast<uint64_t>(rect.x1 - rect.x0 + 1) * static_cast<uint64_t>(rect.y1 - rect.y0 + 1);
+    }
+    if (area > 64 * static_cast<uint64_t>(fetches))
+        return;
+    unit.decoded[0].texels = PagedTexels(image, rects.data(), rects.size());
+}
+
+// A draw's pixels in pixels of the general path's cost: spans that work
+// several pixels a step do a part of the work, and waking threads for them
+// pays only on far larger draws.
+int64_t PixelWork(const Setup& setup, const ScreenTriangles& triangles, int64_t pixels)
+{
+    const GXState& s = *setup.s;
+    if (!g_wideSpans.load(std::memory_order_relaxed) || s.zCompare || s.fogType != GX_FOG_NONE)
+        return pixels;
+    const BlendState blend = MakeBlendState(s.blendMode, s.blendLogicOp, s.blendSource, s.blendDestination);
+    const bool wide = s.blendMode == GX_BM_NONE || BlendsInSixteenBits(blend);
+    if (wide && setup.modulate.on && setup.modulate.allPass)
+        return pixels / 16;
+    if (!wide || setup.textured || blend.mode == GX_BM_NONE)
+        return pixels;
+    // A flat colour blended (the same colours and w at every corner),
+    // sixteen pixels a step.
+    for (const ScreenTriangle& triangle : triangles)
+        for (int i = 1; i < 3; ++i)
+            if (triangle.v[i].invW != triangle.v[0].invW ||
+                std::memcmp(triangle.v[i].a + A_CLR0, triangle.v[0].a + A_CLR0, sizeof(float) * 8) != 0)
+                return pixels;
+    return pixels / 64;
+}
+
 // Fewer pixels than this (by the triangles' bounds) are filled on the
 // calling thread alone: waking the others would cost more.
 constexpr int64_t kSharedPixels = 4096;
@@ -3057,17 +3664,36 @@ struct RasterJob
 {
     const Setup* setup;
     const ScreenTriangles* triangles;
+    bool shared; // the shares read *setup, not a copy each
 };
 
 // One share of the rows.
 void RasterRows(void* context, int part, int parts)
 {
     const RasterJob& job = *static_cast<const RasterJob*>(context);
+    PixelCounts counts;
+    if (parts == 1 || job.shared)
+    {
+        for (const ScreenTriangle& triangle : *job.triangles)
+            RasterTriangle(*job.setup, triangle, RowShare{part, parts}, counts);
+        return;
+    }
     // A copy each: a unit's decoded levels are filled as it samples.
     const Setup setup = *job.setup;
-    PixelCounts counts;
     for (const ScreenTriangle& triangle : *job.triangles)
         RasterTriangle(setup, triangle, RowShare{part, parts}, counts);
+}
+
+// Whether the shares may read the draw's setup side by side: sampling
+// writes nothing to a unit whose every level is decoded already.
+bool SharedBetweenShares(const Setup& setup)
+{
+    for (const TexUnit& unit : setup.tex)
+        if (unit.valid)
+            for (int level = 0; level < unit.levelCount; ++level)
+                if (!unit.decoded[level].texels)
+                    return false;
+    return true;
 }
 
 void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
@@ -3089,14 +3715,15 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
         DecodedTexelsOf(setup.tex[stage.map], 0, fetches);
     if (setup.channelTexel)
         DecodedTexelsOf(setup.tex[setup.channelTexelStage.map], 0, fetches);
-    if (setup.modulate.on)
-        DecodedTexelsOf(setup.tex[setup.modulate.map], 0, fetches);
+    if (setup.modulate.on && !DecodedTexelsOf(setup.tex[setup.modulate.map], 0, fetches))
+        PageModulateMap(setup, triangles, fetches);
     if (setup.mapsOnly)
         for (int i = 0; i < setup.stages; ++i)
             if (setup.s->tev[i].map < GX_MAX_TEXMAP)
                 DecodedTexelsOf(setup.tex[setup.s->tev[i].map], 0, fetches);
-    RasterJob job{&setup, &triangles};
+    RasterJob job{&setup, &triangles, false};
     const int threads = DrawThreads();
+    pixels = PixelWork(setup, triangles, pixels);
     if (pixels < kSharedPixels || threads == 1)
         RasterRows(&job, 0, 1);
     else
@@ -3104,6 +3731,7 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
         // More shares than threads evens them out; a small draw wakes no
         // more threads than its pixels pay for.
         const int64_t parts = Min<int64_t>(2 * threads, 1 + pixels / kSharePixels);
+        job.shared = SharedBetweenShares(setup);
         RunOnDrawThreads(&RasterRows, &job, static_cast<int>(parts));
     }
 }
@@ -3208,6 +3836,9 @@ void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
         g_depth[y][x] = *depth & kMaxDepth;
 }
 
+// Pixels of a fill a share of it takes at least.
+constexpr size_t kFillSharePixels = 327680;
+
 void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* color, const uint32_t* depth)
 {
     x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
@@ -3244,11 +3875,15 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
     }
     if (depth)
         std::fill(&g_depth[y0][x0], &g_depth[y0][x0] + fill.n, *depth & kMaxDepth);
-    if (fill.n * (y1 - y0) < 65536)
+    // Copying rows is a small part of a draw's work a pixel: a share wakes
+    // its thread only for a large piece of the frame.
+    const size_t shares =
+        Min<size_t>(static_cast<size_t>(DrawThreads()), fill.n * (y1 - y0) / kFillSharePixels);
+    if (shares <= 1)
         fill.Rows(0, 1);
     else
         RunOnDrawThreads([](void* context, int part, int parts) { static_cast<const Fill*>(context)->Rows(part, parts); },
-                         &fill, DrawThreads());
+                         &fill, static_cast<int>(shares));
 }
 
 const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g_color[y][0] : nullptr; }
@@ -3258,3 +3893,5 @@ const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g
 void GXHostSetMapSpans(bool on) { gx::g_mapSpans.store(on, std::memory_order_relaxed); }
 
 void GXHostSetModulateSpans(bool on) { gx::g_modulateSpans.store(on, std::memory_order_relaxed); }
+
+void GXHostSetWideSpans(bool on) { gx::g_wideSpans.store(on, std::memory_order_relaxed); }

@@ -14,6 +14,7 @@
 // a host thread's wake-up (tens of microseconds), no longer than about twice
 // the last pause between two jobs; the others sleep at once, so a screen that
 // draws little costs no core, and a busy host is not handed spinning threads.
+// Nor is a worker woken ahead of a draw unless jobs come that closely.
 // The caller wakes one sleeper, which wakes the next while parts are left, so
 // that waking costs the drawing thread one call.
 
@@ -98,10 +99,12 @@ public:
     {
         if (started.load(std::memory_order_relaxed) == 0)
             return;
-        // A draw long after the last job may well draw little: the job, if
-        // one comes, wakes them.
+        // A draw long after the last job may well draw little, and so may
+        // one after a job that came long after the one before (a screen of
+        // a few large draws among small ones): the job, if one comes, wakes
+        // them.
         const int64_t since = Now() - lastEnd.load(std::memory_order_relaxed);
-        if (since > kCloseNs)
+        if (since > kCloseNs || lastPause.load(std::memory_order_relaxed) > kCloseNs)
             return;
         // One worker spinning is enough to take a job at once: it wakes the
         // others while parts are left.
@@ -125,6 +128,7 @@ public:
         // The pause since the last job says how long workers should wait for
         // the next one.
         const int64_t pause = Now() - lastEnd.load(std::memory_order_relaxed);
+        lastPause.store(pause, std::memory_order_relaxed);
         spinNs.store(pause <= kCloseNs ? SpinFor(pause) : 0, std::memory_order_relaxed);
         const uint64_t id = ++jobs;
         finished.store(0, std::memory_order_relaxed);
@@ -286,6 +290,8 @@ private:
     std::mutex runLock;
     uint64_t jobs = 0; // guarded by runLock
     std::atomic<int64_t> lastEnd{INT64_MIN / 2};
+    // The pause before the last job.
+    std::atomic<int64_t> lastPause{INT64_MAX / 2};
     // The current job's id (high half) and its next unclaimed part; kClosed
     // once it has returned.
     std::atomic<uint64_t> claim{0};

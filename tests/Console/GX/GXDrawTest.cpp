@@ -162,6 +162,38 @@ protected:
         return out;
     }
 
+    // A colour ramp over the whole frame at one depth, replacing what was
+    // there.
+    static void ColourRamp()
+    {
+        VertexColorStage();
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        GXSetZMode(0, GX_ALWAYS, 0);
+        Draw(GX_QUADS, {{0, 0, -1, GXColor{20, 200, 90, 255}},
+                        {640, 0, -1, GXColor{240, 30, 10, 255}},
+                        {640, 480, -1, GXColor{0, 60, 250, 255}},
+                        {0, 480, -1, GXColor{120, 120, 120, 255}}});
+    }
+
+    // The frame's top left w x h pixels, row by row.
+    static std::vector<GXColor> Pixels(uint32_t w, uint32_t h)
+    {
+        std::vector<GXColor> pixels;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                pixels.push_back(Pixel(x, y));
+        return pixels;
+    }
+
+    static size_t Differing(const std::vector<GXColor>& a, const std::vector<GXColor>& b)
+    {
+        EXPECT_EQ(a.size(), b.size());
+        size_t different = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            different += !Near(a[i], b[i], 0);
+        return different;
+    }
+
     std::vector<uint8_t> fifo = std::vector<uint8_t>(4096);
 };
 
@@ -1511,22 +1543,46 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         GXCompare depth;
     };
     const Case cases[] = {
-        {"blended over, one colour (a menu panel)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0,
-         0, GX_ALWAYS, GX_ALWAYS},
-        {"blended over, a colour per corner", GX_LINEAR, GX_CLAMP, 16, 8, true, true, false, GX_BM_BLEND, 4, 5, 0, 0,
+        {"blended over, one colour (a menu panel)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"blended over, a colour per corner", GX_LINEAR, GX_CLAMP, 16, 8, true, true, false, GX_BM_BLEND, 4,
+         5, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"colour times texel, repeated, added", GX_LINEAR, GX_REPEAT, 16, 8, false, false, false, GX_BM_BLEND,
+         4, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"mixed orders, mirrored, point sampled, replaced", GX_NEAR, GX_MIRROR, 8, 16, true, false, true,
+         GX_BM_NONE, 0, 0, 0, 0, GX_ALWAYS, GX_LEQUAL},
+        {"not a power of two, the destination colour as a factor", GX_LINEAR, GX_REPEAT, 12, 10, false, true,
+         false, GX_BM_BLEND, 2, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel swapped, alpha compared, depth tested", GX_LINEAR, GX_REPEAT, 16, 16, true, true, false,
+         GX_BM_BLEND, 4, 5, 0, 1, GX_GREATER, GX_LESS},
+        {"colour swapped, exclusive or", GX_NEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_LOGIC, 0, 0, 6, 2,
          GX_ALWAYS, GX_ALWAYS},
-        {"colour times texel, repeated, added", GX_LINEAR, GX_REPEAT, 16, 8, false, false, false, GX_BM_BLEND, 4, 1, 0,
-         0, GX_ALWAYS, GX_ALWAYS},
-        {"mixed orders, mirrored, point sampled, replaced", GX_NEAR, GX_MIRROR, 8, 16, true, false, true, GX_BM_NONE, 0,
-         0, 0, 0, GX_ALWAYS, GX_LEQUAL},
-        {"not a power of two, the destination colour as a factor", GX_LINEAR, GX_REPEAT, 12, 10, false, true, false,
-         GX_BM_BLEND, 2, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
-        {"texel swapped, alpha compared, depth tested", GX_LINEAR, GX_REPEAT, 16, 16, true, true, false, GX_BM_BLEND, 4,
-         5, 0, 1, GX_GREATER, GX_LESS},
-        {"colour swapped, exclusive or", GX_NEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_LOGIC, 0, 0, 6, 2, GX_ALWAYS,
-         GX_ALWAYS},
         {"subtracted", GX_LINEAR, GX_MIRROR, 16, 8, false, true, false, GX_BM_SUBTRACT, 0, 0, 0, 0, GX_ALWAYS,
          GX_ALWAYS},
+        // One colour, no depth test, any alpha passing: spans four pixels a
+        // step, whatever the factors allow.
+        {"one colour, colour times texel, blended over", GX_LINEAR, GX_CLAMP, 16, 8, false, false, true,
+         GX_BM_BLEND, 4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, mixed orders, repeated, replaced", GX_LINEAR, GX_REPEAT, 16, 8, true, false, true,
+         GX_BM_NONE, 0, 0, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, point sampled, blended under", GX_NEAR, GX_MIRROR, 8, 16, false, true, true,
+         GX_BM_BLEND, 5, 4, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, the source alone", GX_LINEAR, GX_REPEAT, 16, 16, true, true, true, GX_BM_BLEND, 1, 0, 0,
+         0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, the destination times the alpha", GX_LINEAR, GX_CLAMP, 12, 10, true, true, true,
+         GX_BM_BLEND, 0, 4, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, destination alpha factors", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         6, 7, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, added (past 16 bits: one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true,
+         GX_BM_BLEND, 4, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, texel swapped (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 1, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, colour swapped", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0, 2,
+         GX_ALWAYS, GX_ALWAYS},
+        {"one colour, alpha compared (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 0, GX_GREATER, GX_ALWAYS},
+        {"one colour, depth tested (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 0, GX_ALWAYS, GX_GEQUAL},
     };
     for (const Case& c : cases)
     {
@@ -1536,12 +1592,15 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         for (uint8_t& byte : rgba)
             byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
         std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
-        std::vector<GXColor> colours[2];
-        std::vector<uint32_t> depths[2];
+        // Spans several pixels a step, spans one by one, the general path.
+        std::vector<GXColor> colours[3];
+        std::vector<uint32_t> depths[3];
         std::vector<GXColor> ramp;
-        for (const bool spans : {true, false})
+        for (const int way : {0, 1, 2})
         {
+            const bool spans = way < 2;
             GXHostSetModulateSpans(spans);
+            GXHostSetWideSpans(way == 0);
             // The same background and depths each time: a colour ramp at
             // depths rising across the frame.
             GXSetNumTevStages(1);
@@ -1554,7 +1613,7 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
                             {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
                             {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
                             {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
-            for (uint32_t y = 0; spans && y < 480; ++y)
+            for (uint32_t y = 0; way == 0 && y < 480; ++y)
                 for (uint32_t x = 0; x < 640; ++x)
                     ramp.push_back(Pixel(x, y));
 
@@ -1590,24 +1649,157 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             quad({{400, 230, -0.5f, 0, 0}, {600, 300, -1.5f, 2, 0}, {530, 470, -1.5f, 2, 2}, {330, 400, -0.5f, 0, 2}});
             quad({{20, 300, -1, 0.25f, 0.25f}, {31, 300, -1, 0.75f, 0.25f}, {31, 317, -1, 0.75f, 0.75f},
                   {20, 317, -1, 0.25f, 0.75f}});
+            // Straight, one to seventeen pixels wide, starting anywhere
+            // within a step of four, their ends too.
+            for (int width = 1; width <= 17; ++width)
+            {
+                const float x0 =
+                    40.0f + 23.0f * static_cast<float>(width) + 0.25f * static_cast<float>(width % 4);
+                const float x1 = x0 + static_cast<float>(width);
+                quad({{x0, 330, -1, 0.1f, 0.2f},
+                      {x1, 330, -1, 0.9f, 0.2f},
+                      {x1, 350, -1, 0.9f, 0.8f},
+                      {x0, 350, -1, 0.1f, 0.8f}});
+            }
             for (uint32_t y = 0; y < 480; ++y)
                 for (uint32_t x = 0; x < 640; ++x)
                 {
-                    colours[spans ? 0 : 1].push_back(Pixel(x, y));
-                    depths[spans ? 0 : 1].push_back(Depth(x, y));
+                    colours[way].push_back(Pixel(x, y));
+                    depths[way].push_back(Depth(x, y));
                 }
         }
         GXHostSetModulateSpans(true);
-        size_t different = 0;
-        for (size_t i = 0; i < colours[0].size(); ++i)
-            different += !Near(colours[0][i], colours[1][i], 0) || depths[0][i] != depths[1][i];
-        EXPECT_EQ(different, 0u);
+        GXHostSetWideSpans(true);
+        for (const int way : {0, 1})
+        {
+            size_t different = 0;
+            for (size_t i = 0; i < colours[2].size(); ++i)
+                different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
+            EXPECT_EQ(different, 0u) << (way == 0 ? "several pixels a step" : "one by one");
+        }
         // The quads changed much of the ramp.
         size_t changed = 0;
         for (size_t i = 0; i < colours[0].size(); ++i)
             changed += !Near(colours[0][i], ramp[i], 0);
         EXPECT_GT(changed, 10000u);
     }
+}
+
+TEST_F(GXDrawTest, AFlatColourBlendsTheSameSixteenPixelsAStepAsOneByOne)
+{
+    // Quads of one colour blended over a ramp, rows wide enough to take
+    // sixteen pixels a step where the factors allow, their starts and ends
+    // anywhere within a step; switched off, the same rows go one by one.
+    struct Case
+    {
+        GXBlendMode mode;
+        uint8_t source, destination, logic;
+    };
+    const Case cases[] = {{GX_BM_BLEND, 4, 5, 0}, {GX_BM_BLEND, 5, 4, 0}, {GX_BM_BLEND, 1, 0, 0},
+                          {GX_BM_BLEND, 0, 1, 0}, {GX_BM_BLEND, 6, 7, 0}, {GX_BM_BLEND, 4, 1, 0},
+                          {GX_BM_BLEND, 1, 1, 0}, {GX_BM_BLEND, 2, 3, 0}, {GX_BM_SUBTRACT, 0, 0, 0},
+                          {GX_BM_LOGIC, 0, 0, 6}, {GX_BM_NONE, 0, 0, 0}};
+    const uint8_t alphas[] = {0, 1, 128, 254, 255};
+    for (const Case& c : cases)
+        for (const uint8_t alpha : alphas)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << ", factors " << int{c.source} << " "
+                                            << int{c.destination} << ", alpha " << int{alpha});
+            std::vector<GXColor> frames[2];
+            for (const bool wide : {true, false})
+            {
+                GXHostSetWideSpans(wide);
+                ColourRamp();
+                GXSetBlendMode(c.mode, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
+                const GXColor colour{200, 90, 30, alpha};
+                // Widths about a step of sixteen and across the frame.
+                const float widths[] = {63.5f, 64.25f, 65, 79, 80.5f, 81, 97.75f, 203, 639.5f};
+                float y = 2.0f;
+                for (const float width : widths)
+                {
+                    const float x0 = 640.0f - width - 0.3f * y / 10.0f;
+                    Draw(GX_QUADS, {{x0, y, -1, colour},
+                                    {x0 + width, y, -1, colour},
+                                    {x0 + width, y + 40, -1, colour},
+                                    {x0, y + 40, -1, colour}});
+                    y += 52.0f;
+                }
+                frames[wide ? 0 : 1] = Pixels(640, 480);
+            }
+            GXHostSetWideSpans(true);
+            EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        }
+}
+
+TEST_F(GXDrawTest, AMapReadAGlyphAtATimeShowsItsBytesAsTheyAreAtEachDraw)
+{
+    // A large map times a vertex colour, read a few texels a draw (a font's
+    // page, a glyph a quad): the pipe keeps it decoded between draws and must
+    // still show what its bytes hold at each draw, here rewritten between
+    // draws of the same quad, inside the texels it reads and outside them.
+    // Larger than a map checked whole for being one colour.
+    constexpr uint16_t kWide = 512, kHigh = 256;
+    std::vector<uint8_t> rgba(static_cast<size_t>(kWide) * kHigh * 4);
+    uint32_t seed = 4242;
+    const auto fill = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h)
+    {
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x)
+                for (int k = 0; k < 4; ++k)
+                    rgba[(static_cast<size_t>(y) * kWide + x) * 4 + static_cast<size_t>(k)] =
+                        static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    };
+    std::vector<GXColor> frames[2];
+    for (const bool spans : {true, false})
+    {
+        GXHostSetModulateSpans(spans);
+        seed = 4242;
+        fill(0, 0, kWide, kHigh);
+        std::vector<uint8_t> texels = Encode(rgba, kWide, kHigh, GX_TF_RGBA8);
+        ColourRamp();
+        LoadTexture(texels, kWide, kHigh, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_LINEAR);
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+        const GXColor colour{250, 200, 100, 230};
+        // Glyph-sized quads at (s, t), twelve by sixteen texels of the map.
+        const auto glyph = [&](float x, float y, float s, float t)
+        {
+            const float s1 = s + 12.0f / kWide, t1 = t + 16.0f / kHigh;
+            Draw(GX_QUADS,
+                 {{x, y, -1, colour, s, t},
+                  {x + 12, y, -1, colour, s1, t},
+                  {x + 12, y + 16, -1, colour, s1, t1},
+                  {x, y + 16, -1, colour, s, t1}},
+                 true);
+        };
+        // The map rewritten where it lies.
+        const auto rewrite = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h)
+        {
+            fill(x0, y0, w, h);
+            const std::vector<uint8_t> changed = Encode(rgba, kWide, kHigh, GX_TF_RGBA8);
+            std::copy(changed.begin(), changed.end(), texels.begin());
+        };
+        glyph(10, 10, 0.5f, 0.25f);
+        glyph(30, 10, 0.125f, 0.75f);
+        // The first glyph's texels rewritten, then a tile far from both.
+        rewrite(256, 64, 12, 16);
+        glyph(10, 40, 0.5f, 0.25f);
+        glyph(30, 40, 0.125f, 0.75f);
+        rewrite(400, 200, 8, 8);
+        glyph(10, 70, 0.5f, 0.25f);
+        glyph(30, 70, 400.0f / kWide, 200.0f / kHigh);
+        frames[spans ? 0 : 1] = Pixels(60, 100);
+    }
+    GXHostSetModulateSpans(true);
+    EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+    // The rewritten texels show: the first glyph differs from its first draw.
+    size_t rewritten = 0;
+    for (uint32_t y = 10; y < 26; ++y)
+        for (uint32_t x = 10; x < 22; ++x)
+            rewritten += !Near(frames[0][y * 60 + x], frames[0][(y + 30) * 60 + x], 0);
+    EXPECT_GT(rewritten, 100u);
 }
 
 TEST_F(GXDrawTest, AFrameDrawnOnSeveralThreadsIsTheFrameDrawnOnOne)
