@@ -975,6 +975,14 @@ void GXHostSetMapSpans(bool on);
 // shade pixel by pixel the general way instead of sampling the map span by
 // span (on by default): both draw the same pixels, and tests check each.
 void GXHostSetModulateSpans(bool on);
+// Off, each row's span is found from the triangle's edges by division, as
+// before the edges were walked row to row (on by default): both cover the
+// same pixels, and tests check each.
+void GXHostSetEdgeWalk(bool on);
+// Off, the spans' depths, channel colours and map coordinates are worked out a pixel at a
+// time instead of several a step in the processor's vector lanes (on by
+// default): both give the same values, and tests check each.
+void GXHostSetWideSpanLoops(bool on);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;
