@@ -1887,6 +1887,71 @@ void RowCoords(const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, bool 
     }
 }
 
+// Where the bilinear samples along a span read a w x h map: columns xa, xb,
+// rows ya, yb, and the weights toward xb and yb (LinearFootprint's).
+struct LinearTaps
+{
+    int xa[W], xb[W], ya[W], yb[W], wu[W], wv[W];
+};
+
+// The taps of n samples at coordinates us, vs: what Filter and
+// FilterRepeating read and weigh; two samples a step where the processor has
+// the lanes. repeating: both ways repeat (powers of two).
+void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS, uint8_t wrapT, bool repeating,
+                   int n, LinearTaps& taps)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? n : 0;
+    // Lanes: u of the first sample, u of the second, v of each.
+    const __m128 size = _mm_setr_ps(static_cast<float>(w), static_cast<float>(w), static_cast<float>(h),
+                                    static_cast<float>(h));
+    const __m128i last = _mm_setr_epi32(w - 1, w - 1, h - 1, h - 1), one = _mm_set1_epi32(1);
+    const __m128 low = _mm_set1_ps(-1.0e6f), high = _mm_set1_ps(1.0e6f), zero = _mm_setzero_ps();
+    const __m128d top = _mm_set1_pd(256.0);
+    for (; i + 1 < wideEnd; i += 2)
+    {
+        const __m128 uv = _mm_setr_ps(us[i], us[i + 1], vs[i], vs[i + 1]);
+        // SafeCoord: finite coordinates clamped, others 0.
+        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero);
+        const __m128 safe = _mm_and_ps(_mm_min_ps(_mm_max_ps(uv, low), high), finite);
+        const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, size), _mm_set1_ps(0.5f));
+        // FloorToInt: truncated, one less where that went up.
+        __m128i a = _mm_cvttps_epi32(g);
+        a = _mm_add_epi32(a, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(a))));
+        const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(a)), _mm_set1_ps(256.0f));
+        // FilterWeight rounds in double.
+        const __m128i weights = _mm_unpacklo_epi64(RoundInto2(_mm_cvtps_pd(scaled), top),
+                                                   RoundInto2(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), top));
+        __m128i b = _mm_add_epi32(a, one);
+        if (repeating)
+            a = _mm_and_si128(a, last), b = _mm_and_si128(b, last);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.xa + i), a);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.ya + i), _mm_unpackhi_epi64(a, a));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.xb + i), b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.yb + i), _mm_unpackhi_epi64(b, b));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.wu + i), weights);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.wv + i), _mm_unpackhi_epi64(weights, weights));
+        if (repeating)
+            continue;
+        // Outside the map each index wraps as LinearFootprint wraps it.
+        for (int k = i; k < i + 2; ++k)
+        {
+            if (!(taps.xa[k] >= 0 && taps.xa[k] + 1 < w))
+                taps.xb[k] = Wrap(taps.xa[k] + 1, w, wrapS), taps.xa[k] = Wrap(taps.xa[k], w, wrapS);
+            if (!(taps.ya[k] >= 0 && taps.ya[k] + 1 < h))
+                taps.yb[k] = Wrap(taps.ya[k] + 1, h, wrapT), taps.ya[k] = Wrap(taps.ya[k], h, wrapT);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const Footprint fx = LinearFootprint(us[i], w, wrapS), fy = LinearFootprint(vs[i], h, wrapT);
+        taps.xa[i] = fx.a, taps.xb[i] = fx.b, taps.wu[i] = fx.weight;
+        taps.ya[i] = fy.a, taps.yb[i] = fy.b, taps.wv[i] = fy.weight;
+    }
+}
+
 // Row y's span through the draw's channel stage.
 void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
                       uint32_t& reached)
@@ -1921,6 +1986,24 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
         pq(tri.planes.attr[A_TEX + 3 * stage.coord + 2], py);
     float us[W], vs[W];
     RowCoords(ps, pt, pq, tri.invQFixed[0], tri.invQ[0], x0, x1, us, vs);
+    if constexpr (Linear)
+    {
+        // The texels and weights of every pixel's sample first, several a
+        // step; the pixels then only read and weigh them.
+        thread_local LinearTaps taps;
+        RowLinearTaps(us, vs, w, h, wrapS, wrapT, Repeating, x1 - x0, taps);
+        const size_t stride = static_cast<size_t>(w);
+        const auto input = [&](int x, double)
+        {
+            const int i = x - x0;
+            const GXColor* rowA = texels + static_cast<size_t>(taps.ya[i]) * stride;
+            const GXColor* rowB = texels + static_cast<size_t>(taps.yb[i]) * stride;
+            const size_t a = static_cast<size_t>(taps.xa[i]), b = static_cast<size_t>(taps.xb[i]);
+            return BilinearWeighed(Pack(rowA[a]), Pack(rowA[b]), Pack(rowB[a]), Pack(rowB[b]), taps.wu[i], taps.wv[i]);
+        };
+        TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
+        return;
+    }
     const auto input = [&](int x, double)
     {
         const float u = us[x - x0], v = vs[x - x0];

@@ -155,6 +155,20 @@ protected:
         GXLoadTexObj(&obj, GX_TEXMAP0);
     }
 
+    // A floor through a frustum, a 32 x 32 map repeated 4 times across it
+    // and 12 times into the distance.
+    void TexturedFloor(std::vector<uint8_t>& texels)
+    {
+        Perspective(1.2f, 0.5f, 50.0f);
+        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+        TextureStage();
+        const GXColor black{0, 0, 0, 255};
+        Draw(GX_QUADS,
+             {{-3, -1, -1, black, 0, 0}, {3, -1, -1, black, 4, 0}, {3, -1, -30, black, 4, 12},
+              {-3, -1, -30, black, 0, 12}},
+             true);
+    }
+
     static std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgba, uint16_t w, uint16_t h, uint32_t format)
     {
         std::vector<uint8_t> out(GXGetTexBufferSize(w, h, format, 0, 0));
@@ -1689,9 +1703,9 @@ TEST_F(GXDrawTest, SpansWorkedOutInVectorLanesMatchThemPixelByPixel)
     // Depths and channel colours along a span are worked out several pixels
     // a step; switched off, one at a time. Colours and depths must be the
     // same byte for byte: w changing across the span (perspective) and fixed
-    // (orthographic), the vertex colours through the channel stage and a
-    // map through the texel stage, spans of one pixel and up starting and
-    // ending on odd and even columns.
+    // (orthographic), the vertex colours through the channel stage and maps
+    // repeated, clamped and mirrored through the texel stage, spans of one
+    // pixel and up starting and ending on odd and even columns.
     std::vector<uint8_t> rgba(32 * 32 * 4);
     uint32_t seed = 4242;
     for (uint8_t& byte : rgba)
@@ -1717,12 +1731,18 @@ TEST_F(GXDrawTest, SpansWorkedOutInVectorLanesMatchThemPixelByPixel)
         }
         // Through the frustum: a textured floor, then a fan of Gouraud
         // triangles over it, some of it behind.
-        Perspective(1.2f, 0.5f, 50.0f);
-        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
-        TextureStage();
+        TexturedFloor(texels);
+        // Walls clamping and mirroring the map, their coordinates reaching
+        // past it on every side.
+        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_MIRROR, GX_LINEAR);
         Draw(GX_QUADS,
-             {{-3, -1, -1, kBlack, 0, 0}, {3, -1, -1, kBlack, 4, 0}, {3, -1, -30, kBlack, 4, 12},
-              {-3, -1, -30, kBlack, 0, 12}},
+             {{-3, -1, -2, kBlack, -0.7f, -1.3f}, {-3, 2, -2, kBlack, -0.7f, 2.2f}, {-3, 2, -12, kBlack, 1.6f, 2.2f},
+              {-3, -1, -12, kBlack, 1.6f, -1.3f}},
+             true);
+        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_MIRROR, GX_CLAMP, GX_LINEAR);
+        Draw(GX_QUADS,
+             {{3, -1, -12, kBlack, -2.1f, 1.4f}, {3, 2, -12, kBlack, -2.1f, -0.6f}, {3, 2, -2, kBlack, 0.9f, -0.6f},
+              {3, -1, -2, kBlack, 0.9f, 1.4f}},
              true);
         VertexColorStage();
         std::vector<Vertex> fan = {{0, -0.5f, -4, GXColor{255, 255, 255, 255}}};
@@ -1785,14 +1805,8 @@ TEST_F(GXDrawTest, AFrameDrawnOnSeveralThreadsIsTheFrameDrawnOnOne)
         // A textured floor through the texel stage, then a fan of Gouraud
         // triangles blended over it through the general path, each across
         // many bands of rows.
-        Perspective(1.2f, 0.5f, 50.0f);
         GXSetZMode(1, GX_LEQUAL, 1);
-        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
-        TextureStage();
-        Draw(GX_QUADS,
-             {{-3, -1, -1, kBlack, 0, 0}, {3, -1, -1, kBlack, 4, 0}, {3, -1, -30, kBlack, 4, 12},
-              {-3, -1, -30, kBlack, 0, 12}},
-             true);
+        TexturedFloor(texels);
         VertexColorStage();
         GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
         std::vector<Vertex> fan = {{0, 0, -4, GXColor{255, 255, 255, 128}}};
