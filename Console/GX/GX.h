@@ -979,6 +979,14 @@ void GXHostSetModulateSpans(bool on);
 // times a fixed colour blended or replacing) run pixel by pixel (on by
 // default): both draw the same pixels, and tests check each.
 void GXHostSetWideSpans(bool on);
+// Off, each row's span is found from the triangle's edges by division, as
+// before the edges were walked row to row (on by default): both cover the
+// same pixels, and tests check each.
+void GXHostSetEdgeWalk(bool on);
+// Off, the spans' depths, channel colours and map coordinates are worked out a pixel at a
+// time instead of several a step in the processor's vector lanes (on by
+// default): both give the same values, and tests check each.
+void GXHostSetWideSpanLoops(bool on);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;

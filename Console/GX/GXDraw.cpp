@@ -786,6 +786,42 @@ struct RowPlane
     double At(double x) const { return a * x + by + c; }
 };
 
+// GXHostSetWideSpanLoops.
+std::atomic<bool> g_wideSpanLoops{true};
+
+#if defined(__SSE2__)
+// RoundInto(v, 0, hi) in both lanes (NaN gives 0: max returns its second
+// operand when either is NaN), as two ints in the low lanes.
+[[gnu::always_inline]] inline __m128i RoundInto2(__m128d v, __m128d hi)
+{
+    v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), hi);
+    return _mm_cvttpd_epi32(_mm_add_pd(v, _mm_set1_pd(0.5)));
+}
+
+// a * px + by + c in both lanes, in RowPlane::At's order.
+[[gnu::always_inline]] inline __m128d At2(const RowPlane& p, __m128d px)
+{
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(p.a), px), _mm_set1_pd(p.by)), _mm_set1_pd(p.c));
+}
+#endif
+
+// Pixels x0..x1's depths along a row (at most a row of the frame buffer),
+// each what the pixel loops work out; two a step where the processor has
+// the lanes.
+void RowDepths(const RowPlane& z, int x0, int x1, uint32_t* out)
+{
+    int x = x0;
+#if defined(__SSE2__)
+    const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
+    const __m128d hi = _mm_set1_pd(kMaxDepth), scale = _mm_set1_pd(kMaxDepth), two = _mm_set1_pd(2.0);
+    __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+    for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), RoundInto2(_mm_mul_pd(At2(z, px), scale), hi));
+#endif
+    for (; x < x1; ++x)
+        out[x - x0] = static_cast<uint32_t>(RoundInto(z.At(x + 0.5) * kMaxDepth, 0, kMaxDepth));
+}
+
 struct TriPlanes
 {
     Plane z, invW, attr[A_COUNT];
@@ -1713,7 +1749,7 @@ enum class TexelWrite
 };
 
 // Pixels x0..x1 (exclusive) of row y through a single stage's tables: what
-// ShadeSpan's general path gives, without its per-pixel choices. input(px)
+// ShadeSpan's general path gives, without its per-pixel choices. input(x, px)
 // gives the stage's varying input at a pixel centre as four bytes; output
 // channel k looks up the byte at bit shift[k].
 template <TexelWrite Write, class Input>
@@ -1731,6 +1767,9 @@ template <TexelWrite Write, class Input>
     const BlendState blend = tri.blend;
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
+    uint32_t depths[W];
+    if (zCompare)
+        RowDepths(z, x0, x1, depths);
     // Pixel centres, stepped exactly.
     double px = x0 + 0.5;
     for (int x = x0; x < x1; ++x, px += 1.0)
@@ -1739,12 +1778,12 @@ template <TexelWrite Write, class Input>
         uint32_t& stored = depthRow[x];
         if (zCompare)
         {
-            depth = static_cast<uint32_t>(RoundInto(z.At(px) * kMaxDepth, 0, kMaxDepth));
+            depth = depths[x - x0];
             if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
                 continue;
         }
         ++passedTop;
-        const Texel in = input(px);
+        const Texel in = input(x, px);
         uint8_t* dst = colorRow + 3 * x;
         if constexpr (Write == TexelWrite::Replace)
         {
@@ -1771,6 +1810,149 @@ template <TexelWrite Write, class Input>
     passedTopOut += passedTop, reachedOut += reached;
 }
 
+// A channel's colour at pixels x0..x1 of a row (at most a row of the frame
+// buffer), each channel RoundInto(plane * w, 0, 255) as the pixel loops work
+// it out; two pixels a step where the processor has the lanes.
+void RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&channel)[4], int x0, int x1, Texel* out)
+{
+    int x = x0;
+#if defined(__SSE2__)
+    const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
+    const __m128d hi = _mm_set1_pd(255.0), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0);
+    const __m128d fixedW = _mm_set1_pd(tri.w);
+    __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+    for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
+    {
+        __m128d w = fixedW;
+        if (!tri.wFixed)
+        {
+            // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
+            const __m128d iw = At2(invW, px);
+            w = _mm_and_pd(_mm_div_pd(one, iw), _mm_cmpneq_pd(iw, _mm_setzero_pd()));
+        }
+        __m128i packed = RoundInto2(_mm_mul_pd(At2(channel[0], px), w), hi);
+        for (int k = 1; k < 4; ++k)
+            packed = _mm_or_si128(packed,
+                                  _mm_slli_epi32(RoundInto2(_mm_mul_pd(At2(channel[k], px), w), hi), 8 * k));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), packed);
+    }
+#endif
+    for (; x < x1; ++x)
+    {
+        const double centre = x + 0.5;
+        double w = tri.w;
+        if (!tri.wFixed)
+        {
+            const double iw = invW.At(centre);
+            w = iw != 0 ? 1.0 / iw : 0.0;
+        }
+        out[x - x0] = Pack(RoundInto(channel[0].At(centre) * w, 0, 255), RoundInto(channel[1].At(centre) * w, 0, 255),
+                           RoundInto(channel[2].At(centre) * w, 0, 255), RoundInto(channel[3].At(centre) * w, 0, 255));
+    }
+}
+
+// A map's coordinates at pixels x0..x1 of a row (at most a row of the frame
+// buffer), s and t over q (1 / q fixed when qFixed) as floats, as the pixel
+// loops work them out; two pixels a step where the processor has the lanes.
+void RowCoords(const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, bool qFixed, double fixedInvQ, int x0,
+               int x1, float* us, float* vs)
+{
+    int x = x0;
+#if defined(__SSE2__)
+    const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
+    const __m128d two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0), fixed = _mm_set1_pd(fixedInvQ);
+    __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+    for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
+    {
+        __m128d inv = fixed;
+        if (!qFixed)
+        {
+            const __m128d q = At2(pq, px);
+            inv = _mm_and_pd(_mm_div_pd(one, q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+        }
+        _mm_storel_pi(reinterpret_cast<__m64*>(us + (x - x0)), _mm_cvtpd_ps(_mm_mul_pd(At2(ps, px), inv)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(vs + (x - x0)), _mm_cvtpd_ps(_mm_mul_pd(At2(pt, px), inv)));
+    }
+#endif
+    for (; x < x1; ++x)
+    {
+        const double centre = x + 0.5;
+        double inv = fixedInvQ;
+        if (!qFixed)
+        {
+            const double q = pq.At(centre);
+            inv = q != 0 ? 1.0 / q : 0.0;
+        }
+        us[x - x0] = static_cast<float>(ps.At(centre) * inv);
+        vs[x - x0] = static_cast<float>(pt.At(centre) * inv);
+    }
+}
+
+// Where the bilinear samples along a span read a w x h map: columns xa, xb,
+// rows ya, yb, and the weights toward xb and yb (LinearFootprint's).
+struct LinearTaps
+{
+    int xa[W], xb[W], ya[W], yb[W], wu[W], wv[W];
+};
+
+// The taps of n samples at coordinates us, vs: what Filter and
+// FilterRepeating read and weigh; two samples a step where the processor has
+// the lanes. repeating: both ways repeat (powers of two).
+void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS, uint8_t wrapT, bool repeating,
+                   int n, LinearTaps& taps)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? n : 0;
+    // Lanes: u of the first sample, u of the second, v of each.
+    const __m128 size = _mm_setr_ps(static_cast<float>(w), static_cast<float>(w), static_cast<float>(h),
+                                    static_cast<float>(h));
+    const __m128i last = _mm_setr_epi32(w - 1, w - 1, h - 1, h - 1), one = _mm_set1_epi32(1);
+    const __m128 low = _mm_set1_ps(-1.0e6f), high = _mm_set1_ps(1.0e6f), zero = _mm_setzero_ps();
+    const __m128d top = _mm_set1_pd(256.0);
+    for (; i + 1 < wideEnd; i += 2)
+    {
+        const __m128 uv = _mm_setr_ps(us[i], us[i + 1], vs[i], vs[i + 1]);
+        // SafeCoord: finite coordinates clamped, others 0.
+        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero);
+        const __m128 safe = _mm_and_ps(_mm_min_ps(_mm_max_ps(uv, low), high), finite);
+        const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, size), _mm_set1_ps(0.5f));
+        // FloorToInt: truncated, one less where that went up.
+        __m128i a = _mm_cvttps_epi32(g);
+        a = _mm_add_epi32(a, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(a))));
+        const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(a)), _mm_set1_ps(256.0f));
+        // FilterWeight rounds in double.
+        const __m128i weights = _mm_unpacklo_epi64(RoundInto2(_mm_cvtps_pd(scaled), top),
+                                                   RoundInto2(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), top));
+        __m128i b = _mm_add_epi32(a, one);
+        if (repeating)
+            a = _mm_and_si128(a, last), b = _mm_and_si128(b, last);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.xa + i), a);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.ya + i), _mm_unpackhi_epi64(a, a));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.xb + i), b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.yb + i), _mm_unpackhi_epi64(b, b));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.wu + i), weights);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.wv + i), _mm_unpackhi_epi64(weights, weights));
+        if (repeating)
+            continue;
+        // Outside the map each index wraps as LinearFootprint wraps it.
+        for (int k = i; k < i + 2; ++k)
+        {
+            if (!(taps.xa[k] >= 0 && taps.xa[k] + 1 < w))
+                taps.xb[k] = Wrap(taps.xa[k] + 1, w, wrapS), taps.xa[k] = Wrap(taps.xa[k], w, wrapS);
+            if (!(taps.ya[k] >= 0 && taps.ya[k] + 1 < h))
+                taps.yb[k] = Wrap(taps.ya[k] + 1, h, wrapT), taps.ya[k] = Wrap(taps.ya[k], h, wrapT);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const Footprint fx = LinearFootprint(us[i], w, wrapS), fy = LinearFootprint(vs[i], h, wrapT);
+        taps.xa[i] = fx.a, taps.xb[i] = fx.b, taps.wu[i] = fx.weight;
+        taps.ya[i] = fy.a, taps.yb[i] = fy.b, taps.wv[i] = fy.weight;
+    }
+}
+
 // Row y's span through the draw's channel stage.
 void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
                       uint32_t& reached)
@@ -1782,17 +1964,9 @@ void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, in
     const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),
                                  RowPlane(colour[3], py)};
     const int shift[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
-    const auto input = [&](double px)
-    {
-        double w = tri.w;
-        if (!tri.wFixed)
-        {
-            const double iw = invW.At(px);
-            w = iw != 0 ? 1.0 / iw : 0.0;
-        }
-        return Pack(RoundInto(channel[0].At(px) * w, 0, 255), RoundInto(channel[1].At(px) * w, 0, 255),
-                    RoundInto(channel[2].At(px) * w, 0, 255), RoundInto(channel[3].At(px) * w, 0, 255));
-    };
+    Texel colours[W];
+    RowColours(tri, invW, channel, x0, x1, colours);
+    const auto input = [&colours, x0](int x, double) { return colours[x - x0]; };
     TableSpan<TexelWrite::General>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
 }
 
@@ -1811,18 +1985,29 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
     const double py = y + 0.5;
     const RowPlane ps(tri.planes.attr[A_TEX + 3 * stage.coord], py), pt(tri.planes.attr[A_TEX + 3 * stage.coord + 1], py),
         pq(tri.planes.attr[A_TEX + 3 * stage.coord + 2], py);
-    const bool qFixed = tri.invQFixed[0];
-    const double fixedInvQ = tri.invQ[0];
-    const auto input = [&](double px)
+    float us[W], vs[W];
+    RowCoords(ps, pt, pq, tri.invQFixed[0], tri.invQ[0], x0, x1, us, vs);
+    if constexpr (Linear)
     {
-        double inv = fixedInvQ;
-        if (!qFixed)
+        // The texels and weights of every pixel's sample first, several a
+        // step; the pixels then only read and weigh them.
+        thread_local LinearTaps taps;
+        RowLinearTaps(us, vs, w, h, wrapS, wrapT, Repeating, x1 - x0, taps);
+        const size_t stride = static_cast<size_t>(w);
+        const auto input = [&](int x, double)
         {
-            const double q = pq.At(px);
-            inv = q != 0 ? 1.0 / q : 0.0;
-        }
-        const float u = static_cast<float>(ps.At(px) * inv);
-        const float v = static_cast<float>(pt.At(px) * inv);
+            const int i = x - x0;
+            const GXColor* rowA = texels + static_cast<size_t>(taps.ya[i]) * stride;
+            const GXColor* rowB = texels + static_cast<size_t>(taps.yb[i]) * stride;
+            const size_t a = static_cast<size_t>(taps.xa[i]), b = static_cast<size_t>(taps.xb[i]);
+            return BilinearWeighed(Pack(rowA[a]), Pack(rowA[b]), Pack(rowB[a]), Pack(rowB[b]), taps.wu[i], taps.wv[i]);
+        };
+        TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
+        return;
+    }
+    const auto input = [&](int x, double)
+    {
+        const float u = us[x - x0], v = vs[x - x0];
         return Repeating ? FilterRepeating<Linear>(texels, w, h, u, v) : Filter(at, w, h, wrapS, wrapT, u, v, Linear);
     };
     TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
@@ -2125,6 +2310,9 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     const RowPlane z(p.z, py);
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
+    uint32_t depths[W];
+    if (zCompare)
+        RowDepths(z, x0, x1, depths);
     const RGBA ras[2] = {};
     // The texels the output was worked out for, in map order.
     Texel last[GX_MAX_TEVSTAGE] = {};
@@ -2138,7 +2326,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         uint32_t& stored = depthRow[x];
         if (zCompare)
         {
-            depth = static_cast<uint32_t>(RoundInto(z.At(px) * kMaxDepth, 0, kMaxDepth));
+            depth = depths[x - x0];
             if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
                 continue;
         }
@@ -3033,6 +3221,9 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         }
     }
     TevMemo memo;
+    uint32_t depths[W];
+    if (zCompare)
+        RowDepths(RowPlane(p.z, py), x0, x1, depths);
     for (int x = x0; x < x1; ++x)
     {
         const double px = x + 0.5;
@@ -3040,7 +3231,7 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         uint32_t& stored = depthRow[x];
         if (zCompare)
         {
-            z = static_cast<uint32_t>(RoundInto(p.z.At(px, py) * kMaxDepth, 0, kMaxDepth));
+            z = depths[x - x0];
             if (zEarly && !DepthTest(z, stored, zFunction, zUpdate))
                 continue;
         }
@@ -3182,6 +3373,52 @@ void EdgeRange(int64_t start, int64_t step, int64_t bias, int64_t& first, int64_
     }
 }
 
+// An edge's bound on the span row after row without a division a row: with
+// v = start + bias, the bound is floor(v / |step|) (a last step for step < 0,
+// minus a first one for step > 0; for step 0, v itself, whose sign says
+// whether any step is inside), kept as quotient and remainder that each
+// row's change of v moves on. The bounds are EdgeRange's exactly.
+struct EdgeWalk
+{
+    int64_t step = 0, d = 1, q = 0, r = 0, dq = 0, dr = 0;
+
+    static int64_t FloorDiv(int64_t a, int64_t d, int64_t& rest)
+    {
+        int64_t q = a / d;
+        rest = a - q * d;
+        if (rest < 0)
+            --q, rest += d;
+        return q;
+    }
+    // value: start + bias at the row; rowStep: v's change from one row to
+    // the next.
+    void Start(int64_t value, int64_t stepX, int64_t rowStep)
+    {
+        step = stepX;
+        d = stepX > 0 ? stepX : stepX < 0 ? -stepX : 1;
+        q = FloorDiv(value, d, r);
+        dq = FloorDiv(rowStep, d, dr);
+    }
+    void Bound(int64_t& first, int64_t& last) const
+    {
+        if (step > 0)
+            first = Max(first, -q);
+        else if (step < 0)
+            last = Min(last, q);
+        else if (q < 0)
+            first = 1, last = 0;
+    }
+    void NextRow()
+    {
+        q += dq, r += dr;
+        if (r >= d)
+            r -= d, ++q;
+    }
+};
+
+// GXHostSetEdgeWalk.
+std::atomic<bool> g_edgeWalk{true};
+
 void SetPlane(Plane& plane, const SVtx* v, double f0, double f1, double f2, double area)
 {
     const double x0 = v[0].x, y0 = v[0].y;
@@ -3288,17 +3525,28 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
     int y = share.FirstFrom(y0);
     for (int i = 0; i < 3; ++i)
         rowStart[i] += stepY[i] * (y - y0);
+    const bool walk = g_edgeWalk.load(std::memory_order_relaxed);
+    EdgeWalk edges[3];
     while (y < y1)
     {
         const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
+        if (walk)
+            for (int i = 0; i < 3; ++i)
+                edges[i].Start(rowStart[i] + bias[i], stepX[i], stepY[i]);
         for (; y < bandEnd; ++y)
         {
             int64_t first = 0, last = x1 - x0 - 1;
+            if (walk)
+                for (EdgeWalk& edge : edges)
+                {
+                    edge.Bound(first, last);
+                    edge.NextRow();
+                }
+            else
+                for (int i = 0; i < 3; ++i)
+                    EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
             for (int i = 0; i < 3; ++i)
-            {
-                EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
                 rowStart[i] += stepY[i];
-            }
             if (first > last)
                 continue;
             const int from = x0 + static_cast<int>(first), to = x0 + static_cast<int>(last) + 1;
@@ -3891,6 +4139,8 @@ const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g
 } // namespace gx
 
 void GXHostSetMapSpans(bool on) { gx::g_mapSpans.store(on, std::memory_order_relaxed); }
+void GXHostSetEdgeWalk(bool on) { gx::g_edgeWalk.store(on, std::memory_order_relaxed); }
+void GXHostSetWideSpanLoops(bool on) { gx::g_wideSpanLoops.store(on, std::memory_order_relaxed); }
 
 void GXHostSetModulateSpans(bool on) { gx::g_modulateSpans.store(on, std::memory_order_relaxed); }
 

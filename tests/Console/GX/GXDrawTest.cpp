@@ -155,6 +155,20 @@ protected:
         GXLoadTexObj(&obj, GX_TEXMAP0);
     }
 
+    // A floor through a frustum, a 32 x 32 map repeated 4 times across it
+    // and 12 times into the distance.
+    void TexturedFloor(std::vector<uint8_t>& texels)
+    {
+        Perspective(1.2f, 0.5f, 50.0f);
+        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+        TextureStage();
+        const GXColor black{0, 0, 0, 255};
+        Draw(GX_QUADS,
+             {{-3, -1, -1, black, 0, 0}, {3, -1, -1, black, 4, 0}, {3, -1, -30, black, 4, 12},
+              {-3, -1, -30, black, 0, 12}},
+             true);
+    }
+
     static std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgba, uint16_t w, uint16_t h, uint32_t format)
     {
         std::vector<uint8_t> out(GXGetTexBufferSize(w, h, format, 0, 0));
@@ -1802,6 +1816,154 @@ TEST_F(GXDrawTest, AMapReadAGlyphAtATimeShowsItsBytesAsTheyAreAtEachDraw)
     EXPECT_GT(rewritten, 100u);
 }
 
+TEST_F(GXDrawTest, EdgesWalkedRowToRowCoverThePixelsTheirDivisionsGive)
+{
+    // Each row's span comes from the edges stepped by their slopes; switched
+    // off, from a division per edge and row. The covered pixels (their
+    // colours, depths and counts) must be the same on one thread and on
+    // several (whose bands restart the walk): edges steep and flat, leaning
+    // either way, vertices between pixel centres and on them, thin slivers,
+    // edges through pixel centres (the top-left rule), spans starting and
+    // ending anywhere, and triangles reaching past the frame.
+    struct Case
+    {
+        const char* name;
+        float x[3], y[3];
+    };
+    const Case cases[] = {
+        {"steep, leaning right", {100.3f, 104.9f, 90.2f}, {10.1f, 470.6f, 300.4f}},
+        {"steep, leaning left", {300.7f, 280.1f, 320.55f}, {5.25f, 460.8f, 250.0f}},
+        {"flat, long and low", {2.2f, 637.9f, 320.4f}, {200.3f, 207.7f, 213.1f}},
+        {"vertices on pixel centres", {10.5f, 200.5f, 10.5f}, {20.5f, 20.5f, 210.5f}},
+        {"vertices on pixel corners", {40, 240, 140}, {100, 130, 400}},
+        {"a thin sliver, two pixels across at most", {50.1f, 600.3f, 52.0f}, {30.2f, 420.9f, 31.7f}},
+        {"a needle, nearly upright", {321.01f, 321.4f, 320.8f}, {0.3f, 479.6f, 479.9f}},
+        {"sixteenths of a pixel off the centres", {77.5625f, 412.4375f, 200.5f}, {33.5f, 35.5625f, 401.4375f}},
+        {"past every side of the frame", {-300.3f, 900.6f, 310.2f}, {-200.1f, 50.9f, 900.7f}},
+        {"small, inside one pixel's row", {500.2f, 509.9f, 503.3f}, {100.3f, 100.6f, 100.9f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> colours[4];
+        std::vector<uint32_t> depths[4];
+        uint32_t counters[4][5] = {};
+        for (int run = 0; run < 4; ++run)
+        {
+            GXHostSetEdgeWalk(run % 2 == 0);
+            GXHostSetThreads(run < 2 ? 1 : 3);
+            GXHostFillEfb(kBlack, 0xFFFFFF);
+            GXClearPixMetric();
+            GXSetZMode(1, GX_LEQUAL, 1);
+            // Both windings: culling is off, and each vertex order names
+            // other edges first.
+            Draw(GX_TRIANGLES, {{c.x[0], c.y[0], -0.3f, GXColor{250, 20, 10, 255}},
+                                {c.x[1], c.y[1], -1.2f, GXColor{10, 240, 30, 255}},
+                                {c.x[2], c.y[2], -1.9f, GXColor{20, 40, 230, 255}}});
+            Draw(GX_TRIANGLES, {{c.x[2] + 3.3f, c.y[2] + 1.1f, -0.5f, GXColor{200, 200, 0, 255}},
+                                {c.x[1] + 3.3f, c.y[1] + 1.1f, -0.5f, GXColor{0, 200, 200, 255}},
+                                {c.x[0] + 3.3f, c.y[0] + 1.1f, -0.5f, GXColor{200, 0, 200, 255}}});
+            GXReadPixMetric(&counters[run][0], &counters[run][1], &counters[run][2], &counters[run][3],
+                            &counters[run][4], nullptr);
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                {
+                    colours[run].push_back(Pixel(x, y));
+                    depths[run].push_back(Depth(x, y));
+                }
+        }
+        GXHostSetEdgeWalk(true);
+        GXHostSetThreads(0);
+        for (int run = 1; run < 4; ++run)
+        {
+            size_t different = 0;
+            for (size_t i = 0; i < colours[0].size(); ++i)
+                different += !Near(colours[0][i], colours[run][i], 0) || depths[0][i] != depths[run][i];
+            EXPECT_EQ(different, 0u) << "run " << run;
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(counters[0][k], counters[run][k]) << "run " << run << ", counter " << k;
+        }
+        size_t covered = 0;
+        for (const GXColor& colour : colours[0])
+            covered += !Near(colour, kBlack, 0);
+        EXPECT_GT(covered, 0u);
+    }
+}
+
+TEST_F(GXDrawTest, SpansWorkedOutInVectorLanesMatchThemPixelByPixel)
+{
+    // Depths and channel colours along a span are worked out several pixels
+    // a step; switched off, one at a time. Colours and depths must be the
+    // same byte for byte: w changing across the span (perspective) and fixed
+    // (orthographic), the vertex colours through the channel stage and maps
+    // repeated, clamped and mirrored through the texel stage, spans of one
+    // pixel and up starting and ending on odd and even columns.
+    std::vector<uint8_t> rgba(32 * 32 * 4);
+    uint32_t seed = 4242;
+    for (uint8_t& byte : rgba)
+        byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> texels = Encode(rgba, 32, 32, GX_TF_RGBA8);
+    std::vector<GXColor> colours[2];
+    std::vector<uint32_t> depths[2];
+    for (const bool wide : {true, false})
+    {
+        GXHostSetWideSpanLoops(wide);
+        GXHostFillEfb(kBlack, 0xFFFFFF);
+        GXSetZMode(1, GX_LEQUAL, 1);
+        VertexColorStage();
+        // Narrow triangles from 1 to 6 pixels across, at odd and even
+        // columns, depth rising along them.
+        for (int i = 0; i < 12; ++i)
+        {
+            const float x = 20.0f + 13.0f * static_cast<float>(i) + 0.5f * static_cast<float>(i % 2);
+            const float width = 1.0f + static_cast<float>(i / 2);
+            Draw(GX_TRIANGLES, {{x, 10, -0.1f, GXColor{250, 10, 10, 255}},
+                                {x + width, 12, -1.9f, GXColor{10, 250, 10, 255}},
+                                {x + 0.3f, 60, -1.0f, GXColor{10, 10, 250, 255}}});
+        }
+        // Through the frustum: a textured floor, then a fan of Gouraud
+        // triangles over it, some of it behind.
+        TexturedFloor(texels);
+        // Walls clamping and mirroring the map, their coordinates reaching
+        // past it on every side.
+        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_MIRROR, GX_LINEAR);
+        Draw(GX_QUADS,
+             {{-3, -1, -2, kBlack, -0.7f, -1.3f}, {-3, 2, -2, kBlack, -0.7f, 2.2f}, {-3, 2, -12, kBlack, 1.6f, 2.2f},
+              {-3, -1, -12, kBlack, 1.6f, -1.3f}},
+             true);
+        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_MIRROR, GX_CLAMP, GX_LINEAR);
+        Draw(GX_QUADS,
+             {{3, -1, -12, kBlack, -2.1f, 1.4f}, {3, 2, -12, kBlack, -2.1f, -0.6f}, {3, 2, -2, kBlack, 0.9f, -0.6f},
+              {3, -1, -2, kBlack, 0.9f, 1.4f}},
+             true);
+        VertexColorStage();
+        std::vector<Vertex> fan = {{0, -0.5f, -4, GXColor{255, 255, 255, 255}}};
+        for (int i = 0; i <= 24; ++i)
+        {
+            const float angle = 0.26f * static_cast<float>(i);
+            fan.push_back(Vertex{3 * std::cos(angle), 2.5f * std::sin(angle) - 0.5f, -2 - 0.4f * static_cast<float>(i),
+                                 GXColor{static_cast<uint8_t>(10 * i), 90, static_cast<uint8_t>(250 - 10 * i), 255}});
+        }
+        Draw(GX_TRIANGLEFAN, fan);
+        Ortho();
+        for (uint32_t y = 0; y < 480; ++y)
+            for (uint32_t x = 0; x < 640; ++x)
+            {
+                colours[wide ? 0 : 1].push_back(Pixel(x, y));
+                depths[wide ? 0 : 1].push_back(Depth(x, y));
+            }
+    }
+    GXHostSetWideSpanLoops(true);
+    size_t different = 0, drawn = 0;
+    for (size_t i = 0; i < colours[0].size(); ++i)
+    {
+        different += !Near(colours[0][i], colours[1][i], 0) || depths[0][i] != depths[1][i];
+        drawn += depths[0][i] != 0xFFFFFFu;
+    }
+    EXPECT_EQ(different, 0u);
+    EXPECT_GT(drawn, 100000u);
+}
+
 TEST_F(GXDrawTest, AFrameDrawnOnSeveralThreadsIsTheFrameDrawnOnOne)
 {
     // Rows are shared out among the drawing threads; each pixel is still
@@ -1835,14 +1997,8 @@ TEST_F(GXDrawTest, AFrameDrawnOnSeveralThreadsIsTheFrameDrawnOnOne)
         // A textured floor through the texel stage, then a fan of Gouraud
         // triangles blended over it through the general path, each across
         // many bands of rows.
-        Perspective(1.2f, 0.5f, 50.0f);
         GXSetZMode(1, GX_LEQUAL, 1);
-        LoadTexture(texels, 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
-        TextureStage();
-        Draw(GX_QUADS,
-             {{-3, -1, -1, kBlack, 0, 0}, {3, -1, -1, kBlack, 4, 0}, {3, -1, -30, kBlack, 4, 12},
-              {-3, -1, -30, kBlack, 0, 12}},
-             true);
+        TexturedFloor(texels);
         VertexColorStage();
         GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
         std::vector<Vertex> fan = {{0, 0, -4, GXColor{255, 255, 255, 128}}};
