@@ -2140,6 +2140,128 @@ std::atomic<uint64_t> g_drawIds{0};
 // GXHostSetMapSpans.
 std::atomic<bool> g_mapSpans{true};
 
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline __m128i Div255(__m128i x);
+
+// Four pixels' outputs of a draw that sums its maps (Setup::sums, texels in
+// the channels' own order), as four RGBX words: each map's bytes times its
+// stage's factors, rounded as TevLerp does, added, saturated once.
+[[gnu::always_inline]] inline __m128i SumOfMaps4(const Texel* texels, size_t stride, int count,
+                                                 const __m128i* factors)
+{
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    __m128i lo = zero, hi = zero;
+    for (int m = 0; m < count; ++m)
+    {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(m) * stride));
+        lo = _mm_add_epi16(lo, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), factors[m]), half), 8));
+        hi = _mm_add_epi16(hi, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), factors[m]), half), 8));
+    }
+    return _mm_packus_epi16(lo, hi);
+}
+
+// Four RGBX words as twelve RGB bytes, in the low bytes.
+[[gnu::always_inline]] inline __m128i DropFourthBytes(__m128i v)
+{
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+    v = _mm_and_si128(v, rgb);
+    // Each half: its second pixel right after its first.
+    v = _mm_or_si128(_mm_and_si128(v, low), _mm_srli_epi64(_mm_andnot_si128(low, v), 8));
+    const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
+    return _mm_or_si128(_mm_and_si128(v, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, v), 2));
+}
+
+// Pixels x0.. of a row of a draw that sums its maps (Setup::sums) with no
+// depth compare, sixteen a step: the outputs, then the blend, byte for byte
+// what the pixel loop gives. Returns where it stopped (x1 less fewer than
+// sixteen pixels), x0 when the draw's stages or blend allow no such steps.
+// texels: each map's sampled texels along the span, stride apart.
+int SumsSpanWide(const Setup& setup, const BlendState& blend, const Texel* texels, size_t stride, int count,
+                 uint8_t* row, int x0, int x1)
+{
+    if (!g_wideSpanLoops.load(std::memory_order_relaxed) || count > GX_MAX_TEVSTAGE)
+        return x0;
+    for (int i = 0; i < count; ++i)
+        if (setup.sumShift[i][0] != 0 || setup.sumShift[i][1] != 8 || setup.sumShift[i][2] != 16)
+            return x0;
+    // What the blend does with the one alpha: d + c, c x fs + d x fd in
+    // sixteen bits, d - c or c.
+    enum
+    {
+        Add,
+        Sixteen,
+        Subtract,
+        Replace
+    } kind = Replace;
+    uint32_t fs = 0, fd = 0;
+    if (blend.mode == GX_BM_BLEND)
+    {
+        if (!blend.alphaFactors)
+            return x0;
+        const uint32_t a = static_cast<uint32_t>(setup.sumAlpha);
+        fs = blend.source.Of(0, a), fd = blend.destination.Of(0, a);
+        if (fs == 255 && fd == 255)
+            kind = Add;
+        else if (fs <= 255 && fd <= 255 && fs + fd <= 256)
+            kind = Sixteen;
+        else
+            return x0;
+    }
+    else if (blend.mode == GX_BM_SUBTRACT)
+        kind = Subtract;
+    else if (blend.mode == GX_BM_LOGIC)
+        return x0;
+    __m128i factors[GX_MAX_TEVSTAGE];
+    for (int m = 0; m < count; ++m)
+    {
+        int16_t f[4] = {};
+        for (int k = 0; k < 3; ++k)
+            f[k] = static_cast<int16_t>(setup.sumFactor[m][k] + (setup.sumFactor[m][k] >> 7));
+        factors[m] = _mm_set_epi16(0, f[2], f[1], f[0], 0, f[2], f[1], f[0]);
+    }
+    const __m128i zero = _mm_setzero_si128(), source = _mm_set1_epi16(static_cast<int16_t>(fs)),
+                  destination = _mm_set1_epi16(static_cast<int16_t>(fd)), round = _mm_set1_epi16(127);
+    int x = x0;
+    for (; x + 16 <= x1; x += 16)
+    {
+        const Texel* at = texels + (x - x0);
+        const __m128i a = DropFourthBytes(SumOfMaps4(at, stride, count, factors));
+        const __m128i b = DropFourthBytes(SumOfMaps4(at + 4, stride, count, factors));
+        const __m128i c = DropFourthBytes(SumOfMaps4(at + 8, stride, count, factors));
+        const __m128i d = DropFourthBytes(SumOfMaps4(at + 12, stride, count, factors));
+        // Forty-eight bytes, twelve a group.
+        const __m128i colors[3] = {_mm_or_si128(a, _mm_slli_si128(b, 12)),
+                                   _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
+                                   _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4))};
+        uint8_t* p = row + 3 * x;
+        for (int i = 0; i < 3; ++i)
+        {
+            __m128i* q = reinterpret_cast<__m128i*>(p + 16 * i);
+            __m128i out = colors[i];
+            if (kind != Replace)
+            {
+                const __m128i dst = _mm_loadu_si128(q);
+                if (kind == Add)
+                    out = _mm_adds_epu8(dst, out);
+                else if (kind == Subtract)
+                    out = _mm_subs_epu8(dst, out);
+                else
+                {
+                    auto mix = [&](__m128i cs, __m128i ds) {
+                        return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cs, source), _mm_mullo_epi16(ds, destination)), round));
+                    };
+                    out = _mm_packus_epi16(mix(_mm_unpacklo_epi8(out, zero), _mm_unpacklo_epi8(dst, zero)),
+                                           mix(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(dst, zero)));
+                }
+            }
+            _mm_storeu_si128(q, out);
+        }
+    }
+    return x;
+}
+#endif
+
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
 // affine across the triangle: what the general path gives, each map's
 // decoded texels filtered in place. False (nothing drawn) when a map is not
@@ -2318,9 +2440,20 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     Texel last[GX_MAX_TEVSTAGE] = {};
     bool known = false, passes = false, keeps = false;
     RGBA color{};
-    double px = x0 + 0.5;
     const Texel* texels = sampled.data();
-    for (int x = x0; x < x1; ++x, px += 1.0)
+    int x = x0;
+#if defined(__SSE2__)
+    if (setup.sums && !zCompare)
+    {
+        // Every pixel passes, with one verdict; nothing is written when no
+        // pixel can change.
+        x = setup.sumPasses && colorUpdate ? SumsSpanWide(setup, blend, texels, n, count, colorRow, x0, x1)
+                                           : x1;
+        passedTop += static_cast<uint32_t>(x - x0);
+        reached += setup.sumPasses ? static_cast<uint32_t>(x - x0) : 0;
+    }
+#endif
+    for (; x < x1; ++x)
     {
         uint32_t depth = 0;
         uint32_t& stored = depthRow[x];
