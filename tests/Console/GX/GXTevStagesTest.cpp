@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -509,6 +510,158 @@ TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
     }
     GXHostUnregisterMemory(greyMemory.data());
     GXHostUnregisterMemory(colourMemory.data());
+}
+
+// A draw that adds up its maps' products (as a bloom adds its levels) is
+// worked sixteen pixels a step where it can: spans of every width from 1 to
+// 17 starting anywhere, and a long one, give the pixels the general way
+// gives, with the vector steps and without, over a ramp.
+TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
+{
+    std::vector<GXColor> repeating, clamped, ramp;
+    for (int i = 0; i < 64; ++i)
+        repeating.push_back(GXColor{static_cast<uint8_t>(i * 37 % 256), static_cast<uint8_t>(i * 91 % 256),
+                                    static_cast<uint8_t>(255 - i * 13 % 256), 255});
+    for (int i = 0; i < 16; ++i)
+        clamped.push_back(GXColor{static_cast<uint8_t>(255 - i * 17), static_cast<uint8_t>(i * 29 % 256),
+                                  static_cast<uint8_t>(i * 61 % 256), 255});
+    for (int i = 0; i < 64; ++i)
+        ramp.push_back(GXColor{static_cast<uint8_t>(i * 4), static_cast<uint8_t>(255 - i * 4),
+                               static_cast<uint8_t>(60 + i * 2), 255});
+    std::vector<uint8_t> repeatingMemory, clampedMemory, rampMemory;
+    Load(repeatingMemory, repeating, 8, 8, GX_TEXMAP0, GX_REPEAT);
+    Load(clampedMemory, clamped, 4, 4, GX_TEXMAP1, GX_CLAMP);
+    Load(rampMemory, ramp, 64, 1, GX_TEXMAP2, GX_CLAMP);
+    for (const auto& [memory, side, wrap, map] :
+         {std::tuple{&repeatingMemory, 8, GX_REPEAT, GX_TEXMAP0}, std::tuple{&clampedMemory, 4, GX_CLAMP, GX_TEXMAP1}})
+    {
+        GXTexObj obj;
+        GXInitTexObj(&obj, memory->data(), static_cast<uint16_t>(side), static_cast<uint16_t>(side), GX_TF_RGBA8,
+                     wrap, wrap, 0);
+        GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+        GXLoadTexObj(&obj, map);
+    }
+    // A quad from x0 to x1 (whole pixels) and rows y0 to y1, three
+    // coordinate sets, each map magnified past its edges.
+    auto quad = [](float x0, float x1, float y0, float y1, int sets) {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        for (int i = 0; i < sets; ++i)
+        {
+            GXSetVtxDesc(static_cast<GXAttr>(GX_VA_TEX0 + i), GX_DIRECT);
+            GXSetVtxAttrFmt(GX_VTXFMT1, static_cast<GXAttr>(GX_VA_TEX0 + i), GX_TEX_ST, GX_F32, 0);
+        }
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : corners)
+        {
+            GXPosition3f32(x0 + c[0] * (x1 - x0), y0 + c[1] * (y1 - y0), -1);
+            for (int i = 0; i < sets; ++i)
+                GXTexCoord2f32(-0.3f + c[0] * (1.7f + 0.4f * static_cast<float>(i)) + x0 / 97.0f,
+                               -0.2f + c[1] * 1.9f - 0.1f * static_cast<float>(i));
+        }
+        GXEnd();
+    };
+    // The ramp across the frame, replacing it.
+    auto drawRamp = [&] {
+        GXSetNumTexGens(1);
+        GXSetNumTevStages(1);
+        TexelStage(0, GX_TEXMAP2);
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : corners)
+        {
+            GXPosition3f32(c[0] * 640, c[1] * 480, -1);
+            GXTexCoord2f32(c[0], 0.5f);
+        }
+        GXEnd();
+    };
+    // Three stages: the repeating map, the clamped one, the repeating one
+    // again through its own coordinate, each times its constant; the alpha a
+    // constant.
+    auto sumStages = [](uint8_t alpha) {
+        GXSetNumTexGens(3);
+        GXSetNumTevStages(3);
+        const GXColor konst[3] = {{200, 120, 255, alpha}, {90, 255, 40, 255}, {128, 30, 200, 255}};
+        const GXTexMapID maps[3] = {GX_TEXMAP0, GX_TEXMAP1, GX_TEXMAP0};
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            const auto coord = static_cast<GXTexCoordID>(GX_TEXCOORD0 + i);
+            GXSetTexCoordGen2(coord, GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + i), GX_IDENTITY, 0,
+                              GX_PTIDENTITY);
+            GXSetTevKColor(i, konst[i]);
+            GXSetTevKColorSel(i, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + i));
+            GXSetTevKAlphaSel(i, GX_TEV_KASEL_K0_A);
+            GXSetTevOrder(i, coord, maps[i], GX_COLOR_NULL);
+            GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, i == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+            GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+            GXSetTevAlphaIn(i, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, i == 0 ? GX_CA_KONST : GX_CA_APREV);
+            GXSetTevAlphaOp(i, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        GXBlendMode mode;
+        // Factors: 0 zero, 1 one, 4 the source alpha, 5 its inverse.
+        uint8_t source, destination;
+        uint8_t alpha;
+    };
+    const Case cases[] = {{"added onto the ramp", GX_BM_BLEND, 1, 1, 255},
+                          {"replacing", GX_BM_NONE, 1, 0, 255},
+                          {"over the ramp by the source alpha", GX_BM_BLEND, 4, 5, 77},
+                          {"subtracted from the ramp", GX_BM_SUBTRACT, 1, 1, 255}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Spans, in vector steps and not; pixel by pixel; the ramp alone.
+        std::vector<GXColor> frames[4];
+        for (int way = 0; way < 4; ++way)
+        {
+            GXHostSetMapSpans(way < 2);
+            GXHostSetWideSpanLoops(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            drawRamp();
+            if (way < 3)
+            {
+                sumStages(c.alpha);
+                GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
+                for (int w = 1; w <= 17; ++w)
+                {
+                    const float x0 = 5.0f + 33.0f * static_cast<float>(w - 1);
+                    quad(x0, x0 + static_cast<float>(w), 20, 60, 3);
+                }
+                quad(13, 626, 100, 140, 3);
+            }
+            for (uint32_t y = 0; y < 160; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    frames[way].push_back(PixelAt(x, y));
+        }
+        GXHostSetMapSpans(true);
+        GXHostSetWideSpanLoops(true);
+        size_t wide = 0, plain = 0, drawn = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+        {
+            wide += !Same(frames[0][i], frames[2][i]);
+            plain += !Same(frames[1][i], frames[2][i]);
+            drawn += !Same(frames[2][i], frames[3][i]);
+        }
+        EXPECT_EQ(wide, 0u);
+        EXPECT_EQ(plain, 0u);
+        // Every quad changed the ramp: 17 rows of 40 narrow ones' pixels,
+        // and the long one's, less a few where the sum leaves it alone.
+        EXPECT_GT(drawn, (153u + 613u) * 40u * 9u / 10u);
+    }
+    GXHostUnregisterMemory(rampMemory.data());
+    GXHostUnregisterMemory(clampedMemory.data());
+    GXHostUnregisterMemory(repeatingMemory.data());
 }
 
 TEST_F(GXTevStagesTest, ManyTexelStagesOfEveryOpShadeTheSamePixelsBySpansAsPixelByPixel)
