@@ -204,6 +204,17 @@ struct ModulateStage
     bool allPass = false;
 };
 
+// A stage of a chain of products (Setup::chain): its map (in the order the
+// draw's stages read maps; -1 none), whether it adds onto the stage before,
+// its scale and the most it keeps.
+struct ChainStage
+{
+    int8_t map = -1;
+    bool ontoPrevious = false;
+    uint8_t scale = 0;
+    int16_t limit = 255;
+};
+
 // What one draw needs from the pipe state, worked out once.
 struct Setup
 {
@@ -244,8 +255,14 @@ struct Setup
     // constant to what the stage before left (clamped, no bias or scale, out
     // to the previous register), its alpha reading no texel: each output
     // channel is the sum of the stages' products, at most 255, and the
-    // alpha and its verdict are the same everywhere (SumStages).
+    // alpha and its verdict are the same everywhere (ChainStages).
     bool sums = false;
+    // A maps-only draw whose every stage adds a product of its map's texel
+    // (or none) and a constant to zero or what the stage before left, with
+    // no bias, any scale and clamp, its alpha reading no texel: sums are
+    // such chains (ChainStages).
+    bool chain = false;
+    ChainStage chainStages[GX_MAX_TEVSTAGE] = {};
     int sumFactor[GX_MAX_TEVSTAGE][3] = {}; // each stage's constant by channel
     uint8_t sumShift[GX_MAX_TEVSTAGE][3] = {}; // where channel k's byte lies in the texel
     int sumAlpha = 0;
@@ -1678,37 +1695,49 @@ bool MapsOnly(const Setup& setup)
     return true;
 }
 
-// Whether the draw's stages only add up its maps' texels times constants
-// (Setup::sums); fills in the factors and the alpha when they do.
-bool SumStages(Setup& setup)
+// Whether the draw's stages each add a product of its map's texel onto the
+// stage before (Setup::chain), and whether they only add up those products
+// (Setup::sums); fills in the stages, the factors and the alpha when they do.
+bool ChainStages(Setup& setup)
 {
     const GXState& s = *setup.s;
+    setup.sums = false;
     if (!setup.mapsOnly)
         return false;
+    bool sums = true;
+    int maps = 0;
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
         const TevInput* in = setup.colorIn[i];
-        if (st.map >= GX_MAX_TEXMAP || st.colorOp != GX_TEV_ADD || st.colorBias != GX_TB_ZERO ||
-            st.colorScale != GX_CS_SCALE_1 || !st.colorClamp || (st.colorOut & 3) != GX_TEVPREV ||
+        if (st.colorOp != GX_TEV_ADD || st.colorBias != GX_TB_ZERO || (st.colorOut & 3) != GX_TEVPREV ||
             IsComparison(st.alphaOp))
             return false;
-        // Zero toward the texel by a constant, onto zero or the stage before.
+        // Zero toward the texel (or zero) by a constant, onto zero or the
+        // stage before.
         const uint8_t by = in[2].slot;
-        if (in[0].slot != SLOT_ZERO || in[1].slot != SLOT_TEX || in[1].alpha ||
+        const bool texel = in[1].slot == SLOT_TEX && st.map < GX_MAX_TEXMAP;
+        if (in[0].slot != SLOT_ZERO || !(texel || in[1].slot == SLOT_ZERO) || in[1].alpha || in[2].alpha ||
             (by != SLOT_KONST && by != SLOT_ONE && by != SLOT_HALF && by != SLOT_ZERO) ||
             !(in[3].slot == SLOT_ZERO || (i > 0 && in[3].slot == GX_TEVPREV && !in[3].alpha)))
             return false;
         for (const uint8_t a : setup.alphaIn[i])
             if (a == SLOT_TEX)
                 return false;
+        sums = sums && texel && st.colorScale == GX_CS_SCALE_1 && st.colorClamp;
+        ChainStage& stage = setup.chainStages[i];
+        stage.map = st.map < GX_MAX_TEXMAP ? static_cast<int8_t>(maps++) : int8_t{-1};
+        stage.ontoPrevious = in[3].slot == GX_TEVPREV;
+        stage.scale = st.colorScale;
+        stage.limit = st.colorClamp ? 255 : 1023;
         const uint8_t* swap = s.swapTables[st.texSwap & 3];
         for (int k = 0; k < 3; ++k)
         {
-            setup.sumFactor[i][k] = by == SLOT_KONST ? Clamp(setup.konst[i][k], 0, 255)
-                                    : by == SLOT_ONE ? 255
-                                    : by == SLOT_HALF ? 128
-                                                      : 0;
+            setup.sumFactor[i][k] = !texel              ? 0
+                                    : by == SLOT_KONST ? Clamp(setup.konst[i][k], 0, 255)
+                                    : by == SLOT_ONE   ? 255
+                                    : by == SLOT_HALF  ? 128
+                                                       : 0;
             setup.sumShift[i][k] = static_cast<uint8_t>(8 * (swap[k] & 3));
         }
     }
@@ -1717,6 +1746,7 @@ bool SumStages(Setup& setup)
     const RGBA ras[2] = {};
     setup.sumAlpha = Tev(setup, ras, none).c[3];
     setup.sumPasses = AlphaPasses(s, setup.sumAlpha);
+    setup.sums = sums;
     return true;
 }
 
@@ -2143,19 +2173,46 @@ std::atomic<bool> g_mapSpans{true};
 #if defined(__SSE2__)
 [[gnu::always_inline]] inline __m128i Div255(__m128i x);
 
-// Four pixels' outputs of a draw that sums its maps (Setup::sums, texels in
-// the channels' own order), as four RGBX words: each map's bytes times its
-// stage's factors, rounded as TevLerp does, added, saturated once.
-[[gnu::always_inline]] inline __m128i SumOfMaps4(const Texel* texels, size_t stride, int count,
-                                                 const __m128i* factors)
+// Four pixels' outputs of a chain of products (Setup::chain, texels in the
+// channels' own order), as four RGBX words: stage by stage each map's bytes
+// times the stage's factors, rounded as TevLerp does, onto the stage before,
+// scaled and limited as TevOp does (every value is zero or more), saturated
+// once at the end.
+[[gnu::always_inline]] inline __m128i ChainOfMaps4(const Setup& setup, const Texel* texels, size_t stride,
+                                                   const __m128i* factors)
 {
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     __m128i lo = zero, hi = zero;
-    for (int m = 0; m < count; ++m)
+    for (int i = 0; i < setup.stages; ++i)
     {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(m) * stride));
-        lo = _mm_add_epi16(lo, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), factors[m]), half), 8));
-        hi = _mm_add_epi16(hi, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), factors[m]), half), 8));
+        const ChainStage& stage = setup.chainStages[i];
+        if (!stage.ontoPrevious)
+            lo = zero, hi = zero;
+        if (stage.map >= 0)
+        {
+            const __m128i t =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(stage.map) * stride));
+            lo = _mm_add_epi16(
+                lo, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), factors[i]), half), 8));
+            hi = _mm_add_epi16(
+                hi, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), factors[i]), half), 8));
+        }
+        switch (stage.scale)
+        {
+        case GX_CS_SCALE_2:
+            lo = _mm_slli_epi16(lo, 1), hi = _mm_slli_epi16(hi, 1);
+            break;
+        case GX_CS_SCALE_4:
+            lo = _mm_slli_epi16(lo, 2), hi = _mm_slli_epi16(hi, 2);
+            break;
+        case GX_CS_DIVIDE_2:
+            lo = _mm_srli_epi16(lo, 1), hi = _mm_srli_epi16(hi, 1);
+            break;
+        default:
+            break;
+        }
+        const __m128i limit = _mm_set1_epi16(stage.limit);
+        lo = _mm_min_epi16(lo, limit), hi = _mm_min_epi16(hi, limit);
     }
     return _mm_packus_epi16(lo, hi);
 }
@@ -2172,18 +2229,19 @@ std::atomic<bool> g_mapSpans{true};
     return _mm_or_si128(_mm_and_si128(v, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, v), 2));
 }
 
-// Pixels x0.. of a row of a draw that sums its maps (Setup::sums) with no
-// depth compare, sixteen a step: the outputs, then the blend, byte for byte
+// Pixels x0.. of a row of a chain of products (Setup::chain) with no depth
+// compare, sixteen a step: the outputs, then the blend, byte for byte
 // what the pixel loop gives. Returns where it stopped (x1 less fewer than
 // sixteen pixels), x0 when the draw's stages or blend allow no such steps.
 // texels: each map's sampled texels along the span, stride apart.
-int SumsSpanWide(const Setup& setup, const BlendState& blend, const Texel* texels, size_t stride, int count,
-                 uint8_t* row, int x0, int x1)
+int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texels, size_t stride, uint8_t* row,
+                  int x0, int x1)
 {
-    if (!g_wideSpanLoops.load(std::memory_order_relaxed) || count > GX_MAX_TEVSTAGE)
+    if (!g_wideSpanLoops.load(std::memory_order_relaxed))
         return x0;
-    for (int i = 0; i < count; ++i)
-        if (setup.sumShift[i][0] != 0 || setup.sumShift[i][1] != 8 || setup.sumShift[i][2] != 16)
+    for (int i = 0; i < setup.stages; ++i)
+        if (setup.chainStages[i].map >= 0 &&
+            (setup.sumShift[i][0] != 0 || setup.sumShift[i][1] != 8 || setup.sumShift[i][2] != 16))
             return x0;
     // What the blend does with the one alpha: d + c, c x fs + d x fd in
     // sixteen bits, d - c or c.
@@ -2213,12 +2271,12 @@ int SumsSpanWide(const Setup& setup, const BlendState& blend, const Texel* texel
     else if (blend.mode == GX_BM_LOGIC)
         return x0;
     __m128i factors[GX_MAX_TEVSTAGE];
-    for (int m = 0; m < count; ++m)
+    for (int i = 0; i < setup.stages; ++i)
     {
         int16_t f[4] = {};
         for (int k = 0; k < 3; ++k)
-            f[k] = static_cast<int16_t>(setup.sumFactor[m][k] + (setup.sumFactor[m][k] >> 7));
-        factors[m] = _mm_set_epi16(0, f[2], f[1], f[0], 0, f[2], f[1], f[0]);
+            f[k] = static_cast<int16_t>(setup.sumFactor[i][k] + (setup.sumFactor[i][k] >> 7));
+        factors[i] = _mm_set_epi16(0, f[2], f[1], f[0], 0, f[2], f[1], f[0]);
     }
     const __m128i zero = _mm_setzero_si128(), source = _mm_set1_epi16(static_cast<int16_t>(fs)),
                   destination = _mm_set1_epi16(static_cast<int16_t>(fd)), round = _mm_set1_epi16(127);
@@ -2226,10 +2284,10 @@ int SumsSpanWide(const Setup& setup, const BlendState& blend, const Texel* texel
     for (; x + 16 <= x1; x += 16)
     {
         const Texel* at = texels + (x - x0);
-        const __m128i a = DropFourthBytes(SumOfMaps4(at, stride, count, factors));
-        const __m128i b = DropFourthBytes(SumOfMaps4(at + 4, stride, count, factors));
-        const __m128i c = DropFourthBytes(SumOfMaps4(at + 8, stride, count, factors));
-        const __m128i d = DropFourthBytes(SumOfMaps4(at + 12, stride, count, factors));
+        const __m128i a = DropFourthBytes(ChainOfMaps4(setup, at, stride, factors));
+        const __m128i b = DropFourthBytes(ChainOfMaps4(setup, at + 4, stride, factors));
+        const __m128i c = DropFourthBytes(ChainOfMaps4(setup, at + 8, stride, factors));
+        const __m128i d = DropFourthBytes(ChainOfMaps4(setup, at + 12, stride, factors));
         // Forty-eight bytes, twelve a group.
         const __m128i colors[3] = {_mm_or_si128(a, _mm_slli_si128(b, 12)),
                                    _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
@@ -2443,12 +2501,11 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     const Texel* texels = sampled.data();
     int x = x0;
 #if defined(__SSE2__)
-    if (setup.sums && !zCompare)
+    if (setup.chain && !zCompare)
     {
         // Every pixel passes, with one verdict; nothing is written when no
         // pixel can change.
-        x = setup.sumPasses && colorUpdate ? SumsSpanWide(setup, blend, texels, n, count, colorRow, x0, x1)
-                                           : x1;
+        x = setup.sumPasses && colorUpdate ? ChainSpanWide(setup, blend, texels, n, colorRow, x0, x1) : x1;
         passedTop += static_cast<uint32_t>(x - x0);
         reached += setup.sumPasses ? static_cast<uint32_t>(x - x0) : 0;
     }
@@ -3865,7 +3922,7 @@ void BuildSetup(Setup& setup)
     setup.channelTexel =
         !setup.channelStage.tables && !setup.modulate.on && TexelStageOf(setup, true, setup.channelTexelStage);
     setup.mapsOnly = g_mapSpans.load(std::memory_order_relaxed) && MapsOnly(setup);
-    setup.sums = SumStages(setup);
+    setup.chain = ChainStages(setup);
     setup.drawId = ++g_drawIds;
 }
 

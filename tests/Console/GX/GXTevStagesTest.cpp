@@ -541,8 +541,8 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
         GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
         GXLoadTexObj(&obj, map);
     }
-    // A quad from x0 to x1 (whole pixels) and rows y0 to y1, three
-    // coordinate sets, each map magnified past its edges.
+    // A quad from x0 to x1 (whole pixels) and rows y0 to y1, its
+    // coordinate sets apart, each map magnified past its edges.
     auto quad = [](float x0, float x1, float y0, float y1, int sets) {
         GXClearVtxDesc();
         GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
@@ -585,25 +585,37 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
     };
     // Three stages: the repeating map, the clamped one, the repeating one
     // again through its own coordinate, each times its constant; the alpha a
-    // constant.
-    auto sumStages = [](uint8_t alpha) {
-        GXSetNumTexGens(3);
-        GXSetNumTevStages(3);
+    // constant. Or a blur's: four taps added unclamped, halved, and halved
+    // again by a fifth stage that reads no map.
+    auto sumStages = [](uint8_t alpha, bool blur) {
+        const uint32_t taps = blur ? 4 : 3;
+        GXSetNumTexGens(static_cast<uint8_t>(taps));
+        GXSetNumTevStages(static_cast<uint8_t>(taps + (blur ? 1 : 0)));
         const GXColor konst[3] = {{200, 120, 255, alpha}, {90, 255, 40, 255}, {128, 30, 200, 255}};
-        const GXTexMapID maps[3] = {GX_TEXMAP0, GX_TEXMAP1, GX_TEXMAP0};
-        for (uint32_t i = 0; i < 3; ++i)
+        const GXTexMapID maps[4] = {GX_TEXMAP0, GX_TEXMAP1, GX_TEXMAP0, GX_TEXMAP1};
+        for (uint32_t i = 0; i < taps; ++i)
         {
             const auto coord = static_cast<GXTexCoordID>(GX_TEXCOORD0 + i);
             GXSetTexCoordGen2(coord, GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + i), GX_IDENTITY, 0,
                               GX_PTIDENTITY);
-            GXSetTevKColor(i, konst[i]);
-            GXSetTevKColorSel(i, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + i));
+            if (i < 3)
+                GXSetTevKColor(i, konst[i]);
+            GXSetTevKColorSel(i, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + i % 3));
             GXSetTevKAlphaSel(i, GX_TEV_KASEL_K0_A);
             GXSetTevOrder(i, coord, maps[i], GX_COLOR_NULL);
-            GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, i == 0 ? GX_CC_ZERO : GX_CC_CPREV);
-            GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+            GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, blur ? GX_CC_ONE : GX_CC_KONST, i == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+            GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, blur && i == 3 ? GX_CS_DIVIDE_2 : GX_CS_SCALE_1, blur ? 0 : 1,
+                            GX_TEVPREV);
             GXSetTevAlphaIn(i, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, i == 0 ? GX_CA_KONST : GX_CA_APREV);
             GXSetTevAlphaOp(i, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        }
+        if (blur)
+        {
+            GXSetTevOrder(4, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+            GXSetTevColorIn(4, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+            GXSetTevColorOp(4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, 1, GX_TEVPREV);
+            GXSetTevAlphaIn(4, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+            GXSetTevAlphaOp(4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
         }
     };
     struct Case
@@ -613,11 +625,14 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
         // Factors: 0 zero, 1 one, 4 the source alpha, 5 its inverse.
         uint8_t source, destination;
         uint8_t alpha;
+        bool blur = false;
     };
     const Case cases[] = {{"added onto the ramp", GX_BM_BLEND, 1, 1, 255},
                           {"replacing", GX_BM_NONE, 1, 0, 255},
                           {"over the ramp by the source alpha", GX_BM_BLEND, 4, 5, 77},
-                          {"subtracted from the ramp", GX_BM_SUBTRACT, 1, 1, 255}};
+                          {"subtracted from the ramp", GX_BM_SUBTRACT, 1, 1, 255},
+                          {"a blur, replacing", GX_BM_NONE, 1, 0, 255, true},
+                          {"a blur, added onto the ramp", GX_BM_BLEND, 1, 1, 255, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -631,14 +646,14 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
             drawRamp();
             if (way < 3)
             {
-                sumStages(c.alpha);
+                sumStages(c.alpha, c.blur);
                 GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
                 for (int w = 1; w <= 17; ++w)
                 {
                     const float x0 = 5.0f + 33.0f * static_cast<float>(w - 1);
-                    quad(x0, x0 + static_cast<float>(w), 20, 60, 3);
+                    quad(x0, x0 + static_cast<float>(w), 20, 60, 4);
                 }
-                quad(13, 626, 100, 140, 3);
+                quad(13, 626, 100, 140, 4);
             }
             for (uint32_t y = 0; y < 160; ++y)
                 for (uint32_t x = 0; x < 640; ++x)
