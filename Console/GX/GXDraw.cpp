@@ -2846,24 +2846,40 @@ struct ReachedColumns
     uint8_t wrap = 0;
     int from = 0, to = 0; // worked out: from..to (exclusive)
     Footprint at[W];
-    // Each column's two weights as 16-bit halves, 256 - weight low, four
-    // times over (a vector of them).
+    // Each column as a pair of neighbouring texels (PairedRows): the first's
+    // offset in bytes there, and the two weights as 16-bit halves, the first's low, four
+    // times over (a vector of them). Texels a and b, whichever way round and
+    // wrapped, are such a pair, or one texel (weighed 256 and 0): paired
+    // says whether every column so far was.
+    uint32_t slot[W];
     alignas(16) uint32_t pairs[W][4];
+    bool paired = true;
 
     const Footprint* Cover(const Plane& s, double inv, int mapW, uint8_t wrapS, int x0, int x1)
     {
         if (!valid || a != s.a || c != s.c || invQ != inv || w != mapW || wrap != wrapS)
         {
-            valid = true;
+            valid = true, paired = true;
             a = s.a, c = s.c, invQ = inv, w = mapW, wrap = wrapS;
             from = to = x0;
         }
         const auto fill = [&](int begin, int end) {
             for (int x = begin; x < end; ++x)
             {
-                at[x] = LinearFootprint(static_cast<float>((a * (x + 0.5) + c) * invQ), w, wrap);
-                const uint32_t pair =
-                    static_cast<uint32_t>(256 - at[x].weight) | static_cast<uint32_t>(at[x].weight) << 16;
+                const Footprint f = at[x] =
+                    LinearFootprint(static_cast<float>((a * (x + 0.5) + c) * invQ), w, wrap);
+                uint32_t first = static_cast<uint32_t>(256 - f.weight), second = static_cast<uint32_t>(f.weight);
+                int texel = f.a;
+                if (f.a == f.b)
+                    first = 256, second = 0;
+                else if (f.b == (f.a + 1) % w)
+                    ;
+                else if (f.a == (f.b + 1) % w)
+                    texel = f.b, std::swap(first, second);
+                else
+                    texel = 0, paired = false;
+                slot[x] = 16u * static_cast<uint32_t>(texel);
+                const uint32_t pair = first | second << 16;
                 pairs[x][0] = pairs[x][1] = pairs[x][2] = pairs[x][3] = pair;
             }
         };
@@ -2921,46 +2937,42 @@ int WeighRowsWide(const GXColor* rowA, const GXColor* rowB, int weight, int w, u
 }
 
 #if defined(__SSE2__)
-// Two pixels' texels from columns of weighed rows (WeighRows), in 16-bit
+// Two pixels' texels from a row's paired texels (PairedRows), in 16-bit
 // lanes: each channel's (a x (256 - w) + b x w + 32768) / 65536 as
 // WeighColumnsPaired gives it, with the 16-bit sums offset by 32768 to
 // multiply as signed (the offsets weigh 32768 x 256 in all, added back).
-[[gnu::always_inline]] inline __m128i WeighColumnsTwo(const uint64_t* rows, const Footprint* columns,
+[[gnu::always_inline]] inline __m128i WeighColumnsTwo(const uint64_t* paired, const uint32_t* slot,
                                                       const uint32_t (*pairs)[4], int x)
 {
-    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(0x8000)),
-                  back = _mm_set1_epi32((1 << 23) + 32768);
-    const Footprint& f0 = columns[x];
-    const Footprint& f1 = columns[x + 1];
-    const __m128i a = _mm_xor_si128(
-        _mm_set_epi64x(static_cast<int64_t>(rows[f1.a]), static_cast<int64_t>(rows[f0.a])), offset);
-    const __m128i b = _mm_xor_si128(
-        _mm_set_epi64x(static_cast<int64_t>(rows[f1.b]), static_cast<int64_t>(rows[f0.b])), offset);
+    const __m128i back = _mm_set1_epi32((1 << 23) + 32768);
+    const char* bytes = reinterpret_cast<const char*>(paired);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + slot[x]));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + slot[x + 1]));
     const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs[x]));
     const __m128i w1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs[x + 1]));
-    const __m128i s0 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w0), back), 16);
-    const __m128i s1 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w1), back), 16);
+    const __m128i s0 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(a, w0), back), 16);
+    const __m128i s1 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(b, w1), back), 16);
     return _mm_packs_epi32(s0, s1);
 }
 #endif
 
 // WeighColumnsPaired for pixels x0.. two at a time; returns where it
-// stopped, x0 when the build has no such steps.
-int WeighColumnsWide(const uint64_t* rows, const Footprint* columns, const uint32_t (*pairs)[4], int x0,
-                     int x1, Texel* out)
+// stopped, x0 when the build has no such steps or paired is null.
+int WeighColumnsWide(const uint64_t* paired, const uint32_t* slot, const uint32_t (*pairs)[4], int x0, int x1,
+                     Texel* out)
 {
 #if defined(__SSE2__)
-    if (!g_wideSpans.load(std::memory_order_relaxed))
+    if (!paired || !g_wideSpans.load(std::memory_order_relaxed))
         return x0;
     int x = x0;
     for (; x + 2 <= x1; x += 2)
     {
-        const __m128i both = WeighColumnsTwo(rows, columns, pairs, x);
+        const __m128i both = WeighColumnsTwo(paired, slot, pairs, x);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), _mm_packus_epi16(both, both));
     }
     return x;
 #else
-    (void)rows, (void)columns, (void)pairs, (void)x1, (void)out;
+    (void)paired, (void)slot, (void)pairs, (void)x1, (void)out;
     return x0;
 #endif
 }
@@ -2974,19 +2986,53 @@ const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, con
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const Footprint fy = LinearFootprint(static_cast<float>(pt.At(x0 + 0.5) * invQ), h, unit.wrapT);
     thread_local std::vector<uint64_t, HostAllocator<uint64_t>> weighed;
-    weighed.resize(static_cast<size_t>(w));
+    // Two more, the first two again: each texel's neighbour, wrapped, next
+    // to it (PairedRows).
+    weighed.resize(static_cast<size_t>(w) + 2);
     const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
     const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
     uint64_t* rows = weighed.data();
     for (int x = WeighRowsWide(rowA, rowB, fy.weight, w, rows); x < w; ++x)
         rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
+    rows[w] = rows[0], rows[w + 1] = rows[w > 1 ? 1 : 0];
     return rows;
 }
 
+// Weighed rows (WeighedRowsAlong) of a w-wide map as pairs of neighbours:
+// texel i's four 16-bit channels each followed by texel i + 1's (wrapped),
+// offset by 32768 (WeighColumnsTwo), two words a texel; so that a pixel
+// reads its two texels with one load. Null when the build has no such steps.
+const uint64_t* PairedRows(const uint64_t* rows, int w)
+{
+#if defined(__SSE2__)
+    if (!g_wideSpans.load(std::memory_order_relaxed))
+        return nullptr;
+    thread_local std::vector<uint64_t, HostAllocator<uint64_t>> pairedRows;
+    pairedRows.resize(2 * static_cast<size_t>(w) + 2);
+    uint64_t* out = pairedRows.data();
+    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    // Texels i and i + 1 beside i + 1 and i + 2.
+    for (int i = 0; i < w; i += 2)
+    {
+        const __m128i these = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i + 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm_xor_si128(_mm_unpacklo_epi16(these, next), offset));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 2),
+                         _mm_xor_si128(_mm_unpackhi_epi16(these, next), offset));
+    }
+    return out;
+#else
+    (void)rows, (void)w;
+    return nullptr;
+#endif
+}
+
 // The map's texels at pixels x0..x1 (exclusive) of such a row, from its
-// weighed rows.
-void SampleAlongRowOnce(const uint64_t* rows, const TexUnit& unit, const Plane& s, double invQ, int y, int x0,
-                        int x1, Texel* out)
+// weighed rows and, when u is the same down each column, their pairs
+// (PairedRows, or null).
+void SampleAlongRowOnce(const uint64_t* rows, const uint64_t* paired, const TexUnit& unit, const Plane& s,
+                        double invQ, int y, int x0, int x1, Texel* out)
 {
     const int w = static_cast<int>(unit.levels[0].width);
     if (s.b == 0)
@@ -2994,7 +3040,9 @@ void SampleAlongRowOnce(const uint64_t* rows, const TexUnit& unit, const Plane& 
         // u the same down each column: as a RowPlane evaluates it, b x y
         // adds nothing.
         const Footprint* columns = t_columns.Cover(s, invQ, w, unit.wrapS, x0, x1);
-        for (int x = WeighColumnsWide(rows, columns, t_columns.pairs, x0, x1, out); x < x1; ++x)
+        if (!t_columns.paired)
+            paired = nullptr;
+        for (int x = WeighColumnsWide(paired, t_columns.slot, t_columns.pairs, x0, x1, out); x < x1; ++x)
             out[x - x0] = WeighColumnsPaired(rows[columns[x].a], rows[columns[x].b], columns[x].weight);
         return;
     }
@@ -3024,15 +3072,15 @@ struct SampledTexels
     }
 };
 
-// ... or weighed from the columns of a row's weighed rows.
+// ... or weighed from the columns of a row's paired texels.
 struct ColumnTexels
 {
-    const uint64_t* rows;
-    const Footprint* columns;
+    const uint64_t* paired;
+    const uint32_t* slot;
     const uint32_t (*pairs)[4];
     void Four(int x, __m128i& lo, __m128i& hi) const
     {
-        lo = WeighColumnsTwo(rows, columns, pairs, x), hi = WeighColumnsTwo(rows, columns, pairs, x + 2);
+        lo = WeighColumnsTwo(paired, slot, pairs, x), hi = WeighColumnsTwo(paired, slot, pairs, x + 2);
     }
 };
 #endif
@@ -3041,8 +3089,8 @@ struct ColumnTexels
 // a step, as ModulatePixels does them one by one: every pixel passes (no
 // depth test, an alpha compare that passes any alpha), its texel read in its
 // own byte order, and replaces or blends in 16 bits. texels.Four gives the
-// texels. Returns where it stopped (x1 less fewer than four pixels); x0
-// when the draw or the build allows no steps.
+// texels. Returns x1; x0 when the draw or the build allows no steps (or the
+// span is under four pixels).
 template <class Texels>
 int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texels& texels)
 {
@@ -3085,8 +3133,15 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
                         blend.destination.base == 255 && blend.destination.other == 0 &&
                         blend.destination.alpha == ~0u;
     uint8_t* row = g_color[y][0];
+    // The last four pixels' colours before any step: a span not a multiple
+    // of four ends with a step over them, which blends them anew from these
+    // (the pixels the steps before did again the same).
+    alignas(16) uint8_t last[12];
+    std::memcpy(last, row + 3 * (x1 - 4), sizeof last);
     int x = x0;
-    const auto steps = [&]<bool Common>()
+    // The texels' pointers in registers: the stores below may alias them.
+    const Texels source = texels;
+    const auto steps = [&]<bool Common, bool Replace>()
     {
         const auto modulate = [&](__m128i t)
         {
@@ -3104,25 +3159,26 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
             return Div255(
                 _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(color, fs), _mm_mullo_epi16(d, fd)), bias));
         };
-        for (; x + 4 <= x1; x += 4)
+        // Pixels at..at + 3 over the colours at from.
+        const auto step = [&](int at, const uint8_t* from)
         {
             // The four pixels' twelve bytes in and out as a word and a half:
             // reads of whole words of a row that the step before wrote in parts
             // would wait on those stores.
-            uint8_t* p = row + 3 * x;
+            uint8_t* p = row + 3 * at;
             __m128i lo, hi;
-            texels.Four(x, lo, hi);
+            source.Four(at, lo, hi);
             lo = modulate(lo), hi = modulate(hi);
-            if (!replace)
+            if (!Replace)
             {
                 // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3 in 16-bit lanes, each
                 // pixel moved to its own four lanes.
                 uint64_t first;
-                uint32_t last;
-                std::memcpy(&first, p, 8);
-                std::memcpy(&last, p + 8, 4);
+                uint32_t end;
+                std::memcpy(&first, from, 8);
+                std::memcpy(&end, from + 8, 4);
                 const __m128i d0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(first)), zero);
-                const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(last)), zero);
+                const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(end)), zero);
                 const __m128i d23 = _mm_or_si128(_mm_srli_si128(d0, 12), _mm_slli_si128(d1, 4));
                 lo = blendOver(lo, _mm_unpacklo_epi64(d0, _mm_srli_si128(d0, 6)));
                 hi = blendOver(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
@@ -3137,12 +3193,18 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
             const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
             std::memcpy(p, &outFirst, 8);
             std::memcpy(p + 8, &outLast, 4);
-        }
+        };
+        for (; x + 4 <= x1; x += 4)
+            step(x, row + 3 * x);
+        if (x < x1)
+            step(x1 - 4, last), x = x1;
     };
-    if (common)
-        steps.template operator()<true>();
+    if (replace)
+        steps.template operator()<false, true>();
+    else if (common)
+        steps.template operator()<true, false>();
     else
-        steps.template operator()<false>();
+        steps.template operator()<false, false>();
     return x;
 #else
     (void)setup, (void)tri, (void)y, (void)x1, (void)texels;
@@ -3263,20 +3325,26 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
     {
         if (m.linear && qFixed && coord[1].a == 0 && unit.levels[0].width <= n)
         {
+            const int w = static_cast<int>(unit.levels[0].width);
             const uint64_t* rows = WeighedRowsAlong(texels, unit, pt, fixedInvQ, x0);
-#if defined(__SSE2__)
+            const uint64_t* paired = nullptr;
             // u the same down each column: the pixels weigh the columns as
             // they go.
             if (coord[0].b == 0)
             {
-                const Footprint* columns = t_columns.Cover(
-                    coord[0], fixedInvQ, static_cast<int>(unit.levels[0].width), unit.wrapS, x0, x1);
-                from =
-                    ModulatePixelsWide(setup, tri, y, x0, x1, ColumnTexels{rows, columns, t_columns.pairs});
-                passedTop += static_cast<uint32_t>(from - x0), reached += static_cast<uint32_t>(from - x0);
-            }
+                t_columns.Cover(coord[0], fixedInvQ, w, unit.wrapS, x0, x1);
+                if (t_columns.paired)
+                    paired = PairedRows(rows, w);
+#if defined(__SSE2__)
+                if (paired)
+                {
+                    from = ModulatePixelsWide(setup, tri, y, x0, x1,
+                                              ColumnTexels{paired, t_columns.slot, t_columns.pairs});
+                    passedTop += static_cast<uint32_t>(from - x0), reached += static_cast<uint32_t>(from - x0);
+                }
 #endif
-            SampleAlongRowOnce(rows, unit, coord[0], fixedInvQ, y, from, x1, out);
+            }
+            SampleAlongRowOnce(rows, paired, unit, coord[0], fixedInvQ, y, from, x1, out);
         }
         else if (m.linear)
         {

@@ -1581,6 +1581,16 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
          GX_BM_NONE, 0, 0, 0, 0, GX_ALWAYS, GX_ALWAYS},
         {"one colour, point sampled, blended under", GX_NEAR, GX_MIRROR, 8, 16, false, true, true,
          GX_BM_BLEND, 5, 4, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        // Past the edge a mirrored map's columns read their texels the other
+        // way round; a map one texel wide reads the same one twice.
+        {"one colour, mirrored, blended over", GX_LINEAR, GX_MIRROR, 16, 8, true, true, true, GX_BM_BLEND, 4,
+         5, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, mirrored, replaced", GX_LINEAR, GX_MIRROR, 12, 10, false, false, true, GX_BM_NONE, 0, 0,
+         0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, two texels wide, repeated", GX_LINEAR, GX_REPEAT, 2, 8, true, true, true, GX_BM_BLEND, 4,
+         5, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, one texel wide, clamped", GX_LINEAR, GX_CLAMP, 1, 8, true, true, true, GX_BM_BLEND, 4, 5,
+         0, 0, GX_ALWAYS, GX_ALWAYS},
         {"one colour, the source alone", GX_LINEAR, GX_REPEAT, 16, 16, true, true, true, GX_BM_BLEND, 1, 0, 0,
          0, GX_ALWAYS, GX_ALWAYS},
         {"one colour, the destination times the alpha", GX_LINEAR, GX_CLAMP, 12, 10, true, true, true,
