@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -84,8 +85,9 @@ protected:
         GXLoadTexObj(&obj, map);
     }
 
-    // A w x h quad at the origin with coordinates 0..1.
-    static void Quad(float w, float h)
+    // A w x h quad at the origin with coordinates 0..1; t the same down the
+    // quad when given.
+    static void Quad(float w, float h, std::optional<float> t = std::nullopt)
     {
         GXClearVtxDesc();
         GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
@@ -97,7 +99,7 @@ protected:
         for (const auto& c : corners)
         {
             GXPosition3f32(c[0] * w, c[1] * h, -1);
-            GXTexCoord2f32(c[0], c[1]);
+            GXTexCoord2f32(c[0], t.value_or(c[1]));
         }
         GXEnd();
     }
@@ -569,19 +571,7 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
         GXSetNumTevStages(1);
         TexelStage(0, GX_TEXMAP2);
         GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
-        GXClearVtxDesc();
-        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
-        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (const auto& c : corners)
-        {
-            GXPosition3f32(c[0] * 640, c[1] * 480, -1);
-            GXTexCoord2f32(c[0], 0.5f);
-        }
-        GXEnd();
+        Quad(640, 480, 0.5f);
     };
     // Three stages: the repeating map, the clamped one, the repeating one
     // again through its own coordinate, each times its constant; the alpha a
