@@ -373,11 +373,11 @@ void WriteDisplayLines(const uint16_t src[4], uint32_t width, uint32_t lines, fl
                      pitch};
     // Lines side by side on the drawing threads when there are enough of
     // them: a share of some hundreds of lines pays for waking its thread.
-    if (lines < 64)
+    if (lines < 64 / kWorkScale)
         job.Write(0, 1);
     else
         RunOnDrawThreads([](void* context, int part, int parts) { static_cast<DisplayLines*>(context)->Write(part, parts); },
-                         &job, std::min(2 * DrawThreads(), 1 + static_cast<int>(lines) / 512));
+                         &job, std::min(2 * DrawThreads(), 1 + static_cast<int>(lines) * kWorkScale / 512));
 }
 
 } // namespace
@@ -441,7 +441,7 @@ void CopyToTexture(void* destination, bool clear)
                               static_cast<size_t>((w + tileWidth - 1) / tileWidth) * tileBytes, format, half,
                               IsIntensity(format), static_cast<uint8_t*>(destination)};
         // Tile rows side by side on the drawing threads when the copy is large.
-        if (static_cast<uint64_t>(w) * h < 16384)
+        if (static_cast<uint64_t>(w) * h < 16384 / kWorkScale)
             job.Write(0, 1);
         else
             RunOnDrawThreads([](void* context, int part, int parts) { static_cast<const TextureRows*>(context)->Write(part, parts); },

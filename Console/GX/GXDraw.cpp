@@ -4137,7 +4137,9 @@ void PageModulateMap(const Setup& setup, const ScreenTriangles& triangles, uint3
 
 // A draw's pixels in pixels of the general path's cost: spans that work
 // several pixels a step do a part of the work, and waking threads for them
-// pays only on far larger draws.
+// pays only on far larger draws. Instrumented builds check each pixel of the
+// general path but each step of the wide loops: there the wide spans save
+// less.
 int64_t PixelWork(const Setup& setup, const ScreenTriangles& triangles, int64_t pixels)
 {
     const GXState& s = *setup.s;
@@ -4146,7 +4148,7 @@ int64_t PixelWork(const Setup& setup, const ScreenTriangles& triangles, int64_t 
     const BlendState blend = MakeBlendState(s.blendMode, s.blendLogicOp, s.blendSource, s.blendDestination);
     const bool wide = s.blendMode == GX_BM_NONE || BlendsInSixteenBits(blend);
     if (wide && setup.modulate.on && setup.modulate.allPass)
-        return pixels / 16;
+        return pixels / (16 / kWorkScale);
     if (!wide || setup.textured || blend.mode == GX_BM_NONE)
         return pixels;
     // A flat colour blended (the same colours and w at every corner),
@@ -4156,15 +4158,15 @@ int64_t PixelWork(const Setup& setup, const ScreenTriangles& triangles, int64_t 
             if (triangle.v[i].invW != triangle.v[0].invW ||
                 std::memcmp(triangle.v[i].a + A_CLR0, triangle.v[0].a + A_CLR0, sizeof(float) * 8) != 0)
                 return pixels;
-    return pixels / 64;
+    return pixels / (64 / kWorkScale);
 }
 
 // Fewer pixels than this (by the triangles' bounds) are filled on the
 // calling thread alone: waking the others would cost more.
-constexpr int64_t kSharedPixels = 4096;
+constexpr int64_t kSharedPixels = 4096 / kWorkScale;
 // A share of fewer pixels than this costs more in waking its thread than it
 // saves.
-constexpr int64_t kSharePixels = 32768;
+constexpr int64_t kSharePixels = 32768 / kWorkScale;
 
 struct RasterJob
 {
@@ -4343,7 +4345,7 @@ void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
 }
 
 // Pixels of a fill a share of it takes at least.
-constexpr size_t kFillSharePixels = 327680;
+constexpr size_t kFillSharePixels = 327680 / kWorkScale;
 
 void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* color, const uint32_t* depth)
 {

@@ -66,6 +66,21 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
 // Row y as RGB bytes, GX_HOST_EFB_WIDTH pixels; null outside the buffer.
 const uint8_t* EfbColorRow(uint32_t y);
 
+// How many times a release build's time the pipe's work takes in this build:
+// the instrumented builds do several times the work a pixel, while waking a
+// thread costs them the same, so the rules for sharing work out scale by it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kWorkScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int kWorkScale = 4;
+#else
+constexpr int kWorkScale = 1;
+#endif
+#else
+constexpr int kWorkScale = 1;
+#endif
+
 // The host threads drawing uses (GXHostSetThreads), at least 1.
 int DrawThreads();
 // Says a job may follow soon: workers asleep start waking.

@@ -280,7 +280,7 @@ private:
 
     // Jobs at most this far apart follow each other closely (a sleeping
     // worker would wake too late for the next).
-    static constexpr int64_t kCloseNs = 50'000;
+    static constexpr int64_t kCloseNs = 50'000 * kWorkScale;
     // Workers spin after a job about twice the last pause, at least the
     // floor and at most the most.
     static constexpr int64_t kSpinFloorNs = 10'000;
