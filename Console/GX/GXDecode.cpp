@@ -259,7 +259,9 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
         bool skip = false;
         for (uint16_t v = 0; v < count; ++v)
         {
-            GXVertexRecord vertex;
+            // Filled in place: a record is some hundreds of bytes, and a
+            // character's lists are decoded at every draw.
+            GXVertexRecord& vertex = primitive.vertices.emplace_back();
             for (uint32_t& index : vertex.index)
                 index = GX_NO_INDEX;
             for (uint32_t attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
@@ -290,7 +292,6 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
                 }
                 StoreAttribute(vertex, attr, fmt, static_cast<const uint8_t*>(array.base) + offset);
             }
-            primitive.vertices.push_back(vertex);
         }
         if (!skip)
             out.push_back(std::move(primitive));
