@@ -3108,9 +3108,13 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     // is: (b x (c + c / 128) + 128) / 256 either way.
     const RGBA& ras = tri.ras[m.channel];
     int16_t factor[4], texelTop[4];
+    // A white colour multiplies each byte by one: (b x 256 + 128) / 256
+    // with the texel as b, (255 x (c + c / 128) + 128) / 256 = c with it as c.
+    bool white = true;
     for (int k = 0; k < 4; ++k)
     {
         const int r = ras.c[m.rasByte[k]];
+        white = white && r == 255;
         const bool texelFirst = m.texelFirst[k < 3 ? 0 : 1];
         factor[k] = static_cast<int16_t>(texelFirst ? r + (r >> 7) : r);
         texelTop[k] = static_cast<int16_t>(texelFirst ? 0 : -1);
@@ -3141,10 +3145,15 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     int x = x0;
     // The texels' pointers in registers: the stores below may alias them.
     const Texels source = texels;
-    const auto steps = [&]<bool Common, bool Replace>()
+    // Four pixels all opaque or all clear blend to the colour or keep the
+    // destination (Blend's own shortcuts): the step writes or skips them.
+    const bool opaqueShort = blend.opaqueIsSource, clearShort = blend.clearIsDestination;
+    const auto steps = [&]<bool Common, bool Replace, bool White>()
     {
         const auto modulate = [&](__m128i t)
         {
+            if constexpr (White)
+                return t;
             const __m128i c = _mm_add_epi16(t, _mm_and_si128(_mm_srli_epi16(t, 7), topMask));
             return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, byFactor), half), 8);
         };
@@ -3169,7 +3178,19 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
             __m128i lo, hi;
             source.Four(at, lo, hi);
             lo = modulate(lo), hi = modulate(hi);
-            if (!Replace)
+            bool allOpaque = false;
+            if (!Replace && (opaqueShort || clearShort))
+            {
+                // Lanes 3 and 7: the alphas, each 0..255, so both 255 where
+                // their and is, both 0 where their or is.
+                const int alphas = 0xC0C0;
+                allOpaque = opaqueShort &&
+                            (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(lo, hi), opaque)) & alphas) == alphas;
+                if (!allOpaque && clearShort &&
+                    (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(lo, hi), zero)) & alphas) == alphas)
+                    return;
+            }
+            if (!Replace && !allOpaque)
             {
                 // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3 in 16-bit lanes, each
                 // pixel moved to its own four lanes.
@@ -3199,12 +3220,19 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
         if (x < x1)
             step(x1 - 4, last), x = x1;
     };
-    if (replace)
-        steps.template operator()<false, true>();
-    else if (common)
-        steps.template operator()<true, false>();
+    const auto run = [&]<bool White>()
+    {
+        if (replace)
+            steps.template operator()<false, true, White>();
+        else if (common)
+            steps.template operator()<true, false, White>();
+        else
+            steps.template operator()<false, false, White>();
+    };
+    if (white)
+        run.template operator()<true>();
     else
-        steps.template operator()<false, false>();
+        run.template operator()<false>();
     return x;
 #else
     (void)setup, (void)tri, (void)y, (void)x1, (void)texels;
