@@ -2980,8 +2980,11 @@ int WeighColumnsWide(const uint64_t* paired, const uint32_t* slot, const uint32_
 // For a bilinear map whose t is the same all along the row (no x term, q
 // fixed): the two rows it reads weighed once (WeighRows), so that each
 // pixel weighs two columns of them, which sums the same products as Filter.
+// Only columns from..to (exclusive) and the first two (for the wrapped
+// copies after the last) are weighed: a span narrower than the map reads
+// few.
 const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, const RowPlane& pt, double invQ,
-                                 int x0)
+                                 int x0, int from, int to)
 {
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const Footprint fy = LinearFootprint(static_cast<float>(pt.At(x0 + 0.5) * invQ), h, unit.wrapT);
@@ -2992,8 +2995,11 @@ const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, con
     const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
     const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
     uint64_t* rows = weighed.data();
-    for (int x = WeighRowsWide(rowA, rowB, fy.weight, w, rows); x < w; ++x)
+    for (int x = from + WeighRowsWide(rowA + from, rowB + from, fy.weight, to - from, rows + from); x < to; ++x)
         rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
+    for (int x = 0; x < Min(2, w); ++x)
+        if (x < from || x >= to)
+            rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
     rows[w] = rows[0], rows[w + 1] = rows[w > 1 ? 1 : 0];
     return rows;
 }
@@ -3001,8 +3007,10 @@ const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, con
 // Weighed rows (WeighedRowsAlong) of a w-wide map as pairs of neighbours:
 // texel i's four 16-bit channels each followed by texel i + 1's (wrapped),
 // offset by 32768 (WeighColumnsTwo), two words a texel; so that a pixel
-// reads its two texels with one load. Null when the build has no such steps.
-const uint64_t* PairedRows(const uint64_t* rows, int w)
+// reads its two texels with one load. Texels from (even) .. to (exclusive),
+// which read the weighed rows up to to + 1. Null when the build has no such
+// steps.
+const uint64_t* PairedRows(const uint64_t* rows, int w, int from, int to)
 {
 #if defined(__SSE2__)
     if (!g_wideSpans.load(std::memory_order_relaxed))
@@ -3012,7 +3020,7 @@ const uint64_t* PairedRows(const uint64_t* rows, int w)
     uint64_t* out = pairedRows.data();
     const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(0x8000));
     // Texels i and i + 1 beside i + 1 and i + 2.
-    for (int i = 0; i < w; i += 2)
+    for (int i = from; i < Min(to, w); i += 2)
     {
         const __m128i these = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i + 1));
@@ -3023,7 +3031,7 @@ const uint64_t* PairedRows(const uint64_t* rows, int w)
     }
     return out;
 #else
-    (void)rows, (void)w;
+    (void)rows, (void)w, (void)from, (void)to;
     return nullptr;
 #endif
 }
@@ -3351,18 +3359,30 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
     int from = x0;
     if (const GXColor* texels = DecodedTexelsOf(unit, 0, n * (m.linear ? 4 : 1)))
     {
-        if (m.linear && qFixed && coord[1].a == 0 && unit.levels[0].width <= n)
+        // u the same down each column: the pixels weigh the columns as they
+        // go, from rows weighed across the map or, on a span narrower than
+        // the map (a glyph of a font's page, say), across the columns it
+        // reads.
+        const bool columns = coord[0].b == 0 && g_wideSpans.load(std::memory_order_relaxed);
+        if (m.linear && qFixed && coord[1].a == 0 && (unit.levels[0].width <= n || columns))
         {
             const int w = static_cast<int>(unit.levels[0].width);
-            const uint64_t* rows = WeighedRowsAlong(texels, unit, pt, fixedInvQ, x0);
-            const uint64_t* paired = nullptr;
-            // u the same down each column: the pixels weigh the columns as
-            // they go.
-            if (coord[0].b == 0)
+            int texelFrom = 0, texelTo = w;
+            const Footprint* at = columns ? t_columns.Cover(coord[0], fixedInvQ, w, unit.wrapS, x0, x1) : nullptr;
+            if (at && unit.levels[0].width > n)
             {
-                t_columns.Cover(coord[0], fixedInvQ, w, unit.wrapS, x0, x1);
+                int lo = w, hi = 0;
+                for (int x = x0; x < x1; ++x)
+                    lo = Min(lo, Min(at[x].a, at[x].b)), hi = Max(hi, Max(at[x].a, at[x].b));
+                texelFrom = lo & ~1, texelTo = hi + 1;
+            }
+            const uint64_t* rows =
+                WeighedRowsAlong(texels, unit, pt, fixedInvQ, x0, texelFrom, Min(texelTo + 2, w));
+            const uint64_t* paired = nullptr;
+            if (at)
+            {
                 if (t_columns.paired)
-                    paired = PairedRows(rows, w);
+                    paired = PairedRows(rows, w, texelFrom, texelTo);
 #if defined(__SSE2__)
                 if (paired)
                 {
