@@ -3424,6 +3424,35 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
 }
 
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
+// Pixels x0..x1 (exclusive) of a row take the colour, sixteen a step when
+// the build and the switch allow.
+void FillFlat(const RGBA& color, uint8_t* row, int x0, int x1)
+{
+    const uint8_t r = static_cast<uint8_t>(color.c[0]), g = static_cast<uint8_t>(color.c[1]),
+                  b = static_cast<uint8_t>(color.c[2]);
+    uint8_t* dst = row + 3 * x0;
+    uint8_t* const end = row + 3 * x1;
+#if defined(__SSE2__)
+    if (end - dst >= 48 && g_wideSpans.load(std::memory_order_relaxed))
+    {
+        alignas(16) uint8_t pattern[48];
+        for (int i = 0; i < 48; i += 3)
+            pattern[i] = r, pattern[i + 1] = g, pattern[i + 2] = b;
+        const __m128i p0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern)),
+                      p1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 16)),
+                      p2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 32));
+        for (; end - dst >= 48; dst += 48)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), p0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), p1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), p2);
+        }
+    }
+#endif
+    for (; dst != end; dst += 3)
+        dst[0] = r, dst[1] = g, dst[2] = b;
+}
+
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
 {
@@ -3441,17 +3470,17 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     const BlendState blend = tri.blend;
     // A depth test that passes whatever the depths.
     const bool zAlways = Compare(0, 0, zFunction) && Compare(1, 0, zFunction) && Compare(0, 1, zFunction);
-    if (Flat && tri.flatPass && !Blends(blend.mode) && (!zCompare || (zAlways && Constant(p.z))))
+    // An opaque colour blended over replaces (Blend's own shortcut): the
+    // wide steps fill with it.
+    const bool replaces = !Blends(blend.mode) || (g_wideSpans.load(std::memory_order_relaxed) &&
+                                                  blend.mode == GX_BM_BLEND && blend.opaqueIsSource &&
+                                                  tri.flatColor.c[3] == 255);
+    if (Flat && tri.flatPass && replaces && (!zCompare || (zAlways && Constant(p.z))))
     {
         // Every pixel passes and takes the colour (and the depth) as it is.
         counts.passedTop += n, counts.reached += n;
         if (colorUpdate)
-        {
-            const uint8_t r = static_cast<uint8_t>(tri.flatColor.c[0]), g = static_cast<uint8_t>(tri.flatColor.c[1]),
-                          b = static_cast<uint8_t>(tri.flatColor.c[2]);
-            for (uint8_t* dst = colorRow + 3 * x0; dst != colorRow + 3 * x1; dst += 3)
-                dst[0] = r, dst[1] = g, dst[2] = b;
-        }
+            FillFlat(tri.flatColor, colorRow, x0, x1);
         if (zCompare && zUpdate)
             std::fill(depthRow + x0, depthRow + x1,
                       static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)));
