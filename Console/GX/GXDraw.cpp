@@ -3036,6 +3036,17 @@ const uint64_t* PairedRows(const uint64_t* rows, int w, int from, int to)
 #endif
 }
 
+// Whether columns from..to (inclusive) of weighed rows all weigh alphas of
+// 255, so that any pixel weighing them has alpha 255: no weighed alpha is
+// over 255 x 256, so their and is that only when each is.
+bool OpaqueColumns(const uint64_t* rows, int from, int to)
+{
+    uint64_t all = ~0ull;
+    for (int i = from; i <= to; ++i)
+        all &= rows[i];
+    return all >> 48 == 255u * 256u;
+}
+
 // The map's texels at pixels x0..x1 (exclusive) of such a row, from its
 // weighed rows and, when u is the same down each column, their pairs
 // (PairedRows, or null).
@@ -3073,6 +3084,7 @@ struct SampledTexels
 {
     const Texel* texels;
     int x0;
+    bool opaque = false;
     void Four(int x, __m128i& lo, __m128i& hi) const
     {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + (x - x0)));
@@ -3086,6 +3098,8 @@ struct ColumnTexels
     const uint64_t* paired;
     const uint32_t* slot;
     const uint32_t (*pairs)[4];
+    // Every texel the pixels weigh has alpha 255 (OpaqueColumns).
+    bool opaque;
     void Four(int x, __m128i& lo, __m128i& hi) const
     {
         lo = WeighColumnsTwo(paired, slot, pairs, x), hi = WeighColumnsTwo(paired, slot, pairs, x + 2);
@@ -3106,7 +3120,9 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     const ModulateStage& m = setup.modulate;
     const GXState& s = *setup.s;
     const BlendState& blend = tri.blend;
-    const bool replace = blend.mode == GX_BM_NONE;
+    // Opaque texels times an opaque colour blended over: the colour replaces.
+    const bool replace = blend.mode == GX_BM_NONE || (texels.opaque && blend.mode == GX_BM_BLEND &&
+                                                      blend.opaqueIsSource && tri.ras[m.channel].c[m.rasByte[3]] == 255);
     if (x1 - x0 < 4 || !tri.rasFixed || !g_wideSpans.load(std::memory_order_relaxed) || s.zCompare ||
         !m.allPass || !s.colorUpdate || m.texShift[0] != 0 || m.texShift[1] != 8 || m.texShift[2] != 16 ||
         m.texShift[3] != 24 || !(replace || BlendsInSixteenBits(blend)))
@@ -3386,8 +3402,9 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
 #if defined(__SSE2__)
                 if (paired)
                 {
+                    const bool opaque = OpaqueColumns(rows, texelFrom, Min(texelTo + 1, w + 1));
                     from = ModulatePixelsWide(setup, tri, y, x0, x1,
-                                              ColumnTexels{paired, t_columns.slot, t_columns.pairs});
+                                              ColumnTexels{paired, t_columns.slot, t_columns.pairs, opaque});
                     passedTop += static_cast<uint32_t>(from - x0), reached += static_cast<uint32_t>(from - x0);
                 }
 #endif

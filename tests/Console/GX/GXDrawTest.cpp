@@ -1557,6 +1557,7 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         GXCompare depth;
         bool white = false; // the one colour white: the product is the texel
         bool cutOut = false; // texels in blocks of two by two, clear, opaque or between
+        bool opaqueMap = false; // every texel's alpha 255
     };
     const Case cases[] = {
         {"blended over, one colour (a menu panel)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
@@ -1625,6 +1626,16 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
          GX_BM_BLEND, 0, 4, 0, 0, GX_ALWAYS, GX_ALWAYS, true, true},
         {"white, cut out, alpha compared (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
          4, 5, 0, 0, GX_GREATER, GX_ALWAYS, true, true},
+        // Opaque texels under an opaque colour, blended over: the colour
+        // replaces; other factors still blend.
+        {"white, opaque map, blended over (a picture)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS, true, false, true},
+        {"white, opaque map, repeated, colour times texel", GX_LINEAR, GX_REPEAT, 12, 10, false, false, true,
+         GX_BM_BLEND, 4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS, true, false, true},
+        {"white, opaque map, one and one less the alpha", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true,
+         GX_BM_BLEND, 1, 5, 0, 0, GX_ALWAYS, GX_ALWAYS, true, false, true},
+        {"opaque map, a translucent colour, blended over", GX_LINEAR, GX_MIRROR, 16, 8, true, true, true,
+         GX_BM_BLEND, 4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -1638,6 +1649,8 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             const size_t block = i % c.w / 2 + i / c.w / 2 * 7;
             rgba[4 * i + 3] = block % 3 == 0 ? 0 : block % 3 == 1 ? 255 : rgba[4 * i + 3];
         }
+        for (size_t i = 0; c.opaqueMap && i < rgba.size() / 4; ++i)
+            rgba[4 * i + 3] = 255;
         std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
         // Spans several pixels a step, spans one by one, the general path.
         std::vector<GXColor> colours[3];
