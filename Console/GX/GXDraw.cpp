@@ -2980,8 +2980,11 @@ int WeighColumnsWide(const uint64_t* paired, const uint32_t* slot, const uint32_
 // For a bilinear map whose t is the same all along the row (no x term, q
 // fixed): the two rows it reads weighed once (WeighRows), so that each
 // pixel weighs two columns of them, which sums the same products as Filter.
+// Only columns from..to (exclusive) and the first two (for the wrapped
+// copies after the last) are weighed: a span narrower than the map reads
+// few.
 const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, const RowPlane& pt, double invQ,
-                                 int x0)
+                                 int x0, int from, int to)
 {
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const Footprint fy = LinearFootprint(static_cast<float>(pt.At(x0 + 0.5) * invQ), h, unit.wrapT);
@@ -2992,8 +2995,11 @@ const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, con
     const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
     const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
     uint64_t* rows = weighed.data();
-    for (int x = WeighRowsWide(rowA, rowB, fy.weight, w, rows); x < w; ++x)
+    for (int x = from + WeighRowsWide(rowA + from, rowB + from, fy.weight, to - from, rows + from); x < to; ++x)
         rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
+    for (int x = 0; x < Min(2, w); ++x)
+        if (x < from || x >= to)
+            rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
     rows[w] = rows[0], rows[w + 1] = rows[w > 1 ? 1 : 0];
     return rows;
 }
@@ -3001,8 +3007,10 @@ const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, con
 // Weighed rows (WeighedRowsAlong) of a w-wide map as pairs of neighbours:
 // texel i's four 16-bit channels each followed by texel i + 1's (wrapped),
 // offset by 32768 (WeighColumnsTwo), two words a texel; so that a pixel
-// reads its two texels with one load. Null when the build has no such steps.
-const uint64_t* PairedRows(const uint64_t* rows, int w)
+// reads its two texels with one load. Texels from (even) .. to (exclusive),
+// which read the weighed rows up to to + 1. Null when the build has no such
+// steps.
+const uint64_t* PairedRows(const uint64_t* rows, int w, int from, int to)
 {
 #if defined(__SSE2__)
     if (!g_wideSpans.load(std::memory_order_relaxed))
@@ -3012,7 +3020,7 @@ const uint64_t* PairedRows(const uint64_t* rows, int w)
     uint64_t* out = pairedRows.data();
     const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(0x8000));
     // Texels i and i + 1 beside i + 1 and i + 2.
-    for (int i = 0; i < w; i += 2)
+    for (int i = from; i < Min(to, w); i += 2)
     {
         const __m128i these = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i + 1));
@@ -3023,9 +3031,20 @@ const uint64_t* PairedRows(const uint64_t* rows, int w)
     }
     return out;
 #else
-    (void)rows, (void)w;
+    (void)rows, (void)w, (void)from, (void)to;
     return nullptr;
 #endif
+}
+
+// Whether columns from..to (inclusive) of weighed rows all weigh alphas of
+// 255, so that any pixel weighing them has alpha 255: no weighed alpha is
+// over 255 x 256, so their and is that only when each is.
+bool OpaqueColumns(const uint64_t* rows, int from, int to)
+{
+    uint64_t all = ~0ull;
+    for (int i = from; i <= to; ++i)
+        all &= rows[i];
+    return all >> 48 == 255u * 256u;
 }
 
 // The map's texels at pixels x0..x1 (exclusive) of such a row, from its
@@ -3065,6 +3084,7 @@ struct SampledTexels
 {
     const Texel* texels;
     int x0;
+    bool opaque = false;
     void Four(int x, __m128i& lo, __m128i& hi) const
     {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + (x - x0)));
@@ -3078,6 +3098,8 @@ struct ColumnTexels
     const uint64_t* paired;
     const uint32_t* slot;
     const uint32_t (*pairs)[4];
+    // Every texel the pixels weigh has alpha 255 (OpaqueColumns).
+    bool opaque;
     void Four(int x, __m128i& lo, __m128i& hi) const
     {
         lo = WeighColumnsTwo(paired, slot, pairs, x), hi = WeighColumnsTwo(paired, slot, pairs, x + 2);
@@ -3098,7 +3120,9 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     const ModulateStage& m = setup.modulate;
     const GXState& s = *setup.s;
     const BlendState& blend = tri.blend;
-    const bool replace = blend.mode == GX_BM_NONE;
+    // Opaque texels times an opaque colour blended over: the colour replaces.
+    const bool replace = blend.mode == GX_BM_NONE || (texels.opaque && blend.mode == GX_BM_BLEND &&
+                                                      blend.opaqueIsSource && tri.ras[m.channel].c[m.rasByte[3]] == 255);
     if (x1 - x0 < 4 || !tri.rasFixed || !g_wideSpans.load(std::memory_order_relaxed) || s.zCompare ||
         !m.allPass || !s.colorUpdate || m.texShift[0] != 0 || m.texShift[1] != 8 || m.texShift[2] != 16 ||
         m.texShift[3] != 24 || !(replace || BlendsInSixteenBits(blend)))
@@ -3108,9 +3132,13 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     // is: (b x (c + c / 128) + 128) / 256 either way.
     const RGBA& ras = tri.ras[m.channel];
     int16_t factor[4], texelTop[4];
+    // A white colour multiplies each byte by one: (b x 256 + 128) / 256
+    // with the texel as b, (255 x (c + c / 128) + 128) / 256 = c with it as c.
+    bool white = true;
     for (int k = 0; k < 4; ++k)
     {
         const int r = ras.c[m.rasByte[k]];
+        white = white && r == 255;
         const bool texelFirst = m.texelFirst[k < 3 ? 0 : 1];
         factor[k] = static_cast<int16_t>(texelFirst ? r + (r >> 7) : r);
         texelTop[k] = static_cast<int16_t>(texelFirst ? 0 : -1);
@@ -3141,10 +3169,15 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     int x = x0;
     // The texels' pointers in registers: the stores below may alias them.
     const Texels source = texels;
-    const auto steps = [&]<bool Common, bool Replace>()
+    // Four pixels all opaque or all clear blend to the colour or keep the
+    // destination (Blend's own shortcuts): the step writes or skips them.
+    const bool opaqueShort = blend.opaqueIsSource, clearShort = blend.clearIsDestination;
+    const auto steps = [&]<bool Common, bool Replace, bool White>()
     {
         const auto modulate = [&](__m128i t)
         {
+            if constexpr (White)
+                return t;
             const __m128i c = _mm_add_epi16(t, _mm_and_si128(_mm_srli_epi16(t, 7), topMask));
             return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, byFactor), half), 8);
         };
@@ -3169,7 +3202,19 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
             __m128i lo, hi;
             source.Four(at, lo, hi);
             lo = modulate(lo), hi = modulate(hi);
-            if (!Replace)
+            bool allOpaque = false;
+            if (!Replace && (opaqueShort || clearShort))
+            {
+                // Lanes 3 and 7: the alphas, each 0..255, so both 255 where
+                // their and is, both 0 where their or is.
+                const int alphas = 0xC0C0;
+                allOpaque = opaqueShort &&
+                            (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(lo, hi), opaque)) & alphas) == alphas;
+                if (!allOpaque && clearShort &&
+                    (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(lo, hi), zero)) & alphas) == alphas)
+                    return;
+            }
+            if (!Replace && !allOpaque)
             {
                 // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3 in 16-bit lanes, each
                 // pixel moved to its own four lanes.
@@ -3199,12 +3244,19 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
         if (x < x1)
             step(x1 - 4, last), x = x1;
     };
-    if (replace)
-        steps.template operator()<false, true>();
-    else if (common)
-        steps.template operator()<true, false>();
+    const auto run = [&]<bool White>()
+    {
+        if (replace)
+            steps.template operator()<false, true, White>();
+        else if (common)
+            steps.template operator()<true, false, White>();
+        else
+            steps.template operator()<false, false, White>();
+    };
+    if (white)
+        run.template operator()<true>();
     else
-        steps.template operator()<false, false>();
+        run.template operator()<false>();
     return x;
 #else
     (void)setup, (void)tri, (void)y, (void)x1, (void)texels;
@@ -3323,23 +3375,36 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
     int from = x0;
     if (const GXColor* texels = DecodedTexelsOf(unit, 0, n * (m.linear ? 4 : 1)))
     {
-        if (m.linear && qFixed && coord[1].a == 0 && unit.levels[0].width <= n)
+        // u the same down each column: the pixels weigh the columns as they
+        // go, from rows weighed across the map or, on a span narrower than
+        // the map (a glyph of a font's page, say), across the columns it
+        // reads.
+        const bool columns = coord[0].b == 0 && g_wideSpans.load(std::memory_order_relaxed);
+        if (m.linear && qFixed && coord[1].a == 0 && (unit.levels[0].width <= n || columns))
         {
             const int w = static_cast<int>(unit.levels[0].width);
-            const uint64_t* rows = WeighedRowsAlong(texels, unit, pt, fixedInvQ, x0);
-            const uint64_t* paired = nullptr;
-            // u the same down each column: the pixels weigh the columns as
-            // they go.
-            if (coord[0].b == 0)
+            int texelFrom = 0, texelTo = w;
+            const Footprint* at = columns ? t_columns.Cover(coord[0], fixedInvQ, w, unit.wrapS, x0, x1) : nullptr;
+            if (at && unit.levels[0].width > n)
             {
-                t_columns.Cover(coord[0], fixedInvQ, w, unit.wrapS, x0, x1);
+                int lo = w, hi = 0;
+                for (int x = x0; x < x1; ++x)
+                    lo = Min(lo, Min(at[x].a, at[x].b)), hi = Max(hi, Max(at[x].a, at[x].b));
+                texelFrom = lo & ~1, texelTo = hi + 1;
+            }
+            const uint64_t* rows =
+                WeighedRowsAlong(texels, unit, pt, fixedInvQ, x0, texelFrom, Min(texelTo + 2, w));
+            const uint64_t* paired = nullptr;
+            if (at)
+            {
                 if (t_columns.paired)
-                    paired = PairedRows(rows, w);
+                    paired = PairedRows(rows, w, texelFrom, texelTo);
 #if defined(__SSE2__)
                 if (paired)
                 {
+                    const bool opaque = OpaqueColumns(rows, texelFrom, Min(texelTo + 1, w + 1));
                     from = ModulatePixelsWide(setup, tri, y, x0, x1,
-                                              ColumnTexels{paired, t_columns.slot, t_columns.pairs});
+                                              ColumnTexels{paired, t_columns.slot, t_columns.pairs, opaque});
                     passedTop += static_cast<uint32_t>(from - x0), reached += static_cast<uint32_t>(from - x0);
                 }
 #endif
@@ -3376,6 +3441,35 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
 }
 
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
+// Pixels x0..x1 (exclusive) of a row take the colour, sixteen a step when
+// the build and the switch allow.
+void FillFlat(const RGBA& color, uint8_t* row, int x0, int x1)
+{
+    const uint8_t r = static_cast<uint8_t>(color.c[0]), g = static_cast<uint8_t>(color.c[1]),
+                  b = static_cast<uint8_t>(color.c[2]);
+    uint8_t* dst = row + 3 * x0;
+    uint8_t* const end = row + 3 * x1;
+#if defined(__SSE2__)
+    if (end - dst >= 48 && g_wideSpans.load(std::memory_order_relaxed))
+    {
+        alignas(16) uint8_t pattern[48];
+        for (int i = 0; i < 48; i += 3)
+            pattern[i] = r, pattern[i + 1] = g, pattern[i + 2] = b;
+        const __m128i p0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern)),
+                      p1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 16)),
+                      p2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 32));
+        for (; end - dst >= 48; dst += 48)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), p0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), p1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), p2);
+        }
+    }
+#endif
+    for (; dst != end; dst += 3)
+        dst[0] = r, dst[1] = g, dst[2] = b;
+}
+
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
 {
@@ -3393,17 +3487,17 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     const BlendState blend = tri.blend;
     // A depth test that passes whatever the depths.
     const bool zAlways = Compare(0, 0, zFunction) && Compare(1, 0, zFunction) && Compare(0, 1, zFunction);
-    if (Flat && tri.flatPass && !Blends(blend.mode) && (!zCompare || (zAlways && Constant(p.z))))
+    // An opaque colour blended over replaces (Blend's own shortcut): the
+    // wide steps fill with it.
+    const bool replaces = !Blends(blend.mode) || (g_wideSpans.load(std::memory_order_relaxed) &&
+                                                  blend.mode == GX_BM_BLEND && blend.opaqueIsSource &&
+                                                  tri.flatColor.c[3] == 255);
+    if (Flat && tri.flatPass && replaces && (!zCompare || (zAlways && Constant(p.z))))
     {
         // Every pixel passes and takes the colour (and the depth) as it is.
         counts.passedTop += n, counts.reached += n;
         if (colorUpdate)
-        {
-            const uint8_t r = static_cast<uint8_t>(tri.flatColor.c[0]), g = static_cast<uint8_t>(tri.flatColor.c[1]),
-                          b = static_cast<uint8_t>(tri.flatColor.c[2]);
-            for (uint8_t* dst = colorRow + 3 * x0; dst != colorRow + 3 * x1; dst += 3)
-                dst[0] = r, dst[1] = g, dst[2] = b;
-        }
+            FillFlat(tri.flatColor, colorRow, x0, x1);
         if (zCompare && zUpdate)
             std::fill(depthRow + x0, depthRow + x1,
                       static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)));

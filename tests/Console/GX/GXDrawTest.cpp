@@ -1555,6 +1555,9 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         uint8_t swap; // table 1 reads blue, red, green, alpha; on the texel, then on the colour
         GXCompare alphaCompare;
         GXCompare depth;
+        bool white = false; // the one colour white: the product is the texel
+        bool cutOut = false; // texels in blocks of two by two, clear, opaque or between
+        bool opaqueMap = false; // every texel's alpha 255
     };
     const Case cases[] = {
         {"blended over, one colour (a menu panel)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
@@ -1607,6 +1610,32 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
          4, 5, 0, 0, GX_GREATER, GX_ALWAYS},
         {"one colour, depth tested (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
          4, 5, 0, 0, GX_ALWAYS, GX_GEQUAL},
+        // Four pixels all clear keep the destination, all opaque take the
+        // colour, without blending; the rest blend.
+        {"white, cut out, blended over (a glyph)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4,
+         5, 0, 0, GX_ALWAYS, GX_ALWAYS, true, true},
+        {"white, colour times texel, replaced", GX_LINEAR, GX_REPEAT, 16, 8, false, false, true, GX_BM_NONE, 0,
+         0, 0, 0, GX_ALWAYS, GX_ALWAYS, true, false},
+        {"white, mixed orders, destination alpha factors", GX_LINEAR, GX_MIRROR, 12, 10, true, false, true,
+         GX_BM_BLEND, 6, 7, 0, 0, GX_ALWAYS, GX_ALWAYS, true, true},
+        {"cut out, colour times texel, blended over", GX_LINEAR, GX_REPEAT, 16, 8, false, true, true,
+         GX_BM_BLEND, 4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS, false, true},
+        {"cut out, the source alone", GX_NEAR, GX_CLAMP, 16, 16, true, true, true, GX_BM_BLEND, 1, 0, 0, 0,
+         GX_ALWAYS, GX_ALWAYS, false, true},
+        {"white, cut out, the destination times the alpha", GX_LINEAR, GX_CLAMP, 12, 10, true, true, true,
+         GX_BM_BLEND, 0, 4, 0, 0, GX_ALWAYS, GX_ALWAYS, true, true},
+        {"white, cut out, alpha compared (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 0, GX_GREATER, GX_ALWAYS, true, true},
+        // Opaque texels under an opaque colour, blended over: the colour
+        // replaces; other factors still blend.
+        {"white, opaque map, blended over (a picture)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
+         4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS, true, false, true},
+        {"white, opaque map, repeated, colour times texel", GX_LINEAR, GX_REPEAT, 12, 10, false, false, true,
+         GX_BM_BLEND, 4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS, true, false, true},
+        {"white, opaque map, one and one less the alpha", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true,
+         GX_BM_BLEND, 1, 5, 0, 0, GX_ALWAYS, GX_ALWAYS, true, false, true},
+        {"opaque map, a translucent colour, blended over", GX_LINEAR, GX_MIRROR, 16, 8, true, true, true,
+         GX_BM_BLEND, 4, 5, 0, 0, GX_ALWAYS, GX_ALWAYS, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -1615,6 +1644,13 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         std::vector<uint8_t> rgba(static_cast<size_t>(c.w) * c.h * 4);
         for (uint8_t& byte : rgba)
             byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        for (size_t i = 0; c.cutOut && i < rgba.size() / 4; ++i)
+        {
+            const size_t block = i % c.w / 2 + i / c.w / 2 * 7;
+            rgba[4 * i + 3] = block % 3 == 0 ? 0 : block % 3 == 1 ? 255 : rgba[4 * i + 3];
+        }
+        for (size_t i = 0; c.opaqueMap && i < rgba.size() / 4; ++i)
+            rgba[4 * i + 3] = 255;
         std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
         // Spans several pixels a step, spans one by one, the general path.
         std::vector<GXColor> colours[3];
@@ -1654,7 +1690,7 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             GXSetZMode(c.depth != GX_ALWAYS, c.depth, 1);
             // Quads by their corners' x, y, z, s and t, one colour or one a
             // corner.
-            const GXColor first{250, 10, 40, 200};
+            const GXColor first = c.white ? GXColor{255, 255, 255, 255} : GXColor{250, 10, 40, 200};
             const GXColor corners[4] = {first, c.oneColour ? first : GXColor{20, 240, 90, 250},
                                         c.oneColour ? first : GXColor{0, 30, 255, 140},
                                         c.oneColour ? first : GXColor{200, 200, 0, 90}};
