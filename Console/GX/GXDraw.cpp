@@ -3440,13 +3440,10 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
         ModulatePixels<false>(setup, tri, y, from, x1, out, passedTop, reached);
 }
 
-// Pixels x0..x1 (exclusive) of row y, all inside the triangle.
 // Pixels x0..x1 (exclusive) of a row take the colour, sixteen a step when
 // the build and the switch allow.
-void FillFlat(const RGBA& color, uint8_t* row, int x0, int x1)
+void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
 {
-    const uint8_t r = static_cast<uint8_t>(color.c[0]), g = static_cast<uint8_t>(color.c[1]),
-                  b = static_cast<uint8_t>(color.c[2]);
     uint8_t* dst = row + 3 * x0;
     uint8_t* const end = row + 3 * x1;
 #if defined(__SSE2__)
@@ -3470,6 +3467,7 @@ void FillFlat(const RGBA& color, uint8_t* row, int x0, int x1)
         dst[0] = r, dst[1] = g, dst[2] = b;
 }
 
+// Pixels x0..x1 (exclusive) of row y, all inside the triangle.
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
 {
@@ -3497,7 +3495,8 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         // Every pixel passes and takes the colour (and the depth) as it is.
         counts.passedTop += n, counts.reached += n;
         if (colorUpdate)
-            FillFlat(tri.flatColor, colorRow, x0, x1);
+            FillFlat(static_cast<uint8_t>(tri.flatColor.c[0]), static_cast<uint8_t>(tri.flatColor.c[1]),
+                     static_cast<uint8_t>(tri.flatColor.c[2]), colorRow, x0, x1);
         if (zCompare && zUpdate)
             std::fill(depthRow + x0, depthRow + x1,
                       static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)));
@@ -4470,11 +4469,7 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
     };
     Fill fill{x0, y0, y1, x1 - x0, color, depth};
     if (color)
-    {
-        uint8_t* first = g_color[y0][x0];
-        for (size_t i = 0; i < fill.n; ++i)
-            first[3 * i] = color->r, first[3 * i + 1] = color->g, first[3 * i + 2] = color->b;
-    }
+        FillFlat(color->r, color->g, color->b, g_color[y0][0], static_cast<int>(x0), static_cast<int>(x1));
     if (depth)
         std::fill(&g_depth[y0][x0], &g_depth[y0][x0] + fill.n, *depth & kMaxDepth);
     // Copying rows is a small part of a draw's work a pixel: a share wakes
