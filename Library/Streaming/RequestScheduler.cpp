@@ -104,6 +104,12 @@ struct RequestScheduler::WakeSignal
         std::lock_guard<std::mutex> guard(mutex);
         return stop;
     }
+    // Asleep with nothing left to do (or stopped).
+    bool IsIdle()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return !working;
+    }
 };
 
 RequestScheduler::RequestScheduler(const Callback& callback)
@@ -515,6 +521,15 @@ bool RequestScheduler::IsBusy() const
 
 void RequestScheduler::Wake()
 {
+    // An idle loader holds no task out of its lists, and a task queued later
+    // wakes it itself: with none queued, waking it would only cost the frame
+    // two thread switches a window.
+    if (signal->IsIdle())
+    {
+        ScopedInterruptLock guard;
+        if (!IsTaskQueued())
+            return;
+    }
     signal->Notify();
 }
 
