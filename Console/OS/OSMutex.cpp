@@ -173,19 +173,20 @@ void WaitForLeavingUnlocks(const OSMutex* mutex)
             std::this_thread::yield();
 }
 
-// Takes the mutex when it is free or already ours.
+// Takes the mutex when it is free or already ours. The exchange comes first:
+// a free mutex is the common case, and a failed exchange reads the owner.
 inline bool TryTake(OSMutex* m)
 {
     const void* self = &t_identity;
-    if (Owner(m).load(std::memory_order_relaxed) == self)
+    const void* owner = nullptr;
+    if (Owner(m).compare_exchange_strong(owner, self, std::memory_order_acquire, std::memory_order_relaxed))
     {
-        ++m->count;
+        m->count = 1;
         return true;
     }
-    const void* expected = nullptr;
-    if (!Owner(m).compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
+    if (owner != self)
         return false;
-    m->count = 1;
+    ++m->count;
     return true;
 }
 
