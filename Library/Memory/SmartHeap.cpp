@@ -67,22 +67,6 @@ void SmartHeap::CheckOTI(const void* block, SizeOf sizeOf)
               name, sizeOf());
 }
 
-void* SmartHeap::AllocFromHeap(unsigned request, unsigned alignment, unsigned offset)
-{
-    const uint64_t n = uint64_t(request) + OWNER_WORD;
-    if (n > 0xFFFFFFFFu)
-        return nullptr;
-    unsigned char* block;
-    {
-        ScopedLock<CriticalSection> guard(lock);
-        block = static_cast<unsigned char*>(Heap::AllocHeld(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
-    }
-    if (!block)
-        return nullptr;
-    StoreOwner(block, 0);
-    return block + OWNER_WORD;
-}
-
 void* SmartHeap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
 {
     ScopedLock<CriticalSection> guard(lock);

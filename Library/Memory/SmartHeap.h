@@ -39,22 +39,29 @@ public:
     void* Alloc(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) final
     {
         const unsigned effective = alignment ? alignment : defaultAlignment;
+        unsigned char* block;
+        uint32_t owner = 0;
         if (size <= POOL_LIMITS[POOL_COUNT - 1] - OWNER_WORD && effective <= poolCeiling &&
             (alignmentOffset & (effective - 1)) == 0)
         {
             const int index = PoolIndexFor(size + OWNER_WORD);
-            unsigned char* block;
-            {
-                ScopedLock<CriticalSection> guard(lock);
-                block = static_cast<unsigned char*>(Pool(index)->Alloc());
-            }
-            if (!block)
-                return nullptr;
-            // The element is the caller's once off the free list.
-            StoreOwner(block, static_cast<uint32_t>(index + 1));
-            return block + OWNER_WORD;
+            owner = static_cast<uint32_t>(index + 1);
+            ScopedLock<CriticalSection> guard(lock);
+            block = static_cast<unsigned char*>(Pool(index)->Alloc());
         }
-        return AllocFromHeap(size, alignment, alignmentOffset);
+        else
+        {
+            if (size > ~0u - OWNER_WORD)
+                return nullptr;
+            ScopedLock<CriticalSection> guard(lock);
+            block = static_cast<unsigned char*>(
+                Heap::AllocHeld(size + OWNER_WORD, alignment, alignmentOffset + OWNER_WORD));
+        }
+        if (!block)
+            return nullptr;
+        // The block is the caller's once taken.
+        StoreOwner(block, owner);
+        return block + OWNER_WORD;
     }
     void* AllocFromEnd(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) override;
     void Free(void* block) final
@@ -139,8 +146,7 @@ private:
     {
         return size > POOL_LIMITS[POOL_COUNT - 1] ? -1 : POOL_TABLE.index[(size + 7) / 8];
     }
-    // Alloc's heap blocks, and Free's every case but the common two.
-    void* AllocFromHeap(unsigned size, unsigned alignment, unsigned alignmentOffset);
+    // Free's every case but the common two.
     void FreeReported(void* block);
     // Reports the first free of a block at or below the one-time-init mark.
     template <typename SizeOf>
