@@ -20,14 +20,12 @@ MemoryPool::MemoryPool(unsigned elementSize, Heap* h) : esize(elementSize), heap
         esize = 4;
     if (!heap && esize < POINTER_LINK)
         esize = POINTER_LINK;
-    narrowLinks = esize < POINTER_LINK;
 }
 
 MemoryPool::MemoryPool(unsigned elementSize, SmartHeap* h) : esize(elementSize), heap(h), smartHeap(h)
 {
     if (esize < 4)
         esize = 4;
-    narrowLinks = esize < POINTER_LINK;
 }
 
 MemoryPool::~MemoryPool()
@@ -79,17 +77,11 @@ bool MemoryPool::Grow()
     return true;
 }
 
-unsigned char* MemoryPool::SortList(unsigned char* list, bool ofChunks) const
+unsigned char* MemoryPool::SortList(unsigned char* list, unsigned linkOffset) const
 {
     // Bottom-up merge sort of a singly linked list by address; no allocation.
-    auto next = [&](unsigned char* p) { return ofChunks ? ChunkNext(p) : LoadLink(p); };
-    auto setNext = [&](unsigned char* p, unsigned char* n)
-    {
-        if (ofChunks)
-            SetChunkNext(p, n);
-        else
-            StoreLink(p, n);
-    };
+    auto next = [&](unsigned char* p) { return LoadLink(p + linkOffset); };
+    auto setNext = [&](unsigned char* p, unsigned char* n) { StoreLink(p + linkOffset, n); };
     unsigned count = 0;
     for (unsigned char* p = list; p; p = next(p))
         ++count;
@@ -149,8 +141,8 @@ void MemoryPool::Minimize()
 {
     const unsigned perChunk = GetElementsPerChunk();
     const unsigned span = perChunk * esize;
-    unsigned char* freeList = SortList(head, false);
-    unsigned char* chunkList = SortList(chunks, true);
+    unsigned char* freeList = SortList(head, 0);
+    unsigned char* chunkList = SortList(chunks, CHUNK_ELEMENT_BYTES);
 
     unsigned char* keptChunks = nullptr;
     unsigned char* freeHead = nullptr;

@@ -5,16 +5,13 @@
 // pool's heap (a SmartHeap's plain blocks, another heap's Alloc) or, without
 // a heap, from operator new.
 //
-// Links: the console stored 32-bit pointers. A chunk's link, and an element's
-// in elements smaller than a host pointer, is kept here as a 32-bit offset from
-// the heap's buffer (0 = none: no element or chunk starts there), so element
-// counts stay as on the console (127 elements of 64 bytes per chunk). Elements
-// that hold a host pointer link with one: a small block's pop and push then
-// need no base. A pool without a heap has no base at all: its elements are at
-// least pointer-sized and its chunk link is 8 bytes.
+// Links: the console stored 32-bit pointers. With a heap this host stores
+// 32-bit offsets from the heap's buffer (0 = none: no element or chunk starts
+// there), so element counts stay as on the console (127 elements of 64 bytes
+// per chunk). A pool without a heap has no such base: it stores whole pointers,
+// its elements are at least pointer-sized and its chunk link is 8 bytes.
 // No lock of its own: its owner locks around it.
 
-#include "Library/Memory/AddressPoisoning.h"
 #include "Library/Memory/Heap.h"
 
 #include <cstdint>
@@ -51,9 +48,6 @@ public:
         if (!element)
             return;
         unsigned char* e = static_cast<unsigned char*>(element);
-        // A wide link reaches past the owner word into bytes its user may
-        // have marked (sanitized builds).
-        MarkAddressable(e, narrowLinks ? 4 : sizeof(void*));
         StoreLink(e, head);
         head = e;
     }
@@ -89,26 +83,6 @@ public:
 private:
     unsigned char* LoadLink(const unsigned char* at) const
     {
-        if (!narrowLinks)
-        {
-            unsigned char* p;
-            std::memcpy(&p, at, sizeof(p));
-            return p;
-        }
-        return LoadOffsetLink(at);
-    }
-    void StoreLink(unsigned char* at, const unsigned char* target) const
-    {
-        if (!narrowLinks)
-        {
-            std::memcpy(at, &target, sizeof(target));
-            return;
-        }
-        StoreOffsetLink(at, target);
-    }
-    // An offset from the heap's buffer with a heap, else a pointer.
-    unsigned char* LoadOffsetLink(const unsigned char* at) const
-    {
         if (heap)
         {
             uint32_t offset;
@@ -119,7 +93,7 @@ private:
         std::memcpy(&p, at, sizeof(p));
         return p;
     }
-    void StoreOffsetLink(unsigned char* at, const unsigned char* target) const
+    void StoreLink(unsigned char* at, const unsigned char* target) const
     {
         if (heap)
         {
@@ -131,21 +105,18 @@ private:
     }
     unsigned char* ChunkNext(const unsigned char* chunk) const
     {
-        return LoadOffsetLink(chunk + CHUNK_ELEMENT_BYTES);
+        return LoadLink(chunk + CHUNK_ELEMENT_BYTES);
     }
     void SetChunkNext(unsigned char* chunk, const unsigned char* next) const
     {
-        StoreOffsetLink(chunk + CHUNK_ELEMENT_BYTES, next);
+        StoreLink(chunk + CHUNK_ELEMENT_BYTES, next);
     }
     unsigned char* AllocChunk();
     void FreeChunk(unsigned char* chunk);
     void FreeChunkList(unsigned char* list);
-    // Sorts the free list, or the chunk list (`ofChunks`), by address.
-    unsigned char* SortList(unsigned char* list, bool ofChunks) const;
+    unsigned char* SortList(unsigned char* list, unsigned linkOffset) const;
 
     unsigned esize;
-    // Element links are offsets (elements below a host pointer's size).
-    bool narrowLinks;
     Heap* heap;
     SmartHeap* smartHeap;
     unsigned char* chunks = nullptr;
