@@ -128,7 +128,7 @@ private:
     // The pool of each size in 8-byte steps: one load instead of a search.
     struct PoolTable
     {
-        signed char index[128 / 8 + 1];
+        signed char index[POOL_LIMITS[POOL_COUNT - 1] / 8 + 1];
     };
     static constexpr PoolTable POOL_TABLE = []
     {
