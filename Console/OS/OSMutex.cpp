@@ -173,19 +173,20 @@ void WaitForLeavingUnlocks(const OSMutex* mutex)
             std::this_thread::yield();
 }
 
-// Takes the mutex when it is free or already ours.
+// Takes the mutex when it is free or already ours. The exchange comes first:
+// a free mutex is the common case, and a failed exchange reads the owner.
 inline bool TryTake(OSMutex* m)
 {
     const void* self = &t_identity;
-    if (Owner(m).load(std::memory_order_relaxed) == self)
+    const void* owner = nullptr;
+    if (Owner(m).compare_exchange_strong(owner, self, std::memory_order_acquire, std::memory_order_relaxed))
     {
-        ++m->count;
+        m->count = 1;
         return true;
     }
-    const void* expected = nullptr;
-    if (!Owner(m).compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
+    if (owner != self)
         return false;
-    m->count = 1;
+    ++m->count;
     return true;
 }
 
@@ -225,13 +226,46 @@ void OSInitMutex(OSMutex* mutex)
     ImplOf(mutex);
 }
 
+namespace {
+
+// The ends of a lock or unlock that wait or wake, out of line: the common
+// ones then call nothing and keep no frame.
+__attribute__((noinline)) void LockWaiting(OSMutex* mutex)
+{
+    OSInternal::SuspendCheckpoint();
+    if (!TryTake(mutex))
+        Sleep(mutex);
+}
+
+__attribute__((noinline)) void WakeAndLeave(OSMutex* mutex, LeavingSlot* slot)
+{
+    Wake(mutex);
+    slot->mutex.store(nullptr, std::memory_order_release);
+}
+
+inline void Release(OSMutex* mutex, LeavingSlot* slot)
+{
+    slot->mutex.store(mutex, std::memory_order_relaxed);
+    if (ReleaseAndLookForSleepers(mutex)) [[unlikely]]
+        return WakeAndLeave(mutex, slot);
+    slot->mutex.store(nullptr, std::memory_order_release);
+}
+
+__attribute__((noinline)) void ReleaseWithNewSlot(OSMutex* mutex)
+{
+    Release(mutex, NewSlot());
+}
+
+} // namespace
+
 void OSLockMutex(OSMutex* mutex)
 {
     if (!mutex)
         return;
-    OSInternal::SuspendCheckpoint();
-    if (!TryTake(mutex))
-        Sleep(mutex);
+    // A suspended thread stops before it takes the mutex.
+    const std::atomic<int32_t>* suspend = OSInternal::t_suspendCount;
+    if ((suspend && suspend->load(std::memory_order_acquire) > 0) || !TryTake(mutex)) [[unlikely]]
+        LockWaiting(mutex);
 }
 
 void OSUnlockMutex(OSMutex* mutex)
@@ -241,11 +275,9 @@ void OSUnlockMutex(OSMutex* mutex)
         return;
     if (--mutex->count > 0)
         return;
-    LeavingSlot* slot = t_slot ? t_slot : NewSlot();
-    slot->mutex.store(mutex, std::memory_order_relaxed);
-    if (ReleaseAndLookForSleepers(mutex))
-        Wake(mutex);
-    slot->mutex.store(nullptr, std::memory_order_release);
+    if (!t_slot) [[unlikely]]
+        return ReleaseWithNewSlot(mutex);
+    Release(mutex, t_slot);
 }
 
 bool OSTryLockMutex(OSMutex* mutex)

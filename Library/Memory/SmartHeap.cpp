@@ -9,18 +9,6 @@
 namespace
 {
 
-uint32_t LoadOwner(const unsigned char* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void StoreOwner(unsigned char* p, uint32_t v)
-{
-    std::memcpy(p, &v, 4);
-}
-
 const char* const POOL_LABELS[SmartHeap::POOL_COUNT] = {"8 B", "16 B", "32 B", "64 B", "96 B", "128 B"};
 
 } // namespace
@@ -41,6 +29,7 @@ SmartHeap::SmartHeap(unsigned selector, unsigned char* heapBuffer, unsigned heap
 
 void SmartHeap::BuildPools()
 {
+    poolCeiling = memPoolsEnabled ? poolAlignment : 0;
     for (int i = 0; i < POOL_COUNT; ++i)
     {
         const unsigned esize = (POOL_LIMITS[i] + poolAlignment - 1) & ~(poolAlignment - 1);
@@ -66,29 +55,6 @@ SmartHeap::~SmartHeap()
     }
 }
 
-int SmartHeap::PoolIndexFor(unsigned n) const
-{
-    // The pool of each size in 8-byte steps: one load instead of a search.
-    static constexpr auto table = []
-    {
-        struct Table
-        {
-            signed char index[POOL_LIMITS[POOL_COUNT - 1] / 8 + 1] = {};
-        } t;
-        int pool = 0;
-        for (unsigned step = 0; step < sizeof(t.index); ++step)
-        {
-            while (step * 8 > POOL_LIMITS[pool])
-                ++pool;
-            t.index[step] = static_cast<signed char>(pool);
-        }
-        return t;
-    }();
-    if (n > POOL_LIMITS[POOL_COUNT - 1])
-        return -1;
-    return table.index[(n + 7) / 8];
-}
-
 template <typename SizeOf>
 void SmartHeap::CheckOTI(const void* block, SizeOf sizeOf)
 {
@@ -99,31 +65,6 @@ void SmartHeap::CheckOTI(const void* block, SizeOf sizeOf)
         Error("Freeing memory from solid OTI block: heap '%s' frees a %u-byte block allocated during one-time "
               "initialisation; it is freed all the same, and later ones in this heap are only counted\n",
               name, sizeOf());
-}
-
-void* SmartHeap::Alloc(unsigned request, unsigned alignment, unsigned offset)
-{
-    ScopedLock<CriticalSection> guard(lock);
-    const unsigned effective = alignment ? alignment : defaultAlignment;
-    const uint64_t n = uint64_t(request) + OWNER_WORD;
-    unsigned char* block = nullptr;
-    uint32_t owner = 0;
-    if (memPoolsEnabled && effective <= poolAlignment && (offset & (effective - 1)) == 0 &&
-        n <= POOL_LIMITS[POOL_COUNT - 1])
-    {
-        const int index = PoolIndexFor(static_cast<unsigned>(n));
-        block = static_cast<unsigned char*>(Pool(index)->Alloc());
-        owner = static_cast<uint32_t>(index + 1);
-    }
-    else if (n <= 0xFFFFFFFFu)
-    {
-        block = static_cast<unsigned char*>(
-            Heap::AllocHeld(static_cast<unsigned>(n), alignment, offset + OWNER_WORD));
-    }
-    if (!block)
-        return nullptr;
-    StoreOwner(block, owner);
-    return block + OWNER_WORD;
 }
 
 void* SmartHeap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
@@ -141,7 +82,7 @@ void* SmartHeap::AllocFromEnd(unsigned request, unsigned alignment, unsigned off
     return block + OWNER_WORD;
 }
 
-void SmartHeap::Free(void* p)
+void SmartHeap::FreeReported(void* p)
 {
     if (!p)
         return;

@@ -18,6 +18,8 @@
 #include "Library/Memory/Heap.h"
 #include "Library/Memory/MemoryPool.h"
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 class SmartHeap : public Heap
@@ -32,9 +34,61 @@ public:
               Heap::DumpType dump, bool findBest, bool ownsBuffer, unsigned poolAlignment = 4);
     ~SmartHeap() override;
 
-    void* Alloc(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) override;
+    // Final and inline: the routing calls them on every operator new and
+    // delete, and a pool's element should cost it no call but the lock's.
+    void* Alloc(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) final
+    {
+        const unsigned effective = alignment ? alignment : defaultAlignment;
+        unsigned char* block;
+        uint32_t owner = 0;
+        if (size <= POOL_LIMITS[POOL_COUNT - 1] - OWNER_WORD && effective <= poolCeiling &&
+            (alignmentOffset & (effective - 1)) == 0)
+        {
+            const int index = PoolIndexFor(size + OWNER_WORD);
+            owner = static_cast<uint32_t>(index + 1);
+            ScopedLock<CriticalSection> guard(lock);
+            block = static_cast<unsigned char*>(Pool(index)->Alloc());
+        }
+        else
+        {
+            if (size > ~0u - OWNER_WORD)
+                return nullptr;
+            ScopedLock<CriticalSection> guard(lock);
+            block = static_cast<unsigned char*>(
+                Heap::AllocHeld(size + OWNER_WORD, alignment, alignmentOffset + OWNER_WORD));
+        }
+        if (!block)
+            return nullptr;
+        // The block is the caller's once taken.
+        StoreOwner(block, owner);
+        return block + OWNER_WORD;
+    }
     void* AllocFromEnd(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) override;
-    void Free(void* block) override;
+    void Free(void* block) final
+    {
+        unsigned char* p = static_cast<unsigned char*>(block);
+        {
+            ScopedLock<CriticalSection> guard(lock);
+            // Above the one-time-init mark (or with none set) a release needs
+            // no report.
+            if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(memAddressOTI) &&
+                Contains(p - OWNER_WORD))
+            {
+                const uint32_t owner = LoadOwner(p - OWNER_WORD);
+                if (owner - 1 < POOL_COUNT)
+                {
+                    Pool(static_cast<int>(owner) - 1)->Free(p - OWNER_WORD);
+                    return;
+                }
+                if (owner == 0)
+                {
+                    Heap::FreeHeld(p - OWNER_WORD);
+                    return;
+                }
+            }
+        }
+        FreeReported(block);
+    }
     void Dump() override;
 
     // Pool blocks without an owner word, for a caller that knows the size at
@@ -64,7 +118,36 @@ protected:
     bool IsInternalBlock(const unsigned char* block) const override;
 
 private:
-    int PoolIndexFor(unsigned size) const; // -1 above 128
+    static uint32_t LoadOwner(const unsigned char* p)
+    {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static void StoreOwner(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+    // The pool of each size in 8-byte steps: one load instead of a search.
+    struct PoolTable
+    {
+        signed char index[POOL_LIMITS[POOL_COUNT - 1] / 8 + 1];
+    };
+    static constexpr PoolTable POOL_TABLE = []
+    {
+        PoolTable t{};
+        int pool = 0;
+        for (unsigned step = 0; step < sizeof(t.index); ++step)
+        {
+            while (step * 8 > POOL_LIMITS[pool])
+                ++pool;
+            t.index[step] = static_cast<signed char>(pool);
+        }
+        return t;
+    }();
+    static int PoolIndexFor(unsigned size) // -1 above 128
+    {
+        return size > POOL_LIMITS[POOL_COUNT - 1] ? -1 : POOL_TABLE.index[(size + 7) / 8];
+    }
+    // Free's every case but the common two.
+    void FreeReported(void* block);
     // Reports the first free of a block at or below the one-time-init mark.
     template <typename SizeOf>
     void CheckOTI(const void* block, SizeOf sizeOf);
@@ -89,4 +172,6 @@ private:
     unsigned char* memAddressOTI = nullptr;
     unsigned otiFreeCount = 0;
     unsigned poolAlignment;
+    // The largest alignment the pools serve: 0 with the pools off.
+    unsigned poolCeiling;
 };

@@ -202,8 +202,9 @@ unsigned long EntryExtent(Heap* heap, void* block)
 #endif
 
 // Marks a routed block unaddressable before its heap takes it back (after, a
-// thread could already have been handed the bytes).
-void FreeInto(Heap* heap, void* block)
+// thread could already have been handed the bytes). A template, so that "H1"
+// is released through its own (final, inline) Free.
+template <class HeapType> void FreeInto(HeapType* heap, void* block)
 {
 #ifdef ZAV_ADDRESS_POISONING
     if (const unsigned long extent = EntryExtent(heap, block))
@@ -395,10 +396,16 @@ inline void* Route(unsigned long size, unsigned minAlignment)
     const unsigned request = static_cast<unsigned>(rounded);
     if (hint == HEAPHINT_MEM1_TEMP) [[unlikely]]
         return AllocTemporary(size, request, alignment, offset, route.fromEnd);
-    // "H1" and "H2" lock themselves: one lock per allocation.
-    Heap* heap = hint == HEAPHINT_MEM2 ? g_heap2 : static_cast<Heap*>(g_heap1);
-    void* block =
-        route.fromEnd ? heap->AllocFromEnd(request, alignment, offset) : heap->Alloc(request, alignment, offset);
+    // "H1" and "H2" lock themselves: one lock per allocation. "H1"'s Alloc
+    // is inline: most requests end in one of its pools.
+    void* block;
+    if (hint == HEAPHINT_MEM2) [[unlikely]]
+        block = route.fromEnd ? g_heap2->AllocFromEnd(request, alignment, offset)
+                              : g_heap2->Alloc(request, alignment, offset);
+    else if (route.fromEnd) [[unlikely]]
+        block = g_heap1->AllocFromEnd(request, alignment, offset);
+    else
+        block = g_heap1->Alloc(request, alignment, offset);
     if (!block) [[unlikely]]
         return AllocFailed();
     // A pool element, or an entry taken back before, may still carry marks.

@@ -155,6 +155,61 @@ TEST_F(SmartHeapTest, FreeingBelowTheOneTimeInitMarkIsReportedOnceCountedAndStil
     EXPECT_EQ(reports.Count(), 0);
 }
 
+// A release takes the owner word's pool or the heap only for a block of this
+// heap whose word names one; anything else is reported and changes nothing.
+TEST_F(SmartHeapTest, AReleaseThatIsNoBlockOfTheHeapIsReportedAndChangesNothing)
+{
+    void* pooled = heap.Alloc(20);
+    void* entry = heap.Alloc(300);
+    std::vector<unsigned char> elsewhere(64);
+    unsigned before[3], after[3];
+    heap.GetStatistics(before[0], before[1], before[2]);
+    const unsigned poolFree = heap.GetPool(2).GetFreeCount();
+
+    struct Case
+    {
+        const char* what;
+        void* block;
+        uint32_t owner; // written over the block's owner word, unless ~0
+        const char* report;
+    };
+    const Case cases[] = {
+        {"outside the buffer", elsewhere.data() + 8, ~0u, "is not a block of this heap"},
+        {"a damaged pool owner", pooled, 7, "damaged owner word"},
+        {"a damaged heap owner", entry, 0x100, "damaged owner word"},
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t saved = 0;
+        unsigned char* word = static_cast<unsigned char*>(c.block) - SmartHeap::OWNER_WORD;
+        if (c.owner != ~0u)
+        {
+            std::memcpy(&saved, word, 4);
+            std::memcpy(word, &c.owner, 4);
+        }
+        ScopedReportCapture reports;
+        heap.Free(c.block);
+        EXPECT_EQ(reports.Count(ReportLevel::Error), 1) << c.what;
+        EXPECT_TRUE(reports.Contains(c.report)) << c.what;
+        if (c.owner != ~0u)
+            std::memcpy(word, &saved, 4);
+        heap.GetStatistics(after[0], after[1], after[2]);
+        EXPECT_EQ(after[0], before[0]) << c.what;
+        EXPECT_EQ(after[1], before[1]) << c.what;
+        EXPECT_EQ(heap.GetPool(2).GetFreeCount(), poolFree) << c.what;
+    }
+    {
+        ScopedReportCapture reports;
+        heap.Free(nullptr);
+        EXPECT_EQ(reports.Count(), 0);
+    }
+    heap.Free(pooled);
+    heap.Free(entry);
+    EXPECT_EQ(heap.GetPool(2).GetFreeCount(), poolFree + 1);
+    heap.GetStatistics(after[0], after[1], after[2]);
+    EXPECT_EQ(after[0], before[0] - 1);
+}
+
 TEST_F(SmartHeapTest, PrepareAfterOTIClosesEveryHoleBelowTheLargestFreeEntry)
 {
     void* a = heap.Alloc(1000);
