@@ -28,6 +28,22 @@ constexpr uint32_t kMaxDepth = 0xFFFFFF;
 
 uint8_t g_color[H][W][3];
 uint32_t g_depth[H][W];
+// A rectangle of the depth buffer that holds one depth: nothing has written
+// a depth since it was filled, so a fill inside it with that depth again (a
+// copy's clear on a screen drawn without depth updates) writes none. Kept by
+// the thread that calls the pipe, as the buffers' fills and draws are.
+struct UniformDepth
+{
+    bool valid = false;
+    uint32_t value = 0;
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool Holds(uint32_t fx0, uint32_t fy0, uint32_t fx1, uint32_t fy1, uint32_t depth) const
+    {
+        return valid && value == depth && fx0 >= x0 && fy0 >= y0 && fx1 <= x1 && fy1 <= y1;
+    }
+};
+UniformDepth g_uniformDepth;
 
 // Pixel counters: read from any thread.
 std::atomic<uint32_t> g_rasterised{0}, g_passedTop{0}, g_reachedColor{0};
@@ -4299,6 +4315,9 @@ bool SharedBetweenShares(const Setup& setup)
 
 void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
 {
+    // Depths are written only by draws that compare and update them.
+    if (setup.s->zCompare && setup.s->zUpdate)
+        g_uniformDepth.valid = false;
     // At most the triangles' bounds.
     int64_t pixels = 0;
     for (const ScreenTriangle& t : triangles)
@@ -4434,7 +4453,10 @@ void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
     if (color)
         g_color[y][x][0] = color->r, g_color[y][x][1] = color->g, g_color[y][x][2] = color->b;
     if (depth)
+    {
+        g_uniformDepth.valid = false;
         g_depth[y][x] = *depth & kMaxDepth;
+    }
 }
 
 // Pixels of a fill a share of it takes at least.
@@ -4445,6 +4467,18 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
     x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
     if (x0 >= x1 || y0 >= y1)
         return;
+    if (depth)
+    {
+        const uint32_t value = *depth & kMaxDepth;
+        if (g_uniformDepth.Holds(x0, y0, x1, y1, value))
+        {
+            if (!color)
+                return;
+            depth = nullptr;
+        }
+        else
+            g_uniformDepth = UniformDepth{true, value, x0, y0, x1, y1};
+    }
     // The first row pixel by pixel, the others copied from it (side by side
     // on the drawing threads for a large fill).
     struct Fill

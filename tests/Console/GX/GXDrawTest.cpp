@@ -1059,6 +1059,59 @@ TEST_F(GXDrawTest, ATriangleCopiedIntoAnIntensityTargetAndTheSourceCleared)
     EXPECT_TRUE(Near(Pixel(5, 5), GXColor{10, 20, 30, 255}, 0));
 }
 
+TEST_F(GXDrawTest, AClearLeavesItsDepthEverywhereItCoversWhateverWroteDepthsSinceTheLastClear)
+{
+    // Exact: the frame filled with one depth, then something between, then
+    // the top left 64 x 64 cleared with that depth again.
+    constexpr uint32_t kCleared = 0x000100;
+    std::vector<uint8_t> target(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, 0, 0));
+    GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+    const auto clear = [&](uint16_t size, uint32_t depth) {
+        GXSetZMode(0, GX_ALWAYS, 1);
+        GXSetCopyClear(kBlack, depth);
+        GXSetTexCopySrc(0, 0, size, size);
+        GXSetTexCopyDst(size, size, GX_TF_RGBA8, 0);
+        GXCopyTex(target.data(), 1);
+    };
+    // A 48 x 48 square at depth 0x7FFFFF (z = -1 of 0..-2) where the draw
+    // compares and updates.
+    const auto square = [](bool compare, bool update) {
+        GXSetZMode(compare, GX_ALWAYS, update);
+        Rect(0, 0, 48, 48, kRed);
+    };
+    struct Case
+    {
+        const char* between;
+        void (*run)(const decltype(clear)&, const decltype(square)&);
+        uint32_t outside; // the depth at (100, 100), beyond the cleared corner
+    };
+    const Case cases[] = {
+        {"nothing", [](const auto&, const auto&) {}, kCleared},
+        {"a draw that compares and updates depths", [](const auto&, const auto& sq) { sq(true, true); }, kCleared},
+        {"a draw that compares without updating", [](const auto&, const auto& sq) { sq(true, false); }, kCleared},
+        {"a draw that updates without comparing", [](const auto&, const auto& sq) { sq(false, true); }, kCleared},
+        {"a draw, then a clear of a smaller corner",
+         [](const auto& cl, const auto& sq) {
+             sq(true, true);
+             cl(16, kCleared);
+         }, kCleared},
+        {"a clear of a smaller corner with another depth", [](const auto& cl, const auto&) { cl(16, 0x222222); },
+         kCleared},
+        {"a fill of the frame with another depth", [](const auto&, const auto&) { GXHostFillEfb(kBlack, 0x333333); },
+         0x333333u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.between);
+        GXHostFillEfb(kBlack, kCleared);
+        c.run(clear, square);
+        clear(64, kCleared);
+        for (const uint32_t at : {0u, 5u, 15u, 16u, 40u, 47u, 63u})
+            EXPECT_EQ(Depth(at, at), kCleared) << at;
+        EXPECT_EQ(Depth(100, 100), c.outside);
+    }
+}
+
 TEST_F(GXDrawTest, ACopyFilteredDownByTwoAveragesFourPixels)
 {
     // 127 or 128: a 0/255 checker (over the first 64 columns) averaged 2 x 2.
