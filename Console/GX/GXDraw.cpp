@@ -2905,6 +2905,20 @@ struct ReachedColumns
             fill(to, x1), to = x1;
         return at;
     }
+
+    // The texels that columns x0..x1 (exclusive, covered) weigh, lo..hi,
+    // when neither end column wraps: u runs one way along the row, so then
+    // no column between them does either.
+    bool Unwrapped(int x0, int x1, int& lo, int& hi) const
+    {
+        float g;
+        const int first = FootprintStart(static_cast<float>((a * (x0 + 0.5) + c) * invQ), w, g);
+        const int last = FootprintStart(static_cast<float>((a * ((x1 - 1) + 0.5) + c) * invQ), w, g);
+        if (Min(first, last) < 0 || Max(first, last) + 1 >= w)
+            return false;
+        lo = Min(first, last), hi = Max(first, last) + 1;
+        return true;
+    }
 };
 
 // The drawing thread's.
@@ -2996,9 +3010,9 @@ int WeighColumnsWide(const uint64_t* paired, const uint32_t* slot, const uint32_
 // For a bilinear map whose t is the same all along the row (no x term, q
 // fixed): the two rows it reads weighed once (WeighRows), so that each
 // pixel weighs two columns of them, which sums the same products as Filter.
-// Only columns from..to (exclusive) and the first two (for the wrapped
-// copies after the last) are weighed: a span narrower than the map reads
-// few.
+// Only columns from..to (exclusive) and, when to is the map's width, the
+// first two (for the wrapped copies after the last) are weighed: a span
+// narrower than the map reads few.
 const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, const RowPlane& pt, double invQ,
                                  int x0, int from, int to)
 {
@@ -3011,8 +3025,13 @@ const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, con
     const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
     const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
     uint64_t* rows = weighed.data();
-    for (int x = from + WeighRowsWide(rowA + from, rowB + from, fy.weight, to - from, rows + from); x < to; ++x)
+    // Four at a time up to the map's edge: columns past to are weighed as
+    // they would be, and no one reads them.
+    const int wide = Min(w, from + ((to - from + 3) & ~3));
+    for (int x = from + WeighRowsWide(rowA + from, rowB + from, fy.weight, wide - from, rows + from); x < to; ++x)
         rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
+    if (to < w)
+        return rows;
     for (int x = 0; x < Min(2, w); ++x)
         if (x < from || x >= to)
             rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
@@ -3404,8 +3423,9 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
             if (at && unit.levels[0].width > n)
             {
                 int lo = w, hi = 0;
-                for (int x = x0; x < x1; ++x)
-                    lo = Min(lo, Min(at[x].a, at[x].b)), hi = Max(hi, Max(at[x].a, at[x].b));
+                if (!t_columns.Unwrapped(x0, x1, lo, hi))
+                    for (int x = x0; x < x1; ++x)
+                        lo = Min(lo, Min(at[x].a, at[x].b)), hi = Max(hi, Max(at[x].a, at[x].b));
                 texelFrom = lo & ~1, texelTo = hi + 1;
             }
             const uint64_t* rows =

@@ -1774,6 +1774,16 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
                       {x1, 350, -1, 0.9f, 0.8f},
                       {x0, 350, -1, 0.1f, 0.8f}});
             }
+            // Narrower than the map, across its left and its right edge:
+            // columns that wrap.
+            for (const float s0 : {-0.12f, 0.86f})
+            {
+                const float x0 = s0 < 0 ? 60.5f : 80.25f, x1 = x0 + 9;
+                quad({{x0, 360, -1, s0, 0.2f},
+                      {x1, 360, -1, s0 + 0.27f, 0.2f},
+                      {x1, 372, -1, s0 + 0.27f, 0.8f},
+                      {x0, 372, -1, s0, 0.8f}});
+            }
             for (uint32_t y = 0; y < 480; ++y)
                 for (uint32_t x = 0; x < 640; ++x)
                 {
