@@ -3147,9 +3147,11 @@ struct ColumnTexels
 // depth test, an alpha compare that passes any alpha), its texel read in its
 // own byte order, and replaces or blends in 16 bits. texels.Four gives the
 // texels. Returns x1; x0 when the draw or the build allows no steps (or the
-// span is under four pixels).
-template <class Texels>
-int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texels& texels)
+// span is under four pixels). Shuffle: the steps put the pixels' bytes back
+// in place with one byte shuffle (the processor has one).
+template <class Texels, bool Shuffle>
+[[gnu::always_inline]] inline int ModulatePixelsWideBody(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                                         const Texels& texels)
 {
 #if defined(__SSE2__)
     const ModulateStage& m = setup.modulate;
@@ -3264,11 +3266,23 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
                 hi = blendOver(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
             }
             // And back: each pixel's lanes 0..2 next to the one before's.
-            const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
-            const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
-            const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
-            const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
-            const __m128i out = _mm_packus_epi16(q0, q1);
+            __m128i out;
+            if constexpr (Shuffle)
+            {
+                // Bytes r g b a of each pixel, then the alphas last.
+                typedef char Bytes [[gnu::vector_size(16)]];
+                const Bytes rgbFirst = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15};
+                out = reinterpret_cast<__m128i>(
+                    __builtin_shuffle(reinterpret_cast<Bytes>(_mm_packus_epi16(lo, hi)), rgbFirst));
+            }
+            else
+            {
+                const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
+                const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
+                const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
+                const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
+                out = _mm_packus_epi16(q0, q1);
+            }
             const uint64_t outFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(out));
             const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
             std::memcpy(p, &outFirst, 8);
@@ -3297,6 +3311,29 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     (void)setup, (void)tri, (void)y, (void)x1, (void)texels;
     return x0;
 #endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GX_SHUFFLED_STEPS 1
+// Built for the processors with byte shuffles (SSSE3), which nearly every
+// x86-64 one has; the processor picks once.
+template <class Texels>
+[[gnu::target("ssse3")]] int ModulatePixelsShuffled(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                                    const Texels& texels)
+{
+    return ModulatePixelsWideBody<Texels, true>(setup, tri, y, x0, x1, texels);
+}
+#endif
+
+template <class Texels>
+int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texels& texels)
+{
+#ifdef GX_SHUFFLED_STEPS
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles && g_wideSpanLoops.load(std::memory_order_relaxed))
+        return ModulatePixelsShuffled(setup, tri, y, x0, x1, texels);
+#endif
+    return ModulatePixelsWideBody<Texels, false>(setup, tri, y, x0, x1, texels);
 }
 
 // Pixels x0..x1 (exclusive) of row y of a modulate draw from their sampled

@@ -1705,15 +1705,17 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         for (size_t i = 0; c.opaqueMap && i < rgba.size() / 4; ++i)
             rgba[4 * i + 3] = 255;
         std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
-        // Spans several pixels a step, spans one by one, the general path.
-        std::vector<GXColor> colours[3];
-        std::vector<uint32_t> depths[3];
+        // Spans several pixels a step, the same with the baseline's vector
+        // steps, spans one by one, the general path.
+        std::vector<GXColor> colours[4];
+        std::vector<uint32_t> depths[4];
         std::vector<GXColor> ramp;
-        for (const int way : {0, 1, 2})
+        for (const int way : {0, 1, 2, 3})
         {
-            const bool spans = way < 2;
+            const bool spans = way < 3;
             GXHostSetModulateSpans(spans);
-            GXHostSetWideSpans(way == 0);
+            GXHostSetWideSpans(way < 2);
+            GXHostSetWideSpanLoops(way != 1);
             // The same background and depths each time: a colour ramp at
             // depths rising across the frame.
             GXSetNumTevStages(1);
@@ -1793,12 +1795,14 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         }
         GXHostSetModulateSpans(true);
         GXHostSetWideSpans(true);
-        for (const int way : {0, 1})
+        GXHostSetWideSpanLoops(true);
+        const char* const ways[] = {"several pixels a step", "several a step, baseline vector steps", "one by one"};
+        for (const int way : {0, 1, 2})
         {
             size_t different = 0;
-            for (size_t i = 0; i < colours[2].size(); ++i)
-                different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
-            EXPECT_EQ(different, 0u) << (way == 0 ? "several pixels a step" : "one by one");
+            for (size_t i = 0; i < colours[3].size(); ++i)
+                different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
+            EXPECT_EQ(different, 0u) << ways[way];
         }
         // The quads changed much of the ramp.
         size_t changed = 0;
