@@ -2907,16 +2907,24 @@ struct ReachedColumns
     }
 
     // The texels that columns x0..x1 (exclusive, covered) weigh, lo..hi,
-    // when neither end column wraps: u runs one way along the row, so then
-    // no column between them does either.
-    bool Unwrapped(int x0, int x1, int& lo, int& hi) const
+    // from the end columns alone when neither wraps, or the map clamps: u
+    // runs one way along the row (from one finite end to the other), so
+    // the first texels in between do too, and clamping keeps their order.
+    bool Reached(int x0, int x1, int& lo, int& hi) const
     {
-        float g;
-        const int first = FootprintStart(static_cast<float>((a * (x0 + 0.5) + c) * invQ), w, g);
-        const int last = FootprintStart(static_cast<float>((a * ((x1 - 1) + 0.5) + c) * invQ), w, g);
-        if (Min(first, last) < 0 || Max(first, last) + 1 >= w)
+        const float u0 = static_cast<float>((a * (x0 + 0.5) + c) * invQ);
+        const float u1 = static_cast<float>((a * ((x1 - 1) + 0.5) + c) * invQ);
+        if (!std::isfinite(u0) || !std::isfinite(u1))
             return false;
-        lo = Min(first, last), hi = Max(first, last) + 1;
+        float g;
+        const int first = FootprintStart(u0, w, g), last = FootprintStart(u1, w, g);
+        const int low = Min(first, last), high = Max(first, last) + 1;
+        if (low >= 0 && high < w)
+            lo = low, hi = high;
+        else if (wrap != GX_REPEAT && wrap != GX_MIRROR)
+            lo = Clamp(low, 0, w - 1), hi = Clamp(high, 0, w - 1);
+        else
+            return false;
         return true;
     }
 };
@@ -3457,10 +3465,12 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
             const int w = static_cast<int>(unit.levels[0].width);
             int texelFrom = 0, texelTo = w;
             const Footprint* at = columns ? t_columns.Cover(coord[0], fixedInvQ, w, unit.wrapS, x0, x1) : nullptr;
-            if (at && unit.levels[0].width > n)
+            // A span as wide as the map or wider (a picture magnified) may
+            // still read part of it: the half a triangle of its quad covers.
+            int lo = w, hi = 0;
+            if (at && (t_columns.Reached(x0, x1, lo, hi) || unit.levels[0].width > n))
             {
-                int lo = w, hi = 0;
-                if (!t_columns.Unwrapped(x0, x1, lo, hi))
+                if (lo > hi)
                     for (int x = x0; x < x1; ++x)
                         lo = Min(lo, Min(at[x].a, at[x].b)), hi = Max(hi, Max(at[x].a, at[x].b));
                 texelFrom = lo & ~1, texelTo = hi + 1;
