@@ -3085,7 +3085,23 @@ const uint64_t* PairedRows(const uint64_t* rows, int w, int from, int to)
 bool OpaqueColumns(const uint64_t* rows, int from, int to)
 {
     uint64_t all = ~0ull;
-    for (int i = from; i <= to; ++i)
+    int i = from;
+#if defined(__SSE2__)
+    // Eight at a time, stopping at the first eight not all opaque (a
+    // glyph's edge).
+    __m128i both = _mm_set1_epi32(-1);
+    for (; i + 8 <= to + 1; i += 8)
+    {
+        const __m128i* at = reinterpret_cast<const __m128i*>(rows + i);
+        both = _mm_and_si128(both, _mm_and_si128(_mm_and_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                                 _mm_and_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3))));
+        all = static_cast<uint64_t>(_mm_cvtsi128_si64(both)) &
+              static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both)));
+        if (all >> 48 != 255u * 256u)
+            return false;
+    }
+#endif
+    for (; i <= to; ++i)
         all &= rows[i];
     return all >> 48 == 255u * 256u;
 }
@@ -3334,6 +3350,13 @@ template <class Texels>
 #endif
 
 template <class Texels>
+[[gnu::noinline]] int ModulatePixelsBaseline(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                             const Texels& texels)
+{
+    return ModulatePixelsWideBody<Texels, false>(setup, tri, y, x0, x1, texels);
+}
+
+template <class Texels>
 int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texels& texels)
 {
 #ifdef GX_SHUFFLED_STEPS
@@ -3341,7 +3364,7 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     if (shuffles && g_wideSpanLoops.load(std::memory_order_relaxed))
         return ModulatePixelsShuffled(setup, tri, y, x0, x1, texels);
 #endif
-    return ModulatePixelsWideBody<Texels, false>(setup, tri, y, x0, x1, texels);
+    return ModulatePixelsBaseline(setup, tri, y, x0, x1, texels);
 }
 
 // Pixels x0..x1 (exclusive) of row y of a modulate draw from their sampled
