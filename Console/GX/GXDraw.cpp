@@ -3515,7 +3515,8 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
                 }
 #endif
             }
-            SampleAlongRowOnce(rows, paired, unit, coord[0], fixedInvQ, y, from, x1, out);
+            if (from < x1)
+                SampleAlongRowOnce(rows, paired, unit, coord[0], fixedInvQ, y, from, x1, out);
         }
         else if (m.linear)
         {
