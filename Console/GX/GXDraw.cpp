@@ -3556,18 +3556,23 @@ void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
 #if defined(__SSE2__)
     if (end - dst >= 48 && g_wideSpans.load(std::memory_order_relaxed))
     {
-        alignas(16) uint8_t pattern[48];
-        for (int i = 0; i < 48; i += 3)
-            pattern[i] = r, pattern[i + 1] = g, pattern[i + 2] = b;
-        const __m128i p0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern)),
-                      p1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 16)),
-                      p2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 32));
+        // Eight pixels are three words: r g b r g b r g, b r g ..., g b r ...
+        const uint64_t one = r | static_cast<uint64_t>(g) << 8 | static_cast<uint64_t>(b) << 16;
+        const uint64_t eight = one | one << 24 | one << 48, shifted = eight << 8 | b;
+        const uint64_t w0 = eight, w1 = shifted, w2 = shifted << 8 | g;
+        const __m128i p0 = _mm_set_epi64x(static_cast<int64_t>(w1), static_cast<int64_t>(w0)),
+                      p1 = _mm_set_epi64x(static_cast<int64_t>(w0), static_cast<int64_t>(w2)),
+                      p2 = _mm_set_epi64x(static_cast<int64_t>(w2), static_cast<int64_t>(w1));
+        const auto fill = [&](uint8_t* at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), p0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), p1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 32), p2);
+        };
         for (; end - dst >= 48; dst += 48)
-        {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), p0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), p1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), p2);
-        }
+            fill(dst);
+        // The last sixteen pixels again, ending at the span's end.
+        if (dst != end)
+            fill(end - 48), dst = end;
     }
 #endif
     for (; dst != end; dst += 3)
