@@ -984,7 +984,8 @@ void GXHostSetWideSpans(bool on);
 // same pixels, and tests check each.
 void GXHostSetEdgeWalk(bool on);
 // Off, the spans' depths, channel colours and map coordinates are worked out a pixel at a
-// time instead of several a step in the processor's vector lanes (on by
+// time instead of several a step in the processor's vector lanes, and the
+// steps of several pixels use only the baseline's vector instructions (on by
 // default): both give the same values, and tests check each.
 void GXHostSetWideSpanLoops(bool on);
 

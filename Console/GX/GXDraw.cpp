@@ -28,6 +28,22 @@ constexpr uint32_t kMaxDepth = 0xFFFFFF;
 
 uint8_t g_color[H][W][3];
 uint32_t g_depth[H][W];
+// A rectangle of the depth buffer that holds one depth: nothing has written
+// a depth since it was filled, so a fill inside it with that depth again (a
+// copy's clear on a screen drawn without depth updates) writes none. Kept by
+// the thread that calls the pipe, as the buffers' fills and draws are.
+struct UniformDepth
+{
+    bool valid = false;
+    uint32_t value = 0;
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool Holds(uint32_t fx0, uint32_t fy0, uint32_t fx1, uint32_t fy1, uint32_t depth) const
+    {
+        return valid && value == depth && fx0 >= x0 && fy0 >= y0 && fx1 <= x1 && fy1 <= y1;
+    }
+};
+UniformDepth g_uniformDepth;
 
 // Pixel counters: read from any thread.
 std::atomic<uint32_t> g_rasterised{0}, g_passedTop{0}, g_reachedColor{0};
@@ -2889,6 +2905,28 @@ struct ReachedColumns
             fill(to, x1), to = x1;
         return at;
     }
+
+    // The texels that columns x0..x1 (exclusive, covered) weigh, lo..hi,
+    // from the end columns alone when neither wraps, or the map clamps: u
+    // runs one way along the row (from one finite end to the other), so
+    // the first texels in between do too, and clamping keeps their order.
+    bool Reached(int x0, int x1, int& lo, int& hi) const
+    {
+        const float u0 = static_cast<float>((a * (x0 + 0.5) + c) * invQ);
+        const float u1 = static_cast<float>((a * ((x1 - 1) + 0.5) + c) * invQ);
+        if (!std::isfinite(u0) || !std::isfinite(u1))
+            return false;
+        float g;
+        const int first = FootprintStart(u0, w, g), last = FootprintStart(u1, w, g);
+        const int low = Min(first, last), high = Max(first, last) + 1;
+        if (low >= 0 && high < w)
+            lo = low, hi = high;
+        else if (wrap != GX_REPEAT && wrap != GX_MIRROR)
+            lo = Clamp(low, 0, w - 1), hi = Clamp(high, 0, w - 1);
+        else
+            return false;
+        return true;
+    }
 };
 
 // The drawing thread's.
@@ -2980,9 +3018,9 @@ int WeighColumnsWide(const uint64_t* paired, const uint32_t* slot, const uint32_
 // For a bilinear map whose t is the same all along the row (no x term, q
 // fixed): the two rows it reads weighed once (WeighRows), so that each
 // pixel weighs two columns of them, which sums the same products as Filter.
-// Only columns from..to (exclusive) and the first two (for the wrapped
-// copies after the last) are weighed: a span narrower than the map reads
-// few.
+// Only columns from..to (exclusive) and, when to is the map's width, the
+// first two (for the wrapped copies after the last) are weighed: a span
+// narrower than the map reads few.
 const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, const RowPlane& pt, double invQ,
                                  int x0, int from, int to)
 {
@@ -2995,8 +3033,13 @@ const uint64_t* WeighedRowsAlong(const GXColor* texels, const TexUnit& unit, con
     const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
     const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
     uint64_t* rows = weighed.data();
-    for (int x = from + WeighRowsWide(rowA + from, rowB + from, fy.weight, to - from, rows + from); x < to; ++x)
+    // Four at a time up to the map's edge: columns past to are weighed as
+    // they would be, and no one reads them.
+    const int wide = Min(w, from + ((to - from + 3) & ~3));
+    for (int x = from + WeighRowsWide(rowA + from, rowB + from, fy.weight, wide - from, rows + from); x < to; ++x)
         rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
+    if (to < w)
+        return rows;
     for (int x = 0; x < Min(2, w); ++x)
         if (x < from || x >= to)
             rows[x] = WeighRows(rowA[x], rowB[x], fy.weight);
@@ -3042,7 +3085,23 @@ const uint64_t* PairedRows(const uint64_t* rows, int w, int from, int to)
 bool OpaqueColumns(const uint64_t* rows, int from, int to)
 {
     uint64_t all = ~0ull;
-    for (int i = from; i <= to; ++i)
+    int i = from;
+#if defined(__SSE2__)
+    // Eight at a time, stopping at the first eight not all opaque (a
+    // glyph's edge).
+    __m128i both = _mm_set1_epi32(-1);
+    for (; i + 8 <= to + 1; i += 8)
+    {
+        const __m128i* at = reinterpret_cast<const __m128i*>(rows + i);
+        both = _mm_and_si128(both, _mm_and_si128(_mm_and_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                                 _mm_and_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3))));
+        all = static_cast<uint64_t>(_mm_cvtsi128_si64(both)) &
+              static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both)));
+        if (all >> 48 != 255u * 256u)
+            return false;
+    }
+#endif
+    for (; i <= to; ++i)
         all &= rows[i];
     return all >> 48 == 255u * 256u;
 }
@@ -3112,9 +3171,11 @@ struct ColumnTexels
 // depth test, an alpha compare that passes any alpha), its texel read in its
 // own byte order, and replaces or blends in 16 bits. texels.Four gives the
 // texels. Returns x1; x0 when the draw or the build allows no steps (or the
-// span is under four pixels).
-template <class Texels>
-int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texels& texels)
+// span is under four pixels). Shuffle: the steps put the pixels' bytes back
+// in place with one byte shuffle (the processor has one).
+template <class Texels, bool Shuffle>
+[[gnu::always_inline]] inline int ModulatePixelsWideBody(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                                         const Texels& texels)
 {
 #if defined(__SSE2__)
     const ModulateStage& m = setup.modulate;
@@ -3229,11 +3290,23 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
                 hi = blendOver(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
             }
             // And back: each pixel's lanes 0..2 next to the one before's.
-            const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
-            const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
-            const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
-            const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
-            const __m128i out = _mm_packus_epi16(q0, q1);
+            __m128i out;
+            if constexpr (Shuffle)
+            {
+                // Bytes r g b a of each pixel, then the alphas last.
+                typedef char Bytes [[gnu::vector_size(16)]];
+                const Bytes rgbFirst = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15};
+                out = reinterpret_cast<__m128i>(
+                    __builtin_shuffle(reinterpret_cast<Bytes>(_mm_packus_epi16(lo, hi)), rgbFirst));
+            }
+            else
+            {
+                const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
+                const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
+                const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
+                const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
+                out = _mm_packus_epi16(q0, q1);
+            }
             const uint64_t outFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(out));
             const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
             std::memcpy(p, &outFirst, 8);
@@ -3262,6 +3335,36 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     (void)setup, (void)tri, (void)y, (void)x1, (void)texels;
     return x0;
 #endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GX_SHUFFLED_STEPS 1
+// Built for the processors with byte shuffles (SSSE3), which nearly every
+// x86-64 one has; the processor picks once.
+template <class Texels>
+[[gnu::target("ssse3")]] int ModulatePixelsShuffled(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                                    const Texels& texels)
+{
+    return ModulatePixelsWideBody<Texels, true>(setup, tri, y, x0, x1, texels);
+}
+#endif
+
+template <class Texels>
+[[gnu::noinline]] int ModulatePixelsBaseline(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                             const Texels& texels)
+{
+    return ModulatePixelsWideBody<Texels, false>(setup, tri, y, x0, x1, texels);
+}
+
+template <class Texels>
+int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texels& texels)
+{
+#ifdef GX_SHUFFLED_STEPS
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles && g_wideSpanLoops.load(std::memory_order_relaxed))
+        return ModulatePixelsShuffled(setup, tri, y, x0, x1, texels);
+#endif
+    return ModulatePixelsBaseline(setup, tri, y, x0, x1, texels);
 }
 
 // Pixels x0..x1 (exclusive) of row y of a modulate draw from their sampled
@@ -3385,11 +3488,14 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
             const int w = static_cast<int>(unit.levels[0].width);
             int texelFrom = 0, texelTo = w;
             const Footprint* at = columns ? t_columns.Cover(coord[0], fixedInvQ, w, unit.wrapS, x0, x1) : nullptr;
-            if (at && unit.levels[0].width > n)
+            // A span as wide as the map or wider (a picture magnified) may
+            // still read part of it: the half a triangle of its quad covers.
+            int lo = w, hi = 0;
+            if (at && (t_columns.Reached(x0, x1, lo, hi) || unit.levels[0].width > n))
             {
-                int lo = w, hi = 0;
-                for (int x = x0; x < x1; ++x)
-                    lo = Min(lo, Min(at[x].a, at[x].b)), hi = Max(hi, Max(at[x].a, at[x].b));
+                if (lo > hi)
+                    for (int x = x0; x < x1; ++x)
+                        lo = Min(lo, Min(at[x].a, at[x].b)), hi = Max(hi, Max(at[x].a, at[x].b));
                 texelFrom = lo & ~1, texelTo = hi + 1;
             }
             const uint64_t* rows =
@@ -3409,7 +3515,8 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
                 }
 #endif
             }
-            SampleAlongRowOnce(rows, paired, unit, coord[0], fixedInvQ, y, from, x1, out);
+            if (from < x1)
+                SampleAlongRowOnce(rows, paired, unit, coord[0], fixedInvQ, y, from, x1, out);
         }
         else if (m.linear)
         {
@@ -3449,18 +3556,23 @@ void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
 #if defined(__SSE2__)
     if (end - dst >= 48 && g_wideSpans.load(std::memory_order_relaxed))
     {
-        alignas(16) uint8_t pattern[48];
-        for (int i = 0; i < 48; i += 3)
-            pattern[i] = r, pattern[i + 1] = g, pattern[i + 2] = b;
-        const __m128i p0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern)),
-                      p1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 16)),
-                      p2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 32));
+        // Eight pixels are three words: r g b r g b r g, b r g ..., g b r ...
+        const uint64_t one = r | static_cast<uint64_t>(g) << 8 | static_cast<uint64_t>(b) << 16;
+        const uint64_t eight = one | one << 24 | one << 48, shifted = eight << 8 | b;
+        const uint64_t w0 = eight, w1 = shifted, w2 = shifted << 8 | g;
+        const __m128i p0 = _mm_set_epi64x(static_cast<int64_t>(w1), static_cast<int64_t>(w0)),
+                      p1 = _mm_set_epi64x(static_cast<int64_t>(w0), static_cast<int64_t>(w2)),
+                      p2 = _mm_set_epi64x(static_cast<int64_t>(w2), static_cast<int64_t>(w1));
+        const auto fill = [&](uint8_t* at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), p0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), p1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 32), p2);
+        };
         for (; end - dst >= 48; dst += 48)
-        {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), p0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), p1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), p2);
-        }
+            fill(dst);
+        // The last sixteen pixels again, ending at the span's end.
+        if (dst != end)
+            fill(end - 48), dst = end;
     }
 #endif
     for (; dst != end; dst += 3)
@@ -4299,6 +4411,9 @@ bool SharedBetweenShares(const Setup& setup)
 
 void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
 {
+    // Depths are written only by draws that compare and update them.
+    if (setup.s->zCompare && setup.s->zUpdate)
+        g_uniformDepth.valid = false;
     // At most the triangles' bounds.
     int64_t pixels = 0;
     for (const ScreenTriangle& t : triangles)
@@ -4434,7 +4549,10 @@ void EfbSet(uint32_t x, uint32_t y, const GXColor* color, const uint32_t* depth)
     if (color)
         g_color[y][x][0] = color->r, g_color[y][x][1] = color->g, g_color[y][x][2] = color->b;
     if (depth)
+    {
+        g_uniformDepth.valid = false;
         g_depth[y][x] = *depth & kMaxDepth;
+    }
 }
 
 // Pixels of a fill a share of it takes at least.
@@ -4445,6 +4563,18 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
     x1 = std::min<uint32_t>(x1, W), y1 = std::min<uint32_t>(y1, H);
     if (x0 >= x1 || y0 >= y1)
         return;
+    if (depth)
+    {
+        const uint32_t value = *depth & kMaxDepth;
+        if (g_uniformDepth.Holds(x0, y0, x1, y1, value))
+        {
+            if (!color)
+                return;
+            depth = nullptr;
+        }
+        else
+            g_uniformDepth = UniformDepth{true, value, x0, y0, x1, y1};
+    }
     // The first row pixel by pixel, the others copied from it (side by side
     // on the drawing threads for a large fill).
     struct Fill

@@ -1059,6 +1059,59 @@ TEST_F(GXDrawTest, ATriangleCopiedIntoAnIntensityTargetAndTheSourceCleared)
     EXPECT_TRUE(Near(Pixel(5, 5), GXColor{10, 20, 30, 255}, 0));
 }
 
+TEST_F(GXDrawTest, AClearLeavesItsDepthEverywhereItCoversWhateverWroteDepthsSinceTheLastClear)
+{
+    // Exact: the frame filled with one depth, then something between, then
+    // the top left 64 x 64 cleared with that depth again.
+    constexpr uint32_t kCleared = 0x000100;
+    std::vector<uint8_t> target(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, 0, 0));
+    GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+    const auto clear = [&](uint16_t size, uint32_t depth) {
+        GXSetZMode(0, GX_ALWAYS, 1);
+        GXSetCopyClear(kBlack, depth);
+        GXSetTexCopySrc(0, 0, size, size);
+        GXSetTexCopyDst(size, size, GX_TF_RGBA8, 0);
+        GXCopyTex(target.data(), 1);
+    };
+    // A 48 x 48 square at depth 0x7FFFFF (z = -1 of 0..-2) where the draw
+    // compares and updates.
+    const auto square = [](bool compare, bool update) {
+        GXSetZMode(compare, GX_ALWAYS, update);
+        Rect(0, 0, 48, 48, kRed);
+    };
+    struct Case
+    {
+        const char* between;
+        void (*run)(const decltype(clear)&, const decltype(square)&);
+        uint32_t outside; // the depth at (100, 100), beyond the cleared corner
+    };
+    const Case cases[] = {
+        {"nothing", [](const auto&, const auto&) {}, kCleared},
+        {"a draw that compares and updates depths", [](const auto&, const auto& sq) { sq(true, true); }, kCleared},
+        {"a draw that compares without updating", [](const auto&, const auto& sq) { sq(true, false); }, kCleared},
+        {"a draw that updates without comparing", [](const auto&, const auto& sq) { sq(false, true); }, kCleared},
+        {"a draw, then a clear of a smaller corner",
+         [](const auto& cl, const auto& sq) {
+             sq(true, true);
+             cl(16, kCleared);
+         }, kCleared},
+        {"a clear of a smaller corner with another depth", [](const auto& cl, const auto&) { cl(16, 0x222222); },
+         kCleared},
+        {"a fill of the frame with another depth", [](const auto&, const auto&) { GXHostFillEfb(kBlack, 0x333333); },
+         0x333333u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.between);
+        GXHostFillEfb(kBlack, kCleared);
+        c.run(clear, square);
+        clear(64, kCleared);
+        for (const uint32_t at : {0u, 5u, 15u, 16u, 40u, 47u, 63u})
+            EXPECT_EQ(Depth(at, at), kCleared) << at;
+        EXPECT_EQ(Depth(100, 100), c.outside);
+    }
+}
+
 TEST_F(GXDrawTest, ACopyFilteredDownByTwoAveragesFourPixels)
 {
     // 127 or 128: a 0/255 checker (over the first 64 columns) averaged 2 x 2.
@@ -1652,15 +1705,17 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         for (size_t i = 0; c.opaqueMap && i < rgba.size() / 4; ++i)
             rgba[4 * i + 3] = 255;
         std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
-        // Spans several pixels a step, spans one by one, the general path.
-        std::vector<GXColor> colours[3];
-        std::vector<uint32_t> depths[3];
+        // Spans several pixels a step, the same with the baseline's vector
+        // steps, spans one by one, the general path.
+        std::vector<GXColor> colours[4];
+        std::vector<uint32_t> depths[4];
         std::vector<GXColor> ramp;
-        for (const int way : {0, 1, 2})
+        for (const int way : {0, 1, 2, 3})
         {
-            const bool spans = way < 2;
+            const bool spans = way < 3;
             GXHostSetModulateSpans(spans);
-            GXHostSetWideSpans(way == 0);
+            GXHostSetWideSpans(way < 2);
+            GXHostSetWideSpanLoops(way != 1);
             // The same background and depths each time: a colour ramp at
             // depths rising across the frame.
             GXSetNumTevStages(1);
@@ -1721,6 +1776,16 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
                       {x1, 350, -1, 0.9f, 0.8f},
                       {x0, 350, -1, 0.1f, 0.8f}});
             }
+            // Narrower than the map, across its left and its right edge:
+            // columns that wrap.
+            for (const float s0 : {-0.12f, 0.86f})
+            {
+                const float x0 = s0 < 0 ? 60.5f : 80.25f, x1 = x0 + 9;
+                quad({{x0, 360, -1, s0, 0.2f},
+                      {x1, 360, -1, s0 + 0.27f, 0.2f},
+                      {x1, 372, -1, s0 + 0.27f, 0.8f},
+                      {x0, 372, -1, s0, 0.8f}});
+            }
             for (uint32_t y = 0; y < 480; ++y)
                 for (uint32_t x = 0; x < 640; ++x)
                 {
@@ -1730,12 +1795,14 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         }
         GXHostSetModulateSpans(true);
         GXHostSetWideSpans(true);
-        for (const int way : {0, 1})
+        GXHostSetWideSpanLoops(true);
+        const char* const ways[] = {"several pixels a step", "several a step, baseline vector steps", "one by one"};
+        for (const int way : {0, 1, 2})
         {
             size_t different = 0;
-            for (size_t i = 0; i < colours[2].size(); ++i)
-                different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
-            EXPECT_EQ(different, 0u) << (way == 0 ? "several pixels a step" : "one by one");
+            for (size_t i = 0; i < colours[3].size(); ++i)
+                different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
+            EXPECT_EQ(different, 0u) << ways[way];
         }
         // The quads changed much of the ramp.
         size_t changed = 0;
