@@ -1778,6 +1778,97 @@ enum class TexelWrite
     General,
 };
 
+// GXHostSetWideSpans.
+extern std::atomic<bool> g_wideSpans;
+
+#if defined(__SSE2__)
+// x / 255 rounded down, for any 16-bit x.
+[[gnu::always_inline]] inline __m128i Div255(__m128i x);
+
+// Four pixels' colours blended over their destination as Blend does it, for
+// the blends whose factors read the source alpha alone and whose sums fit 16
+// bits ((c x fs + d x fd + 127) / 255), or whose destination factor is one
+// (d + (c x fs + 127) / 255, at most 255: the same quotient), or no blend.
+class BlendFour
+{
+public:
+    // False when Blend's sums for the state fit neither.
+    bool Make(const BlendState& blend)
+    {
+        replace_ = blend.mode == GX_BM_NONE;
+        if (replace_)
+            return true;
+        if (blend.mode != GX_BM_BLEND || !blend.alphaFactors)
+            return false;
+        const BlendFactor& fs = blend.source;
+        const BlendFactor& fd = blend.destination;
+        // Each factor is linear in the alpha: the ends bound it.
+        bool sixteen = true, adds = fd.base == 255 && fd.alpha == 0;
+        for (const uint32_t a : {0u, 255u})
+        {
+            sixteen = sixteen && fs.Of(0, a) <= 255 && fd.Of(0, a) <= 255 && fs.Of(0, a) + fd.Of(0, a) <= 256;
+            adds = adds && fs.Of(0, a) <= 255;
+        }
+        adds_ = adds && !sixteen;
+        sourceBase_ = _mm_set1_epi16(static_cast<int16_t>(fs.base));
+        sourceAlpha_ = _mm_set1_epi16(static_cast<int16_t>(fs.alpha));
+        destinationBase_ = _mm_set1_epi16(static_cast<int16_t>(fd.base));
+        destinationAlpha_ = _mm_set1_epi16(static_cast<int16_t>(fd.alpha));
+        return sixteen || adds;
+    }
+
+    // colours: four pixels' bytes (red lowest); dst: their twelve bytes.
+    [[gnu::always_inline]] void Four(const Texel* colours, uint8_t* dst) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
+        // A pixel's four bytes in four 16-bit lanes, two pixels a register.
+        __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
+        if (!replace_)
+        {
+            // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3, each pixel then moved
+            // to its own four lanes (the fourth any byte).
+            uint64_t first;
+            uint32_t end;
+            std::memcpy(&first, dst, 8);
+            std::memcpy(&end, dst + 8, 4);
+            const __m128i d0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(first)), zero);
+            const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(end)), zero);
+            const __m128i d23 = _mm_or_si128(_mm_srli_si128(d0, 12), _mm_slli_si128(d1, 4));
+            lo = Over(lo, _mm_unpacklo_epi64(d0, _mm_srli_si128(d0, 6)));
+            hi = Over(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
+        }
+        // And back: each pixel's lanes 0..2 next to the one before's.
+        const __m128i rgb = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+        const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
+        const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
+        const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
+        const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
+        const __m128i out = _mm_packus_epi16(q0, q1);
+        const uint64_t outFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(out));
+        const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        std::memcpy(dst, &outFirst, 8);
+        std::memcpy(dst + 8, &outLast, 4);
+    }
+
+private:
+    [[gnu::always_inline]] __m128i Over(__m128i color, __m128i d) const
+    {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
+        const __m128i fs = _mm_add_epi16(sourceBase_, _mm_mullo_epi16(sourceAlpha_, alpha));
+        const __m128i bias = _mm_set1_epi16(127);
+        if (adds_)
+            return _mm_add_epi16(d, Div255(_mm_add_epi16(_mm_mullo_epi16(color, fs), bias)));
+        const __m128i fd = _mm_add_epi16(destinationBase_, _mm_mullo_epi16(destinationAlpha_, alpha));
+        return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(color, fs), _mm_mullo_epi16(d, fd)), bias));
+    }
+
+    bool replace_ = false, adds_ = false;
+    __m128i sourceBase_ = _mm_setzero_si128(), sourceAlpha_ = _mm_setzero_si128();
+    __m128i destinationBase_ = _mm_setzero_si128(), destinationAlpha_ = _mm_setzero_si128();
+};
+#endif
+
 // Pixels x0..x1 (exclusive) of row y through a single stage's tables: what
 // ShadeSpan's general path gives, without its per-pixel choices. input(x, px)
 // gives the stage's varying input at a pixel centre as four bytes; output
@@ -1800,6 +1891,61 @@ template <TexelWrite Write, class Input>
     uint32_t depths[W];
     if (zCompare)
         RowDepths(z, x0, x1, depths);
+#if defined(__SSE2__)
+    // Blended four pixels a step: each pixel's colour and verdicts first (in
+    // the order the loop below takes them), then the blend of those that
+    // pass.
+    BlendFour four;
+    if (Write == TexelWrite::General && colorUpdate && x1 - x0 >= 8 &&
+        g_wideSpans.load(std::memory_order_relaxed) && four.Make(blend))
+    {
+        Texel colours[W];
+        alignas(4) uint8_t writes[W];
+        double px = x0 + 0.5;
+        for (int x = x0; x < x1; ++x, px += 1.0)
+        {
+            const int i = x - x0;
+            writes[i] = 0;
+            uint32_t depth = 0;
+            uint32_t& stored = depthRow[x];
+            if (zCompare)
+            {
+                depth = depths[i];
+                if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                    continue;
+            }
+            ++passedTop;
+            const Texel in = input(x, px);
+            const uint8_t alpha = tables.alpha[(in >> shift[3]) & 0xFF];
+            if (!tables.alphaPasses[alpha])
+                continue;
+            if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                continue;
+            ++reached;
+            writes[i] = 1;
+            colours[i] = Pack(tables.color[0][(in >> shift[0]) & 0xFF], tables.color[1][(in >> shift[1]) & 0xFF],
+                              tables.color[2][(in >> shift[2]) & 0xFF], alpha);
+        }
+        int x = x0;
+        for (; x + 4 <= x1; x += 4)
+        {
+            const int i = x - x0;
+            uint32_t passed;
+            std::memcpy(&passed, writes + i, 4);
+            if (passed == 0x01010101u)
+                four.Four(colours + i, colorRow + 3 * x);
+            else
+                for (int k = 0; k < 4; ++k)
+                    if (writes[i + k])
+                        Blend(blend, Unpack(colours[i + k]), colorRow + 3 * (x + k));
+        }
+        for (; x < x1; ++x)
+            if (writes[x - x0])
+                Blend(blend, Unpack(colours[x - x0]), colorRow + 3 * x);
+        passedTopOut += passedTop, reachedOut += reached;
+        return;
+    }
+#endif
     // Pixel centres, stepped exactly.
     double px = x0 + 0.5;
     for (int x = x0; x < x1; ++x, px += 1.0)
@@ -1846,6 +1992,45 @@ template <TexelWrite Write, class Input>
 void RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&channel)[4], int x0, int x1, Texel* out)
 {
     int x = x0;
+    // With w fixed a channel whose plane is flat along the row is the same
+    // at every pixel (a vignette's colour, only its alpha varying): worked
+    // out once, the others pixel by pixel.
+    int varying[4], n = 0;
+    Texel fixed = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (tri.wFixed && channel[k].a == 0 && channel[k].by == 0)
+            fixed |= static_cast<Texel>(RoundInto(channel[k].At(x0 + 0.5) * tri.w, 0, 255)) << (8 * k);
+        else
+            varying[n++] = k;
+    }
+    if (n < 4)
+    {
+#if defined(__SSE2__)
+        const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
+        const __m128d hi = _mm_set1_pd(255.0), two = _mm_set1_pd(2.0), w = _mm_set1_pd(tri.w);
+        const __m128i base = _mm_set1_epi32(static_cast<int>(fixed));
+        __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+        for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
+        {
+            __m128i packed = base;
+            for (int i = 0; i < n; ++i)
+                packed = _mm_or_si128(
+                    packed, _mm_slli_epi32(RoundInto2(_mm_mul_pd(At2(channel[varying[i]], px), w), hi), 8 * varying[i]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), packed);
+        }
+#endif
+        for (; x < x1; ++x)
+        {
+            const double centre = x + 0.5;
+            Texel texel = fixed;
+            for (int i = 0; i < n; ++i)
+                texel |= static_cast<Texel>(RoundInto(channel[varying[i]].At(centre) * tri.w, 0, 255))
+                         << (8 * varying[i]);
+            out[x - x0] = texel;
+        }
+        return;
+    }
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
     const __m128d hi = _mm_set1_pd(255.0), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0);

@@ -1745,6 +1745,164 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
     }
 }
 
+TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGeneralPath)
+{
+    // A lone stage shaded from tables of its texel or of its channel colour
+    // blends four pixels a step where the factors allow (or replaces, with
+    // no blend), each pixel's colour and verdicts worked out first; switched
+    // off, the same spans go one by one, and with a second stage passing the
+    // first one's result on, every pixel takes the general path. All three
+    // must give the same colours and depths, byte for byte: rows one to
+    // seventeen pixels wide starting and ending anywhere within a step,
+    // under every blend, an alpha compare and depth tests before and after
+    // the stage.
+    struct Case
+    {
+        const char* name;
+        bool channel; // the stage reads the vertex colour (a colour per corner), no map
+        GXBlendMode blend;
+        uint8_t source, destination, logic;
+        GXCompare alphaCompare;
+        GXCompare depth;
+        bool depthFirst = true; // the depth test before the stage
+        bool alphaOnly = false; // the corners' colours alike but their alphas
+    };
+    const Case cases[] = {
+        {"texel, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, blended over, depth tested", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_LEQUAL},
+        {"texel, added (a blur pass)", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, one and one", false, GX_BM_BLEND, 1, 1, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, blended under", false, GX_BM_BLEND, 5, 4, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, the source alone", false, GX_BM_BLEND, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, the destination times the alpha", false, GX_BM_BLEND, 0, 4, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, destination alpha factors", false, GX_BM_BLEND, 6, 7, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, the destination colour as a factor (one by one)", false, GX_BM_BLEND, 2, 1, 0, GX_ALWAYS,
+         GX_ALWAYS},
+        {"texel, alpha compared, depth tested after", false, GX_BM_BLEND, 4, 5, 0, GX_GREATER, GX_LESS, false},
+        {"texel, replaced, alpha compared, depth tested", false, GX_BM_NONE, 0, 0, 0, GX_GREATER, GX_LEQUAL},
+        {"texel, subtracted (one by one)", false, GX_BM_SUBTRACT, 0, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, exclusive or (one by one)", false, GX_BM_LOGIC, 0, 0, 6, GX_ALWAYS, GX_ALWAYS},
+        {"channel, blended over (a vignette)", true, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
+        {"channel, added", true, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS},
+        {"channel, alpha compared, depth tested", true, GX_BM_BLEND, 4, 5, 0, GX_GREATER, GX_GEQUAL},
+        {"channel, replaced, depth tested after", true, GX_BM_NONE, 0, 0, 0, GX_ALWAYS, GX_LESS, false},
+        {"channel, only its alpha varying, blended over (a vignette)", true, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
+         GX_ALWAYS, true, true},
+        {"channel, only its alpha varying, alpha compared", true, GX_BM_BLEND, 4, 1, 0, GX_GREATER, GX_ALWAYS, true,
+         true},
+    };
+    constexpr uint16_t kSize = 16;
+    std::vector<uint8_t> rgba(kSize * kSize * 4);
+    uint32_t seed = 4242;
+    for (uint8_t& byte : rgba)
+        byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    // Some texels clear and some opaque: four pixels at a time take both.
+    for (size_t i = 0; i < rgba.size() / 4; i += 5)
+        rgba[4 * i + 3] = i % 2 == 0 ? 0 : 255;
+    std::vector<uint8_t> texels = Encode(rgba, kSize, kSize, GX_TF_RGBA8);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Several pixels a step, one by one, the general path.
+        std::vector<GXColor> colours[3];
+        std::vector<uint32_t> depths[3];
+        for (const int way : {0, 1, 2})
+        {
+            GXHostSetWideSpans(way == 0);
+            // The same background and depths each time: a colour ramp at
+            // depths rising across the frame.
+            Ortho();
+            GXSetNumTevStages(1);
+            VertexColorStage();
+            GXSetTevSwapMode(0, 0, 0);
+            GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetZMode(1, GX_ALWAYS, 1);
+            GXSetZCompLoc(1);
+            Draw(GX_QUADS, {{0, 0, -0.2f, GXColor{20, 200, 90, 255}},
+                            {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
+                            {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
+                            {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
+
+            LoadTexture(texels, kSize, kSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+            TextureStage();
+            // The texel times a tint, or the vertex colour times a register.
+            GXSetTevColorIn(0, GX_CC_ZERO, c.channel ? GX_CC_RASC : GX_CC_KONST,
+                            c.channel ? GX_CC_C1 : GX_CC_TEXC, GX_CC_ZERO);
+            GXSetTevAlphaIn(0, GX_CA_ZERO, c.channel ? GX_CA_RASA : GX_CA_KONST, c.channel ? GX_CA_A1 : GX_CA_TEXA,
+                            GX_CA_ZERO);
+            GXSetTevKColor(0, GXColor{230, 180, 90, 200});
+            GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+            GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
+            GXSetTevColor(GX_TEVREG1, GXColor{250, 128, 64, 230});
+            if (c.channel)
+                GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+            if (way == 2)
+            {
+                GXSetTevOrder(1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+                GXSetTevColorIn(1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+                GXSetTevAlphaIn(1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+                GXSetTevColorOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+                GXSetTevAlphaOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+            }
+            GXSetNumTevStages(way == 2 ? 2 : 1);
+            GXSetAlphaCompare(c.alphaCompare, 90, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetBlendMode(c.blend, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
+            GXSetZMode(c.depth != GX_ALWAYS, c.depth, 1);
+            GXSetZCompLoc(c.depthFirst ? 1 : 0);
+            GXColor corners[4] = {GXColor{250, 10, 40, 0}, GXColor{20, 240, 90, 250}, GXColor{0, 30, 255, 140},
+                                  GXColor{200, 200, 0, 255}};
+            for (GXColor& corner : corners)
+                if (c.alphaOnly)
+                    corner = GXColor{90, 0, 255, corner.a};
+            const auto quad = [&corners](const float (&at)[4][5]) {
+                std::vector<Vertex> vertices;
+                for (int i = 0; i < 4; ++i)
+                    vertices.push_back(Vertex{at[i][0], at[i][1], at[i][2], corners[i], at[i][3], at[i][4]});
+                Draw(GX_QUADS, vertices, true);
+            };
+            // Straight and turned, wide across the ramp's depths.
+            quad({{5.3f, 7.1f, -0.4f, -0.3f, 0.1f},
+                  {300.6f, 7.1f, -1.6f, 1.7f, 0.1f},
+                  {300.6f, 230.2f, -1.6f, 1.7f, 2.2f},
+                  {5.3f, 230.2f, -0.4f, -0.3f, 2.2f}});
+            quad({{400, 230, -0.5f, 0, 0}, {600, 300, -1.5f, 2, 0}, {530, 470, -1.5f, 2, 2}, {330, 400, -0.5f, 0, 2}});
+            // One to seventeen pixels wide, starting anywhere within a step
+            // of four, their ends too.
+            for (int width = 1; width <= 17; ++width)
+            {
+                const float x0 = 40.0f + 23.0f * static_cast<float>(width) + 0.25f * static_cast<float>(width % 4);
+                const float x1 = x0 + static_cast<float>(width);
+                quad({{x0, 330, -1, 0.1f, 0.2f},
+                      {x1, 330, -1, 0.9f, 0.2f},
+                      {x1, 350, -1, 0.9f, 0.8f},
+                      {x0, 350, -1, 0.1f, 0.8f}});
+            }
+            // In perspective: a floor receding, its rows every width.
+            Perspective(1.2f, 0.5f, 50.0f);
+            Draw(GX_QUADS,
+                 {{-2, -1, -1, corners[0], 0, 0}, {2, -1, -1, corners[1], 3, 0}, {2, -1, -20, corners[2], 3, 9},
+                  {-2, -1, -20, corners[3], 0, 9}},
+                 true);
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                {
+                    colours[way].push_back(Pixel(x, y));
+                    depths[way].push_back(Depth(x, y));
+                }
+        }
+        GXHostSetWideSpans(true);
+        GXSetZCompLoc(1);
+        for (const int way : {0, 1})
+        {
+            size_t different = 0;
+            for (size_t i = 0; i < colours[2].size(); ++i)
+                different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
+            EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : "one by one");
+        }
+    }
+}
+
 TEST_F(GXDrawTest, AFlatColourBlendsTheSameSixteenPixelsAStepAsOneByOne)
 {
     // Quads of one colour blended over a ramp, rows wide enough to take
