@@ -1872,11 +1872,12 @@ private:
 // Pixels x0..x1 (exclusive) of row y through a single stage's tables: what
 // ShadeSpan's general path gives, without its per-pixel choices. input(x, px)
 // gives the stage's varying input at a pixel centre as four bytes; output
-// channel k looks up the byte at bit shift[k].
+// channel k looks up the byte at bit shift[k]. fixedBytes: the input's bytes
+// (bit k for the byte at bit 8k) the same at every pixel.
 template <TexelWrite Write, class Input>
 [[gnu::always_inline]] inline void TableSpan(const Setup& setup, const TriShade& tri, const TexelTables& tables,
                                              const int (&shift)[4], int y, int x0, int x1, Input input,
-                                             uint32_t& passedTopOut, uint32_t& reachedOut)
+                                             uint32_t& passedTopOut, uint32_t& reachedOut, unsigned fixedBytes = 0)
 {
     // Counted in locals: the depth row's stores could otherwise alias them.
     uint32_t passedTop = 0, reached = 0;
@@ -1901,31 +1902,50 @@ template <TexelWrite Write, class Input>
     {
         Texel colours[W];
         alignas(4) uint8_t writes[W];
-        double px = x0 + 0.5;
-        for (int x = x0; x < x1; ++x, px += 1.0)
+        // The colour's bytes read only input bytes the same everywhere (a
+        // vignette's colour, its alpha varying): looked up once.
+        const bool colourFixed = ((fixedBytes >> (shift[0] / 8)) & (fixedBytes >> (shift[1] / 8)) &
+                                  (fixedBytes >> (shift[2] / 8)) & 1) != 0;
+        const Texel first = colourFixed ? input(x0, x0 + 0.5) : 0;
+        const Texel fixedColour = Pack(tables.color[0][(first >> shift[0]) & 0xFF],
+                                       tables.color[1][(first >> shift[1]) & 0xFF],
+                                       tables.color[2][(first >> shift[2]) & 0xFF], 0);
+        const auto pixels = [&]<bool ColourFixed>()
         {
-            const int i = x - x0;
-            writes[i] = 0;
-            uint32_t depth = 0;
-            uint32_t& stored = depthRow[x];
-            if (zCompare)
+            double px = x0 + 0.5;
+            for (int x = x0; x < x1; ++x, px += 1.0)
             {
-                depth = depths[i];
-                if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                const int i = x - x0;
+                writes[i] = 0;
+                uint32_t depth = 0;
+                uint32_t& stored = depthRow[x];
+                if (zCompare)
+                {
+                    depth = depths[i];
+                    if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                        continue;
+                }
+                ++passedTop;
+                const Texel in = input(x, px);
+                const uint8_t alpha = tables.alpha[(in >> shift[3]) & 0xFF];
+                if (!tables.alphaPasses[alpha])
                     continue;
+                if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                    continue;
+                ++reached;
+                writes[i] = 1;
+                if constexpr (ColourFixed)
+                    colours[i] = fixedColour | static_cast<Texel>(alpha) << 24;
+                else
+                    colours[i] = Pack(tables.color[0][(in >> shift[0]) & 0xFF],
+                                      tables.color[1][(in >> shift[1]) & 0xFF],
+                                      tables.color[2][(in >> shift[2]) & 0xFF], alpha);
             }
-            ++passedTop;
-            const Texel in = input(x, px);
-            const uint8_t alpha = tables.alpha[(in >> shift[3]) & 0xFF];
-            if (!tables.alphaPasses[alpha])
-                continue;
-            if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
-                continue;
-            ++reached;
-            writes[i] = 1;
-            colours[i] = Pack(tables.color[0][(in >> shift[0]) & 0xFF], tables.color[1][(in >> shift[1]) & 0xFF],
-                              tables.color[2][(in >> shift[2]) & 0xFF], alpha);
-        }
+        };
+        if (colourFixed)
+            pixels.template operator()<true>();
+        else
+            pixels.template operator()<false>();
         int x = x0;
         for (; x + 4 <= x1; x += 4)
         {
@@ -1988,19 +2008,25 @@ template <TexelWrite Write, class Input>
 
 // A channel's colour at pixels x0..x1 of a row (at most a row of the frame
 // buffer), each channel RoundInto(plane * w, 0, 255) as the pixel loops work
-// it out; two pixels a step where the processor has the lanes.
-void RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&channel)[4], int x0, int x1, Texel* out)
+// it out; two pixels a step where the processor has the lanes. Returns the
+// bytes (bit k for channel k) that are the same at every pixel.
+unsigned RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&channel)[4], int x0, int x1,
+                    Texel* out)
 {
     int x = x0;
     // With w fixed a channel whose plane is flat along the row is the same
     // at every pixel (a vignette's colour, only its alpha varying): worked
     // out once, the others pixel by pixel.
     int varying[4], n = 0;
+    unsigned fixedBytes = 0;
     Texel fixed = 0;
     for (int k = 0; k < 4; ++k)
     {
         if (tri.wFixed && channel[k].a == 0 && channel[k].by == 0)
+        {
             fixed |= static_cast<Texel>(RoundInto(channel[k].At(x0 + 0.5) * tri.w, 0, 255)) << (8 * k);
+            fixedBytes |= 1u << k;
+        }
         else
             varying[n++] = k;
     }
@@ -2011,6 +2037,19 @@ void RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&chan
         const __m128d hi = _mm_set1_pd(255.0), two = _mm_set1_pd(2.0), w = _mm_set1_pd(tri.w);
         const __m128i base = _mm_set1_epi32(static_cast<int>(fixed));
         __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+        if (n == 1)
+        {
+            // One channel: its plane held in registers.
+            const RowPlane& p = channel[varying[0]];
+            const __m128d a = _mm_set1_pd(p.a), by = _mm_set1_pd(p.by), c = _mm_set1_pd(p.c);
+            const __m128i shift = _mm_cvtsi32_si128(8 * varying[0]);
+            for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
+            {
+                const __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, px), by), c);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)),
+                                 _mm_or_si128(base, _mm_sll_epi32(RoundInto2(_mm_mul_pd(v, w), hi), shift)));
+            }
+        }
         for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
         {
             __m128i packed = base;
@@ -2029,7 +2068,7 @@ void RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&chan
                          << (8 * varying[i]);
             out[x - x0] = texel;
         }
-        return;
+        return fixedBytes;
     }
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
@@ -2064,6 +2103,7 @@ void RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&chan
         out[x - x0] = Pack(RoundInto(channel[0].At(centre) * w, 0, 255), RoundInto(channel[1].At(centre) * w, 0, 255),
                            RoundInto(channel[2].At(centre) * w, 0, 255), RoundInto(channel[3].At(centre) * w, 0, 255));
     }
+    return 0;
 }
 
 // A map's coordinates at pixels x0..x1 of a row (at most a row of the frame
@@ -2180,9 +2220,10 @@ void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, in
                                  RowPlane(colour[3], py)};
     const int shift[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
     Texel colours[W];
-    RowColours(tri, invW, channel, x0, x1, colours);
+    const unsigned fixedBytes = RowColours(tri, invW, channel, x0, x1, colours);
     const auto input = [&colours, x0](int x, double) { return colours[x - x0]; };
-    TableSpan<TexelWrite::General>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
+    TableSpan<TexelWrite::General>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached,
+                                   fixedBytes);
 }
 
 // Row y's span through the draw's texel stage, with the level's decoded
