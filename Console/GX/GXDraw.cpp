@@ -234,6 +234,13 @@ struct Setup
     uint8_t bump[GX_MAX_TEVSTAGE];
     // Some stage takes indirect offsets: every pixel goes the general way.
     bool indirect;
+    // For such draws, what each pixel would otherwise work out again: an
+    // indirect stage's coordinate scales (1 / 2^n, exact), a matrix's scale
+    // (2^exponent) and each stage's 1 / width and 1 / height when its map's
+    // are powers of two (exact: dividing multiplies), else 0.
+    double indCoordScale[GX_MAX_INDTEXSTAGE][2] = {};
+    double indMatrixScale[3] = {};
+    double stageInvSize[GX_MAX_TEVSTAGE][2] = {};
     TevInput colorIn[GX_MAX_TEVSTAGE][4];
     uint8_t alphaIn[GX_MAX_TEVSTAGE][4]; // slots
     bool needChannel[2];
@@ -1282,6 +1289,18 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
+    // Each coordinate over its q worked out once: stages share them.
+    double coordU[8], coordV[8];
+    unsigned coordsDone = 0;
+    const auto coordAt = [&](int coord, double& u, double& v)
+    {
+        if (!(coordsDone & (1u << coord)))
+        {
+            CoordAt(p, coord, px, py, coordU[coord], coordV[coord]);
+            coordsDone |= 1u << coord;
+        }
+        u = coordU[coord], v = coordV[coord];
+    };
     // Each indirect stage's texel, read once.
     Texel indirect[GX_MAX_INDTEXSTAGE] = {};
     const int indStages = Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE);
@@ -1291,9 +1310,9 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
         if (ind.map >= GX_MAX_TEXMAP || ind.coord >= 8)
             continue;
         double u, v;
-        CoordAt(p, ind.coord, px, py, u, v);
-        u /= static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][0], GX_ITS_256));
-        v /= static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][1], GX_ITS_256));
+        coordAt(ind.coord, u, v);
+        u *= setup.indCoordScale[n][0];
+        v *= setup.indCoordScale[n][1];
         indirect[n] = Sample(setup.tex[ind.map], static_cast<float>(u), static_cast<float>(v), 0.0f);
     }
     Texel tex[GX_MAX_TEVSTAGE];
@@ -1308,7 +1327,7 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
         const double w = unit && unit->valid ? unit->levels[0].width : 1.0;
         const double h = unit && unit->valid ? unit->levels[0].height : 1.0;
         double u, v;
-        CoordAt(p, coord, px, py, u, v);
+        coordAt(coord, u, v);
         double at[2] = {u * w, v * h};
         if (!st.direct)
         {
@@ -1336,7 +1355,7 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
             if (st.indMatrix >= GX_ITM_0 && st.indMatrix <= GX_ITM_2)
             {
                 const GXIndMatrixState& m = s.indMatrices[st.indMatrix - GX_ITM_0];
-                const double scale = std::ldexp(1.0, m.exponent);
+                const double scale = setup.indMatrixScale[st.indMatrix - GX_ITM_0];
                 for (int r = 0; r < 2; ++r)
                     offset[r] = (m.m[r][0] * stu[0] + m.m[r][1] * stu[1] + m.m[r][2] * stu[2]) * scale;
             }
@@ -1351,7 +1370,9 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
         float lod = 0.0f;
         if (unit->valid && unit->lodMatters)
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, *unit);
-        tex[i] = Sample(*unit, static_cast<float>(at[0] / w), static_cast<float>(at[1] / h), lod);
+        const double* inv = setup.stageInvSize[i];
+        tex[i] = Sample(*unit, static_cast<float>(inv[0] != 0 ? at[0] * inv[0] : at[0] / w),
+                        static_cast<float>(inv[1] != 0 ? at[1] * inv[1] : at[1] / h), lod);
     }
     return MemoisedTev(setup, ras, tex, bumps, memo);
 }
@@ -4310,6 +4331,23 @@ void BuildSetup(Setup& setup)
         !setup.channelStage.tables && !setup.modulate.on && TexelStageOf(setup, true, setup.channelTexelStage);
     setup.mapsOnly = g_mapSpans.load(std::memory_order_relaxed) && MapsOnly(setup);
     setup.chain = ChainStages(setup);
+    if (setup.indirect)
+    {
+        for (int n = 0; n < GX_MAX_INDTEXSTAGE; ++n)
+            for (int k = 0; k < 2; ++k)
+                setup.indCoordScale[n][k] = 1.0 / static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][k], GX_ITS_256));
+        for (int m = 0; m < 3; ++m)
+            setup.indMatrixScale[m] = std::ldexp(1.0, s.indMatrices[m].exponent);
+        for (int i = 0; i < setup.stages; ++i)
+        {
+            const GXTevStageState& st = s.tev[i];
+            const TexUnit* unit = st.map < GX_MAX_TEXMAP ? &setup.tex[st.map] : nullptr;
+            const uint32_t size[2] = {unit && unit->valid ? unit->levels[0].width : 1u,
+                                      unit && unit->valid ? unit->levels[0].height : 1u};
+            for (int k = 0; k < 2; ++k)
+                setup.stageInvSize[i][k] = IsPow2(size[k]) ? 1.0 / static_cast<double>(size[k]) : 0.0;
+        }
+    }
     setup.drawId = ++g_drawIds;
 }
 
