@@ -275,6 +275,15 @@ struct Setup
     int sumAlpha = 0;
     bool sumPasses = false;
     ModulateStage modulate;
+#if defined(__SSE2__)
+    // Each stage's settings as TevLanes reads them: the colour's in lanes
+    // 0..2, the alpha's in lane 3.
+    struct TevLaneSettings
+    {
+        __m128i negate, bias, times, halve, low, high, konst;
+    };
+    TevLaneSettings tevLanes[GX_MAX_TEVSTAGE];
+#endif
     // Tells this draw's cached stage outputs from earlier draws'.
     uint64_t drawId;
 };
@@ -934,12 +943,94 @@ RGBA Swap(const RGBA& in, const uint8_t table[4])
     return RGBA{{in.c[table[0] & 3], in.c[table[1] & 3], in.c[table[2] & 3], in.c[table[3] & 3]}};
 }
 
+#if defined(__SSE2__)
+// Tev's stages with a stage's three colour channels and its alpha side by
+// side in the low four 16-bit lanes (every value lies in -1024..1023, every
+// sum on the way within 16 bits), the lerp's products summed in 32: what
+// Tev gives, for stages that compare nothing.
+RGBA TevLanes(const Setup& setup, const RGBA ras[2], const Texel* tex, const int* bumps)
+{
+    const GXState& s = *setup.s;
+    const auto lanes = [](int r, int g, int b, int a) { return _mm_setr_epi16(static_cast<int16_t>(r), static_cast<int16_t>(g), static_cast<int16_t>(b), static_cast<int16_t>(a), 0, 0, 0, 0); };
+    __m128i bank[SLOT_COUNT];
+    for (int r = 0; r < 4; ++r)
+        bank[r] = lanes(setup.registers[r][0], setup.registers[r][1], setup.registers[r][2], setup.registers[r][3]);
+    bank[SLOT_ONE] = lanes(255, 255, 255, 255);
+    bank[SLOT_HALF] = lanes(128, 128, 128, 128);
+    bank[SLOT_ZERO] = _mm_setzero_si128();
+    const __m128i rgb = lanes(-1, -1, -1, 0), alphaLane = lanes(0, 0, 0, -1);
+    const __m128i zero = _mm_setzero_si128(), top = lanes(255, 255, 255, 255), full = lanes(256, 256, 256, 256);
+    const __m128i one = _mm_set1_epi16(1), half = _mm_set1_epi32(128);
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        bank[SLOT_RAS] = zero;
+        if (setup.rasChannel[i] >= 0)
+        {
+            const uint8_t* swap = s.swapTables[st.rasSwap & 3];
+            const int* c = ras[setup.rasChannel[i]].c;
+            bank[SLOT_RAS] = lanes(c[swap[0] & 3], c[swap[1] & 3], c[swap[2] & 3], c[swap[3] & 3]);
+        }
+        else if (setup.bump[i] && bumps)
+            bank[SLOT_RAS] = lanes(bumps[i], bumps[i], bumps[i], bumps[i]);
+        bank[SLOT_TEX] = top;
+        if (st.map < GX_MAX_TEXMAP)
+        {
+            const uint8_t* swap = s.swapTables[st.texSwap & 3];
+            const Texel t = tex[i];
+            bank[SLOT_TEX] = lanes(Channel(t, swap[0] & 3), Channel(t, swap[1] & 3), Channel(t, swap[2] & 3),
+                                   Channel(t, swap[3] & 3));
+        }
+        const Setup::TevLaneSettings& settings = setup.tevLanes[i];
+        bank[SLOT_KONST] = settings.konst;
+        // Each input: the colour's slot (or its alpha in every channel) in
+        // lanes 0..2, the alpha's slot in lane 3.
+        __m128i in[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const TevInput c = setup.colorIn[i][j];
+            const __m128i colour = c.alpha ? _mm_shufflelo_epi16(bank[c.slot], 0xFF) : bank[c.slot];
+            in[j] = _mm_or_si128(_mm_and_si128(colour, rgb), _mm_and_si128(bank[setup.alphaIn[i][j]], alphaLane));
+        }
+        const __m128i a = _mm_min_epi16(_mm_max_epi16(in[0], zero), top);
+        const __m128i b = _mm_min_epi16(_mm_max_epi16(in[1], zero), top);
+        __m128i c = _mm_min_epi16(_mm_max_epi16(in[2], zero), top);
+        c = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+        // a x (256 - c) + b x c, each channel's pair summed in 32 bits.
+        const __m128i sums = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_unpacklo_epi16(_mm_sub_epi16(full, c), c));
+        const __m128i lerp32 = _mm_srai_epi32(_mm_add_epi32(sums, half), 8);
+        const __m128i lerp = _mm_packs_epi32(lerp32, lerp32);
+        const __m128i negate = settings.negate;
+        __m128i v = _mm_add_epi16(in[3], _mm_sub_epi16(_mm_xor_si128(lerp, negate), negate));
+        v = _mm_mullo_epi16(_mm_add_epi16(v, settings.bias), settings.times);
+        // Halving rounds toward zero, as the division does.
+        const __m128i halved = _mm_srai_epi16(_mm_add_epi16(v, _mm_and_si128(_mm_srli_epi16(v, 15), one)), 1);
+        v = _mm_or_si128(_mm_and_si128(settings.halve, halved), _mm_andnot_si128(settings.halve, v));
+        v = _mm_min_epi16(_mm_max_epi16(v, settings.low), settings.high);
+        __m128i& colourOut = bank[st.colorOut & 3];
+        colourOut = _mm_or_si128(_mm_and_si128(v, rgb), _mm_andnot_si128(rgb, colourOut));
+        __m128i& alphaOut = bank[st.alphaOut & 3];
+        alphaOut = _mm_or_si128(_mm_and_si128(v, alphaLane), _mm_andnot_si128(alphaLane, alphaOut));
+    }
+    const __m128i out = _mm_min_epi16(_mm_max_epi16(bank[0], zero), top);
+    return RGBA{{_mm_extract_epi16(out, 0), _mm_extract_epi16(out, 1), _mm_extract_epi16(out, 2),
+                 _mm_extract_epi16(out, 3)}};
+}
+#endif
+
 // One pixel through the stages; ras[c] the channel colours, tex[m] the
 // sampled maps (already looked up), bumps the stages' bump alphas (null:
 // none), returns the last stage's output.
 RGBA Tev(const Setup& setup, const RGBA ras[2], const Texel* tex, const int* bumps = nullptr)
 {
     const GXState& s = *setup.s;
+#if defined(__SSE2__)
+    bool compares = false;
+    for (int i = 0; i < setup.stages; ++i)
+        compares = compares || IsComparison(s.tev[i].colorOp) || IsComparison(s.tev[i].alphaOp);
+    if (!compares && g_wideSpanLoops.load(std::memory_order_relaxed))
+        return TevLanes(setup, ras, tex, bumps);
+#endif
     RGBA bank[SLOT_COUNT];
     std::memcpy(bank, setup.registers, sizeof setup.registers);
     bank[SLOT_ONE] = RGBA{{255, 255, 255, 255}};
@@ -4323,6 +4414,28 @@ void BuildSetup(Setup& setup)
         setup.registers[r][0] = c.r, setup.registers[r][1] = c.g, setup.registers[r][2] = c.b;
         setup.registers[r][3] = c.a;
     }
+#if defined(__SSE2__)
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        const auto lanes = [](int colour, int alpha) {
+            const int16_t c = static_cast<int16_t>(colour), a = static_cast<int16_t>(alpha);
+            return _mm_setr_epi16(c, c, c, a, 0, 0, 0, 0);
+        };
+        const auto bias = [](uint8_t setting) { return setting == GX_TB_ADDHALF ? 128 : setting == GX_TB_SUBHALF ? -128 : 0; };
+        const auto times = [](uint8_t scale) { return scale == GX_CS_SCALE_2 ? 2 : scale == GX_CS_SCALE_4 ? 4 : 1; };
+        Setup::TevLaneSettings& lane = setup.tevLanes[i];
+        lane.negate = lanes(st.colorOp == GX_TEV_SUB ? -1 : 0, st.alphaOp == GX_TEV_SUB ? -1 : 0);
+        lane.bias = lanes(bias(st.colorBias), bias(st.alphaBias));
+        lane.times = lanes(times(st.colorScale), times(st.alphaScale));
+        lane.halve = lanes(st.colorScale == GX_CS_DIVIDE_2 ? -1 : 0, st.alphaScale == GX_CS_DIVIDE_2 ? -1 : 0);
+        lane.low = lanes(st.colorClamp ? 0 : -1024, st.alphaClamp ? 0 : -1024);
+        lane.high = lanes(st.colorClamp ? 255 : 1023, st.alphaClamp ? 255 : 1023);
+        const int* k = setup.konst[i];
+        lane.konst = _mm_setr_epi16(static_cast<int16_t>(k[0]), static_cast<int16_t>(k[1]), static_cast<int16_t>(k[2]),
+                                    static_cast<int16_t>(k[3]), 0, 0, 0, 0);
+    }
+#endif
     setup.texelStage = MakeTexelStage(setup);
     setup.channelStage = MakeChannelStage(setup);
     setup.channelTexelStage = TexelStage();

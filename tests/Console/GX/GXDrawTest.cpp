@@ -11,6 +11,7 @@
 #include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -1901,6 +1902,122 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : "one by one");
         }
     }
+}
+
+TEST_F(GXDrawTest, StagesWorkedOutInVectorLanesMatchThemChannelByChannel)
+{
+    // The stages work out a stage's three colour channels and its alpha
+    // side by side in vector lanes; switched off, channel by channel. Three
+    // stages of every input, operation, bias, scale, clamp, output register,
+    // constant and swap table, drawn by vertex colours over a map (the
+    // general path, per pixel), must give the same pixels byte for byte.
+    // Cases are drawn from a fixed sequence: every setting comes up many
+    // times, together with the others.
+    uint32_t seed = 2024;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<uint8_t> rgba(16 * 16 * 4);
+    for (uint8_t& byte : rgba)
+        byte = static_cast<uint8_t>(next(256));
+    std::vector<uint8_t> texels = Encode(rgba, 16, 16, GX_TF_RGBA8);
+    const auto colour = [&next]() {
+        return GXColor{static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                       static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))};
+    };
+    const GXTevOp ops[] = {GX_TEV_ADD, GX_TEV_SUB, GX_TEV_ADD, GX_TEV_SUB, GX_TEV_COMP_R8_GT, GX_TEV_COMP_RGB8_EQ};
+    std::set<uint32_t> shown;
+    for (int run = 0; run < 60; ++run)
+    {
+        SCOPED_TRACE(testing::Message() << "case " << run);
+        // One case's settings, the same both ways.
+        struct Stage
+        {
+            uint8_t colorIn[4], alphaIn[4], colorOp, alphaOp, colorBias, alphaBias, colorScale, alphaScale;
+            uint8_t colorClamp, alphaClamp, colorOut, alphaOut, kColor, kAlpha, rasSwap, texSwap;
+        } stages[3];
+        // Comparisons now and then: those stages go channel by channel
+        // both ways.
+        const bool compares = run % 8 == 7;
+        for (Stage& st : stages)
+        {
+            for (int j = 0; j < 4; ++j)
+                st.colorIn[j] = static_cast<uint8_t>(next(16)), st.alphaIn[j] = static_cast<uint8_t>(next(8));
+            st.colorOp = ops[next(compares ? 6 : 4)], st.alphaOp = ops[next(compares ? 6 : 4)];
+            st.colorBias = static_cast<uint8_t>(next(3)), st.alphaBias = static_cast<uint8_t>(next(3));
+            st.colorScale = static_cast<uint8_t>(next(4)), st.alphaScale = static_cast<uint8_t>(next(4));
+            st.colorClamp = static_cast<uint8_t>(next(2)), st.alphaClamp = static_cast<uint8_t>(next(2));
+            st.colorOut = static_cast<uint8_t>(next(4)), st.alphaOut = static_cast<uint8_t>(next(4));
+            st.kColor = static_cast<uint8_t>(next(2) ? next(8) : 0x0C + next(20));
+            st.kAlpha = static_cast<uint8_t>(next(2) ? next(8) : 0x10 + next(16));
+            st.rasSwap = static_cast<uint8_t>(next(4)), st.texSwap = static_cast<uint8_t>(next(4));
+        }
+        GXColor registers[4], konst[4], corners[4];
+        for (GXColor& c : registers)
+            c = colour();
+        for (GXColor& c : konst)
+            c = colour();
+        for (GXColor& c : corners)
+            c = colour();
+        uint8_t swapTables[4][4];
+        for (auto& table : swapTables)
+            for (uint8_t& channel : table)
+                channel = static_cast<uint8_t>(next(4));
+        std::vector<GXColor> frames[2];
+        for (const bool lanes : {true, false})
+        {
+            GXHostSetWideSpanLoops(lanes);
+            // The same background each way: one plain stage.
+            GXSetNumTevStages(1);
+            GXSetTevSwapMode(0, 0, 0);
+            GXSetTevSwapModeTable(0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+            ColourRamp();
+            LoadTexture(texels, 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+            GXSetNumTevStages(3);
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                const Stage& st = stages[i];
+                GXSetTevOrder(i, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+                GXSetTevColorIn(i, static_cast<GXTevColorArg>(st.colorIn[0]), static_cast<GXTevColorArg>(st.colorIn[1]),
+                                static_cast<GXTevColorArg>(st.colorIn[2]), static_cast<GXTevColorArg>(st.colorIn[3]));
+                GXSetTevAlphaIn(i, static_cast<GXTevAlphaArg>(st.alphaIn[0]), static_cast<GXTevAlphaArg>(st.alphaIn[1]),
+                                static_cast<GXTevAlphaArg>(st.alphaIn[2]), static_cast<GXTevAlphaArg>(st.alphaIn[3]));
+                GXSetTevColorOp(i, static_cast<GXTevOp>(st.colorOp), static_cast<GXTevBias>(st.colorBias),
+                                static_cast<GXTevScale>(st.colorScale), st.colorClamp,
+                                static_cast<GXTevRegID>(st.colorOut));
+                GXSetTevAlphaOp(i, static_cast<GXTevOp>(st.alphaOp), static_cast<GXTevBias>(st.alphaBias),
+                                static_cast<GXTevScale>(st.alphaScale), st.alphaClamp,
+                                static_cast<GXTevRegID>(st.alphaOut));
+                GXSetTevKColorSel(i, static_cast<GXTevKColorSel>(st.kColor));
+                GXSetTevKAlphaSel(i, static_cast<GXTevKAlphaSel>(st.kAlpha));
+                GXSetTevSwapMode(i, st.rasSwap, st.texSwap);
+            }
+            for (uint32_t t = 0; t < 4; ++t)
+                GXSetTevSwapModeTable(t, static_cast<GXTevColorChan>(swapTables[t][0]),
+                                      static_cast<GXTevColorChan>(swapTables[t][1]),
+                                      static_cast<GXTevColorChan>(swapTables[t][2]),
+                                      static_cast<GXTevColorChan>(swapTables[t][3]));
+            for (uint32_t r = 0; r < 4; ++r)
+            {
+                GXSetTevColor(static_cast<GXTevRegID>(r), registers[r]);
+                GXSetTevKColor(r, konst[r]);
+            }
+            Draw(GX_QUADS,
+                 {{20.5f, 10.25f, -1, corners[0], -0.2f, 0.1f},
+                  {180.25f, 10.25f, -1, corners[1], 1.3f, 0.1f},
+                  {180.25f, 90.5f, -1, corners[2], 1.3f, 1.7f},
+                  {20.5f, 90.5f, -1, corners[3], -0.2f, 1.7f}},
+                 true);
+            frames[lanes ? 0 : 1] = Pixels(200, 100);
+        }
+        GXHostSetWideSpanLoops(true);
+        EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        for (const GXColor& c : frames[0])
+            shown.insert(static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b);
+    }
+    // The cases between them showed a great many colours.
+    EXPECT_GT(shown.size(), 20000u);
 }
 
 TEST_F(GXDrawTest, AFlatColourBlendsTheSameSixteenPixelsAStepAsOneByOne)
