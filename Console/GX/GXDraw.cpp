@@ -2277,6 +2277,44 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
     const __m128i last = _mm_setr_epi32(w - 1, w - 1, h - 1, h - 1), one = _mm_set1_epi32(1);
     const __m128 low = _mm_set1_ps(-1.0e6f), high = _mm_set1_ps(1.0e6f), zero = _mm_setzero_ps();
     const __m128d top = _mm_set1_pd(256.0);
+    // Four samples a step, a register for their u and one for their v: each
+    // lane as the step below works it out.
+    const auto axis = [&](__m128 coords, float extent, int* firsts, int* seconds, int* weights, int lastIndex,
+                          uint8_t wrap)
+    {
+        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(coords, coords), zero);
+        const __m128 safe = _mm_and_ps(_mm_min_ps(_mm_max_ps(coords, low), high), finite);
+        const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(extent)), _mm_set1_ps(0.5f));
+        __m128i a = _mm_cvttps_epi32(g);
+        a = _mm_add_epi32(a, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(a))));
+        const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(a)), _mm_set1_ps(256.0f));
+        const __m128i weight = _mm_unpacklo_epi64(RoundInto2(_mm_cvtps_pd(scaled), top),
+                                                  RoundInto2(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), top));
+        __m128i b = _mm_add_epi32(a, one);
+        const __m128i lastOne = _mm_set1_epi32(lastIndex);
+        if (repeating)
+            a = _mm_and_si128(a, lastOne), b = _mm_and_si128(b, lastOne);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(seconds), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(weights), weight);
+        if (repeating)
+            return;
+        // Outside the map each index wraps as LinearFootprint wraps it.
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(a, _mm_setzero_si128()), _mm_cmpgt_epi32(b, lastOne));
+        if (_mm_movemask_epi8(outside) == 0)
+            return;
+        for (int k = 0; k < 4; ++k)
+            if (!(firsts[k] >= 0 && firsts[k] + 1 <= lastIndex))
+            {
+                const int count = lastIndex + 1;
+                seconds[k] = Wrap(firsts[k] + 1, count, wrap), firsts[k] = Wrap(firsts[k], count, wrap);
+            }
+    };
+    for (; i + 3 < wideEnd; i += 4)
+    {
+        axis(_mm_loadu_ps(us + i), static_cast<float>(w), taps.xa + i, taps.xb + i, taps.wu + i, w - 1, wrapS);
+        axis(_mm_loadu_ps(vs + i), static_cast<float>(h), taps.ya + i, taps.yb + i, taps.wv + i, h - 1, wrapT);
+    }
     for (; i + 1 < wideEnd; i += 2)
     {
         const __m128 uv = _mm_setr_ps(us[i], us[i + 1], vs[i], vs[i + 1]);
