@@ -951,7 +951,10 @@ RGBA Swap(const RGBA& in, const uint8_t table[4])
 RGBA TevLanes(const Setup& setup, const RGBA ras[2], const Texel* tex, const int* bumps)
 {
     const GXState& s = *setup.s;
-    const auto lanes = [](int r, int g, int b, int a) { return _mm_setr_epi16(static_cast<int16_t>(r), static_cast<int16_t>(g), static_cast<int16_t>(b), static_cast<int16_t>(a), 0, 0, 0, 0); };
+    const auto lanes = [](int r, int g, int b, int a) {
+        return _mm_setr_epi16(static_cast<int16_t>(r), static_cast<int16_t>(g), static_cast<int16_t>(b),
+                              static_cast<int16_t>(a), 0, 0, 0, 0);
+    };
     __m128i bank[SLOT_COUNT];
     for (int r = 0; r < 4; ++r)
         bank[r] = lanes(setup.registers[r][0], setup.registers[r][1], setup.registers[r][2], setup.registers[r][3]);
@@ -2166,8 +2169,10 @@ unsigned RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&
         {
             __m128i packed = base;
             for (int i = 0; i < n; ++i)
-                packed = _mm_or_si128(
-                    packed, _mm_slli_epi32(RoundInto2(_mm_mul_pd(At2(channel[varying[i]], px), w), hi), 8 * varying[i]));
+            {
+                const __m128i bytes = RoundInto2(_mm_mul_pd(At2(channel[varying[i]], px), w), hi);
+                packed = _mm_or_si128(packed, _mm_slli_epi32(bytes, 8 * varying[i]));
+            }
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), packed);
         }
 #endif
@@ -4460,7 +4465,9 @@ void BuildSetup(Setup& setup)
             const int16_t c = static_cast<int16_t>(colour), a = static_cast<int16_t>(alpha);
             return _mm_setr_epi16(c, c, c, a, 0, 0, 0, 0);
         };
-        const auto bias = [](uint8_t setting) { return setting == GX_TB_ADDHALF ? 128 : setting == GX_TB_SUBHALF ? -128 : 0; };
+        const auto bias = [](uint8_t setting) {
+            return setting == GX_TB_ADDHALF ? 128 : setting == GX_TB_SUBHALF ? -128 : 0;
+        };
         const auto times = [](uint8_t scale) { return scale == GX_CS_SCALE_2 ? 2 : scale == GX_CS_SCALE_4 ? 4 : 1; };
         Setup::TevLaneSettings& lane = setup.tevLanes[i];
         lane.negate = lanes(st.colorOp == GX_TEV_SUB ? -1 : 0, st.alphaOp == GX_TEV_SUB ? -1 : 0);
@@ -4486,7 +4493,8 @@ void BuildSetup(Setup& setup)
     {
         for (int n = 0; n < GX_MAX_INDTEXSTAGE; ++n)
             for (int k = 0; k < 2; ++k)
-                setup.indCoordScale[n][k] = 1.0 / static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][k], GX_ITS_256));
+                setup.indCoordScale[n][k] =
+                    1.0 / static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][k], GX_ITS_256));
         for (int m = 0; m < 3; ++m)
             setup.indMatrixScale[m] = std::ldexp(1.0, s.indMatrices[m].exponent);
         for (int i = 0; i < setup.stages; ++i)
