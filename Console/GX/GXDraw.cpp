@@ -155,6 +155,9 @@ struct TexelTables
     uint8_t color[3][256]; // output channel k from the texel's byte source[k]
     uint8_t alpha[256];    // from the texel's byte source[3]
     bool alphaPasses[256]; // by output alpha
+    // Every alpha passes, and the output alpha is the input's byte as it
+    // is: a span of one colour looks neither up (a vignette's).
+    bool allPass = false, alphaAsIs = false;
 };
 
 struct TexelStage
@@ -1613,6 +1616,12 @@ void FillStageTables(const Setup& setup, bool fromChannel, Texel fixedTexel, con
         tables.alpha[t] = static_cast<uint8_t>(out.c[3]);
         tables.alphaPasses[t] = AlphaPasses(*setup.s, t);
     }
+    tables.allPass = tables.alphaAsIs = true;
+    for (int t = 0; t < 256; ++t)
+    {
+        tables.allPass = tables.allPass && tables.alphaPasses[t];
+        tables.alphaAsIs = tables.alphaAsIs && tables.alpha[t] == t;
+    }
 }
 
 // Tables of the draw's single stage over its one varying input: the texel
@@ -2025,6 +2034,22 @@ template <TexelWrite Write, class Input>
         const Texel fixedColour = Pack(tables.color[0][(first >> shift[0]) & 0xFF],
                                        tables.color[1][(first >> shift[1]) & 0xFF],
                                        tables.color[2][(first >> shift[2]) & 0xFF], 0);
+        if (colourFixed && !zCompare && tables.allPass && tables.alphaAsIs)
+        {
+            // Every pixel passes, the input's alpha byte beside the colour.
+            const auto colour = [&](int x) { return fixedColour | ((input(x, x + 0.5) >> shift[3]) & 0xFF) << 24; };
+            passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+            int x = x0;
+            for (; x + 4 <= x1; x += 4)
+            {
+                const Texel step[4] = {colour(x), colour(x + 1), colour(x + 2), colour(x + 3)};
+                four.Four(step, colorRow + 3 * x);
+            }
+            for (; x < x1; ++x)
+                Blend(blend, Unpack(colour(x)), colorRow + 3 * x);
+            passedTopOut += passedTop, reachedOut += reached;
+            return;
+        }
         const auto pixels = [&]<bool ColourFixed>()
         {
             double px = x0 + 0.5;

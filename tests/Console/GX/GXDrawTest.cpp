@@ -1767,6 +1767,7 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
         GXCompare depth;
         bool depthFirst = true; // the depth test before the stage
         bool alphaOnly = false; // the corners' colours alike but their alphas
+        bool alphaAsIs = false; // the register's alpha 255: the stage's alpha is the vertex alpha
     };
     const Case cases[] = {
         {"texel, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
@@ -1791,6 +1792,14 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
          GX_ALWAYS, true, true},
         {"channel, only its alpha varying, alpha compared", true, GX_BM_BLEND, 4, 1, 0, GX_GREATER, GX_ALWAYS, true,
          true},
+        {"channel, only its alpha varying and taken as it is, blended over", true, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
+         GX_ALWAYS, true, true, true},
+        {"channel, only its alpha varying and taken as it is, added", true, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS,
+         GX_ALWAYS, true, true, true},
+        {"channel, only its alpha varying and taken as it is, replaced", true, GX_BM_NONE, 0, 0, 0, GX_ALWAYS,
+         GX_ALWAYS, true, true, true},
+        {"channel, only its alpha varying and taken as it is, depth tested", true, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
+         GX_LEQUAL, true, true, true},
     };
     constexpr uint16_t kSize = 16;
     std::vector<uint8_t> rgba(kSize * kSize * 4);
@@ -1835,7 +1844,7 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             GXSetTevKColor(0, GXColor{230, 180, 90, 200});
             GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
             GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
-            GXSetTevColor(GX_TEVREG1, GXColor{250, 128, 64, 230});
+            GXSetTevColor(GX_TEVREG1, GXColor{250, 128, 64, static_cast<uint8_t>(c.alphaAsIs ? 255 : 230)});
             if (c.channel)
                 GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
             if (way == 2)
