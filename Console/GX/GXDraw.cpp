@@ -2105,6 +2105,54 @@ template <TexelWrite Write, class Input>
         passedTopOut += passedTop, reachedOut += reached;
         return;
     }
+    // Replacing: every pixel passes the alpha compare, so the depth test
+    // passes the same pixels before the stage or after it. The span's tests
+    // first, four a step, then the passing pixels' colours.
+    if (Write == TexelWrite::Replace && zCompare && g_wideSpans.load(std::memory_order_relaxed))
+    {
+        alignas(4) uint8_t passes[W + 4];
+        int x = x0;
+        if (zFunction <= GX_ALWAYS)
+        {
+            const auto bit = [zFunction](int b) { return _mm_set1_epi32((zFunction >> b) & 1 ? -1 : 0); };
+            const __m128i less = bit(0), equal = bit(1), greater = bit(2);
+            // Unsigned order through the signed compares.
+            const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+            for (; x + 4 <= x1; x += 4)
+            {
+                const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0)));
+                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + x));
+                const __m128i zs = _mm_xor_si128(fresh, flip), ss = _mm_xor_si128(stored, flip);
+                const __m128i pass =
+                    _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(zs, ss), less),
+                                              _mm_and_si128(_mm_cmpeq_epi32(zs, ss), equal)),
+                                 _mm_and_si128(_mm_cmpgt_epi32(zs, ss), greater));
+                if (zUpdate)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + x),
+                                     _mm_or_si128(_mm_and_si128(pass, fresh), _mm_andnot_si128(pass, stored)));
+                const uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass))) * 0x00204081u;
+                const uint32_t flags = bits & 0x01010101u;
+                std::memcpy(passes + (x - x0), &flags, 4);
+            }
+        }
+        for (; x < x1; ++x)
+            passes[x - x0] = DepthTest(depths[x - x0], depthRow[x], zFunction, zUpdate);
+        double px = x0 + 0.5;
+        for (x = x0; x < x1; ++x, px += 1.0)
+        {
+            if (!passes[x - x0])
+                continue;
+            ++reached;
+            const Texel in = input(x, px);
+            uint8_t* dst = colorRow + 3 * x;
+            dst[0] = tables.color[0][(in >> shift[0]) & 0xFF];
+            dst[1] = tables.color[1][(in >> shift[1]) & 0xFF];
+            dst[2] = tables.color[2][(in >> shift[2]) & 0xFF];
+        }
+        passedTop = zEarly ? reached : static_cast<uint32_t>(x1 - x0);
+        passedTopOut += passedTop, reachedOut += reached;
+        return;
+    }
 #endif
     // Pixel centres, stepped exactly.
     double px = x0 + 0.5;

@@ -1768,6 +1768,8 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
         bool depthFirst = true; // the depth test before the stage
         bool alphaOnly = false; // the corners' colours alike but their alphas
         bool alphaAsIs = false; // the register's alpha 255: the stage's alpha is the vertex alpha
+        bool alphaKonst = false; // an opaque map, the stage's alpha the constant's: the same everywhere
+        bool depthUpdate = true;
     };
     const Case cases[] = {
         {"texel, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
@@ -1800,6 +1802,17 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
          GX_ALWAYS, true, true, true},
         {"channel, only its alpha varying and taken as it is, depth tested", true, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
          GX_LEQUAL, true, true, true},
+        // One alpha everywhere, replaced: the span's depth tests go first.
+        {"texel, one alpha, replaced, depth tested", false, GX_BM_NONE, 0, 0, 0, GX_ALWAYS, GX_LEQUAL, true, false,
+         false, true},
+        {"texel, one alpha, replaced, depth tested after", false, GX_BM_NONE, 0, 0, 0, GX_ALWAYS, GX_LESS, false,
+         false, false, true},
+        {"texel, one alpha, replaced, greater or equal, depths kept", false, GX_BM_NONE, 0, 0, 0, GX_ALWAYS,
+         GX_GEQUAL, true, false, false, true, false},
+        {"texel, one alpha, replaced, equal", false, GX_BM_NONE, 0, 0, 0, GX_ALWAYS, GX_EQUAL, true, false, false,
+         true},
+        {"texel, one alpha, blended over, not equal", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_NEQUAL,
+         true, false, false, true},
     };
     constexpr uint16_t kSize = 16;
     std::vector<uint8_t> rgba(kSize * kSize * 4);
@@ -1810,6 +1823,9 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
     for (size_t i = 0; i < rgba.size() / 4; i += 5)
         rgba[4 * i + 3] = i % 2 == 0 ? 0 : 255;
     std::vector<uint8_t> texels = Encode(rgba, kSize, kSize, GX_TF_RGBA8);
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+    std::vector<uint8_t> opaque = Encode(rgba, kSize, kSize, GX_TF_RGBA8);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -1834,13 +1850,15 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
                             {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
                             {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
 
-            LoadTexture(texels, kSize, kSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+            LoadTexture(c.alphaKonst ? opaque : texels, kSize, kSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
             TextureStage();
             // The texel times a tint, or the vertex colour times a register.
             GXSetTevColorIn(0, GX_CC_ZERO, c.channel ? GX_CC_RASC : GX_CC_KONST,
                             c.channel ? GX_CC_C1 : GX_CC_TEXC, GX_CC_ZERO);
             GXSetTevAlphaIn(0, GX_CA_ZERO, c.channel ? GX_CA_RASA : GX_CA_KONST, c.channel ? GX_CA_A1 : GX_CA_TEXA,
                             GX_CA_ZERO);
+            if (c.alphaKonst)
+                GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
             GXSetTevKColor(0, GXColor{230, 180, 90, 200});
             GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
             GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
@@ -1858,7 +1876,7 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             GXSetNumTevStages(way == 2 ? 2 : 1);
             GXSetAlphaCompare(c.alphaCompare, 90, GX_AOP_AND, GX_ALWAYS, 0);
             GXSetBlendMode(c.blend, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
-            GXSetZMode(c.depth != GX_ALWAYS, c.depth, 1);
+            GXSetZMode(c.depth != GX_ALWAYS, c.depth, c.depthUpdate ? 1 : 0);
             GXSetZCompLoc(c.depthFirst ? 1 : 0);
             GXColor corners[4] = {GXColor{250, 10, 40, 0}, GXColor{20, 240, 90, 250}, GXColor{0, 30, 255, 140},
                                   GXColor{200, 200, 0, 255}};
