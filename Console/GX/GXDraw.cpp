@@ -171,6 +171,9 @@ struct TexelTables
     uint8_t color[3][256]; // output channel k from the texel's byte source[k]
     uint8_t alpha[256];    // from the texel's byte source[3]
     bool alphaPasses[256]; // by output alpha
+    // Every alpha passes, and the output alpha is the input's byte as it
+    // is: a span of one colour looks neither up (a vignette's).
+    bool allPass = false, alphaAsIs = false;
 };
 
 struct TexelStage
@@ -250,6 +253,13 @@ struct Setup
     uint8_t bump[GX_MAX_TEVSTAGE];
     // Some stage takes indirect offsets: every pixel goes the general way.
     bool indirect;
+    // For such draws, what each pixel would otherwise work out again: an
+    // indirect stage's coordinate scales (1 / 2^n, exact), a matrix's scale
+    // (2^exponent) and each stage's 1 / width and 1 / height when its map's
+    // are powers of two (exact: dividing multiplies), else 0.
+    double indCoordScale[GX_MAX_INDTEXSTAGE][2] = {};
+    double indMatrixScale[3] = {};
+    double stageInvSize[GX_MAX_TEVSTAGE][2] = {};
     TevInput colorIn[GX_MAX_TEVSTAGE][4];
     uint8_t alphaIn[GX_MAX_TEVSTAGE][4]; // slots
     bool needChannel[2];
@@ -284,6 +294,15 @@ struct Setup
     int sumAlpha = 0;
     bool sumPasses = false;
     ModulateStage modulate;
+#if defined(__SSE2__)
+    // Each stage's settings as TevLanes reads them: the colour's in lanes
+    // 0..2, the alpha's in lane 3.
+    struct TevLaneSettings
+    {
+        __m128i negate, bias, times, halve, low, high, konst;
+    };
+    TevLaneSettings tevLanes[GX_MAX_TEVSTAGE];
+#endif
     // Tells this draw's cached stage outputs from earlier draws'.
     uint64_t drawId;
 };
@@ -943,12 +962,97 @@ RGBA Swap(const RGBA& in, const uint8_t table[4])
     return RGBA{{in.c[table[0] & 3], in.c[table[1] & 3], in.c[table[2] & 3], in.c[table[3] & 3]}};
 }
 
+#if defined(__SSE2__)
+// Tev's stages with a stage's three colour channels and its alpha side by
+// side in the low four 16-bit lanes (every value lies in -1024..1023, every
+// sum on the way within 16 bits), the lerp's products summed in 32: what
+// Tev gives, for stages that compare nothing.
+RGBA TevLanes(const Setup& setup, const RGBA ras[2], const Texel* tex, const int* bumps)
+{
+    const GXState& s = *setup.s;
+    const auto lanes = [](int r, int g, int b, int a) {
+        return _mm_setr_epi16(static_cast<int16_t>(r), static_cast<int16_t>(g), static_cast<int16_t>(b),
+                              static_cast<int16_t>(a), 0, 0, 0, 0);
+    };
+    __m128i bank[SLOT_COUNT];
+    for (int r = 0; r < 4; ++r)
+        bank[r] = lanes(setup.registers[r][0], setup.registers[r][1], setup.registers[r][2], setup.registers[r][3]);
+    bank[SLOT_ONE] = lanes(255, 255, 255, 255);
+    bank[SLOT_HALF] = lanes(128, 128, 128, 128);
+    bank[SLOT_ZERO] = _mm_setzero_si128();
+    const __m128i rgb = lanes(-1, -1, -1, 0), alphaLane = lanes(0, 0, 0, -1);
+    const __m128i zero = _mm_setzero_si128(), top = lanes(255, 255, 255, 255), full = lanes(256, 256, 256, 256);
+    const __m128i one = _mm_set1_epi16(1), half = _mm_set1_epi32(128);
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        bank[SLOT_RAS] = zero;
+        if (setup.rasChannel[i] >= 0)
+        {
+            const uint8_t* swap = s.swapTables[st.rasSwap & 3];
+            const int* c = ras[setup.rasChannel[i]].c;
+            bank[SLOT_RAS] = lanes(c[swap[0] & 3], c[swap[1] & 3], c[swap[2] & 3], c[swap[3] & 3]);
+        }
+        else if (setup.bump[i] && bumps)
+            bank[SLOT_RAS] = lanes(bumps[i], bumps[i], bumps[i], bumps[i]);
+        bank[SLOT_TEX] = top;
+        if (st.map < GX_MAX_TEXMAP)
+        {
+            const uint8_t* swap = s.swapTables[st.texSwap & 3];
+            const Texel t = tex[i];
+            bank[SLOT_TEX] = lanes(Channel(t, swap[0] & 3), Channel(t, swap[1] & 3), Channel(t, swap[2] & 3),
+                                   Channel(t, swap[3] & 3));
+        }
+        const Setup::TevLaneSettings& settings = setup.tevLanes[i];
+        bank[SLOT_KONST] = settings.konst;
+        // Each input: the colour's slot (or its alpha in every channel) in
+        // lanes 0..2, the alpha's slot in lane 3.
+        __m128i in[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const TevInput c = setup.colorIn[i][j];
+            const __m128i colour = c.alpha ? _mm_shufflelo_epi16(bank[c.slot], 0xFF) : bank[c.slot];
+            in[j] = _mm_or_si128(_mm_and_si128(colour, rgb), _mm_and_si128(bank[setup.alphaIn[i][j]], alphaLane));
+        }
+        const __m128i a = _mm_min_epi16(_mm_max_epi16(in[0], zero), top);
+        const __m128i b = _mm_min_epi16(_mm_max_epi16(in[1], zero), top);
+        __m128i c = _mm_min_epi16(_mm_max_epi16(in[2], zero), top);
+        c = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+        // a x (256 - c) + b x c, each channel's pair summed in 32 bits.
+        const __m128i sums = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_unpacklo_epi16(_mm_sub_epi16(full, c), c));
+        const __m128i lerp32 = _mm_srai_epi32(_mm_add_epi32(sums, half), 8);
+        const __m128i lerp = _mm_packs_epi32(lerp32, lerp32);
+        const __m128i negate = settings.negate;
+        __m128i v = _mm_add_epi16(in[3], _mm_sub_epi16(_mm_xor_si128(lerp, negate), negate));
+        v = _mm_mullo_epi16(_mm_add_epi16(v, settings.bias), settings.times);
+        // Halving rounds toward zero, as the division does.
+        const __m128i halved = _mm_srai_epi16(_mm_add_epi16(v, _mm_and_si128(_mm_srli_epi16(v, 15), one)), 1);
+        v = _mm_or_si128(_mm_and_si128(settings.halve, halved), _mm_andnot_si128(settings.halve, v));
+        v = _mm_min_epi16(_mm_max_epi16(v, settings.low), settings.high);
+        __m128i& colourOut = bank[st.colorOut & 3];
+        colourOut = _mm_or_si128(_mm_and_si128(v, rgb), _mm_andnot_si128(rgb, colourOut));
+        __m128i& alphaOut = bank[st.alphaOut & 3];
+        alphaOut = _mm_or_si128(_mm_and_si128(v, alphaLane), _mm_andnot_si128(alphaLane, alphaOut));
+    }
+    const __m128i out = _mm_min_epi16(_mm_max_epi16(bank[0], zero), top);
+    return RGBA{{_mm_extract_epi16(out, 0), _mm_extract_epi16(out, 1), _mm_extract_epi16(out, 2),
+                 _mm_extract_epi16(out, 3)}};
+}
+#endif
+
 // One pixel through the stages; ras[c] the channel colours, tex[m] the
 // sampled maps (already looked up), bumps the stages' bump alphas (null:
 // none), returns the last stage's output.
 RGBA Tev(const Setup& setup, const RGBA ras[2], const Texel* tex, const int* bumps = nullptr)
 {
     const GXState& s = *setup.s;
+#if defined(__SSE2__)
+    bool compares = false;
+    for (int i = 0; i < setup.stages; ++i)
+        compares = compares || IsComparison(s.tev[i].colorOp) || IsComparison(s.tev[i].alphaOp);
+    if (!compares && g_wideSpanLoops.load(std::memory_order_relaxed))
+        return TevLanes(setup, ras, tex, bumps);
+#endif
     RGBA bank[SLOT_COUNT];
     std::memcpy(bank, setup.registers, sizeof setup.registers);
     bank[SLOT_ONE] = RGBA{{255, 255, 255, 255}};
@@ -1298,6 +1402,18 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
+    // Each coordinate over its q worked out once: stages share them.
+    double coordU[8], coordV[8];
+    unsigned coordsDone = 0;
+    const auto coordAt = [&](int coord, double& u, double& v)
+    {
+        if (!(coordsDone & (1u << coord)))
+        {
+            CoordAt(p, coord, px, py, coordU[coord], coordV[coord]);
+            coordsDone |= 1u << coord;
+        }
+        u = coordU[coord], v = coordV[coord];
+    };
     // Each indirect stage's texel, read once.
     Texel indirect[GX_MAX_INDTEXSTAGE] = {};
     const int indStages = Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE);
@@ -1307,9 +1423,9 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
         if (ind.map >= GX_MAX_TEXMAP || ind.coord >= 8)
             continue;
         double u, v;
-        CoordAt(p, ind.coord, px, py, u, v);
-        u /= static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][0], GX_ITS_256));
-        v /= static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][1], GX_ITS_256));
+        coordAt(ind.coord, u, v);
+        u *= setup.indCoordScale[n][0];
+        v *= setup.indCoordScale[n][1];
         indirect[n] = Sample(setup.tex[ind.map], static_cast<float>(u), static_cast<float>(v), 0.0f);
     }
     Texel tex[GX_MAX_TEVSTAGE];
@@ -1324,7 +1440,7 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
         const double w = unit && unit->valid ? unit->levels[0].width : 1.0;
         const double h = unit && unit->valid ? unit->levels[0].height : 1.0;
         double u, v;
-        CoordAt(p, coord, px, py, u, v);
+        coordAt(coord, u, v);
         double at[2] = {u * w, v * h};
         if (!st.direct)
         {
@@ -1352,7 +1468,7 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
             if (st.indMatrix >= GX_ITM_0 && st.indMatrix <= GX_ITM_2)
             {
                 const GXIndMatrixState& m = s.indMatrices[st.indMatrix - GX_ITM_0];
-                const double scale = std::ldexp(1.0, m.exponent);
+                const double scale = setup.indMatrixScale[st.indMatrix - GX_ITM_0];
                 for (int r = 0; r < 2; ++r)
                     offset[r] = (m.m[r][0] * stu[0] + m.m[r][1] * stu[1] + m.m[r][2] * stu[2]) * scale;
             }
@@ -1367,7 +1483,9 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
         float lod = 0.0f;
         if (unit->valid && unit->lodMatters)
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, *unit);
-        tex[i] = Sample(*unit, static_cast<float>(at[0] / w), static_cast<float>(at[1] / h), lod);
+        const double* inv = setup.stageInvSize[i];
+        tex[i] = Sample(*unit, static_cast<float>(inv[0] != 0 ? at[0] * inv[0] : at[0] / w),
+                        static_cast<float>(inv[1] != 0 ? at[1] * inv[1] : at[1] / h), lod);
     }
     return MemoisedTev(setup, ras, tex, bumps, memo);
 }
@@ -1513,6 +1631,12 @@ void FillStageTables(const Setup& setup, bool fromChannel, Texel fixedTexel, con
             tables.color[k][t] = static_cast<uint8_t>(out.c[k]);
         tables.alpha[t] = static_cast<uint8_t>(out.c[3]);
         tables.alphaPasses[t] = AlphaPasses(*setup.s, t);
+    }
+    tables.allPass = tables.alphaAsIs = true;
+    for (int t = 0; t < 256; ++t)
+    {
+        tables.allPass = tables.allPass && tables.alphaPasses[t];
+        tables.alphaAsIs = tables.alphaAsIs && tables.alpha[t] == t;
     }
 }
 
@@ -1794,14 +1918,106 @@ enum class TexelWrite
     General,
 };
 
+// GXHostSetWideSpans.
+extern std::atomic<bool> g_wideSpans;
+
+#if defined(__SSE2__)
+// x / 255 rounded down, for any 16-bit x.
+[[gnu::always_inline]] inline __m128i Div255(__m128i x);
+
+// Four pixels' colours blended over their destination as Blend does it, for
+// the blends whose factors read the source alpha alone and whose sums fit 16
+// bits ((c x fs + d x fd + 127) / 255), or whose destination factor is one
+// (d + (c x fs + 127) / 255, at most 255: the same quotient), or no blend.
+class BlendFour
+{
+public:
+    // False when Blend's sums for the state fit neither.
+    bool Make(const BlendState& blend)
+    {
+        replace_ = blend.mode == GX_BM_NONE;
+        if (replace_)
+            return true;
+        if (blend.mode != GX_BM_BLEND || !blend.alphaFactors)
+            return false;
+        const BlendFactor& fs = blend.source;
+        const BlendFactor& fd = blend.destination;
+        // Each factor is linear in the alpha: the ends bound it.
+        bool sixteen = true, adds = fd.base == 255 && fd.alpha == 0;
+        for (const uint32_t a : {0u, 255u})
+        {
+            sixteen = sixteen && fs.Of(0, a) <= 255 && fd.Of(0, a) <= 255 && fs.Of(0, a) + fd.Of(0, a) <= 256;
+            adds = adds && fs.Of(0, a) <= 255;
+        }
+        adds_ = adds && !sixteen;
+        sourceBase_ = _mm_set1_epi16(static_cast<int16_t>(fs.base));
+        sourceAlpha_ = _mm_set1_epi16(static_cast<int16_t>(fs.alpha));
+        destinationBase_ = _mm_set1_epi16(static_cast<int16_t>(fd.base));
+        destinationAlpha_ = _mm_set1_epi16(static_cast<int16_t>(fd.alpha));
+        return sixteen || adds;
+    }
+
+    // colours: four pixels' bytes (red lowest); dst: their twelve bytes.
+    [[gnu::always_inline]] void Four(const Texel* colours, uint8_t* dst) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
+        // A pixel's four bytes in four 16-bit lanes, two pixels a register.
+        __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
+        if (!replace_)
+        {
+            // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3, each pixel then moved
+            // to its own four lanes (the fourth any byte).
+            uint64_t first;
+            uint32_t end;
+            std::memcpy(&first, dst, 8);
+            std::memcpy(&end, dst + 8, 4);
+            const __m128i d0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(first)), zero);
+            const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(end)), zero);
+            const __m128i d23 = _mm_or_si128(_mm_srli_si128(d0, 12), _mm_slli_si128(d1, 4));
+            lo = Over(lo, _mm_unpacklo_epi64(d0, _mm_srli_si128(d0, 6)));
+            hi = Over(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
+        }
+        // And back: each pixel's lanes 0..2 next to the one before's.
+        const __m128i rgb = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+        const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
+        const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
+        const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
+        const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
+        const __m128i out = _mm_packus_epi16(q0, q1);
+        const uint64_t outFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(out));
+        const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+        std::memcpy(dst, &outFirst, 8);
+        std::memcpy(dst + 8, &outLast, 4);
+    }
+
+private:
+    [[gnu::always_inline]] __m128i Over(__m128i color, __m128i d) const
+    {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
+        const __m128i fs = _mm_add_epi16(sourceBase_, _mm_mullo_epi16(sourceAlpha_, alpha));
+        const __m128i bias = _mm_set1_epi16(127);
+        if (adds_)
+            return _mm_add_epi16(d, Div255(_mm_add_epi16(_mm_mullo_epi16(color, fs), bias)));
+        const __m128i fd = _mm_add_epi16(destinationBase_, _mm_mullo_epi16(destinationAlpha_, alpha));
+        return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(color, fs), _mm_mullo_epi16(d, fd)), bias));
+    }
+
+    bool replace_ = false, adds_ = false;
+    __m128i sourceBase_ = _mm_setzero_si128(), sourceAlpha_ = _mm_setzero_si128();
+    __m128i destinationBase_ = _mm_setzero_si128(), destinationAlpha_ = _mm_setzero_si128();
+};
+#endif
+
 // Pixels x0..x1 (exclusive) of row y through a single stage's tables: what
 // ShadeSpan's general path gives, without its per-pixel choices. input(x, px)
 // gives the stage's varying input at a pixel centre as four bytes; output
-// channel k looks up the byte at bit shift[k].
+// channel k looks up the byte at bit shift[k]. fixedBytes: the input's bytes
+// (bit k for the byte at bit 8k) the same at every pixel.
 template <TexelWrite Write, class Input>
 [[gnu::always_inline]] inline void TableSpan(const Setup& setup, const TriShade& tri, const TexelTables& tables,
                                              const int (&shift)[4], int y, int x0, int x1, Input input,
-                                             uint32_t& passedTopOut, uint32_t& reachedOut)
+                                             uint32_t& passedTopOut, uint32_t& reachedOut, unsigned fixedBytes = 0)
 {
     // Counted in locals: the depth row's stores could otherwise alias them.
     uint32_t passedTop = 0, reached = 0;
@@ -1816,6 +2032,144 @@ template <TexelWrite Write, class Input>
     uint32_t depths[W];
     if (zCompare)
         RowDepths(z, x0, x1, depths);
+#if defined(__SSE2__)
+    // Blended four pixels a step: each pixel's colour and verdicts first (in
+    // the order the loop below takes them), then the blend of those that
+    // pass.
+    BlendFour four;
+    if (Write == TexelWrite::General && colorUpdate && x1 - x0 >= 8 &&
+        g_wideSpans.load(std::memory_order_relaxed) && four.Make(blend))
+    {
+        Texel colours[W];
+        alignas(4) uint8_t writes[W];
+        // The colour's bytes read only input bytes the same everywhere (a
+        // vignette's colour, its alpha varying): looked up once.
+        const bool colourFixed = ((fixedBytes >> (shift[0] / 8)) & (fixedBytes >> (shift[1] / 8)) &
+                                  (fixedBytes >> (shift[2] / 8)) & 1) != 0;
+        const Texel first = colourFixed ? input(x0, x0 + 0.5) : 0;
+        const Texel fixedColour = Pack(tables.color[0][(first >> shift[0]) & 0xFF],
+                                       tables.color[1][(first >> shift[1]) & 0xFF],
+                                       tables.color[2][(first >> shift[2]) & 0xFF], 0);
+        if (colourFixed && !zCompare && tables.allPass && tables.alphaAsIs)
+        {
+            // Every pixel passes, the input's alpha byte beside the colour.
+            const auto colour = [&](int x) { return fixedColour | ((input(x, x + 0.5) >> shift[3]) & 0xFF) << 24; };
+            passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+            int x = x0;
+            for (; x + 4 <= x1; x += 4)
+            {
+                const Texel step[4] = {colour(x), colour(x + 1), colour(x + 2), colour(x + 3)};
+                four.Four(step, colorRow + 3 * x);
+            }
+            for (; x < x1; ++x)
+                Blend(blend, Unpack(colour(x)), colorRow + 3 * x);
+            passedTopOut += passedTop, reachedOut += reached;
+            return;
+        }
+        const auto pixels = [&]<bool ColourFixed>()
+        {
+            double px = x0 + 0.5;
+            for (int x = x0; x < x1; ++x, px += 1.0)
+            {
+                const int i = x - x0;
+                writes[i] = 0;
+                uint32_t depth = 0;
+                uint32_t& stored = depthRow[x];
+                if (zCompare)
+                {
+                    depth = depths[i];
+                    if (zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                        continue;
+                }
+                ++passedTop;
+                const Texel in = input(x, px);
+                const uint8_t alpha = tables.alpha[(in >> shift[3]) & 0xFF];
+                if (!tables.alphaPasses[alpha])
+                    continue;
+                if (zCompare && !zEarly && !DepthTest(depth, stored, zFunction, zUpdate))
+                    continue;
+                ++reached;
+                writes[i] = 1;
+                if constexpr (ColourFixed)
+                    colours[i] = fixedColour | static_cast<Texel>(alpha) << 24;
+                else
+                    colours[i] = Pack(tables.color[0][(in >> shift[0]) & 0xFF],
+                                      tables.color[1][(in >> shift[1]) & 0xFF],
+                                      tables.color[2][(in >> shift[2]) & 0xFF], alpha);
+            }
+        };
+        if (colourFixed)
+            pixels.template operator()<true>();
+        else
+            pixels.template operator()<false>();
+        int x = x0;
+        for (; x + 4 <= x1; x += 4)
+        {
+            const int i = x - x0;
+            uint32_t passed;
+            std::memcpy(&passed, writes + i, 4);
+            if (passed == 0x01010101u)
+                four.Four(colours + i, colorRow + 3 * x);
+            else
+                for (int k = 0; k < 4; ++k)
+                    if (writes[i + k])
+                        Blend(blend, Unpack(colours[i + k]), colorRow + 3 * (x + k));
+        }
+        for (; x < x1; ++x)
+            if (writes[x - x0])
+                Blend(blend, Unpack(colours[x - x0]), colorRow + 3 * x);
+        passedTopOut += passedTop, reachedOut += reached;
+        return;
+    }
+    // Replacing: every pixel passes the alpha compare, so the depth test
+    // passes the same pixels before the stage or after it. The span's tests
+    // first, four a step, then the passing pixels' colours.
+    if (Write == TexelWrite::Replace && zCompare && g_wideSpans.load(std::memory_order_relaxed))
+    {
+        alignas(4) uint8_t passes[W + 4];
+        int x = x0;
+        if (zFunction <= GX_ALWAYS)
+        {
+            const auto bit = [zFunction](int b) { return _mm_set1_epi32((zFunction >> b) & 1 ? -1 : 0); };
+            const __m128i less = bit(0), equal = bit(1), greater = bit(2);
+            // Unsigned order through the signed compares.
+            const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+            for (; x + 4 <= x1; x += 4)
+            {
+                const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0)));
+                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + x));
+                const __m128i zs = _mm_xor_si128(fresh, flip), ss = _mm_xor_si128(stored, flip);
+                const __m128i pass =
+                    _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(zs, ss), less),
+                                              _mm_and_si128(_mm_cmpeq_epi32(zs, ss), equal)),
+                                 _mm_and_si128(_mm_cmpgt_epi32(zs, ss), greater));
+                if (zUpdate)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + x),
+                                     _mm_or_si128(_mm_and_si128(pass, fresh), _mm_andnot_si128(pass, stored)));
+                const uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass))) * 0x00204081u;
+                const uint32_t flags = bits & 0x01010101u;
+                std::memcpy(passes + (x - x0), &flags, 4);
+            }
+        }
+        for (; x < x1; ++x)
+            passes[x - x0] = DepthTest(depths[x - x0], depthRow[x], zFunction, zUpdate);
+        double px = x0 + 0.5;
+        for (x = x0; x < x1; ++x, px += 1.0)
+        {
+            if (!passes[x - x0])
+                continue;
+            ++reached;
+            const Texel in = input(x, px);
+            uint8_t* dst = colorRow + 3 * x;
+            dst[0] = tables.color[0][(in >> shift[0]) & 0xFF];
+            dst[1] = tables.color[1][(in >> shift[1]) & 0xFF];
+            dst[2] = tables.color[2][(in >> shift[2]) & 0xFF];
+        }
+        passedTop = zEarly ? reached : static_cast<uint32_t>(x1 - x0);
+        passedTopOut += passedTop, reachedOut += reached;
+        return;
+    }
+#endif
     // Pixel centres, stepped exactly.
     double px = x0 + 0.5;
     for (int x = x0; x < x1; ++x, px += 1.0)
@@ -1858,10 +2212,70 @@ template <TexelWrite Write, class Input>
 
 // A channel's colour at pixels x0..x1 of a row (at most a row of the frame
 // buffer), each channel RoundInto(plane * w, 0, 255) as the pixel loops work
-// it out; two pixels a step where the processor has the lanes.
-void RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&channel)[4], int x0, int x1, Texel* out)
+// it out; two pixels a step where the processor has the lanes. Returns the
+// bytes (bit k for channel k) that are the same at every pixel.
+unsigned RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&channel)[4], int x0, int x1,
+                    Texel* out)
 {
     int x = x0;
+    // With w fixed a channel whose plane is flat along the row is the same
+    // at every pixel (a vignette's colour, only its alpha varying): worked
+    // out once, the others pixel by pixel.
+    int varying[4], n = 0;
+    unsigned fixedBytes = 0;
+    Texel fixed = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (tri.wFixed && channel[k].a == 0 && channel[k].by == 0)
+        {
+            fixed |= static_cast<Texel>(RoundInto(channel[k].At(x0 + 0.5) * tri.w, 0, 255)) << (8 * k);
+            fixedBytes |= 1u << k;
+        }
+        else
+            varying[n++] = k;
+    }
+    if (n < 4)
+    {
+#if defined(__SSE2__)
+        const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
+        const __m128d hi = _mm_set1_pd(255.0), two = _mm_set1_pd(2.0), w = _mm_set1_pd(tri.w);
+        const __m128i base = _mm_set1_epi32(static_cast<int>(fixed));
+        __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+        if (n == 1)
+        {
+            // One channel: its plane held in registers.
+            const RowPlane& p = channel[varying[0]];
+            const __m128d a = _mm_set1_pd(p.a), by = _mm_set1_pd(p.by), c = _mm_set1_pd(p.c);
+            const __m128i shift = _mm_cvtsi32_si128(8 * varying[0]);
+            for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
+            {
+                const __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, px), by), c);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)),
+                                 _mm_or_si128(base, _mm_sll_epi32(RoundInto2(_mm_mul_pd(v, w), hi), shift)));
+            }
+        }
+        for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
+        {
+            __m128i packed = base;
+            for (int i = 0; i < n; ++i)
+            {
+                const __m128i bytes = RoundInto2(_mm_mul_pd(At2(channel[varying[i]], px), w), hi);
+                packed = _mm_or_si128(packed, _mm_slli_epi32(bytes, 8 * varying[i]));
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), packed);
+        }
+#endif
+        for (; x < x1; ++x)
+        {
+            const double centre = x + 0.5;
+            Texel texel = fixed;
+            for (int i = 0; i < n; ++i)
+                texel |= static_cast<Texel>(RoundInto(channel[varying[i]].At(centre) * tri.w, 0, 255))
+                         << (8 * varying[i]);
+            out[x - x0] = texel;
+        }
+        return fixedBytes;
+    }
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
     const __m128d hi = _mm_set1_pd(255.0), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0);
@@ -1895,6 +2309,7 @@ void RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&chan
         out[x - x0] = Pack(RoundInto(channel[0].At(centre) * w, 0, 255), RoundInto(channel[1].At(centre) * w, 0, 255),
                            RoundInto(channel[2].At(centre) * w, 0, 255), RoundInto(channel[3].At(centre) * w, 0, 255));
     }
+    return 0;
 }
 
 // A map's coordinates at pixels x0..x1 of a row (at most a row of the frame
@@ -1956,6 +2371,44 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
     const __m128i last = _mm_setr_epi32(w - 1, w - 1, h - 1, h - 1), one = _mm_set1_epi32(1);
     const __m128 low = _mm_set1_ps(-1.0e6f), high = _mm_set1_ps(1.0e6f), zero = _mm_setzero_ps();
     const __m128d top = _mm_set1_pd(256.0);
+    // Four samples a step, a register for their u and one for their v: each
+    // lane as the step below works it out.
+    const auto axis = [&](__m128 coords, float extent, int* firsts, int* seconds, int* weights, int lastIndex,
+                          uint8_t wrap)
+    {
+        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(coords, coords), zero);
+        const __m128 safe = _mm_and_ps(_mm_min_ps(_mm_max_ps(coords, low), high), finite);
+        const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(extent)), _mm_set1_ps(0.5f));
+        __m128i a = _mm_cvttps_epi32(g);
+        a = _mm_add_epi32(a, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(a))));
+        const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(a)), _mm_set1_ps(256.0f));
+        const __m128i weight = _mm_unpacklo_epi64(RoundInto2(_mm_cvtps_pd(scaled), top),
+                                                  RoundInto2(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), top));
+        __m128i b = _mm_add_epi32(a, one);
+        const __m128i lastOne = _mm_set1_epi32(lastIndex);
+        if (repeating)
+            a = _mm_and_si128(a, lastOne), b = _mm_and_si128(b, lastOne);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(seconds), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(weights), weight);
+        if (repeating)
+            return;
+        // Outside the map each index wraps as LinearFootprint wraps it.
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(a, _mm_setzero_si128()), _mm_cmpgt_epi32(b, lastOne));
+        if (_mm_movemask_epi8(outside) == 0)
+            return;
+        for (int k = 0; k < 4; ++k)
+            if (!(firsts[k] >= 0 && firsts[k] + 1 <= lastIndex))
+            {
+                const int count = lastIndex + 1;
+                seconds[k] = Wrap(firsts[k] + 1, count, wrap), firsts[k] = Wrap(firsts[k], count, wrap);
+            }
+    };
+    for (; i + 3 < wideEnd; i += 4)
+    {
+        axis(_mm_loadu_ps(us + i), static_cast<float>(w), taps.xa + i, taps.xb + i, taps.wu + i, w - 1, wrapS);
+        axis(_mm_loadu_ps(vs + i), static_cast<float>(h), taps.ya + i, taps.yb + i, taps.wv + i, h - 1, wrapT);
+    }
     for (; i + 1 < wideEnd; i += 2)
     {
         const __m128 uv = _mm_setr_ps(us[i], us[i + 1], vs[i], vs[i + 1]);
@@ -2011,9 +2464,10 @@ void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, in
                                  RowPlane(colour[3], py)};
     const int shift[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
     Texel colours[W];
-    RowColours(tri, invW, channel, x0, x1, colours);
+    const unsigned fixedBytes = RowColours(tri, invW, channel, x0, x1, colours);
     const auto input = [&colours, x0](int x, double) { return colours[x - x0]; };
-    TableSpan<TexelWrite::General>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
+    TableSpan<TexelWrite::General>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached,
+                                   fixedBytes);
 }
 
 // Row y's span through the draw's texel stage, with the level's decoded
@@ -4188,6 +4642,30 @@ void BuildSetup(Setup& setup)
         setup.registers[r][0] = c.r, setup.registers[r][1] = c.g, setup.registers[r][2] = c.b;
         setup.registers[r][3] = c.a;
     }
+#if defined(__SSE2__)
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        const auto lanes = [](int colour, int alpha) {
+            const int16_t c = static_cast<int16_t>(colour), a = static_cast<int16_t>(alpha);
+            return _mm_setr_epi16(c, c, c, a, 0, 0, 0, 0);
+        };
+        const auto bias = [](uint8_t setting) {
+            return setting == GX_TB_ADDHALF ? 128 : setting == GX_TB_SUBHALF ? -128 : 0;
+        };
+        const auto times = [](uint8_t scale) { return scale == GX_CS_SCALE_2 ? 2 : scale == GX_CS_SCALE_4 ? 4 : 1; };
+        Setup::TevLaneSettings& lane = setup.tevLanes[i];
+        lane.negate = lanes(st.colorOp == GX_TEV_SUB ? -1 : 0, st.alphaOp == GX_TEV_SUB ? -1 : 0);
+        lane.bias = lanes(bias(st.colorBias), bias(st.alphaBias));
+        lane.times = lanes(times(st.colorScale), times(st.alphaScale));
+        lane.halve = lanes(st.colorScale == GX_CS_DIVIDE_2 ? -1 : 0, st.alphaScale == GX_CS_DIVIDE_2 ? -1 : 0);
+        lane.low = lanes(st.colorClamp ? 0 : -1024, st.alphaClamp ? 0 : -1024);
+        lane.high = lanes(st.colorClamp ? 255 : 1023, st.alphaClamp ? 255 : 1023);
+        const int* k = setup.konst[i];
+        lane.konst = _mm_setr_epi16(static_cast<int16_t>(k[0]), static_cast<int16_t>(k[1]), static_cast<int16_t>(k[2]),
+                                    static_cast<int16_t>(k[3]), 0, 0, 0, 0);
+    }
+#endif
     setup.texelStage = MakeTexelStage(setup);
     setup.channelStage = MakeChannelStage(setup);
     setup.channelTexelStage = TexelStage();
@@ -4196,6 +4674,24 @@ void BuildSetup(Setup& setup)
         !setup.channelStage.tables && !setup.modulate.on && TexelStageOf(setup, true, setup.channelTexelStage);
     setup.mapsOnly = g_mapSpans.load(std::memory_order_relaxed) && MapsOnly(setup);
     setup.chain = ChainStages(setup);
+    if (setup.indirect)
+    {
+        for (int n = 0; n < GX_MAX_INDTEXSTAGE; ++n)
+            for (int k = 0; k < 2; ++k)
+                setup.indCoordScale[n][k] =
+                    1.0 / static_cast<double>(1u << Min<uint32_t>(s.indTexScale[n][k], GX_ITS_256));
+        for (int m = 0; m < 3; ++m)
+            setup.indMatrixScale[m] = std::ldexp(1.0, s.indMatrices[m].exponent);
+        for (int i = 0; i < setup.stages; ++i)
+        {
+            const GXTevStageState& st = s.tev[i];
+            const TexUnit* unit = st.map < GX_MAX_TEXMAP ? &setup.tex[st.map] : nullptr;
+            const uint32_t size[2] = {unit && unit->valid ? unit->levels[0].width : 1u,
+                                      unit && unit->valid ? unit->levels[0].height : 1u};
+            for (int k = 0; k < 2; ++k)
+                setup.stageInvSize[i][k] = IsPow2(size[k]) ? 1.0 / static_cast<double>(size[k]) : 0.0;
+        }
+    }
     setup.drawId = ++g_drawIds;
 }
 

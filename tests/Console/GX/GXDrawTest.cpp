@@ -11,6 +11,7 @@
 #include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -1810,6 +1811,307 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             changed += !Near(colours[0][i], ramp[i], 0);
         EXPECT_GT(changed, 10000u);
     }
+}
+
+TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGeneralPath)
+{
+    // A lone stage shaded from tables of its texel or of its channel colour
+    // blends four pixels a step where the factors allow (or replaces, with
+    // no blend), each pixel's colour and verdicts worked out first; switched
+    // off, the same spans go one by one, and with a second stage passing the
+    // first one's result on, every pixel takes the general path. All three
+    // must give the same colours and depths, byte for byte: rows one to
+    // seventeen pixels wide starting and ending anywhere within a step,
+    // under every blend, an alpha compare and depth tests before and after
+    // the stage.
+    struct Case
+    {
+        const char* name;
+        bool channel; // the stage reads the vertex colour (a colour per corner), no map
+        GXBlendMode blend;
+        uint8_t source, destination, logic;
+        GXCompare alphaCompare;
+        GXCompare depth;
+        bool depthFirst = true; // the depth test before the stage
+        bool alphaOnly = false; // the corners' colours alike but their alphas
+        bool alphaAsIs = false; // the register's alpha 255: the stage's alpha is the vertex alpha
+        bool alphaKonst = false; // an opaque map, the stage's alpha the constant's: the same everywhere
+        bool depthUpdate = true;
+    };
+    const Case cases[] = {
+        {"texel, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, blended over, depth tested", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_LEQUAL},
+        {"texel, added (a blur pass)", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, one and one", false, GX_BM_BLEND, 1, 1, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, blended under", false, GX_BM_BLEND, 5, 4, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, the source alone", false, GX_BM_BLEND, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, the destination times the alpha", false, GX_BM_BLEND, 0, 4, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, destination alpha factors", false, GX_BM_BLEND, 6, 7, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, the destination colour as a factor (one by one)", false, GX_BM_BLEND, 2, 1, 0, GX_ALWAYS,
+         GX_ALWAYS},
+        {"texel, alpha compared, depth tested after", false, GX_BM_BLEND, 4, 5, 0, GX_GREATER, GX_LESS, false},
+        {"texel, replaced, alpha compared, depth tested", false, GX_BM_NONE, 0, 0, 0, GX_GREATER, GX_LEQUAL},
+        {"texel, subtracted (one by one)", false, GX_BM_SUBTRACT, 0, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, exclusive or (one by one)", false, GX_BM_LOGIC, 0, 0, 6, GX_ALWAYS, GX_ALWAYS},
+        {"channel, blended over (a vignette)", true, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
+        {"channel, added", true, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS},
+        {"channel, alpha compared, depth tested", true, GX_BM_BLEND, 4, 5, 0, GX_GREATER, GX_GEQUAL},
+        {"channel, replaced, depth tested after", true, GX_BM_NONE, 0, 0, 0, GX_ALWAYS, GX_LESS, false},
+        {"channel, only its alpha varying, blended over (a vignette)", true, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
+         GX_ALWAYS, true, true},
+        {"channel, only its alpha varying, alpha compared", true, GX_BM_BLEND, 4, 1, 0, GX_GREATER, GX_ALWAYS, true,
+         true},
+        {"channel, only its alpha varying and taken as it is, blended over", true, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
+         GX_ALWAYS, true, true, true},
+        {"channel, only its alpha varying and taken as it is, added", true, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS,
+         GX_ALWAYS, true, true, true},
+        {"channel, only its alpha varying and taken as it is, replaced", true, GX_BM_NONE, 0, 0, 0, GX_ALWAYS,
+         GX_ALWAYS, true, true, true},
+        {"channel, only its alpha varying and taken as it is, depth tested", true, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
+         GX_LEQUAL, true, true, true},
+        // One alpha everywhere, replaced: the span's depth tests go first.
+        {"texel, one alpha, replaced, depth tested", false, GX_BM_NONE, 0, 0, 0, GX_ALWAYS, GX_LEQUAL, true, false,
+         false, true},
+        {"texel, one alpha, replaced, depth tested after", false, GX_BM_NONE, 0, 0, 0, GX_ALWAYS, GX_LESS, false,
+         false, false, true},
+        {"texel, one alpha, replaced, greater or equal, depths kept", false, GX_BM_NONE, 0, 0, 0, GX_ALWAYS,
+         GX_GEQUAL, true, false, false, true, false},
+        {"texel, one alpha, replaced, equal", false, GX_BM_NONE, 0, 0, 0, GX_ALWAYS, GX_EQUAL, true, false, false,
+         true},
+        {"texel, one alpha, blended over, not equal", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_NEQUAL,
+         true, false, false, true},
+    };
+    constexpr uint16_t kSize = 16;
+    std::vector<uint8_t> rgba(kSize * kSize * 4);
+    uint32_t seed = 4242;
+    for (uint8_t& byte : rgba)
+        byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    // Some texels clear and some opaque: four pixels at a time take both.
+    for (size_t i = 0; i < rgba.size() / 4; i += 5)
+        rgba[4 * i + 3] = i % 2 == 0 ? 0 : 255;
+    std::vector<uint8_t> texels = Encode(rgba, kSize, kSize, GX_TF_RGBA8);
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+    std::vector<uint8_t> opaque = Encode(rgba, kSize, kSize, GX_TF_RGBA8);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Several pixels a step, one by one, the general path.
+        std::vector<GXColor> colours[3];
+        std::vector<uint32_t> depths[3];
+        for (const int way : {0, 1, 2})
+        {
+            GXHostSetWideSpans(way == 0);
+            // The same background and depths each time: a colour ramp at
+            // depths rising across the frame.
+            Ortho();
+            GXSetNumTevStages(1);
+            VertexColorStage();
+            GXSetTevSwapMode(0, 0, 0);
+            GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetZMode(1, GX_ALWAYS, 1);
+            GXSetZCompLoc(1);
+            Draw(GX_QUADS, {{0, 0, -0.2f, GXColor{20, 200, 90, 255}},
+                            {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
+                            {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
+                            {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
+
+            LoadTexture(c.alphaKonst ? opaque : texels, kSize, kSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+            TextureStage();
+            // The texel times a tint, or the vertex colour times a register.
+            GXSetTevColorIn(0, GX_CC_ZERO, c.channel ? GX_CC_RASC : GX_CC_KONST,
+                            c.channel ? GX_CC_C1 : GX_CC_TEXC, GX_CC_ZERO);
+            GXSetTevAlphaIn(0, GX_CA_ZERO, c.channel ? GX_CA_RASA : GX_CA_KONST, c.channel ? GX_CA_A1 : GX_CA_TEXA,
+                            GX_CA_ZERO);
+            if (c.alphaKonst)
+                GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+            GXSetTevKColor(0, GXColor{230, 180, 90, 200});
+            GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+            GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
+            GXSetTevColor(GX_TEVREG1, GXColor{250, 128, 64, static_cast<uint8_t>(c.alphaAsIs ? 255 : 230)});
+            if (c.channel)
+                GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+            if (way == 2)
+            {
+                GXSetTevOrder(1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+                GXSetTevColorIn(1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+                GXSetTevAlphaIn(1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+                GXSetTevColorOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+                GXSetTevAlphaOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+            }
+            GXSetNumTevStages(way == 2 ? 2 : 1);
+            GXSetAlphaCompare(c.alphaCompare, 90, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetBlendMode(c.blend, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
+            GXSetZMode(c.depth != GX_ALWAYS, c.depth, c.depthUpdate ? 1 : 0);
+            GXSetZCompLoc(c.depthFirst ? 1 : 0);
+            GXColor corners[4] = {GXColor{250, 10, 40, 0}, GXColor{20, 240, 90, 250}, GXColor{0, 30, 255, 140},
+                                  GXColor{200, 200, 0, 255}};
+            for (GXColor& corner : corners)
+                if (c.alphaOnly)
+                    corner = GXColor{90, 0, 255, corner.a};
+            const auto quad = [&corners](const float (&at)[4][5]) {
+                std::vector<Vertex> vertices;
+                for (int i = 0; i < 4; ++i)
+                    vertices.push_back(Vertex{at[i][0], at[i][1], at[i][2], corners[i], at[i][3], at[i][4]});
+                Draw(GX_QUADS, vertices, true);
+            };
+            // Straight and turned, wide across the ramp's depths.
+            quad({{5.3f, 7.1f, -0.4f, -0.3f, 0.1f},
+                  {300.6f, 7.1f, -1.6f, 1.7f, 0.1f},
+                  {300.6f, 230.2f, -1.6f, 1.7f, 2.2f},
+                  {5.3f, 230.2f, -0.4f, -0.3f, 2.2f}});
+            quad({{400, 230, -0.5f, 0, 0}, {600, 300, -1.5f, 2, 0}, {530, 470, -1.5f, 2, 2}, {330, 400, -0.5f, 0, 2}});
+            // One to seventeen pixels wide, starting anywhere within a step
+            // of four, their ends too.
+            for (int width = 1; width <= 17; ++width)
+            {
+                const float x0 = 40.0f + 23.0f * static_cast<float>(width) + 0.25f * static_cast<float>(width % 4);
+                const float x1 = x0 + static_cast<float>(width);
+                quad({{x0, 330, -1, 0.1f, 0.2f},
+                      {x1, 330, -1, 0.9f, 0.2f},
+                      {x1, 350, -1, 0.9f, 0.8f},
+                      {x0, 350, -1, 0.1f, 0.8f}});
+            }
+            // In perspective: a floor receding, its rows every width.
+            Perspective(1.2f, 0.5f, 50.0f);
+            Draw(GX_QUADS,
+                 {{-2, -1, -1, corners[0], 0, 0}, {2, -1, -1, corners[1], 3, 0}, {2, -1, -20, corners[2], 3, 9},
+                  {-2, -1, -20, corners[3], 0, 9}},
+                 true);
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                {
+                    colours[way].push_back(Pixel(x, y));
+                    depths[way].push_back(Depth(x, y));
+                }
+        }
+        GXHostSetWideSpans(true);
+        GXSetZCompLoc(1);
+        for (const int way : {0, 1})
+        {
+            size_t different = 0;
+            for (size_t i = 0; i < colours[2].size(); ++i)
+                different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
+            EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : "one by one");
+        }
+    }
+}
+
+TEST_F(GXDrawTest, StagesWorkedOutInVectorLanesMatchThemChannelByChannel)
+{
+    // The stages work out a stage's three colour channels and its alpha
+    // side by side in vector lanes; switched off, channel by channel. Three
+    // stages of every input, operation, bias, scale, clamp, output register,
+    // constant and swap table, drawn by vertex colours over a map (the
+    // general path, per pixel), must give the same pixels byte for byte.
+    // Cases are drawn from a fixed sequence: every setting comes up many
+    // times, together with the others.
+    uint32_t seed = 2024;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<uint8_t> rgba(16 * 16 * 4);
+    for (uint8_t& byte : rgba)
+        byte = static_cast<uint8_t>(next(256));
+    std::vector<uint8_t> texels = Encode(rgba, 16, 16, GX_TF_RGBA8);
+    const auto colour = [&next]() {
+        return GXColor{static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                       static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))};
+    };
+    const GXTevOp ops[] = {GX_TEV_ADD, GX_TEV_SUB, GX_TEV_ADD, GX_TEV_SUB, GX_TEV_COMP_R8_GT, GX_TEV_COMP_RGB8_EQ};
+    std::set<uint32_t> shown;
+    for (int run = 0; run < 60; ++run)
+    {
+        SCOPED_TRACE(testing::Message() << "case " << run);
+        // One case's settings, the same both ways.
+        struct Stage
+        {
+            uint8_t colorIn[4], alphaIn[4], colorOp, alphaOp, colorBias, alphaBias, colorScale, alphaScale;
+            uint8_t colorClamp, alphaClamp, colorOut, alphaOut, kColor, kAlpha, rasSwap, texSwap;
+        } stages[3];
+        // Comparisons now and then: those stages go channel by channel
+        // both ways.
+        const bool compares = run % 8 == 7;
+        for (Stage& st : stages)
+        {
+            for (int j = 0; j < 4; ++j)
+                st.colorIn[j] = static_cast<uint8_t>(next(16)), st.alphaIn[j] = static_cast<uint8_t>(next(8));
+            st.colorOp = ops[next(compares ? 6 : 4)], st.alphaOp = ops[next(compares ? 6 : 4)];
+            st.colorBias = static_cast<uint8_t>(next(3)), st.alphaBias = static_cast<uint8_t>(next(3));
+            st.colorScale = static_cast<uint8_t>(next(4)), st.alphaScale = static_cast<uint8_t>(next(4));
+            st.colorClamp = static_cast<uint8_t>(next(2)), st.alphaClamp = static_cast<uint8_t>(next(2));
+            st.colorOut = static_cast<uint8_t>(next(4)), st.alphaOut = static_cast<uint8_t>(next(4));
+            st.kColor = static_cast<uint8_t>(next(2) ? next(8) : 0x0C + next(20));
+            st.kAlpha = static_cast<uint8_t>(next(2) ? next(8) : 0x10 + next(16));
+            st.rasSwap = static_cast<uint8_t>(next(4)), st.texSwap = static_cast<uint8_t>(next(4));
+        }
+        GXColor registers[4], konst[4], corners[4];
+        for (GXColor& c : registers)
+            c = colour();
+        for (GXColor& c : konst)
+            c = colour();
+        for (GXColor& c : corners)
+            c = colour();
+        uint8_t swapTables[4][4];
+        for (auto& table : swapTables)
+            for (uint8_t& channel : table)
+                channel = static_cast<uint8_t>(next(4));
+        std::vector<GXColor> frames[2];
+        for (const bool lanes : {true, false})
+        {
+            GXHostSetWideSpanLoops(lanes);
+            // The same background each way: one plain stage.
+            GXSetNumTevStages(1);
+            GXSetTevSwapMode(0, 0, 0);
+            GXSetTevSwapModeTable(0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+            ColourRamp();
+            LoadTexture(texels, 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+            GXSetNumTevStages(3);
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                const Stage& st = stages[i];
+                GXSetTevOrder(i, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+                GXSetTevColorIn(i, static_cast<GXTevColorArg>(st.colorIn[0]), static_cast<GXTevColorArg>(st.colorIn[1]),
+                                static_cast<GXTevColorArg>(st.colorIn[2]), static_cast<GXTevColorArg>(st.colorIn[3]));
+                GXSetTevAlphaIn(i, static_cast<GXTevAlphaArg>(st.alphaIn[0]), static_cast<GXTevAlphaArg>(st.alphaIn[1]),
+                                static_cast<GXTevAlphaArg>(st.alphaIn[2]), static_cast<GXTevAlphaArg>(st.alphaIn[3]));
+                GXSetTevColorOp(i, static_cast<GXTevOp>(st.colorOp), static_cast<GXTevBias>(st.colorBias),
+                                static_cast<GXTevScale>(st.colorScale), st.colorClamp,
+                                static_cast<GXTevRegID>(st.colorOut));
+                GXSetTevAlphaOp(i, static_cast<GXTevOp>(st.alphaOp), static_cast<GXTevBias>(st.alphaBias),
+                                static_cast<GXTevScale>(st.alphaScale), st.alphaClamp,
+                                static_cast<GXTevRegID>(st.alphaOut));
+                GXSetTevKColorSel(i, static_cast<GXTevKColorSel>(st.kColor));
+                GXSetTevKAlphaSel(i, static_cast<GXTevKAlphaSel>(st.kAlpha));
+                GXSetTevSwapMode(i, st.rasSwap, st.texSwap);
+            }
+            for (uint32_t t = 0; t < 4; ++t)
+                GXSetTevSwapModeTable(t, static_cast<GXTevColorChan>(swapTables[t][0]),
+                                      static_cast<GXTevColorChan>(swapTables[t][1]),
+                                      static_cast<GXTevColorChan>(swapTables[t][2]),
+                                      static_cast<GXTevColorChan>(swapTables[t][3]));
+            for (uint32_t r = 0; r < 4; ++r)
+            {
+                GXSetTevColor(static_cast<GXTevRegID>(r), registers[r]);
+                GXSetTevKColor(r, konst[r]);
+            }
+            Draw(GX_QUADS,
+                 {{20.5f, 10.25f, -1, corners[0], -0.2f, 0.1f},
+                  {180.25f, 10.25f, -1, corners[1], 1.3f, 0.1f},
+                  {180.25f, 90.5f, -1, corners[2], 1.3f, 1.7f},
+                  {20.5f, 90.5f, -1, corners[3], -0.2f, 1.7f}},
+                 true);
+            frames[lanes ? 0 : 1] = Pixels(200, 100);
+        }
+        GXHostSetWideSpanLoops(true);
+        EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        for (const GXColor& c : frames[0])
+            shown.insert(static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b);
+    }
+    // The cases between them showed a great many colours.
+    EXPECT_GT(shown.size(), 20000u);
 }
 
 TEST_F(GXDrawTest, AFlatColourBlendsTheSameSixteenPixelsAStepAsOneByOne)
