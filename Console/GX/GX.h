@@ -976,17 +976,20 @@ void GXHostSetMapSpans(bool on);
 // span (on by default): both draw the same pixels, and tests check each.
 void GXHostSetModulateSpans(bool on);
 // Off, spans that work several pixels a step (a flat colour blended, texels
-// times a fixed colour blended or replacing) run pixel by pixel (on by
-// default): both draw the same pixels, and tests check each.
+// times a fixed colour blended or replacing, a single stage's table spans
+// blended, replacing spans' depth tests) run pixel by pixel (on by default):
+// both draw the same pixels, and tests check each.
 void GXHostSetWideSpans(bool on);
 // Off, each row's span is found from the triangle's edges by division, as
 // before the edges were walked row to row (on by default): both cover the
 // same pixels, and tests check each.
 void GXHostSetEdgeWalk(bool on);
-// Off, the spans' depths, channel colours and map coordinates are worked out a pixel at a
-// time instead of several a step in the processor's vector lanes, and the
-// steps of several pixels use only the baseline's vector instructions (on by
-// default): both give the same values, and tests check each.
+// Off, the spans' depths, channel colours, map coordinates and bilinear taps
+// are worked out a pixel at a time instead of several a step in the
+// processor's vector lanes, the stages channel by channel instead of colour
+// and alpha side by side, and the steps of several pixels use only the
+// baseline's vector instructions (on by default): both give the same values,
+// and tests check each.
 void GXHostSetWideSpanLoops(bool on);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;

@@ -1922,6 +1922,43 @@ enum class TexelWrite
 extern std::atomic<bool> g_wideSpans;
 
 #if defined(__SSE2__)
+// Four pixels' twelve colour bytes in 16-bit lanes, each pixel in four of
+// its own (the fourth any value): pixels 0 and 1 in lo, 2 and 3 in hi.
+[[gnu::always_inline]] inline void LoadRgbFour(const uint8_t* p, __m128i& lo, __m128i& hi)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3
+    uint64_t first;
+    uint32_t end;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&end, p + 8, 4);
+    const __m128i d0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(first)), zero);
+    const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(end)), zero);
+    const __m128i d23 = _mm_or_si128(_mm_srli_si128(d0, 12), _mm_slli_si128(d1, 4));
+    lo = _mm_unpacklo_epi64(d0, _mm_srli_si128(d0, 6));
+    hi = _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6));
+}
+
+// And back: each pixel's lanes 0..2, saturated to bytes, next to the one
+// before's; the first twelve bytes of the result.
+[[gnu::always_inline]] inline __m128i PackRgbFour(__m128i lo, __m128i hi)
+{
+    const __m128i rgb = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+    const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
+    const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
+    const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
+    const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
+    return _mm_packus_epi16(q0, q1);
+}
+
+[[gnu::always_inline]] inline void StoreTwelve(__m128i bytes, uint8_t* p)
+{
+    const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+    const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + 8, &last, 4);
+}
+
 // x / 255 rounded down, for any 16-bit x.
 [[gnu::always_inline]] inline __m128i Div255(__m128i x);
 
@@ -1966,29 +2003,12 @@ public:
         __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
         if (!replace_)
         {
-            // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3, each pixel then moved
-            // to its own four lanes (the fourth any byte).
-            uint64_t first;
-            uint32_t end;
-            std::memcpy(&first, dst, 8);
-            std::memcpy(&end, dst + 8, 4);
-            const __m128i d0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(first)), zero);
-            const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(end)), zero);
-            const __m128i d23 = _mm_or_si128(_mm_srli_si128(d0, 12), _mm_slli_si128(d1, 4));
-            lo = Over(lo, _mm_unpacklo_epi64(d0, _mm_srli_si128(d0, 6)));
-            hi = Over(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
+            __m128i dlo, dhi;
+            LoadRgbFour(dst, dlo, dhi);
+            lo = Over(lo, dlo);
+            hi = Over(hi, dhi);
         }
-        // And back: each pixel's lanes 0..2 next to the one before's.
-        const __m128i rgb = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
-        const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
-        const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
-        const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
-        const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
-        const __m128i out = _mm_packus_epi16(q0, q1);
-        const uint64_t outFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(out));
-        const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-        std::memcpy(dst, &outFirst, 8);
-        std::memcpy(dst + 8, &outLast, 4);
+        StoreTwelve(PackRgbFour(lo, hi), dst);
     }
 
 private:
@@ -3667,8 +3687,6 @@ template <class Texels, bool Shuffle>
                   sourceAlpha = _mm_set1_epi16(static_cast<int16_t>(blend.source.alpha)),
                   destinationBase = _mm_set1_epi16(static_cast<int16_t>(blend.destination.base)),
                   destinationAlpha = _mm_set1_epi16(static_cast<int16_t>(blend.destination.alpha));
-    // Lanes 0..2 of a pixel's four.
-    const __m128i rgb = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
     const __m128i opaque = _mm_set1_epi16(255);
     // Common: the source alpha over (fs = a, fd = 255 - a); the same sums
     // with fewer steps.
@@ -3731,17 +3749,10 @@ template <class Texels, bool Shuffle>
             }
             if (!Replace && !allOpaque)
             {
-                // r0 g0 b0 r1 g1 b1 r2 g2 | b2 r3 g3 b3 in 16-bit lanes, each
-                // pixel moved to its own four lanes.
-                uint64_t first;
-                uint32_t end;
-                std::memcpy(&first, from, 8);
-                std::memcpy(&end, from + 8, 4);
-                const __m128i d0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(first)), zero);
-                const __m128i d1 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(end)), zero);
-                const __m128i d23 = _mm_or_si128(_mm_srli_si128(d0, 12), _mm_slli_si128(d1, 4));
-                lo = blendOver(lo, _mm_unpacklo_epi64(d0, _mm_srli_si128(d0, 6)));
-                hi = blendOver(hi, _mm_unpacklo_epi64(d23, _mm_srli_si128(d23, 6)));
+                __m128i dlo, dhi;
+                LoadRgbFour(from, dlo, dhi);
+                lo = blendOver(lo, dlo);
+                hi = blendOver(hi, dhi);
             }
             // And back: each pixel's lanes 0..2 next to the one before's.
             __m128i out;
@@ -3755,16 +3766,9 @@ template <class Texels, bool Shuffle>
             }
             else
             {
-                const __m128i p0 = _mm_and_si128(lo, rgb), p1 = _mm_and_si128(_mm_srli_si128(lo, 8), rgb);
-                const __m128i p2 = _mm_and_si128(hi, rgb), p3 = _mm_and_si128(_mm_srli_si128(hi, 8), rgb);
-                const __m128i q0 = _mm_or_si128(_mm_or_si128(p0, _mm_slli_si128(p1, 6)), _mm_slli_si128(p2, 12));
-                const __m128i q1 = _mm_or_si128(_mm_srli_si128(p2, 4), _mm_slli_si128(p3, 2));
-                out = _mm_packus_epi16(q0, q1);
+                out = PackRgbFour(lo, hi);
             }
-            const uint64_t outFirst = static_cast<uint64_t>(_mm_cvtsi128_si64(out));
-            const uint32_t outLast = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-            std::memcpy(p, &outFirst, 8);
-            std::memcpy(p + 8, &outLast, 4);
+            StoreTwelve(out, p);
         };
         for (; x + 4 <= x1; x += 4)
             step(x, row + 3 * x);
