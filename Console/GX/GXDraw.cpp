@@ -2375,33 +2375,37 @@ struct LinearTaps
 {
     int xa[W], xb[W], ya[W], yb[W], wu[W], wv[W];
 };
+struct LinearTaps4
+{
+    int xa[4], xb[4], ya[4], yb[4], wu[4], wv[4];
+};
 
 // The taps of n samples at coordinates us, vs: what Filter and
-// FilterRepeating read and weigh; two samples a step where the processor has
-// the lanes. repeating: both ways repeat (powers of two).
+// FilterRepeating read and weigh; four samples a step where the processor
+// has the lanes. repeating: both ways repeat (powers of two).
 void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS, uint8_t wrapT, bool repeating,
                    int n, LinearTaps& taps)
 {
     int i = 0;
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? n : 0;
-    // Lanes: u of the first sample, u of the second, v of each.
-    const __m128 size = _mm_setr_ps(static_cast<float>(w), static_cast<float>(w), static_cast<float>(h),
-                                    static_cast<float>(h));
-    const __m128i last = _mm_setr_epi32(w - 1, w - 1, h - 1, h - 1), one = _mm_set1_epi32(1);
+    const __m128i one = _mm_set1_epi32(1);
     const __m128 low = _mm_set1_ps(-1.0e6f), high = _mm_set1_ps(1.0e6f), zero = _mm_setzero_ps();
     const __m128d top = _mm_set1_pd(256.0);
-    // Four samples a step, a register for their u and one for their v: each
-    // lane as the step below works it out.
+    // Four samples a step along one axis, a register for their u and one for
+    // their v.
     const auto axis = [&](__m128 coords, float extent, int* firsts, int* seconds, int* weights, int lastIndex,
                           uint8_t wrap)
     {
+        // SafeCoord: finite coordinates clamped, others 0.
         const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(coords, coords), zero);
         const __m128 safe = _mm_and_ps(_mm_min_ps(_mm_max_ps(coords, low), high), finite);
         const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(extent)), _mm_set1_ps(0.5f));
+        // FloorToInt: truncated, one less where that went up.
         __m128i a = _mm_cvttps_epi32(g);
         a = _mm_add_epi32(a, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(a))));
         const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(a)), _mm_set1_ps(256.0f));
+        // FilterWeight rounds in double.
         const __m128i weight = _mm_unpacklo_epi64(RoundInto2(_mm_cvtps_pd(scaled), top),
                                                   RoundInto2(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), top));
         __m128i b = _mm_add_epi32(a, one);
@@ -2429,38 +2433,20 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
         axis(_mm_loadu_ps(us + i), static_cast<float>(w), taps.xa + i, taps.xb + i, taps.wu + i, w - 1, wrapS);
         axis(_mm_loadu_ps(vs + i), static_cast<float>(h), taps.ya + i, taps.yb + i, taps.wv + i, h - 1, wrapT);
     }
-    for (; i + 1 < wideEnd; i += 2)
+    if (i < wideEnd)
     {
-        const __m128 uv = _mm_setr_ps(us[i], us[i + 1], vs[i], vs[i + 1]);
-        // SafeCoord: finite coordinates clamped, others 0.
-        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(uv, uv), zero);
-        const __m128 safe = _mm_and_ps(_mm_min_ps(_mm_max_ps(uv, low), high), finite);
-        const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, size), _mm_set1_ps(0.5f));
-        // FloorToInt: truncated, one less where that went up.
-        __m128i a = _mm_cvttps_epi32(g);
-        a = _mm_add_epi32(a, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(a))));
-        const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(a)), _mm_set1_ps(256.0f));
-        // FilterWeight rounds in double.
-        const __m128i weights = _mm_unpacklo_epi64(RoundInto2(_mm_cvtps_pd(scaled), top),
-                                                   RoundInto2(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), top));
-        __m128i b = _mm_add_epi32(a, one);
-        if (repeating)
-            a = _mm_and_si128(a, last), b = _mm_and_si128(b, last);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.xa + i), a);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.ya + i), _mm_unpackhi_epi64(a, a));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.xb + i), b);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.yb + i), _mm_unpackhi_epi64(b, b));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.wu + i), weights);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(taps.wv + i), _mm_unpackhi_epi64(weights, weights));
-        if (repeating)
-            continue;
-        // Outside the map each index wraps as LinearFootprint wraps it.
-        for (int k = i; k < i + 2; ++k)
+        // The last one to three samples through the same step, padded.
+        float u4[4] = {}, v4[4] = {};
+        LinearTaps4 t;
+        const int left = wideEnd - i;
+        std::copy(us + i, us + wideEnd, u4);
+        std::copy(vs + i, vs + wideEnd, v4);
+        axis(_mm_loadu_ps(u4), static_cast<float>(w), t.xa, t.xb, t.wu, w - 1, wrapS);
+        axis(_mm_loadu_ps(v4), static_cast<float>(h), t.ya, t.yb, t.wv, h - 1, wrapT);
+        for (int k = 0; k < left; ++k, ++i)
         {
-            if (!(taps.xa[k] >= 0 && taps.xa[k] + 1 < w))
-                taps.xb[k] = Wrap(taps.xa[k] + 1, w, wrapS), taps.xa[k] = Wrap(taps.xa[k], w, wrapS);
-            if (!(taps.ya[k] >= 0 && taps.ya[k] + 1 < h))
-                taps.yb[k] = Wrap(taps.ya[k] + 1, h, wrapT), taps.ya[k] = Wrap(taps.ya[k], h, wrapT);
+            taps.xa[i] = t.xa[k], taps.xb[i] = t.xb[k], taps.wu[i] = t.wu[k];
+            taps.ya[i] = t.ya[k], taps.yb[i] = t.yb[k], taps.wv[i] = t.wv[k];
         }
     }
 #endif
