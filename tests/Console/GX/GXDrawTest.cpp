@@ -134,6 +134,52 @@ protected:
         GXEnd();
     }
 
+    // Stage id passes the one before's colour and alpha on unchanged:
+    // draws through it take the general path.
+    static void PassOnStage(uint32_t id)
+    {
+        GXSetTevOrder(id, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+        GXSetTevColorIn(id, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+        GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+        GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+
+    // A textured quad by its corners' x, y, z, s and t, a colour a corner.
+    static void Quad(const GXColor (&corners)[4], const float (&at)[4][5])
+    {
+        std::vector<Vertex> vertices;
+        for (int i = 0; i < 4; ++i)
+            vertices.push_back(Vertex{at[i][0], at[i][1], at[i][2], corners[i], at[i][3], at[i][4]});
+        Draw(GX_QUADS, vertices, true);
+    }
+
+    // Straight quads one to seventeen pixels wide, starting anywhere within
+    // a step of four, their ends too.
+    static void NarrowQuads(const GXColor (&corners)[4])
+    {
+        for (int width = 1; width <= 17; ++width)
+        {
+            const float x0 = 40.0f + 23.0f * static_cast<float>(width) + 0.25f * static_cast<float>(width % 4);
+            const float x1 = x0 + static_cast<float>(width);
+            Quad(corners, {{x0, 330, -1, 0.1f, 0.2f},
+                           {x1, 330, -1, 0.9f, 0.2f},
+                           {x1, 350, -1, 0.9f, 0.8f},
+                           {x0, 350, -1, 0.1f, 0.8f}});
+        }
+    }
+
+    // The whole frame's colours and depths, appended.
+    static void ReadFrame(std::vector<GXColor>& colours, std::vector<uint32_t>& depths)
+    {
+        for (uint32_t y = 0; y < 480; ++y)
+            for (uint32_t x = 0; x < 640; ++x)
+            {
+                colours.push_back(Pixel(x, y));
+                depths.push_back(Depth(x, y));
+            }
+    }
+
     // An axis-aligned screen rectangle as a quad (clockwise on screen).
     static void Rect(float x0, float y0, float x1, float y1, GXColor c, float z = -1.0f, float s0 = 0, float t0 = 0,
                      float s1 = 1, float t1 = 1, bool textured = false)
@@ -1547,11 +1593,7 @@ TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
                 GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
             if (stages == 2)
             {
-                GXSetTevOrder(1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-                GXSetTevColorIn(1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-                GXSetTevAlphaIn(1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-                GXSetTevColorOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-                GXSetTevAlphaOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+                PassOnStage(1);
             }
             GXSetNumTevStages(static_cast<uint8_t>(stages));
             GXSetAlphaCompare(c.alphaCompare, c.alphaRef, GX_AOP_AND, GX_ALWAYS, 0);
@@ -1750,12 +1792,7 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             const GXColor corners[4] = {first, c.oneColour ? first : GXColor{20, 240, 90, 250},
                                         c.oneColour ? first : GXColor{0, 30, 255, 140},
                                         c.oneColour ? first : GXColor{200, 200, 0, 90}};
-            const auto quad = [&corners](const float (&at)[4][5]) {
-                std::vector<Vertex> vertices;
-                for (int i = 0; i < 4; ++i)
-                    vertices.push_back(Vertex{at[i][0], at[i][1], at[i][2], corners[i], at[i][3], at[i][4]});
-                Draw(GX_QUADS, vertices, true);
-            };
+            const auto quad = [&corners](const float (&at)[4][5]) { Quad(corners, at); };
             // Straight, magnified past the map's edges; turned, both
             // coordinates changing along a row; small (a glyph, say).
             quad({{5.3f, 7.1f, -1, -0.3f, 0.1f},
@@ -1765,18 +1802,7 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             quad({{400, 230, -0.5f, 0, 0}, {600, 300, -1.5f, 2, 0}, {530, 470, -1.5f, 2, 2}, {330, 400, -0.5f, 0, 2}});
             quad({{20, 300, -1, 0.25f, 0.25f}, {31, 300, -1, 0.75f, 0.25f}, {31, 317, -1, 0.75f, 0.75f},
                   {20, 317, -1, 0.25f, 0.75f}});
-            // Straight, one to seventeen pixels wide, starting anywhere
-            // within a step of four, their ends too.
-            for (int width = 1; width <= 17; ++width)
-            {
-                const float x0 =
-                    40.0f + 23.0f * static_cast<float>(width) + 0.25f * static_cast<float>(width % 4);
-                const float x1 = x0 + static_cast<float>(width);
-                quad({{x0, 330, -1, 0.1f, 0.2f},
-                      {x1, 330, -1, 0.9f, 0.2f},
-                      {x1, 350, -1, 0.9f, 0.8f},
-                      {x0, 350, -1, 0.1f, 0.8f}});
-            }
+            NarrowQuads(corners);
             // Narrower than the map, across its left and its right edge:
             // columns that wrap.
             for (const float s0 : {-0.12f, 0.86f})
@@ -1787,12 +1813,7 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
                       {x1, 372, -1, s0 + 0.27f, 0.8f},
                       {x0, 372, -1, s0, 0.8f}});
             }
-            for (uint32_t y = 0; y < 480; ++y)
-                for (uint32_t x = 0; x < 640; ++x)
-                {
-                    colours[way].push_back(Pixel(x, y));
-                    depths[way].push_back(Depth(x, y));
-                }
+            ReadFrame(colours[way], depths[way]);
         }
         GXHostSetModulateSpans(true);
         GXHostSetWideSpans(true);
@@ -1934,11 +1955,7 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
                 GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
             if (way == 2)
             {
-                GXSetTevOrder(1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-                GXSetTevColorIn(1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-                GXSetTevAlphaIn(1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-                GXSetTevColorOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-                GXSetTevAlphaOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+                PassOnStage(1);
             }
             GXSetNumTevStages(way == 2 ? 2 : 1);
             GXSetAlphaCompare(c.alphaCompare, 90, GX_AOP_AND, GX_ALWAYS, 0);
@@ -1950,41 +1967,21 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             for (GXColor& corner : corners)
                 if (c.alphaOnly)
                     corner = GXColor{90, 0, 255, corner.a};
-            const auto quad = [&corners](const float (&at)[4][5]) {
-                std::vector<Vertex> vertices;
-                for (int i = 0; i < 4; ++i)
-                    vertices.push_back(Vertex{at[i][0], at[i][1], at[i][2], corners[i], at[i][3], at[i][4]});
-                Draw(GX_QUADS, vertices, true);
-            };
+            const auto quad = [&corners](const float (&at)[4][5]) { Quad(corners, at); };
             // Straight and turned, wide across the ramp's depths.
             quad({{5.3f, 7.1f, -0.4f, -0.3f, 0.1f},
                   {300.6f, 7.1f, -1.6f, 1.7f, 0.1f},
                   {300.6f, 230.2f, -1.6f, 1.7f, 2.2f},
                   {5.3f, 230.2f, -0.4f, -0.3f, 2.2f}});
             quad({{400, 230, -0.5f, 0, 0}, {600, 300, -1.5f, 2, 0}, {530, 470, -1.5f, 2, 2}, {330, 400, -0.5f, 0, 2}});
-            // One to seventeen pixels wide, starting anywhere within a step
-            // of four, their ends too.
-            for (int width = 1; width <= 17; ++width)
-            {
-                const float x0 = 40.0f + 23.0f * static_cast<float>(width) + 0.25f * static_cast<float>(width % 4);
-                const float x1 = x0 + static_cast<float>(width);
-                quad({{x0, 330, -1, 0.1f, 0.2f},
-                      {x1, 330, -1, 0.9f, 0.2f},
-                      {x1, 350, -1, 0.9f, 0.8f},
-                      {x0, 350, -1, 0.1f, 0.8f}});
-            }
+            NarrowQuads(corners);
             // In perspective: a floor receding, its rows every width.
             Perspective(1.2f, 0.5f, 50.0f);
             Draw(GX_QUADS,
                  {{-2, -1, -1, corners[0], 0, 0}, {2, -1, -1, corners[1], 3, 0}, {2, -1, -20, corners[2], 3, 9},
                   {-2, -1, -20, corners[3], 0, 9}},
                  true);
-            for (uint32_t y = 0; y < 480; ++y)
-                for (uint32_t x = 0; x < 640; ++x)
-                {
-                    colours[way].push_back(Pixel(x, y));
-                    depths[way].push_back(Depth(x, y));
-                }
+            ReadFrame(colours[way], depths[way]);
         }
         GXHostSetWideSpans(true);
         GXSetZCompLoc(1);
