@@ -302,6 +302,8 @@ struct Setup
         __m128i negate, bias, times, halve, low, high, konst;
     };
     TevLaneSettings tevLanes[GX_MAX_TEVSTAGE];
+    // No stage compares: TevLanes serves the draw's pixels.
+    bool tevInLanes = false;
 #endif
     // Tells this draw's cached stage outputs from earlier draws'.
     uint64_t drawId;
@@ -1047,10 +1049,7 @@ RGBA Tev(const Setup& setup, const RGBA ras[2], const Texel* tex, const int* bum
 {
     const GXState& s = *setup.s;
 #if defined(__SSE2__)
-    bool compares = false;
-    for (int i = 0; i < setup.stages; ++i)
-        compares = compares || IsComparison(s.tev[i].colorOp) || IsComparison(s.tev[i].alphaOp);
-    if (!compares && g_wideSpanLoops.load(std::memory_order_relaxed))
+    if (setup.tevInLanes && g_wideSpanLoops.load(std::memory_order_relaxed))
         return TevLanes(setup, ras, tex, bumps);
 #endif
     RGBA bank[SLOT_COUNT];
@@ -4633,9 +4632,11 @@ void BuildSetup(Setup& setup)
         setup.registers[r][3] = c.a;
     }
 #if defined(__SSE2__)
+    setup.tevInLanes = true;
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
+        setup.tevInLanes = setup.tevInLanes && !IsComparison(st.colorOp) && !IsComparison(st.alphaOp);
         const auto lanes = [](int colour, int alpha) {
             const int16_t c = static_cast<int16_t>(colour), a = static_cast<int16_t>(alpha);
             return _mm_setr_epi16(c, c, c, a, 0, 0, 0, 0);
