@@ -21,7 +21,8 @@ struct DemoFlightResult
 };
 
 // The pipe drawing on that many threads (0: its own choice), surfacesOnly:
-// the level's HDR pass off (see zav_demo_flight); false with the reason.
+// the frames draw the sectors' surfaces alone, as far as the game lets them
+// (see zav_demo_flight); false with the reason.
 bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error, bool surfacesOnly = false);
 
 // Runs a measuring program with its arguments after the result file it is

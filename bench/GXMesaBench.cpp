@@ -647,10 +647,15 @@ double ProcessCpuSeconds()
 // measured in the flight's program, on as many threads as llvmpipe is given
 // (LP_NUM_THREADS; unset, each its own default). Mesa: the same frames'
 // cameras and sectors. Both sides in CPU time (a loaded machine stretches
-// wall time, not that), Mesa's the median of the iterations. The level's
-// HDR pass (bright pass, bloom, composite) is off on our side while the
-// flight is measured, since Mesa's draws none of it; ours still copies the
-// frame for motion blur and the sky and to the display, a few percent.
+// wall time, not that), Mesa's the median of the iterations. While the
+// flight is measured our frames draw the sectors' surfaces alone, as Mesa
+// does (no HDR pass, eye vignette, sky, letterbox, shadows, props,
+// characters or particles; the water and the decal plain; see
+// zav_demo_flight). What ours still does that Mesa's does not, as shares of
+// our frame's instructions: the copies of the frame for the sky (5.5%) and
+// the motion blur (5.5%), for which the game has no switch, and the display
+// copy (4.4%); its clear is a coloured quad (2%) where Mesa's is glClear.
+// The surfaces themselves are about 82%.
 void BM_GXMesaDemoLevel(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);

@@ -15,21 +15,31 @@
 // frame the camera's view and projection matrices (16 numbers each,
 // row-vector convention, depth 0..1) and the names of the sectors drawn, so
 // that another renderer can draw the same frames. THREADS: the pipe's
-// drawing threads (0, the default: its own choice). "surfaces": the level's
-// HDR pass (bright pass, bloom, composite) off while the flight is measured,
-// so that the frames draw what another renderer of the surfaces alone does.
+// drawing threads (0, the default: its own choice). "surfaces": while the
+// flight is measured the frames draw the sectors' surfaces alone, as far as
+// the game lets them (see SurfacesOnly), so that another renderer of those
+// surfaces draws the same.
 
 #include "Console/GX/GX.h"
 #include "Console/Host/HostOptions.h"
 #include "Console/SC/SC.h"
-#include "Game/World/Level.h"
-#include "Game/World/Sector.h"
+#include "Game/GameElements/SkyDome.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
+#include "Game/VisualFx/VisualFxSensing.h"
+#include "Game/World/Level.h"
+#include "Game/World/Sector.h"
 #include "Game/World/World.h"
 #include "Game/wii/HostRun.h"
+#include "Library/CommonSettings.h"
+#include "Library/GameElements/GameElement.h"
+#include "Library/Graphics/3d/MeshAttributes.h"
+#include "Library/Graphics/3d/MeshAttributesManager.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/Lighting/ShadowManager.h"
+#include "Library/Graphics/Technique.h"
+#include "Library/Main/GameElementContainer.h"
 #include "Library/Main/wii/FrameLoop.h"
 
 #include <algorithm>
@@ -109,10 +119,46 @@ double TimedFrame(FrameLoop& loop, bool pixels, bool& running, double& cpu)
     return seconds;
 }
 
+// The level's surfaces drawn with a technique of their own (the pool's
+// water, the floor's blended decal), and what draws its other surfaces:
+// their texture, untinted.
+constexpr const char* OWN_TECHNIQUE_MESHES[] = {"B|Geometry|Pool|Water", "A|Geometry|Decal|Decal"};
+constexpr const char* PLAIN_TECHNIQUE = "ColorTechnique";
+constexpr const char* PLAIN_PARAMETERS = "Color=FFFFFFFF;UseTexture=true";
+
+// What another renderer of the sectors' surfaces draws, and as little else
+// as the game's own switches allow; set before every measured pair, since
+// the level's scripts and cameras may set them again. Off: the HDR pass, the
+// eye vignette and the noise, the sky's layers (the level's background
+// colour shows, as the other renderer's clear), the letterbox bars, the
+// shadows and every game element (props, characters, particle emitters);
+// the water and the decal draw as plain textured surfaces. Left, for want
+// of a switch: the copies of the frame for the sky and the motion blur.
 void SurfacesOnly()
 {
     if (ImageSpaceParameters* params = VisualFxImageSpace::Instance().GetParameters())
         params->local->enableHDR = false;
+    if (VisualFxSensingParams* sensing = VisualFxSensing::Instance().GetParams())
+        for (int view = 0; view < 2; ++view)
+        {
+            sensing->renderEye[view] = false;
+            sensing->noiseIntensity[view] = 0.0f;
+        }
+    Technique* plain = Technique::GetTechnique(PLAIN_TECHNIQUE);
+    for (const char* name : OWN_TECHNIQUE_MESHES)
+        if (MeshAttributes* mesh = MeshAttributesManager::Instance().GetAttributes(name);
+            mesh != nullptr && plain != nullptr && mesh->GetTechnique() != plain)
+            mesh->SetTechnique(0.0f, 0.0f, PLAIN_TECHNIQUE, PLAIN_PARAMETERS);
+    if (SkyDome* sky = World::Instance().GetSkyDome())
+        sky->Destroy();
+    CommonSettings::Instance().letterBox = false;
+    ShadowManager& shadows = ShadowManager::Instance();
+    while (!shadows.GetCasters().empty())
+        shadows.RemoveCaster(shadows.GetCasters().back().element);
+    const GameElementContainer& elements = GameElementContainer::Instance();
+    for (unsigned i = 0; i < elements.GetGameElementsCount(); ++i)
+        if (GameElement* element = elements.GetGameElement(i); element != nullptr && element->IsVisible())
+            element->SetVisible(false);
 }
 
 // The game in this process, booted on the recording pipe (the boot is not
