@@ -132,12 +132,17 @@ constexpr const char* PLAIN_PARAMETERS = "Color=FFFFFFFF;UseTexture=true";
 // eye vignette and the noise, the sky's layers (the level's background
 // colour shows, as the other renderer's clear), the letterbox bars, the
 // shadows and every game element (props, characters, particle emitters);
-// the water and the decal draw as plain textured surfaces. Left, for want
-// of a switch: the copies of the frame for the sky and the motion blur.
+// the image space's copies of the frame (for the sky, the water and the
+// motion blur); the water and the decal draw as plain textured surfaces.
 void SurfacesOnly()
 {
-    if (ImageSpaceParameters* params = VisualFxImageSpace::Instance().GetParameters())
+    VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
+    if (ImageSpaceParameters* params = imageSpace.GetParameters())
         params->local->enableHDR = false;
+    // Without its targets the image space copies the frame neither for the
+    // sky nor for the motion blur.
+    if (imageSpace.areRenderTargetsCreated)
+        imageSpace.DestroyRenderTargets();
     if (VisualFxSensingParams* sensing = VisualFxSensing::Instance().GetParams())
         for (int view = 0; view < 2; ++view)
         {
