@@ -648,14 +648,13 @@ double ProcessCpuSeconds()
 // (LP_NUM_THREADS; unset, each its own default). Mesa: the same frames'
 // cameras and sectors. Both sides in CPU time (a loaded machine stretches
 // wall time, not that), Mesa's the median of the iterations. While the
-// flight is measured our frames draw the sectors' surfaces alone, as Mesa
-// does (no HDR pass, eye vignette, sky, letterbox, shadows, props,
-// characters or particles; the water and the decal plain; see
-// zav_demo_flight). What ours still does that Mesa's does not, as shares of
-// our frame's instructions: the copies of the frame for the sky (5.5%) and
-// the motion blur (5.5%), for which the game has no switch, and the display
-// copy (4.4%); its clear is a coloured quad (2%) where Mesa's is glClear.
-// The surfaces themselves are about 82%.
+// flight is measured our frames draw the sectors' surfaces alone, as Mesa's
+// do: no HDR pass, eye vignette, sky, letterbox, shadows, props, characters,
+// particles or copies of the frame for the sky and the motion blur; the
+// water and the decal plain (see zav_demo_flight). What ours still does that
+// Mesa's does not, as shares of our frame's instructions: the display copy
+// (5%), and the clear, a quad of the level's background colour (2%) where
+// Mesa's is glClear. The surfaces are about 92%.
 void BM_GXMesaDemoLevel(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
