@@ -60,6 +60,7 @@ namespace
 // Frames of each pipe: the flight takes about eight seconds.
 constexpr int FRAME_PAIRS = 120;
 constexpr int MAX_BOOT_FRAMES = 2000;
+constexpr int WARM_UP_FRAMES = 2;
 
 struct Measured
 {
@@ -189,6 +190,17 @@ std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, Meas
     {
         if (!loop.RunFrame() || ++boot > MAX_BOOT_FRAMES)
             return "the flight did not start";
+    }
+    // The boot drew on the recording pipe: the software pipe's first frames
+    // pay once for what the game pays at its start, and are not measured
+    // (nor is the other renderer's first frame).
+    for (int i = 0; i < WARM_UP_FRAMES; ++i)
+    {
+        if (surfacesOnly)
+            SurfacesOnly();
+        GXHostSetPixels(true);
+        if (!loop.RunFrame())
+            return "the flight ended before the frames were measured";
     }
     std::vector<double> ratios;
     bool running = true;
