@@ -647,7 +647,9 @@ double ProcessCpuSeconds()
 // measured in the flight's program, on as many threads as llvmpipe is given
 // (LP_NUM_THREADS; unset, each its own default). Mesa: the same frames'
 // cameras and sectors. Both sides in CPU time (a loaded machine stretches
-// wall time, not that), Mesa's the median of the iterations. While the
+// wall time, not that), each the median of the iterations (a flight and a
+// pass of Mesa's over its frames each); neither side's first frames, which
+// pay once for what comes before drawing, are measured. While the
 // flight is measured our frames draw the sectors' surfaces alone, as Mesa's
 // do: no HDR pass, eye vignette, sky, letterbox, shadows, props, characters,
 // particles or copies of the frame for the sky and the motion blur; the
@@ -686,11 +688,18 @@ void BM_GXMesaDemoLevel(benchmark::State& state)
         state.SkipWithError("Mesa drew no floor");
         return;
     }
-    const double ours = std::max(flight.softwareCpuSeconds - flight.recordingCpuSeconds, 0.0) / flight.pairs;
-    const double oursWall = std::max(flight.softwareSeconds - flight.recordingSeconds, 0.0) / flight.pairs;
-    std::vector<double> references, referencesWall;
+    // A flight and a pass of Mesa's over its frames in each iteration, so
+    // that both sides' medians are taken over the same stretches of load.
+    std::vector<double> ours, oursWall, references, referencesWall;
     for (auto _ : state)
     {
+        if (!ours.empty() && !RunDemoFlight(threads, flight, error, true))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        ours.push_back(std::max(flight.softwareCpuSeconds - flight.recordingCpuSeconds, 0.0) / flight.pairs);
+        oursWall.push_back(std::max(flight.softwareSeconds - flight.recordingSeconds, 0.0) / flight.pairs);
         const double cpuStart = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& frame : frames)
@@ -698,18 +707,19 @@ void BM_GXMesaDemoLevel(benchmark::State& state)
         const double n = static_cast<double>(frames.size());
         referencesWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n);
         references.push_back((ProcessCpuSeconds() - cpuStart) / n);
-        state.SetIterationTime(ours);
+        state.SetIterationTime(ours.back());
     }
     const auto median = [](std::vector<double>& v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
     };
+    const double oursCpu = median(ours);
     const double reference = median(references);
     const double referenceWall = median(referencesWall);
-    state.counters["ratio"] = ours / std::max(reference, 1e-9);
-    state.counters["ours_cpu_ms"] = ours * 1e3;
+    state.counters["ratio"] = oursCpu / std::max(reference, 1e-9);
+    state.counters["ours_cpu_ms"] = oursCpu * 1e3;
     state.counters["ref_cpu_ms"] = reference * 1e3;
-    state.counters["wall_ratio"] = oursWall / std::max(referenceWall, 1e-9);
+    state.counters["wall_ratio"] = median(oursWall) / std::max(referenceWall, 1e-9);
     state.counters["frames"] = static_cast<double>(frames.size());
     state.SetLabel(LlvmpipeLabel());
 }
