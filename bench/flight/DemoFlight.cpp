@@ -121,8 +121,8 @@ double TimedFrame(FrameLoop& loop, bool pixels, bool& running, double& cpu)
 }
 
 // The level's surfaces drawn with a technique of their own (the pool's
-// water, the floor's blended decal), and what draws its other surfaces:
-// their texture, untinted.
+// water, the floor's blended decal), and the technique of its other
+// surfaces, untinted: the texture alone.
 constexpr const char* OWN_TECHNIQUE_MESHES[] = {"B|Geometry|Pool|Water", "A|Geometry|Decal|Decal"};
 constexpr const char* PLAIN_TECHNIQUE = "ColorTechnique";
 constexpr const char* PLAIN_PARAMETERS = "Color=FFFFFFFF;UseTexture=true";
@@ -132,16 +132,15 @@ constexpr const char* PLAIN_PARAMETERS = "Color=FFFFFFFF;UseTexture=true";
 // the level's scripts and cameras may set them again. Off: the HDR pass, the
 // eye vignette and the noise, the sky's layers (the level's background
 // colour shows, as the other renderer's clear), the letterbox bars, the
-// shadows and every game element (props, characters, particle emitters);
-// the image space's copies of the frame (for the sky, the water and the
-// motion blur); the water and the decal draw as plain textured surfaces.
+// shadows, every game element (props, characters, particle emitters) and
+// the image space's copies of the frame (for the sky and the motion blur,
+// gone with its targets); the water and the decal draw as plain textured
+// surfaces.
 void SurfacesOnly()
 {
     VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
     if (ImageSpaceParameters* params = imageSpace.GetParameters())
         params->local->enableHDR = false;
-    // Without its targets the image space copies the frame neither for the
-    // sky nor for the motion blur.
     if (imageSpace.areRenderTargetsCreated)
         imageSpace.DestroyRenderTargets();
     if (VisualFxSensingParams* sensing = VisualFxSensing::Instance().GetParams())
