@@ -479,7 +479,7 @@ std::string ReadText(const std::string& path)
 // The level's drawn world from its sources (the text the demo disc's meshes
 // and textures are built from), drawn by Mesa at the cameras of the flight's
 // software frames: every drawn surface of the sectors the game drew in that
-// frame, textured and vertex-coloured, depth-tested, not culled.
+// frame, textured and vertex-coloured, depth-tested, back faces culled.
 class MesaLevel
 {
 public:
@@ -522,6 +522,11 @@ public:
         glLoadMatrixf(view.entry);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
+        // Back faces culled, as our pipe culls them: the level's faces wind
+        // clockwise on the screen.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
