@@ -135,8 +135,9 @@ constexpr const char* PLAIN_PARAMETERS = "Color=FFFFFFFF;UseTexture=true";
 // shadows, every game element (props, characters, particle emitters) and
 // the image space's copies of the frame (for the sky and the motion blur,
 // gone with its targets); the water and the decal draw as plain textured
-// surfaces.
-void SurfacesOnly()
+// surfaces. The reason when a surface it must make plain is missing (a
+// renamed mesh would otherwise be measured with its own technique).
+std::string SurfacesOnly()
 {
     VisualFxImageSpace& imageSpace = VisualFxImageSpace::Instance();
     if (ImageSpaceParameters* params = imageSpace.GetParameters())
@@ -150,10 +151,16 @@ void SurfacesOnly()
             sensing->noiseIntensity[view] = 0.0f;
         }
     Technique* plain = Technique::GetTechnique(PLAIN_TECHNIQUE);
+    if (plain == nullptr)
+        return std::string("the surfaces mode found no technique ") + PLAIN_TECHNIQUE;
     for (const char* name : OWN_TECHNIQUE_MESHES)
-        if (MeshAttributes* mesh = MeshAttributesManager::Instance().GetAttributes(name);
-            mesh != nullptr && plain != nullptr && mesh->GetTechnique() != plain)
+    {
+        MeshAttributes* mesh = MeshAttributesManager::Instance().GetAttributes(name);
+        if (mesh == nullptr)
+            return std::string("the surfaces mode found no mesh ") + name;
+        if (mesh->GetTechnique() != plain)
             mesh->SetTechnique(0.0f, 0.0f, PLAIN_TECHNIQUE, PLAIN_PARAMETERS);
+    }
     if (SkyDome* sky = World::Instance().GetSkyDome())
         sky->Destroy();
     CommonSettings::Instance().letterBox = false;
@@ -164,6 +171,7 @@ void SurfacesOnly()
     for (unsigned i = 0; i < elements.GetGameElementsCount(); ++i)
         if (GameElement* element = elements.GetGameElement(i); element != nullptr && element->IsVisible())
             element->SetVisible(false);
+    return std::string();
 }
 
 // The game in this process, booted on the recording pipe (the boot is not
@@ -195,8 +203,8 @@ std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, Meas
     // (nor is the other renderer's first frame).
     for (int i = 0; i < WARM_UP_FRAMES; ++i)
     {
-        if (surfacesOnly)
-            SurfacesOnly();
+        if (const std::string missing = surfacesOnly ? SurfacesOnly() : std::string(); !missing.empty())
+            return missing;
         GXHostSetPixels(true);
         if (!loop.RunFrame())
             return "the flight ended before the frames were measured";
@@ -207,8 +215,8 @@ std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, Meas
     {
         // The order flips every pair.
         const bool softwareFirst = i % 2 == 0;
-        if (surfacesOnly)
-            SurfacesOnly();
+        if (const std::string missing = surfacesOnly ? SurfacesOnly() : std::string(); !missing.empty())
+            return missing;
         double firstCpu = 0.0, secondCpu = 0.0;
         const double first = TimedFrame(loop, softwareFirst, running, firstCpu);
         if (softwareFirst && running)
