@@ -2010,17 +2010,18 @@ extern std::atomic<bool> g_wideSpans;
     return _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
 }
 
-// Four bilinear samples from their texels (t[j][k]: sample k's texel j, t0
-// t1 over t2 t3); four that each read one colour are that colour, whatever
-// their weights.
-[[gnu::always_inline]] inline __m128i WeighFour(const uint32_t (&t)[4][4], __m128i wu, __m128i wv)
+// Four texel words in lanes 0..3.
+[[gnu::always_inline]] inline __m128i TexelLanes(const uint32_t (&v)[4])
 {
-    const auto lanes = [](const uint32_t (&v)[4])
-    {
-        return _mm_set_epi32(static_cast<int>(v[3]), static_cast<int>(v[2]), static_cast<int>(v[1]),
-                             static_cast<int>(v[0]));
-    };
-    const __m128i t0 = lanes(t[0]), t1 = lanes(t[1]), t2 = lanes(t[2]), t3 = lanes(t[3]);
+    return _mm_set_epi32(static_cast<int>(v[3]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                         static_cast<int>(v[0]));
+}
+
+// Four bilinear samples from their texels, sample k's in lane k of each of
+// t0 t1 over t2 t3; four that each read one colour are that colour,
+// whatever their weights.
+[[gnu::always_inline]] inline __m128i WeighFour(__m128i t0, __m128i t1, __m128i t2, __m128i t3, __m128i wu, __m128i wv)
+{
     const __m128i alike =
         _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(t0, t1), _mm_cmpeq_epi32(t0, t2)), _mm_cmpeq_epi32(t0, t3));
     if (_mm_movemask_epi8(alike) == 0xFFFF)
@@ -2125,7 +2126,10 @@ template <TexelWrite Write, class Input, class Four = NoFour>
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
     uint32_t depths[W];
-    if (zCompare)
+    // A replacing span reading its inputs four at a time works its depths
+    // out in its tests' steps.
+    constexpr bool kFour = !std::is_same_v<Four, NoFour>;
+    if (zCompare && !(kFour && Write == TexelWrite::Replace))
         RowDepths(z, x0, x1, depths);
 #if defined(__SSE2__)
     // Blended four pixels a step: each pixel's colour and verdicts first (in
@@ -2220,7 +2224,6 @@ template <TexelWrite Write, class Input, class Four = NoFour>
     // passes the same pixels before the stage or after it. The span's tests
     // first, four a step, then the passing pixels' colours (whenever the
     // inputs come four at a time, tested or not).
-    constexpr bool kFour = !std::is_same_v<Four, NoFour>;
     if (Write == TexelWrite::Replace && (kFour || (zCompare && g_wideSpans.load(std::memory_order_relaxed))))
     {
         alignas(4) uint8_t passes[W + 4];
@@ -2233,9 +2236,21 @@ template <TexelWrite Write, class Input, class Four = NoFour>
             const __m128i less = bit(0), equal = bit(1), greater = bit(2);
             // Unsigned order through the signed compares.
             const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+            const __m128d top = _mm_set1_pd(kMaxDepth), two = _mm_set1_pd(2.0);
+            __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
             for (; x + 4 <= x1; x += 4)
             {
-                const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0)));
+                // RowDepths' depths.
+                __m128i fresh;
+                if constexpr (kFour)
+                {
+                    const __m128i d01 = RoundInto2(_mm_mul_pd(At2(z, px), top), top);
+                    px = _mm_add_pd(px, two);
+                    fresh = _mm_unpacklo_epi64(d01, RoundInto2(_mm_mul_pd(At2(z, px), top), top));
+                    px = _mm_add_pd(px, two);
+                }
+                else
+                    fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0)));
                 const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + x));
                 const __m128i zs = _mm_xor_si128(fresh, flip), ss = _mm_xor_si128(stored, flip);
                 const __m128i pass =
@@ -2250,6 +2265,8 @@ template <TexelWrite Write, class Input, class Four = NoFour>
                 std::memcpy(passes + (x - x0), &flags, 4);
             }
         }
+        if (kFour && zCompare)
+            RowDepths(z, x, x1, depths + (x - x0));
         for (; x < x1; ++x)
             passes[x - x0] = DepthTest(depths[x - x0], depthRow[x], zFunction, zUpdate);
         x = x0;
@@ -2671,14 +2688,32 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                 const __m128i rowB = _mm_sll_epi32(yb, rowShift);
                 alignas(16) int places[4][4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xa));
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
                 _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xa));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(xa, maskX)) == 0)
+                {
+                    // No sample wraps from the last column to the first:
+                    // each row's two texels side by side, one load.
+                    const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
+                    {
+                        const auto pair = [&](int k)
+                        { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
+                        const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+                        const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+                        left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
+                        right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
+                    };
+                    __m128i t0, t1, t2, t3;
+                    pairs(places[0], t0, t1);
+                    pairs(places[2], t2, t3);
+                    return WeighFour(t0, t1, t2, t3, wu, wv);
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
                 _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
                 Texel t[4][4];
                 for (int k = 0; k < 4; ++k)
                     for (int j = 0; j < 4; ++j)
                         t[j][k] = Pack(texels[places[j][k]]);
-                return WeighFour(t, wu, wv);
+                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), wu, wv);
             };
             // Any pixel alone, as the pixel loops sample it.
             const auto input = [&](int x, double)
@@ -2727,7 +2762,8 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                     const size_t a = static_cast<size_t>(taps.xa[i + k]), b = static_cast<size_t>(taps.xb[i + k]);
                     t[0][k] = Pack(rowA[a]), t[1][k] = Pack(rowA[b]), t[2][k] = Pack(rowB[a]), t[3][k] = Pack(rowB[b]);
                 }
-                return WeighFour(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wu + i)),
+                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wu + i)),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wv + i)));
             };
             TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached, 0, four);
