@@ -2018,14 +2018,17 @@ extern std::atomic<bool> g_wideSpans;
 }
 
 // Four bilinear samples from their texels, sample k's in lane k of each of
-// t0 t1 over t2 t3; four that each read one colour are that colour,
-// whatever their weights.
-[[gnu::always_inline]] inline __m128i WeighFour(__m128i t0, __m128i t1, __m128i t2, __m128i t3, __m128i wu, __m128i wv)
+// t0 t1 over t2 t3, weighed by weights(wu, wv); four that each read one
+// colour are that colour, whatever their weights (not worked out then).
+template <class Weights>
+[[gnu::always_inline]] inline __m128i WeighFour(__m128i t0, __m128i t1, __m128i t2, __m128i t3, const Weights& weights)
 {
     const __m128i alike =
         _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(t0, t1), _mm_cmpeq_epi32(t0, t2)), _mm_cmpeq_epi32(t0, t3));
     if (_mm_movemask_epi8(alike) == 0xFFFF)
         return t0;
+    __m128i wu, wv;
+    weights(wu, wv);
     return BilinearFourSamples(t0, t1, t2, t3, wu, wv);
 }
 
@@ -2523,24 +2526,36 @@ struct LinearTaps4
 };
 
 #if defined(__SSE2__)
-// LinearFootprint's first texel and weight for four coordinates at once,
-// in the same float and double steps: SafeCoord, times the size, less a
-// half, rounded down; the weight (g - i0) x 256 rounded as RoundInto does.
-[[gnu::always_inline]] inline void FootprintsFour(__m128 coord, int n, __m128i& first, __m128i& weight)
+// LinearFootprint's first texel for four coordinates at once, in the same
+// float steps: SafeCoord, times the size, less a half (g), rounded down.
+[[gnu::always_inline]] inline __m128i FootprintsFirst(__m128 coord, int n, __m128& g)
 {
     const __m128 infinity = _mm_set1_ps(__builtin_inff());
     const __m128 absolute = _mm_and_ps(coord, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     const __m128 finite = _mm_and_ps(_mm_cmpord_ps(coord, coord), _mm_cmplt_ps(absolute, infinity));
     const __m128 safe =
         _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(coord, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f)));
-    const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n))), _mm_set1_ps(0.5f));
+    g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n))), _mm_set1_ps(0.5f));
     const __m128i truncated = _mm_cvttps_epi32(g);
-    first = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(truncated))));
+    return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(truncated))));
+}
+
+// And their weights: (g - first) x 256 rounded as RoundInto does.
+[[gnu::always_inline]] inline __m128i FootprintsWeight(__m128 g, __m128i first)
+{
     const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(first)), _mm_set1_ps(256.0f));
     const __m128d half = _mm_set1_pd(0.5);
     const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(scaled), half));
     const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), half));
-    weight = _mm_unpacklo_epi64(lo, hi);
+    return _mm_unpacklo_epi64(lo, hi);
+}
+
+// LinearFootprint's first texel and weight for four coordinates at once.
+[[gnu::always_inline]] inline void FootprintsFour(__m128 coord, int n, __m128i& first, __m128i& weight)
+{
+    __m128 g;
+    first = FootprintsFirst(coord, n, g);
+    weight = FootprintsWeight(g, first);
 }
 
 #endif
@@ -2678,18 +2693,20 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                     return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(At2(plane, p01), inv01)),
                                          _mm_cvtpd_ps(_mm_mul_pd(At2(plane, p23), inv23)));
                 };
-                __m128i xa, wu, ya, wv;
-                FootprintsFour(coords(ps), w, xa, wu);
-                FootprintsFour(coords(pt), h, ya, wv);
+                __m128 gu, gv;
+                const __m128i xa = FootprintsFirst(coords(ps), w, gu);
+                const __m128i ya = FootprintsFirst(coords(pt), h, gv);
+                const auto weights = [&](__m128i& wu, __m128i& wv)
+                { wu = FootprintsWeight(gu, xa), wv = FootprintsWeight(gv, ya); };
                 const __m128i xb = _mm_and_si128(_mm_add_epi32(xa, next), maskX);
                 const __m128i yb = _mm_and_si128(_mm_add_epi32(ya, next), maskY);
-                xa = _mm_and_si128(xa, maskX);
+                const __m128i xaIn = _mm_and_si128(xa, maskX);
                 const __m128i rowA = _mm_sll_epi32(_mm_and_si128(ya, maskY), rowShift);
                 const __m128i rowB = _mm_sll_epi32(yb, rowShift);
                 alignas(16) int places[4][4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xa));
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xa));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(xa, maskX)) == 0)
+                _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xaIn));
+                _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xaIn));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0)
                 {
                     // No sample wraps from the last column to the first:
                     // each row's two texels side by side, one load.
@@ -2705,7 +2722,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                     __m128i t0, t1, t2, t3;
                     pairs(places[0], t0, t1);
                     pairs(places[2], t2, t3);
-                    return WeighFour(t0, t1, t2, t3, wu, wv);
+                    return WeighFour(t0, t1, t2, t3, weights);
                 }
                 _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
                 _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
@@ -2713,7 +2730,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                 for (int k = 0; k < 4; ++k)
                     for (int j = 0; j < 4; ++j)
                         t[j][k] = Pack(texels[places[j][k]]);
-                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), wu, wv);
+                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
             };
             // Any pixel alone, as the pixel loops sample it.
             const auto input = [&](int x, double)
@@ -2762,9 +2779,12 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                     const size_t a = static_cast<size_t>(taps.xa[i + k]), b = static_cast<size_t>(taps.xb[i + k]);
                     t[0][k] = Pack(rowA[a]), t[1][k] = Pack(rowA[b]), t[2][k] = Pack(rowB[a]), t[3][k] = Pack(rowB[b]);
                 }
-                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wu + i)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wv + i)));
+                const auto weights = [&](__m128i& wu, __m128i& wv)
+                {
+                    wu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wu + i));
+                    wv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wv + i));
+                };
+                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
             };
             TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached, 0, four);
             return;
