@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -174,6 +175,9 @@ struct TexelTables
     // Every alpha passes, and the output alpha is the input's byte as it
     // is: a span of one colour looks neither up (a vignette's).
     bool allPass = false, alphaAsIs = false;
+    // Every output colour byte is its input byte as it is (a map drawn as
+    // it is): a replacing span writes the texels' own bytes.
+    bool colorAsIs = false;
 };
 
 struct TexelStage
@@ -1631,11 +1635,13 @@ void FillStageTables(const Setup& setup, bool fromChannel, Texel fixedTexel, con
         tables.alpha[t] = static_cast<uint8_t>(out.c[3]);
         tables.alphaPasses[t] = AlphaPasses(*setup.s, t);
     }
-    tables.allPass = tables.alphaAsIs = true;
+    tables.allPass = tables.alphaAsIs = tables.colorAsIs = true;
     for (int t = 0; t < 256; ++t)
     {
         tables.allPass = tables.allPass && tables.alphaPasses[t];
         tables.alphaAsIs = tables.alphaAsIs && tables.alpha[t] == t;
+        for (int k = 0; k < 3; ++k)
+            tables.colorAsIs = tables.colorAsIs && tables.color[k][t] == t;
     }
 }
 
@@ -1958,6 +1964,74 @@ extern std::atomic<bool> g_wideSpans;
     std::memcpy(p + 8, &last, 4);
 }
 
+// Four RGBX words as twelve RGB bytes, in the low bytes.
+[[gnu::always_inline]] inline __m128i DropFourthBytes(__m128i v)
+{
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+    v = _mm_and_si128(v, rgb);
+    // Each half: its second pixel right after its first.
+    v = _mm_or_si128(_mm_and_si128(v, low), _mm_srli_epi64(_mm_andnot_si128(low, v), 8));
+    const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
+    return _mm_or_si128(_mm_and_si128(v, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, v), 2));
+}
+
+// Four bilinear samples at once, each texel word of t0 t1 over t2 t3 one
+// sample's (lane k, sample k), weighed by lane k of wu and wv: byte for byte
+// BilinearWeighed, by BilinearFour's sums.
+[[gnu::always_inline]] inline __m128i BilinearFourSamples(__m128i t0, __m128i t1, __m128i t2, __m128i t3, __m128i wu,
+                                                          __m128i wv)
+{
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(256);
+    // Each lane's weights as the pair (256 - w, w) of 16-bit factors.
+    const __m128i byU = _mm_or_si128(_mm_sub_epi32(full, wu), _mm_slli_epi32(wu, 16));
+    const __m128i byV = _mm_or_si128(_mm_sub_epi32(full, wv), _mm_slli_epi32(wv, 16));
+    const __m128i offset = _mm_set1_epi32(32768), round = _mm_set1_epi32((1 << 23) + 32768);
+    // Sample k's four channels from its columns (a b) over (c d), in 16-bit lanes.
+    const auto sample = [&](__m128i a, __m128i b, __m128i c, __m128i d, __m128i u, __m128i v)
+    {
+        const __m128i rowTop = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), u);
+        const __m128i rowBottom = _mm_madd_epi16(_mm_unpacklo_epi16(c, d), u);
+        const __m128i rows = _mm_packs_epi32(_mm_sub_epi32(rowTop, offset), _mm_sub_epi32(rowBottom, offset));
+        const __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(rows, _mm_srli_si128(rows, 8)), v);
+        return _mm_srli_epi32(_mm_add_epi32(sum, round), 16);
+    };
+    const __m128i a01 = _mm_unpacklo_epi8(t0, zero), b01 = _mm_unpacklo_epi8(t1, zero);
+    const __m128i c01 = _mm_unpacklo_epi8(t2, zero), d01 = _mm_unpacklo_epi8(t3, zero);
+    const __m128i a23 = _mm_unpackhi_epi8(t0, zero), b23 = _mm_unpackhi_epi8(t1, zero);
+    const __m128i c23 = _mm_unpackhi_epi8(t2, zero), d23 = _mm_unpackhi_epi8(t3, zero);
+    const auto high = [](__m128i v) { return _mm_srli_si128(v, 8); };
+    const __m128i s0 = sample(a01, b01, c01, d01, _mm_shuffle_epi32(byU, 0x00), _mm_shuffle_epi32(byV, 0x00));
+    const __m128i s1 = sample(high(a01), high(b01), high(c01), high(d01), _mm_shuffle_epi32(byU, 0x55),
+                              _mm_shuffle_epi32(byV, 0x55));
+    const __m128i s2 = sample(a23, b23, c23, d23, _mm_shuffle_epi32(byU, 0xAA), _mm_shuffle_epi32(byV, 0xAA));
+    const __m128i s3 = sample(high(a23), high(b23), high(c23), high(d23), _mm_shuffle_epi32(byU, 0xFF),
+                              _mm_shuffle_epi32(byV, 0xFF));
+    return _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+}
+
+// Four texel words in lanes 0..3.
+[[gnu::always_inline]] inline __m128i TexelLanes(const uint32_t (&v)[4])
+{
+    return _mm_set_epi32(static_cast<int>(v[3]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                         static_cast<int>(v[0]));
+}
+
+// Four bilinear samples from their texels, sample k's in lane k of each of
+// t0 t1 over t2 t3, weighed by weights(wu, wv); four that each read one
+// colour are that colour, whatever their weights (not worked out then).
+template <class Weights>
+[[gnu::always_inline]] inline __m128i WeighFour(__m128i t0, __m128i t1, __m128i t2, __m128i t3, const Weights& weights)
+{
+    const __m128i alike =
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(t0, t1), _mm_cmpeq_epi32(t0, t2)), _mm_cmpeq_epi32(t0, t3));
+    if (_mm_movemask_epi8(alike) == 0xFFFF)
+        return t0;
+    __m128i wu, wv;
+    weights(wu, wv);
+    return BilinearFourSamples(t0, t1, t2, t3, wu, wv);
+}
+
 // x / 255 rounded down, for any 16-bit x.
 [[gnu::always_inline]] inline __m128i Div255(__m128i x);
 
@@ -2032,11 +2106,17 @@ private:
 // ShadeSpan's general path gives, without its per-pixel choices. input(x, px)
 // gives the stage's varying input at a pixel centre as four bytes; output
 // channel k looks up the byte at bit shift[k]. fixedBytes: the input's bytes
-// (bit k for the byte at bit 8k) the same at every pixel.
-template <TexelWrite Write, class Input>
+// (bit k for the byte at bit 8k) the same at every pixel. inputsFour(i), where
+// given: the inputs of pixels x0 + i .. x0 + i + 3 as four words of a
+// register, read four pixels a step by a replacing span.
+struct NoFour
+{
+};
+template <TexelWrite Write, class Input, class Four = NoFour>
 [[gnu::always_inline]] inline void TableSpan(const Setup& setup, const TriShade& tri, const TexelTables& tables,
                                              const int (&shift)[4], int y, int x0, int x1, Input input,
-                                             uint32_t& passedTopOut, uint32_t& reachedOut, unsigned fixedBytes = 0)
+                                             uint32_t& passedTopOut, uint32_t& reachedOut, unsigned fixedBytes = 0,
+                                             [[maybe_unused]] Four inputsFour = {})
 {
     // Counted in locals: the depth row's stores could otherwise alias them.
     uint32_t passedTop = 0, reached = 0;
@@ -2049,7 +2129,10 @@ template <TexelWrite Write, class Input>
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
     uint32_t depths[W];
-    if (zCompare)
+    // A replacing span reading its inputs four at a time works its depths
+    // out in its tests' steps.
+    constexpr bool kFour = !std::is_same_v<Four, NoFour>;
+    if (zCompare && !(kFour && Write == TexelWrite::Replace))
         RowDepths(z, x0, x1, depths);
 #if defined(__SSE2__)
     // Blended four pixels a step: each pixel's colour and verdicts first (in
@@ -2142,20 +2225,35 @@ template <TexelWrite Write, class Input>
     }
     // Replacing: every pixel passes the alpha compare, so the depth test
     // passes the same pixels before the stage or after it. The span's tests
-    // first, four a step, then the passing pixels' colours.
-    if (Write == TexelWrite::Replace && zCompare && g_wideSpans.load(std::memory_order_relaxed))
+    // first, four a step, then the passing pixels' colours (whenever the
+    // inputs come four at a time, tested or not).
+    if (Write == TexelWrite::Replace && (kFour || (zCompare && g_wideSpans.load(std::memory_order_relaxed))))
     {
         alignas(4) uint8_t passes[W + 4];
         int x = x0;
-        if (zFunction <= GX_ALWAYS)
+        if (!zCompare)
+            std::memset(passes, 1, static_cast<size_t>(x1 - x0)), x = x1;
+        else if (zFunction <= GX_ALWAYS)
         {
             const auto bit = [zFunction](int b) { return _mm_set1_epi32((zFunction >> b) & 1 ? -1 : 0); };
             const __m128i less = bit(0), equal = bit(1), greater = bit(2);
             // Unsigned order through the signed compares.
             const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+            const __m128d top = _mm_set1_pd(kMaxDepth), two = _mm_set1_pd(2.0);
+            __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
             for (; x + 4 <= x1; x += 4)
             {
-                const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0)));
+                // RowDepths' depths.
+                __m128i fresh;
+                if constexpr (kFour)
+                {
+                    const __m128i d01 = RoundInto2(_mm_mul_pd(At2(z, px), top), top);
+                    px = _mm_add_pd(px, two);
+                    fresh = _mm_unpacklo_epi64(d01, RoundInto2(_mm_mul_pd(At2(z, px), top), top));
+                    px = _mm_add_pd(px, two);
+                }
+                else
+                    fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0)));
                 const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + x));
                 const __m128i zs = _mm_xor_si128(fresh, flip), ss = _mm_xor_si128(stored, flip);
                 const __m128i pass =
@@ -2170,10 +2268,58 @@ template <TexelWrite Write, class Input>
                 std::memcpy(passes + (x - x0), &flags, 4);
             }
         }
+        if (kFour && zCompare)
+            RowDepths(z, x, x1, depths + (x - x0));
         for (; x < x1; ++x)
             passes[x - x0] = DepthTest(depths[x - x0], depthRow[x], zFunction, zUpdate);
-        double px = x0 + 0.5;
-        for (x = x0; x < x1; ++x, px += 1.0)
+        x = x0;
+        if constexpr (kFour)
+        {
+            // The bytes as they are: four pixels that all pass take the
+            // inputs' colour bytes in one store.
+            const bool asIs = tables.colorAsIs && shift[0] == 0 && shift[1] == 8 && shift[2] == 16;
+            // Pixels x..x + 3 but the first `done`, drawn already.
+            const auto step = [&](int done) __attribute__((always_inline))
+            {
+                const int i = x - x0;
+                uint32_t passed;
+                std::memcpy(&passed, passes + i, 4);
+                passed &= ~0u << (8 * done);
+                if (passed == 0)
+                    return;
+                const __m128i in = inputsFour(i);
+                uint8_t* dst = colorRow + 3 * x;
+                if (asIs && passed == 0x01010101u)
+                {
+                    reached += 4;
+                    StoreTwelve(DropFourthBytes(in), dst);
+                    return;
+                }
+                alignas(16) Texel ins[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(ins), in);
+                for (int k = 0; k < 4; ++k, dst += 3, passed >>= 8)
+                {
+                    if (!(passed & 1))
+                        continue;
+                    ++reached;
+                    dst[0] = tables.color[0][(ins[k] >> shift[0]) & 0xFF];
+                    dst[1] = tables.color[1][(ins[k] >> shift[1]) & 0xFF];
+                    dst[2] = tables.color[2][(ins[k] >> shift[2]) & 0xFF];
+                }
+            };
+            for (; x + 4 <= x1; x += 4)
+                step(0);
+            // The last one to three pixels: a step over the span's last four.
+            if (x < x1 && x1 - x0 >= 4)
+            {
+                const int done = 4 - (x1 - x);
+                x = x1 - 4;
+                step(done);
+                x = x1;
+            }
+        }
+        double px = x + 0.5;
+        for (; x < x1; ++x, px += 1.0)
         {
             if (!passes[x - x0])
                 continue;
@@ -2379,6 +2525,41 @@ struct LinearTaps4
     int xa[4], xb[4], ya[4], yb[4], wu[4], wv[4];
 };
 
+#if defined(__SSE2__)
+// LinearFootprint's first texel for four coordinates at once, in the same
+// float steps: SafeCoord, times the size, less a half (g), rounded down.
+[[gnu::always_inline]] inline __m128i FootprintsFirst(__m128 coord, int n, __m128& g)
+{
+    const __m128 infinity = _mm_set1_ps(__builtin_inff());
+    const __m128 absolute = _mm_and_ps(coord, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 finite = _mm_and_ps(_mm_cmpord_ps(coord, coord), _mm_cmplt_ps(absolute, infinity));
+    const __m128 safe =
+        _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(coord, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f)));
+    g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n))), _mm_set1_ps(0.5f));
+    const __m128i truncated = _mm_cvttps_epi32(g);
+    return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(truncated))));
+}
+
+// And their weights: (g - first) x 256 rounded as RoundInto does.
+[[gnu::always_inline]] inline __m128i FootprintsWeight(__m128 g, __m128i first)
+{
+    const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(first)), _mm_set1_ps(256.0f));
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(scaled), half));
+    const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), half));
+    return _mm_unpacklo_epi64(lo, hi);
+}
+
+// LinearFootprint's first texel and weight for four coordinates at once.
+[[gnu::always_inline]] inline void FootprintsFour(__m128 coord, int n, __m128i& first, __m128i& weight)
+{
+    __m128 g;
+    first = FootprintsFirst(coord, n, g);
+    weight = FootprintsWeight(g, first);
+}
+
+#endif
+
 // The taps of n samples at coordinates us, vs: what Filter and
 // FilterRepeating read and weigh; four samples a step where the processor
 // has the lanes. repeating: both ways repeat (powers of two).
@@ -2389,24 +2570,13 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? n : 0;
     const __m128i one = _mm_set1_epi32(1);
-    const __m128 low = _mm_set1_ps(-1.0e6f), high = _mm_set1_ps(1.0e6f), zero = _mm_setzero_ps();
-    const __m128d top = _mm_set1_pd(256.0);
     // Four samples a step along one axis, a register for their u and one for
     // their v.
-    const auto axis = [&](__m128 coords, float extent, int* firsts, int* seconds, int* weights, int lastIndex,
+    const auto axis = [&](__m128 coords, int extent, int* firsts, int* seconds, int* weights, int lastIndex,
                           uint8_t wrap)
     {
-        // SafeCoord: finite coordinates clamped, others 0.
-        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(coords, coords), zero);
-        const __m128 safe = _mm_and_ps(_mm_min_ps(_mm_max_ps(coords, low), high), finite);
-        const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(extent)), _mm_set1_ps(0.5f));
-        // FloorToInt: truncated, one less where that went up.
-        __m128i a = _mm_cvttps_epi32(g);
-        a = _mm_add_epi32(a, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(a))));
-        const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(a)), _mm_set1_ps(256.0f));
-        // FilterWeight rounds in double.
-        const __m128i weight = _mm_unpacklo_epi64(RoundInto2(_mm_cvtps_pd(scaled), top),
-                                                  RoundInto2(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), top));
+        __m128i a, weight;
+        FootprintsFour(coords, extent, a, weight);
         __m128i b = _mm_add_epi32(a, one);
         const __m128i lastOne = _mm_set1_epi32(lastIndex);
         if (repeating)
@@ -2429,8 +2599,8 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
     };
     for (; i + 3 < wideEnd; i += 4)
     {
-        axis(_mm_loadu_ps(us + i), static_cast<float>(w), taps.xa + i, taps.xb + i, taps.wu + i, w - 1, wrapS);
-        axis(_mm_loadu_ps(vs + i), static_cast<float>(h), taps.ya + i, taps.yb + i, taps.wv + i, h - 1, wrapT);
+        axis(_mm_loadu_ps(us + i), w, taps.xa + i, taps.xb + i, taps.wu + i, w - 1, wrapS);
+        axis(_mm_loadu_ps(vs + i), h, taps.ya + i, taps.yb + i, taps.wv + i, h - 1, wrapT);
     }
     if (i < wideEnd)
     {
@@ -2440,8 +2610,8 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
         const int left = wideEnd - i;
         std::copy(us + i, us + wideEnd, u4);
         std::copy(vs + i, vs + wideEnd, v4);
-        axis(_mm_loadu_ps(u4), static_cast<float>(w), t.xa, t.xb, t.wu, w - 1, wrapS);
-        axis(_mm_loadu_ps(v4), static_cast<float>(h), t.ya, t.yb, t.wv, h - 1, wrapT);
+        axis(_mm_loadu_ps(u4), w, t.xa, t.xb, t.wu, w - 1, wrapS);
+        axis(_mm_loadu_ps(v4), h, t.ya, t.yb, t.wv, h - 1, wrapT);
         for (int k = 0; k < left; ++k, ++i)
         {
             taps.xa[i] = t.xa[k], taps.xb[i] = t.xb[k], taps.wu[i] = t.wu[k];
@@ -2490,6 +2660,96 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
     const double py = y + 0.5;
     const RowPlane ps(tri.planes.attr[A_TEX + 3 * stage.coord], py), pt(tri.planes.attr[A_TEX + 3 * stage.coord + 1], py),
         pq(tri.planes.attr[A_TEX + 3 * stage.coord + 2], py);
+    const size_t stride = static_cast<size_t>(w);
+#if defined(__SSE2__)
+    // A replacing span reads its samples four a step: every sample's texels
+    // first, then the four weighed at once.
+    const bool fourAStep = Linear && Write == TexelWrite::Replace && g_wideSpans.load(std::memory_order_relaxed) &&
+                           g_wideSpanLoops.load(std::memory_order_relaxed);
+    if constexpr (Linear && Repeating)
+    {
+        if (fourAStep && x1 - x0 >= 4)
+        {
+            // The coordinates, footprints and texels' places worked out four
+            // samples a step too, as RowCoords and RowLinearTaps work them.
+            const bool qFixed = tri.invQFixed[0];
+            const __m128d fixedInv = _mm_set1_pd(tri.invQ[0]), one = _mm_set1_pd(1.0);
+            const __m128i maskX = _mm_set1_epi32(w - 1), maskY = _mm_set1_epi32(h - 1), next = _mm_set1_epi32(1);
+            const __m128i rowShift = _mm_cvtsi32_si128(std::countr_zero(static_cast<unsigned>(w)));
+            const auto four = [&](int i) __attribute__((always_inline))
+            {
+                const double centre = x0 + i + 0.5;
+                const __m128d p01 = _mm_set_pd(centre + 1.0, centre), p23 = _mm_set_pd(centre + 3.0, centre + 2.0);
+                const auto inverse = [&](__m128d p)
+                {
+                    if (qFixed)
+                        return fixedInv;
+                    const __m128d q = At2(pq, p);
+                    return _mm_and_pd(_mm_div_pd(one, q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+                };
+                const __m128d inv01 = inverse(p01), inv23 = inverse(p23);
+                const auto coords = [&](const RowPlane& plane)
+                {
+                    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(At2(plane, p01), inv01)),
+                                         _mm_cvtpd_ps(_mm_mul_pd(At2(plane, p23), inv23)));
+                };
+                __m128 gu, gv;
+                const __m128i xa = FootprintsFirst(coords(ps), w, gu);
+                const __m128i ya = FootprintsFirst(coords(pt), h, gv);
+                const auto weights = [&](__m128i& wu, __m128i& wv)
+                { wu = FootprintsWeight(gu, xa), wv = FootprintsWeight(gv, ya); };
+                const __m128i xb = _mm_and_si128(_mm_add_epi32(xa, next), maskX);
+                const __m128i yb = _mm_and_si128(_mm_add_epi32(ya, next), maskY);
+                const __m128i xaIn = _mm_and_si128(xa, maskX);
+                const __m128i rowA = _mm_sll_epi32(_mm_and_si128(ya, maskY), rowShift);
+                const __m128i rowB = _mm_sll_epi32(yb, rowShift);
+                alignas(16) int places[4][4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xaIn));
+                _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xaIn));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0)
+                {
+                    // No sample wraps from the last column to the first:
+                    // each row's two texels side by side, one load.
+                    const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
+                    {
+                        const auto pair = [&](int k)
+                        { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
+                        const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+                        const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+                        left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
+                        right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
+                    };
+                    __m128i t0, t1, t2, t3;
+                    pairs(places[0], t0, t1);
+                    pairs(places[2], t2, t3);
+                    return WeighFour(t0, t1, t2, t3, weights);
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
+                _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
+                Texel t[4][4];
+                for (int k = 0; k < 4; ++k)
+                    for (int j = 0; j < 4; ++j)
+                        t[j][k] = Pack(texels[places[j][k]]);
+                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+            };
+            // Any pixel alone, as the pixel loops sample it.
+            const auto input = [&](int x, double)
+            {
+                const double c = x + 0.5;
+                double inv = tri.invQ[0];
+                if (!qFixed)
+                {
+                    const double q = pq.At(c);
+                    inv = q != 0 ? 1.0 / q : 0.0;
+                }
+                return FilterRepeating<true>(texels, w, h, static_cast<float>(ps.At(c) * inv),
+                                             static_cast<float>(pt.At(c) * inv));
+            };
+            TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached, 0, four);
+            return;
+        }
+    }
+#endif
     float us[W], vs[W];
     RowCoords(ps, pt, pq, tri.invQFixed[0], tri.invQ[0], x0, x1, us, vs);
     if constexpr (Linear)
@@ -2498,7 +2758,6 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
         // step; the pixels then only read and weigh them.
         thread_local LinearTaps taps;
         RowLinearTaps(us, vs, w, h, wrapS, wrapT, Repeating, x1 - x0, taps);
-        const size_t stride = static_cast<size_t>(w);
         const auto input = [&](int x, double)
         {
             const int i = x - x0;
@@ -2507,6 +2766,30 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
             const size_t a = static_cast<size_t>(taps.xa[i]), b = static_cast<size_t>(taps.xb[i]);
             return BilinearWeighed(Pack(rowA[a]), Pack(rowA[b]), Pack(rowB[a]), Pack(rowB[b]), taps.wu[i], taps.wv[i]);
         };
+#if defined(__SSE2__)
+        if (fourAStep)
+        {
+            const auto four = [&](int i) __attribute__((always_inline))
+            {
+                Texel t[4][4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    const GXColor* rowA = texels + static_cast<size_t>(taps.ya[i + k]) * stride;
+                    const GXColor* rowB = texels + static_cast<size_t>(taps.yb[i + k]) * stride;
+                    const size_t a = static_cast<size_t>(taps.xa[i + k]), b = static_cast<size_t>(taps.xb[i + k]);
+                    t[0][k] = Pack(rowA[a]), t[1][k] = Pack(rowA[b]), t[2][k] = Pack(rowB[a]), t[3][k] = Pack(rowB[b]);
+                }
+                const auto weights = [&](__m128i& wu, __m128i& wv)
+                {
+                    wu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wu + i));
+                    wv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wv + i));
+                };
+                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+            };
+            TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached, 0, four);
+            return;
+        }
+#endif
         TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
         return;
     }
@@ -2690,18 +2973,6 @@ std::atomic<bool> g_mapSpans{true};
         lo = _mm_min_epi16(lo, limit), hi = _mm_min_epi16(hi, limit);
     }
     return _mm_packus_epi16(lo, hi);
-}
-
-// Four RGBX words as twelve RGB bytes, in the low bytes.
-[[gnu::always_inline]] inline __m128i DropFourthBytes(__m128i v)
-{
-    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
-    const __m128i low = _mm_set_epi32(0, -1, 0, -1);
-    v = _mm_and_si128(v, rgb);
-    // Each half: its second pixel right after its first.
-    v = _mm_or_si128(_mm_and_si128(v, low), _mm_srli_epi64(_mm_andnot_si128(low, v), 8));
-    const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
-    return _mm_or_si128(_mm_and_si128(v, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, v), 2));
 }
 
 // Pixels x0.. of a row of a chain of products (Setup::chain) with no depth
@@ -3206,26 +3477,6 @@ void SampleAlongRow(const TexelAt& at, const TexUnit& unit, const RowPlane& ps, 
 }
 
 #if defined(__SSE2__)
-// LinearFootprint's first texel and weight for four coordinates at once,
-// in the same float and double steps: SafeCoord, times the size, less a
-// half, rounded down; the weight (g - i0) x 256 rounded as RoundInto does.
-[[gnu::always_inline]] inline void FootprintsFour(__m128 coord, int n, __m128i& first, __m128i& weight)
-{
-    const __m128 infinity = _mm_set1_ps(__builtin_inff());
-    const __m128 absolute = _mm_and_ps(coord, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    const __m128 finite = _mm_and_ps(_mm_cmpord_ps(coord, coord), _mm_cmplt_ps(absolute, infinity));
-    const __m128 safe =
-        _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(coord, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f)));
-    const __m128 g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n))), _mm_set1_ps(0.5f));
-    const __m128i truncated = _mm_cvttps_epi32(g);
-    first = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(truncated))));
-    const __m128 scaled = _mm_mul_ps(_mm_sub_ps(g, _mm_cvtepi32_ps(first)), _mm_set1_ps(256.0f));
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(scaled), half));
-    const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(scaled, scaled)), half));
-    weight = _mm_unpacklo_epi64(lo, hi);
-}
-
 // Four texels of one bilinear sample (t0 t1 over t2 t3) weighed as
 // BilinearWeighed does: the same sum of products, columns then rows, with
 // the row sums offset by 32768 to multiply as signed.

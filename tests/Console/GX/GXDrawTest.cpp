@@ -169,6 +169,26 @@ protected:
         }
     }
 
+    // Quads across a ramp drawn at depths rising across the frame (see
+    // the table tests): straight and turned, wide across the ramp's depths,
+    // the narrow ones, and in perspective a floor receding, its rows every
+    // width.
+    static void SpanQuads(const GXColor (&corners)[4])
+    {
+        Quad(corners, {{5.3f, 7.1f, -0.4f, -0.3f, 0.1f},
+                       {300.6f, 7.1f, -1.6f, 1.7f, 0.1f},
+                       {300.6f, 230.2f, -1.6f, 1.7f, 2.2f},
+                       {5.3f, 230.2f, -0.4f, -0.3f, 2.2f}});
+        Quad(corners,
+             {{400, 230, -0.5f, 0, 0}, {600, 300, -1.5f, 2, 0}, {530, 470, -1.5f, 2, 2}, {330, 400, -0.5f, 0, 2}});
+        NarrowQuads(corners);
+        Perspective(1.2f, 0.5f, 50.0f);
+        Draw(GX_QUADS,
+             {{-2, -1, -1, corners[0], 0, 0}, {2, -1, -1, corners[1], 3, 0}, {2, -1, -20, corners[2], 3, 9},
+              {-2, -1, -20, corners[3], 0, 9}},
+             true);
+    }
+
     // The whole frame's colours and depths, appended.
     static void ReadFrame(std::vector<GXColor>& colours, std::vector<uint32_t>& depths)
     {
@@ -1967,20 +1987,7 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             for (GXColor& corner : corners)
                 if (c.alphaOnly)
                     corner = GXColor{90, 0, 255, corner.a};
-            const auto quad = [&corners](const float (&at)[4][5]) { Quad(corners, at); };
-            // Straight and turned, wide across the ramp's depths.
-            quad({{5.3f, 7.1f, -0.4f, -0.3f, 0.1f},
-                  {300.6f, 7.1f, -1.6f, 1.7f, 0.1f},
-                  {300.6f, 230.2f, -1.6f, 1.7f, 2.2f},
-                  {5.3f, 230.2f, -0.4f, -0.3f, 2.2f}});
-            quad({{400, 230, -0.5f, 0, 0}, {600, 300, -1.5f, 2, 0}, {530, 470, -1.5f, 2, 2}, {330, 400, -0.5f, 0, 2}});
-            NarrowQuads(corners);
-            // In perspective: a floor receding, its rows every width.
-            Perspective(1.2f, 0.5f, 50.0f);
-            Draw(GX_QUADS,
-                 {{-2, -1, -1, corners[0], 0, 0}, {2, -1, -1, corners[1], 3, 0}, {2, -1, -20, corners[2], 3, 9},
-                  {-2, -1, -20, corners[3], 0, 9}},
-                 true);
+            SpanQuads(corners);
             ReadFrame(colours[way], depths[way]);
         }
         GXHostSetWideSpans(true);
@@ -1991,6 +1998,126 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             for (size_t i = 0; i < colours[2].size(); ++i)
                 different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
             EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : "one by one");
+        }
+    }
+}
+
+TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGeneralPath)
+{
+    // A lone stage replacing the frame's colour with an opaque map's
+    // bilinear samples reads four pixels' samples a step: their
+    // coordinates, texels and weights at once, four samples each of one
+    // colour taken as it is, the last one to three pixels of a span through
+    // a step over its last four. Against the same spans with the steps off,
+    // one by one, and through the general path: colours and depths byte for
+    // byte, over rows one to seventeen pixels wide starting and ending
+    // anywhere within a step, every wrap, both filters, depth tests before
+    // and after the stage, a map drawn as it is, tinted, or its bytes swapped.
+    enum Stage
+    {
+        AS_IS,
+        TINTED,
+        SWAPPED,
+    };
+    struct Case
+    {
+        const char* name;
+        GXTexWrapMode wrapS, wrapT;
+        uint16_t w, h;
+        bool blocky; // texels alike in two by two blocks: many samples read one colour
+        GXTexFilter filter;
+        GXCompare depth; // GX_NEVER: no depth compare
+        bool depthFirst = true;
+        bool depthUpdate = true;
+        Stage stage = AS_IS;
+        bool blended = false; // blended over, the map opaque: still replaced
+    };
+    const Case cases[] = {
+        {"repeating, blocks, depth tested", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_LINEAR, GX_LEQUAL},
+        {"repeating, no depth compare", GX_REPEAT, GX_REPEAT, 16, 16, false, GX_LINEAR, GX_NEVER},
+        {"repeating, depth tested after", GX_REPEAT, GX_REPEAT, 16, 16, false, GX_LINEAR, GX_LESS, false},
+        {"repeating, blocks, greater or equal, depths kept", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_LINEAR,
+         GX_GEQUAL, true, false},
+        {"repeating, blocks, equal", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_LINEAR, GX_EQUAL},
+        {"repeating, a map two texels by four", GX_REPEAT, GX_REPEAT, 2, 4, false, GX_LINEAR, GX_LEQUAL},
+        {"repeating, blocks, tinted", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_LINEAR, GX_LEQUAL, true, true, TINTED},
+        {"repeating, swapped", GX_REPEAT, GX_REPEAT, 16, 16, false, GX_LINEAR, GX_LEQUAL, true, true, SWAPPED},
+        {"repeating, blocks, blended over", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_LINEAR, GX_LEQUAL, true, true,
+         AS_IS, true},
+        {"clamped, not a power of two", GX_CLAMP, GX_CLAMP, 12, 10, true, GX_LINEAR, GX_LEQUAL},
+        {"clamped, depth tested after", GX_CLAMP, GX_CLAMP, 16, 16, false, GX_LINEAR, GX_LESS, false},
+        {"mirrored", GX_MIRROR, GX_MIRROR, 16, 16, true, GX_LINEAR, GX_LEQUAL},
+        {"repeating across, clamped down", GX_REPEAT, GX_CLAMP, 16, 16, false, GX_LINEAR, GX_LEQUAL},
+        {"repeating, point sampled", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_NEAR, GX_LEQUAL},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> rgba(static_cast<size_t>(c.w) * c.h * 4);
+        uint32_t seed = 77;
+        for (uint16_t ty = 0; ty < c.h; ++ty)
+            for (uint16_t tx = 0; tx < c.w; ++tx)
+            {
+                uint8_t* texel = &rgba[(static_cast<size_t>(ty) * c.w + tx) * 4];
+                if (c.blocky && (tx % 2 != 0 || ty % 2 != 0))
+                {
+                    // The block's first texel.
+                    std::memcpy(texel, &rgba[(static_cast<size_t>(ty / 2 * 2) * c.w + tx / 2 * 2) * 4], 4);
+                    continue;
+                }
+                for (int k = 0; k < 3; ++k)
+                    texel[k] = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+                texel[3] = 255;
+            }
+        std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
+        // Four pixels a step, their samples' places worked out pixel by
+        // pixel (the steps' loops off), one by one, the general path.
+        std::vector<GXColor> colours[4];
+        std::vector<uint32_t> depths[4];
+        for (const int way : {0, 1, 2, 3})
+        {
+            GXHostSetWideSpans(way != 2);
+            GXHostSetWideSpanLoops(way != 1);
+            Ortho();
+            GXSetNumTevStages(1);
+            GXSetTevSwapMode(0, 0, 0);
+            // A colour ramp at depths rising across the frame.
+            VertexColorStage();
+            GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+            GXSetZMode(1, GX_ALWAYS, 1);
+            Draw(GX_QUADS, {{0, 0, -0.2f, GXColor{20, 200, 90, 255}},
+                            {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
+                            {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
+                            {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
+            LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrapS, c.wrapT, c.filter);
+            TextureStage();
+            if (c.stage == TINTED)
+            {
+                GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_ZERO);
+                GXSetTevKColor(0, GXColor{230, 180, 90, 255});
+                GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+            }
+            GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
+            GXSetTevSwapMode(0, 0, c.stage == SWAPPED ? 1 : 0);
+            if (way == 3)
+                PassOnStage(1);
+            GXSetNumTevStages(way == 3 ? 2 : 1);
+            GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
+            GXSetZMode(c.depth != GX_NEVER, c.depth, c.depthUpdate ? 1 : 0);
+            GXSetZCompLoc(c.depthFirst ? 1 : 0);
+            const GXColor white{255, 255, 255, 255};
+            SpanQuads({white, white, white, white});
+            ReadFrame(colours[way], depths[way]);
+        }
+        GXHostSetWideSpans(true);
+        GXHostSetWideSpanLoops(true);
+        GXSetZCompLoc(1);
+        for (const int way : {0, 1, 2})
+        {
+            size_t different = 0;
+            for (size_t i = 0; i < colours[3].size(); ++i)
+                different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
+            EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : way == 1 ? "loops off" : "one by one");
         }
     }
 }
