@@ -79,34 +79,6 @@ bool FitsAt(const unsigned char* buffer, uint32_t e, unsigned request, unsigned 
     return length >= padding && length - padding >= uint64_t(request) + HEADER;
 }
 
-// Links e into an address-ordered list right before s, its successor there.
-void LinkBefore(unsigned char* buffer, uint32_t& head, uint32_t e, uint32_t s)
-{
-    const uint32_t prev = Load32(buffer + s + 8);
-    Store32(buffer + e + 4, s);
-    Store32(buffer + e + 8, prev);
-    Store32(buffer + s + 8, e);
-    if (prev != NONE)
-        Store32(buffer + prev + 4, e);
-    else
-        head = e;
-}
-
-// Takes e out of an address-ordered list with the given ends.
-void UnlinkEntry(unsigned char* buffer, uint32_t& head, uint32_t& tail, uint32_t e)
-{
-    const uint32_t next = Load32(buffer + e + 4);
-    const uint32_t prev = Load32(buffer + e + 8);
-    if (prev != NONE)
-        Store32(buffer + prev + 4, next);
-    else
-        head = next;
-    if (next != NONE)
-        Store32(buffer + next + 8, prev);
-    else
-        tail = prev;
-}
-
 // Calls f(entry) for every allocated entry in address order: the entries tile
 // the buffer, so each one's length leads to the next (a damaged length, too
 // short for a header, ends the walk).
@@ -130,10 +102,10 @@ template <class F> void ForEachAllocated(const unsigned char* buffer, uint32_t s
 // is therefore also on one of a set of size bins, linked through its first
 // free bytes (16-23, after the header): a bin of its own for every length
 // below 4096 and one for each power of two above. A bitmap tells which bins
-// hold entries, so the search looks only at lengths that can fit, and the
-// address-ordered free list, walks and counts stay as they were. Smaller free
-// entries are only counted; while there are any, a request they could hold
-// walks the list as before. The bin heads, the bitmap and that count come
+// hold entries, so the search looks only at lengths that can fit, while the
+// address buckets keep the searches in address order, walks and counts. Smaller
+// free entries are only counted; while there are any, a request they could
+// hold walks every free entry. The bin heads, the bitmap and that count come
 // first in the heap's host block, then the free bucket table and its bitmap.
 constexpr unsigned INDEXED_LENGTH = HEADER + 8;
 constexpr unsigned EXACT_BINS = 4096;
@@ -501,7 +473,7 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     size = bufferSize;
     defaultAlignment = currentAlignment = alignment;
     alignmentOffset = 0;
-    firstFree = lastFree = NONE;
+    freeCount = 0;
     allocatedCount = 0;
     ClearFreeIndexes();
     sizePerLookup = size / lookupTableSize;
@@ -516,12 +488,9 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
         size = buffer ? bufferSize : 0;
         return;
     }
-    firstFree = lastFree = 0;
     SetMemory(0, 0);
-    SetNext(0, NONE);
-    SetPrev(0, NONE);
     SetLength(0, size);
-    LookupAdd(0);
+    FreeInsert(0);
     SizeIndex(bufferPtr, sizeIndex).Add(0);
 }
 
@@ -588,81 +557,40 @@ void Heap::ClearFreeIndexes()
         map[i] = 0;
 }
 
-__attribute__((always_inline)) inline void Heap::LookupAdd(uint32_t e)
-{
-    const uint32_t bucket = Bucket(e);
-    uint32_t& slot = freeLookupTable[bucket];
-    if (slot == NONE)
-    {
-        BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Set(bucket);
-        slot = e;
-    }
-    else if (e > slot)
-    {
-        slot = e;
-    }
-}
-
-__attribute__((always_inline)) inline void Heap::LookupRemove(uint32_t e, uint32_t prev)
-{
-    const uint32_t bucket = Bucket(e);
-    uint32_t& slot = freeLookupTable[bucket];
-    if (slot != e)
-        return;
-    if (prev != NONE && Bucket(prev) == bucket)
-    {
-        slot = prev;
-        return;
-    }
-    slot = NONE;
-    BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Reset(bucket);
-}
-
-// ---- The address-ordered lists ------------------------------------------------------------------
+// ---- The free entries' buckets ------------------------------------------------------------------
 
 __attribute__((always_inline)) inline void Heap::FreeInsert(uint32_t e)
 {
-    if (firstFree == NONE)
-    {
-        SetNext(e, NONE);
-        SetPrev(e, NONE);
-        firstFree = lastFree = e;
-        return;
-    }
-    if (e < firstFree)
-    {
-        LinkBefore(bufferPtr, firstFree, e, firstFree);
-        return;
-    }
-    if (e > lastFree)
-    {
-        SetNext(e, NONE);
-        SetPrev(e, lastFree);
-        SetNext(lastFree, e);
-        lastFree = e;
-        return;
-    }
-    // Start from the highest entry of the entry's own bucket when that lies
-    // below e (entries mostly come in address order), else from the nearest
-    // non-empty bucket below: every entry it holds lies below e.
     const uint32_t bucket = Bucket(e);
-    uint32_t start = freeLookupTable[bucket];
-    if (start == NONE || start > e)
-    {
-        const unsigned below = bucket == 0 ? NONE
-                                           : BitRank(freeLookupTable + lookupTableSize, lookupTableSize)
-                                                 .PrevSet(bucket - 1);
-        start = below == NONE ? firstFree : freeLookupTable[below];
-    }
-    uint32_t cur = Next(start);
-    while (cur < e) // NONE is above every entry; lastFree lies above e
-        cur = Next(cur);
-    LinkBefore(bufferPtr, firstFree, e, cur);
+    const uint32_t head = freeLookupTable[bucket];
+    SetNext(e, head);
+    SetPrev(e, NONE);
+    if (head != NONE)
+        SetPrev(head, e);
+    else
+        BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Set(bucket);
+    freeLookupTable[bucket] = e;
+    ++freeCount;
 }
 
-void Heap::FreeUnlink(uint32_t e)
+__attribute__((always_inline)) inline void Heap::FreeUnlink(uint32_t e)
 {
-    UnlinkEntry(bufferPtr, firstFree, lastFree, e);
+    const uint32_t next = Next(e);
+    const uint32_t prev = Prev(e);
+    if (next != NONE)
+        SetPrev(next, prev);
+    if (prev != NONE)
+    {
+        SetNext(prev, next);
+    }
+    else
+    {
+        const uint32_t bucket = Bucket(e);
+        freeLookupTable[bucket] = next;
+        if (next == NONE)
+            BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Reset(bucket);
+    }
+    --freeCount;
 }
 
 void Heap::SetFreeBelow(uint32_t at, uint32_t below)
@@ -673,29 +601,90 @@ void Heap::SetFreeBelow(uint32_t at, uint32_t below)
 
 __attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint32_t with)
 {
+    const uint32_t bucket = Bucket(old);
+    if (Bucket(with) != bucket)
+    {
+        FreeUnlink(old);
+        FreeInsert(with);
+        return;
+    }
     const uint32_t next = Next(old);
     const uint32_t prev = Prev(old);
     SetNext(with, next);
     SetPrev(with, prev);
+    if (next != NONE)
+        SetPrev(next, with);
     if (prev != NONE)
         SetNext(prev, with);
     else
-        firstFree = with;
-    if (next != NONE)
-        SetPrev(next, with);
-    else
-        lastFree = with;
-    // No free entry lies between the two: in one bucket `with` simply takes
-    // old's slot when old was its highest.
-    const uint32_t bucket = Bucket(old);
-    if (Bucket(with) == bucket)
+        freeLookupTable[bucket] = with;
+}
+
+template <class F> void Heap::ForEachFree(F f) const
+{
+    const BitRank map(freeLookupTable + lookupTableSize, lookupTableSize);
+    for (unsigned bucket = map.NextSet(0); bucket < lookupTableSize; bucket = map.NextSet(bucket + 1))
+        for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
+            f(e);
+}
+
+// A bucket's entries lie below those of every later bucket: the first bucket
+// that holds a fitting entry holds the answer.
+uint32_t Heap::FindLowest(unsigned request, unsigned alignment, unsigned offset) const
+{
+    const BitRank map(freeLookupTable + lookupTableSize, lookupTableSize);
+    for (unsigned bucket = map.NextSet(0); bucket < lookupTableSize; bucket = map.NextSet(bucket + 1))
     {
-        if (freeLookupTable[bucket] == old)
-            freeLookupTable[bucket] = with;
-        return;
+        uint32_t found = NONE;
+        for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
+            if (e < found && Fits(e, request, alignment, offset))
+                found = e;
+        if (found != NONE)
+            return found;
     }
-    LookupRemove(old, prev);
-    LookupAdd(with);
+    return NONE;
+}
+
+uint32_t Heap::FindHighest(unsigned request, unsigned alignment, unsigned offset) const
+{
+    const BitRank map(freeLookupTable + lookupTableSize, lookupTableSize);
+    for (unsigned bucket = map.PrevSet(lookupTableSize - 1); bucket != NONE;
+         bucket = bucket == 0 ? NONE : map.PrevSet(bucket - 1))
+    {
+        uint32_t found = NONE;
+        for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
+            if ((found == NONE || e > found) && Fits(e, request, alignment, offset))
+                found = e;
+        if (found != NONE)
+            return found;
+    }
+    return NONE;
+}
+
+// The lowest exact fit, else the shortest fitting entry, the lowest of equals.
+uint32_t Heap::FindBestWalking(unsigned request, unsigned alignment, unsigned offset) const
+{
+    uint32_t exact = NONE;
+    uint32_t best = NONE;
+    uint32_t bestLength = 0;
+    ForEachFree(
+        [&](uint32_t e)
+        {
+            if (!Fits(e, request, alignment, offset))
+                return;
+            const uint32_t length = Length(e);
+            if (uint64_t(length) - Padding(e, alignment, offset) == uint64_t(request) + HEADER_SIZE)
+            {
+                if (e < exact)
+                    exact = e;
+            }
+            else if (best == NONE || length < bestLength || (length == bestLength && e < best))
+            {
+                best = e;
+                bestLength = length;
+            }
+        });
+    return exact != NONE ? exact : best;
 }
 
 void Heap::ResetRequest()
@@ -735,7 +724,7 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
 
 void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
 {
-    if (!bufferPtr || firstFree == NONE)
+    if (!bufferPtr || freeCount == 0)
         return nullptr;
     if (alignment == 0)
         alignment = defaultAlignment;
@@ -751,29 +740,9 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     // The bins answer best fit unless an entry too small for them could fit.
     const bool indexed =
         findBest && !(index.HasUnindexed() && uint64_t(request) + HEADER_SIZE < INDEXED_LENGTH);
-    uint32_t found = indexed ? index.FindBest(request, alignment, offset) : NONE;
-    uint32_t foundLength = 0;
-    for (uint32_t e = indexed ? NONE : firstFree; e != NONE; e = Next(e))
-    {
-        if (!Fits(e, request, alignment, offset))
-            continue;
-        const uint32_t length = Length(e);
-        if (!findBest)
-        {
-            found = e;
-            break;
-        }
-        if (uint64_t(length) - Padding(e, alignment, offset) == uint64_t(request) + HEADER_SIZE)
-        {
-            found = e;
-            break;
-        }
-        if (found == NONE || length < foundLength)
-        {
-            found = e;
-            foundLength = length;
-        }
-    }
+    const uint32_t found = indexed    ? index.FindBest(request, alignment, offset)
+                           : findBest ? FindBestWalking(request, alignment, offset)
+                                      : FindLowest(request, alignment, offset);
     if (found == NONE)
     {
         ResetRequest();
@@ -785,7 +754,7 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
     {
         // Split at the end of the user block; the rest stays free and takes
-        // e's place in the free list.
+        // e's place.
         const uint32_t rest = e + HEADER_SIZE + Padding(e, alignment, offset) + request;
         index.Replace(e, length, rest, e + length - rest);
         MarkAddressable(bufferPtr + rest, HEADER_SIZE);
@@ -798,7 +767,6 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     else
     {
         index.Remove(e);
-        LookupRemove(e, Prev(e));
         FreeUnlink(e);
         SetFreeBelow(e + length, NONE);
     }
@@ -827,16 +795,7 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     alignmentOffset = offset;
     currentAlignment = alignment;
 
-    // The highest fitting entry: the first that fits walking down.
-    uint32_t found = NONE;
-    for (uint32_t e = lastFree; e != NONE; e = Prev(e))
-    {
-        if (Fits(e, request, alignment, offset))
-        {
-            found = e;
-            break;
-        }
-    }
+    const uint32_t found = FindHighest(request, alignment, offset);
     if (found == NONE)
     {
         ResetRequest();
@@ -865,7 +824,6 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     }
     else
     {
-        LookupRemove(e, Prev(e));
         FreeUnlink(e);
         SetPrev(e, NONE);
     }
@@ -887,7 +845,7 @@ uint32_t Heap::EntryOf(const void* block) const
         return NONE;
     const uint32_t e = user - padding - HEADER_SIZE;
     // A live block's header names it; anything else (a double release, a
-    // foreign pointer) must not be linked into the free list.
+    // foreign pointer) must not be linked in as a free entry.
     if (Memory(e) != user || Length(e) < HEADER_SIZE || uint64_t(e) + Length(e) > size)
         return NONE;
     return e;
@@ -913,7 +871,7 @@ void Heap::FreeHeld(void* block)
     }
     // Entries tile the buffer and two free ones never touch: e merges with
     // the free entry it names below it and with the entry after it when that
-    // is free. With neither, the buckets find its place in the free list.
+    // is free. With neither, it joins its bucket.
     const uint32_t below = Prev(e);
     const uint32_t length = Length(e);
     const uint32_t end = e + length;
@@ -930,7 +888,6 @@ void Heap::FreeHeld(void* block)
         if (above != NONE)
         {
             index.Remove(above);
-            LookupRemove(above, below);
             FreeUnlink(above);
             joined += Length(above);
         }
@@ -951,7 +908,6 @@ void Heap::FreeHeld(void* block)
         return;
     }
     FreeInsert(e);
-    LookupAdd(e);
     index.Add(e);
     SetFreeBelow(end, e);
 }
@@ -967,13 +923,14 @@ void Heap::GetStatistics(unsigned& allocatedBlocks, unsigned& freeBytes, unsigne
     if (!bufferPtr)
         return;
     allocatedBlocks = allocatedCount;
-    for (uint32_t e = firstFree; e != NONE; e = Next(e))
-    {
-        const uint32_t length = Length(e);
-        freeBytes += length;
-        if (length > largestFree)
-            largestFree = length;
-    }
+    ForEachFree(
+        [&](uint32_t e)
+        {
+            const uint32_t length = Length(e);
+            freeBytes += length;
+            if (length > largestFree)
+                largestFree = length;
+        });
 }
 
 unsigned char* Heap::GetEntryOf(const void* block)
@@ -993,7 +950,8 @@ unsigned Heap::GetEntryLength(const void* block)
 unsigned char* Heap::GetFirstFreeEntry()
 {
     ScopedLock<CriticalSection> guard(lock);
-    return firstFree == NONE ? nullptr : bufferPtr + firstFree;
+    const uint32_t e = FindLowest(0, 1, 0);
+    return e == NONE ? nullptr : bufferPtr + e;
 }
 
 unsigned char* Heap::GetLargestFreeEntry(unsigned* lengthOut)
@@ -1001,14 +959,16 @@ unsigned char* Heap::GetLargestFreeEntry(unsigned* lengthOut)
     ScopedLock<CriticalSection> guard(lock);
     uint32_t best = NONE;
     uint32_t bestLength = 0;
-    for (uint32_t e = firstFree; e != NONE; e = Next(e))
-    {
-        if (best == NONE || Length(e) > bestLength)
+    ForEachFree(
+        [&](uint32_t e)
         {
-            best = e;
-            bestLength = Length(e);
-        }
-    }
+            const uint32_t length = Length(e);
+            if (best == NONE || length > bestLength || (length == bestLength && e < best))
+            {
+                best = e;
+                bestLength = length;
+            }
+        });
     if (lengthOut)
         *lengthOut = bestLength;
     return best == NONE ? nullptr : bufferPtr + best;
@@ -1017,10 +977,7 @@ unsigned char* Heap::GetLargestFreeEntry(unsigned* lengthOut)
 unsigned Heap::GetFreeEntryCount()
 {
     ScopedLock<CriticalSection> guard(lock);
-    unsigned count = 0;
-    for (uint32_t e = firstFree; e != NONE; e = Next(e))
-        ++count;
-    return count;
+    return freeCount;
 }
 
 void Heap::DumpBlock(const unsigned char* user, unsigned length) const
