@@ -212,10 +212,13 @@ constexpr unsigned MAP_WORDS = BitRank::Words(BINS);
 // The bin heads, the bitmap, the count of unindexed entries and a scratch word.
 constexpr unsigned INDEX_WORDS = BINS + MAP_WORDS + 2;
 
-// After the size index: which buckets of the free table hold an entry.
+// After the size index: the buckets of the free table that may hold an entry.
+// A release sets its bucket's bit, an allocation leaves it: only the searches
+// in address order read the bits, and they clear those of the empty buckets
+// they meet, so the frequent operations pay one store for it.
 unsigned BucketMapWords(unsigned tableSize)
 {
-    return BitRank::Words(tableSize);
+    return (tableSize + 31) / 32;
 }
 
 class SizeIndex
@@ -559,17 +562,34 @@ void Heap::ClearFreeIndexes()
 
 // ---- The free entries' buckets ------------------------------------------------------------------
 
+namespace
+{
+
+// Whether a bucket holds one entry or several is as good as random, so its
+// links are updated without branches: the bucket's slot stands in for the
+// forward link of the entry before its first, a scratch word for the back
+// link of the entry after its last.
+unsigned char* ForwardSlot(unsigned char* buffer, uint32_t* table, uint32_t prev, uint32_t bucket)
+{
+    return prev != NONE ? buffer + prev + 4 : reinterpret_cast<unsigned char*>(&table[bucket]);
+}
+
+unsigned char* BackSlot(unsigned char* buffer, uint32_t* scratch, uint32_t next)
+{
+    return next != NONE ? buffer + next + 8 : reinterpret_cast<unsigned char*>(scratch);
+}
+
+} // namespace
+
 __attribute__((always_inline)) inline void Heap::FreeInsert(uint32_t e)
 {
     const uint32_t bucket = Bucket(e);
     const uint32_t head = freeLookupTable[bucket];
     SetNext(e, head);
     SetPrev(e, NONE);
-    if (head != NONE)
-        SetPrev(head, e);
-    else
-        BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Set(bucket);
+    Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, head), e);
     freeLookupTable[bucket] = e;
+    freeLookupTable[lookupTableSize + bucket / 32] |= 1u << (bucket % 32);
     ++freeCount;
 }
 
@@ -577,19 +597,9 @@ __attribute__((always_inline)) inline void Heap::FreeUnlink(uint32_t e)
 {
     const uint32_t next = Next(e);
     const uint32_t prev = Prev(e);
-    if (next != NONE)
-        SetPrev(next, prev);
-    if (prev != NONE)
-    {
-        SetNext(prev, next);
-    }
-    else
-    {
-        const uint32_t bucket = Bucket(e);
-        freeLookupTable[bucket] = next;
-        if (next == NONE)
-            BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Reset(bucket);
-    }
+    const uint32_t bucket = Bucket(e);
+    Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, next), prev);
+    Store32(ForwardSlot(bufferPtr, freeLookupTable, prev, bucket), next);
     --freeCount;
 }
 
@@ -612,57 +622,76 @@ __attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint3
     const uint32_t prev = Prev(old);
     SetNext(with, next);
     SetPrev(with, prev);
-    if (next != NONE)
-        SetPrev(next, with);
-    if (prev != NONE)
-        SetNext(prev, with);
-    else
-        freeLookupTable[bucket] = with;
+    Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, next), with);
+    Store32(ForwardSlot(bufferPtr, freeLookupTable, prev, bucket), with);
 }
 
-template <class F> void Heap::ForEachFree(F f) const
+// Calls f(bucket) for each bucket that holds entries, in address order, or in
+// reverse; f returns whether to go on. Clears the bits of empty buckets.
+template <class F> void Heap::ForEachBucket(bool down, F f)
 {
-    const BitRank map(freeLookupTable + lookupTableSize, lookupTableSize);
-    for (unsigned bucket = map.NextSet(0); bucket < lookupTableSize; bucket = map.NextSet(bucket + 1))
-        for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
-            f(e);
+    uint32_t* map = freeLookupTable + lookupTableSize;
+    const unsigned words = BucketMapWords(lookupTableSize);
+    for (unsigned i = 0; i < words; ++i)
+    {
+        const unsigned w = down ? words - 1 - i : i;
+        for (uint32_t left = map[w]; left != 0;)
+        {
+            const unsigned bit = down ? 31 - static_cast<unsigned>(__builtin_clz(left))
+                                      : static_cast<unsigned>(__builtin_ctz(left));
+            left &= ~(1u << bit);
+            const unsigned bucket = w * 32 + bit;
+            if (freeLookupTable[bucket] == NONE)
+                map[w] &= ~(1u << bit);
+            else if (!f(bucket))
+                return;
+        }
+    }
+}
+
+template <class F> void Heap::ForEachFree(F f)
+{
+    ForEachBucket(false,
+                  [&](unsigned bucket)
+                  {
+                      for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
+                          f(e);
+                      return true;
+                  });
 }
 
 // A bucket's entries lie below those of every later bucket: the first bucket
 // that holds a fitting entry holds the answer.
-uint32_t Heap::FindLowest(unsigned request, unsigned alignment, unsigned offset) const
+uint32_t Heap::FindLowest(unsigned request, unsigned alignment, unsigned offset)
 {
-    const BitRank map(freeLookupTable + lookupTableSize, lookupTableSize);
-    for (unsigned bucket = map.NextSet(0); bucket < lookupTableSize; bucket = map.NextSet(bucket + 1))
-    {
-        uint32_t found = NONE;
-        for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
-            if (e < found && Fits(e, request, alignment, offset))
-                found = e;
-        if (found != NONE)
-            return found;
-    }
-    return NONE;
+    uint32_t found = NONE;
+    ForEachBucket(false,
+                  [&](unsigned bucket)
+                  {
+                      for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
+                          if (e < found && Fits(e, request, alignment, offset))
+                              found = e;
+                      return found == NONE;
+                  });
+    return found;
 }
 
-uint32_t Heap::FindHighest(unsigned request, unsigned alignment, unsigned offset) const
+uint32_t Heap::FindHighest(unsigned request, unsigned alignment, unsigned offset)
 {
-    const BitRank map(freeLookupTable + lookupTableSize, lookupTableSize);
-    for (unsigned bucket = map.PrevSet(lookupTableSize - 1); bucket != NONE;
-         bucket = bucket == 0 ? NONE : map.PrevSet(bucket - 1))
-    {
-        uint32_t found = NONE;
-        for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
-            if ((found == NONE || e > found) && Fits(e, request, alignment, offset))
-                found = e;
-        if (found != NONE)
-            return found;
-    }
-    return NONE;
+    uint32_t found = NONE;
+    ForEachBucket(true,
+                  [&](unsigned bucket)
+                  {
+                      for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
+                          if ((found == NONE || e > found) && Fits(e, request, alignment, offset))
+                              found = e;
+                      return found == NONE;
+                  });
+    return found;
 }
 
 // The lowest exact fit, else the shortest fitting entry, the lowest of equals.
-uint32_t Heap::FindBestWalking(unsigned request, unsigned alignment, unsigned offset) const
+uint32_t Heap::FindBestWalking(unsigned request, unsigned alignment, unsigned offset)
 {
     uint32_t exact = NONE;
     uint32_t best = NONE;

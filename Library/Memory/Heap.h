@@ -117,12 +117,13 @@ protected:
     void FreeReplace(uint32_t old, uint32_t with);
     // The lowest-addressed fitting free entry, or the highest (NONE when none
     // fits); with `request` 0 and alignment 1 every entry fits.
-    uint32_t FindLowest(unsigned request, unsigned alignment, unsigned offset) const;
-    uint32_t FindHighest(unsigned request, unsigned alignment, unsigned offset) const;
+    uint32_t FindLowest(unsigned request, unsigned alignment, unsigned offset);
+    uint32_t FindHighest(unsigned request, unsigned alignment, unsigned offset);
     // Best fit over every free entry, for a request that entries too small
     // for the size bins could hold.
-    uint32_t FindBestWalking(unsigned request, unsigned alignment, unsigned offset) const;
-    template <class F> void ForEachFree(F f) const;
+    uint32_t FindBestWalking(unsigned request, unsigned alignment, unsigned offset);
+    template <class F> void ForEachBucket(bool down, F f);
+    template <class F> void ForEachFree(F f);
     // Records that the entry at `at` (allocated, or the buffer's end) now has
     // `below` (a free entry, or NONE) right below it.
     void SetFreeBelow(uint32_t at, uint32_t below);
