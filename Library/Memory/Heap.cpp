@@ -550,7 +550,11 @@ namespace
 // link of the entry after its last.
 unsigned char* ForwardSlot(unsigned char* buffer, uint32_t* table, uint32_t prev, uint32_t bucket)
 {
-    return prev != NONE ? buffer + prev + 4 : reinterpret_cast<unsigned char*>(&table[bucket]);
+    // A select, not a jump, whatever the compiler would pick.
+    const uintptr_t link = reinterpret_cast<uintptr_t>(buffer) + prev + 4;
+    const uintptr_t slot = reinterpret_cast<uintptr_t>(&table[bucket]);
+    const uintptr_t first = 0 - uintptr_t(prev == NONE);
+    return reinterpret_cast<unsigned char*>((link & ~first) | (slot & first));
 }
 
 unsigned char* BackSlot(unsigned char* buffer, uint32_t* scratch, uint32_t next)
