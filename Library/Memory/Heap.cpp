@@ -112,10 +112,7 @@ constexpr unsigned EXACT_BINS = 4096;
 constexpr unsigned BINS = EXACT_BINS + 16; // then 2^12 .. 2^27
 
 // A set of bits with one summary bit per word of 32, so that the next set bit
-// is found in a few steps however sparse the set. A summary bit is set with
-// its word's bits but cleared only by the search that finds the word empty:
-// a word empties about as often as a bin does, and is mostly filled again
-// before any search passes over it.
+// is found in a few steps however sparse the set.
 class BitRank
 {
 public:
@@ -137,10 +134,12 @@ public:
         summary[i / 1024] |= 1u << (i / 32 % 32);
     }
 
-    // Without branches: whether a bin empties is as good as random.
+    // Without branches: whether a bin or a word empties is as good as random.
     void ResetIf(unsigned i, bool reset)
     {
-        words[i / 32] &= ~(uint32_t(reset) << (i % 32));
+        uint32_t& word = words[i / 32];
+        word &= ~(uint32_t(reset) << (i % 32));
+        summary[i / 1024] &= ~(uint32_t(word == 0) << (i / 32 % 32));
     }
 
     // The bits from i on, at least 33 of them (none past the end).
@@ -152,7 +151,7 @@ public:
     }
 
     // The lowest set bit at or above i, or the bit count.
-    unsigned NextSet(unsigned i)
+    unsigned NextSet(unsigned i) const
     {
         if (i >= bits)
             return bits;
@@ -164,20 +163,14 @@ public:
             return bits;
         unsigned s = word / 32;
         uint32_t mask = summary[s] & (~0u << (word % 32));
-        for (;;)
+        while (mask == 0)
         {
-            while (mask == 0)
-            {
-                if (++s * 32 >= wordCount)
-                    return bits;
-                mask = summary[s];
-            }
-            const unsigned found = s * 32 + static_cast<unsigned>(__builtin_ctz(mask));
-            if (words[found] != 0)
-                return found * 32 + static_cast<unsigned>(__builtin_ctz(words[found]));
-            summary[s] &= ~(1u << (found % 32));
-            mask &= mask - 1;
+            if (++s * 32 >= wordCount)
+                return bits;
+            mask = summary[s];
         }
+        const unsigned found = s * 32 + static_cast<unsigned>(__builtin_ctz(mask));
+        return found * 32 + static_cast<unsigned>(__builtin_ctz(words[found]));
     }
 
 private:
@@ -250,7 +243,7 @@ public:
     // equals. Padding is below the alignment, so exact fits lie among the
     // lengths need .. need + alignment - 1 (the window), and any longer entry
     // fits: past the window the first bin that holds entries decides.
-    uint32_t FindBest(unsigned request, unsigned alignment, unsigned offset)
+    uint32_t FindBest(unsigned request, unsigned alignment, unsigned offset) const
     {
         const uint64_t need = uint64_t(request) + HEADER;
         if (need > Heap::MAX_SIZE)
