@@ -193,6 +193,31 @@ unsigned BucketMapWords(unsigned tableSize)
     return (tableSize + 31) / 32;
 }
 
+// Best fit among fitting entries met in any order: the lowest exact fit,
+// else the shortest, the lowest of equals.
+struct BestFit
+{
+    uint32_t exact = NONE;
+    uint32_t best = NONE;
+    uint32_t bestLength = 0;
+
+    void Offer(uint32_t e, uint32_t length, bool isExact)
+    {
+        if (isExact)
+        {
+            if (e < exact)
+                exact = e;
+        }
+        else if (best == NONE || length < bestLength || (length == bestLength && e < best))
+        {
+            best = e;
+            bestLength = length;
+        }
+    }
+
+    uint32_t Result() const { return exact != NONE ? exact : best; }
+};
+
 class SizeIndex
 {
 public:
@@ -250,9 +275,10 @@ public:
             return NONE;
         const uint64_t last = need + alignment - 1;
         const uintptr_t start = reinterpret_cast<uintptr_t>(base) + HEADER + offset;
-        uint32_t exact = NONE;
-        uint32_t best = NONE;
-        uint32_t bestLength = 0;
+        BestFit choice;
+        uint32_t& exact = choice.exact;
+        uint32_t& best = choice.best;
+        uint32_t& bestLength = choice.bestLength;
         if (last < EXACT_BINS)
         {
             // The window's bins hold one length each: the first with a
@@ -298,21 +324,11 @@ public:
             {
                 const uint32_t length = bin < EXACT_BINS ? bin : Length(e);
                 const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
-                if (length < need + padding)
-                    continue;
-                if (length == need + padding)
-                {
-                    if (e < exact)
-                        exact = e;
-                }
-                else if (best == NONE || length < bestLength || (length == bestLength && e < best))
-                {
-                    best = e;
-                    bestLength = length;
-                }
+                if (length >= need + padding)
+                    choice.Offer(e, length, length == need + padding);
             }
         }
-        return exact != NONE ? exact : best;
+        return choice.Result();
     }
 
 private:
@@ -637,29 +653,15 @@ template <class F> void Heap::ForEachFree(F f)
 }
 
 // A bucket's entries lie below those of every later bucket: the first bucket
-// that holds a fitting entry holds the answer.
-uint32_t Heap::FindLowest(unsigned request, unsigned alignment, unsigned offset)
+// met, from the bottom or the top, that holds a fitting entry holds the answer.
+uint32_t Heap::FindFitting(bool fromTop, unsigned request, unsigned alignment, unsigned offset)
 {
     uint32_t found = NONE;
-    ForEachBucket(false,
+    ForEachBucket(fromTop,
                   [&](unsigned bucket)
                   {
                       for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
-                          if (e < found && Fits(e, request, alignment, offset))
-                              found = e;
-                      return found == NONE;
-                  });
-    return found;
-}
-
-uint32_t Heap::FindHighest(unsigned request, unsigned alignment, unsigned offset)
-{
-    uint32_t found = NONE;
-    ForEachBucket(true,
-                  [&](unsigned bucket)
-                  {
-                      for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
-                          if ((found == NONE || e > found) && Fits(e, request, alignment, offset))
+                          if ((found == NONE || (e > found) == fromTop) && Fits(e, request, alignment, offset))
                               found = e;
                       return found == NONE;
                   });
@@ -669,27 +671,15 @@ uint32_t Heap::FindHighest(unsigned request, unsigned alignment, unsigned offset
 // The lowest exact fit, else the shortest fitting entry, the lowest of equals.
 uint32_t Heap::FindBestWalking(unsigned request, unsigned alignment, unsigned offset)
 {
-    uint32_t exact = NONE;
-    uint32_t best = NONE;
-    uint32_t bestLength = 0;
+    BestFit choice;
     ForEachFree(
         [&](uint32_t e)
         {
-            if (!Fits(e, request, alignment, offset))
-                return;
-            const uint32_t length = Length(e);
-            if (uint64_t(length) - Padding(e, alignment, offset) == uint64_t(request) + HEADER_SIZE)
-            {
-                if (e < exact)
-                    exact = e;
-            }
-            else if (best == NONE || length < bestLength || (length == bestLength && e < best))
-            {
-                best = e;
-                bestLength = length;
-            }
+            if (Fits(e, request, alignment, offset))
+                choice.Offer(e, Length(e),
+                             uint64_t(Length(e)) - Padding(e, alignment, offset) == uint64_t(request) + HEADER_SIZE);
         });
-    return exact != NONE ? exact : best;
+    return choice.Result();
 }
 
 void Heap::ResetRequest()
@@ -747,7 +737,7 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
         findBest && !(index.HasUnindexed() && uint64_t(request) + HEADER_SIZE < INDEXED_LENGTH);
     const uint32_t found = indexed    ? index.FindBest(request, alignment, offset)
                            : findBest ? FindBestWalking(request, alignment, offset)
-                                      : FindLowest(request, alignment, offset);
+                                      : FindFitting(false, request, alignment, offset);
     if (found == NONE)
     {
         ResetRequest();
@@ -800,7 +790,7 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     alignmentOffset = offset;
     currentAlignment = alignment;
 
-    const uint32_t found = FindHighest(request, alignment, offset);
+    const uint32_t found = FindFitting(true, request, alignment, offset);
     if (found == NONE)
     {
         ResetRequest();
@@ -955,7 +945,7 @@ unsigned Heap::GetEntryLength(const void* block)
 unsigned char* Heap::GetFirstFreeEntry()
 {
     ScopedLock<CriticalSection> guard(lock);
-    const uint32_t e = FindLowest(0, 1, 0);
+    const uint32_t e = FindFitting(false, 0, 1, 0);
     return e == NONE ? nullptr : bufferPtr + e;
 }
 

@@ -115,10 +115,9 @@ protected:
     void FreeInsert(uint32_t e);
     void FreeUnlink(uint32_t e);
     void FreeReplace(uint32_t old, uint32_t with);
-    // The lowest-addressed fitting free entry, or the highest (NONE when none
-    // fits); with `request` 0 and alignment 1 every entry fits.
-    uint32_t FindLowest(unsigned request, unsigned alignment, unsigned offset);
-    uint32_t FindHighest(unsigned request, unsigned alignment, unsigned offset);
+    // The lowest-addressed fitting free entry, or from the top the highest
+    // (NONE when none fits); with `request` 0 and alignment 1 every entry fits.
+    uint32_t FindFitting(bool fromTop, unsigned request, unsigned alignment, unsigned offset);
     // Best fit over every free entry, for a request that entries too small
     // for the size bins could hold.
     uint32_t FindBestWalking(unsigned request, unsigned alignment, unsigned offset);
