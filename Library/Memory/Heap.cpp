@@ -79,34 +79,6 @@ bool FitsAt(const unsigned char* buffer, uint32_t e, unsigned request, unsigned 
     return length >= padding && length - padding >= uint64_t(request) + HEADER;
 }
 
-// Links e into an address-ordered list right before s, its successor there.
-void LinkBefore(unsigned char* buffer, uint32_t& head, uint32_t e, uint32_t s)
-{
-    const uint32_t prev = Load32(buffer + s + 8);
-    Store32(buffer + e + 4, s);
-    Store32(buffer + e + 8, prev);
-    Store32(buffer + s + 8, e);
-    if (prev != NONE)
-        Store32(buffer + prev + 4, e);
-    else
-        head = e;
-}
-
-// Takes e out of an address-ordered list with the given ends.
-void UnlinkEntry(unsigned char* buffer, uint32_t& head, uint32_t& tail, uint32_t e)
-{
-    const uint32_t next = Load32(buffer + e + 4);
-    const uint32_t prev = Load32(buffer + e + 8);
-    if (prev != NONE)
-        Store32(buffer + prev + 4, next);
-    else
-        head = next;
-    if (next != NONE)
-        Store32(buffer + next + 8, prev);
-    else
-        tail = prev;
-}
-
 // Calls f(entry) for every allocated entry in address order: the entries tile
 // the buffer, so each one's length leads to the next (a damaged length, too
 // short for a header, ends the walk).
@@ -130,17 +102,17 @@ template <class F> void ForEachAllocated(const unsigned char* buffer, uint32_t s
 // is therefore also on one of a set of size bins, linked through its first
 // free bytes (16-23, after the header): a bin of its own for every length
 // below 4096 and one for each power of two above. A bitmap tells which bins
-// hold entries, so the search looks only at lengths that can fit, and the
-// address-ordered free list, walks and counts stay as they were. Smaller free
-// entries are only counted; while there are any, a request they could hold
-// walks the list as before. The bin heads, the bitmap and that count come
+// hold entries, so the search looks only at lengths that can fit, while the
+// address buckets keep the searches in address order, walks and counts. Smaller
+// free entries are only counted; while there are any, a request they could
+// hold walks every free entry. The bin heads, the bitmap and that count come
 // first in the heap's host block, then the free bucket table and its bitmap.
 constexpr unsigned INDEXED_LENGTH = HEADER + 8;
 constexpr unsigned EXACT_BINS = 4096;
 constexpr unsigned BINS = EXACT_BINS + 16; // then 2^12 .. 2^27
 
-// A set of bits with one summary bit per word of 32, so that the next or
-// previous set bit is found in a few steps however sparse the set.
+// A set of bits with one summary bit per word of 32, so that the next set bit
+// is found in a few steps however sparse the set.
 class BitRank
 {
 public:
@@ -160,11 +132,6 @@ public:
     {
         words[i / 32] |= 1u << (i % 32);
         summary[i / 1024] |= 1u << (i / 32 % 32);
-    }
-
-    void Reset(unsigned i)
-    {
-        ResetIf(i, true);
     }
 
     // Without branches: whether a bin or a word empties is as good as random.
@@ -206,29 +173,6 @@ public:
         return found * 32 + static_cast<unsigned>(__builtin_ctz(words[found]));
     }
 
-    // The highest set bit at or below i, or NONE.
-    unsigned PrevSet(unsigned i) const
-    {
-        if (i >= bits)
-            i = bits - 1;
-        const uint32_t here = words[i / 32] & (~0u >> (31 - i % 32));
-        if (here != 0)
-            return i / 32 * 32 + 31 - static_cast<unsigned>(__builtin_clz(here));
-        if (i / 32 == 0)
-            return NONE;
-        const unsigned word = i / 32 - 1;
-        unsigned s = word / 32;
-        uint32_t mask = summary[s] & (~0u >> (31 - word % 32));
-        while (mask == 0)
-        {
-            if (s == 0)
-                return NONE;
-            mask = summary[--s];
-        }
-        const unsigned found = s * 32 + 31 - static_cast<unsigned>(__builtin_clz(mask));
-        return found * 32 + 31 - static_cast<unsigned>(__builtin_clz(words[found]));
-    }
-
 private:
     uint32_t* words;
     uint32_t* summary;
@@ -240,11 +184,39 @@ constexpr unsigned MAP_WORDS = BitRank::Words(BINS);
 // The bin heads, the bitmap, the count of unindexed entries and a scratch word.
 constexpr unsigned INDEX_WORDS = BINS + MAP_WORDS + 2;
 
-// After the size index: which buckets of the free table hold an entry.
+// After the size index: the buckets of the free table that may hold an entry.
+// A release sets its bucket's bit, an allocation leaves it: only the searches
+// in address order read the bits, and they clear those of the empty buckets
+// they meet, so the frequent operations pay one store for it.
 unsigned BucketMapWords(unsigned tableSize)
 {
-    return BitRank::Words(tableSize);
+    return (tableSize + 31) / 32;
 }
+
+// Best fit among fitting entries met in any order: the lowest exact fit,
+// else the shortest, the lowest of equals.
+struct BestFit
+{
+    uint32_t exact = NONE;
+    uint32_t best = NONE;
+    uint32_t bestLength = 0;
+
+    void Offer(uint32_t e, uint32_t length, bool isExact)
+    {
+        if (isExact)
+        {
+            if (e < exact)
+                exact = e;
+        }
+        else if (best == NONE || length < bestLength || (length == bestLength && e < best))
+        {
+            best = e;
+            bestLength = length;
+        }
+    }
+
+    uint32_t Result() const { return exact != NONE ? exact : best; }
+};
 
 class SizeIndex
 {
@@ -303,9 +275,10 @@ public:
             return NONE;
         const uint64_t last = need + alignment - 1;
         const uintptr_t start = reinterpret_cast<uintptr_t>(base) + HEADER + offset;
-        uint32_t exact = NONE;
-        uint32_t best = NONE;
-        uint32_t bestLength = 0;
+        BestFit choice;
+        uint32_t& exact = choice.exact;
+        uint32_t& best = choice.best;
+        uint32_t& bestLength = choice.bestLength;
         if (last < EXACT_BINS)
         {
             // The window's bins hold one length each: the first with a
@@ -351,21 +324,11 @@ public:
             {
                 const uint32_t length = bin < EXACT_BINS ? bin : Length(e);
                 const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
-                if (length < need + padding)
-                    continue;
-                if (length == need + padding)
-                {
-                    if (e < exact)
-                        exact = e;
-                }
-                else if (best == NONE || length < bestLength || (length == bestLength && e < best))
-                {
-                    best = e;
-                    bestLength = length;
-                }
+                if (length >= need + padding)
+                    choice.Offer(e, length, length == need + padding);
             }
         }
-        return exact != NONE ? exact : best;
+        return choice.Result();
     }
 
 private:
@@ -501,7 +464,7 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     size = bufferSize;
     defaultAlignment = currentAlignment = alignment;
     alignmentOffset = 0;
-    firstFree = lastFree = NONE;
+    freeCount = 0;
     allocatedCount = 0;
     ClearFreeIndexes();
     sizePerLookup = size / lookupTableSize;
@@ -516,12 +479,9 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
         size = buffer ? bufferSize : 0;
         return;
     }
-    firstFree = lastFree = 0;
     SetMemory(0, 0);
-    SetNext(0, NONE);
-    SetPrev(0, NONE);
     SetLength(0, size);
-    LookupAdd(0);
+    FreeInsert(0);
     SizeIndex(bufferPtr, sizeIndex).Add(0);
 }
 
@@ -588,81 +548,51 @@ void Heap::ClearFreeIndexes()
         map[i] = 0;
 }
 
-__attribute__((always_inline)) inline void Heap::LookupAdd(uint32_t e)
+// ---- The free entries' buckets ------------------------------------------------------------------
+
+namespace
 {
-    const uint32_t bucket = Bucket(e);
-    uint32_t& slot = freeLookupTable[bucket];
-    if (slot == NONE)
-    {
-        BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Set(bucket);
-        slot = e;
-    }
-    else if (e > slot)
-    {
-        slot = e;
-    }
+
+// Whether a bucket holds one entry or several is as good as random, so its
+// links are updated without branches: the bucket's slot stands in for the
+// forward link of the entry before its first, a scratch word for the back
+// link of the entry after its last.
+unsigned char* ForwardSlot(unsigned char* buffer, uint32_t* table, uint32_t prev, uint32_t bucket)
+{
+    // A select, not a jump, whatever the compiler would pick.
+    const uintptr_t link = reinterpret_cast<uintptr_t>(buffer) + prev + 4;
+    const uintptr_t slot = reinterpret_cast<uintptr_t>(&table[bucket]);
+    const uintptr_t first = 0 - uintptr_t(prev == NONE);
+    return reinterpret_cast<unsigned char*>((link & ~first) | (slot & first));
 }
 
-__attribute__((always_inline)) inline void Heap::LookupRemove(uint32_t e, uint32_t prev)
+unsigned char* BackSlot(unsigned char* buffer, uint32_t* scratch, uint32_t next)
 {
-    const uint32_t bucket = Bucket(e);
-    uint32_t& slot = freeLookupTable[bucket];
-    if (slot != e)
-        return;
-    if (prev != NONE && Bucket(prev) == bucket)
-    {
-        slot = prev;
-        return;
-    }
-    slot = NONE;
-    BitRank(freeLookupTable + lookupTableSize, lookupTableSize).Reset(bucket);
+    return next != NONE ? buffer + next + 8 : reinterpret_cast<unsigned char*>(scratch);
 }
 
-// ---- The address-ordered lists ------------------------------------------------------------------
+} // namespace
 
 __attribute__((always_inline)) inline void Heap::FreeInsert(uint32_t e)
 {
-    if (firstFree == NONE)
-    {
-        SetNext(e, NONE);
-        SetPrev(e, NONE);
-        firstFree = lastFree = e;
-        return;
-    }
-    if (e < firstFree)
-    {
-        LinkBefore(bufferPtr, firstFree, e, firstFree);
-        return;
-    }
-    if (e > lastFree)
-    {
-        SetNext(e, NONE);
-        SetPrev(e, lastFree);
-        SetNext(lastFree, e);
-        lastFree = e;
-        return;
-    }
-    // Start from the highest entry of the entry's own bucket when that lies
-    // below e (entries mostly come in address order), else from the nearest
-    // non-empty bucket below: every entry it holds lies below e.
     const uint32_t bucket = Bucket(e);
-    uint32_t start = freeLookupTable[bucket];
-    if (start == NONE || start > e)
-    {
-        const unsigned below = bucket == 0 ? NONE
-                                           : BitRank(freeLookupTable + lookupTableSize, lookupTableSize)
-                                                 .PrevSet(bucket - 1);
-        start = below == NONE ? firstFree : freeLookupTable[below];
-    }
-    uint32_t cur = Next(start);
-    while (cur < e) // NONE is above every entry; lastFree lies above e
-        cur = Next(cur);
-    LinkBefore(bufferPtr, firstFree, e, cur);
+    const uint32_t head = freeLookupTable[bucket];
+    SetNext(e, head);
+    SetPrev(e, NONE);
+    Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, head), e);
+    freeLookupTable[bucket] = e;
+    freeLookupTable[lookupTableSize + bucket / 32] |= 1u << (bucket % 32);
+    ++freeCount;
 }
 
-void Heap::FreeUnlink(uint32_t e)
+__attribute__((always_inline)) inline void Heap::FreeUnlink(uint32_t e)
 {
-    UnlinkEntry(bufferPtr, firstFree, lastFree, e);
+    const uint32_t next = Next(e);
+    const uint32_t prev = Prev(e);
+    const uint32_t bucket = Bucket(e);
+    Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, next), prev);
+    Store32(ForwardSlot(bufferPtr, freeLookupTable, prev, bucket), next);
+    --freeCount;
 }
 
 void Heap::SetFreeBelow(uint32_t at, uint32_t below)
@@ -673,29 +603,83 @@ void Heap::SetFreeBelow(uint32_t at, uint32_t below)
 
 __attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint32_t with)
 {
+    const uint32_t bucket = Bucket(old);
+    if (Bucket(with) != bucket)
+    {
+        FreeUnlink(old);
+        FreeInsert(with);
+        return;
+    }
     const uint32_t next = Next(old);
     const uint32_t prev = Prev(old);
     SetNext(with, next);
     SetPrev(with, prev);
-    if (prev != NONE)
-        SetNext(prev, with);
-    else
-        firstFree = with;
-    if (next != NONE)
-        SetPrev(next, with);
-    else
-        lastFree = with;
-    // No free entry lies between the two: in one bucket `with` simply takes
-    // old's slot when old was its highest.
-    const uint32_t bucket = Bucket(old);
-    if (Bucket(with) == bucket)
+    Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, next), with);
+    Store32(ForwardSlot(bufferPtr, freeLookupTable, prev, bucket), with);
+}
+
+// Calls f(bucket) for each bucket that holds entries, in address order, or in
+// reverse; f returns whether to go on. Clears the bits of empty buckets.
+template <class F> void Heap::ForEachBucket(bool down, F f)
+{
+    uint32_t* map = freeLookupTable + lookupTableSize;
+    const unsigned words = BucketMapWords(lookupTableSize);
+    for (unsigned i = 0; i < words; ++i)
     {
-        if (freeLookupTable[bucket] == old)
-            freeLookupTable[bucket] = with;
-        return;
+        const unsigned w = down ? words - 1 - i : i;
+        for (uint32_t left = map[w]; left != 0;)
+        {
+            const unsigned bit = down ? 31 - static_cast<unsigned>(__builtin_clz(left))
+                                      : static_cast<unsigned>(__builtin_ctz(left));
+            left &= ~(1u << bit);
+            const unsigned bucket = w * 32 + bit;
+            if (freeLookupTable[bucket] == NONE)
+                map[w] &= ~(1u << bit);
+            else if (!f(bucket))
+                return;
+        }
     }
-    LookupRemove(old, prev);
-    LookupAdd(with);
+}
+
+template <class F> void Heap::ForEachFree(F f)
+{
+    ForEachBucket(false,
+                  [&](unsigned bucket)
+                  {
+                      for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
+                          f(e);
+                      return true;
+                  });
+}
+
+// A bucket's entries lie below those of every later bucket: the first bucket
+// met, from the bottom or the top, that holds a fitting entry holds the answer.
+uint32_t Heap::FindFitting(bool fromTop, unsigned request, unsigned alignment, unsigned offset)
+{
+    uint32_t found = NONE;
+    ForEachBucket(fromTop,
+                  [&](unsigned bucket)
+                  {
+                      for (uint32_t e = freeLookupTable[bucket]; e != NONE; e = Next(e))
+                          if ((found == NONE || (e > found) == fromTop) && Fits(e, request, alignment, offset))
+                              found = e;
+                      return found == NONE;
+                  });
+    return found;
+}
+
+// The lowest exact fit, else the shortest fitting entry, the lowest of equals.
+uint32_t Heap::FindBestWalking(unsigned request, unsigned alignment, unsigned offset)
+{
+    BestFit choice;
+    ForEachFree(
+        [&](uint32_t e)
+        {
+            if (Fits(e, request, alignment, offset))
+                choice.Offer(e, Length(e),
+                             uint64_t(Length(e)) - Padding(e, alignment, offset) == uint64_t(request) + HEADER_SIZE);
+        });
+    return choice.Result();
 }
 
 void Heap::ResetRequest()
@@ -735,7 +719,7 @@ void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
 
 void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
 {
-    if (!bufferPtr || firstFree == NONE)
+    if (!bufferPtr || freeCount == 0)
         return nullptr;
     if (alignment == 0)
         alignment = defaultAlignment;
@@ -751,29 +735,9 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     // The bins answer best fit unless an entry too small for them could fit.
     const bool indexed =
         findBest && !(index.HasUnindexed() && uint64_t(request) + HEADER_SIZE < INDEXED_LENGTH);
-    uint32_t found = indexed ? index.FindBest(request, alignment, offset) : NONE;
-    uint32_t foundLength = 0;
-    for (uint32_t e = indexed ? NONE : firstFree; e != NONE; e = Next(e))
-    {
-        if (!Fits(e, request, alignment, offset))
-            continue;
-        const uint32_t length = Length(e);
-        if (!findBest)
-        {
-            found = e;
-            break;
-        }
-        if (uint64_t(length) - Padding(e, alignment, offset) == uint64_t(request) + HEADER_SIZE)
-        {
-            found = e;
-            break;
-        }
-        if (found == NONE || length < foundLength)
-        {
-            found = e;
-            foundLength = length;
-        }
-    }
+    const uint32_t found = indexed    ? index.FindBest(request, alignment, offset)
+                           : findBest ? FindBestWalking(request, alignment, offset)
+                                      : FindFitting(false, request, alignment, offset);
     if (found == NONE)
     {
         ResetRequest();
@@ -785,7 +749,7 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
     {
         // Split at the end of the user block; the rest stays free and takes
-        // e's place in the free list.
+        // e's place.
         const uint32_t rest = e + HEADER_SIZE + Padding(e, alignment, offset) + request;
         index.Replace(e, length, rest, e + length - rest);
         MarkAddressable(bufferPtr + rest, HEADER_SIZE);
@@ -798,7 +762,6 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     else
     {
         index.Remove(e);
-        LookupRemove(e, Prev(e));
         FreeUnlink(e);
         SetFreeBelow(e + length, NONE);
     }
@@ -827,16 +790,7 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     alignmentOffset = offset;
     currentAlignment = alignment;
 
-    // The highest fitting entry: the first that fits walking down.
-    uint32_t found = NONE;
-    for (uint32_t e = lastFree; e != NONE; e = Prev(e))
-    {
-        if (Fits(e, request, alignment, offset))
-        {
-            found = e;
-            break;
-        }
-    }
+    const uint32_t found = FindFitting(true, request, alignment, offset);
     if (found == NONE)
     {
         ResetRequest();
@@ -865,7 +819,6 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
     }
     else
     {
-        LookupRemove(e, Prev(e));
         FreeUnlink(e);
         SetPrev(e, NONE);
     }
@@ -887,7 +840,7 @@ uint32_t Heap::EntryOf(const void* block) const
         return NONE;
     const uint32_t e = user - padding - HEADER_SIZE;
     // A live block's header names it; anything else (a double release, a
-    // foreign pointer) must not be linked into the free list.
+    // foreign pointer) must not be linked in as a free entry.
     if (Memory(e) != user || Length(e) < HEADER_SIZE || uint64_t(e) + Length(e) > size)
         return NONE;
     return e;
@@ -913,7 +866,7 @@ void Heap::FreeHeld(void* block)
     }
     // Entries tile the buffer and two free ones never touch: e merges with
     // the free entry it names below it and with the entry after it when that
-    // is free. With neither, the buckets find its place in the free list.
+    // is free. With neither, it joins its bucket.
     const uint32_t below = Prev(e);
     const uint32_t length = Length(e);
     const uint32_t end = e + length;
@@ -930,7 +883,6 @@ void Heap::FreeHeld(void* block)
         if (above != NONE)
         {
             index.Remove(above);
-            LookupRemove(above, below);
             FreeUnlink(above);
             joined += Length(above);
         }
@@ -951,7 +903,6 @@ void Heap::FreeHeld(void* block)
         return;
     }
     FreeInsert(e);
-    LookupAdd(e);
     index.Add(e);
     SetFreeBelow(end, e);
 }
@@ -967,13 +918,14 @@ void Heap::GetStatistics(unsigned& allocatedBlocks, unsigned& freeBytes, unsigne
     if (!bufferPtr)
         return;
     allocatedBlocks = allocatedCount;
-    for (uint32_t e = firstFree; e != NONE; e = Next(e))
-    {
-        const uint32_t length = Length(e);
-        freeBytes += length;
-        if (length > largestFree)
-            largestFree = length;
-    }
+    ForEachFree(
+        [&](uint32_t e)
+        {
+            const uint32_t length = Length(e);
+            freeBytes += length;
+            if (length > largestFree)
+                largestFree = length;
+        });
 }
 
 unsigned char* Heap::GetEntryOf(const void* block)
@@ -993,7 +945,8 @@ unsigned Heap::GetEntryLength(const void* block)
 unsigned char* Heap::GetFirstFreeEntry()
 {
     ScopedLock<CriticalSection> guard(lock);
-    return firstFree == NONE ? nullptr : bufferPtr + firstFree;
+    const uint32_t e = FindFitting(false, 0, 1, 0);
+    return e == NONE ? nullptr : bufferPtr + e;
 }
 
 unsigned char* Heap::GetLargestFreeEntry(unsigned* lengthOut)
@@ -1001,14 +954,16 @@ unsigned char* Heap::GetLargestFreeEntry(unsigned* lengthOut)
     ScopedLock<CriticalSection> guard(lock);
     uint32_t best = NONE;
     uint32_t bestLength = 0;
-    for (uint32_t e = firstFree; e != NONE; e = Next(e))
-    {
-        if (best == NONE || Length(e) > bestLength)
+    ForEachFree(
+        [&](uint32_t e)
         {
-            best = e;
-            bestLength = Length(e);
-        }
-    }
+            const uint32_t length = Length(e);
+            if (best == NONE || length > bestLength || (length == bestLength && e < best))
+            {
+                best = e;
+                bestLength = length;
+            }
+        });
     if (lengthOut)
         *lengthOut = bestLength;
     return best == NONE ? nullptr : bufferPtr + best;
@@ -1017,10 +972,7 @@ unsigned char* Heap::GetLargestFreeEntry(unsigned* lengthOut)
 unsigned Heap::GetFreeEntryCount()
 {
     ScopedLock<CriticalSection> guard(lock);
-    unsigned count = 0;
-    for (uint32_t e = firstFree; e != NONE; e = Next(e))
-        ++count;
-    return count;
+    return freeCount;
 }
 
 void Heap::DumpBlock(const unsigned char* user, unsigned length) const

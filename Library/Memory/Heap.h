@@ -1,21 +1,23 @@
 #pragma once
 // A general-purpose heap over a buffer handed to it. Every entry starts with a
 // 16-byte header inside the buffer, and the entries tile the buffer. Free
-// entries sit on an address-sorted list, so a release merges with its
-// neighbours only, and a bucket table over that list shortens its sorted
-// insertion. Allocated entries are walked in address order from the buffer's
-// start (each entry's length leads to the next), so no allocation keeps a list
-// of them; each names instead the free entry right below it, the one its
-// release may merge with.
+// entries are kept by address in buckets (each bucket a span of the buffer,
+// its entries in no order), so that a release or an allocation links and
+// unlinks them in a few steps, while the searches in address order (first
+// fit, from the top) visit the buckets in order. Allocated entries are walked
+// in address order from the buffer's start (each entry's length leads to the
+// next), so no allocation keeps a list of them; each names instead the free
+// entry right below it, the one its release may merge with.
 //
 // Header layout (bytes from the entry's start). The console kept 32-bit
 // pointers here; this host keeps 32-bit offsets from the buffer's start so that
 // every size stays as on the console:
 //   0  memory   offset of the user block of an allocated entry, 0 in a free one
-//   4  next     free: next free entry (higher address), NONE at the end;
+//   4  next     free: next entry of its bucket, NONE at the end;
 //               allocated: unused
-//   8  prev     free: previous free entry, NONE at the start; allocated: the
-//               free entry that ends where it begins, NONE when there is none
+//   8  prev     free: previous entry of its bucket, NONE at the start;
+//               allocated: the free entry that ends where it begins, NONE when
+//               there is none
 //   12 length << 5 | padding, stored most significant byte first, so that the
 //      header's last byte has its low five bits clear (padding is kept 0)
 // Between the header and the user block lie p padding bytes (0-31); when p > 0
@@ -108,14 +110,19 @@ protected:
     bool Fits(uint32_t e, unsigned size, unsigned alignment, unsigned offset) const;
     uint32_t Bucket(uint32_t e) const;
     void ClearFreeIndexes();
-    // The free bucket table; `prev` is e's predecessor in the free list.
-    void LookupAdd(uint32_t e);
-    void LookupRemove(uint32_t e, uint32_t prev);
-    // The free list: sorted insertion (the buckets find the place), removal,
-    // and `with` taking old's place (no free entry lies between the two).
+    // The free entries' buckets: linking in, taking out, and `with` taking
+    // old's place.
     void FreeInsert(uint32_t e);
     void FreeUnlink(uint32_t e);
     void FreeReplace(uint32_t old, uint32_t with);
+    // The lowest-addressed fitting free entry, or from the top the highest
+    // (NONE when none fits); with `request` 0 and alignment 1 every entry fits.
+    uint32_t FindFitting(bool fromTop, unsigned request, unsigned alignment, unsigned offset);
+    // Best fit over every free entry, for a request that entries too small
+    // for the size bins could hold.
+    uint32_t FindBestWalking(unsigned request, unsigned alignment, unsigned offset);
+    template <class F> void ForEachBucket(bool down, F f);
+    template <class F> void ForEachFree(F f);
     // Records that the entry at `at` (allocated, or the buffer's end) now has
     // `below` (a free entry, or NONE) right below it.
     void SetFreeBelow(uint32_t at, uint32_t below);
@@ -129,9 +136,7 @@ protected:
     void FreeHeld(void* block);
 
     const char* name;
-    uint32_t firstFree = NONE;
-    // Taking from the top starts at the last free entry.
-    uint32_t lastFree = NONE;
+    unsigned freeCount = 0;
     unsigned allocatedCount = 0;
     unsigned size = 0;
     unsigned char* bufferPtr = nullptr;
@@ -145,7 +150,8 @@ protected:
     CriticalSection lock;
     unsigned lookupTableSize;
     // Host: each heap owns its bucket table (the console shared one static
-    // array between at most four heaps; tests build many).
+    // array between at most four heaps; tests build many): the first free
+    // entry of each bucket, followed by the bitmap of the buckets that hold any.
     uint32_t* freeLookupTable = nullptr;
     // The size bins over the free entries, their bitmap and counts, in the
     // same block of host memory before the bucket table.

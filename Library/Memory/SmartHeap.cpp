@@ -187,9 +187,9 @@ void SmartHeap::PrepareAfterOTI()
     findBest = false;
     // Close every hole below the largest free entry for good: with alignment 1
     // the block takes its entry whole and cannot be split.
-    while (firstFree != NONE && firstFree < mark)
+    for (uint32_t e = FindFitting(false, 0, 1, 0); e != NONE && e < mark; e = FindFitting(false, 0, 1, 0))
     {
-        if (!Heap::Alloc(Length(firstFree) - HEADER_SIZE, 1, 0))
+        if (!Heap::Alloc(Length(e) - HEADER_SIZE, 1, 0))
             break;
     }
     findBest = wasBest;

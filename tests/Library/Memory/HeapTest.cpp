@@ -466,9 +466,10 @@ std::vector<uint32_t> SortedCopy(std::vector<uint32_t> v)
 // every block where the walk does: many entries of equal lengths (ties go to
 // the lowest), exact fits at every padding, entries too small to index, both
 // search orders and taking from the top, on a buffer whose start is not
-// aligned. A release finds its place in the free list from its neighbours or
-// the buckets, so the buckets are tried small and large, of lengths that are
-// no power of two, and sparse (blocks larger than a bucket, few of them).
+// aligned. Free entries sit unordered in address buckets, which the searches
+// in address order visit in turn, so the buckets are tried small and large
+// (many entries in one), of lengths that are no power of two, and sparse
+// (blocks larger than a bucket, few of them).
 TEST(HeapPlacement, EveryBlockLandsWhereTheAddressOrderedWalkPutsIt)
 {
     struct Case
