@@ -4300,6 +4300,47 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     uint8_t* colorRow = g_color[y][0];
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
     counts.rasterised += n;
+    // A single stage's span paths first: they read the state themselves.
+    if constexpr (!Flat)
+    {
+        uint32_t passedTop = 0, reached = 0;
+        if (setup.channelStage.tables)
+        {
+            ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
+            counts.passedTop += passedTop, counts.reached += reached;
+            return;
+        }
+        if (setup.modulate.on)
+        {
+            ModulateSpan(setup, tri, y, x0, x1, passedTop, reached);
+            counts.passedTop += passedTop, counts.reached += reached;
+            return;
+        }
+        if (setup.mapsOnly && MapsSpan(setup, tri, y, x0, x1, passedTop, reached))
+        {
+            counts.passedTop += passedTop, counts.reached += reached;
+            return;
+        }
+        if (setup.texelStage.tables || tri.channelTexelTables)
+        {
+            TexelStage stage = setup.texelStage;
+            if (!stage.tables)
+            {
+                stage = setup.channelTexelStage;
+                stage.tables = tri.channelTexelTables;
+            }
+            const bool linear = stage.linear;
+            if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
+            {
+                if (linear)
+                    ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+                else
+                    ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+                counts.passedTop += passedTop, counts.reached += reached;
+                return;
+            }
+        }
+    }
     // The state the pixels read, in locals.
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
@@ -4404,42 +4445,6 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         return;
     }
     uint32_t passedTop = 0, reached = 0;
-    if (!Flat && setup.channelStage.tables)
-    {
-        ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
-        counts.passedTop += passedTop, counts.reached += reached;
-        return;
-    }
-    if (!Flat && setup.modulate.on)
-    {
-        ModulateSpan(setup, tri, y, x0, x1, passedTop, reached);
-        counts.passedTop += passedTop, counts.reached += reached;
-        return;
-    }
-    if (!Flat && setup.mapsOnly && MapsSpan(setup, tri, y, x0, x1, passedTop, reached))
-    {
-        counts.passedTop += passedTop, counts.reached += reached;
-        return;
-    }
-    if (!Flat && (setup.texelStage.tables || tri.channelTexelTables))
-    {
-        TexelStage stage = setup.texelStage;
-        if (!stage.tables)
-        {
-            stage = setup.channelTexelStage;
-            stage.tables = tri.channelTexelTables;
-        }
-        const bool linear = stage.linear;
-        if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
-        {
-            if (linear)
-                ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-            else
-                ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-            counts.passedTop += passedTop, counts.reached += reached;
-            return;
-        }
-    }
     TevMemo memo;
     uint32_t depths[W];
     if (zCompare)
