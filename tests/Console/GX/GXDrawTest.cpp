@@ -244,16 +244,17 @@ protected:
     }
 
     // A colour ramp over the whole frame at one depth, replacing what was
-    // there.
-    static void ColourRamp()
+    // there; risingDepths: at depths rising across the frame, written.
+    static void ColourRamp(bool risingDepths = false)
     {
         VertexColorStage();
         GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
-        GXSetZMode(0, GX_ALWAYS, 0);
-        Draw(GX_QUADS, {{0, 0, -1, GXColor{20, 200, 90, 255}},
-                        {640, 0, -1, GXColor{240, 30, 10, 255}},
-                        {640, 480, -1, GXColor{0, 60, 250, 255}},
-                        {0, 480, -1, GXColor{120, 120, 120, 255}}});
+        GXSetZMode(risingDepths ? 1 : 0, GX_ALWAYS, risingDepths ? 1 : 0);
+        const float left = risingDepths ? -0.2f : -1.0f, right = risingDepths ? -1.8f : -1.0f;
+        Draw(GX_QUADS, {{0, 0, left, GXColor{20, 200, 90, 255}},
+                        {640, 0, right, GXColor{240, 30, 10, 255}},
+                        {640, 480, right, GXColor{0, 60, 250, 255}},
+                        {0, 480, left, GXColor{120, 120, 120, 255}}});
     }
 
     // The frame's top left w x h pixels, row by row.
@@ -2081,14 +2082,7 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             Ortho();
             GXSetNumTevStages(1);
             GXSetTevSwapMode(0, 0, 0);
-            // A colour ramp at depths rising across the frame.
-            VertexColorStage();
-            GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
-            GXSetZMode(1, GX_ALWAYS, 1);
-            Draw(GX_QUADS, {{0, 0, -0.2f, GXColor{20, 200, 90, 255}},
-                            {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
-                            {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
-                            {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
+            ColourRamp(true);
             LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrapS, c.wrapT, c.filter);
             TextureStage();
             if (c.stage == TINTED)
@@ -2159,16 +2153,9 @@ TEST_F(GXDrawTest, AFlatColourReplacingDepthTestedPixelsTestsFourPixelsAStepAsOn
         {
             GXHostSetWideSpans(way == 0);
             Ortho();
-            VertexColorStage();
-            GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
             GXSetColorUpdate(1);
-            GXSetZMode(1, GX_ALWAYS, 1);
             GXSetZCompLoc(1);
-            // A colour ramp at depths rising across the frame.
-            Draw(GX_QUADS, {{0, 0, -0.2f, GXColor{20, 200, 90, 255}},
-                            {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
-                            {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
-                            {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
+            ColourRamp(true);
             GXClearPixMetric();
             GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
             GXSetColorUpdate(c.colourUpdate ? 1 : 0);
