@@ -1976,6 +1976,35 @@ extern std::atomic<bool> g_wideSpans;
     return _mm_or_si128(_mm_and_si128(v, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, v), 2));
 }
 
+// Four pixels' depth tests at once (a compare function up to GX_ALWAYS):
+// DepthTest's verdicts, the stored depths updated where asked, as one flag
+// byte a pixel.
+struct DepthTestFour
+{
+    __m128i less, equal, greater;
+    // Unsigned order through the signed compares.
+    const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+
+    explicit DepthTestFour(uint8_t function)
+    {
+        const auto bit = [function](int b) { return _mm_set1_epi32((function >> b) & 1 ? -1 : 0); };
+        less = bit(0), equal = bit(1), greater = bit(2);
+    }
+    [[gnu::always_inline]] uint32_t operator()(__m128i fresh, uint32_t* stored, bool update) const
+    {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored));
+        const __m128i zs = _mm_xor_si128(fresh, flip), ss = _mm_xor_si128(old, flip);
+        const __m128i pass = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(zs, ss), less),
+                                                       _mm_and_si128(_mm_cmpeq_epi32(zs, ss), equal)),
+                                          _mm_and_si128(_mm_cmpgt_epi32(zs, ss), greater));
+        if (update)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(stored),
+                             _mm_or_si128(_mm_and_si128(pass, fresh), _mm_andnot_si128(pass, old)));
+        const uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass))) * 0x00204081u;
+        return bits & 0x01010101u;
+    }
+};
+
 // Four bilinear samples at once, each texel word of t0 t1 over t2 t3 one
 // sample's (lane k, sample k), weighed by lane k of wu and wv: byte for byte
 // BilinearWeighed, by BilinearFour's sums.
@@ -2235,10 +2264,7 @@ template <TexelWrite Write, class Input, class Four = NoFour>
             std::memset(passes, 1, static_cast<size_t>(x1 - x0)), x = x1;
         else if (zFunction <= GX_ALWAYS)
         {
-            const auto bit = [zFunction](int b) { return _mm_set1_epi32((zFunction >> b) & 1 ? -1 : 0); };
-            const __m128i less = bit(0), equal = bit(1), greater = bit(2);
-            // Unsigned order through the signed compares.
-            const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+            const DepthTestFour test(zFunction);
             const __m128d top = _mm_set1_pd(kMaxDepth), two = _mm_set1_pd(2.0);
             __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
             for (; x + 4 <= x1; x += 4)
@@ -2254,17 +2280,7 @@ template <TexelWrite Write, class Input, class Four = NoFour>
                 }
                 else
                     fresh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0)));
-                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + x));
-                const __m128i zs = _mm_xor_si128(fresh, flip), ss = _mm_xor_si128(stored, flip);
-                const __m128i pass =
-                    _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(zs, ss), less),
-                                              _mm_and_si128(_mm_cmpeq_epi32(zs, ss), equal)),
-                                 _mm_and_si128(_mm_cmpgt_epi32(zs, ss), greater));
-                if (zUpdate)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + x),
-                                     _mm_or_si128(_mm_and_si128(pass, fresh), _mm_andnot_si128(pass, stored)));
-                const uint32_t bits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass))) * 0x00204081u;
-                const uint32_t flags = bits & 0x01010101u;
+                const uint32_t flags = test(fresh, depthRow + x, zUpdate);
                 std::memcpy(passes + (x - x0), &flags, 4);
             }
         }
@@ -4284,6 +4300,47 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     uint8_t* colorRow = g_color[y][0];
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
     counts.rasterised += n;
+    // A single stage's span paths first: they read the state themselves.
+    if constexpr (!Flat)
+    {
+        uint32_t passedTop = 0, reached = 0;
+        if (setup.channelStage.tables)
+        {
+            ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
+            counts.passedTop += passedTop, counts.reached += reached;
+            return;
+        }
+        if (setup.modulate.on)
+        {
+            ModulateSpan(setup, tri, y, x0, x1, passedTop, reached);
+            counts.passedTop += passedTop, counts.reached += reached;
+            return;
+        }
+        if (setup.mapsOnly && MapsSpan(setup, tri, y, x0, x1, passedTop, reached))
+        {
+            counts.passedTop += passedTop, counts.reached += reached;
+            return;
+        }
+        if (setup.texelStage.tables || tri.channelTexelTables)
+        {
+            TexelStage stage = setup.texelStage;
+            if (!stage.tables)
+            {
+                stage = setup.channelTexelStage;
+                stage.tables = tri.channelTexelTables;
+            }
+            const bool linear = stage.linear;
+            if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
+            {
+                if (linear)
+                    ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+                else
+                    ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+                counts.passedTop += passedTop, counts.reached += reached;
+                return;
+            }
+        }
+    }
     // The state the pixels read, in locals.
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
@@ -4308,6 +4365,53 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
                       static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)));
         return;
     }
+#if defined(__SSE2__)
+    if (Flat && tri.flatPass && replaces && zCompare && zFunction <= GX_ALWAYS &&
+        g_wideSpans.load(std::memory_order_relaxed))
+    {
+        // One colour replacing: the depth tests four a step, the colour
+        // then written over the four pixels at once where all pass.
+        uint32_t depths[W];
+        RowDepths(RowPlane(p.z, py), x0, x1, depths);
+        const DepthTestFour test(zFunction);
+        const uint8_t rgb[3] = {static_cast<uint8_t>(tri.flatColor.c[0]), static_cast<uint8_t>(tri.flatColor.c[1]),
+                                static_cast<uint8_t>(tri.flatColor.c[2])};
+        const __m128i four = DropFourthBytes(_mm_set1_epi32(static_cast<int>(Pack(rgb[0], rgb[1], rgb[2], 0))));
+        uint32_t reached = 0;
+        int x = x0;
+        for (; x + 4 <= x1; x += 4)
+        {
+            uint32_t passed = test(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0))), depthRow + x,
+                                   zUpdate);
+            if (passed == 0)
+                continue;
+            uint8_t* dst = colorRow + 3 * x;
+            if (passed == 0x01010101u)
+            {
+                reached += 4;
+                if (colorUpdate)
+                    StoreTwelve(four, dst);
+                continue;
+            }
+            for (; passed != 0; passed >>= 8, dst += 3)
+                if (passed & 1)
+                {
+                    ++reached;
+                    if (colorUpdate)
+                        dst[0] = rgb[0], dst[1] = rgb[1], dst[2] = rgb[2];
+                }
+        }
+        for (; x < x1; ++x)
+            if (DepthTest(depths[x - x0], depthRow[x], zFunction, zUpdate))
+            {
+                ++reached;
+                if (colorUpdate)
+                    std::memcpy(colorRow + 3 * x, rgb, 3);
+            }
+        counts.passedTop += zEarly ? reached : n, counts.reached += reached;
+        return;
+    }
+#endif
     if (Flat && !zCompare && n >= 64)
     {
         // Every pixel passes the (absent) depth test; blending a fixed colour
@@ -4341,42 +4445,6 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         return;
     }
     uint32_t passedTop = 0, reached = 0;
-    if (!Flat && setup.channelStage.tables)
-    {
-        ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
-        counts.passedTop += passedTop, counts.reached += reached;
-        return;
-    }
-    if (!Flat && setup.modulate.on)
-    {
-        ModulateSpan(setup, tri, y, x0, x1, passedTop, reached);
-        counts.passedTop += passedTop, counts.reached += reached;
-        return;
-    }
-    if (!Flat && setup.mapsOnly && MapsSpan(setup, tri, y, x0, x1, passedTop, reached))
-    {
-        counts.passedTop += passedTop, counts.reached += reached;
-        return;
-    }
-    if (!Flat && (setup.texelStage.tables || tri.channelTexelTables))
-    {
-        TexelStage stage = setup.texelStage;
-        if (!stage.tables)
-        {
-            stage = setup.channelTexelStage;
-            stage.tables = tri.channelTexelTables;
-        }
-        const bool linear = stage.linear;
-        if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
-        {
-            if (linear)
-                ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-            else
-                ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-            counts.passedTop += passedTop, counts.reached += reached;
-            return;
-        }
-    }
     TevMemo memo;
     uint32_t depths[W];
     if (zCompare)

@@ -244,16 +244,17 @@ protected:
     }
 
     // A colour ramp over the whole frame at one depth, replacing what was
-    // there.
-    static void ColourRamp()
+    // there; risingDepths: at depths rising across the frame, written.
+    static void ColourRamp(bool risingDepths = false)
     {
         VertexColorStage();
         GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
-        GXSetZMode(0, GX_ALWAYS, 0);
-        Draw(GX_QUADS, {{0, 0, -1, GXColor{20, 200, 90, 255}},
-                        {640, 0, -1, GXColor{240, 30, 10, 255}},
-                        {640, 480, -1, GXColor{0, 60, 250, 255}},
-                        {0, 480, -1, GXColor{120, 120, 120, 255}}});
+        GXSetZMode(risingDepths ? 1 : 0, GX_ALWAYS, risingDepths ? 1 : 0);
+        const float left = risingDepths ? -0.2f : -1.0f, right = risingDepths ? -1.8f : -1.0f;
+        Draw(GX_QUADS, {{0, 0, left, GXColor{20, 200, 90, 255}},
+                        {640, 0, right, GXColor{240, 30, 10, 255}},
+                        {640, 480, right, GXColor{0, 60, 250, 255}},
+                        {0, 480, left, GXColor{120, 120, 120, 255}}});
     }
 
     // The frame's top left w x h pixels, row by row.
@@ -2081,14 +2082,7 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             Ortho();
             GXSetNumTevStages(1);
             GXSetTevSwapMode(0, 0, 0);
-            // A colour ramp at depths rising across the frame.
-            VertexColorStage();
-            GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
-            GXSetZMode(1, GX_ALWAYS, 1);
-            Draw(GX_QUADS, {{0, 0, -0.2f, GXColor{20, 200, 90, 255}},
-                            {640, 0, -1.8f, GXColor{240, 30, 10, 255}},
-                            {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
-                            {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
+            ColourRamp(true);
             LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrapS, c.wrapT, c.filter);
             TextureStage();
             if (c.stage == TINTED)
@@ -2119,6 +2113,69 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
                 different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
             EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : way == 1 ? "loops off" : "one by one");
         }
+    }
+}
+
+TEST_F(GXDrawTest, AFlatColourReplacingDepthTestedPixelsTestsFourPixelsAStepAsOneByOne)
+{
+    // One colour replacing the frame's, depth tested: the span's tests go
+    // four pixels a step and the colour is written over four pixels at
+    // once where all pass. Against the same spans one by one: colours,
+    // depths and the pixel counters alike, over rows one to seventeen
+    // pixels wide starting and ending anywhere within a step, each compare,
+    // before and after the stage, depths kept or not, colour updates off.
+    struct Case
+    {
+        const char* name;
+        GXCompare depth;
+        bool depthFirst = true;
+        bool depthUpdate = true;
+        bool blended = false; // an opaque colour blended over: still replaced
+        bool colourUpdate = true;
+    };
+    const Case cases[] = {
+        {"less or equal", GX_LEQUAL},
+        {"less, tested after", GX_LESS, false},
+        {"greater or equal, depths kept", GX_GEQUAL, true, false},
+        {"equal", GX_EQUAL},
+        {"not equal, blended over", GX_NEQUAL, true, true, true},
+        {"always, tested after", GX_ALWAYS, false},
+        {"never", GX_NEVER},
+        {"less or equal, colour updates off", GX_LEQUAL, true, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> colours[2];
+        std::vector<uint32_t> depths[2];
+        uint32_t counters[2][3] = {};
+        for (const int way : {0, 1})
+        {
+            GXHostSetWideSpans(way == 0);
+            Ortho();
+            GXSetColorUpdate(1);
+            GXSetZCompLoc(1);
+            ColourRamp(true);
+            GXClearPixMetric();
+            GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
+            GXSetColorUpdate(c.colourUpdate ? 1 : 0);
+            GXSetZMode(1, c.depth, c.depthUpdate ? 1 : 0);
+            GXSetZCompLoc(c.depthFirst ? 1 : 0);
+            const GXColor colour{200, 70, 140, 255};
+            SpanQuads({colour, colour, colour, colour});
+            GXReadPixMetric(&counters[way][0], nullptr, &counters[way][1], nullptr, &counters[way][2], nullptr);
+            GXSetColorUpdate(1);
+            ReadFrame(colours[way], depths[way]);
+        }
+        GXHostSetWideSpans(true);
+        GXSetZCompLoc(1);
+        size_t different = 0;
+        for (size_t i = 0; i < colours[1].size(); ++i)
+            different += !Near(colours[0][i], colours[1][i], 0) || depths[0][i] != depths[1][i];
+        EXPECT_EQ(different, 0u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(counters[0][k], counters[1][k]) << "counter " << k;
+        EXPECT_GT(counters[1][0], 0u);
     }
 }
 
