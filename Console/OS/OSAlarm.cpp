@@ -46,7 +46,11 @@ public:
             m_timerStarted = true;
             std::thread(&AlarmSchedule::TimerLoop, this).detach();
         }
-        m_changed.notify_all();
+        // The timer thread sleeps while the clock is virtual (a handler
+        // setting its alarm again each frame would wake it for nothing); a
+        // change of clock wakes it through Wake.
+        if (!OSIsVirtualClock())
+            m_changed.notify_all();
     }
 
     // After Cancel returns the handler is not running on another thread and
@@ -57,7 +61,9 @@ public:
         Unlink(alarm);
         alarm->armed = false;
         const std::thread::id self = std::this_thread::get_id();
-        m_changed.wait(guard, [&] { return m_running != alarm || m_runningThread == self; });
+        ++m_finishWaiters;
+        m_finished.wait(guard, [&] { return m_running != alarm || m_runningThread == self; });
+        --m_finishWaiters;
     }
 
     void Wake()
@@ -111,7 +117,8 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_running = outerRunning;
         m_runningThread = outerThread;
-        m_changed.notify_all();
+        if (m_finishWaiters > 0)
+            m_finished.notify_all();
         return true;
     }
 
@@ -165,7 +172,11 @@ private:
     }
 
     std::mutex m_lock;
+    // The timer thread's: the schedule or the clock changed.
     std::condition_variable m_changed;
+    // Cancel's: a handler finished.
+    std::condition_variable m_finished;
+    int m_finishWaiters = 0;
     OSAlarmImpl* m_head = nullptr;
     OSAlarmImpl* m_running = nullptr;
     std::thread::id m_runningThread;

@@ -138,6 +138,17 @@ TEST_F(OSAlarmTest, FiresOnTheHostClockFromTheTimerThread)
     EXPECT_TRUE(log.interruptsWereOff[0]);
 }
 
+// An alarm set while the clock is virtual leaves the timer thread asleep;
+// when the host clock takes over, the timer thread still fires it.
+TEST_F(OSAlarmTest, AnAlarmSetOnTheVirtualClockFiresOnTheHostClockAfterTheSwitch)
+{
+    OSSetAlarm(&alarms[0], OSMillisecondsToTicks(1), Record);
+    OSSetVirtualClock(false);
+    std::unique_lock<std::mutex> guard(log.lock);
+    ASSERT_TRUE(log.fired.wait_for(guard, std::chrono::seconds(10), [&] { return !log.entries.empty(); }));
+    EXPECT_EQ(log.entries.size(), 1u);
+}
+
 TEST_F(OSAlarmTest, PeriodicAlarmKeepsFiringOnTheHostClock)
 {
     OSSetVirtualClock(false);
