@@ -35,7 +35,7 @@ public:
         folders["wii/Sfx/projects"] = {{"ZAV_01.fev", false}};
     }
 
-    const std::vector<DiscDirEntry>* List(const std::string& dir) override
+    const DiscListing* List(const std::string& dir) override
     {
         const auto found = folders.find(dir);
         return found == folders.end() ? nullptr : &found->second;
@@ -54,14 +54,14 @@ public:
             return false;
         for (const DiscDirEntry& entry : found->second)
         {
-            if (entry.name == name)
+            if (std::string_view(entry.name) == name)
                 return entry.isDirectory == isDirectory;
         }
         return false;
     }
 
 private:
-    std::map<std::string, std::vector<DiscDirEntry>> folders;
+    std::map<std::string, DiscListing> folders;
 };
 
 void WriteFile(const fs::path& path, size_t size)

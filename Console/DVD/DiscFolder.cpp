@@ -44,12 +44,13 @@ bool DiscFolder::HasRoot() const
     return hasRoot;
 }
 
-const std::vector<DiscDirEntry>* DiscFolder::Listings::List(const std::string& dir)
+const DiscListing* DiscFolder::Listings::List(const std::string& dir)
 {
-    auto found = folder.listings.find(dir);
+    const DiscName key(dir);
+    auto found = folder.listings.find(key);
     if (found == folder.listings.end())
     {
-        std::optional<std::vector<DiscDirEntry>> listing;
+        std::optional<DiscListing> listing;
         std::error_code ec;
         const fs::path hostDir = dir.empty() ? folder.root : folder.root / dir;
         if (fs::is_directory(hostDir, ec))
@@ -61,12 +62,12 @@ const std::vector<DiscDirEntry>* DiscFolder::Listings::List(const std::string& d
                 const bool isDirectory = it->is_directory(typeError);
                 const bool isFile = !isDirectory && it->is_regular_file(typeError);
                 if (isDirectory || isFile)
-                    listing->push_back({it->path().filename().string(), isDirectory});
+                    listing->push_back({DiscName(it->path().filename().c_str()), isDirectory});
             }
             std::sort(listing->begin(), listing->end(),
                       [](const DiscDirEntry& a, const DiscDirEntry& b) { return a.name < b.name; });
         }
-        found = folder.listings.emplace(dir, std::move(listing)).first;
+        found = folder.listings.emplace(key, std::move(listing)).first;
     }
     return found->second ? &*found->second : nullptr;
 }
@@ -84,8 +85,9 @@ bool DiscFolder::InsideRoot(const fs::path& hostPath) const
            (real.size() > base.size() && real.compare(0, base.size(), base) == 0 && real[base.size()] == '/');
 }
 
-int32_t DiscFolder::EntryFor(const std::string& path, bool isDirectory)
+int32_t DiscFolder::EntryFor(const std::string& resolved, bool isDirectory)
 {
+    const DiscName path(resolved);
     const auto found = entryByPath.find(path);
     if (found != entryByPath.end())
         return found->second;
@@ -102,7 +104,7 @@ int32_t DiscFolder::FindEntry(const char* path)
     std::lock_guard<std::mutex> lock(mutex);
     if (!hasRoot)
         return -1;
-    const std::string key(path);
+    const DiscName key(path);
     const auto cached = lookups.find(key);
     if (cached != lookups.end())
         return cached->second;
@@ -131,6 +133,6 @@ bool DiscFolder::FilePath(int32_t entrynum, fs::path& out)
     std::lock_guard<std::mutex> lock(mutex);
     if (entrynum < 0 || static_cast<size_t>(entrynum) >= entries.size() || entries[entrynum].isDirectory)
         return false;
-    out = root / entries[entrynum].path;
+    out = root / std::string_view(entries[entrynum].path);
     return true;
 }

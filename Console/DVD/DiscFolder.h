@@ -2,16 +2,17 @@
 // The host folder that stands for the disc: resolves disc paths to entry
 // numbers and host paths, caching folder listings and lookups (the disc does
 // not change during a run). Refuses every path whose real location, after
-// symbolic links, lies outside the folder. Thread-safe.
+// symbolic links, lies outside the folder. Thread-safe. The caches are the
+// drive's, in host memory: a lookup leaves nothing in the game's heaps.
 
 #include "Console/DVD/DiscPath.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +33,7 @@ private:
     {
     public:
         explicit Listings(DiscFolder& folder) : folder(folder) {}
-        const std::vector<DiscDirEntry>* List(const std::string& dir) override;
+        const DiscListing* List(const std::string& dir) override;
 
     private:
         DiscFolder& folder;
@@ -40,9 +41,17 @@ private:
 
     struct Entry
     {
-        std::string path; // real path below the root, '/' separated
+        DiscName path; // real path below the root, '/' separated
         bool isDirectory = false;
     };
+
+    struct NameHash
+    {
+        size_t operator()(const DiscName& name) const { return std::hash<std::string_view>()(name); }
+    };
+    template <class Value>
+    using NameMap = std::unordered_map<DiscName, Value, NameHash, std::equal_to<DiscName>,
+                                       HostAllocator<std::pair<const DiscName, Value>>>;
 
     void ClearCachesLocked();
     bool InsideRoot(const std::filesystem::path& hostPath) const;
@@ -52,8 +61,8 @@ private:
     bool hasRoot = false;
     std::filesystem::path root;
     std::filesystem::path canonicalRoot;
-    std::map<std::string, std::optional<std::vector<DiscDirEntry>>> listings;
-    std::unordered_map<std::string, int32_t> lookups; // path as asked -> entry or -1
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, int32_t> entryByPath;
+    NameMap<std::optional<DiscListing>> listings;
+    NameMap<int32_t> lookups; // path as asked -> entry or -1
+    std::vector<Entry, HostAllocator<Entry>> entries;
+    NameMap<int32_t> entryByPath;
 };

@@ -68,7 +68,7 @@ DiscPathStatus ResolveDiscPath(std::string_view path, DiscDirectorySource& sourc
     {
         if (!currentIsDirectory)
             return DiscPathStatus::NotFound; // a file has no children
-        const std::vector<DiscDirEntry>* entries = source.List(current);
+        const DiscListing* entries = source.List(current);
         if (entries == nullptr)
             return DiscPathStatus::NotFound;
         const DiscDirEntry* match = nullptr;

@@ -7,15 +7,23 @@
 // components are skipped; a ".." component refuses the whole path, so no
 // spelling reaches above the root.
 
+#include "Console/OS/HostAllocator.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The listings are the drive's own table, kept for the whole run: host
+// memory, not the game's heaps.
+using DiscName = std::basic_string<char, std::char_traits<char>, HostAllocator<char>>;
+
 struct DiscDirEntry
 {
-    std::string name;
+    DiscName name;
     bool isDirectory = false;
 };
+
+using DiscListing = std::vector<DiscDirEntry, HostAllocator<DiscDirEntry>>;
 
 // Gives the entries of a folder of the disc. `dir` is the folder's real path
 // below the root, components joined by '/' ("" for the root itself).
@@ -24,7 +32,7 @@ class DiscDirectorySource
 public:
     virtual ~DiscDirectorySource() = default;
     // Entries sorted by name, or null when `dir` is not a folder.
-    virtual const std::vector<DiscDirEntry>* List(const std::string& dir) = 0;
+    virtual const DiscListing* List(const std::string& dir) = 0;
 };
 
 enum class DiscPathStatus

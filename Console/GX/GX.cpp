@@ -4,6 +4,7 @@
 #include "Console/GX/GXInternal.h"
 #include "Console/GX/GXTexture.h"
 
+#include "Console/OS/HostAllocator.h"
 #include "Console/OS/OS.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ const void* g_lastRefused = nullptr;
 
 // Immediate primitive under way, or the write-gather redirection.
 bool g_inBegin = false;
-std::vector<uint8_t> g_immediate;
+std::vector<uint8_t, HostAllocator<uint8_t>> g_immediate; // the write-gather pipe's bytes
 uint8_t* g_redirect = nullptr;
 
 // FIFO position and breakpoint.

@@ -42,6 +42,8 @@ constexpr int TITLE_MENU_CLOSE_FLAGS = 5;
 constexpr float LAYOUT_WIDTH = 1280.0f;
 constexpr float LAYOUT_HEIGHT = 720.0f;
 
+constexpr const char* GUI_SOUND_GROUP = "ZAV_01/Sfx/GUI";
+
 // The 800 x 600 area of the 1280 x 720 layout, centred on the screen.
 FRect SplashArea()
 {
@@ -61,7 +63,7 @@ bool MainMenuState::Init()
     splashScreen = TextureManager::Instance().Load("<CP>/Menu/Textures/splashScreen.tga", 1, false, true,
                                                    true, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 7);
     SoundEngine& sound = SoundEngine::Instance();
-    if (SoundGroup* gui = sound.GetSoundGroup("ZAV_01/Sfx/GUI"))
+    if (SoundGroup* gui = sound.GetSoundGroup(GUI_SOUND_GROUP))
         gui->LoadEventData(true);
     SaveGameManager::Instance().LoadSettings();
     sound.SetReverb("big_cave", 1.0f);
@@ -168,6 +170,10 @@ bool MainMenuState::Exit()
         musicEvent->FadeOut(1.0f);
         sound.HandEventControlToSoundEngine(musicEvent);
     }
+    // The menu sounds' data goes with the state that loaded it, before the
+    // switch unloads the project and its groups.
+    if (SoundGroup* gui = sound.GetSoundGroup(GUI_SOUND_GROUP))
+        gui->FreeEventData(false);
     sound.SetReverb("none", 1.0f);
     GameText::Instance().Clear();
     TextDisplay::Instance().Reset();

@@ -320,12 +320,15 @@ void MultiParticleSystemEffects::AddEffectToCast(Effects effect, ParticleSystems
     if (data == nullptr || group < 0 || end > PS_COUNT || group >= end)
         return;
     Cast* cast = EffectsCast();
-    PushHint(HEAPHINT_MEM1_TEMP);
     for (int i = group + 1; i < end; ++i)
     {
+        // The systems and the lists live for the run; only the name is built
+        // on the temporary heap (the cast keeps its own copy).
         auto* element = new GeParticleSystem();
+        PushHint(HEAPHINT_MEM1_TEMP);
         const String name = String::Create("%s%s%s", prefix.c_str(), particleSystemNames[group].name,
                                            particleSystemNames[i].name);
+        PopHint();
         if (cast != nullptr)
             cast->AddMember(element, name.c_str(), false, false);
         else
@@ -335,7 +338,6 @@ void MultiParticleSystemEffects::AddEffectToCast(Effects effect, ParticleSystems
         if (withBoneNames)
             data->boneNames.push_back(String(particleSystemNames[i].boneName));
     }
-    PopHint();
 }
 
 void MultiParticleSystemEffects::InitAfterLoading()

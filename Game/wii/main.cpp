@@ -30,6 +30,7 @@
 #include "Library/Main/wii/MainWii.h"
 #include "Library/Menu/Menu.h"
 #include "Library/Menu/MenuManager.h"
+#include "Library/Platform/Platform.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -69,7 +70,7 @@ public:
         const std::string state = HostRun::CurrentStateName();
         if (state != lastState)
         {
-            std::printf("game: frame %d: state %s\n", frame, state.c_str());
+            std::printf("game: frame %d: state %s; temporary heap %d bytes\n", frame, state.c_str(), GetTempMemSize());
             lastState = state;
         }
         const bool error = program.errorState != nullptr;
@@ -297,10 +298,15 @@ int main(int argc, char** argv)
     FrameLoop loop;
     loop.Start(static_cast<unsigned>(argc), const_cast<const char**>(argv));
     // The engine settings name no level for a new game; the host run does.
+    // Written into the settings' own list, which one-time initialisation made.
     if (options.startLevel >= 0)
-        CommonSettings::Instance().startStateParams = GameState::ParamEntry::CreateLevelStart(options.startLevel);
-    std::printf("game: boot done at %.2f s (strap reminder, logos, one-time initialisation)\n",
-                HostRun::SecondsSinceStart());
+    {
+        const std::vector<GameState::ParamEntry> levelStart =
+            GameState::ParamEntry::CreateLevelStart(options.startLevel);
+        CommonSettings::Instance().startStateParams.assign(levelStart.begin(), levelStart.end());
+    }
+    std::printf("game: boot done at %.2f s (strap reminder, logos, one-time initialisation); temporary heap %d bytes\n",
+                HostRun::SecondsSinceStart(), GetTempMemSize());
     int frames = 0;
     while (loop.RunFrame())
     {

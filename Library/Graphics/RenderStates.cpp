@@ -41,10 +41,22 @@ namespace
 
 // Texture ids: an address keeps its id for the run (the cache may still
 // hold the value of a texture that is gone, as it would hold its address).
+// The table is made during one-time initialisation and lives for the run:
+// it starts with room for the run's textures, so that growing it later never
+// gives back a block of that time.
 struct TextureIds
 {
+    static constexpr size_t EXPECTED_TEXTURES = 4096;
+
+    TextureIds()
+    {
+        ids.reserve(EXPECTED_TEXTURES);
+        textures.reserve(EXPECTED_TEXTURES);
+        textures.push_back(nullptr);
+    }
+
     std::unordered_map<Texture*, RsValue> ids;
-    std::vector<Texture*> textures{nullptr};
+    std::vector<Texture*> textures;
 };
 
 TextureIds& Ids()

@@ -62,6 +62,7 @@ public:
     static constexpr uint32_t MEMORY_BLOCK_SIZE = 0x600000;
     static constexpr const char* MEDIA_PATH = "wii/sfx/projects/";
     static constexpr float WII_REMOTE_HOLD_TIME = 2.0f;
+    static constexpr unsigned REVERB_NAME_CAPACITY = 64;
 
     SoundEngine();
     ~SoundEngine() override;

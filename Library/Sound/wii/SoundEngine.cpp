@@ -60,6 +60,8 @@ SoundEngine::SoundEngine()
     soundGroupsToFree.reserve(128);
     wiiRemoteEvent.reserve(64);
     loadedSoundGroups.reserve(32);
+    // Room for every preset's name: a later reverb never gives the block up.
+    currentReverb.Reserve(REVERB_NAME_CAPACITY);
     currentReverb = "none";
 }
 

@@ -11,9 +11,9 @@ namespace
 class MemoryDisc : public DiscDirectorySource
 {
 public:
-    std::map<std::string, std::vector<DiscDirEntry>> folders;
+    std::map<std::string, DiscListing> folders;
 
-    const std::vector<DiscDirEntry>* List(const std::string& dir) override
+    const DiscListing* List(const std::string& dir) override
     {
         const auto found = folders.find(dir);
         return found == folders.end() ? nullptr : &found->second;

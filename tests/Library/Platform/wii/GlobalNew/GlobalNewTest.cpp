@@ -1,4 +1,5 @@
 // The global operator new routed into the engine's heaps (the game's build).
+#include "Console/DVD/DVD.h"
 #include "Console/GX/GX.h"
 #include "Console/WPAD/InputScript.h"
 #include "Library/Events/Delegate.h"
@@ -14,9 +15,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace
 {
@@ -181,6 +185,33 @@ TEST(GlobalNew, ThePipesLogsLiveInHostMemory)
         EXPECT_FALSE(GetHeap1()->Contains(block));
         EXPECT_FALSE(GetHeap2()->Contains(block));
     }
+}
+
+// The drive's table of the disc fills as the game asks for paths, often under
+// the temporary hint of a load: it must not keep the temporary heap, which is
+// released only when empty.
+TEST(GlobalNew, DiscLookupsLeaveTheTemporaryHeapEmpty)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("zav-routing-disc-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "wii" / "Characters");
+    std::ofstream(root / "wii" / "Characters" / "Player.gr2") << "model";
+    DVDSetRoot(root.string().c_str());
+    SetTempMemSize(0x10000);
+    PushHint(HEAPHINT_MEM1_TEMP);
+    const int32_t found = DVDConvertPathToEntrynum("wii/characters/player.gr2");
+    const int32_t missing = DVDConvertPathToEntrynum("/wii/Characters/none.gr2");
+    PopHint();
+    EXPECT_GE(found, 0);
+    EXPECT_EQ(missing, -1);
+    unsigned allocated = 0, freeBytes = 0, largest = 0;
+    GetHeapTemp()->GetStatistics(allocated, freeBytes, largest);
+    EXPECT_EQ(allocated, 0u);
+    SetTempMemSize(0);
+    EXPECT_EQ(GetTempMemSize(), 0) << "released";
+    EXPECT_EQ(DVDConvertPathToEntrynum("WII/Characters/Player.gr2"), found) << "the lookups were kept";
+    DVDSetRoot("");
+    std::filesystem::remove_all(root);
 }
 
 // Sanitized builds only: what the routing hands out is addressable, what it
