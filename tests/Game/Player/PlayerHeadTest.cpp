@@ -22,7 +22,12 @@ constexpr float FRAME = 0.05f;
 class PlayerHeadTest : public PlayerFigureTest
 {
 protected:
-    PlayerHeadTest() { player->animationController->PlayAnimation(PlayerAnimationController::ANIM_IDLE, true); }
+    PlayerHeadTest()
+    {
+        // The facing is shared by all players; the body faces along z.
+        player->ForceAngleY(0.0f);
+        player->animationController->PlayAnimation(PlayerAnimationController::ANIM_IDLE, true);
+    }
     ~PlayerHeadTest() override { TimeInfo::Instance().Reset(); }
 
     Matrix4 Pose(const char* bone) const

@@ -8,6 +8,7 @@
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Sound/SoundEvent.h"
 #include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Game/Player/PlayerSoundSupport.h"
 #include "tests/Library/Sound/SoundFixture.h"
 
 namespace SoundTest
@@ -30,16 +31,7 @@ protected:
     {
         SoundEngineTest::SetUp();
         player = new Player(new BareFigure());
-        for (const auto& [id, event] :
-             {std::pair{Player::SOUND_WIND, LINEAR_ID}, std::pair{Player::SOUND_DAMAGE_POWER_UP, LOG_ID}})
-        {
-            SoundSetting::CategoryNamePair pair;
-            pair.category = id;
-            pair.eventId = event;
-            setting.events.push_back(pair);
-        }
-        setting.numEvents = static_cast<int>(setting.events.size());
-        player->soundController->ApplySoundSetting(&setting);
+        ApplyPlayerSounds(*player, setting, {{Player::SOUND_WIND, LINEAR_ID}, {Player::SOUND_DAMAGE_POWER_UP, LOG_ID}});
     }
     void TearDown() override
     {
