@@ -211,7 +211,7 @@ EnemyRangedWeapon* ShadowBoss::GetRangedWeapon()
 void ShadowBoss::SetBigBossNear(bool on) const
 {
     if (Player* player = Player::singletonPointer)
-        player->bigBossNear = on;
+        player->SetBigBossNear(on);
 }
 
 void ShadowBoss::SetRootMotionExtraction(bool on)

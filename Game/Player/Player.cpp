@@ -1,6 +1,7 @@
 #include "Game/Player/Player.h"
 
 #include "Game/Assets/AssetManager.h"
+#include "Game/Camera/ChaseCameraController.h"
 #include "Game/Character/CharacterManager.h"
 #include "Game/GameElements/BoneEffects.h"
 #include "Game/GameElements/PlayerContextItem.h"
@@ -42,7 +43,9 @@
 #include "Library/Graphics/Granny/GrannySkeleton.h"
 #include "Library/Graphics/RenderStates.h"
 #include "Library/Math/Matrix3.h"
+#include "Library/Math/Box.h"
 #include "Library/Math/Matrix4.h"
+#include "Library/Math/Plane.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Math/Math.h"
 #include "Library/File/Filename.h"
@@ -127,7 +130,6 @@ Player::Player(GrannyModel* playerModel) : RepositionableObject(this)
     {
         cast->AddMember(this, "Player", false, false);
         cast->AddMember(runEffect, "Camera Run Effect", false, false);
-        cast->AddMember(windEffects, "Wind Effects", false, false);
         cast->AddMember(&PlayerBlink::Instance(), "Player Blink", false, false);
     }
     PlayerBlink::Instance().OneTimeInit();
@@ -157,6 +159,8 @@ void Player::FindAttachmentBones()
     const GrannySkeleton* skeleton = model ? model->GetSkeleton() : nullptr;
     for (int i = 0; i < ATTACHMENT_COUNT; ++i)
         attachmentBoneIndices[i] = skeleton ? skeleton->FindBone(ATTACHMENT_BONE_NAMES[i]) : -1;
+    headBoneIndex = skeleton ? skeleton->FindBone("jHead") : -1;
+    neckBoneIndex = skeleton ? skeleton->FindBone("jNeck") : -1;
 }
 
 void Player::GetAttachmentData(GrannyModel* fromModel, Attachment attachment, Vector3& at, Quaternion& turn) const
@@ -227,6 +231,8 @@ void Player::Serialize(Serializer* serializer, const char* name)
     if (footsteps)
         footsteps->Serialize(serializer, "Footsteps");
     serializer->Hint("popup", "");
+    serializer->Update("Wind Effects", windEffects);
+    serializer->Hint("popup", "");
     serializer->Update("Hit Effect", hitEffect);
     static constexpr struct
     {
@@ -246,6 +252,13 @@ void Player::Serialize(Serializer* serializer, const char* name)
     serializer->Hint("popup", "");
     serializer->Update("QuadDamageEffect", quadDamageEffect);
     serializer->SectionEnd();
+    if (!serializer->IsReading())
+        return;
+    if (shadowData == nullptr)
+        shadowData = new ShadowData();
+    SetStatus(STATUS_CAST_SHADOW, true);
+    UpdateShadowSphere();
+    FindAttachmentBones();
 }
 
 Player::~Player()
@@ -258,8 +271,6 @@ Player::~Player()
         cast->RemoveMember(&PlayerBlink::Instance());
     delete runEffect;
     runEffect = nullptr;
-    if (Cast* cast = CastManager::Instance().FindCastFromObject(windEffects))
-        cast->RemoveMember(windEffects);
     delete windEffects;
     windEffects = nullptr;
     delete characterController;
@@ -363,29 +374,33 @@ void Player::Update(float dt)
 {
     UpdateMaxHealth();
     maxHealthFader.Update(dt);
-    headLeanInterpolation.Update(dt);
     // The destroy-symbols state slows the world down; the player keeps real speed.
     if (Current(*this) == PlayerStateMachine::STATE_DESTROY_SYMBOLS)
         dt = TimeInfo::Instance().deltaTime;
+    PlayerBlink& blink = PlayerBlink::Instance();
+    blink.Update(dt);
     positionLastFrame = GetPosition();
     if (Current(*this) == PlayerStateMachine::STATE_MOVEMENT)
         playerStandingTimer += dt;
     else
         playerStandingTimer = 0.0f;
+    UpdateShadowSphere();
     const Vector3 before = GetPosition();
-    PlayerBlink& blink = PlayerBlink::Instance();
-    blink.Update(dt);
     Character::Update(dt);
+    UpdateHeadLookAt(dt);
     if (model)
-        blink.UpdateModel(model);
-    if (windEffects)
     {
+        blink.UpdateModel(model);
         // The listed bones shiver with the wind on top of the pose.
         const float wind = WindSystem::Instance().currentWindStrength;
-        if (wind > WIND_EFFECTS_STRENGTH)
-            windEffects->Apply(model, wind, true);
-        else
-            windEffects->bonesMoved.clear();
+        if (windEffects)
+        {
+            if (wind > WIND_EFFECTS_STRENGTH + Math::FLOAT_EPSILON)
+                windEffects->Apply(model, wind, true);
+            else
+                windEffects->bonesMoved.clear();
+        }
+        UpdateWindLoop(wind);
     }
     if (stateMachine)
         stateMachine->Update(dt);
@@ -403,6 +418,7 @@ void Player::Update(float dt)
     timeSinceLastDamage += dt;
     if (isDamagePowerUpActive && damagePowerUpTime > 0.0f)
         damagePowerUpTime = std::max(0.0f, damagePowerUpTime - dt);
+    UpdatePowerUpHum();
     if (IsEnabled() && IsVisible())
         for (int slot = 0; slot < WEAPON_COUNT; ++slot)
             if (RangedWeapon* weapon = rangedWeapons[slot])
@@ -427,6 +443,145 @@ void Player::Update(float dt)
     if (!isAlive && next != PlayerStateMachine::STATE_HIT && next != PlayerStateMachine::STATE_DEATH &&
         next != PlayerStateMachine::STATE_CONTEXTACTION)
         KillPlayer(true);
+}
+
+void Player::UpdateWindLoop(float wind)
+{
+    if (!soundController)
+        return;
+    if (wind <= WIND_EFFECTS_STRENGTH + Math::FLOAT_EPSILON)
+    {
+        if (soundController->IsPlaying(SOUND_WIND))
+            soundController->StopSound(SOUND_WIND, LOOP_STOP_FADE);
+        return;
+    }
+    // Starts silent; the next frames give it the wind's strength.
+    if (!soundController->IsPlaying(SOUND_WIND))
+        soundController->PlaySound(SOUND_WIND, true, 0.0f);
+    else
+        soundController->SetVolumeOfSoundIfPlaying(
+            SOUND_WIND, Math::Clamp(soundController->playerDistanceVolumeFactor * wind, 0.0f, 1.0f));
+}
+
+void Player::UpdatePowerUpHum()
+{
+    if (!soundController)
+        return;
+    if (damagePowerUpTime > 0.0f && icePick && icePick->IsVisible())
+        soundController->PlaySound(SOUND_DAMAGE_POWER_UP, true, DAMAGE_POWER_UP_VOLUME);
+    else if (soundController->IsPlaying(SOUND_DAMAGE_POWER_UP))
+        soundController->StopSound(SOUND_DAMAGE_POWER_UP, LOOP_STOP_FADE);
+}
+
+void Player::UpdateShadowSphere()
+{
+    if (shadowData == nullptr)
+        return;
+    shadowData->shadowSphere.Set(rotation * boundingSphere.position, 1.1f * boundingSphere.radius);
+}
+
+Box Player::CalcShadowBox(const Vector3& lightDir) const
+{
+    Box box = GameElement::CalcShadowBox(lightDir);
+    const Vector3 centre = box.matrix.GetTranslation() + box.matrix.GetDir() * 0.5f;
+    box.matrix.SetTranslation(centre.x, centre.y, centre.z);
+    return box;
+}
+
+bool Player::GetShadowClipPlane(Plane& plane, const Vector3& lightDir) const
+{
+    // Straight from above nothing lies behind the player.
+    if (std::fabs(lightDir.y) > 0.98f)
+        return false;
+    Vector3 normal(lightDir.x, 0.0f, lightDir.z);
+    normal.Normalize();
+    const Vector3 through = GetPosition() - normal * 0.4f;
+    plane.Set(normal.x, normal.y, normal.z, -normal.DotProduct(through));
+    return true;
+}
+
+void Player::UpdateHeadLookAt(float dt)
+{
+    lookatInterpolation.Update(dt);
+    if (IsSensing())
+    {
+        lookatInterpolation.SetFade(0.0f);
+        playerLookatSetThisFrame = false;
+    }
+    else if (playerLookatSetThisFrame)
+    {
+        lookatInterpolation.FadeTo(1.0f, LOOKAT_FADE_IN);
+        playerLookatSetThisFrame = false;
+    }
+    else
+    {
+        lookatInterpolation.FadeTo(0.0f, LOOKAT_FADE_OUT);
+    }
+    headLeanInterpolation.Update(dt);
+    if (lookatInterpolation.GetValue() > 0.0f || headLeanInterpolation.GetValue() != 0.0f)
+        PoseHeadBoneToLookAt(playerLookAt);
+}
+
+void Player::PoseHeadBoneToLookAt(const Vector3& point)
+{
+    const GrannySkeleton* skeleton = model ? model->GetSkeleton() : nullptr;
+    const int bones = skeleton ? skeleton->GetBoneCount() : 0;
+    if (headBoneIndex < 0 || headBoneIndex >= bones || neckBoneIndex < 0 || neckBoneIndex >= bones)
+        return;
+    // A pose no animation sampled this frame would take the turn again on top of the last.
+    if (!model->AreAnimationsActive())
+        return;
+    Quaternion headTurn;
+    if (!GetLocalBoneTurn(headBoneIndex, headTurn))
+        return;
+    Matrix4 head;
+    model->GetPosedBoneMatrix(headBoneIndex, head);
+    Vector3 forward = head.GetDir();
+    Vector3 toPoint = model->GetRotation().Inverse() * (point - model->GetPosition()) - head.GetTranslation();
+    const float weight = Math::Clamp(lookatInterpolation.GetValue(), 0.0f, 1.0f);
+    if (weight > 0.0f && forward.SquaredLength() > Math::FLOAT_EPSILON && toPoint.SquaredLength() > Math::FLOAT_EPSILON)
+    {
+        forward.Normalize();
+        toPoint.Normalize();
+        // In the model's space the body faces along z.
+        Vector3 wanted = forward * (1.0f - weight) + toPoint * weight;
+        if (wanted.SquaredLength() > Math::FLOAT_EPSILON)
+        {
+            wanted.Normalize();
+            const float limit = MAX_HEAD_TURN_DEGREES * Math::DEG_TO_RAD;
+            const float pitch = Math::Clamp(std::asin(Math::Clamp(wanted.y, -1.0f, 1.0f)), -limit, limit);
+            const float yaw = Math::Clamp(std::atan2(wanted.x, wanted.z), -limit, limit);
+            wanted = Vector3(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
+            const Vector3 axis = forward.CrossProduct(wanted);
+            const float angle = std::atan2(axis.Length(), forward.DotProduct(wanted));
+            if (axis.SquaredLength() > Math::FLOAT_EPSILON * Math::FLOAT_EPSILON)
+            {
+                // The turn is wanted in the model's space; the local pose holds it under the parent's.
+                Quaternion parentTurn;
+                const int parent = skeleton->GetBoneParent(headBoneIndex);
+                if (parent >= 0)
+                {
+                    Matrix4 parentPose;
+                    model->GetPosedBoneMatrix(parent, parentPose);
+                    parentTurn = Quaternion(parentPose.GetRotation());
+                }
+                Vector3 unitAxis = axis;
+                unitAxis.Normalize();
+                const Quaternion localTurn(parentTurn.Inverse() * unitAxis, angle);
+                headTurn = localTurn * headTurn;
+            }
+        }
+    }
+    const float lean = headLeanInterpolation.GetValue() * Math::DEG_TO_RAD;
+    if (lean != 0.0f)
+    {
+        headTurn = headTurn * Quaternion(Vector3::Z_AXIS, lean * 2.0f / 3.0f);
+        Quaternion neckTurn;
+        if (GetLocalBoneTurn(neckBoneIndex, neckTurn))
+            SetLocalBoneTurn(neckBoneIndex, neckTurn * Quaternion(Vector3::Z_AXIS, lean / 3.0f));
+    }
+    SetLocalBoneTurn(headBoneIndex, headTurn);
+    model->UpdateWorldPose();
 }
 
 void Player::Reset()
@@ -454,12 +609,30 @@ void Player::Reset()
         conditionFeedback->Reset();
     if (soundController)
         soundController->StopAllSounds();
+    if (animationController)
+        animationController->ResetWindLean();
     if (footsteps)
     {
         footsteps->SetModel(model);
         footsteps->Reset();
     }
+    headLeanInterpolation.SetFade(0.0f);
     ApplyMaxHealthNow();
+    ResetModeCameras();
+}
+
+void Player::ResetModeCameras()
+{
+    for (Camera* camera : cameras)
+    {
+        if (!camera)
+            continue;
+        const std::vector<CameraEffect*>& effects = camera->GetCameraEffects();
+        const bool running = runEffect && std::find(effects.begin(), effects.end(), runEffect) != effects.end();
+        camera->Reset();
+        if (running)
+            camera->AddCameraEffect(runEffect);
+    }
 }
 
 void Player::OnLevelInit(unsigned level)
@@ -510,11 +683,19 @@ void Player::OnLevelInit(unsigned level)
         SetCurrentWeaponType(WEAPON_ROCKET_LAUNCHER);
     isDamagePowerUpActive = false;
     damagePowerUpTime = 0.0f;
+    ResetModeCameras();
+    // One camera may serve both modes: it takes the run effect once.
     for (CameraMode mode : {CAMERA_DEFAULT, CAMERA_COMBAT})
         if (cameras[mode] && runEffect &&
             std::find(cameras[mode]->GetCameraEffects().begin(), cameras[mode]->GetCameraEffects().end(),
                       runEffect) == cameras[mode]->GetCameraEffects().end())
             cameras[mode]->AddCameraEffect(runEffect);
+    // A height a script gave the chase camera in the level before does not carry over.
+    if (cameras[CAMERA_DEFAULT])
+        if (auto* chase = dynamic_cast<ChaseCameraController*>(cameras[CAMERA_DEFAULT]->GetViewController()))
+            chase->lapToEyeYOffsetFader.SetFade(chase->lapToEyeYOffset);
+    if (animationController)
+        animationController->PlayAnimation(PlayerAnimationController::ANIM_IDLE, false);
     PlayerBlink::Instance().OnLevelInit();
     if (soundController)
         soundController->Activate();
@@ -584,7 +765,7 @@ void Player::OnLevelExit()
     if (stateMachine)
         stateMachine->Reset();
     collectedSymbols = String();
-    bigBossNear = false;
+    SetBigBossNear(false);
     if (soundController)
         soundController->Deactivate();
     Reset();
@@ -668,6 +849,13 @@ String Player::Describe() const
                            static_cast<double>(currentMaximumLife),
                            static_cast<double>(GetCurrentAngleY() * 180.0f / Math::PI));
     return text;
+}
+
+void Player::SetBigBossNear(bool near)
+{
+    bigBossNear = near;
+    if (animationController)
+        animationController->SetCautious(near ? 0.5f : 0.0f);
 }
 
 void Player::LeanHeadSideways(float degrees)
@@ -900,7 +1088,7 @@ bool Player::Heal(float amount)
 {
     currentLife += amount;
     bool capped = false;
-    if (currentLife >= currentMaximumLife)
+    if (currentLife > currentMaximumLife)
     {
         currentLife = currentMaximumLife;
         capped = true;

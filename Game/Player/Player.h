@@ -193,6 +193,13 @@ public:
     void Lookat(const Vector3& point);
     // Degrees about the view axis, clamped to -30..30, reached over 0.3 s.
     void LeanHeadSideways(float degrees);
+    // A boss near makes the figure cautious: the cautious pose blends to half, and back.
+    void SetBigBossNear(bool near);
+    bool IsBigBossNear() const { return bigBossNear; }
+    // The box around the shadow sphere, half a unit further along the light.
+    Box CalcShadowBox(const Vector3& lightDir) const override;
+    // Keeps the shadow off what lies behind the player as seen from a slanted light.
+    bool GetShadowClipPlane(Plane& plane, const Vector3& lightDir) const override;
 
     // Snapped (just teleported) up to the next frame: triggers skip crossing tests.
     void SetSnapped();
@@ -283,6 +290,15 @@ public:
     // Owned; the settings' "Wind Effects", applied while the wind is above WIND_EFFECTS_STRENGTH.
     BoneEffects* windEffects = nullptr;
     static constexpr float WIND_EFFECTS_STRENGTH = 0.1f;
+    // The player's looped sounds: clothes flapping in the wind, the power-up's hum.
+    static constexpr int SOUND_WIND = 58;
+    static constexpr int SOUND_DAMAGE_POWER_UP = 102;
+    static constexpr float DAMAGE_POWER_UP_VOLUME = 0.2f;
+    static constexpr float LOOP_STOP_FADE = 0.5f;
+    // Head look-at: the limit of the head's turn and pitch, and the blend in and out.
+    static constexpr float MAX_HEAD_TURN_DEGREES = 30.0f;
+    static constexpr float LOOKAT_FADE_IN = 0.2f;
+    static constexpr float LOOKAT_FADE_OUT = 0.4f;
     float originalSensingFov = 0.0f;
     float speedFactor = 1.0f;
     // The position change of the last update.
@@ -326,7 +342,13 @@ public:
     float currentMaximumLife = START_LIFE;
     float currentLife = START_LIFE;
     Fader maxHealthFader{START_LIFE};
+    // Weight of the head look-at, 0..1.
+    Fader lookatInterpolation{0.0f};
+    // Sideways head lean in degrees.
     Fader headLeanInterpolation{0.0f};
+    // Bones the look-at and the lean turn: -2 until looked up, -1 missing.
+    int headBoneIndex = -2;
+    int neckBoneIndex = -2;
     // Player parameters the ghost entities read; kept in the table once it exists.
     bool showRipSymbolsAlways = false;
     float maxRipRange = 20.0f;
@@ -341,6 +363,17 @@ private:
     // The weapons and the ice pick into the run account.
     void NoteWeapons() const;
     void FindAttachmentBones();
+    void UpdateShadowSphere();
+    void UpdateHeadLookAt(float dt);
+    // Turns head and neck towards the point by the look-at weight, then leans them.
+    void PoseHeadBoneToLookAt(const Vector3& point);
+    // The bone's turn relative to its parent in the model's local pose.
+    bool GetLocalBoneTurn(int bone, Quaternion& turn) const;
+    void SetLocalBoneTurn(int bone, const Quaternion& turn);
+    void UpdateWindLoop(float wind);
+    void UpdatePowerUpHum();
+    // Clears what scripts left on the mode cameras; the run effect stays where it was.
+    void ResetModeCameras();
 
     Camera* cameras[CAMERA_COUNT] = {};
 };

@@ -8,6 +8,7 @@
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerSoundController.h"
+#include "Game/Player/Weapon/RangedWeapon.h"
 #include "Game/Sound/AmbiencePlayer.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
@@ -475,14 +476,20 @@ void PlayerBaseState::UpdateHud()
 {
     if (!player)
         return;
-    // Ammunition comes with the weapons; until then the crosshair shows a full magazine.
-    const int magazine = 1;
-    const int rounds = 1;
+    // Without a weapon the crosshair shows one full round.
+    float magazine = 1.0f;
+    float rounds = 1.0f;
+    float regenerated = 0.0f;
+    if (const RangedWeapon* weapon = player->GetCurrentRangedWeapon())
+    {
+        magazine = weapon->GetTotalAmmo();
+        weapon->GetCurrentAmmo(rounds, regenerated);
+    }
     if (crossHair)
     {
-        crossHair->ammoCount = magazine;
-        crossHair->currentAmmo = rounds;
-        crossHair->regeneratedAmmo = 0.0f;
+        crossHair->ammoCount = static_cast<int>(magazine);
+        crossHair->currentAmmo = static_cast<int>(rounds);
+        crossHair->regeneratedAmmo = regenerated;
     }
     const PlayerStateMachine::State state = CurrentState();
     const bool cinematic = Hud::Instance().areCinematicBarsVisible;

@@ -7,6 +7,7 @@
 #include "Game/Enemy/EnemyParameters.h"
 #include "Game/Enemy/EnemyStates/EnemyMonkAttackStates.h"
 #include "Game/Enemy/ShadowBossRangedWeapon.h"
+#include "Game/Player/PlayerAnimationController.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/Shockwave.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
@@ -520,6 +521,7 @@ TEST_F(ShadowBossTest, WhileAwareItTellsThePlayerABigBossIsNearUntilItFirstHitsA
     boss->currentStage = 3;
     BossFrame(boss, 0.0f);
     EXPECT_TRUE(player->bigBossNear);
+    EXPECT_FLOAT_EQ(player->animationController->cautiousFactor.GetRequestedValue(), 0.5f) << "the player is cautious";
     player->bigBossNear = false;
     boss->firstTimeBarrierHit = true;
     BossFrame(boss, 0.0f);
@@ -527,6 +529,7 @@ TEST_F(ShadowBossTest, WhileAwareItTellsThePlayerABigBossIsNearUntilItFirstHitsA
     player->bigBossNear = true;
     boss->OnDeath(false);
     EXPECT_FALSE(player->bigBossNear);
+    EXPECT_FLOAT_EQ(player->animationController->cautiousFactor.GetRequestedValue(), 0.0f);
 }
 
 TEST_F(ShadowBossTest, AResetAndTheDestructorSkipThePlayerWhenItIsGone)

@@ -251,6 +251,29 @@ TEST_F(PlayerAnimationTest, TheCautiousPoseFadesOverASecond)
     EXPECT_FALSE(Shows(Controller::OVERLAYANIM_CAUTIOUS));
 }
 
+TEST_F(PlayerAnimationTest, ABigBossNearBlendsTheCautiousPoseToHalfAndBack)
+{
+    player.animationController = controller.get();
+    player.SetBigBossNear(true);
+    EXPECT_TRUE(player.IsBigBossNear());
+    controller->Update(0.5f);
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_CAUTIOUS).GetWeight(), 0.25f);
+    controller->Update(0.5f);
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_CAUTIOUS).GetWeight(), 0.5f);
+    // Told again every frame, the blend stays where it is.
+    player.SetBigBossNear(true);
+    controller->Update(0.5f);
+    EXPECT_FLOAT_EQ(Tracker(Controller::OVERLAYANIM_CAUTIOUS).GetWeight(), 0.5f);
+
+    player.SetBigBossNear(false);
+    EXPECT_FALSE(player.IsBigBossNear());
+    controller->Update(0.5f);
+    EXPECT_TRUE(Shows(Controller::OVERLAYANIM_CAUTIOUS));
+    controller->Update(0.5f);
+    EXPECT_FALSE(Shows(Controller::OVERLAYANIM_CAUTIOUS));
+    player.animationController = nullptr;
+}
+
 TEST_F(PlayerAnimationTest, SequencesPlayByIdAndAnswerTheirTimes)
 {
     EXPECT_EQ(controller->GetCurrentEndAnimation(), Controller::ANIM_UNKNOWN);

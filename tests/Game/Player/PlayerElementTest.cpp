@@ -1,12 +1,26 @@
-// The player element: what a level start sets (life, outfit, weapons), the
-// unscaled step of the destroy-symbols state, the search for ground below the
-// start, and the save section through the binary serializer.
+// The player element: what a level start sets (life, outfit, weapons, its
+// cameras), what a reset clears, the unscaled step of the destroy-symbols
+// state, the search for ground below the start, its shadow, and its settings
+// and save sections.
+#include "Game/Camera/ChaseCameraController.h"
+#include "Game/GameElements/BoneEffects.h"
+#include "Game/Player/CameraRunEffect.h"
+#include "Game/Player/PlayerAnimationController.h"
 #include "Game/Player/PlayerInventory.h"
+#include "Library/Graphics/Camera/CameraEffect.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/BinarySerializer.h"
+#include "Library/Math/Box.h"
+#include "Library/Math/Math.h"
+#include "Library/Math/Plane.h"
 #include "Library/Util/TimeInfo.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/RecordingSerializer.h"
+#include "tests/Support/ReportCapture.h"
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -122,6 +136,132 @@ TEST_F(PlayerElementTest, SaveDataRoundTripsAndALowLifeComesBackAtTheMinimum)
         EXPECT_FLOAT_EQ(player->parameters.GetFloat(PlayerParameters::PARAM_RIP_SPEED), 2.5f);
         EXPECT_FALSE(player->parameters.GetBool(PlayerParameters::PARAM_RUNNING_ENABLED, true));
     }
+}
+
+// The player's settings as the "Player" section lays them out: the wind
+// effects among its owned objects.
+const char* const PLAYER_SETTINGS = "[Player] \"Player\"\n{\n"
+                                    "[BoneEffects] \"Wind Effects\"\n{\n\"EffectCount\" 1\n"
+                                    "\"Bone Name 0\" \"jHead\"\n\"Effect Params 0\" 0.02 0 0.01\n}\n"
+                                    "}\n";
+
+void ReadSettings(Player& player)
+{
+    SerializationTest::StringFile file(PLAYER_SETTINGS);
+    AsciiSerializer reader(&file, false);
+    player.Serialize(&reader, "Player");
+}
+
+TEST_F(PlayerElementTest, TheSettingsOwnEightObjectsTheWindEffectsFirst)
+{
+    RecordingSerializer keys;
+    player->Serialize(&keys, "Player");
+    std::vector<std::string> owned;
+    for (size_t i = 0; i + 1 < keys.calls.size(); ++i)
+        if (keys.calls[i] == "hint popup")
+            owned.push_back(keys.calls[i + 1]);
+    EXPECT_EQ(owned, (std::vector<std::string>{"key Wind Effects", "key Hit Effect", "key Weapon Pick Axe",
+                                               "key Weapon Gun", "key Weapon Rocket", "key Weapon Shotgun",
+                                               "key Weapon Grabber", "key QuadDamageEffect"}));
+
+    ReadSettings(*player);
+    ASSERT_EQ(player->windEffects->effects.size(), 1u) << "the wind shiver is read with the player";
+    EXPECT_STREQ(player->windEffects->effects[0].boneName.c_str(), "jHead");
+    EXPECT_FLOAT_EQ(player->windEffects->effects[0].effect.x, 0.02f);
+}
+
+TEST_F(PlayerElementTest, ASlantedLightClipsTheShadow04BehindThePlayer)
+{
+    player->SetPosition(Vector3(2.0f, 1.0f, 3.0f));
+    const struct
+    {
+        Vector3 light;
+        bool clips;
+        Vector3 normal;
+    } rows[] = {{{0.6f, -0.8f, 0.0f}, true, {1.0f, 0.0f, 0.0f}},
+                {{0.0f, -0.6f, -0.8f}, true, {0.0f, 0.0f, -1.0f}},
+                {{0.3f, -0.4f, 0.4f}, true, {0.6f, 0.0f, 0.8f}},
+                {{0.19f, -0.981f, 0.0f}, false, {}},
+                {{0.0f, -1.0f, 0.0f}, false, {}}};
+    for (const auto& row : rows)
+    {
+        Plane plane(Vector3::Y_AXIS, 7.0f);
+        ASSERT_EQ(player->GetShadowClipPlane(plane, row.light), row.clips) << row.light.y;
+        if (!row.clips)
+            continue;
+        EXPECT_TRUE(plane.normal.Equals(row.normal, 1e-5f)) << row.light.x;
+        const Vector3 behind = player->GetPosition() - row.normal * 0.4f;
+        EXPECT_NEAR(plane.normal.DotProduct(behind) + plane.distance, 0.0f, 1e-5f) << "0.4 behind, towards the light";
+        EXPECT_EQ(plane.WhichSide(player->GetPosition()), Plane::POSITIVE_SIDE);
+    }
+}
+
+TEST_F(PlayerElementTest, TheShadowBoxFollowsTheTurnedSphereHalfAUnitFurther)
+{
+    ReadSettings(*player);
+    ASSERT_NE(player->GetShadowData(), nullptr) << "reading the settings gives the player its shadow";
+    EXPECT_TRUE(player->HasStatus(GameElement::STATUS_CAST_SHADOW));
+    player->SetBoundingSphere(Sphere(Vector3(0.0f, 0.9f, 0.5f), 1.0f));
+    player->SetPosition(Vector3(1.0f, 0.0f, 0.0f));
+    player->SetRotation(Quaternion(Vector3::Y_AXIS, Math::HALF_PI));
+    Step(0.0f);
+    const Sphere& sphere = player->GetShadowData()->shadowSphere;
+    EXPECT_FLOAT_EQ(sphere.radius, 1.1f);
+    EXPECT_TRUE(sphere.position.Equals(Vector3(0.5f, 0.9f, 0.0f), 1e-5f)) << "turned with the player";
+
+    const Vector3 light(0.6f, -0.8f, 0.0f);
+    const Box plain = player->GameElement::CalcShadowBox(light, sphere);
+    const Box box = player->CalcShadowBox(light);
+    EXPECT_TRUE(box.extent.Equals(plain.extent, 1e-6f));
+    EXPECT_TRUE(box.matrix.GetDir().Equals(plain.matrix.GetDir(), 1e-6f));
+    EXPECT_TRUE(box.matrix.GetTranslation().Equals(plain.matrix.GetTranslation() + light * 0.5f, 1e-5f));
+}
+
+TEST_F(PlayerElementTest, AResetStraightensTheHeadDropsTheWindLeanAndWhatScriptsLeftOnTheCameras)
+{
+    RegisterCamera(Player::CAMERA_DEFAULT);
+    RegisterCamera(Player::CAMERA_CLIMB_UP);
+    player->OnLevelInit(3);
+    CameraEffect scripted;
+    CameraOf(Player::CAMERA_CLIMB_UP)->AddCameraEffect(&scripted);
+    CameraOf(Player::CAMERA_DEFAULT)->AddCameraEffect(&scripted);
+    player->LeanHeadSideways(20.0f);
+    Step(0.1f, 4);
+    ASSERT_FLOAT_EQ(player->headLeanInterpolation.GetValue(), 20.0f);
+    player->animationController->targetWindLean = Vector2(0.0f, 1.0f);
+
+    player->Reset();
+    EXPECT_FLOAT_EQ(player->headLeanInterpolation.GetValue(), 0.0f);
+    EXPECT_FALSE(player->headLeanInterpolation.IsFading());
+    EXPECT_FLOAT_EQ(player->animationController->targetWindLean.GetLength(), 0.0f);
+    EXPECT_TRUE(CameraOf(Player::CAMERA_CLIMB_UP)->GetCameraEffects().empty());
+    EXPECT_EQ(CameraOf(Player::CAMERA_DEFAULT)->GetCameraEffects(),
+              (std::vector<CameraEffect*>{player->runEffect})) << "the player's own run effect stays";
+}
+
+TEST_F(PlayerElementTest, ALevelStartResetsTheCamerasAndTheChaseCamerasScriptedHeight)
+{
+    ChaseCameraController chase(nullptr);
+    chase.lapToEyeYOffset = 1.4f;
+    CameraOf(Player::CAMERA_DEFAULT)->SetViewController(&chase);
+    RegisterCamera(Player::CAMERA_DEFAULT);
+    RegisterCamera(Player::CAMERA_COMBAT);
+    player->OnLevelInit(2);
+    // A script raised the eye and left an effect on the combat camera.
+    chase.lapToEyeYOffsetFader.FadeTo(3.0f, 0.0f);
+    CameraEffect scripted;
+    CameraOf(Player::CAMERA_COMBAT)->AddCameraEffect(&scripted);
+
+    ScopedReportCapture reports;
+    player->OnLevelExit();
+    player->OnLevelInit(3);
+    EXPECT_FLOAT_EQ(chase.lapToEyeYOffsetFader.GetValue(), 1.4f);
+    EXPECT_FALSE(chase.lapToEyeYOffsetFader.IsFading());
+    for (Player::CameraMode mode : {Player::CAMERA_DEFAULT, Player::CAMERA_COMBAT})
+        EXPECT_EQ(CameraOf(mode)->GetCameraEffects(), (std::vector<CameraEffect*>{player->runEffect})) << mode;
+    EXPECT_FALSE(reports.Contains("Tried to add CameraEffect which was already added!"));
+    EXPECT_FALSE(reports.Contains("Tried to remove CameraEffect which wasn't added!"));
+    CameraOf(Player::CAMERA_DEFAULT)->SetViewController(nullptr);
 }
 
 class PlayerStartTest : public PhysicsTest::WorldFixture

@@ -1,8 +1,9 @@
 #pragma once
 // A player on a figure of its own: a small rig with the bones the combat
-// states look up ("jSpine4", "jHead", "jRightHand", "jRightWeaponBone") and a
-// library "PC" of motionless clips of known lengths for the reactions,
-// strikes, destroy moves and the struggle; the four destroy gestures as
+// states and the head look up ("jSpine4", "jNeck", "jHead", "jRightHand",
+// "jRightWeaponBone") and a library "PC" of motionless clips of known
+// lengths for the reactions, strikes, destroy moves and the struggle; the
+// four destroy gestures as
 // motion classifiers (a wipe swings along x, a push along z, each label 0),
 // fed from controller 0 through the controller stand-in. Builds on
 // PlayerTest, whose player is created once this disc is in place.
@@ -96,9 +97,10 @@ inline AnimationFile::Content Rig()
     };
     bone("jRoot", -1, 0.0f, 0.0f, 0.0f);
     bone("jSpine4", 0, 0.0f, 1.3f, 0.0f);
-    bone("jHead", 1, 0.0f, 0.3f, 0.0f);
+    bone("jNeck", 1, 0.0f, 0.2f, 0.0f);
+    bone("jHead", 2, 0.0f, 0.1f, 0.0f);
     bone("jRightHand", 1, 0.3f, -0.4f, 0.2f);
-    bone("jRightWeaponBone", 3, 0.0f, -0.1f, 0.1f);
+    bone("jRightWeaponBone", 4, 0.0f, -0.1f, 0.1f);
     bone("jLeftHand", 1, -0.3f, -0.4f, 0.2f);
     bone("jLeftFoot", 0, -0.15f, 0.05f, 0.0f);
     bone("jRightFoot", 0, 0.15f, 0.05f, 0.0f);

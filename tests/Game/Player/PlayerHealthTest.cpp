@@ -136,15 +136,26 @@ TEST_F(PlayerHealthTest, ADeathMarkedDuringARequestedContextActionFollowsAfterIt
     EXPECT_EQ(player->stateMachine->currentState, State::STATE_DEATH);
 }
 
-TEST_F(PlayerHealthTest, HealingStopsAtTheMaximum)
+TEST_F(PlayerHealthTest, HealingStopsAtTheMaximumAndSaysSoWhenTheMaximumCappedIt)
 {
-    player->currentMaximumLife = 0.5f;
-    player->currentLife = 0.3f;
-    EXPECT_FALSE(player->Heal(0.1f));
-    EXPECT_FLOAT_EQ(player->currentLife, 0.4f);
-    EXPECT_TRUE(player->Heal(0.5f));
-    EXPECT_FLOAT_EQ(player->currentLife, 0.5f);
-    EXPECT_TRUE(player->Heal(0.0f)) << "at the maximum already";
+    const struct
+    {
+        float life;
+        float amount;
+        float healed;
+        bool capped;
+    } rows[] = {{0.25f, 0.125f, 0.375f, false},
+                {0.25f, 0.25f, 0.5f, false}, // lands exactly on the maximum: nothing was cut off
+                {0.25f, 0.5f, 0.5f, true},
+                {0.5f, 0.125f, 0.5f, true}, // at the maximum already
+                {0.5f, 0.0f, 0.5f, false}};
+    for (const auto& row : rows)
+    {
+        player->currentMaximumLife = 0.5f;
+        player->currentLife = row.life;
+        EXPECT_EQ(player->Heal(row.amount), row.capped) << row.life << " + " << row.amount;
+        EXPECT_FLOAT_EQ(player->currentLife, row.healed) << row.life << " + " << row.amount;
+    }
     EXPECT_FALSE(player->IsWounded());
 }
 

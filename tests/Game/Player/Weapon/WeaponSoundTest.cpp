@@ -8,6 +8,7 @@
 #include "Library/Math/Random.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
+#include "tests/Game/Player/PlayerSoundSupport.h"
 #include "tests/Library/Sound/SoundFixture.h"
 
 namespace SoundTest
@@ -30,18 +31,11 @@ protected:
         input.enabled = true;
         player = new Player();
         // The flight sound loops; the others are one-shots of their own.
-        for (const auto& [id, event] : {std::pair{int(RangedWeapon::SOUND_SHOOT_CONTROL), LINEAR_ID},
-                                        std::pair{int(RangedWeapon::SOUND_SHOOT_HIT), SHOT_ID},
-                                        std::pair{int(RangedWeapon::SOUND_SHOOT_PUFF_OUT), REMOTE_ID},
-                                        std::pair{int(RangedWeapon::SOUND_SHOOT_NO_AMMO), LOG_ID}})
-        {
-            SoundSetting::CategoryNamePair pair;
-            pair.category = id;
-            pair.eventId = event;
-            setting.events.push_back(pair);
-        }
-        setting.numEvents = static_cast<int>(setting.events.size());
-        player->soundController->ApplySoundSetting(&setting);
+        ApplyPlayerSounds(*player, setting,
+                          {{RangedWeapon::SOUND_SHOOT_CONTROL, LINEAR_ID},
+                           {RangedWeapon::SOUND_SHOOT_HIT, SHOT_ID},
+                           {RangedWeapon::SOUND_SHOOT_PUFF_OUT, REMOTE_ID},
+                           {RangedWeapon::SOUND_SHOOT_NO_AMMO, LOG_ID}});
     }
     void TearDown() override
     {
