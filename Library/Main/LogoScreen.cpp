@@ -12,6 +12,7 @@
 #include "Library/Main/wii/FatalErrorScreen.h"
 #include "Library/Main/wii/HBMIcon.h"
 #include "Library/Main/wii/MainWii.h"
+#include "Library/Platform/HostFrame.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "Library/Threads/Thread.h"
@@ -118,6 +119,7 @@ void LogoScreen::EndThreadedRendering()
     while (!finished && drawThread->IsRunning())
     {
         DoResetOrShutdown();
+        RunHostWaitHook();
         Thread::Sleep(1.0f);
     }
     while (HBMIcon::Instance().isVisible)
