@@ -71,6 +71,14 @@ void HostFrame()
         g_scriptClock.Frame(g_script, OSGetTime(), IsScriptHeld);
 }
 
+// While the main thread waits for the logos' thread: the script's due lines,
+// on the clock the wait's sleeps move.
+void HostWait()
+{
+    if (g_hasScript)
+        g_scriptClock.Frame(g_script, OSGetTime(), IsScriptHeld);
+}
+
 // The level's commands wait in the game for the level; the rest switch states.
 void RunGameHostCommand(const InputEvent& event)
 {
@@ -139,6 +147,7 @@ void HostRun::Start()
     g_frameStart = g_start;
     g_scriptClock.Start(g_start);
     SetHostFrameHook(HostFrame);
+    SetHostWaitHook(HostWait);
 }
 
 double HostRun::SecondsSinceStart()

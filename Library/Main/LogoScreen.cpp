@@ -12,6 +12,7 @@
 #include "Library/Main/wii/FatalErrorScreen.h"
 #include "Library/Main/wii/HBMIcon.h"
 #include "Library/Main/wii/MainWii.h"
+#include "Library/Platform/HostFrame.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Threads/GlobalSyncPoint.h"
 #include "Library/Threads/Thread.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 
 Thread* LogoScreen::drawThread = nullptr;
 float LogoScreen::totalThreadTime = 0.0f;
@@ -40,6 +42,8 @@ namespace
 {
 
 constexpr unsigned LOGO_TEXTURE_OVERFLOW_ACTION = 7;
+// The most host time a frame on the virtual clock is waited for.
+constexpr int DRAWN_FRAME_HOST_SECONDS = 20;
 
 } // namespace
 
@@ -118,7 +122,9 @@ void LogoScreen::EndThreadedRendering()
     while (!finished && drawThread->IsRunning())
     {
         DoResetOrShutdown();
+        RunHostWaitHook();
         Thread::Sleep(1.0f);
+        WaitForDrawnFrame();
     }
     while (HBMIcon::Instance().isVisible)
     {
@@ -130,6 +136,20 @@ void LogoScreen::EndThreadedRendering()
     delete drawThread;
     drawThread = nullptr;
     isThreadedRendering = false;
+}
+
+void LogoScreen::WaitForDrawnFrame()
+{
+    // The clock moves on only once the woken frame is drawn: the logos then
+    // end at the same time however slow the host is, and with them the
+    // frames, pictures and random numbers of the run that follows. A draw
+    // thread stuck for long is left to itself.
+    if (!Thread::IsClockVirtual())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(DRAWN_FRAME_HOST_SECONDS);
+    while (!finished && drawThread->IsRunning() && !drawThread->IsSuspended() &&
+           std::chrono::steady_clock::now() < deadline)
+        Thread::SleepOffClock(0.1f);
 }
 
 float LogoScreen::NextFrameTime(float timerSeconds, float& totalTime)

@@ -81,6 +81,8 @@ public:
 private:
     void BeginThreadedRendering();
     void EndThreadedRendering();
+    // Host: on the virtual clock, until the frame an alarm woke is drawn.
+    void WaitForDrawnFrame();
     void DrawFrame();
     // Console side: the periodic alarm that wakes the draw thread.
     void StartAlarm();

@@ -6,6 +6,7 @@ namespace
 {
 
 std::atomic<HostFrameHook> g_hook{nullptr};
+std::atomic<HostWaitHook> g_waitHook{nullptr};
 
 } // namespace
 
@@ -17,5 +18,16 @@ void SetHostFrameHook(HostFrameHook hook)
 void RunHostFrameHook()
 {
     if (HostFrameHook hook = g_hook.load())
+        hook();
+}
+
+void SetHostWaitHook(HostWaitHook hook)
+{
+    g_waitHook = hook;
+}
+
+void RunHostWaitHook()
+{
+    if (HostWaitHook hook = g_waitHook.load())
         hook();
 }

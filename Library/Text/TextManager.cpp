@@ -1,11 +1,13 @@
 #include "Library/Text/TextManager.h"
 
 #include "Library/File/FileSystem.h"
+#include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/Platform.h"
 
 #include <cstdio>
 #include <iterator>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace
 {
@@ -16,6 +18,8 @@ constexpr char QUOTE = '"';
 constexpr char FIELD = ';';
 // Stands for a semicolon that must not end the field.
 constexpr char ESCAPED_FIELD = 1;
+// Keeps the length rounded up to whole 32-byte units within an unsigned.
+constexpr unsigned MAX_FILE_LENGTH = 0x7FFFFFE0u;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -93,17 +97,24 @@ bool TextManager::AddTextFile(const char* path)
 {
     FileSystem& fs = FileSystem::Instance();
     const unsigned length = fs.FileLength(path, true);
-    if (length == 0)
+    if (length == 0 || length > MAX_FILE_LENGTH)
         return false;
-    std::vector<char> buffer;
+    // Whole 32-byte units in 32-byte aligned memory, as the disc reads them:
+    // any other read is served byte by byte through the file's read buffer.
+    const unsigned padded = MemoryUtil::RoundUp<unsigned>(length, 32);
+    struct AlignedDelete
+    {
+        void operator()(char* block) const { ::operator delete[](block, std::align_val_t(32)); }
+    };
     PushHint(HEAPHINT_MEM1_TEMP);
     BeginAllocGroup(ALLOCGROUP_INGAME_TEXTS);
-    buffer.resize(length);
+    const std::unique_ptr<char[], AlignedDelete> buffer(
+        static_cast<char*>(::operator new[](padded, std::align_val_t(32), std::nothrow)));
     EndAllocGroup();
     PopHint();
-    if (fs.OpenToMemory(path, buffer.data(), length) != length)
+    if (!buffer || fs.OpenToMemory(path, buffer.get(), padded) < length)
         return false;
-    AddTextData(buffer.data(), length);
+    AddTextData(buffer.get(), length);
     return true;
 }
 

@@ -14,7 +14,10 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <regex>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace Demo
 {
@@ -119,6 +122,56 @@ void CheckRunsEnded(const RunPair& runs)
     EXPECT_EQ(runs.again.exitCode, 0);
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
         EXPECT_EQ(runs.run.output.find(report), std::string::npos) << report;
+    CheckCleanOutput(runs.run);
+    CheckCleanOutput(runs.again);
+}
+
+std::vector<std::string> FaultLines(const std::string& output, std::initializer_list<const char*> provoked)
+{
+    const auto startsWith = [](const std::string& line, std::string_view prefix)
+    { return line.compare(0, prefix.size(), prefix) == 0; };
+    std::vector<std::string> faults;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const bool fault = startsWith(line, "error:") || startsWith(line, "warning:") ||
+                           line.find("live block") != std::string::npos;
+        if (fault && std::none_of(provoked.begin(), provoked.end(),
+                                  [&](const char* prefix) { return startsWith(line, prefix); }))
+            faults.push_back(line);
+    }
+    return faults;
+}
+
+void CheckCleanOutput(const DemoRun& run, std::initializer_list<const char*> provoked)
+{
+    const std::vector<std::string> faults = FaultLines(run.output, provoked);
+    if (faults.empty())
+        return;
+    // Each distinct line once, with its count, in the order they came, its
+    // addresses blanked ("0x..."), so that a dump of a thousand blocks reads
+    // as a few lines of their sizes.
+    static const std::regex ADDRESS("0x[0-9a-fA-F]+");
+    std::vector<std::pair<std::string, int>> counted;
+    for (const std::string& fault : faults)
+    {
+        const std::string line = std::regex_replace(fault, ADDRESS, "0x...");
+        const auto seen =
+            std::find_if(counted.begin(), counted.end(), [&](const auto& entry) { return entry.first == line; });
+        if (seen != counted.end())
+            ++seen->second;
+        else
+            counted.emplace_back(line, 1);
+    }
+    constexpr size_t SHOWN = 80;
+    std::string list;
+    for (size_t i = 0; i < counted.size() && i < SHOWN; ++i)
+        list += "  " + std::to_string(counted[i].second) + " x " + counted[i].first + "\n";
+    if (counted.size() > SHOWN)
+        list += "  ... and " + std::to_string(counted.size() - SHOWN) + " more distinct lines\n";
+    ADD_FAILURE() << faults.size() << " fault lines in the run's output (" << counted.size()
+                  << " distinct):\n" << list;
 }
 
 bool ReadPicture(const std::filesystem::path& path, Picture& picture)
@@ -137,6 +190,26 @@ bool ReadPicture(const std::filesystem::path& path, Picture& picture)
         return false;
     }
     return true;
+}
+
+int CountDiffering(const Picture& picture, const Picture* other, int tolerance)
+{
+    if (picture.rgb.empty() || (other && (other->width != picture.width || other->height != picture.height)))
+        return picture.width * picture.height;
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint8_t* pixel = picture.At(x, y);
+            const uint8_t* against = other ? other->At(x, y) : picture.At(0, 0);
+            for (int channel = 0; channel < 3; ++channel)
+                if (std::abs(pixel[channel] - against[channel]) > tolerance)
+                {
+                    ++count;
+                    break;
+                }
+        }
+    return count;
 }
 
 std::string FileBytes(const std::filesystem::path& path)

@@ -68,8 +68,17 @@ struct RunPair
 };
 RunPair RunTwice(const std::string& name, const std::string& script, int frames, const RunSetup& setup = {});
 
-// Both runs ended well, and the sanitizers reported nothing in the first.
+// Both runs ended well, the sanitizers reported nothing in the first, and
+// neither printed a fault (CheckCleanOutput).
 void CheckRunsEnded(const RunPair& runs);
+
+// The lines of a run's output that report a fault: those that begin with
+// "error:" or "warning:" and those that dump a live block, less those that
+// begin with one of `provoked` (lines the run causes on purpose).
+std::vector<std::string> FaultLines(const std::string& output, std::initializer_list<const char*> provoked = {});
+// The run printed no fault line; a failure lists them, each with its count,
+// so that a clip or an event the disc lacks is named.
+void CheckCleanOutput(const DemoRun& run, std::initializer_list<const char*> provoked = {});
 
 // The same script on the same fixed step draws the same pictures, byte for
 // byte, however long the loader took. The pictures of both runs go then;
@@ -104,6 +113,11 @@ struct Picture
 
 // False if the file is missing or does not decode.
 bool ReadPicture(const std::filesystem::path& path, Picture& picture);
+
+// Pixels of the picture whose colour lies more than `tolerance` in any
+// channel from that of the same pixel in `other` (of the same size), or, with
+// no other picture, from the picture's top-left pixel: a plain frame has none.
+int CountDiffering(const Picture& picture, const Picture* other = nullptr, int tolerance = 24);
 
 // Pixels of a picture the test picks out by colour.
 int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)>& wanted);

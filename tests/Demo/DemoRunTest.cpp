@@ -957,6 +957,48 @@ void CheckLevelScriptsRan(const DemoRun& run)
     EXPECT_LT(summit[1], rift->seconds);
 }
 
+// What the runs' output check counts as a fault, on a made-up output.
+TEST(DemoOutputTest, FaultsAreErrorsWarningsAndLiveBlocksLessTheLinesProvoked)
+{
+    const std::string output = "game: account:    1.00 s  an error: in the account's own words\n"
+                               "error: SoundEngine::CreateEvent - Event could not be created!\n"
+                               "error: SoundEngine::CreateEvent - the event: ZAV_01/a/b\n"
+                               "warning: RumbleConfig 'x' not found!\n"
+                               "Heap 'HT': live block 0x10, 8 bytes\n"
+                               "1D 00 6E 6F 6E 65 00 FF                          ..none..\n"
+                               " error: not at the line's start\n"
+                               "warning: Slow Path: 0x20 1798 0";
+    const std::vector<std::string> all = {"error: SoundEngine::CreateEvent - Event could not be created!",
+                                          "error: SoundEngine::CreateEvent - the event: ZAV_01/a/b",
+                                          "warning: RumbleConfig 'x' not found!", "Heap 'HT': live block 0x10, 8 bytes",
+                                          "warning: Slow Path: 0x20 1798 0"};
+    EXPECT_EQ(FaultLines(output), all);
+    EXPECT_EQ(FaultLines(output, {"warning: RumbleConfig", "error: SoundEngine"}),
+              (std::vector<std::string>{"Heap 'HT': live block 0x10, 8 bytes", "warning: Slow Path: 0x20 1798 0"}));
+    EXPECT_TRUE(FaultLines("game: account: clean\n").empty());
+}
+
+// The pictures before the title: the wrist-strap reminder (the English
+// picture A: the remote in the hand on white, a red arrow at the strap's
+// loop) and the start-up logo (gold letters under a mountain, on black).
+// Neither is a plain frame, and each shows its own picture.
+void CheckStartPictures(const DemoRun& run)
+{
+    Picture strap;
+    Picture logo;
+    ASSERT_TRUE(ReadPicture(run.shots / "strap-reminder.png", strap));
+    ASSERT_TRUE(ReadPicture(run.shots / "logo.png", logo));
+    const int pixels = strap.width * strap.height;
+    EXPECT_GT(CountDiffering(strap), pixels / 20) << "the strap reminder draws its picture";
+    EXPECT_GT(CountDiffering(logo), pixels / 20) << "the logo draws its picture";
+    EXPECT_GT(CountDiffering(strap, &logo), pixels / 2) << "the strap reminder and the logo differ";
+    const auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; };
+    const auto gold = [](const uint8_t* p) { return p[0] > 170 && p[1] > 110 && p[1] < 200 && p[2] < 90; };
+    EXPECT_GT(CountPixels(strap, red), pixels / 400) << "the arrow at the strap";
+    EXPECT_GT(CountPixels(logo, gold), pixels / 100) << "the logo's letters";
+    EXPECT_EQ(CountPixels(strap, gold), 0) << "no logo in the strap reminder";
+}
+
 // Both runs of the play-through, side by side: the second only for its
 // pictures and its save. Then the restart, twice, on copies of the first's flash.
 constexpr int PLAY_FRAMES = 3330;
@@ -985,6 +1027,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_NE(run.Find("font symbols: prebuilt, 6 glyphs, page 128 x 128"), nullptr);
     EXPECT_NE(run.Find("text table text_ENUK.csv read: 72 texts"), nullptr);
     CheckTitleText(run);
+    CheckStartPictures(run);
 
     // The menus: A on the title shows the save-slot menu with its first slot
     // selected, A there opens that slot's menu with "New game" selected, and
@@ -1184,9 +1227,9 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_LE(stopped->seconds, loading->seconds + 0.1);
     EXPECT_NE(run.Find(std::string(music) + "started", back->seconds), nullptr) << "and plays again on the title";
     EXPECT_NE(run.Find("sound group ZAV_01/level01 loaded", asked->seconds), nullptr);
-    // The ambience plays to the end of the level; the music gives way to
-    // silence while the farmer is an active enemy and is switched back once
-    // the player has left it behind.
+    // The ambience plays to the end of the level; the music gives way to a
+    // combat music while the farmer is an active enemy and is switched back
+    // once the player has left it behind.
     const Event* fightBegins = run.Find("enemies active: some", chase->seconds);
     ASSERT_NE(fightBegins, nullptr);
     for (const std::string& event : {SettingsText("music Name"), SettingsText("ambience Name")})
@@ -1200,9 +1243,10 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
         EXPECT_GE(stop->seconds, event == SettingsText("music Name") ? fightBegins->seconds : back->seconds)
             << event << " plays on until the fight or the end of the level";
     }
-    const Event* silence = run.Find("music switch to silence", chase->seconds);
-    ASSERT_NE(silence, nullptr) << "the fight silences the music";
-    EXPECT_NEAR(silence->seconds, fightBegins->seconds, 0.05);
+    // One of the level's three combat musics, picked at random.
+    const Event* combat = run.Find("music switch to ZAV_01/music/Combat_Music_NEW", chase->seconds);
+    ASSERT_NE(combat, nullptr) << "the fight switches to a combat music";
+    EXPECT_NEAR(combat->seconds, fightBegins->seconds, 0.05);
     const Event* fightEnds = run.Find("enemies active: none", fightBegins->seconds);
     ASSERT_NE(fightEnds, nullptr);
     const Event* musicBack = run.Find("music switch to MUS_LEVEL01", fightEnds->seconds);
@@ -1249,6 +1293,7 @@ TEST(DemoRunTest, TheFlightThroughLevelOne)
     EXPECT_EQ(run.exitCode, 0);
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
         EXPECT_EQ(run.output.find(report), std::string::npos) << report;
+    CheckCleanOutput(run);
     const Event* entered = run.Find("GameZavState entered (level casts: 9)");
     ASSERT_NE(entered, nullptr);
     const Event* idle = run.Find("loading idle", entered->seconds - 0.001);

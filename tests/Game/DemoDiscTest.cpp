@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -141,8 +142,15 @@ TEST_F(DemoDiscTest, TheGlobalSettingsAndTheRumblePatternRead)
     EXPECT_FLOAT_EQ(game.cameraSpeedDistortionMaxSpeed, 200.0f);
     EXPECT_EQ(common.quality, 2);
     EXPECT_FLOAT_EQ(common.keyRepeatInterval, 0.1f);
-    ASSERT_EQ(rumble.rumbleConfigs.size(), 2u);
+    ASSERT_EQ(rumble.rumbleConfigs.size(), 14u);
     EXPECT_STREQ(rumble.rumbleConfigs[1].name.c_str(), "Screenshake") << "the screen shake's pattern";
+    // Every pattern the game plays by name is there.
+    for (const char* name : {"damage_low", "damage_medium", "damage_high", "Screenshake", "sensing", "MenuHover",
+                             "symbol_destroyed_1", "hooked", "unhooked", "grabbed_enemy", "icepick_recoil", "Suck",
+                             "suck_release", "enemy_explosion"})
+        EXPECT_TRUE(std::any_of(rumble.rumbleConfigs.begin(), rumble.rumbleConfigs.end(),
+                                [&](const RumbleConfig& config) { return config.name == name; }))
+            << name;
     const RumbleConfig& pattern = rumble.rumbleConfigs[0];
     EXPECT_STREQ(pattern.name.c_str(), "damage_low");
     EXPECT_FLOAT_EQ(pattern.time, 0.4f);

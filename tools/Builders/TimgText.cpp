@@ -25,6 +25,19 @@ bool ParseFormat(const std::string& word, ImageFormat& format)
     return false;
 }
 
+// What the text says: the picture, and the format, levels and alpha its
+// texture is stored with.
+struct TextureText
+{
+    RgbaPicture picture;
+    ImageFormat format = FORMAT_A8R8G8B8;
+    int levels = 1;
+    int alpha = -1; // -1: as the texels say
+};
+
+bool ParseTextureText(const std::string& text, const std::string& name, TextureText& out,
+                      std::vector<std::string>& errors);
+
 } // namespace
 
 bool ParseTextureColour(const std::string& word, Rgba& colour)
@@ -37,14 +50,20 @@ bool ParseTextureColour(const std::string& word, Rgba& colour)
     return true;
 }
 
-bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& out, std::vector<std::string>& errors)
+namespace
+{
+
+bool ParseTextureText(const std::string& text, const std::string& name, TextureText& out,
+                      std::vector<std::string>& errors)
 {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
-    RgbaPicture picture;
-    ImageFormat format = FORMAT_A8R8G8B8;
-    int levels = 1, alpha = -1, rowsWanted = 0, row = 0;
+    RgbaPicture& picture = out.picture;
+    ImageFormat& format = out.format;
+    int& levels = out.levels;
+    int& alpha = out.alpha;
+    int rowsWanted = 0, row = 0;
     const auto fail = [&](const std::string& what) { errors.push_back(name + ":" + std::to_string(number) + ": " + what); };
     while (std::getline(lines, line))
     {
@@ -136,9 +155,20 @@ bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& o
         fail("texels needs " + std::to_string(picture.height) + " rows");
     if (picture.width == 0 && errors.empty())
         fail("no size");
-    if (!errors.empty())
-        return false;
+    return errors.empty();
+}
 
+} // namespace
+
+bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& out, std::vector<std::string>& errors)
+{
+    TextureText parsed;
+    if (!ParseTextureText(text, name, parsed, errors))
+        return false;
+    RgbaPicture& picture = parsed.picture;
+    const int alpha = parsed.alpha;
+    const int levels = parsed.levels;
+    const ImageFormat format = parsed.format;
     bool useAlpha = alpha == 1;
     if (alpha < 0)
         for (size_t i = 3; i < picture.rgba.size(); i += 4)
@@ -155,5 +185,20 @@ bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& o
             break;
         picture = Halve(picture);
     }
+    return true;
+}
+
+bool ParseTgaText(const std::string& text, const std::string& name, TgaDesc& out, std::vector<std::string>& errors)
+{
+    TextureText parsed;
+    if (!ParseTextureText(text, name, parsed, errors))
+        return false;
+    out = TgaDesc{};
+    out.type = 2;
+    out.depth = 32;
+    out.width = parsed.picture.width;
+    out.height = parsed.picture.height;
+    out.topLeft = true;
+    out.pixels = parsed.picture.rgba;
     return true;
 }

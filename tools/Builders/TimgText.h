@@ -1,5 +1,6 @@
 #pragma once
-// The text form of a texture, turned into a TIMG file by `datatool timg`:
+// The text form of a texture, turned into a TIMG file by `datatool timg`
+// (or a TGA picture by `datatool tga`):
 //
 //   # a comment
 //   size 64 32              width and height in texels (1 to 1024)
@@ -21,3 +22,6 @@
 bool ParseTextureColour(const std::string& word, Rgba& colour);
 
 bool ParseTimgText(const std::string& text, const std::string& name, TimgDesc& out, std::vector<std::string>& errors);
+// The same text's picture as a true-colour 32-bit TGA, rows top first (for
+// the pictures the game reads as TGA files); format and levels do not apply.
+bool ParseTgaText(const std::string& text, const std::string& name, TgaDesc& out, std::vector<std::string>& errors);

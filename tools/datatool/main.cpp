@@ -22,6 +22,7 @@
 //                                         (tools/Builders/LevelGeometryText.h): OUTDIR/level.colbin,
 //                                         OUTDIR/Meshes/<SECTOR>.gimg and OUTDIR/Meshes/gimgtimg.str
 //   datatool timg IN.txt OUT.timg         writes a texture from its text form (tools/Builders/TimgText.h)
+//   datatool tga IN.txt OUT.tga           writes the same text's picture as a 32-bit TGA file
 //   datatool soundproject IN.txt OUT.fev  writes an event project from its text form
 //                                         (tools/Builders/SoundProjectText.h)
 //   datatool classifier IN.txt OUT.lmc    writes a motion classifier from its text form
@@ -110,6 +111,7 @@ int Usage()
                          "  datatool colbin IN.txt OUT.colbin\n"
                          "  datatool level IN.txt OUTDIR\n"
                          "  datatool timg IN.txt OUT.timg\n"
+                         "  datatool tga IN.txt OUT.tga\n"
                          "  datatool soundproject IN.txt OUT.fev\n"
                          "  datatool classifier IN.txt OUT.lmc\n"
                          "  datatool anim IN.txt OUTDIR\n"
@@ -554,20 +556,34 @@ int Save(const std::string& in)
     return whole ? 0 : Fail(in + ": " + error);
 }
 
-int Timg(const std::string& in, const std::string& out)
+// A picture from the texture text form: as a TIMG texture (`timg`) or as a
+// TGA file (`tga`).
+int Picture(const std::string& in, const std::string& out, bool tga)
 {
     std::vector<unsigned char> bytes;
     if (!ReadHostFile(in, bytes))
         return Fail("cannot read " + in);
-    TimgDesc desc;
+    const std::string text(bytes.begin(), bytes.end());
     std::vector<std::string> errors;
-    if (!ParseTimgText(std::string(bytes.begin(), bytes.end()), in, desc, errors))
+    std::vector<uint8_t> file;
+    if (tga)
+    {
+        TgaDesc desc;
+        if (ParseTgaText(text, in, desc, errors))
+            file = BuildTga(desc);
+    }
+    else
+    {
+        TimgDesc desc;
+        if (ParseTimgText(text, in, desc, errors))
+            file = BuildTimg(desc);
+    }
+    if (!errors.empty())
     {
         for (const std::string& error : errors)
             std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const std::vector<uint8_t> file = BuildTimg(desc);
     if (!WriteHostFile(out, std::vector<unsigned char>(file.begin(), file.end())))
         return Fail("cannot write " + out);
     return 0;
@@ -642,8 +658,8 @@ int main(int argc, char** argv)
         return Tpl(argv[2], argv[3]);
     if (command == "save" && argc == 3)
         return Save(argv[2]);
-    if (command == "timg" && argc == 4)
-        return Timg(argv[2], argv[3]);
+    if ((command == "timg" || command == "tga") && argc == 4)
+        return Picture(argv[2], argv[3], command == "tga");
     if (command == "soundproject" && argc == 4)
         return SoundProject(argv[2], argv[3]);
     if (command == "stream" && argc == 4)

@@ -497,6 +497,8 @@ SoundEvent* SoundEngine::CreateEvent(const char* path, bool forceAlwaysReal)
     if (!info)
     {
         Error("SoundEngine::CreateEvent - Event could not be created!\n");
+        // The next missing event is found at once by its name.
+        Error("SoundEngine::CreateEvent - the event: %s\n", path);
         return nullptr;
     }
     SoundEvent* event = new SoundEvent(info, false, forceAlwaysReal);

@@ -11,6 +11,7 @@
 #include "Library/Graphics/Texture.h"
 #include "Library/Input/wii/WiiInput.h"
 #include "Library/Main/wii/FatalErrorScreen.h"
+#include "Library/Platform/HostFrame.h"
 #include "tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -224,12 +225,18 @@ TEST(LogoScreenFrameTime, AFrameCountsAtMostOneTwentieth)
     EXPECT_NEAR(LogoScreen::NextFrameTime(1.02f, total), 0.02f, 1e-6f);
 }
 
+// The turns of End's wait that fed the host.
+std::atomic<int> g_hostWaits{0};
+void CountHostWait() { ++g_hostWaits; }
+
 // The whole screen on its draw thread, on the virtual clock.
 class LogoScreenThreadTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        g_hostWaits = 0;
+        SetHostWaitHook(CountHostWait);
         OSSetVirtualClock(true);
         DVDSetRoot(disc.String().c_str());
         DVDInit();
@@ -240,6 +247,7 @@ protected:
     }
     void TearDown() override
     {
+        SetHostWaitHook(nullptr);
         FileSystem::Instance().RemoveShortcut("<PP>");
         WiiInput::Instance().Exit();
         WPADHostReset();
@@ -264,6 +272,7 @@ TEST_F(LogoScreenThreadTest, WithoutTheFirstLogoBeginAndEndReturnAtOnce)
     EXPECT_TRUE(LogoScreen::exitCalled);
     EXPECT_EQ(OSGetTime(), start);
     EXPECT_EQ(LogoScreen::framesDrawn, frames);
+    EXPECT_EQ(g_hostWaits.load(), 0) << "nothing to wait for";
 }
 
 TEST_F(LogoScreenThreadTest, TheSequenceRunsOnItsThreadAndEndWaitsForIt)
@@ -297,6 +306,9 @@ TEST_F(LogoScreenThreadTest, TheSequenceRunsOnItsThreadAndEndWaitsForIt)
     screen.End();
     ended = true;
     clock.join();
+    // Each turn of the wait fed the host: a run's input script reaches the
+    // logos' frames.
+    EXPECT_GT(g_hostWaits.load(), 1);
 
     EXPECT_TRUE(LogoScreen::finished);
     EXPECT_FALSE(screen.isThreadedRendering);

@@ -61,6 +61,8 @@ TEST_F(SoundEngineTest, EmptyPathsAndASecondProjectTouchNothing)
         EXPECT_EQ(engine.CreateEvent("ZAV_01/Sfx/World/none", false), nullptr);
         EXPECT_TRUE(
             reports.Contains(ReportLevel::Error, "SoundEngine::CreateEvent - Event could not be created!\n"));
+        EXPECT_TRUE(
+            reports.Contains(ReportLevel::Error, "SoundEngine::CreateEvent - the event: ZAV_01/Sfx/World/none\n"));
     }
     EXPECT_EQ(engine.CreateEvent(-1, false), nullptr);
 

@@ -1,5 +1,6 @@
-// The text form of a texture, read back through the engine's TIMG loader.
+// The text form of a texture, read back through the engine's TIMG and TGA loaders.
 #include "Library/Graphics/Image.h"
+#include "Library/Graphics/TGALoader.h"
 #include "Library/Graphics/TimgLoader.h"
 #include "tools/Builders/TimgText.h"
 
@@ -31,6 +32,40 @@ TEST(TimgTextTest, ADescriptionBecomesALoadableTextureWithItsLevels)
     EXPECT_EQ(images[0]->pixels[0], 0);
     EXPECT_EQ(images[0]->pixels[2], 1);
     EXPECT_EQ(images[0]->palette[0], 0xF8);
+}
+
+TEST(TimgTextTest, TheSameTextAsATgaPictureKeepsItsTexelsInPlace)
+{
+    // A picture whose rows and columns all differ: a row or column turned
+    // round, or two channels swapped, moves a texel.
+    TgaDesc desc;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(ParseTgaText("size 3 2\nformat I8\nlevels 2\nfill 102030FF\nrect 2 0 1 1 FF0000FF\n"
+                             "rect 0 1 1 1 0000FF80\n",
+                             "a.txt", desc, errors))
+        << (errors.empty() ? "" : errors[0]);
+    std::vector<uint8_t> file = BuildTga(desc);
+    std::unique_ptr<Image> image(TGALoader::Instance().ReadImage(file.data(), static_cast<unsigned>(file.size())));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width, 3);
+    ASSERT_EQ(image->height, 2);
+    EXPECT_EQ(image->format, FORMAT_A8R8G8B8) << "true colour whatever format the texture would have";
+    EXPECT_TRUE(image->GetUseAlpha());
+    // A, R, G, B at (x, y).
+    const auto texel = [&](int x, int y) { return image->pixels + y * image->stride + x * 4; };
+    const struct
+    {
+        int x, y;
+        uint8_t argb[4];
+    } cases[] = {{0, 0, {0xFF, 0x10, 0x20, 0x30}}, {2, 0, {0xFF, 0xFF, 0, 0}}, {0, 1, {0x80, 0, 0, 0xFF}},
+                 {2, 1, {0xFF, 0x10, 0x20, 0x30}}};
+    for (const auto& c : cases)
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_EQ(texel(c.x, c.y)[channel], c.argb[channel]) << c.x << ", " << c.y << " channel " << channel;
+
+    TgaDesc bad;
+    EXPECT_FALSE(ParseTgaText("size 2 2\nrect 0 0 1 1 red\n", "b.txt", bad, errors));
+    EXPECT_EQ(errors.back(), "b.txt:2: rect needs x, y, width, height and an RRGGBBAA colour");
 }
 
 TEST(TimgTextTest, BadLinesAreNamedByLine)

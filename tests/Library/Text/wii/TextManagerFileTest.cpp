@@ -3,8 +3,11 @@
 #include "Library/File/FileSystem.h"
 #include "Library/Text/TextManager.h"
 #include "tests/Library/File/FileLayerFixture.h"
+#include "tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -60,6 +63,25 @@ TEST_F(TextManagerFileTest, AMissingOrEmptyTableFailsAndLeavesTheTexts)
     EXPECT_FALSE(manager.Init(CommonSettings::LANGUAGE_ITALIAN)) << "missing";
     EXPECT_STREQ(manager.GetText(2, 0), "two");
     EXPECT_STREQ(manager.GetText(3, 0), "(#3)");
+}
+
+TEST_F(TextManagerFileTest, ATableOfAnyLengthIsReadWholeInOneDiscRead)
+{
+    // Lengths short of, at and just past whole 32-byte units: each is read
+    // in whole units into aligned memory (no slow byte-wise read reported),
+    // and only its own bytes count: the last text ends where the file does.
+    for (const size_t length : {31u, 32u, 33u, 1798u})
+    {
+        SCOPED_TRACE(length);
+        const std::string head = "7;";
+        const std::string text = head + std::string(length - head.size(), 'x');
+        PutOnDisc("common/Text/sized.csv", text);
+        manager.Exit();
+        ScopedReportCapture reports;
+        ASSERT_TRUE(manager.AddTextFile("<CP>\\Text\\sized.csv"));
+        EXPECT_EQ(reports.Count(), 0) << (reports.Count() > 0 ? reports.Reports()[0].text : "");
+        EXPECT_EQ(std::string(manager.GetText(7, 0)), text.substr(head.size()));
+    }
 }
 
 } // namespace
