@@ -16,7 +16,7 @@ namespace
 using namespace Demo;
 
 // The frames of boot.txt up to a little after level 1 is entered.
-constexpr int FRAMES_INTO_THE_LEVEL = 200;
+constexpr int FRAMES_INTO_THE_LEVEL = 400;
 
 // The game's line that starts with `prefix`, or "" if there is none.
 std::string LineStarting(const std::string& output, const std::string& prefix)
