@@ -506,13 +506,13 @@ void* RenderDevice::LockBuffer(void* buffer, int offset, int, LockFlag flag)
 {
     if (!buffer)
         return nullptr;
-    // Every buffer a draw reads carries the draw's token in front, the
-    // device's own and a streamed model's arrays alike: a write waits for it.
     if (flag != LOCKFLAG_READONLY && flag != LOCKFLAG_NOOVERWRITE)
     {
-        const uint32_t token = LoadToken(buffer);
-        if (token != 0)
-            WaitForToken(token, "LockBuffer");
+        std::unique_lock<std::mutex> guard(bufferLock);
+        const bool ours = deviceBuffers.count(buffer) != 0;
+        guard.unlock();
+        if (ours && LoadToken(buffer) != 0)
+            WaitForToken(LoadToken(buffer), "LockBuffer");
     }
     return static_cast<unsigned char*>(buffer) + offset;
 }
