@@ -39,8 +39,11 @@ public:
     using State = EnemyStateMachine::State;
     using AnimationId = EnemyAnimationController::AnimationId;
 
-    // Status bit of enemies drawn in the enemy pass of the sensing view.
-    static constexpr unsigned STATUS_ENEMY_PASS = STATUS_RENDERING_SHADOW;
+    // Status bit of enemies drawn in the enemy pass of the sensing view: a bit
+    // of its own, since the shadow pass sets STATUS_RENDERING_SHADOW on every
+    // caster it draws, and an enemy drawn into its shadow must draw.
+    static constexpr unsigned STATUS_ENEMY_PASS = 0x100000;
+    static_assert((STATUS_ENEMY_PASS & (STATUS_RENDERING_SHADOW | DEFAULT_STATUS)) == 0);
     // Character types that have a model.
     static constexpr int MAX_CHARACTER_TYPE = 30;
     // Seconds over which the ambience and music redemption volumes return after a death.

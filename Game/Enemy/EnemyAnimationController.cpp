@@ -42,9 +42,12 @@ bool EnemyAnimationController::AddAnimationMapping(AnimationId id, const char* n
     return true;
 }
 
-bool EnemyAnimationController::RemoveAnimationMapping(AnimationId, const char* name)
+bool EnemyAnimationController::RemoveAnimationMapping(AnimationId id, const char* name)
 {
-    for (auto it = animationNames.begin(); it != animationNames.end(); ++it)
+    // Only the identifier's own mapping: the same animation may stand for
+    // another identifier too, and that one stays.
+    const auto range = animationNames.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it)
         if (std::strcmp(it->second.name.c_str(), name != nullptr ? name : "") == 0)
         {
             animationNames.erase(it);

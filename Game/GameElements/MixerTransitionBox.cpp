@@ -404,8 +404,16 @@ void MixerTransitionBox::HardAdditionalAreaSwitch()
 
 void MixerTransitionBox::EnterAdditionalArea(bool fromOutside)
 {
-    // Fading slot 1 out when slot 0 is busy is left alone, as the box always did:
-    // the names it would test are cleared at load.
+    // Coming in from outside while slot 0 already carries an ambience, and the
+    // side entered from brings one of its own, the band's slot 1 fades out
+    // rather than play over both.
+    if (fromOutside)
+    {
+        AmbiencePlayer& ambience = AmbiencePlayer::Instance();
+        const int entryAmbience = audioSettings[enteredFromRedSide ? SIDE_RED : SIDE_BLUE].ambienceId;
+        if (!ambience.IsFree(AmbiencePlayer::AMBIENCE_SLOT_0) && entryAmbience != ID_DO_NOT_TOUCH)
+            ambience.StopAmbience(AmbiencePlayer::AMBIENCE_SLOT_1, MIXER_CROSSFADE_TIME);
+    }
     enteredAdditionalAreaFromOutside = fromOutside;
     isInsideAdditionalArea = true;
 }

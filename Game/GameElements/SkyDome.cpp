@@ -172,11 +172,17 @@ void SkyDome::Render()
     states.Set(R::COMBINER_ALPHAARG1, static_cast<int>(R::COMBINERARG_TEXTURE), 0);
     states.Set(R::COMBINER_ALPHAOP, static_cast<int>(R::COMBINEROP_DISABLE), 1);
 
-    // The sensing view switches fog off here; each layer's own fog flag
-    // still follows (the sensing sky colour is not applied to the dome).
+    // In the sensing view the sky takes the view's colour and no fog, over
+    // each layer's own fog flag.
     RenderStatesBuffer sensing;
     Color skyColor = Color::WHITE;
-    VisualFxSensing::Instance().HandleSkydomeFog(skyColor, &sensing);
+    sensingSky = VisualFxSensing::Instance().HandleSkydomeFog(skyColor, &sensing);
+    if (sensingSky)
+    {
+        sensing.Set(R::COMBINER_COLOROP, static_cast<int>(R::COMBINEROP_MODULATE), 0);
+        sensing.Set(R::COMBINER_COLORARG2, static_cast<int>(R::COMBINERARG_CONSTANT), 0);
+        sensing.Set(R::COMBINER_CONSTANT, skyColor, 0);
+    }
 
     // The dome turns with the camera but never moves away from it.
     graphics.PushMatrix(MATRIXSTACK_VIEW);
@@ -207,7 +213,7 @@ void SkyDome::RenderLayer(Layer layer)
     const Matrix4 world = Matrix4::CreateScale(scaling) * rotationY * Matrix4::CreateTranslation(translation);
     graphics.SetMatrix(world, MATRIXSTACK_WORLD);
     RenderStatesBuffer layerStates;
-    layerStates.Set(R::FOG, fog[layer] ? 1 : 0);
+    layerStates.Set(R::FOG, fog[layer] && !sensingSky ? 1 : 0);
     layerStates.Set(R::ALPHA_BLENDING, layer == LAYER_OUTER ? 0 : 1);
     graphics.ApplyMatrices();
     mesh->Render(nullptr);

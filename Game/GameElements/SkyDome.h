@@ -69,4 +69,6 @@ public:
 private:
     Mesh* LayerMesh(Layer layer) const;
     void RenderLayer(Layer layer);
+
+    bool sensingSky = false; // the frame's layers are drawn in the sensing view
 };

@@ -35,6 +35,7 @@
 #include "Library/Main/Serializer.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/RunAccount.h"
+#include "Library/Base/NeverDestroyed.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
 #include "Library/Graphics/Camera/PerspectiveController.h"
@@ -42,6 +43,7 @@
 #include "Library/Graphics/Granny/GrannyScene.h"
 #include "Library/Graphics/Granny/GrannySkeleton.h"
 #include "Library/Graphics/RenderStates.h"
+#include "Library/Graphics/StandardTechniques.h"
 #include "Library/Math/Matrix3.h"
 #include "Library/Math/Box.h"
 #include "Library/Math/Matrix4.h"
@@ -365,9 +367,14 @@ void Player::RenderPlayer(float alpha)
 {
     if (!IsVisible() || model == nullptr || alpha <= 0.0f)
         return;
-    Character::Render();
+    // Below 1 (a reflection fading) the figure and its weapon are blended in
+    // by that much rather than drawn whole.
+    static NeverDestroyed<AlphaFadeTechnique> fade;
+    fade.Get().blendWeight = alpha;
+    Technique* technique = alpha < 1.0f ? &fade.Get() : nullptr;
+    Character::Render(technique);
     if (!HasStatus(STATUS_RENDERING_SHADOW))
-        RenderWeapon(nullptr);
+        RenderWeapon(technique);
 }
 
 void Player::Update(float dt)

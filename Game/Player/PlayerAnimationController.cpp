@@ -7,6 +7,7 @@
 #include "Library/AnimationSystem/AnimationSyncPoint.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
+#include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 
 #include <algorithm>
@@ -578,4 +579,5 @@ void PlayerAnimationController::OnLevelExit()
     for (int overlay = OVERLAYANIM_LEAN_LEFT; overlay < OVERLAYANIM_COUNT; ++overlay)
         StopPose(GetOverlayTracker(static_cast<OverlayAnimation>(overlay)));
     cautiousFactor.SetFade(0.0f);
+    Granny::ReleaseUnusedAnimationBindings();
 }

@@ -133,6 +133,15 @@ void AmbiencePlayer::BeginCrossfade(SlotSettings& slot, SoundEvent* next, float 
     ReportSlot(static_cast<int>(&slot - ambienceSlots),
                String::Create("crossfade to %s%s", next ? next->GetName().c_str() : "silence",
                               manual ? " by hand" : String::Create(" over %.2f s", static_cast<double>(time)).c_str()));
+    if (!slot.event && !next)
+    {
+        // Nothing to fade from nor to: a fade to silence would only release
+        // whatever the slot is given while it runs.
+        slot.nextEvent = nullptr;
+        slot.crossFadeInProgress = false;
+        slot.manualCrossFadeInProgress = false;
+        return;
+    }
     slot.nextEvent = next;
     if (manual)
         slot.manualCrossFadeInProgress = true;

@@ -145,4 +145,6 @@ void LevelSoundSettings::ApplyLevelStartSoundSettings()
 
     if (IsSet(reverbName))
         engine.SetReverb(reverbName.c_str(), reverbAmount);
+    else if (reverbName == "none")
+        engine.SetReverb("none", 0.0f); // dry: neither the front end's reverb nor a last level's carries over
 }

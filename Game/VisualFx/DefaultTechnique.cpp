@@ -126,9 +126,11 @@ void DefaultTechnique::PreRender(RenderStatesBuffer* buffer)
     const bool split0 = texture0 != nullptr && texture0->additionalHandle != nullptr;
     const bool split1 = texture1 != nullptr && texture1->additionalHandle != nullptr;
     // The render device binds a split texture's second half to the map after
-    // the last one in use.
+    // the last one in use: with both split, texture 0's second half is on map
+    // 2 (map 1 is texture 1's first half), and the lightmap shows through its
+    // first half alone.
     int rgMap, baMap, numTextures;
-    if (split0 && texture1 != nullptr && !split1)
+    if (split0 && texture1 != nullptr)
     {
         LinearSampler(buffer, 0, R::ADDRESS_CLAMP);
         LinearSampler(buffer, 1, R::ADDRESS_WRAP);

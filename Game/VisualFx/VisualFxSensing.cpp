@@ -321,13 +321,14 @@ bool VisualFxSensing::HandleFog(RenderStatesBuffer* buffer)
     return true;
 }
 
-void VisualFxSensing::HandleSkydomeFog(Color& color, RenderStatesBuffer* buffer)
+bool VisualFxSensing::HandleSkydomeFog(Color& color, RenderStatesBuffer* buffer)
 {
     if (!isEnabled || !globalParams)
-        return;
+        return false;
     color = SensingMix(Color::WHITE, globalParams->skydomeFogColor, fadeAmount);
     if (buffer)
         buffer->Set(R::FOG, 0);
+    return true;
 }
 
 void VisualFxSensing::RenderEnemies()

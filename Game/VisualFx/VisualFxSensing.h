@@ -58,7 +58,9 @@ public:
     void RenderEnemies();
     // True (and the fog set in the buffer) while the view is enabled.
     bool HandleFog(RenderStatesBuffer* buffer);
-    void HandleSkydomeFog(Color& color, RenderStatesBuffer* buffer);
+    // True (the sky colour given, the fog switched off in the buffer) while
+    // the view is enabled.
+    bool HandleSkydomeFog(Color& color, RenderStatesBuffer* buffer);
 
     void Fade(FadeDirection direction);
     // Clamped to 0..1; enables the view exactly when not 0.

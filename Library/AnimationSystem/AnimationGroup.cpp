@@ -115,10 +115,19 @@ void AnimationGroup::Resume()
 void AnimationGroup::Stop(const char* keepName, const char* keepName2)
 {
     AnimationSequence::Stop(keepName, keepName2);
+    // A group kept by name (a transition handing over to it) keeps its parts
+    // running, so that it goes on without restarting.
+    const bool keepParts = GetName() != nullptr &&
+                           (AnimationNamesEqual(GetName(), keepName) || AnimationNamesEqual(GetName(), keepName2));
     for (AnimationGroupPart& part : Parts())
     {
         if (part.animation == nullptr || !part.animation->IsPlaying())
             continue;
+        if (keepParts)
+        {
+            part.animation->Stop(part.animation->GetName(), nullptr);
+            continue;
+        }
         part.animation->ClearEase();
         part.animation->Stop(keepName, keepName2);
     }

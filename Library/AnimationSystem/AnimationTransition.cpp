@@ -327,13 +327,15 @@ void AnimationTransitionCrossfade::Play(GrannyModel* model)
     if (startSequence != nullptr)
     {
         startSequence->Play(model);
-        startSequence->SetSpeed(speed * startSequence->GetOriginalSpeed());
+        startOriginalSpeed = startSequence->GetOriginalSpeed();
+        startSequence->SetSpeed(speed * startOriginalSpeed);
         startSequence->SetWeight(1.0f);
     }
     if (endSequence != nullptr)
     {
         endSequence->Play(model);
-        endSequence->SetSpeed(speed * endSequence->GetOriginalSpeed());
+        endOriginalSpeed = endSequence->GetOriginalSpeed();
+        endSequence->SetSpeed(speed * endOriginalSpeed);
         endSequence->SetWeight(0.0f);
     }
     const char* syncPointName = Data()->syncPoint;
@@ -381,10 +383,12 @@ void AnimationTransitionCrossfade::Stop(const char* keepName, const char* keepNa
 
 void AnimationTransitionCrossfade::Update(float deltaTime)
 {
+    // The speeds taken at play: a group's own speed is its multiplier, which
+    // this very call changes, so reading it again would compound every frame.
     if (startSequence != nullptr)
-        startSequence->SetSpeed(speed * startSequence->GetOriginalSpeed());
+        startSequence->SetSpeed(speed * startOriginalSpeed);
     if (endSequence != nullptr)
-        endSequence->SetSpeed(speed * endSequence->GetOriginalSpeed());
+        endSequence->SetSpeed(speed * endOriginalSpeed);
     const float duration = currentSyncPath != nullptr ? currentSyncPath->duration : Data()->duration;
     weight = UpdateCrossfade(deltaTime, elapsedTime, fadeStart, duration);
 }

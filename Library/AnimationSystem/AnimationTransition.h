@@ -145,6 +145,8 @@ private:
     float elapsedTime = 0.0f;
     float weight = 0.0f;
     const SyncPath* currentSyncPath = nullptr;
+    float startOriginalSpeed = 1.0f;
+    float endOriginalSpeed = 1.0f;
 };
 
 class AnimationTransitionChain : public AnimationTransition

@@ -8,6 +8,7 @@
 #include "Library/Graphics/3d/VertexUnit.h"
 #include "Library/Graphics/OcclusionCulling.h"
 #include "Library/Graphics/Texture.h"
+#include "Library/Graphics/wii/Batch.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Vector2.h"
 #include "Library/Math/Vector3.h"
@@ -442,6 +443,8 @@ void GraphicsManager::DestroyBatch(Batch* batch)
 {
     if (renderDevice)
         renderDevice->DestroyBatch(batch);
+    else
+        delete batch; // no pipe left to wait for, but its list and stream are still to be let go
 }
 
 void* GraphicsManager::CreateTexture(int width, int height, ImageFormat format, int mipLevels,

@@ -43,6 +43,27 @@ void DisableStage(RenderStatesBuffer* buffer, unsigned char stage)
 
 float (*LitVertexColorsTechnique::sensingFadeAmount)() = nullptr;
 
+void AlphaFadeTechnique::PreRender(RenderStatesBuffer* buffer)
+{
+    if (blendWeight >= 1.0f - ALPHA_EPSILON)
+        return;
+    // Stage 0 always draws; the fade takes the first stage after the batch's.
+    unsigned char stage = 1;
+    while (stage + 1 < R::STAGE_COUNT &&
+           RenderStatesCache::Get(R::COMBINER_COLOROP, stage) != static_cast<RsValue>(R::COMBINEROP_DISABLE))
+        ++stage;
+    if (stage + 1 >= R::STAGE_COUNT)
+        return; // every stage taken: drawn as it is
+    Combiner(buffer, R::COMBINER_COLOROP, R::COMBINEROP_SELECTARG1, stage);
+    buffer->Set(R::COMBINER_COLORARG1, static_cast<int>(R::COMBINERARG_CURRENT), stage);
+    Combiner(buffer, R::COMBINER_ALPHAOP, R::COMBINEROP_MODULATE, stage);
+    buffer->Set(R::COMBINER_ALPHAARG1, static_cast<int>(R::COMBINERARG_CURRENT), stage);
+    buffer->Set(R::COMBINER_ALPHAARG2, static_cast<int>(R::COMBINERARG_CONSTANT), stage);
+    buffer->Set(R::COMBINER_CONSTANT, Color(1.0f, 1.0f, 1.0f, blendWeight > 0.0f ? blendWeight : 0.0f), stage);
+    DisableStage(buffer, static_cast<unsigned char>(stage + 1));
+    BlendingOn(buffer);
+}
+
 bool AlphaTechnique::Begin(RenderStatesBuffer* buffer)
 {
     buffer->Set(R::ALPHA_TEST, alphaTest ? 1 : 0);

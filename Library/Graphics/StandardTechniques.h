@@ -26,6 +26,16 @@ public:
     bool alphaBlending = false;
 };
 
+// Not one of the six: draws a model with its own materials faded to
+// blendWeight. Each batch keeps its states; the first stage its colour
+// leaves unused scales the alpha by the weight, blended over what is drawn.
+// At a weight of 1 it changes nothing.
+class AlphaFadeTechnique : public Technique
+{
+public:
+    void PreRender(RenderStatesBuffer* buffer) override;
+};
+
 class ZTechnique : public Technique
 {
 public:

@@ -319,8 +319,10 @@ int AsciiSerializer::FindLine(int kind, const char* name, const char* type)
         return lineNum;
 
     // Back to the start of the run at the cursor's depth, then forward over
-    // that run and the deeper lines inside it. The table's last line is never
-    // examined.
+    // that run. A nested section the reader did not open is skipped whole:
+    // a key of the same name inside it is not this level's, and taking it
+    // would leave the cursor inside, where the keys after it are not found.
+    // The table's last line is never examined.
     const int depth = lineBuffer[lineNum].depth;
     int start = lineNum;
     while (start > 0 && lineBuffer[start - 1].depth >= depth)
@@ -329,7 +331,7 @@ int AsciiSerializer::FindLine(int kind, const char* name, const char* type)
     for (int i = start; i < count - 1 && lineBuffer[i].depth >= depth; ++i)
     {
         const Line& line = lineBuffer[i];
-        if (line.hash == hash && matches(line))
+        if (line.depth == depth && line.hash == hash && matches(line))
             return i;
     }
     return -1;

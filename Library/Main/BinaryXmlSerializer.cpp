@@ -189,7 +189,7 @@ void BinaryXmlSerializer::Update(const char* name, half* value)
 void BinaryXmlSerializer::Update(const char* name, bool* value)
 {
     if (const char* text = Attribute(name))
-        *value = std::strncmp(text, "true", 4) == 0;
+        *value = String::ParseBool(text);
 }
 
 void BinaryXmlSerializer::Update(const char* name, String& value)

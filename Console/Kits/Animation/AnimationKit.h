@@ -381,6 +381,11 @@ void GrannySetTrackGroupAccumulation(granny_controlled_animation_builder* builde
 // valid target; the builder is freed either way.
 granny_control* GrannyEndControlledAnimation(granny_controlled_animation_builder* builder);
 void GrannyFreeControl(granny_control* control);
+// A control plays through an animation binding (the animation's tracks
+// mapped onto the skeleton), shared with the controls of the same animation
+// on the same skeleton and cached when the last of them is freed; this frees
+// every cached binding no control uses.
+void GrannyFlushAllUnusedAnimationBindings();
 
 void GrannySetControlActive(granny_control* control, bool active);
 bool GrannyControlIsActive(const granny_control* control);
@@ -495,6 +500,7 @@ struct GrannyKitStats
     int32_t deformers;
     int32_t bindings;
     int32_t trackMasks;
+    int32_t animationBindings; // cached, used or not
 };
 GrannyKitStats GrannyGetKitStats();
 // The last message the kit logged ("" when none).

@@ -115,6 +115,7 @@ void Count(Counter counter, int delta)
     case Counter::Deformers: s.deformers += delta; break;
     case Counter::Bindings: s.bindings += delta; break;
     case Counter::TrackMasks: s.trackMasks += delta; break;
+    case Counter::AnimationBindings: s.animationBindings += delta; break;
     }
 }
 
@@ -146,6 +147,7 @@ void RegisterSpace(Space* space)
             if (it->first < end && start < it->second.end && it->second.space != space)
             {
                 Space* stale = it->second.space;
+                ForgetBindingsIn(stale);
                 ForgetLocked(stale);
                 if (stale->ownedByTable)
                 {
@@ -164,6 +166,7 @@ void RegisterSpace(Space* space)
 
 void UnregisterSpace(Space* space)
 {
+    ForgetBindingsIn(space);
     std::lock_guard<std::mutex> guard(SpaceLock());
     ForgetLocked(space);
 }

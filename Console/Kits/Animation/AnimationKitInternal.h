@@ -42,6 +42,7 @@ enum class Counter
     Deformers,
     Bindings,
     TrackMasks,
+    AnimationBindings,
 };
 void Count(Counter counter, int delta);
 // A read through a reader after the injected read limit.
@@ -108,6 +109,9 @@ struct Space
 // stale spaces that overlap it are forgotten).
 void RegisterSpace(Space* space);
 void UnregisterSpace(Space* space);
+// Bindings into a space that goes: the unused are freed, the used are never
+// found again (freed with their last control).
+void ForgetBindingsIn(const Space* space);
 // The space holding the address, or null.
 Space* FindSpace(const void* address);
 // The bytes of image offset `ref`, `needed` of them, in the space of `from`;
@@ -188,12 +192,26 @@ struct GrannyBoneTrack
     uint32_t scaleCount = 0;
 };
 
+// An animation's track group mapped onto a skeleton's bones, shared by the
+// controls that play it on that skeleton and kept cached after the last of
+// them is freed, until GrannyFlushAllUnusedAnimationBindings.
+struct GrannyAnimationBinding
+{
+    const granny_track_group* group = nullptr; // null once its file is gone
+    const granny_skeleton* skeleton = nullptr;
+    int32_t boneCount = 0;
+    GrannyBoneTrack* tracks = nullptr; // one per bone of the skeleton
+    int32_t users = 0;
+    GrannyAnimationBinding* next = nullptr;
+};
+
 struct granny_control
 {
     granny_model_instance* instance = nullptr;
     granny_control* next = nullptr; // in the instance's list
+    GrannyAnimationBinding* binding = nullptr;
     int32_t boneCount = 0;
-    GrannyBoneTrack* tracks = nullptr; // one per bone of the target skeleton
+    GrannyBoneTrack* tracks = nullptr; // the binding's
     float duration = 0.0f;
     float lastClock = 0.0f;
     float rawLocalClock = 0.0f;

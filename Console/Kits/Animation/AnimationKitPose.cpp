@@ -3,9 +3,15 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 using namespace AnimationKit;
 namespace L = GrannyLayout;
+
+namespace {
+void ReleaseBinding(GrannyAnimationBinding* binding);
+} // namespace
 
 namespace {
 
@@ -274,7 +280,9 @@ void GrannyFreeModelInstance(granny_model_instance* instance)
         granny_control* next = c->next;
         c->instance = nullptr;
         c->next = nullptr;
-        Free(c->tracks);
+        if (c->binding != nullptr)
+            ReleaseBinding(c->binding);
+        c->binding = nullptr;
         c->tracks = nullptr;
         c = next;
     }
@@ -386,6 +394,173 @@ void GrannySetTrackGroupAccumulation(granny_controlled_animation_builder* builde
         builder->accumulation = mode;
 }
 
+namespace {
+
+std::mutex& BindingLock()
+{
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
+GrannyAnimationBinding*& Bindings()
+{
+    static GrannyAnimationBinding* first = nullptr;
+    return first;
+}
+
+void FreeBinding(GrannyAnimationBinding* binding)
+{
+    Free(binding->tracks);
+    Delete(binding);
+    Count(Counter::AnimationBindings, -1);
+}
+
+// The group's tracks for each bone of the skeleton, by bone name.
+GrannyAnimationBinding* BuildBinding(const granny_track_group* group, const granny_model_instance* target)
+{
+    GrannyAnimationBinding* binding = New<GrannyAnimationBinding>();
+    if (binding == nullptr)
+        return nullptr;
+    binding->group = group;
+    binding->skeleton = target->skeleton;
+    binding->boneCount = target->boneCount;
+    if (target->boneCount > 0)
+    {
+        binding->tracks = static_cast<GrannyBoneTrack*>(Alloc(sizeof(GrannyBoneTrack) * target->boneCount));
+        if (binding->tracks == nullptr)
+        {
+            Delete(binding);
+            return nullptr;
+        }
+        const auto* g = reinterpret_cast<const unsigned char*>(group);
+        const int32_t trackCount = GrannyGetTransformTrackCount(group);
+        const unsigned char* tracks = trackCount > 0 ? ResolveFrom(g, U32(g + 8), trackCount * L::TRACK_SIZE)
+                                                     : nullptr;
+        for (int32_t b = 0; b < target->boneCount; ++b)
+        {
+            GrannyBoneTrack& bt = binding->tracks[b];
+            bt = GrannyBoneTrack{};
+            const char* bone = GrannyGetBoneName(target->skeleton, b);
+            for (int32_t t = 0; tracks != nullptr && bone != nullptr && t < trackCount; ++t)
+            {
+                const unsigned char* track = tracks + t * L::TRACK_SIZE;
+                const char* name = StringAt(track, U32(track));
+                if (name == nullptr || std::strcmp(name, bone) != 0)
+                    continue;
+                bt.positionCount = U32(track + 4);
+                bt.position = ResolveFrom(track, U32(track + 8), bt.positionCount * L::POSITION_KEY_SIZE);
+                bt.orientationCount = U32(track + 12);
+                bt.orientation = ResolveFrom(track, U32(track + 16), bt.orientationCount * L::ORIENTATION_KEY_SIZE);
+                bt.scaleCount = U32(track + 20);
+                bt.scale = ResolveFrom(track, U32(track + 24), bt.scaleCount * L::SCALE_KEY_SIZE);
+                if (bt.position == nullptr)
+                    bt.positionCount = 0;
+                if (bt.orientation == nullptr)
+                    bt.orientationCount = 0;
+                if (bt.scale == nullptr)
+                    bt.scaleCount = 0;
+                break;
+            }
+        }
+    }
+    Count(Counter::AnimationBindings, 1);
+    return binding;
+}
+
+GrannyAnimationBinding* FindBindingLocked(const granny_track_group* group, const granny_model_instance* target)
+{
+    GrannyAnimationBinding* binding = Bindings();
+    while (binding != nullptr &&
+           (binding->group != group || binding->skeleton != target->skeleton || binding->boneCount != target->boneCount))
+        binding = binding->next;
+    return binding;
+}
+
+// The cached binding of the group on the target's skeleton, made when there
+// is none; one more user. Made outside the lock: resolving the tracks takes
+// the spaces' lock, which is held while bindings into a stale space go.
+GrannyAnimationBinding* AcquireBinding(const granny_track_group* group, const granny_model_instance* target)
+{
+    {
+        std::lock_guard<std::mutex> guard(BindingLock());
+        if (GrannyAnimationBinding* binding = FindBindingLocked(group, target))
+        {
+            ++binding->users;
+            return binding;
+        }
+    }
+    GrannyAnimationBinding* made = BuildBinding(group, target);
+    if (made == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(BindingLock());
+    GrannyAnimationBinding* binding = FindBindingLocked(group, target);
+    if (binding != nullptr)
+        FreeBinding(made); // made meanwhile by another thread
+    else
+    {
+        binding = made;
+        binding->next = Bindings();
+        Bindings() = binding;
+    }
+    ++binding->users;
+    return binding;
+}
+
+void ReleaseBinding(GrannyAnimationBinding* binding)
+{
+    std::lock_guard<std::mutex> guard(BindingLock());
+    if (--binding->users > 0 || binding->group != nullptr)
+        return;
+    // Its file went while it was in use: nothing can find it again.
+    for (GrannyAnimationBinding** link = &Bindings(); *link != nullptr; link = &(*link)->next)
+        if (*link == binding)
+        {
+            *link = binding->next;
+            break;
+        }
+    FreeBinding(binding);
+}
+
+bool InSpace(const Space* space, const void* address)
+{
+    const auto* at = static_cast<const unsigned char*>(address);
+    for (int32_t i = 0; i < space->count; ++i)
+    {
+        const Segment& segment = space->segments[i];
+        if (segment.data != nullptr && at >= segment.data && at < segment.data + segment.size)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace AnimationKit {
+
+void ForgetBindingsIn(const Space* space)
+{
+    std::lock_guard<std::mutex> guard(BindingLock());
+    for (GrannyAnimationBinding** link = &Bindings(); *link != nullptr;)
+    {
+        GrannyAnimationBinding* binding = *link;
+        if (!InSpace(space, binding->group) && !InSpace(space, binding->skeleton))
+        {
+            link = &binding->next;
+            continue;
+        }
+        if (binding->users > 0)
+        {
+            binding->group = nullptr;
+            binding->skeleton = nullptr;
+            link = &binding->next;
+            continue;
+        }
+        *link = binding->next;
+        FreeBinding(binding);
+    }
+}
+
+} // namespace AnimationKit
+
 granny_control* GrannyEndControlledAnimation(granny_controlled_animation_builder* builder)
 {
     if (builder == nullptr)
@@ -403,43 +578,14 @@ granny_control* GrannyEndControlledAnimation(granny_controlled_animation_builder
         control->boneCount = target->boneCount;
         if (target->boneCount > 0)
         {
-            control->tracks = static_cast<GrannyBoneTrack*>(Alloc(sizeof(GrannyBoneTrack) * target->boneCount));
-            if (control->tracks == nullptr)
+            control->binding = AcquireBinding(group, target);
+            if (control->binding == nullptr)
             {
                 Delete(control);
                 Delete(builder);
                 return nullptr;
             }
-            const auto* g = reinterpret_cast<const unsigned char*>(group);
-            const int32_t trackCount = GrannyGetTransformTrackCount(group);
-            const unsigned char* tracks = trackCount > 0 ? ResolveFrom(g, U32(g + 8), trackCount * L::TRACK_SIZE)
-                                                         : nullptr;
-            for (int32_t b = 0; b < target->boneCount; ++b)
-            {
-                GrannyBoneTrack& bt = control->tracks[b];
-                bt = GrannyBoneTrack{};
-                const char* bone = GrannyGetBoneName(target->skeleton, b);
-                for (int32_t t = 0; tracks != nullptr && bone != nullptr && t < trackCount; ++t)
-                {
-                    const unsigned char* track = tracks + t * L::TRACK_SIZE;
-                    const char* name = StringAt(track, U32(track));
-                    if (name == nullptr || std::strcmp(name, bone) != 0)
-                        continue;
-                    bt.positionCount = U32(track + 4);
-                    bt.position = ResolveFrom(track, U32(track + 8), bt.positionCount * L::POSITION_KEY_SIZE);
-                    bt.orientationCount = U32(track + 12);
-                    bt.orientation = ResolveFrom(track, U32(track + 16), bt.orientationCount * L::ORIENTATION_KEY_SIZE);
-                    bt.scaleCount = U32(track + 20);
-                    bt.scale = ResolveFrom(track, U32(track + 24), bt.scaleCount * L::SCALE_KEY_SIZE);
-                    if (bt.position == nullptr)
-                        bt.positionCount = 0;
-                    if (bt.orientation == nullptr)
-                        bt.orientationCount = 0;
-                    if (bt.scale == nullptr)
-                        bt.scaleCount = 0;
-                    break;
-                }
-            }
+            control->tracks = control->binding->tracks;
         }
         control->instance = target;
         control->next = target->controls;
@@ -463,9 +609,26 @@ void GrannyFreeControl(granny_control* control)
                 break;
             }
     }
-    Free(control->tracks);
+    if (control->binding != nullptr)
+        ReleaseBinding(control->binding);
     Delete(control);
     Count(Counter::Controls, -1);
+}
+
+void GrannyFlushAllUnusedAnimationBindings()
+{
+    std::lock_guard<std::mutex> guard(BindingLock());
+    for (GrannyAnimationBinding** link = &Bindings(); *link != nullptr;)
+    {
+        GrannyAnimationBinding* binding = *link;
+        if (binding->users > 0)
+        {
+            link = &binding->next;
+            continue;
+        }
+        *link = binding->next;
+        FreeBinding(binding);
+    }
 }
 
 void GrannySetControlActive(granny_control* control, bool active)

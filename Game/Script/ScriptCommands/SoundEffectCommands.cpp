@@ -120,6 +120,8 @@ CommandPlaySfx::~CommandPlaySfx()
 {
     if (loadedSoundEvent != nullptr)
         SoundEngine::Instance().ReleaseEvent(loadedSoundEvent);
+    if (preloadedId >= 0)
+        SoundEngine::Instance().CancelPreloadedEventBySystemID(preloadedId);
 }
 
 void CommandPlaySfx::Serialize(Serializer* serializer, const char* name)
@@ -135,12 +137,24 @@ void CommandPlaySfx::Serialize(Serializer* serializer, const char* name)
             SoundCommandSupport::Log("CommandPlaySfx", soundId.GetString(),
                                      loadOnInit.GetBool() ? "  - loadOnInit\n" : "\n");
         TurnNameIntoId(soundId);
+        PreloadOnInit();
     }
     serializer->Update("minLoopCount", &minLoopCount);
     serializer->Update("maxLoopCount", &maxLoopCount);
     serializer->Update("playAtListenerPosition", &playAtListenerPosition);
     serializer->Update("volume", &volume);
     serializer->SectionEnd();
+}
+
+void CommandPlaySfx::PreloadOnInit()
+{
+    // The event kept paused by the engine has its data loaded before the
+    // first play; each play still makes its own event.
+    if (!loadOnInit.GetBool() || preloadedId >= 0 || soundId.GetType() != ScriptParameter::TYPE_INT ||
+        soundId.GetInt() < 0)
+        return;
+    if (SoundEngine::Instance().PreloadFmodEventBySystemID(soundId.GetInt()))
+        preloadedId = soundId.GetInt();
 }
 
 String CommandPlaySfx::GetItemString() const
@@ -205,6 +219,7 @@ ScriptCommand::CommandResult CommandPlaySfx::Execute()
         position = running->GetPosition();
 
     const int loops = DrawLoopCount();
+    preloadedId = -1; // the engine hands a preloaded event to the play
     SoundEvent* event = soundId.GetType() == ScriptParameter::TYPE_INT ? engine.CreateEvent(soundId.GetInt(), false)
                                                                         : engine.CreateEvent(soundId.GetString(), false);
     if (event == nullptr)

@@ -35,6 +35,8 @@ public:
     // The loop count a run draws: a uniform draw from min to max when both
     // are above 0, else -1 (repeat until stopped).
     int DrawLoopCount() const;
+    // With loadOnInit, has the engine keep the event preloaded.
+    void PreloadOnInit();
 
     ScriptParameter soundId;
     ScriptParameter loadOnInit;
@@ -42,6 +44,9 @@ public:
     mutable std::vector<String> eventNames;
     // Nothing fills it in the game; released when it holds an event.
     SoundEvent* loadedSoundEvent = nullptr;
+    // With loadOnInit, the id the engine keeps preloaded for this command
+    // from the time it is read (-1: none); cancelled with the command.
+    int preloadedId = -1;
     ScriptParameter groupName;
     ScriptParameter minLoopCount;
     ScriptParameter maxLoopCount;

@@ -174,6 +174,11 @@ granny_file_reader* Granny::CreateGrannyFileReader(const char* sourceFile, int l
     return &record->header;
 }
 
+void Granny::ReleaseUnusedAnimationBindings()
+{
+    GrannyFlushAllUnusedAnimationBindings();
+}
+
 void Granny::OnAnimationDestroyed(GrannyAnimation* animation)
 {
     GrannyScene::OnAnimationDestroyed(animation);

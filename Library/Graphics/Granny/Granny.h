@@ -54,6 +54,9 @@ public:
 
     // The animation is going: both scenes forget it.
     void OnAnimationDestroyed(GrannyAnimation* animation);
+    // The kit frees the animation bindings no control uses any more (the
+    // mappings of animations onto skeletons it keeps for reuse).
+    static void ReleaseUnusedAnimationBindings();
 
     bool IsInitialized() const { return initialized; }
     float GetCurrentTime() const { return currentTime; }

@@ -1100,11 +1100,11 @@ void RenderDevice::SetAlphaCombiner(unsigned s)
     case RenderStates::COMBINEROP_MODULATE_4X:
         AlphaStage(s, Z, a1, a2, Z, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4);
         break;
-    case RenderStates::COMBINEROP_ADD: // the alpha path subtracts here
-        AlphaStage(s, a2, Z, Z, a1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1);
+    case RenderStates::COMBINEROP_ADD:
+        AlphaStage(s, a2, Z, Z, a1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1);
         break;
     case RenderStates::COMBINEROP_ADD_SIGNED:
-        AlphaStage(s, a2, Z, Z, a1, GX_TEV_SUB, GX_TB_SUBHALF, GX_CS_SCALE_1);
+        AlphaStage(s, a2, Z, Z, a1, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_SCALE_1);
         break;
     case RenderStates::COMBINEROP_SUBTRACT:
         AlphaStage(s, a2, Z, Z, a1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1);

@@ -175,22 +175,28 @@ TEST_F(EnemyAnimationTest, ARepeatedRequestKeepsItsVariantAndAnotherIdBetweenDra
     EXPECT_EQ(controller->GetCurrentStartAnimation(), EnemyAnimationController::ANIM_UNKNOWN);
 }
 
-TEST_F(EnemyAnimationTest, MappingsAreCopiedAndRemovedByNameWhateverTheId)
+TEST_F(EnemyAnimationTest, MappingsAreCopiedAndRemovedByIdAndName)
 {
+    using A = EnemyAnimationController;
     EnemyAnimationController* controller = Make();
     {
         std::string name = "walk_a";
-        controller->AddAnimationMapping(EnemyAnimationController::ANIM_WALK, name.c_str(), 1.0f);
+        controller->AddAnimationMapping(A::ANIM_WALK, name.c_str(), 1.0f);
         name = "garbage"; // the caller's text changes or goes
     }
-    EXPECT_STREQ(controller->GetAnimationName(EnemyAnimationController::ANIM_WALK), "walk_a");
-    controller->AddAnimationMapping(EnemyAnimationController::ANIM_IDLE, "idle", 1.0f);
-    EXPECT_EQ(controller->GetAnimation("idle"), EnemyAnimationController::ANIM_IDLE);
-    EXPECT_TRUE(controller->RemoveAnimationMapping(EnemyAnimationController::ANIM_IDLE, "walk_a"));
-    EXPECT_FALSE(controller->HasAnimation(EnemyAnimationController::ANIM_WALK));
-    EXPECT_TRUE(controller->HasAnimation(EnemyAnimationController::ANIM_IDLE));
-    EXPECT_FALSE(controller->RemoveAnimationMapping(EnemyAnimationController::ANIM_WALK, "walk_a"));
-    EXPECT_EQ(controller->GetAnimation("walk_a"), EnemyAnimationController::ANIM_UNKNOWN);
+    EXPECT_STREQ(controller->GetAnimationName(A::ANIM_WALK), "walk_a");
+    controller->AddAnimationMapping(A::ANIM_IDLE, "idle", 1.0f);
+    controller->AddAnimationMapping(A::ANIM_IDLE, "walk_a", 0.0f); // the same animation for another id
+    EXPECT_EQ(controller->GetAnimation("idle"), A::ANIM_IDLE);
+    EXPECT_FALSE(controller->RemoveAnimationMapping(A::ANIM_TURN_180, "walk_a")) << "not this id's";
+    EXPECT_TRUE(controller->RemoveAnimationMapping(A::ANIM_IDLE, "walk_a"));
+    EXPECT_TRUE(controller->HasAnimation(A::ANIM_WALK)) << "the walk keeps its own";
+    EXPECT_STREQ(controller->GetAnimationName(A::ANIM_WALK), "walk_a");
+    EXPECT_STREQ(controller->GetAnimationName(A::ANIM_IDLE), "idle");
+    EXPECT_TRUE(controller->RemoveAnimationMapping(A::ANIM_WALK, "walk_a"));
+    EXPECT_FALSE(controller->HasAnimation(A::ANIM_WALK));
+    EXPECT_FALSE(controller->RemoveAnimationMapping(A::ANIM_WALK, "walk_a"));
+    EXPECT_EQ(controller->GetAnimation("walk_a"), A::ANIM_UNKNOWN);
 }
 
 TEST_F(EnemyAnimationTest, IdsFromUnknownOnAreNeverMapped)

@@ -131,6 +131,19 @@ TEST_F(EnemyDrawingTest, EnemiesOfTheEnemyPassAreQueuedNotDrawn)
     enemy->Render();
     EXPECT_TRUE(ModelOf(0).draws.empty());
     EXPECT_EQ(EnemyRendering::queuedEnemies, std::vector<Enemy*>{enemy});
+    EnemyRendering::Reset();
+}
+
+TEST_F(EnemyDrawingTest, AnEnemyDrawnIntoItsShadowDrawsAndIsNotQueued)
+{
+    Enemy* enemy = Drawable(1.0f);
+    EnemyRendering::Reset();
+    enemy->SetStatus(GameElement::STATUS_RENDERING_SHADOW, true); // as the shadow pass marks its casters
+    EXPECT_FALSE(enemy->HasStatus(Enemy::STATUS_ENEMY_PASS));
+    enemy->Render();
+    enemy->ClearStatus(GameElement::STATUS_RENDERING_SHADOW, true);
+    EXPECT_EQ(ModelOf(0).draws.size(), 1u);
+    EXPECT_TRUE(EnemyRendering::queuedEnemies.empty());
 }
 
 TEST_F(EnemyDrawingTest, FrozenOrJustHitEnemiesAreBrighter)

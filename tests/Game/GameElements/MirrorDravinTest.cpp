@@ -5,6 +5,7 @@
 
 #include "Game/Player/Player.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
+#include "Library/Graphics/Technique.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
@@ -29,10 +30,14 @@ public:
     {
         Vector3 position;
         Quaternion rotation;
+        float alpha; // the weight of the technique drawn with, 1 without one
     };
-    void Render() override { Record(); }
-    void Render(Technique*) override { Record(); }
-    void Record() { draws.push_back({GetPosition(), GetRotation()}); }
+    void Render() override { Record(nullptr); }
+    void Render(Technique* technique) override { Record(technique); }
+    void Record(const Technique* technique)
+    {
+        draws.push_back({GetPosition(), GetRotation(), technique != nullptr ? technique->blendWeight : 1.0f});
+    }
     std::vector<Draw> draws;
 };
 
@@ -105,7 +110,8 @@ TEST_F(MirrorDravinTest, TheFadeIsTheImagesAlphaAndAdvancesWithTheUpdate)
     mirror.Update(1.0f);
     EXPECT_FLOAT_EQ(mirror.fader.GetValue(), 0.5f);
     mirror.Render();
-    EXPECT_EQ(figure->draws.size(), 1u);
+    ASSERT_EQ(figure->draws.size(), 1u);
+    EXPECT_FLOAT_EQ(figure->draws[0].alpha, 0.5f) << "the image half faded";
     mirror.Update(1.0f);
     mirror.Render();
     EXPECT_EQ(figure->draws.size(), 1u) << "faded out: nothing drawn";
@@ -113,6 +119,10 @@ TEST_F(MirrorDravinTest, TheFadeIsTheImagesAlphaAndAdvancesWithTheUpdate)
     mirror.fader.SetFade(1.0f);
     mirror.Render();
     EXPECT_EQ(figure->draws.size(), 1u) << "a hidden player has no image";
+    player->SetVisible(true);
+    mirror.Render();
+    ASSERT_EQ(figure->draws.size(), 2u);
+    EXPECT_FLOAT_EQ(figure->draws[1].alpha, 1.0f) << "whole";
 }
 
 TEST_F(MirrorDravinTest, ReadingPlacesTheElementAndTheFactoryMakesOne)

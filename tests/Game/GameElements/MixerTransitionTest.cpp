@@ -157,6 +157,38 @@ TEST_F(MixerTest, CrossingTheMiddleInTheOuterBandIsAHardSwitchThatStopsSlotOne)
     }
 }
 
+TEST_F(MixerTest, EnteringTheOuterBandFadesSlotOneOutWhenSlotZeroPlaysAndTheEntrySideHasAnAmbience)
+{
+    const struct
+    {
+        const char* what;
+        bool slotZeroBusy;
+        int entryAmbience; // the blue side's, entered from
+        bool fades;
+    } cases[] = {
+        {"busy, with an ambience", true, CAVE_WIND_ID, true},
+        {"busy, with silence", true, -1, true},
+        {"slot 0 free", false, CAVE_WIND_ID, false},
+        {"entry side does not touch", true, MixerTransitionBox::ID_DO_NOT_TOUCH, false},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.slotZeroBusy)
+            ambience.SetAmbience(MIX_SLOT_0, MIX_CAVE_WIND);
+        ASSERT_EQ(ambience.IsFree(MIX_SLOT_0), !c.slotZeroBusy) << c.what;
+        ambience.SetAmbience(MIX_SLOT_1, MIX_DRONE);
+        MakeBox();
+        box->audioSettings[MixerTransitionBox::SIDE_BLUE].ambienceId = c.entryAmbience;
+        Step(Vector3(0, 0, -9.95f));
+        ASSERT_EQ(box->listenerPosition, MixerTransitionBox::POSITION_ADDITIONAL_AREA) << c.what;
+        EXPECT_FLOAT_EQ(ambience.ambienceSlots[1].nextVolume, c.fades ? 0.0f : 1.0f) << c.what;
+        Frames(15);
+        ASSERT_NE(ambience.ambienceSlots[1].event, nullptr) << c.what;
+        EXPECT_NEAR(ambience.ambienceSlots[1].event->volume, c.fades ? 0.0f : 1.0f, 1e-4f) << c.what;
+        ambience.OnLevelExit();
+    }
+}
+
 TEST_F(MixerTest, LeavingTheOuterBandEndsSlotOnesCrossfadeExceptAtExactlyHalf)
 {
     const struct

@@ -188,6 +188,42 @@ TEST_F(SoundEffectCommandTest, NamesReadBecomeIdsAndTheLogReportsThemAsRead)
     EXPECT_TRUE(engine.preloadedSoundEvents.empty());
 }
 
+TEST_F(SoundEffectCommandTest, LoadOnInitPreloadsTheEventFromReadingOnAndPlaysAsBefore)
+{
+    for (const bool load : {true, false})
+    {
+        CommandPlaySfx written;
+        written.soundId.SetString(SFX_SHOT, ScriptParameter::TYPE_DYNAMICENUMERATION);
+        written.loadOnInit.SetBool(load);
+        auto read = std::make_unique<CommandPlaySfx>();
+        ReadSettings(*read, "C", WriteSettings(written, "C"));
+        ASSERT_EQ(engine.preloadedSoundEvents.size(), load ? 1u : 0u) << "loaded ahead: " << load;
+        if (load)
+        {
+            EXPECT_EQ(engine.preloadedSoundEvents[0].first, SHOT_ID);
+        }
+        ReadSettings(*read, "C", WriteSettings(written, "C"));
+        EXPECT_EQ(engine.preloadedSoundEvents.size(), load ? 1u : 0u) << "read again, still one";
+        std::unique_ptr<ScriptCommand> copy(read->Copy());
+        copy.reset();
+        EXPECT_EQ(engine.preloadedSoundEvents.size(), load ? 1u : 0u) << "a copy holds none of its own";
+        if (load)
+        {
+            // Kept until the command goes, when it never played.
+            auto unplayed = std::make_unique<CommandPlaySfx>();
+            ReadSettings(*unplayed, "C", WriteSettings(written, "C"));
+            EXPECT_EQ(engine.preloadedSoundEvents.size(), 1u) << "the id is preloaded once";
+        }
+        read->Execute();
+        Frames(2);
+        EXPECT_EQ(Sounding(SFX_SHOT), 1) << "it plays as before";
+        EXPECT_TRUE(engine.preloadedSoundEvents.empty()) << "the play took the preloaded event over";
+        read.reset();
+        Frames(30);
+        EXPECT_EQ(Live(SFX_SHOT), 0);
+    }
+}
+
 TEST_F(SoundEffectCommandTest, SoundElementsStartWithTheTruncatedCountAndFadeOverOneSecond)
 {
     SoundElement2D element;

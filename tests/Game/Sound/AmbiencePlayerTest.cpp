@@ -5,6 +5,7 @@
 #include "tests/Game/Sound/AmbienceFixture.h"
 #include "tests/Support/RecordingSerializer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,10 +60,27 @@ TEST_F(AmbiencePlayerTest, ACrossfadeToNoneReleasesTheOldEventWhenTheCrossfaderR
 
 TEST_F(AmbiencePlayerTest, NoneOnAnEmptySlotDoesNothingSoALaterAmbienceStays)
 {
-    for (const char* none : {"none", "", static_cast<const char*>(nullptr)})
+    struct Case
     {
-        const std::string what = none ? none : "(null)";
-        EXPECT_TRUE(ambience.SetAndCrossfadeAmbience(SLOT_1, none, 2.0f, false)) << what;
+        std::string what;
+        std::function<bool()> none;
+    };
+    const Case cases[] = {
+        {"none", [&] { return ambience.SetAndCrossfadeAmbience(SLOT_1, "none", 2.0f, false); }},
+        {"empty", [&] { return ambience.SetAndCrossfadeAmbience(SLOT_1, "", 2.0f, false); }},
+        {"(null)", [&] { return ambience.SetAndCrossfadeAmbience(SLOT_1, static_cast<const char*>(nullptr), 2.0f, false); }},
+        {"id -1", [&] { return ambience.SetAndCrossfadeAmbience(SLOT_1, -1, 2.0f, false); }},
+        {"null event",
+         [&]
+         {
+             SoundEvent* event = nullptr;
+             return ambience.SetAndCrossfadeAmbience(SLOT_1, event, 2.0f, false);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string& what = c.what;
+        EXPECT_TRUE(c.none()) << what;
         EXPECT_TRUE(ambience.IsFree(SLOT_1)) << what;
         EXPECT_FALSE(ambience.ambienceSlots[1].crossFadeInProgress) << what;
         Frames(5);

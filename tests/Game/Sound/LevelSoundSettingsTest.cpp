@@ -101,6 +101,26 @@ TEST_F(LevelSoundSettingsTest, TheLevelsAmbienceMusicGroupsAndReverbStart)
     EXPECT_EQ(slot.event->GetSystemID(), CAVE_WIND_ID);
 }
 
+TEST_F(LevelSoundSettingsTest, ALevelWhoseReverbIsNoneStartsDryWhateverCameBefore)
+{
+    const struct
+    {
+        const char* before;
+        float amount;
+    } cases[] = {{"none", 1.0f}, {"big_cave", 0.5f}}; // the front end's exit, a last level's cave
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(engine.SetReverb(c.before, c.amount));
+        LevelSoundSettings source;
+        source.reverbName = "none";
+        source.reverbAmount = 1.0f;
+        Read(source);
+        EXPECT_EQ(engine.currentReverb, "none") << c.before;
+        EXPECT_FLOAT_EQ(engine.currentReverbAmount, 0.0f) << c.before;
+        settings.Exit();
+    }
+}
+
 TEST_F(LevelSoundSettingsTest, FootstepVolumesPerGroundAndOneForUndefinedGround)
 {
     LevelSoundSettings source;

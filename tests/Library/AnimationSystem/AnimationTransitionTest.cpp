@@ -6,6 +6,8 @@
 #include "tests/Library/AnimationSystem/AnimationRig.h"
 #include "tests/Support/ReportCapture.h"
 
+#include <cmath>
+
 namespace {
 
 const char* const TRANSITIONS = R"(
@@ -197,12 +199,12 @@ TEST_F(AnimationGroupSpeedTest, AGroupRunsItsPartsAtItsSpeedPlayedDirectlyOrThro
     AnimationSystem& system = AnimationSystem::Instance();
     Animation* stride = library->GetSequence<Animation>("stride");
     AnimationSequence* hurry = library->GetSequence<AnimationSequence>("hurry");
-    // The part's clock over a quarter second (the walk lasts 2 s).
+    // The part's clock over a quarter second (the walk lasts 2 s and loops).
     const auto advance = [&]
     {
         const float before = stride->GetClock();
         Step(0.25f);
-        return stride->GetClock() - before;
+        return std::fmod(stride->GetClock() - before + 2.0f, 2.0f);
     };
 
     ASSERT_EQ(system.PlaySequence(library, "hurry", model), hurry);
@@ -221,6 +223,41 @@ TEST_F(AnimationGroupSpeedTest, AGroupRunsItsPartsAtItsSpeedPlayedDirectlyOrThro
     ASSERT_EQ(system.GetActiveSequence(model), hurry);
     EXPECT_FLOAT_EQ(advance(), 0.5f) << "after the hand-over";
     EXPECT_FLOAT_EQ(stride->GetTracker()->GetSpeed(), 2.0f) << "after the hand-over";
+}
+
+TEST_F(AnimationGroupSpeedTest, ACrossfadeHandsOverToAGroupWithoutRestartingItsPartsAndAtASteadySpeed)
+{
+    AnimationLibrary* library = AddLibrary(R"(
+  <Animation name="idle" speed="1" mode="2" keep="true" fileName="[CP]/Anims/idle"/>
+  <Animation name="stride" speed="1" mode="2" keep="true" fileName="[CP]/Anims/walk"/>
+  <AnimationGroup name="hurry" speed="2">
+    <AnimationGroupPart sequenceName="stride" weight="1" active="true"/>
+  </AnimationGroup>
+  <AnimationTransitionCrossfade startSequenceName="idle" endSequenceName="hurry" duration="1"/>
+)");
+    ASSERT_NE(library, nullptr);
+    AnimationSystem& system = AnimationSystem::Instance();
+    Animation* stride = library->GetSequence<Animation>("stride");
+    AnimationSequence* hurry = library->GetSequence<AnimationSequence>("hurry");
+    system.ForceSequence(library, "idle", model);
+    Step(0.25f);
+    AnimationSequence* fade = system.PlaySequence(library, "hurry", model);
+    ASSERT_EQ(fade->GetType(), AnimationSequence::AST_TRANSITION_CROSSFADE);
+    fade->SetSpeed(0.5f);
+    // The group's speed 2 at half the transition's speed, the same every frame.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Step(0.25f);
+        EXPECT_FLOAT_EQ(stride->GetTracker()->GetSpeed(), 1.0f) << "frame " << frame;
+    }
+    const float before = stride->GetClock();
+    EXPECT_GE(before, 0.5f) << "running since the fade began";
+    Step(0.25f);
+    ASSERT_EQ(system.GetActiveSequence(model), hurry) << "handed over";
+    EXPECT_NEAR(stride->GetClock(), before + 0.25f, 1e-4f) << "the part goes on from where it was";
+    const float handedOver = stride->GetClock();
+    Step(0.25f);
+    EXPECT_NEAR(stride->GetClock(), handedOver + 0.25f, 1e-4f);
 }
 
 } // namespace

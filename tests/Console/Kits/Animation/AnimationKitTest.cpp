@@ -191,6 +191,7 @@ protected:
         EXPECT_EQ(stats.images, 0);
         EXPECT_EQ(stats.instances, 0);
         EXPECT_EQ(stats.controls, 0);
+        EXPECT_EQ(stats.animationBindings, 0);
         EXPECT_EQ(stats.liveBlocks, 0);
     }
 };
@@ -328,6 +329,43 @@ TEST_F(AnimationKitTest, ControlsBlendNormalisedWithTheRestTakingWhatIsLeft)
         GrannySetControlActive(rig.controls[0], false);
         rig.Sample();
         EXPECT_FLOAT_EQ(rig.Bone(0).Position[0], 0.0f);
+    }
+}
+
+TEST_F(AnimationKitTest, AnAnimationsBindingIsSharedCachedAndFreedByTheFlushOrWithItsFile)
+{
+    for (const Form form : {Form::Sectioned, Form::Image})
+    {
+        Loaded loaded(OneBone("M", {{0, 0, 0}, {4, 0, 0}}), form);
+        ASSERT_NE(loaded.info, nullptr);
+        const granny_model* model = GrannyGetModel(loaded.info, 0);
+        const granny_animation* first = GrannyGetAnimation(loaded.info, 0);
+        const granny_animation* second = GrannyGetAnimation(loaded.info, 1);
+        {
+            Rig one(model, {first, second});
+            Rig two(model, {first});
+            EXPECT_EQ(GrannyGetKitStats().animationBindings, 2) << "one per animation on the skeleton";
+            GrannyFlushAllUnusedAnimationBindings();
+            EXPECT_EQ(GrannyGetKitStats().animationBindings, 2) << "all in use";
+            two.Sample();
+            EXPECT_FLOAT_EQ(two.Bone(0).Position[0], 0.0f);
+        }
+        EXPECT_EQ(GrannyGetKitStats().animationBindings, 2) << "kept for reuse";
+        {
+            Rig again(model, {second});
+            EXPECT_EQ(GrannyGetKitStats().animationBindings, 2) << "reused";
+            again.Sample();
+            EXPECT_FLOAT_EQ(again.Bone(0).Position[0], 4.0f);
+            GrannyFlushAllUnusedAnimationBindings();
+            EXPECT_EQ(GrannyGetKitStats().animationBindings, 1) << "the unused one goes";
+        }
+        GrannyFlushAllUnusedAnimationBindings();
+        EXPECT_EQ(GrannyGetKitStats().animationBindings, 0);
+        {
+            Rig cached(model, {first});
+        }
+        EXPECT_EQ(GrannyGetKitStats().animationBindings, 1);
+        // The cached one goes with its file (TearDown checks).
     }
 }
 

@@ -137,7 +137,8 @@ TEST(RangedWeapon, ThePoolIsTwiceTheMagazineAndAMagazineOutsideItsRangeIsReporte
 TEST(RangedWeapon, ALaunchWithEveryShotSlotFlyingIsDroppedNotWrittenPastThePool)
 {
     CountingWeapon weapon;
-    StringFile file(WeaponSection("RangedWeapon", "\"magazin size\" 1\n\"shot cooldown time\" 0\n"));
+    // The base class's own block: its keys in its own section.
+    StringFile file("[RangedWeapon] \"Unknown\"\n{\n\"magazin size\" 1\n\"shot cooldown time\" 0\n}\n");
     AsciiSerializer reader(&file, false);
     weapon.RangedWeapon::Serialize(&reader, "Unknown");
     ASSERT_EQ(weapon.GetShotPoolSize(), 2);

@@ -269,6 +269,9 @@ TEST_F(DefaultTechniqueTest, ASplitPaletteTextureShowsTheColoursOfTheUnsplitOne)
     TestTexture whole(4, 4, FORMAT_A8R8G8B8, GX_TF_RGBA8, Blocks(texels));
     SplitTexture split(texels);
     TestTexture lightmap(2, 2, FORMAT_A8R8G8B8, GX_TF_RGBA8, Picture(2, 2, {GXColor{128, 128, 128, 255}}));
+    // A grey lightmap split too: its first half alone gives its grey.
+    const GXColor grey{128, 128, 128, 255};
+    SplitTexture splitLightmap({grey, grey, grey, grey});
     std::unique_ptr<Mesh> quad = BuildQuad(0xFFFFFFFFu);
     Configure("");
     const int centres[4][2] = {{24, 24}, {56, 24}, {24, 56}, {56, 56}};
@@ -277,11 +280,14 @@ TEST_F(DefaultTechniqueTest, ASplitPaletteTextureShowsTheColoursOfTheUnsplitOne)
         const char* what;
         Texture* second;
         int numStages;
+        Texture* unsplitSecond; // drawn with the unsplit texture for the colours expected
     };
-    for (const Case& c : {Case{"with a lightmap", &lightmap.texture, 3}, Case{"without a lightmap", nullptr, 2}})
+    for (const Case& c : {Case{"with a lightmap", &lightmap.texture, 3, &lightmap.texture},
+                          Case{"without a lightmap", nullptr, 2, nullptr},
+                          Case{"with a split lightmap", splitLightmap.Get(), 3, &lightmap.texture}})
     {
         GXHostFillEfb(BLACK, 0xFFFFFF);
-        Draw(*quad, &whole.texture, c.second);
+        Draw(*quad, &whole.texture, c.unsplitSecond);
         EXPECT_FALSE(technique->current32BitPalette);
         std::vector<GXColor> expected;
         for (const auto& at : centres)

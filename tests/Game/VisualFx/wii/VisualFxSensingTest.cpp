@@ -2,6 +2,7 @@
 // the ghost penetration, the fog, the snow's switch, its settings blocks and
 // the eye vignette on the software pipe.
 #include "Game/GameElements/SensibleElement.h"
+#include "Game/GameElements/SkyDome.h"
 #include "Game/Gameplay/SnowManager.h"
 #include "Game/VisualFx/Shaders/AuraShader.h"
 #include "Game/VisualFx/Shaders/GhostShader.h"
@@ -9,6 +10,7 @@
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Game/World/World.h"
 #include "Library/GameElements/GeParticleSystem.h"
+#include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/RenderStates.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
@@ -174,6 +176,60 @@ TEST_F(VisualFxSensingTest, WithoutLevelFogTheFogRushesInFromFarAway)
     RenderStatesBuffer buffer;
     EXPECT_FALSE(sensing.HandleFog(&buffer)) << "off: the level's own fog";
     EXPECT_EQ(buffer.GetNumStates(), 0);
+}
+
+// A sky layer that notes the fog and the first stage it is drawn with.
+class SkyLayerProbe : public Mesh
+{
+public:
+    struct Draw
+    {
+        RsValue fog, colorOp, colorArg2, constant;
+    };
+    explicit SkyLayerProbe(std::vector<Draw>& draws_) : draws(draws_) {}
+    void Render(Technique*) override
+    {
+        using R = RenderStates;
+        draws.push_back({RenderStatesCache::Get(R::FOG), RenderStatesCache::Get(R::COMBINER_COLOROP, 0),
+                         RenderStatesCache::Get(R::COMBINER_COLORARG2, 0),
+                         RenderStatesCache::Get(R::COMBINER_CONSTANT, 0)});
+    }
+    std::vector<Draw>& draws;
+};
+
+TEST_F(VisualFxSensingTest, TheSkyDomeTakesTheSensingSkyColourWithoutFogWhileTheViewIsOn)
+{
+    using R = RenderStates;
+    std::vector<SkyLayerProbe::Draw> draws;
+    SkyDome dome;
+    dome.outerSkydome = new SkyLayerProbe(draws);
+    dome.innerSkydome = new SkyLayerProbe(draws);
+    sensing.GetParams()->skydomeFogColor = Color(0.2f, 0.4f, 0.6f, 1.0f);
+    const RsValue opBefore = RenderStatesCache::Get(R::COMBINER_COLOROP, 0);
+
+    sensing.isEnabled = true;
+    sensing.fadeAmount = 1.0f;
+    dome.Render();
+    ASSERT_EQ(draws.size(), 2u);
+    const RsValue sky = RenderStates::PackColor(Color(0.2f, 0.4f, 0.6f, 1.0f)); // faded all the way in
+    for (const SkyLayerProbe::Draw& draw : draws)
+    {
+        EXPECT_EQ(draw.fog, 0u) << "over the layer's own fog flag";
+        EXPECT_EQ(draw.colorOp, static_cast<RsValue>(R::COMBINEROP_MODULATE));
+        EXPECT_EQ(draw.colorArg2, static_cast<RsValue>(R::COMBINERARG_CONSTANT));
+        EXPECT_EQ(draw.constant, sky);
+    }
+    EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_COLOROP, 0), opBefore) << "put back";
+
+    draws.clear();
+    sensing.isEnabled = false;
+    dome.Render();
+    ASSERT_EQ(draws.size(), 2u);
+    for (const SkyLayerProbe::Draw& draw : draws)
+    {
+        EXPECT_EQ(draw.fog, 1u) << "off: the layer's own fog";
+        EXPECT_EQ(draw.colorOp, static_cast<RsValue>(R::COMBINEROP_SELECTARG1));
+    }
 }
 
 TEST_F(VisualFxSensingTest, TheSnowSensesFromTwoTenthsGoingInAndUntilEightTenthsGoingOut)

@@ -9,6 +9,7 @@
 #include "Library/Graphics/3d/VertexDescriptor.h"
 #include "Library/Graphics/Lighting/Light.h"
 #include "Library/Graphics/RenderTarget.h"
+#include "Library/Graphics/StandardTechniques.h"
 #include "Library/Graphics/Texture.h"
 #include "Library/Graphics/wii/TextureHandle.h"
 #include "Library/Math/Math.h"
@@ -66,6 +67,34 @@ protected:
 };
 
 // ---- Meshes, culling and depth ------------------------------------------------------------
+
+TEST_F(PipePixelTest, AFadeTechniqueBlendsAMeshInByItsWeightAndLeavesTheStatesAsTheyWere)
+{
+    std::unique_ptr<Mesh> sphere(MeshGenerator::Instance().CreateSphere(1.0f, 6, 6, Color::WHITE));
+    ASSERT_NE(sphere, nullptr);
+    Matrix4 view;
+    view.BuildLookAt(Vector3(0.0f, 0.0f, -5.0f), Vector3::ZERO, Vector3::Y_AXIS);
+    SetCamera(Matrix4::IDENTITY, view, Perspective(1.0f, 100.0f));
+    const struct
+    {
+        float weight;
+        uint8_t grey; // white over black
+    } cases[] = {{1.0f, 255}, {0.5f, 128}, {0.25f, 64}, {0.0f, 0}};
+    const RsValue blendingBefore = RenderStatesCache::Get(R::ALPHA_BLENDING);
+    for (const auto& c : cases)
+    {
+        GXHostFillEfb(BLACK, 0xFFFFFF);
+        AlphaFadeTechnique fade;
+        fade.blendWeight = c.weight;
+        sphere->Render(&fade);
+        const GXColor centre = Pixel(WIDTH / 2, HEIGHT / 2);
+        EXPECT_TRUE(Near(centre, GXColor{c.grey, c.grey, c.grey, 255}, 1)) << c.weight << ": " << Describe(centre);
+        EXPECT_EQ(RenderStatesCache::Get(R::ALPHA_BLENDING), blendingBefore) << "put back after the batch";
+        EXPECT_EQ(RenderStatesCache::Get(R::COMBINER_COLOROP, 1), static_cast<RsValue>(R::COMBINEROP_DISABLE));
+    }
+}
+
+
 
 TEST_F(PipePixelTest, ASphereCoversItsDiscFromOutsideAndNothingFromItsCentre)
 {

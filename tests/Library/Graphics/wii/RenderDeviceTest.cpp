@@ -310,6 +310,22 @@ TEST_F(RenderDeviceTest, ADrawStampsAStreamedModelsDataAndItsMoveWaitsForTheDraw
     indices->RemoveReference();
 }
 
+TEST_F(RenderDeviceTest, ABatchDestroyedWithNoDeviceLeftLetsGoOfItsStream)
+{
+    device.Init();
+    StreamedBlock block;
+    AttributeStream* indices = ReadyList(block);
+    Batch* batch = device.CreateBatch(Positions(), indices, 0, 0, 3, 0, 1, PRIMITIVETYPE_TRIANGLELIST, false);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(indices->GetReferenceCount(), 2);
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    graphics.renderDevice = nullptr;
+    graphics.DestroyBatch(batch);
+    graphics.renderDevice = &device;
+    EXPECT_EQ(indices->GetReferenceCount(), 1) << "the batch is deleted, not dropped";
+    indices->RemoveReference();
+}
+
 TEST_F(RenderDeviceTest, ACopyIntoAnI4TargetWritesFourBitTexelsAndNothingPastTheTexture)
 {
     device.Init();

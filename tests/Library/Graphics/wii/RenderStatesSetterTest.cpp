@@ -67,18 +67,33 @@ TEST_F(RenderStatesSetterTest, ModulatingTextureAndColourUnlitShowsTheVertexColo
         EXPECT_EQ(s.tev[0].colorIn[i], modulate[i]) << i;
 }
 
-TEST_F(RenderStatesSetterTest, AlphaAddIsASubtractingStage)
+TEST_F(RenderStatesSetterTest, AlphaAddsAndSubtractsAsTheColourPathDoes)
 {
-    C::Set(R::COMBINER_ALPHAOP, R::COMBINEROP_ADD, 0);
-    C::Set(R::COMBINER_ALPHAARG1, R::COMBINERARG_TEXTURE, 0);
-    C::Set(R::COMBINER_ALPHAARG2, R::COMBINERARG_COLOR, 0);
-    C::Flush();
-    const GXTevStageState& t = GXHostGetState().tev[0];
-    EXPECT_EQ(t.alphaOp, GX_TEV_SUB);
-    EXPECT_EQ(t.alphaIn[0], GX_CA_RASA);
-    EXPECT_EQ(t.alphaIn[3], GX_CA_TEXA);
-    EXPECT_EQ(t.alphaBias, GX_TB_ZERO);
-    EXPECT_EQ(t.alphaScale, GX_CS_SCALE_1);
+    struct Case
+    {
+        R::CombinerOperation op;
+        uint8_t tevOp;
+        uint8_t bias;
+    };
+    // An additive alpha (the shield's) must add: current plus texture.
+    const Case cases[] = {
+        {R::COMBINEROP_ADD, GX_TEV_ADD, GX_TB_ZERO},
+        {R::COMBINEROP_ADD_SIGNED, GX_TEV_ADD, GX_TB_SUBHALF},
+        {R::COMBINEROP_SUBTRACT, GX_TEV_SUB, GX_TB_ZERO},
+    };
+    for (const Case& c : cases)
+    {
+        C::Set(R::COMBINER_ALPHAOP, c.op, 0);
+        C::Set(R::COMBINER_ALPHAARG1, R::COMBINERARG_TEXTURE, 0);
+        C::Set(R::COMBINER_ALPHAARG2, R::COMBINERARG_COLOR, 0);
+        C::Flush();
+        const GXTevStageState& t = GXHostGetState().tev[0];
+        EXPECT_EQ(t.alphaOp, c.tevOp) << c.op;
+        EXPECT_EQ(t.alphaIn[0], GX_CA_RASA) << c.op;
+        EXPECT_EQ(t.alphaIn[3], GX_CA_TEXA) << c.op;
+        EXPECT_EQ(t.alphaBias, c.bias) << c.op;
+        EXPECT_EQ(t.alphaScale, GX_CS_SCALE_1) << c.op;
+    }
 }
 
 TEST_F(RenderStatesSetterTest, TheAlphaTestMovesTheDepthCompareAndRepeatsSendNothing)
