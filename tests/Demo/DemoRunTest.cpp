@@ -351,6 +351,28 @@ void CheckTitleText(const DemoRun& run)
     EXPECT_GT(bright(420, 455, 305, 360), 100) << "the A-button symbol";
     EXPECT_GT(bright(455, 620, 305, 360), 300) << "the prompt";
     EXPECT_EQ(bright(100, 400, 305, 360), 0) << "nothing bright left of the symbol";
+
+    // The night backdrop fills the frame: no black border on any side.
+    const auto backdrop = [&](int x, int y)
+    {
+        const uint8_t* p = picture.At(x, y);
+        return p[0] + p[1] + p[2] >= 24 ? 1 : 0;
+    };
+    int left = 0, right = 0, top = 0, bottom = 0;
+    for (int y = 0; y < picture.height; ++y)
+    {
+        left += backdrop(0, y);
+        right += backdrop(picture.width - 1, y);
+    }
+    for (int x = 0; x < picture.width; ++x)
+    {
+        top += backdrop(x, 0);
+        bottom += backdrop(x, picture.height - 1);
+    }
+    EXPECT_EQ(left, picture.height) << "the backdrop reaches the left edge";
+    EXPECT_EQ(right, picture.height) << "the backdrop reaches the right edge";
+    EXPECT_EQ(top, picture.width) << "the backdrop reaches the top edge";
+    EXPECT_EQ(bottom, picture.width) << "the backdrop reaches the bottom edge";
 }
 
 
@@ -876,6 +898,19 @@ void CheckJumpAndClimb(const DemoRun& run)
               6)
         << axe->what;
     EXPECT_LT(std::hypot(ax - hx, ay - hy, az - hz), 0.3f) << "in the left hand: " << axe->what;
+
+    // The climb camera stands back from the wall and sees the player on it.
+    const Event* view = run.Find("picture climbing: frame ");
+    ASSERT_NE(view, nullptr);
+    const size_t at = view->what.find("camera ClimbUpCamera at (");
+    ASSERT_NE(at, std::string::npos) << view->what;
+    float eyeX = 0.0f, eyeY = 0.0f, eyeZ = 0.0f;
+    ASSERT_EQ(std::sscanf(view->what.c_str() + at, "camera ClimbUpCamera at (%f, %f, %f)", &eyeX, &eyeY, &eyeZ), 3)
+        << view->what;
+    PlayerSeen climber;
+    ASSERT_TRUE(PlayerIn(run, "climbing", climber));
+    EXPECT_GT(std::hypot(eyeX - climber.x, eyeZ - climber.z), 2.5f) << "away from the player: " << view->what;
+    EXPECT_TRUE(climber.onView) << "the player in view: " << climber.line;
 }
 
 // The commands a demo script may hold: the controllers' and `shot`. Any
@@ -1397,6 +1432,16 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
     ASSERT_NE(picture, nullptr);
     EXPECT_GE(picture->seconds, shown->seconds + 1.0) << "the choices faded in";
     CheckMenuPicture(run, "death-menu");
+    {
+        // "Load last save" on one line inside its button (the display's rows 170 to 204, columns
+        // 245 to 395): nothing of it above the button's top edge, and its last word at the
+        // button's right end.
+        Picture menu;
+        ASSERT_TRUE(ReadPicture(run.shots / "death-menu.png", menu));
+        EXPECT_EQ(CountBright(menu, 250, 152, 390, 168), 0) << "no caption line over the button's top edge";
+        EXPECT_GT(CountBright(menu, 250, 172, 300, 204), 15) << "the caption's first word";
+        EXPECT_GT(CountBright(menu, 360, 172, 395, 204), 15) << "the caption's last word";
+    }
     EXPECT_NE(run.Find("menu item DeathMenu|loadLast selected", shown->seconds), nullptr)
         << "the first choice is selected as the screen shows";
 
