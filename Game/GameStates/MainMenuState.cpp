@@ -116,9 +116,7 @@ bool MainMenuState::Render2d()
     {
         const Align2d::ReferenceScreenScope splash(REFERENCE_WIDTH, REFERENCE_HEIGHT, area.width,
                                                    area.height);
-        // The backdrop covers the whole reference screen of the area, which is the whole frame.
-        const Vector2 reference[4] = {
-            {0.0f, 0.0f}, {REFERENCE_WIDTH, 0.0f}, {REFERENCE_WIDTH, REFERENCE_HEIGHT}, {0.0f, REFERENCE_HEIGHT}};
+        const Vector2 reference[4] = {{152.0f, 53.0f}, {872.0f, 53.0f}, {872.0f, 458.0f}, {152.0f, 458.0f}};
         Vector2 corners[4];
         for (int i = 0; i < 4; ++i)
             corners[i] = Vector2(area.x + reference[i].x * area.width / REFERENCE_WIDTH,

@@ -106,8 +106,6 @@ public:
     static void CorrectRatio(Vector2* points, unsigned count);
     static FRect CorrectRatio(const FRect& rect);
     static Vector2 InvCorrectRatio(const Vector2& point);
-    // A pointer position on the reference screen (as the input mapper reads it) to the
-    // frame buffer's drawing space: where the 2D items, the cursor and the crosshair that are
-    // drawn through CorrectRatio land under it.
+    // A pointer position on the reference screen to the drawing space under it (before CorrectRatio).
     static Vector2 ScreenToFramebuffer(const Vector2& point);
 };
