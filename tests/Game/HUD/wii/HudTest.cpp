@@ -222,6 +222,7 @@ TEST_F(HudTest, TheCrosshairIsDrawnOnTheFramePixelUnderThePointer)
     auto* crossHair = static_cast<HudCrossHair*>(hud.CreateItem(Hud::HUD_CROSSHAIR, "crossHair"));
     ASSERT_NE(crossHair, nullptr);
     Texture texture("crosshair", 8, 8);
+    Texture* const loaded = crossHair->textureAiming;
     crossHair->textureAiming = &texture;
     crossHair->state = HudCrossHair::STATE_AIMING;
     crossHair->Fade(true, 0.0f);
@@ -251,7 +252,7 @@ TEST_F(HudTest, TheCrosshairIsDrawnOnTheFramePixelUnderThePointer)
             }
         EXPECT_EQ(drawn, 1) << c.pointer.x << ", " << c.pointer.y;
     }
-    crossHair->textureAiming = nullptr;
+    crossHair->textureAiming = loaded;
     hud.DestroyItem("crossHair");
     graphics.Resize(savedWindow[0], savedWindow[1]);
 }
