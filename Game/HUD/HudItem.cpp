@@ -98,8 +98,10 @@ FRect HudItem::ScreenRect(MenuRectStack* stack, const FRect& rect) const
 void HudItem::DrawRect(MenuRectStack* stack, const FRect& rect, Texture* texture, const Color& color,
                        const FRect& uvRect) const
 {
-    Vector2 corners[4];
-    stack->Transform(Align2d::ConvertRect(rect, alignment), corners);
+    Vector2 corners[4] = {Vector2(rect.x, rect.y), Vector2(rect.x + rect.width, rect.y),
+                          Vector2(rect.x + rect.width, rect.y + rect.height), Vector2(rect.x, rect.y + rect.height)};
+    if (stack != nullptr)
+        stack->Transform(Align2d::ConvertRect(rect, alignment), corners);
     Align2d::CorrectRatio(corners, 4);
     const Color colors[4] = {color, color, color, color};
     Vector2 uvs[4] = {Vector2(uvRect.x, uvRect.y), Vector2(uvRect.x + uvRect.width, uvRect.y),

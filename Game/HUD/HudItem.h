@@ -57,7 +57,8 @@ public:
 protected:
     // The rectangle in reference units through the alignment, the stack and
     // the ratio correction, drawn with the part of the texture (or plain
-    // without one).
+    // without one). Without a stack the rectangle is already on the screen
+    // and only the ratio correction applies.
     void DrawRect(MenuRectStack* stack, const FRect& rect, Texture* texture, const Color& color,
                   const FRect& uvRect = FRect(0.0f, 0.0f, 1.0f, 1.0f)) const;
     // The rectangle on the screen, before the ratio correction.

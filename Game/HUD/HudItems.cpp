@@ -359,7 +359,7 @@ HudCrossHair::~HudCrossHair()
     ReleaseHudTexture(ammoTexture);
 }
 
-void HudCrossHair::Render(MenuRectStack* stack)
+void HudCrossHair::Render(MenuRectStack* /*stack*/)
 {
     if (!isVisible || MenuManager::Instance().IsMenuVisible())
         return;
@@ -385,18 +385,19 @@ void HudCrossHair::Render(MenuRectStack* stack)
         texture = textureGrabbed;
         break;
     }
+    // The player gives the position on the screen, where the pointer is: not in the HUD's layout.
     if (texture != nullptr)
-        DrawRect(stack, quad, texture, grey);
-    RenderAmmo(stack);
+        DrawRect(nullptr, quad, texture, grey);
+    RenderAmmo();
 }
 
-void HudCrossHair::RenderAmmo(MenuRectStack* stack)
+void HudCrossHair::RenderAmmo()
 {
     if (ammoTexture == nullptr || state == STATE_IDLE)
         return;
     const float share = std::clamp(regeneratedAmmo, 0.0f, 1.0f);
     const FRect icon(position.x + 0.5f * SIZE, position.y - 0.5f * SIZE, 16.0f * share, 16.0f);
-    DrawRect(stack, icon, ammoTexture, Color(1.0f, 1.0f, 1.0f, itemAlpha), FRect(0.0f, 0.0f, share, 1.0f));
+    DrawRect(nullptr, icon, ammoTexture, Color(1.0f, 1.0f, 1.0f, itemAlpha), FRect(0.0f, 0.0f, share, 1.0f));
 }
 
 // ---- Collected symbols ---------------------------------------------------------------------------

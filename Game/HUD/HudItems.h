@@ -164,7 +164,7 @@ public:
     static inline bool (*canWeaponFire)() = nullptr;
 
 private:
-    void RenderAmmo(MenuRectStack* stack);
+    void RenderAmmo();
 };
 
 class HudCollectedSymbols : public HudItem

@@ -351,6 +351,36 @@ void CheckTitleText(const DemoRun& run)
     EXPECT_GT(bright(420, 455, 305, 360), 100) << "the A-button symbol";
     EXPECT_GT(bright(455, 620, 305, 360), 300) << "the prompt";
     EXPECT_EQ(bright(100, 400, 305, 360), 0) << "nothing bright left of the symbol";
+
+    // The night backdrop fills its box of the reference screen, (152, 53) to (872, 458) of the
+    // centred area (the frame buffer's (95, 42) to (545, 363), the picture's (95, 57) to (545,
+    // 431)), over black: its inner border all backdrop, everything outside it black but for
+    // the prompt, which runs on past the box's right edge.
+    const auto backdrop = [&](int x, int y)
+    {
+        const uint8_t* p = picture.At(x, y);
+        return p[0] + p[1] + p[2] >= 24 ? 1 : 0;
+    };
+    const auto lit = [&](int left, int top, int right, int bottom)
+    {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                count += backdrop(x, y);
+        return count;
+    };
+    constexpr int boxLeft = 95, boxTop = 57, boxRight = 545, boxBottom = 431;
+    EXPECT_EQ(lit(boxLeft + 1, boxTop + 1, boxRight - 1, boxTop + 2), boxRight - boxLeft - 2) << "the box's top row";
+    EXPECT_EQ(lit(boxLeft + 1, boxBottom - 2, boxRight - 1, boxBottom - 1), boxRight - boxLeft - 2)
+        << "the box's bottom row";
+    EXPECT_EQ(lit(boxLeft + 1, boxTop + 1, boxLeft + 2, boxBottom - 1), boxBottom - boxTop - 2) << "the box's left column";
+    EXPECT_EQ(lit(boxRight - 2, boxTop + 1, boxRight - 1, boxBottom - 1), boxBottom - boxTop - 2)
+        << "the box's right column";
+    EXPECT_EQ(lit(0, 0, picture.width, boxTop - 2), 0) << "black above the box";
+    EXPECT_EQ(lit(0, boxBottom + 2, picture.width, picture.height), 0) << "black below the box";
+    EXPECT_EQ(lit(0, 0, boxLeft - 2, picture.height), 0) << "black left of the box";
+    EXPECT_EQ(lit(boxRight + 2, 0, picture.width, 305), 0) << "black right of the box, above the prompt";
+    EXPECT_EQ(lit(boxRight + 2, 360, picture.width, picture.height), 0) << "black right of the box, below the prompt";
 }
 
 
@@ -876,6 +906,29 @@ void CheckJumpAndClimb(const DemoRun& run)
               6)
         << axe->what;
     EXPECT_LT(std::hypot(ax - hx, ay - hy, az - hz), 0.3f) << "in the left hand: " << axe->what;
+
+    // The climb camera, on its way from where the climb began to its place behind the climber,
+    // stands outside him (his bounding sphere) and a good step back from the wall, and sees him.
+    const Event* view = run.Find("picture climbing: frame ");
+    ASSERT_NE(view, nullptr);
+    const size_t at = view->what.find("camera ClimbUpCamera at (");
+    ASSERT_NE(at, std::string::npos) << view->what;
+    float eyeX = 0.0f, eyeY = 0.0f, eyeZ = 0.0f;
+    ASSERT_EQ(std::sscanf(view->what.c_str() + at, "camera ClimbUpCamera at (%f, %f, %f)", &eyeX, &eyeY, &eyeZ), 3)
+        << view->what;
+    PlayerSeen climber;
+    ASSERT_TRUE(PlayerIn(run, "climbing", climber));
+    const size_t sphere = climber.line.find("bounding sphere (");
+    ASSERT_NE(sphere, std::string::npos) << climber.line;
+    float cx = 0.0f, cy = 0.0f, cz = 0.0f, radius = 0.0f;
+    ASSERT_EQ(std::sscanf(climber.line.c_str() + sphere, "bounding sphere (%f, %f, %f) radius %f", &cx, &cy, &cz,
+                          &radius),
+              4)
+        << climber.line;
+    EXPECT_GT(std::hypot(eyeX - cx, eyeY - cy, eyeZ - cz), radius + 0.25f)
+        << "outside the player: " << view->what << "\n" << climber.line;
+    EXPECT_GT(std::hypot(eyeX - climber.x, eyeZ - climber.z), 1.0f) << "away from the player: " << view->what;
+    EXPECT_TRUE(climber.onView) << "the player in view: " << climber.line;
 }
 
 // The commands a demo script may hold: the controllers' and `shot`. Any
@@ -1442,6 +1495,16 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
     ASSERT_NE(picture, nullptr);
     EXPECT_GE(picture->seconds, shown->seconds + 1.0) << "the choices faded in";
     CheckMenuPicture(run, "death-menu");
+    {
+        // "Load last save" on one line inside its button (the display's rows 170 to 204, columns
+        // 245 to 395): nothing of it above the button's top edge, and its last word at the
+        // button's right end.
+        Picture menu;
+        ASSERT_TRUE(ReadPicture(run.shots / "death-menu.png", menu));
+        EXPECT_EQ(CountBright(menu, 250, 152, 390, 168), 0) << "no caption line over the button's top edge";
+        EXPECT_GT(CountBright(menu, 250, 172, 300, 204), 15) << "the caption's first word";
+        EXPECT_GT(CountBright(menu, 360, 172, 395, 204), 15) << "the caption's last word";
+    }
     EXPECT_NE(run.Find("menu item DeathMenu|loadLast selected", shown->seconds), nullptr)
         << "the first choice is selected as the screen shows";
 

@@ -147,8 +147,10 @@ Vector2 Align2d::InvCorrectRatio(const Vector2& p)
 
 Vector2 Align2d::ScreenToFramebuffer(const Vector2& p)
 {
-    const Vector2 v = InvCorrectRatio(p);
-    return Vector2(v.x * correctionRatio.x, v.y * correctionRatio.y);
+    // The reference screen, the window and the frame buffer all cover the whole picture: scale
+    // to frame-buffer pixels, then undo the correction that drawing applies.
+    return InvCorrectRatio(
+        Vector2(p.x * framebufferSize.x / referenceSize.x, p.y * framebufferSize.y / referenceSize.y));
 }
 
 FRect Align2d::Specifier::Apply(const FRect& rect) const

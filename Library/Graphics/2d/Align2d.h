@@ -106,6 +106,6 @@ public:
     static void CorrectRatio(Vector2* points, unsigned count);
     static FRect CorrectRatio(const FRect& rect);
     static Vector2 InvCorrectRatio(const Vector2& point);
-    // A pointer position in window units to frame-buffer pixels.
+    // A pointer position on the reference screen to the drawing space under it (before CorrectRatio).
     static Vector2 ScreenToFramebuffer(const Vector2& point);
 };

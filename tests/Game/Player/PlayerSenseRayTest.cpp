@@ -29,8 +29,9 @@ protected:
     }
     void Pointer(float x, float y)
     {
-        mapper.values[PlayerBaseState::ACTION_POINTER_X] = x;
-        mapper.values[PlayerBaseState::ACTION_POINTER_Y] = y;
+        // The pointer is read on the reference screen; x and y are frame-buffer pixels.
+        mapper.values[PlayerBaseState::ACTION_POINTER_X] = x * Align2d::referenceSize.x / Align2d::framebufferSize.x;
+        mapper.values[PlayerBaseState::ACTION_POINTER_Y] = y * Align2d::referenceSize.y / Align2d::framebufferSize.y;
     }
 
     PickingView view{Vector3(0.0f, 1.0f, -10.0f), Vector3::Z_AXIS};

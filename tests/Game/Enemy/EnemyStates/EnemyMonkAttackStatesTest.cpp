@@ -1,5 +1,6 @@
 // The monk's orb shot, its rush through the player and its side-step when
 // aimed at.
+#include "Library/Graphics/2d/Align2d.h"
 #include "Game/Enemy/EnemyStates/EnemyMonkAttackStates.h"
 
 #include "Game/Enemy/EnemyManager.h"
@@ -241,8 +242,11 @@ class MonkDodgeTest : public MonkAttackTest
 protected:
     void SetUp() override
     {
-        mapper.values[PlayerBaseState::ACTION_POINTER_X] = 0.5f * view.size.x;
-        mapper.values[PlayerBaseState::ACTION_POINTER_Y] = 0.5f * view.size.y;
+        // The pointer, read on the reference screen, over the view's centre.
+        mapper.values[PlayerBaseState::ACTION_POINTER_X] =
+            0.5f * view.size.x * Align2d::referenceSize.x / Align2d::framebufferSize.x;
+        mapper.values[PlayerBaseState::ACTION_POINTER_Y] =
+            0.5f * view.size.y * Align2d::referenceSize.y / Align2d::framebufferSize.y;
         savedPlayerState = player->stateMachine->currentState;
     }
     void TearDown() override { player->stateMachine->currentState = savedPlayerState; }

@@ -4,6 +4,9 @@
 
 #include "tests/Game/HUD/wii/HudFixture.h"
 #include "Library/File/MemFile.h"
+#include "Library/Graphics/2d/Render2d.h"
+#include "Library/Graphics/GraphicsManager.h"
+#include "Library/Graphics/Texture.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Cast.h"
 #include "tests/Library/Main/SerializationFixtures.h"
@@ -219,6 +222,52 @@ TEST_F(HudTest, AGestureOnTheLeftSpansTheBackgroundToTheRightItemsRectangle)
     EXPECT_TRUE(hud.gestureRightSide->isVisible);
     hud.HideGesture(true);
     EXPECT_TRUE(hud.gestureBackground->shouldFadeOut);
+}
+
+// The player hands the crosshair the pointer's place in the frame buffer's drawing space; the
+// 30 x 30 quad is drawn centred on the frame pixel under the pointer, whatever the HUD's layout,
+// with a window unlike the frame buffer so that the ratio correction counts.
+TEST_F(HudTest, TheCrosshairIsDrawnOnTheFramePixelUnderThePointer)
+{
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    const int savedWindow[2] = {graphics.GetWindowWidth(), graphics.GetWindowHeight()};
+    graphics.Resize(726, 542);
+    auto* crossHair = static_cast<HudCrossHair*>(hud.CreateItem(Hud::HUD_CROSSHAIR, "crossHair"));
+    ASSERT_NE(crossHair, nullptr);
+    Texture texture("crosshair", 8, 8);
+    Texture* const loaded = crossHair->textureAiming;
+    crossHair->textureAiming = &texture;
+    crossHair->state = HudCrossHair::STATE_AIMING;
+    crossHair->Fade(true, 0.0f);
+    struct Case
+    {
+        Vector2 pointer; // on the 1024 x 576 reference screen
+        Vector2 pixel;   // of the 640 x 456 frame buffer
+    };
+    const Case cases[] = {
+        {{512.0f, 288.0f}, {320.0f, 228.0f}},
+        {{256.0f, 432.0f}, {160.0f, 342.0f}},
+        {{1000.0f, 40.0f}, {625.0f, 31.666f}},
+    };
+    for (const Case& c : cases)
+    {
+        crossHair->SetPosition(Align2d::ScreenToFramebuffer(c.pointer));
+        Render2d::Instance().TakeQuads();
+        hud.Render();
+        int drawn = 0;
+        for (const Render2d::Quad& quad : Render2d::Instance().TakeQuads())
+            if (quad.texture == &texture)
+            {
+                ++drawn;
+                EXPECT_NEAR(quad.rect.x + 0.5f * quad.rect.width, c.pixel.x, 0.01f) << c.pointer.x;
+                EXPECT_NEAR(quad.rect.y + 0.5f * quad.rect.height, c.pixel.y, 0.01f) << c.pointer.y;
+                EXPECT_NEAR(quad.rect.width, HudCrossHair::SIZE * Align2d::correctionRatio.x, 0.01f);
+            }
+        EXPECT_EQ(drawn, 1) << c.pointer.x << ", " << c.pointer.y;
+    }
+    crossHair->textureAiming = loaded;
+    hud.DestroyItem("crossHair");
+    graphics.Resize(savedWindow[0], savedWindow[1]);
 }
 
 TEST_F(HudTest, CinematicBarsAreTwoBlackBoxesOfTheirShareOfTheScreen)

@@ -52,9 +52,12 @@ protected:
         graphics.SetMatrix(view, MATRIXSTACK_VIEW);
         CameraManager::Instance().AddCamera(&camera, String("Behind"));
         CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 10, 360.0f);
+        // The pointer, read on the reference screen, over the centre of the target the rays are picked in.
         const RenderTarget* target = graphics.GetRenderTarget();
-        mapper.values[PlayerBaseState::ACTION_POINTER_X] = static_cast<float>(target->GetWidth()) * 0.5f;
-        mapper.values[PlayerBaseState::ACTION_POINTER_Y] = static_cast<float>(target->GetHeight()) * 0.5f;
+        mapper.values[PlayerBaseState::ACTION_POINTER_X] =
+            0.5f * static_cast<float>(target->GetWidth()) * Align2d::referenceSize.x / Align2d::framebufferSize.x;
+        mapper.values[PlayerBaseState::ACTION_POINTER_Y] =
+            0.5f * static_cast<float>(target->GetHeight()) * Align2d::referenceSize.y / Align2d::framebufferSize.y;
 
         player = Player::CreatePlayer();
         for (auto [mode, modeCamera] : {std::pair{Player::CAMERA_SENSING, &sensingCamera},

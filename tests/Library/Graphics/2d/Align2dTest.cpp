@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,51 @@ TEST_F(Align2dTest, ResizeAnnouncesTheReferenceScreenAgain)
     EXPECT_FLOAT_EQ(Align2d::currentSize.x, 640.0f) << "the target's size";
     EXPECT_FLOAT_EQ(Align2d::windowSize.x, 1.0f);
     EXPECT_FLOAT_EQ(Align2d::correctionRatio.x, 640.0f);
-    const Vector2 p = Align2d::ScreenToFramebuffer(Vector2(320.0f, 240.0f));
-    EXPECT_FLOAT_EQ(p.x, 320.0f * 640.0f) << "the centre stays the centre";
+    const Vector2 p = Align2d::ScreenToFramebuffer(Vector2(512.0f, 288.0f));
+    EXPECT_FLOAT_EQ(p.x, 320.0f) << "the centre stays the centre";
+}
+
+// The stand-in's PAL picture: a 640 x 456 frame buffer shown in a 726 x 542 window. The pointer,
+// read on the reference screen, lands where the ratio-corrected drawing puts the frame's pixel
+// under it: its centre on the frame's centre, its corners on the frame's corners, and a menu
+// item under it wherever the item is drawn.
+TEST_F(Align2dTest, ThePointerOnTheReferenceScreenLandsOnTheFramePixelUnderIt)
+{
+    GraphicsManager& graphics = GraphicsManager::Instance();
+    graphics.GetFramebufferRenderTarget()->SetSize(640, 456);
+    graphics.Resize(726, 542);
+    struct Case
+    {
+        Vector2 pointer;
+        Vector2 pixel;
+    };
+    const Case cases[] = {
+        {{512.0f, 288.0f}, {320.0f, 228.0f}},
+        {{0.0f, 0.0f}, {0.0f, 0.0f}},
+        {{1024.0f, 576.0f}, {640.0f, 456.0f}},
+        {{256.0f, 432.0f}, {160.0f, 342.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        Vector2 drawn = Align2d::ScreenToFramebuffer(c.pointer);
+        Align2d::CorrectRatio(&drawn, 1);
+        EXPECT_NEAR(drawn.x, c.pixel.x, 1e-3f) << c.pointer.x << ", " << c.pointer.y;
+        EXPECT_NEAR(drawn.y, c.pixel.y, 1e-3f) << c.pointer.x << ", " << c.pointer.y;
+    }
+
+    // A menu's root covers the frame; an item of the reference screen inside it is hit where
+    // it is drawn.
+    const FRect root = Align2d::ConvertRect(FRect(0.0f, 0.0f, 1024.0f, 576.0f), Align2d::COORD_ALIGN_FULLSCREEN,
+                                            Align2d::COORD_ALIGN_FULLSCREEN, Align2d::SIZE_ALIGN_FULLSCREEN,
+                                            Align2d::SIZE_ALIGN_FULLSCREEN);
+    const float scale = std::min(root.width / 1024.0f, root.height / 576.0f);
+    const FRect item(root.x + 412.0f * scale, root.y + 310.0f * scale, 200.0f * scale, 48.0f * scale);
+    const FRect onFrame = Align2d::CorrectRatio(item);
+    const Vector2 centre(onFrame.x + 0.5f * onFrame.width, onFrame.y + 0.5f * onFrame.height);
+    const Vector2 hit =
+        Align2d::ScreenToFramebuffer(Vector2(centre.x * 1024.0f / 640.0f, centre.y * 576.0f / 456.0f));
+    EXPECT_NEAR(hit.x, item.x + 0.5f * item.width, 1e-3f);
+    EXPECT_NEAR(hit.y, item.y + 0.5f * item.height, 1e-3f);
 }
 
 // A binary writer as far as the specifier can tell.
