@@ -656,9 +656,31 @@ void AsciiSerializer::ParseFile(const char* fileName, Cast* cast, DynamicObjectC
     fileSystem.Close(file);
 }
 
+namespace {
+thread_local const char* fileBeingRead = nullptr;
+
+class FileBeingRead
+{
+public:
+    explicit FileBeingRead(const char* name) : previous(fileBeingRead) { fileBeingRead = name; }
+    ~FileBeingRead() { fileBeingRead = previous; }
+    FileBeingRead(const FileBeingRead&) = delete;
+    FileBeingRead& operator=(const FileBeingRead&) = delete;
+
+private:
+    const char* previous;
+};
+} // namespace
+
+const char* AsciiSerializer::GetFileBeingRead()
+{
+    return fileBeingRead;
+}
+
 void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast,
                                     DynamicObjectCreator* creator, CreateDelegate* createDelegate)
 {
+    const FileBeingRead reading(fileName);
     const unsigned length = file->Length();
     unsigned objects = 0;
     bool content = false; // a line that is neither blank nor a comment

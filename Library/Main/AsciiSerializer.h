@@ -64,6 +64,10 @@ public:
     static void ParseOpenFile(File* file, const char* fileName, Cast* cast, DynamicObjectCreator* creator,
                               CreateDelegate* createDelegate);
 
+    // The settings file this thread is reading (null outside a read), so
+    // that a reader deep inside an object can name it in a report.
+    static const char* GetFileBeingRead();
+
     // Writes every member of the cast as a block. False (with a report) when
     // the file cannot be created.
     static bool SaveFile(const char* fileName, Cast* cast);

@@ -1,7 +1,7 @@
 // The game executable on a demo-like disc with one fault each: a missing or
 // damaged archive, settings file, visibility file, sound project,
 // home-button file, sector model, texture index, shadow or collision file, a
-// level not on the disc. Each run boots, starts level 1
+// level not on the disc, a damaged options file or an empty save slot in flash. Each run boots, starts level 1
 // (or the level the case asks for) and must name the file and what is wrong,
 // and must neither crash nor hang. A --disc folder that is not the game's
 // stops the run at once with 66.
@@ -56,6 +56,13 @@ public:
     void Write(const std::string& relative, const std::string& text) const
     {
         std::ofstream(Path(relative), std::ios::binary) << text;
+    }
+    // A file in the game's home directory of the flash.
+    void WriteFlash(const std::string& name, const std::string& bytes) const
+    {
+        const fs::path home = root / "flash" / "title/00010000/5a415645/data";
+        fs::create_directories(home);
+        std::ofstream(home / name, std::ios::binary) << bytes;
     }
     std::string Read(const std::string& relative) const
     {
@@ -247,6 +254,18 @@ INSTANTIATE_TEST_SUITE_P(
                    d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.shadow"); }, false);
                },
                "shadow file 'wii/Level001/Settings/level.shadow' absent: no shadow boxes", BOOT_SCRIPT, true},
+        // The options file with one byte of its checksum flipped: refused,
+        // said so, and the run goes on with the options as they are.
+        Damage{"OptionsFileChecksumWrong",
+               [](const Disc& d) {
+                   std::string options(5088, '\0');
+                   options[0] = 0x40;
+                   d.WriteFlash("settings.sav", options);
+               },
+               "settings.sav: its checksum 0x40000000 does not match its contents (0x00000000)"},
+        // A start cut short left a slot empty: it holds no game and is made again.
+        Damage{"EmptyProfileSlot", [](const Disc& d) { d.WriteFlash("zav01.sav", ""); },
+               "zav01.sav: it holds no game; written again as an empty slot", BOOT_SCRIPT, true},
         Damage{"CollisionFileMissing",
                [](const Disc& d) {
                    d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.colbin"); }, false);

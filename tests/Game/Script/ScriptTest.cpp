@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -472,6 +473,49 @@ TEST_F(ScriptFileTest, AnImplausibleScriptCountIsRefused)
     ReadText(target.scripts, "[Scripts] \"Scripts\"\n{\n\"Script Count\" -4\n}\n");
     EXPECT_EQ(target.scripts.GetCount(), 0u);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "not a valid count"));
+}
+
+// A settings object that is just an element's scripts, as a level file holds them.
+class ScriptsRecord : public Object
+{
+public:
+    explicit ScriptsRecord(Scripts& scripts) : scripts(scripts) {}
+    const char* GetClassName() const override { return "ScriptsRecord"; }
+    void Serialize(Serializer* serializer, const char* name) override { scripts.Serialize(serializer, name); }
+
+private:
+    Scripts& scripts;
+};
+
+// A damaged count in a level's script file names the file and the element
+// and prints the count as the unsigned number the file holds.
+TEST_F(ScriptFileTest, AHugeCountNamesTheFileTheElementAndTheUnsignedCount)
+{
+    const std::string written = WriteText(source.scripts);
+    struct Case
+    {
+        const char* key;
+        const char* report;
+    } cases[] = {
+        {"\"Command Count\" ",
+         "<LP>\\Settings\\scripting.txt: a script of element 'Target' gives 4294967295 as its \"Command Count\""},
+        {"\"Script Count\" ", "<LP>\\Settings\\scripting.txt: element 'Target' gives 4294967295 as its \"Script Count\""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string text = written;
+        const size_t at = text.find(c.key);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at + std::strlen(c.key), text.find('\n', at) - at - std::strlen(c.key), "4294967295");
+        StringFile file("OBJECT START\nclass type: \"ScriptsRecord\"\n" + text);
+        ScriptsRecord record(target.scripts);
+        Cast cast("Scripting", "", Cast::GROUP_GAMESTATE);
+        cast.AddMember(&record, "Scripts", false, false);
+        ScopedReportCapture reports;
+        AsciiSerializer::ParseOpenFile(&file, "<LP>\\Settings\\scripting.txt", &cast, nullptr, nullptr);
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, c.report)) << c.key;
+        EXPECT_EQ(AsciiSerializer::GetFileBeingRead(), nullptr);
+    }
 }
 
 } // namespace
