@@ -9,16 +9,16 @@
 #include "Library/Platform/Platform.h"
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Sound/SoundHandle.h"
-
-namespace {
-// Seconds; no spoken line comes near it.
-constexpr float MAX_LINE_LIFETIME = 3600.0f;
-} // namespace
 #include "Library/Text/TextManager.h"
 #include "Library/Xml/XmlNode.h"
 #include "Library/Xml/XmlParser.h"
 
 #include <memory>
+
+namespace {
+// Seconds; no spoken line comes near it.
+constexpr float MAX_LINE_LIFETIME = 3600.0f;
+} // namespace
 
 String InnerMonologue::GetLinesPath()
 {

@@ -53,6 +53,10 @@ public:
     // Reading: parses the lines of one object block from the file's current
     // position. Writing: only remembers the file.
     AsciiSerializer(File* file, bool isWriting);
+    // Reads the block of a settings file whose first line is line `firstLine`
+    // (from 1) of `fileName`, reporting lines that cannot be read and a block
+    // the file's end cuts short.
+    AsciiSerializer(File* file, const char* fileName, unsigned firstLine);
     ~AsciiSerializer() override;
 
     // Reads every block of the file into the members of cast. The delegate,
@@ -108,6 +112,8 @@ public:
     const char* GetName(const Line& line) const { return GetText(line.name); }
     const char* GetValue(const Line& line) const { return GetText(line.value); }
     int GetCursor() const { return lineNum; }
+    // Lines of the file the block took.
+    unsigned GetLinesRead() const { return linesRead; }
 
 protected:
     // The index of the key line for name (moving the cursor past it), or -1.
@@ -135,4 +141,7 @@ private:
     bool sectionValid = true;
     int currentDepth = 0;
     int lastValidDepth = 0;
+    const char* reportName = nullptr; // the file named in reports; none when null
+    unsigned firstLine = 0;
+    unsigned linesRead = 0;
 };

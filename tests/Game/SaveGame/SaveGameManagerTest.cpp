@@ -468,7 +468,7 @@ TEST_F(SaveManager, ARefusedOptionsFileIsReportedAndRewrittenOnlyBySaving)
         const char* report;
     } cases[] = {
         {"cut", std::vector<unsigned char>(whole.begin(), whole.begin() + 100), "it is 100 bytes, not 5088"},
-        {"checksum", badChecksum, "does not match its contents"},
+        {"checksum", badChecksum, "its checksum 0x"},
         {"gamma", SaveFileWriter::Settings(0.5f, 0.5f, 1e30f, 0, 1), "the gamma 1e+30 is not between 0 and 1"},
         {"volume", SaveFileWriter::Settings(std::nanf(""), 0.5f, 0.5f, 0, 1),
          "the sound-effect volume nan is not between 0 and 1"},
