@@ -73,6 +73,16 @@ public:
         std::ifstream in(Path(relative), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // Gives the settings key of a loose file another value text.
+    void SetValue(const std::string& relative, const std::string& name, const std::string& value) const
+    {
+        std::string text = Read(relative);
+        const std::string key = "\"" + name + "\" ";
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << relative << ": " << name;
+        text.replace(at + key.size(), text.find('\n', at) - at - key.size(), value);
+        Write(relative, text);
+    }
 
     // Rebuilds data/NAME.dat from its entries: `edit` may change an entry's
     // bytes and says whether it stays; all compressed when `compress`.
@@ -224,14 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                [](const Disc& d) { d.Write("common/Settings/global.txt", "these are\nnot settings\n"); },
                "'<CP>\\Settings\\global.txt' is not a settings file"},
         Damage{"GlobalSettingNotANumber",
-               [](const Disc& d) {
-                   std::string text = d.Read("common/Settings/global.txt");
-                   const std::string key = "\"cameraSpeedDistortionFactor\" ";
-                   const size_t at = text.find(key);
-                   ASSERT_NE(at, std::string::npos);
-                   text.replace(at + key.size(), text.find('\n', at) - at - key.size(), "nan");
-                   d.Write("common/Settings/global.txt", text);
-               },
+               [](const Disc& d) { d.SetValue("common/Settings/global.txt", "cameraSpeedDistortionFactor", "nan"); },
                "\"cameraSpeedDistortionFactor\" nan is not a number; the value stays"},
         Damage{"SectorArchiveMissing", [](const Disc& d) { d.Remove("data/S01.dat"); },
                "the archive 'data\\S01.dat' is missing"},
@@ -251,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                    ASSERT_TRUE(WriteHostFile(d.Path("data/L01.dat").string(), bytes));
                },
-               "data\\L01.dat, entry common/Level001/Settings/level.txt: compressed data is damaged"},
+               "data\\L01.dat, entry common/Level001/Settings/level.txt: compressed data is damaged", BOOT_SCRIPT, false,
+               true},
         Damage{"HomeButtonFileOfTheWrongSize", [](const Disc& d) { d.Write("wii/homebutton/config.txt", "@@@@\n"); },
                "'wii/homebutton/config.txt' is 5 bytes, not whole 32-byte blocks"},
         // Sector A's world: the first 32 bytes, magic and counts, zeroed.
@@ -310,12 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                "player.txt' ends at line", BOOT_SCRIPT, true},
         Damage{"EnemyCountHuge",
                [](const Disc& d) {
-                   std::string text = d.Read("common/Settings/enemies.txt");
-                   const std::string key = "\"farmer hold attack count\" ";
-                   const size_t at = text.find(key);
-                   ASSERT_NE(at, std::string::npos);
-                   text.replace(at + key.size(), text.find('\n', at) - at - key.size(), "4294967295");
-                   d.Write("common/Settings/enemies.txt", text);
+                   d.SetValue("common/Settings/enemies.txt", "farmer hold attack count", "4294967295");
                },
                "enemies.txt': \"farmer hold attack count\" 4294967295 is out of the range of a whole number"}),
     [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.name); });
