@@ -51,7 +51,7 @@ unsigned NandFile::Read(void* dst, unsigned n)
 {
     const int32_t result = NANDRead(fp, dst, n);
     CheckResult(result);
-    lastResult = result < 0 ? result : 0;
+    lastResult = 0;
     return result < 0 ? 0u : static_cast<unsigned>(result);
 }
 
