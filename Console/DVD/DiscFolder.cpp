@@ -1,6 +1,7 @@
 #include "Console/DVD/DiscFolder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -113,9 +114,13 @@ int32_t DiscFolder::FindEntry(const char* path)
     std::string resolved;
     bool isDirectory = false;
     int32_t entrynum = -1;
-    if (ResolveDiscPath(key, source, resolved, isDirectory) == DiscPathStatus::Found &&
-        InsideRoot(resolved.empty() ? root : root / resolved))
-        entrynum = EntryFor(resolved, isDirectory);
+    if (ResolveDiscPath(key, source, resolved, isDirectory) == DiscPathStatus::Found)
+    {
+        if (InsideRoot(resolved.empty() ? root : root / resolved))
+            entrynum = EntryFor(resolved, isDirectory);
+        else // a symbolic link: the game then finds the file absent, and says so
+            std::fprintf(stderr, "DVD: '%s' is a link leading outside the disc folder; it is not read\n", path);
+    }
     if (lookups.size() >= kMaxCachedLookups)
         lookups.clear();
     lookups.emplace(key, entrynum);

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -233,10 +235,40 @@ public:
         queueReady.notify_one();
     }
 
-    std::mutex mutex; // guards the root and the current directory
+    // The empty private copy that stands for a file created and not yet
+    // written whole; null when the file is not such a one.
+    const fs::path* CreatedCopyLocked(const fs::path& target) const
+    {
+        const auto found = created.find(target.string());
+        return found != created.end() ? &found->second : nullptr;
+    }
+
+    // The created file now exists on its own (or is gone): its stand-in copy goes.
+    void ForgetCreatedLocked(const fs::path& target)
+    {
+        const auto found = created.find(target.string());
+        if (found == created.end())
+            return;
+        unlink(found->second.c_str());
+        created.erase(found);
+    }
+
+    // Everything created and not yet written inside a deleted folder.
+    void ForgetCreatedBelowLocked(const fs::path& folder)
+    {
+        const std::string prefix = folder.string() + "/";
+        for (auto it = created.begin(); it != created.end();)
+            it = it->first.compare(0, prefix.size(), prefix) == 0 ? created.erase(it) : std::next(it);
+    }
+
+    std::mutex mutex; // guards the root, the current directory and `created`
     fs::path root;
     std::string cwd = NAND_HOME_DIR;
     std::atomic<uint64_t> tempCounter{0};
+    // Files made by NANDCreate that no close has written yet, by host path:
+    // until then only their empty private copy exists, so a run cut short
+    // leaves no empty file behind (the next start removes the copy).
+    std::map<std::string, fs::path> created;
 
 private:
     struct Injection
@@ -257,8 +289,12 @@ private:
 
     int32_t SetRootLocked(const std::string& folder)
     {
+        // A host limit on file size is the flash being full: the write fails
+        // with EFBIG (no space) instead of the signal ending the program.
+        std::signal(SIGXFSZ, SIG_IGN);
         root = folder.empty() ? fs::path(".") : fs::path(folder);
         hasRoot = true;
+        created.clear();
         cwd = NAND_HOME_DIR;
         const fs::path home = root / std::string(NAND_HOME_DIR).substr(1);
         std::error_code ec;
@@ -470,9 +506,16 @@ int32_t Release(NANDFileInfo* info, bool commit)
     {
         int error = rename(file->temp.c_str(), file->target.c_str()) != 0 ? errno : 0;
         if (error == 0)
+        {
             error = SyncFolder(file->target.parent_path());
+            Flash& flash = GetFlash();
+            std::lock_guard<std::mutex> lock(flash.mutex);
+            flash.ForgetCreatedLocked(file->target);
+        }
         else
+        {
             commit = false;
+        }
         if (error != 0)
             result = ResultFromErrno(error);
     }
@@ -483,15 +526,22 @@ int32_t Release(NANDFileInfo* info, bool commit)
     return result;
 }
 
-// Copies the flash file into a new private copy and opens that: 0 or the errno.
-int OpenPrivateCopy(NANDFileImpl& file, uint64_t serial)
+// A hidden name beside `target` that no other private copy has.
+fs::path PrivateCopyName(const fs::path& target)
 {
     std::string name(1, '.');
-    name.append(file.target.filename().string()).append(1, '.').append(std::to_string(getpid()));
-    name.append(1, '.').append(std::to_string(serial)).append(kTempSuffix);
-    file.temp = file.target.parent_path() / name;
+    name.append(target.filename().string()).append(1, '.').append(std::to_string(getpid()));
+    name.append(1, '.').append(std::to_string(++GetFlash().tempCounter)).append(kTempSuffix);
+    return target.parent_path() / name;
+}
 
-    const int source = open(file.target.c_str(), O_RDONLY | O_CLOEXEC);
+// Copies `from` (the flash file, or the stand-in copy of one just created)
+// into a new private copy and opens that: 0 or the errno.
+int OpenPrivateCopy(NANDFileImpl& file, const fs::path& from)
+{
+    file.temp = PrivateCopyName(file.target);
+
+    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
         return errno;
     int error = 0;
@@ -538,13 +588,14 @@ struct PathCall
     bool Exists() const
     {
         std::error_code ec;
-        return fs::exists(fs::symlink_status(hostPath, ec));
+        return fs::exists(fs::symlink_status(hostPath, ec)) || CreatedCopy() != nullptr;
     }
     fs::file_status Target() const
     {
         std::error_code ec;
         return fs::status(hostPath, ec);
     }
+    const fs::path* CreatedCopy() const { return GetFlash().CreatedCopyLocked(hostPath); }
 };
 
 // An injected result first; then, with valid arguments, the flash lock, the
@@ -649,22 +700,30 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
     int32_t result = BeginPathCall(NANDCall::Open, path, valid, call);
     if (result != NAND_RESULT_OK)
         return result;
+    fs::path source = call.hostPath;
     const fs::file_status status = call.Target();
     if (!fs::exists(status))
-        return NAND_RESULT_NOEXISTS;
-    if (!fs::is_regular_file(status))
+    {
+        const fs::path* createdCopy = call.CreatedCopy();
+        if (createdCopy == nullptr)
+            return NAND_RESULT_NOEXISTS;
+        source = *createdCopy;
+    }
+    else if (!fs::is_regular_file(status))
+    {
         return NAND_RESULT_INVALID;
+    }
 
     auto file = std::make_unique<NANDFileImpl>();
     file->target = call.hostPath;
     file->access = access;
     if (access == NAND_ACCESS_READ)
     {
-        file->fd = open(call.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+        file->fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
         if (file->fd < 0)
             return ResultFromErrno(errno);
     }
-    else if (const int error = OpenPrivateCopy(*file, ++GetFlash().tempCounter); error != 0)
+    else if (const int error = OpenPrivateCopy(*file, source); error != 0)
     {
         return ResultFromErrno(error);
     }
@@ -800,10 +859,14 @@ int32_t NANDCreate(const char* path, uint8_t /*permissions*/, uint8_t /*attribut
     int error = 0;
     if (GetFlash().TakeHostFault(NANDHostCall::Create, error))
         return ResultFromErrno(error);
-    const int fd = open(call.hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The file itself appears only when a close renames its first write into
+    // place: a power cut before that leaves it absent, never empty.
+    const fs::path copy = PrivateCopyName(call.hostPath);
+    const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return ResultFromErrno(errno);
     close(fd);
+    GetFlash().created[call.hostPath.string()] = copy;
     return NAND_RESULT_OK;
 }
 
@@ -819,6 +882,9 @@ int32_t NANDDelete(const char* path)
         return NAND_RESULT_ACCESS;
     if (!call.Exists())
         return NAND_RESULT_NOEXISTS;
+    Flash& flash = GetFlash();
+    flash.ForgetCreatedLocked(call.hostPath);
+    flash.ForgetCreatedBelowLocked(call.hostPath);
     std::error_code ec;
     fs::remove_all(call.hostPath, ec);
     return ec ? ResultFromErrno(ec.value()) : NAND_RESULT_OK;
@@ -832,7 +898,7 @@ int32_t NANDChangeDir(const char* path)
         return result;
     const fs::file_status status = call.Target();
     if (!fs::exists(status))
-        return NAND_RESULT_NOEXISTS;
+        return call.CreatedCopy() != nullptr ? NAND_RESULT_INVALID : NAND_RESULT_NOEXISTS;
     if (!fs::is_directory(status))
         return NAND_RESULT_INVALID;
     GetFlash().cwd = call.flashPath;

@@ -19,6 +19,12 @@
 // discards the copy and returns that result, so the old file stays byte for
 // byte. A close that cannot make the copy durable does the same.
 //
+// NANDCreate makes the file visible to the library at once but puts nothing
+// in its place on the host: the first close of a handle written to it renames
+// its private copy into place. A run cut short before that leaves the file
+// absent, never empty. A limit the host puts on file size (SIGXFSZ, EFBIG)
+// counts as a full flash.
+//
 // Permissions and attributes given to NANDCreate are accepted and not kept.
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "Library/CommonSettings.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/RunAccount.h"
+#include "Library/File/FileSystem.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/GraphicsManager.h"
@@ -218,7 +219,9 @@ void CutscenePlayer::StartVideo()
                                     static_cast<double>(video->GetFrameRate())));
     }
     else
-        NoteCutscene(String::Create("cutscene video %s missing: the cutscene ends", path.c_str()));
+        NoteCutscene(String::Create("cutscene video %s %s: the cutscene ends", path.c_str(),
+                                    FileSystem::Instance().FileExists(path.c_str(), false) ? "cannot be played"
+                                                                                           : "missing"));
     subtitleAccounted = -1;
     state = STATE_PLAY_VIDEO;
 }

@@ -71,12 +71,15 @@ bool IsVideoCutsceneRunning()
 
 // The archives are optional (their files may lie loose on the disc), but one
 // that is missing is named; an unreadable one the archive registry names.
-void OpenLevelArchive(const String& name, DataFileSystem::OpenMode mode, DataFileSystem::MemoryHint hint)
+// False when the archive is not there at all.
+bool OpenLevelArchive(const String& name, DataFileSystem::OpenMode mode, DataFileSystem::MemoryHint hint)
 {
-    if (!DataFileSystem::Instance().Open(name.c_str(), mode, hint) &&
-        !FileSystem::Instance().FileExists(name.c_str(), false))
-        Warning("GameZavState: the archive '%s' is missing; its files are looked for loose on the disc\n",
-                name.c_str());
+    if (DataFileSystem::Instance().Open(name.c_str(), mode, hint) ||
+        FileSystem::Instance().FileExists(name.c_str(), false))
+        return true;
+    Warning("GameZavState: the archive '%s' is missing; its files are looked for loose on the disc\n",
+            name.c_str());
+    return false;
 }
 } // namespace
 
@@ -119,7 +122,7 @@ bool GameZavState::Init()
     // The archives are optional: without them the files are read loose.
     DataFileSystem& archives = DataFileSystem::Instance();
     const String levelData = GetDataFileName("L", level);
-    OpenLevelArchive(levelData, DataFileSystem::OM_ASYNC, DataFileSystem::MH_STREAMING);
+    const bool archiveFound = OpenLevelArchive(levelData, DataFileSystem::OM_ASYNC, DataFileSystem::MH_STREAMING);
 
     LoadingScreen& loading = LoadingScreen::Instance();
     loading.PushSection(0.3f);
@@ -131,6 +134,21 @@ bool GameZavState::Init()
     loading.PushSection(0.8f);
     ZavMain::Instance().OnLevelInit(level);
     loading.PopSection();
+    // A level without a sector has no ground: the player would fall for good.
+    const Level* built = World::Instance().activeLevel;
+    isRefused = built == nullptr || built->sectors.empty();
+    if (isRefused)
+    {
+        Warning("GameZavState: level %u cannot be built: %s; back to the title screen\n", level,
+                archiveFound ? "its settings give it no sector"
+                             : String::Create("its archive '%s' is missing", levelData.c_str()).c_str());
+        loading.PopSection();
+        if (archives.IsOpen(levelData.c_str()))
+            archives.Close(levelData.c_str());
+        SetTempMemSize(0);
+        MainProgram::Instance().Switch(MENU_STATE, GameState::ParamList(), false);
+        return false;
+    }
     loading.SetProgress(0.9f, false);
     GameElementContainer::Instance().DetermineSectorIds();
     loading.SetProgress(0.95f, false);
@@ -214,6 +232,8 @@ bool GameZavState::ShouldOpenInventory() const
 
 bool GameZavState::Update(float dt)
 {
+    if (isRefused)
+        return false; // the switch back to the menus is pending
     if (noControllerCheckFrames > 0)
         --noControllerCheckFrames;
     if (SaveGameManager::Instance().status != SaveGameManager::STATUS_SAVING &&

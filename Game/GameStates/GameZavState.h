@@ -19,6 +19,8 @@ public:
     static constexpr float INVENTORY_VOLUME_SFX_FACTOR = 0.0f;
     // Closes every menu at once, without effects.
     static constexpr int CLOSE_ALL_MENUS_FLAGS = 5;
+    // Where a level that cannot be built sends the player.
+    static constexpr const char* MENU_STATE = "MainMenuState";
     // Debug switch that turns the level's fog off.
     static constexpr int DEBUG_SWITCH_NO_FOG = 150;
 
@@ -52,4 +54,6 @@ private:
     ParamList initParams;
     String streamingDataFile;
     int noControllerCheckFrames = NO_CONTROLLER_CHECK_FRAMES;
+    // The level could not be built; the state only waits to be left.
+    bool isRefused = false;
 };

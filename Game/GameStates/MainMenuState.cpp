@@ -6,6 +6,7 @@
 #include "Game/VisualFx/ScreenFader.h"
 #include "Game/VisualFx/ScriptableScreenFader.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/Texture.h"
@@ -65,7 +66,10 @@ bool MainMenuState::Init()
     SoundEngine& sound = SoundEngine::Instance();
     if (SoundGroup* gui = sound.GetSoundGroup(GUI_SOUND_GROUP))
         gui->LoadEventData(true);
-    SaveGameManager::Instance().LoadSettings();
+    // A refused options file is reported by the manager and left as it is:
+    // only the player's next save of the options writes it again.
+    if (!SaveGameManager::Instance().LoadSettings() && RunAccount::Instance().IsEnabled())
+        RunAccount::Instance().Note("options file refused: the options stay as they are until the player saves them");
     sound.SetReverb("big_cave", 1.0f);
     GameSettings::Instance().SetGamePaused(false, false);
     sound.SetMasterVolume(1.0f, 1.0f);

@@ -15,6 +15,11 @@
 
 #include <memory>
 
+namespace {
+// Seconds; no spoken line comes near it.
+constexpr float MAX_LINE_LIFETIME = 3600.0f;
+} // namespace
+
 String InnerMonologue::GetLinesPath()
 {
     const CommonSettings& common = CommonSettings::Instance();
@@ -100,6 +105,14 @@ bool InnerMonologue::LoadEntries(const XmlNode* root, const char* fileName)
             if (line.textId == -1 || line.lifeTime == -1.0f)
             {
                 Error("%s: missing attributes for line\n", fileName ? fileName : "");
+                continue;
+            }
+            // A damaged time would hold the line, and every entry queued after
+            // it, on screen for good.
+            if (!(line.lifeTime <= MAX_LINE_LIFETIME))
+            {
+                Error("%s: entry %d, line %d: lifeTime %g s is not a time a line can last; the line is left out\n",
+                      fileName ? fileName : "", entry.entryId, line.textId, static_cast<double>(line.lifeTime));
                 continue;
             }
             entry.lines.push_back(line);

@@ -62,23 +62,38 @@ bool GameOptions::SaveSettings(unsigned char* buffer, unsigned int size)
     return true;
 }
 
-bool GameOptions::LoadSettings(unsigned char* buffer, unsigned int size)
+String GameOptions::Refusal(const unsigned char* buffer, unsigned int size)
 {
     if (buffer == nullptr || size < OPTIONS_SUBTITLES)
-        return false;
-    if (GetOptionWord(buffer) != Math::CalculateCrc(buffer + 4, size - 4))
-        return false;
-    const float sfx = GetOptionFloat(buffer + OPTIONS_SFX);
-    const float music = GetOptionFloat(buffer + OPTIONS_MUSIC);
-    const float gamma = GetOptionFloat(buffer + OPTIONS_GAMMA);
+        return String::Create("its %u bytes cannot hold the options", buffer == nullptr ? 0u : size);
+    const uint32_t stored = GetOptionWord(buffer);
+    const uint32_t computed = Math::CalculateCrc(buffer + 4, size - 4);
+    if (stored != computed)
+        return String::Create("its checksum 0x%08X does not match its contents (0x%08X)", stored, computed);
     // A matching checksum says nothing of the values: the gamma turns into a
     // table index, so only shares of 0 to 1 are taken.
-    if (!IsOptionShare(sfx) || !IsOptionShare(music) || !IsOptionShare(gamma))
+    static const struct
+    {
+        const char* name;
+        unsigned offset;
+    } SHARES[] = {{"sound-effect volume", OPTIONS_SFX}, {"music volume", OPTIONS_MUSIC}, {"gamma", OPTIONS_GAMMA}};
+    for (const auto& share : SHARES)
+    {
+        const float value = GetOptionFloat(buffer + share.offset);
+        if (!IsOptionShare(value))
+            return String::Create("the %s %g is not between 0 and 1", share.name, static_cast<double>(value));
+    }
+    return String();
+}
+
+bool GameOptions::LoadSettings(unsigned char* buffer, unsigned int size)
+{
+    if (!Refusal(buffer, size).IsEmpty())
         return false;
     GameSettings& settings = GameSettings::Instance();
-    settings.SetVolumeSfx(sfx);
-    settings.SetVolumeMusic(music);
-    settings.SetGammaValue(gamma);
+    settings.SetVolumeSfx(GetOptionFloat(buffer + OPTIONS_SFX));
+    settings.SetVolumeMusic(GetOptionFloat(buffer + OPTIONS_MUSIC));
+    settings.SetGammaValue(GetOptionFloat(buffer + OPTIONS_GAMMA));
     settings.invertY = GetOptionWord(buffer + OPTIONS_INVERT) == 1;
     if (size >= OPTIONS_END)
         settings.SetSubtitles(GetOptionWord(buffer + OPTIONS_SUBTITLES) == 1);

@@ -4,6 +4,7 @@
 // subtitles, big-endian, zeros to the end.
 
 #include "Library/Base/Singleton.h"
+#include "Library/Util/String.h"
 
 class GameOptions : public Singleton<GameOptions>
 {
@@ -15,6 +16,9 @@ public:
     // Applies the options only when the checksum matches and every value is
     // one the options can take; returns whether they were applied.
     bool LoadSettings(unsigned char* buffer, unsigned int size);
+    // Why LoadSettings would refuse the image ("its checksum ..."); empty
+    // when it would take it.
+    static String Refusal(const unsigned char* buffer, unsigned int size);
     // After a failed load the options keep their values.
     void Reset() {}
 };

@@ -366,6 +366,21 @@ bool SaveGameManager::PrepareProfiles()
         }
         LoadProfileInfo(slot);
         status = STATUS_OK;
+        // A slot left empty or damaged by a cut start is made again, but only
+        // when it cannot hold a game: a damaged game stays for the player.
+        if (profile.status == ProfileInfo::PROFILE_CORRUPTED && HoldsNoGame(slot))
+        {
+            Warning("%s: it holds no game; written again as an empty slot\n", PROFILE_FILE_NAMES[slot]);
+            profile.Reset();
+            profile.isInUse = false;
+            if (!SaveProfile(slot, true))
+            {
+                status = STATUS_FILESYSTEM_CORRUPTED;
+                return false;
+            }
+            profile.status = ProfileInfo::PROFILE_UNUSED;
+            continue;
+        }
         if (profile.isInUse && profile.virtualTimeStamp > virtualTimeStamp)
             virtualTimeStamp = profile.virtualTimeStamp;
     }
@@ -414,16 +429,25 @@ bool SaveGameManager::ReadProfileFile(int slot)
     if (file == nullptr)
     {
         Message("LoadProfile: Error opening file!\n");
+        readFault = String::Create("it cannot be opened: %s", NandFile::DescribeResult(fileSystem->GetLastOpenResult()));
         return false;
     }
+    const unsigned length = file->Length();
     const int got = fileSystem->ReadFile(file, fileBuffer, PROFILE_FILE_SIZE);
     fileSystem->CloseFile(file);
     if (got != static_cast<int>(PROFILE_FILE_SIZE))
     {
         Message("LoadProfile: Error reading file!\n");
+        readFault = String::Create("it is %u bytes, not %u", length, PROFILE_FILE_SIZE);
         return false;
     }
-    return GetSaveWord(fileBuffer) == CalcCrc(fileBuffer, PROFILE_FILE_SIZE);
+    const uint32_t check = GetSaveWord(fileBuffer);
+    if (check != CalcCrc(fileBuffer, PROFILE_FILE_SIZE))
+    {
+        readFault = String::Create("its check word is 0x%08X, not 0", check);
+        return false;
+    }
+    return true;
 }
 
 bool SaveGameManager::CheckProfileBuffer()
@@ -473,7 +497,8 @@ bool SaveGameManager::LoadProfileInfo(int slot)
     slot = SlotIndex(slot);
     EndPendingWrite();
     ProfileInfo& profile = profiles[slot];
-    if (ReadProfileFile(slot) && ReadSummary(profile))
+    const bool fileRead = ReadProfileFile(slot);
+    if (fileRead && ReadSummary(profile))
     {
         if (profile.isInUse)
         {
@@ -486,10 +511,32 @@ bool SaveGameManager::LoadProfileInfo(int slot)
         }
         return true;
     }
+    if (fileRead)
+        readFault = "its compressed stream or its records are damaged";
+    Warning("%s: %s; the slot reads as damaged\n", PROFILE_FILE_NAMES[slot], readFault.c_str());
     profile.Reset();
     profile.status = ProfileInfo::PROFILE_CORRUPTED;
     status = STATUS_READ_ERROR;
     return true;
+}
+
+bool SaveGameManager::HoldsNoGame(int slot)
+{
+    File* file = fileSystem->OpenFile(PROFILE_FILE_NAMES[slot], "rb");
+    if (file == nullptr)
+        return false;
+    const unsigned length = file->Length();
+    fileSystem->CloseFile(file);
+    if (length == 0)
+        return true;
+    ProfileInfo summary;
+    summary.isInUse = true;
+    return ReadProfileFile(slot) && ReadProfileRecord(summary) && !summary.isInUse;
+}
+
+void SaveGameManager::ReportFailedSave(int slot, const char* why)
+{
+    Warning("%s: the save failed: %s; the file stays as it was\n", PROFILE_FILE_NAMES[slot], why);
 }
 
 void SaveGameManager::ValuesToProfileInfo(ProfileInfo& profile)
@@ -613,21 +660,33 @@ bool SaveGameManager::SaveProfile(int slot, bool empty)
     uint32_t count = 0;
     bool ok = WriteProfileBuffer(slot, empty, count);
     if (!ok)
+    {
         Message("SaveProfile: Error while writing file!\n");
+        ReportFailedSave(slot, "its save data do not fit the file");
+    }
     File* file = nullptr;
     if (ok)
     {
         file = fileSystem != nullptr ? fileSystem->OpenFile(PROFILE_FILE_NAMES[slot], "wb") : nullptr;
+        int result = file == nullptr && fileSystem != nullptr ? fileSystem->GetLastOpenResult() : 0;
         ok = file != nullptr &&
              fileSystem->WriteFile(file, fileBuffer, PROFILE_FILE_SIZE) == static_cast<int>(PROFILE_FILE_SIZE);
         if (file != nullptr)
         {
+            if (!ok)
+                result = static_cast<NandFile*>(file)->GetLastResult();
             // The close makes the new file the file: its failure keeps the old one.
-            ok = file->Close() && ok;
+            const bool closed = file->Close();
+            if (ok && !closed)
+                result = static_cast<NandFile*>(file)->GetLastResult();
+            ok = closed && ok;
             delete file;
         }
         if (!ok)
+        {
             Message("SaveProfile: Error while writing file!\n");
+            ReportFailedSave(slot, NandFile::DescribeResult(result));
+        }
     }
     if (!ok)
     {
@@ -657,15 +716,21 @@ bool SaveGameManager::BeginSaveProfileAsync(int slot, File** file)
     ++virtualTimeStamp;
     uint32_t count = 0;
     NandFile* nandFile = nullptr;
-    bool ok = WriteProfileBuffer(slot, false, count);
-    if (ok && fileSystem != nullptr)
+    const bool built = WriteProfileBuffer(slot, false, count);
+    if (built && fileSystem != nullptr)
         nandFile = static_cast<NandFile*>(fileSystem->OpenFile(PROFILE_FILE_NAMES[slot], "wb"));
-    ok = ok && nandFile != nullptr && nandFile->WriteAsync(fileBuffer, PROFILE_FILE_SIZE) == PROFILE_FILE_SIZE;
+    const bool ok = built && nandFile != nullptr && nandFile->WriteAsync(fileBuffer, PROFILE_FILE_SIZE) == PROFILE_FILE_SIZE;
     if (!ok)
     {
         // The caller ends nothing on this path: the save ends here, failed,
         // so that nothing waits for a write that never runs.
         Message("BeginSaveProfileAsync: Error while writing file!\n");
+        if (!built)
+            ReportFailedSave(slot, "its save data do not fit the file");
+        else
+            ReportFailedSave(slot, NandFile::DescribeResult(nandFile != nullptr ? nandFile->GetLastResult()
+                                                            : fileSystem != nullptr ? fileSystem->GetLastOpenResult()
+                                                                                    : 0));
         if (nandFile != nullptr)
         {
             nandFile->Close();
@@ -722,15 +787,26 @@ bool SaveGameManager::EndSaveProfileAsync(bool succeeded, File** file)
             status = STATUS_OK;
         return false;
     }
-    nandFile->WaitAsyncWrite();
-    NandFile::CheckResult(nandFile->GetAsyncWriteResult());
-    bool ok = succeeded && nandFile->GetAsyncWriteResult() == static_cast<int>(PROFILE_FILE_SIZE);
-    ok = nandFile->Close() && ok;
+    const bool ok = CloseAsyncFile(nandFile) && succeeded;
     delete nandFile;
     *file = nullptr;
     asyncFile = nullptr;
     FinishAsyncSave(ok);
     return ok;
+}
+
+bool SaveGameManager::CloseAsyncFile(NandFile* nandFile)
+{
+    nandFile->WaitAsyncWrite();
+    const int written = nandFile->GetAsyncWriteResult();
+    NandFile::CheckResult(written);
+    const bool whole = written == static_cast<int>(PROFILE_FILE_SIZE);
+    const bool closed = nandFile->Close();
+    if (!whole)
+        ReportFailedSave(asyncSlot, NandFile::DescribeResult(written));
+    else if (!closed)
+        ReportFailedSave(asyncSlot, NandFile::DescribeResult(nandFile->GetLastResult()));
+    return whole && closed;
 }
 
 void SaveGameManager::EndPendingWrite()
@@ -739,10 +815,7 @@ void SaveGameManager::EndPendingWrite()
         return;
     NandFile* nandFile = static_cast<NandFile*>(asyncFile);
     asyncFile = nullptr;
-    nandFile->WaitAsyncWrite();
-    NandFile::CheckResult(nandFile->GetAsyncWriteResult());
-    bool ok = nandFile->GetAsyncWriteResult() == static_cast<int>(PROFILE_FILE_SIZE);
-    ok = nandFile->Close() && ok;
+    const bool ok = CloseAsyncFile(nandFile);
     // The caller still holds the file; its End frees it.
     endedAsyncFile = nandFile;
     endedAsyncResult = ok;
@@ -875,16 +948,28 @@ bool SaveGameManager::LoadSettings()
     if (fileSystem == nullptr)
         return false;
     File* file = fileSystem->OpenFile(SETTINGS_FILE_NAME, "rb");
-    bool ok = file != nullptr;
-    if (ok)
+    String refusal;
+    if (file == nullptr)
     {
-        ok = fileSystem->ReadFile(file, settingsBuffer, SETTINGS_FILE_SIZE) == static_cast<int>(SETTINGS_FILE_SIZE);
+        refusal = String::Create("it cannot be opened: %s", NandFile::DescribeResult(fileSystem->GetLastOpenResult()));
+    }
+    else
+    {
+        const unsigned length = file->Length();
+        if (fileSystem->ReadFile(file, settingsBuffer, SETTINGS_FILE_SIZE) != static_cast<int>(SETTINGS_FILE_SIZE))
+            refusal = String::Create("it is %u bytes, not %u", length, SETTINGS_FILE_SIZE);
         fileSystem->CloseFile(file);
     }
-    ok = ok && GameOptions::Instance().LoadSettings(settingsBuffer, SETTINGS_FILE_SIZE);
-    if (!ok)
+    if (refusal.IsEmpty())
+        refusal = GameOptions::Refusal(settingsBuffer, SETTINGS_FILE_SIZE);
+    if (!refusal.IsEmpty() || !GameOptions::Instance().LoadSettings(settingsBuffer, SETTINGS_FILE_SIZE))
+    {
+        Warning("%s: %s; the options keep their values until the player saves them\n", SETTINGS_FILE_NAME,
+                refusal.c_str());
         GameOptions::Instance().Reset();
-    return ok;
+        return false;
+    }
+    return true;
 }
 
 bool SaveGameManager::SaveSettings()

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class File;
+class NandFile;
 class ZStream;
 class SaveGameFileSystem;
 
@@ -116,6 +117,11 @@ private:
     // Reads the slot's file into the file buffer; false when it cannot be
     // opened or read whole, or its first word is not 0.
     bool ReadProfileFile(int slot);
+    // A slot whose file is empty, or whose profile record still reads and
+    // says it holds no game: re-creating it cannot lose a game.
+    bool HoldsNoGame(int slot);
+    // Names the slot's file, why its save failed and that the old file stays.
+    void ReportFailedSave(int slot, const char* why);
     // The profile record of the file buffer into `profile` (after a check).
     bool ReadProfileRecord(ProfileInfo& profile);
     bool RestoreObjects();
@@ -123,6 +129,9 @@ private:
     // A background write still reading the file buffer is waited for and
     // ended before anything else touches the buffer or the slots.
     void EndPendingWrite();
+    // Waits for the background write, closes its file and reports a failure:
+    // whether the flash took the whole file.
+    bool CloseAsyncFile(NandFile* nandFile);
     void FinishAsyncSave(bool succeeded);
     // After a failed write flash keeps the old file: its summary is read again.
     void AfterFailedWrite(int slot);
@@ -133,6 +142,8 @@ private:
     void NoteSave(int slot, uint32_t objectCount);
     static void NoteAccount(const String& line);
 
+    // Why the last slot read failed, for the report that names the file.
+    String readFault;
     unsigned char* fileBlock = nullptr;
     unsigned char* fileBuffer = nullptr;
     unsigned char* objectBlock = nullptr;

@@ -7,6 +7,8 @@
 #include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/RunAccount.h"
+#include "Library/GameElements/GameElement.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Platform/Platform.h"
@@ -274,8 +276,13 @@ void Script::ReadCommands(Serializer* serializer, int count)
 {
     if (count < 0 || count > MAX_COMMANDS)
     {
-        Error("Script '%s': %d commands is not a valid count\n", GetName() != nullptr ? GetName() : "",
-              count);
+        // The count is read as a signed number; damage shows as a huge unsigned one.
+        const char* file = AsciiSerializer::GetFileBeingRead();
+        const GameElement* owner = mActiveGameElement.empty() ? nullptr : mActiveGameElement.back();
+        Error("%s: a script of element '%s' gives %u as its \"Command Count\", not a valid count; the script keeps "
+              "no commands\n",
+              file != nullptr ? file : "scripts", owner != nullptr && owner->GetName() != nullptr ? owner->GetName() : "",
+              static_cast<unsigned>(count));
         return;
     }
     commands.reserve(static_cast<size_t>(count));

@@ -4,7 +4,9 @@
 #include "Game/Script/ScriptReadTally.h"
 #include "Game/Script/ScriptRunGuard.h"
 #include "Library/Debug/Debug.h"
+#include "Library/GameElements/GameElement.h"
 #include "Library/GameElements/GameEvent.h"
+#include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/Serializer.h"
 
 namespace
@@ -111,7 +113,11 @@ void Scripts::Serialize(Serializer* serializer, const char* name)
         Clear();
         if (count < 0 || count > MAX_SCRIPTS)
         {
-            Error("Scripts '%s': %d scripts is not a valid count\n", name != nullptr ? name : "", count);
+            const char* file = AsciiSerializer::GetFileBeingRead();
+            const char* owner = ownerGameElement != nullptr ? ownerGameElement->GetName() : nullptr;
+            Error("%s: element '%s' gives %u as its \"Script Count\", not a valid count; it keeps no scripts\n",
+                  file != nullptr ? file : "scripts", owner != nullptr ? owner : (name != nullptr ? name : ""),
+                  static_cast<unsigned>(count));
             count = 0;
         }
         scripts.reserve(static_cast<size_t>(count));

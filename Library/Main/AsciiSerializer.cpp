@@ -19,6 +19,8 @@
 #include "Library/Util/FRect.h"
 #include "Library/Util/Half.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +121,13 @@ AsciiSerializer::AsciiSerializer(File* file_, bool isWriting_) : file(file_), is
         ParseBlock();
 }
 
+AsciiSerializer::AsciiSerializer(File* file_, const char* fileName, unsigned firstLine_)
+    : file(file_), isWriting(false), reportName(fileName != nullptr ? fileName : ""), firstLine(firstLine_)
+{
+    if (file != nullptr)
+        ParseBlock();
+}
+
 AsciiSerializer::~AsciiSerializer() = default;
 
 namespace
@@ -129,6 +138,15 @@ constexpr uint32_t SIDE_TEXT = 0x80000000u;
 bool IsTextLineEnd(char c)
 {
     return c == '\n' || c == '\r';
+}
+
+// The lines of a block that are neither keys nor sections and still belong
+// there: blank, comment, an opening brace, the class line.
+bool IsKnownOtherLine(const char* p)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return *p == 0 || *p == '#' || *p == '/' || *p == '{' || std::strncmp(p, "class type:", 11) == 0;
 }
 
 } // namespace
@@ -234,6 +252,7 @@ void AsciiSerializer::ParseBlock()
         }
         position += consumed;
         at += consumed + inserted;
+        ++linesRead;
 
         char* p = text;
         while (*p == ' ')
@@ -282,11 +301,20 @@ void AsciiSerializer::ParseBlock()
                 *close = 0;
                 line.value = offsetOf(close + 1);
             }
+            else if (reportName != nullptr)
+            {
+                Warning("AsciiSerializer: '%s', line %u: the key \"%s has no closing quote; it is left out\n",
+                        reportName, firstLine + linesRead - 1, p + 1);
+                continue;
+            }
             line.kind = LINE_KEY;
             line.depth = depth;
         }
         else
         {
+            if (reportName != nullptr && !IsKnownOtherLine(p))
+                Warning("AsciiSerializer: '%s', line %u: \"%s\" is neither a key nor a section; it is left out\n",
+                        reportName, firstLine + linesRead - 1, p);
             continue;
         }
         line.hash = CalcNameHash(GetName(line));
@@ -296,6 +324,10 @@ void AsciiSerializer::ParseBlock()
         if (line.kind == LINE_SECTION_END && depth <= 0)
             break;
     }
+    if (reportName != nullptr && depth > 0 && position >= length)
+        Warning("AsciiSerializer: '%s' ends at line %u with %d section%s of an object still open: the file is cut; "
+                "the object keeps what was read\n",
+                reportName, firstLine + linesRead - 1, depth, depth == 1 ? "" : "s");
     file->Seek(position, File::SEEK_FROM_START);
     lineNum = 0;
 }
@@ -378,7 +410,22 @@ void AsciiSerializer::Update(const char* name, int* value)
         return;
     }
     if (const char* text = FindValue(name))
-        *value = std::atoi(text);
+    {
+        // As atoi, but a number no int holds (damage such as 4294967295) is
+        // not wrapped into another value.
+        errno = 0;
+        const long long read = std::strtoll(text, nullptr, 10);
+        if (errno == ERANGE || read < INT_MIN || read > INT_MAX)
+        {
+            while (*text == ' ' || *text == '\t')
+                ++text;
+            const char* source = reportName != nullptr ? reportName : GetFileBeingRead();
+            Warning("Settings: '%s': \"%s\" %s is out of the range of a whole number; the value stays\n",
+                    source != nullptr ? source : "", name, text);
+            return;
+        }
+        *value = static_cast<int>(read);
+    }
 }
 
 void AsciiSerializer::Update(const char* name, float* value)
@@ -658,11 +705,34 @@ void AsciiSerializer::ParseFile(const char* fileName, Cast* cast, DynamicObjectC
     fileSystem.Close(file);
 }
 
+namespace {
+thread_local const char* fileBeingRead = nullptr;
+
+class FileBeingRead
+{
+public:
+    explicit FileBeingRead(const char* name) : previous(fileBeingRead) { fileBeingRead = name; }
+    ~FileBeingRead() { fileBeingRead = previous; }
+    FileBeingRead(const FileBeingRead&) = delete;
+    FileBeingRead& operator=(const FileBeingRead&) = delete;
+
+private:
+    const char* previous;
+};
+} // namespace
+
+const char* AsciiSerializer::GetFileBeingRead()
+{
+    return fileBeingRead;
+}
+
 void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast,
                                     DynamicObjectCreator* creator, CreateDelegate* createDelegate)
 {
+    const FileBeingRead reading(fileName);
     const unsigned length = file->Length();
     unsigned objects = 0;
+    unsigned linesRead = 0; // of the file, for reports
     bool content = false; // a line that is neither blank nor a comment
     float lastProgress = 0.0f;
     char line[HEADER_LINE_LIMIT + 1];
@@ -675,6 +745,7 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
         bool dynamic = false;
         while (ReadLine(file, line, HEADER_LINE_LIMIT))
         {
+            ++linesRead;
             content = content || !IsBlankOrComment(line);
             if (std::strncmp(line, "OBJECT START", 12) == 0)
             {
@@ -718,8 +789,9 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
                 ScopedTempHeap temp;
                 memory = ::operator new(sizeof(AsciiSerializer));
             }
-            AsciiSerializer* serializer = new (memory) AsciiSerializer(file, false);
+            AsciiSerializer* serializer = new (memory) AsciiSerializer(file, fileName, linesRead + 1);
             serializer->Update(objectName, object);
+            linesRead += serializer->GetLinesRead();
             delete serializer;
         }
 

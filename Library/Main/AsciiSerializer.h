@@ -53,6 +53,10 @@ public:
     // Reading: parses the lines of one object block from the file's current
     // position. Writing: only remembers the file.
     AsciiSerializer(File* file, bool isWriting);
+    // Reads the block of a settings file whose first line is line `firstLine`
+    // (from 1) of `fileName`, reporting lines that cannot be read and a block
+    // the file's end cuts short.
+    AsciiSerializer(File* file, const char* fileName, unsigned firstLine);
     ~AsciiSerializer() override;
 
     // Reads every block of the file into the members of cast. The delegate,
@@ -63,6 +67,10 @@ public:
     // in reports.
     static void ParseOpenFile(File* file, const char* fileName, Cast* cast, DynamicObjectCreator* creator,
                               CreateDelegate* createDelegate);
+
+    // The settings file this thread is reading (null outside a read), so
+    // that a reader deep inside an object can name it in a report.
+    static const char* GetFileBeingRead();
 
     // Writes every member of the cast as a block. False (with a report) when
     // the file cannot be created.
@@ -104,6 +112,8 @@ public:
     const char* GetName(const Line& line) const { return GetText(line.name); }
     const char* GetValue(const Line& line) const { return GetText(line.value); }
     int GetCursor() const { return lineNum; }
+    // Lines of the file the block took.
+    unsigned GetLinesRead() const { return linesRead; }
 
 protected:
     // The index of the key line for name (moving the cursor past it), or -1.
@@ -131,4 +141,7 @@ private:
     bool sectionValid = true;
     int currentDepth = 0;
     int lastValidDepth = 0;
+    const char* reportName = nullptr; // the file named in reports; none when null
+    unsigned firstLine = 0;
+    unsigned linesRead = 0;
 };

@@ -140,18 +140,23 @@ bool Font::Create(const char* fileName, const char* charset)
     const String tgaName = SiblingName("tga");
     if (fs.FileExists(fntName.c_str(), true) && fs.FileExists(textures.GetDataPath(tgaName.c_str()).c_str(), false))
     {
-        prebuilt = true;
-        texture = textures.Load(tgaName.c_str(), 1, false, true, false, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 0);
-        material.SetTexture(0, texture, true);
         std::vector<CharDefinition> records;
         int count = 0;
         if (ReadFontData(records, count, fntName.c_str()))
         {
+            prebuilt = true;
+            texture =
+                textures.Load(tgaName.c_str(), 1, false, true, false, REQUEST_PRIORITY_HIGH, HEAPHINT_MEM2, -1, 0);
+            material.SetTexture(0, texture, true);
             CreateCharacterCodes(records, count);
             FillCharacterTable(records, count);
+            EndAllocGroup();
+            return true;
         }
-        EndAllocGroup();
-        return true;
+        // A damaged description would leave the font without glyphs: the
+        // sheet is scanned as when the description is not on the disc.
+        Warning("Font::Create - %s is refused; the glyphs are read from the sheet %s\n", fntName.c_str(),
+                name.c_str());
     }
 
     if (!fs.FileExists(name.c_str(), true))
@@ -218,7 +223,7 @@ bool Font::ReadFontData(std::vector<CharDefinition>& records, int& count, const 
     }
     if (version != FILE_VERSION)
     {
-        FatalError("Font has wrong version (%x)", version);
+        Error("Font file %s: Font has wrong version (%x)\n", name, version);
         return false;
     }
     const int charsetLength = in.ReadInt();
@@ -265,6 +270,18 @@ bool Font::ReadFontData(std::vector<CharDefinition>& records, int& count, const 
     {
         Error("Font file %s: page size %d x %d\n", name, width, height);
         return false;
+    }
+    for (size_t i = 0; i < read.size(); ++i)
+    {
+        const FRect& rect = read[i].rect;
+        if (!(rect.x >= 0.0f && rect.y >= 0.0f && rect.width >= 0.0f && rect.height >= 0.0f &&
+              rect.x + rect.width <= static_cast<float>(width) && rect.y + rect.height <= static_cast<float>(height)))
+        {
+            Error("Font file %s: glyph %u (%g, %g, %g x %g) does not lie on its %d x %d page\n", name,
+                  static_cast<unsigned>(i), static_cast<double>(rect.x), static_cast<double>(rect.y),
+                  static_cast<double>(rect.width), static_cast<double>(rect.height), width, height);
+            return false;
+        }
     }
     characterSet = charset;
     SetTextureSize(width, height);

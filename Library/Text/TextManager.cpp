@@ -1,10 +1,12 @@
 #include "Library/Text/TextManager.h"
 
+#include "Library/Debug/Debug.h"
 #include "Library/File/FileSystem.h"
 #include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/Platform.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -22,6 +24,13 @@ constexpr char ESCAPED_FIELD = 1;
 constexpr unsigned MAX_FILE_LENGTH = 0x7FFFFFE0u;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+bool IsBlankLine(const char* line)
+{
+    while (IsBlank(*line))
+        ++line;
+    return *line == 0;
+}
 
 // The decimal id at the start of a line, read like "%d": blanks, a sign,
 // digits. False without digits.
@@ -84,6 +93,10 @@ void ReadTextField(const char* line, char* text)
     text[length] = 0;
 }
 
+// The text file AddTextData is reading for AddTextFile, named in reports;
+// null for data given directly.
+thread_local const char* fileBeingRead = nullptr;
+
 } // namespace
 
 bool TextManager::Init(CommonSettings::Language language)
@@ -114,7 +127,9 @@ bool TextManager::AddTextFile(const char* path)
     PopHint();
     if (!buffer || fs.OpenToMemory(path, buffer.get(), padded) < length)
         return false;
+    fileBeingRead = path;
     AddTextData(buffer.get(), length);
+    fileBeingRead = nullptr;
     return true;
 }
 
@@ -125,21 +140,38 @@ void TextManager::AddTextData(const char* data, unsigned length)
     char field[LINE_LIMIT + 1];
     PushHint(HEAPHINT_MEM1_TEMP);
     unsigned at = 0;
+    unsigned lineEnds = 0; // line feeds before the line being read
     while (at < length)
     {
         // Line ends (and any line feed) between lines are skipped.
         while (at < length && (data[at] == CR || data[at] == LF))
-            ++at;
+            lineEnds += data[at++] == LF ? 1u : 0u;
         if (at >= length)
             break;
+        const unsigned lineNumber = lineEnds + 1;
         int n = 0;
         for (; at < length && data[at] != CR; ++at)
             if (data[at] != LF && n < LINE_LIMIT)
                 line[n++] = data[at];
         line[n] = 0;
+        // Damage must not take texts away in silence: the table's lines are
+        // "id;text;" and its last line ends as every other does.
+        if (fileBeingRead != nullptr && at >= length && line[0] != '#')
+            Warning("TextManager: '%s' ends inside line %u (no line end): the file is cut\n", fileBeingRead,
+                    lineNumber);
         int id = 0;
-        if (line[0] == '#' || !ReadId(line, id))
+        if (line[0] == '#' || IsBlankLine(line))
             continue;
+        if (!ReadId(line, id))
+        {
+            if (fileBeingRead != nullptr)
+                Warning("TextManager: '%s', line %u does not start with a text id: it is left out\n",
+                        fileBeingRead, lineNumber);
+            continue;
+        }
+        if (fileBeingRead != nullptr && std::strchr(line, FIELD) == nullptr)
+            Warning("TextManager: '%s', line %u: text %d has no ';' before its text: it reads as empty\n",
+                    fileBeingRead, lineNumber, id);
         ReadTextField(line, field);
         added.emplace_hint(added.end(), id, String(field));
     }

@@ -1,10 +1,12 @@
 // The game executable on a demo-like disc with one fault each: a missing or
 // damaged archive, settings file, visibility file, sound project,
-// home-button file, sector model, texture index, shadow or collision file, a
-// level not on the disc. Each run boots, starts level 1
-// (or the level the case asks for) and must name the file and what is wrong,
-// and must neither crash nor hang. A --disc folder that is not the game's
-// stops the run at once with 66.
+// home-button file, sector model, texture index, shadow or collision file,
+// font description, a level not on the disc, a damaged options file or an
+// empty save slot in flash. Each run boots, starts level 1 (or the level the
+// case asks for) and must name the file and what is wrong, and must neither
+// crash nor hang; a level that cannot be built is refused and the run goes
+// back to the title screen. A --disc folder that is not the game's stops the
+// run at once with 66.
 
 #include "tests/Demo/GameProcess.h"
 #include "tools/Builders/ArchiveBuilder.h"
@@ -30,6 +32,8 @@ namespace
 namespace fs = std::filesystem;
 
 const std::string BOOT_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n3 start 1\n";
+// The title screen's A opens the save-slot choice before the level starts.
+const std::string SLOT_CHOICE_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5 tap 0 A\n6 start 1\n";
 
 using GameProcess::Quote;
 
@@ -57,10 +61,27 @@ public:
     {
         std::ofstream(Path(relative), std::ios::binary) << text;
     }
+    // A file in the game's home directory of the flash.
+    void WriteFlash(const std::string& name, const std::string& bytes) const
+    {
+        const fs::path home = root / "flash" / "title/00010000/5a415645/data";
+        fs::create_directories(home);
+        std::ofstream(home / name, std::ios::binary) << bytes;
+    }
     std::string Read(const std::string& relative) const
     {
         std::ifstream in(Path(relative), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Gives the settings key of a loose file another value text.
+    void SetValue(const std::string& relative, const std::string& name, const std::string& value) const
+    {
+        std::string text = Read(relative);
+        const std::string key = "\"" + name + "\" ";
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << relative << ": " << name;
+        text.replace(at + key.size(), text.find('\n', at) - at - key.size(), value);
+        Write(relative, text);
     }
 
     // Rebuilds data/NAME.dat from its entries: `edit` may change an entry's
@@ -135,6 +156,7 @@ struct Damage
     const char* expected; // a line of the run's output contains it
     std::string script = BOOT_SCRIPT;
     bool once = false; // and no other line does
+    bool refused = false; // the level cannot be built: the run goes back to the title screen
 };
 
 void PrintTo(const Damage& damage, std::ostream* out)
@@ -161,7 +183,18 @@ TEST_P(DamagedDisc, NamesTheFileAndRunsOn)
     {
         EXPECT_EQ(run.output.find(GetParam().expected, at + 1), std::string::npos) << "reported once";
     }
-    EXPECT_NE(run.output.find("state GameZavState"), std::string::npos) << "the level state was entered";
+    const size_t entered = run.output.find("state GameZavState");
+    EXPECT_NE(entered, std::string::npos) << "the level state was entered";
+    const size_t refusal = run.output.find("cannot be built: ");
+    if (GetParam().refused)
+    {
+        ASSERT_NE(refusal, std::string::npos) << "the level is refused with its reason";
+        EXPECT_NE(run.output.find("state MainMenuState", refusal), std::string::npos) << "back to the title screen";
+    }
+    else
+    {
+        EXPECT_EQ(refusal, std::string::npos) << "the level is built";
+    }
 }
 
 bool Not(const std::string& path, const char* name)
@@ -172,15 +205,17 @@ bool Not(const std::string& path, const char* name)
 INSTANTIATE_TEST_SUITE_P(
     Faults, DamagedDisc,
     ::testing::Values(
+        // Without its archive the level has no sector: it is refused, never run empty.
         Damage{"LevelArchiveMissing", [](const Disc& d) { d.Remove("data/L01.dat"); },
-               "the archive 'data\\L01.dat' is missing"},
+               "level 1 cannot be built: its archive 'data\\L01.dat' is missing; back to the title screen",
+               BOOT_SCRIPT, true, true},
         Damage{"LevelArchiveUnreadable", [](const Disc& d) { d.Write("data/L01.dat", std::string(300, 'x')); },
-               "Error while reading datafile header: data\\L01.dat"},
+               "Error while reading datafile header: data\\L01.dat", BOOT_SCRIPT, false, true},
         Damage{"LevelTextMissing",
                [](const Disc& d) {
                    d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.txt"); }, false);
                },
-               "the settings file '<LP>\\Settings\\level.txt' of cast 'Level' is missing"},
+               "the settings file '<LP>\\Settings\\level.txt' of cast 'Level' is missing", BOOT_SCRIPT, false, true},
         Damage{"VisibilityFileMissing",
                [](const Disc& d) {
                    d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.pvs"); }, false);
@@ -192,21 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "the settings file '<LP>\\Settings\\levelSettings.txt' of cast 'LevelSettings' is missing"},
         Damage{"LevelNotOnTheDisc", [](const Disc&) {}, "the archive 'data\\L07.dat' is missing",
-               "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n3 start 7\n"},
+               "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n3 start 7\n", false, true},
         Damage{"GlobalSettingsMissing", [](const Disc& d) { d.Remove("common/Settings/global.txt"); },
                "the settings file '<CP>\\Settings\\global.txt' of cast 'Global' is missing"},
         Damage{"GlobalSettingsNotParsable",
                [](const Disc& d) { d.Write("common/Settings/global.txt", "these are\nnot settings\n"); },
                "'<CP>\\Settings\\global.txt' is not a settings file"},
         Damage{"GlobalSettingNotANumber",
-               [](const Disc& d) {
-                   std::string text = d.Read("common/Settings/global.txt");
-                   const std::string key = "\"cameraSpeedDistortionFactor\" ";
-                   const size_t at = text.find(key);
-                   ASSERT_NE(at, std::string::npos);
-                   text.replace(at + key.size(), text.find('\n', at) - at - key.size(), "nan");
-                   d.Write("common/Settings/global.txt", text);
-               },
+               [](const Disc& d) { d.SetValue("common/Settings/global.txt", "cameraSpeedDistortionFactor", "nan"); },
                "\"cameraSpeedDistortionFactor\" nan is not a number; the value stays"},
         Damage{"SectorArchiveMissing", [](const Disc& d) { d.Remove("data/S01.dat"); },
                "the archive 'data\\S01.dat' is missing"},
@@ -226,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                    ASSERT_TRUE(WriteHostFile(d.Path("data/L01.dat").string(), bytes));
                },
-               "data\\L01.dat, entry common/Level001/Settings/level.txt: compressed data is damaged"},
+               "data\\L01.dat, entry common/Level001/Settings/level.txt: compressed data is damaged", BOOT_SCRIPT, false,
+               true},
         Damage{"HomeButtonFileOfTheWrongSize", [](const Disc& d) { d.Write("wii/homebutton/config.txt", "@@@@\n"); },
                "'wii/homebutton/config.txt' is 5 bytes, not whole 32-byte blocks"},
         // Sector A's world: the first 32 bytes, magic and counts, zeroed.
@@ -247,12 +276,47 @@ INSTANTIATE_TEST_SUITE_P(
                    d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.shadow"); }, false);
                },
                "shadow file 'wii/Level001/Settings/level.shadow' absent: no shadow boxes", BOOT_SCRIPT, true},
+        // The options file with one byte of its checksum flipped: refused,
+        // said so, and the run goes on with the options as they are.
+        Damage{"OptionsFileChecksumWrong",
+               [](const Disc& d) {
+                   std::string options(5088, '\0');
+                   options[0] = 0x40;
+                   d.WriteFlash("settings.sav", options);
+               },
+               "settings.sav: its checksum 0x40000000 does not match its contents (0x00000000)"},
+        // A start cut short left a slot empty: it holds no game and is made again.
+        // The slots are prepared when the save-slot choice opens.
+        Damage{"EmptyProfileSlot", [](const Disc& d) { d.WriteFlash("zav01.sav", ""); },
+               "zav01.sav: it holds no game; written again as an empty slot", SLOT_CHOICE_SCRIPT, true},
         Damage{"CollisionFileMissing",
                [](const Disc& d) {
                    d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.colbin"); }, false);
                },
                "Can't find any valid collision file for level: none of 'wii/Level001/level.colbin'", BOOT_SCRIPT,
-               true}),
+               true},
+        // The font's description with its version zeroed: named, and the
+        // glyphs come from the font's sheet instead of stopping the boot.
+        Damage{"FontVersionZeroed",
+               [](const Disc& d) {
+                   std::string bytes = d.Read("common/misc/fonts/normal.fnt");
+                   ASSERT_GT(bytes.size(), 4u);
+                   bytes.replace(0, 4, std::string(4, '\0'));
+                   d.Write("common/misc/fonts/normal.fnt", bytes);
+               },
+               "normal.fnt is refused; the glyphs are read from the sheet", BOOT_SCRIPT, true},
+        // Settings files cut inside an object or holding a count no int holds.
+        Damage{"PlayerSettingsCut",
+               [](const Disc& d) {
+                   const std::string text = d.Read("common/Settings/player.txt");
+                   d.Write("common/Settings/player.txt", text.substr(0, text.size() / 2));
+               },
+               "player.txt' ends at line", BOOT_SCRIPT, true},
+        Damage{"EnemyCountHuge",
+               [](const Disc& d) {
+                   d.SetValue("common/Settings/enemies.txt", "farmer hold attack count", "4294967295");
+               },
+               "enemies.txt': \"farmer hold attack count\" 4294967295 is out of the range of a whole number"}),
     [](const ::testing::TestParamInfo<Damage>& param) { return std::string(param.param.name); });
 
 TEST(DiscFolder, NotTheGamesDiscStopsTheRunWith66)

@@ -175,7 +175,9 @@ BINK* BinkPlayer::OpenBinkFileInternal(const char* decodedPath)
         // (or one that fails while the disc reads) would be retried for ever.
         if (!files.FileExists(decodedPath, false) || attempt + 1 >= BINK_OPEN_ATTEMPTS)
         {
-            Error("Opening bink file %s failed\n", decodedPath);
+            // The kit's reason tells a damaged video from an absent one.
+            const char* why = BinkGetError();
+            Error("Opening bink file %s failed (%s)\n", decodedPath, why != nullptr && *why != 0 ? why : "no reason given");
             return nullptr;
         }
         // The file system's disc handling waits until the disc reads again.

@@ -45,10 +45,14 @@ File* SaveGameFileSystem::OpenFile(const char* name, const char* mode)
     NandFileSystem& nand = NandFileSystem::Instance();
     if (std::strchr(mode, 'w') != nullptr &&
         !nand.CreateFile(name, NandFileSystem::PERMISSION_OWNER_RW, 0) && nand.GetLastResult() != NAND_RESULT_EXISTS)
+    {
+        lastOpenResult = nand.GetLastResult();
         return nullptr;
+    }
     NandFile* file = new NandFile;
     if (!file->Open(name, mode))
     {
+        lastOpenResult = file->GetLastResult();
         delete file;
         return nullptr;
     }

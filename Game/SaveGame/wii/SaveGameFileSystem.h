@@ -31,8 +31,11 @@ public:
     bool CreateBanner(const char* title, const char* comment);
     bool CreateBannerFile(const char* title, const char* comment);
     SaveGameManager::Status GetStatus() const { return status; }
+    // The flash result of the last open that failed (0 when none has).
+    int GetLastOpenResult() const { return lastOpenResult; }
 
 private:
+    int lastOpenResult = 0;
     bool wasHomeDirectoryRead = false;
     char homeDirectory[HOME_DIRECTORY_SIZE] = {};
     SaveGameManager::Status status = SaveGameManager::STATUS_OK;

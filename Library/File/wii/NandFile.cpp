@@ -59,7 +59,7 @@ unsigned NandFile::Write(const void* src, unsigned n)
 {
     const int32_t result = NANDWrite(fp, src, n);
     CheckResult(result);
-    lastResult = 0;
+    lastResult = result < 0 ? result : 0;
     return result < 0 ? 0u : static_cast<unsigned>(result);
 }
 
@@ -88,6 +88,29 @@ unsigned NandFile::WriteAsync(const void* src, unsigned n)
         return 0;
     }
     return n;
+}
+
+const char* NandFile::DescribeResult(long result)
+{
+    switch (result)
+    {
+    case NAND_RESULT_OK:
+        return "no flash error";
+    case NAND_RESULT_ACCESS:
+        return "the flash refused access";
+    case NAND_RESULT_INVALID:
+        return "the flash call was invalid";
+    case NAND_RESULT_NOSPACE:
+        return "the flash is full";
+    case NAND_RESULT_CORRUPT:
+        return "the flash memory is damaged";
+    case NAND_RESULT_EXISTS:
+        return "the file exists already";
+    case NAND_RESULT_NOEXISTS:
+        return "the file does not exist";
+    default:
+        return result >= 0 ? "fewer bytes than asked for were transferred" : "an unknown flash error";
+    }
 }
 
 void NandFile::WriteDoneCallback(int32_t result, NANDCommandBlock* commandBlock)

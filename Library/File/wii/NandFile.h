@@ -43,6 +43,8 @@ public:
     // included); at once when none runs.
     void WaitAsyncWrite();
     int GetLastResult() const { return lastResult; }
+    // What a flash result means, for reports ("the flash is full").
+    static const char* DescribeResult(long result);
 
     // -4 (flash corrupted) and -64 (unknown flash error) show the system-memory
     // error screen and never return (on the host the run then stops through the

@@ -140,9 +140,16 @@ TEST_F(DVDTest, RefusesEveryPathThatLeavesTheDisc)
           std::string("..\\secret.txt"), std::string("wii/../data/small.bin"),
           std::string("outside/secret.txt"), std::string("secret-link.txt"), hostSecret})
     {
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(DVDConvertPathToEntrynum(path.c_str()), -1) << path;
         DVDFileInfo file;
         EXPECT_FALSE(DVDOpen(path.c_str(), &file)) << path;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        // A link is named as one leading out; a path that climbs out is no file of the disc.
+        const bool link = path == "outside/secret.txt" || path == "secret-link.txt";
+        EXPECT_EQ(said.find("DVD: '" + path + "' is a link leading outside the disc folder") != std::string::npos,
+                  link)
+            << path << ": " << said;
     }
     DVDFileInfo file;
     ASSERT_TRUE(DVDOpen("inside-link.bin", &file));

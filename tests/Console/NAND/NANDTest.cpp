@@ -120,6 +120,72 @@ TEST_F(NANDTest, WriteThatIsNeverClosedLeavesTheOldFileIntact)
     EXPECT_EQ(HomeNames(), std::vector<std::string>{"zav01.sav"});
 }
 
+// A power cut at any step of making a new file: the next start finds it
+// absent or whole, never empty or half written.
+TEST_F(NANDTest, PowerCutWhileCreatingLeavesTheFileAbsentOrWhole)
+{
+    const std::string save = "whole save";
+    for (int cutAfter = 0; cutAfter <= 3; ++cutAfter)
+    {
+        SCOPED_TRACE(cutAfter);
+        NANDSetRoot(flash.String().c_str());
+        NANDDelete("zav01.sav");
+        ASSERT_EQ(NANDCreate("zav01.sav", NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0), NAND_RESULT_OK);
+        EXPECT_FALSE(fs::exists(flash.Path() / kHome / "zav01.sav")); // nothing in its place yet
+        {
+            NANDFileInfo file;
+            if (cutAfter >= 1)
+            {
+                ASSERT_EQ(NANDOpen("zav01.sav", &file, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+            }
+            if (cutAfter >= 2)
+            {
+                ASSERT_EQ(NANDWrite(&file, save.data(), static_cast<uint32_t>(save.size())), 10);
+            }
+            if (cutAfter >= 3)
+            {
+                ASSERT_EQ(NANDClose(&file), NAND_RESULT_OK);
+            }
+        } // the cut: a handle still open is dropped without its close
+        ASSERT_EQ(NANDInit(), NAND_RESULT_OK); // the next start
+        if (cutAfter < 3)
+            EXPECT_TRUE(HomeNames().empty());
+        else
+            EXPECT_EQ(Get("zav01.sav"), save);
+    }
+}
+
+// Until its first close a created file is there for the library (empty,
+// deletable, not creatable twice) and nowhere else.
+TEST_F(NANDTest, CreatedFileIsEmptyForTheLibraryUntilWritten)
+{
+    ASSERT_EQ(NANDCreate("zav02.sav", 0, 0), NAND_RESULT_OK);
+    EXPECT_EQ(NANDCreate("zav02.sav", 0, 0), NAND_RESULT_EXISTS);
+    NANDFileInfo file;
+    ASSERT_EQ(NANDOpen("zav02.sav", &file, NAND_ACCESS_READ), NAND_RESULT_OK);
+    uint32_t length = 99;
+    EXPECT_EQ(NANDGetLength(&file, &length), NAND_RESULT_OK);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(NANDClose(&file), NAND_RESULT_OK);
+
+    EXPECT_EQ(NANDDelete("zav02.sav"), NAND_RESULT_OK);
+    EXPECT_EQ(NANDOpen("zav02.sav", &file, NAND_ACCESS_READ), NAND_RESULT_NOEXISTS);
+    EXPECT_TRUE(HomeNames().empty());
+
+    // A write that fails leaves a created file as absent as before.
+    ASSERT_EQ(NANDCreate("zav02.sav", 0, 0), NAND_RESULT_OK);
+    ASSERT_EQ(NANDOpen("zav02.sav", &file, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    NANDInjectHostError(NANDHostCall::Write, ENOSPC, 1);
+    EXPECT_EQ(NANDWrite(&file, "abc", 3), NAND_RESULT_NOSPACE);
+    EXPECT_EQ(NANDClose(&file), NAND_RESULT_NOSPACE);
+    EXPECT_FALSE(fs::exists(flash.Path() / kHome / "zav02.sav"));
+    ASSERT_EQ(NANDOpen("zav02.sav", &file, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    EXPECT_EQ(NANDWrite(&file, "abc", 3), 3);
+    EXPECT_EQ(NANDClose(&file), NAND_RESULT_OK);
+    EXPECT_EQ(HomeNames(), std::vector<std::string>{"zav02.sav"});
+    EXPECT_EQ(Get("zav02.sav"), "abc");
+}
+
 TEST_F(NANDTest, AccessModesLimitReadingAndWriting)
 {
     Put("a.bin", "abc");
@@ -208,6 +274,9 @@ TEST_F(NANDTest, ChangeDirectoryMovesRelativePaths)
     NANDGetCurrentDir(path);
     EXPECT_STREQ(path, "/title");
     ASSERT_EQ(NANDCreate("note.txt", 0, 0), NAND_RESULT_OK);
+    NANDFileInfo note;
+    ASSERT_EQ(NANDOpen("/title/note.txt", &note, NAND_ACCESS_WRITE), NAND_RESULT_OK);
+    ASSERT_EQ(NANDClose(&note), NAND_RESULT_OK);
     EXPECT_TRUE(fs::is_regular_file(flash.Path() / "title" / "note.txt"));
 
     EXPECT_EQ(NANDChangeDir("missing"), NAND_RESULT_NOEXISTS);
@@ -470,10 +539,14 @@ TEST_F(NANDTest, SaveOverTheFileSizeLimitKeepsThePreviousFile)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of ending the process
+        // The process starts with the signal's default (ending it); the
+        // stand-in's set-up turns it into a full flash.
+        std::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit = {20480, 20480};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(10);
+        if (NANDInit() != NAND_RESULT_OK)
+            _exit(14);
         NANDFileInfo file;
         if (NANDOpen("zav11.sav", &file, NAND_ACCESS_WRITE) != NAND_RESULT_OK)
             _exit(11);
@@ -486,7 +559,7 @@ TEST_F(NANDTest, SaveOverTheFileSizeLimitKeepsThePreviousFile)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 open, 12 write, 13 close";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 open, 12 write, 13 close, 14 init";
     EXPECT_EQ(Get("zav11.sav"), kOldSave);
     EXPECT_EQ(HomeNames(), std::vector<std::string>{"zav11.sav"});
 }

@@ -105,6 +105,20 @@ TEST_F(InnerMonologueTest, OnlyTheNamedRootLoadsAndLinesWithoutAttributesAreLeft
     EXPECT_EQ(monologue.entries[0].lines[0].textId, 5);
     EXPECT_FLOAT_EQ(monologue.entries[0].lines[0].lifeTime, 1.5f);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "missing attributes for line"));
+
+    // A huge or unreadable time is damage: the line goes, named with its file.
+    for (const char* time : {"4294967295", "1e30", "3600.5"})
+    {
+        reports.Clear();
+        const std::string text = std::string("<InnerMonologueEntries><a id=\"3\"><l textId=\"4\" lifeTime=\"") +
+                                 time + "\"/><l textId=\"5\" lifeTime=\"3600\"/></a></InnerMonologueEntries>";
+        EXPECT_TRUE(Load(text.c_str()));
+        ASSERT_EQ(monologue.entries.size(), 1u) << time;
+        ASSERT_EQ(monologue.entries[0].lines.size(), 1u) << time;
+        EXPECT_EQ(monologue.entries[0].lines[0].textId, 5) << time;
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "voice_ENUK.xml: entry 3, line 4: lifeTime")) << time;
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error, "is not a time a line can last; the line is left out")) << time;
+    }
 }
 
 TEST_F(InnerMonologueTest, TheLanguageNamesTheLinesFileAndItalianSpeaksEnglish)

@@ -4,11 +4,13 @@
 #include "Console/NAND/NAND.h"
 #include "Library/File/wii/NandFile.h"
 #include "tests/Game/SaveGame/SaveGameFixture.h"
+#include "tests/Support/ReportCapture.h"
 #include "tools/Builders/SaveFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -354,6 +356,140 @@ TEST_F(SaveManager, TheDemoOptionsFileIsAFirstStartsWithTheSubtitlesOn)
     settings.SetGammaValue(gamma);
     settings.invertY = invert;
     settings.SetSubtitles(subtitles);
+}
+
+// Each damaged slot is reported with its file and what is wrong with it.
+TEST_F(SaveManager, ADamagedSlotIsReportedWithItsFileAndFault)
+{
+    SaveFileWriter flipped;
+    flipped.Profile(SaveFileWriter::ProfileText(true, 9, 3, 0, 0, 0, 0));
+    flipped.word0 = 0x00800000;
+    SaveFileWriter cutStream;
+    cutStream.Profile(SaveFileWriter::ProfileText(true, 9, 3, 0, 0, 0, 0));
+    cutStream.cutStreamAt = 12;
+    std::vector<unsigned char> foreign(SaveFileWriter::PROFILE_FILE_SIZE, 0);
+    for (size_t i = 8; i < foreign.size(); ++i)
+        foreign[i] = static_cast<unsigned char>(i * 131 + 7);
+    const std::vector<unsigned char> good = GoodSave(9, 3);
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* report;
+    } cases[] = {
+        {"flipped check word", flipped.Build(), "zav02.sav: its check word is 0x00800000, not 0"},
+        {"cut file", std::vector<unsigned char>(good.begin(), good.begin() + 4000), "zav02.sav: it is 4000 bytes, not 81888"},
+        {"cut stream", cutStream.Build(), "zav02.sav: its compressed stream or its records are damaged"},
+        {"foreign bytes", foreign, "zav02.sav: its compressed stream or its records are damaged"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PutFlashFile("zav02.sav", c.bytes);
+        ScopedReportCapture reports;
+        ASSERT_TRUE(saves.LoadProfileInfo(1));
+        EXPECT_EQ(saves.profiles[1].status, ProfileInfo::PROFILE_CORRUPTED);
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning, std::string(c.report) + "; the slot reads as damaged"));
+        EXPECT_EQ(FlashFile("zav02.sav"), std::string(c.bytes.begin(), c.bytes.end()));
+    }
+}
+
+// A start cut short may leave a slot empty or damaged. Preparing the slots
+// makes such a slot again when it cannot hold a game, and never otherwise.
+TEST_F(SaveManager, PreparingRecreatesADamagedSlotOnlyWhenItHoldsNoGame)
+{
+    auto damaged = [](bool used)
+    {
+        SaveFileWriter writer;
+        writer.Profile(SaveFileWriter::ProfileText(used, 5, 3, 0, 0, 0, 0));
+        writer.count = 2; // records promised that are not there
+        return writer.Build();
+    };
+    const std::vector<unsigned char> usedButDamaged = damaged(true);
+    PutFlashFile("zav01.sav", {});
+    PutFlashFile("zav02.sav", damaged(false));
+    PutFlashFile("zav03.sav", usedButDamaged);
+    ScopedReportCapture reports;
+    Prepared();
+    for (int slot : {0, 1})
+    {
+        const std::string name = SaveGameManager::PROFILE_FILE_NAMES[slot];
+        EXPECT_EQ(saves.profiles[slot].status, ProfileInfo::PROFILE_UNUSED) << name;
+        EXPECT_EQ(FlashFile(name).size(), 81888u) << name;
+        EXPECT_NE(Summary(name).find("\"IsUsed\" 0\n"), std::string::npos) << name;
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning, name + ": it holds no game; written again as an empty slot"))
+            << name;
+    }
+    EXPECT_EQ(saves.profiles[2].status, ProfileInfo::PROFILE_CORRUPTED);
+    EXPECT_EQ(FlashFile("zav03.sav"), std::string(usedButDamaged.begin(), usedButDamaged.end())) << "may hold a game";
+    EXPECT_FALSE(reports.Contains("zav03.sav: it holds no game"));
+}
+
+// A save the flash cannot take names the file and the reason.
+TEST_F(SaveManager, AFailedSaveNamesTheFileAndWhy)
+{
+    Prepared();
+    ScopedReportCapture reports;
+    NANDInjectHostError(NANDHostCall::Write, ENOSPC, 1);
+    EXPECT_FALSE(saves.SaveProfile(0, false));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "zav01.sav: the save failed: the flash is full; the file stays as it was"));
+
+    reports.Clear();
+    File* file = nullptr;
+    NANDInjectResult(NANDCall::WriteAsyncDone, NAND_RESULT_NOSPACE, 1);
+    ASSERT_TRUE(saves.BeginSaveProfileAsync(1, &file));
+    static_cast<NandFile*>(file)->WaitAsyncWrite();
+    EXPECT_FALSE(saves.EndSaveProfileAsync(true, &file));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "zav02.sav: the save failed: the flash is full; the file stays as it was"));
+
+    reports.Clear();
+    NANDInjectResult(NANDCall::WriteAsync, NAND_RESULT_ACCESS, 1);
+    EXPECT_FALSE(saves.BeginSaveProfileAsync(2, &file));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "zav03.sav: the save failed: the flash refused access"));
+}
+
+// A refused options file is reported, leaves the options and stays on flash
+// as it is until the player saves the options.
+TEST_F(SaveManager, ARefusedOptionsFileIsReportedAndRewrittenOnlyBySaving)
+{
+    Prepared();
+    GameSettings& settings = GameSettings::Instance();
+    const float music = settings.volumeMusic;
+    settings.SetVolumeMusic(0.75f);
+    std::vector<unsigned char> badChecksum = SaveFileWriter::Settings(0.5f, 0.5f, 0.5f, 0, 1);
+    badChecksum[0] ^= 0x40;
+    const std::vector<unsigned char> whole = SaveFileWriter::Settings(0.5f, 0.5f, 0.5f, 0, 1);
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* report;
+    } cases[] = {
+        {"cut", std::vector<unsigned char>(whole.begin(), whole.begin() + 100), "it is 100 bytes, not 5088"},
+        {"checksum", badChecksum, "its checksum 0x"},
+        {"gamma", SaveFileWriter::Settings(0.5f, 0.5f, 1e30f, 0, 1), "the gamma 1e+30 is not between 0 and 1"},
+        {"volume", SaveFileWriter::Settings(std::nanf(""), 0.5f, 0.5f, 0, 1),
+         "the sound-effect volume nan is not between 0 and 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PutFlashFile("settings.sav", c.bytes);
+        ScopedReportCapture reports;
+        EXPECT_FALSE(saves.LoadSettings());
+        EXPECT_TRUE(reports.Contains(ReportLevel::Warning, std::string("settings.sav: ") + c.report));
+        EXPECT_TRUE(reports.Contains("the options keep their values until the player saves them"));
+        EXPECT_EQ(settings.volumeMusic, 0.75f);
+        EXPECT_TRUE(saves.PrepareProfiles());
+        EXPECT_EQ(FlashFile("settings.sav"), std::string(c.bytes.begin(), c.bytes.end())) << "not rewritten";
+    }
+    ASSERT_TRUE(saves.SaveSettings());
+    settings.SetVolumeMusic(1.0f);
+    EXPECT_TRUE(saves.LoadSettings());
+    EXPECT_EQ(settings.volumeMusic, 0.75f);
+    settings.SetVolumeMusic(music);
 }
 
 } // namespace

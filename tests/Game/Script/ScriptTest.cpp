@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -472,6 +473,57 @@ TEST_F(ScriptFileTest, AnImplausibleScriptCountIsRefused)
     ReadText(target.scripts, "[Scripts] \"Scripts\"\n{\n\"Script Count\" -4\n}\n");
     EXPECT_EQ(target.scripts.GetCount(), 0u);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "not a valid count"));
+}
+
+// A settings object that is just an element's scripts, as a level file holds them.
+class ScriptsRecord : public Object
+{
+public:
+    explicit ScriptsRecord(Scripts& scripts) : scripts(scripts) {}
+    const char* GetClassName() const override { return "ScriptsRecord"; }
+    void Serialize(Serializer* serializer, const char* name) override { scripts.Serialize(serializer, name); }
+
+private:
+    Scripts& scripts;
+};
+
+// A damaged count in a level's script file names the file: a number no int
+// holds is refused by the reader as written; a negative one names the
+// element and is printed as the unsigned number the file's bits make.
+TEST_F(ScriptFileTest, AHugeCountNamesTheFileTheElementAndTheUnsignedCount)
+{
+    const std::string written = WriteText(source.scripts);
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        ReportLevel level;
+        const char* report;
+    } cases[] = {
+        {"\"Command Count\" ", "-1", ReportLevel::Error,
+         "<LP>\\Settings\\scripting.txt: a script of element 'Target' gives 4294967295 as its \"Command Count\""},
+        {"\"Script Count\" ", "-1", ReportLevel::Error,
+         "<LP>\\Settings\\scripting.txt: element 'Target' gives 4294967295 as its \"Script Count\""},
+        {"\"Command Count\" ", "4294967295", ReportLevel::Warning,
+         "'<LP>\\Settings\\scripting.txt': \"Command Count\" 4294967295 is out of the range of a whole number"},
+        {"\"Script Count\" ", "4294967295", ReportLevel::Warning,
+         "'<LP>\\Settings\\scripting.txt': \"Script Count\" 4294967295 is out of the range of a whole number"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string text = written;
+        const size_t at = text.find(c.key);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at + std::strlen(c.key), text.find('\n', at) - at - std::strlen(c.key), c.value);
+        StringFile file("OBJECT START\nclass type: \"ScriptsRecord\"\n" + text);
+        ScriptsRecord record(target.scripts);
+        Cast cast("Scripting", "", Cast::GROUP_GAMESTATE);
+        cast.AddMember(&record, "Scripts", false, false);
+        ScopedReportCapture reports;
+        AsciiSerializer::ParseOpenFile(&file, "<LP>\\Settings\\scripting.txt", &cast, nullptr, nullptr);
+        EXPECT_TRUE(reports.Contains(c.level, c.report)) << c.key << c.value;
+        EXPECT_EQ(AsciiSerializer::GetFileBeingRead(), nullptr);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 using namespace SerializationTest;
@@ -297,6 +298,50 @@ TEST(AsciiSerializer, TextWithoutAnObjectIsNamedAsNoSettingsFile)
         c.Read(text);
         EXPECT_EQ(reports.Count(ReportLevel::Warning), warnings) << text;
         EXPECT_EQ(reports.Contains(ReportLevel::Warning, "'pair.txt' is not a settings file"), warnings > 0);
+    }
+}
+
+// A file cut inside an object, or a line whose bytes are damaged, is named
+// with the file and the line; what the object's readable lines say is kept.
+TEST(AsciiSerializer, CutOrDamagedLinesAreNamedWithTheirLineNumber)
+{
+    const std::string second = "# comment\n\nOBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        const char* warning; // empty: none
+        int a;
+        int b;
+    } cases[] = {
+        {"whole", second + "\"a\" 4\n\"b\" 6\n}\n", "", 4, 6},
+        {"cut inside the object", second + "\"a\" 4\n", "'pair.txt' ends at line 7 with 1 section of an object", 4,
+         0},
+        // 0x22 with one bit flipped
+        {"a flipped quote", second + "\"a\" 4\nbb\" 6\n}\n", "'pair.txt', line 8: \"bb\" 6\" is neither a key", 4, 0},
+        {"a count no int holds", second + "\"a\" 4294967295\n\"b\" 6\n}\n",
+         "'pair.txt': \"a\" 4294967295 is out of the range of a whole number; the value stays", 0, 6},
+        {"below the smallest int", second + "\"a\" -2147483649\n\"b\" -2147483648\n}\n",
+         "\"a\" -2147483649 is out of the range", 0, INT_MIN},
+        {"a key without its closing quote", second + "\"a 4\n\"b\" 6\n}\n",
+         "'pair.txt', line 7: the key \"a 4 has no closing quote", 0, 6},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedReportCapture reports;
+        PairCast pair;
+        pair.Read(c.text);
+        EXPECT_EQ(pair.pair.a, c.a) << c.what;
+        EXPECT_EQ(pair.pair.b, c.b) << c.what;
+        if (*c.warning == 0)
+        {
+            EXPECT_EQ(reports.Count(), 0) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(reports.Count(ReportLevel::Warning), 1) << c.what;
+            EXPECT_TRUE(reports.Contains(ReportLevel::Warning, c.warning)) << c.what;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,17 +292,33 @@ TEST(FontDescriptionTest, ThePrebuiltDescriptionRoundTrips)
     EXPECT_EQ(font.FindCharDefinition('b')->rect.x, 7.0f);
 }
 
-TEST(FontDescriptionTest, AWrongVersionIsFatal)
+TEST(FontDescriptionTest, AGlyphReachingThePageEdgeIsTaken)
 {
     FntDesc desc = ValidDesc();
-    desc.version = 0x00020000;
+    desc.glyphs[2] = FntGlyph{3, 26, 7, 6, 9}; // ends at (32, 16), the page's corner
+    const std::vector<uint8_t> bytes = BuildFnt(desc);
+    Font font;
+    std::vector<Font::CharDefinition> records;
+    int count = 0;
+    EXPECT_TRUE(font.ReadFontData(records, count, bytes.data(), static_cast<unsigned>(bytes.size()), "a.fnt"));
+    EXPECT_EQ(count, 3);
+}
+
+// Flipped bytes in the version: reported with the file, not fatal (the font
+// can still be read from its glyph sheet).
+TEST(FontDescriptionTest, AWrongVersionIsReportedWithTheFile)
+{
+    FntDesc desc = ValidDesc();
+    desc.version = 0;
     const std::vector<uint8_t> bytes = BuildFnt(desc);
     ScopedFatalCapture fatal;
+    ScopedReportCapture reports;
     Font font;
     std::vector<Font::CharDefinition> records;
     int count = 0;
     EXPECT_FALSE(font.ReadFontData(records, count, bytes.data(), static_cast<unsigned>(bytes.size()), "a.fnt"));
-    EXPECT_TRUE(fatal.Contains("Font has wrong version (20000)"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Font file a.fnt: Font has wrong version (0)"));
+    EXPECT_FALSE(fatal.Contains("wrong version"));
     EXPECT_EQ(count, 0);
 }
 
@@ -352,6 +369,13 @@ TEST(FontDescriptionTest, ADamagedDescriptionIsReportedAndLeavesAnEmptyFont)
     {
         Case c{"negative page height", ValidDesc()};
         c.desc.textureHeight = -16;
+        cases.push_back(c);
+    }
+    for (const FntGlyph glyph : {FntGlyph{3, 30, 0, 6, 9}, FntGlyph{3, 0, 8, 6, 9}, FntGlyph{3, -1, 0, 6, 9},
+                                 FntGlyph{3, 0, 0, -2, 9}, FntGlyph{3, 0, 0, NAN, 9}})
+    {
+        Case c{"glyph off its page", ValidDesc()};
+        c.desc.glyphs[1] = glyph;
         cases.push_back(c);
     }
     {

@@ -1,6 +1,11 @@
 // The text table: fields, quoting, variants, line ends and comments, misses.
 #include "Library/Text/TextManager.h"
 
+#include "Console/DVD/DVD.h"
+#include "Library/File/FileSystem.h"
+#include "tests/Support/ReportCapture.h"
+#include "tests/Support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +117,35 @@ TEST_F(TextManagerTest, AnIdPastTheIntegerRangeSaturates)
     Add("99999999999;big\r\n-99999999999;small\r\n");
     EXPECT_STREQ(manager.GetText(0x7FFFFFFF, 0), "big");
     EXPECT_STREQ(manager.GetText(-0x7FFFFFFF - 1, 0), "small");
+}
+
+// A table file cut short or with damaged lines: each is named with the file
+// and its line; the readable texts still come.
+TEST_F(TextManagerTest, DamagedLinesOfATableFileAreNamedWithTheFileAndTheLine)
+{
+    TempFolder disc;
+    disc.Write("text.csv", "# texts\r\n10;Ten;\r\nx1;Eleven;\r\n\r\n12 Twelve\r\n13;Thirt");
+    DVDSetRoot(disc.String().c_str());
+    {
+        ScopedReportCapture reports;
+        ASSERT_TRUE(manager.AddTextFile("text.csv"));
+        FileSystem::Instance().Exit();
+        int named = 0;
+        for (const std::string& text : reports.Texts(ReportLevel::Warning))
+            named += text.find("'text.csv'") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(named, 3);
+        for (const char* report : {"'text.csv', line 3 does not start with a text id",
+                                   "'text.csv', line 5: text 12 has no ';' before its text",
+                                   "'text.csv' ends inside line 6 (no line end): the file is cut"})
+            EXPECT_TRUE(reports.Contains(ReportLevel::Warning, report)) << report;
+    }
+    EXPECT_STREQ(manager.GetText(10, 0), "Ten");
+    EXPECT_STREQ(manager.GetText(12, 0), "");
+    EXPECT_STREQ(manager.GetText(13, 0), "Thirt");
+
+    ScopedReportCapture direct;
+    Add("x1;Eleven;");
+    EXPECT_EQ(direct.Count(), 0) << "data given directly names no file";
 }
 
 } // namespace

@@ -251,6 +251,9 @@ TEST_F(BinkPlayerTest, OpeningRetriesADiscThatDoesNotReadButNotAMissingFile)
     disc.Write("Videos/broken.bik", "not a video at all, but long enough to read");
     DVDSetRoot(disc.String().c_str());
     EXPECT_EQ(player.OpenBinkFile("Videos/broken.bik"), nullptr) << "a file that is not a video ends the tries";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Opening bink file Videos/broken.bik failed (Videos/broken.bik: "))
+        << "the kit's reason is kept";
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "Videos/absent.bik failed (Videos/absent.bik: file not found)"));
     EXPECT_EQ(player.activeHandles.size(), 1u);
 }
 
