@@ -123,6 +123,7 @@ void ChaseCameraController::OnLevelExit()
 {
     ResetProfile();
     tilt.OnLevelExit();
+    enemyTilt = 0.0f;
 }
 
 // ---- Per frame ---------------------------------------------------------------------------------
@@ -163,7 +164,7 @@ Vector3 ChaseCameraController::CalcLAP() const
 {
     const float yaw = Math::GetAngleY(currentDirection);
     Vector3 v(0.0f, lapOffset.y, lapOffset.z);
-    const float t = CameraTilt::CalcCheckTilt(currentTilt);
+    const float t = CameraTilt::CalcCheckTilt(currentTilt + enemyTilt);
     if (t < 0.0f)
         v = v - tiltUpShift * t;
     else
@@ -215,7 +216,7 @@ void ChaseCameraController::UpdateCurrentData(float dt, Camera* camera)
     const float len = toLAP.Length();
     Vector3 d = toLAP;
     d.Normalize();
-    d.RotateAbout(Vector3::Y_AXIS.CrossProduct(d), currentTilt);
+    d.RotateAbout(Vector3::Y_AXIS.CrossProduct(d), currentTilt + enemyTilt);
     tiltPosition = currentLAP - d * len;
 
     effectUp = Vector3::Y_AXIS;

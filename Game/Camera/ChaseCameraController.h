@@ -89,6 +89,10 @@ public:
     bool currentValuesSet = false;
     float currentOffsetToTarget = 0.0f;
     float currentTilt = 0.0f;
+    // The share of the pitch an enemy holds (see Enemy::UpdatePlayerCamera),
+    // kept apart so that the animation toward the ground and obstacle tilt
+    // does not pull it back every frame.
+    float enemyTilt = 0.0f;
     bool isResetting = false;
     float resettingTargetAngle = 0.0f;
     float resettingSpeedFactor = 0.0f;

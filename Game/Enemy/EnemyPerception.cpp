@@ -268,10 +268,10 @@ void Enemy::UpdatePlayerCamera(float dt)
     auto* controller = camera ? dynamic_cast<ChaseCameraController*>(camera->GetViewController()) : nullptr;
     if (controller == nullptr)
         return;
-    const float tilt = controller->currentTilt;
+    const float tilt = controller->enemyTilt;
     const float relax = CAMERA_TILT_SPEED * dt;
     if (std::fabs(tilt) > std::numeric_limits<float>::epsilon())
-        controller->currentTilt = tilt > 0.0f ? std::max(0.0f, tilt - relax) : std::min(0.0f, tilt + relax);
+        controller->enemyTilt = tilt > 0.0f ? std::max(0.0f, tilt - relax) : std::min(0.0f, tilt + relax);
     if (!IsAwareOfPlayer() || !parametersOfClass.GetBool(PARAM_TILT_PLAYER_CAM) ||
         CameraManager::Instance().GetActiveCamera(false) != camera)
         return;
@@ -286,7 +286,7 @@ void Enemy::UpdatePlayerCamera(float dt)
     else if (screenY < -CAMERA_TILT_DEAD_ZONE)
         tilted += relax;
     const float maxTilt = Math::ToRadians(parametersOfClass.GetFloat(PARAM_TILT_PLAYER_CAM_MAXANGLE));
-    controller->currentTilt = std::clamp(tilted, -maxTilt, maxTilt);
+    controller->enemyTilt = std::clamp(tilted, -maxTilt, maxTilt);
 }
 
 bool Enemy::IsActiveEnemyDoingState(State state) const

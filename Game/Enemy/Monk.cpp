@@ -233,16 +233,22 @@ void Monk::KeepDistanceOrApproach()
 
 bool Monk::CheckStartAttack()
 {
+    StartAttack();
+    return true;
+}
+
+bool Monk::StartAttack()
+{
     if (parameters->GetFloat(ENEMY_PARAM_PLAYER_DISTANCE_SQR) < CLOSE_RANGE_SQR)
     {
         if (stateMachine->CheckCanStart(EnemyStateMachine::STATE_DRIVEBY))
         {
             SetNextStandardAttack();
             SetState(EnemyStateMachine::STATE_DRIVEBY, nullptr);
+            return true;
         }
-        else
-            KeepDistanceOrApproach();
-        return true;
+        KeepDistanceOrApproach();
+        return false;
     }
     const State attack = nextAttack;
     if ((attack == EnemyStateMachine::STATE_SHOOT || attack == EnemyStateMachine::STATE_DRIVEBY) &&
@@ -253,7 +259,7 @@ bool Monk::CheckStartAttack()
         return true;
     }
     KeepDistanceOrApproach();
-    return true;
+    return false;
 }
 
 void Monk::SetNextStandardAttack()
@@ -302,5 +308,7 @@ bool Monk::CheckAfterAttackAction(State, bool)
 
 bool Monk::CheckAdvanceToHitZone()
 {
-    return CheckStartAttack() || CheckStartMove();
+    // Only a started attack ends the search; the fallback's request may
+    // still give way to keeping the distance.
+    return StartAttack() || CheckStartMove();
 }

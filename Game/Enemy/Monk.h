@@ -66,6 +66,9 @@ public:
 
 private:
     bool TakenTooMuchDamage() const;
+    // True when an attack state was requested; otherwise the monk is asked to
+    // keep its distance or approach, and false.
+    bool StartAttack();
     void KeepDistanceOrApproach();
     void DeleteWeapon();
 };

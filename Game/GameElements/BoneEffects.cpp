@@ -86,9 +86,31 @@ BoneEffects::SkeletonCacheEntry& BoneEffects::FindOrCacheSkeleton(const GrannySk
     return *entry;
 }
 
+// A bone still where the last Apply placed it was not posed since: the
+// pose under it is that place less the offset. Newest first, so that a bone
+// listed twice comes back step by step.
+void BoneEffects::TakeBackUnposed(GrannyModel& model) const
+{
+    for (auto it = bonesMoved.rbegin(); it != bonesMoved.rend(); ++it)
+    {
+        const BoneMoved& moved = *it;
+        Matrix4 posed;
+        model.GetPosedBoneMatrix(moved.bone, posed);
+        const Vector3 at = posed.GetTranslation();
+        if (at.x != moved.placed.x || at.y != moved.placed.y || at.z != moved.placed.z)
+            continue;
+        const Vector3 before = at - moved.offset;
+        posed.SetTranslation(before.x, before.y, before.z);
+        model.PoseBone(moved.bone, posed);
+    }
+}
+
 void BoneEffects::Apply(GrannyModel* model, float strength, bool randomize)
 {
+    if (model != nullptr && model == movedModel && model->GetSkeleton() != nullptr && model->WasAnimated())
+        TakeBackUnposed(*model);
     bonesMoved.clear();
+    movedModel = model;
     if (effects.empty() || model == nullptr || model->GetSkeleton() == nullptr || !model->WasAnimated())
         return;
     const GrannySkeleton& skeleton = *model->GetSkeleton();
@@ -110,7 +132,7 @@ void BoneEffects::Apply(GrannyModel* model, float strength, bool randomize)
             const Vector3 offset = info.effect * scale;
             const Vector3 moved = posed.GetTranslation() + offset;
             posed.SetTranslation(moved.x, moved.y, moved.z);
-            bonesMoved.push_back(BoneMoved{static_cast<int>(i), offset});
+            bonesMoved.push_back(BoneMoved{static_cast<int>(i), offset, bone, posed.GetTranslation()});
         }
         model->PoseBone(bone, posed);
     }

@@ -46,6 +46,9 @@ public:
     {
         int effect = 0; // index into effects
         Vector3 offset;
+        int bone = -1;
+        // The bone's translation as Apply left it.
+        Vector3 placed;
     };
 
     // "EffectCount" above this is taken as corrupt and capped.
@@ -64,7 +67,9 @@ public:
     // Displaces the listed bones of a posed model by strength times their
     // effect, with randomize by a fresh multiple in [-strength, strength]
     // per bone. The root bone is never moved; nor is a model never posed
-    // by an animation (its world pose holds no pose to displace).
+    // by an animation (its world pose holds no pose to displace). A model
+    // not posed anew since the last Apply (its animations stopped) first
+    // takes back what that Apply added, so displacements never pile up.
     void Apply(GrannyModel* model, float strength, bool randomize);
     void DestroySkeletonCache();
     // "NAME by (x, y, z); ..." for the bones the last Apply moved, "none" for none.
@@ -77,4 +82,8 @@ public:
 
 private:
     SkeletonCacheEntry& FindOrCacheSkeleton(const GrannySkeleton& skeleton);
+    void TakeBackUnposed(GrannyModel& model) const;
+
+    // The model the last Apply moved bones of; only compared, never used.
+    const GrannyModel* movedModel = nullptr;
 };

@@ -289,12 +289,13 @@ void DollyProp::LookatPosition(int boneIndex, const Vector3& target, float weigh
     model->UpdateWorldPose();
     Matrix4 bone;
     model->GetPosedBoneMatrix(boneIndex, bone);
-    Vector3 t = target - (bone.GetTranslation() + GetPosition());
+    // The posed bones turn with the dolly: its turn places the head too.
+    const Quaternion rotation = GetRotation();
+    Vector3 t = target - (rotation * bone.GetTranslation() + GetPosition());
     // A target on the head bone: no direction to turn to.
     if (t.SquaredLength() <= Math::FLOAT_EPSILON)
         return;
     t.Normalize();
-    const Quaternion rotation = GetRotation();
     Vector3 f = rotation * bone.GetDir();
     if (f.SquaredLength() <= Math::FLOAT_EPSILON)
         return;

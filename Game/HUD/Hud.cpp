@@ -153,6 +153,9 @@ void Hud::Exit()
     gestureBackground = nullptr;
     saveMessage = nullptr;
     gestureLeftSide = gestureRightSide = nullptr;
+    // A paged text cut off here must not run on in the panels of the next Init.
+    displayContextText = displayPickupText = displayPersistentGodText = false;
+    persistentTextDisplayed = false;
     if (Cast* global = CastManager::Instance().GetCast(String("Global")))
         global->RemoveMember(this);
 }

@@ -99,6 +99,9 @@ bool ShakeMotionInput::GetInputsPerSecond(float& out) const
     int inLap = 0;
     while (t < 1.0f)
     {
+        // A slot no peak has reached since Start counts no shake.
+        if (timestamps[slot] >= NO_PEAK_TIME)
+            break;
         t += timestamps[slot];
         out += 1.0f;
         slot = (slot + RING_SIZE - 1) % RING_SIZE;

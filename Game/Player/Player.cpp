@@ -1179,4 +1179,5 @@ void Player::LeaveControlledAction()
 {
     LeaveContextActionState(PlayerStateMachine::STATE_MOVEMENT);
     controlledAction = CONTROLLED_NOT_ACTIVE;
+    contextControlItem = nullptr;
 }

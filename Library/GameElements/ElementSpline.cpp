@@ -120,11 +120,12 @@ void ElementSpline::TriggerPathNodeEvent(float from, float to)
 {
     if (owner == nullptr)
         return;
-    // Started, or jumped back to the beginning: only the first point.
+    // Started, or jumped back to the beginning: the first point, then the
+    // points passed since the beginning, as a step from 0 would tell them.
     if ((from <= 0.0f && to > 0.0f) || to < from)
     {
         SendPathNodeReached(1);
-        return;
+        from = 0.0f;
     }
     for (size_t i = 0; i < nodes.size(); ++i)
         if (from < nodes[i].arcDistance && nodes[i].arcDistance <= to)

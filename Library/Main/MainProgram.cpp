@@ -122,6 +122,7 @@ void MainProgram::ResetForTests()
     isHbmActive = false;
     controllerErrorFlag = MAIN_FLAG_NOTHING;
     controllerErrorTimer = 0.0f;
+    returnToMenuRequested = false;
 }
 
 // ---- Boot --------------------------------------------------------------------------------

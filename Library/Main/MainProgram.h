@@ -87,6 +87,10 @@ public:
     void CheckMainFlags(float dt);
 
     bool IsSwitchPending() const { return !nextGame.IsEmpty(); }
+    // Leaving the game for the console's system menu, as the home-button
+    // menu does: the frame loop ends after this frame's update.
+    void RequestReturnToMenu() { returnToMenuRequested = true; }
+    bool IsReturnToMenuRequested() const { return returnToMenuRequested; }
 
     // Host addition: back to the state after construction (tests); deletes
     // the error state without exiting it.
@@ -112,6 +116,7 @@ public:
     float controllerErrorTimer = 0.0f;
     bool isInOTI = true;
     MemoryInfo memoryAfterOTI;
+    bool returnToMenuRequested = false;
 
 private:
     void InitKernel();

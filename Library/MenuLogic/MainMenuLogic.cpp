@@ -244,6 +244,12 @@ int MainMenuLogic::OnMessage(int id, void* data)
         isMessageVisible = true;
         return 1;
     }
+    if (IsMessage(id, "ExitGame"))
+    {
+        // Quitting from the main menu leaves for the system menu.
+        MainProgram::Instance().RequestReturnToMenu();
+        return 1;
+    }
     if (IsMessage(id, "ShowCredits"))
     {
         Cursor::Instance().HideCursor(0.0f);

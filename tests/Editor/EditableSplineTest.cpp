@@ -121,9 +121,13 @@ TEST(EditableSpline, PassedPointsAreToldToTheOwnerNumberedFromOne)
     } cases[] = {
         {3.0f, 11.0f, {2, 3}},
         {0.0f, 1.0f, {1}},
-        {9.0f, 2.0f, {1}}, // jumped back: only the first point
+        {9.0f, 2.0f, {1}}, // jumped back: the first point
         {4.0f, 9.0f, {}},
         {3.9f, 4.0f, {2}},
+        // A first step or a jump back that passes more points tells them too.
+        {0.0f, 5.0f, {1, 2}},
+        {-1.0f, 11.0f, {1, 2, 3}},
+        {9.0f, 4.0f, {1, 2}},
     };
     for (const auto& c : cases)
     {

@@ -239,12 +239,17 @@ bool EnemyBaseState::RequestMove(float dt, const Vector3& target)
         turn = A::ANIM_TURN_RIGHT_90;
     if (turn != A::ANIM_UNKNOWN && RequestIfPresent(turn))
         return true;
+    // The walk's root motion carries the enemy; one without a walk cannot
+    // walk, and the caller may slide it instead.
+    bool walks = animations != nullptr && animations->HasAnimation(A::ANIM_WALK);
     if (enemy->grabbed)
     {
-        if (!RequestIfPresent(A::ANIM_HOOK_WALK))
+        if (RequestIfPresent(A::ANIM_HOOK_WALK))
+            walks = true;
+        else
             enemy->RequestAnimation(A::ANIM_WALK, false);
     }
-    else if (animations != nullptr && animations->HasAnimation(A::ANIM_WALK))
+    else if (walks)
     {
         if (!animations->IsAnimationPlaying(A::ANIM_WALK))
             enemy->RequestAnimation(A::ANIM_WALK, false);
@@ -255,7 +260,7 @@ bool EnemyBaseState::RequestMove(float dt, const Vector3& target)
         enemy->RequestAnimation(A::ANIM_IDLE, false);
     }
     EnemyUtil::FaceGhostToTarget(enemy, dt, false, goal);
-    return true;
+    return walks;
 }
 
 bool EnemyBaseState::RequestMoveBackwards(float dt, const Vector3& target)

@@ -361,8 +361,9 @@ bool EnemyRetreatState::Update(float dt)
         enemy->FadeOut(true, false, true);
     else
     {
-        enemy->RequestMove(dt, retreatPosition);
-        if (retreatHelper == nullptr || retreatHelper->IsInside(enemy->GetPosition()))
+        // One that cannot walk would never reach the portal: it leaves where it stands.
+        const bool walks = enemy->RequestMove(dt, retreatPosition);
+        if (!walks || retreatHelper == nullptr || retreatHelper->IsInside(enemy->GetPosition()))
             enemy->FadeOut(true, false, true);
     }
     return EnemyBaseState::Update(dt);

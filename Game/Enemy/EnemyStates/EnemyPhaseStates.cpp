@@ -325,11 +325,9 @@ bool EnemyGrabberState::Update(float dt)
         break;
     }
     }
+    // The sensing view, which owns the beam, steps it once a frame.
     if (beam != nullptr)
-    {
         beam->SetPositions(shotPosition, handPosition + shotDirection * 0.01f);
-        beam->Update(dt);
-    }
     return true;
 }
 

@@ -150,7 +150,9 @@ void GhostbirdTrigger::StartBirdMovement()
 void GhostbirdTrigger::UpdateBirdMovement(float dt)
 {
     flyTimeCounter += dt;
-    if (GetState() != STATE_FINISH && !onlyFlyby)
+    // Only a game's approach bends the path: its start took the designed
+    // point's backup and its end puts it back. A flight alone keeps it.
+    if (GetState() == STATE_ACTION && !onlyFlyby)
         MovePlayerPointToPlayer();
     // A path of one point has no direction: the birds keep facing along Z.
     const bool hasDirection = path.GetNodeCount() >= 2;

@@ -27,6 +27,7 @@ namespace
 constexpr const char* TRIGGER_PLAYER_SAVE_NAME = "Player";
 // Marks a value the reader did not find.
 constexpr int TRIGGER_MISSING_INT = -0x7fffffff;
+constexpr const char* TRIGGER_MISSING_NAME = "\x01";
 
 bool TriggerKeyMissing(const Vector3& v)
 {
@@ -570,14 +571,15 @@ void TriggerShape::SerializeSaveData(Serializer* serializer, const char* name)
         numElements = MAX_REGISTRY_ENTRIES;
     }
     int entries = 0;
-    for (int i = 0; i < numElements; ++i)
+    bool ended = false;
+    for (int i = 0; i < numElements && !ended; ++i)
     {
         String notifyName;
         std::snprintf(key, sizeof(key), "GameElement%d", i);
         serializer->Update(key, notifyName);
         int numTriggering = TRIGGER_MISSING_INT;
         serializer->Update("NumTriggeringElements", &numTriggering);
-        if (notifyName.IsEmpty() || numTriggering == TRIGGER_MISSING_INT)
+        if (numTriggering == TRIGGER_MISSING_INT)
             break;
         if (numTriggering < 0)
             numTriggering = 0;
@@ -587,16 +589,17 @@ void TriggerShape::SerializeSaveData(Serializer* serializer, const char* name)
                   name ? name : "", numTriggering, MAX_REGISTRY_ENTRIES - entries);
             numTriggering = MAX_REGISTRY_ENTRIES - entries;
         }
+        // An unnamed element was written as an empty name: its keys are read
+        // all the same, so that what follows is read in step.
         GameElement* notify = FindBySaveName(notifyName.c_str());
-        bool complete = true;
         for (int j = 0; j < numTriggering; ++j)
         {
-            String elementName;
+            String elementName(TRIGGER_MISSING_NAME);
             std::snprintf(key, sizeof(key), "TriggeringElement%d", j);
             serializer->Update(key, elementName);
-            if (elementName.IsEmpty())
+            if (elementName == TRIGGER_MISSING_NAME)
             {
-                complete = false;
+                ended = true;
                 break;
             }
             ++entries;
@@ -611,8 +614,6 @@ void TriggerShape::SerializeSaveData(Serializer* serializer, const char* name)
             }
             entry->elements.push_back({element, element->GetPosition()});
         }
-        if (!complete)
-            break;
     }
     serializer->SectionEnd();
     UpdateListening();

@@ -6,6 +6,7 @@
 #include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/Oxygen.h"
+#include "Game/Player/PlayerFootstep.h"
 #include "Game/Player/PlayerInventory.h"
 #include "Game/Player/PlayerParameters.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -126,8 +127,10 @@ float PlayerMovementState::CalculatePlayerDirectionSlope() const
 
 bool PlayerMovementState::IsOnSnow() const
 {
-    // The footprints' ground comes with them; until then the player never stands in deep snow.
-    return false;
+    if (!player || !player->characterController || !player->footsteps)
+        return false;
+    return player->characterController->IsOnGround() &&
+           player->footsteps->FindDominantGroundType() == GameSettings::GROUND_SNOW_DEEP;
 }
 
 bool PlayerMovementState::IsOutOfOxygen() const

@@ -257,8 +257,8 @@ float PlayerWindAffectionState::CalculatePlayerDirectionSlope() const
 
 bool PlayerWindAffectionState::IsOnSnow() const
 {
-    // The footprints' ground comes with them; until then the player never stands in deep snow.
-    return false;
+    // Deep snow is told the same way as when walking.
+    return stateMachine && stateMachine->movementState && stateMachine->movementState->IsOnSnow();
 }
 
 PlayerAnimationController::AnimationId PlayerWindAffectionState::GetRunAnimation(float slope, bool hurt) const

@@ -161,6 +161,11 @@ void FrameLoop::UpdateGameOrMenu()
         menuShown = false; // the frame after the menu closed skips the update
     else
         MainProgram::Instance().Update(lastStep);
+    if (MainProgram::Instance().IsReturnToMenuRequested())
+    {
+        exitCode = 1;
+        doGame = false;
+    }
 }
 
 void FrameLoop::PresentFrame()

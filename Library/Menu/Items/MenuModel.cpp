@@ -66,12 +66,19 @@ GrannyModel* MenuModel::LoadModel(const char* name)
     if (name == nullptr || name[0] == '\0' || loader == nullptr)
         return nullptr;
     GrannyModel* loaded = loader->CreateGrannyModel(name, nullptr, GrannyScene::LOADFLAG_DEFAULT);
-    if (loaded == nullptr)
-        return nullptr;
+    if (loaded != nullptr)
+        Measure(loaded);
+    return loaded;
+}
+
+// The mesh boxes are taken in the rest pose: a model that no animation has
+// posed yet would otherwise be fitted by a pose it never had.
+void MenuModel::Measure(GrannyModel* measured)
+{
     AABB box(Vector3(-MenuModelFit::EMPTY_BOX_HALF, -MenuModelFit::EMPTY_BOX_HALF, -MenuModelFit::EMPTY_BOX_HALF),
              Vector3(MenuModelFit::EMPTY_BOX_HALF, MenuModelFit::EMPTY_BOX_HALF, MenuModelFit::EMPTY_BOX_HALF));
-    for (int i = 0; i < loaded->GetMeshCount(); ++i)
-        if (Mesh* mesh = loaded->GetMesh(i))
+    for (int i = 0; i < measured->GetMeshCount(); ++i)
+        if (Mesh* mesh = measured->GetMesh(i))
         {
             mesh->ComputeBoundingVolumes();
             box.AddAABB(mesh->GetAABoundingBox());
@@ -79,7 +86,6 @@ GrannyModel* MenuModel::LoadModel(const char* name)
     offsetPosition = (box.minVertex + box.maxVertex) * 0.5f;
     const Vector3 extent = box.GetDimension();
     maxDiagonal = MenuModelFit::DIAGONAL_MARGIN * std::max({extent.x, extent.y, extent.z});
-    return loaded;
 }
 
 void MenuModel::SetModel(const char* name)
@@ -93,6 +99,8 @@ void MenuModel::SetFirstModel(GrannyModel* newModel)
 {
     ClearFirstModel();
     model = newModel;
+    if (model != nullptr)
+        Measure(model);
 }
 
 void MenuModel::SetSecondModel(GrannyModel* newModel)

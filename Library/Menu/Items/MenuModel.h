@@ -38,7 +38,7 @@ public:
 
     // Loads the model from the file; the item owns it.
     void SetModel(const char* name);
-    // The caller's model; the item never deletes it.
+    // The caller's model, measured as a loaded one; the item never deletes it.
     void SetFirstModel(GrannyModel* newModel);
     void SetSecondModel(GrannyModel* newModel);
     void ClearFirstModel();
@@ -52,6 +52,8 @@ public:
     // Null for an empty name or a file that does not load; measures the
     // meshes' box for offsetPosition and maxDiagonal.
     GrannyModel* LoadModel(const char* name);
+    // The meshes' box in the rest pose: offsetPosition and maxDiagonal.
+    void Measure(GrannyModel* measured);
 
     static void RenderModel(MenuRectStack* rectStack, const FRect& rect, GrannyModel* first, GrannyModel* second,
                             Texture* secondTexture, PropAttributes* attributes, const Vector3& offset,

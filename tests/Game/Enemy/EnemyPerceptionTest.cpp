@@ -12,6 +12,9 @@
 #include "Library/Math/Ray.h"
 #include "tests/Game/Enemy/EnemyWorldFixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 
@@ -209,18 +212,36 @@ TEST_F(EnemyPerceptionTest, LeavingTheAreaFadesTheEnemyOutToItsOrigin)
     EXPECT_FALSE(enemy->parameters->GetBool(ENEMY_PARAM_SUPPRESS_FADING_AND_TELEPORT));
 }
 
-TEST_F(EnemyPerceptionTest, ABigEnemyTiltsTheChaseCameraTowardsItsTopAndTheTiltRelaxesOtherwise)
+// The player's default camera on a chase controller of the test's, active.
+class EnemyTiltTest : public EnemyPerceptionTest
 {
-    ChaseCameraController chase(nullptr);
+protected:
+    EnemyTiltTest()
+    {
+        camera.SetViewController(&chase);
+        camera.projectionMatrix.BuildPerspective(Math::PI / 4.0f, 4.0f / 3.0f, 0.5f, 200.0f, true);
+        previous = player->GetCameraForMode(Player::CAMERA_DEFAULT);
+        player->SetCameraForMode(&camera, Player::CAMERA_DEFAULT);
+        CameraManager::Instance().AddCamera(&camera, String("EnemyTiltCamera"));
+        pushed = CameraManager::Instance().PushCameraAndSetActive(&camera, false, 0.0f, 100, 360.0f);
+        player->SetPosition(Vector3::ZERO);
+    }
+    ~EnemyTiltTest() override
+    {
+        CameraManager::Instance().RemoveCamera(&camera);
+        player->SetCameraForMode(previous, Player::CAMERA_DEFAULT);
+    }
+
+    ChaseCameraController chase{nullptr};
     Camera camera;
-    camera.SetViewController(&chase);
-    camera.projectionMatrix.BuildPerspective(Math::PI / 4.0f, 4.0f / 3.0f, 0.5f, 200.0f, true);
-    Camera* previous = player->GetCameraForMode(Player::CAMERA_DEFAULT);
-    player->SetCameraForMode(&camera, Player::CAMERA_DEFAULT);
+    Camera* previous = nullptr;
+    bool pushed = false;
+};
+
+TEST_F(EnemyTiltTest, ABigEnemyTiltsTheChaseCameraTowardsItsTopAndTheTiltRelaxesOtherwise)
+{
+    ASSERT_TRUE(pushed);
     CameraManager& cameras = CameraManager::Instance();
-    cameras.AddCamera(&camera, String("EnemyTiltCamera"));
-    ASSERT_TRUE(cameras.PushCameraAndSetActive(&camera, false, 0.0f, 100, 360.0f));
-    player->SetPosition(Vector3::ZERO);
 
     const float maxTilt = Math::ToRadians(15.0f);
     // dt 0.5 moves the tilt by 0.1; the wall boss tilts up to 15 degrees.
@@ -255,15 +276,44 @@ TEST_F(EnemyPerceptionTest, ABigEnemyTiltsTheChaseCameraTowardsItsTopAndTheTiltR
                                       Vector3::Y_AXIS);
         if (!c.active)
             cameras.PushCameraAndSetActive(&other, false, 0.0f, 200, 360.0f);
-        chase.currentTilt = c.before;
+        chase.enemyTilt = c.before;
         enemy->UpdatePlayerCamera(0.5f);
-        EXPECT_NEAR(chase.currentTilt, c.after, 1e-5f) << c.what;
+        EXPECT_NEAR(chase.enemyTilt, c.after, 1e-5f) << c.what;
         if (!c.active)
             cameras.PopCamera(&other, false, 0.0f, 360.0f);
     }
     cameras.RemoveCamera(&other);
-    cameras.RemoveCamera(&camera);
-    player->SetCameraForMode(previous, Player::CAMERA_DEFAULT);
+}
+
+TEST_F(EnemyTiltTest, TheEnemysTiltHoldsThroughTheChaseCamerasOwnTiltAnimation)
+{
+    ASSERT_TRUE(pushed);
+    camera.viewMatrix.BuildLookAt(Vector3(0, 2, -4), Vector3(0, 12, 8), Vector3::Y_AXIS);
+    Enemy* enemy = AddEnemy(Vector3(0, 0, 8), EnemySettings::ENEMY_WALLBOSS);
+    MeasureDistances(enemy);
+
+    // The camera runs before the world: its own tilt animates toward level
+    // ground, while the wall boss keeps pitching up to its 15 degrees.
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        chase.Update(0.5f, nullptr);
+        enemy->UpdatePlayerCamera(0.5f);
+    }
+    EXPECT_NEAR(chase.enemyTilt, Math::ToRadians(15.0f), 1e-5f);
+    EXPECT_NEAR(chase.currentTilt, 0.0f, 1e-5f);
+
+    // The view takes both: its pitch differs from the untilted one by the
+    // enemy's share (and a little more: the look-at point shifts with the tilt).
+    chase.SetTarget(Vector3::ZERO, Vector3::Z_AXIS);
+    chase.OnActivated(nullptr);
+    chase.Update(1.0f / 30.0f, nullptr);
+    const Vector3 tilted = chase.realDirection;
+    const float held = chase.enemyTilt;
+    chase.enemyTilt = 0.0f;
+    chase.OnActivated(nullptr);
+    chase.Update(1.0f / 30.0f, nullptr);
+    const float between = std::acos(std::clamp(tilted.DotProduct(chase.realDirection), -1.0f, 1.0f));
+    EXPECT_NEAR(between, held, 0.02f);
 }
 
 } // namespace

@@ -130,6 +130,34 @@ TEST_F(MonkTest, NearThePlayerItRushesIfItCanElseWaitsForTheOtherAttackerOrAppro
     }
 }
 
+TEST_F(MonkTest, InTheHitZoneOnlyAStartedAttackOrKeepingTheDistanceEndsTheSearch)
+{
+    struct Case
+    {
+        const char* name;
+        bool seen;
+        bool canHold;
+        bool advanced;
+        M::State requested;
+    };
+    const Case cases[] = {
+        {"shoots", true, true, true, M::STATE_SHOOT},
+        {"cannot shoot, keeps its distance", false, true, true, M::STATE_HOLD_DISTANCE},
+        {"cannot shoot nor hold: asked again", false, false, false, M::STATE_MOVE_DIRECT},
+    };
+    for (const Case& c : cases)
+    {
+        Monk* monk = MonkAt(8.0f);
+        Activate({monk});
+        if (c.seen)
+            SeenLongEnough(monk);
+        monk->stateMachine->GetStateImplementation(M::STATE_HOLD_DISTANCE)->enabled = c.canHold;
+        monk->stateMachine->currentState = M::STATE_HOLD_DISTANCE;
+        EXPECT_EQ(monk->CheckAdvanceToHitZone(), c.advanced) << c.name;
+        EXPECT_EQ(monk->stateMachine->nextState, c.requested) << c.name;
+    }
+}
+
 TEST_F(MonkTest, OnlyTheFirstAttackMayBeADrivebyByChanceLaterOnesShootUnlessThePlayerIsClose)
 {
     SeedForDraw(0.0f, 0.5f);

@@ -173,6 +173,28 @@ TEST_F(BoneEffectsTest, UnrandomizedEachListedBoneMovesByStrengthTimesItsEffectA
     ExpectBoneAt(PosedBonePlace(*model, BoneRig::HAIR), HAIR_AT + Vector3(0.05f, 0, 0), "hair, next update");
 }
 
+TEST_F(BoneEffectsTest, AFigureNotPosedAnewTakesTheEffectsOnceNotPiledUp)
+{
+    // The same bone listed twice comes back step by step too.
+    effects.effects.push_back({String("jHair"), BoneEffects::TYPE_TRANSLATION, Vector3(0, 0, 0.3f)});
+    const Vector3 hair = HAIR_AT + Vector3(0.05f, 0, 0.15f);
+    const Vector3 left = LEFT_AT + Vector3(0, 0.1f, -0.2f);
+    effects.Apply(model.get(), 0.5f, false);
+    ExpectBoneAt(PosedBonePlace(*model, BoneRig::HAIR), hair, "first update");
+    // Its clip stopped, the figure's update no longer poses it.
+    model->GetAnimationTracker("Windy_hold", false)->Stop();
+    for (int update = 0; update < 3; ++update)
+    {
+        model->Update(0.1f);
+        effects.Apply(model.get(), 0.5f, false);
+        ExpectBoneAt(PosedBonePlace(*model, BoneRig::HAIR), hair, "hair, not posed anew");
+        ExpectBoneAt(PosedBonePlace(*model, BoneRig::LEFT_HAND), left, "left hand, not posed anew");
+    }
+    // A weaker wind displaces by less, from the same pose.
+    effects.Apply(model.get(), 0.25f, false);
+    ExpectBoneAt(PosedBonePlace(*model, BoneRig::LEFT_HAND), LEFT_AT + Vector3(0, 0.05f, -0.1f), "weaker");
+}
+
 TEST_F(BoneEffectsTest, RandomizedEachBoneTakesASeededMultipleDrawnAnewPerBoneAndUpdate)
 {
     Random::Seed(4242);

@@ -65,6 +65,20 @@ protected:
         EXPECT_NE(dolly->GetModel(), nullptr);
         return dolly;
     }
+    // A farmer whose head looks at the element named "LookHere" from the start.
+    DollyProp* Looker()
+    {
+        DollyProp* dolly = Read(
+            [](DollyProp& d)
+            {
+                d.characterType = CHARACTER_ENEMY_FARMER1;
+                SetAnimation(d, 0, DollyModels::Anim(DollyModels::FARMER_MODEL, "idle").c_str(), 0);
+                d.startLookAtObject = String("LookHere");
+                d.startUseLookAtObject = true;
+            });
+        EXPECT_NE(dolly->GetModel(), nullptr);
+        return dolly;
+    }
 };
 
 TEST_F(DollyMovementTest, OnePassEndsExactlyAtTheEndAndEndlessPassesWrapAndGoOn)
@@ -238,14 +252,7 @@ TEST_F(DollyMovementTest, TheHeadTurnsTowardItsTargetByAtMostSixtyDegrees)
 {
     Marker target;
     target.SetName("LookHere");
-    DollyProp* dolly = Read(
-        [](DollyProp& d)
-        {
-            d.characterType = CHARACTER_ENEMY_FARMER1;
-            SetAnimation(d, 0, DollyModels::Anim(DollyModels::FARMER_MODEL, "idle").c_str(), 0);
-            d.startLookAtObject = String("LookHere");
-            d.startUseLookAtObject = true;
-        });
+    DollyProp* dolly = Looker();
     ASSERT_NE(dolly->GetModel(), nullptr);
     ASSERT_GE(dolly->headBoneIndex, 0);
     const auto headYaw = [&]()
@@ -281,6 +288,34 @@ TEST_F(DollyMovementTest, TheHeadTurnsTowardItsTargetByAtMostSixtyDegrees)
     target.SetPosition(dolly->GetPosition() + head.GetTranslation());
     dolly->Update(1.0f / 30.0f);
     EXPECT_NEAR(headYaw(), 0.0f, 1e-5f);
+}
+
+TEST_F(DollyMovementTest, ABoneOffTheAxisLooksFromWhereTheDollysTurnPutsIt)
+{
+    Marker target;
+    target.SetName("LookHere");
+    DollyProp* dolly = Looker();
+    ASSERT_NE(dolly->GetModel(), nullptr);
+    // The left hand stands off the vertical axis; it looks as a head would.
+    dolly->headBoneIndex = dolly->GetModel()->GetSkeleton()->FindBone("bjLeftHand");
+    ASSERT_GT(dolly->headBoneIndex, 0);
+    for (const float turn : {0.0f, Math::PI * 0.5f, Math::PI})
+    {
+        SCOPED_TRACE(turn);
+        dolly->SetRotation(Quaternion(Vector3::Y_AXIS, turn));
+        Matrix4 bone;
+        dolly->GetModel()->GetPosedBoneMatrix(dolly->headBoneIndex, bone);
+        const Quaternion rotation = dolly->GetRotation();
+        const Vector3 boneAt = rotation * bone.GetTranslation() + dolly->GetPosition();
+        // Straight ahead of the turned dolly, 10 m from the bone.
+        target.SetPosition(boneAt + rotation * Vector3(0.0f, 0.0f, 10.0f));
+        dolly->Update(1.0f / 30.0f);
+        ASSERT_NEAR(std::fabs(dolly->GetRotation().DotProduct(rotation)), 1.0f, 1e-5f) << "the dolly keeps its turn";
+        dolly->GetModel()->GetPosedBoneMatrix(dolly->headBoneIndex, bone);
+        const Vector3 looks = rotation * bone.GetDir();
+        const Vector3 toTarget = target.GetPosition() - (rotation * bone.GetTranslation() + dolly->GetPosition());
+        EXPECT_NEAR(Math::GetAngleDifference(Math::GetAngleY(looks), Math::GetAngleY(toTarget)), 0.0f, 1e-3f);
+    }
 }
 
 TEST_F(DollyMovementTest, TheGroundSnapLooksFromHalfAMetreAboveToFourBelow)

@@ -310,6 +310,26 @@ TEST_F(GhostbirdTest, ThePathPointForThePlayerFollowsHimUnlessTheSwarmOnlyFliesB
     EXPECT_EQ(flyby->GetState(), BaseActionTrigger::STATE_ACTION);
 }
 
+TEST_F(GhostbirdTest, AFlightWithoutAGameKeepsTheDesignedPointAndALaterGameGivesItBack)
+{
+    auto birds = Read();
+    player->ForcePosition(Vector3(1, 0, 2));
+    birds->parameters.SetValue(GhostbirdTrigger::PARAM_START_BIRD_ANIM, true);
+    for (int frame = 0; frame < 40 && birds->parameters.GetBool(GhostbirdTrigger::PARAM_START_BIRD_ANIM); ++frame)
+    {
+        Frame(*birds);
+        ASSERT_EQ(birds->path.GetPoint(2), BIRD_CHEST) << "no game runs, frame " << frame;
+    }
+    ASSERT_EQ(birds->GetState(), BaseActionTrigger::STATE_IDLE);
+
+    Start(*birds);
+    EXPECT_EQ(birds->path.GetPoint(2), Vector3(1, 1.5f, 2)) << "the game's approach homes in";
+    Hold(*birds, BaseActionTrigger::STATE_ACTION);
+    Hold(*birds, BaseActionTrigger::STATE_FINISH);
+    ASSERT_EQ(birds->GetState(), BaseActionTrigger::STATE_IDLE);
+    EXPECT_EQ(birds->path.GetPoint(2), BIRD_CHEST) << "the designed point back";
+}
+
 TEST_F(GhostbirdTest, StartActionIsConsumedAndStartsAgainOnlyWhenIdle)
 {
     auto birds = Read();

@@ -293,4 +293,18 @@ TEST_F(PickItemTest, AnItemDeletedDuringThePickupIsNotCalledBack)
     EXPECT_FALSE(player->IsInControlledAction());
 }
 
+TEST_F(PickItemTest, AFinishedPickupLeavesThePlayerActingOnNoItem)
+{
+    Bell bell;
+    Place(bell);
+    Press(true);
+    bell.Update(0.1f);
+    Press(false);
+    ASSERT_EQ(player->contextControlItem, &bell);
+    Frame(0.5f, 3);
+    ASSERT_FALSE(player->IsInControlledAction());
+    EXPECT_TRUE(bell.itemIsPickedUp);
+    EXPECT_EQ(player->contextControlItem, nullptr);
+}
+
 } // namespace

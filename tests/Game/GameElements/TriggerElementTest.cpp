@@ -92,6 +92,32 @@ TEST_F(TriggerElementTest, WithoutRegistrationOrLinkNothingHappensUntilAScriptRe
     EXPECT_EQ(Take(), (Entries{"exec 4", "exec 3"})) << "registered where it stood, inside";
 }
 
+TEST_F(TriggerElementTest, AnUnnamedTriggersSaveDataIsReadInStepAfterItsEmptyName)
+{
+    TriggerTest::Walker walker("Walker", Vector3(9, 0, 0));
+    TriggerTest::Walker other("Other", Vector3(8, 0, 0));
+    TriggerTest::BinarySave save;
+    {
+        auto original = MakeTrigger(nullptr);
+        // The trigger itself, unnamed, is written as an empty name with its entries.
+        original->RegisterNotify(original.get(), &walker);
+        original->RegisterNotify(original.get(), &other);
+        original->RegisterNotify(&walker, &other);
+        original->flags.SetFlag(3, true);
+        original->counter.Set(5);
+        save = TriggerTest::BinarySave::Make([&](BinarySerializer& writer)
+                                             { original->SerializeSaveData(&writer, nullptr); });
+    }
+    auto restored = MakeTrigger(nullptr);
+    EXPECT_TRUE(save.Load([&](BinarySerializer& reader) { restored->SerializeSaveData(&reader, nullptr); }));
+    EXPECT_TRUE(restored->flags.GetFlag(3));
+    EXPECT_EQ(restored->counter.Get(), 5u);
+    ASSERT_EQ(restored->GetRegistry().size(), 1u) << "the named notify element after the unnamed one";
+    EXPECT_EQ(restored->GetRegistry()[0].notify, &walker);
+    ASSERT_EQ(restored->GetRegistry()[0].elements.size(), 1u);
+    EXPECT_EQ(restored->GetRegistry()[0].elements[0].triggeringGameElement, &other);
+}
+
 TEST_F(TriggerElementTest, ARestoredTriggerSkipsItsStartUpScriptsAndKeepsTheSavedRegistry)
 {
     TriggerTest::Walker walker("Walker", Vector3(9, 0, 0));

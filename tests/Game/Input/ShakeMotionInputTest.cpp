@@ -92,19 +92,20 @@ TEST_F(ShakeMotionInputTest, SwingsOfThreeGAreOnePeakEachAndSwingsOfOneGNone)
     EXPECT_EQ(mapper.lastAction, 168);
 }
 
-TEST_F(ShakeMotionInputTest, RightAfterStartTheRateIsOneUntilASecondPassesWithoutPeak)
+TEST_F(ShakeMotionInputTest, InTheFirstSecondOnlyRealPeaksCount)
 {
     ShakeMotionInput shake(ShakeMotionInput::AXIS_X, ShakeMotionInput::CONTROLLER_NUNCHUK);
     shake.Start();
     float rate = -1.0f;
     EXPECT_TRUE(shake.GetInputsPerSecond(rate));
-    EXPECT_EQ(rate, 1.0f);
-    Feed(shake, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.1f);
-    shake.GetInputsPerSecond(rate);
-    EXPECT_EQ(rate, 1.0f);
-    Feed(shake, {0, 0}, 0.1f);
+    EXPECT_EQ(rate, 0.0f) << "no shake yet";
+    Feed(shake, {0, 0, 0, 0, 0}, 0.1f);
     shake.GetInputsPerSecond(rate);
     EXPECT_EQ(rate, 0.0f);
+    // Two peaks 0.2 s apart within the first second are two shakes, not three.
+    EXPECT_EQ(Feed(shake, {3, 0, -3}, 0.1f), 2);
+    shake.GetInputsPerSecond(rate);
+    EXPECT_EQ(rate, 2.0f);
 }
 
 TEST_F(ShakeMotionInputTest, TheRateCountsThePeaksOfTheLastSecond)

@@ -3,8 +3,8 @@
 #include "Game/Player/EnergyTransfer.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Random.h"
-#include "Library/ParticleSystem/Emitter/FloatEmitterFactory.h"
 #include "Library/ParticleSystem/FastParticleSystem.h"
+#include "tests/Game/Player/EnergyTransferPool.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +15,6 @@ using SerializationTest::StringFile;
 
 namespace
 {
-
-// A pool the band leads its particles from; they live 5 s and are emitted
-// only by the band.
-void GivePool(EnergyTransfer& band, unsigned count = 100)
-{
-    FastParticleSystem* system = band.GetParticleSystem();
-    system->numParticles = count;
-    system->gravity = Vector3::ZERO;
-    system->SetFlag(FastParticleSystem::FLAG_AUTO_GENERATE, false);
-    system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(5.0f));
-    Color colors[4] = {Color::WHITE, Color::WHITE, Color::WHITE, Color::WHITE};
-    system->Create(String(), colors, 0.1f, 0.1f);
-}
 
 float DistanceFromLine(const Vector3& p, const Vector3& a, const Vector3& b)
 {
@@ -110,7 +97,7 @@ TEST(EnergyTransfer, ASpawnTimeOf10MsEmitsThreeParticlesInA30thOfASecondAndTheyS
 {
     Random::Seed(7);
     EnergyTransfer band;
-    GivePool(band);
+    GiveBandPool(band);
     band.Update(1.0f / 30.0f);
     EXPECT_EQ(band.CountParticlesInSlots(), 0) << "idle: nothing flows";
     band.StartRipping(FROM, TO);
@@ -143,7 +130,7 @@ TEST(EnergyTransfer, AFullPoolOrNoSpawnTimeEmitsNothingAndEndsTheFrame)
 {
     Random::Seed(7);
     EnergyTransfer band;
-    GivePool(band, 4);
+    GiveBandPool(band, 4);
     band.StartRipping(FROM, TO);
     band.Update(1.0f);
     EXPECT_EQ(band.CountParticlesInSlots(), 4) << "as many as the pool holds";
@@ -151,7 +138,7 @@ TEST(EnergyTransfer, AFullPoolOrNoSpawnTimeEmitsNothingAndEndsTheFrame)
     for (const float spawnTime : {0.0f, -1.0f, std::nanf("")})
     {
         EnergyTransfer unpaced;
-        GivePool(unpaced, 4);
+        GiveBandPool(unpaced, 4);
         unpaced.StartRipping(FROM, TO);
         unpaced.particleSpawnTime = spawnTime;
         unpaced.Update(1.0f / 30.0f); // would never end if every step subtracted 0
@@ -193,7 +180,7 @@ TEST(EnergyTransfer, FewerThanTwoSegmentsMakeNoRibbonAndEndsAtOnePointNoSwayNorN
     EXPECT_TRUE(vertices.empty()) << "no sides";
 
     band.sides = 2;
-    GivePool(band);
+    GiveBandPool(band);
     band.StartRipping(FROM, FROM);
     for (int frame = 0; frame < 10; ++frame)
         band.Update(1.0f / 30.0f);

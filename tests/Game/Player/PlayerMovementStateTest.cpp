@@ -3,8 +3,13 @@
 // the minimum run, the locks after a swing, the stick bridged through a
 // level camera's cut, the ice pick as the key to aiming and melee, and the
 // boost of a sharp running turn.
+#include "Game/Physics/CharacterController/CharacterController.h"
 #include "Game/Player/PlayerInventory.h"
+#include "Game/Player/PlayerParameters.h"
 #include "Game/Player/States/PlayerMovementState.h"
+#include "Game/Player/States/PlayerWindAffectionState.h"
+#include "Library/Graphics/Granny/GrannyModel.h"
+#include "tests/Game/Physics/PhysicsTestSupport.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
@@ -171,6 +176,56 @@ TEST(PlayerMovementTurnBoost, FiveAtRestAbout13AtItsPeakOneWhenDone)
     EXPECT_NEAR(PlayerMovementState::TurnBoost(1.0f), 1.0f, 1e-4f);
     for (float v = 0.0f; v <= 1.0f; v += 0.02f)
         EXPECT_LE(PlayerMovementState::TurnBoost(v), PlayerMovementState::TurnBoost(0.46f) + 0.01f) << v;
+}
+
+class FloorFigure : public GrannyModel
+{
+};
+
+// Deep snow is the ground under the player's feet, and only while he stands:
+// both the walking and the wind states pick the snow clips from it.
+class PlayerSnowTest : public PhysicsTest::WorldFixture
+{
+protected:
+    void Floor(unsigned char ground)
+    {
+        ColbinMesh floor;
+        floor.AddTriangle(floor.AddVertex(-10, -1, -10), floor.AddVertex(-10, -1, 10), floor.AddVertex(10, -1, 10));
+        floor.AddTriangle(0, 2, floor.AddVertex(10, -1, -10));
+        floor.attributes.assign(floor.VertexCount(), ground);
+        floor.models.push_back({"Floor", 0, 1});
+        AddMesh(floor);
+    }
+};
+
+TEST_F(PlayerSnowTest, OnlyStandingInDeepSnowWalksAndRunsTheSnowClips)
+{
+    using Anim = PlayerAnimationController;
+    struct Case
+    {
+        unsigned char ground;
+        bool standing;
+        bool snow;
+    };
+    for (const Case& c : {Case{3, true, true}, Case{31, true, false}, Case{224, true, false}, Case{3, false, false}})
+    {
+        WorldFixture::TearDown();
+        WorldFixture::SetUp();
+        Floor(c.ground);
+        Player player(new FloorFigure());
+        player.parameters.InitCharacterController(*player.characterController, Vector3::ZERO);
+        player.SetPosition(Vector3::ZERO);
+        if (c.standing)
+            player.SetToLevelStart();
+        ASSERT_EQ(player.characterController->IsOnGround(), c.standing) << int(c.ground);
+        const PlayerMovementState& walking = *player.stateMachine->movementState;
+        const PlayerWindAffectionState& wind = *player.stateMachine->windAffectionState;
+        EXPECT_EQ(walking.IsOnSnow(), c.snow) << int(c.ground);
+        EXPECT_EQ(wind.IsOnSnow(), c.snow) << int(c.ground);
+        EXPECT_EQ(walking.GetWalkAnimation(0.0f, false) == Anim::ANIM_WALK_SNOW, c.snow) << int(c.ground);
+        EXPECT_EQ(walking.GetRunAnimation(0.0f, false) == Anim::ANIM_RUN_SNOW, c.snow) << int(c.ground);
+        EXPECT_EQ(wind.GetWalkBackAnimation(0.0f, false) == Anim::ANIM_WALK_SNOW_BACK, c.snow) << int(c.ground);
+    }
 }
 
 } // namespace

@@ -292,16 +292,23 @@ TEST_F(FrontEndTest, ASlotInUseIsOverwrittenOnlyAfterYes)
     EXPECT_EQ(MainProgram::Instance().nextParams, GameState::ParamEntry::CreateLevelStart(1));
 }
 
-TEST_F(FrontEndTest, TheExitQueryAndTheCredits)
+TEST_F(FrontEndTest, TheExitQueryLeavesForTheSystemMenuOnlyOnYesAndTheCredits)
 {
     manager.ShowMenu("SaveSlotSelectionMenu");
     Send("ExitQuery");
     EXPECT_STREQ(PopupMessage::popupHeader.c_str(), "Leave?");
     EXPECT_TRUE(MainLogic()->isExitGameVisible);
+    Send("CancelPopupMessage");
+    Frame();
+    EXPECT_FALSE(MainProgram::Instance().IsReturnToMenuRequested()) << "no: the main menu stays";
+
+    Send("ExitQuery");
     Send("OkPopupMessage");
     Frame();
     EXPECT_FALSE(MainLogic()->isMessageVisible);
-    EXPECT_FALSE(MainProgram::Instance().IsSwitchPending()) << "leaving from the main menu is not settled";
+    EXPECT_FALSE(MainProgram::Instance().IsSwitchPending()) << "no state of the game follows";
+    EXPECT_TRUE(MainProgram::Instance().IsReturnToMenuRequested()) << "yes: the system menu follows";
+    MainProgram::Instance().returnToMenuRequested = false;
     Send("ShowCredits");
     EXPECT_STREQ(MainProgram::Instance().nextGame.c_str(), "CreditsState");
     EXPECT_TRUE(MainProgram::Instance().nextParams.empty());

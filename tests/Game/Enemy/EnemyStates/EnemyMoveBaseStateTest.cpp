@@ -4,6 +4,8 @@
 
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyPath.h"
+#include "Game/GameElements/EnemyHelper.h"
+#include "Game/GameElements/EnemyWalkAreas.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
 
@@ -122,6 +124,29 @@ TEST_F(EnemyMoveDirectStateTest, AMoverChecksForAnAttackEveryFrameEvenWhenItCann
         EXPECT_EQ(enemy->startAttacks, 3) << canWalk;
         EXPECT_NEAR(StateOf<EnemyMoveDirectState>(M::STATE_MOVE_DIRECT).offsetAngleTimer, 0.3f, 1e-5f);
         EXPECT_EQ(enemy->Requested(Anim::ANIM_IDLE), !canWalk) << "a mover that cannot walk stands";
+    }
+}
+
+TEST_F(EnemyMoveDirectStateTest, AMoverWithoutAWalkSlidesTowardThePlayerOneWhoseWalkingIsOffStands)
+{
+    for (const bool walkingEnabled : {true, false})
+    {
+        MakeEnemy(EnemySettings::ENEMY_UNKNOWN); // no animations: nothing to walk with
+        enemy->parameters->SetValue(ENEMY_PARAM_ENABLE_MOVEMENT, walkingEnabled);
+        Place(Vector3(6, 0, 0), Vector3::ZERO);
+        enemy->direction = Vector3::X_AXIS;
+        Enter<EnemyMoveDirectState>(M::STATE_MOVE_DIRECT, nullptr, 0.0f);
+        const float speed = EnemySettings::Instance().GetClassParameters(enemy.get())->GetFloat(PARAM_ANIMATION_SPEED);
+        ASSERT_GT(speed, 0.0f);
+        Frame(0.5f);
+        const Vector3 at = enemy->GetPosition();
+        if (walkingEnabled)
+        {
+            EXPECT_NEAR(at.x, speed * 0.5f, 1e-4f) << "slid along its facing toward the player";
+            EXPECT_NEAR(at.z, 0.0f, 1e-4f);
+        }
+        else
+            EXPECT_EQ(at, Vector3::ZERO) << "walking switched off: it stands";
     }
 }
 
@@ -361,7 +386,52 @@ TEST_F(EnemyHoldDistanceStateTest, OutsideTheZoneItWalksToTheMiddleCircleThenWai
 
 class EnemyRetreatStateTest : public EnemyStateFixture
 {
+protected:
+    // Walk areas of a 20 m cube around the origin with a portal box in it.
+    void GivePortal(const Vector3& at)
+    {
+        areas.subareas[0].extent = Vector3(10, 10, 10);
+        portal.SetType(TriggerShape::TYPE_BOX);
+        portal.SetPosition(at);
+        portal.helperType = EnemyHelper::TYPE_PORTAL;
+        portal.UpdateShape();
+        enemy->enemyWalkGroup = GameElementPointer(&areas);
+    }
+    EnemyWalkAreas areas;
+    EnemyHelper portal;
 };
+
+TEST_F(EnemyRetreatStateTest, WithAPortalItFadesOutInsideItOrWhenItCannotWalkThere)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3 enemyAt;
+        bool walkingEnabled;
+        bool fades;
+    };
+    // The test enemy has no walk clip, so it cannot walk; walking switched
+    // off is a pause instead: it stands and keeps retreating.
+    const Case cases[] = {
+        {"cannot walk to the portal", Vector3(0, 0, 6), true, true},
+        {"walking paused away from it", Vector3(0, 0, 6), false, false},
+        {"walking paused inside it", Vector3::ZERO, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        MakeEnemy(EnemySettings::ENEMY_UNKNOWN);
+        GivePortal(Vector3::ZERO);
+        enemy->parameters->SetValue(ENEMY_PARAM_ENABLE_MOVEMENT, c.walkingEnabled);
+        Place(Vector3(0, 0, 12), c.enemyAt);
+        enemy->fader.SetFade(1.0f);
+        enemy->fadedIn = true;
+        auto& retreat = Enter<EnemyRetreatState>(M::STATE_RETREAT, nullptr, 0.1f);
+        EXPECT_TRUE(retreat.portalsFound) << c.name;
+        EXPECT_EQ(retreat.retreatHelper, &portal) << c.name;
+        Frame(0.1f);
+        EXPECT_EQ(Machine().currentState, c.fades ? M::STATE_FADE : M::STATE_RETREAT) << c.name;
+    }
+}
 
 TEST_F(EnemyRetreatStateTest, WithoutWalkAreasOrAPortalItFadesOutAtOnce)
 {

@@ -5,6 +5,7 @@
 #include "Game/Enemy/Climber.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Player/EnergyTransfer.h"
+#include "tests/Game/Player/EnergyTransferPool.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
@@ -312,5 +313,20 @@ TEST_F(GrabberStateTest, OnlyTheSecondClimberTypesBeamDoesDamage)
         EXPECT_EQ(EnemyGrabberState::Beam()->doDamage, type == EnemySettings::ENEMY_CLIMBER2);
         climber->stateMachine->Reset();
     }
+}
+
+TEST_F(GrabberStateTest, TheBeamAdvancesOnceAFrameByItsOwnerTheSensingView)
+{
+    Climber* climber = ClimberAt(Vector3(0.0f, 0.0f, -6.0f));
+    Grab(climber);
+    EnergyTransfer& beam = *EnemyGrabberState::Beam();
+    GiveBandPool(beam);
+    const int before = beam.CountParticlesInSlots();
+    // A game frame: the enemy's state moves the ends, then the sensing view
+    // steps its beams. One step of 1/30 s lays three particles 0.01 s apart.
+    Frame(climber);
+    beam.Update(DT);
+    EXPECT_EQ(beam.CountParticlesInSlots() - before, 3);
+    climber->stateMachine->Reset();
 }
 } // namespace PhaseStateTests

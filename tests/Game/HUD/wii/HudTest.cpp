@@ -144,6 +144,19 @@ protected:
     }
 };
 
+TEST_F(PagedTextTest, APagedTextCutOffByExitDoesNotRunOnAfterTheNextInit)
+{
+    Frame();
+    hud.Exit();
+    hud.Init();
+    EXPECT_FALSE(hud.displayContextText);
+    EXPECT_FALSE(hud.persistentTextDisplayed);
+    hud.contextText->textRect = FRect(0.0f, 0.0f, 800.0f, 20.0f);
+    const float typed = hud.currentMaxCharacters;
+    Frame();
+    EXPECT_EQ(hud.currentMaxCharacters, typed) << "nothing types on the fresh panel";
+}
+
 TEST_F(PagedTextTest, AdvancingHurriesAPageStartsTheNextAndEndsOnTheLast)
 {
     EXPECT_TRUE(GameSettings::Instance().gamePaused);

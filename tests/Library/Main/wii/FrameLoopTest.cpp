@@ -270,6 +270,20 @@ TEST_F(FrameLoopTest, TheMenusChoiceOfTheSystemMenuEndsTheLoopWithItsCode)
     EXPECT_EQ(exits.Exits()[0].kind, OSExitKind::ReturnToMenu);
 }
 
+TEST_F(FrameLoopTest, TheGamesRequestForTheSystemMenuEndsTheLoopAfterItsUpdate)
+{
+    ScopedExitCapture exits;
+    EXPECT_TRUE(Run());
+    const int updates = g_stateLog.updates;
+    MainProgram::Instance().RequestReturnToMenu();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(g_stateLog.updates, updates + 1) << "the frame's update ran";
+    EXPECT_EQ(loop.GetExitCode(), 1);
+    EXPECT_EQ(loop.Finish(), 1);
+    ASSERT_EQ(exits.Count(), 1);
+    EXPECT_EQ(exits.Exits()[0].kind, OSExitKind::ReturnToMenu);
+}
+
 TEST_F(FrameLoopTest, NoDiscCheckWhileAVideoPlays)
 {
     BinkPlayer::Instance().isPlaying = true;

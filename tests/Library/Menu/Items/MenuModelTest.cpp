@@ -136,6 +136,18 @@ protected:
         return e;
     }
 
+    // The stick drawn from the top of the rectangle to its bottom: its
+    // sphere's radius is 2.005, so its 4 fill all but 0.25 %.
+    Extent ExpectFillsTheHeight() const
+    {
+        const FRect screen = ScreenRect();
+        const Extent e = Drawn();
+        EXPECT_GE(e.top, 0) << "the stick is drawn";
+        EXPECT_NEAR(e.top, screen.y, 2.0f);
+        EXPECT_NEAR(e.bottom + 1, screen.y + screen.height, 2.0f);
+        return e;
+    }
+
     static constexpr FRect RECT = FRect(200.0f, 100.0f, 240.0f, 240.0f);
     AnimationDisc disc;
     FigureLoader loader;
@@ -157,11 +169,7 @@ TEST_F(MenuModelTest, ARadiusOfTwoFillsTheRectanglesScreenHeight)
     EXPECT_NEAR(item->maxDiagonal, 1.2f * 4.0f, 1e-4f);
     Draw();
     const FRect screen = ScreenRect();
-    const Extent e = Drawn();
-    ASSERT_GE(e.top, 0) << "the stick is drawn";
-    // The sphere's radius is 2.005: the stick's 4 fill all but 0.25 %.
-    EXPECT_NEAR(e.top, screen.y, 2.0f);
-    EXPECT_NEAR(e.bottom + 1, screen.y + screen.height, 2.0f);
+    const Extent e = ExpectFillsTheHeight();
     EXPECT_NEAR((e.left + e.right + 1) * 0.5f, screen.x + screen.width * 0.5f, 1.5f) << "centred";
     EXPECT_LT(e.right - e.left, screen.width / 10.0f) << "upright and thin";
 
@@ -172,6 +180,18 @@ TEST_F(MenuModelTest, ARadiusOfTwoFillsTheRectanglesScreenHeight)
     const Extent across = Drawn();
     EXPECT_NEAR(across.left, screen.x, 2.0f);
     EXPECT_NEAR(across.right + 1, screen.x + screen.width, 2.0f);
+}
+
+TEST_F(MenuModelTest, ACallersPreloadedModelIsMeasuredAndFittedAsALoadedOne)
+{
+    std::unique_ptr<GrannyModel> preloaded(loader.CreateGrannyModel("<CP>/stick.gr2", nullptr, 0));
+    ASSERT_NE(preloaded, nullptr);
+    item->SetFirstModel(preloaded.get());
+    EXPECT_NEAR(item->maxDiagonal, 1.2f * 4.0f, 1e-4f);
+    EXPECT_NEAR(item->offsetPosition.Length(), 0.0f, 1e-4f);
+    Draw();
+    ExpectFillsTheHeight();
+    item->SetFirstModel(nullptr);
 }
 
 TEST_F(MenuModelTest, AnUntexturedModelShowsItsVerticesColour)
