@@ -1,5 +1,6 @@
 # make run  - install what is missing, build, build the demo disc, run the game headless on it
-# make test - install what is missing, build with sanitizers, run every test (what CI runs)
+# make test - install what is missing, build with sanitizers, check the sources with clang,
+#             run every test (what CI runs)
 # make bench - build optimised and run the benchmarks
 # make tsan  - build and run the tests under ThreadSanitizer
 # make tsan-demo - the game's demo run under ThreadSanitizer
@@ -39,13 +40,18 @@ run: deps
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-death \
 	  --shots build/release/shots --start-level 1 $(DEATH_ARGS)
 
+# Between the build and the tests, clang checks that every source compiles
+# (syntax only), so that what only g++ takes is seen here and not first in
+# the fuzz build.
 test: deps
 	@start=$$(date +%s); \
 	cmake --preset ci >/dev/null && cmake --build --preset ci -j $(JOBS) || exit 1; \
 	built=$$(date +%s); \
+	cmake -DBUILD=build/ci -DJOBS=$(JOBS) -P cmake/ClangCheck.cmake || exit 1; \
+	checked=$$(date +%s); \
 	ctest --preset ci -j $(JOBS); status=$$?; \
 	done=$$(date +%s); \
-	echo "build: $$((built - start)) s, tests: $$((done - built)) s"; \
+	echo "build: $$((built - start)) s, clang check: $$((checked - built)) s, tests: $$((done - checked)) s"; \
 	exit $$status
 
 # The benchmarks' yardsticks (Mesa's off-screen renderer) come only with them.

@@ -4012,9 +4012,9 @@ template <class Texels, bool Shuffle>
             {
                 // Bytes r g b a of each pixel, then the alphas last.
                 typedef char Bytes [[gnu::vector_size(16)]];
-                const Bytes rgbFirst = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15};
-                out = reinterpret_cast<__m128i>(
-                    __builtin_shuffle(reinterpret_cast<Bytes>(_mm_packus_epi16(lo, hi)), rgbFirst));
+                const Bytes packed = reinterpret_cast<Bytes>(_mm_packus_epi16(lo, hi));
+                out = reinterpret_cast<__m128i>(__builtin_shufflevector(packed, packed, 0, 1, 2, 4, 5, 6, 8, 9, 10,
+                                                                        12, 13, 14, 3, 7, 11, 15));
             }
             else
             {

@@ -247,6 +247,9 @@ void CutscenePlayer::SwitchLevel()
 {
     if (nextLevelId < 0)
     {
+        // Back to the running game: a fade without a video and without a
+        // level ends here, and the game it paused must run again.
+        GameSettings::Instance().SetGamePausedBecauseofCutscene(false, true);
         SoundEngine::Instance().SetMasterVolume(1.0f, 1.0f);
         return;
     }

@@ -209,3 +209,54 @@ std::vector<NamedBlob> MakeTriggerCommandSeeds()
                                  {"SpawnOffsetY", 'f', "1.5"}})),
     };
 }
+
+std::vector<NamedBlob> MakeCutsceneSeeds()
+{
+    // Byte 0: the command (modulo 3: play cutscene, cinematic bars, fade
+    // to), 0x04 videos off, 0x08 the player's subtitle area first, the high
+    // four bits the frame (times 16) of the skip.
+    const std::string area =
+        "[CutscenePlayer] \"Cutscene Player\"\n{\n\"Subtitle Area Left\" 40.000000 480.000000\n"
+        "\"Subtitle Area Right\" 560.000000 620.000000\n}\n";
+    std::vector<NamedBlob> seeds;
+    const auto play = [&](const char* file, std::vector<unsigned char> prefix, const char* action,
+                          const char* video, const char* fadeOut, const char* switchLevel, const char* level,
+                          const char* fadeIn, const char* color, const char* wait)
+    {
+        seeds.push_back(ScriptItemSeed(file, std::move(prefix), "Command",
+                                       SeedItem("CommandPlayCutscene", true,
+                                                {{"action", 'e', action},
+                                                 {"videoName", 's', video},
+                                                 {"fadeOutTime", 'f', fadeOut},
+                                                 {"switchLevel", 'e', switchLevel},
+                                                 {"nextLevel", 'i', level},
+                                                 {"fadeInTime", 'f', fadeIn},
+                                                 {"color", 'e', color},
+                                                 {"wait", 'b', wait}})));
+    };
+    // The video between fades, back to the game; skipped at frame 48.
+    play("video.txt", {0x30}, "0", "intro", "0.5", "0", "0", "1", "0", "1");
+    // Through white to the video, then level 3 at once, under a subtitle area of the settings.
+    std::vector<unsigned char> withArea = {0x08};
+    withArea.insert(withArea.end(), area.begin(), area.end());
+    play("via_color.txt", withArea, "1", "intro", "0", "1", "3", "0", "1", "0");
+    // A harsh cut to the main menu, a fade to the credits, a missing video,
+    // the video with videos switched off.
+    play("to_menu.txt", {0}, "2", "", "0", "0", "88888", "0", "0", "1");
+    play("credits.txt", {0}, "3", "", "1", "0", "0", "0", "1", "0");
+    play("missing.txt", {0}, "0", "nothing", "0", "0", "0", "0.5", "0", "1");
+    play("videos_off.txt", {0x04}, "0", "intro", "1", "0", "0", "1", "0", "1");
+    seeds.push_back(ScriptItemSeed("bars.txt", {1}, "Command",
+                                   SeedItem("CommandCinematic", true,
+                                            {{"FadeType", 'e', "0"},
+                                             {"FadeToTime", 'f', "2"},
+                                             {"FadeAmbience", 'b', "1"},
+                                             {"FadeMusic", 'b', "0"}})));
+    seeds.push_back(ScriptItemSeed("fade.txt", {2}, "Command",
+                                   SeedItem("CommandFadeTo", true,
+                                            {{"FadeToValue", 'f', "1"},
+                                             {"FadeToTime", 'f', "0.5"},
+                                             {"ObjectToFade", 'e', "0"},
+                                             {"FadeColor", 'e', "1"}})));
+    return seeds;
+}

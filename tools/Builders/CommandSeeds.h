@@ -1,7 +1,7 @@
 #pragma once
 // Script commands and conditions as script text, each behind the bytes with
 // which its fuzz target picks the class: the seed corpora of the player,
-// sound and trigger command fuzz targets.
+// sound, trigger and cutscene command fuzz targets.
 
 #include "tools/Builders/ArchiveSeeds.h"
 
@@ -10,3 +10,4 @@
 std::vector<NamedBlob> MakePlayerScriptSeeds();
 std::vector<NamedBlob> MakeSoundCommandSeeds();
 std::vector<NamedBlob> MakeTriggerCommandSeeds();
+std::vector<NamedBlob> MakeCutsceneSeeds();

@@ -1,6 +1,7 @@
 #include "tools/Builders/PlayerSaveSeeds.h"
 
 #include "tools/Builders/BigEndianWriter.h"
+#include "tools/Builders/BnsWriter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -132,5 +133,86 @@ std::vector<NamedBlob> MakeInventorySaveSeeds()
     BigEndianWriter missions;
     missions.S32(0).S32(100000).S32(7);
     out.push_back(SaveBytes("missions.bin", missions));
+    return out;
+}
+
+namespace
+{
+
+// The "Player" cast's file: the player with its tuning table (`parameters`,
+// one key a line), its sound preset, weapons and power-up layer, then the
+// bones the wind shivers (`windBones` entries, `windCount` as the count).
+std::string PlayerSettingsText(const std::string& parameters, const std::string& weapons,
+                               const char* windCount, int windBones)
+{
+    std::string text =
+        "# The player's settings\nOBJECT START\nclass type: \"Player\"\n[Player] \"Player\"\n{\n"
+        "[PlayerParameters] \"Player Parameters\"\n{\n[Parameters] \"Player Parameters\"\n{\n" +
+        parameters +
+        "}\n}\n[PlayerSoundController] \"Sound Controller\"\n{\n"
+        "[CharacterSoundController] \"CharacterSoundController\"\n{\n"
+        "[SoundPresetObject] \"Sounds\"\n{\n\"Use Presets\" \"Player\"\n}\n}\n}\n" +
+        weapons +
+        "[QuadDamageEffect] \"QuadDamageEffect\"\n{\n\"Texture\" \"\"\n\"Direction\" 0.5 1\n}\n}\n\n"
+        "OBJECT START\nclass type: \"BoneEffects\"\n[BoneEffects] \"Wind Effects\"\n{\n"
+        "\"EffectCount\" " +
+        windCount + "\n";
+    static const char* const BONES[] = {"jHead", "jLeftHand", "jRightHand"};
+    char line[160];
+    for (int i = 0; i < windBones; ++i)
+    {
+        std::snprintf(line, sizeof line,
+                      "\"Bone Name %d\" \"%s\"\n\"Effect Type %d\" %d\n\"Effect Params %d\" 0.03 0.015 %s\n",
+                      i, BONES[i % 3], i, i % 2, i, i == 2 ? "-0.03" : "0.03");
+        text += line;
+    }
+    return text + "}\n\n";
+}
+
+std::string RangedWeaponText(const char* className, const std::string& values, const std::string& own)
+{
+    return std::string("[") + className + "] \"Unknown\"\n{\n[RangedWeapon] \"Unknown\"\n{\n" + values +
+           "}\n" + own + "}\n";
+}
+
+} // namespace
+
+std::vector<NamedBlob> MakePlayerSettingsSeeds()
+{
+    std::vector<NamedBlob> out;
+    out.push_back(
+        SaveText("player.txt",
+                 PlayerSettingsText(
+                     "\"Height\" 1.740000\n\"Diameter\" 0.350000\n\"Max Slope\" 0.872665\n"
+                     "\"Rotation Speed\" 6.500000\n\"Minimum Life\" 0.211000\n\"Walk speed factor\" 0.5\n"
+                     "\"enable running\" 1\n\"can take damage\" 1\n\"damage powerup time\" 25\n",
+                     RangedWeaponText("PickAxe", "\"magazin size\" 1\n", "") +
+                         RangedWeaponText("Zapper",
+                                          "\"Range\" 12\n\"hit damage\" 0.15\n\"magazin size\" 4\n"
+                                          "\"muzzle flash color\" 0.6 0.85 1 1\n",
+                                          "") +
+                         RangedWeaponText("Shotgun", "\"ShotSpeed\" 10\n\"magazin size\" 3\n",
+                                          "\"SpreadAngle\" 0.2618\n\"Projectile count\" 7\n"),
+                     "3", 3)));
+    // A height and diameter that make no capsule, a slope of NaN.
+    out.push_back(
+        SaveText("no_capsule.txt", PlayerSettingsText("\"Height\" 0.2\n\"Diameter\" 5\n\"Max Slope\" nan\n"
+                                                      "\"Stepheight High\" -1\n",
+                                                      "", "0", 0)));
+    // Values past every limit: counts read as -1 and huge, lengths of 1e30.
+    out.push_back(SaveText(
+        "huge.txt",
+        PlayerSettingsText(
+            "\"Height\" 1e30\n\"Diameter\" -1\n\"Icepick length\" inf\n\"Minimum Life\" 4294967295\n",
+            RangedWeaponText("Grabber", "\"Range\" 1e30\n\"magazin size\" -3\n",
+                             "\"flyingBackSpeed\" 0\n\"minimumFlyingTime\" -1\n") +
+                RangedWeaponText("Shotgun", "\"magazin size\" 100000\n", "\"Projectile count\" 1000000\n"),
+            "4294967295", 2)));
+    // The binary form: the table's first values, then the record stops short.
+    BnsWriter writer;
+    BigEndianWriter values;
+    values.F32(2.0f).F32(0.6f).F32(0.5f).F32(0.01f).F32(0.2f);
+    writer.AddRawRecord("Player", "Player", false, values.Take());
+    out.emplace_back("player.bns", writer.Finish());
     return out;
 }

@@ -9,3 +9,6 @@
 
 std::vector<NamedBlob> MakePlayerSaveSeeds();
 std::vector<NamedBlob> MakeInventorySaveSeeds();
+// The "Player" cast's settings file in the text and the binary form: a sound
+// one, one whose capsule cannot be built, one with values past every limit.
+std::vector<NamedBlob> MakePlayerSettingsSeeds();

@@ -1,11 +1,15 @@
 #include "tools/Builders/SaveFileWriter.h"
 
+#include "Console/GX/GX.h"
+#include "Console/NAND/NAND.h"
 #include "Library/Math/Math.h"
+#include "tools/Builders/ImageWriters.h"
 
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -286,5 +290,48 @@ std::vector<NamedBlob> MakeSaveSettingsSeeds()
     std::vector<unsigned char> bad = SaveFileWriter::Settings(0.25f, 0.75f, 0.5f, 1, 1);
     bad[9] ^= 0xFF;
     seeds.emplace_back("bad_checksum", bad);
+    return seeds;
+}
+
+std::vector<NamedBlob> MakeSaveBannerSeeds()
+{
+    // Byte 0 even: the flash's banner file; odd: the disc's banner picture.
+    const auto withByte = [](unsigned char first, const unsigned char* bytes, size_t size)
+    {
+        std::vector<unsigned char> out{first};
+        out.insert(out.end(), bytes, bytes + size);
+        return out;
+    };
+    std::vector<NamedBlob> seeds;
+    NANDBanner record;
+    NANDInitBanner(&record, 0, u"Zav Title", u"Slot comment");
+    std::memset(record.bannerTexture, 0x5A, sizeof record.bannerTexture);
+    for (int icon = 0; icon < NAND_BANNER_ICON_MAX; ++icon)
+    {
+        std::memset(record.iconTexture[icon], 0x10 + icon, sizeof record.iconTexture[icon]);
+        NANDBannerSetIconSpeed(&record, icon, static_cast<uint32_t>(icon % 3 + 1));
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    // As a first start writes it (one icon), all eight icons, cut inside
+    // the picture, and only its header.
+    seeds.emplace_back("one_icon", withByte(0, bytes, NANDBannerSize(1)));
+    seeds.emplace_back("eight_icons", withByte(0, bytes, NANDBannerSize(8)));
+    seeds.emplace_back("cut", withByte(0, bytes, 5000));
+    seeds.emplace_back("header", withByte(0, bytes, NAND_BANNER_HEADER_SIZE));
+    // The banner pictures: a sound one, one too small, one compressed.
+    const auto picture = [](uint16_t width, uint16_t height, uint32_t format)
+    {
+        TplImageDesc image;
+        image.width = width;
+        image.height = height;
+        image.format = format;
+        image.texels.assign(format == GX_TF_CMPR ? width * height / 2u : width * height * 2u, 0x5A);
+        return BuildTpl({image});
+    };
+    for (const auto& [name, file] :
+         {std::pair<const char*, std::vector<uint8_t>>{"banner", picture(192, 64, GX_TF_RGB5A3)},
+          {"small", picture(48, 48, GX_TF_RGB5A3)},
+          {"compressed", picture(192, 64, GX_TF_CMPR)}})
+        seeds.emplace_back(name, withByte(1, file.data(), file.size()));
     return seeds;
 }

@@ -68,3 +68,7 @@ public:
 
 std::vector<NamedBlob> MakeSaveProfileSeeds();
 std::vector<NamedBlob> MakeSaveSettingsSeeds();
+// The save banner as the flash holds it (whole, cut) and its picture as the
+// disc holds it (sound, too small, compressed), behind the byte with which
+// the banner fuzz target tells them apart.
+std::vector<NamedBlob> MakeSaveBannerSeeds();

@@ -288,9 +288,11 @@ int Seeds(const std::string& dir)
         {"technique_parameters", MakeTechniqueParameterSeeds()},
         {"image_space_settings", MakeImageSpaceSettingsSeeds()},
         {"player_save", MakePlayerSaveSeeds()},
+        {"player_settings", MakePlayerSettingsSeeds()},
         {"inventory_save", MakeInventorySaveSeeds()},
         {"save_profile", MakeSaveProfileSeeds()},
         {"save_settings", MakeSaveSettingsSeeds()},
+        {"save_banner", MakeSaveBannerSeeds()},
         {"camera_commands", MakeCameraCommandSeeds()},
         {"dolly_prop", MakeDollyPropSeeds()},
         {"bone_elements", MakeBoneElementSeeds()},
@@ -319,6 +321,7 @@ int Seeds(const std::string& dir)
         {"player_script", MakePlayerScriptSeeds()},
         {"sound_commands", MakeSoundCommandSeeds()},
         {"trigger_commands", MakeTriggerCommandSeeds()},
+        {"cutscene", MakeCutsceneSeeds()},
     };
     std::vector<SeedCorpus> all = MakeSettingsSeedCorpora();
     all.insert(all.end(), corpora.begin(), corpora.end());

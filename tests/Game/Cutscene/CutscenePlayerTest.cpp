@@ -282,6 +282,26 @@ TEST_F(CutscenePlayerTest, AHarshSwitchWithoutVideoWarnsAndGoesToTheMainMenu)
     EXPECT_EQ(cutscene.state, CutscenePlayer::STATE_IDLE);
 }
 
+// A fade to a colour with no video and no level (a script's level of -1 or
+// a harsh cut) comes back to the running game: it must not stay paused.
+TEST_F(CutscenePlayerTest, AFadeWithoutVideoOrLevelLeavesTheGameRunning)
+{
+    ScopedReportCapture reports;
+    for (const float fadeOut : {0.0f, 0.5f})
+    {
+        cutscene.Play(nullptr, fadeOut, Color::WHITE, 0.0f, Color::BLACK, CutscenePlayer::LEVEL_NONE);
+        Frame(0.125f);
+        EXPECT_TRUE(Paused()) << fadeOut;
+        Run(2.0f); // the fade, then the volume's second back up
+        EXPECT_EQ(cutscene.state, CutscenePlayer::STATE_IDLE) << fadeOut;
+        EXPECT_FALSE(cutscene.IsCutsceneRequestedOrPlaying()) << fadeOut;
+        EXPECT_FALSE(Paused()) << fadeOut;
+        EXPECT_FALSE(SoundPaused()) << fadeOut;
+        EXPECT_FALSE(MainProgram::Instance().IsSwitchPending()) << fadeOut;
+        EXPECT_NEAR(Volume(), 1.0f, 1e-5f) << fadeOut;
+    }
+}
+
 TEST_F(CutscenePlayerTest, AMissingVideoEndsAtOnceAndABusyOrSwitchedOffPlayerStartsNothing)
 {
     ScopedReportCapture reports;
