@@ -8,6 +8,8 @@
 #include "Library/Menu/Cursor.h"
 #include "Library/Menu/Menu.h"
 #include "Library/Sound/SoundEvent.h"
+#include "Library/Sound/SoundGroup.h"
+#include "tests/Support/ReportCapture.h"
 #include "tests/Library/Main/GameFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +78,15 @@ TEST_F(FrontEndStateTest, LeavingTheTitleScreenReleasesItsMusicAndMenus)
 {
     Enter("MainMenuState");
     MenuManager::Instance().ShowMenu("SaveSlotSelectionMenu");
-    Enter("TestState");
+    SoundGroup* gui = SoundEngine::Instance().GetSoundGroup("ZAV_01/Sfx/GUI");
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(gui->GetLoadedCount(), 1);
+    {
+        // The menu sounds' data goes before the switch unloads their project.
+        ScopedReportCapture reports;
+        Enter("TestState");
+        EXPECT_FALSE(reports.Contains("destroyed but loaded data existing"));
+    }
     EXPECT_TRUE(MenuManager::Instance().GetVisibleMenus().empty());
     EXPECT_STREQ(SoundEngine::Instance().currentReverb.c_str(), "none");
     EXPECT_FALSE(Cursor::Instance().IsVisible());
