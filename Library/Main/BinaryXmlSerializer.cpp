@@ -189,7 +189,7 @@ void BinaryXmlSerializer::Update(const char* name, half* value)
 void BinaryXmlSerializer::Update(const char* name, bool* value)
 {
     if (const char* text = Attribute(name))
-        *value = String::ParseBool(text);
+        *value = std::strncmp(text, "true", 4) == 0;
 }
 
 void BinaryXmlSerializer::Update(const char* name, String& value)

@@ -267,7 +267,7 @@ void XmlSerializer::Update(const char* name, bool* value)
     if (isWriting)
         return Store(name, String(*value ? "true" : "false"));
     if (const char* text = Attribute(name))
-        *value = String::ParseBool(text);
+        *value = strcasecmp(text, "true") == 0;
 }
 
 void XmlSerializer::Update(const char* name, String& value)

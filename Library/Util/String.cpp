@@ -10,7 +10,6 @@
 #include "Library/Util/TextSearch.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -364,19 +363,7 @@ Color String::ParseColor() const
 
 bool String::ParseBool(const char* text)
 {
-    if (text == nullptr)
-        return false;
-    if (strcasecmp(text, "true") == 0)
-        return true;
-    // The text settings write booleans as numbers, and hand-written data
-    // follows them: a whole number other than 0 is true as well.
-    char* end = nullptr;
-    const long number = std::strtol(text, &end, 10);
-    if (end == text)
-        return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    return *end == '\0' && number != 0;
+    return strcasecmp(text, "true") == 0;
 }
 
 int String::CalcHash() const

@@ -3,7 +3,6 @@
 #include "Library/File/File.h"
 #include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/Platform.h"
-#include "Library/Util/String.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -135,7 +134,7 @@ int BinaryXmlNode::GetAttributeValueInt(const char* name, int defaultValue) cons
 bool BinaryXmlNode::GetAttributeValueBool(const char* name, bool defaultValue) const
 {
     const int index = FindAttribute(name);
-    return index >= 0 ? String::ParseBool(GetAttributeValue(index)) : defaultValue;
+    return index >= 0 ? std::strncmp(GetAttributeValue(index), "true", 4) == 0 : defaultValue;
 }
 
 float BinaryXmlNode::GetAttributeValueFloat(const char* name, float defaultValue) const

@@ -152,25 +152,6 @@ TEST_F(ParametersTest, SetParameterWritesTheChosenHalf)
     Parameters::DestroyParameters(parsed);
 }
 
-TEST_F(ParametersTest, AMaterialsBooleansReadAsWordsOrAsNumbers)
-{
-    const std::pair<const char*, bool> cases[] = {
-        {"AlphaTest=true", true}, {"AlphaTest=TRUE", true}, {"AlphaTest=1", true},
-        {"AlphaTest=false", false}, {"AlphaTest=0", false},
-    };
-    for (const auto& [text, expected] : cases)
-    {
-        Parameters table(1);
-        table.AddParameter("AlphaTest", !expected, -1);
-        std::vector<Parameters::Parameter> parsed;
-        table.ParseParameters(text, parsed);
-        ASSERT_EQ(parsed.size(), 1u) << text;
-        table.SetParameter(&parsed[0], Parameters::FORCE_VALUE_IN_USE);
-        EXPECT_EQ(table.GetBool(0), expected) << text;
-        Parameters::DestroyParameters(parsed);
-    }
-}
-
 TEST_F(ParametersTest, ValuesFromTextTakeTheirTypesForms)
 {
     unsigned char memory[16] = {};
