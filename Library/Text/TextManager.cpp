@@ -141,11 +141,15 @@ void TextManager::AddTextData(const char* data, unsigned length)
     PushHint(HEAPHINT_MEM1_TEMP);
     unsigned at = 0;
     unsigned lineEnds = 0; // line feeds before the line being read
+    bool endedALine = false;
     while (at < length)
     {
         // Line ends (and any line feed) between lines are skipped.
         while (at < length && (data[at] == CR || data[at] == LF))
+        {
+            endedALine = true;
             lineEnds += data[at++] == LF ? 1u : 0u;
+        }
         if (at >= length)
             break;
         const unsigned lineNumber = lineEnds + 1;
@@ -154,9 +158,10 @@ void TextManager::AddTextData(const char* data, unsigned length)
             if (data[at] != LF && n < LINE_LIMIT)
                 line[n++] = data[at];
         line[n] = 0;
-        // Damage must not take texts away in silence: the table's lines are
-        // "id;text;" and its last line ends as every other does.
-        if (fileBeingRead != nullptr && at >= length && line[0] != '#')
+        // Damage must not take texts away in silence: in a table whose lines
+        // end, a last line without its end is where the file was cut. A
+        // table of one line may end without one.
+        if (fileBeingRead != nullptr && endedALine && at >= length && line[0] != '#')
             Warning("TextManager: '%s' ends inside line %u (no line end): the file is cut\n", fileBeingRead,
                     lineNumber);
         int id = 0;
