@@ -30,6 +30,8 @@ protected:
         savedMaxShake = p.global->maxShakeStrength;
         p.global->maxShakeStrength = 1.0f;
         p.local->shakeStrength.SetFade(0.0f);
+        // A fight an earlier test left behind would end the state at once.
+        PlayerBaseState::enemyActiveNoWindblow = false;
         Blow(1.0f, 0.9f);
         player->currentLife = 1.0f;
         player->EnterWindAffectionState();
