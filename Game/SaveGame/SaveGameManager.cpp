@@ -951,6 +951,12 @@ bool SaveGameManager::LoadSettings()
     String refusal;
     if (file == nullptr)
     {
+        // A first start has no options file yet: nothing is wrong.
+        if (NandFile::IsMissing(fileSystem->GetLastOpenResult()))
+        {
+            GameOptions::Instance().Reset();
+            return false;
+        }
         refusal = String::Create("it cannot be opened: %s", NandFile::DescribeResult(fileSystem->GetLastOpenResult()));
     }
     else

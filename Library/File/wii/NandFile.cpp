@@ -90,6 +90,11 @@ unsigned NandFile::WriteAsync(const void* src, unsigned n)
     return n;
 }
 
+bool NandFile::IsMissing(long result)
+{
+    return result == NAND_RESULT_NOEXISTS;
+}
+
 const char* NandFile::DescribeResult(long result)
 {
     switch (result)

@@ -45,6 +45,8 @@ public:
     int GetLastResult() const { return lastResult; }
     // What a flash result means, for reports ("the flash is full").
     static const char* DescribeResult(long result);
+    // The result of opening a file that is not there.
+    static bool IsMissing(long result);
 
     // -4 (flash corrupted) and -64 (unknown flash error) show the system-memory
     // error screen and never return (on the host the run then stops through the

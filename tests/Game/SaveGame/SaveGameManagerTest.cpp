@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -490,6 +491,20 @@ TEST_F(SaveManager, ARefusedOptionsFileIsReportedAndRewrittenOnlyBySaving)
     EXPECT_TRUE(saves.LoadSettings());
     EXPECT_EQ(settings.volumeMusic, 0.75f);
     settings.SetVolumeMusic(music);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SaveManager, AFirstStartWithoutAnOptionsFileKeepsTheDefaultsAndSaysNothing)
+{
+    Prepared();
+    std::filesystem::remove(flash.String() + "/" + HOME + "settings.sav");
+    ScopedReportCapture reports;
+    EXPECT_FALSE(saves.LoadSettings());
+    EXPECT_EQ(reports.Count(), 0) << (reports.Count() > 0 ? reports.Reports()[0].text : "");
 }
 
 } // namespace
