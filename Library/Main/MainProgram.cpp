@@ -641,9 +641,12 @@ void MainProgram::SwitchImmediately(const char* name, const GameState::ParamList
     MenuManager::Instance().CloseAllMenus(MENU_CLOSE_FLAGS);
     controllerErrorFlag = MAIN_FLAG_NOTHING;
     MessageServer::Instance().Reset();
-    main->SwitchImmediately(name, params);
+    // Cleared first: a switch the new state asks for while it initialises
+    // (a level that cannot be built sends the game back to the title) is
+    // carried out next, not forgotten. Callers pass copies, never these.
     nextParams.clear();
     nextGame.Clear();
+    main->SwitchImmediately(name, params);
 }
 
 GameState* MainProgram::SetErrorState(const char* name, const GameState::ParamList& params)

@@ -31,9 +31,10 @@ namespace
 
 namespace fs = std::filesystem;
 
-const std::string BOOT_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n3 start 1\n";
+// The strap reminder takes A from 2 s; the logos end the boot at about 5.2 s.
+const std::string BOOT_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5.6 start 1\n";
 // The title screen's A opens the save-slot choice before the level starts.
-const std::string SLOT_CHOICE_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5 tap 0 A\n6 start 1\n";
+const std::string SLOT_CHOICE_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n7.6 tap 0 A\n8.6 start 1\n";
 
 using GameProcess::Quote;
 
@@ -227,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "the settings file '<LP>\\Settings\\levelSettings.txt' of cast 'LevelSettings' is missing"},
         Damage{"LevelNotOnTheDisc", [](const Disc&) {}, "the archive 'data\\L07.dat' is missing",
-               "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n3 start 7\n", false, true},
+               "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5.6 start 7\n", false, true},
         Damage{"GlobalSettingsMissing", [](const Disc& d) { d.Remove("common/Settings/global.txt"); },
                "the settings file '<CP>\\Settings\\global.txt' of cast 'Global' is missing"},
         Damage{"GlobalSettingsNotParsable",
