@@ -7,9 +7,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
+
+#include <pthread.h>
 
 namespace {
 
@@ -77,11 +81,59 @@ bool ValidPriority(OSPriority p) { return p >= OS_PRIORITY_MIN && p <= OS_PRIORI
 
 } // namespace
 
+// A host thread made with the host's own calls: std::thread keeps its start
+// state in operator new's memory, which the game routes into its heaps, and
+// frees it on the thread when it ends, at whatever moment that is.
+class HostThread
+{
+public:
+    // 0, or the host's error number.
+    int Start(OSThread* record, ThreadCore* core)
+    {
+        auto* args = static_cast<Args*>(std::malloc(sizeof(Args)));
+        if (args == nullptr)
+            return ENOMEM;
+        *args = Args{record, core};
+        const int error = pthread_create(&id, nullptr, &Run, args);
+        if (error != 0)
+            std::free(args);
+        running = error == 0;
+        return error;
+    }
+    bool joinable() const { return running; }
+    void join()
+    {
+        pthread_join(id, nullptr);
+        running = false;
+    }
+    void detach()
+    {
+        pthread_detach(id);
+        running = false;
+    }
+
+private:
+    struct Args
+    {
+        OSThread* record;
+        ThreadCore* core;
+    };
+    static void* Run(void* p)
+    {
+        const Args args = *static_cast<Args*>(p);
+        std::free(p);
+        ThreadEntry(args.record, args.core);
+        return nullptr;
+    }
+    pthread_t id{};
+    bool running = false;
+};
+
 struct OSThreadImpl
 {
     ThreadCore* core = nullptr;
     std::mutex hostLock; // guards `host`
-    std::thread host;
+    HostThread host;
 };
 
 namespace OSInternal {
@@ -164,16 +216,15 @@ int32_t OSResumeThread(OSThread* thread)
     // The host thread is made outside the record's lock: making it allocates,
     // and the engine's allocator locks mutexes whose lock path takes that
     // lock (SuspendCheckpoint).
-    try
+    if (const int error = impl->host.Start(thread, core); error == 0)
     {
-        impl->host = std::thread(ThreadEntry, thread, core);
         if (detached)
             impl->host.detach();
     }
-    catch (const std::system_error& error)
+    else
     {
         // The host is out of threads: the record stays created and unstarted.
-        std::fprintf(stderr, "OSResumeThread: cannot start a host thread: %s\n", error.what());
+        std::fprintf(stderr, "OSResumeThread: cannot start a host thread: %s\n", std::strerror(error));
         std::lock_guard<std::mutex> lock(core->lock);
         core->started = false;
         core->suspendCount = 1;

@@ -232,7 +232,7 @@ int RunAccount::GetFrames() const
 std::vector<RunAccount::Event> RunAccount::GetEvents() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return events;
+    return std::vector<Event>(events.begin(), events.end());
 }
 
 double RunAccount::FirstTime(const std::string& what, double from) const

@@ -5,6 +5,8 @@
 // on and prints it at the end of a run; off, every call is one test of a flag.
 // Any thread may report (sectors load on the loader thread).
 
+#include "Console/OS/HostAllocator.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -80,7 +82,9 @@ private:
     bool enabled = false;
     mutable std::mutex lock;
     long long startTicks = 0;
-    std::vector<Event> events;
+    // In host memory: the account grows all run and must not free blocks
+    // the game's heaps gave it during one-time initialisation.
+    std::vector<Event, HostAllocator<Event>> events;
     int frames = 0;
     int finishedLoadingSent = 0;
     int initsSent = 0;

@@ -26,6 +26,7 @@ GameElementPointer::GameElementPointer(GameElement* element)
 GameElementPointer::~GameElementPointer()
 {
     FreeNames();
+    delete oneTimeInitNames;
     StopListening();
 }
 
@@ -60,6 +61,7 @@ GameElementPointer& GameElementPointer::operator=(const GameElementPointer& othe
     if (this == &other)
         return *this;
     FreeNames();
+    namesReadInOneTimeInit = false;
     SetName(other.GetName());
     gameElements = other.gameElements;
     if (other.unresolvedGameElements != nullptr)
@@ -74,6 +76,7 @@ GameElementPointer& GameElementPointer::operator=(const String& name)
     gameElements.clear();
     UpdateListening();
     FreeNames();
+    namesReadInOneTimeInit = false;
     unresolvedGameElements = new std::vector<String>();
     unresolvedGameElements->push_back(name);
     return *this;
@@ -93,7 +96,15 @@ void GameElementPointer::ResolveGameElements() const
         else
             Message("Failed to resolve game element '%s'\n", name.c_str());
     }
-    FreeNames();
+    // Names read during one-time initialisation lie in the heaps' frozen
+    // part, which a free after it would open again: they are kept.
+    if (namesReadInOneTimeInit && oneTimeInitNames == nullptr)
+    {
+        oneTimeInitNames = unresolvedGameElements;
+        unresolvedGameElements = nullptr;
+    }
+    else
+        FreeNames();
     UpdateListening();
 }
 
@@ -129,6 +140,7 @@ void GameElementPointer::Serialize(Serializer* serializer, const char* name)
                   name != nullptr ? name : "", count);
             count = 0;
         }
+        namesReadInOneTimeInit = String::isInOTI.load(std::memory_order_relaxed);
         if (count != 0)
         {
             unresolvedGameElements = new std::vector<String>();

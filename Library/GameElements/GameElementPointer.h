@@ -53,5 +53,9 @@ private:
 
     // Caches that change through a const pointer.
     mutable std::vector<String>* unresolvedGameElements = nullptr;
+    // Resolved names read during one-time initialisation, kept for the
+    // pointer's life.
+    mutable std::vector<String>* oneTimeInitNames = nullptr;
+    bool namesReadInOneTimeInit = false;
     mutable std::vector<GameElement*> gameElements;
 };

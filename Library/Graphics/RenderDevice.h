@@ -21,6 +21,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "Console/OS/HostAllocator.h"
+
 struct GXRenderModeObj;
 struct IRect;
 class AttributeStream;
@@ -228,5 +230,7 @@ private:
 
     std::mutex tokenLock; // GetToken is called from the loader thread too
     std::mutex bufferLock;
-    std::unordered_set<const void*> deviceBuffers;
+    // In host memory: the stand-in's bookkeeping, not the game's.
+    std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>, HostAllocator<const void*>>
+        deviceBuffers;
 };

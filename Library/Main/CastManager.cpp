@@ -8,7 +8,12 @@
 #include <cstring>
 #include <strings.h>
 
-CastManager::CastManager() : casts(MAX_CASTS) {}
+CastManager::CastManager() : casts(MAX_CASTS)
+{
+    // Whole from the start: the list is made during one-time initialisation
+    // and must not move (and free its first block) when a level adds casts.
+    creationOrder.reserve(MAX_CASTS);
+}
 
 CastManager::~CastManager()
 {

@@ -163,8 +163,8 @@ void Render2d::Record(const Quad& quad)
 std::vector<Render2d::Quad> Render2d::TakeQuads()
 {
     std::lock_guard<std::mutex> guard(recordLock);
-    std::vector<Quad> taken;
-    taken.swap(quads);
+    std::vector<Quad> taken(quads.begin(), quads.end());
+    quads.clear();
     return taken;
 }
 

@@ -11,6 +11,7 @@
 // from their own threads); the singleton takes no lock of its own except
 // around its host record of quads.
 
+#include "Console/OS/HostAllocator.h"
 #include "Library/Base/Singleton.h"
 #include "Library/Graphics/RenderImmediate.h"
 #include "Library/Graphics/RenderStates.h"
@@ -112,5 +113,7 @@ private:
     static void SetNoiseCombiner(bool noise);
 
     std::mutex recordLock;
-    std::vector<Quad> quads;
+    // In host memory: a record that grows in play must not take or free
+    // blocks of the game's heaps.
+    std::vector<Quad, HostAllocator<Quad>> quads;
 };

@@ -294,8 +294,10 @@ void GrannyScene::UnloadAll()
     // each animation that goes takes its trackers out of their instances,
     // which may outlive the templates. Each tells both scenes as it goes;
     // the list is emptied first so that nothing here is visited twice.
-    std::vector<FileMapping<GrannyAnimation>> dying;
-    dying.swap(animations);
+    // Copied, not swapped: the list keeps its own buffer, which may date from
+    // one-time initialisation and must not be freed after it.
+    std::vector<FileMapping<GrannyAnimation>> dying(animations.begin(), animations.end());
+    animations.clear();
     for (FileMapping<GrannyAnimation>& entry : dying)
         delete entry.object;
     for (FileMapping<GrannyModelTemplate>& entry : modelTemplates)
