@@ -1,5 +1,6 @@
 // Level 2 run end to end: the title, a save slot's choices, the level select
-// and level 2 started from it, the player walking up its yard, the pause
+// and level 2 started from it, the player walking up its yard, the inventory
+// opened, a note of its first book read and the inventory closed, the pause
 // menu's quit back to the title. Run twice side by side: the second run must
 // draw the same pictures.
 
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace
@@ -16,7 +18,7 @@ namespace
 
 using namespace Demo;
 
-constexpr int LEVEL_TWO_FRAMES = 700;
+constexpr int LEVEL_TWO_FRAMES = 880;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
@@ -38,6 +40,71 @@ const char* const LEVEL_SELECT_COURSE[] = {
     "player in sector A at (0.00, 0.03, -6.00)",
     "sound event ZAV_01/level02/AMB_LEVEL02 started",
 };
+
+// The inventory's course, in this order: opened, its books listed with the
+// first book's note unread, the books page, the book, its note read, the inventory closed
+// and the game running again.
+const char* const INVENTORY_COURSE[] = {
+    "script StartArea on 17 runs CommandSetInventoryItem",
+    "menu Inventory shown",
+    "inventory: books listed; book 1 holds 1 notes, 1 unread",
+    "menu item Inventory|MainButtonGroup|Books|BooksButtonImage sent OnMainButtonConfirmed Books",
+    "menu item Inventory|BooksScreen|BookButtons|Book1|Book1ButtonImage sent OnBookConfirm Book1",
+    "menu item Inventory|BooksScreen|BookInfoBackground|BookPages|BookPages01 sent OnBookPageConfirm 1",
+    "inventory: note 111130 read; book 1 holds 1 notes, 0 unread",
+    "menu Inventory closed",
+};
+
+// Each inventory picture: the game paused or running, the panel shown or not.
+struct InventoryPicture
+{
+    const char* name;
+    bool paused;
+};
+const InventoryPicture INVENTORY_PICTURES[] = {
+    {"inventory-weapons", true}, {"inventory-books", true},   {"inventory-notes", true},
+    {"inventory-note", true},    {"inventory-closed", false},
+};
+
+void CheckInventory(const DemoRun& run)
+{
+    double at = 0.0;
+    for (const char* line : INVENTORY_COURSE)
+    {
+        const Event* event = run.Find(line, at);
+        ASSERT_NE(event, nullptr) << "after " << at << " s: " << line;
+        at = event->seconds;
+    }
+    for (const InventoryPicture& shot : INVENTORY_PICTURES)
+    {
+        SCOPED_TRACE(shot.name);
+        const Event* note = run.Find(std::string("picture ") + shot.name + " cutscene: ");
+        ASSERT_NE(note, nullptr);
+        EXPECT_NE(note->what.find(shot.paused ? "; game paused" : "; game running"), std::string::npos)
+            << note->what;
+        Picture picture;
+        ASSERT_TRUE(ReadPicture(run.shots / (std::string(shot.name) + ".png"), picture));
+        if (shot.paused)
+            CheckMenuPicture(run, shot.name);
+    }
+    // Each step of the inventory shows something else: the weapons, the books,
+    // the book's list, the note's text.
+    Picture previous;
+    ASSERT_TRUE(ReadPicture(run.shots / (std::string(INVENTORY_PICTURES[0].name) + ".png"), previous));
+    for (size_t i = 1; i + 1 < std::size(INVENTORY_PICTURES); ++i)
+    {
+        Picture next;
+        ASSERT_TRUE(ReadPicture(run.shots / (std::string(INVENTORY_PICTURES[i].name) + ".png"), next));
+        EXPECT_GT(CountDiffering(next, &previous), 300) << INVENTORY_PICTURES[i].name;
+        previous = next;
+    }
+    // The note's text on the panel: its letters in the middle of it, which the list had not.
+    Picture list, text;
+    ASSERT_TRUE(ReadPicture(run.shots / "inventory-notes.png", list));
+    ASSERT_TRUE(ReadPicture(run.shots / "inventory-note.png", text));
+    EXPECT_GT(CountBright(text, 90, 170, 380, 270), 200) << "the note's lines";
+    EXPECT_LT(CountBright(list, 90, 170, 380, 270), 20) << "no text there on the list";
+}
 
 TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
 {
@@ -79,6 +146,8 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
         << "the yard is drawn, not a plain frame";
     EXPECT_GT(CountDiffering(second, &first), second.width * second.height / 20) << "the walk moved the view";
 
+    CheckInventory(run);
+
     // Level 2's sound goes with it when the pause menu's quit leads to the title.
     const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", at);
     ASSERT_NE(quit, nullptr);
@@ -89,7 +158,9 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     Picture title;
     EXPECT_TRUE(ReadPicture(run.shots / "level2-title.png", title));
 
-    CheckSamePicturesAndClear(runs, {"level-select", "yard-start", "yard-walk", "level2-title"});
+    CheckSamePicturesAndClear(runs, {"level-select", "yard-start", "yard-walk", "inventory-weapons",
+                                     "inventory-books", "inventory-notes", "inventory-note",
+                                     "inventory-closed", "level2-title"});
 }
 
 } // namespace
