@@ -1,7 +1,8 @@
 // Level 2 run end to end: the title, a save slot's choices, the level select
 // and level 2 started from it, the player walking up its yard, the inventory
-// opened, a note of its first book read and the inventory closed, the pause
-// menu's quit back to the title. Run twice side by side: the second run must
+// opened, a note of its first book read and the inventory closed, a bundle
+// of incense sticks and an oxygen bottle taken, the pause menu's quit back to
+// the title. Run twice side by side: the second run must
 // draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
@@ -12,13 +13,14 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
 
 using namespace Demo;
 
-constexpr int LEVEL_TWO_FRAMES = 880;
+constexpr int LEVEL_TWO_FRAMES = 1200;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
@@ -106,6 +108,67 @@ void CheckInventory(const DemoRun& run)
     EXPECT_LT(CountBright(list, 90, 170, 380, 270), 20) << "no text there on the list";
 }
 
+// The pickups on the yard's path: each drawn before and gone after, taken with
+// the account's lines in this order, and what the HUD showed.
+struct Pickup
+{
+    const char* element;
+    int item;
+    const char* before;
+    const char* after;
+    std::vector<std::string> course;
+};
+
+void CheckPickups(const DemoRun& run)
+{
+    const Pickup pickups[] = {
+        {"Incense",
+         111360,
+         "incense-prompt",
+         "incense-taken",
+         {"picture incense-prompt HUD panels shown: ButtonA",
+          "pickup Incense: TYPE_ITEM_PICKED_UP with 111360 sent",
+          "pickup Incense: item 111360 taken, the inventory holds 1",
+          "picture incense-taken HUD panels shown: GodText"}},
+        {"OxygenBottle",
+         211190,
+         "incense-taken",
+         "bottle-taken",
+         {"HUD pickup panel shown: title \"Oxygen bottle\", model shown, game paused",
+          "pickup OxygenBottle: item 211190 taken, the inventory holds 1, its event waits for the panel",
+          "picture bottle-panel HUD panels shown: PickupText", "HUD pickup panel closed",
+          "pickup OxygenBottle: TYPE_ITEM_PICKED_UP with 211190 sent, game running"}},
+    };
+    for (const Pickup& pickup : pickups)
+    {
+        SCOPED_TRACE(pickup.element);
+        const std::string seen =
+            std::string("pickup ") + pickup.element + " (item " + std::to_string(pickup.item) + ")";
+        EXPECT_NE(run.Find(std::string("picture ") + pickup.before + ": " + seen + " drawn"), nullptr);
+        EXPECT_NE(run.Find(std::string("picture ") + pickup.after + ": " + seen + " not drawn"), nullptr);
+        double at = 0.0;
+        for (const std::string& line : pickup.course)
+        {
+            const Event* event = run.Find(line, at);
+            ASSERT_NE(event, nullptr) << "after " << at << " s: " << line;
+            at = event->seconds;
+        }
+    }
+    const Event* prompt = run.Find("picture incense-prompt HUD panels shown: ButtonA");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_NE(prompt->what.find("text \"Take\""), std::string::npos) << prompt->what;
+    const Event* counted = run.Find("picture incense-taken HUD panels shown: GodText");
+    ASSERT_NE(counted, nullptr);
+    EXPECT_NE(counted->what.find("text \"You found an incense stick. You now hold 1.\""), std::string::npos)
+        << counted->what;
+    // The panel's title and first line on its right half, gone once MINUS has closed it.
+    Picture panel, closed;
+    ASSERT_TRUE(ReadPicture(run.shots / "bottle-panel.png", panel));
+    ASSERT_TRUE(ReadPicture(run.shots / "bottle-taken.png", closed));
+    EXPECT_GT(CountBright(panel, 310, 112, 470, 170), 150) << "the panel's title and text";
+    EXPECT_LT(CountBright(closed, 310, 112, 470, 170), 20) << "no panel once closed";
+}
+
 TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
 {
     RunSetup setup;
@@ -147,6 +210,7 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     EXPECT_GT(CountDiffering(second, &first), second.width * second.height / 20) << "the walk moved the view";
 
     CheckInventory(run);
+    CheckPickups(run);
 
     // Level 2's sound goes with it when the pause menu's quit leads to the title.
     const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", at);
@@ -160,7 +224,8 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
 
     CheckSamePicturesAndClear(runs, {"level-select", "yard-start", "yard-walk", "inventory-weapons",
                                      "inventory-books", "inventory-notes", "inventory-note",
-                                     "inventory-closed", "level2-title"});
+                                     "inventory-closed", "incense-prompt", "incense-taken", "bottle-panel",
+                                     "bottle-taken", "level2-title"});
 }
 
 } // namespace
