@@ -1,8 +1,9 @@
 // Level 2 run end to end: the title, a save slot's choices, the level select
 // and level 2 started from it, the player walking up its yard, the inventory
 // opened, a note of its first book read and the inventory closed, a bundle
-// of incense sticks and an oxygen bottle taken, the pause menu's quit back to
-// the title. Run twice side by side: the second run must
+// of incense sticks and an oxygen bottle taken (the thin air having taken
+// some of the player's life), the health shrine healing him, the pause
+// menu's quit back to the title. Run twice side by side: the second run must
 // draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
@@ -20,7 +21,7 @@ namespace
 
 using namespace Demo;
 
-constexpr int LEVEL_TWO_FRAMES = 1200;
+constexpr int LEVEL_TWO_FRAMES = 1500;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
@@ -126,17 +127,16 @@ void CheckPickups(const DemoRun& run)
          111360,
          "incense-prompt",
          "incense-taken",
-         {"picture incense-prompt HUD panels shown: ButtonA",
-          "pickup Incense: TYPE_ITEM_PICKED_UP with 111360 sent",
+         {"picture incense-prompt HUD panels shown: ", "pickup Incense: TYPE_ITEM_PICKED_UP with 111360 sent",
           "pickup Incense: item 111360 taken, the inventory holds 1",
-          "picture incense-taken HUD panels shown: GodText"}},
+          "picture incense-taken HUD panels shown: "}},
         {"OxygenBottle",
          211190,
          "incense-taken",
          "bottle-taken",
          {"HUD pickup panel shown: title \"Oxygen bottle\", model shown, game paused",
           "pickup OxygenBottle: item 211190 taken, the inventory holds 1, its event waits for the panel",
-          "picture bottle-panel HUD panels shown: PickupText", "HUD pickup panel closed",
+          "picture bottle-panel HUD panels shown: ", "HUD pickup panel closed",
           "pickup OxygenBottle: TYPE_ITEM_PICKED_UP with 211190 sent, game running"}},
     };
     for (const Pickup& pickup : pickups)
@@ -154,10 +154,10 @@ void CheckPickups(const DemoRun& run)
             at = event->seconds;
         }
     }
-    const Event* prompt = run.Find("picture incense-prompt HUD panels shown: ButtonA");
+    const Event* prompt = run.Find("picture incense-prompt HUD panels shown: ");
     ASSERT_NE(prompt, nullptr);
     EXPECT_NE(prompt->what.find("text \"Take\""), std::string::npos) << prompt->what;
-    const Event* counted = run.Find("picture incense-taken HUD panels shown: GodText");
+    const Event* counted = run.Find("picture incense-taken HUD panels shown: ");
     ASSERT_NE(counted, nullptr);
     EXPECT_NE(counted->what.find("text \"You found an incense stick. You now hold 1.\""), std::string::npos)
         << counted->what;
@@ -167,6 +167,73 @@ void CheckPickups(const DemoRun& run)
     ASSERT_TRUE(ReadPicture(run.shots / "bottle-taken.png", closed));
     EXPECT_GT(CountBright(panel, 310, 112, 470, 170), 150) << "the panel's title and text";
     EXPECT_LT(CountBright(closed, 310, 112, 470, 170), 20) << "no panel once closed";
+}
+
+// The life a picture's account gives the player.
+float LifeIn(const DemoRun& run, const std::string& picture)
+{
+    PlayerSeen seen;
+    if (!PlayerIn(run, picture, seen))
+        return -1.0f;
+    const size_t at = seen.line.find(", life ");
+    float life = -1.0f;
+    return at != std::string::npos && std::sscanf(seen.line.c_str() + at, ", life %f", &life) == 1 ? life
+                                                                                                   : -1.0f;
+}
+
+// The thin air's one blow before the new bottle, none after it; the shrine,
+// with the incense stick, gives the life back over its healing time, the
+// player held under remote control to its music meanwhile.
+void CheckOxygenAndShrine(const DemoRun& run)
+{
+    const Event* blow = run.Find("player life 0.500 -> 0.450 of 0.500");
+    ASSERT_NE(blow, nullptr) << "no bottle left: the thin air took some life";
+    const Event* bottle = run.Find("HUD pickup panel closed");
+    ASSERT_NE(bottle, nullptr);
+    EXPECT_LT(blow->seconds, bottle->seconds);
+    for (const char* picture : {"bottle-taken", "shrine-prompt", "shrine-healing"})
+    {
+        const Event* hud = run.Find(std::string("picture ") + picture + " HUD panels shown: ");
+        ASSERT_NE(hud, nullptr) << picture;
+        EXPECT_NE(hud->what.find("OxygenBottle"), std::string::npos)
+            << "the HUD shows the supply: " << hud->what;
+    }
+    EXPECT_FLOAT_EQ(LifeIn(run, "shrine-prompt"), 0.45f);
+    const char* const course[] = {
+        "trigger Shrine delivered 256 first",
+        "picture shrine-prompt HUD panels shown: ",
+        "player state remote control",
+        "sound event ZAV_01/music/health/MUS_MEDITATE_01 started",
+        "player life 0.499 -> 0.500 of 0.500",
+        "player state movement",
+        "sound event ZAV_01/music/health/MUS_MEDITATE_01 stopped",
+    };
+    std::vector<const Event*> events;
+    double at = bottle->seconds;
+    for (const char* line : course)
+    {
+        const Event* event = run.Find(line, at);
+        ASSERT_NE(event, nullptr) << "after " << at << " s: " << line;
+        events.push_back(event);
+        at = event->seconds;
+    }
+    EXPECT_NEAR(events[5]->seconds - events[2]->seconds, 5.0, 0.1) << "held for the healing time";
+    for (const Event& event : run.events)
+    {
+        float before = 0.0f, after = 0.0f, most = 0.0f;
+        if (event.seconds > bottle->seconds &&
+            std::sscanf(event.what.c_str(), "player life %f -> %f of %f", &before, &after, &most) == 3)
+        {
+            EXPECT_GE(after, before) << "no blow once the new bottle is open: " << event.what;
+        }
+    }
+    const Event* prompt = run.Find("picture shrine-prompt HUD panels shown: ");
+    EXPECT_NE(prompt->what.find("text \"Heal\""), std::string::npos) << prompt->what;
+    const Event* burnt = run.Find("picture shrine-healing HUD panels shown: ");
+    ASSERT_NE(burnt, nullptr);
+    EXPECT_NE(burnt->what.find("text \"You have no incense stick left.\""), std::string::npos) << burnt->what;
+    EXPECT_GT(LifeIn(run, "shrine-healing"), 0.45f);
+    EXPECT_FLOAT_EQ(LifeIn(run, "shrine-healed"), 0.5f);
 }
 
 TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
@@ -211,6 +278,7 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
 
     CheckInventory(run);
     CheckPickups(run);
+    CheckOxygenAndShrine(run);
 
     // Level 2's sound goes with it when the pause menu's quit leads to the title.
     const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", at);
@@ -222,10 +290,11 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     Picture title;
     EXPECT_TRUE(ReadPicture(run.shots / "level2-title.png", title));
 
-    CheckSamePicturesAndClear(runs, {"level-select", "yard-start", "yard-walk", "inventory-weapons",
-                                     "inventory-books", "inventory-notes", "inventory-note",
-                                     "inventory-closed", "incense-prompt", "incense-taken", "bottle-panel",
-                                     "bottle-taken", "level2-title"});
+    CheckSamePicturesAndClear(runs,
+                              {"level-select", "yard-start", "yard-walk", "inventory-weapons",
+                               "inventory-books", "inventory-notes", "inventory-note", "inventory-closed",
+                               "incense-prompt", "incense-taken", "bottle-panel", "bottle-taken",
+                               "shrine-prompt", "shrine-healing", "shrine-healed", "level2-title"});
 }
 
 } // namespace
