@@ -1,6 +1,7 @@
 // Level 2 run end to end: the title, a save slot's choices, the level select
 // and level 2 started from it, the player walking up its yard, the inventory
-// opened, a note of its first book read and the inventory closed, a bundle
+// opened, a note of its first book read and the inventory closed, a jug
+// smashed by the pick axe, a bundle
 // of incense sticks and an oxygen bottle taken (the thin air having taken
 // some of the player's life), the health shrine healing him, the pause
 // menu's quit back to the title. Run twice side by side: the second run must
@@ -21,7 +22,7 @@ namespace
 
 using namespace Demo;
 
-constexpr int LEVEL_TWO_FRAMES = 1500;
+constexpr int LEVEL_TWO_FRAMES = 1560;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
@@ -107,6 +108,33 @@ void CheckInventory(const DemoRun& run)
     ASSERT_TRUE(ReadPicture(run.shots / "inventory-note.png", text));
     EXPECT_GT(CountBright(text, 90, 170, 380, 270), 200) << "the note's lines";
     EXPECT_LT(CountBright(list, 90, 170, 380, 270), 20) << "no text there on the list";
+}
+
+// B swings the pick axe through the jug ahead: it breaks once, at the
+// swing's height, with its sound.
+void CheckJugSmashed(const DemoRun& run)
+{
+    const Event* closed = run.Find("menu Inventory closed");
+    ASSERT_NE(closed, nullptr);
+    const Event* swing = run.Find("player state melee", closed->seconds);
+    ASSERT_NE(swing, nullptr) << "B swung the pick axe";
+    const Event* broken = run.Find("smashable Jug broken at (", swing->seconds);
+    ASSERT_NE(broken, nullptr) << "the swing broke the jug";
+    EXPECT_LT(broken->seconds - swing->seconds, 1.0);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    int pieces = 0;
+    ASSERT_EQ(std::sscanf(broken->what.c_str(), "smashable Jug broken at (%f, %f, %f): %d pieces", &x, &y, &z,
+                          &pieces),
+              4)
+        << broken->what;
+    EXPECT_NEAR(y, 1.0f, 0.1f) << "at the swing's height";
+    EXPECT_NEAR(z, -2.3f, 0.25f) << "in the jug's box";
+    EXPECT_EQ(pieces, 1);
+    EXPECT_EQ(run.Find("smashable Jug broken", broken->seconds + 0.01), nullptr) << "once";
+    const Event* sound = run.Find(
+        "sound event ZAV_01/Sfx/player_foley/smashable_objects/Jug_Break_01 started", broken->seconds);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_LT(sound->seconds - broken->seconds, 0.2);
 }
 
 // The pickups on the yard's path: each drawn before and gone after, taken with
@@ -277,6 +305,7 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     EXPECT_GT(CountDiffering(second, &first), second.width * second.height / 20) << "the walk moved the view";
 
     CheckInventory(run);
+    CheckJugSmashed(run);
     CheckPickups(run);
     CheckOxygenAndShrine(run);
 
