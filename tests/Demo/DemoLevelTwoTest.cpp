@@ -1,11 +1,10 @@
 // Level 2 run end to end: the title, a save slot's choices, the level select
 // and level 2 started from it, the player walking up its yard, the inventory
 // opened, a note of its first book read and the inventory closed, a jug
-// smashed by the pick axe, a bundle
-// of incense sticks and an oxygen bottle taken (the thin air having taken
-// some of the player's life), the health shrine healing him, the pause
-// menu's quit back to the title. Run twice side by side: the second run must
-// draw the same pictures.
+// smashed by the pick axe, a bundle of incense sticks and an oxygen bottle
+// taken (the thin air having taken some of the player's life), the health
+// shrine healing him, the pause menu's quit back to the title. Run twice side
+// by side: the second run must draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
 
@@ -23,6 +22,26 @@ namespace
 using namespace Demo;
 
 constexpr int LEVEL_TWO_FRAMES = 1560;
+
+// The events that begin with each of `lines`, found one after the other from
+// `from` on; a missing one fails the test and ends the list there.
+template <typename Lines>
+std::vector<const Event*> FindInOrder(const DemoRun& run, const Lines& lines, double from = 0.0)
+{
+    std::vector<const Event*> found;
+    for (const auto& line : lines)
+    {
+        const Event* event = run.Find(line, from);
+        if (event == nullptr)
+        {
+            ADD_FAILURE() << "after " << from << " s: " << line;
+            break;
+        }
+        found.push_back(event);
+        from = event->seconds;
+    }
+    return found;
+}
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
@@ -46,8 +65,8 @@ const char* const LEVEL_SELECT_COURSE[] = {
 };
 
 // The inventory's course, in this order: opened, its books listed with the
-// first book's note unread, the books page, the book, its note read, the inventory closed
-// and the game running again.
+// first book's note unread, the books page, the book, its note read, the
+// inventory closed.
 const char* const INVENTORY_COURSE[] = {
     "script StartArea on 17 runs CommandSetInventoryItem",
     "menu Inventory shown",
@@ -72,13 +91,7 @@ const InventoryPicture INVENTORY_PICTURES[] = {
 
 void CheckInventory(const DemoRun& run)
 {
-    double at = 0.0;
-    for (const char* line : INVENTORY_COURSE)
-    {
-        const Event* event = run.Find(line, at);
-        ASSERT_NE(event, nullptr) << "after " << at << " s: " << line;
-        at = event->seconds;
-    }
+    ASSERT_EQ(FindInOrder(run, INVENTORY_COURSE).size(), std::size(INVENTORY_COURSE));
     for (const InventoryPicture& shot : INVENTORY_PICTURES)
     {
         SCOPED_TRACE(shot.name);
@@ -174,13 +187,7 @@ void CheckPickups(const DemoRun& run)
             std::string("pickup ") + pickup.element + " (item " + std::to_string(pickup.item) + ")";
         EXPECT_NE(run.Find(std::string("picture ") + pickup.before + ": " + seen + " drawn"), nullptr);
         EXPECT_NE(run.Find(std::string("picture ") + pickup.after + ": " + seen + " not drawn"), nullptr);
-        double at = 0.0;
-        for (const std::string& line : pickup.course)
-        {
-            const Event* event = run.Find(line, at);
-            ASSERT_NE(event, nullptr) << "after " << at << " s: " << line;
-            at = event->seconds;
-        }
+        EXPECT_EQ(FindInOrder(run, pickup.course).size(), pickup.course.size());
     }
     const Event* prompt = run.Find("picture incense-prompt HUD panels shown: ");
     ASSERT_NE(prompt, nullptr);
@@ -236,15 +243,8 @@ void CheckOxygenAndShrine(const DemoRun& run)
         "player state movement",
         "sound event ZAV_01/music/health/MUS_MEDITATE_01 stopped",
     };
-    std::vector<const Event*> events;
-    double at = bottle->seconds;
-    for (const char* line : course)
-    {
-        const Event* event = run.Find(line, at);
-        ASSERT_NE(event, nullptr) << "after " << at << " s: " << line;
-        events.push_back(event);
-        at = event->seconds;
-    }
+    const std::vector<const Event*> events = FindInOrder(run, course, bottle->seconds);
+    ASSERT_EQ(events.size(), std::size(course));
     EXPECT_NEAR(events[5]->seconds - events[2]->seconds, 5.0, 0.1) << "held for the healing time";
     for (const Event& event : run.events)
     {
@@ -273,13 +273,8 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     SCOPED_TRACE(run.output);
     CheckRunsEnded(runs);
 
-    double at = 0.0;
-    for (const char* line : LEVEL_SELECT_COURSE)
-    {
-        const Event* event = run.Find(line, at);
-        ASSERT_NE(event, nullptr) << "after " << at << " s: " << line;
-        at = event->seconds;
-    }
+    const std::vector<const Event*> course = FindInOrder(run, LEVEL_SELECT_COURSE);
+    ASSERT_EQ(course.size(), std::size(LEVEL_SELECT_COURSE));
     EXPECT_EQ(run.Find("menu item SaveSlotMenu|newGame sent"), nullptr) << "the level select, not a new game";
     EXPECT_EQ(run.Find("level 1 "), nullptr) << "level 1 was never built";
     CheckMenuPicture(run, "level-select");
@@ -310,7 +305,7 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     CheckOxygenAndShrine(run);
 
     // Level 2's sound goes with it when the pause menu's quit leads to the title.
-    const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", at);
+    const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", course.back()->seconds);
     ASSERT_NE(quit, nullptr);
     for (const char* event : {"ZAV_01/music/MUS_LEVEL02", "ZAV_01/level02/AMB_LEVEL02"})
         EXPECT_NE(run.Find(std::string("sound event ") + event + " stopped", quit->seconds), nullptr)
