@@ -15,6 +15,7 @@ RUN_ARGS ?= --frames 3330 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 FLIGHT_ARGS ?= --frames 720 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
 DEATH_ARGS ?= --frames 1620 --fixed-dt 0.0333333 --input data/demo/input/death.txt
 RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restart.txt
+LEVEL2_ARGS ?= --frames 1560 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -25,7 +26,7 @@ run: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	@# Each play starts from a flash holding only the options, subtitles on.
-	rm -rf build/release/flash build/release/flash-death
+	rm -rf build/release/flash build/release/flash-death build/release/flash-level2
 	cp -R build/release/demo_flash build/release/flash
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash \
 	  --shots build/release/shots --start-level 1 $(RUN_ARGS)
@@ -39,6 +40,10 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-death
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-death \
 	  --shots build/release/shots --start-level 1 $(DEATH_ARGS)
+	@# Level 2, reached from the title through the level select, on a flash of its own.
+	cp -R build/release/demo_flash build/release/flash-level2
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level2 \
+	  --shots build/release/shots --start-level 1 $(LEVEL2_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in

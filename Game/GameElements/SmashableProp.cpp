@@ -7,6 +7,7 @@
 #include "Game/Physics/Physics.h"
 #include "Game/Player/Player.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/3d/PropAttributes.h"
@@ -100,6 +101,12 @@ bool SmashableProp::CheckCollision(const Ray& ray, Vector3& hitPoint)
         prop->SetState(STATE_BREAKING);
         prop->OnEvent(GameEvent(GameEvent::TYPE_OBJECT_DEAD));
         prop->PlaySoundFx(String(soundName));
+        RunAccount& account = RunAccount::Instance();
+        if (account.IsEnabled())
+            account.Note(String::Create("smashable %s broken at (%.2f, %.2f, %.2f): %d pieces", prop->GetName(),
+                                        static_cast<double>(hit.x), static_cast<double>(hit.y),
+                                        static_cast<double>(hit.z), static_cast<int>(prop->physicsData.size()))
+                             .c_str());
     }
     return smashed;
 }

@@ -3,6 +3,7 @@
 // and its mission log (seven missions a page, the achieved ones struck through).
 #include "Library/MenuLogic/InventoryLogic.h"
 
+#include "Library/Debug/RunAccount.h"
 #include "Library/Math/Random.h"
 #include "Library/Menu/Items/MenuImage.h"
 #include "Library/Menu/Items/MenuText.h"
@@ -51,7 +52,28 @@ void SetCounterText(MenuItem* item, int first, int second)
     }
 }
 
+// The run account's line of what a book holds, or of a note just read.
+void NoteBook(const char* what, int book, int held, int unread)
+{
+    RunAccount& account = RunAccount::Instance();
+    if (!account.IsEnabled())
+        return;
+    char line[96];
+    std::snprintf(line, sizeof line, "inventory: %s; book %i holds %i notes, %i unread", what, book + 1, held,
+                  unread);
+    account.Note(line);
+}
+
 } // namespace
+
+int InventoryLogic::UnreadCount(int book) const
+{
+    if (book < 0 || book >= BOOK_COUNT)
+        return 0;
+    const FrontEndGame& game = FrontEndGame::Get();
+    return static_cast<int>(std::count_if(availableNotes[book].begin(), availableNotes[book].end(),
+                                          [&game](int note) { return !game.GetItemFlag(note); }));
+}
 
 // ---- Books ----
 
@@ -64,11 +86,7 @@ int InventoryLogic::BookPageCount() const
 
 bool InventoryLogic::BookHasUnread(int book) const
 {
-    if (book < 0 || book >= BOOK_COUNT)
-        return false;
-    const FrontEndGame& game = FrontEndGame::Get();
-    return std::any_of(availableNotes[book].begin(), availableNotes[book].end(),
-                       [&game](int note) { return !game.GetItemFlag(note); });
+    return UnreadCount(book) > 0;
 }
 
 void InventoryLogic::InitBooks()
@@ -91,6 +109,8 @@ void InventoryLogic::InitBooks()
         if (MenuText* text = GetMenuText(Item("Book%iButtonText", number)))
             text->textColor = availableNotes[book].empty() ? BOOK_GREY : Color::WHITE;
         SetVisible(Item("Book%iPageCounterHighlight", number), BookHasUnread(book));
+        if (!availableNotes[book].empty())
+            NoteBook("books listed", book, static_cast<int>(availableNotes[book].size()), UnreadCount(book));
     }
 }
 
@@ -217,6 +237,9 @@ void InventoryLogic::OnBookPageConfirm(MenuItem*, int number)
     FrontEndGame& game = FrontEndGame::Get();
     const int note = notes[static_cast<size_t>(index)];
     game.SetItemFlag(note, true);
+    char read[32];
+    std::snprintf(read, sizeof read, "note %i read", note);
+    NoteBook(read, selectedBook, static_cast<int>(notes.size()), UnreadCount(selectedBook));
     if (!BookHasUnread(selectedBook))
         SetVisible(Item("Book%iPageCounterHighlight", selectedBook + 1), false);
     SetVisible(Item("BookInfoBackground"), false);

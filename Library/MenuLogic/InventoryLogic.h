@@ -220,6 +220,8 @@ public:
     int BookPageCount() const;
     int LogPageCount() const;
     bool BookHasUnread(int book) const;
+    // The notes of the book not read yet (0 for a book out of range).
+    int UnreadCount(int book) const;
 
     Menu* menu = nullptr;
     MenuItem* screens[SCREEN_COUNT] = {};

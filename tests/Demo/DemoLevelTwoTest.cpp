@@ -1,0 +1,324 @@
+// Level 2 run end to end: the title, a save slot's choices, the level select
+// and level 2 started from it, the player walking up its yard, the inventory
+// opened, a note of its first book read and the inventory closed, a jug
+// smashed by the pick axe, a bundle of incense sticks and an oxygen bottle
+// taken (the thin air having taken some of the player's life), the health
+// shrine healing him, the pause menu's quit back to the title. Run twice side
+// by side: the second run must draw the same pictures.
+
+#include "tests/Demo/DemoRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace Demo;
+
+constexpr int LEVEL_TWO_FRAMES = 1560;
+
+// The events that begin with each of `lines`, found one after the other from
+// `from` on; a missing one fails the test and ends the list there.
+template <typename Lines>
+std::vector<const Event*> FindInOrder(const DemoRun& run, const Lines& lines, double from = 0.0)
+{
+    std::vector<const Event*> found;
+    for (const auto& line : lines)
+    {
+        const Event* event = run.Find(line, from);
+        if (event == nullptr)
+        {
+            ADD_FAILURE() << "after " << from << " s: " << line;
+            break;
+        }
+        found.push_back(event);
+        from = event->seconds;
+    }
+    return found;
+}
+
+// The account's lines from the title to the level, in this order: the slot's
+// "Level select", the level select's "Level 2" and its messages to the
+// level-select logic, the switch, level 2 built and entered, the player at
+// its start position.
+const char* const LEVEL_SELECT_COURSE[] = {
+    "menu SaveSlotMenu shown",
+    "menu item SaveSlotMenu|levelSelect selected",
+    "menu item SaveSlotMenu|levelSelect sent ShowMenu LevelSelectMenu",
+    "menu LevelSelectMenu shown",
+    "menu item LevelSelectMenu|level1 selected",
+    "menu item LevelSelectMenu|level2 selected",
+    "menu item LevelSelectMenu|level2 sent SetMode GameZavState;SetLevel 2;StartLevel",
+    "switch GameZavState",
+    "music switch to ZAV_01/music/MUS_LEVEL02",
+    "level 2 Level002 built with 1 sectors",
+    "sector loaded A",
+    "GameZavState entered (level casts: 9)",
+    "player in sector A at (0.00, 0.03, -6.00)",
+    "sound event ZAV_01/level02/AMB_LEVEL02 started",
+};
+
+// The inventory's course, in this order: opened, its books listed with the
+// first book's note unread, the books page, the book, its note read, the
+// inventory closed.
+const char* const INVENTORY_COURSE[] = {
+    "script StartArea on 17 runs CommandSetInventoryItem",
+    "menu Inventory shown",
+    "inventory: books listed; book 1 holds 1 notes, 1 unread",
+    "menu item Inventory|MainButtonGroup|Books|BooksButtonImage sent OnMainButtonConfirmed Books",
+    "menu item Inventory|BooksScreen|BookButtons|Book1|Book1ButtonImage sent OnBookConfirm Book1",
+    "menu item Inventory|BooksScreen|BookInfoBackground|BookPages|BookPages01 sent OnBookPageConfirm 1",
+    "inventory: note 111130 read; book 1 holds 1 notes, 0 unread",
+    "menu Inventory closed",
+};
+
+// Each inventory picture: the game paused or running, the panel shown or not.
+struct InventoryPicture
+{
+    const char* name;
+    bool paused;
+};
+const InventoryPicture INVENTORY_PICTURES[] = {
+    {"inventory-weapons", true}, {"inventory-books", true},   {"inventory-notes", true},
+    {"inventory-note", true},    {"inventory-closed", false},
+};
+
+void CheckInventory(const DemoRun& run)
+{
+    ASSERT_EQ(FindInOrder(run, INVENTORY_COURSE).size(), std::size(INVENTORY_COURSE));
+    for (const InventoryPicture& shot : INVENTORY_PICTURES)
+    {
+        SCOPED_TRACE(shot.name);
+        const Event* note = run.Find(std::string("picture ") + shot.name + " cutscene: ");
+        ASSERT_NE(note, nullptr);
+        EXPECT_NE(note->what.find(shot.paused ? "; game paused" : "; game running"), std::string::npos)
+            << note->what;
+        Picture picture;
+        ASSERT_TRUE(ReadPicture(run.shots / (std::string(shot.name) + ".png"), picture));
+        if (shot.paused)
+            CheckMenuPicture(run, shot.name);
+    }
+    // Each step of the inventory shows something else: the weapons, the books,
+    // the book's list, the note's text.
+    Picture previous;
+    ASSERT_TRUE(ReadPicture(run.shots / (std::string(INVENTORY_PICTURES[0].name) + ".png"), previous));
+    for (size_t i = 1; i + 1 < std::size(INVENTORY_PICTURES); ++i)
+    {
+        Picture next;
+        ASSERT_TRUE(ReadPicture(run.shots / (std::string(INVENTORY_PICTURES[i].name) + ".png"), next));
+        EXPECT_GT(CountDiffering(next, &previous), 300) << INVENTORY_PICTURES[i].name;
+        previous = next;
+    }
+    // The note's text on the panel: its letters in the middle of it, which the list had not.
+    Picture list, text;
+    ASSERT_TRUE(ReadPicture(run.shots / "inventory-notes.png", list));
+    ASSERT_TRUE(ReadPicture(run.shots / "inventory-note.png", text));
+    EXPECT_GT(CountBright(text, 90, 170, 380, 270), 200) << "the note's lines";
+    EXPECT_LT(CountBright(list, 90, 170, 380, 270), 20) << "no text there on the list";
+}
+
+// B swings the pick axe through the jug ahead: it breaks once, at the
+// swing's height, with its sound.
+void CheckJugSmashed(const DemoRun& run)
+{
+    const Event* closed = run.Find("menu Inventory closed");
+    ASSERT_NE(closed, nullptr);
+    const Event* swing = run.Find("player state melee", closed->seconds);
+    ASSERT_NE(swing, nullptr) << "B swung the pick axe";
+    const Event* broken = run.Find("smashable Jug broken at (", swing->seconds);
+    ASSERT_NE(broken, nullptr) << "the swing broke the jug";
+    EXPECT_LT(broken->seconds - swing->seconds, 1.0);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    int pieces = 0;
+    ASSERT_EQ(std::sscanf(broken->what.c_str(), "smashable Jug broken at (%f, %f, %f): %d pieces", &x, &y, &z,
+                          &pieces),
+              4)
+        << broken->what;
+    EXPECT_NEAR(y, 1.0f, 0.1f) << "at the swing's height";
+    EXPECT_NEAR(z, -2.3f, 0.25f) << "in the jug's box";
+    EXPECT_EQ(pieces, 1);
+    EXPECT_EQ(run.Find("smashable Jug broken", broken->seconds + 0.01), nullptr) << "once";
+    const Event* sound = run.Find(
+        "sound event ZAV_01/Sfx/player_foley/smashable_objects/Jug_Break_01 started", broken->seconds);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_LT(sound->seconds - broken->seconds, 0.2);
+}
+
+// The pickups on the yard's path: each drawn before and gone after, taken with
+// the account's lines in this order, and what the HUD showed.
+struct Pickup
+{
+    const char* element;
+    int item;
+    const char* before;
+    const char* after;
+    std::vector<std::string> course;
+};
+
+void CheckPickups(const DemoRun& run)
+{
+    const Pickup pickups[] = {
+        {"Incense",
+         111360,
+         "incense-prompt",
+         "incense-taken",
+         {"picture incense-prompt HUD panels shown: ", "pickup Incense: TYPE_ITEM_PICKED_UP with 111360 sent",
+          "pickup Incense: item 111360 taken, the inventory holds 1",
+          "picture incense-taken HUD panels shown: "}},
+        {"OxygenBottle",
+         211190,
+         "incense-taken",
+         "bottle-taken",
+         {"HUD pickup panel shown: title \"Oxygen bottle\", model shown, game paused",
+          "pickup OxygenBottle: item 211190 taken, the inventory holds 1, its event waits for the panel",
+          "picture bottle-panel HUD panels shown: ", "HUD pickup panel closed",
+          "pickup OxygenBottle: TYPE_ITEM_PICKED_UP with 211190 sent, game running"}},
+    };
+    for (const Pickup& pickup : pickups)
+    {
+        SCOPED_TRACE(pickup.element);
+        const std::string seen =
+            std::string("pickup ") + pickup.element + " (item " + std::to_string(pickup.item) + ")";
+        EXPECT_NE(run.Find(std::string("picture ") + pickup.before + ": " + seen + " drawn"), nullptr);
+        EXPECT_NE(run.Find(std::string("picture ") + pickup.after + ": " + seen + " not drawn"), nullptr);
+        EXPECT_EQ(FindInOrder(run, pickup.course).size(), pickup.course.size());
+    }
+    const Event* prompt = run.Find("picture incense-prompt HUD panels shown: ");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_NE(prompt->what.find("text \"Take\""), std::string::npos) << prompt->what;
+    const Event* counted = run.Find("picture incense-taken HUD panels shown: ");
+    ASSERT_NE(counted, nullptr);
+    EXPECT_NE(counted->what.find("text \"You found an incense stick. You now hold 1.\""), std::string::npos)
+        << counted->what;
+    // The panel's title and first line on its right half, gone once MINUS has closed it.
+    Picture panel, closed;
+    ASSERT_TRUE(ReadPicture(run.shots / "bottle-panel.png", panel));
+    ASSERT_TRUE(ReadPicture(run.shots / "bottle-taken.png", closed));
+    EXPECT_GT(CountBright(panel, 310, 112, 470, 170), 150) << "the panel's title and text";
+    EXPECT_LT(CountBright(closed, 310, 112, 470, 170), 20) << "no panel once closed";
+}
+
+// The life a picture's account gives the player.
+float LifeIn(const DemoRun& run, const std::string& picture)
+{
+    PlayerSeen seen;
+    if (!PlayerIn(run, picture, seen))
+        return -1.0f;
+    const size_t at = seen.line.find(", life ");
+    float life = -1.0f;
+    return at != std::string::npos && std::sscanf(seen.line.c_str() + at, ", life %f", &life) == 1 ? life
+                                                                                                   : -1.0f;
+}
+
+// The thin air's one blow before the new bottle, none after it; the shrine,
+// with the incense stick, gives the life back over its healing time, the
+// player held under remote control to its music meanwhile.
+void CheckOxygenAndShrine(const DemoRun& run)
+{
+    const Event* blow = run.Find("player life 0.500 -> 0.450 of 0.500");
+    ASSERT_NE(blow, nullptr) << "no bottle left: the thin air took some life";
+    const Event* bottle = run.Find("HUD pickup panel closed");
+    ASSERT_NE(bottle, nullptr);
+    EXPECT_LT(blow->seconds, bottle->seconds);
+    for (const char* picture : {"bottle-taken", "shrine-prompt", "shrine-healing"})
+    {
+        const Event* hud = run.Find(std::string("picture ") + picture + " HUD panels shown: ");
+        ASSERT_NE(hud, nullptr) << picture;
+        EXPECT_NE(hud->what.find("OxygenBottle"), std::string::npos)
+            << "the HUD shows the supply: " << hud->what;
+    }
+    EXPECT_FLOAT_EQ(LifeIn(run, "shrine-prompt"), 0.45f);
+    const char* const course[] = {
+        "trigger Shrine delivered 256 first",
+        "picture shrine-prompt HUD panels shown: ",
+        "player state remote control",
+        "sound event ZAV_01/music/health/MUS_MEDITATE_01 started",
+        "player life 0.499 -> 0.500 of 0.500",
+        "player state movement",
+        "sound event ZAV_01/music/health/MUS_MEDITATE_01 stopped",
+    };
+    const std::vector<const Event*> events = FindInOrder(run, course, bottle->seconds);
+    ASSERT_EQ(events.size(), std::size(course));
+    EXPECT_NEAR(events[5]->seconds - events[2]->seconds, 5.0, 0.1) << "held for the healing time";
+    for (const Event& event : run.events)
+    {
+        float before = 0.0f, after = 0.0f, most = 0.0f;
+        if (event.seconds > bottle->seconds &&
+            std::sscanf(event.what.c_str(), "player life %f -> %f of %f", &before, &after, &most) == 3)
+        {
+            EXPECT_GE(after, before) << "no blow once the new bottle is open: " << event.what;
+        }
+    }
+    const Event* prompt = run.Find("picture shrine-prompt HUD panels shown: ");
+    EXPECT_NE(prompt->what.find("text \"Heal\""), std::string::npos) << prompt->what;
+    const Event* burnt = run.Find("picture shrine-healing HUD panels shown: ");
+    ASSERT_NE(burnt, nullptr);
+    EXPECT_NE(burnt->what.find("text \"You have no incense stick left.\""), std::string::npos) << burnt->what;
+    EXPECT_GT(LifeIn(run, "shrine-healing"), 0.45f);
+    EXPECT_FLOAT_EQ(LifeIn(run, "shrine-healed"), 0.5f);
+}
+
+TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
+{
+    RunSetup setup;
+    setup.flashFrom = ZAV_DEMO_FLASH;
+    const RunPair runs = RunTwice("level2", DemoScript("level2.txt"), LEVEL_TWO_FRAMES, setup);
+    const DemoRun& run = runs.run;
+    SCOPED_TRACE(run.output);
+    CheckRunsEnded(runs);
+
+    const std::vector<const Event*> course = FindInOrder(run, LEVEL_SELECT_COURSE);
+    ASSERT_EQ(course.size(), std::size(LEVEL_SELECT_COURSE));
+    EXPECT_EQ(run.Find("menu item SaveSlotMenu|newGame sent"), nullptr) << "the level select, not a new game";
+    EXPECT_EQ(run.Find("level 1 "), nullptr) << "level 1 was never built";
+    CheckMenuPicture(run, "level-select");
+
+    // Up the yard: the player walked along +z from his start, stayed in A,
+    // and the yard's pictures show it.
+    PlayerSeen start, walked;
+    ASSERT_TRUE(PlayerIn(run, "yard-start", start));
+    ASSERT_TRUE(PlayerIn(run, "yard-walk", walked));
+    EXPECT_NEAR(start.z, -6.0f, 0.05f) << start.line;
+    EXPECT_GT(walked.z, start.z + 2.0f) << walked.line;
+    EXPECT_LT(walked.z, 6.0f) << "short of the block: " << walked.line;
+    for (const PlayerSeen* seen : {&start, &walked})
+    {
+        EXPECT_EQ(seen->sector, "A") << seen->line;
+        EXPECT_TRUE(seen->onView) << seen->line;
+    }
+    Picture first, second;
+    ASSERT_TRUE(ReadPicture(run.shots / "yard-start.png", first));
+    ASSERT_TRUE(ReadPicture(run.shots / "yard-walk.png", second));
+    EXPECT_GT(CountDiffering(first), first.width * first.height / 4)
+        << "the yard is drawn, not a plain frame";
+    EXPECT_GT(CountDiffering(second, &first), second.width * second.height / 20) << "the walk moved the view";
+
+    CheckInventory(run);
+    CheckJugSmashed(run);
+    CheckPickups(run);
+    CheckOxygenAndShrine(run);
+
+    // Level 2's sound goes with it when the pause menu's quit leads to the title.
+    const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", course.back()->seconds);
+    ASSERT_NE(quit, nullptr);
+    for (const char* event : {"ZAV_01/music/MUS_LEVEL02", "ZAV_01/level02/AMB_LEVEL02"})
+        EXPECT_NE(run.Find(std::string("sound event ") + event + " stopped", quit->seconds), nullptr)
+            << event;
+    EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", quit->seconds), nullptr);
+    Picture title;
+    EXPECT_TRUE(ReadPicture(run.shots / "level2-title.png", title));
+
+    CheckSamePicturesAndClear(runs,
+                              {"level-select", "yard-start", "yard-walk", "inventory-weapons",
+                               "inventory-books", "inventory-notes", "inventory-note", "inventory-closed",
+                               "incense-prompt", "incense-taken", "bottle-panel", "bottle-taken",
+                               "shrine-prompt", "shrine-healing", "shrine-healed", "level2-title"});
+}
+
+} // namespace
