@@ -4,7 +4,7 @@
 
 HeapLock::HeapLock()
 {
-    AsymmetricFence::Prepare();
+    SplitFence::Prepare();
 }
 
 void HeapLock::OwnerEnterShared()
@@ -43,7 +43,7 @@ void HeapLock::LockOther()
 void HeapLock::Revoke()
 {
     ++revocations;
-    if constexpr (AsymmetricFence::SANITIZED_THREADS)
+    if constexpr (SplitFence::SANITIZED_THREADS)
     {
         biased.store(false, std::memory_order_seq_cst);
         while (ownerInside.load(std::memory_order_seq_cst))
@@ -51,7 +51,7 @@ void HeapLock::Revoke()
         return;
     }
     biased.store(false, std::memory_order_relaxed);
-    AsymmetricFence::Heavy();
+    SplitFence::Heavy();
     // The owner either saw the bias gone or is inside; wait for it to leave.
     while (ownerInside.load(std::memory_order_acquire))
         std::this_thread::yield();

@@ -11,8 +11,8 @@
 // a kernel barrier only when the sharing starts again after a long pause.
 // Like CriticalSection the lock may be taken again by its holder.
 
-#include "Console/OS/AsymmetricFence.h"
 #include "Library/Threads/CriticalSection.h"
+#include "Library/Threads/SplitFence.h"
 
 #include <atomic>
 #include <cstdint>
@@ -64,7 +64,7 @@ private:
     {
         if (biased.load(std::memory_order_relaxed))
         {
-            if constexpr (AsymmetricFence::SANITIZED_THREADS)
+            if constexpr (SplitFence::SANITIZED_THREADS)
             {
                 ownerInside.store(true, std::memory_order_seq_cst);
                 if (biased.load(std::memory_order_seq_cst))
@@ -76,7 +76,7 @@ private:
             else
             {
                 ownerInside.store(true, std::memory_order_relaxed);
-                AsymmetricFence::Light();
+                SplitFence::Light();
                 if (biased.load(std::memory_order_relaxed)) [[likely]]
                 {
                     // The heap's reads stay after the check.
