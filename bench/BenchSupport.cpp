@@ -5,7 +5,9 @@
 #include "Library/Util/String.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <malloc.h>
+#include <system_error>
 
 namespace
 {
@@ -57,4 +59,18 @@ BenchMemory::~BenchMemory()
     if (now != stringBlocks)
         std::fprintf(stderr, "note: %d blocks stayed in the string heap (objects made on first use, or a leak)\n",
                      static_cast<int>(now - stringBlocks));
+}
+
+std::string BenchDemoDisc()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path candidates[] = {
+        error ? std::filesystem::path() : self.parent_path().parent_path() / "demo_disc",
+        std::filesystem::current_path(error) / "demo_disc",
+    };
+    for (const auto& disc : candidates)
+        if (!disc.empty() && std::filesystem::is_directory(disc / "common", error))
+            return disc.string();
+    return std::string();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 // The engine's allocation settings for the length of one benchmark: the
@@ -113,6 +114,11 @@ template <class Ours> void RunAgainstBudget(benchmark::State& state, double budg
 // executable replaces operator new).
 void BenchCountAllocations(bool on);
 long BenchAllocationCount();
+
+// The demo disc built beside this executable (build/<preset>/demo_disc for
+// build/<preset>/bin/zav_bench), whatever the working folder; else a
+// "demo_disc" in the working folder; else empty.
+std::string BenchDemoDisc();
 
 // A fair pair is registered with manual time (ours only).
 #define BENCHMARK_PAIR(function) BENCHMARK(function)->UseManualTime()

@@ -2,7 +2,8 @@
 // save slots, new game, loading, level 1 walked, saved and paused, quit), every
 // frame of it, as a multiple of real time at 30 frames a second: on the
 // software pipe with its own number of drawing threads (goal: at least 10)
-// and on the recording pipe, the game's logic alone (goal: at least 50).
+// and on the recording pipe, the game's logic alone (goal: at least 50);
+// `ratio` is the goal over the multiple reached (at most 1: met).
 // The menu, loading and level phases are reported apart, so that a miss
 // shows where. Then the restart on the flash the play-through left (the
 // saved game continued from the title screen, back to the title), timed the
@@ -60,6 +61,12 @@ bool RunPlayProgram(const char* pipe, const std::string& flash, const char* scri
     return true;
 }
 
+// How many times faster than real time each pipe should run the play-through.
+double GoalTimesRealtime(const std::string& pipe)
+{
+    return pipe == "software" ? 10.0 : 50.0;
+}
+
 void DemoPlayThrough(benchmark::State& state, const char* pipe)
 {
     const std::string flash =
@@ -81,7 +88,10 @@ void DemoPlayThrough(benchmark::State& state, const char* pipe)
     // Game time over host time: how many times faster than real time.
     const auto realtime = [](int count, double spent) { return count * PLAY_STEP / std::max(spent, 1e-9); };
     state.counters["frames"] = boot.frames;
-    state.counters["x_realtime"] = realtime(boot.frames, boot.seconds);
+    const double reached = realtime(boot.frames, boot.seconds);
+    state.counters["x_realtime"] = reached;
+    state.counters["goal_x_realtime"] = GoalTimesRealtime(pipe);
+    state.counters["ratio"] = GoalTimesRealtime(pipe) / std::max(reached, 1e-9);
     const char* const names[3] = {"menu_x_realtime", "loading_x_realtime", "level_x_realtime"};
     for (int phase = 0; phase < 3; ++phase)
         state.counters[names[phase]] = realtime(boot.phaseFrames[phase], boot.phaseSeconds[phase]);

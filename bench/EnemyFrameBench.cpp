@@ -4,8 +4,7 @@
 // updates (states, senses, the move towards him and the attacks), the
 // animation system's step and their drawing on the recording pipe. The
 // reference is the frame's budget at 30 frames a second; the goal is under
-// half of it. (The benchmark runs in the build folder, where the disc is
-// "demo_disc".)
+// half of it. (The disc is the one built beside the benchmark executable.)
 //
 // Counters: ratio (ours / budget), ref_ms, aware (farmers aware of the player at the end).
 
@@ -43,7 +42,7 @@ class DemoFigures
 public:
     DemoFigures()
     {
-        DVDSetRoot("demo_disc");
+        DVDSetRoot(BenchDemoDisc().c_str());
         FileSystem& files = FileSystem::Instance();
         files.SetShortcut("<CP>", "common");
         files.SetShortcut("<PP>", "wii");
@@ -137,9 +136,10 @@ public:
 
 void BM_DemoFarmersFrame_vs_Budget(benchmark::State& state)
 {
-    if (!std::filesystem::is_directory("demo_disc/common/Characters/Enemies"))
+    const std::string disc = BenchDemoDisc();
+    if (disc.empty() || !std::filesystem::is_directory(disc + "/common/Characters/Enemies"))
     {
-        state.SkipWithError("no demo disc in the working folder");
+        state.SkipWithError("no demo disc beside the benchmarks or in the working folder");
         return;
     }
     BenchMemory memory(BenchMemory::HOST);

@@ -33,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -269,6 +270,8 @@ struct Boxes
             plainObjects.back()->setWorldTransform(transform);
             plainObjects.back()->setCollisionShape(plainShapes.back().get());
             plain.world->addCollisionObject(plainObjects.back().get());
+            centres.push_back(position);
+            halfExtents.push_back(extents);
         }
         plain.world->updateAabbs();
     }
@@ -285,6 +288,56 @@ struct Boxes
     std::vector<std::unique_ptr<CollisionObject>> objects;
     std::vector<std::unique_ptr<btBoxShape>> plainShapes;
     std::vector<std::unique_ptr<btCollisionObject>> plainObjects;
+    // Each box's centre and half extents (the boxes are not turned).
+    std::vector<Vector3> centres;
+    std::vector<Vector3> halfExtents;
+
+    // The first box on a segment by the exact slab test, with the fraction at
+    // which the segment enters it: negative when it starts inside (where the
+    // segment, extended backwards, would have entered it). The box entered
+    // first wins; -1 when the segment meets none.
+    int FirstBoxHit(const Segment& s, float& fraction) const
+    {
+        int found = -1;
+        for (size_t i = 0; i < centres.size(); ++i)
+        {
+            const Vector3 from = s.from - centres[i];
+            const Vector3 d = s.to - s.from;
+            const float start[3] = {from.x, from.y, from.z};
+            const float step[3] = {d.x, d.y, d.z};
+            const float half[3] = {halfExtents[i].x, halfExtents[i].y, halfExtents[i].z};
+            float enter = -FLT_MAX;
+            float exit = FLT_MAX;
+            bool meets = true;
+            for (int axis = 0; axis < 3 && meets; ++axis)
+            {
+                if (step[axis] == 0.0f)
+                {
+                    meets = std::fabs(start[axis]) <= half[axis];
+                    continue;
+                }
+                const float t1 = (-half[axis] - start[axis]) / step[axis];
+                const float t2 = (half[axis] - start[axis]) / step[axis];
+                enter = std::max(enter, std::min(t1, t2));
+                exit = std::min(exit, std::max(t1, t2));
+                meets = enter <= exit && exit >= 0.0f;
+            }
+            if (meets && enter <= 1.0f && (found < 0 || enter < fraction))
+            {
+                found = static_cast<int>(i);
+                fraction = enter;
+            }
+        }
+        return found;
+    }
+
+    // How far a point lies outside a box (0 inside or on it).
+    float OutsideBy(size_t box, const Vector3& p) const
+    {
+        const Vector3 q = p - centres[box];
+        const Vector3& h = halfExtents[box];
+        return std::max({0.0f, std::fabs(q.x) - h.x, std::fabs(q.y) - h.y, std::fabs(q.z) - h.z});
+    }
 };
 
 bool SameAnswer(bool hitA, const RaycastResult& a, bool hitB, const RaycastResult& b)
@@ -297,22 +350,41 @@ bool SameAnswer(bool hitA, const RaycastResult& a, bool hitB, const RaycastResul
 }
 
 // The first hit with 0 to 200 boxes beside the terrain, every object
-// category. Before timing, each ray's answer from the box tree is checked
-// against visiting every object (identical hit, point, normal, triangle), and
-// against plain Bullet's (the same object hit, the point within a millimetre).
+// category. Before timing, each ray's answer is checked, ray by ray: from the
+// box tree against visiting every object (identical hit, point, normal,
+// triangle); against the exact slab test of the boxes (the box entered first,
+// its point within a millimetre, unless the terrain comes before it); and
+// against plain Bullet's (the same object, the point within a millimetre).
+// Two differences from Bullet are expected and counted, any other fails the
+// benchmark:
+// - a segment that starts inside a box reports that box, its point behind
+//   the start where the segment would have entered it, whatever lies ahead
+//   (plain Bullet does not see a box from inside): `starts_inside`, the
+//   timed segments and one more from the centre of each box straight down;
+// - Bullet's ray against a box is an iterative convex cast that stops within
+//   millimetres of the surface, so that it may report a point a little
+//   outside the box, or a box that the segment passes at that distance:
+//   `bullet_inexact`, where Bullet's point lies within a centimetre outside
+//   the box it reports and our answer is the exact one.
 void BM_FirstHitBoxes_Physics_vs_PlainBullet(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     GameScene game;
     PlainScene plain;
     Boxes boxes(static_cast<int>(state.range(0)), game, plain);
-    const std::vector<Segment>& segments = Segments();
+    std::vector<Segment> checked = Segments();
+    for (const Vector3& centre : boxes.centres)
+        checked.push_back({centre, centre - Vector3(0.0f, 20.0f, 0.0f)});
     Physics& physics = Physics::Instance();
     const auto mask = Physics::COLLISION_FILTER_UNSPECIFIED;
+    constexpr float SAME_POINT = 1e-3f;
+    constexpr float BULLET_TOLERANCE = 1e-2f;
     int differ = 0;
-    int bulletDiffers = 0;
+    int wrong = 0;
+    int startsInside = 0;
+    int bulletInexact = 0;
     int boxHits = 0;
-    for (const Segment& s : segments)
+    for (const Segment& s : checked)
     {
         RaycastResult tree;
         RaycastResult every;
@@ -321,30 +393,69 @@ void BM_FirstHitBoxes_Physics_vs_PlainBullet(benchmark::State& state)
         const bool everyHit = physics.FindFirstIntersection(s.from, s.to, every, mask);
         physics.SetRayBoundsTree(true);
         differ += SameAnswer(treeHit, tree, everyHit, every) ? 0 : 1;
+        const bool oursOnBox = treeHit && tree.object != game.mesh.get();
+        boxHits += oursOnBox ? 1 : 0;
+
+        // Ours against the exact boxes.
+        const Vector3 d = s.to - s.from;
+        float entered = 0.0f;
+        const int exact = boxes.FirstBoxHit(s, entered);
+        const Vector3 exactPoint = s.from + d * entered;
+        bool right;
+        if (oursOnBox)
+            right = exact >= 0 && tree.object == boxes.objects[static_cast<size_t>(exact)].get() &&
+                    (tree.collisionPoint - exactPoint).Length() < SAME_POINT;
+        else
+            right = exact < 0 || (treeHit && (tree.collisionPoint - s.from).Length() <=
+                                                 entered * d.Length() + SAME_POINT);
+        if (exact >= 0 && entered < 0.0f)
+        {
+            ++startsInside;
+            wrong += right ? 0 : 1;
+            continue;
+        }
+
+        // Ours against plain Bullet.
         btCollisionWorld::ClosestRayResultCallback callback(ToBullet(s.from), ToBullet(s.to));
         plain.world->rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+        const Vector3 bulletPoint(callback.m_hitPointWorld.x(), callback.m_hitPointWorld.y(),
+                                  callback.m_hitPointWorld.z());
+        const auto found = std::find_if(boxes.plainObjects.begin(), boxes.plainObjects.end(),
+                                        [&](const auto& o) { return o.get() == callback.m_collisionObject; });
+        const bool bulletOnBox = callback.hasHit() && found != boxes.plainObjects.end();
+        const size_t bulletBox = static_cast<size_t>(found - boxes.plainObjects.begin());
         bool agree = treeHit == callback.hasHit();
         if (agree && treeHit)
         {
-            const auto found = std::find_if(boxes.plainObjects.begin(), boxes.plainObjects.end(),
-                                            [&](const auto& o) { return o.get() == callback.m_collisionObject; });
-            const CollisionObject* expected =
-                found == boxes.plainObjects.end()
-                    ? game.mesh.get()
-                    : boxes.objects[static_cast<size_t>(found - boxes.plainObjects.begin())].get();
-            const Vector3 point(callback.m_hitPointWorld.x(), callback.m_hitPointWorld.y(),
-                                callback.m_hitPointWorld.z());
-            agree = tree.object == expected && (tree.collisionPoint - point).Length() < 1e-3f;
-            boxHits += tree.object != game.mesh.get() ? 1 : 0;
+            const CollisionObject* expected = bulletOnBox ? boxes.objects[bulletBox].get() : game.mesh.get();
+            agree = tree.object == expected && (tree.collisionPoint - bulletPoint).Length() < SAME_POINT;
         }
-        bulletDiffers += agree ? 0 : 1;
+        if (!agree && right && bulletOnBox && boxes.OutsideBy(bulletBox, bulletPoint) < BULLET_TOLERANCE &&
+            (!oursOnBox || tree.object == boxes.objects[bulletBox].get() ||
+             (tree.collisionPoint - s.from).Length() < (bulletPoint - s.from).Length()))
+        {
+            ++bulletInexact;
+            continue;
+        }
+        wrong += agree && right ? 0 : 1;
     }
-    if (differ != 0)
-        state.SkipWithError("the box tree's answers differ from visiting every object");
-    RunFirstHitPair(state, plain, mask);
     state.counters["box_hits"] = boxHits;
-    state.counters["answers_unlike_bullet"] = bulletDiffers;
+    state.counters["starts_inside"] = startsInside;
+    state.counters["bullet_inexact"] = bulletInexact;
+    state.counters["answers_wrong"] = wrong;
+    if (differ != 0)
+    {
+        state.SkipWithError("the box tree's answers differ from visiting every object");
+        return;
+    }
+    if (wrong != 0)
+    {
+        state.SkipWithError("answers differ from the exact boxes or from plain Bullet's beyond the expected");
+        return;
+    }
+    RunFirstHitPair(state, plain, mask);
 }
+
 BENCHMARK_PAIR(BM_FirstHitBoxes_Physics_vs_PlainBullet)
     ->Arg(0)
     ->Arg(50)

@@ -4,8 +4,7 @@
 // element's update (states, controls, the character controller, the
 // animation controller and the model), the animation system's step, and the
 // skinning of the mesh. The reference is the frame's budget at 30 frames a
-// second. (The benchmark runs in the build folder, where the disc is
-// "demo_disc".)
+// second. (The disc is the one built beside the benchmark executable.)
 
 #include "Console/DVD/DVD.h"
 #include "Game/Assets/AssetManager.h"
@@ -54,7 +53,7 @@ class WalkingPlayer
 public:
     WalkingPlayer()
     {
-        DVDSetRoot("demo_disc");
+        DVDSetRoot(BenchDemoDisc().c_str());
         FileSystem& files = FileSystem::Instance();
         files.SetShortcut("<CP>", "common");
         files.SetShortcut("<PP>", "wii");
@@ -154,9 +153,10 @@ private:
 
 void PlayerWalkingFrame(benchmark::State& state)
 {
-    if (!std::filesystem::is_directory("demo_disc/common/Characters/PC"))
+    const std::string disc = BenchDemoDisc();
+    if (disc.empty() || !std::filesystem::is_directory(disc + "/common/Characters/PC"))
     {
-        state.SkipWithError("no demo disc in the working folder");
+        state.SkipWithError("no demo disc beside the benchmarks or in the working folder");
         return;
     }
     // Their own cameras and names are made on first use and stay.

@@ -1,14 +1,11 @@
 // Recursive mutexes and the global lock that stands for "interrupts disabled".
+#include "Console/OS/AsymmetricFence.h"
 #include "Console/OS/OSInternal.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 // A mutex is taken without touching a host lock while nobody else holds it:
 // the owner is claimed in the record's lock word with one compare-exchange
@@ -33,39 +30,13 @@ std::atomic_ref<int32_t> Sleepers(OSMutex* m) { return std::atomic_ref<int32_t>(
 // The owner's release and its look for sleepers must not be reordered
 // (store, then load), or a sleeper that counted itself a moment before could
 // miss its wake-up. A full fence there would cost the uncontended path as much
-// as a second compare-exchange, so the fence is moved to the sleeper: after
-// counting itself it has the kernel run a barrier on every thread of the
-// process (membarrier). An owner whose look came before that barrier had its
-// release drained by it, and the sleeper's next try sees the mutex free; one
-// whose look came after sees the sleeper. The owner thus needs only a compiler
-// barrier. Without the kernel's support both sides use full fences, and under
-// ThreadSanitizer (which sees neither the kernel's barrier nor fences) the
-// owner's store and load are sequentially consistent.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED_THREADS = true;
-#else
-constexpr bool SANITIZED_THREADS = false;
-#endif
-
-// Set once registration succeeded. An owner that reads it false uses a full
-// fence, which pairs with either kind of sleeper; a sleeper asks
-// AsymmetricBarrierRegistered(), which never answers before registration ends.
-std::atomic<bool> g_asymmetricBarrier{false};
-
-bool AsymmetricBarrierRegistered()
-{
-    static const bool registered = [] {
-        if (SANITIZED_THREADS)
-            return false;
-        const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-        if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED))
-            return false;
-        const bool ok = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-        g_asymmetricBarrier.store(ok, std::memory_order_relaxed);
-        return ok;
-    }();
-    return registered;
-}
+// as a second compare-exchange, so the owner uses the light half of an
+// asymmetric fence and the sleeper, after counting itself, the heavy half: an
+// owner whose look came before the sleeper's barrier had its release drained
+// by it, and the sleeper's next try sees the mutex free; one whose look came
+// after sees the sleeper. Under ThreadSanitizer the owner's store and load are
+// sequentially consistent.
+using AsymmetricFence::SANITIZED_THREADS;
 
 // The owner lets go and tells whether anyone sleeps on the mutex.
 inline bool ReleaseAndLookForSleepers(OSMutex* m)
@@ -76,10 +47,7 @@ inline bool ReleaseAndLookForSleepers(OSMutex* m)
         return Sleepers(m).load(std::memory_order_seq_cst) > 0;
     }
     Owner(m).store(nullptr, std::memory_order_release);
-    if (g_asymmetricBarrier.load(std::memory_order_relaxed))
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+    AsymmetricFence::Light();
     return Sleepers(m).load(std::memory_order_relaxed) > 0;
 }
 
@@ -88,8 +56,7 @@ void SleeperBarrier()
 {
     if constexpr (SANITIZED_THREADS)
         return; // the count's read-modify-write is sequentially consistent
-    if (!AsymmetricBarrierRegistered() || syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+    AsymmetricFence::Heavy();
 }
 
 // The host lock of a mutex, made on first need.
@@ -222,7 +189,7 @@ void OSInitMutex(OSMutex* mutex)
 {
     if (!mutex)
         return;
-    AsymmetricBarrierRegistered();
+    AsymmetricFence::Prepare();
     ImplOf(mutex);
 }
 

@@ -446,7 +446,7 @@ Heap::~Heap()
 
 void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     if (alignment == 0)
         alignment = 4;
     if (!IsPowerOfTwo(alignment) || alignment > MAX_ALIGNMENT)
@@ -713,7 +713,7 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
 
 void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     return AllocHeld(request, alignment, offset);
 }
 
@@ -772,7 +772,7 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
 
 void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     return AllocFromEndHeld(request, alignment, offset);
 }
 
@@ -850,7 +850,7 @@ void Heap::Free(void* block)
 {
     if (!block || !bufferPtr)
         return;
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     FreeHeld(block);
 }
 
@@ -911,7 +911,7 @@ void Heap::FreeHeld(void* block)
 
 void Heap::GetStatistics(unsigned& allocatedBlocks, unsigned& freeBytes, unsigned& largestFree)
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     allocatedBlocks = 0;
     freeBytes = 0;
     largestFree = 0;
@@ -930,28 +930,28 @@ void Heap::GetStatistics(unsigned& allocatedBlocks, unsigned& freeBytes, unsigne
 
 unsigned char* Heap::GetEntryOf(const void* block)
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     const uint32_t e = EntryOf(block);
     return e == NONE ? nullptr : bufferPtr + e;
 }
 
 unsigned Heap::GetEntryLength(const void* block)
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     const uint32_t e = EntryOf(block);
     return e == NONE ? 0 : Length(e);
 }
 
 unsigned char* Heap::GetFirstFreeEntry()
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     const uint32_t e = FindFitting(false, 0, 1, 0);
     return e == NONE ? nullptr : bufferPtr + e;
 }
 
 unsigned char* Heap::GetLargestFreeEntry(unsigned* lengthOut)
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     uint32_t best = NONE;
     uint32_t bestLength = 0;
     ForEachFree(
@@ -971,7 +971,7 @@ unsigned char* Heap::GetLargestFreeEntry(unsigned* lengthOut)
 
 unsigned Heap::GetFreeEntryCount()
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     return freeCount;
 }
 
@@ -985,7 +985,7 @@ void Heap::DumpBlock(const unsigned char* user, unsigned length) const
 
 void Heap::Dump()
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     if (dump == DUMP_NO_CONTENT || !bufferPtr)
         return;
     Message("Heap '%s' contents:\n", name);
@@ -1001,7 +1001,7 @@ void Heap::Dump()
 
 void Heap::DumpCallStacks()
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     if (!bufferPtr)
         return;
     ForEachAllocated(bufferPtr, size, allocatedCount,

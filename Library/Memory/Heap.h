@@ -24,7 +24,7 @@
 // the byte just before the user block holds p. A user pointer u therefore
 // leads back to its entry at u - (byte(u - 1) & 0x1F) - 16.
 
-#include "Library/Threads/CriticalSection.h"
+#include "Library/Memory/HeapLock.h"
 
 #include <cstdint>
 
@@ -79,7 +79,7 @@ public:
         const unsigned char* c = static_cast<const unsigned char*>(p);
         return bufferPtr && c >= bufferPtr && c < bufferPtr + size;
     }
-    CriticalSection& GetLock() { return lock; }
+    HeapLock& GetLock() { return lock; }
     // The entry (header) address of a block this heap handed out, or null.
     unsigned char* GetEntryOf(const void* block);
     // The length (header included) of the entry of a block, or 0.
@@ -147,7 +147,7 @@ protected:
     unsigned defaultAlignment = 4;
     unsigned alignmentOffset = 0;
     bool findBest = true;
-    CriticalSection lock;
+    HeapLock lock;
     unsigned lookupTableSize;
     // Host: each heap owns its bucket table (the console shared one static
     // array between at most four heaps; tests build many): the first free

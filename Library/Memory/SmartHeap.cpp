@@ -69,7 +69,7 @@ void SmartHeap::CheckOTI(const void* block, SizeOf sizeOf)
 
 void* SmartHeap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     const uint64_t n = uint64_t(request) + OWNER_WORD;
     if (n > 0xFFFFFFFFu)
         return nullptr;
@@ -86,7 +86,7 @@ void SmartHeap::FreeReported(void* p)
 {
     if (!p)
         return;
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     unsigned char* block = static_cast<unsigned char*>(p) - OWNER_WORD;
     CheckOTI(p, [&] { return BlockSizeOf(p); });
     if (!Contains(block))
@@ -123,7 +123,7 @@ int SmartHeap::GetBlockPool(const void* p) const
 
 void* SmartHeap::AllocWithKnownSize(unsigned request)
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     if (!memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1])
         return Heap::AllocHeld(request, 0, 0);
     return Pool(PoolIndexFor(request))->Alloc();
@@ -133,7 +133,7 @@ void SmartHeap::FreeWithKnownSize(void* p, unsigned request)
 {
     if (!p)
         return;
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     CheckOTI(p, [&] {
         return !memPoolsEnabled || request > POOL_LIMITS[POOL_COUNT - 1]
                    ? GetEntryLength(p)
@@ -159,21 +159,21 @@ void SmartHeap::FreeDirect(void* p)
 {
     if (!p)
         return;
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     CheckOTI(p, [&] { return GetEntryLength(p); });
     Heap::FreeHeld(p);
 }
 
 void SmartHeap::Minimize()
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     for (int i = 0; i < POOL_COUNT; ++i)
         Pool(i)->Minimize();
 }
 
 void SmartHeap::PrepareAfterOTI()
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     for (int i = 0; i < POOL_COUNT; ++i)
         Pool(i)->PrepareAfterOTI();
     if (!bufferPtr)
@@ -197,7 +197,7 @@ void SmartHeap::PrepareAfterOTI()
 
 void SmartHeap::BeforeOTIExit()
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     memAddressOTI = nullptr;
 }
 
@@ -211,7 +211,7 @@ bool SmartHeap::IsInternalBlock(const unsigned char* block) const
 
 void SmartHeap::Dump()
 {
-    ScopedLock<CriticalSection> guard(lock);
+    ScopedLock<HeapLock> guard(lock);
     if (dump == DUMP_NO_CONTENT)
         return;
     for (int i = 0; i < POOL_COUNT; ++i)

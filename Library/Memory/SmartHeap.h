@@ -46,14 +46,14 @@ public:
         {
             const int index = PoolIndexFor(size + OWNER_WORD);
             owner = static_cast<uint32_t>(index + 1);
-            ScopedLock<CriticalSection> guard(lock);
+            ScopedLock<HeapLock> guard(lock);
             block = static_cast<unsigned char*>(Pool(index)->Alloc());
         }
         else
         {
             if (size > ~0u - OWNER_WORD)
                 return nullptr;
-            ScopedLock<CriticalSection> guard(lock);
+            ScopedLock<HeapLock> guard(lock);
             block = static_cast<unsigned char*>(
                 Heap::AllocHeld(size + OWNER_WORD, alignment, alignmentOffset + OWNER_WORD));
         }
@@ -68,7 +68,7 @@ public:
     {
         unsigned char* p = static_cast<unsigned char*>(block);
         {
-            ScopedLock<CriticalSection> guard(lock);
+            ScopedLock<HeapLock> guard(lock);
             // Above the one-time-init mark (or with none set) a release needs
             // no report.
             if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(memAddressOTI) &&

@@ -108,7 +108,7 @@ char* String::AllocBlock(unsigned n)
     {
     case KIND_OTI:
     {
-        ScopedLock<CriticalSection> guard(heap.GetLock());
+        ScopedLock<HeapLock> guard(heap.GetLock());
         const bool best = heap.IsFindBest();
         heap.SetFindBest(false);
         block = static_cast<unsigned char*>(heap.AllocDirect(blockSize));

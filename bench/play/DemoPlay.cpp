@@ -10,7 +10,8 @@
 // also gives the frame in which the save point's save began (the profile
 // built and compressed, the flash write started); the restart times the
 // restore of the save (`SerializeFromSaveData`) again in the level it
-// restored, a few times over.
+// restored, a few times over. A run that has not come back to the title
+// screen some seconds after the script's last line has failed.
 //
 // A program of its own because the game boots once a process and is never
 // torn down, and because it runs the way the game does: every allocation
@@ -27,6 +28,7 @@
 #include "Console/GX/GX.h"
 #include "Console/Host/HostOptions.h"
 #include "Console/SC/SC.h"
+#include "Console/WPAD/InputScript.h"
 #include "Game/SaveGame/SaveGameManager.h"
 #include "Game/wii/HostRun.h"
 #include "Library/CommonSettings.h"
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +50,10 @@
 namespace
 {
 
-// The play-through lasts about half a minute of game time.
-constexpr int MAX_FRAMES = 3000;
+constexpr double FRAME_SECONDS = 1.0 / 30.0;
+// Frames the run may take past the script's last line before it counts as
+// lost: the level's commands may hold the script for a while.
+constexpr double SCRIPT_MARGIN_SECONDS = 20.0;
 constexpr const char* TITLE_STATE = "MainMenuState";
 constexpr const char* LEVEL_STATE = "GameZavState";
 
@@ -95,6 +100,22 @@ double TimeRestore()
     return runs[runs.size() / 2];
 }
 
+// How many frames the script's run may take: up to its last line and the
+// margin after it; 0 with the reason in `error` when the script does not load.
+int FrameLimit(const char* script, std::string& error)
+{
+    InputScript lines;
+    if (!lines.Load(script))
+    {
+        error = "the input script did not load: " + lines.ErrorText();
+        return 0;
+    }
+    double last = 0.0;
+    for (const InputEvent& event : lines.Events())
+        last = std::max(last, event.time);
+    return static_cast<int>(std::ceil((last + SCRIPT_MARGIN_SECONDS) / FRAME_SECONDS));
+}
+
 Phase CurrentPhase()
 {
     if (LoadingScreen::Instance().IsActive())
@@ -112,6 +133,9 @@ std::string RunPlay(const std::string& flash, bool restart, Measured& measured)
     const int argc = static_cast<int>(std::size(argv));
     HostOptions& options = GetHostOptions();
     std::string error;
+    const int maxFrames = FrameLimit(script, error);
+    if (maxFrames == 0)
+        return error;
     if (!ParseHostOptions(argc, argv, options, error) || !SCApplyHostOptions(options) ||
         !HostRun::Configure(options, error))
         return "host options: " + error;
@@ -122,7 +146,7 @@ std::string RunPlay(const std::string& flash, bool restart, Measured& measured)
     CommonSettings::Instance().startStateParams = GameState::ParamEntry::CreateLevelStart(1);
     int frames = 0;
     while (!OnTitle())
-        if (!loop.RunFrame() || ++frames > MAX_FRAMES)
+        if (!loop.RunFrame() || ++frames > maxFrames)
             return "the title screen did not show";
     SaveGameManager& saves = SaveGameManager::Instance();
     bool leftTitle = false;
@@ -145,7 +169,7 @@ std::string RunPlay(const std::string& flash, bool restart, Measured& measured)
                 return "the save did not restore";
         }
         leftTitle = leftTitle || !OnTitle();
-        if (!running || ++frames > MAX_FRAMES)
+        if (!running || ++frames > maxFrames)
             return "the play-through did not come back to the title screen";
     }
     if (measured.frames[LEVEL] == 0)

@@ -411,9 +411,11 @@ TEST(MemoryPoolOnAHeap, KeepsFourByteElementsWithOffsetLinks)
 // Threads that take and return pool and heap blocks at once, from the bottom
 // and the top, each filling its blocks with its own byte: the heap's lock
 // keeps every block whole and the lists intact (the sanitizers watch the rest).
+// The test's thread, which made the heap and so holds its lock's bias, works
+// beside them.
 TEST_F(SmartHeapTest, SeveralThreadsShareTheHeapWithoutLosingABlock)
 {
-    constexpr int THREADS = 4;
+    constexpr int THREADS = 3;
     constexpr int STEPS = 3000;
     std::atomic<int> damaged{0};
     std::atomic<int> refused{0};
@@ -459,8 +461,10 @@ TEST_F(SmartHeapTest, SeveralThreadsShareTheHeapWithoutLosingABlock)
     std::vector<std::thread> threads;
     for (int i = 0; i < THREADS; ++i)
         threads.emplace_back(work, i);
+    work(THREADS);
     for (std::thread& t : threads)
         t.join();
+    EXPECT_GE(heap.GetLock().GetRevocationCount(), 1u);
     EXPECT_EQ(damaged.load(), 0);
     EXPECT_EQ(refused.load(), 0);
     heap.Minimize();
