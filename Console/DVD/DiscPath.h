@@ -15,7 +15,7 @@
 
 // The listings are the drive's own table, kept for the whole run: host
 // memory, not the game's heaps.
-using DiscName = std::basic_string<char, std::char_traits<char>, HostAllocator<char>>;
+using DiscName = HostString;
 
 struct DiscDirEntry
 {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 template <class T>
 struct HostAllocator
@@ -31,3 +32,5 @@ struct HostAllocator
         return true;
     }
 };
+
+using HostString = std::basic_string<char, std::char_traits<char>, HostAllocator<char>>;

@@ -1,5 +1,6 @@
 #include "Console/VI/VI.h"
 
+#include "Console/OS/HostAllocator.h"
 #include "Console/OS/OS.h"
 
 #include <atomic>
@@ -28,11 +29,11 @@ void* g_flushedBuffer = nullptr;
 bool g_bufferFlushed = false;
 void* g_currentBuffer = nullptr;
 
-// Pictures asked for, and written.
+// Pictures asked for, and written: host memory, not the game's heaps.
 std::mutex g_shotLock;
-std::string g_shotsFolder;
-std::vector<std::string> g_shotRequests;
-std::vector<std::string> g_shotsWritten;
+HostString g_shotsFolder;
+std::vector<HostString, HostAllocator<HostString>> g_shotRequests;
+std::vector<HostString, HostAllocator<HostString>> g_shotsWritten;
 
 void WriteShot(void* buffer);
 
@@ -224,7 +225,10 @@ bool VIHostRequestShot(const char* name)
 std::vector<std::string> VIHostShotsWritten()
 {
     std::lock_guard<std::mutex> lock(g_shotLock);
-    return g_shotsWritten;
+    std::vector<std::string> written;
+    for (const HostString& path : g_shotsWritten)
+        written.emplace_back(path.data(), path.size());
+    return written;
 }
 
 namespace {
@@ -236,11 +240,12 @@ void WriteShot(void* buffer)
         std::lock_guard<std::mutex> lock(g_shotLock);
         if (g_shotRequests.empty())
             return;
-        const std::string name = g_shotRequests.front();
+        const HostString name = g_shotRequests.front();
         g_shotRequests.erase(g_shotRequests.begin());
         if (g_shotsFolder.empty())
             return;
-        path = g_shotsFolder + "/" + name + ".png";
+        path = std::string(g_shotsFolder.data(), g_shotsFolder.size()) + "/" + std::string(name.data(), name.size()) +
+               ".png";
     }
     const GXRenderModeObj mode = VIGetConfiguredMode();
     const int width = mode.fbWidth, height = mode.xfbHeight;
@@ -255,7 +260,7 @@ void WriteShot(void* buffer)
     if (VIWriteFrameToPNG(path.c_str(), rgba.data(), width, height))
     {
         std::lock_guard<std::mutex> lock(g_shotLock);
-        g_shotsWritten.push_back(path);
+        g_shotsWritten.emplace_back(path.data(), path.size());
     }
 }
 

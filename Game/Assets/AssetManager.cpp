@@ -153,7 +153,11 @@ GrannyModel* AssetManager::CreateGrannyModel(const char* name, const char* extra
     scene->GetModelTemplates(file, templates);
     if (templates.empty())
         return nullptr;
-    templates.front()->originalFileName = Filename::GetFilenameNoPath(name);
+    // Named again only when the name differs: a template loaded during
+    // one-time initialisation keeps the name block it got then.
+    String fileName = Filename::GetFilenameNoPath(name);
+    if (!(templates.front()->originalFileName == fileName))
+        templates.front()->originalFileName = std::move(fileName);
     return templates.front()->InstantiateModel();
 }
 
