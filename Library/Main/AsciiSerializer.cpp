@@ -726,6 +726,15 @@ const char* AsciiSerializer::GetFileBeingRead()
     return fileBeingRead;
 }
 
+const char* AsciiSerializer::GetSourceName() const
+{
+    const char* source = reportName != nullptr ? reportName : GetFileBeingRead();
+    if (source == nullptr || objectName.Length() == 0)
+        return source;
+    sourceName.Format("%s, object '%s'", source, objectName.c_str());
+    return sourceName.c_str();
+}
+
 void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast,
                                     DynamicObjectCreator* creator, CreateDelegate* createDelegate)
 {
@@ -790,6 +799,10 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
                 memory = ::operator new(sizeof(AsciiSerializer));
             }
             AsciiSerializer* serializer = new (memory) AsciiSerializer(file, fileName, linesRead + 1);
+            {
+                ScopedTempHeap temp;
+                serializer->objectName = objectName;
+            }
             serializer->Update(objectName, object);
             linesRead += serializer->GetLinesRead();
             delete serializer;

@@ -71,6 +71,7 @@ public:
     // The settings file this thread is reading (null outside a read), so
     // that a reader deep inside an object can name it in a report.
     static const char* GetFileBeingRead();
+    const char* GetSourceName() const override;
 
     // Writes every member of the cast as a block. False (with a report) when
     // the file cannot be created.
@@ -142,6 +143,8 @@ private:
     int currentDepth = 0;
     int lastValidDepth = 0;
     const char* reportName = nullptr; // the file named in reports; none when null
+    String objectName;                // the block's object, when a file's block
+    mutable String sourceName;        // GetSourceName's text
     unsigned firstLine = 0;
     unsigned linesRead = 0;
 };
