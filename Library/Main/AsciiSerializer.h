@@ -44,6 +44,8 @@ public:
         uint32_t value = NO_TEXT; // the rest of a key line, or the section's type
         int depth = 0;
         uint32_t hash = 0;
+        uint32_t fileLine = 0; // of a file's block, for reports
+        bool read = false;     // a reader looked the key or section up
     };
     static constexpr uint32_t NO_TEXT = 0xFFFFFFFFu;
 
@@ -124,6 +126,9 @@ protected:
 
 private:
     void ParseBlock();
+    // A file's block: reports the keys and sections no reader looked up
+    // (a misspelt or damaged name), which are left out.
+    void ReportUnread(const char* objectName) const;
     // Reads more of the file behind the block's text; false at its end.
     bool ReadMore(unsigned& chunk);
     // Keeps the characters [begin, end) apart from the block's text (texts
