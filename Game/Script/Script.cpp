@@ -8,7 +8,7 @@
 #include "Library/Debug/Debug.h"
 #include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GameElement.h"
-#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/SerializerUtil.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Platform/Platform.h"
@@ -276,13 +276,11 @@ void Script::ReadCommands(Serializer* serializer, int count)
 {
     if (count < 0 || count > MAX_COMMANDS)
     {
-        // The count is read as a signed number; damage shows as a huge unsigned one.
-        const char* file = AsciiSerializer::GetFileBeingRead();
         const GameElement* owner = mActiveGameElement.empty() ? nullptr : mActiveGameElement.back();
-        Error("%s: a script of element '%s' gives %u as its \"Command Count\", not a valid count; the script keeps "
-              "no commands\n",
-              file != nullptr ? file : "scripts", owner != nullptr && owner->GetName() != nullptr ? owner->GetName() : "",
-              static_cast<unsigned>(count));
+        String reader;
+        reader.Format("a script of element '%s'",
+                      owner != nullptr && owner->GetName() != nullptr ? owner->GetName() : "");
+        ReportInvalidCount(serializer, reader.c_str(), "Command Count", count, "the script keeps no commands");
         return;
     }
     commands.reserve(static_cast<size_t>(count));

@@ -6,7 +6,7 @@
 #include "Library/Debug/Debug.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/GameElements/GameEvent.h"
-#include "Library/Main/AsciiSerializer.h"
+#include "Library/Main/SerializerUtil.h"
 #include "Library/Main/Serializer.h"
 
 namespace
@@ -113,11 +113,10 @@ void Scripts::Serialize(Serializer* serializer, const char* name)
         Clear();
         if (count < 0 || count > MAX_SCRIPTS)
         {
-            const char* file = AsciiSerializer::GetFileBeingRead();
             const char* owner = ownerGameElement != nullptr ? ownerGameElement->GetName() : nullptr;
-            Error("%s: element '%s' gives %u as its \"Script Count\", not a valid count; it keeps no scripts\n",
-                  file != nullptr ? file : "scripts", owner != nullptr ? owner : (name != nullptr ? name : ""),
-                  static_cast<unsigned>(count));
+            String reader;
+            reader.Format("element '%s'", owner != nullptr ? owner : (name != nullptr ? name : ""));
+            ReportInvalidCount(serializer, reader.c_str(), "Script Count", count, "it keeps no scripts");
             count = 0;
         }
         scripts.reserve(static_cast<size_t>(count));

@@ -4,6 +4,7 @@
 #include "Library/GameElements/GameElement.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Main/Serializer.h"
+#include "Library/Main/SerializerUtil.h"
 
 #include <cstdio>
 
@@ -150,7 +151,10 @@ void ElementSpline::Serialize(Serializer* serializer, const char*)
     }
     if (count < 0 || count > MAX_POINTS)
     {
-        Error("Spline '%s': %d points is not a valid count\n", splineName.c_str(), count);
+        String reader;
+        reader.Format("Spline '%s'", splineName.c_str());
+        ReportInvalidCount(serializer, reader.c_str(), "Spline Point Count", count,
+                           serializer->IsReading() && toDisk ? "it keeps no points" : "it keeps its points");
         count = serializer->IsReading() && toDisk ? 0 : static_cast<int>(GetNodeCount());
     }
 

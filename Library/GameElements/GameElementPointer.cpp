@@ -4,6 +4,7 @@
 #include "Library/GameElements/GameElement.h"
 #include "Library/Main/GameElementContainer.h"
 #include "Library/Main/Serializer.h"
+#include "Library/Main/SerializerUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -136,8 +137,9 @@ void GameElementPointer::Serialize(Serializer* serializer, const char* name)
         serializer->Update("GameElementsCount", &count);
         if (count < 0 || count > MAX_NAMES)
         {
-            Error("GameElementPointer '%s': %d element names is not a valid count\n",
-                  name != nullptr ? name : "", count);
+            String reader;
+            reader.Format("GameElementPointer '%s'", name != nullptr ? name : "");
+            ReportInvalidCount(serializer, reader.c_str(), "GameElementsCount", count, "it names no element");
             count = 0;
         }
         namesReadInOneTimeInit = String::isInOTI.load(std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include "Library/Main/GameElementContainer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Main/Serializer.h"
+#include "Library/Main/SerializerUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -367,8 +368,9 @@ void ScriptParameter::ReadElementNames(Serializer* serializer, const char* name)
     serializer->Update("GameElementsCount", &count);
     if (count < 0 || count > MAX_NAMES)
     {
-        Error("ScriptParameter '%s': %d element names is not a valid count\n", name != nullptr ? name : "",
-              count);
+        String reader;
+        reader.Format("ScriptParameter '%s'", name != nullptr ? name : "");
+        ReportInvalidCount(serializer, reader.c_str(), "GameElementsCount", count, "it names no element");
         return;
     }
     if (count == 0)

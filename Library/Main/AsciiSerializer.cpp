@@ -318,6 +318,7 @@ void AsciiSerializer::ParseBlock()
             continue;
         }
         line.hash = CalcNameHash(GetName(line));
+        line.fileLine = firstLine + linesRead - 1;
         lineBuffer.push_back(line);
         // A stray "}" before any section would never bring the depth back;
         // it ends the block as well.
@@ -373,7 +374,10 @@ int AsciiSerializer::FindKey(const char* name)
 {
     const int index = FindLine(LINE_KEY, name, nullptr);
     if (index >= 0)
+    {
         lineNum = index + 1;
+        lineBuffer[static_cast<size_t>(index)].read = true;
+    }
     return index;
 }
 
@@ -639,6 +643,24 @@ String AsciiSerializer::GetSectionType(const char* name)
     return String();
 }
 
+void AsciiSerializer::ReportUnread(const char* objectName) const
+{
+    if (reportName == nullptr)
+        return;
+    for (size_t i = 0; i < lineBuffer.size(); ++i)
+    {
+        const Line& line = lineBuffer[i];
+        if (line.read || line.kind == LINE_SECTION_END)
+            continue;
+        const bool section = line.kind == LINE_SECTION_START;
+        Warning("AsciiSerializer: '%s', line %u: object '%s' reads no %s \"%s\"; it is left out\n", reportName,
+                line.fileLine, objectName, section ? "section" : "key", GetName(line));
+        // What a section left out holds goes with it.
+        while (section && i + 1 < lineBuffer.size() && lineBuffer[i + 1].depth > line.depth)
+            ++i;
+    }
+}
+
 void AsciiSerializer::Section(const char* type, const char* name)
 {
     if (isWriting)
@@ -655,6 +677,7 @@ void AsciiSerializer::Section(const char* type, const char* name)
     {
         lineNum = index + 1;
         lastValidDepth = currentDepth;
+        lineBuffer[static_cast<size_t>(index)].read = true;
     }
     else
     {
@@ -726,6 +749,15 @@ const char* AsciiSerializer::GetFileBeingRead()
     return fileBeingRead;
 }
 
+const char* AsciiSerializer::GetSourceName() const
+{
+    const char* source = reportName != nullptr ? reportName : GetFileBeingRead();
+    if (source == nullptr || objectName.Length() == 0)
+        return source;
+    sourceName.Format("%s, object '%s'", source, objectName.c_str());
+    return sourceName.c_str();
+}
+
 void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast,
                                     DynamicObjectCreator* creator, CreateDelegate* createDelegate)
 {
@@ -790,9 +822,21 @@ void AsciiSerializer::ParseOpenFile(File* file, const char* fileName, Cast* cast
                 memory = ::operator new(sizeof(AsciiSerializer));
             }
             AsciiSerializer* serializer = new (memory) AsciiSerializer(file, fileName, linesRead + 1);
+            {
+                ScopedTempHeap temp;
+                serializer->objectName = objectName;
+            }
             serializer->Update(objectName, object);
+            serializer->ReportUnread(objectName);
             linesRead += serializer->GetLinesRead();
             delete serializer;
+        }
+        else
+        {
+            // A damaged name, or an object this program does not have.
+            Warning("AsciiSerializer: '%s', line %u: the block of object '%s' (class %s) has no object to read it "
+                    "into; it is left out\n",
+                    fileName != nullptr ? fileName : "", linesRead, objectName, className);
         }
 
         const float progress =

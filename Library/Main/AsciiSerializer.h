@@ -44,6 +44,8 @@ public:
         uint32_t value = NO_TEXT; // the rest of a key line, or the section's type
         int depth = 0;
         uint32_t hash = 0;
+        uint32_t fileLine = 0; // of a file's block, for reports
+        bool read = false;     // a reader looked the key or section up
     };
     static constexpr uint32_t NO_TEXT = 0xFFFFFFFFu;
 
@@ -71,6 +73,7 @@ public:
     // The settings file this thread is reading (null outside a read), so
     // that a reader deep inside an object can name it in a report.
     static const char* GetFileBeingRead();
+    const char* GetSourceName() const override;
 
     // Writes every member of the cast as a block. False (with a report) when
     // the file cannot be created.
@@ -123,6 +126,9 @@ protected:
 
 private:
     void ParseBlock();
+    // A file's block: reports the keys and sections no reader looked up
+    // (a misspelt or damaged name), which are left out.
+    void ReportUnread(const char* objectName) const;
     // Reads more of the file behind the block's text; false at its end.
     bool ReadMore(unsigned& chunk);
     // Keeps the characters [begin, end) apart from the block's text (texts
@@ -142,6 +148,8 @@ private:
     int currentDepth = 0;
     int lastValidDepth = 0;
     const char* reportName = nullptr; // the file named in reports; none when null
+    String objectName;                // the block's object, when a file's block
+    mutable String sourceName;        // GetSourceName's text
     unsigned firstLine = 0;
     unsigned linesRead = 0;
 };

@@ -366,8 +366,9 @@ void BinarySerializer::Update(const char* name, Matrix4* value)
     UpdateTuple(name, *value);
 }
 
-bool BinarySerializer::ReadRecords(Cast* cast, DynamicObjectCreator* creator, const char* sourceName)
+bool BinarySerializer::ReadRecords(Cast* cast, DynamicObjectCreator* creator, const char* sourceName_)
 {
+    sourceName = sourceName_;
     if (!stringPool.Read(stream))
     {
         Error("BinarySerializer: '%s' has no valid string pool\n", sourceName);

@@ -91,6 +91,7 @@ public:
 
     // Reading: true once a value ran past the end or an end marker was wrong.
     bool HasFailed() const { return failed; }
+    const char* GetSourceName() const override { return sourceName; }
 
 private:
     // The floats of a math or colour value, read or written in their stored order.
@@ -114,5 +115,6 @@ private:
     bool bigEndian = false;
     bool ownsBuffer = false;
     bool failed = false;
+    const char* sourceName = nullptr; // reading: the records' file or buffer
     StringPool stringPool;
 };

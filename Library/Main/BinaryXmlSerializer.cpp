@@ -28,32 +28,60 @@ BinaryXmlSerializer::BinaryXmlSerializer(Cast* cast_, CreateDelegate* callback_)
 {
 }
 
-void BinaryXmlSerializer::ParseFile(const char* fileName, Cast* cast, CreateDelegate* callback)
+bool BinaryXmlSerializer::ParseFile(const char* fileName, Cast* cast, CreateDelegate* callback)
+{
+    BinaryXml document; // its buffer comes from the temporary heap
+    if (!ReadFile(fileName, document))
+        return false;
+    ParseChecked(document, fileName, cast, callback);
+    return true;
+}
+
+namespace
+{
+// A damaged tree is refused whole rather than read as part of itself.
+bool BinaryXmlSerializerCheck(const BinaryXml& document, const char* sourceName)
+{
+    String fault;
+    if (document.Check(fault))
+        return true;
+    Error("BinaryXmlSerializer: '%s' is corrupt: %s; nothing is read\n", sourceName, fault.c_str());
+    return false;
+}
+} // namespace
+
+bool BinaryXmlSerializer::ReadFile(const char* fileName, BinaryXml& document)
 {
     FileSystem& fileSystem = FileSystem::Instance();
     File* file = fileSystem.OpenRead(fileName, FileSystem::OPEN_DIRECT);
     if (file == nullptr)
     {
         Warning("Failed to load settings from '%s'!\n", fileName);
-        return;
+        return false;
     }
-    BinaryXml document; // its buffer comes from the temporary heap
-    if (document.Read(file))
-        ParseDocument(document, fileName, cast, callback);
-    else
-        Error("BinaryXmlSerializer: '%s' could not be read\n", fileName);
+    const bool read = document.Read(file);
     fileSystem.Close(file);
+    if (!read)
+    {
+        Error("BinaryXmlSerializer: '%s' could not be read\n", fileName);
+        return false;
+    }
+    return BinaryXmlSerializerCheck(document, fileName);
 }
 
-void BinaryXmlSerializer::ParseDocument(const BinaryXml& document, const char* sourceName, Cast* cast,
+bool BinaryXmlSerializer::ParseDocument(const BinaryXml& document, const char* sourceName, Cast* cast,
                                         CreateDelegate* callback)
 {
+    if (!BinaryXmlSerializerCheck(document, sourceName))
+        return false;
+    ParseChecked(document, sourceName, cast, callback);
+    return true;
+}
+
+void BinaryXmlSerializer::ParseChecked(const BinaryXml& document, const char* sourceName, Cast* cast,
+                                       CreateDelegate* callback)
+{
     const BinaryXmlNode root = document.GetRoot();
-    if (!root.IsValid())
-    {
-        Error("BinaryXmlSerializer: '%s' holds no element\n", sourceName);
-        return;
-    }
     BinaryXmlSerializer serializer(cast, callback);
     serializer.sourceName = sourceName;
     serializer.visitBudget = document.GetLength() / BinaryXmlNode::HEADER_SIZE;
@@ -121,6 +149,9 @@ void BinaryXmlSerializer::ParseNodeAt(const BinaryXmlNode& node, const String& n
         Object* created = callback->Call(cast, className, objectName.c_str());
         if (created != nullptr)
             member = cast->FindMember(created);
+        else
+            Error("BinaryXmlSerializer: '%s': the object '%s' of class [%s] could not be created\n",
+                  sourceName, objectName.c_str(), className);
     }
     if (member != nullptr)
     {

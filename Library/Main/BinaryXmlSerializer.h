@@ -27,10 +27,14 @@ public:
     explicit BinaryXmlSerializer(bool isWriting);
     BinaryXmlSerializer(Cast* cast, CreateDelegate* callback);
 
-    static void ParseFile(const char* fileName, Cast* cast, CreateDelegate* callback);
+    // False, with a report naming the file, when it cannot be opened or
+    // read or its tree is damaged (BinaryXml::Check); nothing is read then.
+    static bool ParseFile(const char* fileName, Cast* cast, CreateDelegate* callback);
+    // The first steps of ParseFile: the file read into document and checked.
+    static bool ReadFile(const char* fileName, BinaryXml& document);
     // Reads a binary XML document already in memory; sourceName names it in
-    // reports.
-    static void ParseDocument(const BinaryXml& document, const char* sourceName, Cast* cast,
+    // reports. False when its tree is damaged.
+    static bool ParseDocument(const BinaryXml& document, const char* sourceName, Cast* cast,
                               CreateDelegate* callback);
     void ParseNode(const BinaryXmlNode& node, const String& namePrefix);
 
@@ -56,8 +60,12 @@ public:
 
     void Section(const char*, const char*) override {}
     void SectionEnd() override {}
+    const char* GetSourceName() const override { return sourceName; }
 
 private:
+    // ParseDocument after the check.
+    static void ParseChecked(const BinaryXml& document, const char* sourceName, Cast* cast,
+                             CreateDelegate* callback);
     // A math value from one attribute of comma-separated numbers.
     template <class T> void UpdateTuple(const char* name, T& value);
     // Reading: the attribute text of the top node, or null.

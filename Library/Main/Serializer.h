@@ -62,4 +62,8 @@ public:
 
     virtual bool IsSerializingToDisk() const { return true; }
     virtual bool IsBinary() const { return false; }
+
+    // Reading: the file (or named buffer) the values come from, and the
+    // object in it where the form tells, for reports; null when unknown.
+    virtual const char* GetSourceName() const { return nullptr; }
 };

@@ -2,6 +2,7 @@
 
 #include "Library/Base/Object.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Main/Serializer.h"
 #include "Library/Platform/Platform.h"
 #include "Library/Util/Color.h"
 
@@ -213,4 +214,12 @@ ScopedTempHeap::ScopedTempHeap()
 ScopedTempHeap::~ScopedTempHeap()
 {
     PopHint();
+}
+
+void ReportInvalidCount(const Serializer* serializer, const char* reader, const char* key, int count,
+                        const char* outcome)
+{
+    const char* source = serializer != nullptr ? serializer->GetSourceName() : nullptr;
+    Error("%s: %s gives %u as its \"%s\", not a valid count; %s\n",
+          source != nullptr ? source : "an unnamed source", reader, static_cast<unsigned>(count), key, outcome);
 }

@@ -4,6 +4,7 @@
 #include "Library/Util/String.h"
 
 class Object;
+class Serializer;
 class Vector2;
 class Vector3;
 class Vector4;
@@ -44,6 +45,13 @@ void ParseCommaFloats(const char* key, const char* text, float* values, int coun
 void ParseColorInts(const char* text, Color* value);
 String FormatCommaFloats(const float* values, int count);
 String FormatColorInts(const Color& value);
+
+// Reports a count that a reader refuses (negative, or more than it takes):
+// the serializer's file, the reader (e.g. "Spline 'rail'"), the key, the
+// count as the unsigned number the file holds, and what the reader does
+// instead.
+void ReportInvalidCount(const Serializer* serializer, const char* reader, const char* key, int count,
+                        const char* outcome);
 
 // Allocations made while one is alive are short-lived: they go to the
 // temporary heap.

@@ -66,17 +66,20 @@ void XmlSerializer::ParseFile(const char* fileName, Cast* cast, CreateDelegate* 
     if (tree == nullptr)
         return;
     XmlSerializer serializer(cast, callback);
+    serializer.sourceName = fileName;
     serializer.ReadTree(tree);
     delete tree;
 }
 
-void XmlSerializer::ParseText(const char* text, int length, const char*, Cast* cast, CreateDelegate* callback)
+void XmlSerializer::ParseText(const char* text, int length, const char* sourceName, Cast* cast,
+                              CreateDelegate* callback)
 {
     XmlParser parser;
     XmlNode* tree = parser.ParseBuffer(text, length);
     if (tree == nullptr)
         return;
     XmlSerializer serializer(cast, callback);
+    serializer.sourceName = sourceName;
     serializer.ReadTree(tree);
     delete tree;
 }

@@ -65,6 +65,7 @@ public:
 
     void Section(const char*, const char*) override {}
     void SectionEnd() override {}
+    const char* GetSourceName() const override { return sourceName; }
 
 private:
     // A math value as one attribute of comma-separated numbers.
@@ -82,4 +83,5 @@ private:
     Cast* cast = nullptr;
     CreateDelegate* callback = nullptr;
     XmlNode* root = nullptr; // writing only, owned
+    const char* sourceName = nullptr; // reading: the file or named text
 };

@@ -68,6 +68,27 @@ template <class Parse> Menu* MenuLoader::Build(const char* name, bool persistent
     return menu;
 }
 
+namespace
+{
+// The class of the first element, in file order, that asks to be created and
+// names a class the factory lacks; null when there is none. The tree has
+// passed BinaryXml::Check, so the walk is bounded and stays in the buffer.
+const char* MenuLoaderUnknownClass(const BinaryXmlNode& node)
+{
+    if (node.GetAttributeValueBool("dynamic", false) &&
+        !GenericFactory<Object>::Instance()->IsRegistered(node.GetNodeName()))
+        return node.GetNodeName();
+    BinaryXmlNode child = node.GetChild(0);
+    for (int i = 0; i < node.GetNumChildren() && child.IsValid(); ++i)
+    {
+        if (const char* unknown = MenuLoaderUnknownClass(child))
+            return unknown;
+        child = child.GetNextSibling();
+    }
+    return nullptr;
+}
+} // namespace
+
 Menu* MenuLoader::LoadMenu(const char* name, bool persistent)
 {
     return Build(name, persistent,
@@ -75,13 +96,35 @@ Menu* MenuLoader::LoadMenu(const char* name, bool persistent)
                  {
                      String binary;
                      binary.Format("<PP>%s%s.%s", "\\Menu\\Screens\\", name, "binxml");
-                     if (FileSystem::Instance().FileExists(binary.c_str(), true))
-                     {
-                         BinaryXmlSerializer::ParseFile(binary.c_str(), cast, callback);
-                         return;
-                     }
                      String text;
                      text.Format("<CP>%s%s.%s", "\\Menu\\Screens\\", name, "xml");
+                     // A damaged binary screen (the reader names the fault) gives way to
+                     // the text copy; so does one naming a class the game lacks, which in
+                     // a machine-made file is damage, when the text copy is there.
+                     FileSystem& fileSystem = FileSystem::Instance();
+                     BinaryXml document;
+                     if (!fileSystem.FileExists(binary.c_str(), true))
+                     {
+                         Message("MenuLoader: the binary screen '%s' is missing; its text copy '%s' is read\n",
+                                 binary.c_str(), text.c_str());
+                     }
+                     else if (!BinaryXmlSerializer::ReadFile(binary.c_str(), document))
+                     {
+                         Error("MenuLoader: the binary screen '%s' is refused; its text copy '%s' is read\n",
+                               binary.c_str(), text.c_str());
+                     }
+                     else if (const char* unknown = MenuLoaderUnknownClass(document.GetRoot());
+                              unknown != nullptr && fileSystem.FileExists(text.c_str(), true))
+                     {
+                         Error("MenuLoader: the binary screen '%s' names the class [%s], which the game lacks; "
+                               "its text copy '%s' is read\n",
+                               binary.c_str(), unknown, text.c_str());
+                     }
+                     else
+                     {
+                         BinaryXmlSerializer::ParseDocument(document, binary.c_str(), cast, callback);
+                         return;
+                     }
                      XmlSerializer::ParseFile(text.c_str(), cast, callback);
                  });
 }

@@ -34,7 +34,8 @@ bool IsBlankLine(const char* line)
 
 // The decimal id at the start of a line, read like "%d": blanks, a sign,
 // digits. False without digits.
-bool ReadId(const char* line, int& id)
+// end, when given, gets the first character after the digits.
+bool ReadId(const char* line, int& id, const char** end = nullptr)
 {
     const char* p = line;
     while (IsBlank(*p))
@@ -56,6 +57,8 @@ bool ReadId(const char* line, int& id)
     if (value < -0x80000000LL)
         value = -0x80000000LL;
     id = static_cast<int>(value);
+    if (end != nullptr)
+        *end = p;
     return true;
 }
 
@@ -154,10 +157,19 @@ void TextManager::AddTextData(const char* data, unsigned length)
             break;
         const unsigned lineNumber = lineEnds + 1;
         int n = 0;
+        int control = -1; // the first control byte of the line
         for (; at < length && data[at] != CR; ++at)
             if (data[at] != LF && n < LINE_LIMIT)
+            {
+                if (control < 0 && static_cast<unsigned char>(data[at]) < 0x20 && data[at] != '\t')
+                    control = static_cast<unsigned char>(data[at]);
                 line[n++] = data[at];
+            }
         line[n] = 0;
+        if (fileBeingRead != nullptr && control >= 0)
+            Warning("TextManager: '%s', line %u holds the control byte 0x%02x: its text is damaged%s\n",
+                    fileBeingRead, lineNumber, static_cast<unsigned>(control),
+                    control == 0 ? " and ends there" : "");
         // Damage must not take texts away in silence: in a table whose lines
         // end, a last line without its end is where the file was cut. A
         // table of one line may end without one.
@@ -167,13 +179,20 @@ void TextManager::AddTextData(const char* data, unsigned length)
         int id = 0;
         if (line[0] == '#' || IsBlankLine(line))
             continue;
-        if (!ReadId(line, id))
+        const char* afterId = nullptr;
+        if (!ReadId(line, id, &afterId))
         {
             if (fileBeingRead != nullptr)
                 Warning("TextManager: '%s', line %u does not start with a text id: it is left out\n",
                         fileBeingRead, lineNumber);
             continue;
         }
+        while (IsBlank(*afterId))
+            ++afterId;
+        if (fileBeingRead != nullptr && *afterId != FIELD && std::strchr(afterId, FIELD) != nullptr)
+            Warning("TextManager: '%s', line %u: other characters follow the text id %d before its ';': it is "
+                    "read as text %d\n",
+                    fileBeingRead, lineNumber, id, id);
         if (fileBeingRead != nullptr && std::strchr(line, FIELD) == nullptr)
             Warning("TextManager: '%s', line %u: text %d has no ';' before its text: it reads as empty\n",
                     fileBeingRead, lineNumber, id);

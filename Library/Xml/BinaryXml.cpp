@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 BinaryXmlNode::BinaryXmlNode(const BinaryXml* document_, uint32_t offset_)
     : document(document_), offset(offset_)
@@ -203,4 +204,107 @@ BinaryXmlNode BinaryXml::GetRoot() const
 {
     BinaryXmlNode root(this, 0);
     return root.IsValid() ? root : BinaryXmlNode();
+}
+
+namespace
+{
+bool IsNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
+// An XML name in ASCII, the only names this program's files hold.
+bool IsName(const char* text)
+{
+    if (text == nullptr || !IsNameStart(*text))
+        return false;
+    for (++text; *text != 0; ++text)
+        if (!IsNameStart(*text) && !(*text >= '0' && *text <= '9') && *text != '-' && *text != '.')
+            return false;
+    return true;
+}
+} // namespace
+
+bool BinaryXml::Check(String& fault) const
+{
+    if (length < BinaryXmlNode::HEADER_SIZE)
+    {
+        fault.Format("it is %u bytes, too short for one element", length);
+        return false;
+    }
+    struct Pending
+    {
+        uint32_t offset;
+        int depth;
+    };
+    std::vector<Pending> pending{{0, 0}};
+    std::vector<bool> seen(length, false);
+    while (!pending.empty())
+    {
+        const Pending at = pending.back();
+        pending.pop_back();
+        const BinaryXmlNode node(this, at.offset);
+        if (!node.IsValid())
+        {
+            fault.Format("the element at byte %u does not fit in the file", at.offset);
+            return false;
+        }
+        if (seen[at.offset])
+        {
+            fault.Format("the element at byte %u is reached twice (the elements overlap)", at.offset);
+            return false;
+        }
+        seen[at.offset] = true;
+        if (at.depth > MAX_DEPTH)
+        {
+            fault.Format("the element at byte %u is nested deeper than %d", at.offset, MAX_DEPTH);
+            return false;
+        }
+        const char* name = node.TextAt(node.Field(0));
+        if (!IsName(name))
+        {
+            fault.Format("the element at byte %u has no valid name", at.offset);
+            return false;
+        }
+        if (node.TextAt(node.Field(2)) == nullptr)
+        {
+            fault.Format("the text of element '%s' at byte %u is not within the file", name, at.offset);
+            return false;
+        }
+        const unsigned attributes = node.Field(6);
+        for (unsigned i = 0; i < attributes; ++i)
+        {
+            const unsigned entry = BinaryXmlNode::HEADER_SIZE + i * BinaryXmlNode::ATTRIBUTE_SIZE;
+            if (!IsName(node.TextAt(node.Field(entry))) || node.TextAt(node.Field(entry + 2)) == nullptr)
+            {
+                fault.Format("attribute %u of element '%s' at byte %u has no valid name or value", i, name,
+                             at.offset);
+                return false;
+            }
+        }
+        const unsigned children = node.Field(4);
+        uint32_t child = at.offset + BinaryXmlNode::HEADER_SIZE + attributes * BinaryXmlNode::ATTRIBUTE_SIZE;
+        for (unsigned i = 0; i < children; ++i)
+        {
+            const BinaryXmlNode view(this, child);
+            if (!view.IsValid())
+            {
+                fault.Format("child %u of %u of element '%s' at byte %u does not fit in the file", i + 1,
+                             children, name, at.offset);
+                return false;
+            }
+            pending.push_back({child, at.depth + 1});
+            if (i + 1 == children)
+                break;
+            const unsigned step = view.Field(8);
+            if (step < BinaryXmlNode::HEADER_SIZE)
+            {
+                fault.Format("child %u of element '%s' at byte %u gives no next sibling after it", i + 1,
+                             name, at.offset);
+                return false;
+            }
+            child += step;
+        }
+    }
+    return true;
 }

@@ -16,6 +16,7 @@
 
 class File;
 class BinaryXml;
+class String;
 
 class BinaryXmlNode
 {
@@ -57,6 +58,8 @@ public:
     float GetAttributeValueFloat(const char* name, float defaultValue) const;
 
 private:
+    friend class BinaryXml;
+
     uint16_t Field(unsigned at) const;
     // The text at node offset + relative, or null when it does not fit.
     const char* TextAt(uint32_t relative) const;
@@ -81,6 +84,16 @@ public:
 
     // The root element at the first byte (invalid for an empty buffer).
     BinaryXmlNode GetRoot() const;
+
+    // Elements nested deeper than this make the tree damaged.
+    static constexpr int MAX_DEPTH = 256;
+    // Walks the whole tree: every node and attribute table fits, every
+    // element and attribute name is a terminated XML name, every text is
+    // terminated, each child and sibling lies after the node that leads to
+    // it, and no node is reached twice. False with the first fault found,
+    // its byte offset included, in fault. The views read a damaged tree
+    // safely too, but as less than it holds.
+    bool Check(String& fault) const;
 
     const unsigned char* GetBuffer() const { return buffer; }
     uint32_t GetLength() const { return length; }

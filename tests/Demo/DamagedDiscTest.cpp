@@ -35,6 +35,16 @@ namespace fs = std::filesystem;
 const std::string BOOT_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5.6 start 1\n";
 // The title screen's A opens the save-slot choice before the level starts.
 const std::string SLOT_CHOICE_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n7.6 tap 0 A\n8.6 start 1\n";
+// Through the menus alone: A on the title screen opens the save-slot choice,
+// A takes a slot and opens its menu, A there starts a new game (level 0,
+// which the demo disc lacks: refused, back to the title screen). The boot
+// takes a varying time on the clock, so the taps go on to spare.
+const std::string MENU_PATH_SCRIPT = [] {
+    std::string script = "0 connect 0\n0 nunchuk 0 on\n";
+    for (int second = 7; second <= 25; second += 2)
+        script += std::to_string(second) + " tap 0 A\n";
+    return script;
+}();
 
 using GameProcess::Quote;
 
@@ -158,6 +168,8 @@ struct Damage
     std::string script = BOOT_SCRIPT;
     bool once = false; // and no other line does
     bool refused = false; // the level cannot be built: the run goes back to the title screen
+    int frames = 200;
+    const char* also = nullptr; // a further line the run must print
 };
 
 void PrintTo(const Damage& damage, std::ostream* out)
@@ -173,7 +185,7 @@ TEST_P(DamagedDisc, NamesTheFileAndRunsOn)
 {
     Disc disc;
     GetParam().apply(disc);
-    const Disc::Run run = disc.Start(GetParam().script);
+    const Disc::Run run = disc.Start(GetParam().script, GetParam().frames);
     SCOPED_TRACE(run.output);
     EXPECT_EQ(run.exitCode, 0) << "neither a crash nor a hang";
     for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer"})
@@ -183,6 +195,10 @@ TEST_P(DamagedDisc, NamesTheFileAndRunsOn)
     if (GetParam().once && at != std::string::npos)
     {
         EXPECT_EQ(run.output.find(GetParam().expected, at + 1), std::string::npos) << "reported once";
+    }
+    if (GetParam().also != nullptr)
+    {
+        EXPECT_NE(run.output.find(GetParam().also), std::string::npos) << GetParam().also;
     }
     const size_t entered = run.output.find("state GameZavState");
     EXPECT_NE(entered, std::string::npos) << "the level state was entered";
@@ -313,6 +329,20 @@ INSTANTIATE_TEST_SUITE_P(
                    d.Write("common/Settings/player.txt", text.substr(0, text.size() / 2));
                },
                "player.txt' ends at line", BOOT_SCRIPT, true},
+        // The save-slot choice's binary screen with its first element zeroed:
+        // named, and the choice is read from the screen's text copy, so the
+        // menus still lead from the title screen to a level's start.
+        Damage{"SlotMenuHeaderZeroed",
+               [](const Disc& d) {
+                   const std::string file = "wii/menu/Screens/SaveSlotSelectionMenu.binxml";
+                   std::string bytes = d.Read(file);
+                   ASSERT_GT(bytes.size(), 12u);
+                   bytes.replace(0, 12, std::string(12, '\0'));
+                   d.Write(file, bytes);
+               },
+               "the binary screen '<PP>\\Menu\\Screens\\SaveSlotSelectionMenu.binxml' is refused; its text copy "
+               "'<CP>\\Menu\\Screens\\SaveSlotSelectionMenu.xml' is read",
+               MENU_PATH_SCRIPT, true, true, 500, "menu SaveSlotMenu shown"},
         Damage{"EnemyCountHuge",
                [](const Disc& d) {
                    d.SetValue("common/Settings/enemies.txt", "farmer hold attack count", "4294967295");

@@ -11,6 +11,7 @@
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Main/Serializer.h"
+#include "Library/Main/SerializerUtil.h"
 #include "Library/Math/Math.h"
 #include "Library/Math/Random.h"
 
@@ -403,7 +404,8 @@ void CameraManager::SerializeSaveData(Serializer* serializer, const char* name)
         serializer->Update("Num Cameras", &count);
         if (count < 0 || count > MAX_SAVED_CAMERAS)
         {
-            Error("CameraManager: %d saved cameras is not a valid count\n", count);
+            ReportInvalidCount(serializer, "the camera manager", "Num Cameras", count,
+                               "no saved camera is put back");
             count = 0;
         }
         // Bottom first, each above the lower or equal ones: the order comes back.

@@ -501,9 +501,10 @@ TEST_F(ScriptFileTest, AHugeCountNamesTheFileTheElementAndTheUnsignedCount)
         const char* report;
     } cases[] = {
         {"\"Command Count\" ", "-1", ReportLevel::Error,
-         "<LP>\\Settings\\scripting.txt: a script of element 'Target' gives 4294967295 as its \"Command Count\""},
+         "<LP>\\Settings\\scripting.txt, object 'Scripts': a script of element 'Target' gives 4294967295 as its "
+         "\"Command Count\""},
         {"\"Script Count\" ", "-1", ReportLevel::Error,
-         "<LP>\\Settings\\scripting.txt: element 'Target' gives 4294967295 as its \"Script Count\""},
+         "<LP>\\Settings\\scripting.txt, object 'Scripts': element 'Target' gives 4294967295 as its \"Script Count\""},
         {"\"Command Count\" ", "4294967295", ReportLevel::Warning,
          "'<LP>\\Settings\\scripting.txt': \"Command Count\" 4294967295 is out of the range of a whole number"},
         {"\"Script Count\" ", "4294967295", ReportLevel::Warning,

@@ -325,6 +325,12 @@ TEST(AsciiSerializer, CutOrDamagedLinesAreNamedWithTheirLineNumber)
          "\"a\" -2147483649 is out of the range", 0, INT_MIN},
         {"a key without its closing quote", second + "\"a 4\n\"b\" 6\n}\n",
          "'pair.txt', line 7: the key \"a 4 has no closing quote", 0, 6},
+        // 'b' (0x62) with one bit flipped
+        {"a key no reader asks for", second + "\"a\" 4\n\"c\" 6\n}\n",
+         "'pair.txt', line 8: object 'P' reads no key \"c\"; it is left out", 4, 0},
+        {"a section no reader opens, reported without its keys",
+         second + "[Extra] \"E\"\n{\n\"a\" 9\n}\n\"a\" 4\n}\n",
+         "'pair.txt', line 7: object 'P' reads no section \"E\"; it is left out", 4, 0},
     };
     for (const auto& c : cases)
     {
@@ -372,7 +378,7 @@ TEST(AsciiSerializer, DynamicBlockCreatesTheObjectThroughTheCreatorOrTheDelegate
     }
 }
 
-TEST(AsciiSerializer, UnknownPlainMemberIsSkippedSilentlyAndReadingGoesOn)
+TEST(AsciiSerializer, UnknownPlainMemberIsSkippedWithAReportAndReadingGoesOn)
 {
     ScopedReportCapture reports;
     PairCast c;
@@ -380,7 +386,9 @@ TEST(AsciiSerializer, UnknownPlainMemberIsSkippedSilentlyAndReadingGoesOn)
            "OBJECT START\nclass type: \"Pair\"\n[Pair] \"P\"\n{\n\"a\" 2\n}\n");
     EXPECT_EQ(c.pair.a, 2);
     EXPECT_TRUE(c.creator.calls.empty());
-    EXPECT_EQ(reports.Count(), 0);
+    EXPECT_EQ(reports.Count(), 1);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "'pair.txt', line 1: the block of object 'Ghost' (class Pair) "
+                                                       "has no object to read it into; it is left out"));
 }
 
 TEST(AsciiSerializer, HeaderOnTheLastLineEndsReading)

@@ -124,7 +124,10 @@ TEST_F(TextManagerTest, AnIdPastTheIntegerRangeSaturates)
 TEST_F(TextManagerTest, DamagedLinesOfATableFileAreNamedWithTheFileAndTheLine)
 {
     TempFolder disc;
-    disc.Write("text.csv", "# texts\r\n10;Ten;\r\nx1;Eleven;\r\n\r\n12 Twelve\r\n13;Thirt");
+    // Line 6 holds a form feed, line 8 a NUL byte.
+    disc.Write("text.csv", "# texts\r\n10;Ten;\r\nx1;Eleven;\r\n\r\n12 Twelve\r\n14;Four\x0cteen;\r\n15q0;Fifteen;\r\n"
+                           "16;Six" +
+                               std::string(1, '\0') + "teen;\r\n13;Thirt");
     DVDSetRoot(disc.String().c_str());
     {
         ScopedReportCapture reports;
@@ -133,15 +136,21 @@ TEST_F(TextManagerTest, DamagedLinesOfATableFileAreNamedWithTheFileAndTheLine)
         int named = 0;
         for (const std::string& text : reports.Texts(ReportLevel::Warning))
             named += text.find("'text.csv'") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(named, 3);
-        for (const char* report : {"'text.csv', line 3 does not start with a text id",
-                                   "'text.csv', line 5: text 12 has no ';' before its text",
-                                   "'text.csv' ends inside line 6 (no line end): the file is cut"})
+        EXPECT_EQ(named, 6);
+        for (const char* report :
+             {"'text.csv', line 3 does not start with a text id",
+              "'text.csv', line 5: text 12 has no ';' before its text",
+              "'text.csv', line 6 holds the control byte 0x0c: its text is damaged\n",
+              "'text.csv', line 7: other characters follow the text id 15 before its ';': it is read as text 15",
+              "'text.csv', line 8 holds the control byte 0x00: its text is damaged and ends there",
+              "'text.csv' ends inside line 9 (no line end): the file is cut"})
             EXPECT_TRUE(reports.Contains(ReportLevel::Warning, report)) << report;
     }
     EXPECT_STREQ(manager.GetText(10, 0), "Ten");
     EXPECT_STREQ(manager.GetText(12, 0), "");
     EXPECT_STREQ(manager.GetText(13, 0), "Thirt");
+    EXPECT_STREQ(manager.GetText(15, 0), "Fifteen");
+    EXPECT_STREQ(manager.GetText(16, 0), "Six");
 
     ScopedReportCapture direct;
     Add("x1;Eleven;");

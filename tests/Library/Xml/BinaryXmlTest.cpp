@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,108 @@ TEST(BinaryXml, OverlappingNodesAreReadWithinABoundedWalk)
     Cast cast(String("C"), String(""), Cast::GROUP_PERSISTENT);
     BinaryXmlSerializer::ParseDocument(document, "loop.binxml", &cast, nullptr);
     EXPECT_TRUE(reports.Contains(ReportLevel::Error, "'loop.binxml' is corrupt"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "is reached twice (the elements overlap)"));
+}
+
+unsigned Field(const Bytes& bytes, size_t at)
+{
+    return static_cast<unsigned>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+void SetField(Bytes& bytes, size_t at, unsigned value)
+{
+    bytes[at] = static_cast<unsigned char>(value >> 8);
+    bytes[at + 1] = static_cast<unsigned char>(value);
+}
+
+TEST(BinaryXml, TheCheckFindsEachKindOfDamageAndNamesWhere)
+{
+    // root at 0 (no attributes), First at 12 (one attribute), Second after it.
+    const Bytes good = Compile("<root><First a='1'/><Second b='2'><Inner/></Second></root>");
+    const size_t first = 12;
+    const struct
+    {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        const char* fault;
+    } cases[] = {
+        {"cut inside the first header", [](Bytes& b) { b.resize(8); },
+         "it is 8 bytes, too short for one element"},
+        {"header zeroed", [](Bytes& b) { std::fill_n(b.begin(), 12, 0); },
+         "the element at byte 0 has no valid name"},
+        {"a name that is no XML name", [&](Bytes& b) { b[first + Field(b, first)] = '7'; },
+         "the element at byte 12 has no valid name"},
+        {"an attribute name flipped", [&](Bytes& b) { b[first + Field(b, first + 12)] = '#'; },
+         "attribute 0 of element 'First' at byte 12 has no valid name or value"},
+        {"a name offset past the end", [&](Bytes& b) { SetField(b, first, 0xFFF0); },
+         "the element at byte 12 has no valid name"},
+        {"a child count larger than the children", [](Bytes& b) { SetField(b, 4, 3); },
+         "child 2 of element 'root' at byte 0 gives no next sibling after it"},
+        {"a sibling beyond the end", [&](Bytes& b) { SetField(b, first + 8, 0xFFF0); },
+         "child 2 of 2 of element 'root' at byte 0 does not fit in the file"},
+    };
+    {
+        BinaryXml document;
+        ASSERT_TRUE(document.ReadFromMemory(good.data(), static_cast<uint32_t>(good.size())));
+        String fault;
+        EXPECT_TRUE(document.Check(fault)) << fault.c_str();
+    }
+    for (const auto& c : cases)
+    {
+        Bytes bytes = good;
+        c.damage(bytes);
+        BinaryXml document;
+        ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()))) << c.name;
+        String fault;
+        EXPECT_FALSE(document.Check(fault)) << c.name;
+        EXPECT_NE(std::string(fault.c_str()).find(c.fault), std::string::npos)
+            << c.name << ": " << fault.c_str();
+    }
+}
+
+TEST(BinaryXml, NestingDeeperThanTheBoundIsDamageAndADamagedTreeIsNotReadAtAll)
+{
+    // A chain of elements, each the only child of the one before, all named
+    // by the text at the end (the compiler refuses to nest this deep).
+    const size_t count = BinaryXml::MAX_DEPTH + 2;
+    Bytes bytes(count * 12 + 2, 0);
+    for (size_t i = 0; i < count; ++i)
+    {
+        SetField(bytes, i * 12, static_cast<unsigned>((count - i) * 12));
+        SetField(bytes, i * 12 + 2, static_cast<unsigned>((count - i) * 12));
+        SetField(bytes, i * 12 + 4, i + 1 < count ? 1 : 0);
+    }
+    bytes[count * 12] = 'A';
+    BinaryXml document;
+    ASSERT_TRUE(document.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    String fault;
+    EXPECT_FALSE(document.Check(fault));
+    EXPECT_NE(std::string(fault.c_str()).find("nested deeper than 256"), std::string::npos) << fault.c_str();
+
+    // One good object before a damaged one: neither is read.
+    Bytes damaged =
+        Compile("<root><Named name='kept' dynamic='true'/><Named name='two' dynamic='true'/></root>");
+    const size_t second = 12 + Field(damaged, 12 + 8);
+    damaged[second + Field(damaged, second)] = 0;
+    BinaryXml broken;
+    ASSERT_TRUE(broken.ReadFromMemory(damaged.data(), static_cast<uint32_t>(damaged.size())));
+    ScopedReportCapture reports;
+    Cast cast(String("C"), String(""), Cast::GROUP_PERSISTENT);
+    struct Counter
+    {
+        int created = 0;
+        Object* Create(Cast*, const char*, const char*)
+        {
+            ++created;
+            return nullptr;
+        }
+    } counter;
+    BinaryXmlSerializer::CreateDelegate create(&counter, &Counter::Create);
+    EXPECT_FALSE(BinaryXmlSerializer::ParseDocument(broken, "broken.binxml", &cast, &create));
+    EXPECT_EQ(counter.created, 0);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error,
+                                 "BinaryXmlSerializer: 'broken.binxml' is corrupt: the element at byte"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "has no valid name; nothing is read"));
 }
 
 TEST(BinXmlCompiler, RefusesATreeWhoseOffsetsExceedSixteenBits)

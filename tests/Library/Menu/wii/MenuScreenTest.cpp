@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
 namespace MenuTest
 {
 namespace
@@ -26,10 +31,97 @@ TEST_F(MenuScreenTest, TheBinaryFormIsReadAloneAndNeitherFormGivesAnEmptyMenu)
     ScopedReportCapture reports;
     Menu* none = manager.ShowMenu("Nowhere");
     ASSERT_NE(none, nullptr);
-    EXPECT_TRUE(reports.Contains(ReportLevel::Warning, "Failed to load settings from '<CP>\\Menu\\Screens\\Nowhere.xml'!"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "Failed to load settings from '<CP>\\Menu\\Screens\\Nowhere.xml'!"));
     EXPECT_EQ(none->rootItem->GetChildCount(), 0);
     EXPECT_EQ(none->GetLogicCount(), 0);
     EXPECT_EQ(manager.GetFrontMenu(), none);
+}
+
+TEST_F(MenuScreenTest, AMissingOrDamagedBinaryScreenGivesWayToItsTextCopyWithAReport)
+{
+    const std::string binary = "wii/Menu/Screens/Slots.binxml";
+    const char* refused =
+        "MenuLoader: the binary screen '<PP>\\Menu\\Screens\\Slots.binxml' is refused; its text "
+        "copy '<CP>\\Menu\\Screens\\Slots.xml' is read";
+    const struct
+    {
+        const char* name;
+        std::function<void(std::string&)> damage; // null: the file is gone
+        const char* report;
+        bool refused;
+    } cases[] = {
+        {"missing", nullptr,
+         "MenuLoader: the binary screen '<PP>\\Menu\\Screens\\Slots.binxml' is missing; its text copy "
+         "'<CP>\\Menu\\Screens\\Slots.xml' is read",
+         false},
+        {"header zeroed", [](std::string& b) { std::fill_n(b.begin(), 12, '\0'); },
+         "BinaryXmlSerializer: '<PP>\\Menu\\Screens\\Slots.binxml' is corrupt: the element at byte 0 has no "
+         "valid name; nothing is read",
+         true},
+        {"cut short", [](std::string& b) { b.resize(b.size() - 3); },
+         "BinaryXmlSerializer: '<PP>\\Menu\\Screens\\Slots.binxml' is corrupt: ", true},
+        {"a class name flipped", [](std::string& b) { b[b.find("MenuButton") + 5] = 'v'; },
+         "MenuLoader: the binary screen '<PP>\\Menu\\Screens\\Slots.binxml' names the class [MenuBvtton], "
+         "which the "
+         "game lacks; its text copy '<CP>\\Menu\\Screens\\Slots.xml' is read",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Screen("Slots", "", "<MenuButton name=\"fromText\" dynamic=\"true\"/>");
+        Screen("Slots", "", "<MenuButton name=\"fromBinary\" dynamic=\"true\"/>", true);
+        std::string bytes = disc.Read(binary);
+        ASSERT_FALSE(bytes.empty());
+        if (c.damage)
+        {
+            c.damage(bytes);
+            disc.Write(binary, bytes);
+        }
+        else
+        {
+            std::filesystem::remove(disc.Path() / binary);
+        }
+        DVDSetRoot(disc.String().c_str());
+        ScopedReportCapture reports;
+        Menu* menu = manager.LoadMenu("Slots");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_NE(menu->GetItem("fromText"), nullptr) << "the text copy is read";
+        EXPECT_EQ(menu->GetItem("fromBinary"), nullptr);
+        EXPECT_TRUE(reports.Contains(c.report));
+        EXPECT_EQ(reports.Contains(refused), c.refused);
+        manager.UnloadMenu("Slots");
+    }
+}
+
+TEST_F(MenuScreenTest, WithoutATextCopyADamagedBinaryScreenIsEmptyAndAnUnknownClassIsSkipped)
+{
+    Screen("Lone", "", "<MenuButton name=\"ok\" dynamic=\"true\"/><MenuGauge name=\"odd\" dynamic=\"true\"/>",
+           true);
+    {
+        ScopedReportCapture reports;
+        Menu* menu = manager.LoadMenu("Lone");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_NE(menu->GetItem("ok"), nullptr) << "the binary screen is read, less the unknown object";
+        EXPECT_TRUE(reports.Contains(ReportLevel::Error,
+                                     "BinaryXmlSerializer: '<PP>\\Menu\\Screens\\Lone.binxml': "
+                                     "the object 'Lone|odd' of class [MenuGauge] could not be "
+                                     "created"));
+        manager.UnloadMenu("Lone");
+    }
+    std::string bytes = disc.Read("wii/Menu/Screens/Lone.binxml");
+    std::fill_n(bytes.begin(), 12, '\0');
+    disc.Write("wii/Menu/Screens/Lone.binxml", bytes);
+    DVDSetRoot(disc.String().c_str());
+    ScopedReportCapture reports;
+    Menu* menu = manager.ShowMenu("Lone");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->rootItem->GetChildCount(), 0);
+    EXPECT_TRUE(reports.Contains(ReportLevel::Error, "'<PP>\\Menu\\Screens\\Lone.binxml' is corrupt"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Warning,
+                                 "Failed to load settings from '<CP>\\Menu\\Screens\\Lone.xml'!"));
+    EXPECT_EQ(manager.GetFrontMenu(), menu) << "the empty screen is shown";
 }
 
 TEST_F(MenuScreenTest, AScreenInMemoryReadsAsItsFileWouldAndBadBytesGiveAnEmptyMenu)
@@ -63,7 +155,8 @@ TEST_F(MenuScreenTest, PlatformOneItemsGoAndOrphansAreNeitherDrawnNorUpdated)
 {
     ScopedReportCapture reports;
     Screen("Filtered", "MenuLogics=\"TestLogicA\"",
-           "<MenuImage name=\"pc1\" dynamic=\"true\" Platform=\"1\"><MenuImage name=\"inner\" dynamic=\"true\"/></MenuImage>"
+           "<MenuImage name=\"pc1\" dynamic=\"true\" Platform=\"1\"><MenuImage name=\"inner\" "
+           "dynamic=\"true\"/></MenuImage>"
            "<MenuImage name=\"pc2\" dynamic=\"true\" Platform=\"1\"/>"
            "<MenuImage name=\"wii\" dynamic=\"true\" Platform=\"2\" Size=\"0,0,10,10\"/>"
            "<MenuImage name=\"all\" dynamic=\"true\" Size=\"20,0,10,10\"/>"
