@@ -3,6 +3,7 @@
 #include "Library/File/File.h"
 #include "Library/Memory/MemoryUtil.h"
 #include "Library/Platform/Platform.h"
+#include "Library/Util/String.h"
 
 #include <cstdio>
 #include <cstdlib>
