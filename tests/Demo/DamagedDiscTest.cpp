@@ -36,9 +36,8 @@ const std::string BOOT_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5.6 sta
 // The title screen's A opens the save-slot choice before the level starts.
 const std::string SLOT_CHOICE_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n7.6 tap 0 A\n8.6 start 1\n";
 // Through the menus alone: A on the title screen opens the save-slot choice,
-// A takes a slot and opens its menu, A there starts a new game (level 0,
-// which the demo disc lacks: refused, back to the title screen). The boot
-// takes a varying time on the clock, so the taps go on to spare.
+// A takes a slot and opens its menu, and the As after it go on into a level.
+// The boot takes a varying time on the clock, so the taps go on to spare.
 const std::string MENU_PATH_SCRIPT = [] {
     std::string script = "0 connect 0\n0 nunchuk 0 on\n";
     for (int second = 7; second <= 25; second += 2)
@@ -342,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "the binary screen '<PP>\\Menu\\Screens\\SaveSlotSelectionMenu.binxml' is refused; its text copy "
                "'<CP>\\Menu\\Screens\\SaveSlotSelectionMenu.xml' is read",
-               MENU_PATH_SCRIPT, true, true, 500, "menu SaveSlotMenu shown"},
+               MENU_PATH_SCRIPT, true, false, 500, "menu SaveSlotMenu shown"},
         Damage{"EnemyCountHuge",
                [](const Disc& d) {
                    d.SetValue("common/Settings/enemies.txt", "farmer hold attack count", "4294967295");
