@@ -2,7 +2,7 @@
 # make test - install what is missing, build with sanitizers, check the sources with clang,
 #             run every test (what CI runs)
 # make bench - build optimised and run the benchmarks
-# make tsan  - build and run the tests under ThreadSanitizer
+# make tsan  - build and run the tests under ThreadSanitizer (the game's demo runs: tsan-demo)
 # make tsan-demo - the game's demo run under ThreadSanitizer
 # make arena - the enemy arena's pictures: the tests named "Picture" write their
 #              frames as PNG into build/arena-shots
@@ -69,10 +69,15 @@ bench:
 	@if pkg-config --exists osmesa; then \
 	  LP_NUM_THREADS=1 build/release/bin/zav_bench --benchmark_filter=GXMesa; fi
 
+# Every test but the game's runs on the demo disc (label demo): under the
+# thread checks each pixel the software pipe draws costs tens of times its
+# plain time, and those tests run the game some thirty times (runs in pairs
+# compared for sameness, a boot per damaged file). tsan-demo runs it once,
+# through the whole boot script.
 tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) --label-exclude demo
 
 # The loader, sound and drawing threads and the flash writes of a whole demo run.
 tsan-demo: deps
