@@ -86,6 +86,9 @@ void WiiInput::Exit()
     if (!isInitialized)
         return;
     KPADShutdown();
+    // Nothing read before the shutdown is seen as pressed by a later update
+    // (the loading screen's home-button icon updates the input on its own).
+    ResetState();
     isInitialized = false;
 }
 
