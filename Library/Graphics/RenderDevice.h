@@ -231,6 +231,10 @@ private:
     std::mutex tokenLock; // GetToken is called from the loader thread too
     std::mutex bufferLock;
     // In host memory: the stand-in's bookkeeping, not the game's.
-    std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>, HostAllocator<const void*>>
-        deviceBuffers;
+    using BufferSet =
+        std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>, HostAllocator<const void*>>;
+    BufferSet deviceBuffers;
+    // Every block a draw has stamped, the device's own or not: these have the
+    // token word, and a write lock waits for it.
+    BufferSet stampedBuffers;
 };

@@ -475,8 +475,11 @@ uint32_t RenderDevice::GetBufferToken(const void* buffer)
 
 void RenderDevice::StampBuffer(const void* data, uint32_t token)
 {
-    if (data)
-        StoreToken(data, token);
+    if (!data)
+        return;
+    StoreToken(data, token);
+    std::lock_guard<std::mutex> guard(bufferLock);
+    stampedBuffers.insert(data);
 }
 
 void RenderDevice::DestroyBuffer(void* buffer)
@@ -485,6 +488,7 @@ void RenderDevice::DestroyBuffer(void* buffer)
         return;
     {
         std::lock_guard<std::mutex> guard(bufferLock);
+        stampedBuffers.erase(buffer);
         if (!deviceBuffers.erase(buffer))
         {
             Error("RenderDevice: buffer %p was not made by the device; not freed", buffer);
@@ -508,11 +512,16 @@ void* RenderDevice::LockBuffer(void* buffer, int offset, int, LockFlag flag)
         return nullptr;
     if (flag != LOCKFLAG_READONLY && flag != LOCKFLAG_NOOVERWRITE)
     {
+        // Only a block known to have the token word is read for it: the
+        // device's own, or one a draw stamped (a streamed model's arrays).
         std::unique_lock<std::mutex> guard(bufferLock);
-        const bool ours = deviceBuffers.count(buffer) != 0;
+        const bool hasToken = deviceBuffers.count(buffer) != 0 || stampedBuffers.count(buffer) != 0;
         guard.unlock();
-        if (ours && LoadToken(buffer) != 0)
-            WaitForToken(LoadToken(buffer), "LockBuffer");
+        if (hasToken)
+        {
+            if (const uint32_t token = LoadToken(buffer); token != 0)
+                WaitForToken(token, "LockBuffer");
+        }
     }
     return static_cast<unsigned char*>(buffer) + offset;
 }

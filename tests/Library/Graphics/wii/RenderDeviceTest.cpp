@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -308,6 +309,43 @@ TEST_F(RenderDeviceTest, ADrawStampsAStreamedModelsDataAndItsMoveWaitsForTheDraw
     EXPECT_EQ(moved.Word(moved.Array()), last);
     device.DestroyBatch(batch);
     indices->RemoveReference();
+}
+
+TEST_F(RenderDeviceTest, AWriteToAStreamedModelsArrayWaitsForTheDrawReadingIt)
+{
+    device.Init();
+    StreamedBlock block;
+    const VertexDescriptor descriptor = Positions();
+    std::unique_ptr<VertexUnit> unit(GraphicsManager::Instance().CreateVertexUnit(descriptor, 3, {block.Array()}));
+    AttributeStream* indices = ReadyList(block);
+    Batch* batch = device.CreateBatch(descriptor, indices, 0, 0, 3, 0, 1, PRIMITIVETYPE_TRIANGLELIST, false);
+    ASSERT_NE(batch, nullptr);
+    device.SetActiveVertexUnit(unit.get(), false);
+    GXHostHoldDrawSync(true);
+    device.RenderBatch(batch);
+    ASSERT_EQ(block.Word(block.Array()), batch->renderToken);
+
+    std::atomic<bool> locked{false};
+    std::thread writer(
+        [&]
+        {
+            device.LockBuffer(block.Array(), 0, 36, LOCKFLAG_SAFE);
+            locked = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(locked.load()) << "the pipe has not passed the draw";
+    GXHostHoldDrawSync(false);
+    writer.join();
+    EXPECT_TRUE(locked.load());
+    EXPECT_EQ(device.LockBuffer(block.Array(), 4, 36, LOCKFLAG_READONLY), block.Array() + 4);
+    device.SetActiveVertexUnit(nullptr, false);
+    unit.reset();
+    device.DestroyBatch(batch);
+    indices->RemoveReference();
+
+    // A block no draw has stamped has no token word in front: nothing is read there.
+    std::vector<unsigned char> plain(36);
+    EXPECT_EQ(device.LockBuffer(plain.data(), 0, 36, LOCKFLAG_SAFE), plain.data());
 }
 
 TEST_F(RenderDeviceTest, ABatchDestroyedWithNoDeviceLeftLetsGoOfItsStream)
