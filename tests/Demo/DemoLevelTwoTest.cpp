@@ -23,26 +23,6 @@ using namespace Demo;
 
 constexpr int LEVEL_TWO_FRAMES = 1560;
 
-// The events that begin with each of `lines`, found one after the other from
-// `from` on; a missing one fails the test and ends the list there.
-template <typename Lines>
-std::vector<const Event*> FindInOrder(const DemoRun& run, const Lines& lines, double from = 0.0)
-{
-    std::vector<const Event*> found;
-    for (const auto& line : lines)
-    {
-        const Event* event = run.Find(line, from);
-        if (event == nullptr)
-        {
-            ADD_FAILURE() << "after " << from << " s: " << line;
-            break;
-        }
-        found.push_back(event);
-        from = event->seconds;
-    }
-    return found;
-}
-
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
 // level-select logic, the switch, level 2 built and entered, the player at
@@ -298,6 +278,12 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     EXPECT_GT(CountDiffering(first), first.width * first.height / 4)
         << "the yard is drawn, not a plain frame";
     EXPECT_GT(CountDiffering(second, &first), second.width * second.height / 20) << "the walk moved the view";
+
+    // Each step of the level shows something new.
+    static const char* const STEPS[] = {"yard-walk",     "inventory-weapons", "inventory-closed", "jug-smashed",
+                                        "incense-prompt", "incense-taken",    "bottle-panel",     "bottle-taken",
+                                        "shrine-prompt", "shrine-healing",   "level2-title"};
+    ExpectEachPictureDiffers(run, STEPS);
 
     CheckInventory(run);
     CheckJugSmashed(run);

@@ -401,4 +401,58 @@ bool EnemyIn(const DemoRun& run, const std::string& picture, const std::string& 
            (seen.state = state, true);
 }
 
+namespace
+{
+template <typename Lines>
+std::vector<const Event*> FindEachInOrder(const DemoRun& run, const Lines& lines, double from)
+{
+    std::vector<const Event*> found;
+    for (const auto& line : lines)
+    {
+        const Event* event = run.Find(line, from);
+        if (event == nullptr)
+        {
+            ADD_FAILURE() << "after " << from << " s: " << line;
+            break;
+        }
+        found.push_back(event);
+        from = event->seconds;
+    }
+    return found;
+}
+} // namespace
+
+std::vector<const Event*> FindInOrder(const DemoRun& run, std::span<const char* const> lines, double from)
+{
+    return FindEachInOrder(run, lines, from);
+}
+
+std::vector<const Event*> FindInOrder(const DemoRun& run, const std::vector<std::string>& lines, double from)
+{
+    return FindEachInOrder(run, lines, from);
+}
+
+void ExpectEachPictureDiffers(const DemoRun& run, std::span<const char* const> names, int least)
+{
+    Picture previous;
+    bool havePrevious = false;
+    for (const char* name : names)
+    {
+        Picture next;
+        if (!ReadPicture(run.shots / (std::string(name) + ".png"), next))
+        {
+            ADD_FAILURE() << "no picture " << name;
+            havePrevious = false;
+            continue;
+        }
+        EXPECT_GT(CountDiffering(next), 0) << name << " is one plain colour";
+        if (havePrevious && previous.width == next.width && previous.height == next.height)
+        {
+            EXPECT_GT(CountDiffering(next, &previous), least) << name << " hardly differs from the picture before it";
+        }
+        previous = std::move(next);
+        havePrevious = true;
+    }
+}
+
 } // namespace Demo

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,16 @@ int CountPixels(const Picture& picture, const std::function<bool(const uint8_t*)
 // Pixels of the rectangle [left, right) x [top, bottom) whose every channel is
 // at least `least`: white letters and symbols.
 int CountBright(const Picture& picture, int left, int top, int right, int bottom, int least = 180);
+
+// The events that begin with each of `lines`, found one after the other from
+// `from` on; a missing one fails the test and ends the list there.
+std::vector<const Event*> FindInOrder(const DemoRun& run, std::span<const char* const> lines, double from = 0.0);
+std::vector<const Event*> FindInOrder(const DemoRun& run, const std::vector<std::string>& lines, double from = 0.0);
+
+// Each picture of `names` (in the run's shots, without ".png") is real and
+// differs from the one before it in more than `least` pixels: a run's steps
+// each show something new.
+void ExpectEachPictureDiffers(const DemoRun& run, std::span<const char* const> names, int least = 300);
 
 // The view's rows in a picture: between the letterbox bars, black at the
 // centre column (their edge rows blended by the copy's vertical filter).
