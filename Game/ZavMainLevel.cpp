@@ -99,7 +99,7 @@ void ReportShadows(const ShadowManager& shadows)
     }
     if (!shadows.GetShadowBoxes().empty())
         line += ")";
-    // The least player is a caster that draws nothing yet.
+    // The player is every level's caster; the receivers are the level's own.
     line += String::Create("; casters %u, receivers %u", static_cast<unsigned>(shadows.GetCasters().size()),
                            static_cast<unsigned>(shadows.GetReceivers().size()));
     account.Note(line.c_str());

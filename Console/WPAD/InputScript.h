@@ -30,11 +30,11 @@
 //                                     (name: 1-63 of A-Z a-z 0-9 _ - .,
 //                                     not starting with '.')
 //
-// Host commands, for the program rather than the controllers (they stand in
-// for menus the game does not have yet); they go to the hook the program
-// registers with SetInputHostHook and are dropped when there is none (shot
-// lines go to the hook too when there is one, so that the program can hold
-// them):
+// Host commands, for the program rather than the controllers (short cuts past
+// the menus and the level's own scripts, for tests and the flight); they go
+// to the hook the program registers with SetInputHostHook and are dropped
+// when there is none (shot lines go to the hook too when there is one, so
+// that the program can hold them):
 //   start <level>                     start a new game at that level (0-999)
 //   title                             back to the title screen
 //   camera <name>                     make the level's camera element <name> the

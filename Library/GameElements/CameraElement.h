@@ -192,7 +192,7 @@ public:
     float waverTiltMax;
     float maxMovementPerSecond = -1.0f;
     float actualCoveredDistance = 0.0f;
-    // The fraction of CAMMODE_SPLINE_FRACTION; nothing drives it yet.
+    // The fraction of CAMMODE_SPLINE_FRACTION, 0-1 (the player's hold state drives it).
     float timeOnSpline = 0.0f;
     GameElementPointer orientThroughGE;
     Vector3 orientThroughGEOffset = Vector3::ZERO;

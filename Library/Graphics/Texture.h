@@ -19,7 +19,7 @@ public:
     // A texture with a movable block of that many bytes (0: none).
     explicit Texture(unsigned blockLength = 0);
     // Host convenience: a texture known by a name, of that size, without
-    // device storage (tests and least forms).
+    // device storage (tests).
     Texture(const char* name_, int width_, int height_);
     ~Texture() override;
 

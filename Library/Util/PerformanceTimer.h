@@ -1,8 +1,8 @@
 #pragma once
 // A plain record for timing work: a start tick count, the tick frequency (the
-// console's bus clock divided by 4) and the last measured span. Least form
-// until the frame clock is built; the ticks come from the system clock, so
-// that timings follow the virtual clock in tests.
+// console's bus clock divided by 4) and the last measured span. The ticks
+// come from the system clock, not the frame clock: a timing runs on while the
+// game is paused, and follows the virtual clock in tests.
 
 #include "Library/Util/SystemTime.h"
 

@@ -1115,7 +1115,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     ASSERT_NE(loading, nullptr);
     EXPECT_NEAR(loading->seconds - asked->seconds, 0.75, 0.05) << "the switch waits 0.75 s";
     EXPECT_NE(run.Find("level 1 Level001 built with 3 sectors", loading->seconds), nullptr) << "level 1";
-    // The level's shadow boxes; the least player is their one caster.
+    // The level's shadow boxes; the player is their one caster.
     EXPECT_NE(run.Find("shadow boxes read: 2 (Hall A, Blue pool); casters 1", loading->seconds), nullptr);
     // The image space's targets inside the full-screen one, each with its
     // size, format and offset.

@@ -157,8 +157,7 @@ public:
     std::vector<BaseMaterial*> materials;        // owned when ownsMaterials
     std::vector<DataOffsets> streamDataOffsets; // root only
     bool ownsMaterials = true;
-    // Host addition (least form of the texture loads): the texture files
-    // asked for, in the order asked.
+    // Host addition (tests): the texture files asked for, in the order asked.
     std::vector<String> requestedTextures;
 
     std::vector<StreamingMesh*> meshes;          // owned
