@@ -2,8 +2,22 @@
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # ccache keeps a source compiled over a precompiled header (every test
+  # source) only when told to overlook the header's defines, its time macros
+  # and its fresh time stamps; without it a second build compiles every test
+  # again.
+  set(ZAV_CCACHE_LAUNCHER env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${ZAV_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ZAV_CCACHE_LAUNCHER})
+endif()
+
+# LLVM's linker, when installed, links the sanitized test executables in a
+# third of the CPU time of the default one; the build works without it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZAV_HAVE_LLD)
+if(ZAV_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 add_library(zav_options INTERFACE)
