@@ -61,12 +61,34 @@ std::string DemoScript(const std::string& file)
     return (std::filesystem::path(ZAV_DEMO_INPUT).parent_path() / file).string();
 }
 
-DemoRun RunDemo(const std::string& name, const std::string& script, int frames, const RunSetup& setup)
+namespace
+{
+
+// Event lines: the prefix, the seconds, " s  " and the text.
+std::vector<Event> EventsOf(const std::string& output)
+{
+    std::vector<Event> events;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.compare(0, ACCOUNT.size(), ACCOUNT) != 0)
+            continue;
+        const char* text = line.c_str() + ACCOUNT.size();
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end != text && std::string(end).compare(0, 4, " s  ") == 0)
+            events.push_back(Event{seconds, std::string(end + 4)});
+    }
+    return events;
+}
+
+DemoRun RunDemoIn(const std::filesystem::path& flash, const std::filesystem::path& shots, const std::string& script,
+                  int frames, const RunSetup& setup)
 {
     DemoRun run;
-    const std::string tag = std::to_string(::getpid());
-    run.flash = std::filesystem::temp_directory_path() / ("zav-demo-flash-" + name + "-" + tag);
-    run.shots = std::filesystem::temp_directory_path() / ("zav-demo-" + name + "-" + tag);
+    run.flash = flash;
+    run.shots = shots;
     std::filesystem::remove_all(run.flash);
     std::filesystem::remove_all(run.shots);
     std::filesystem::create_directories(run.flash);
@@ -89,21 +111,54 @@ DemoRun RunDemo(const std::string& name, const std::string& script, int frames, 
     run.output = result.output;
     if (!setup.keepFlash)
         std::filesystem::remove_all(run.flash);
-
-    // Event lines: the prefix, the seconds, " s  " and the text.
-    std::istringstream lines(run.output);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.compare(0, ACCOUNT.size(), ACCOUNT) != 0)
-            continue;
-        const char* text = line.c_str() + ACCOUNT.size();
-        char* end = nullptr;
-        const double seconds = std::strtod(text, &end);
-        if (end != text && std::string(end).compare(0, 4, " s  ") == 0)
-            run.events.push_back(Event{seconds, std::string(end + 4)});
-    }
+    run.events = EventsOf(run.output);
     return run;
+}
+
+std::filesystem::path KeptFolder(const std::string& name)
+{
+    return std::filesystem::current_path() / "demo-runs" / name;
+}
+
+} // namespace
+
+DemoRun RunDemo(const std::string& name, const std::string& script, int frames, const RunSetup& setup)
+{
+    const std::string tag = std::to_string(::getpid());
+    return RunDemoIn(std::filesystem::temp_directory_path() / ("zav-demo-flash-" + name + "-" + tag),
+                     std::filesystem::temp_directory_path() / ("zav-demo-" + name + "-" + tag), script, frames, setup);
+}
+
+DemoRun RunDemoKept(const std::string& name, const std::string& script, int frames, const RunSetup& setup)
+{
+    const std::filesystem::path folder = KeptFolder(name);
+    std::filesystem::remove_all(folder);
+    RunSetup kept = setup;
+    kept.keepFlash = true;
+    DemoRun run = RunDemoIn(folder / "flash", folder / "shots", script, frames, kept);
+    // The exit code goes last: a run cut short while it was kept reads as none.
+    std::ofstream(folder / "output", std::ios::binary) << run.output;
+    std::ofstream(folder / "exit") << run.exitCode << "\n";
+    return run;
+}
+
+DemoRun KeptRun(const std::string& name)
+{
+    const std::filesystem::path folder = KeptFolder(name);
+    DemoRun run;
+    run.flash = folder / "flash";
+    run.shots = folder / "shots";
+    std::ifstream code(folder / "exit");
+    if (!(code >> run.exitCode))
+        return DemoRun{};
+    run.output = FileBytes(folder / "output");
+    run.events = EventsOf(run.output);
+    return run;
+}
+
+void ForgetKeptRun(const std::string& name)
+{
+    std::filesystem::remove_all(KeptFolder(name));
 }
 
 RunPair RunTwice(const std::string& name, const std::string& script, int frames, const RunSetup& setup)
@@ -116,14 +171,18 @@ RunPair RunTwice(const std::string& name, const std::string& script, int frames,
     return pair;
 }
 
+void CheckRunEnded(const DemoRun& run)
+{
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
+        EXPECT_EQ(run.output.find(report), std::string::npos) << report;
+    CheckCleanOutput(run);
+}
+
 void CheckRunsEnded(const RunPair& runs)
 {
-    EXPECT_EQ(runs.run.exitCode, 0);
-    EXPECT_EQ(runs.again.exitCode, 0);
-    for (const char* report : {"runtime error", "AddressSanitizer", "LeakSanitizer", "ThreadSanitizer"})
-        EXPECT_EQ(runs.run.output.find(report), std::string::npos) << report;
-    CheckCleanOutput(runs.run);
-    CheckCleanOutput(runs.again);
+    CheckRunEnded(runs.run);
+    CheckRunEnded(runs.again);
 }
 
 std::vector<std::string> FaultLines(const std::string& output, std::initializer_list<const char*> provoked)

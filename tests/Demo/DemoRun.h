@@ -69,8 +69,20 @@ struct RunPair
 };
 RunPair RunTwice(const std::string& name, const std::string& script, int frames, const RunSetup& setup = {});
 
-// Both runs ended well, the sanitizers reported nothing in the first, and
-// neither printed a fault (CheckCleanOutput).
+// A run kept in the working folder under demo-runs/NAME (its flash, its
+// pictures and its output), so that a test in another process reads it: the
+// two runs of a long script go as two ctest entries side by side, and a
+// third compares them. The flash is kept whatever the set-up says.
+DemoRun RunDemoKept(const std::string& name, const std::string& script, int frames, const RunSetup& setup = {});
+// The run RunDemoKept left under that name; exit code -1 and no output if none.
+DemoRun KeptRun(const std::string& name);
+// Removes what RunDemoKept left under that name.
+void ForgetKeptRun(const std::string& name);
+
+// The run ended well, the sanitizers reported nothing and it printed no
+// fault (CheckCleanOutput).
+void CheckRunEnded(const DemoRun& run);
+// Both runs ended well (CheckRunEnded).
 void CheckRunsEnded(const RunPair& runs);
 
 // The lines of a run's output that report a fault: those that begin with

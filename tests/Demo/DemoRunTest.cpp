@@ -1057,22 +1057,29 @@ void CheckStartPictures(const DemoRun& run)
 constexpr int PLAY_FRAMES = 3330;
 constexpr int RESTART_FRAMES = 600;
 
+// The play-through runs twice, as two ctest entries side by side (demo_run
+// and demo_run_again), each kept under its name for demo_restart, which
+// compares them and restarts the game on the flash the first left.
+const char* const PLAY_RUN = "play";
+const char* const PLAY_AGAIN_RUN = "play-again";
+
+DemoRun PlayThrough(const char* name)
+{
+    // Each play starts from a flash holding only the options.
+    RunSetup setup;
+    setup.flashFrom = ZAV_DEMO_FLASH;
+    return RunDemoKept(name, DemoScript("boot.txt"), PLAY_FRAMES, setup);
+}
+
 TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
 {
     // The menus start the game and quit it, the level's scripts do the rest,
     // the options on flash switch the subtitles on.
     CheckNoHostLines("boot.txt");
-    CheckNoHostLines("restart.txt");
 
-    // Each play starts from a flash holding only the options; the flash the
-    // boot run leaves is kept for the save's checks and the restart.
-    RunSetup setup;
-    setup.flashFrom = ZAV_DEMO_FLASH;
-    setup.keepFlash = true;
-    const RunPair runs = RunTwice("play", DemoScript("boot.txt"), PLAY_FRAMES, setup);
-    const DemoRun& run = runs.run;
+    const DemoRun run = PlayThrough(PLAY_RUN);
     SCOPED_TRACE(run.output);
-    CheckRunsEnded(runs);
+    CheckRunEnded(run);
 
     // Start-up: the fonts by both routes, and the region's text table.
     EXPECT_NE(run.Find("font debug: from its glyph sheet, 109 glyphs, page 256 x 128"), nullptr);
@@ -1215,7 +1222,6 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     CheckShedDoor(run);
     CheckPrayerBell(run);
     CheckSaveFile(run, "saving", true);
-    CheckSameSaveFiles(run, runs.again);
 
     // The active sector, found by the ray under the camera, follows A, B, C,
     // each loaded before the camera enters it.
@@ -1307,7 +1313,23 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_LT(musicBack->seconds, back->seconds);
     for (const char* line : {"not shown: enemies"})
         EXPECT_NE(run.output.find(ACCOUNT + line), std::string::npos) << "the account says what the demo leaves out";
+}
 
+TEST(DemoRunTest, ThePlayThroughRunsAgainBesideTheFirst)
+{
+    const DemoRun again = PlayThrough(PLAY_AGAIN_RUN);
+    SCOPED_TRACE(again.output);
+    CheckRunEnded(again);
+}
+
+TEST(DemoRunTest, BothPlayThroughsDrawAndSaveAlikeAndTheRestartContinuesTheSave)
+{
+    CheckNoHostLines("restart.txt");
+    const RunPair runs{KeptRun(PLAY_RUN), KeptRun(PLAY_AGAIN_RUN)};
+    const DemoRun& run = runs.run;
+    ASSERT_EQ(run.exitCode, 0) << "demo_run kept its play-through";
+    ASSERT_EQ(runs.again.exitCode, 0) << "demo_run_again kept its play-through";
+    CheckSameSaveFiles(run, runs.again);
     CheckSamePicturesAndClear(runs, {"chase-a", "saving", "fountain-b", "pause-menu", "farmer-appears", "farmer-path",
                                      "fight-b", "farmer-dies", "jump-prompt", "jump-landed", "climb-prompt",
                                      "climbing", "climb-top", "walk-c", "snow-c", "rift-c", "cutscene",
@@ -1330,8 +1352,10 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
         CheckRestartFromSave(run, restart.run);
         CheckSamePicturesAndClear(restart, {"restored-b"});
     }
-    for (const DemoRun* kept : {&runs.run, &runs.again, &restart.run, &restart.again})
+    for (const DemoRun* kept : {&restart.run, &restart.again})
         std::filesystem::remove_all(kept->flash);
+    ForgetKeptRun(PLAY_RUN);
+    ForgetKeptRun(PLAY_AGAIN_RUN);
 }
 
 // The flight's frames: to the title again through the pause menu's quit.
