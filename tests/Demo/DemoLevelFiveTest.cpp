@@ -1,12 +1,14 @@
 // Level 5 run end to end: the title, a save slot's choices, the level select
-// and level 5 started from it, the player at the south end of its yard, the
-// pause menu's quit back to the title. Run twice side by side: the second
-// run must draw the same pictures.
+// and level 5 started from it, then its mini-games one after the other up the
+// yard: the beam walked with the remote's tilts (a topple and its recovery on
+// the way); the pause menu's quit back to the title. Run twice side by side:
+// the second run must draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ namespace LevelFive
 
 using namespace Demo;
 
-constexpr int LEVEL_FIVE_FRAMES = 500;
+constexpr int LEVEL_FIVE_FRAMES = 750;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 5" and its message to the
@@ -35,6 +37,64 @@ const char* const LEVEL_SELECT_COURSE[] = {
     "GameZavState entered (level casts: 9)",
     "player in sector A at (0.00, 0.03, -8.00)",
 };
+
+// The beam: started behind its own camera, a topple to the right and the
+// recovery from it while the player stands, then the north end reached and
+// the player handed back there.
+const char* const BEAM_COURSE[] = {
+    "picture beam-prompt HUD panels shown: ButtonA",
+    "camera BalanceFrontCamera|BalanceFrontCamera blend",
+    "mini-game Beam: event 8 value 0, player at (0.00, 0.00, -6.50)",
+    "player state context action",
+    "picture beam-walk: frame",
+    "balance Beam: toppling to the right",
+    "picture beam-topple: frame",
+    "balance Beam: recovered",
+    "picture beam-recovered: frame",
+    "mini-game Beam: event 8 value 3, player at (0.00, 0.00, -1.00)",
+    "mini-game Beam: event 8 value 1, player at (0.00, 0.00, -1.00)",
+    "player state movement",
+    "picture beam-crossed: frame",
+};
+
+// What a picture's account says after `key` in the player's line ("sequences ").
+std::string PlayerWord(const DemoRun& run, const std::string& picture, const std::string& key)
+{
+    PlayerSeen seen;
+    if (!PlayerIn(run, picture, seen))
+        return "";
+    const size_t at = seen.line.find(key);
+    if (at == std::string::npos)
+        return "";
+    const size_t end = seen.line.find(',', at);
+    return seen.line.substr(at + key.size(),
+                            end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+void CheckBeam(const DemoRun& run)
+{
+    ASSERT_EQ(FindInOrder(run, BEAM_COURSE).size(), std::size(BEAM_COURSE));
+    EXPECT_EQ(run.Find("balance Beam: fell"), nullptr) << "no fall";
+    EXPECT_EQ(run.Find("mini-game Beam: event 8 value 2"), nullptr) << "no failure";
+    const Event* prompt = run.Find("picture beam-prompt HUD panels shown: ");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_NE(prompt->what.find("text \"Walk\""), std::string::npos) << prompt->what;
+    const Event* walk = PictureNote(run, "beam-walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_NE(walk->what.find("camera BalanceFrontCamera|BalanceFrontCamera at"), std::string::npos)
+        << walk->what;
+    PlayerSeen walking, toppling, recovered;
+    ASSERT_TRUE(PlayerIn(run, "beam-walk", walking));
+    ASSERT_TRUE(PlayerIn(run, "beam-topple", toppling));
+    ASSERT_TRUE(PlayerIn(run, "beam-recovered", recovered));
+    EXPECT_GT(walking.z, -6.0f) << "walked some way along it: " << walking.line;
+    EXPECT_LT(recovered.z, -1.5f) << "short of its end: " << recovered.line;
+    EXPECT_NEAR(walking.x, 0.0f, 0.01f) << "on the beam: " << walking.line;
+    EXPECT_EQ(PlayerWord(run, "beam-walk", "sequences "), "balance_front_loop");
+    EXPECT_EQ(PlayerWord(run, "beam-topple", "sequences "), "balance_front_topple_right");
+    EXPECT_EQ(PlayerWord(run, "beam-recovered", "sequences "), "balance_front_idle");
+    EXPECT_FLOAT_EQ(toppling.z, recovered.z) << "standing while he recovers";
+}
 
 TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
 {
@@ -60,8 +120,11 @@ TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
     EXPECT_GT(CountDiffering(first), first.width * first.height / 4)
         << "the yard is drawn, not a plain frame";
 
+    CheckBeam(run);
+
     // Each step of the level shows something new.
-    static const char* const STEPS[] = {"yard-start", "level5-title"};
+    static const char* const STEPS[] = {"yard-start",     "beam-prompt",  "beam-walk",   "beam-topple",
+                                        "beam-recovered", "beam-crossed", "level5-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
     // The pause menu's quit leads back to the title.
@@ -69,7 +132,8 @@ TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
     ASSERT_NE(quit, nullptr);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", quit->seconds), nullptr);
 
-    CheckSamePicturesAndClear(runs, {"level5-select", "yard-start", "level5-title"});
+    CheckSamePicturesAndClear(runs, {"level5-select", "yard-start", "beam-prompt", "beam-walk", "beam-topple",
+                                     "beam-recovered", "beam-crossed", "level5-title"});
 }
 
 } // namespace LevelFive
