@@ -1,8 +1,9 @@
 // Level 5 run end to end: the title, a save slot's choices, the level select
 // and level 5 started from it, then its mini-games one after the other up the
 // yard: the beam walked with the remote's tilts (a topple and its recovery on
-// the way); the pause menu's quit back to the title. Run twice side by side:
-// the second run must draw the same pictures.
+// the way), the ledge edged along with the stick; the pause menu's quit back
+// to the title. Run twice side by side: the second run must draw the same
+// pictures.
 
 #include "tests/Demo/DemoRun.h"
 
@@ -19,7 +20,7 @@ namespace LevelFive
 
 using namespace Demo;
 
-constexpr int LEVEL_FIVE_FRAMES = 750;
+constexpr int LEVEL_FIVE_FRAMES = 950;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 5" and its message to the
@@ -55,6 +56,19 @@ const char* const BEAM_COURSE[] = {
     "mini-game Beam: event 8 value 1, player at (0.00, 0.00, -1.00)",
     "player state movement",
     "picture beam-crossed: frame",
+};
+
+// The ledge: side on to the rock from its start, edged along to its end.
+const char* const LEDGE_COURSE[] = {
+    "picture ledge-prompt HUD panels shown: ButtonA",
+    "mini-game Ledge: event 8 value 0, player at (-0.30, 0.00, 1.20)",
+    "player state context action",
+    "picture ledge-start: frame",
+    "picture ledge-edging: frame",
+    "mini-game Ledge: event 8 value 3, player at (-0.30, 0.00, 4.80)",
+    "mini-game Ledge: event 8 value 1, player at (-0.30, 0.00, 4.80)",
+    "player state movement",
+    "picture ledge-crossed: frame",
 };
 
 // What a picture's account says after `key` in the player's line ("sequences ").
@@ -96,6 +110,20 @@ void CheckBeam(const DemoRun& run)
     EXPECT_FLOAT_EQ(toppling.z, recovered.z) << "standing while he recovers";
 }
 
+void CheckLedge(const DemoRun& run)
+{
+    ASSERT_EQ(FindInOrder(run, LEDGE_COURSE).size(), std::size(LEDGE_COURSE));
+    EXPECT_EQ(run.Find("mini-game Ledge: event 8 value 2"), nullptr) << "he did not go back";
+    PlayerSeen start, edging;
+    ASSERT_TRUE(PlayerIn(run, "ledge-start", start));
+    ASSERT_TRUE(PlayerIn(run, "ledge-edging", edging));
+    EXPECT_EQ(PlayerWord(run, "ledge-start", "facing "), "270.0 degrees") << "side on to the rock";
+    EXPECT_EQ(PlayerWord(run, "ledge-edging", "sequences "), "balance_side_right_loop");
+    EXPECT_GT(edging.z, start.z + 0.5f) << edging.line;
+    EXPECT_LT(edging.z, 4.8f) << edging.line;
+    EXPECT_NEAR(edging.x, -0.3f, 0.01f) << "along the ledge's line: " << edging.line;
+}
+
 TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
 {
     RunSetup setup;
@@ -121,10 +149,12 @@ TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
         << "the yard is drawn, not a plain frame";
 
     CheckBeam(run);
+    CheckLedge(run);
 
     // Each step of the level shows something new.
-    static const char* const STEPS[] = {"yard-start",     "beam-prompt",  "beam-walk",   "beam-topple",
-                                        "beam-recovered", "beam-crossed", "level5-title"};
+    static const char* const STEPS[] = {"yard-start",     "beam-prompt",   "beam-walk",    "beam-topple",
+                                        "beam-recovered", "beam-crossed",  "ledge-prompt", "ledge-start",
+                                        "ledge-edging",   "ledge-crossed", "level5-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
     // The pause menu's quit leads back to the title.
@@ -133,7 +163,8 @@ TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", quit->seconds), nullptr);
 
     CheckSamePicturesAndClear(runs, {"level5-select", "yard-start", "beam-prompt", "beam-walk", "beam-topple",
-                                     "beam-recovered", "beam-crossed", "level5-title"});
+                                     "beam-recovered", "beam-crossed", "ledge-prompt", "ledge-start",
+                                     "ledge-edging", "ledge-crossed", "level5-title"});
 }
 
 } // namespace LevelFive
