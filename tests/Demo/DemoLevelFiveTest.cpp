@@ -1,9 +1,9 @@
 // Level 5 run end to end: the title, a save slot's choices, the level select
 // and level 5 started from it, then its mini-games one after the other up the
 // yard: the beam walked with the remote's tilts (a topple and its recovery on
-// the way), the ledge edged along with the stick; the pause menu's quit back
-// to the title. Run twice side by side: the second run must draw the same
-// pictures.
+// the way), the ledge edged along with the stick, the rockfall dodged with A
+// in its window; the pause menu's quit back to the title. Run twice side by
+// side: the second run must draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
 
@@ -20,7 +20,7 @@ namespace LevelFive
 
 using namespace Demo;
 
-constexpr int LEVEL_FIVE_FRAMES = 950;
+constexpr int LEVEL_FIVE_FRAMES = 1200;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 5" and its message to the
@@ -71,6 +71,22 @@ const char* const LEDGE_COURSE[] = {
     "picture ledge-crossed: frame",
 };
 
+// The rockfall: held at its place while the rocks fall, A in the window,
+// the dodge, the player set down beyond it.
+const char* const ROCKFALL_COURSE[] = {
+    "script Rockfall on 256 runs CommandSetParameter",
+    "mini-game Rockfall: event 8 value 0, player at (0.00, 0.00, 9.50)",
+    "player state context action",
+    "picture rockfall-falling: frame",
+    "picture rockfall-prompt HUD panels shown: ButtonA",
+    "rockfall Rockfall: the window closed after 1 of 1 presses: avoided",
+    "picture rockfall-dodge: frame",
+    "mini-game Rockfall: event 8 value 3, player at (0.00, 0.00, 11.90)",
+    "mini-game Rockfall: event 8 value 1, player at (0.00, 0.00, 11.90)",
+    "player state movement",
+    "picture rockfall-done: frame",
+};
+
 // What a picture's account says after `key` in the player's line ("sequences ").
 std::string PlayerWord(const DemoRun& run, const std::string& picture, const std::string& key)
 {
@@ -83,6 +99,13 @@ std::string PlayerWord(const DemoRun& run, const std::string& picture, const std
     const size_t end = seen.line.find(',', at);
     return seen.line.substr(at + key.size(),
                             end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+float LifeIn(const DemoRun& run, const std::string& picture)
+{
+    const std::string life = PlayerWord(run, picture, ", life ");
+    float value = -1.0f;
+    return std::sscanf(life.c_str(), "%f", &value) == 1 ? value : -1.0f;
 }
 
 void CheckBeam(const DemoRun& run)
@@ -124,6 +147,17 @@ void CheckLedge(const DemoRun& run)
     EXPECT_NEAR(edging.x, -0.3f, 0.01f) << "along the ledge's line: " << edging.line;
 }
 
+void CheckRockfall(const DemoRun& run)
+{
+    ASSERT_EQ(FindInOrder(run, ROCKFALL_COURSE).size(), std::size(ROCKFALL_COURSE));
+    const Event* prompt = run.Find("picture rockfall-prompt HUD panels shown: ");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_NE(prompt->what.find("text \"Jump\""), std::string::npos) << prompt->what;
+    EXPECT_EQ(PlayerWord(run, "rockfall-dodge", "sequences "), "rockfall_successful");
+    EXPECT_EQ(run.Find("mini-game Rockfall: event 8 value 2"), nullptr) << "not hit";
+    EXPECT_FLOAT_EQ(LifeIn(run, "rockfall-done"), 0.5f) << "unhurt";
+}
+
 TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
 {
     RunSetup setup;
@@ -150,11 +184,13 @@ TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
 
     CheckBeam(run);
     CheckLedge(run);
+    CheckRockfall(run);
 
     // Each step of the level shows something new.
-    static const char* const STEPS[] = {"yard-start",     "beam-prompt",   "beam-walk",    "beam-topple",
-                                        "beam-recovered", "beam-crossed",  "ledge-prompt", "ledge-start",
-                                        "ledge-edging",   "ledge-crossed", "level5-title"};
+    static const char* const STEPS[] = {
+        "yard-start",       "beam-prompt",     "beam-walk",      "beam-topple",   "beam-recovered",
+        "beam-crossed",     "ledge-prompt",    "ledge-start",    "ledge-edging",  "ledge-crossed",
+        "rockfall-falling", "rockfall-prompt", "rockfall-dodge", "rockfall-done", "level5-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
     // The pause menu's quit leads back to the title.
@@ -164,7 +200,8 @@ TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
 
     CheckSamePicturesAndClear(runs, {"level5-select", "yard-start", "beam-prompt", "beam-walk", "beam-topple",
                                      "beam-recovered", "beam-crossed", "ledge-prompt", "ledge-start",
-                                     "ledge-edging", "ledge-crossed", "level5-title"});
+                                     "ledge-edging", "ledge-crossed", "rockfall-falling", "rockfall-prompt",
+                                     "rockfall-dodge", "rockfall-done", "level5-title"});
 }
 
 } // namespace LevelFive
