@@ -1,9 +1,11 @@
 // Level 5 run end to end: the title, a save slot's choices, the level select
-// and level 5 started from it, then its mini-games one after the other up the
-// yard: the beam walked with the remote's tilts (a topple and its recovery on
-// the way), the ledge edged along with the stick, the rockfall dodged with A
-// in its window; the pause menu's quit back to the title. Run twice side by
-// side: the second run must draw the same pictures.
+// and level 5 started from it, then its mini-games one after the other up
+// the yard: the beam walked with the remote's tilts (a topple and its
+// recovery on the way), the ledge edged along with the stick, the rockfall
+// dodged with A in its window, and the wind's strong blow, which catches the
+// player in the open until the lee of the boulder shelters him; the pause
+// menu's quit back to the title. Run twice side by side: the second run must
+// draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
 
@@ -20,7 +22,7 @@ namespace LevelFive
 
 using namespace Demo;
 
-constexpr int LEVEL_FIVE_FRAMES = 1200;
+constexpr int LEVEL_FIVE_FRAMES = 1350;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 5" and its message to the
@@ -85,6 +87,19 @@ const char* const ROCKFALL_COURSE[] = {
     "mini-game Rockfall: event 8 value 1, player at (0.00, 0.00, 11.90)",
     "player state movement",
     "picture rockfall-done: frame",
+};
+
+// The wind: its blow begun by the level's script, the player caught in the
+// open, then sheltered in the boulder's lee.
+const char* const WIND_COURSE[] = {
+    "script WindStart on 256 runs CommandChangeEnvironment",
+    "picture wind-calm: frame",
+    "player state wind affection",
+    "sound event ZAV_01/streams/strongwind started",
+    "picture wind-blow: frame",
+    "wind safe zone Shelter: the player sheltered, protection count 1",
+    "player state movement",
+    "picture wind-sheltered: frame",
 };
 
 // What a picture's account says after `key` in the player's line ("sequences ").
@@ -158,6 +173,42 @@ void CheckRockfall(const DemoRun& run)
     EXPECT_FLOAT_EQ(LifeIn(run, "rockfall-done"), 0.5f) << "unhurt";
 }
 
+void CheckWind(const DemoRun& run)
+{
+    const std::vector<const Event*> course = FindInOrder(run, WIND_COURSE);
+    ASSERT_EQ(course.size(), std::size(WIND_COURSE));
+    const Event* calm = PictureNote(run, "wind-calm");
+    const Event* blow = PictureNote(run, "wind-blow");
+    const Event* sheltered = PictureNote(run, "wind-sheltered");
+    ASSERT_NE(calm, nullptr);
+    ASSERT_NE(blow, nullptr);
+    ASSERT_NE(sheltered, nullptr);
+    EXPECT_LT(WindIn(*calm), 0.8f) << calm->what;
+    EXPECT_GE(WindIn(*blow), 0.8f) << blow->what;
+    EXPECT_GE(WindIn(*sheltered), 0.8f) << "still blowing: " << sheltered->what;
+    EXPECT_EQ(PlayerWord(run, "wind-blow", "state "), "wind affection");
+    EXPECT_EQ(PlayerWord(run, "wind-sheltered", "state "), "movement");
+    // The open took some life; the lee takes none.
+    EXPECT_FLOAT_EQ(LifeIn(run, "wind-calm"), 0.5f);
+    EXPECT_LT(LifeIn(run, "wind-blow"), 0.5f);
+    const double shelter = course[5]->seconds;
+    float lastLife = -1.0f;
+    for (const Event& event : run.events)
+    {
+        float before = 0.0f, after = 0.0f, most = 0.0f;
+        if (std::sscanf(event.what.c_str(), "player life %f -> %f of %f", &before, &after, &most) != 3)
+            continue;
+        if (event.seconds <= shelter)
+            lastLife = after;
+        else
+            ADD_FAILURE() << "no blow in the lee: " << event.what;
+    }
+    EXPECT_GT(lastLife, 0.0f);
+    EXPECT_FLOAT_EQ(LifeIn(run, "wind-sheltered"), lastLife);
+    EXPECT_EQ(run.Find("wind safe zone Shelter: the player no longer sheltered", shelter), nullptr)
+        << "he stays in the lee";
+}
+
 TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
 {
     RunSetup setup;
@@ -185,12 +236,14 @@ TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
     CheckBeam(run);
     CheckLedge(run);
     CheckRockfall(run);
+    CheckWind(run);
 
     // Each step of the level shows something new.
     static const char* const STEPS[] = {
         "yard-start",       "beam-prompt",     "beam-walk",      "beam-topple",   "beam-recovered",
         "beam-crossed",     "ledge-prompt",    "ledge-start",    "ledge-edging",  "ledge-crossed",
-        "rockfall-falling", "rockfall-prompt", "rockfall-dodge", "rockfall-done", "level5-title"};
+        "rockfall-falling", "rockfall-prompt", "rockfall-dodge", "rockfall-done", "wind-calm",
+        "wind-blow",        "wind-sheltered",  "level5-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
     // The pause menu's quit leads back to the title.
@@ -201,7 +254,8 @@ TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
     CheckSamePicturesAndClear(runs, {"level5-select", "yard-start", "beam-prompt", "beam-walk", "beam-topple",
                                      "beam-recovered", "beam-crossed", "ledge-prompt", "ledge-start",
                                      "ledge-edging", "ledge-crossed", "rockfall-falling", "rockfall-prompt",
-                                     "rockfall-dodge", "rockfall-done", "level5-title"});
+                                     "rockfall-dodge", "rockfall-done", "wind-calm", "wind-blow",
+                                     "wind-sheltered", "level5-title"});
 }
 
 } // namespace LevelFive
