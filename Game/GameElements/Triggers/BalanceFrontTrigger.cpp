@@ -7,6 +7,7 @@
 #include "Game/Player/PlayerAnimationController.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/CameraElement.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -42,6 +43,17 @@ constexpr float WIND_RANGE = 0.4f;
 // Walking needs a tilt beyond this; once walking any tilt keeps the slowest pace.
 constexpr float START_TILT = 0.2f;
 constexpr float SLOWEST_PACE = 0.2f;
+
+// The run account's line of the balance: a topple begun, a recovery, a fall.
+void NoteBalance(const GameElement& beam, const char* what, float imbalance)
+{
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Note(String::Create("balance %s: %s, imbalance %.2f",
+                                    beam.GetName() != nullptr ? beam.GetName() : "?", what,
+                                    static_cast<double>(imbalance))
+                         .c_str());
+}
 
 void StopTracker(AnimationTracker* tracker)
 {
@@ -502,6 +514,8 @@ void BalanceFrontTrigger::HandleAnimations(float forward, float dt)
     AnimationTracker* leanIdle = right ? balanceRightIdle : balanceLeftIdle;
     if (v <= 1.0f)
     {
+        if (toppleTimer > 0.0f)
+            NoteBalance(*this, "recovered", imbalance);
         toppleTimer = 0.0f;
         StopTracker(right ? balanceLeft : balanceRight);
         StopTracker(right ? balanceLeftIdle : balanceRightIdle);
@@ -522,6 +536,8 @@ void BalanceFrontTrigger::HandleAnimations(float forward, float dt)
     }
     else if (toppleTimer <= toppleTime)
     {
+        if (toppleTimer == 0.0f)
+            NoteBalance(*this, right ? "toppling to the right" : "toppling to the left", imbalance);
         toppleTimer += dt;
         imbalance = right ? std::fmin(imbalance, TOPPLE_LIMIT) : std::fmax(imbalance, -TOPPLE_LIMIT);
         StopTracker(lean);
@@ -531,6 +547,7 @@ void BalanceFrontTrigger::HandleAnimations(float forward, float dt)
     }
     else
     {
+        NoteBalance(*this, right ? "fell to the right" : "fell to the left", imbalance);
         if (player != nullptr)
             player->LeanHeadSideways(0.0f);
         StopTrackers();

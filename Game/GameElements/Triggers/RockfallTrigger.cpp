@@ -7,6 +7,7 @@
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannyScene.h"
@@ -306,6 +307,12 @@ void RockfallTrigger::UpdateAction()
     {
         avoidedSuccesful = buttonsPressedCount >= buttonsPressedNecessary;
         state = STATE_FINISH;
+        RunAccount& account = RunAccount::Instance();
+        if (account.IsEnabled())
+            account.Note(String::Create("rockfall %s: the window closed after %d of %d presses: %s",
+                                        GetName() != nullptr ? GetName() : "?", buttonsPressedCount,
+                                        buttonsPressedNecessary, avoidedSuccesful ? "avoided" : "hit")
+                             .c_str());
     }
     if (buttonsPressedCount < buttonsPressedNecessary)
         Hud::Instance().DisplayAButton(TextManager::Instance().GetText(PROMPT_TEXT_ID, 0), 0.0f, false);

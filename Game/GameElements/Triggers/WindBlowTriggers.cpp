@@ -6,6 +6,7 @@
 #include "Game/Player/PlayerAnimationController.h"
 #include "Game/VisualFx/ScreenFader.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Menu/MenuManager.h"
@@ -48,18 +49,33 @@ void WindBlowSafeZone::Take()
 {
     if (hasPlayerEntered)
         return;
-    if (Player* player = Player::singletonPointer)
+    Player* player = Player::singletonPointer;
+    if (player != nullptr)
         player->EnterWindProtection();
     hasPlayerEntered = true;
+    NoteShelter(player, "sheltered");
 }
 
 void WindBlowSafeZone::GiveBack()
 {
     // Only a unit this zone holds goes back: another zone's stays.
-    if (hasPlayerEntered)
-        if (Player* player = Player::singletonPointer)
-            player->LeaveWindProtection();
+    if (!hasPlayerEntered)
+        return;
+    Player* player = Player::singletonPointer;
+    if (player != nullptr)
+        player->LeaveWindProtection();
     hasPlayerEntered = false;
+    NoteShelter(player, "no longer sheltered");
+}
+
+void WindBlowSafeZone::NoteShelter(const Player* player, const char* what) const
+{
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Note(String::Create("wind safe zone %s: the player %s, protection count %u",
+                                    GetName() != nullptr ? GetName() : "?", what,
+                                    player != nullptr ? player->windProtectionCounter : 0u)
+                         .c_str());
 }
 
 void WindBlowSafeZone::OnEvent(const GameEvent& event)
@@ -74,9 +90,7 @@ void WindBlowSafeZone::OnEvent(const GameEvent& event)
         break;
     case GameEvent::TYPE_TRIGGERENTER:
         // The enter always takes a unit; the inside event of the same frame judges the angle.
-        if (player != nullptr && !hasPlayerEntered)
-            player->EnterWindProtection();
-        hasPlayerEntered = true;
+        Take();
         break;
     case GameEvent::TYPE_TRIGGERINSIDE:
         if (!useSafeAngle || PassesSafeAngle())

@@ -9,6 +9,8 @@
 #include "Library/AnimationSystem/AnimationSyncPoint.h"
 #include "Library/Math/Math.h"
 
+class Player;
+
 class WindBlowSafeZone : public TriggerShape
 {
 public:
@@ -35,6 +37,8 @@ public:
 private:
     void Take();
     void GiveBack();
+    // The run account's line when the zone takes or gives back its unit.
+    void NoteShelter(const Player* player, const char* what) const;
 };
 
 class WindBlowDeathTrigger : public TriggerShape, public AnimationSyncListener

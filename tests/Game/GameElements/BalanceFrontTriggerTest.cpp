@@ -18,6 +18,7 @@
 #include "tests/Game/GameElements/MinigameFigureFixture.h"
 #include "tests/Game/GameElements/MinigameSoundFixture.h"
 #include "tests/Game/GameElements/WiiControllerFixture.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 #include "tests/Support/ReportCapture.h"
@@ -270,6 +271,25 @@ TEST_F(BalanceFrontTest, BeyondTheLimitFiveFramesRecoverAndTheSixthFalls)
     Frame(0.25f);
     EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_ACTION);
     EXPECT_FLOAT_EQ(beam.imbalance, -1.1f) << "held within -1.3 while toppling";
+}
+
+// The run account tells a topple's start, a recovery and the fall, once each.
+TEST_F(BalanceFrontTest, TheAccountTellsEachToppleItsRecoveryAndTheFall)
+{
+    const TriggerTest::AccountScope account;
+    beam.SetName("Beam");
+    Start();
+    // Leaning within the limit is no recovery; a topple goes on without a new line.
+    for (const float imbalance : {0.5f, 1.1f, 1.2f, 0.5f, 0.4f, -1.2f, -1.2f, -1.2f, -1.2f, -1.2f, -1.2f})
+    {
+        beam.imbalance = imbalance;
+        Frame(0.25f);
+    }
+    const std::vector<std::string> expected{
+        "balance Beam: toppling to the right, imbalance 1.10", "balance Beam: recovered, imbalance 0.50",
+        "balance Beam: toppling to the left, imbalance -1.20", "balance Beam: fell to the left, imbalance -1.20"};
+    EXPECT_EQ(account.Notes("balance "), expected);
+    EXPECT_EQ(beam.GetState(), BalanceFrontTrigger::STATE_FINISH);
 }
 
 TEST_F(BalanceFrontTest, AfterAFallTheScreenGoesBlackStaysAndThePlayerDies)

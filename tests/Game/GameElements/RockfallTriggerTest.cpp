@@ -218,6 +218,25 @@ TEST_F(RockfallTest, APressInTheFrameTheWindowClosesCounts)
     EXPECT_TRUE(rockfall.avoidedSuccesful);
 }
 
+// The run account tells how the window closed: the presses counted and the outcome.
+TEST_F(RockfallTest, TheAccountTellsThePressesWhenTheWindowCloses)
+{
+    const TriggerTest::AccountScope account;
+    rockfall.SetName("Rocks");
+    for (const bool press : {true, false})
+    {
+        SCOPED_TRACE(press);
+        rockfall.Reset();
+        ToAction();
+        Frame(press);
+        rockfall.Turn(RockfallTrigger::SWITCH_STOP_QUICK_ACTION, true);
+        Frame();
+    }
+    const std::vector<std::string> expected{"rockfall Rocks: the window closed after 1 of 1 presses: avoided",
+                                            "rockfall Rocks: the window closed after 0 of 1 presses: hit"};
+    EXPECT_EQ(account.Notes("rockfall "), expected);
+}
+
 TEST_F(RockfallTest, AMissFadesToBlackKillsThePlayerAndRearmsTheTrigger)
 {
     rockfall.Turn(RockfallTrigger::SWITCH_START_ROCK1_ANIM, true);

@@ -1,8 +1,9 @@
 #pragma once
 // Elements for the trigger tests: a walker the test moves between updates, a
-// notify element that records the events it receives, and level text with
-// values replaced.
+// notify element that records the events it receives, level text with
+// values replaced, and the run account's lines while a test runs.
 
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GameElement.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Main/BinarySerializer.h"
@@ -17,6 +18,34 @@
 
 namespace TriggerTest
 {
+
+// The run account on, emptied, for the scope's span; off and emptied again after.
+class AccountScope
+{
+public:
+    AccountScope()
+    {
+        RunAccount::Instance().Reset();
+        RunAccount::Instance().Enable(true);
+    }
+    ~AccountScope()
+    {
+        RunAccount::Instance().Enable(false);
+        RunAccount::Instance().Reset();
+    }
+    AccountScope(const AccountScope&) = delete;
+    AccountScope& operator=(const AccountScope&) = delete;
+
+    // The lines noted so far that begin with `prefix`, in order.
+    std::vector<std::string> Notes(const std::string& prefix) const
+    {
+        std::vector<std::string> notes;
+        for (const RunAccount::Event& event : RunAccount::Instance().GetEvents())
+            if (event.what.rfind(prefix, 0) == 0)
+                notes.push_back(event.what);
+        return notes;
+    }
+};
 
 // Level text with each key's value replaced (the rest of the key's line).
 inline std::string ReplaceKeyValues(std::string text, const std::vector<std::pair<std::string, std::string>>& keys)

@@ -9,9 +9,12 @@
 #include "Library/Main/GenericFactory.h"
 #include "Library/Menu/Menu.h"
 #include "Library/Menu/MenuManager.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFixture.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -80,6 +83,23 @@ TEST_F(WindBlowTest, AZoneWithoutTheAngleHoldsExactlyOneUnitFromEntryToExit)
     Move(*zone, Vector3(9, 0, 0));
     EXPECT_EQ(Count(), 1u);
     EXPECT_FALSE(zone->hasPlayerEntered);
+}
+
+// The run account tells when the zone shelters the player and when it no
+// longer does, with his protection count; staying inside adds nothing.
+TEST_F(WindBlowTest, TheAccountTellsWhenTheZoneSheltersThePlayerAndWhenNoLonger)
+{
+    const TriggerTest::AccountScope account;
+    auto zone = MakeZone(0, false);
+    zone->SetName("Lee");
+    Move(*zone, Vector3(9, 0, 0));
+    Move(*zone, Vector3::ZERO);
+    Move(*zone, Vector3(1, 0, 0));
+    Move(*zone, Vector3(9, 0, 0));
+    const std::vector<std::string> expected{
+        "wind safe zone Lee: the player sheltered, protection count 1",
+        "wind safe zone Lee: the player no longer sheltered, protection count 0"};
+    EXPECT_EQ(account.Notes("wind safe zone "), expected);
 }
 
 TEST_F(WindBlowTest, WithTheAngleTheUnitFollowsTheWindFrameByFrame)
