@@ -1,12 +1,14 @@
 // Level 6 run end to end: the title, a save slot's choices, the level select
 // and level 6 started from its "Level 6" button, the player in its yard, the
-// pause menu's quit back to the title. Run twice side by side: the second run
+// truck run won by shaking both controllers, the pause menu's quit back to
+// the title. Run twice side by side: the second run
 // must draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ namespace LevelSix
 
 using namespace Demo;
 
-constexpr int LEVEL_SIX_FRAMES = 560;
+constexpr int LEVEL_SIX_FRAMES = 720;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 6" and its message to the
@@ -36,6 +38,55 @@ const char* const LEVEL_SELECT_COURSE[] = {
     "player in sector A at (0.00, 0.03, -6.00)",
 };
 
+// The truck run's course, in this order: the player walks into its box and is
+// set on its start, held in the context action while he runs, the run
+// succeeds at the path's end and control comes back.
+const char* const TRUCK_COURSE[] = {
+    "trigger Truck delivered 256 first",
+    "mini-game Truck: event 8 value 0, player at (0.00, 0.00, -4.00)",
+    "player state context action",
+    "picture truck-run: player at (",
+    "picture truck-run HUD panels shown: ",
+    "mini-game Truck: event 8 value 3, player at (",
+    "mini-game Truck: event 8 value 1, player at (",
+    "player state movement",
+};
+
+// Shaking both controllers 8 times a second runs the path: the run animation
+// carries the player up the yard, the shake gesture shows, and the last node
+// wins the run well within its allowance.
+void CheckTruckRun(const DemoRun& run)
+{
+    const std::vector<const Event*> events = FindInOrder(run, TRUCK_COURSE);
+    ASSERT_EQ(events.size(), std::size(TRUCK_COURSE));
+    EXPECT_EQ(run.Find("mini-game Truck: event 8 value 2"), nullptr) << "never failed";
+    EXPECT_EQ(run.Find("mini-game Truck: event 8 value 0", events[1]->seconds + 0.01), nullptr) << "run once";
+    EXPECT_LT(events[5]->seconds - events[1]->seconds, 4.0) << "the shaking ran, not walked, the path";
+
+    PlayerSeen running, done;
+    ASSERT_TRUE(PlayerIn(run, "truck-run", running));
+    ASSERT_TRUE(PlayerIn(run, "truck-done", done));
+    EXPECT_NE(running.line.find("state context action, sequences mini_running"), std::string::npos)
+        << running.line;
+    EXPECT_GT(running.z, -4.0f) << running.line;
+    EXPECT_LT(running.z, 4.0f) << "short of the path's end: " << running.line;
+    EXPECT_NEAR(running.x, 0.0f, 0.1f) << "on the path: " << running.line;
+    EXPECT_GE(done.z, 4.0f) << "at the path's end: " << done.line;
+    EXPECT_NE(done.line.find("state movement"), std::string::npos) << done.line;
+    EXPECT_NE(events[4]->what.find("GestureRight"), std::string::npos) << events[4]->what;
+    const Event* after = run.Find("picture truck-done HUD panels shown: ");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->what.find("Gesture"), std::string::npos) << "the gesture gone: " << after->what;
+
+    // The gesture's pale yellow arrow drawn on the right while he runs, gone after.
+    const auto arrow = [](const uint8_t* rgb) { return rgb[0] > 200 && rgb[1] > 180 && rgb[0] - rgb[2] > 50; };
+    Picture shaking, still;
+    ASSERT_TRUE(ReadPicture(run.shots / "truck-run.png", shaking));
+    ASSERT_TRUE(ReadPicture(run.shots / "truck-done.png", still));
+    EXPECT_GT(CountPixels(shaking, arrow), 60) << "the shake gesture drawn";
+    EXPECT_LT(CountPixels(still, arrow), 5) << "no gesture once the run is over";
+}
+
 // The pause menu's quit, then the title again with the level's casts gone.
 const char* const QUIT_COURSE[] = {
     "menu PauseMenu shown",
@@ -43,7 +94,7 @@ const char* const QUIT_COURSE[] = {
     "MainMenuState entered (level casts: 0)",
 };
 
-TEST(DemoLevelSixTest, TheLevelSelectStartsLevelSixAndItsQuitLeadsToTheTitle)
+TEST(DemoLevelSixTest, TheLevelSelectStartsLevelSixAndItsMiniGamesArePlayed)
 {
     RunSetup setup;
     setup.flashFrom = ZAV_DEMO_FLASH;
@@ -65,10 +116,13 @@ TEST(DemoLevelSixTest, TheLevelSelectStartsLevelSixAndItsQuitLeadsToTheTitle)
 
     EXPECT_EQ(FindInOrder(run, QUIT_COURSE, course.back()->seconds).size(), std::size(QUIT_COURSE));
 
-    static const char* const STEPS[] = {"level-select", "level6-start", "level6-title"};
+    CheckTruckRun(run);
+
+    static const char* const STEPS[] = {"level-select", "level6-start", "truck-run", "truck-done",
+                                        "level6-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
-    CheckSamePicturesAndClear(runs, {"level-select", "level6-start", "level6-title"});
+    CheckSamePicturesAndClear(runs, {"level-select", "level6-start", "truck-run", "truck-done", "level6-title"});
 }
 
 } // namespace LevelSix
