@@ -17,6 +17,7 @@ DEATH_ARGS ?= --frames 1620 --fixed-dt 0.0333333 --input data/demo/input/death.t
 RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restart.txt
 LEVEL2_ARGS ?= --frames 1560 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
 LEVEL5_ARGS ?= --frames 1350 --fixed-dt 0.0333333 --input data/demo/input/level5.txt
+LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -50,6 +51,11 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-level5
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level5 \
 	  --shots build/release/shots --start-level 1 $(LEVEL5_ARGS)
+	@# Level 6, the mini-games, reached through the level select, on a flash of its own.
+	rm -rf build/release/flash-level6
+	cp -R build/release/demo_flash build/release/flash-level6
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level6 \
+	  --shots build/release/shots --start-level 1 $(LEVEL6_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in

@@ -10,6 +10,7 @@
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Input/InputController.h"
 #include "Library/Main/FactoryRegister.h"
@@ -145,6 +146,14 @@ void ShadowRitualTrigger::SerializeSaveData(Serializer* serializer, const char* 
 void ShadowRitualTrigger::SendMinigameEvent(int code)
 {
     MinigameSupport::SendEvent(*this, GameEvent::TYPE_MINIGAME_EVENT, code);
+}
+
+void ShadowRitualTrigger::Note(const String& what) const
+{
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Note(String::Create("shadow ritual %s: %s", GetName() != nullptr ? GetName() : "?", what.c_str())
+                         .c_str());
 }
 
 Vector3 ShadowRitualTrigger::PlayerPosition() const
@@ -285,6 +294,7 @@ void ShadowRitualTrigger::SwitchToContext()
     wasSuccessful = false;
     playerMadeIt = false;
     nunchukRaised = false;
+    remoteInRhythm = false;
     VisualFxSensing::Instance().enableManualFading = true;
     SendMinigameEvent(MinigameSupport::MINIGAME_STARTED);
     effectFader.SetFade(0.0f);
@@ -326,6 +336,8 @@ void ShadowRitualTrigger::UpdateInput(float)
     if (raised && !nunchukRaised)
     {
         nunchuckBeatControl.OnBeat();
+        Note(String::Create("Nunchuk struck at %.2f s, %s", static_cast<double>(nunchuckBeatControl.timer),
+                            nunchuckBeatControl.isInRhythm ? "on the beat" : "off the beat"));
         SoundEngine::Instance().PlayEvent(bellSoundName.c_str(), PlayerPosition());
         if (!playerMadeIt)
             bellThisFrame = true;
@@ -405,6 +417,8 @@ void ShadowRitualTrigger::UpdateProgress(float dt, bool tooLong)
             bellThisFrame = false;
             timeInRhythm += std::max(timeSinceLastBell, 1.0f);
             timeSinceLastBell = 0.0f;
+            Note(String::Create("in rhythm, progress %.2f of %.2f s", static_cast<double>(timeInRhythm),
+                                static_cast<double>(secondsInRhythmNeeded)));
         }
         else
             timeSinceLastBell += dt;
@@ -463,6 +477,12 @@ void ShadowRitualTrigger::UpdateAction(float dt)
     wiimoteBeatControl.Update(dt);
     if (!useOnlyWiimote)
         nunchuckBeatControl.Update(dt);
+    if (wiimoteBeatControl.isInRhythm != remoteInRhythm)
+    {
+        remoteInRhythm = wiimoteBeatControl.isInRhythm;
+        Note(String::Create("the Wii Remote %s at %d turns a minute", remoteInRhythm ? "in rhythm" : "out of rhythm",
+                            wiimoteBeatControl.smoothed));
+    }
     UpdateProgress(dt, tooLong);
     UpdateSound();
     UpdateVisuals(dt);
@@ -474,6 +494,8 @@ void ShadowRitualTrigger::UpdateAction(float dt)
     }
     if (timeInRhythm >= MADE_IT_SHARE * secondsInRhythmNeeded)
     {
+        if (!playerMadeIt)
+            Note("made it: the progress held until the cycle ends");
         playerMadeIt = true;
         timeInRhythm = HELD_SHARE * secondsInRhythmNeeded;
         Hud::Instance().HideGesture(true);

@@ -116,6 +116,8 @@ public:
     float noobTimer = 0.0f;
     // The Nunchuk was at the strike level last frame: a held strike counts once.
     bool nunchukRaised = false;
+    // The remote's rhythm as the account last gave it.
+    bool remoteInRhythm = false;
 
 protected:
     bool States(StateMachineEvent event, unsigned state, float dt) override;
@@ -136,4 +138,5 @@ private:
     void SwitchFromContext();
     void ShowHint(int textId);
     Vector3 PlayerPosition() const;
+    void Note(const String& what) const;
 };
