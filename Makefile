@@ -15,7 +15,7 @@ RUN_ARGS ?= --frames 3330 --fixed-dt 0.0333333 --input data/demo/input/boot.txt
 FLIGHT_ARGS ?= --frames 720 --fixed-dt 0.0333333 --input data/demo/input/flight.txt
 DEATH_ARGS ?= --frames 1620 --fixed-dt 0.0333333 --input data/demo/input/death.txt
 RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restart.txt
-LEVEL2_ARGS ?= --frames 1560 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
+LEVEL2_ARGS ?= --frames 1860 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
 LEVEL5_ARGS ?= --frames 1350 --fixed-dt 0.0333333 --input data/demo/input/level5.txt
 LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6.txt
 

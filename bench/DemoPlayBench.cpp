@@ -12,6 +12,11 @@
 // frame at 30 a second (goal: under 0.5), and the restore of the save
 // (`SerializeFromSaveData`) in milliseconds.
 //
+// BM_DemoLevelTwoFrame_vs_Budget: level 2 played from the level select to
+// its end (the inventory, the pickups, the shrine, the save point, the gate)
+// on the software pipe drawing on one thread: the mean of its level frames
+// against the frame's budget at 30 frames a second (`ratio`, at most 1: met).
+//
 // The play-through runs in its own program (zav_demo_play: the game boots
 // once a process, and runs with every allocation in the console heaps).
 
@@ -30,6 +35,8 @@ namespace
 {
 
 constexpr double PLAY_STEP = 1.0 / 30.0;
+// The phases as the measuring program writes them: menus, loading, the level.
+constexpr int LEVEL_PHASE = 2;
 
 struct PlayMeasured
 {
@@ -101,8 +108,33 @@ void DemoPlayThrough(benchmark::State& state, const char* pipe)
     state.counters["restore_ms"] = restart.restoreSeconds * 1000.0;
 }
 
+void BM_DemoLevelTwoFrame_vs_Budget(benchmark::State& state)
+{
+    const std::string flash =
+        (std::filesystem::temp_directory_path() / ("zav-demo-level2-flash-" + std::to_string(::getpid()))).string();
+    PlayMeasured run;
+    for (auto _ : state)
+    {
+        std::string error;
+        if (!RunPlayProgram("software", flash, "level2", run, error))
+        {
+            std::filesystem::remove_all(flash);
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(run.phaseSeconds[LEVEL_PHASE] / std::max(run.phaseFrames[LEVEL_PHASE], 1));
+    }
+    std::filesystem::remove_all(flash);
+    const double frame = run.phaseSeconds[LEVEL_PHASE] / std::max(run.phaseFrames[LEVEL_PHASE], 1);
+    state.counters["level_frames"] = run.phaseFrames[LEVEL_PHASE];
+    state.counters["frame_ms"] = frame * 1000.0;
+    state.counters["ref_ms"] = PLAY_STEP * 1000.0;
+    state.counters["ratio"] = frame / PLAY_STEP;
+}
+
 } // namespace
 
+BENCHMARK(BM_DemoLevelTwoFrame_vs_Budget)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DemoPlayThrough, software, "software")
     ->UseManualTime()
     ->Iterations(1)

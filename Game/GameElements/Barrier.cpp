@@ -8,6 +8,7 @@
 #include "Game/Player/Player.h"
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/GameElements/ScriptParameter.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
@@ -252,7 +253,11 @@ void Barrier::Update(float dt)
     if (model != nullptr)
         model->Update(dt);
     fader.Update(dt);
-    fader.FadeTo(IsBlocking() ? 1.0f : 0.0f, FADE_TIME);
+    const float wanted = IsBlocking() ? 1.0f : 0.0f;
+    RunAccount& account = RunAccount::Instance();
+    if (wanted != fader.GetRequestedValue() && account.IsEnabled() && GetName() != nullptr)
+        account.Note(String::Create("barrier %s %s", GetName(), wanted > 0.0f ? "blocks" : "opens").c_str());
+    fader.FadeTo(wanted, FADE_TIME);
     UpdateCollision();
 }
 

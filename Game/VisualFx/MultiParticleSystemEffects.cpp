@@ -415,6 +415,7 @@ void MultiParticleSystemEffects::RenderOnDemandEffect(OnDemandEffects onDemand, 
         system->SetAlphaMultiplier(true, alpha);
         system->SetTransformationOverride(true, position, rotation);
         system->Render(nullptr);
+        clone->NoteDrawn();
         system->SetAlphaMultiplier(true, 0.0f);
         system->SetTransformationOverride(false, Vector3::ZERO, Quaternion::IDENTITY);
     }

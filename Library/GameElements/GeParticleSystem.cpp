@@ -104,15 +104,20 @@ void GeParticleSystem::Render()
         return;
     }
     s.Render(nullptr);
+    NoteDrawn();
+}
+
+void GeParticleSystem::NoteDrawn() const
+{
     RunAccount& account = RunAccount::Instance();
-    if (account.IsEnabled())
-    {
-        const Vector3 mean = s.MeanLivePosition();
-        const Vector3 emitter = s.GetPosition();
-        const float at[3] = {mean.x, mean.y, mean.z};
-        const float drift[2] = {mean.x - emitter.x, mean.z - emitter.z};
-        account.ParticlesDrawn(GetName(), s.CountLiveParticles(), at, drift);
-    }
+    if (!account.IsEnabled() || particleSystem == nullptr)
+        return;
+    const FastParticleSystem& s = *particleSystem;
+    const Vector3 mean = s.MeanLivePosition();
+    const Vector3 emitter = s.GetPosition();
+    const float at[3] = {mean.x, mean.y, mean.z};
+    const float drift[2] = {mean.x - emitter.x, mean.z - emitter.z};
+    account.ParticlesDrawn(GetName(), s.CountLiveParticles(), at, drift);
 }
 
 GeParticleSystem* GeParticleSystem::Clone()

@@ -40,6 +40,10 @@ public:
     void SetPosition(const Vector3& p) override;
     void SetRotation(const Quaternion& rotation) override;
     void Render() override;
+    // Tells the run account that the system was drawn this frame, with its
+    // live particles; for systems drawn straight through their particle
+    // system, as the shared effects are.
+    void NoteDrawn() const;
     void Update(float dt) override;
     Fader* GetFader() override;
     virtual FastParticleSystem* GetParticleSystem() { return particleSystem; }

@@ -17,13 +17,18 @@
 // torn down, and because it runs the way the game does: every allocation
 // routed into the console heaps.
 //
-// Usage: zav_demo_play RESULT_FILE software|recording FLASH_DIR boot|restart.
-// Writes "frames seconds menuFrames menuSeconds loadingFrames loadingSeconds
-// levelFrames levelSeconds saveFrameSeconds restoreSeconds" (the save frame
-// 0 on a restart, the restore 0 on a play-through), or the reason it
-// measured nothing. The play-through empties FLASH_DIR first; the restart
-// runs on what it left there. The software pipe draws on its own number of
-// threads.
+// The level-2 run (its script: the title's level select, level 2 played to
+// its end and back to the title) is timed the same way, on the demo's
+// starting flash, the software pipe drawing on one thread.
+//
+// Usage: zav_demo_play RESULT_FILE software|recording FLASH_DIR
+// boot|restart|level2. Writes "frames seconds menuFrames menuSeconds
+// loadingFrames loadingSeconds levelFrames levelSeconds saveFrameSeconds
+// restoreSeconds" (the save frame 0 on a restart, the restore 0 on a
+// play-through), or the reason it measured nothing. The play-through and the
+// level-2 run empty FLASH_DIR first (the level-2 run then copies the demo's
+// flash into it); the restart runs on what the play-through left there. The
+// software pipe draws on its own number of threads but in the level-2 run.
 
 #include "Console/GX/GX.h"
 #include "Console/Host/HostOptions.h"
@@ -125,9 +130,17 @@ Phase CurrentPhase()
 
 bool OnTitle() { return std::strcmp(HostRun::CurrentStateName(), TITLE_STATE) == 0; }
 
-std::string RunPlay(const std::string& flash, bool restart, Measured& measured)
+enum Run
 {
-    const char* script = restart ? ZAV_RESTART_SCRIPT : ZAV_PLAY_SCRIPT;
+    RUN_BOOT,
+    RUN_RESTART,
+    RUN_LEVEL_TWO,
+};
+
+std::string RunPlay(const std::string& flash, Run run, Measured& measured)
+{
+    const bool restart = run == RUN_RESTART;
+    const char* script = restart ? ZAV_RESTART_SCRIPT : run == RUN_LEVEL_TWO ? ZAV_LEVEL_TWO_SCRIPT : ZAV_PLAY_SCRIPT;
     const char* argv[] = {"game",      "--disc",  ZAV_DEMO_DISC, "--flash", flash.c_str(), "--fixed-dt",
                           "0.0333333", "--input", script};
     const int argc = static_cast<int>(std::size(argv));
@@ -186,22 +199,33 @@ std::string RunPlay(const std::string& flash, bool restart, Measured& measured)
 int main(int argc, char** argv)
 {
     const bool software = argc == 5 && std::strcmp(argv[2], "software") == 0;
-    const bool restart = argc == 5 && std::strcmp(argv[4], "restart") == 0;
-    if (argc != 5 || (!software && std::strcmp(argv[2], "recording") != 0) ||
-        (!restart && std::strcmp(argv[4], "boot") != 0))
+    const char* const runs[] = {"boot", "restart", "level2"};
+    int run = -1;
+    for (int i = 0; argc == 5 && i < static_cast<int>(std::size(runs)); ++i)
+        run = std::strcmp(argv[4], runs[i]) == 0 ? i : run;
+    if (argc != 5 || (!software && std::strcmp(argv[2], "recording") != 0) || run < 0)
     {
-        std::fprintf(stderr, "usage: zav_demo_play RESULT_FILE software|recording FLASH_DIR boot|restart\n");
+        std::fprintf(stderr, "usage: zav_demo_play RESULT_FILE software|recording FLASH_DIR boot|restart|level2\n");
         return 64;
     }
     GXHostSetPixels(software);
     const std::string flash = argv[3];
-    if (!restart)
+    std::string error;
+    if (run != RUN_RESTART)
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(flash, ignored);
+        std::error_code failed;
+        std::filesystem::remove_all(flash, failed);
+        if (run == RUN_LEVEL_TWO)
+        {
+            GXHostSetThreads(1);
+            std::filesystem::copy(ZAV_DEMO_FLASH, flash, std::filesystem::copy_options::recursive, failed);
+            if (failed)
+                error = "the demo's flash did not copy: " + failed.message();
+        }
     }
     Measured measured;
-    const std::string error = RunPlay(flash, restart, measured);
+    if (error.empty())
+        error = RunPlay(flash, static_cast<Run>(run), measured);
     std::ofstream out(argv[1]);
     if (error.empty())
     {

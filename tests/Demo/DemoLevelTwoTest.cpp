@@ -3,10 +3,12 @@
 // opened, a note of its first book read and the inventory closed, a jug
 // smashed by the pick axe, a bundle of incense sticks and an oxygen bottle
 // taken (the thin air having taken some of the player's life), the health
-// shrine healing him, the pause menu's quit back to the title. Run twice side
-// by side: the second run must draw the same pictures.
+// shrine healing him, the save point saving, a damage power-up taken, a gate
+// opening because he holds it, and the level's end fading back to the title.
+// Run twice side by side: the second run must draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
+#include "tests/Demo/DemoSaveChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@ namespace
 
 using namespace Demo;
 
-constexpr int LEVEL_TWO_FRAMES = 1560;
+constexpr int LEVEL_TWO_FRAMES = 1860;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
@@ -244,10 +246,92 @@ void CheckOxygenAndShrine(const DemoRun& run)
     EXPECT_FLOAT_EQ(LifeIn(run, "shrine-healed"), 0.5f);
 }
 
+// The blessing statue, a damage power-up, taken past the save point: its
+// panel with the statue's name and text, the item held; then the gate ahead,
+// shut until the player holding the statue walks into the box before it.
+void CheckPowerUpAndGate(const DemoRun& run)
+{
+    const char* const course[] = {
+        "trigger Blessing delivered 256 first",
+        "player state context action",
+        "HUD pickup panel shown: title \"Blessing statue\", model shown, game paused",
+        "pickup Blessing: item 902000 taken, the inventory holds 1, its event waits for the panel",
+        "picture blessing-panel HUD panels shown: ",
+        "HUD pickup panel closed",
+        "pickup Blessing: TYPE_ITEM_PICKED_UP with 902000 sent, game running",
+        "picture gate-shut: ",
+        "script GateCheck on 256 runs CommandSetParameter",
+        "barrier Gate opens",
+        "picture gate-open: ",
+    };
+    const std::vector<const Event*> events = FindInOrder(run, course);
+    ASSERT_EQ(events.size(), std::size(course));
+    EXPECT_LT(events[9]->seconds - events[8]->seconds, 0.1) << "the gate opens as the script runs";
+    const Event* shut = run.Find("barrier Gate");
+    ASSERT_NE(shut, nullptr);
+    EXPECT_EQ(shut->what, "barrier Gate blocks") << "shut from the start";
+    EXPECT_EQ(run.Find("barrier Gate", shut->seconds + 0.01), events[9]) << "shut until then";
+    EXPECT_NE(run.Find("picture blessing-panel: pickup Blessing (item 902000) not drawn"), nullptr);
+    EXPECT_NE(run.Find("picture saving: pickup Blessing (item 902000) drawn"), nullptr);
+    // The panel: its title and the whole text, typed out by A.
+    const Event* panel = events[4];
+    for (const std::string& text : {DemoText(902000), DemoText(902010)})
+        EXPECT_NE(panel->what.find("\"" + text + "\""), std::string::npos) << text << " in " << panel->what;
+    Picture shown, closed;
+    ASSERT_TRUE(ReadPicture(run.shots / "blessing-panel.png", shown));
+    ASSERT_TRUE(ReadPicture(run.shots / "gate-shut.png", closed));
+    const int letters = CountBright(shown, 310, 112, 470, 270);
+    EXPECT_GT(letters, 1200) << "the panel's title and its six lines";
+    EXPECT_LT(CountBright(closed, 310, 112, 470, 270), letters / 3) << "no panel once closed, the gate's motes there";
+    // The gate's wall of motes drawn while it is shut, gone once it is open.
+    const Event* motes = run.Find("picture gate-shut: particle systems drawn (live particles): ");
+    ASSERT_NE(motes, nullptr);
+    EXPECT_NE(motes->what.find("Barrier_ground"), std::string::npos) << motes->what;
+    const Event* open = run.Find("picture gate-open: particle systems drawn (live particles): ");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->what.find("Barrier_ground"), std::string::npos) << open->what;
+    // Through the gate: the player walked on past where it stands.
+    PlayerSeen through;
+    ASSERT_TRUE(PlayerIn(run, "gate-open", through));
+    EXPECT_GT(through.x, 6.3f) << through.line;
+}
+
+// The level's end: the box at the east wall fades to black and switches to
+// the title, level 2's sound going with it.
+void CheckLevelEnd(const DemoRun& run)
+{
+    const char* const course[] = {
+        "trigger LevelEnd delivered 256 first",
+        "script LevelEnd on 256 runs CommandPlayCutscene",
+        "cutscene without video: fade out 1.00 s, fade in 0.00 s, next level 88888",
+        "picture level-end cutscene: fading out",
+        "switch MainMenuState",
+        "sound event ZAV_01/music/MUS_LEVEL02 stopped",
+        "MainMenuState entered (level casts: 0)",
+        "picture level2-title: ",
+    };
+    const std::vector<const Event*> events = FindInOrder(run, course);
+    ASSERT_EQ(events.size(), std::size(course));
+    EXPECT_NEAR(events[4]->seconds - events[2]->seconds, 1.0, 0.1) << "the switch after the fade";
+    EXPECT_NE(run.Find("sound event ZAV_01/level02/AMB_LEVEL02 stopped", events[2]->seconds), nullptr);
+    EXPECT_EQ(run.Find("menu PauseMenu shown"), nullptr) << "the level's end, not the pause menu";
+    EXPECT_EQ(run.Find("picture level2-title: player at"), nullptr) << "no level under the title";
+    // Most of the way through the fade: the picture far darker than the
+    // gate's just before.
+    Picture fading, before;
+    ASSERT_TRUE(ReadPicture(run.shots / "level-end.png", fading));
+    ASSERT_TRUE(ReadPicture(run.shots / "gate-open.png", before));
+    const ViewRows view = FindViewRows(before);
+    const int lit = CountBright(before, 0, view.top, before.width, view.bottom, 150);
+    EXPECT_GT(lit, before.width * 50) << "the yard in daylight";
+    EXPECT_LT(CountBright(fading, 0, view.top, fading.width, view.bottom, 150), lit / 4) << "faded towards black";
+}
+
 TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
 {
     RunSetup setup;
     setup.flashFrom = ZAV_DEMO_FLASH;
+    setup.keepFlash = true;
     const RunPair runs = RunTwice("level2", DemoScript("level2.txt"), LEVEL_TWO_FRAMES, setup);
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
@@ -280,9 +364,10 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     EXPECT_GT(CountDiffering(second, &first), second.width * second.height / 20) << "the walk moved the view";
 
     // Each step of the level shows something new.
-    static const char* const STEPS[] = {"yard-walk",     "inventory-weapons", "inventory-closed", "jug-smashed",
-                                        "incense-prompt", "incense-taken",    "bottle-panel",     "bottle-taken",
-                                        "shrine-prompt", "shrine-healing",   "level2-title"};
+    static const char* const STEPS[] = {"yard-walk",      "inventory-weapons", "inventory-closed", "jug-smashed",
+                                        "incense-prompt", "incense-taken",     "bottle-panel",     "bottle-taken",
+                                        "shrine-prompt",  "shrine-healing",    "saving",           "blessing-panel",
+                                        "gate-shut",      "gate-open",         "level-end",        "level2-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
     CheckInventory(run);
@@ -290,21 +375,17 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     CheckPickups(run);
     CheckOxygenAndShrine(run);
 
-    // Level 2's sound goes with it when the pause menu's quit leads to the title.
-    const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", course.back()->seconds);
-    ASSERT_NE(quit, nullptr);
-    for (const char* event : {"ZAV_01/music/MUS_LEVEL02", "ZAV_01/level02/AMB_LEVEL02"})
-        EXPECT_NE(run.Find(std::string("sound event ") + event + " stopped", quit->seconds), nullptr)
-            << event;
-    EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", quit->seconds), nullptr);
-    Picture title;
-    EXPECT_TRUE(ReadPicture(run.shots / "level2-title.png", title));
+    CheckSaveFile(run, 2, "saving", false);
+    CheckSameSaveFiles(run, runs.again);
+    CheckPowerUpAndGate(run);
+    CheckLevelEnd(run);
 
     CheckSamePicturesAndClear(runs,
                               {"level-select", "yard-start", "yard-walk", "inventory-weapons",
                                "inventory-books", "inventory-notes", "inventory-note", "inventory-closed",
                                "incense-prompt", "incense-taken", "bottle-panel", "bottle-taken",
-                               "shrine-prompt", "shrine-healing", "shrine-healed", "level2-title"});
+                               "shrine-prompt", "shrine-healing", "shrine-healed", "saving", "blessing-panel",
+                               "gate-shut", "gate-open", "level-end", "level2-title"});
 }
 
 } // namespace

@@ -1221,7 +1221,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     CheckFinale(run);
     CheckShedDoor(run);
     CheckPrayerBell(run);
-    CheckSaveFile(run, "saving", true);
+    CheckSaveFile(run, 1, "saving", true);
 
     // The active sector, found by the ray under the camera, follows A, B, C,
     // each loaded before the camera enters it.
@@ -1533,7 +1533,7 @@ TEST(DemoRunTest, TheFarmersBlowsKillThePlayerAndTheDeathScreenLoadsTheLastSave)
         << "the first choice is selected as the screen shows";
 
     // The save the save point wrote, and "Load last save" back to it.
-    CheckSaveFile(run, "death-saving", false);
+    CheckSaveFile(run, 1, "death-saving", false);
     CheckSameSaveFiles(run, runs.again);
     CheckDeathLoad(run, "death-loaded");
     const Event* idle = run.Find("loading idle");

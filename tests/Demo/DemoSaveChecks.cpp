@@ -166,9 +166,11 @@ long SaveKeyValue(const std::string& text, const std::string& key)
 
 // Whether the level's elements source holds an element of that name (the
 // elements other branches of the demo add).
-bool LevelSourceHasElement(const std::string& name)
+bool LevelSourceHasElement(int level, const std::string& name)
 {
-    std::ifstream source(DemoSource("archives/L01/common/Level001/Settings/scripting.txt"));
+    char path[64];
+    std::snprintf(path, sizeof path, "archives/L%02d/common/Level%03d/Settings/scripting.txt", level, level);
+    std::ifstream source(DemoSource(path));
     const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
     return text.find("] \"" + name + "\"\n") != std::string::npos;
 }
@@ -211,7 +213,8 @@ constexpr double HUD_WIDTH = 1024.0;
 constexpr double HUD_HEIGHT = 576.0;
 
 // The save message's backdrop, where the account's HUD line puts it, holds
-// its dark field and the light letters on it.
+// its dark field and the light letters on it. The field is translucent: over
+// a yard of snow it is a darker grey than over level 1's ground.
 void CheckSaveMessageDrawn(const DemoRun& run, const std::string& name, const std::string& panels)
 {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
@@ -234,7 +237,7 @@ void CheckSaveMessageDrawn(const DemoRun& run, const std::string& name, const st
         {
             const uint8_t* p = picture.At(column, row);
             letters += std::min({p[0], p[1], p[2]}) >= 180 ? 1 : 0;
-            field += std::max({p[0], p[1], p[2]}) <= 64 ? 1 : 0;
+            field += std::max({p[0], p[1], p[2]}) <= 100 ? 1 : 0;
         }
     const int area = (right - left) * (bottom - top);
     EXPECT_GT(letters, 50) << "the message's letters in (" << left << ", " << top << ")-(" << right << ", " << bottom
@@ -280,7 +283,7 @@ std::filesystem::path SaveSlotFile(const std::filesystem::path& flash)
     return flash / SAVE_SLOT_FILE;
 }
 
-void CheckSaveFile(const DemoRun& run, const std::string& saving, bool bellTaken)
+void CheckSaveFile(const DemoRun& run, int level, const std::string& saving, bool bellTaken)
 {
     SCOPED_TRACE("the save in " + run.shots.string());
     // The save point fired once, the save began and its write ended.
@@ -290,7 +293,7 @@ void CheckSaveFile(const DemoRun& run, const std::string& saving, bool bellTaken
     ASSERT_TRUE(SaveNoteIn(run, save)) << "the account prints the save";
     EXPECT_GE(save.seconds, entered->seconds);
     EXPECT_LT(save.seconds, entered->seconds + 0.1) << "the save starts as the player enters";
-    EXPECT_EQ(save.level, 1);
+    EXPECT_EQ(save.level, level);
     EXPECT_NE(run.Find(std::string("save ") + SAVE_SLOT_FILE + " written", save.seconds), nullptr);
     SaveSeen second;
     EXPECT_FALSE(SaveNoteIn(run, second, save.seconds + 0.01)) << "the save point saves once";
@@ -320,7 +323,9 @@ void CheckSaveFile(const DemoRun& run, const std::string& saving, bool bellTaken
                                 "\"VirtualTimeStamp\" " +
                                 std::to_string(save.stamp) +
                                 "\n"
-                                "\"Level\" 1\n"
+                                "\"Level\" " +
+                                std::to_string(level) +
+                                "\n"
                                 "\"PlayerPos\" " +
                                 save.position +
                                 "\n"
@@ -338,11 +343,11 @@ void CheckSaveFile(const DemoRun& run, const std::string& saving, bool bellTaken
     const long flags = SaveKeyValue(byName["SavePoint"], "statusFlags");
     ASSERT_GE(flags, 0) << byName["SavePoint"];
     EXPECT_EQ(flags & 1, 0) << "saved disabled";
-    if (LevelSourceHasElement("ShedDoor"))
+    if (LevelSourceHasElement(level, "ShedDoor"))
     {
         EXPECT_EQ(byName.count("ShedDoor"), 1u) << "the shed door's record";
     }
-    if (LevelSourceHasElement("PrayerBell"))
+    if (LevelSourceHasElement(level, "PrayerBell"))
     {
         ASSERT_EQ(byName.count("PrayerBell"), 1u) << "the bell's record";
         EXPECT_EQ(SaveKeyValue(byName["PrayerBell"], "PickedUp"), bellTaken ? 1 : 0) << byName["PrayerBell"];
@@ -373,7 +378,7 @@ void CheckRestartFromSave(const DemoRun& boot, const DemoRun& restart)
     // The weapons among what he held he holds again, and the bell if he took it.
     for (int weapon : {111070, 1400})
         EXPECT_TRUE(SaveHolds(restored, weapon)) << weapon << ": " << restored.holding;
-    if (LevelSourceHasElement("PrayerBell"))
+    if (LevelSourceHasElement(1, "PrayerBell"))
     {
         const bool taken = SaveHolds(save, 112170);
         EXPECT_EQ(SaveHolds(restored, 112170), taken) << "the bell: " << restored.holding;

@@ -14,13 +14,13 @@ namespace Demo
 // The first slot's file in a flash folder (in the title's home directory).
 std::filesystem::path SaveSlotFile(const std::filesystem::path& flash);
 
-// After a run that went through "SavePoint" with its flash kept: the save
-// the account printed (file, object records, stamp, place) and the file it
-// left, byte for byte where the record form is fixed; `saving`, a picture
+// After a run that went through "SavePoint" of `level` with its flash kept:
+// the save the account printed (file, object records, stamp, level, place)
+// and the file it left, byte for byte where the record form is fixed; `saving`, a picture
 // taken while the save message shows, holds its text. Where the level has
 // the shed's bell, its record says whether the run took it before the save
 // (`bellTaken`), and the items held say so too.
-void CheckSaveFile(const DemoRun& run, const std::string& saving, bool bellTaken);
+void CheckSaveFile(const DemoRun& run, int level, const std::string& saving, bool bellTaken);
 
 // Two runs of one script saved the same bytes.
 void CheckSameSaveFiles(const DemoRun& run, const DemoRun& again);

@@ -4,6 +4,7 @@
 #include "Game/GameElements/Barrier.h"
 #include "Game/Physics/CollisionObject.h"
 #include "Game/Physics/Physics.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/GameElements/TriggerTestSupport.h"
@@ -156,6 +157,32 @@ TEST_F(BarrierTest, BlockOnTriggerBlocksOnlyInsideThenFadesOutAndTakesTheBoxAway
     EXPECT_NEAR(barrier.fader.GetValue(), 0.5f, 1e-5f);
     barrier.Update(0.5f);
     EXPECT_NEAR(barrier.fader.GetValue(), 0.0f, 1e-5f);
+}
+
+// The account tells each change of the blocking once, when the fade turns:
+// the first update's, a script opening the gate, then shutting it again.
+TEST_F(BarrierTest, TheAccountTellsEachTurnOfTheBlockingOnce)
+{
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    Barrier& barrier = Make(Vector3(0, 0, 0));
+    barrier.SetName("Gate");
+    barrier.parameters.SetValue(Barrier::PARAM_BLOCKING, true);
+    barrier.Update(0.1f);
+    barrier.Update(0.1f);
+    barrier.parameters.SetValue(Barrier::PARAM_BLOCKING, false);
+    barrier.Update(0.1f);
+    barrier.Update(0.1f);
+    barrier.parameters.SetValue(Barrier::PARAM_BLOCKING, true);
+    barrier.Update(0.1f);
+    std::vector<std::string> notes;
+    for (const RunAccount::Event& event : account.GetEvents())
+        notes.push_back(event.what);
+    account.Enable(false);
+    account.Reset();
+    const std::vector<std::string> expected{"barrier Gate blocks", "barrier Gate opens", "barrier Gate blocks"};
+    EXPECT_EQ(notes, expected);
 }
 
 TEST_F(BarrierTest, TheBoxIsInTheWorldOnlyNearTheBlockingEnabledBarrier)

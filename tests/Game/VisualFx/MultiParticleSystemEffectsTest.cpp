@@ -2,6 +2,7 @@
 
 #include "Game/VisualFx/ParticleFxPresets.h"
 #include "Game/VisualFx/VisualFxSpells.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Main/CastManager.h"
 #include "Library/Math/Random.h"
@@ -204,6 +205,26 @@ TEST_F(MultiParticleSystemEffectsTest, OnDemandClonesAreInvisibleActiveAndDrawnA
     EXPECT_FALSE(blow.particleSystems[0]->IsActive());
     effects.RenderOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V3, Vector3(1, 2, 3), Quaternion::IDENTITY, 0.5f);
     EXPECT_FALSE(blow.particleSystems[0]->GetParticleSystem()->HasFlag(FastParticleSystem::FLAG_TRANSFORM_OVERRIDE));
+}
+
+// A barrier's ground effect is drawn through its clones' particle systems:
+// the account still lists each clone drawn, as it lists any system drawn.
+TEST_F(MultiParticleSystemEffectsTest, AnOnDemandEffectDrawnIsInTheAccount)
+{
+    effects.InitAfterLoading();
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    const MPSE::Effect& ground = effects.GetOnDemandEffect(MPSE::ON_DEMAND_BARRIER_GROUND);
+    ASSERT_FALSE(ground.particleSystems.empty());
+    effects.RenderOnDemandEffect(MPSE::ON_DEMAND_BARRIER_GROUND, Vector3(1, 2, 3), Quaternion::IDENTITY, 1.0f);
+    account.Frame();
+    const std::vector<std::string> drawn = account.GetParticlesDrawn();
+    account.Enable(false);
+    account.Reset();
+    ASSERT_EQ(drawn.size(), ground.particleSystems.size());
+    for (const std::string& system : drawn)
+        EXPECT_NE(system.find("Barrier_ground|"), std::string::npos) << system;
 }
 
 TEST(ParticleFxPresets, OnlyTheExactNamesAreFound)
