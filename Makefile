@@ -16,6 +16,8 @@ FLIGHT_ARGS ?= --frames 720 --fixed-dt 0.0333333 --input data/demo/input/flight.
 DEATH_ARGS ?= --frames 1620 --fixed-dt 0.0333333 --input data/demo/input/death.txt
 RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restart.txt
 LEVEL2_ARGS ?= --frames 1560 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
+BOSS_PASS_ARGS ?= --frames 1900 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
+BOSS_WALL_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -44,6 +46,14 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-level2
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level2 \
 	  --shots build/release/shots --start-level 1 $(LEVEL2_ARGS)
+	@# Level 3's pass boss and wall boss, each fought to its death, reached through the level select, each on a flash of its own.
+	rm -rf build/release/flash-boss-pass build/release/flash-boss-wall
+	cp -R build/release/demo_flash build/release/flash-boss-pass
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-pass \
+	  --shots build/release/shots --start-level 1 $(BOSS_PASS_ARGS)
+	cp -R build/release/demo_flash build/release/flash-boss-wall
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-wall \
+	  --shots build/release/shots --start-level 1 $(BOSS_WALL_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in
