@@ -18,6 +18,8 @@ RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restar
 LEVEL2_ARGS ?= --frames 1860 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
 LEVEL5_ARGS ?= --frames 1350 --fixed-dt 0.0333333 --input data/demo/input/level5.txt
 LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6.txt
+BOSS_PASS_ARGS ?= --frames 1900 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
+BOSS_WALL_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -56,6 +58,14 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-level6
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level6 \
 	  --shots build/release/shots --start-level 1 $(LEVEL6_ARGS)
+	@# Level 3's pass boss and wall boss, each fought to its death, reached through the level select, each on a flash of its own.
+	rm -rf build/release/flash-boss-pass build/release/flash-boss-wall
+	cp -R build/release/demo_flash build/release/flash-boss-pass
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-pass \
+	  --shots build/release/shots --start-level 1 $(BOSS_PASS_ARGS)
+	cp -R build/release/demo_flash build/release/flash-boss-wall
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-wall \
+	  --shots build/release/shots --start-level 1 $(BOSS_WALL_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in

@@ -82,6 +82,8 @@ public:
     void OnParametersChanged() override;
 
     virtual EnemySettings::EnemyType GetType() const { return type; }
+    // A boss's own stage of its fight, by name, for the run account; none for the others.
+    virtual const char* GetBehaviourName() const { return nullptr; }
     virtual void Render2d();
     bool CanBeHit() const override;
     bool CanBeSensed(const Ray& ray) const override;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -22,6 +23,7 @@ struct EnemySeen
     bool shown = false;
     bool active = false;
     bool enabled = true;
+    const char* behaviour = nullptr;
 };
 
 std::vector<EnemySeen> g_seen;
@@ -138,6 +140,17 @@ void EnemyAccount::Frame()
                           enemy->stateMachine->GetStateName(state));
             Note(line);
             seen.state = state;
+        }
+        // A boss's stage, with its life and the player's when it changes.
+        const char* behaviour = enemy->GetBehaviourName();
+        if (behaviour != nullptr && (seen.behaviour == nullptr || std::strcmp(behaviour, seen.behaviour) != 0))
+        {
+            const Player* player = Player::singletonPointer;
+            std::snprintf(line, sizeof line, "enemy %s stage %s, life %.3f of %.3f, player life %.3f", NameOf(*enemy),
+                          behaviour, static_cast<double>(enemy->currentLife), static_cast<double>(enemy->maxLife),
+                          player != nullptr ? static_cast<double>(player->currentLife) : -1.0);
+            Note(line);
+            seen.behaviour = behaviour;
         }
         const bool shown = enemy->fader.GetValue() > 0.0f;
         if (shown != seen.shown)

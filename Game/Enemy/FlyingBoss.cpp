@@ -270,6 +270,16 @@ void FlyingBoss::HandleGroundEffect(float dt)
             bodyEffectId, FIRST_GROUND_EFFECT + k, ground.collisionPoint, dt + groundEffectEmitterTime[k], nullptr);
 }
 
+void FlyingBoss::FindLowestBone()
+{
+    lowestBoneIndex = -1;
+    if (const GrannyModel* body = GetModel(); body != nullptr && body->GetSkeleton() != nullptr)
+        lowestBoneIndex = body->GetSkeleton()->FindBone(lowestBoneName.c_str(), -1);
+    if (lowestBoneIndex < 0)
+        Warning("Enemy '%s': lowest bone not found!\n", GetName());
+    lowestBoneName.Free();
+}
+
 void FlyingBoss::CreateParticleFx()
 {
     DestroyParticleFx();

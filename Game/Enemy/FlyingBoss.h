@@ -70,6 +70,9 @@ public:
     // Starts the teleport to the recharge point when healing is allowed and due.
     bool DoRecharge();
     void HandleGroundEffect(float dt);
+    // The bone the ground particles rise under, by its name (warned when
+    // missing); the name is let go once looked up.
+    void FindLowestBone();
     void CreateParticleFx();
     void DestroyParticleFx();
     // The hold-distance request of the decisions; false when that state cannot start.

@@ -6,6 +6,8 @@
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Random.h"
 
+#include <iterator>
+
 static FactoryRegister<GameElement, PassBoss> registerPassBoss("PassBoss");
 
 namespace
@@ -65,6 +67,9 @@ void PassBoss::SerializeSaveData(Serializer* serializer, const char* name)
 void PassBoss::Create()
 {
     CreateBossFigure(ANIMATION_LIBRARY, passBossAnimations);
+    // The wall boss's ground particles rise under this boss's tail too.
+    if (!lowestBoneName.IsEmpty())
+        FindLowestBone();
 }
 
 void PassBoss::Update(float dt)
@@ -78,7 +83,6 @@ void PassBoss::Update(float dt)
     canHeal = statues.existing > 0 && numDeadStatues < statues.existing;
     InterceptAtStatues();
     UpdateBodyEffect(dt, true);
-    // No lowest bone is looked up: nothing rises from the ground under this boss.
     HandleGroundEffect(dt);
     if (GetCurrentState() != EnemyStateMachine::STATE_FADE)
         yOffset = 0.0f;
@@ -98,6 +102,13 @@ void PassBoss::Notify(AnimationSyncPoint* syncPoint, AnimationSyncPointInfo* inf
         RequestAnimation(A::ANIM_WALK, false);
     if (IsWingBeat(syncPoint))
         OnWingBeat(true);
+}
+
+const char* PassBoss::GetBehaviourName() const
+{
+    static constexpr const char* NAMES[] = {"idle",      "wait",      "fly to player",        "melee",   "push",
+                                            "drive-by", "intercept", "teleport to recharge", "recharge"};
+    return behaviourState >= 0 && behaviourState < static_cast<int>(std::size(NAMES)) ? NAMES[behaviourState] : "?";
 }
 
 float PassBoss::RechargedLife() const

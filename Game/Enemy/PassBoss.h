@@ -36,6 +36,7 @@ public:
     void Update(float dt) override;
     void Notify(AnimationSyncPoint* syncPoint, AnimationSyncPointInfo* info) override;
     void Create() override;
+    const char* GetBehaviourName() const override;
     bool CheckStartAttack() override { return AdvancePassBossState(); }
     bool CheckStartMove() override { return AdvancePassBossState(); }
     bool CheckAfterHitAction() override;

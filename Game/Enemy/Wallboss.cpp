@@ -10,6 +10,8 @@
 #include "Library/Main/FactoryRegister.h"
 #include "Library/Main/Serializer.h"
 
+#include <iterator>
+
 static FactoryRegister<GameElement, Wallboss> registerWallboss("Wallboss");
 
 namespace
@@ -84,21 +86,18 @@ void Wallboss::SerializeSaveData(Serializer* serializer, const char* name)
     SerializeBossSaveData(serializer, "Wallboss", name);
 }
 
-void Wallboss::FindLowestBone()
-{
-    lowestBoneIndex = -1;
-    if (const GrannyModel* body = GetModel(); body != nullptr && body->GetSkeleton() != nullptr)
-        lowestBoneIndex = body->GetSkeleton()->FindBone(lowestBoneName.c_str(), -1);
-    if (lowestBoneIndex < 0)
-        Warning("Enemy '%s': lowest bone not found!\n", GetName());
-    lowestBoneName.Free();
-}
-
 void Wallboss::Create()
 {
     CreateBossFigure(ANIMATION_LIBRARY, wallbossAnimations);
     if (!lowestBoneName.IsEmpty())
         FindLowestBone();
+}
+
+const char* Wallboss::GetBehaviourName() const
+{
+    static constexpr const char* NAMES[] = {"idle",     "wait",      "fly to player",        "melee",
+                                            "drive-by", "intercept", "teleport to recharge", "recharge"};
+    return behaviourState >= 0 && behaviourState < static_cast<int>(std::size(NAMES)) ? NAMES[behaviourState] : "?";
 }
 
 void Wallboss::Update(float dt)

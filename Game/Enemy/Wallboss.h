@@ -42,6 +42,7 @@ public:
     void Update(float dt) override;
     void Notify(AnimationSyncPoint* syncPoint, AnimationSyncPointInfo* info) override;
     void Create() override;
+    const char* GetBehaviourName() const override;
     bool CheckStartAttack() override { return AdvanceWallbossState(); }
     bool CheckStartMove() override { return AdvanceWallbossState(); }
     bool CheckAfterHitAction() override;
@@ -59,7 +60,6 @@ protected:
     bool ProtectsRippableState() const override { return canHeal; }
 
 private:
-    void FindLowestBone();
     // The statues' news: a death stuns, a ripping makes the boss reel.
     void ReactToStatues(const StatueCount& statues);
     bool MayReactToStatue() const;

@@ -117,8 +117,9 @@ private:
     // What the demo's runs do not show of the game, so that the account says so.
     static constexpr const char* NOT_SHOWN[] = {
         "system notices over a level: no level shows one",
-        "fights: the farmer in B is the one fight; it drops no incense stick",
-        "enemies: only the farmer in level 1's B is placed; the other enemies and the bosses are in no level",
+        "fights: the farmer in B and level 3's pass boss; neither drops an incense stick",
+        "enemies: only the farmer in level 1's B and the pass boss in level 3 are placed; the other enemies and "
+        "bosses are in no level",
     };
 
     // In a level, the sector the player stands in as it changes.

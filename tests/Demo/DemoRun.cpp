@@ -279,6 +279,11 @@ std::string FileBytes(const std::filesystem::path& path)
 
 void CheckSamePicturesAndClear(const RunPair& runs, std::initializer_list<const char*> names)
 {
+    CheckSamePicturesAndClear(runs, std::span<const char* const>(names.begin(), names.size()));
+}
+
+void CheckSamePicturesAndClear(const RunPair& runs, std::span<const char* const> names)
+{
     for (const char* name : names)
     {
         const std::string first = FileBytes(runs.run.shots / (std::string(name) + ".png"));
@@ -299,6 +304,22 @@ std::string DemoText(int id)
         if (line.compare(0, key.size(), key) == 0)
             return line.substr(key.size(), line.find(';', key.size()) - key.size());
     return std::string();
+}
+
+float WeaponSetting(const std::string& weapon, const std::string& key)
+{
+    std::ifstream file(DemoSource("disc/common/Settings/player.txt"));
+    std::string line;
+    bool inWeapon = false;
+    const std::string quoted = "\"" + key + "\" ";
+    while (std::getline(file, line))
+    {
+        if (line.compare(0, 1, "[") == 0 && line.find("[RangedWeapon]") == std::string::npos)
+            inWeapon = line.compare(0, weapon.size() + 2, "[" + weapon + "]") == 0;
+        else if (inWeapon && line.compare(0, quoted.size(), quoted) == 0)
+            return std::strtof(line.c_str() + quoted.size(), nullptr);
+    }
+    return -1.0f;
 }
 
 float GlobalSettingsNumber(const std::string& key)

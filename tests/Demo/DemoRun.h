@@ -97,6 +97,7 @@ void CheckCleanOutput(const DemoRun& run, std::initializer_list<const char*> pro
 // byte, however long the loader took. The pictures of both runs go then;
 // after a failure that returned early they stay for a look.
 void CheckSamePicturesAndClear(const RunPair& runs, std::initializer_list<const char*> names);
+void CheckSamePicturesAndClear(const RunPair& runs, std::span<const char* const> names);
 
 // The demo's input script of that name.
 std::string DemoScript(const std::string& file);
@@ -105,6 +106,9 @@ std::string DemoScript(const std::string& file);
 std::filesystem::path DemoSource(const std::string& relative);
 // A text value of the demo level's settings source, by key ("music Name").
 std::string SettingsText(const std::string& key);
+// A number of a weapon's section of the demo's player settings
+// ("[Zapper]" "hit damage"); -1 when missing.
+float WeaponSetting(const std::string& weapon, const std::string& key);
 // A number of the demo's global settings source, by key ("Distance to Character"); -1 if missing.
 float GlobalSettingsNumber(const std::string& key);
 // A text of the demo's English table source, by id ("" when absent).

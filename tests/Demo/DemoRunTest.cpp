@@ -649,24 +649,6 @@ void CheckFarmerInB(const DemoRun& run)
     }
 }
 
-// A number of a weapon's section of the demo's player settings
-// ("[Zapper]" "hit damage"); -1 when missing.
-float WeaponSetting(const std::string& weapon, const std::string& key)
-{
-    std::ifstream file(DemoSource("disc/common/Settings/player.txt"));
-    std::string line;
-    bool inWeapon = false;
-    const std::string quoted = "\"" + key + "\" ";
-    while (std::getline(file, line))
-    {
-        if (line.compare(0, 1, "[") == 0 && line.find("[RangedWeapon]") == std::string::npos)
-            inWeapon = line.compare(0, weapon.size() + 2, "[" + weapon + "]") == 0;
-        else if (inWeapon && line.compare(0, quoted.size(), quoted) == 0)
-            return std::strtof(line.c_str() + quoted.size(), nullptr);
-    }
-    return -1.0f;
-}
-
 // A hit the account gives: "enemy E hit: KIND by WEAPON, damage D, life A -> B of M".
 struct HitSeen
 {
