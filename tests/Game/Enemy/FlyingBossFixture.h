@@ -11,6 +11,8 @@
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Game/Enemy/FlyingBossKit.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -66,6 +68,34 @@ protected:
             ++frames;
         }
         return {static_cast<float>(frames) * DT, boss->GetPosition().z - start};
+    }
+    // A ledge half a metre under the tail of a boss of type T standing over
+    // it raises the ground particles; ground beyond the tail's reach does
+    // not. The bone is looked up with the figure, its name let go.
+    template <typename T> void ExpectGroundParticlesOnlyWithinReach()
+    {
+        AddGround(Vector3(8.0f, 1.0f, -1.0f), 2.0f);
+        struct Case
+        {
+            const char* name;
+            Vector3 at;
+            bool emits;
+        };
+        const Case cases[] = {
+            {"ground within reach", Vector3(8.0f, 0.5f, 0.0f), true},
+            {"ground beyond reach", Vector3(0.0f, 1.0f, 0.0f), false},
+        };
+        for (const Case& c : cases)
+        {
+            T* boss = Spawn<T>(c.at, true);
+            ASSERT_GE(boss->lowestBoneIndex, 0) << c.name;
+            EXPECT_TRUE(boss->lowestBoneName.IsEmpty());
+            boss->SetRotation(Quaternion::IDENTITY);
+            MeasureDistances(boss);
+            boss->HandleGroundEffect(DT);
+            for (const float carried : boss->groundEffectEmitterTime)
+                EXPECT_EQ(carried != 0.0f, c.emits) << c.name;
+        }
     }
     // Runs the boss's requests, as its update would between decisions.
     static void Apply(Enemy* boss) { boss->stateMachine->Update(0.0f); }

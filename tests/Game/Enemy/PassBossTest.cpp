@@ -394,32 +394,10 @@ TEST_F(PassBossTest, TheLevelKeysRoundTripAndTheFigureMapsEveryClip)
     }
 }
 
-// As under the wall boss: ground within reach along the tail raises its
-// particles, ground beyond reach does not; the bone is looked up with the figure.
+// As under the wall boss, the ground particles rise under its tail.
 TEST_F(PassBossTest, GroundParticlesRiseUnderTheTailOnlyWithGroundWithinReach)
 {
-    AddGround(Vector3(8.0f, 1.0f, -1.0f), 2.0f);
-    struct Case
-    {
-        const char* name;
-        Vector3 at;
-        bool emits;
-    };
-    const Case cases[] = {
-        {"ground within reach", Vector3(8.0f, 0.5f, 0.0f), true},
-        {"ground beyond reach", Vector3(0.0f, 1.0f, 0.0f), false},
-    };
-    for (const Case& c : cases)
-    {
-        PassBoss* boss = Spawn<PassBoss>(c.at, true);
-        ASSERT_GE(boss->lowestBoneIndex, 0) << c.name;
-        EXPECT_TRUE(boss->lowestBoneName.IsEmpty());
-        boss->SetRotation(Quaternion::IDENTITY);
-        MeasureDistances(boss);
-        boss->HandleGroundEffect(DT);
-        for (const float carried : boss->groundEffectEmitterTime)
-            EXPECT_EQ(carried != 0.0f, c.emits) << c.name;
-    }
+    ExpectGroundParticlesOnlyWithinReach<PassBoss>();
 }
 
 TEST_F(PassBossTest, ItsSweepCoversTwiceTheClipsRootMotion)

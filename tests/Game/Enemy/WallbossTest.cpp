@@ -258,28 +258,7 @@ TEST_F(WallbossTest, ADrivebyEndingOverNoGroundOrGroundNearerThanEightTenthsFade
 
 TEST_F(WallbossTest, GroundParticlesRiseOnlyWithGroundWithinReachAlongTheTail)
 {
-    // A ledge half a metre under the tail of a boss standing over it.
-    AddGround(Vector3(8.0f, 1.0f, -1.0f), 2.0f);
-    struct Case
-    {
-        const char* name;
-        Vector3 at;
-        bool emits;
-    };
-    const Case cases[] = {
-        {"ground within reach", Vector3(8.0f, 0.5f, 0.0f), true},
-        {"ground beyond reach", Vector3(0.0f, 1.0f, 0.0f), false},
-    };
-    for (const Case& c : cases)
-    {
-        Wallboss* boss = Spawn<Wallboss>(c.at, true);
-        ASSERT_GE(boss->lowestBoneIndex, 0);
-        boss->SetRotation(Quaternion::IDENTITY);
-        MeasureDistances(boss);
-        boss->HandleGroundEffect(DT);
-        for (const float carried : boss->groundEffectEmitterTime)
-            EXPECT_EQ(carried != 0.0f, c.emits) << c.name;
-    }
+    ExpectGroundParticlesOnlyWithinReach<Wallboss>();
     // Without the bone, nothing.
     Wallboss* boneless = Spawn<Wallboss>(Vector3(8.0f, 0.5f, 0.0f), true);
     boneless->SetName("Wally");
