@@ -204,7 +204,8 @@ void CheckWind(const DemoRun& run)
             ADD_FAILURE() << "no blow in the lee: " << event.what;
     }
     EXPECT_GT(lastLife, 0.0f);
-    EXPECT_FLOAT_EQ(LifeIn(run, "wind-sheltered"), lastLife);
+    // The picture's line gives the life to two places.
+    EXPECT_NEAR(LifeIn(run, "wind-sheltered"), lastLife, 0.006f);
     EXPECT_EQ(run.Find("wind safe zone Shelter: the player no longer sheltered", shelter), nullptr)
         << "he stays in the lee";
 }
