@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -71,19 +70,6 @@ const BossPicture CAMP_PICTURES[] = {
     {"camp-stage3", "STATE_HOLD_DISTANCE", 0.4f}, {"camp-lightning", "STATE_LIGHTNING", 0.1f},
     {"camp-strike", "STATE_LIGHTNING", 0.1f},     {"camp-death", "STATE_DEATH", 0.0f},
 };
-
-// The player's life in a picture's line, or -1.
-float PlayerLifeIn(const DemoRun& run, const std::string& picture)
-{
-    PlayerSeen seen;
-    if (!PlayerIn(run, picture, seen))
-        return -1.0f;
-    const size_t at = seen.line.find(", life ");
-    float life = -1.0f;
-    if (at == std::string::npos || std::sscanf(seen.line.c_str() + at, ", life %f", &life) != 1)
-        return -1.0f;
-    return life;
-}
 
 TEST(DemoBossTwoTest, CampBossIsFoughtThroughItsStagesToItsDeath)
 {
