@@ -20,6 +20,7 @@ LEVEL5_ARGS ?= --frames 1350 --fixed-dt 0.0333333 --input data/demo/input/level5
 LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6.txt
 BOSS_PASS_ARGS ?= --frames 1900 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
 BOSS_WALL_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
+BOSS_CAMP_ARGS ?= --frames 1300 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -66,6 +67,11 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-boss-wall
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-wall \
 	  --shots build/release/shots --start-level 1 $(BOSS_WALL_ARGS)
+	@# Level 4's camp boss fought to its death, on a flash of its own.
+	rm -rf build/release/flash-boss-camp
+	cp -R build/release/demo_flash build/release/flash-boss-camp
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-camp \
+	  --shots build/release/shots --start-level 1 $(BOSS_CAMP_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in

@@ -186,18 +186,6 @@ void CheckPickups(const DemoRun& run)
     EXPECT_LT(CountBright(closed, 310, 112, 470, 170), 20) << "no panel once closed";
 }
 
-// The life a picture's account gives the player.
-float LifeIn(const DemoRun& run, const std::string& picture)
-{
-    PlayerSeen seen;
-    if (!PlayerIn(run, picture, seen))
-        return -1.0f;
-    const size_t at = seen.line.find(", life ");
-    float life = -1.0f;
-    return at != std::string::npos && std::sscanf(seen.line.c_str() + at, ", life %f", &life) == 1 ? life
-                                                                                                   : -1.0f;
-}
-
 // The thin air's one blow before the new bottle, none after it; the shrine,
 // with the incense stick, gives the life back over its healing time, the
 // player held under remote control to its music meanwhile.
@@ -215,7 +203,7 @@ void CheckOxygenAndShrine(const DemoRun& run)
         EXPECT_NE(hud->what.find("OxygenBottle"), std::string::npos)
             << "the HUD shows the supply: " << hud->what;
     }
-    EXPECT_FLOAT_EQ(LifeIn(run, "shrine-prompt"), 0.45f);
+    EXPECT_FLOAT_EQ(PlayerLifeIn(run, "shrine-prompt"), 0.45f);
     const char* const course[] = {
         "trigger Shrine delivered 256 first",
         "picture shrine-prompt HUD panels shown: ",
@@ -242,8 +230,8 @@ void CheckOxygenAndShrine(const DemoRun& run)
     const Event* burnt = run.Find("picture shrine-healing HUD panels shown: ");
     ASSERT_NE(burnt, nullptr);
     EXPECT_NE(burnt->what.find("text \"You have no incense stick left.\""), std::string::npos) << burnt->what;
-    EXPECT_GT(LifeIn(run, "shrine-healing"), 0.45f);
-    EXPECT_FLOAT_EQ(LifeIn(run, "shrine-healed"), 0.5f);
+    EXPECT_GT(PlayerLifeIn(run, "shrine-healing"), 0.45f);
+    EXPECT_FLOAT_EQ(PlayerLifeIn(run, "shrine-healed"), 0.5f);
 }
 
 // The blessing statue, a damage power-up, taken past the save point: its

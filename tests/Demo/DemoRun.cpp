@@ -421,6 +421,17 @@ bool PlayerIn(const DemoRun& run, const std::string& picture, PlayerSeen& seen)
     return true;
 }
 
+float PlayerLifeIn(const DemoRun& run, const std::string& picture)
+{
+    PlayerSeen seen;
+    if (!PlayerIn(run, picture, seen))
+        return -1.0f;
+    const size_t at = seen.line.find(", life ");
+    float life = -1.0f;
+    return at != std::string::npos && std::sscanf(seen.line.c_str() + at, ", life %f", &life) == 1 ? life
+                                                                                                   : -1.0f;
+}
+
 bool ParticlesIn(const DemoRun& run, const std::string& picture, const std::string& system, ParticlesSeen& seen)
 {
     const Event* note = run.Find("picture " + picture + ": particle systems drawn");

@@ -190,6 +190,8 @@ struct PlayerSeen
     std::string line;
 };
 bool PlayerIn(const DemoRun& run, const std::string& picture, PlayerSeen& seen);
+// The life the account gives the player in a picture, or -1.
+float PlayerLifeIn(const DemoRun& run, const std::string& picture);
 
 // The particle systems drawn in a picture: "NAME LIVE at (X, Y, Z) drift (DX, DZ)".
 struct ParticlesSeen
