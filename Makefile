@@ -16,6 +16,7 @@ FLIGHT_ARGS ?= --frames 720 --fixed-dt 0.0333333 --input data/demo/input/flight.
 DEATH_ARGS ?= --frames 1620 --fixed-dt 0.0333333 --input data/demo/input/death.txt
 RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restart.txt
 LEVEL2_ARGS ?= --frames 1560 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
+LEVEL7_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -44,6 +45,11 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-level2
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level2 \
 	  --shots build/release/shots --start-level 1 $(LEVEL2_ARGS)
+	@# Level 7, the monk and the climber, reached through the level select, on a flash of its own.
+	rm -rf build/release/flash-level7
+	cp -R build/release/demo_flash build/release/flash-level7
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level7 \
+	  --shots build/release/shots --start-level 1 $(LEVEL7_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in
