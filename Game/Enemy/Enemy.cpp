@@ -360,6 +360,7 @@ void Enemy::UpdateEnemy(float t)
         LeaveActiveList();
     }
     UpdateParticles(t);
+    UpdateEnemyPass();
 
     if (!aware)
         return;

@@ -72,7 +72,8 @@ void Enemy::Render()
             model->FreeVertexUnit();
         return;
     }
-    if (HasStatus(STATUS_ENEMY_PASS))
+    // Drawn into its shadow, the enemy draws at once even in the enemy pass.
+    if (HasStatus(STATUS_ENEMY_PASS) && !HasStatus(STATUS_RENDERING_SHADOW))
     {
         EnemyRendering::QueueEnemy(this);
         return;
@@ -164,6 +165,14 @@ void Enemy::UpdateParticles(float dt)
         sensingParticles->Update(dt);
     if (normalParticles != nullptr)
         normalParticles->Update(dt);
+}
+
+void Enemy::UpdateEnemyPass()
+{
+    if (Player::singletonPointer != nullptr && Player::singletonPointer->IsSensing())
+        SetStatus(STATUS_ENEMY_PASS, false);
+    else
+        ClearStatus(STATUS_ENEMY_PASS, false);
 }
 
 void Enemy::Render2d()

@@ -141,9 +141,37 @@ TEST_F(EnemyDrawingTest, AnEnemyDrawnIntoItsShadowDrawsAndIsNotQueued)
     enemy->SetStatus(GameElement::STATUS_RENDERING_SHADOW, true); // as the shadow pass marks its casters
     EXPECT_FALSE(enemy->HasStatus(Enemy::STATUS_ENEMY_PASS));
     enemy->Render();
-    enemy->ClearStatus(GameElement::STATUS_RENDERING_SHADOW, true);
     EXPECT_EQ(ModelOf(0).draws.size(), 1u);
+    // In the enemy pass too: its shadow is drawn now, not queued with the ghost.
+    enemy->SetStatus(Enemy::STATUS_ENEMY_PASS, false);
+    enemy->Render();
+    enemy->ClearStatus(GameElement::STATUS_RENDERING_SHADOW | Enemy::STATUS_ENEMY_PASS, true);
+    EXPECT_EQ(ModelOf(0).draws.size(), 2u);
     EXPECT_TRUE(EnemyRendering::queuedEnemies.empty());
+}
+
+// While the player senses, the enemy's update puts it in the enemy pass (its
+// draw queued for the sensing view's pass); once he stops, it draws at once
+// again, and its start status never held the bit.
+TEST_F(EnemyDrawingTest, AnEnemyIsInTheEnemyPassExactlyWhileThePlayerSenses)
+{
+    Enemy* enemy = Drawable(1.0f);
+    const bool showBefore = player->parameters.GetBool(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS);
+    for (const bool sensing : {true, false, true, false})
+    {
+        SCOPED_TRACE(sensing);
+        EnemyRendering::Reset();
+        const size_t drawn = ModelOf(0).draws.size();
+        player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, sensing);
+        enemy->Update(0.1f);
+        EXPECT_EQ(enemy->HasStatus(Enemy::STATUS_ENEMY_PASS), sensing);
+        EXPECT_FALSE(enemy->HasStartStatus(Enemy::STATUS_ENEMY_PASS));
+        enemy->Render();
+        EXPECT_EQ(EnemyRendering::queuedEnemies.size(), sensing ? 1u : 0u);
+        EXPECT_EQ(ModelOf(0).draws.size(), drawn + (sensing ? 0u : 1u));
+    }
+    player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, showBefore);
+    EnemyRendering::Reset();
 }
 
 TEST_F(EnemyDrawingTest, FrozenOrJustHitEnemiesAreBrighter)
