@@ -16,7 +16,7 @@ FLIGHT_ARGS ?= --frames 720 --fixed-dt 0.0333333 --input data/demo/input/flight.
 DEATH_ARGS ?= --frames 1620 --fixed-dt 0.0333333 --input data/demo/input/death.txt
 RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restart.txt
 LEVEL2_ARGS ?= --frames 1560 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
-LEVEL7_ARGS ?= --frames 1000 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
+LEVEL7_ARGS ?= --frames 1400 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
