@@ -360,7 +360,6 @@ void Enemy::UpdateEnemy(float t)
         LeaveActiveList();
     }
     UpdateParticles(t);
-    UpdateEnemyPass();
 
     if (!aware)
         return;

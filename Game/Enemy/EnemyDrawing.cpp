@@ -73,7 +73,7 @@ void Enemy::Render()
         return;
     }
     // Drawn into its shadow, the enemy draws at once even in the enemy pass.
-    if (HasStatus(STATUS_ENEMY_PASS) && !HasStatus(STATUS_RENDERING_SHADOW))
+    if (IsInEnemyPass() && !HasStatus(STATUS_RENDERING_SHADOW))
     {
         EnemyRendering::QueueEnemy(this);
         return;
@@ -167,12 +167,10 @@ void Enemy::UpdateParticles(float dt)
         normalParticles->Update(dt);
 }
 
-void Enemy::UpdateEnemyPass()
+bool Enemy::IsInEnemyPass() const
 {
-    if (Player::singletonPointer != nullptr && Player::singletonPointer->IsSensing())
-        SetStatus(STATUS_ENEMY_PASS, false);
-    else
-        ClearStatus(STATUS_ENEMY_PASS, false);
+    return HasStatus(STATUS_ENEMY_PASS) ||
+           (Player::singletonPointer != nullptr && Player::singletonPointer->IsSensing());
 }
 
 void Enemy::Render2d()
