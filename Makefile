@@ -21,6 +21,7 @@ LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6
 BOSS_PASS_ARGS ?= --frames 1900 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
 BOSS_WALL_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
 BOSS_CAMP_ARGS ?= --frames 1300 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
+LEVEL7_ARGS ?= --frames 1400 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -72,6 +73,11 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-boss-camp
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-camp \
 	  --shots build/release/shots --start-level 1 $(BOSS_CAMP_ARGS)
+	@# Level 7, the monk and the climber, reached through the level select, on a flash of its own.
+	rm -rf build/release/flash-level7
+	cp -R build/release/demo_flash build/release/flash-level7
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level7 \
+	  --shots build/release/shots --start-level 1 $(LEVEL7_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in

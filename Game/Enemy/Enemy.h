@@ -247,6 +247,8 @@ public:
     float GetFadeTime() const;
     bool IsToBeRendered() const;
     void UpdateParticles(float dt);
+    // Drawn in the sensing view's enemy pass: marked for it, or while the player senses.
+    bool IsInEnemyPass() const;
     bool IsActiveEnemyDoingState(State state) const;
     bool CanMoveInDirection(const Vector3& moveDirection, float distance) const;
     // Moves and turns the enemy by its animation's root motion of this frame.

@@ -72,7 +72,8 @@ void Enemy::Render()
             model->FreeVertexUnit();
         return;
     }
-    if (HasStatus(STATUS_ENEMY_PASS))
+    // Drawn into its shadow, the enemy draws at once even in the enemy pass.
+    if (IsInEnemyPass() && !HasStatus(STATUS_RENDERING_SHADOW))
     {
         EnemyRendering::QueueEnemy(this);
         return;
@@ -164,6 +165,12 @@ void Enemy::UpdateParticles(float dt)
         sensingParticles->Update(dt);
     if (normalParticles != nullptr)
         normalParticles->Update(dt);
+}
+
+bool Enemy::IsInEnemyPass() const
+{
+    return HasStatus(STATUS_ENEMY_PASS) ||
+           (Player::singletonPointer != nullptr && Player::singletonPointer->IsSensing());
 }
 
 void Enemy::Render2d()

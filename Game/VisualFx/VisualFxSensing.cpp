@@ -335,6 +335,7 @@ void VisualFxSensing::RenderEnemies()
 {
     if (CutscenePlayer::Instance().state == CutscenePlayer::STATE_PLAY_VIDEO)
         return;
+    EnemyRendering::RenderQueuedEnemies();
     EnemyRendering::RenderQueuedParticles(GeParticleSystem::RENDER_AFTER_ENEMIES);
 }
 

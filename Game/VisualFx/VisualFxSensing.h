@@ -55,6 +55,7 @@ public:
     void Render();
     // Noise and the eye vignette.
     void Render2d();
+    // The enemy pass: the queued enemies, then the ghost particles drawn after them.
     void RenderEnemies();
     // True (and the fog set in the buffer) while the view is enabled.
     bool HandleFog(RenderStatesBuffer* buffer);

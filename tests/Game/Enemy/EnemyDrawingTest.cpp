@@ -141,9 +141,48 @@ TEST_F(EnemyDrawingTest, AnEnemyDrawnIntoItsShadowDrawsAndIsNotQueued)
     enemy->SetStatus(GameElement::STATUS_RENDERING_SHADOW, true); // as the shadow pass marks its casters
     EXPECT_FALSE(enemy->HasStatus(Enemy::STATUS_ENEMY_PASS));
     enemy->Render();
-    enemy->ClearStatus(GameElement::STATUS_RENDERING_SHADOW, true);
     EXPECT_EQ(ModelOf(0).draws.size(), 1u);
+    // In the enemy pass too: its shadow is drawn now, not queued with the ghost.
+    enemy->SetStatus(Enemy::STATUS_ENEMY_PASS, false);
+    enemy->Render();
+    enemy->ClearStatus(GameElement::STATUS_RENDERING_SHADOW | Enemy::STATUS_ENEMY_PASS, true);
+    EXPECT_EQ(ModelOf(0).draws.size(), 2u);
     EXPECT_TRUE(EnemyRendering::queuedEnemies.empty());
+}
+
+// While the player senses, the enemy is drawn in the enemy pass (its draw
+// queued for the sensing view's pass); once he stops, it draws at once
+// again. Marked for the pass, it is queued whether he senses or not.
+TEST_F(EnemyDrawingTest, AnEnemyIsInTheEnemyPassWhileThePlayerSensesOrWhenMarked)
+{
+    Enemy* enemy = Drawable(1.0f);
+    const bool showBefore = player->parameters.GetBool(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS);
+    struct Case
+    {
+        bool sensing;
+        bool marked;
+        bool queued;
+    };
+    const Case cases[] = {{true, false, true}, {false, false, false}, {false, true, true}, {true, true, true},
+                          {false, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sensing << c.marked);
+        EnemyRendering::Reset();
+        const size_t drawn = ModelOf(0).draws.size();
+        player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, c.sensing);
+        if (c.marked)
+            enemy->SetStatus(Enemy::STATUS_ENEMY_PASS, false);
+        else
+            enemy->ClearStatus(Enemy::STATUS_ENEMY_PASS, false);
+        enemy->Update(0.1f);
+        EXPECT_EQ(enemy->IsInEnemyPass(), c.queued);
+        enemy->Render();
+        EXPECT_EQ(EnemyRendering::queuedEnemies.size(), c.queued ? 1u : 0u);
+        EXPECT_EQ(ModelOf(0).draws.size(), drawn + (c.queued ? 0u : 1u));
+    }
+    player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, showBefore);
+    EnemyRendering::Reset();
 }
 
 TEST_F(EnemyDrawingTest, FrozenOrJustHitEnemiesAreBrighter)

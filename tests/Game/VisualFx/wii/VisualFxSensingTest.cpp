@@ -1,6 +1,9 @@
 // The sensing view: its fade and what follows from it, the damage overlay,
 // the ghost penetration, the fog, the snow's switch, its settings blocks and
 // the eye vignette on the software pipe.
+#include "Game/Cutscene/CutscenePlayer.h"
+#include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyRendering.h"
 #include "Game/GameElements/SensibleElement.h"
 #include "Game/GameElements/SkyDome.h"
 #include "Game/Gameplay/SnowManager.h"
@@ -24,6 +27,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using SerializationTest::StringFile;
 
@@ -405,6 +409,55 @@ TEST_F(VisualFxSensingTest, TheAuraPassDistortsThroughTheViewsDistortionTexture)
     system.Destroy();
     particleTexture.handle = nullptr;
     distortion.handle = nullptr;
+}
+
+// The enemy pass of the image-space render: the queued enemies, each through
+// its three drawing steps, then the ghost particles drawn after enemies (and
+// no others); nothing while a cutscene video plays.
+class PassEnemy : public Enemy
+{
+public:
+    explicit PassEnemy(std::vector<std::string>& log_) : log(log_) {}
+    void DoPreRender() override { log.push_back("enemy pre"); }
+    void DoRender() override { log.push_back("enemy draw"); }
+    void DoPostRender() override { log.push_back("enemy post"); }
+    std::vector<std::string>& log;
+};
+
+class PassParticles : public GeParticleSystem
+{
+public:
+    PassParticles(const char* name_, std::vector<std::string>& log_) : name(name_), log(log_) {}
+    void Render() override { log.push_back(name); }
+    std::string name;
+    std::vector<std::string>& log;
+};
+
+TEST_F(VisualFxSensingTest, TheEnemyPassDrawsTheQueuedEnemiesThenTheirParticlesUnlessAVideoPlays)
+{
+    std::vector<std::string> log;
+    PassEnemy enemy(log);
+    PassParticles after("after enemies", log);
+    PassParticles desaturated("after desaturation", log);
+    CutscenePlayer& cutscenes = CutscenePlayer::Instance();
+    const auto stateBefore = cutscenes.state;
+    for (const bool video : {false, true})
+    {
+        SCOPED_TRACE(video);
+        log.clear();
+        EnemyRendering::Reset();
+        EnemyRendering::QueueParticles(&after, GeParticleSystem::RENDER_AFTER_ENEMIES);
+        EnemyRendering::QueueParticles(&desaturated, GeParticleSystem::RENDER_AFTER_DESATURATION);
+        EnemyRendering::QueueEnemy(&enemy);
+        cutscenes.state = video ? CutscenePlayer::STATE_PLAY_VIDEO : stateBefore;
+        VisualFxImageSpace::Instance().Render();
+        if (video)
+            EXPECT_TRUE(log.empty());
+        else
+            EXPECT_EQ(log, (std::vector<std::string>{"enemy pre", "enemy draw", "enemy post", "after enemies"}));
+    }
+    cutscenes.state = stateBefore;
+    EnemyRendering::Reset();
 }
 
 } // namespace
