@@ -117,9 +117,11 @@ private:
     // What the demo's runs do not show of the game, so that the account says so.
     static constexpr const char* NOT_SHOWN[] = {
         "system notices over a level: no level shows one",
-        "fights: the farmer in B and level 3's pass boss; neither drops an incense stick",
-        "enemies: only the farmer in level 1's B and the pass boss in level 3 are placed; the other enemies and "
-        "bosses are in no level",
+        "fights: no enemy a demo level places drops an incense stick",
+        "enemies: levels 1, 3, 4 and 7 place the farmer, the pass, wall and camp bosses, the monk and the climber; "
+        "the shadow and summit bosses and the other enemies are in no level",
+        "mini-games: levels 5 and 6 play the beam, the ledge, the rockfall, the wind's shelter, the truck run and the "
+        "shadow ritual; the ghost hands and birds and the sky burial are in no level",
     };
 
     // In a level, the sector the player stands in as it changes.
