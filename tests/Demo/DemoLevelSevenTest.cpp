@@ -55,7 +55,6 @@ const char* const MONK_COURSE[] = {
     "sound event ZAV_01/Sfx/enemies/monk/orb_impact started",
     "enemy Monk01 state STATE_DRIVEBY",
     "sound event ZAV_01/Sfx/enemies/monk/driveby_start started",
-    "player state aiming",
     "player state melee",
     "enemy Monk01 hit: melee by PickAxe, damage 0.300, life 0.300 -> 0.000 of 0.300",
     "enemy Monk01 event 6",
@@ -70,8 +69,13 @@ void CheckMonkFight(const DemoRun& run)
     // The orb flew a while before it struck; the strike came during the rush.
     EXPECT_GT(course[5]->seconds - course[4]->seconds, 0.5);
     const Event* rush = course[7];
-    EXPECT_EQ(run.Find("enemy Monk01 state ", rush->seconds + 0.001), course[13]) << "still rushing when struck";
-    EXPECT_EQ(run.Find("enemy Monk01 event 6", course[12]->seconds + 0.001), nullptr) << "it died once";
+    EXPECT_EQ(run.Find("enemy Monk01 state ", rush->seconds + 0.001), course[12]) << "still rushing when struck";
+    EXPECT_EQ(run.Find("enemy Monk01 event 6", course[11]->seconds + 0.001), nullptr) << "it died once";
+    // The player aimed as the monk readied its rush (which of the two came
+    // first turns on the monk's own timing), and struck after.
+    const Event* aimed = run.Find("player state aiming", course[6]->seconds);
+    ASSERT_NE(aimed, nullptr);
+    EXPECT_LT(aimed->seconds, course[9]->seconds);
 
     EnemySeen appears, orb, sensing, dies;
     ASSERT_TRUE(EnemyIn(run, "monk-appears", "Monk01", appears));
