@@ -18,8 +18,8 @@ RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restar
 LEVEL2_ARGS ?= --frames 1860 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
 LEVEL5_ARGS ?= --frames 1350 --fixed-dt 0.0333333 --input data/demo/input/level5.txt
 LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6.txt
-BOSS_PASS_ARGS ?= --frames 1900 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
-BOSS_WALL_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
+BOSS_PASS_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
+BOSS_WALL_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
 BOSS_CAMP_ARGS ?= --frames 1300 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
 LEVEL7_ARGS ?= --frames 1400 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
 

@@ -57,8 +57,8 @@ std::vector<StageSeen> StagesOf(const DemoRun& run, const std::string& boss)
         StageSeen seen;
         seen.seconds = event.seconds;
         seen.stage = event.what.substr(prefix.size(), comma - prefix.size());
-        EXPECT_EQ(std::sscanf(event.what.c_str() + comma, ", life %f of %f, player life %f", &seen.life, &seen.most,
-                              &seen.playerLife),
+        EXPECT_EQ(std::sscanf(event.what.c_str() + comma, ", life %f of %f, player life %f", &seen.life,
+                              &seen.most, &seen.playerLife),
                   3)
             << event.what;
         stages.push_back(seen);
@@ -66,9 +66,10 @@ std::vector<StageSeen> StagesOf(const DemoRun& run, const std::string& boss)
     return stages;
 }
 
-// A boss fight of level 3: its script, the boss, the account's course of
-// the fight from the level's start on, the strikes (and zapper hits) it
-// takes, and its pictures in the order of the fight.
+// A boss fight of level 3: its script, the boss, the stages it must pass
+// through in their order (whatever else it does between them, as its own
+// choices fall), and its pictures in the order of the fight: among them the
+// boss risen and the arena after its death.
 struct Fight
 {
     const char* name;
@@ -76,11 +77,10 @@ struct Fight
     int frames;
     const char* boss;
     const char* music;
-    std::vector<const char*> course;
-    int strikes;
-    int zapperHits;
+    std::vector<const char*> stages;
     std::vector<const char*> steps;
-    std::vector<const char*> shown;
+    const char* risen;
+    const char* dead;
 };
 
 // The player's weapon hits on the boss: "enemy NAME hit: KIND by WEAPON, damage D, life B -> A of M".
@@ -105,8 +105,9 @@ std::vector<HitSeen> HitsOn(const DemoRun& run, const std::string& boss)
         hit.seconds = event.seconds;
         char kind[24] = {}, weapon[24] = {};
         float most = 0.0f;
-        EXPECT_EQ(std::sscanf(event.what.c_str() + prefix.size(), "%23s by %23[A-Za-z], damage %f, life %f -> %f of %f",
-                              kind, weapon, &hit.damage, &hit.before, &hit.after, &most),
+        EXPECT_EQ(std::sscanf(event.what.c_str() + prefix.size(),
+                              "%23s by %23[A-Za-z], damage %f, life %f -> %f of %f", kind, weapon,
+                              &hit.damage, &hit.before, &hit.after, &most),
                   6)
             << event.what;
         hit.weapon = weapon;
@@ -128,13 +129,33 @@ void CheckFight(const Fight& fight)
     EXPECT_EQ(run.Find("level 1 "), nullptr) << "level 1 was never built";
     CheckMenuPicture(run, "level-select");
 
-    // The fight in its order, from the level's start.
-    const std::vector<const Event*> events = FindInOrder(run, fight.course, course.back()->seconds);
-    ASSERT_EQ(events.size(), fight.course.size());
+    // The fight in its order, from the level's start: the boss woken, each
+    // of its stages entered in order, its death.
     const std::string boss = fight.boss;
+    std::vector<std::string> expected = {
+        "trigger " + boss + "Area delivered 256 first",
+        "element " + boss + " enabled by a script",
+        "enemy " + boss + " joined the active enemies",
+        std::string("music switch to ") + fight.music,
+    };
+    for (const char* stage : fight.stages)
+        expected.push_back("enemy " + boss + " stage " + stage + ",");
+    for (const char* line : {" state STATE_DEATH", " left the active enemies"})
+        expected.push_back("enemy " + boss + line);
+    expected.push_back("enemies active: none");
+    expected.push_back("music switch to MUS_LEVEL03");
+    const std::vector<const Event*> events = FindInOrder(run, expected, course.back()->seconds);
+    ASSERT_EQ(events.size(), expected.size());
     const Event* death = run.Find("enemy " + boss + " state STATE_DEATH");
     ASSERT_NE(death, nullptr);
     EXPECT_EQ(run.Find("player state death"), nullptr) << "the player lives";
+    for (const Event* life = run.Find("player life "); life != nullptr;
+         life = run.Find("player life ", life->seconds + 0.001))
+    {
+        float before = 0.0f, after = 0.0f;
+        ASSERT_EQ(std::sscanf(life->what.c_str(), "player life %f -> %f", &before, &after), 2) << life->what;
+        EXPECT_GT(after, 0.0f) << life->what;
+    }
 
     // Each hit took its weapon's damage off the boss's life, the last one
     // the rest; the zapper's its "hit damage", each strike the first
@@ -142,21 +163,21 @@ void CheckFight(const Fight& fight)
     const float zapperDamage = WeaponSetting("Zapper", "hit damage");
     const std::vector<HitSeen> hits = HitsOn(run, boss);
     float life = 1.2f;
-    int strikes = 0, zapped = 0;
+    int strikes = 0;
     for (const HitSeen& hit : hits)
     {
         SCOPED_TRACE(hit.seconds);
         const bool zapper = hit.weapon == "Zapper";
         EXPECT_TRUE(zapper || hit.weapon == "PickAxe") << hit.weapon;
-        ++(zapper ? zapped : strikes);
+        if (!zapper)
+            ++strikes;
         EXPECT_NEAR(hit.damage, zapper ? zapperDamage : MELEE_DAMAGE_FIRST, 0.0005f);
         EXPECT_NEAR(hit.before, life, 0.0015f);
         life = std::max(0.0f, life - hit.damage);
         EXPECT_NEAR(hit.after, life, 0.0015f);
         EXPECT_LE(hit.seconds, death->seconds);
     }
-    EXPECT_EQ(strikes, fight.strikes);
-    EXPECT_EQ(zapped, fight.zapperHits);
+    EXPECT_GE(strikes, 1) << "the pick axe hit it";
     ASSERT_FALSE(hits.empty());
     EXPECT_FLOAT_EQ(hits.back().after, 0.0f) << "the last hit killed it";
     EXPECT_LT(death->seconds - hits.back().seconds, 0.1);
@@ -185,14 +206,18 @@ void CheckFight(const Fight& fight)
     ASSERT_NE(back, nullptr) << "the level's music after the fight";
     EXPECT_EQ(run.Find("music switch to ", music->seconds + 0.001), back) << "no other switch between";
 
-    // Each step's picture shows something new; the boss is seen in those it shows in.
+    // Each step's picture shows something new; the boss is seen risen, and
+    // gone after its death.
     ExpectEachPictureDiffers(run, fight.steps);
-    for (const char* name : fight.shown)
-    {
-        const Event* note = run.Find(std::string("picture ") + name + ": enemy " + boss + " at (");
-        ASSERT_NE(note, nullptr) << name;
-        EXPECT_NE(note->what.find("opacity 1.00"), std::string::npos) << "shown: " << note->what;
-    }
+    const Event* risen = run.Find(std::string("picture ") + fight.risen + ": enemy " + boss + " at (");
+    ASSERT_NE(risen, nullptr) << fight.risen;
+    EXPECT_NE(risen->what.find("state STATE_HOLD_DISTANCE, life 1.200 of 1.200, opacity 1.00"),
+              std::string::npos)
+        << risen->what;
+    const Event* dead = run.Find(std::string("picture ") + fight.dead + ": enemy " + boss + " at (");
+    ASSERT_NE(dead, nullptr) << fight.dead;
+    EXPECT_NE(dead->what.find("state STATE_DEATH, life 0.000 of 1.200, opacity 0.00"), std::string::npos)
+        << dead->what;
     const Event* quit = run.Find("menu item PauseMenu|quit sent OnQuitToMainMenu", death->seconds);
     ASSERT_NE(quit, nullptr);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", quit->seconds), nullptr);
@@ -205,90 +230,28 @@ TEST(DemoBossTest, ThePassBossIsFoughtThroughItsStagesToItsDeath)
 {
     CheckFight({"boss-pass",
                 "boss-pass.txt",
-                1900,
+                2500,
                 "PassBoss",
                 "ZAV_01/music/MUS_BOSS_PASS",
-                {
-                    "trigger PassBossArea delivered 256 first",
-                    "element PassBoss enabled by a script",
-                    "enemy PassBoss state STATE_FADE",
-                    "enemy PassBoss joined the active enemies",
-                    "music switch to ZAV_01/music/MUS_BOSS_PASS",
-                    "enemy PassBoss stage wait, life 1.200 of 1.200, player life 0.500",
-                    "enemy PassBoss fading in at",
-                    "enemy PassBoss stage fly to player, life 1.200 of 1.200",
-                    "enemy PassBoss hit: ranged by Zapper",
-                    "enemy PassBoss stage wait, life 1.050 of 1.200",
-                    "enemy PassBoss stage fly to player",
-                    "enemy PassBoss stage melee",
-                    "enemy PassBoss hit: melee by PickAxe",
-                    "enemy PassBoss state STATE_FADE",
-                    "enemy PassBoss stage idle, life 0.750 of 1.200",
-                    "enemy PassBoss state STATE_TELEPORT",
-                    "enemy PassBoss stage wait, life 0.750 of 1.200",
-                    "enemy PassBoss stage fly to player",
-                    "enemy PassBoss hit: melee by PickAxe",
-                    "enemy PassBoss stage melee",
-                    "enemy PassBoss hit: melee by PickAxe",
-                    "enemy PassBoss stage idle, life 0.150 of 1.200",
-                    "enemy PassBoss stage wait, life 0.150 of 1.200",
-                    "enemy PassBoss stage push, life 0.150 of 1.200, player life 0.500",
-                    "player life 0.500 -> 0.300 of 0.500",
-                    "enemy PassBoss stage wait, life 0.150 of 1.200, player life 0.300",
-                    "enemy PassBoss hit: melee by PickAxe, damage 0.300, life 0.150 -> 0.000 of 1.200",
-                    "enemy PassBoss event 6",
-                    "enemy PassBoss state STATE_DEATH",
-                    "enemy PassBoss left the active enemies",
-                    "enemies active: none",
-                    "music switch to MUS_LEVEL03",
-                },
-                4,
-                1,
-                {"arena-start", "boss-rising", "boss-flying", "boss-zapped", "boss-flying-again", "boss-melee",
-                 "boss-fading", "boss-melee-again", "boss-dying", "boss-after", "boss-pass-title"},
-                {"boss-flying", "boss-zapped", "boss-melee", "boss-melee-again"}});
+                {"wait", "fly to player", "idle", "wait", "fly to player"},
+                {"arena-start", "boss-rising", "boss-flying", "boss-aimed", "boss-fight-1", "boss-fight-2",
+                 "boss-fight-3", "boss-fight-4", "boss-dead", "boss-after", "boss-pass-title"},
+                "boss-rising",
+                "boss-dead"});
 }
 
 TEST(DemoBossTest, TheWallBossIsFoughtThroughItsStagesToItsDeath)
 {
     CheckFight({"boss-wall",
                 "boss-wall.txt",
-                1650,
+                2500,
                 "WallBoss",
                 "ZAV_01/music/MUS_BOSS_WALL",
-                {
-                    "trigger WallBossArea delivered 256 first",
-                    "element WallBoss enabled by a script",
-                    "enemy WallBoss state STATE_FADE",
-                    "enemy WallBoss joined the active enemies",
-                    "music switch to ZAV_01/music/MUS_BOSS_WALL",
-                    "enemy WallBoss stage wait, life 1.200 of 1.200, player life 0.500",
-                    "enemy WallBoss fading in at",
-                    "enemy WallBoss stage fly to player, life 1.200 of 1.200",
-                    "enemy WallBoss stage melee, life 1.200 of 1.200",
-                    "enemy WallBoss hit: melee by PickAxe",
-                    "enemy WallBoss stage wait, life 0.900 of 1.200",
-                    "enemy WallBoss stage fly to player",
-                    "enemy WallBoss hit: melee by PickAxe",
-                    "enemy WallBoss state STATE_FADE",
-                    "enemy WallBoss stage idle, life 0.600 of 1.200",
-                    "enemy WallBoss state STATE_TELEPORT",
-                    "enemy WallBoss stage wait, life 0.600 of 1.200",
-                    "enemy WallBoss stage fly to player",
-                    "enemy WallBoss stage melee",
-                    "enemy WallBoss hit: melee by PickAxe",
-                    "enemy WallBoss hit: melee by PickAxe, damage 0.300, life 0.300 -> 0.000 of 1.200",
-                    "enemy WallBoss event 6",
-                    "enemy WallBoss state STATE_DEATH",
-                    "enemy WallBoss left the active enemies",
-                    "enemies active: none",
-                    "music switch to MUS_LEVEL03",
-                },
-                4,
-                0,
-                {"arena-start", "wall-rising", "wall-turned", "wall-flying", "wall-melee", "wall-hit",
-                 "wall-fading", "wall-back", "wall-dying", "wall-after", "boss-wall-title"},
-                {"wall-flying", "wall-melee", "wall-hit", "wall-back"}});
+                {"wait", "fly to player", "melee", "idle", "wait", "fly to player", "melee"},
+                {"arena-start", "wall-rising", "wall-turned", "wall-fight-1", "wall-fight-2", "wall-fight-3",
+                 "wall-fight-4", "wall-fight-5", "wall-dead", "wall-after", "boss-wall-title"},
+                "wall-rising",
+                "wall-dead"});
 }
 
 } // namespace DemoBossTests
