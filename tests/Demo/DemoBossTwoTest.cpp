@@ -8,15 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
 
 using namespace Demo;
 
-constexpr int CAMP_FRAMES = 1300;
+constexpr int CAMP_FRAMES = 1800;
 
 // From the level select to the camp ground: level 4 built and entered, the
 // boss rising at its far side and the fight's music taking over.
@@ -30,27 +34,15 @@ const char* const CAMP_ARRIVAL[] = {
     "enemy CampBoss joined the active enemies",
     "player in sector A at (0.00, 0.03, -8.00)",
     "enemy CampBoss fading in at (0.00, 0.00, 4.00)",
-    "sound event ZAV_01/music/Combat_Music_NEW_2 started",
+    "sound event ZAV_01/music/Combat_Music_NEW",
 };
 
-// The fight, in this order: two strikes of the pick axe take the boss into
-// its second and third stages (the stage change it tells its scripts), a
-// third brings it low; it calls the lightning down (its preparation's event)
-// and the bolt costs the player a tenth of his life; the killing strike, its
-// death, and the level's music again.
-const char* const CAMP_FIGHT[] = {
-    "enemy CampBoss state STATE_MELEE",
-    "enemy CampBoss hit: melee by PickAxe, damage 0.300, life 1.000 -> 0.700 of 1.000",
+// The fight's course, whatever the boss chooses between them: its second and
+// third stages (the stage change it tells its scripts), its death, and the
+// level's music again; then the way back to the title.
+const char* const CAMP_STAGES[] = {
     "enemy CampBoss event 22 (2)",
-    "enemy CampBoss hit: melee by PickAxe, damage 0.300, life 0.700 -> 0.400 of 1.000",
     "enemy CampBoss event 22 (3)",
-    "enemy CampBoss state STATE_HOLD_DISTANCE",
-    "enemy CampBoss hit: melee by PickAxe, damage 0.300, life 0.400 -> 0.100 of 1.000",
-    "enemy CampBoss event 46",
-    "enemy CampBoss state STATE_LIGHTNING",
-    "player life 0.500 -> 0.400 of 0.500",
-    "enemy CampBoss state STATE_HOLD_DISTANCE",
-    "enemy CampBoss hit: melee by PickAxe, damage 0.300, life 0.100 -> 0.000 of 1.000",
     "enemy CampBoss state STATE_DEATH",
     "enemy CampBoss left the active enemies",
     "music switch to MUS_LEVEL04",
@@ -58,18 +50,63 @@ const char* const CAMP_FIGHT[] = {
     "MainMenuState entered (level casts: 0)",
 };
 
-// What each picture of the fight shows of the boss: its state and life.
-struct BossPicture
+// The life a stage change leaves the boss below.
+struct StageMark
 {
-    const char* name;
-    const char* state;
-    float life;
+    const char* line;
+    float below;
 };
-const BossPicture CAMP_PICTURES[] = {
-    {"camp-start", "STATE_IDLE", 1.0f},          {"camp-stage2", "STATE_IDLE", 0.7f},
-    {"camp-stage3", "STATE_HOLD_DISTANCE", 0.4f}, {"camp-lightning", "STATE_LIGHTNING", 0.1f},
-    {"camp-strike", "STATE_LIGHTNING", 0.1f},     {"camp-death", "STATE_DEATH", 0.0f},
+const StageMark CAMP_STAGE_MARKS[] = {{"enemy CampBoss event 22 (2)", 0.8f}, {"enemy CampBoss event 22 (3)", 0.5f}};
+
+// One "LABEL damage D, life A -> B of M" or "LABEL A -> B of M" line.
+struct LifeStep
+{
+    double seconds = 0.0;
+    float damage = -1.0f;
+    float before = 0.0f;
+    float after = 0.0f;
+    float of = 0.0f;
 };
+
+std::vector<LifeStep> LifeSteps(const DemoRun& run, const std::string& label, bool withDamage)
+{
+    std::vector<LifeStep> steps;
+    for (const Event& event : run.events)
+    {
+        if (event.what.compare(0, label.size(), label) != 0)
+            continue;
+        LifeStep step;
+        step.seconds = event.seconds;
+        const char* rest = event.what.c_str() + label.size();
+        const int read = withDamage ? std::sscanf(rest, "damage %f, life %f -> %f of %f", &step.damage, &step.before,
+                                                  &step.after, &step.of)
+                                    : std::sscanf(rest, "%f -> %f of %f", &step.before, &step.after, &step.of);
+        EXPECT_EQ(read, withDamage ? 4 : 3) << event.what;
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// Each step starts from the life the one before left, from `full`; with a
+// damage, it takes that much off (no lower than nothing).
+void ExpectLifeChain(const std::vector<LifeStep>& steps, float full)
+{
+    float life = full;
+    for (const LifeStep& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "at " << step.seconds << " s");
+        EXPECT_NEAR(step.before, life, 0.001f);
+        EXPECT_NEAR(step.of, full, 0.001f);
+        EXPECT_LT(step.after, step.before);
+        if (step.damage >= 0.0f)
+        {
+            EXPECT_NEAR(step.after, std::max(0.0f, step.before - step.damage), 0.001f);
+        }
+        life = step.after;
+    }
+}
+
+const char* const CAMP_PICTURES[] = {"camp-start", "camp-stage2", "camp-stage3", "camp-death", "camp-title"};
 
 TEST(DemoBossTwoTest, CampBossIsFoughtThroughItsStagesToItsDeath)
 {
@@ -83,8 +120,8 @@ TEST(DemoBossTwoTest, CampBossIsFoughtThroughItsStagesToItsDeath)
     const std::vector<const Event*> arrival = FindInOrder(run, CAMP_ARRIVAL);
     ASSERT_EQ(arrival.size(), std::size(CAMP_ARRIVAL));
     CheckMenuPicture(run, "level-select");
-    const std::vector<const Event*> fight = FindInOrder(run, CAMP_FIGHT, arrival.back()->seconds);
-    ASSERT_EQ(fight.size(), std::size(CAMP_FIGHT));
+    const std::vector<const Event*> stages = FindInOrder(run, CAMP_STAGES, arrival.back()->seconds);
+    ASSERT_EQ(stages.size(), std::size(CAMP_STAGES));
 
     // Each stage is entered once, and the boss dies once.
     for (const char* once : {"enemy CampBoss event 22 (2)", "enemy CampBoss event 22 (3)",
@@ -94,36 +131,57 @@ TEST(DemoBossTwoTest, CampBossIsFoughtThroughItsStagesToItsDeath)
         ASSERT_NE(first, nullptr) << once;
         EXPECT_EQ(run.Find(once, first->seconds + 0.01), nullptr) << once << " twice";
     }
-    // The lightning is its third stage's: it comes after the stage change.
-    EXPECT_GT(run.Find("enemy CampBoss state STATE_LIGHTNING")->seconds,
-              run.Find("enemy CampBoss event 22 (3)")->seconds);
-    for (const BossPicture& shot : CAMP_PICTURES)
+
+    // Every hit on the boss takes its damage off the life the last one left;
+    // the stage changes come with the hit that takes it below their mark, and
+    // the last hit leaves nothing.
+    const std::vector<LifeStep> hits = LifeSteps(run, "enemy CampBoss hit: melee by PickAxe, ", true);
+    ASSERT_FALSE(hits.empty());
+    ExpectLifeChain(hits, 1.0f);
+    EXPECT_NEAR(hits.back().after, 0.0f, 0.001f);
+    EXPECT_LE(hits.back().seconds, run.Find("enemy CampBoss state STATE_DEATH")->seconds);
+    for (const StageMark& mark : CAMP_STAGE_MARKS)
     {
-        SCOPED_TRACE(shot.name);
-        EnemySeen boss;
-        ASSERT_TRUE(EnemyIn(run, shot.name, "CampBoss", boss));
-        EXPECT_EQ(boss.state, shot.state) << boss.line;
-        EXPECT_NEAR(boss.life, shot.life, 0.001f) << boss.line;
-        EXPECT_NEAR(boss.maxLife, 1.0f, 0.001f) << boss.line;
+        SCOPED_TRACE(mark.line);
+        const Event* stage = run.Find(mark.line);
+        const auto crossing = std::find_if(hits.begin(), hits.end(), [&](const LifeStep& hit) {
+            return hit.before >= mark.below && hit.after < mark.below;
+        });
+        ASSERT_NE(crossing, hits.end());
+        EXPECT_NEAR(stage->seconds, crossing->seconds, 0.001);
     }
+
+    // What the boss dealt him, blow or bolt, each from his life before; he
+    // lives to the end.
+    const std::vector<LifeStep> wounds = LifeSteps(run, "player life ", false);
+    ExpectLifeChain(wounds, 0.5f);
+    for (const LifeStep& wound : wounds)
+        EXPECT_NEAR(wound.before - wound.after, 0.1f, 0.001f) << "a blow or a bolt at " << wound.seconds << " s";
+    EXPECT_EQ(run.Find("player life 0.100 -> 0.000"), nullptr) << "he died";
+    EXPECT_EQ(run.Find("player state death"), nullptr) << "he died";
+
+    // The pictures, each taken well after its stage's line (how long a stage
+    // lasts is the boss's choice): the boss as it rises, its second stage or
+    // later, its third or later, its death; the title.
+    EnemySeen boss;
+    ASSERT_TRUE(EnemyIn(run, "camp-start", "CampBoss", boss));
+    EXPECT_EQ(boss.state, "STATE_IDLE") << boss.line;
+    EXPECT_NEAR(boss.life, 1.0f, 0.001f) << boss.line;
     EXPECT_NEAR(PlayerLifeIn(run, "camp-start"), 0.5f, 0.001f);
-    EXPECT_NEAR(PlayerLifeIn(run, "camp-strike"), 0.4f, 0.001f) << "the bolt struck him";
+    const std::pair<const char*, const char*> AFTER[] = {{"camp-stage2", "enemy CampBoss event 22 (2)"},
+                                                         {"camp-stage3", "enemy CampBoss event 22 (3)"},
+                                                         {"camp-death", "enemy CampBoss state STATE_DEATH"}};
+    for (const auto& [picture, line] : AFTER)
+    {
+        const Event* note = PictureNote(run, picture);
+        ASSERT_NE(note, nullptr) << picture;
+        EXPECT_GT(note->seconds, run.Find(line)->seconds) << picture << " before " << line;
+    }
     EXPECT_GT(PlayerLifeIn(run, "camp-death"), 0.0f) << "alive at the end";
 
-    // The strike's flash whitens the view; the other pictures show the ground.
-    Picture strike, lightning;
-    ASSERT_TRUE(ReadPicture(run.shots / "camp-strike.png", strike));
-    ASSERT_TRUE(ReadPicture(run.shots / "camp-lightning.png", lightning));
-    const ViewRows rows = FindViewRows(strike);
-    const int viewArea = strike.width * (rows.bottom - rows.top);
-    EXPECT_GT(CountBright(strike, 0, rows.top, strike.width, rows.bottom, 240), viewArea * 9 / 10) << "the flash";
-    EXPECT_LT(CountBright(lightning, 0, rows.top, lightning.width, rows.bottom, 240), viewArea / 2);
-
-    static const char* const STEPS[] = {"camp-start",  "camp-stage2", "camp-stage3", "camp-lightning",
-                                        "camp-strike", "camp-death",  "camp-title"};
-    ExpectEachPictureDiffers(run, STEPS);
-    CheckSamePicturesAndClear(runs, {"level-select", "camp-start", "camp-stage2", "camp-stage3", "camp-lightning",
-                                     "camp-strike", "camp-death", "camp-title"});
+    ExpectEachPictureDiffers(run, CAMP_PICTURES);
+    CheckSamePicturesAndClear(runs, {"level-select", "camp-start", "camp-stage2", "camp-stage3", "camp-death",
+                                     "camp-title"});
 }
 
 } // namespace
