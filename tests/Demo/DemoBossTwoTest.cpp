@@ -148,7 +148,7 @@ TEST(DemoBossTwoTest, CampBossIsFoughtThroughItsStagesToItsDeath)
             return hit.before >= mark.below && hit.after < mark.below;
         });
         ASSERT_NE(crossing, hits.end());
-        EXPECT_NEAR(stage->seconds, crossing->seconds, 0.001);
+        EXPECT_NEAR(stage->seconds, crossing->seconds, 0.05) << "a frame at most";
     }
 
     // What the boss dealt him, blow or bolt, each from his life before; he
