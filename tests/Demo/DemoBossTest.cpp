@@ -118,12 +118,9 @@ std::vector<HitSeen> HitsOn(const DemoRun& run, const std::string& boss)
 
 void CheckFight(const Fight& fight)
 {
-    RunSetup setup;
-    setup.flashFrom = ZAV_DEMO_FLASH;
-    const RunPair runs = RunTwice(fight.name, DemoScript(fight.script), fight.frames, setup);
+    const RunPair runs = RunScriptTwice(fight.name, fight.script, fight.frames);
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
-    CheckRunsEnded(runs);
     const std::vector<const Event*> course = FindInOrder(run, LEVEL_THREE_COURSE);
     ASSERT_EQ(course.size(), std::size(LEVEL_THREE_COURSE));
     EXPECT_EQ(run.Find("level 1 "), nullptr) << "level 1 was never built";

@@ -110,12 +110,9 @@ const char* const CAMP_PICTURES[] = {"camp-start", "camp-stage2", "camp-stage3",
 
 TEST(DemoBossTwoTest, CampBossIsFoughtThroughItsStagesToItsDeath)
 {
-    RunSetup setup;
-    setup.flashFrom = ZAV_DEMO_FLASH;
-    const RunPair runs = RunTwice("boss-camp", DemoScript("boss-camp.txt"), CAMP_FRAMES, setup);
+    const RunPair runs = RunScriptTwice("boss-camp", "boss-camp.txt", CAMP_FRAMES);
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
-    CheckRunsEnded(runs);
 
     const std::vector<const Event*> arrival = FindInOrder(run, CAMP_ARRIVAL);
     ASSERT_EQ(arrival.size(), std::size(CAMP_ARRIVAL));

@@ -212,23 +212,14 @@ void CheckWind(const DemoRun& run)
 
 TEST(DemoLevelFiveTest, TheLevelSelectStartsLevelFiveAndItsMiniGamesArePlayed)
 {
-    RunSetup setup;
-    setup.flashFrom = ZAV_DEMO_FLASH;
-    const RunPair runs = RunTwice("level5", DemoScript("level5.txt"), LEVEL_FIVE_FRAMES, setup);
+    const RunPair runs = RunScriptTwice("level5", "level5.txt", LEVEL_FIVE_FRAMES);
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
-    CheckRunsEnded(runs);
 
-    const std::vector<const Event*> course = FindInOrder(run, LEVEL_SELECT_COURSE);
+    const std::vector<const Event*> course = CheckLevelSelected(run, LEVEL_SELECT_COURSE, "level5-select");
     ASSERT_EQ(course.size(), std::size(LEVEL_SELECT_COURSE));
-    EXPECT_EQ(run.Find("level 1 "), nullptr) << "level 1 was never built";
-    CheckMenuPicture(run, "level5-select");
 
-    PlayerSeen start;
-    ASSERT_TRUE(PlayerIn(run, "yard-start", start));
-    EXPECT_NEAR(start.z, -8.0f, 0.05f) << start.line;
-    EXPECT_EQ(start.sector, "A") << start.line;
-    EXPECT_TRUE(start.onView) << start.line;
+    CheckPlayerStart(run, "yard-start", -8.0f);
     Picture first;
     ASSERT_TRUE(ReadPicture(run.shots / "yard-start.png", first));
     EXPECT_GT(CountDiffering(first), first.width * first.height / 4)

@@ -162,23 +162,14 @@ void CheckClimberFight(const DemoRun& run)
 
 TEST(DemoLevelSevenTest, TheLevelSelectStartsLevelSevenAndItsGhostsAreFought)
 {
-    RunSetup setup;
-    setup.flashFrom = ZAV_DEMO_FLASH;
-    const RunPair runs = RunTwice("level7", DemoScript("level7.txt"), LEVEL_SEVEN_FRAMES, setup);
+    const RunPair runs = RunScriptTwice("level7", "level7.txt", LEVEL_SEVEN_FRAMES);
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
-    CheckRunsEnded(runs);
 
-    const std::vector<const Event*> course = FindInOrder(run, LEVEL_SELECT_COURSE);
+    const std::vector<const Event*> course = CheckLevelSelected(run, LEVEL_SELECT_COURSE, "level7-select");
     ASSERT_EQ(course.size(), std::size(LEVEL_SELECT_COURSE));
-    EXPECT_EQ(run.Find("level 1 "), nullptr) << "level 1 was never built";
-    CheckMenuPicture(run, "level7-select");
 
-    PlayerSeen start;
-    ASSERT_TRUE(PlayerIn(run, "court-start", start));
-    EXPECT_NEAR(start.z, -8.0f, 0.05f) << start.line;
-    EXPECT_EQ(start.sector, "A") << start.line;
-    EXPECT_TRUE(start.onView) << start.line;
+    CheckPlayerStart(run, "court-start", -8.0f);
 
     static const char* const STEPS[] = {"level7-select", "court-start",  "monk-appears", "monk-orb",
                                         "monk-sensing",  "monk-dies",    "climber-appears", "climber-pull",

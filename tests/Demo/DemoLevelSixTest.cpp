@@ -193,23 +193,14 @@ const char* const QUIT_COURSE[] = {
 
 TEST(DemoLevelSixTest, TheLevelSelectStartsLevelSixAndItsMiniGamesArePlayed)
 {
-    RunSetup setup;
-    setup.flashFrom = ZAV_DEMO_FLASH;
-    const RunPair runs = RunTwice("level6", DemoScript("level6.txt"), LEVEL_SIX_FRAMES, setup);
+    const RunPair runs = RunScriptTwice("level6", "level6.txt", LEVEL_SIX_FRAMES);
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
-    CheckRunsEnded(runs);
 
-    const std::vector<const Event*> course = FindInOrder(run, LEVEL_SELECT_COURSE);
+    const std::vector<const Event*> course = CheckLevelSelected(run, LEVEL_SELECT_COURSE, "level-select");
     ASSERT_EQ(course.size(), std::size(LEVEL_SELECT_COURSE));
-    EXPECT_EQ(run.Find("level 1 "), nullptr) << "level 1 was never built";
-    CheckMenuPicture(run, "level-select");
 
-    PlayerSeen start;
-    ASSERT_TRUE(PlayerIn(run, "level6-start", start));
-    EXPECT_EQ(start.sector, "A") << start.line;
-    EXPECT_NEAR(start.z, -6.0f, 0.05f) << start.line;
-    EXPECT_TRUE(start.onView) << start.line;
+    CheckPlayerStart(run, "level6-start", -6.0f);
 
     EXPECT_EQ(FindInOrder(run, QUIT_COURSE, course.back()->seconds).size(), std::size(QUIT_COURSE));
 

@@ -546,4 +546,32 @@ void ExpectEachPictureDiffers(const DemoRun& run, std::span<const char* const> n
     }
 }
 
+RunPair RunScriptTwice(const std::string& name, const std::string& scriptFile, int frames)
+{
+    RunSetup setup;
+    setup.flashFrom = ZAV_DEMO_FLASH;
+    RunPair runs = RunTwice(name, DemoScript(scriptFile), frames, setup);
+    CheckRunsEnded(runs);
+    return runs;
+}
+
+std::vector<const Event*> CheckLevelSelected(const DemoRun& run, std::span<const char* const> course,
+                                             const std::string& selectShot)
+{
+    std::vector<const Event*> found = FindInOrder(run, course);
+    EXPECT_EQ(found.size(), course.size());
+    EXPECT_EQ(run.Find("level 1 "), nullptr) << "level 1 was never built";
+    CheckMenuPicture(run, selectShot);
+    return found;
+}
+
+void CheckPlayerStart(const DemoRun& run, const std::string& shot, float z)
+{
+    PlayerSeen start;
+    ASSERT_TRUE(PlayerIn(run, shot, start)) << shot;
+    EXPECT_NEAR(start.z, z, 0.05f) << start.line;
+    EXPECT_EQ(start.sector, "A") << start.line;
+    EXPECT_TRUE(start.onView) << start.line;
+}
+
 } // namespace Demo

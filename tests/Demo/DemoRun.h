@@ -85,6 +85,10 @@ void CheckRunEnded(const DemoRun& run);
 // Both runs ended well (CheckRunEnded).
 void CheckRunsEnded(const RunPair& runs);
 
+// A demo script (a file of data/demo/input) run twice side by side, each on a
+// copy of the demo's starting flash; both ended as a run should.
+RunPair RunScriptTwice(const std::string& name, const std::string& scriptFile, int frames);
+
 // The lines of a run's output that report a fault: those that begin with
 // "error:" or "warning:" and those that dump a live block, less those that
 // begin with one of `provoked` (lines the run causes on purpose).
@@ -146,6 +150,13 @@ int CountBright(const Picture& picture, int left, int top, int right, int bottom
 // `from` on; a missing one fails the test and ends the list there.
 std::vector<const Event*> FindInOrder(const DemoRun& run, std::span<const char* const> lines, double from = 0.0);
 std::vector<const Event*> FindInOrder(const DemoRun& run, const std::vector<std::string>& lines, double from = 0.0);
+
+// A level started from the level select: its `course` found in order, level
+// 1 never built, `selectShot` a menu picture; the course's events.
+std::vector<const Event*> CheckLevelSelected(const DemoRun& run, std::span<const char* const> course,
+                                             const std::string& selectShot);
+// The player at his start in picture `shot`: in sector A at `z`, on view.
+void CheckPlayerStart(const DemoRun& run, const std::string& shot, float z);
 
 // Each picture of `names` (in the run's shots, without ".png") is real and
 // differs from the one before it in more than `least` pixels: a run's steps
