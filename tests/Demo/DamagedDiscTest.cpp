@@ -242,8 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                    d.RebuildLevelArchive([](const std::string& p) { return Not(p, "levelSettings.txt"); }, false);
                },
                "the settings file '<LP>\\Settings\\levelSettings.txt' of cast 'LevelSettings' is missing"},
-        Damage{"LevelNotOnTheDisc", [](const Disc&) {}, "the archive 'data\\L09.dat' is missing",
-               "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5.6 start 9\n", false, true},
+        Damage{"LevelNotOnTheDisc", [](const Disc&) {}, "the archive 'data\\L12.dat' is missing",
+               "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5.6 start 12\n", false, true},
         Damage{"GlobalSettingsMissing", [](const Disc& d) { d.Remove("common/Settings/global.txt"); },
                "the settings file '<CP>\\Settings\\global.txt' of cast 'Global' is missing"},
         Damage{"GlobalSettingsNotParsable",
