@@ -183,6 +183,28 @@ void RefuseTexture(const void* image, const char* why)
     Fault("GX: texture at %p not sampled: %s", image, why);
 }
 
+// Decodes a stream of commands, draws it when pixels are drawn and logs it.
+// The records and their vertex storage are kept for the next stream: a
+// character's lists are decoded at every draw, and new blocks of some
+// hundred kilobytes each time cost the host more than the decode.
+void DecodeDrawAndLog(const uint8_t* data, size_t size, bool immediate)
+{
+    thread_local GXPrimitiveRecords decoded;
+    thread_local GXSpareVertices spare;
+    decoded.clear();
+    Decode(data, size, immediate, decoded, &spare);
+    if (g_pixels.load(std::memory_order_relaxed))
+        DrawPrimitives(decoded);
+    Log(decoded);
+    // Bounded, so that one list of many primitives does not hold its
+    // storage for good.
+    constexpr size_t MAX_SPARE = 256;
+    for (GXPrimitiveRecord& primitive : decoded)
+        if (primitive.vertices.capacity() != 0 && spare.size() < MAX_SPARE)
+            spare.push_back(std::move(primitive.vertices));
+    decoded.clear();
+}
+
 void Log(GXPrimitiveRecords& primitives)
 {
     for (GXPrimitiveRecord& primitive : primitives)
@@ -363,11 +385,7 @@ void GXEnd()
                   gx::g_immediate.size() - 3, expected - 3);
         return;
     }
-    GXPrimitiveRecords decoded;
-    gx::Decode(gx::g_immediate.data(), gx::g_immediate.size(), true, decoded);
-    if (gx::g_pixels.load(std::memory_order_relaxed))
-        gx::DrawPrimitives(decoded);
-    gx::Log(decoded);
+    gx::DecodeDrawAndLog(gx::g_immediate.data(), gx::g_immediate.size(), true);
 }
 
 void GXPosition3f32(float x, float y, float z)
@@ -418,11 +436,7 @@ void GXCallDisplayList(const void* list, uint32_t byteCount)
     }
     if (byteCount % 32 != 0)
         gx::Fault("GX: display list of %u bytes is not a multiple of 32", byteCount);
-    GXPrimitiveRecords decoded;
-    gx::Decode(static_cast<const uint8_t*>(list), byteCount, false, decoded);
-    if (gx::g_pixels.load(std::memory_order_relaxed))
-        gx::DrawPrimitives(decoded);
-    gx::Log(decoded);
+    gx::DecodeDrawAndLog(static_cast<const uint8_t*>(list), byteCount, false);
 }
 
 // ---- Transform --------------------------------------------------------------------------

@@ -216,7 +216,7 @@ size_t VertexSize(uint8_t format)
     return size;
 }
 
-bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out)
+bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out, GXSpareVertices* spare)
 {
     const GXState& s = State();
     size_t at = 0;
@@ -255,6 +255,12 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
             return false;
         }
         GXPrimitiveRecord primitive{static_cast<GXPrimitive>(command & 0xF8), format, count, immediate, {}};
+        if (spare && !spare->empty())
+        {
+            primitive.vertices = std::move(spare->back());
+            spare->pop_back();
+            primitive.vertices.clear();
+        }
         primitive.vertices.reserve(count);
         bool skip = false;
         for (uint16_t v = 0; v < count; ++v)

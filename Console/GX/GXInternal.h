@@ -21,12 +21,20 @@ void Fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // runs a breakpoint the position passes).
 void Issue(uint32_t bytes);
 
+// Vertex storage handed from decode to decode (see Decode).
+using GXSpareVertices = std::vector<GXVertexRecords, HostAllocator<GXVertexRecords>>;
+
 // Decodes one stream of commands (a display list, or one immediate
 // primitive) into out. Returns false when decoding stopped at a fault.
-bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out);
+// Each primitive's vertices take their storage from spare when it holds any.
+bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out,
+            GXSpareVertices* spare = nullptr);
 
 // Adds decoded primitives to the log.
 void Log(GXPrimitiveRecords& primitives);
+
+// Decodes a stream of commands, draws it when pixels are drawn, and logs it.
+void DecodeDrawAndLog(const uint8_t* data, size_t size, bool immediate);
 
 // Vertex bytes of one vertex in the format slot under the current
 // description; 0 when the description is empty.
