@@ -18,7 +18,7 @@ using namespace SoundTest;
 using M = EnemyStateMachine;
 using J = EnemyJumpState;
 
-constexpr const char* SHOT = "ZAV_01/Sfx/World/shot";
+constexpr const char* SHOT_SOUND = "ZAV_01/Sfx/World/shot";
 
 class ShadowBossSoundTest : public ShadowArena
 {
@@ -109,10 +109,10 @@ TEST_F(ShadowBossSoundTest, EachEventOfTheFightPlaysItsOwnSound)
         PlacePlayer(Vector3(6.0f, 0.0f, 3.0f));
         ObservedShadowBoss* boss = Voiced(c.sound);
         SoundFrame();
-        const int before = SoundKitHost::InstanceCount(SHOT);
+        const int before = SoundKitHost::InstanceCount(SHOT_SOUND);
         c.act(boss);
         SoundFrame();
-        EXPECT_EQ(SoundKitHost::InstanceCount(SHOT), before + 1) << c.name;
+        EXPECT_EQ(SoundKitHost::InstanceCount(SHOT_SOUND), before + 1) << c.name;
         made.clear();
         barriers.clear();
         // The sound runs out before the next case.
@@ -126,9 +126,9 @@ TEST_F(ShadowBossSoundTest, ABarrierThatBreaksMakesNoSound)
     ObservedShadowBoss* boss = Voiced(ShadowBoss::SOUND_BARRIER_HIT);
     AddBarrier(boss, 0, boss->GetPosition() + Vector3(0.0f, 0.0f, 1.2f));
     SoundFrame();
-    const int before = SoundKitHost::InstanceCount(SHOT);
+    const int before = SoundKitHost::InstanceCount(SHOT_SOUND);
     EXPECT_TRUE(boss->CheckRunIntoBarrier());
     SoundFrame();
-    EXPECT_EQ(SoundKitHost::InstanceCount(SHOT), before);
+    EXPECT_EQ(SoundKitHost::InstanceCount(SHOT_SOUND), before);
 }
 } // namespace

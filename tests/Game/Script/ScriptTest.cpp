@@ -288,7 +288,7 @@ TEST(ScriptCommand, OnlyActiveCommandsThatAreNotCommentsCount)
 // ---- Reading and writing ----------------------------------------------------------------------
 
 // The scripts as one line each: event, condition and commands.
-Strings Describe(const Scripts& scripts)
+Strings DescribeScripts(const Scripts& scripts)
 {
     Strings lines;
     for (unsigned i = 0; i < scripts.GetCount(); ++i)
@@ -367,8 +367,8 @@ TEST_F(ScriptFileTest, TextAndBinaryGiveTheSameScriptsWithoutTheComments)
     ReadText(fromText.scripts, WriteText(source.scripts));
     ScriptedElement fromBinary("FromBinary");
     ReadBinary(fromBinary.scripts, WriteBinary(source.scripts));
-    EXPECT_EQ(Describe(fromText.scripts), expected);
-    EXPECT_EQ(Describe(fromBinary.scripts), expected);
+    EXPECT_EQ(DescribeScripts(fromText.scripts), expected);
+    EXPECT_EQ(DescribeScripts(fromBinary.scripts), expected);
     for (unsigned i = 0; i < fromText.scripts.GetCount(); ++i)
         EXPECT_TRUE(fromText.scripts.GetScript(i)->IsIdle());
 }
@@ -400,7 +400,7 @@ TEST_F(ScriptFileTest, ReadingReplacesTheScripts)
 {
     target.AddScript(GameEvent::TYPE_INIT, {new TestCommand(9, ScriptCommand::COMMAND_FINISHED)});
     ReadText(target.scripts, WriteText(source.scripts));
-    EXPECT_EQ(Describe(target.scripts), expected);
+    EXPECT_EQ(DescribeScripts(target.scripts), expected);
 }
 
 TEST_F(ScriptFileTest, UnknownClassesInTextDropTheCommandAndTheCondition)
@@ -414,7 +414,7 @@ TEST_F(ScriptFileTest, UnknownClassesInTextDropTheCommandAndTheCondition)
     odd.AddScript(GameEvent::TYPE_INIT, {new TestCommand(4, ScriptCommand::COMMAND_FINISHED)});
     ScopedReportCapture reports;
     ReadText(target.scripts, WriteText(odd.scripts));
-    EXPECT_EQ(Describe(target.scripts),
+    EXPECT_EQ(DescribeScripts(target.scripts),
               (Strings{"event 3 | ScriptTestCommand 1/1/1 | ScriptTestCommand 3/1/1",
                        "event 0 | ScriptTestCommand 4/1/1"}));
     EXPECT_TRUE(reports.Contains("Factory: could not create: [ScriptTestUnknownCommand]"));
@@ -436,7 +436,7 @@ TEST_F(ScriptFileTest, UnknownClassesInBinaryDataAreLeftOutWithAReport)
                   new UnregisteredCondition());
     ScopedReportCapture reports;
     ReadBinary(target.scripts, WriteBinary(odd.scripts));
-    EXPECT_EQ(Describe(target.scripts), (Strings{"event 3 | ScriptTestCommand 1/1/1"}));
+    EXPECT_EQ(DescribeScripts(target.scripts), (Strings{"event 3 | ScriptTestCommand 1/1/1"}));
     EXPECT_TRUE(reports.Contains("Factory: could not create: [ScriptTestUnknownCommand]"));
     EXPECT_TRUE(
         reports.Contains(ReportLevel::Error, "of unknown class 'ScriptTestUnknownCondition' in binary"));

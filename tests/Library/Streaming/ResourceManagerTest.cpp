@@ -31,13 +31,13 @@ using namespace StreamingTest;
 namespace
 {
 
-std::atomic<int> g_destroyed{0};
+std::atomic<int> g_resourcesDestroyed{0};
 
 // A resource whose data arrives in a scheduler buffer.
 class BytesResource : public Resource
 {
 public:
-    ~BytesResource() override { ++g_destroyed; }
+    ~BytesResource() override { ++g_resourcesDestroyed; }
     void OnDataLoaded(unsigned char* data, unsigned length) override
     {
         ++loads;
@@ -60,7 +60,7 @@ class BlockResource : public Resource, public MovableMemory
 {
 public:
     explicit BlockResource(unsigned length) : MovableMemory(length) {}
-    ~BlockResource() override { ++g_destroyed; }
+    ~BlockResource() override { ++g_resourcesDestroyed; }
     void OnDataLoaded(unsigned char* data, unsigned) override
     {
         ++loads;
@@ -114,7 +114,7 @@ protected:
         CutscenePlayer::Instance().parametersChanged = false;
         CutscenePlayer::Instance().state = CutscenePlayer::STATE_IDLE;
         TimeInfo::Instance().deltaTime = 0.0f;
-        g_destroyed = 0;
+        g_resourcesDestroyed = 0;
     }
     void TearDown() override
     {
@@ -291,7 +291,7 @@ TEST_F(ResourceManagerTest, AFullHeapWithoutOverflowActionsFailsTheLoadAtOnce)
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
     EXPECT_EQ(Manager().GetPendingCount(), 0u);
     resource->RemoveReference();
-    EXPECT_EQ(g_destroyed, 1);
+    EXPECT_EQ(g_resourcesDestroyed, 1);
 }
 
 TEST_F(ResourceManagerTest, TheAllocationFailedCallbackIsAskedTenTimesAtMost)
@@ -383,7 +383,7 @@ TEST_F(ResourceManagerTest, ACallbackThatReleasesEverythingClearsTheCallersPoint
     ScopedReportCapture reports;
     EXPECT_EQ(Manager().LoadResourceData(r, "any.bin", REQUEST_PRIORITY_NORMAL, HEAPHINT_MEM2, 0), 0u);
     EXPECT_EQ(r, nullptr);
-    EXPECT_EQ(g_destroyed, 1);
+    EXPECT_EQ(g_resourcesDestroyed, 1);
 }
 
 TEST_F(ResourceManagerTest, AllocHeapMemoryPicksHeapsByHintAndIdAndSkipsFullOnes)
@@ -502,7 +502,7 @@ TEST_F(ResourceManagerTest, TheResultOfAReleasedResourceIsDropped)
     Manager().CancelGroup(group); // the manager's reference
     EXPECT_EQ(resource->GetReferenceCount(), 1);
     resource->RemoveReference(); // the owner's: the resource goes
-    EXPECT_EQ(g_destroyed, 1);
+    EXPECT_EQ(g_resourcesDestroyed, 1);
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
     // The result is delivered (in a frame with time left): nobody to give it to.
     ASSERT_TRUE(PumpUntil([&] { return Manager().GetScheduler()->GetQueuedResultCount() == 0; }));
@@ -531,7 +531,7 @@ TEST_F(ResourceManagerTest, TheManagersReferenceIsDroppedOnceWhenAGroupIsCancell
     RequestScheduler* scheduler = Manager().GetScheduler();
     ASSERT_TRUE(PumpUntil([&] { return !scheduler->IsTaskQueued() && !scheduler->IsTaskExecuting(); }));
     EXPECT_EQ(resource->GetReferenceCount(), 1);
-    EXPECT_EQ(g_destroyed, 0);
+    EXPECT_EQ(g_resourcesDestroyed, 0);
     resource->RemoveReference();
 }
 
@@ -639,7 +639,7 @@ TEST_F(ResourceManagerTest, ALoadAskedForWhileTheLoaderDeliversInsideTheGlobalLo
     EXPECT_EQ(next->bytes, Pattern(200, 5));
     resource->RemoveReference();
     next->RemoveReference();
-    EXPECT_EQ(g_destroyed, 2);
+    EXPECT_EQ(g_resourcesDestroyed, 2);
 }
 
 TEST_F(ResourceManagerTest, AGroupCancelledDuringItsDeliveryKeepsTheResourceUntilTheCallbackEnds)
@@ -652,7 +652,7 @@ TEST_F(ResourceManagerTest, AGroupCancelledDuringItsDeliveryKeepsTheResourceUnti
     resource->RemoveReference(); // the owner's: only the manager's is left
     EXPECT_TRUE(delivery.Ask([&] { Manager().CancelGroup(delivery.group); }));
     // Under ASan a drop before the callback's end reads freed memory.
-    EXPECT_TRUE(PumpUntil([&] { return g_destroyed == 1; })) << "gone once its callback ended";
+    EXPECT_TRUE(PumpUntil([&] { return g_resourcesDestroyed == 1; })) << "gone once its callback ended";
     EXPECT_EQ(Manager().GetPendingCount(), 0u);
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
 }
@@ -702,7 +702,7 @@ TEST_F(ResourceManagerTest, FlushAllDropsOnlyTheManagersReferencesAndUnmarksWhat
     Manager().Flush(true);
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
     EXPECT_EQ(Manager().GetPendingCount(), 0u);
-    EXPECT_EQ(g_destroyed, 1); // the orphan
+    EXPECT_EQ(g_resourcesDestroyed, 1); // the orphan
     EXPECT_EQ(held->GetReferenceCount(), 1);
     EXPECT_EQ(pending->GetReferenceCount(), 1);
     EXPECT_FALSE(held->IsLoadedByResourceSystem());
@@ -714,7 +714,7 @@ TEST_F(ResourceManagerTest, FlushAllDropsOnlyTheManagersReferencesAndUnmarksWhat
     Manager().Exit();
     held->RemoveReference();
     pending->RemoveReference();
-    EXPECT_EQ(g_destroyed, 3);
+    EXPECT_EQ(g_resourcesDestroyed, 3);
 }
 
 TEST_F(ResourceManagerTest, ExitLetsTheLoaderThreadFinishATaskWaitingForTheGlobalLock)
@@ -773,7 +773,7 @@ TEST_F(ResourceManagerTest, ResourcesDestroyedOnAnotherThreadWhileLoadsStartLeav
         b->RemoveReference();
     }
     EXPECT_EQ(Manager().GetLoadedCount(), 0u);
-    EXPECT_EQ(g_destroyed, 20);
+    EXPECT_EQ(g_resourcesDestroyed, 20);
 }
 
 TEST_F(ResourceManagerTest, AnArchiveReadIntoStreamingMemoryLivesInHeapZeroAndIsNeverMoved)
