@@ -32,7 +32,7 @@ const char* const CAMP_ARRIVAL[] = {
     "level 4 Level004 built with 1 sectors",
     "sector loaded A",
     "enemy CampBoss joined the active enemies",
-    "player in sector A at (0.00, 0.03, -8.00)",
+    "player in sector A at (-13.50, 0.03, -13.50)",
     "enemy CampBoss fading in at (0.00, 0.00, 4.00)",
     "sound event ZAV_01/music/Combat_Music_NEW",
 };
