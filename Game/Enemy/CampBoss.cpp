@@ -610,11 +610,32 @@ void CampBoss::Notify(AnimationSyncPoint* syncPoint, AnimationSyncPointInfo* inf
     }
 }
 
+bool CampBoss::DrawsItselfNow() const
+{
+    return !parameters->GetBool(ENEMY_PARAM_PAUSE) && IsToBeRendered() && !IsInEnemyPass() &&
+           !HasStatus(STATUS_RENDERING_SHADOW);
+}
+
+void CampBoss::Render()
+{
+    const bool itself = DrawsItselfNow();
+    if (itself && currentState == STATE3_LIGHTNING)
+        lightningFx.PreRender();
+    Enemy::Render();
+    if (itself)
+        RenderEffects();
+}
+
 void CampBoss::DoRender()
 {
     if (currentState == STATE3_LIGHTNING)
         lightningFx.PreRender();
     DoRenderModel();
+    RenderEffects();
+}
+
+void CampBoss::RenderEffects()
+{
     lightningFx.Render();
     lightningWave->Render();
     landWave->Render();

@@ -83,6 +83,9 @@ public:
     void Notify(AnimationSyncPoint* syncPoint, AnimationSyncPointInfo* info) override;
     void Create() override;
     void Destroy() override;
+    // Drawn at once (outside the enemy pass), the boss draws its bolts and
+    // rings after its figure as the enemy pass would.
+    void Render() override;
     void DoRender() override;
     void OnDeath(bool deathFlag) override;
     // While it summons or strikes a hit only shows particles.
@@ -132,6 +135,9 @@ private:
     // puts it into the player: then the boss goes back where the box was.
     void KeepOutOfPlayer();
     void UpdateLightningFx(float dt);
+    // True when Render draws the figure itself rather than queueing it for the enemy pass.
+    bool DrawsItselfNow() const;
+    void RenderEffects();
     void RemoveCollisionFromWorld();
     // The requests the decision tables share.
     void RestartIdle(float seconds);

@@ -209,8 +209,10 @@ void EnemyStateMachine::Render()
 
 void EnemyStateMachine::Reset()
 {
+    // A dead enemy brought back (a boss's minions) is reset from its death on
+    // purpose: a note, not a warning.
     if (currentState == STATE_DEATH || nextState == STATE_DEATH)
-        Warning("Resetting from deathstate\n");
+        Message("Resetting from deathstate\n");
     if (state != nullptr)
         state->Exit({STATE_IDLE, nullptr});
     currentState = STATE_IDLE;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace CampBossPictureTests
@@ -74,6 +75,27 @@ protected:
         boss->Update(dt);
         AnimationSystem::Instance().Update(dt);
     }
+    // A hit in the third stage with the player far: the strike with its
+    // impact ring, run until the picture's moment.
+    EnemyLightningState& StrikeUntilThePicture()
+    {
+        boss->currentStage = 2;
+        auto& strike = *static_cast<EnemyLightningState*>(boss->stateMachine->enemyStates[M::STATE_LIGHTNING]);
+        strike.prepareTime = PREPARE_TIME;
+        SeedForDraw(0.1f, 0.2f);
+        boss->CheckAfterHitAction();
+        EXPECT_TRUE(Requested(boss, M::STATE_LIGHTNING));
+        while (boss->lightningFx.totalLightningTime < PICTURE_TIME - 1e-4f)
+            BossFrame();
+        EXPECT_EQ(boss->GetCurrentState(), M::STATE_LIGHTNING);
+        EXPECT_GT(boss->lightningFx.lightningStrikeTime, 0.0f) << "the bolts are coming down";
+        EXPECT_LT(boss->lightningFx.lightningStrikeTime, LightningAttackFx::STRIKE_DURATION);
+        return strike;
+    }
+    size_t BoltCount() const
+    {
+        return std::size(boss->lightningFx.lightnings) + std::size(boss->lightningFx.lightningsPlayer);
+    }
 
     // What of the boss's drawing a picture shows: its figure, the darkening
     // under it, or everything (bolts and rings too).
@@ -93,18 +115,8 @@ TEST_F(CampBossPictureTest, TheStrikeComesDownInsideTheDangerRingOverTheDarkened
     drawn = Drawn::FIGURE;
     const Arena::Picture plain = Picture("arena-camp");
 
-    // A hit in the third stage with the player far: the strike with its impact ring.
-    boss->currentStage = 2;
-    auto& strike = *static_cast<EnemyLightningState*>(boss->stateMachine->enemyStates[M::STATE_LIGHTNING]);
-    strike.prepareTime = PREPARE_TIME;
-    SeedForDraw(0.1f, 0.2f);
-    boss->CheckAfterHitAction();
-    ASSERT_TRUE(Requested(boss, M::STATE_LIGHTNING));
-    while (boss->lightningFx.totalLightningTime < PICTURE_TIME - 1e-4f)
-        BossFrame();
-    ASSERT_EQ(boss->GetCurrentState(), M::STATE_LIGHTNING);
-    ASSERT_GT(boss->lightningFx.lightningStrikeTime, 0.0f) << "the bolts are coming down";
-    ASSERT_LT(boss->lightningFx.lightningStrikeTime, LightningAttackFx::STRIKE_DURATION);
+    const EnemyLightningState& strike = StrikeUntilThePicture();
+    ASSERT_FALSE(HasFailure());
 
     drawn = Drawn::WHOLE;
     const Arena::Picture struck = Picture("arena-camp-strike");
@@ -146,6 +158,38 @@ TEST_F(CampBossPictureTest, TheStrikeComesDownInsideTheDangerRingOverTheDarkened
     const Arena::Rect nearPlayer =
         struck.AroundSphere(aim + Vector3(0.0f, LightningAttackFx::STRIKE_BODY_HEIGHT, 0.0f), 0.5f);
     EXPECT_GT(struck.Differing(dark, nearPlayer, true), 0) << "the bolts reach the player";
+}
+
+// Outside the enemy pass the boss draws itself, bolts and rings with it;
+// inside it, they wait for the pass and come once.
+TEST_F(CampBossPictureTest, TheBoltsComeDownInTheNormalViewAsInTheEnemyPass)
+{
+    BossFrame(0.0f);
+    StrikeUntilThePicture();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GT(BoltCount(), 0u);
+
+    boss->ClearStatus(Enemy::STATUS_ENEMY_PASS, true);
+    ASSERT_FALSE(boss->IsInEnemyPass());
+    Lightning::queue.clear();
+    EnemyRendering::Reset();
+    boss->Render();
+    EXPECT_TRUE(EnemyRendering::queuedEnemies.empty()) << "drawn at once";
+    EXPECT_EQ(Lightning::queue.size(), BoltCount()) << "with its bolts";
+
+    // Drawn into its shadow, it casts no bolts.
+    Lightning::queue.clear();
+    boss->SetStatus(Enemy::STATUS_RENDERING_SHADOW, false);
+    boss->Render();
+    boss->ClearStatus(Enemy::STATUS_RENDERING_SHADOW, false);
+    EXPECT_TRUE(Lightning::queue.empty());
+
+    boss->SetStatus(Enemy::STATUS_ENEMY_PASS, true);
+    boss->Render();
+    EXPECT_TRUE(Lightning::queue.empty()) << "the bolts wait for the enemy pass";
+    ASSERT_EQ(EnemyRendering::queuedEnemies.size(), 1u);
+    EnemyRendering::RenderQueuedEnemies();
+    EXPECT_EQ(Lightning::queue.size(), BoltCount()) << "and come with it once";
 }
 
 } // namespace CampBossPictureTests

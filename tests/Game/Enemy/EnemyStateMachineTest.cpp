@@ -177,8 +177,10 @@ TEST_F(EnemyStateMachineTest, DeathRunningOrPendingRefusesEveryRequestDeathToo)
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(Machine().SetStateAndRestartIfCurrentState(M::STATE_DEATH, nullptr));
 
+    const int warnings = reports.Count(ReportLevel::Warning);
     Machine().Reset();
-    EXPECT_TRUE(reports.Contains("Resetting from deathstate\n"));
+    EXPECT_TRUE(reports.Contains(ReportLevel::Message, "Resetting from deathstate\n"));
+    EXPECT_EQ(reports.Count(ReportLevel::Warning), warnings) << "a note, not a warning";
     EXPECT_EQ(Machine().currentState, M::STATE_IDLE);
     EXPECT_TRUE(enemy->SetState(M::STATE_MELEE, nullptr));
 }
