@@ -1067,7 +1067,7 @@ TEST(DemoRunTest, ThePlayThroughFromTheTitleMenuToTheTitleAgain)
     EXPECT_NE(run.Find("font debug: from its glyph sheet, 109 glyphs, page 256 x 128"), nullptr);
     EXPECT_NE(run.Find("font normal: prebuilt, 109 glyphs, page 512 x 256"), nullptr);
     EXPECT_NE(run.Find("font symbols: prebuilt, 6 glyphs, page 128 x 128"), nullptr);
-    EXPECT_NE(run.Find("text table text_ENUK.csv read: 87 texts"), nullptr);
+    EXPECT_NE(run.Find("text table text_ENUK.csv read: 89 texts"), nullptr);
     CheckTitleText(run);
     CheckStartPictures(run);
 

@@ -1,7 +1,9 @@
 #pragma once
 // A disc and a flash folder for one test, with the file system, the archive
 // registry and the drive left clean afterwards. The program's error screens
-// answer the file layer, as in the game.
+// answer the file layer, as in the game, drawn through the test's own
+// render device: one left by an earlier test may hold textures that test
+// has since destroyed.
 
 #include "Console/DVD/DVD.h"
 #include "Console/NAND/NAND.h"
@@ -9,6 +11,7 @@
 #include "Library/File/FileSystem.h"
 #include "Library/Main/wii/FatalErrorScreen.h"
 #include "Library/Main/wii/FileErrorScreen.h"
+#include "tests/Library/Graphics/wii/GraphicsFixture.h"
 #include "tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +22,12 @@
 #include <thread>
 #include <vector>
 
-class FileLayerTest : public ::testing::Test
+class FileLayerTest : public ::testing::Test, protected CleanPipe
 {
 protected:
     void SetUp() override
     {
+        StartPipe();
         DVDSetDriveStatus(DVD_STATE_END);
         DVDSetRoot(disc.String().c_str());
         NANDSetRoot(flash.String().c_str());
@@ -36,6 +40,7 @@ protected:
         FileSystem& fs = FileSystem::Instance();
         fs.Exit(); // closes every archive, forgets the shortcuts
         NANDClearInjectedResults();
+        StopPipe();
     }
 
     static void ResetScreen()
