@@ -31,6 +31,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 static FactoryRegister<GameElement, SummitBoss> registerSummitBoss("SummitBoss");
 
@@ -208,6 +211,27 @@ SummitBoss::~SummitBoss()
     StopOverlays();
     DestroyBody();
     lightningFx.Exit();
+}
+
+const char* SummitBoss::GetBehaviourName() const
+{
+    static constexpr const char* STATES[] = {"idle",      "scream",     "random strafe", "strafe to sweep start",
+                                             "wind blow", "strafe through free spots", "swoop", "wait",
+                                             "smash",     "lightning",  "dead",          "recover"};
+    static constexpr unsigned STAGES = 4;
+    // Built once: the account keeps the pointer until the name changes.
+    static const std::vector<std::string> names = []
+    {
+        std::vector<std::string> all;
+        for (unsigned stage = 1; stage <= STAGES; ++stage)
+            for (const char* state : STATES)
+                all.push_back(std::to_string(stage) + " " + state);
+        return all;
+    }();
+    const unsigned state = static_cast<unsigned>(currentState);
+    if (currentStage < 1 || currentStage > STAGES || state >= std::size(STATES))
+        return "?";
+    return names[(currentStage - 1) * std::size(STATES) + state].c_str();
 }
 
 void SummitBoss::Serialize(Serializer* serializer, const char* name)

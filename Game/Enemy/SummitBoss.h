@@ -158,6 +158,8 @@ public:
     void OnAllWeakSpotsDestroyed() override;
     void OnScriptMessage(const String& message) override;
     void RestoreSymbols() override { symbolsRipped = false; }
+    // The stage and the boss's own sub-state, e.g. "2 wind blow".
+    const char* GetBehaviourName() const override;
 
     // The shared effects: made when the summit level starts, gone when it ends.
     static void OnLevelInit();

@@ -185,8 +185,11 @@ void SummitBoss::StopOverlays()
     if (body == nullptr)
         return;
     AnimationSystem& animations = AnimationSystem::Instance();
+    // Only those that play: the boss stops both at every reset, mostly with none.
     for (const char* name : hitAnimNames)
     {
+        if (animations.GetActiveOverlay(body, name) == nullptr)
+            continue;
         animations.StopOverlayAnimation(name, body, 0.0f);
         animations.RemoveActiveOverlay(body, name);
     }

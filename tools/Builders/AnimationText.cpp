@@ -28,11 +28,20 @@ struct BoxText
     int material = 0;
 };
 
+// One skinned mesh of a model: the boxes given after its `mesh` line (the
+// first, named after the model, takes those before any).
+struct MeshText
+{
+    std::string name;
+    std::vector<BoxText> boxes;
+};
+
 struct ModelText
 {
     std::string name;
     std::string file;
-    std::vector<BoxText> boxes;
+    std::vector<MeshText> meshes;
+    size_t boxCount = 0;
 };
 
 struct ClipText
@@ -96,6 +105,8 @@ public:
             return ModelLine();
         if (IsWord(first, "box"))
             return BoxLine();
+        if (IsWord(first, "mesh"))
+            return MeshLine();
         if (IsWord(first, "clip"))
             return ClipLine();
         if (IsWord(first, "key"))
@@ -109,6 +120,10 @@ public:
             return "no bones";
         if (models.empty())
             return "no model";
+        for (const ModelText& model : models)
+            for (const MeshText& mesh : model.meshes)
+                if (mesh.boxes.empty())
+                    return "mesh '" + mesh.name + "' has no boxes";
         for (const ModelText& model : models)
             out.files.push_back({model.file + ".gr2", BuildModel(model)});
         for (const ClipText& clip : clips)
@@ -263,7 +278,7 @@ private:
         if (material < 0)
             return "unknown material '" + t[9].text + "' (give it before)";
         ModelText& model = models.back();
-        if (model.boxes.size() >= MAX_BOXES)
+        if (model.boxCount >= MAX_BOXES)
             return "more than " + std::to_string(MAX_BOXES) + " boxes in a model";
         BoxText box;
         box.bone = *bone;
@@ -273,7 +288,27 @@ private:
             box.min[k] = std::min(corners[k], corners[k + 3]);
             box.max[k] = std::max(corners[k], corners[k + 3]);
         }
-        model.boxes.push_back(box);
+        if (model.meshes.empty())
+            model.meshes.push_back({model.name, {}});
+        model.meshes.back().boxes.push_back(box);
+        ++model.boxCount;
+        return {};
+    }
+
+    std::string MeshLine()
+    {
+        const std::vector<WordToken>& t = *tokens;
+        if (t.size() != 2 || !ValidName(t[1].text))
+            return "expected 'mesh NAME'";
+        if (models.empty() || inClip)
+            return "a mesh outside a model";
+        ModelText& model = models.back();
+        if (!model.meshes.empty() && model.meshes.back().boxes.empty())
+            return "mesh '" + model.meshes.back().name + "' has no boxes";
+        for (const MeshText& m : model.meshes)
+            if (m.name == t[1].text)
+                return "mesh '" + t[1].text + "' given twice";
+        model.meshes.push_back({t[1].text, {}});
         return {};
     }
 
@@ -389,10 +424,10 @@ private:
         Model model;
         model.name = text.name;
         model.skeleton = 0;
-        if (!text.boxes.empty())
+        for (const MeshText& meshText : text.meshes)
         {
             Mesh mesh;
-            mesh.name = text.name;
+            mesh.name = meshText.name;
             mesh.deformable = true;
             mesh.vertexType = {{REAL32, "Position", 3, 0},
                                {REAL32, "Normal", 3, 0},
@@ -402,7 +437,7 @@ private:
             // The bones the boxes use, in first use, and the materials likewise.
             std::vector<int> bindingOf(bones.size(), -1);
             std::vector<int> materialOf(materials.size(), -1);
-            for (const BoxText& box : text.boxes)
+            for (const BoxText& box : meshText.boxes)
             {
                 if (bindingOf[static_cast<size_t>(box.bone)] < 0)
                 {
@@ -421,7 +456,8 @@ private:
                 }
                 if (materialOf[static_cast<size_t>(box.material)] < 0)
                 {
-                    materialOf[static_cast<size_t>(box.material)] = static_cast<int>(c.materials.size());
+                    // The mesh's own group; the model's material table holds every mesh's.
+                    materialOf[static_cast<size_t>(box.material)] = static_cast<int>(mesh.materials.size());
                     AnimationFile::Material material;
                     material.name = materials[static_cast<size_t>(box.material)].name;
                     mesh.materials.push_back(static_cast<int>(c.materials.size()));
@@ -432,14 +468,14 @@ private:
             for (size_t group = 0; group < mesh.materials.size(); ++group)
             {
                 const int first = static_cast<int>(mesh.indices.size() / 3);
-                for (const BoxText& box : text.boxes)
+                for (const BoxText& box : meshText.boxes)
                     if (materialOf[static_cast<size_t>(box.material)] == static_cast<int>(group))
                         AddBox(mesh, box, bindingOf[static_cast<size_t>(box.bone)], RestPosition(box.bone));
                 mesh.groups.push_back(
                     {static_cast<int>(group), first, static_cast<int>(mesh.indices.size() / 3) - first});
             }
-            model.meshes = {0};
-            c.meshes = {mesh};
+            model.meshes.push_back(static_cast<int>(c.meshes.size()));
+            c.meshes.push_back(mesh);
         }
         c.models = {model};
         return c;

@@ -21,6 +21,9 @@
 //                                  form its one skinned mesh, named after the
 //                                  model; a model without boxes is the rig
 //                                  that the clips fit
+//   mesh NAME                      a further skinned mesh of the model above:
+//                                  the boxes that follow form it (the first
+//                                  mesh, when no box came before, is this one)
 //   box BONE X0 Y0 Z0 X1 Y1 Z1 material M
 //                                  a box bound to BONE, its corners relative to
 //                                  the bone's rest position; six faces facing

@@ -289,7 +289,11 @@ void EnemySmashMeleeState::TestGroundHit()
     if (hitGround)
         return;
     std::vector<RaycastResult> hits;
-    if (!Physics::Instance().FindAllIntersections(lastClawTip, clawTip, hits, true, Physics::COLLISION_FILTER_DEFAULT))
+    // The level's own ground and rocks are static geometry: without them the
+    // claw would never meet the ground in a level.
+    const auto ground =
+        static_cast<Physics::CollisionFilterMask>(Physics::COLLISION_FILTER_DEFAULT | Physics::COLLISION_FILTER_STATIC);
+    if (!Physics::Instance().FindAllIntersections(lastClawTip, clawTip, hits, true, ground))
         return;
     const Player* player = Player::singletonPointer;
     const CharacterController* own = player != nullptr ? player->characterController : nullptr;

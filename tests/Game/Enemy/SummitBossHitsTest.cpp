@@ -111,6 +111,30 @@ TEST_F(SummitBossHitsTest, HitsCloseTogetherStartOneWoundAndTheArmHitChoosesTheS
     EXPECT_FALSE(boss->AreOverlaysPlaying());
 }
 
+// The boss stops both wounds at every reset, mostly with neither playing:
+// only one that plays is stopped and removed, and nothing is reported.
+TEST_F(SummitBossHitsTest, StoppingTheWoundsTouchesOnlyOneThatPlaysAndReportsNothing)
+{
+    RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f));
+    boss->SetStage(2);
+    BossFrame(boss);
+    GrannyModel* body = boss->GetModel();
+    ASSERT_NE(body, nullptr);
+    AnimationSystem& animations = AnimationSystem::Instance();
+    ScopedReportCapture reports;
+    boss->Reset();
+    boss->SetStage(2);
+    boss->hitJointIndex0 = 5;
+    boss->hitJointIndex1 = 6;
+    Shoot(boss);
+    ASSERT_NE(animations.GetActiveOverlay(body, "woundedLeft"), nullptr);
+    ASSERT_EQ(animations.GetActiveOverlay(body, "woundedRight"), nullptr);
+    boss->StopOverlays();
+    EXPECT_EQ(animations.GetActiveOverlay(body, "woundedLeft"), nullptr);
+    EXPECT_FALSE(boss->AreOverlaysPlaying());
+    EXPECT_TRUE(reports.Texts(ReportLevel::Error).empty()) << reports.Texts(ReportLevel::Error).front();
+}
+
 TEST_F(SummitBossHitsTest, ItCanBeSensedOnlyDuringTheSmash)
 {
     RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f), false);

@@ -137,6 +137,42 @@ TEST(AnimationText, ClipsKeepTheirKeysPerBoneAndFitTheRig)
     EXPECT_NEAR(head.orientations[0].value[3], std::sqrt(0.5f), 1e-6f);
 }
 
+// A figure whose parts move apart (a body and its loose blades) keeps each
+// part a mesh of its own in one model, in the order given, each with only
+// its boxes and its own materials.
+TEST(AnimationText, MeshLinesSplitAModelIntoMeshesInTheirOrder)
+{
+    const AnimationText figure = Parse(R"(bone root at 0 1 0
+bone blade at 1 0 0 parent root
+material Body colour 1 0 0
+material Blade colour 0 1 0
+model rig
+model boss
+box root -0.5 0 -0.5 0.5 1 0.5 material Body
+box root -0.2 1 -0.2 0.2 1.4 0.2 material Body
+mesh blade1
+box blade -0.3 0 -0.3 0.3 0.05 0.3 material Blade
+mesh blade2
+box blade -0.1 0 -0.1 0.1 0.05 0.1 material Blade
+)");
+    ASSERT_EQ(figure.files.size(), 2u);
+    const AnimationFile::Content& boss = figure.files[1].content;
+    ASSERT_EQ(boss.meshes.size(), 3u);
+    ASSERT_EQ(boss.models.size(), 1u);
+    EXPECT_EQ(boss.models[0].meshes, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(boss.meshes[0].name, "boss");
+    EXPECT_EQ(boss.meshes[1].name, "blade1");
+    EXPECT_EQ(boss.meshes[2].name, "blade2");
+    EXPECT_EQ(boss.meshes[0].vertices.size(), 2u * 24u);
+    EXPECT_EQ(boss.meshes[1].vertices.size(), 24u);
+    ASSERT_EQ(boss.meshes[2].boneBindings.size(), 1u);
+    EXPECT_EQ(boss.meshes[2].boneBindings[0].boneName, "blade");
+    EXPECT_FLOAT_EQ(boss.meshes[2].boneBindings[0].boxMax[0], 0.1f);
+    EXPECT_EQ(boss.meshes[2].vertices[0][6], 0.0f) << "bound to its own first binding";
+    ASSERT_EQ(boss.meshes[1].materials.size(), 1u);
+    EXPECT_EQ(boss.materials[static_cast<size_t>(boss.meshes[1].materials[0])].name, "Blade");
+}
+
 TEST(AnimationText, BadLinesAreReportedWithTheirLineNumbers)
 {
     struct Case
@@ -162,6 +198,12 @@ TEST(AnimationText, BadLinesAreReportedWithTheirLineNumbers)
         {"bone root at 0 0 nan\nmodel m\n", "f.txt:1: expected 'bone NAME at X Y Z [parent P]'"},
         {"bone root at 0 0 0\n", "f.txt: no model"},
         {"wobble\n", "f.txt:1: unknown statement 'wobble'"},
+        {"bone root at 0 0 0\nmesh a\n", "f.txt:2: a mesh outside a model"},
+        {"bone root at 0 0 0\nmodel m\nmesh a\nmesh b\n", "f.txt:4: mesh 'a' has no boxes"},
+        {"bone root at 0 0 0\nmaterial s colour 1 1 1\nmodel m\nmesh a\nbox root 0 0 0 1 1 1 material s\nmesh a\n",
+         "f.txt:6: mesh 'a' given twice"},
+        {"bone root at 0 0 0\nmaterial s colour 1 1 1\nmodel m\nbox root 0 0 0 1 1 1 material s\nmesh b\n",
+         "f.txt: mesh 'b' has no boxes"},
     };
     for (const Case& c : cases)
     {

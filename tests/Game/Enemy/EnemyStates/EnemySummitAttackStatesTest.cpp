@@ -227,6 +227,25 @@ TEST_F(SummitSmashTest, TheGroundIsWhatTheClawMeetsBetweenTwoTipsButNeverThePlay
     EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_MELEEATTACK_HIT_GROUND), 1) << "once";
 }
 
+// A level's ground is static geometry, not an object of the world's default
+// kind: the claw meets it all the same.
+TEST_F(SummitSmashTest, TheClawMeetsTheLevelsOwnGround)
+{
+    PlacePlayer(Vector3(0.0f, 0.0f, -10.0f));
+    // A raised floor, above the arena's own ground at 0.
+    AddLevelFloor(Vector3(5.0f, 1.0f, 0.0f));
+    boss->SetPosition(Vector3(5.1f, 3.0f, 0.0f) - Vector3(0.1f, 0.0f, 2.15f));
+    auto& smash = Swing();
+    ClawTo(Vector3(5.1f, 1.8f, 0.0f));
+    EXPECT_FALSE(smash.hitGround) << "still above it";
+    ClawTo(Vector3(5.1f, 0.5f, 0.0f));
+    ASSERT_TRUE(smash.hitGround);
+    Vector3 where;
+    EXPECT_TRUE(smash.HasHitGround(where));
+    EXPECT_NEAR(where.y, 1.0f, 0.05f) << "on the floor";
+    EXPECT_EQ(boss->Count(GameEvent::TYPE_SUMMITBOSS_MELEEATTACK_HIT_GROUND), 1);
+}
+
 TEST_F(SummitSmashTest, AHitWhileStuckRecoilsAndAnyOtherTimeChangesNothing)
 {
     auto& smash = Swing();

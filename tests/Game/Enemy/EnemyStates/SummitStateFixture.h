@@ -9,13 +9,17 @@
 #include "Game/Enemy/EnemySettings.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Game/Physics/CollisionObject.h"
+#include "Game/Physics/StaticTriangleMesh.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/GameElements/ScriptParameter.h"
 #include "tests/Game/Enemy/EnemyArena.h"
 #include "tests/Game/Enemy/EnemyStates/EnemyStateFixture.h"
+#include "tools/Builders/ColbinWriter.h"
 
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,6 +73,9 @@ protected:
         for (const std::unique_ptr<CollisionObject>& block : blocks)
             Physics::Instance().RemoveCollisionObject(block.get());
         blocks.clear();
+        for (const std::unique_ptr<StaticTriangleMesh>& floor : floors)
+            Physics::Instance().RemoveStaticTriangleMesh(floor.get());
+        floors.clear();
         blockShapes.clear();
         VisualFxImageSpace::Instance().Exit();
         WindSystem& wind = WindSystem::Instance();
@@ -112,7 +119,18 @@ protected:
         return blocks.back().get();
     }
 
+    // Level geometry: a static floor at the height, 20 square round the place.
+    void AddLevelFloor(const Vector3& centre)
+    {
+        ColbinMesh mesh;
+        mesh.AddFloor(centre.x - 10.0f, centre.z - 10.0f, centre.x + 10.0f, centre.z + 10.0f, centre.y);
+        const std::vector<uint8_t> file = BuildColbin(mesh, {});
+        floors.push_back(std::make_unique<StaticTriangleMesh>(file.data(), file.size(), "summit-floor.colbin"));
+        Physics::Instance().AddStaticTriangleMesh(floors.back().get());
+    }
+
     SummitStandIn* boss = nullptr;
+    std::vector<std::unique_ptr<StaticTriangleMesh>> floors;
     std::vector<std::unique_ptr<CollisionShape>> blockShapes;
     std::vector<std::unique_ptr<CollisionObject>> blocks;
     const float windStrengthBefore = WindSystem::Instance().currentWindStrength;
