@@ -21,7 +21,7 @@ LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6
 BOSS_PASS_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
 BOSS_WALL_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
 BOSS_CAMP_ARGS ?= --frames 1800 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
-LEVEL7_ARGS ?= --frames 1400 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
+LEVEL7_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
