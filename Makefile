@@ -21,8 +21,9 @@ LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6
 BOSS_PASS_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
 BOSS_WALL_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
 BOSS_CAMP_ARGS ?= --frames 3300 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
-LEVEL7_ARGS ?= --frames 1400 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
+LEVEL7_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
 BOSS_SUMMIT_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/boss-summit.txt
+LEVEL5B_ARGS ?= --frames 1160 --fixed-dt 0.0333333 --input data/demo/input/level5b.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -84,6 +85,11 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-boss-summit
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-summit \
 	  --shots build/release/shots --start-level 1 $(BOSS_SUMMIT_ARGS)
+	@# Level 5 again, the ghost hands behind its start, reached through the level select, on a flash of its own.
+	rm -rf build/release/flash-level5b
+	cp -R build/release/demo_flash build/release/flash-level5b
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level5b \
+	  --shots build/release/shots --start-level 1 $(LEVEL5B_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in

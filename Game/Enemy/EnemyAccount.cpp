@@ -114,6 +114,15 @@ void EnemyAccount::HitDealt(const Enemy& enemy, const char* hitType, float damag
     Note(line);
 }
 
+void EnemyAccount::Parried(const Enemy& enemy, const char* attack)
+{
+    if (!RunAccount::Instance().IsEnabled())
+        return;
+    char line[160];
+    std::snprintf(line, sizeof line, "enemy %s parried: %s", NameOf(enemy), attack);
+    Note(line);
+}
+
 void EnemyAccount::Frame()
 {
     if (!RunAccount::Instance().IsEnabled())

@@ -18,6 +18,8 @@ void HitTaken(const Enemy& enemy, int hitType, float damage, float lifeBefore);
 // A hit dealt to the player: its type, the damage and the player's life
 // before and after it.
 void HitDealt(const Enemy& enemy, const char* hitType, float damage, float lifeBefore, float lifeAfter);
+// An attack the player fended off before it dealt anything.
+void Parried(const Enemy& enemy, const char* attack);
 // Once a frame: the changes of every enemy since the last frame.
 void Frame();
 // Forgets what was seen (a new level).

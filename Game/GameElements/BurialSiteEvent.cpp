@@ -199,9 +199,7 @@ void BurialSiteEvent::Exit()
 
 void BurialSiteEvent::SendSubAction(int code)
 {
-    ScriptParameter parameter;
-    parameter.SetInt(code);
-    OnEvent(GameEvent(GameEvent::TYPE_MINIGAME_SUBACTION_EVENT, parameter));
+    MinigameSupport::SendEvent(*this, GameEvent::TYPE_MINIGAME_SUBACTION_EVENT, code);
 }
 
 bool BurialSiteEvent::States(StateMachineEvent event, unsigned state, float dt)
@@ -301,9 +299,7 @@ void BurialSiteEvent::Prepare()
     shakesPerStageNeeded = totalShakesToEscapeWii;
     shakeMotionWR->Start();
     shakeMotionNC->Start();
-    ScriptParameter started;
-    started.SetInt(0);
-    OnEvent(GameEvent(GameEvent::TYPE_MINIGAME_EVENT, started));
+    MinigameSupport::SendEvent(*this, GameEvent::TYPE_MINIGAME_EVENT, 0);
     eventRunning = true;
     StartMonkAnimation(ANIM_START);
     BurialPlayerAnimation(PlayerAnimationController::ANIM_SKYBURIAL_IDLE_PASSIVE);

@@ -23,12 +23,14 @@ namespace LevelFive
 using namespace Demo;
 
 constexpr int LEVEL_FIVE_FRAMES = 1350;
+constexpr size_t LEVEL_SELECT_STEPS = 10;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 5" and its message to the
 // level-select logic, the switch, level 5 built and entered, the player at
-// its start position.
-const char* const LEVEL_SELECT_COURSE[] = {
+// its start position. Level 5's second script takes the same way in.
+extern const char* const LEVEL_SELECT_COURSE[LEVEL_SELECT_STEPS];
+const char* const LEVEL_SELECT_COURSE[LEVEL_SELECT_STEPS] = {
     "menu SaveSlotMenu shown",
     "menu item SaveSlotMenu|levelSelect sent ShowMenu LevelSelectMenu",
     "menu LevelSelectMenu shown",

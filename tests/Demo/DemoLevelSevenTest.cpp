@@ -1,9 +1,10 @@
 // Level 7 run end to end: the title, a save slot's choices, the level select
 // and level 7 started from it, the player in its court, the monk's fight (its
 // orb, its rush prepared while the sensing view draws it in the enemy pass,
-// the pick axe's killing strike), the climber's (its grabbing beam pulling
-// the player, who breaks free, the pick axe's killing strike), the pause
-// menu's quit back to the title.
+// the rush that sweeps through the player, the pick axe's killing strike into
+// its second rush), the climber's (its grabbing beam parried by the pick
+// axe's swing, the pick axe's killing strike), the pause menu's quit back to
+// the title.
 // Run twice side by side: the second run must draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
@@ -22,7 +23,7 @@ namespace LevelSeven
 
 using namespace Demo;
 
-constexpr int LEVEL_SEVEN_FRAMES = 1400;
+constexpr int LEVEL_SEVEN_FRAMES = 1650;
 
 // The account's lines from the title to the level, in this order: the
 // slot's "Level select", the level select's "Level 7" and its messages to
@@ -41,10 +42,27 @@ const char* const LEVEL_SELECT_COURSE[] = {
     "player in sector A at (0.00, 0.03, -8.00)",
 };
 
+// The facing the account gives the player in a picture's line, in degrees.
+float FacingIn(const PlayerSeen& player)
+{
+    const size_t at = player.line.find("facing ");
+    return at == std::string::npos ? -1000.0f : std::stof(player.line.substr(at + 7));
+}
+
+// Whether the player's facing (degrees about Y, 0 along +z) points within 90
+// degrees of the way to the enemy.
+bool Faces(const PlayerSeen& player, const EnemySeen& enemy)
+{
+    const float radians = FacingIn(player) * 3.14159265f / 180.0f;
+    return std::sin(radians) * (enemy.x - player.x) + std::cos(radians) * (enemy.z - player.z) > 0.0f;
+}
+
 // The monk's fight, in this order: it fades in as the player comes near,
 // shoots its orb, which strikes him for the class's "ranged attack damage"
-// (0.1), prepares its rush with its sound, and the pick axe's strike as it
-// rushes in takes its whole life; it dies (event 6) and leaves the fight.
+// (0.1), prepares its rush with its sound and rushes through him, which
+// knocks him back for its "driveby damage" (0.1); it keeps its distance,
+// rushes again, and the pick axe's strike as it comes takes its whole life;
+// it dies (event 6) and leaves the fight.
 const char* const MONK_COURSE[] = {
     "enemy Monk01 fading in at (",
     "enemy Monk01 state STATE_HOLD_DISTANCE",
@@ -55,6 +73,13 @@ const char* const MONK_COURSE[] = {
     "sound event ZAV_01/Sfx/enemies/monk/orb_impact started",
     "enemy Monk01 state STATE_DRIVEBY",
     "sound event ZAV_01/Sfx/enemies/monk/driveby_start started",
+    "sound event ZAV_01/Sfx/enemies/monk/driveby_loop started",
+    "enemy Monk01 dealt: driveby, damage 0.100, player life 0.400 -> 0.300",
+    "player life 0.400 -> 0.300 of 0.500",
+    "player state hit",
+    "sound event ZAV_01/Sfx/enemies/monk/driveby_hit started",
+    "enemy Monk01 state STATE_HOLD_DISTANCE",
+    "enemy Monk01 state STATE_DRIVEBY",
     "player state melee",
     "enemy Monk01 hit: melee by PickAxe, damage 0.300, life 0.300 -> 0.000 of 0.300",
     "enemy Monk01 event 6",
@@ -66,27 +91,48 @@ void CheckMonkFight(const DemoRun& run)
 {
     const std::vector<const Event*> course = FindInOrder(run, MONK_COURSE);
     ASSERT_EQ(course.size(), std::size(MONK_COURSE));
-    // The orb flew a while before it struck; the strike came during the rush.
+    // The orb flew a while before it struck.
     EXPECT_GT(course[5]->seconds - course[4]->seconds, 0.5);
-    const Event* rush = course[7];
-    EXPECT_EQ(run.Find("enemy Monk01 state ", rush->seconds + 0.001), course[12]) << "still rushing when struck";
-    EXPECT_EQ(run.Find("enemy Monk01 event 6", course[11]->seconds + 0.001), nullptr) << "it died once";
-    // The player aimed as the monk readied its rush (which of the two came
-    // first turns on the monk's own timing), and struck after.
+    // The first rush hit once, during its drive, and ended after it; the
+    // second was struck while it still rushed, before it reached him.
+    EXPECT_EQ(run.Find("enemy Monk01 state ", course[7]->seconds + 0.001), course[14]) << "one rush, then its distance";
+    EXPECT_EQ(run.Find("enemy Monk01 dealt: ", course[10]->seconds + 0.001), nullptr) << "the first rush alone hit";
+    EXPECT_EQ(run.Find("enemy Monk01 state ", course[15]->seconds + 0.001), course[19]) << "still rushing when struck";
+    EXPECT_EQ(run.Find("enemy Monk01 event 6", course[18]->seconds + 0.001), nullptr) << "it died once";
+    // The player aimed as the monk readied its first rush (which of the two
+    // came first turns on the monk's own timing), and no more.
     const Event* aimed = run.Find("player state aiming", course[6]->seconds);
     ASSERT_NE(aimed, nullptr);
-    EXPECT_LT(aimed->seconds, course[9]->seconds);
+    EXPECT_LT(aimed->seconds, course[10]->seconds);
+    EXPECT_EQ(run.Find("player state aiming", aimed->seconds + 0.001), nullptr);
 
-    EnemySeen appears, orb, sensing, dies;
+    EnemySeen appears, orb, sensing, rushing, dies;
     ASSERT_TRUE(EnemyIn(run, "monk-appears", "Monk01", appears));
     ASSERT_TRUE(EnemyIn(run, "monk-orb", "Monk01", orb));
     ASSERT_TRUE(EnemyIn(run, "monk-sensing", "Monk01", sensing));
+    ASSERT_TRUE(EnemyIn(run, "monk-rush-hit", "Monk01", rushing));
     ASSERT_TRUE(EnemyIn(run, "monk-dies", "Monk01", dies));
     EXPECT_GT(appears.opacity, 0.9f) << appears.line;
     EXPECT_EQ(orb.state, "STATE_SHOOT") << orb.line;
     EXPECT_EQ(sensing.state, "STATE_DRIVEBY") << sensing.line;
     EXPECT_EQ(dies.state, "STATE_DEATH") << dies.line;
     EXPECT_FLOAT_EQ(dies.life, 0.0f) << dies.line;
+
+    // The hit's picture: the monk swept past him (now behind him, towards
+    // the camera at the court's south end), he reels, his life down.
+    PlayerSeen hit, struck;
+    ASSERT_TRUE(PlayerIn(run, "monk-rush-hit", hit));
+    const Event* hitNote = PictureNote(run, "monk-rush-hit");
+    ASSERT_NE(hitNote, nullptr);
+    EXPECT_GT(hitNote->seconds, course[10]->seconds);
+    EXPECT_LT(hitNote->seconds, course[14]->seconds);
+    EXPECT_EQ(rushing.state, "STATE_DRIVEBY") << rushing.line;
+    EXPECT_LT(rushing.z, hit.z - 0.5f) << "passed through him: " << rushing.line;
+    EXPECT_EQ(hit.state, "hit") << hit.line;
+    EXPECT_NE(hit.line.find("life 0.30 of 0.50"), std::string::npos) << hit.line;
+    // Turned about to face the second rush, he struck it.
+    ASSERT_TRUE(PlayerIn(run, "monk-dies", struck));
+    EXPECT_TRUE(Faces(struck, dies)) << struck.line << " / " << dies.line;
 
     // In the sensing view the monk is drawn by the enemy pass, which alone
     // draws it through its ghost drawing steps (their debug-screen line);
@@ -103,19 +149,18 @@ void CheckMonkFight(const DemoRun& run)
 }
 
 // The climber's fight, in this order: it fades in as the player comes near,
-// phases aside, waits, and shoots its grabbing beam, whose pull strikes him
-// for the class's "grabber damage" (0.1); his hit reaction ends while the
-// beam still holds him (free again), it phases near and walks up, and the
-// pick axe's strike takes its whole life; it dies and leaves the fight.
+// phases aside, waits, and shoots its grabbing beam; the player swings the
+// pick axe facing it as the tip arrives and parries it (no pull, no damage);
+// it phases near, walks up, and the pick axe's strike takes its whole life;
+// it dies and leaves the fight.
 const char* const CLIMBER_COURSE[] = {
     "enemy Climber01 fading in at (",
     "enemy Climber01 state STATE_PHASE",
     "enemy Climber01 state STATE_IDLE",
     "enemy Climber01 state STATE_GRABBER",
     "sound event ZAV_01/Sfx/enemies/climber/grab started",
-    "player life 0.400 -> 0.300 of 0.500",
-    "player state hit",
-    "player state movement",
+    "player state melee",
+    "enemy Climber01 parried: grab",
     "enemy Climber01 state STATE_PHASE",
     "enemy Climber01 state STATE_MOVE_DIRECT",
     "player state melee",
@@ -129,35 +174,36 @@ void CheckClimberFight(const DemoRun& run)
 {
     const Event* monkGone = run.Find("enemy Monk01 left the active enemies");
     ASSERT_NE(monkGone, nullptr);
-    EXPECT_EQ(run.Find("enemy Climber01 joined the active enemies"),
-              run.Find("enemy Climber01 joined the active enemies", monkGone->seconds))
+    const Event* joined = run.Find("enemy Climber01 joined the active enemies");
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(joined, run.Find("enemy Climber01 joined the active enemies", monkGone->seconds))
         << "the climber comes after the monk's fight";
     const std::vector<const Event*> course = FindInOrder(run, CLIMBER_COURSE, monkGone->seconds);
     ASSERT_EQ(course.size(), std::size(CLIMBER_COURSE));
-    // Free again while the beam still holds: the grab state outlasts his hit reaction.
-    EXPECT_LT(course[7]->seconds, course[8]->seconds);
-    EXPECT_EQ(run.Find("enemy Climber01 event 6", course[12]->seconds + 0.001), nullptr) << "it died once";
+    // Parried in the launch: the grab went straight on to its return, no
+    // state of the player's between, and the beam never pulled or hurt him.
+    EXPECT_EQ(run.Find("enemy Climber01 state ", course[3]->seconds + 0.001), course[7]);
+    EXPECT_EQ(run.Find("player state ", course[5]->seconds + 0.001), run.Find("player state ", course[7]->seconds))
+        << "still swinging as the tip came";
+    EXPECT_EQ(run.Find("enemy Climber01 dealt: "), nullptr) << "neither the beam nor a blow hurt him";
+    EXPECT_EQ(run.Find("player life ", joined->seconds), nullptr) << "his life untouched by the climber";
+    EXPECT_EQ(run.Find("enemy Climber01 event 6", course[11]->seconds + 0.001), nullptr) << "it died once";
 
-    // The pull: caught, the player is pulled towards the climber, his grabbed
-    // sequence playing; then he moves on his own while it still grabs.
-    PlayerSeen before, pulled, free;
-    ASSERT_TRUE(PlayerIn(run, "climber-appears", before));
-    ASSERT_TRUE(PlayerIn(run, "climber-pull", pulled));
-    ASSERT_TRUE(PlayerIn(run, "climber-free", free));
-    EnemySeen grabbing, holding, dies;
-    ASSERT_TRUE(EnemyIn(run, "climber-pull", "Climber01", grabbing));
-    ASSERT_TRUE(EnemyIn(run, "climber-free", "Climber01", holding));
+    // The parry's picture: after the parry, he still in his swing, facing it.
+    const Event* parryNote = PictureNote(run, "climber-parry");
+    ASSERT_NE(parryNote, nullptr);
+    EXPECT_GT(parryNote->seconds, course[6]->seconds);
+    PlayerSeen parrying;
+    EnemySeen grabber, dies;
+    ASSERT_TRUE(PlayerIn(run, "climber-parry", parrying));
+    ASSERT_TRUE(EnemyIn(run, "climber-parry", "Climber01", grabber));
     ASSERT_TRUE(EnemyIn(run, "climber-dies", "Climber01", dies));
-    EXPECT_EQ(grabbing.state, "STATE_GRABBER") << grabbing.line;
-    EXPECT_EQ(pulled.state, "hit") << pulled.line;
-    EXPECT_NE(pulled.line.find("sequences combat_grabbed_get_pulled"), std::string::npos) << pulled.line;
-    const auto distance = [&](const PlayerSeen& player)
-    { return std::hypot(grabbing.x - player.x, grabbing.z - player.z); };
-    EXPECT_LT(distance(pulled), distance(before) - 0.3f) << "pulled towards it: " << before.line << " / " << pulled.line;
-    EXPECT_EQ(free.state, "movement") << free.line;
-    EXPECT_EQ(holding.state, "STATE_GRABBER") << holding.line;
+    EXPECT_EQ(parrying.state, "melee") << parrying.line;
+    EXPECT_TRUE(Faces(parrying, grabber)) << parrying.line << " / " << grabber.line;
+    EXPECT_NE(parrying.line.find("life 0.30 of 0.50"), std::string::npos) << parrying.line;
     EXPECT_EQ(dies.state, "STATE_DEATH") << dies.line;
     EXPECT_FLOAT_EQ(dies.life, 0.0f) << dies.line;
+    EXPECT_GT(dies.opacity, 0.0f) << "still in its glow: " << dies.line;
 }
 
 TEST(DemoLevelSevenTest, TheLevelSelectStartsLevelSevenAndItsGhostsAreFought)
@@ -171,9 +217,9 @@ TEST(DemoLevelSevenTest, TheLevelSelectStartsLevelSevenAndItsGhostsAreFought)
 
     CheckPlayerStart(run, "court-start", -8.0f);
 
-    static const char* const STEPS[] = {"level7-select", "court-start",  "monk-appears", "monk-orb",
-                                        "monk-sensing",  "monk-dies",    "climber-appears", "climber-pull",
-                                        "climber-free",  "climber-dies", "level7-title"};
+    static const char* const STEPS[] = {"level7-select",   "court-start",   "monk-appears", "monk-orb",
+                                        "monk-sensing",    "monk-rush-hit", "monk-dies",    "climber-appears",
+                                        "climber-parry",   "climber-dies",  "level7-title"};
     ExpectEachPictureDiffers(run, STEPS);
     CheckMonkFight(run);
     CheckClimberFight(run);
@@ -189,9 +235,7 @@ TEST(DemoLevelSevenTest, TheLevelSelectStartsLevelSevenAndItsGhostsAreFought)
     EXPECT_NE(run.Find("sound event ZAV_01/music/Combat_Music_NEW stopped", quit->seconds), nullptr);
     EXPECT_NE(run.Find("MainMenuState entered (level casts: 0)", quit->seconds), nullptr);
 
-    CheckSamePicturesAndClear(runs, {"level7-select", "court-start", "monk-appears", "monk-orb", "monk-sensing",
-                                     "monk-dies", "climber-appears", "climber-pull", "climber-free", "climber-dies",
-                                     "level7-title"});
+    CheckSamePicturesAndClear(runs, STEPS);
 }
 
 } // namespace LevelSeven

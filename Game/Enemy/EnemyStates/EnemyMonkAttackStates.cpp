@@ -2,6 +2,7 @@
 
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyAccount.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameters.h"
@@ -316,8 +317,10 @@ bool EnemyDrivebyAttackState::Update(float dt)
             if (h.Length() < range * range)
             {
                 playerHit = true;
-                player->HitPlayer(Player::HITTYPE_MONK_DRIVEBY, flyDirection,
-                                  MonkTuningOf(enemy)->GetFloat(PARAM_DRIVEBY_DAMAGE));
+                const float damage = MonkTuningOf(enemy)->GetFloat(PARAM_DRIVEBY_DAMAGE);
+                const float lifeBefore = player->currentLife;
+                player->HitPlayer(Player::HITTYPE_MONK_DRIVEBY, flyDirection, damage);
+                EnemyAccount::HitDealt(*enemy, "driveby", damage, lifeBefore, player->currentLife);
                 PlayAtMonk(enemy, SOUND_HIT);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/Enemy.h"
+#include "Game/Enemy/EnemyAccount.h"
 #include "Game/Enemy/EnemyClassParameters.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/EnemyParameters.h"
@@ -239,7 +240,9 @@ void EnemyGrabberState::Fly(float dt)
         const bool parried = player->GetDirection().DotProduct(toEnemy) > 0.0f && player->stateMachine != nullptr &&
                              player->stateMachine->currentState == PlayerStateMachine::STATE_MELEE;
         timer = 0.0f;
-        if (!parried)
+        if (parried)
+            EnemyAccount::Parried(*enemy, "grab");
+        else
         {
             hitSuccesful = true;
             shotPosition = player->GetPosition() + Vector3(0.0f, 1.0f, 0.0f);
@@ -282,7 +285,11 @@ bool EnemyGrabberState::Update(float dt)
             float damage = EnemySettings::Instance().GetClassParameters(enemy)->GetFloat(PARAM_GRABBER_ATTACK_DAMAGE);
             damage *= active == 2 ? DAMAGE_WITH_TWO : active > 2 ? DAMAGE_WITH_MORE : 1.0f;
             if (Player* player = Player::singletonPointer)
+            {
+                const float lifeBefore = player->currentLife;
                 player->HitPlayer(Player::HITTYPE_GRABBER_PULLED, shotDirection * -1.0f, damage);
+                EnemyAccount::HitDealt(*enemy, "grabber pull", damage, lifeBefore, player->currentLife);
+            }
             if (enemy->soundController != nullptr)
                 enemy->soundController->PlaySoundWithoutControl(SOUND_GRAB, enemy->GetPosition(), 1.0f, false);
         }

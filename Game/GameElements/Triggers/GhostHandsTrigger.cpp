@@ -7,6 +7,7 @@
 #include "Game/Player/Player.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannyScene.h"
@@ -85,8 +86,22 @@ void GhostHandsTrigger::Update(float deltaTime)
         }
     }
     UpdateHands(deltaTime);
+    NoteArmsOut();
     if (playerGrabbed)
         UpdatePlayerGrabbed(deltaTime);
+}
+
+void GhostHandsTrigger::NoteArmsOut()
+{
+    const bool out = std::any_of(handSlots.begin(), handSlots.end(), [](const Hand& hand) { return hand.active; });
+    if (out == armsOut)
+        return;
+    armsOut = out;
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Note(String::Create("ghost hands %s: %s", GetName() != nullptr ? GetName() : "?",
+                                    out ? "arms reaching out" : "every arm gone")
+                         .c_str());
 }
 
 bool GhostHandsTrigger::SpawnHand()
@@ -216,7 +231,16 @@ void GhostHandsTrigger::UpdatePlayerGrabbed(float)
     if (!grabFinished)
     {
         if (Player* player = Player::singletonPointer)
+        {
+            const float lifeBefore = player->currentLife;
             player->ApplyDamage(grabDamage, true, true);
+            RunAccount& account = RunAccount::Instance();
+            if (account.IsEnabled())
+                account.Note(String::Create("ghost hands %s: an arm grabbed the player, damage %.3f, life %.3f -> %.3f",
+                                            GetName() != nullptr ? GetName() : "?", static_cast<double>(grabDamage),
+                                            static_cast<double>(lifeBefore), static_cast<double>(player->currentLife))
+                                 .c_str());
+        }
         VisualFxSensing::Instance().ShowDamageEffect(GRAB_EFFECT_INTENSITY, GRAB_EFFECT_SECONDS,
                                                      VisualFxSensing::DAMAGE_NORMAL);
         grabFinished = true;

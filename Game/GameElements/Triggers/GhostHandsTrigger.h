@@ -113,6 +113,9 @@ public:
     float grabAnimSwitchTime = 0.8f;
 
 private:
+    // Tells the account when the first arm comes out and when the last is gone.
+    void NoteArmsOut();
+    bool armsOut = false;
     // Counts read from a file are kept within what the slots and models allow.
     void CapCounts(const char* name);
     // The tip of the arm's reach, from bone 3 of its posed model.

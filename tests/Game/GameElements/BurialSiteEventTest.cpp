@@ -14,10 +14,12 @@
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Main/GenericFactory.h"
 #include "Library/Math/Math.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Game/Player/PlayerFigureFixture.h"
 #include "tests/Library/Main/SerializationFixtures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -224,8 +226,10 @@ TEST_F(BurialTest, MadeByTheFactoryAndPlacedFromTheLevel)
 
 TEST_F(BurialTest, EnoughShakingInTheFirstStageEvadesAndEndsTheScene)
 {
+    const TriggerTest::AccountScope account;
     PutAll();
     auto burial = Read();
+    burial->SetName("Burial");
     player->currentLife = 1.0f;
     Start(*burial);
     EXPECT_EQ(burial->events, (Events{{MINIGAME, 0}}));
@@ -254,6 +258,17 @@ TEST_F(BurialTest, EnoughShakingInTheFirstStageEvadesAndEndsTheScene)
     EXPECT_GE(burial->totalShakeCount, 50.0f);
     EXPECT_EQ(burial->events,
               (Events{{MINIGAME, 0}, {SUB, 0x1000}, {SUB, 0x1002}, {SUB, 0x1004}}));
+    // The account tells each event as the other mini-games', the player held at the spot.
+    std::vector<std::string> told;
+    for (const auto& [type, code] : burial->events)
+    {
+        const Vector3 at = BurialSiteEvent::SKY_BURIAL_POSITION;
+        char line[160];
+        std::snprintf(line, sizeof line, "mini-game Burial: event %d value %d, player at (%.2f, %.2f, %.2f)", type,
+                      code, static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z));
+        told.emplace_back(line);
+    }
+    EXPECT_EQ(account.Notes("mini-game Burial: "), told);
     EXPECT_FLOAT_EQ(player->currentLife, 1.0f);
     EXPECT_TRUE(player->contextActions.empty());
     EXPECT_EQ(player->stateMachine->nextState, PlayerStateMachine::STATE_MOVEMENT);

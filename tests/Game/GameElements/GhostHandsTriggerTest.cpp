@@ -310,6 +310,31 @@ TEST_F(GhostHandsTest, ATouchCostsOnceWithTheOverlayAndStartsTheCooldown)
     EXPECT_NEAR(player->currentLife, 0.7f, 1e-5f);
 }
 
+TEST_F(GhostHandsTest, TheAccountTellsEachGrabWithTheLifeItTookAndWhenTheArmsComeAndGo)
+{
+    const TriggerTest::AccountScope account;
+    auto hands = Read({{"can grab player", "1"}});
+    hands->SetName("Wall");
+    hands->SetScale(Vector3(0.01f, 0.5f, 0.5f));
+    hands->SetPosition(Vector3(0.0f, 0.5f, -0.3f));
+    for (int frame = 0; frame * HAND_FRAME < 4.5f; ++frame)
+        hands->Update(HAND_FRAME);
+    // Inactive, it sends no more arms; those out still grab until the last
+    // goes within its lifetime.
+    hands->SetActive(false);
+    for (int frame = 0; frame * HAND_FRAME < 2.1f; ++frame)
+        hands->Update(HAND_FRAME);
+    EXPECT_EQ(Active(*hands), 0);
+    const std::vector<std::string> expected{
+        "ghost hands Wall: arms reaching out",
+        "ghost hands Wall: an arm grabbed the player, damage 0.100, life 1.000 -> 0.900",
+        "ghost hands Wall: an arm grabbed the player, damage 0.100, life 0.900 -> 0.800",
+        "ghost hands Wall: an arm grabbed the player, damage 0.100, life 0.800 -> 0.700",
+        "ghost hands Wall: an arm grabbed the player, damage 0.100, life 0.700 -> 0.600",
+        "ghost hands Wall: every arm gone"};
+    EXPECT_EQ(account.Notes("ghost hands "), expected);
+}
+
 TEST_F(GhostHandsTest, ArmsWithoutAModelInstanceNeitherDrawNorGrab)
 {
     auto hands = Read({{"can grab player", "1"}, {"num hand model groups", "0"}});

@@ -10,11 +10,13 @@
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Math/Math.h"
 #include "tests/Game/Enemy/EnemyArena.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 #include "tests/Support/PickingView.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace MonkAttackStateTests
@@ -197,8 +199,11 @@ TEST_F(MonkAttackTest, ARushTravelsTheDistanceToThePlayerPlusThreeAndHitsOnceWit
     };
     for (const Case c : {Case{0.48f, true}, Case{0.5f, false}, Case{0.0f, true}})
     {
+        const TriggerTest::AccountScope account;
         PlacePlayer(Vector3(c.offset, 0.0f, 0.0f));
+        const float lifeBefore = player->currentLife;
         ListenedMonk* monk = MonkAt(9.9f);
+        monk->SetName("Rusher");
         WithOthers(monk, 0);
         monk->stateMachine->SetState(M::STATE_DRIVEBY, nullptr);
         auto& driveby = StateOf<EnemyDrivebyAttackState>(monk, M::STATE_DRIVEBY);
@@ -226,6 +231,18 @@ TEST_F(MonkAttackTest, ARushTravelsTheDistanceToThePlayerPlusThreeAndHitsOnceWit
         EXPECT_LT(driven, driveby.necessaryDriveDistance + 0.25f) << "the frame that ends the drive still moves";
         EXPECT_EQ(hits, c.hit ? 1 : 0) << c.offset;
         EXPECT_EQ(driveby.playerHit, c.hit);
+        // The account tells the one hit with the life it took.
+        std::vector<std::string> dealt;
+        if (c.hit)
+        {
+            char line[128];
+            std::snprintf(line, sizeof line, "enemy Rusher dealt: driveby, damage 0.300, player life %.3f -> %.3f",
+                          static_cast<double>(lifeBefore), static_cast<double>(player->currentLife));
+            dealt.emplace_back(line);
+            EXPECT_NEAR(player->currentLife, lifeBefore - 0.3f, 1e-5f);
+        }
+        EXPECT_EQ(account.Notes("enemy Rusher dealt"), dealt) << c.offset;
+        player->currentLife = lifeBefore;
         Frame(monk);
         EXPECT_EQ(monk->stateMachine->currentState, M::STATE_HOLD_DISTANCE);
         const std::vector<GameEvent::Type> events = {GameEvent::TYPE_ENEMY_SWEEP_ATTACK_STARTED,

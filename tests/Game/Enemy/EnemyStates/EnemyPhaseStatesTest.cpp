@@ -12,6 +12,7 @@
 #include "Library/Math/Math.h"
 #include "Library/Math/Quaternion.h"
 #include "tests/Game/Enemy/EnemyArena.h"
+#include "tests/Game/GameElements/TriggerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,10 @@ TEST_F(GrabberStateTest, APlayerMeleeingTowardsTheClimberParriesAndATurnedBackDo
     };
     for (const Case c : {Case{Math::PI, true}, Case{0.0f, false}})
     {
+        const TriggerTest::AccountScope account;
+        const float lifeBefore = player->currentLife;
         Climber* climber = ClimberAt(Vector3(0.0f, 0.0f, -6.0f));
+        climber->SetName("Grabber");
         player->ForceAngleY(c.facing);
         const PlayerStateMachine::State was = player->stateMachine->currentState;
         player->stateMachine->currentState = PlayerStateMachine::STATE_MELEE;
@@ -275,6 +279,19 @@ TEST_F(GrabberStateTest, APlayerMeleeingTowardsTheClimberParriesAndATurnedBackDo
         player->stateMachine->currentState = was;
         EXPECT_EQ(grab.subState, c.parried ? EnemyGrabberState::SUBSTATE_RETURN : EnemyGrabberState::SUBSTATE_PULL);
         EXPECT_EQ(PendingHit() != nullptr, !c.parried);
+        // The account tells the parry, or the pull's hit with the life it took.
+        const std::vector<std::string> parried{"enemy Grabber parried: grab"};
+        EXPECT_EQ(account.Notes("enemy Grabber parried"), c.parried ? parried : std::vector<std::string>{});
+        const std::vector<std::string> dealt = account.Notes("enemy Grabber dealt");
+        if (c.parried)
+            EXPECT_TRUE(dealt.empty());
+        else
+        {
+            ASSERT_EQ(dealt.size(), 1u);
+            EXPECT_EQ(dealt[0].rfind("enemy Grabber dealt: grabber pull, damage 0.300, player life ", 0), 0u) << dealt[0];
+            EXPECT_NEAR(player->currentLife, lifeBefore - 0.3f, 1e-5f);
+        }
+        player->currentLife = lifeBefore;
         player->stateMachine->nextState = player->stateMachine->currentState;
         climber->stateMachine->Reset();
     }
