@@ -313,7 +313,8 @@ void ShadowBoss::KeepOutOfPlayer()
 void ShadowBoss::Render()
 {
     Enemy::Render();
-    if (HasStatus(STATUS_ENEMY_PASS))
+    // The sensing view's enemy pass draws no rings, and the player sensing puts the boss in it.
+    if (IsInEnemyPass())
         return;
     smashWave->Render();
     landWave->Render();
