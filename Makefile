@@ -24,6 +24,7 @@ BOSS_CAMP_ARGS ?= --frames 3300 --fixed-dt 0.0333333 --input data/demo/input/bos
 LEVEL7_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
 BOSS_SUMMIT_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/boss-summit.txt
 LEVEL5B_ARGS ?= --frames 1160 --fixed-dt 0.0333333 --input data/demo/input/level5b.txt
+BOSS_SHADOW_ARGS ?= --frames 3150 --fixed-dt 0.0333333 --input data/demo/input/boss-shadow.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -90,6 +91,11 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-level5b
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level5b \
 	  --shots build/release/shots --start-level 1 $(LEVEL5B_ARGS)
+	@# Level 8's shadow boss fought to its death, reached through the level select, on a flash of its own.
+	rm -rf build/release/flash-boss-shadow
+	cp -R build/release/demo_flash build/release/flash-boss-shadow
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-shadow \
+	  --shots build/release/shots --start-level 1 $(BOSS_SHADOW_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 static FactoryRegister<GameElement, ShadowBoss> registerShadowBoss("ShadowBoss");
 
@@ -312,7 +313,8 @@ void ShadowBoss::KeepOutOfPlayer()
 void ShadowBoss::Render()
 {
     Enemy::Render();
-    if (HasStatus(STATUS_ENEMY_PASS))
+    // The sensing view's enemy pass draws no rings, and the player sensing puts the boss in it.
+    if (IsInEnemyPass())
         return;
     smashWave->Render();
     landWave->Render();
@@ -327,6 +329,27 @@ void ShadowBoss::DoRender()
 }
 
 // ---- Stages and decisions -----------------------------------------------------------------
+
+const char* ShadowBoss::GetBehaviourName() const
+{
+    // Idle begins every stage, so it is named with the stage; the others belong to one.
+    static constexpr const char* IDLE[] = {"1 idle", "2 idle", "3 idle"};
+    static constexpr const char* NAMES[] = {nullptr,
+                                            "1 look at player",
+                                            "1 walk to player",
+                                            "1 melee",
+                                            "1 teleport to origin",
+                                            "2 look at player",
+                                            "2 shoot",
+                                            "2 stunned",
+                                            "2 melee",
+                                            "3 jump frenzy",
+                                            "3 shoot crouched"};
+    if (currentState == STATE_IDLE)
+        return currentStage >= 1 && currentStage <= 3 ? IDLE[currentStage - 1] : "?";
+    return currentState > STATE_IDLE && currentState < static_cast<int>(std::size(NAMES)) ? NAMES[currentState]
+                                                                                           : "?";
+}
 
 void ShadowBoss::SetStage(int stage)
 {

@@ -134,6 +134,8 @@ public:
     void OnAttackAction(EnemyStateMachine::State state) override;
     void OnWeakSpotDeath(WeakSpot* spot) override;
     void OnAllWeakSpotsDestroyed() override { SetStage(3); }
+    // The stage and the boss's own sub-state, as "STAGE SUB-STATE".
+    const char* GetBehaviourName() const override;
 
     // One step of the boss's decisions in the stage; true when it requested a state.
     bool AdvanceState(int stage);

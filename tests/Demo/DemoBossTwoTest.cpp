@@ -70,35 +70,6 @@ struct StageMark
 };
 const StageMark CAMP_STAGE_MARKS[] = {{"enemy CampBoss event 22 (2)", 0.8f}, {"enemy CampBoss event 22 (3)", 0.5f}};
 
-// One "LABEL damage D, life A -> B of M" or "LABEL A -> B of M" line.
-struct LifeStep
-{
-    double seconds = 0.0;
-    float damage = -1.0f;
-    float before = 0.0f;
-    float after = 0.0f;
-    float of = 0.0f;
-};
-
-std::vector<LifeStep> LifeSteps(const DemoRun& run, const std::string& label, bool withDamage)
-{
-    std::vector<LifeStep> steps;
-    for (const Event& event : run.events)
-    {
-        if (event.what.compare(0, label.size(), label) != 0)
-            continue;
-        LifeStep step;
-        step.seconds = event.seconds;
-        const char* rest = event.what.c_str() + label.size();
-        const int read = withDamage ? std::sscanf(rest, "damage %f, life %f -> %f of %f", &step.damage, &step.before,
-                                                  &step.after, &step.of)
-                                    : std::sscanf(rest, "%f -> %f of %f", &step.before, &step.after, &step.of);
-        EXPECT_EQ(read, withDamage ? 4 : 3) << event.what;
-        steps.push_back(step);
-    }
-    return steps;
-}
-
 // Each step starts from the life the one before left, from `full`; with a
 // damage, it takes that much off (no lower than nothing).
 void ExpectLifeChain(const std::vector<LifeStep>& steps, float full)

@@ -432,6 +432,25 @@ float PlayerLifeIn(const DemoRun& run, const std::string& picture)
                                                                                                    : -1.0f;
 }
 
+std::vector<LifeStep> LifeSteps(const DemoRun& run, const std::string& label, bool withDamage)
+{
+    std::vector<LifeStep> steps;
+    for (const Event& event : run.events)
+    {
+        if (event.what.compare(0, label.size(), label) != 0)
+            continue;
+        LifeStep step;
+        step.seconds = event.seconds;
+        const char* rest = event.what.c_str() + label.size();
+        const int read = withDamage ? std::sscanf(rest, "damage %f, life %f -> %f of %f", &step.damage, &step.before,
+                                                  &step.after, &step.of)
+                                    : std::sscanf(rest, "%f -> %f of %f", &step.before, &step.after, &step.of);
+        EXPECT_EQ(read, withDamage ? 4 : 3) << event.what;
+        steps.push_back(step);
+    }
+    return steps;
+}
+
 bool ParticlesIn(const DemoRun& run, const std::string& picture, const std::string& system, ParticlesSeen& seen)
 {
     const Event* note = run.Find("picture " + picture + ": particle systems drawn");

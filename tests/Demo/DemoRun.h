@@ -204,6 +204,18 @@ bool PlayerIn(const DemoRun& run, const std::string& picture, PlayerSeen& seen);
 // The life the account gives the player in a picture, or -1.
 float PlayerLifeIn(const DemoRun& run, const std::string& picture);
 
+// One "LABEL damage D, life A -> B of M" line (a hit taken) or "LABEL A -> B
+// of M" line (a life's change), in the order of the account.
+struct LifeStep
+{
+    double seconds = 0.0;
+    float damage = -1.0f;
+    float before = 0.0f;
+    float after = 0.0f;
+    float of = 0.0f;
+};
+std::vector<LifeStep> LifeSteps(const DemoRun& run, const std::string& label, bool withDamage);
+
 // The particle systems drawn in a picture: "NAME LIVE at (X, Y, Z) drift (DX, DZ)".
 struct ParticlesSeen
 {

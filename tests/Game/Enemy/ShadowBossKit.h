@@ -49,7 +49,7 @@ constexpr float WALK_SPEED = 1.0f;
 // The character sounds of the boss, its leaps, its weapon and its swipe.
 inline const std::vector<int>& SoundIds()
 {
-    static const std::vector<int> ids = {6, 15, 16, 24, 25, 38, 39, 40, 82, 85, 86};
+    static const std::vector<int> ids = {6, 15, 16, 24, 25, 38, 39, 40, 72, 82, 85, 86};
     return ids;
 }
 

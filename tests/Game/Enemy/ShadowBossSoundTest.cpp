@@ -4,6 +4,7 @@
 // and the landing.
 #include "Game/Character/CharacterSoundController.h"
 #include "Game/Enemy/EnemyStates/EnemyJumpState.h"
+#include "Game/Enemy/EnemyStates/EnemyQuickMeleeState.h"
 #include "Game/Enemy/ShadowBoss.h"
 #include "Library/AnimationSystem/AnimationSyncPoint.h"
 #include "tests/Game/Enemy/ShadowBossFixture.h"
@@ -80,6 +81,21 @@ TEST_F(ShadowBossSoundTest, EachEventOfTheFightPlaysItsOwnSound)
              boss->isStunned = true;
              boss->wasInHitState = true;
              BossFrame(boss, 0.0f);
+         }},
+        {"the quick swipe", EnemyQuickMeleeState::SOUND_QUICKMELEE,
+         [this](ObservedShadowBoss* boss)
+         {
+             // A barrier still standing keeps it in the first stage, standing.
+             AddBarrier(boss, 0, boss->GetPosition() + Vector3(10.0f, 0.0f, 10.0f));
+             boss->currentState = ShadowBoss::STATE2_STUNNED;
+             boss->stateMachine->SetState(M::STATE_IDLE, nullptr);
+             Apply(boss);
+             boss->playerInsideTestDistance = true;
+             PlacePlayer(boss->GetPosition() + Vector3(0.0f, 0.0f, 0.8f));
+             player->positionLastFrame = boss->GetPosition() + Vector3(0.0f, 0.0f, 1.0f);
+             BossFrame(boss, 0.0f);
+             Apply(boss);
+             EXPECT_EQ(boss->GetCurrentState(), M::STATE_QUICK_MELEE);
          }},
         {"the roar after a hit in the air", J::SOUND_ROAR,
          [this](ObservedShadowBoss* boss)

@@ -5,9 +5,11 @@
 #include "Game/Enemy/ShadowBoss.h"
 
 #include "Game/Enemy/EnemyParameters.h"
+#include "Game/Enemy/EnemyRendering.h"
 #include "Game/Enemy/EnemyStates/EnemyMonkAttackStates.h"
 #include "Game/Enemy/ShadowBossRangedWeapon.h"
 #include "Game/Player/PlayerAnimationController.h"
+#include "Game/Player/PlayerParameters.h"
 #include "Game/VisualFx/ImageSpaceParameters.h"
 #include "Game/VisualFx/Shockwave.h"
 #include "Game/VisualFx/VisualFxImageSpace.h"
@@ -512,6 +514,74 @@ TEST_F(ShadowBossTest, AStompShakesTheScreenByDistanceAndTheRingsStartAtItsFeet)
     boss->Notify(&land, &other);
     EXPECT_FALSE(boss->landWave->IsActive());
     VisualFxImageSpace::Instance().Exit();
+}
+
+// Its rings are drawn with it, but not in the sensing view's enemy pass:
+// neither when it is marked for the pass nor while the player senses.
+TEST_F(ShadowBossTest, ItsRingsAreDrawnUnlessItIsInTheEnemyPass)
+{
+    ObservedShadowBoss* boss = BossFacingPlayer(false, true);
+    AnimationSyncPointInfo info;
+    info.model = boss->GetModel();
+    AnimationSyncPoint land(AnimationSyncPoint::ASPT_ANIMATION_SYNC, 0.5f, "land");
+    boss->Notify(&land, &info);
+    boss->landWave->Update(DT);
+    const bool showBefore = player->parameters.GetBool(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS);
+    struct Case
+    {
+        bool sensing;
+        bool marked;
+        bool drawn;
+    };
+    for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false},
+                         Case{false, false, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "sensing " << c.sensing << ", marked " << c.marked);
+        player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, c.sensing);
+        if (c.marked)
+            boss->SetStatus(Enemy::STATUS_ENEMY_PASS, false);
+        else
+            boss->ClearStatus(Enemy::STATUS_ENEMY_PASS, false);
+        // The ring's count of drawn vertices cleared by a drawing of it inactive.
+        boss->landWave->wasActive = false;
+        boss->landWave->RenderWave();
+        boss->landWave->wasActive = true;
+        ASSERT_EQ(boss->landWave->GetStripVertexCount(), 0u);
+        boss->Render();
+        EnemyRendering::Reset();
+        EXPECT_EQ(boss->landWave->GetStripVertexCount() > 0u, c.drawn);
+    }
+    player->parameters.SetValue(PlayerParameters::PARAM_SHOW_RIP_SYMBOLS_ALWAYS, showBefore);
+}
+
+// The account's stage lines: the stage with its idle, the sub-state with
+// the stage it belongs to.
+TEST_F(ShadowBossTest, ItsBehaviourNamesTheStageAndItsOwnSubState)
+{
+    ObservedShadowBoss* boss = BossFacingPlayer(false);
+    struct Case
+    {
+        int stage;
+        S::State state;
+        const char* name;
+    };
+    const Case cases[] = {{1, S::STATE_IDLE, "1 idle"},
+                          {2, S::STATE_IDLE, "2 idle"},
+                          {3, S::STATE_IDLE, "3 idle"},
+                          {1, S::STATE1_WALK_TO_PLAYER, "1 walk to player"},
+                          {1, S::STATE1_TELEPORT_TO_ORIGIN, "1 teleport to origin"},
+                          {2, S::STATE2_LOOKAT_PLAYER, "2 look at player"},
+                          {2, S::STATE2_MELEE_ATTACK_PLAYER, "2 melee"},
+                          {3, S::STATE3_JUMP_FRENZY, "3 jump frenzy"},
+                          {3, S::STATE3_SHOOT_AT_PLAYER, "3 shoot crouched"},
+                          {0, S::STATE_IDLE, "?"},
+                          {3, static_cast<S::State>(11), "?"}};
+    for (const Case& c : cases)
+    {
+        boss->currentStage = c.stage;
+        boss->currentState = c.state;
+        EXPECT_STREQ(boss->GetBehaviourName(), c.name) << c.stage << " " << c.state;
+    }
 }
 
 TEST_F(ShadowBossTest, WhileAwareItTellsThePlayerABigBossIsNearUntilItFirstHitsABarrier)
