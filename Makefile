@@ -20,6 +20,7 @@ LEVEL5_ARGS ?= --frames 1350 --fixed-dt 0.0333333 --input data/demo/input/level5
 LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6.txt
 BOSS_PASS_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
 BOSS_WALL_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
+BOSS_LOST_ARGS ?= --frames 2300 --fixed-dt 0.0333333 --input data/demo/input/boss-lost.txt
 BOSS_CAMP_ARGS ?= --frames 3300 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
 LEVEL7_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
 BOSS_SUMMIT_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/boss-summit.txt
@@ -71,6 +72,11 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-boss-wall
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-wall \
 	  --shots build/release/shots --start-level 1 $(BOSS_WALL_ARGS)
+	@# Level 3's pass boss fight lost on purpose: the death screen's load of the save before it, on a flash of its own.
+	rm -rf build/release/flash-boss-lost
+	cp -R build/release/demo_flash build/release/flash-boss-lost
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-lost \
+	  --shots build/release/shots --start-level 1 $(BOSS_LOST_ARGS)
 	@# Level 4's camp boss, its rising shown, fought with its two climbers to its death, on a flash of its own.
 	rm -rf build/release/flash-boss-camp
 	cp -R build/release/demo_flash build/release/flash-boss-camp

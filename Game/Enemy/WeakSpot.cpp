@@ -191,6 +191,12 @@ void WeakSpot::OnRippable()
     OnEvent(GameEvent(GameEvent::TYPE_GHOSTENTITY_RIPPABLE));
 }
 
+void WeakSpot::OnHit(GhostEntityHitType type, float, float, const Vector3&)
+{
+    if (type == HITTYPE_SYMBOL_DESTROYED && listener != nullptr)
+        listener->OnWeakSpotSymbolDestroyed(this);
+}
+
 void WeakSpot::OnDeath(bool)
 {
     if (listener != nullptr)

@@ -63,7 +63,8 @@ public:
     bool SegmentIntersectsEntity(const Vector3& from, const Vector3& to, Vector3* hit) const override;
     void OnRippable() override;
     void OnDeath(bool deathFlag) override;
-    void OnHit(GhostEntityHitType, float, float, const Vector3&) override {}
+    // Each of its symbols the player's gestures destroy tells the listener.
+    void OnHit(GhostEntityHitType type, float, float, const Vector3&) override;
 
     // The boss's facing about Y plus the spot's own angle; 0 without a figure.
     float GetCenterAngle() const;

@@ -600,6 +600,7 @@ void Player::Reset()
         SetStatus(STATUS_INITIALIZED, false);
     if (stateMachine)
         stateMachine->Reset();
+    PlayerBaseState::ForgetCombatMusic();
     speedFactor = 1.0f;
     controlledAction = CONTROLLED_NOT_ACTIVE;
     controlledActionTimer = -1.0f;

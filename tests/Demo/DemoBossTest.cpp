@@ -2,14 +2,19 @@
 // level select: the boss from its rise out of the ground through each stage
 // of its fight to its death, the player's pick axe against it, the combat
 // music its own while it lives, the pause menu's quit back to the title.
-// Each run twice side by side: the second must draw the same pictures.
+// And one fight lost on purpose: the save point before the arena, the
+// player's death, the death screen's "Load last save" back to the save with
+// the boss at its start. Each run twice side by side: the second must draw
+// the same pictures.
 
 #include "tests/Demo/DemoRun.h"
+#include "tests/Demo/DemoSaveChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -69,7 +74,7 @@ std::vector<StageSeen> StagesOf(const DemoRun& run, const std::string& boss)
 // A boss fight of level 3: its script, the boss, the stages it must pass
 // through in their order (whatever else it does between them, as its own
 // choices fall), and its pictures in the order of the fight: among them the
-// boss risen and the arena after its death.
+// boss's entrance, the boss risen and the arena after its death.
 struct Fight
 {
     const char* name;
@@ -79,6 +84,8 @@ struct Fight
     const char* music;
     std::vector<const char*> stages;
     std::vector<const char*> steps;
+    // The picture of its entrance, when the view faces it as it comes.
+    const char* intro;
     const char* risen;
     const char* dead;
 };
@@ -203,6 +210,36 @@ void CheckFight(const Fight& fight)
     ASSERT_NE(back, nullptr) << "the level's music after the fight";
     EXPECT_EQ(run.Find("music switch to ", music->seconds + 0.001), back) << "no other switch between";
 
+    // Its entrance: woken, it comes through its teleport (under the ground,
+    // unseen) and appears, the combat camera cut to as it comes; the picture
+    // of its entrance shows it in the view amid its teleport's particles.
+    const Event* woken = run.Find("element " + boss + " enabled by a script", course.back()->seconds);
+    ASSERT_NE(woken, nullptr);
+    const std::vector<std::string> entrance = {
+        "enemy " + boss + " state STATE_FADE",
+        "enemy " + boss + " fading in at (",
+        "enemy " + boss + " stage " + fight.stages.front() + ", life 1.200 of 1.200",
+    };
+    EXPECT_EQ(FindInOrder(run, entrance, woken->seconds).size(), entrance.size());
+    const Event* cut = run.Find("camera CombatCamera cut", woken->seconds);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_LT(cut->seconds, woken->seconds + 0.1) << "the combat camera as the boss comes";
+    if (fight.intro != nullptr)
+    {
+        EnemySeen entering;
+        ASSERT_TRUE(EnemyIn(run, fight.intro, boss, entering)) << fight.intro;
+        EXPECT_GT(entering.opacity, 0.0f) << "appeared: " << entering.line;
+        EXPECT_FLOAT_EQ(entering.life, 1.2f) << entering.line;
+        EXPECT_NE(entering.line.find(" of the view"), std::string::npos) << "in the view: " << entering.line;
+        ParticlesSeen flash;
+        EXPECT_TRUE(ParticlesIn(run, fight.intro, "GlobalParticles|Enemy_Teleport|Teleport In Flash", flash));
+        EXPECT_GT(flash.live, 0);
+        const Event* introNote = PictureNote(run, fight.intro);
+        ASSERT_NE(introNote, nullptr);
+        EXPECT_GT(introNote->seconds, run.Find("enemy " + boss + " fading in at (", woken->seconds)->seconds);
+        EXPECT_NE(introNote->what.find(", camera CombatCamera at ("), std::string::npos) << introNote->what;
+    }
+
     // Each step's picture shows something new; the boss is seen risen, and
     // gone after its death.
     ExpectEachPictureDiffers(run, fight.steps);
@@ -225,16 +262,18 @@ void CheckFight(const Fight& fight)
 
 TEST(DemoBossTest, ThePassBossIsFoughtThroughItsStagesToItsDeath)
 {
-    CheckFight({"boss-pass",
-                "boss-pass.txt",
-                2500,
-                "PassBoss",
-                "ZAV_01/music/MUS_BOSS_PASS",
-                {"wait", "fly to player", "idle", "wait", "fly to player"},
-                {"arena-start", "boss-rising", "boss-flying", "boss-aimed", "boss-fight-1", "boss-fight-2",
-                 "boss-fight-3", "boss-fight-4", "boss-dead", "boss-after", "boss-pass-title"},
-                "boss-rising",
-                "boss-dead"});
+    CheckFight(
+        {"boss-pass",
+         "boss-pass.txt",
+         2500,
+         "PassBoss",
+         "ZAV_01/music/MUS_BOSS_PASS",
+         {"wait", "fly to player", "idle", "wait", "fly to player"},
+         {"arena-start", "boss-intro", "boss-rising", "boss-flying", "boss-aimed", "boss-fight-1",
+          "boss-fight-2", "boss-fight-3", "boss-fight-4", "boss-dead", "boss-after", "boss-pass-title"},
+         "boss-intro",
+         "boss-rising",
+         "boss-dead"});
 }
 
 TEST(DemoBossTest, TheWallBossIsFoughtThroughItsStagesToItsDeath)
@@ -247,8 +286,153 @@ TEST(DemoBossTest, TheWallBossIsFoughtThroughItsStagesToItsDeath)
                 {"wait", "fly to player", "melee", "idle", "wait", "fly to player", "melee"},
                 {"arena-start", "wall-rising", "wall-turned", "wall-fight-1", "wall-fight-2", "wall-fight-3",
                  "wall-fight-4", "wall-fight-5", "wall-dead", "wall-after", "boss-wall-title"},
+                nullptr,
                 "wall-rising",
                 "wall-dead"});
+}
+
+// The lost fight's run: from the title to the death screen and the load,
+// about 76 s of play.
+constexpr int LOST_FRAMES = 2300;
+
+TEST(DemoBossTest, ALostFightsDeathScreenLoadsTheSaveBeforeItWithTheBossAtItsStart)
+{
+    RunSetup setup;
+    setup.flashFrom = ZAV_DEMO_FLASH;
+    setup.keepFlash = true;
+    const RunPair runs = RunTwice("boss-lost", DemoScript("boss-lost.txt"), LOST_FRAMES, setup);
+    const DemoRun& run = runs.run;
+    SCOPED_TRACE(run.output);
+    CheckRunsEnded(runs);
+    const std::vector<const Event*> course = CheckLevelSelected(run, LEVEL_THREE_COURSE, "level-select");
+    ASSERT_EQ(course.size(), std::size(LEVEL_THREE_COURSE));
+
+    // The whole account in its order: the save before the arena, the boss
+    // woken at its first stage, the death, the death screen, the load, the
+    // boss asleep again, and woken again at its start.
+    const std::vector<std::string> expected = {
+        "trigger SavePoint delivered 256 first",
+        "save zav01.sav started: ",
+        "save zav01.sav written",
+        "trigger PassBossArea delivered 256 first",
+        "element PassBoss enabled by a script",
+        "music switch to ZAV_01/music/MUS_BOSS_PASS",
+        "enemy PassBoss stage wait, life 1.200 of 1.200, player life 0.500",
+        "player state death",
+        "menu DeathMenu shown",
+        "menu item DeathMenu|loadLast selected",
+        "menu item DeathMenu|loadLast sent LoadLastSave",
+        "load zav01.sav: level 3, stamp ",
+        "restore zav01.sav: ",
+        "player life 0.000 -> 0.500 of 0.500",
+        "enemy PassBoss stage idle, life 1.200 of 1.200, player life 0.500",
+        "enemy PassBoss disabled",
+        "enemies active: none",
+        "sound event ZAV_01/music/MUS_LEVEL03 started",
+        "loading idle",
+        "script PassBossArea on 256 runs CommandEnable",
+        "element PassBoss enabled by a script",
+        "music switch to ZAV_01/music/MUS_BOSS_PASS",
+        "enemy PassBoss stage wait, life 1.200 of 1.200, player life 0.500",
+        "menu item PauseMenu|quit sent OnQuitToMainMenu",
+        "MainMenuState entered (level casts: 0)",
+    };
+    const std::vector<const Event*> events = FindInOrder(run, expected, course.back()->seconds);
+    ASSERT_EQ(events.size(), expected.size());
+    const Event* woken = events[4];
+    const Event* death = events[7];
+    const Event* shown = events[8];
+    const Event* restored = events[12];
+    const Event* wokenAgain = events[20];
+
+    // He never struck back; the boss's blows alone took all his life, each
+    // fall after it woke, the last to 0.
+    EXPECT_EQ(run.Find("enemy PassBoss hit: "), nullptr) << "the boss was never hit";
+    float before = 0.0f, after = 1.0f, most = 0.0f;
+    int falls = 0;
+    for (const Event& event : run.events)
+    {
+        if (event.seconds > death->seconds || event.what.compare(0, 12, "player life ") != 0)
+            continue;
+        ASSERT_EQ(std::sscanf(event.what.c_str(), "player life %f -> %f of %f", &before, &after, &most), 3)
+            << event.what;
+        EXPECT_LT(after, before) << event.what;
+        EXPECT_GT(event.seconds, woken->seconds) << event.what;
+        ++falls;
+    }
+    EXPECT_GE(falls, 2) << "more than one blow";
+    EXPECT_LE(after, 0.0f) << "the blows took all his life";
+    EXPECT_EQ(run.Find("player state death", death->seconds + 0.01), nullptr) << "he died once";
+
+    // The death screen when the death state's 6 s have run out, once, its
+    // choices faded in at the picture.
+    EXPECT_GE(shown->seconds, death->seconds + 6.0 - 0.05);
+    EXPECT_LT(shown->seconds, death->seconds + 8.0);
+    EXPECT_EQ(run.Find("menu DeathMenu shown", shown->seconds + 0.01), nullptr) << "once";
+    const Event* menu = PictureNote(run, "lost-menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GE(menu->seconds, shown->seconds + 1.0) << "the choices faded in";
+    EXPECT_LT(menu->seconds, events[10]->seconds) << "before the load";
+    CheckMenuPicture(run, "lost-menu");
+
+    // The save: the save point's, in level 3, before the boss woke; the
+    // load put him back there with the life he had (the picture once the
+    // loading went idle).
+    CheckSaveFile(run, 3, "lost-saving", false);
+    CheckSameSaveFiles(run, runs.again);
+    EXPECT_LT(events[1]->seconds, woken->seconds) << "saved before the fight";
+    CheckLoadAfterDeath(run, "lost-loaded");
+    PlayerSeen loaded;
+    ASSERT_TRUE(PlayerIn(run, "lost-loaded", loaded));
+    EXPECT_EQ(loaded.state, "movement") << loaded.line;
+    EXPECT_LT(loaded.z, -10.0f) << "before the arena: " << loaded.line;
+    EXPECT_FLOAT_EQ(PlayerLifeIn(run, "lost-loaded"), 0.5f);
+
+    // The level's music is back and stays once the fight's music would have
+    // ended (3 s without an enemy): the first switch after the load is the
+    // boss's own as it wakes again.
+    const Event* levelMusic = events[17];
+    EXPECT_GT(wokenAgain->seconds, restored->seconds + 3.5)
+        << "he stood long enough for the fight's music to end";
+    EXPECT_EQ(run.Find("music switch to ", restored->seconds), events[21])
+        << "no switch before the boss woke again";
+    const Event* stopped = run.Find("sound event ZAV_01/music/MUS_LEVEL03 stopped", levelMusic->seconds);
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_GE(stopped->seconds, events[21]->seconds) << "the level's music played until the boss's came in";
+
+    // The boss at its start again: woken at the same first stage, its life
+    // full, risen in the picture as it was the first time.
+    const std::vector<StageSeen> stages = StagesOf(run, "PassBoss");
+    const auto firstAfter = [&](double from)
+    {
+        for (const StageSeen& stage : stages)
+            if (stage.seconds > from)
+                return stage;
+        return StageSeen();
+    };
+    const StageSeen first = firstAfter(woken->seconds);
+    const StageSeen again = firstAfter(wokenAgain->seconds);
+    EXPECT_EQ(again.stage, first.stage);
+    EXPECT_EQ(again.stage, "wait");
+    EXPECT_FLOAT_EQ(again.life, 1.2f);
+    EXPECT_FLOAT_EQ(again.most, 1.2f);
+    EXPECT_FLOAT_EQ(again.playerLife, 0.5f);
+    for (const char* picture : {"lost-risen", "lost-again"})
+    {
+        EnemySeen boss;
+        ASSERT_TRUE(EnemyIn(run, picture, "PassBoss", boss)) << picture;
+        EXPECT_EQ(boss.state, "STATE_HOLD_DISTANCE") << boss.line;
+        EXPECT_FLOAT_EQ(boss.life, 1.2f) << boss.line;
+        EXPECT_FLOAT_EQ(boss.opacity, 1.0f) << boss.line;
+    }
+
+    const char* const steps[] = {"lost-start", "lost-saving", "lost-risen", "lost-fight",
+                                 "lost-menu",  "lost-loaded", "lost-again", "boss-lost-title"};
+    ExpectEachPictureDiffers(run, steps);
+    std::filesystem::remove_all(run.flash);
+    std::filesystem::remove_all(runs.again.flash);
+    CheckSamePicturesAndClear(runs, {"level-select", "lost-start", "lost-saving", "lost-risen", "lost-fight",
+                                     "lost-menu", "lost-loaded", "lost-again", "boss-lost-title"});
 }
 
 } // namespace DemoBossTests

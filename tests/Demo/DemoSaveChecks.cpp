@@ -252,7 +252,8 @@ void CheckSaveMessageDrawn(const DemoRun& run, const std::string& name, const st
 void CheckLoadedAsSaved(const DemoRun& run, const Event& chosen, const SaveSeen& save, const std::string& picture,
                         SaveSeen& restored)
 {
-    const Event* load = run.Find(std::string("load ") + SAVE_SLOT_FILE + ": level 1, stamp " + std::to_string(save.stamp),
+    const Event* load = run.Find(std::string("load ") + SAVE_SLOT_FILE + ": level " + std::to_string(save.level) +
+                                     ", stamp " + std::to_string(save.stamp),
                                  chosen.seconds);
     ASSERT_NE(load, nullptr) << "the slot's level and stamp loaded";
     ASSERT_TRUE(RestoreNoteIn(run, restored, load->seconds)) << "the account prints the restore";
@@ -398,7 +399,7 @@ void CheckRestartFromSave(const DemoRun& boot, const DemoRun& restart)
     EXPECT_TRUE(before == FileBytes(SaveSlotFile(restart.flash))) << "the restart leaves the file as it was";
 }
 
-void CheckDeathLoad(const DemoRun& run, const std::string& loaded)
+void CheckLoadAfterDeath(const DemoRun& run, const std::string& loaded)
 {
     SCOPED_TRACE("the load in " + run.shots.string());
     SaveSeen save;
@@ -409,6 +410,13 @@ void CheckDeathLoad(const DemoRun& run, const std::string& loaded)
     ASSERT_NE(chosen, nullptr) << "\"Load last save\" chosen";
     SaveSeen restored;
     CheckLoadedAsSaved(run, *chosen, save, loaded, restored);
+}
+
+void CheckDeathLoad(const DemoRun& run, const std::string& loaded)
+{
+    CheckLoadAfterDeath(run, loaded);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // The farmer back where the level put it (Farmer01 at (-3, 0, 26) in the
     // level's elements), not faded in.

@@ -30,6 +30,11 @@ void CheckSameSaveFiles(const DemoRun& run, const DemoRun& again);
 // with what he held, the save point stays disabled and the file unchanged.
 void CheckRestartFromSave(const DemoRun& boot, const DemoRun& restart);
 
+// A run that saved at its level's save point and then died: the death
+// screen's "Load last save" loaded that save, and `loaded`, taken once the
+// loading went idle, shows the player back at the save point as he was there.
+void CheckLoadAfterDeath(const DemoRun& run, const std::string& loaded);
+
 // The death run: the save point saved, the death screen's "Load last save"
 // loaded that save, and `loaded` shows the player back at the save point
 // with the life he had there and the farmer hidden at its place.

@@ -144,6 +144,14 @@ void PlayerBaseState::Reset()
     combatCamAdded = false;
 }
 
+void PlayerBaseState::ForgetCombatMusic()
+{
+    combatMusicPlaying = false;
+    specialMusicSet = false;
+    shouldLeaveCombatMusic = false;
+    shouldLeaveCombatMusicTimer = 0.0f;
+}
+
 void PlayerBaseState::PlayIdle()
 {
     if (player && player->animationController)

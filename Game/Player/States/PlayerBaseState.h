@@ -80,6 +80,9 @@ public:
     static void Create(Player* player, PlayerStateMachine* stateMachine);
     static void Destroy();
     static void Reset();
+    // The music player starts afresh with a level, or as a save left it:
+    // combat music started before is no longer there to be left.
+    static void ForgetCombatMusic();
 
     static void ForceAngleY(float angle);
     static void SetTargetAngleY(float angle) { targetPlayerAngle = angle; }

@@ -254,6 +254,35 @@ TEST_F(WeakSpotTest, DestroyedSymbolsRestartTheHitWithATwoSecondJolt)
     VisualFxImageSpace::Instance().Exit();
 }
 
+TEST_F(WeakSpotTest, OnlyASymbolDestroyedByTheGesturesOfTheRipTellsTheBoss)
+{
+    VisualFxImageSpace::Instance().Init();
+    const struct
+    {
+        GhostEntity::GhostEntityHitType type;
+        bool told;
+    } cases[] = {
+        {GhostEntity::HITTYPE_DAMAGE_ONLY, false},
+        {GhostEntity::HITTYPE_MELEE, false},
+        {GhostEntity::HITTYPE_RANGED, false},
+        {GhostEntity::HITTYPE_SYMBOL_DESTROYED, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        spot->Hit(0.0f, 0.0f, Vector3::ZERO, c.type, 0.0f, false);
+        const EnemyHitSwitchInfo* hit = PendingBossHit();
+        EXPECT_EQ(hit != nullptr, c.told);
+        if (hit != nullptr)
+        {
+            EXPECT_EQ(hit->hitType, HIT_TYPE_ONSYMBOL_DESTROY);
+        }
+        ForgetBossRequest();
+    }
+    EXPECT_TRUE(boss->deaths.empty()) << "no symbol hit kills it";
+    VisualFxImageSpace::Instance().Exit();
+}
+
 TEST_F(WeakSpotTest, TheBossesDeathSwitchesItsSpotsOff)
 {
     for (WeakSpot* each : boss->weakSpots)

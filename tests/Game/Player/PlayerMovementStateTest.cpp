@@ -8,6 +8,7 @@
 #include "Game/Player/PlayerParameters.h"
 #include "Game/Player/States/PlayerMovementState.h"
 #include "Game/Player/States/PlayerWindAffectionState.h"
+#include "Library/Sound/MusicPlayer.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "tests/Game/Physics/PhysicsTestSupport.h"
 #include "tests/Game/Enemy/EnemyTestSupport.h"
@@ -99,6 +100,49 @@ TEST_F(PlayerMovementStateTest, CombatMusicGoesOnlyAfterThreeSecondsWithoutEnemi
     Step(0.5f);
     EXPECT_FALSE(PlayerBaseState::combatMusicPlaying);
     EXPECT_FALSE(PlayerBaseState::specialMusicSet);
+}
+
+TEST_F(PlayerMovementStateTest, CombatMusicStartedBeforeALevelExitOrALoadIsNotLeftAfterIt)
+{
+    // Left mid-fight: the level's exit resets the music player, a death's
+    // load in the same level restarts the player and gives the music player
+    // the save's state; either way it then plays the level's own music.
+    const struct
+    {
+        const char* what;
+        void (*leave)(Player&);
+    } cases[] = {
+        {"level exit", [](Player& left) { left.OnLevelExit(); }},
+        {"load in the level", [](Player& left) { left.Reset(); }},
+    };
+    MusicPlayer& music = MusicPlayer::Instance();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        music.Reset();
+        EnemyManager::Instance().activeEnemies = {&enemy};
+        Step(0.1f);
+        ASSERT_TRUE(PlayerBaseState::combatMusicPlaying);
+        ASSERT_EQ(music.numSpecialSettingsSet, 1);
+        EnemyManager::Instance().activeEnemies.clear();
+        c.leave(*player);
+        music.Reset();
+        constexpr int LEVEL_MUSIC = 7;
+        music.currentMusicId = LEVEL_MUSIC;
+        Step(0.5f, 8); // 4 s without an enemy
+        EXPECT_FALSE(PlayerBaseState::combatMusicPlaying);
+        EXPECT_FALSE(music.shouldLeaveSpecialSetting) << "no combat music to leave: the level's music stays";
+        EXPECT_EQ(music.numSpecialSettingsSet, 0);
+        EXPECT_EQ(music.currentMusicId, LEVEL_MUSIC);
+        // A fight after it still brings its combat music in.
+        EnemyManager::Instance().activeEnemies = {&enemy};
+        Step(0.1f);
+        EXPECT_TRUE(PlayerBaseState::combatMusicPlaying);
+        EXPECT_EQ(music.numSpecialSettingsSet, 1);
+        EnemyManager::Instance().activeEnemies.clear();
+        PlayerBaseState::combatMusicPlaying = PlayerBaseState::specialMusicSet = false;
+    }
+    music.Reset();
 }
 
 TEST_F(PlayerMovementStateTest, ATapOnTheRunButtonRunsAtLeast03Seconds)

@@ -5,6 +5,7 @@
 // the grabber), a timeout gives the symbols back.
 #include "tests/Game/Enemy/EnemyTestSupport.h"
 #include "Game/Enemy/EnemyManager.h"
+#include "Game/Enemy/WeakSpot.h"
 #include "Game/Gameplay/GameSpeedFactor.h"
 #include "Game/HUD/Hud.h"
 #include "Game/HUD/HudItems.h"
@@ -14,6 +15,8 @@
 #include "tests/Game/Player/PlayerFigureFixture.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -259,6 +262,35 @@ TEST_F(DestroySymbolsTest, ARippableElementDiesHalfASecondEarlierUnhealed)
     EXPECT_NEAR(enemyTime - elementTime, 0.5f, 0.05f);
     EXPECT_FALSE(element.CanBeHit());
     EXPECT_FLOAT_EQ(player->currentLife, 0.2f);
+}
+
+// What a boss hears of its weak spot.
+class SpotListener : public WeakSpotListener
+{
+public:
+    void OnWeakSpotSymbolDestroyed(WeakSpot*) override { heard.push_back("symbol"); }
+    void OnWeakSpotDeath(WeakSpot*) override { heard.push_back("death"); }
+    std::vector<std::string> heard;
+};
+
+TEST_F(DestroySymbolsTest, AWeakSpotTellsItsBossOfEachSymbolTheGesturesDestroyThenOfItsDeath)
+{
+    SpotListener boss;
+    WeakSpot spot(ghost.get(), &boss);
+    Rip(&spot, "abc");
+    EXPECT_TRUE(boss.heard.empty()) << "ripping destroys nothing yet";
+    Gesture(0, true); // "c"
+    ASSERT_FALSE(boss.heard.empty());
+    EXPECT_EQ(boss.heard.front(), "symbol");
+    Gesture(2, false); // "b"
+    Gesture(0, false); // "a"
+    RunOut(5.0f);
+    // Each symbol hits the spot twice: as its gesture is made and as its
+    // destroy animation plays; the kill comes after them all.
+    const std::vector<std::string> symbolsThenDeath = {"symbol", "symbol", "symbol", "symbol",
+                                                       "symbol", "symbol", "death"};
+    EXPECT_EQ(boss.heard, symbolsThenDeath);
+    EXPECT_FALSE(spot.CanBeHit());
 }
 
 TEST_F(DestroySymbolsTest, AGhostDeletedMidwayIsForgotten)
