@@ -36,11 +36,12 @@ const char* const LEVEL_SELECT_COURSE[] = {
 };
 
 // What the level's data built, in the order the casts are read: the sky's
-// outer layer (the other two left empty), the flags with a flag on each of
-// the pole's nine flag bones, from a flag file of one key frame.
+// outer and middle layers (the middle named in another case; the inner left
+// empty), the flags with a flag on each of the pole's nine flag bones and
+// eight key frames of flutter.
 const char* const AMBIENCE_BUILT[] = {
-    "sky dome <CP>\\Props\\Meshes\\PRP_Sky.gr2: outer SkyOuter, middle none, inner none",
-    "prayer flags Flags: <CP>\\Props\\Meshes\\PRP_PrayerFlags.gr2, 9 flag bones, 1 key frames of "
+    "sky dome <CP>\\Props\\Meshes\\PRP_Sky.gr2: outer SkyOuter, middle skyclouds, inner none",
+    "prayer flags Flags: <CP>\\Props\\Meshes\\PRP_PrayerFlags.gr2, 9 flag bones, 8 key frames of "
     "<CP>\\Props\\Meshes\\PRP_PrayerFlag.gr2",
     "GameZavState entered (level casts: ",
 };

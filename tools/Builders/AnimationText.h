@@ -20,7 +20,10 @@
 //                                  (default: NAME.gr2); the boxes that follow
 //                                  form its one skinned mesh, named after the
 //                                  model; a model without boxes is the rig
-//                                  that the clips fit
+//                                  that the clips fit. Models naming the
+//                                  same F share that file, each model and
+//                                  its mesh in the order given (a file of
+//                                  several meshes: key frames, sky layers)
 //   box BONE X0 Y0 Z0 X1 Y1 Z1 material M
 //                                  a box bound to BONE, its corners relative to
 //                                  the bone's rest position; six faces facing
