@@ -4,6 +4,7 @@
 // back to the title. Run twice side by side: the second run must draw the same
 // pictures.
 
+#include "tests/Demo/DemoLevelSix.h"
 #include "tests/Demo/DemoRun.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,6 @@ using namespace Demo;
 
 constexpr int AMBIENCE_FRAMES = 700;
 
-const char* const LEVEL_SELECT_COURSE[] = {
-    "menu SaveSlotMenu shown",
-    "menu item SaveSlotMenu|levelSelect sent ShowMenu LevelSelectMenu",
-    "menu LevelSelectMenu shown",
-    "menu item LevelSelectMenu|level6 selected",
-    "menu item LevelSelectMenu|level6 sent SetMode GameZavState;SetLevel 6;StartLevel",
-    "switch GameZavState",
-    "level 6 Level006 built with 1 sectors",
-    "sector loaded A",
-    "GameZavState entered (level casts: ",
-    "player in sector A at (0.00, 0.03, -6.00)",
-};
-
 // What the level's data built, in the order the casts are read: the sky's
 // outer and middle layers (the middle named in another case; the inner left
 // empty), the flags with a flag on each of the pole's nine flag bones and
@@ -46,11 +34,6 @@ const char* const AMBIENCE_BUILT[] = {
     "GameZavState entered (level casts: ",
 };
 
-const char* const QUIT_COURSE[] = {
-    "menu PauseMenu shown",
-    "menu item PauseMenu|quit sent OnQuitToMainMenu",
-    "MainMenuState entered (level casts: 0)",
-};
 
 const char* const STEPS[] = {"level-select", "ambience-start", "ambience-later", "ambience-west", "ambience-title"};
 
@@ -110,11 +93,11 @@ TEST(DemoLevelSixAmbienceTest, TheSkyTheFlagsAndTheGustShowInLevelSix)
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
 
-    const std::vector<const Event*> course = CheckLevelSelected(run, LEVEL_SELECT_COURSE, "level-select");
-    ASSERT_EQ(course.size(), std::size(LEVEL_SELECT_COURSE));
+    const std::vector<const Event*> course = CheckLevelSelected(run, LevelSixCourse::LEVEL_SELECT_COURSE, "level-select");
+    ASSERT_EQ(course.size(), std::size(LevelSixCourse::LEVEL_SELECT_COURSE));
     CheckPlayerStart(run, "ambience-start", -6.0f);
     EXPECT_EQ(FindInOrder(run, AMBIENCE_BUILT).size(), std::size(AMBIENCE_BUILT));
-    EXPECT_EQ(FindInOrder(run, QUIT_COURSE, course.back()->seconds).size(), std::size(QUIT_COURSE));
+    EXPECT_EQ(FindInOrder(run, LevelSixCourse::QUIT_COURSE, course.back()->seconds).size(), std::size(LevelSixCourse::QUIT_COURSE));
 
     CheckSkyFlagsAndGust(run);
 
