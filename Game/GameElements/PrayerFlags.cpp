@@ -3,6 +3,7 @@
 #include "Game/Assets/AssetManager.h"
 #include "Game/Gameplay/WindSystem.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/3d/PropAttributes.h"
 #include "Library/Graphics/3d/VertexDescriptor.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 static FactoryRegister<GameElement, PrayerFlags> registerPrayerFlags("PrayerFlags");
@@ -411,6 +413,12 @@ void PrayerFlags::Create()
             }
         }
         EndAllocGroup();
+        char line[256];
+        std::snprintf(line, sizeof line, "prayer flags %s: %s, %u flag bones, %u key frames of %s", GetName(),
+                      modelName.c_str(), static_cast<unsigned>(flagBones.size()),
+                      flagMeshes != nullptr && flagMeshes->IsUsable() ? flagMeshes->GetKeyFrameCount() : 0u,
+                      meshName.c_str());
+        RunAccount::Instance().Note(line);
     }
     modelName.Free();
     meshName.Free();

@@ -3,6 +3,7 @@
 #include "Game/Assets/AssetManager.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/3d/Mesh.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -16,6 +17,7 @@
 #include "Library/Platform/Platform.h"
 #include "Library/Util/Color.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -123,6 +125,15 @@ void SkyDome::Create()
     }
     delete scene;
     EndAllocGroup();
+    // Which layers the level's settings gave the sky.
+    const auto built = [](const Mesh* mesh, const String& name) {
+        return mesh != nullptr ? std::string(name.c_str()) : std::string("none");
+    };
+    RunAccount::Instance().Note(("sky dome " + std::string(filename.c_str()) + ": outer " +
+                                 built(outerSkydome, outerMeshName) + ", middle " +
+                                 built(middleSkydome, middleMeshName) + ", inner " +
+                                 built(innerSkydome, innerMeshName))
+                                    .c_str());
 }
 
 void SkyDome::Destroy()

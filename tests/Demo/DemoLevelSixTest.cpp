@@ -4,6 +4,7 @@
 // the title. Run twice side by side: the second run
 // must draw the same pictures.
 
+#include "tests/Demo/DemoLevelSix.h"
 #include "tests/Demo/DemoRun.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +23,6 @@ namespace LevelSix
 using namespace Demo;
 
 constexpr int LEVEL_SIX_FRAMES = 1200;
-
-// The account's lines from the title to the level, in this order: the slot's
-// "Level select", the level select's "Level 6" and its message to the
-// level-select logic, the switch, level 6 built and entered, the player at its
-// start position.
-const char* const LEVEL_SELECT_COURSE[] = {
-    "menu SaveSlotMenu shown",
-    "menu item SaveSlotMenu|levelSelect sent ShowMenu LevelSelectMenu",
-    "menu LevelSelectMenu shown",
-    "menu item LevelSelectMenu|level6 selected",
-    "menu item LevelSelectMenu|level6 sent SetMode GameZavState;SetLevel 6;StartLevel",
-    "switch GameZavState",
-    "level 6 Level006 built with 1 sectors",
-    "sector loaded A",
-    "GameZavState entered (level casts: ",
-    "player in sector A at (0.00, 0.03, -6.00)",
-};
 
 // The truck run's course, in this order: the player walks into its box and is
 // set on its start, held in the context action while he runs, the run
@@ -184,12 +168,6 @@ void CheckShadowRitual(const DemoRun& run)
     EXPECT_NE(events[4]->what.find("GestureLeft (80, 360, 64 x 64)"), std::string::npos) << events[4]->what;
 }
 
-// The pause menu's quit, then the title again with the level's casts gone.
-const char* const QUIT_COURSE[] = {
-    "menu PauseMenu shown",
-    "menu item PauseMenu|quit sent OnQuitToMainMenu",
-    "MainMenuState entered (level casts: 0)",
-};
 
 TEST(DemoLevelSixTest, TheLevelSelectStartsLevelSixAndItsMiniGamesArePlayed)
 {
@@ -197,12 +175,12 @@ TEST(DemoLevelSixTest, TheLevelSelectStartsLevelSixAndItsMiniGamesArePlayed)
     const DemoRun& run = runs.run;
     SCOPED_TRACE(run.output);
 
-    const std::vector<const Event*> course = CheckLevelSelected(run, LEVEL_SELECT_COURSE, "level-select");
-    ASSERT_EQ(course.size(), std::size(LEVEL_SELECT_COURSE));
+    const std::vector<const Event*> course = CheckLevelSelected(run, LevelSixCourse::LEVEL_SELECT_COURSE, "level-select");
+    ASSERT_EQ(course.size(), std::size(LevelSixCourse::LEVEL_SELECT_COURSE));
 
     CheckPlayerStart(run, "level6-start", -6.0f);
 
-    EXPECT_EQ(FindInOrder(run, QUIT_COURSE, course.back()->seconds).size(), std::size(QUIT_COURSE));
+    EXPECT_EQ(FindInOrder(run, LevelSixCourse::QUIT_COURSE, course.back()->seconds).size(), std::size(LevelSixCourse::QUIT_COURSE));
 
     CheckTruckRun(run);
     CheckShadowRitual(run);

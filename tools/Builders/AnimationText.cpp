@@ -120,12 +120,27 @@ public:
             return "no bones";
         if (models.empty())
             return "no model";
+        // Models naming one file share it, each with its mesh, in the order given.
+        std::vector<std::string> done;
         for (const ModelText& model : models)
+        {
             for (const MeshText& mesh : model.meshes)
                 if (mesh.boxes.empty())
                     return "mesh '" + mesh.name + "' has no boxes";
+        }
         for (const ModelText& model : models)
-            out.files.push_back({model.file + ".gr2", BuildModel(model)});
+        {
+            if (std::find(done.begin(), done.end(), model.file) != done.end())
+                continue;
+            done.push_back(model.file);
+            Content c;
+            c.sourceName = model.name + ".txt";
+            c.skeletons = {MakeSkeleton()};
+            for (const ModelText& member : models)
+                if (member.file == model.file)
+                    AddModel(c, member);
+            out.files.push_back({model.file + ".gr2", std::move(c)});
+        }
         for (const ClipText& clip : clips)
             out.files.push_back({clip.file + ".gr2", BuildClip(clip)});
         return {};
@@ -253,8 +268,11 @@ private:
         model.name = t[1].text;
         if (std::string error = FileOption(2, model.file, model.name); !error.empty())
             return error;
-        if (std::string error = ClaimFile(model.file); !error.empty())
-            return error;
+        const bool shared = std::any_of(models.begin(), models.end(),
+                                        [&](const ModelText& m) { return m.file == model.file; });
+        if (!shared)
+            if (std::string error = ClaimFile(model.file); !error.empty())
+                return error;
         models.push_back(model);
         inClip = false;
         return {};
@@ -416,11 +434,8 @@ private:
         return sum;
     }
 
-    Content BuildModel(const ModelText& text) const
+    void AddModel(Content& c, const ModelText& text) const
     {
-        Content c;
-        c.sourceName = text.name + ".txt";
-        c.skeletons = {MakeSkeleton()};
         Model model;
         model.name = text.name;
         model.skeleton = 0;
@@ -456,7 +471,7 @@ private:
                 }
                 if (materialOf[static_cast<size_t>(box.material)] < 0)
                 {
-                    // The mesh's own group; the model's material table holds every mesh's.
+                    // The mesh's own group; the file's material table holds every mesh's.
                     materialOf[static_cast<size_t>(box.material)] = static_cast<int>(mesh.materials.size());
                     AnimationFile::Material material;
                     material.name = materials[static_cast<size_t>(box.material)].name;
@@ -475,10 +490,9 @@ private:
                     {static_cast<int>(group), first, static_cast<int>(mesh.indices.size() / 3) - first});
             }
             model.meshes.push_back(static_cast<int>(c.meshes.size()));
-            c.meshes.push_back(mesh);
+            c.meshes.push_back(std::move(mesh));
         }
-        c.models = {model};
-        return c;
+        c.models.push_back(model);
     }
 
     void AddBox(Mesh& mesh, const BoxText& box, int binding, const Vec3& rest) const

@@ -20,7 +20,10 @@
 //                                  (default: NAME.gr2); the boxes that follow
 //                                  form its one skinned mesh, named after the
 //                                  model; a model without boxes is the rig
-//                                  that the clips fit
+//                                  that the clips fit. Models naming the
+//                                  same F share that file, each model and
+//                                  its meshes in the order given (a file of
+//                                  several meshes: key frames, sky layers)
 //   mesh NAME                      a further skinned mesh of the model above:
 //                                  the boxes that follow form it (the first
 //                                  mesh, when no box came before, is this one)

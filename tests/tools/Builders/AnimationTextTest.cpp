@@ -171,6 +171,60 @@ box blade -0.1 0 -0.1 0.1 0.05 0.1 material Blade
     EXPECT_EQ(boss.meshes[2].vertices[0][6], 0.0f) << "bound to its own first binding";
     ASSERT_EQ(boss.meshes[1].materials.size(), 1u);
     EXPECT_EQ(boss.materials[static_cast<size_t>(boss.meshes[1].materials[0])].name, "Blade");
+// Models naming one file share it: one skeleton, each model with its own
+// mesh and materials in the order given; the file's name is claimed once,
+// so a clip or a model naming it in another case is still refused.
+TEST(AnimationText, ModelsNamingOneFileShareItEachWithItsMesh)
+{
+    const AnimationText kit = Parse(R"(bone root at 0 0 0
+material Red colour 1 0 0
+material Blue colour 0 0 1
+model first file Meshes/frames
+box root 0 0 0 1 1 1 material Red
+model alone
+box root 0 0 0 1 1 1 material Red
+model second file Meshes/frames
+box root 0 0 0 1 2 1 material Blue
+box root 0 0 0 2 1 1 material Red
+)");
+    ASSERT_EQ(kit.files.size(), 2u);
+    EXPECT_EQ(kit.files[0].name, "Meshes/frames.gr2");
+    EXPECT_EQ(kit.files[1].name, "alone.gr2");
+    const AnimationFile::Content& frames = kit.files[0].content;
+    ASSERT_EQ(frames.skeletons.size(), 1u);
+    ASSERT_EQ(frames.models.size(), 2u);
+    ASSERT_EQ(frames.meshes.size(), 2u);
+    EXPECT_EQ(frames.models[0].name, "first");
+    EXPECT_EQ(frames.models[1].name, "second");
+    EXPECT_EQ(frames.models[0].meshes, std::vector<int>{0});
+    EXPECT_EQ(frames.models[1].meshes, std::vector<int>{1});
+    EXPECT_EQ(frames.meshes[0].name, "first");
+    EXPECT_EQ(frames.meshes[1].name, "second");
+    EXPECT_EQ(frames.meshes[0].vertices.size(), 24u);
+    ASSERT_EQ(frames.meshes[1].vertices.size(), 48u);
+    // Each mesh's materials index the file's list, its groups its own list:
+    // the second mesh's first group is its blue box, its second the red.
+    ASSERT_EQ(frames.materials.size(), 3u);
+    EXPECT_EQ(frames.meshes[0].materials, std::vector<int>{0});
+    EXPECT_EQ(frames.meshes[1].materials, (std::vector<int>{1, 2}));
+    EXPECT_EQ(frames.materials[1].name, "Blue");
+    EXPECT_EQ(frames.materials[2].name, "Red");
+    ASSERT_EQ(frames.meshes[1].groups.size(), 2u);
+    EXPECT_EQ(frames.meshes[1].groups[0].materialIndex, 0);
+    EXPECT_EQ(frames.meshes[1].groups[0].triangleCount, 12);
+    EXPECT_EQ(frames.meshes[1].groups[1].firstTriangle, 12);
+    EXPECT_EQ(frames.meshes[1].vertices[0][16], 255.0f) << "the blue box first";
+    EXPECT_EQ(kit.files[1].content.models.size(), 1u);
+
+    for (const char* text : {"bone root at 0 0 0\nmodel a file f\nclip c duration 1 file f\n",
+                             "bone root at 0 0 0\nmodel a file f\nmodel b file F\n"})
+    {
+        AnimationText out;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(ParseAnimationText(text, "f.txt", out, errors)) << text;
+        ASSERT_FALSE(errors.empty()) << text;
+        EXPECT_NE(errors[0].find("written twice"), std::string::npos) << errors[0];
+    }
 }
 
 TEST(AnimationText, BadLinesAreReportedWithTheirLineNumbers)

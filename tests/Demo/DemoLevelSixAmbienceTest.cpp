@@ -1,0 +1,108 @@
+// Level 6's ambience end to end: the level started from the level select, the
+// sky dome over the yard, a line of prayer flags and a gust of wind, seen
+// again 2 s on and with the camera turned west, then the pause menu's quit
+// back to the title. Run twice side by side: the second run must draw the same
+// pictures.
+
+#include "tests/Demo/DemoLevelSix.h"
+#include "tests/Demo/DemoRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// Named, not anonymous: the demo tests build as one unit.
+namespace LevelSixAmbience
+{
+
+using namespace Demo;
+
+constexpr int AMBIENCE_FRAMES = 700;
+
+// What the level's data built, in the order the casts are read: the sky's
+// outer and middle layers (the middle named in another case; the inner left
+// empty), the flags with a flag on each of the pole's nine flag bones and
+// eight key frames of flutter.
+const char* const AMBIENCE_BUILT[] = {
+    "sky dome <CP>\\Props\\Meshes\\PRP_Sky.gr2: outer SkyOuter, middle skyclouds, inner none",
+    "prayer flags Flags: <CP>\\Props\\Meshes\\PRP_PrayerFlags.gr2, 9 flag bones, 8 key frames of "
+    "<CP>\\Props\\Meshes\\PRP_PrayerFlag.gr2",
+    "GameZavState entered (level casts: ",
+};
+
+
+const char* const STEPS[] = {"level-select", "ambience-start", "ambience-later", "ambience-west", "ambience-title"};
+
+// The gust's streaks in a picture: how many live and their mean x; false if
+// the wind's system was not drawn.
+bool GustIn(const DemoRun& run, const std::string& shot, unsigned& live, float& meanX)
+{
+    const Event* drawn = run.Find("picture " + shot + ": particle systems drawn (live particles): ");
+    if (drawn == nullptr)
+        return false;
+    const std::string name = "GlobalParticles|Windblow_V1|winblow_v1 ";
+    const size_t at = drawn->what.find(name);
+    if (at == std::string::npos)
+        return false;
+    float y = 0.0f, z = 0.0f;
+    return std::sscanf(drawn->what.c_str() + at + name.size(), "%u at (%f, %f, %f)", &live, &meanX, &y, &z) == 4;
+}
+
+// The sky dome's pale blue above the walls, its white clouds, and the
+// flags' yellow and green cloth (no other thing in the yard has them).
+bool SkyBlue(const uint8_t* rgb) { return rgb[2] > 170 && rgb[2] > rgb[0] + 70 && rgb[1] > 100; }
+bool FlagYellow(const uint8_t* rgb) { return rgb[0] > 140 && rgb[1] > 130 && rgb[2] < 90; }
+bool FlagGreen(const uint8_t* rgb) { return rgb[1] > rgb[0] + 15 && rgb[1] > rgb[2] + 15; }
+
+void CheckSkyFlagsAndGust(const DemoRun& run)
+{
+    // Always on, the gust blows its streaks west from the east wall (x 4) in
+    // both still views; turned west, the camera no longer sees it.
+    unsigned live = 0;
+    float meanX = 0.0f;
+    for (const char* shot : {"ambience-start", "ambience-later"})
+    {
+        ASSERT_TRUE(GustIn(run, shot, live, meanX)) << shot;
+        EXPECT_GT(live, 20u) << shot;
+        EXPECT_LT(meanX, 3.0f) << "carried west of the wall: " << shot;
+    }
+    EXPECT_FALSE(GustIn(run, "ambience-west", live, meanX)) << "out of view";
+
+    Picture start, later, west;
+    ASSERT_TRUE(ReadPicture(run.shots / "ambience-start.png", start));
+    ASSERT_TRUE(ReadPicture(run.shots / "ambience-later.png", later));
+    ASSERT_TRUE(ReadPicture(run.shots / "ambience-west.png", west));
+    // The level's clear colour is grey-blue; the dome's blue covers the sky.
+    const int sky = CountPixels(start, SkyBlue);
+    EXPECT_GT(sky, start.width * start.height / 10) << "the dome drawn over the walls";
+    EXPECT_GT(CountPixels(west, SkyBlue), start.width * start.height / 10) << "the dome round the turned camera";
+    // The flags hang in a row: several of each table colour over the yard.
+    EXPECT_GT(CountPixels(start, FlagYellow), 40);
+    EXPECT_GT(CountPixels(start, FlagGreen), 20);
+    // Standing still, the view changes only by the dome's turn and the gust.
+    EXPECT_GT(CountDiffering(later, &start), 300) << "the clouds and the streaks moved";
+}
+
+TEST(DemoLevelSixAmbienceTest, TheSkyTheFlagsAndTheGustShowInLevelSix)
+{
+    const RunPair runs = RunScriptTwice("level6b", "level6b.txt", AMBIENCE_FRAMES);
+    const DemoRun& run = runs.run;
+    SCOPED_TRACE(run.output);
+
+    const std::vector<const Event*> course = CheckLevelSelected(run, LevelSixCourse::LEVEL_SELECT_COURSE, "level-select");
+    ASSERT_EQ(course.size(), std::size(LevelSixCourse::LEVEL_SELECT_COURSE));
+    CheckPlayerStart(run, "ambience-start", -6.0f);
+    EXPECT_EQ(FindInOrder(run, AMBIENCE_BUILT).size(), std::size(AMBIENCE_BUILT));
+    EXPECT_EQ(FindInOrder(run, LevelSixCourse::QUIT_COURSE, course.back()->seconds).size(), std::size(LevelSixCourse::QUIT_COURSE));
+
+    CheckSkyFlagsAndGust(run);
+
+    ExpectEachPictureDiffers(run, STEPS);
+    CheckSamePicturesAndClear(runs, STEPS);
+}
+
+} // namespace LevelSixAmbience
