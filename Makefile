@@ -22,6 +22,7 @@ BOSS_PASS_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/bos
 BOSS_WALL_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
 BOSS_CAMP_ARGS ?= --frames 1800 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
 LEVEL7_ARGS ?= --frames 1400 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
+LEVEL2B_ARGS ?= --frames 1050 --fixed-dt 0.0333333 --input data/demo/input/level2b.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -78,6 +79,11 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-level7
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level7 \
 	  --shots build/release/shots --start-level 1 $(LEVEL7_ARGS)
+	@# Level 2's ghost world sensed and ripped, and the inventory's items page, on a flash of its own.
+	rm -rf build/release/flash-level2b
+	cp -R build/release/demo_flash build/release/flash-level2b
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level2b \
+	  --shots build/release/shots --start-level 1 $(LEVEL2B_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in
