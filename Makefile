@@ -27,6 +27,9 @@ LEVEL7_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/level7
 BOSS_SUMMIT_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/boss-summit.txt
 LEVEL5B_ARGS ?= --frames 1160 --fixed-dt 0.0333333 --input data/demo/input/level5b.txt
 BOSS_SHADOW_ARGS ?= --frames 3150 --fixed-dt 0.0333333 --input data/demo/input/boss-shadow.txt
+BOSS_CAMP_ARGS ?= --frames 1800 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
+LEVEL7_ARGS ?= --frames 1400 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
+LEVEL2B_ARGS ?= --frames 1050 --fixed-dt 0.0333333 --input data/demo/input/level2b.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean
 
@@ -108,6 +111,11 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-level6b
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level6b \
 	  --shots build/release/shots --start-level 1 $(LEVEL6B_ARGS)
+	@# Level 2's ghost world sensed and ripped, and the inventory's items page, on a flash of its own.
+	rm -rf build/release/flash-level2b
+	cp -R build/release/demo_flash build/release/flash-level2b
+	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level2b \
+	  --shots build/release/shots --start-level 1 $(LEVEL2B_ARGS)
 
 # Between the build and the tests, clang checks that every source compiles
 # (syntax only), so that what only g++ takes is seen here and not first in

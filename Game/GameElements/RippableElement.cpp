@@ -4,6 +4,7 @@
 #include "Game/Physics/Physics.h"
 #include "Game/Player/Player.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/GameElements/ScriptParameter.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
@@ -293,6 +294,8 @@ void RippableElement::OnRippable()
 
 void RippableElement::OnSymbolsRipped()
 {
+    RunAccount::Instance().Note(
+        String::Create("rippable %s: symbols \"%s\" ripped", GetName(), symbolString.c_str()).c_str());
     OnEvent(GameEvent(GameEvent::TYPE_OBJECT_HIT));
     if (neverKillSymbols)
         RestoreSymbols();
@@ -300,6 +303,7 @@ void RippableElement::OnSymbolsRipped()
 
 void RippableElement::OnDeath(bool)
 {
+    RunAccount::Instance().Note(String::Create("rippable %s dead", GetName()).c_str());
     isAlive = false;
     OnEvent(GameEvent(GameEvent::TYPE_OBJECT_DEAD));
     if (neverKillSymbols)

@@ -3,6 +3,7 @@
 #include "Game/Assets/AssetManager.h"
 #include "Game/VisualFx/VisualFxSensing.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Graphics/3d/PropAttributes.h"
 #include "Library/Graphics/Camera/Camera.h"
@@ -175,12 +176,14 @@ void SensibleElement::Update(float dt)
         fadeAmount = 0.0f;
         fadeDirection = 0.0f;
         isFadedIn = false;
+        RunAccount::Instance().Note(String::Create("sensible %s faded out", GetName()).c_str());
     }
     else if (fadeAmount > 1.0f && !isFadedIn)
     {
         fadeAmount = 1.0f;
         fadeDirection = 0.0f;
         isFadedIn = true;
+        RunAccount::Instance().Note(String::Create("sensible %s faded in", GetName()).c_str());
     }
     fadeAmount = std::clamp(fadeAmount, 0.0f, 1.0f);
     modelFader.Update(dt);

@@ -439,9 +439,11 @@ int TextDisplay::DoLayout(std::vector<TextToken>& tokens, const FRect& rect, int
     std::vector<int> firstLineOfPage(1, 0);
     int current = 0;
     float filled = 0.0f;
+    // A rectangle without height (an item drawn before it is first aligned)
+    // has no pages to fill: its lines stay on one.
     for (size_t line = 0; line < heights.size(); ++line)
     {
-        if (filled > 0.0f && filled + heights[line] > rect.height)
+        if (filled > 0.0f && rect.height > 0.0f && filled + heights[line] > rect.height)
         {
             ++current;
             filled = 0.0f;

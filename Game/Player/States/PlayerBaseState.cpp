@@ -142,6 +142,14 @@ void PlayerBaseState::Reset()
     specialMusicSet = false;
     gesturePauseTimer = 0.0f;
     combatCamAdded = false;
+    grabbedRippable = false;
+}
+
+void PlayerBaseState::HoldGhost(GhostEntity* ghost, bool hold)
+{
+    if (ghost != nullptr)
+        ghost->Grab(hold);
+    grabbedRippable = hold && ghost != nullptr;
 }
 
 void PlayerBaseState::ForgetCombatMusic()

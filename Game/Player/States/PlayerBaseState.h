@@ -12,6 +12,7 @@
 #include "Library/Math/Vector3.h"
 
 class Camera;
+class GhostEntity;
 class HudCrossHair;
 class LiveMoveClassifier;
 class Player;
@@ -146,6 +147,9 @@ public:
     // the player element follows it.
     static void MoveWithoutSimulation(const Vector3& displacement);
 
+    // Takes or lets go of a ghost on the band, and the look with it.
+    static void HoldGhost(GhostEntity* ghost, bool hold);
+
     static void SetAndActivateClassifier(GestureId id);
     static bool CorrectGestureForActiveClassifierWR();
     static bool HandleWeaponChange() { return true; }
@@ -160,7 +164,8 @@ public:
     static inline float targetPlayerAngle = 0.0f;
     static inline float currentPlayerAngle = 0.0f;
     static inline float disableSensingTimer = 0.0f;
-    // The player holds a rippable: the sensing camera neither looks nor turns. Set by nothing yet.
+    // A ghost is held on the grabber's band: the sensing camera neither looks
+    // nor turns the player, whom the hold keeps facing the ghost.
     static inline bool grabbedRippable = false;
     static inline bool enemyActiveNoWindblow = false;
     static inline bool enemyActive = false;

@@ -16,8 +16,7 @@ void PlayerGrabbedEnemyState::Init(StateSwitchParameters parameters)
         player->PushCamera(Player::CAMERA_SENSING, true, 0.5f, 120);
     const auto* info = dynamic_cast<const PlayerGrabbedEnemySwitchInfo*>(parameters.info);
     grabbedEntity = info != nullptr ? info->grabbedEntity : nullptr;
-    if (grabbedEntity != nullptr)
-        grabbedEntity->Grab(true);
+    HoldGhost(grabbedEntity.Get(), true);
     ForceFeedback::Instance().PlayRumble("grabbed_enemy", 0, false);
 }
 
@@ -32,8 +31,7 @@ void PlayerGrabbedEnemyState::Exit(StateSwitchParameters parameters)
     if (parameters.state != PlayerStateMachine::STATE_DESTROY_SYMBOLS)
     {
         EndWeaponControl();
-        if (grabbedEntity != nullptr)
-            grabbedEntity->Grab(false);
+        HoldGhost(grabbedEntity.Get(), false);
     }
     if (player)
         player->PopCamera(Player::CAMERA_SENSING, true, 0.5f);

@@ -115,7 +115,7 @@ void PlayerStateDestroySymbols::Exit(StateSwitchParameters)
     }
     if (ghost && ghost->grabbed)
     {
-        ghost->Grab(false);
+        HoldGhost(ghost, false);
         if (weapon)
             weapon->EndAttackControl();
     }

@@ -5,6 +5,7 @@
 #include "Game/Physics/CollisionObject.h"
 #include "Game/Player/PlayerParameters.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GameEvent.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -212,6 +213,35 @@ TEST_F(RippableElementTest, WithoutItDeathDisablesTheElement)
     EXPECT_FALSE(element.IsDisabled());
     EXPECT_FLOAT_EQ(element.currentLife, RippableElement::FIXED_LIFE);
     EXPECT_TRUE(element.CanBeHit());
+}
+
+// The account tells each completed fade (not a reversal), the rip with its
+// symbols and the death, once each.
+TEST_F(RippableElementTest, TheAccountTellsEachCompletedFadeTheRipAndTheDeath)
+{
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    element.SetName("Stone");
+    element.symbolString = "ab";
+    element.Fade(SensibleElement::FADE_IN);
+    element.Update(0.5f);
+    element.Fade(SensibleElement::FADE_OUT);
+    element.Update(0.1f);
+    element.Fade(SensibleElement::FADE_IN);
+    element.Update(3.0f);
+    element.Update(0.1f);
+    element.RipSymbols();
+    element.Kill(false);
+    element.Update(0.1f);
+    std::vector<std::string> notes;
+    for (const RunAccount::Event& event : account.GetEvents())
+        notes.push_back(event.what);
+    account.Enable(false);
+    account.Reset();
+    const std::vector<std::string> expected{"sensible Stone faded in", "rippable Stone: symbols \"ab\" ripped",
+                                            "rippable Stone dead"};
+    EXPECT_EQ(notes, expected);
 }
 
 TEST_F(RippableElementTest, AScriptedFaderAtZeroFadesItOutWhileSensed)

@@ -94,6 +94,7 @@ protected:
         Hud::Instance().Exit();
         ForceFeedback::Instance().ResetRumbles();
         VisualFxSensing::Instance().fadeDirection = VisualFxSensing::FADE_OUT;
+        PlayerBaseState::grabbedRippable = false;
         WeaponLevelTest::TearDown();
     }
 
@@ -243,6 +244,33 @@ TEST_F(HoldingTest, ReleasingFireDuringThePullDoesNotStopIt)
     player->Update(0.15f);
     EXPECT_EQ(Machine().currentState, State::STATE_DESTROY_SYMBOLS);
     EXPECT_TRUE(ghost.grabbed) << "the ghost stays held into destroying its symbols";
+    EXPECT_TRUE(PlayerBaseState::grabbedRippable) << "and the sticks still leave the view alone";
+}
+
+// The sensing camera's sticks stay still exactly while a ghost is on the band:
+// from the catch, through the pull into destroying its symbols, until they let go.
+TEST_F(HoldingTest, TheLookIsHeldFromTheCatchUntilTheGhostIsLetGo)
+{
+    ASSERT_FALSE(PlayerBaseState::grabbedRippable);
+    Hold(Vector3(0, 0, 4));
+    player->Update(0.05f);
+    ASSERT_EQ(Machine().currentState, State::STATE_GRABBED_ENEMY);
+    EXPECT_TRUE(PlayerBaseState::grabbedRippable) << "caught";
+    Press(PlayerBaseState::ACTION_PULL, true);
+    for (int frame = 0; frame < 10 && Machine().currentState == State::STATE_GRABBED_ENEMY; ++frame)
+        player->Update(0.05f);
+    ASSERT_EQ(Machine().currentState, State::STATE_DESTROY_SYMBOLS);
+    EXPECT_TRUE(PlayerBaseState::grabbedRippable) << "pulled in, its symbols out";
+    Machine().SetState(State::STATE_MOVEMENT, nullptr);
+    player->Update(0.05f);
+    ASSERT_EQ(Machine().currentState, State::STATE_MOVEMENT);
+    EXPECT_FALSE(ghost.grabbed);
+    EXPECT_FALSE(PlayerBaseState::grabbedRippable) << "let go when the finishing move ends";
+
+    // A new player holds nothing.
+    PlayerBaseState::grabbedRippable = true;
+    PlayerBaseState::Reset();
+    EXPECT_FALSE(PlayerBaseState::grabbedRippable);
 }
 
 TEST_F(HoldingTest, ReleasingFireOutsideThePullReturnsToAimingAndLetsGo)
@@ -252,6 +280,7 @@ TEST_F(HoldingTest, ReleasingFireOutsideThePullReturnsToAimingAndLetsGo)
     player->Update(0.05f);
     EXPECT_EQ(Machine().currentState, State::STATE_AIMING);
     EXPECT_FALSE(ghost.grabbed);
+    EXPECT_FALSE(PlayerBaseState::grabbedRippable) << "the sticks look again";
 }
 
 TEST_F(HoldingTest, TheHoldEndsBeyondTheRangeAndWithinAboutOnePointTwoMetres)
@@ -267,6 +296,7 @@ TEST_F(HoldingTest, TheHoldEndsBeyondTheRangeAndWithinAboutOnePointTwoMetres)
         player->Update(0.05f);
         EXPECT_EQ(Machine().currentState == State::STATE_MOVEMENT, c.ends) << c.distance;
         EXPECT_EQ(ghost.grabbed, !c.ends) << c.distance;
+        EXPECT_EQ(PlayerBaseState::grabbedRippable, !c.ends) << c.distance;
         Machine().SetState(State::STATE_MOVEMENT, nullptr);
         player->Update(0.0f);
     }

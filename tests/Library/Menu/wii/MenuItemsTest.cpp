@@ -256,6 +256,27 @@ TEST_F(MenuItemsTest, TextComesFromTheItemOrTheTableAndNothingIsDrawnWithoutEith
     EXPECT_EQ(id->GetPageCount(), -1) << "until drawn";
 }
 
+// A text in a group shown between the menus' update and their drawing is
+// drawn once before it is aligned, in a box of no size: that frame must not
+// count a page per word, which a page counter would show. Once aligned, its
+// box of one unit splits it.
+TEST_F(MenuItemsTest, ATextDrawnBeforeItIsAlignedIsOnOnePageAndItsBoxSplitsItOnceAligned)
+{
+    Menu* menu = Show("<MenuGroup name=\"view\" dynamic=\"true\" Size=\"0,0,400,400\" Visible=\"false\">"
+                      "<MenuText name=\"words\" dynamic=\"true\" Size=\"0,0,1,1\" Text=\"one two three\"/>"
+                      "</MenuGroup>");
+    MenuText* words = dynamic_cast<MenuText*>(menu->GetItem("words"));
+    MenuItem* view = menu->GetItem("view");
+    ASSERT_NE(words, nullptr);
+    ASSERT_NE(view, nullptr);
+    view->SetBoolState(MenuItem::STATE_VISIBLE, true, false);
+    manager.Render();
+    EXPECT_EQ(words->GetPageCount(), 1) << "not yet aligned";
+    manager.Update(0.0f);
+    manager.Render();
+    EXPECT_GT(words->GetPageCount(), 1) << "aligned in its small box";
+}
+
 TEST_F(MenuItemsTest, ADisabledCaptionTakesItsDisabledColourAlsoUnderAFade)
 {
     Menu* menu = Show("<MenuFadeEffect name=\"dim\" dynamic=\"true\" FadeStart=\"128,128,128,255\" "
