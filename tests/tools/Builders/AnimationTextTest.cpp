@@ -171,6 +171,8 @@ box blade -0.1 0 -0.1 0.1 0.05 0.1 material Blade
     EXPECT_EQ(boss.meshes[2].vertices[0][6], 0.0f) << "bound to its own first binding";
     ASSERT_EQ(boss.meshes[1].materials.size(), 1u);
     EXPECT_EQ(boss.materials[static_cast<size_t>(boss.meshes[1].materials[0])].name, "Blade");
+}
+
 // Models naming one file share it: one skeleton, each model with its own
 // mesh and materials in the order given; the file's name is claimed once,
 // so a clip or a model naming it in another case is still refused.
