@@ -28,7 +28,7 @@ BOSS_SUMMIT_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/bo
 LEVEL5B_ARGS ?= --frames 1160 --fixed-dt 0.0333333 --input data/demo/input/level5b.txt
 BOSS_SHADOW_ARGS ?= --frames 3150 --fixed-dt 0.0333333 --input data/demo/input/boss-shadow.txt
 BOSS_CAMP_ARGS ?= --frames 1800 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
-LEVEL7_ARGS ?= --frames 1400 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
+LEVEL7_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
 LEVEL2B_ARGS ?= --frames 1050 --fixed-dt 0.0333333 --input data/demo/input/level2b.txt
 
 .PHONY: run test bench tsan tsan-demo arena fuzz fuzz-smoke deps clean

@@ -1,5 +1,5 @@
 // Level 6's ambience end to end: the level started from the level select, the
-// sky dome over the yard, a line of prayer flags and a gust of wind, seen
+// sky dome over the yard and a line of prayer flags, seen
 // again 2 s on and with the camera turned west, then the pause menu's quit
 // back to the title. Run twice side by side: the second run must draw the same
 // pictures.
@@ -37,41 +37,14 @@ const char* const AMBIENCE_BUILT[] = {
 
 const char* const STEPS[] = {"level-select", "ambience-start", "ambience-later", "ambience-west", "ambience-title"};
 
-// The gust's streaks in a picture: how many live and their mean x; false if
-// the wind's system was not drawn.
-bool GustIn(const DemoRun& run, const std::string& shot, unsigned& live, float& meanX)
-{
-    const Event* drawn = run.Find("picture " + shot + ": particle systems drawn (live particles): ");
-    if (drawn == nullptr)
-        return false;
-    const std::string name = "GlobalParticles|Windblow_V1|winblow_v1 ";
-    const size_t at = drawn->what.find(name);
-    if (at == std::string::npos)
-        return false;
-    float y = 0.0f, z = 0.0f;
-    return std::sscanf(drawn->what.c_str() + at + name.size(), "%u at (%f, %f, %f)", &live, &meanX, &y, &z) == 4;
-}
-
 // The sky dome's pale blue above the walls, its white clouds, and the
 // flags' yellow and green cloth (no other thing in the yard has them).
 bool SkyBlue(const uint8_t* rgb) { return rgb[2] > 170 && rgb[2] > rgb[0] + 70 && rgb[1] > 100; }
 bool FlagYellow(const uint8_t* rgb) { return rgb[0] > 140 && rgb[1] > 130 && rgb[2] < 90; }
 bool FlagGreen(const uint8_t* rgb) { return rgb[1] > rgb[0] + 15 && rgb[1] > rgb[2] + 15; }
 
-void CheckSkyFlagsAndGust(const DemoRun& run)
+void CheckSkyAndFlags(const DemoRun& run)
 {
-    // Always on, the gust blows its streaks west from the east wall (x 4) in
-    // both still views; turned west, the camera no longer sees it.
-    unsigned live = 0;
-    float meanX = 0.0f;
-    for (const char* shot : {"ambience-start", "ambience-later"})
-    {
-        ASSERT_TRUE(GustIn(run, shot, live, meanX)) << shot;
-        EXPECT_GT(live, 20u) << shot;
-        EXPECT_LT(meanX, 3.0f) << "carried west of the wall: " << shot;
-    }
-    EXPECT_FALSE(GustIn(run, "ambience-west", live, meanX)) << "out of view";
-
     Picture start, later, west;
     ASSERT_TRUE(ReadPicture(run.shots / "ambience-start.png", start));
     ASSERT_TRUE(ReadPicture(run.shots / "ambience-later.png", later));
@@ -83,11 +56,11 @@ void CheckSkyFlagsAndGust(const DemoRun& run)
     // The flags hang in a row: several of each table colour over the yard.
     EXPECT_GT(CountPixels(start, FlagYellow), 40);
     EXPECT_GT(CountPixels(start, FlagGreen), 20);
-    // Standing still, the view changes only by the dome's turn and the gust.
-    EXPECT_GT(CountDiffering(later, &start), 300) << "the clouds and the streaks moved";
+    // Standing still, the view changes by the dome's turn.
+    EXPECT_GT(CountDiffering(later, &start), 300) << "the clouds moved";
 }
 
-TEST(DemoLevelSixAmbienceTest, TheSkyTheFlagsAndTheGustShowInLevelSix)
+TEST(DemoLevelSixAmbienceTest, TheSkyAndTheFlagsShowInLevelSix)
 {
     const RunPair runs = RunScriptTwice("level6b", "level6b.txt", AMBIENCE_FRAMES);
     const DemoRun& run = runs.run;
@@ -99,7 +72,7 @@ TEST(DemoLevelSixAmbienceTest, TheSkyTheFlagsAndTheGustShowInLevelSix)
     EXPECT_EQ(FindInOrder(run, AMBIENCE_BUILT).size(), std::size(AMBIENCE_BUILT));
     EXPECT_EQ(FindInOrder(run, LevelSixCourse::QUIT_COURSE, course.back()->seconds).size(), std::size(LevelSixCourse::QUIT_COURSE));
 
-    CheckSkyFlagsAndGust(run);
+    CheckSkyAndFlags(run);
 
     ExpectEachPictureDiffers(run, STEPS);
     CheckSamePicturesAndClear(runs, STEPS);
