@@ -27,6 +27,24 @@ struct PlacementReplay
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) & 0x7FFF;
     }
+
+    void Took(unsigned char* p, const unsigned char* buffer)
+    {
+        steps.push_back(p ? p - buffer : -1);
+        if (p)
+            live.push_back(p);
+    }
+
+    template <typename AnyHeap>
+    void ReleaseOne(AnyHeap& heap)
+    {
+        const size_t index = Next() % live.size();
+        steps.push_back(-2 - static_cast<int64_t>(index));
+        heap.Free(live[index]);
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+
+    std::vector<unsigned char*> live;
 };
 
 // The random mix of the operator new route (16-aligned, mostly 16-512
@@ -39,7 +57,7 @@ std::vector<int64_t> ReplaySmartHeap()
     unsigned char* buffer = storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32;
     SmartHeap heap(0, buffer, size, 4, "table", Heap::DUMP_NO_CONTENT, true, false, 16);
     PlacementReplay r(2024);
-    std::vector<unsigned char*> live;
+    std::vector<unsigned char*>& live = r.live;
     for (int step = 0; step < 1400; ++step)
     {
         if (live.size() < 600 && (live.empty() || r.Next() % 8 < 5))
@@ -49,16 +67,11 @@ std::vector<int64_t> ReplaySmartHeap()
             const unsigned alignment = kind == 1 ? 32 : 16;
             auto* p = static_cast<unsigned char*>(kind == 2 ? heap.AllocFromEnd(n, alignment, 0)
                                                             : heap.Alloc(n, alignment, 0));
-            r.steps.push_back(p ? p - buffer : -1);
-            if (p)
-                live.push_back(p);
+            r.Took(p, buffer);
         }
         else
         {
-            const size_t index = r.Next() % live.size();
-            r.steps.push_back(-2 - static_cast<int64_t>(index));
-            heap.Free(live[index]);
-            live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
+            r.ReleaseOne(heap);
         }
     }
     for (unsigned char* p : live)
@@ -75,7 +88,7 @@ std::vector<int64_t> ReplayPlainHeap()
     unsigned char* buffer = storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32 + 3;
     Heap heap(1, buffer, size, 4, "table");
     PlacementReplay r(77);
-    std::vector<unsigned char*> live;
+    std::vector<unsigned char*>& live = r.live;
     const unsigned alignments[] = {0, 1, 4, 8, 16, 32};
     for (int step = 0; step < 900; ++step)
     {
@@ -90,16 +103,11 @@ std::vector<int64_t> ReplayPlainHeap()
             const bool fromEnd = r.Next() % 6 == 0;
             auto* p = static_cast<unsigned char*>(fromEnd ? heap.AllocFromEnd(n, alignment, offset)
                                                           : heap.Alloc(n, alignment, offset));
-            r.steps.push_back(p ? p - buffer : -1);
-            if (p)
-                live.push_back(p);
+            r.Took(p, buffer);
         }
         else
         {
-            const size_t index = r.Next() % live.size();
-            r.steps.push_back(-2 - static_cast<int64_t>(index));
-            heap.Free(live[index]);
-            live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
+            r.ReleaseOne(heap);
         }
     }
     return r.steps;
