@@ -43,6 +43,10 @@ if(ZAV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # The checks' records make tens of megabytes of pointers, which a
+  # position-independent program relocates at every start: the tests start
+  # the game and the tools hundreds of times.
+  add_link_options(-no-pie)
 endif()
 if(FUZZ)
   # Undefined behaviour stops the fuzzer and leaves a reproducer, as in the ci build.

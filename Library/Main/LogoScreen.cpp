@@ -123,7 +123,12 @@ void LogoScreen::EndThreadedRendering()
     {
         DoResetOrShutdown();
         RunHostWaitHook();
-        Thread::Sleep(1.0f);
+        // On the virtual clock the woken frame is waited for below, so the
+        // millisecond needs no host time: the logos take no longer to show.
+        if (Thread::IsClockVirtual())
+            Thread::AdvanceVirtualClock(1.0f);
+        else
+            Thread::Sleep(1.0f);
         WaitForDrawnFrame();
     }
     while (HBMIcon::Instance().isVisible)

@@ -33,6 +33,10 @@ namespace fs = std::filesystem;
 
 // The strap reminder takes A from 2 s; the logos end the boot at about 5.2 s.
 const std::string BOOT_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n5.6 start 1\n";
+// On the virtual clock the boot ends at frame 1 and the level, started at
+// 5.6 s, is in by frame 37: the rest shows it running on for some 2.7 s
+// (a level started 3 s later takes 90 frames more).
+constexpr int LEVEL_FRAMES = 120;
 // The title screen's A opens the save-slot choice before the level starts.
 const std::string SLOT_CHOICE_SCRIPT = "0 connect 0\n0 nunchuk 0 on\n2 tap 0 A\n7.6 tap 0 A\n8.6 start 1\n";
 // Through the menus alone: A on the title screen opens the save-slot choice,
@@ -141,11 +145,11 @@ public:
     }
 
     using Run = GameProcess::Result;
-    Run Start(const std::string& script = BOOT_SCRIPT, int frames = 200, const std::string& disc = "") const
+    Run Start(const std::string& script = BOOT_SCRIPT, int frames = LEVEL_FRAMES, const std::string& disc = "") const
     {
         std::ofstream(root / "input.txt") << script;
         // A hang is ended by the timeout and fails the exit-code check. A run
-        // draws 200 frames of the level under the sanitizers on the software
+        // draws the level's frames under the sanitizers on the software
         // pipe, which on a loaded machine takes well over a minute.
         const std::string command = "timeout 300 " + Quote(ZAV_GAME_BINARY) + " --disc " +
                                     Quote(disc.empty() ? (root / "disc").string() : disc) + " --flash " +
@@ -167,7 +171,7 @@ struct Damage
     std::string script = BOOT_SCRIPT;
     bool once = false; // and no other line does
     bool refused = false; // the level cannot be built: the run goes back to the title screen
-    int frames = 200;
+    int frames = LEVEL_FRAMES;
     const char* also = nullptr; // a further line the run must print
 };
 
@@ -304,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A start cut short left a slot empty: it holds no game and is made again.
         // The slots are prepared when the save-slot choice opens.
         Damage{"EmptyProfileSlot", [](const Disc& d) { d.WriteFlash("zav01.sav", ""); },
-               "zav01.sav: it holds no game; written again as an empty slot", SLOT_CHOICE_SCRIPT, true},
+               "zav01.sav: it holds no game; written again as an empty slot", SLOT_CHOICE_SCRIPT, true, false,
+               LEVEL_FRAMES + 90},
         Damage{"CollisionFileMissing",
                [](const Disc& d) {
                    d.RebuildLevelArchive([](const std::string& p) { return Not(p, "level.colbin"); }, false);
