@@ -29,7 +29,7 @@ namespace
 {
 
 constexpr int MODELS = 50;
-constexpr float FRAME = 1.0f / 60.0f;
+constexpr float ANIMATION_FRAME = 1.0f / 60.0f;
 
 const char* const LIBRARY = R"(<AnimationLibrary model="Hero">
   <Animation name="idle" speed="1" mode="2" keep="true" fileName="[CP]/Anims/idle"/>
@@ -126,11 +126,11 @@ void BM_AnimationSystemFrame(benchmark::State& state)
     float elapsed = 0.0f;
     float sink = 0.0f;
     RunPair(
-        state, [&] { world.system.Update(FRAME); },
+        state, [&] { world.system.Update(ANIMATION_FRAME); },
         [&]
         {
             // What the frame asks of the kit per model, called directly.
-            elapsed += FRAME;
+            elapsed += ANIMATION_FRAME;
             const float weight = Math::Clamp(elapsed / 100000.0f, 0.0f, 1.0f);
             for (size_t i = 0; i < world.trackers.size(); i += 3)
             {

@@ -55,13 +55,13 @@ std::vector<unsigned char> BigContent()
 }
 
 // A disc folder with the benchmark archives, built once.
-struct Disc
+struct FileDisc
 {
     std::filesystem::path root;
     std::vector<unsigned char> storedBig; // the compressed bytes of big.bin
     std::vector<std::string> paths;
 
-    Disc()
+    FileDisc()
     {
         SetReportSink(&Quiet, nullptr);
         root = std::filesystem::temp_directory_path() / ("file_bench_" + std::to_string(::getpid()));
@@ -89,12 +89,12 @@ struct Disc
         big.WriteToFile((root / "big.dat").string());
         DVDSetRoot(root.string().c_str());
     }
-    ~Disc() { std::filesystem::remove_all(root); }
+    ~FileDisc() { std::filesystem::remove_all(root); }
 };
 
-Disc& TheDisc()
+FileDisc& TheFileDisc()
 {
-    static Disc disc;
+    static FileDisc disc;
     return disc;
 }
 
@@ -104,7 +104,7 @@ void BM_ArchiveFind_vs_UnorderedMapFind(benchmark::State& state)
 {
     constexpr int kLookups = 256;
     BenchMemory memory(BenchMemory::HOST);
-    Disc& disc = TheDisc();
+    FileDisc& disc = TheFileDisc();
     DataFileSystem& dfs = DataFileSystem::Instance();
     dfs.Open("many.dat", DataFileSystem::OM_SYNC, DataFileSystem::MH_DEFAULT);
     std::unordered_map<std::string, unsigned> map;
@@ -141,7 +141,7 @@ BENCHMARK_PAIR(BM_ArchiveFind_vs_UnorderedMapFind);
 void ReadBig(benchmark::State& state, DataFileSystem::OpenMode mode)
 {
     BenchMemory memory(BenchMemory::HOST);
-    Disc& disc = TheDisc();
+    FileDisc& disc = TheFileDisc();
     DataFileSystem& dfs = DataFileSystem::Instance();
     dfs.Open("big.dat", mode, DataFileSystem::MH_DEFAULT);
     std::vector<unsigned char> out(kBigSize);

@@ -23,15 +23,15 @@ namespace
 
 using R = RenderStates;
 
-struct Pipe
+struct GraphicsPipe
 {
-    Pipe()
+    GraphicsPipe()
     {
         GXHostReset();
         GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
         RenderStatesCache::InitDefaults();
     }
-    ~Pipe() { GXHostReset(); }
+    ~GraphicsPipe() { GXHostReset(); }
     std::vector<uint8_t> fifo = std::vector<uint8_t>(1 << 16);
 };
 
@@ -63,7 +63,7 @@ void SwitchTechnique(RenderStatesBuffer& buffer, int frame)
 void BM_FlushAfterTechniqueSwitch(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
-    Pipe pipe;
+    GraphicsPipe pipe;
     int frame = 0;
     const auto run = [&frame](void (*flush)())
     {
@@ -93,7 +93,7 @@ std::vector<uint16_t> Indices()
 void BM_CreateBatch30000Indices(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
-    Pipe pipe;
+    GraphicsPipe pipe;
     std::vector<uint16_t> indices = Indices();
     AttributeStream stream(
         indices.data(), AttributeDescription(ATTRIBUTEUSAGE_INDEX, ATTRIBUTETYPE_U16, 1, 0), kIndices, false);

@@ -51,7 +51,7 @@ Frustum CameraFrustum()
 
 constexpr int kVolumes = 10000;
 
-std::vector<AABB> Boxes()
+std::vector<AABB> RandomBoxes()
 {
     Sequence random;
     std::vector<AABB> boxes;
@@ -69,7 +69,7 @@ std::vector<AABB> Boxes()
 void BM_FrustumCullBoxes_vs_PlainLoop(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
-    const std::vector<AABB> boxes = Boxes();
+    const std::vector<AABB> boxes = RandomBoxes();
     const Frustum frustum = CameraFrustum();
     int visible = 0;
     int plainVisible = 0;

@@ -32,7 +32,7 @@
 
 namespace
 {
-constexpr float FRAME = 1.0f / 30.0f;
+constexpr float MONK_FRAME = 1.0f / 30.0f;
 constexpr int EACH = 16;
 
 class Crowd : public BenchGround
@@ -74,12 +74,12 @@ public:
     {
         for (auto& monk : monks)
         {
-            monk->Update(FRAME);
+            monk->Update(MONK_FRAME);
             monk->Render();
         }
         for (auto& climber : climbers)
         {
-            climber->Update(FRAME);
+            climber->Update(MONK_FRAME);
             climber->Render();
         }
     }
@@ -109,7 +109,7 @@ void BM_MonksAndClimbersFrame_vs_Budget(benchmark::State& state)
     BenchMemory memory(BenchMemory::HOST);
     Crowd crowd;
     int frames = 0;
-    RunAgainstBudget(state, FRAME,
+    RunAgainstBudget(state, MONK_FRAME,
                      [&]
                      {
                          // The orbs reach the end of their range in about three seconds: start them anew.
@@ -127,7 +127,7 @@ std::vector<Distance::Segment3> OrbSteps()
     for (int line = 0; line < 64; ++line)
     {
         const float x = -1.6f + 0.05f * static_cast<float>(line);
-        const Vector3 direction(0.0f, 0.0f, 6.5f * FRAME);
+        const Vector3 direction(0.0f, 0.0f, 6.5f * MONK_FRAME);
         for (int step = 0; step < 60; ++step)
             steps.push_back({Vector3(x, 1.3f, -6.5f + static_cast<float>(step) * direction.z), direction});
     }

@@ -33,7 +33,7 @@
 namespace
 {
 
-constexpr float FRAME = 1.0f / 30.0f;
+constexpr float CAMERA_FRAME = 1.0f / 30.0f;
 // The walk: a circle of this radius around the centre, once in this many frames.
 constexpr float WALK_RADIUS = 7.0f;
 const Vector3 WALK_CENTRE(0.0f, 0.0f, 10.0f);
@@ -76,12 +76,12 @@ void BM_ChaseCameraFrame(benchmark::State& state)
     chase.OnActivated(nullptr);
     int frame = 0;
     int pulled = 0;
-    RunAgainstBudget(state, FRAME,
+    RunAgainstBudget(state, CAMERA_FRAME,
                      [&]
                      {
                          WalkAt(++frame, position, direction);
                          chase.SetTarget(position, direction);
-                         chase.Update(FRAME, nullptr);
+                         chase.Update(CAMERA_FRAME, nullptr);
                          pulled += chase.currentOffsetToTarget > 0.0f ? 1 : 0;
                      });
     benchmark::DoNotOptimize(chase.realPosition);

@@ -36,14 +36,14 @@ RgbaPicture Picture()
     return picture;
 }
 
-struct Pipe
+struct TexturePipe
 {
-    Pipe()
+    TexturePipe()
     {
         GXHostReset();
         GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
     }
-    ~Pipe() { GXHostReset(); }
+    ~TexturePipe() { GXHostReset(); }
     std::vector<uint8_t> fifo = std::vector<uint8_t>(1 << 16);
 };
 
@@ -96,7 +96,7 @@ private:
 void BM_TextureFromTimgInPlace_vs_PngDecodedAndPacked(benchmark::State& state)
 {
     BenchMemory memoryState(BenchMemory::HOST);
-    Pipe pipe;
+    TexturePipe pipe;
     TimgDesc desc;
     desc.groups = {{TimgImageOf(Picture(), FORMAT_A8R8G8B8, false)}};
     const std::vector<uint8_t> file = BuildTimg(desc);
