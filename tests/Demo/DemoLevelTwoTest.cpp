@@ -4,7 +4,10 @@
 // smashed by the pick axe, a bundle of incense sticks and an oxygen bottle
 // taken (the thin air having taken some of the player's life), the health
 // shrine healing him, the save point saving, a damage power-up taken, a gate
-// opening because he holds it, and the level's end fading back to the title.
+// opening because he holds it, a scene past it (his stand-in walking under a
+// spline camera and turning its head, his place taken back, a mirror imaging
+// him, the chase camera's close profile), and the level's end fading back to
+// the title.
 // Run twice side by side: the second run must draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -23,7 +27,7 @@ namespace
 
 using namespace Demo;
 
-constexpr int LEVEL_TWO_FRAMES = 1860;
+constexpr int LEVEL_TWO_FRAMES = 2120;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
@@ -284,7 +288,188 @@ void CheckPowerUpAndGate(const DemoRun& run)
     EXPECT_GT(through.x, 6.3f) << through.line;
 }
 
-// The level's end: the box at the east wall fades to black and switches to
+// A stand-in's line in a picture's account.
+struct DollySeen
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, facing = 0.0f, head = 0.0f, weight = 0.0f;
+    std::string target;
+    std::string line;
+};
+
+bool DollyIn(const DemoRun& run, const std::string& picture, DollySeen& seen)
+{
+    const std::string prefix = "picture " + picture + ": dolly StandIn at (";
+    const Event* note = run.Find(prefix);
+    if (note == nullptr)
+        return false;
+    seen.line = note->what;
+    char target[32] = {};
+    if (std::sscanf(note->what.c_str() + prefix.size(),
+                    "%f, %f, %f), facing %f degrees, head turned %f degrees, look-at weight %f toward %31[A-Za-z]",
+                    &seen.x, &seen.y, &seen.z, &seen.facing, &seen.head, &seen.weight, target) != 7)
+        return false;
+    seen.target = target;
+    return true;
+}
+
+// Where the mirror's image of the player stands in a picture and where the
+// view shows it, as fractions of the view.
+struct ImageSeen
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, facing = 0.0f, fade = 0.0f;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    std::string line;
+};
+
+bool MirrorImageIn(const DemoRun& run, const std::string& picture, ImageSeen& seen)
+{
+    const std::string prefix = "picture " + picture + ": mirror Mirror images the player at (";
+    const Event* note = run.Find(prefix);
+    if (note == nullptr)
+        return false;
+    seen.line = note->what;
+    return std::sscanf(note->what.c_str() + prefix.size(),
+                       "%f, %f, %f) facing %f degrees, fade %f, bounding sphere (%*f, %*f, %*f) radius %*f within "
+                       "(%f, %f)-(%f, %f)",
+                       &seen.x, &seen.y, &seen.z, &seen.facing, &seen.fade, &seen.left, &seen.top, &seen.right,
+                       &seen.bottom) == 9;
+}
+
+// The camera's place in a picture's first line.
+bool CameraIn(const DemoRun& run, const std::string& picture, std::string& id, float& x, float& y, float& z)
+{
+    const Event* note = PictureNote(run, picture);
+    if (note == nullptr)
+        return false;
+    const size_t at = note->what.find(", camera ");
+    char name[32] = {};
+    return at != std::string::npos &&
+           std::sscanf(note->what.c_str() + at, ", camera %31s at (%f, %f, %f)", name, &x, &y, &z) == 4 &&
+           (id = name, true);
+}
+
+// The scene past the gate: the box holds and hides the player, his stand-in
+// walks its path under the spline camera, its head turning to the shrine as
+// the look-at fades in (60 degrees at most, to its right: the shrine lies
+// west of it as it walks south); at its path's end it stands idle, the player
+// takes its place, the chase camera is back, the mirror images him facing
+// him, and the close profile brings the chase camera in over his shoulder.
+void CheckScene(const DemoRun& run)
+{
+    const char* const course[] = {
+        "picture gate-open: ",
+        "trigger SceneArea delivered 256 first",
+        "script SceneArea on 256 runs CommandPlayerSetRemoteControl",
+        "script SceneArea on 256 runs CommandHide",
+        "element StandIn enabled by a script",
+        "camera SceneView cut",
+        "script SceneArea on 256 runs CommandControlLookat",
+        "player state remote control",
+        "picture scene-start: dolly StandIn at (",
+        "script SceneArea on 256 runs CommandPlayAnimation",
+        "picture scene-look: dolly StandIn at (",
+        "script SceneArea on 256 runs CommandSwitchDollyPropToCharacter",
+        "camera PlayerCamera cut",
+        "player state movement",
+        "picture mirror: mirror Mirror images the player at (",
+        "script SceneArea on 256 runs CommandSetCameraProfile",
+        "element SceneArea disabled by a script",
+        "picture profile: ",
+        "trigger LevelEnd delivered 256 first",
+    };
+    const std::vector<const Event*> events = FindInOrder(run, course);
+    ASSERT_EQ(events.size(), std::size(course));
+    EXPECT_NEAR(events[11]->seconds - events[1]->seconds, 4.0, 0.1) << "the scene's length";
+    EXPECT_NEAR(events[9]->seconds - events[1]->seconds, 2.6, 0.1) << "the stand-in's walk";
+    EXPECT_EQ(run.Find("element Player "), nullptr) << "the player is held, never disabled";
+
+    // The stand-in on its way and at its end, the view on it.
+    DollySeen walking, arrived;
+    ASSERT_TRUE(DollyIn(run, "scene-start", walking));
+    ASSERT_TRUE(DollyIn(run, "scene-look", arrived));
+    for (const DollySeen* seen : {&walking, &arrived})
+    {
+        EXPECT_NEAR(seen->x, 7.15f, 0.01f) << seen->line;
+        EXPECT_NEAR(seen->facing, 180.0f, 0.5f) << "along its path, south: " << seen->line;
+        EXPECT_EQ(seen->target, "Shrine") << seen->line;
+        EXPECT_NE(seen->line.find(" within ("), std::string::npos) << "in the view: " << seen->line;
+    }
+    EXPECT_GT(walking.z, 3.8f) << walking.line;
+    EXPECT_LT(walking.z, 5.8f) << walking.line;
+    EXPECT_NEAR(arrived.z, 3.5f, 0.01f) << "its path's end: " << arrived.line;
+    EXPECT_GT(walking.weight, 0.3f) << walking.line;
+    EXPECT_LT(walking.weight, 0.95f) << "still fading in: " << walking.line;
+    EXPECT_NEAR(walking.head, 60.0f * walking.weight, 1.5f) << "the turn grows with the weight: " << walking.line;
+    EXPECT_FLOAT_EQ(arrived.weight, 1.0f) << arrived.line;
+    EXPECT_NEAR(arrived.head, 60.0f, 0.5f) << "the shrine lies 90 degrees aside; the head stops at 60: "
+                                           << arrived.line;
+    std::string camera;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    ASSERT_TRUE(CameraIn(run, "scene-start", camera, x, y, z));
+    EXPECT_EQ(camera, "SceneView");
+    float laterX = 0.0f;
+    ASSERT_TRUE(CameraIn(run, "scene-look", camera, laterX, y, z));
+    EXPECT_EQ(camera, "SceneView");
+    EXPECT_GT(laterX, x + 0.8f) << "the spline camera glides east";
+    EXPECT_EQ(run.Find("picture mirror: dolly StandIn"), nullptr) << "the stand-in is gone once replaced";
+
+    // The player where the stand-in stopped, facing as it did, and his image
+    // 5 ahead of him across the mirror, facing back, in the view.
+    PlayerSeen held, replaced;
+    ASSERT_TRUE(PlayerIn(run, "scene-look", held));
+    EXPECT_EQ(held.state, "remote control") << held.line;
+    ASSERT_TRUE(PlayerIn(run, "mirror", replaced));
+    EXPECT_NEAR(replaced.x, 7.15f, 0.01f) << replaced.line;
+    EXPECT_NEAR(replaced.z, 3.5f, 0.01f) << replaced.line;
+    EXPECT_NE(replaced.line.find("facing 180.0 degrees"), std::string::npos) << replaced.line;
+    EXPECT_EQ(run.Find("picture scene-look: mirror "), nullptr) << "the mirror hidden until the switch";
+    for (const char* picture : {"mirror", "profile"})
+    {
+        SCOPED_TRACE(picture);
+        ImageSeen image;
+        ASSERT_TRUE(MirrorImageIn(run, picture, image));
+        EXPECT_NEAR(image.x, 7.15f, 0.01f) << image.line;
+        EXPECT_NEAR(image.z, -1.5f, 0.01f) << image.line;
+        EXPECT_NEAR(std::fmod(image.facing, 360.0f), 0.0f, 0.5f) << "facing back north: " << image.line;
+        EXPECT_FLOAT_EQ(image.fade, 1.0f);
+        EXPECT_GT(image.left, 0.0f) << image.line;
+        EXPECT_LT(image.right, 1.0f) << image.line;
+        EXPECT_GT(image.top, 0.0f) << image.line;
+        EXPECT_LT(image.bottom, 1.0f) << image.line;
+        // The image's coat above the player's own shoulders: red where the
+        // wall and the snow would be.
+        Picture shot;
+        ASSERT_TRUE(ReadPicture(run.shots / (std::string(picture) + ".png"), shot));
+        const ViewRows view = FindViewRows(shot);
+        const int rows = view.bottom - view.top;
+        const int left = static_cast<int>(image.left * static_cast<float>(shot.width));
+        const int right = static_cast<int>(image.right * static_cast<float>(shot.width));
+        const int top = view.top + static_cast<int>(image.top * static_cast<float>(rows));
+        const int middle = view.top + static_cast<int>((image.top + image.bottom) * 0.5f * static_cast<float>(rows));
+        int coat = 0;
+        for (int py = top; py < middle; ++py)
+            for (int px = left; px < right; ++px)
+            {
+                const uint8_t* p = shot.At(px, py);
+                coat += p[0] > 110 && p[0] > p[1] + 60 && p[0] > p[2] + 60 ? 1 : 0;
+            }
+        EXPECT_GT(coat, 40) << "the image's coat drawn";
+    }
+
+    // The close profile: the chase camera from about 3 behind him to closer,
+    // moved off to his side.
+    ASSERT_TRUE(CameraIn(run, "mirror", camera, x, y, z));
+    EXPECT_EQ(camera, "PlayerCamera");
+    const float before = std::hypot(x - replaced.x, z - replaced.z);
+    EXPECT_NEAR(before, 3.0f, 0.1f) << "the default profile's distance";
+    float sideX = 0.0f, sideZ = 0.0f;
+    ASSERT_TRUE(CameraIn(run, "profile", camera, sideX, y, sideZ));
+    EXPECT_EQ(camera, "PlayerCamera");
+    EXPECT_LT(std::hypot(sideX - replaced.x, sideZ - replaced.z), before - 0.5f) << "closer";
+    EXPECT_LT(sideX, replaced.x - 0.3f) << "off to his right (west, as he faces south)";
+}
+
+// The level's end: the box by the mirror fades to black and switches to
 // the title, level 2's sound going with it.
 void CheckLevelEnd(const DemoRun& run)
 {
@@ -355,7 +540,8 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     static const char* const STEPS[] = {"yard-walk",      "inventory-weapons", "inventory-closed", "jug-smashed",
                                         "incense-prompt", "incense-taken",     "bottle-panel",     "bottle-taken",
                                         "shrine-prompt",  "shrine-healing",    "saving",           "blessing-panel",
-                                        "gate-shut",      "gate-open",         "level-end",        "level2-title"};
+                                        "gate-shut",      "gate-open",         "scene-start",      "scene-look",
+                                        "mirror",         "profile",           "level-end",        "level2-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
     CheckInventory(run);
@@ -366,6 +552,7 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     CheckSaveFile(run, 2, "saving", false);
     CheckSameSaveFiles(run, runs.again);
     CheckPowerUpAndGate(run);
+    CheckScene(run);
     CheckLevelEnd(run);
 
     CheckSamePicturesAndClear(runs,
@@ -373,7 +560,8 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
                                "inventory-books", "inventory-notes", "inventory-note", "inventory-closed",
                                "incense-prompt", "incense-taken", "bottle-panel", "bottle-taken",
                                "shrine-prompt", "shrine-healing", "shrine-healed", "saving", "blessing-panel",
-                               "gate-shut", "gate-open", "level-end", "level2-title"});
+                               "gate-shut", "gate-open", "scene-start", "scene-look", "mirror", "profile",
+                               "level-end", "level2-title"});
 }
 
 } // namespace
