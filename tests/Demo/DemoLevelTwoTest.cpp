@@ -6,8 +6,8 @@
 // shrine healing him, the save point saving, a damage power-up taken, a gate
 // opening because he holds it, a scene past it (his stand-in walking under a
 // spline camera and turning its head, his place taken back, a mirror imaging
-// him, the chase camera's close profile), and the level's end fading back to
-// the title.
+// him, the chase camera's close profile), a farmer caught by the grabber in
+// the sensing view and held, and the level's end fading back to the title.
 // Run twice side by side: the second run must draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
@@ -27,7 +27,7 @@ namespace
 
 using namespace Demo;
 
-constexpr int LEVEL_TWO_FRAMES = 2120;
+constexpr int LEVEL_TWO_FRAMES = 2340;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
@@ -373,8 +373,8 @@ void CheckScene(const DemoRun& run)
         "player state movement",
         "picture mirror: mirror Mirror images the player at (",
         "script SceneArea on 256 runs CommandSetCameraProfile",
-        "element SceneArea disabled by a script",
         "picture profile: ",
+        "element SceneArea disabled by a script",
         "trigger LevelEnd delivered 256 first",
     };
     const std::vector<const Event*> events = FindInOrder(run, course);
@@ -469,6 +469,78 @@ void CheckScene(const DemoRun& run)
     EXPECT_LT(sideX, replaced.x - 0.3f) << "off to his right (west, as he faces south)";
 }
 
+// The farmer the scene's end brings, caught in the sensing view: it fades in
+// as he aims, the grabber's blade catches it, he holds it (the sticks turning
+// nothing meanwhile), lets it go and walks off before it reaches him.
+void CheckGrab(const DemoRun& run)
+{
+    const char* const course[] = {
+        "picture profile: ",
+        "script SceneArea on 256 runs CommandSetInventoryItem",
+        "element Farmer01 enabled by a script",
+        "player state aiming",
+        "enemy Farmer01 fading in at (",
+        "picture aim: enemy Farmer01 at (",
+        "grabber thrown Farmer01 at (",
+        "grabber caught Farmer01 at (",
+        "player holds Farmer01",
+        "player state grabbed enemy",
+        "enemy Farmer01 state STATE_GRABBED",
+        "picture grab-hold: player at (",
+        "picture grab-stick: player at (",
+        "player lets go of Farmer01",
+        "player state aiming",
+        "player state movement",
+        "trigger LevelEnd delivered 256 first",
+    };
+    const std::vector<const Event*> events = FindInOrder(run, course);
+    ASSERT_EQ(events.size(), std::size(course));
+    EXPECT_LT(events[7]->seconds - events[6]->seconds, 1.0) << "the blade's flight";
+    EXPECT_LT(events[8]->seconds - events[7]->seconds, 0.1) << "held as it is caught";
+    EXPECT_EQ(run.Find("grabber out of range"), nullptr);
+    EXPECT_EQ(run.Find("enemy Farmer01 dealt"), nullptr) << "gone before it reaches him";
+    EXPECT_EQ(run.Find("player lets go of Farmer01", events[8]->seconds + 0.01), events[13]) << "held until B is let go";
+
+    EnemySeen farmer;
+    ASSERT_TRUE(EnemyIn(run, "aim", "Farmer01", farmer));
+    EXPECT_FLOAT_EQ(farmer.opacity, 1.0f) << "sensed: " << farmer.line;
+    EXPECT_NE(farmer.line.find(" within ("), std::string::npos) << "in the view: " << farmer.line;
+    // Held, the stick turns neither him nor the view: he keeps facing the
+    // farmer, the sensing camera looks where it looked.
+    PlayerSeen held, pushed;
+    ASSERT_TRUE(PlayerIn(run, "grab-hold", held));
+    ASSERT_TRUE(PlayerIn(run, "grab-stick", pushed));
+    EXPECT_EQ(held.state, "grabbed enemy") << held.line;
+    EXPECT_EQ(pushed.state, "grabbed enemy") << pushed.line;
+    const auto facing = [](const PlayerSeen& seen)
+    {
+        const size_t at = seen.line.find(", facing ");
+        float degrees = -1.0f;
+        return at != std::string::npos && std::sscanf(seen.line.c_str() + at, ", facing %f", &degrees) == 1
+                   ? degrees
+                   : -1.0f;
+    };
+    EXPECT_NEAR(facing(pushed), facing(held), 5.0f) << pushed.line;
+    for (const char* picture : {"grab-hold", "grab-stick"})
+    {
+        const Event* note = PictureNote(run, picture);
+        ASSERT_NE(note, nullptr) << picture;
+        EXPECT_NE(note->what.find("camera SensingCamera at ("), std::string::npos) << note->what;
+    }
+    const Event* before = PictureNote(run, "grab-hold");
+    const Event* after = PictureNote(run, "grab-stick");
+    const auto lookAt = [](const Event* note, float& x, float& z)
+    {
+        const size_t at = note->what.find(" looking at (");
+        float y = 0.0f;
+        return at != std::string::npos && std::sscanf(note->what.c_str() + at, " looking at (%f, %f, %f)", &x, &y, &z) == 3;
+    };
+    float x0 = 0.0f, z0 = 0.0f, x1 = 0.0f, z1 = 0.0f;
+    ASSERT_TRUE(lookAt(before, x0, z0));
+    ASSERT_TRUE(lookAt(after, x1, z1));
+    EXPECT_LT(std::hypot(x1 - x0, z1 - z0), 0.15f) << after->what;
+}
+
 // The level's end: the box by the mirror fades to black and switches to
 // the title, level 2's sound going with it.
 void CheckLevelEnd(const DemoRun& run)
@@ -479,7 +551,7 @@ void CheckLevelEnd(const DemoRun& run)
         "cutscene without video: fade out 1.00 s, fade in 0.00 s, next level 88888",
         "picture level-end cutscene: fading out",
         "switch MainMenuState",
-        "sound event ZAV_01/music/MUS_LEVEL02 stopped",
+        "sound event ZAV_01/music/Combat_Music_NEW_3 stopped",
         "MainMenuState entered (level casts: 0)",
         "picture level2-title: ",
     };
@@ -541,7 +613,8 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
                                         "incense-prompt", "incense-taken",     "bottle-panel",     "bottle-taken",
                                         "shrine-prompt",  "shrine-healing",    "saving",           "blessing-panel",
                                         "gate-shut",      "gate-open",         "scene-start",      "scene-look",
-                                        "mirror",         "profile",           "level-end",        "level2-title"};
+                                        "mirror",         "profile",           "aim",              "grab-hold",
+                                        "grab-stick",     "level-end",         "level2-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
     CheckInventory(run);
@@ -553,6 +626,7 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     CheckSameSaveFiles(run, runs.again);
     CheckPowerUpAndGate(run);
     CheckScene(run);
+    CheckGrab(run);
     CheckLevelEnd(run);
 
     CheckSamePicturesAndClear(runs,
@@ -561,7 +635,7 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
                                "incense-prompt", "incense-taken", "bottle-panel", "bottle-taken",
                                "shrine-prompt", "shrine-healing", "shrine-healed", "saving", "blessing-panel",
                                "gate-shut", "gate-open", "scene-start", "scene-look", "mirror", "profile",
-                               "level-end", "level2-title"});
+                               "aim", "grab-hold", "grab-stick", "level-end", "level2-title"});
 }
 
 } // namespace
