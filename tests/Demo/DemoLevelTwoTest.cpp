@@ -529,16 +529,20 @@ void CheckGrab(const DemoRun& run)
     }
     const Event* before = PictureNote(run, "grab-hold");
     const Event* after = PictureNote(run, "grab-stick");
-    const auto lookAt = [](const Event* note, float& x, float& z)
+    // The eye and the point it looks at: neither turned nor raised nor lowered.
+    const auto view = [](const Event* note, float (&v)[6])
     {
-        const size_t at = note->what.find(" looking at (");
-        float y = 0.0f;
-        return at != std::string::npos && std::sscanf(note->what.c_str() + at, " looking at (%f, %f, %f)", &x, &y, &z) == 3;
+        const size_t at = note->what.find("camera SensingCamera at (");
+        return at != std::string::npos &&
+               std::sscanf(note->what.c_str() + at, "camera SensingCamera at (%f, %f, %f) looking at (%f, %f, %f)",
+                           &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6;
     };
-    float x0 = 0.0f, z0 = 0.0f, x1 = 0.0f, z1 = 0.0f;
-    ASSERT_TRUE(lookAt(before, x0, z0));
-    ASSERT_TRUE(lookAt(after, x1, z1));
-    EXPECT_LT(std::hypot(x1 - x0, z1 - z0), 0.15f) << after->what;
+    float held0[6] = {}, pushed0[6] = {};
+    ASSERT_TRUE(view(before, held0));
+    ASSERT_TRUE(view(after, pushed0));
+    EXPECT_NEAR(pushed0[1], held0[1], 0.02f) << "the eye's height: " << after->what;
+    EXPECT_NEAR(pushed0[4], held0[4], 0.02f) << "the look's height: " << after->what;
+    EXPECT_LT(std::hypot(pushed0[3] - held0[3], pushed0[5] - held0[5]), 0.15f) << after->what;
 }
 
 // The level's end: the box by the mirror fades to black and switches to
