@@ -728,13 +728,15 @@ String DollyProp::Describe() const
 {
     const Vector3 at = GetPosition();
     const GameElement* target = ResolveLookAtObject();
-    const char* targetName = target != nullptr && target->GetName() != nullptr ? target->GetName() : "nothing";
-    return String::Create("at (%.2f, %.2f, %.2f), facing %.1f degrees, head turned %.1f degrees, look-at weight "
-                          "%.2f toward %s",
-                          static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
-                          static_cast<double>(Math::GetAngleY(GetRotation()) * 180.0f / Math::PI),
-                          static_cast<double>(GetHeadTurn() * 180.0f / Math::PI),
-                          static_cast<double>(lookAtFader.GetValue()), targetName);
+    const char* targetName =
+        target != nullptr && target->GetName() != nullptr ? target->GetName() : "nothing";
+    return String::Create(
+        "at (%.2f, %.2f, %.2f), facing %.1f degrees, head turned %.1f degrees, look-at weight "
+        "%.2f toward %s",
+        static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+        static_cast<double>(Math::GetAngleY(GetRotation()) * 180.0f / Math::PI),
+        static_cast<double>(GetHeadTurn() * 180.0f / Math::PI), static_cast<double>(lookAtFader.GetValue()),
+        targetName);
 }
 
 void DollyProp::Update(float dt)

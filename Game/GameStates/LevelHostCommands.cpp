@@ -292,11 +292,13 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
             if (dolly == nullptr || dolly->GetName() == nullptr || !dolly->IsEnabled())
                 continue;
             const Sphere bounds = dolly->GetBoundingSphere();
-            const std::string seen = camera != nullptr && dolly->IsVisible()
-                                         ? ScreenRectOf(*camera, dolly->GetPosition() + bounds.position, bounds.radius)
-                                         : std::string("off the view");
+            const std::string seen =
+                camera != nullptr && dolly->IsVisible()
+                    ? ScreenRectOf(*camera, dolly->GetPosition() + bounds.position, bounds.radius)
+                    : std::string("off the view");
             RunAccount::Instance().Note(String::Create("picture %s: dolly %s %s, bounding sphere %s", name,
-                                                       dolly->GetName(), dolly->Describe().c_str(), seen.c_str())
+                                                       dolly->GetName(), dolly->Describe().c_str(),
+                                                       seen.c_str())
                                             .c_str());
         }
         // The mirrors shown: where each images the player and where the view shows the image.
@@ -304,21 +306,23 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
         {
             const MirrorDravin* mirror = dynamic_cast<const MirrorDravin*>(elements.GetGameElement(i));
             const Player* player = Player::singletonPointer;
-            if (mirror == nullptr || mirror->GetName() == nullptr || player == nullptr || !mirror->IsEnabled() ||
-                !mirror->IsVisible())
+            if (mirror == nullptr || mirror->GetName() == nullptr || player == nullptr ||
+                !mirror->IsEnabled() || !mirror->IsVisible())
                 continue;
             const Sphere bounds = player->GetBoundingSphere();
             const Vector3 image = mirror->ImagePosition(player->GetPosition());
-            const std::string seen = camera != nullptr ? ScreenRectOf(*camera, image + bounds.position, bounds.radius)
-                                                       : std::string("off the view");
+            const std::string seen = camera != nullptr
+                                         ? ScreenRectOf(*camera, image + bounds.position, bounds.radius)
+                                         : std::string("off the view");
             RunAccount::Instance().Note(
-                String::Create("picture %s: mirror %s images the player at (%.2f, %.2f, %.2f) facing %.1f degrees, "
-                               "fade %.2f, bounding sphere %s",
-                               name, mirror->GetName(), static_cast<double>(image.x), static_cast<double>(image.y),
-                               static_cast<double>(image.z),
-                               static_cast<double>(Math::GetAngleY(mirror->ImageRotation(player->GetRotation())) *
-                                                   180.0f / Math::PI),
-                               static_cast<double>(mirror->fader.GetValue()), seen.c_str())
+                String::Create(
+                    "picture %s: mirror %s images the player at (%.2f, %.2f, %.2f) facing %.1f degrees, "
+                    "fade %.2f, bounding sphere %s",
+                    name, mirror->GetName(), static_cast<double>(image.x), static_cast<double>(image.y),
+                    static_cast<double>(image.z),
+                    static_cast<double>(Math::GetAngleY(mirror->ImageRotation(player->GetRotation())) *
+                                        180.0f / Math::PI),
+                    static_cast<double>(mirror->fader.GetValue()), seen.c_str())
                     .c_str());
         }
         // A climb under way: where its ice axe hangs and the player's left hand it hangs from.

@@ -304,9 +304,10 @@ bool DollyIn(const DemoRun& run, const std::string& picture, DollySeen& seen)
         return false;
     seen.line = note->what;
     char target[32] = {};
-    if (std::sscanf(note->what.c_str() + prefix.size(),
-                    "%f, %f, %f), facing %f degrees, head turned %f degrees, look-at weight %f toward %31[A-Za-z]",
-                    &seen.x, &seen.y, &seen.z, &seen.facing, &seen.head, &seen.weight, target) != 7)
+    if (std::sscanf(
+            note->what.c_str() + prefix.size(),
+            "%f, %f, %f), facing %f degrees, head turned %f degrees, look-at weight %f toward %31[A-Za-z]",
+            &seen.x, &seen.y, &seen.z, &seen.facing, &seen.head, &seen.weight, target) != 7)
         return false;
     seen.target = target;
     return true;
@@ -328,11 +329,12 @@ bool MirrorImageIn(const DemoRun& run, const std::string& picture, ImageSeen& se
     if (note == nullptr)
         return false;
     seen.line = note->what;
-    return std::sscanf(note->what.c_str() + prefix.size(),
-                       "%f, %f, %f) facing %f degrees, fade %f, bounding sphere (%*f, %*f, %*f) radius %*f within "
-                       "(%f, %f)-(%f, %f)",
-                       &seen.x, &seen.y, &seen.z, &seen.facing, &seen.fade, &seen.left, &seen.top, &seen.right,
-                       &seen.bottom) == 9;
+    return std::sscanf(
+               note->what.c_str() + prefix.size(),
+               "%f, %f, %f) facing %f degrees, fade %f, bounding sphere (%*f, %*f, %*f) radius %*f within "
+               "(%f, %f)-(%f, %f)",
+               &seen.x, &seen.y, &seen.z, &seen.facing, &seen.fade, &seen.left, &seen.top, &seen.right,
+               &seen.bottom) == 9;
 }
 
 // The camera's place in a picture's first line.
@@ -399,10 +401,11 @@ void CheckScene(const DemoRun& run)
     EXPECT_NEAR(arrived.z, 3.5f, 0.01f) << "its path's end: " << arrived.line;
     EXPECT_GT(walking.weight, 0.3f) << walking.line;
     EXPECT_LT(walking.weight, 0.95f) << "still fading in: " << walking.line;
-    EXPECT_NEAR(walking.head, 60.0f * walking.weight, 1.5f) << "the turn grows with the weight: " << walking.line;
+    EXPECT_NEAR(walking.head, 60.0f * walking.weight, 1.5f)
+        << "the turn grows with the weight: " << walking.line;
     EXPECT_FLOAT_EQ(arrived.weight, 1.0f) << arrived.line;
-    EXPECT_NEAR(arrived.head, 60.0f, 0.5f) << "the shrine lies 90 degrees aside; the head stops at 60: "
-                                           << arrived.line;
+    EXPECT_NEAR(arrived.head, 60.0f, 0.5f)
+        << "the shrine lies 90 degrees aside; the head stops at 60: " << arrived.line;
     std::string camera;
     float x = 0.0f, y = 0.0f, z = 0.0f;
     ASSERT_TRUE(CameraIn(run, "scene-start", camera, x, y, z));
@@ -445,7 +448,8 @@ void CheckScene(const DemoRun& run)
         const int left = static_cast<int>(image.left * static_cast<float>(shot.width));
         const int right = static_cast<int>(image.right * static_cast<float>(shot.width));
         const int top = view.top + static_cast<int>(image.top * static_cast<float>(rows));
-        const int middle = view.top + static_cast<int>((image.top + image.bottom) * 0.5f * static_cast<float>(rows));
+        const int middle =
+            view.top + static_cast<int>((image.top + image.bottom) * 0.5f * static_cast<float>(rows));
         int coat = 0;
         for (int py = top; py < middle; ++py)
             for (int px = left; px < right; ++px)
@@ -499,7 +503,8 @@ void CheckGrab(const DemoRun& run)
     EXPECT_LT(events[8]->seconds - events[7]->seconds, 0.1) << "held as it is caught";
     EXPECT_EQ(run.Find("grabber out of range"), nullptr);
     EXPECT_EQ(run.Find("enemy Farmer01 dealt"), nullptr) << "gone before it reaches him";
-    EXPECT_EQ(run.Find("player lets go of Farmer01", events[8]->seconds + 0.01), events[13]) << "held until B is let go";
+    EXPECT_EQ(run.Find("player lets go of Farmer01", events[8]->seconds + 0.01), events[13])
+        << "held until B is let go";
 
     EnemySeen farmer;
     ASSERT_TRUE(EnemyIn(run, "aim", "Farmer01", farmer));
@@ -530,12 +535,13 @@ void CheckGrab(const DemoRun& run)
     const Event* before = PictureNote(run, "grab-hold");
     const Event* after = PictureNote(run, "grab-stick");
     // The eye and the point it looks at: neither turned nor raised nor lowered.
-    const auto view = [](const Event* note, float (&v)[6])
+    const auto view = [](const Event* note, float(&v)[6])
     {
         const size_t at = note->what.find("camera SensingCamera at (");
         return at != std::string::npos &&
-               std::sscanf(note->what.c_str() + at, "camera SensingCamera at (%f, %f, %f) looking at (%f, %f, %f)",
-                           &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6;
+               std::sscanf(note->what.c_str() + at,
+                           "camera SensingCamera at (%f, %f, %f) looking at (%f, %f, %f)", &v[0], &v[1],
+                           &v[2], &v[3], &v[4], &v[5]) == 6;
     };
     float held0[6] = {}, pushed0[6] = {};
     ASSERT_TRUE(view(before, held0));
@@ -613,12 +619,29 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     EXPECT_GT(CountDiffering(second, &first), second.width * second.height / 20) << "the walk moved the view";
 
     // Each step of the level shows something new.
-    static const char* const STEPS[] = {"yard-walk",      "inventory-weapons", "inventory-closed", "jug-smashed",
-                                        "incense-prompt", "incense-taken",     "bottle-panel",     "bottle-taken",
-                                        "shrine-prompt",  "shrine-healing",    "saving",           "blessing-panel",
-                                        "gate-shut",      "gate-open",         "scene-start",      "scene-look",
-                                        "mirror",         "profile",           "aim",              "grab-hold",
-                                        "grab-stick",     "level-end",         "level2-title"};
+    static const char* const STEPS[] = {"yard-walk",
+                                        "inventory-weapons",
+                                        "inventory-closed",
+                                        "jug-smashed",
+                                        "incense-prompt",
+                                        "incense-taken",
+                                        "bottle-panel",
+                                        "bottle-taken",
+                                        "shrine-prompt",
+                                        "shrine-healing",
+                                        "saving",
+                                        "blessing-panel",
+                                        "gate-shut",
+                                        "gate-open",
+                                        "scene-start",
+                                        "scene-look",
+                                        "mirror",
+                                        "profile",
+                                        "aim",
+                                        "grab-hold",
+                                        "grab-stick",
+                                        "level-end",
+                                        "level2-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
     CheckInventory(run);
@@ -634,12 +657,13 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     CheckLevelEnd(run);
 
     CheckSamePicturesAndClear(runs,
-                              {"level-select", "yard-start", "yard-walk", "inventory-weapons",
+                              {"level-select",    "yard-start",      "yard-walk",      "inventory-weapons",
                                "inventory-books", "inventory-notes", "inventory-note", "inventory-closed",
-                               "incense-prompt", "incense-taken", "bottle-panel", "bottle-taken",
-                               "shrine-prompt", "shrine-healing", "shrine-healed", "saving", "blessing-panel",
-                               "gate-shut", "gate-open", "scene-start", "scene-look", "mirror", "profile",
-                               "aim", "grab-hold", "grab-stick", "level-end", "level2-title"});
+                               "incense-prompt",  "incense-taken",   "bottle-panel",   "bottle-taken",
+                               "shrine-prompt",   "shrine-healing",  "shrine-healed",  "saving",
+                               "blessing-panel",  "gate-shut",       "gate-open",      "scene-start",
+                               "scene-look",      "mirror",          "profile",        "aim",
+                               "grab-hold",       "grab-stick",      "level-end",      "level2-title"});
 }
 
 } // namespace

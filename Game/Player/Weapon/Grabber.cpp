@@ -68,8 +68,9 @@ void Grabber::TellAccount(const char* what, const Vector3& at, const GhostEntity
         return;
     const auto* element = dynamic_cast<const GameElement*>(entity);
     const char* name = element != nullptr && element->GetName() != nullptr ? element->GetName() : "";
-    account.Note(String::Create("grabber %s%s%s at (%.2f, %.2f, %.2f)", what, name[0] != '\0' ? " " : "", name,
-                                static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z))
+    account.Note(String::Create("grabber %s%s%s at (%.2f, %.2f, %.2f)", what, name[0] != '\0' ? " " : "",
+                                name, static_cast<double>(at.x), static_cast<double>(at.y),
+                                static_cast<double>(at.z))
                      .c_str());
 }
 
