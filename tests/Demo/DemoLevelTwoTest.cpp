@@ -561,13 +561,15 @@ void CheckLevelEnd(const DemoRun& run)
         "cutscene without video: fade out 1.00 s, fade in 0.00 s, next level 88888",
         "picture level-end cutscene: fading out",
         "switch MainMenuState",
-        "sound event ZAV_01/music/Combat_Music_NEW_3 stopped",
+        // The aware farmer switched the music to one of the combat musics.
+        "sound event ZAV_01/music/Combat_Music_NEW",
         "MainMenuState entered (level casts: 0)",
         "picture level2-title: ",
     };
     const std::vector<const Event*> events = FindInOrder(run, course);
     ASSERT_EQ(events.size(), std::size(course));
     EXPECT_NEAR(events[4]->seconds - events[2]->seconds, 1.0, 0.1) << "the switch after the fade";
+    EXPECT_NE(events[5]->what.find(" stopped"), std::string::npos) << events[5]->what;
     EXPECT_NE(run.Find("sound event ZAV_01/level02/AMB_LEVEL02 stopped", events[2]->seconds), nullptr);
     EXPECT_EQ(run.Find("menu PauseMenu shown"), nullptr) << "the level's end, not the pause menu";
     EXPECT_EQ(run.Find("picture level2-title: player at"), nullptr) << "no level under the title";
