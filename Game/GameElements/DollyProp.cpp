@@ -710,6 +710,35 @@ GameElement* DollyProp::ResolveLookAtObject() const
     return lookAtObject.GetCount() > 0 ? lookAtObject.GetGameElement(0) : nullptr;
 }
 
+float DollyProp::GetHeadTurn() const
+{
+    const GrannySkeleton* skeleton = model != nullptr ? model->GetSkeleton() : nullptr;
+    if (skeleton == nullptr || headBoneIndex < 0 || headBoneIndex >= skeleton->GetBoneCount())
+        return 0.0f;
+    Matrix4 bone;
+    model->GetPosedBoneMatrix(headBoneIndex, bone);
+    const Vector3 facing = bone.GetDir();
+    if (facing.x * facing.x + facing.z * facing.z <= Math::FLOAT_EPSILON)
+        return 0.0f;
+    // The posed bones are the model's own: its forward is +z.
+    return Math::GetAngleDifference(0.0f, Math::GetAngleY(facing));
+}
+
+String DollyProp::Describe() const
+{
+    const Vector3 at = GetPosition();
+    const GameElement* target = ResolveLookAtObject();
+    const char* targetName =
+        target != nullptr && target->GetName() != nullptr ? target->GetName() : "nothing";
+    return String::Create(
+        "at (%.2f, %.2f, %.2f), facing %.1f degrees, head turned %.1f degrees, look-at weight "
+        "%.2f toward %s",
+        static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+        static_cast<double>(Math::GetAngleY(GetRotation()) * 180.0f / Math::PI),
+        static_cast<double>(GetHeadTurn() * 180.0f / Math::PI), static_cast<double>(lookAtFader.GetValue()),
+        targetName);
+}
+
 void DollyProp::Update(float dt)
 {
     const Vector3 position = GetPosition();

@@ -111,6 +111,12 @@ public:
     void RotateWithAnimation(float yaw);
     void OrientateWithPathDirection(const Vector3& direction);
     void LookatPosition(int boneIndex, const Vector3& target, float weight, float roll);
+    // Where it stands and faces, how far its head is turned from its body
+    // (degrees, towards +x positive) and towards what, for the run's account.
+    String Describe() const;
+    // The head's turn from the body's facing as the model is posed now, radians
+    // in (-pi, pi]; 0 without a head.
+    float GetHeadTurn() const;
 
     float GetCurrentMovingSpeed() const { return currentMovingSpeed; }
     // Fades the look-at weight to 1 (use) or 0 over time seconds.

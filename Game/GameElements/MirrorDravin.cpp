@@ -41,6 +41,17 @@ void MirrorDravin::Update(float dt)
     fader.Update(dt);
 }
 
+Vector3 MirrorDravin::ImagePosition(const Vector3& standing) const
+{
+    const Vector3 centre = GetPosition();
+    return centre + MIRROR_HALF_TURN.Rotate(standing - centre);
+}
+
+Quaternion MirrorDravin::ImageRotation(const Quaternion& facing) const
+{
+    return facing * MIRROR_HALF_TURN;
+}
+
 void MirrorDravin::Render()
 {
     Player* player = Player::singletonPointer;
@@ -49,9 +60,8 @@ void MirrorDravin::Render()
         return;
     const Vector3 standing = player->GetPosition();
     const Quaternion facing = player->GetRotation();
-    const Vector3 centre = GetPosition();
-    model->SetPosition(centre + MIRROR_HALF_TURN.Rotate(standing - centre));
-    model->SetRotation(facing * MIRROR_HALF_TURN);
+    model->SetPosition(ImagePosition(standing));
+    model->SetRotation(ImageRotation(facing));
     player->RenderPlayer(fader.GetValue());
     model->SetPosition(standing);
     model->SetRotation(facing);

@@ -5,6 +5,8 @@
 // element's fader; the element has no model of its own.
 
 #include "Library/GameElements/GameElement.h"
+#include "Library/Math/Quaternion.h"
+#include "Library/Math/Vector3.h"
 #include "Library/Util/Fader.h"
 
 class MirrorDravin : public GameElement
@@ -21,6 +23,10 @@ public:
     void Render() override;
     void Update(float dt) override;
     Fader* GetFader() override { return &fader; }
+
+    // Where and how turned the image of a figure standing at the given place stands.
+    Vector3 ImagePosition(const Vector3& standing) const;
+    Quaternion ImageRotation(const Quaternion& facing) const;
 
     Fader fader{1.0f};
 };

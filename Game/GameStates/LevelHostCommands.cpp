@@ -7,6 +7,8 @@
 #include "Game/Enemy/EnemyAccount.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/GameElements/BoneEffects.h"
+#include "Game/GameElements/DollyProp.h"
+#include "Game/GameElements/MirrorDravin.h"
 #include "Game/GameSettings.h"
 #include "Game/GameElements/IrradianceVolume.h"
 #include "Game/GameElements/PickItem.h"
@@ -32,6 +34,7 @@
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/GameElementContainer.h"
 #include "Library/Main/LoadingScreen.h"
+#include "Library/Math/Math.h"
 #include "Library/Math/Matrix4.h"
 #include "Library/Math/Vector4.h"
 #include "Library/Sound/SoundEngine.h"
@@ -281,6 +284,46 @@ void LevelHostCommands::RunShot(const char* name, const Level& level)
                                                        item->GetName(), item->itemId, shown ? "drawn" : "not drawn",
                                                        seen.c_str())
                                             .c_str());
+        }
+        // The stand-ins at work: where each stands, where its head looks, where the view shows it.
+        for (unsigned i = 0; i < elements.GetGameElementsCount(); ++i)
+        {
+            const DollyProp* dolly = dynamic_cast<const DollyProp*>(elements.GetGameElement(i));
+            if (dolly == nullptr || dolly->GetName() == nullptr || !dolly->IsEnabled())
+                continue;
+            const Sphere bounds = dolly->GetBoundingSphere();
+            const std::string seen =
+                camera != nullptr && dolly->IsVisible()
+                    ? ScreenRectOf(*camera, dolly->GetPosition() + bounds.position, bounds.radius)
+                    : std::string("off the view");
+            RunAccount::Instance().Note(String::Create("picture %s: dolly %s %s, bounding sphere %s", name,
+                                                       dolly->GetName(), dolly->Describe().c_str(),
+                                                       seen.c_str())
+                                            .c_str());
+        }
+        // The mirrors shown: where each images the player and where the view shows the image.
+        for (unsigned i = 0; i < elements.GetGameElementsCount(); ++i)
+        {
+            const MirrorDravin* mirror = dynamic_cast<const MirrorDravin*>(elements.GetGameElement(i));
+            const Player* player = Player::singletonPointer;
+            if (mirror == nullptr || mirror->GetName() == nullptr || player == nullptr ||
+                !mirror->IsEnabled() || !mirror->IsVisible())
+                continue;
+            const Sphere bounds = player->GetBoundingSphere();
+            const Vector3 image = mirror->ImagePosition(player->GetPosition());
+            const std::string seen = camera != nullptr
+                                         ? ScreenRectOf(*camera, image + bounds.position, bounds.radius)
+                                         : std::string("off the view");
+            RunAccount::Instance().Note(
+                String::Create(
+                    "picture %s: mirror %s images the player at (%.2f, %.2f, %.2f) facing %.1f degrees, "
+                    "fade %.2f, bounding sphere %s",
+                    name, mirror->GetName(), static_cast<double>(image.x), static_cast<double>(image.y),
+                    static_cast<double>(image.z),
+                    static_cast<double>(Math::GetAngleY(mirror->ImageRotation(player->GetRotation())) *
+                                        180.0f / Math::PI),
+                    static_cast<double>(mirror->fader.GetValue()), seen.c_str())
+                    .c_str());
         }
         // A climb under way: where its ice axe hangs and the player's left hand it hangs from.
         for (unsigned i = 0; i < elements.GetGameElementsCount(); ++i)

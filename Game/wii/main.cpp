@@ -118,8 +118,8 @@ private:
     static constexpr const char* NOT_SHOWN[] = {
         "system notices over a level: no level shows one",
         "fights: no enemy a demo level places drops an incense stick",
-        "enemies: levels 1, 3, 4, 7, 8 and 9 place the farmer, the five bosses, the monk and the climber; the other "
-        "enemies are in no level",
+        "enemies: levels 1, 2, 3, 4, 7, 8 and 9 place the farmer, the five bosses, the monk and the climber; "
+        "the other enemies are in no level",
         "mini-games: levels 5 and 6 play the beam, the ledge, the rockfall, the wind's shelter, the ghost hands, the "
         "sky burial, the truck run and the shadow ritual; the ghost birds are in no level",
     };

@@ -4,7 +4,10 @@
 // smashed by the pick axe, a bundle of incense sticks and an oxygen bottle
 // taken (the thin air having taken some of the player's life), the health
 // shrine healing him, the save point saving, a damage power-up taken, a gate
-// opening because he holds it, and the level's end fading back to the title.
+// opening because he holds it, a scene past it (his stand-in walking under a
+// spline camera and turning its head, his place taken back, a mirror imaging
+// him, the chase camera's close profile), a farmer caught by the grabber in
+// the sensing view and held, and the level's end fading back to the title.
 // Run twice side by side: the second run must draw the same pictures.
 
 #include "tests/Demo/DemoRun.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -23,7 +27,7 @@ namespace
 
 using namespace Demo;
 
-constexpr int LEVEL_TWO_FRAMES = 1860;
+constexpr int LEVEL_TWO_FRAMES = 2340;
 
 // The account's lines from the title to the level, in this order: the slot's
 // "Level select", the level select's "Level 2" and its messages to the
@@ -284,7 +288,270 @@ void CheckPowerUpAndGate(const DemoRun& run)
     EXPECT_GT(through.x, 6.3f) << through.line;
 }
 
-// The level's end: the box at the east wall fades to black and switches to
+// A stand-in's line in a picture's account.
+struct DollySeen
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, facing = 0.0f, head = 0.0f, weight = 0.0f;
+    std::string target;
+    std::string line;
+};
+
+bool DollyIn(const DemoRun& run, const std::string& picture, DollySeen& seen)
+{
+    const std::string prefix = "picture " + picture + ": dolly StandIn at (";
+    const Event* note = run.Find(prefix);
+    if (note == nullptr)
+        return false;
+    seen.line = note->what;
+    char target[32] = {};
+    if (std::sscanf(
+            note->what.c_str() + prefix.size(),
+            "%f, %f, %f), facing %f degrees, head turned %f degrees, look-at weight %f toward %31[A-Za-z]",
+            &seen.x, &seen.y, &seen.z, &seen.facing, &seen.head, &seen.weight, target) != 7)
+        return false;
+    seen.target = target;
+    return true;
+}
+
+// Where the mirror's image of the player stands in a picture and where the
+// view shows it, as fractions of the view.
+struct ImageSeen
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, facing = 0.0f, fade = 0.0f;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    std::string line;
+};
+
+bool MirrorImageIn(const DemoRun& run, const std::string& picture, ImageSeen& seen)
+{
+    const std::string prefix = "picture " + picture + ": mirror Mirror images the player at (";
+    const Event* note = run.Find(prefix);
+    if (note == nullptr)
+        return false;
+    seen.line = note->what;
+    return std::sscanf(
+               note->what.c_str() + prefix.size(),
+               "%f, %f, %f) facing %f degrees, fade %f, bounding sphere (%*f, %*f, %*f) radius %*f within "
+               "(%f, %f)-(%f, %f)",
+               &seen.x, &seen.y, &seen.z, &seen.facing, &seen.fade, &seen.left, &seen.top, &seen.right,
+               &seen.bottom) == 9;
+}
+
+// The camera's place in a picture's first line.
+bool CameraIn(const DemoRun& run, const std::string& picture, std::string& id, float& x, float& y, float& z)
+{
+    const Event* note = PictureNote(run, picture);
+    if (note == nullptr)
+        return false;
+    const size_t at = note->what.find(", camera ");
+    char name[32] = {};
+    return at != std::string::npos &&
+           std::sscanf(note->what.c_str() + at, ", camera %31s at (%f, %f, %f)", name, &x, &y, &z) == 4 &&
+           (id = name, true);
+}
+
+// The scene past the gate: the box holds and hides the player, his stand-in
+// walks its path under the spline camera, its head turning to the shrine as
+// the look-at fades in (60 degrees at most, to its right: the shrine lies
+// west of it as it walks south); at its path's end it stands idle, the player
+// takes its place, the chase camera is back, the mirror images him facing
+// him, and the close profile brings the chase camera in over his shoulder.
+void CheckScene(const DemoRun& run)
+{
+    const char* const course[] = {
+        "picture gate-open: ",
+        "trigger SceneArea delivered 256 first",
+        "script SceneArea on 256 runs CommandPlayerSetRemoteControl",
+        "script SceneArea on 256 runs CommandHide",
+        "element StandIn enabled by a script",
+        "camera SceneView cut",
+        "script SceneArea on 256 runs CommandControlLookat",
+        "player state remote control",
+        "picture scene-start: dolly StandIn at (",
+        "script SceneArea on 256 runs CommandPlayAnimation",
+        "picture scene-look: dolly StandIn at (",
+        "script SceneArea on 256 runs CommandSwitchDollyPropToCharacter",
+        "camera PlayerCamera cut",
+        "player state movement",
+        "picture mirror: mirror Mirror images the player at (",
+        "script SceneArea on 256 runs CommandSetCameraProfile",
+        "picture profile: ",
+        "element SceneArea disabled by a script",
+        "trigger LevelEnd delivered 256 first",
+    };
+    const std::vector<const Event*> events = FindInOrder(run, course);
+    ASSERT_EQ(events.size(), std::size(course));
+    EXPECT_NEAR(events[11]->seconds - events[1]->seconds, 4.0, 0.1) << "the scene's length";
+    EXPECT_NEAR(events[9]->seconds - events[1]->seconds, 2.6, 0.1) << "the stand-in's walk";
+    EXPECT_EQ(run.Find("element Player "), nullptr) << "the player is held, never disabled";
+
+    // The stand-in on its way and at its end, the view on it.
+    DollySeen walking, arrived;
+    ASSERT_TRUE(DollyIn(run, "scene-start", walking));
+    ASSERT_TRUE(DollyIn(run, "scene-look", arrived));
+    for (const DollySeen* seen : {&walking, &arrived})
+    {
+        EXPECT_NEAR(seen->x, 7.15f, 0.01f) << seen->line;
+        EXPECT_NEAR(seen->facing, 180.0f, 0.5f) << "along its path, south: " << seen->line;
+        EXPECT_EQ(seen->target, "Shrine") << seen->line;
+        EXPECT_NE(seen->line.find(" within ("), std::string::npos) << "in the view: " << seen->line;
+    }
+    EXPECT_GT(walking.z, 3.8f) << walking.line;
+    EXPECT_LT(walking.z, 5.8f) << walking.line;
+    EXPECT_NEAR(arrived.z, 3.5f, 0.01f) << "its path's end: " << arrived.line;
+    EXPECT_GT(walking.weight, 0.3f) << walking.line;
+    EXPECT_LT(walking.weight, 0.95f) << "still fading in: " << walking.line;
+    EXPECT_NEAR(walking.head, 60.0f * walking.weight, 1.5f)
+        << "the turn grows with the weight: " << walking.line;
+    EXPECT_FLOAT_EQ(arrived.weight, 1.0f) << arrived.line;
+    EXPECT_NEAR(arrived.head, 60.0f, 0.5f)
+        << "the shrine lies 90 degrees aside; the head stops at 60: " << arrived.line;
+    std::string camera;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    ASSERT_TRUE(CameraIn(run, "scene-start", camera, x, y, z));
+    EXPECT_EQ(camera, "SceneView");
+    float laterX = 0.0f;
+    ASSERT_TRUE(CameraIn(run, "scene-look", camera, laterX, y, z));
+    EXPECT_EQ(camera, "SceneView");
+    EXPECT_GT(laterX, x + 0.8f) << "the spline camera glides east";
+    EXPECT_EQ(run.Find("picture mirror: dolly StandIn"), nullptr) << "the stand-in is gone once replaced";
+
+    // The player where the stand-in stopped, facing as it did, and his image
+    // 5 ahead of him across the mirror, facing back, in the view.
+    PlayerSeen held, replaced;
+    ASSERT_TRUE(PlayerIn(run, "scene-look", held));
+    EXPECT_EQ(held.state, "remote control") << held.line;
+    ASSERT_TRUE(PlayerIn(run, "mirror", replaced));
+    EXPECT_NEAR(replaced.x, 7.15f, 0.01f) << replaced.line;
+    EXPECT_NEAR(replaced.z, 3.5f, 0.01f) << replaced.line;
+    EXPECT_NE(replaced.line.find("facing 180.0 degrees"), std::string::npos) << replaced.line;
+    EXPECT_EQ(run.Find("picture scene-look: mirror "), nullptr) << "the mirror hidden until the switch";
+    for (const char* picture : {"mirror", "profile"})
+    {
+        SCOPED_TRACE(picture);
+        ImageSeen image;
+        ASSERT_TRUE(MirrorImageIn(run, picture, image));
+        EXPECT_NEAR(image.x, 7.15f, 0.01f) << image.line;
+        EXPECT_NEAR(image.z, -1.5f, 0.01f) << image.line;
+        EXPECT_NEAR(std::fmod(image.facing, 360.0f), 0.0f, 0.5f) << "facing back north: " << image.line;
+        EXPECT_FLOAT_EQ(image.fade, 1.0f);
+        EXPECT_GT(image.left, 0.0f) << image.line;
+        EXPECT_LT(image.right, 1.0f) << image.line;
+        EXPECT_GT(image.top, 0.0f) << image.line;
+        EXPECT_LT(image.bottom, 1.0f) << image.line;
+        // The image's coat above the player's own shoulders: red where the
+        // wall and the snow would be.
+        Picture shot;
+        ASSERT_TRUE(ReadPicture(run.shots / (std::string(picture) + ".png"), shot));
+        const ViewRows view = FindViewRows(shot);
+        const int rows = view.bottom - view.top;
+        const int left = static_cast<int>(image.left * static_cast<float>(shot.width));
+        const int right = static_cast<int>(image.right * static_cast<float>(shot.width));
+        const int top = view.top + static_cast<int>(image.top * static_cast<float>(rows));
+        const int middle =
+            view.top + static_cast<int>((image.top + image.bottom) * 0.5f * static_cast<float>(rows));
+        int coat = 0;
+        for (int py = top; py < middle; ++py)
+            for (int px = left; px < right; ++px)
+            {
+                const uint8_t* p = shot.At(px, py);
+                coat += p[0] > 110 && p[0] > p[1] + 60 && p[0] > p[2] + 60 ? 1 : 0;
+            }
+        EXPECT_GT(coat, 40) << "the image's coat drawn";
+    }
+
+    // The close profile: the chase camera from about 3 behind him to closer,
+    // moved off to his side.
+    ASSERT_TRUE(CameraIn(run, "mirror", camera, x, y, z));
+    EXPECT_EQ(camera, "PlayerCamera");
+    const float before = std::hypot(x - replaced.x, z - replaced.z);
+    EXPECT_NEAR(before, 3.0f, 0.1f) << "the default profile's distance";
+    float sideX = 0.0f, sideZ = 0.0f;
+    ASSERT_TRUE(CameraIn(run, "profile", camera, sideX, y, sideZ));
+    EXPECT_EQ(camera, "PlayerCamera");
+    EXPECT_LT(std::hypot(sideX - replaced.x, sideZ - replaced.z), before - 0.5f) << "closer";
+    EXPECT_LT(sideX, replaced.x - 0.3f) << "off to his right (west, as he faces south)";
+}
+
+// The farmer the scene's end brings, caught in the sensing view: it fades in
+// as he aims, the grabber's blade catches it, he holds it (the sticks turning
+// nothing meanwhile), lets it go and walks off before it reaches him.
+void CheckGrab(const DemoRun& run)
+{
+    const char* const course[] = {
+        "picture profile: ",
+        "script SceneArea on 256 runs CommandSetInventoryItem",
+        "element Farmer01 enabled by a script",
+        "player state aiming",
+        "enemy Farmer01 fading in at (",
+        "picture aim: enemy Farmer01 at (",
+        "grabber thrown Farmer01 at (",
+        "grabber caught Farmer01 at (",
+        "player holds Farmer01",
+        "player state grabbed enemy",
+        "enemy Farmer01 state STATE_GRABBED",
+        "picture grab-hold: player at (",
+        "picture grab-stick: player at (",
+        "player lets go of Farmer01",
+        "player state aiming",
+        "player state movement",
+        "trigger LevelEnd delivered 256 first",
+    };
+    const std::vector<const Event*> events = FindInOrder(run, course);
+    ASSERT_EQ(events.size(), std::size(course));
+    EXPECT_LT(events[7]->seconds - events[6]->seconds, 1.0) << "the blade's flight";
+    EXPECT_LT(events[8]->seconds - events[7]->seconds, 0.1) << "held as it is caught";
+    EXPECT_EQ(run.Find("grabber out of range"), nullptr);
+    EXPECT_EQ(run.Find("enemy Farmer01 dealt"), nullptr) << "gone before it reaches him";
+    EXPECT_EQ(run.Find("player lets go of Farmer01", events[8]->seconds + 0.01), events[13])
+        << "held until B is let go";
+
+    EnemySeen farmer;
+    ASSERT_TRUE(EnemyIn(run, "aim", "Farmer01", farmer));
+    EXPECT_FLOAT_EQ(farmer.opacity, 1.0f) << "sensed: " << farmer.line;
+    EXPECT_NE(farmer.line.find(" within ("), std::string::npos) << "in the view: " << farmer.line;
+    // Held, the stick turns neither him nor the view: he keeps facing the
+    // farmer, the sensing camera looks where it looked.
+    PlayerSeen held, pushed;
+    ASSERT_TRUE(PlayerIn(run, "grab-hold", held));
+    ASSERT_TRUE(PlayerIn(run, "grab-stick", pushed));
+    EXPECT_EQ(held.state, "grabbed enemy") << held.line;
+    EXPECT_EQ(pushed.state, "grabbed enemy") << pushed.line;
+    const auto facing = [](const PlayerSeen& seen)
+    {
+        const size_t at = seen.line.find(", facing ");
+        float degrees = -1.0f;
+        return at != std::string::npos && std::sscanf(seen.line.c_str() + at, ", facing %f", &degrees) == 1
+                   ? degrees
+                   : -1.0f;
+    };
+    EXPECT_NEAR(facing(pushed), facing(held), 5.0f) << pushed.line;
+    for (const char* picture : {"grab-hold", "grab-stick"})
+    {
+        const Event* note = PictureNote(run, picture);
+        ASSERT_NE(note, nullptr) << picture;
+        EXPECT_NE(note->what.find("camera SensingCamera at ("), std::string::npos) << note->what;
+    }
+    const Event* before = PictureNote(run, "grab-hold");
+    const Event* after = PictureNote(run, "grab-stick");
+    // The eye and the point it looks at: neither turned nor raised nor lowered.
+    const auto view = [](const Event* note, float(&v)[6])
+    {
+        const size_t at = note->what.find("camera SensingCamera at (");
+        return at != std::string::npos &&
+               std::sscanf(note->what.c_str() + at,
+                           "camera SensingCamera at (%f, %f, %f) looking at (%f, %f, %f)", &v[0], &v[1],
+                           &v[2], &v[3], &v[4], &v[5]) == 6;
+    };
+    float held0[6] = {}, pushed0[6] = {};
+    ASSERT_TRUE(view(before, held0));
+    ASSERT_TRUE(view(after, pushed0));
+    EXPECT_NEAR(pushed0[1], held0[1], 0.02f) << "the eye's height: " << after->what;
+    EXPECT_NEAR(pushed0[4], held0[4], 0.02f) << "the look's height: " << after->what;
+    EXPECT_LT(std::hypot(pushed0[3] - held0[3], pushed0[5] - held0[5]), 0.15f) << after->what;
+}
+
+// The level's end: the box by the mirror fades to black and switches to
 // the title, level 2's sound going with it.
 void CheckLevelEnd(const DemoRun& run)
 {
@@ -294,13 +561,15 @@ void CheckLevelEnd(const DemoRun& run)
         "cutscene without video: fade out 1.00 s, fade in 0.00 s, next level 88888",
         "picture level-end cutscene: fading out",
         "switch MainMenuState",
-        "sound event ZAV_01/music/MUS_LEVEL02 stopped",
+        // The aware farmer switched the music to one of the combat musics.
+        "sound event ZAV_01/music/Combat_Music_NEW",
         "MainMenuState entered (level casts: 0)",
         "picture level2-title: ",
     };
     const std::vector<const Event*> events = FindInOrder(run, course);
     ASSERT_EQ(events.size(), std::size(course));
     EXPECT_NEAR(events[4]->seconds - events[2]->seconds, 1.0, 0.1) << "the switch after the fade";
+    EXPECT_NE(events[5]->what.find(" stopped"), std::string::npos) << events[5]->what;
     EXPECT_NE(run.Find("sound event ZAV_01/level02/AMB_LEVEL02 stopped", events[2]->seconds), nullptr);
     EXPECT_EQ(run.Find("menu PauseMenu shown"), nullptr) << "the level's end, not the pause menu";
     EXPECT_EQ(run.Find("picture level2-title: player at"), nullptr) << "no level under the title";
@@ -352,10 +621,29 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     EXPECT_GT(CountDiffering(second, &first), second.width * second.height / 20) << "the walk moved the view";
 
     // Each step of the level shows something new.
-    static const char* const STEPS[] = {"yard-walk",      "inventory-weapons", "inventory-closed", "jug-smashed",
-                                        "incense-prompt", "incense-taken",     "bottle-panel",     "bottle-taken",
-                                        "shrine-prompt",  "shrine-healing",    "saving",           "blessing-panel",
-                                        "gate-shut",      "gate-open",         "level-end",        "level2-title"};
+    static const char* const STEPS[] = {"yard-walk",
+                                        "inventory-weapons",
+                                        "inventory-closed",
+                                        "jug-smashed",
+                                        "incense-prompt",
+                                        "incense-taken",
+                                        "bottle-panel",
+                                        "bottle-taken",
+                                        "shrine-prompt",
+                                        "shrine-healing",
+                                        "saving",
+                                        "blessing-panel",
+                                        "gate-shut",
+                                        "gate-open",
+                                        "scene-start",
+                                        "scene-look",
+                                        "mirror",
+                                        "profile",
+                                        "aim",
+                                        "grab-hold",
+                                        "grab-stick",
+                                        "level-end",
+                                        "level2-title"};
     ExpectEachPictureDiffers(run, STEPS);
 
     CheckInventory(run);
@@ -366,14 +654,18 @@ TEST(DemoLevelTwoTest, TheLevelSelectStartsLevelTwoAndItsYardIsWalked)
     CheckSaveFile(run, 2, "saving", false);
     CheckSameSaveFiles(run, runs.again);
     CheckPowerUpAndGate(run);
+    CheckScene(run);
+    CheckGrab(run);
     CheckLevelEnd(run);
 
     CheckSamePicturesAndClear(runs,
-                              {"level-select", "yard-start", "yard-walk", "inventory-weapons",
+                              {"level-select",    "yard-start",      "yard-walk",      "inventory-weapons",
                                "inventory-books", "inventory-notes", "inventory-note", "inventory-closed",
-                               "incense-prompt", "incense-taken", "bottle-panel", "bottle-taken",
-                               "shrine-prompt", "shrine-healing", "shrine-healed", "saving", "blessing-panel",
-                               "gate-shut", "gate-open", "level-end", "level2-title"});
+                               "incense-prompt",  "incense-taken",   "bottle-panel",   "bottle-taken",
+                               "shrine-prompt",   "shrine-healing",  "shrine-healed",  "saving",
+                               "blessing-panel",  "gate-shut",       "gate-open",      "scene-start",
+                               "scene-look",      "mirror",          "profile",        "aim",
+                               "grab-hold",       "grab-stick",      "level-end",      "level2-title"});
 }
 
 } // namespace

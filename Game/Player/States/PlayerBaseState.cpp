@@ -17,6 +17,8 @@
 #include "Game/GameSettings.h"
 #include "Game/World/World.h"
 #include "Library/Collision/CollisionUtil.h"
+#include "Library/Debug/RunAccount.h"
+#include "Library/GameElements/GameElement.h"
 #include "Library/Graphics/2d/Align2d.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
@@ -149,7 +151,17 @@ void PlayerBaseState::HoldGhost(GhostEntity* ghost, bool hold)
 {
     if (ghost != nullptr)
         ghost->Grab(hold);
-    grabbedRippable = hold && ghost != nullptr;
+    const bool held = hold && ghost != nullptr;
+    if (held != grabbedRippable && RunAccount::Instance().IsEnabled())
+    {
+        const auto* element = dynamic_cast<const GameElement*>(ghost);
+        RunAccount::Instance().Note(String::Create("player %s %s", held ? "holds" : "lets go of",
+                                                   element != nullptr && element->GetName() != nullptr
+                                                       ? element->GetName()
+                                                       : "the ghost")
+                                        .c_str());
+    }
+    grabbedRippable = held;
 }
 
 void PlayerBaseState::ForgetCombatMusic()

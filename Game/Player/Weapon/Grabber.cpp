@@ -4,6 +4,8 @@
 #include "Game/Player/EnergyTransfer.h"
 #include "Game/Player/Player.h"
 #include "Game/VisualFx/VisualFxSensing.h"
+#include "Library/Debug/RunAccount.h"
+#include "Library/GameElements/GameElement.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/Serializer.h"
 #include "Library/Math/Distance.h"
@@ -59,6 +61,19 @@ void Grabber::DoDamageOnReturn(bool on)
         band->doDamage = on;
 }
 
+void Grabber::TellAccount(const char* what, const Vector3& at, const GhostEntity* entity)
+{
+    RunAccount& account = RunAccount::Instance();
+    if (!account.IsEnabled())
+        return;
+    const auto* element = dynamic_cast<const GameElement*>(entity);
+    const char* name = element != nullptr && element->GetName() != nullptr ? element->GetName() : "";
+    account.Note(String::Create("grabber %s%s%s at (%.2f, %.2f, %.2f)", what, name[0] != '\0' ? " " : "",
+                                name, static_cast<double>(at.x), static_cast<double>(at.y),
+                                static_cast<double>(at.z))
+                     .c_str());
+}
+
 bool Grabber::LaunchAttack(bool, const Vector3& start, const Vector3& direction, GhostEntity* target)
 {
     if (state != STATE_IDLE || !CanLaunchAttack())
@@ -87,6 +102,7 @@ bool Grabber::LaunchAttack(bool, const Vector3& start, const Vector3& direction,
     addedParticles = true;
     state = STATE_FLYING_FORWARD;
     flyingTimer = 0.0f;
+    TellAccount("thrown", start, target);
     return true;
 }
 
@@ -180,6 +196,7 @@ void Grabber::UpdateFlyingForward(Shot& shot, float dt, GhostEntity* target)
             if (!CanBeCaught(entity))
             {
                 state = STATE_FLYING_BACKWARD;
+                TellAccount("turned back from", point, entity);
             }
             else
             {
@@ -188,6 +205,7 @@ void Grabber::UpdateFlyingForward(Shot& shot, float dt, GhostEntity* target)
                     listener->OnControlledWeaponHitGhostEntity(entity, point);
                 grabbedEntity = entity;
                 hit = true;
+                TellAccount("caught", point, entity);
             }
         }
     }
@@ -199,6 +217,8 @@ void Grabber::UpdateFlyingForward(Shot& shot, float dt, GhostEntity* target)
     {
         PlaySoundAt(SOUND_SHOOT_PUFF_OUT, shot.position);
         state = STATE_FLYING_BACKWARD;
+        if (!hit)
+            TellAccount("out of range", shot.position, nullptr);
     }
     if (hit)
         state = STATE_GRABBED;

@@ -63,4 +63,6 @@ private:
     EnergyTransfer* Band();
     // Bosses and rippable elements are not caught.
     static bool CanBeCaught(GhostEntity* entity);
+    // The run's account: "grabber thrown/caught NAME/... at (x, y, z)".
+    static void TellAccount(const char* what, const Vector3& at, const GhostEntity* entity);
 };

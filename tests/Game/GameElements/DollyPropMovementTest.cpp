@@ -255,12 +255,7 @@ TEST_F(DollyMovementTest, TheHeadTurnsTowardItsTargetByAtMostSixtyDegrees)
     DollyProp* dolly = Looker();
     ASSERT_NE(dolly->GetModel(), nullptr);
     ASSERT_GE(dolly->headBoneIndex, 0);
-    const auto headYaw = [&]()
-    {
-        Matrix4 head;
-        dolly->GetModel()->GetPosedBoneMatrix(dolly->headBoneIndex, head);
-        return Math::GetAngleDifference(0.0f, Math::GetAngleY(head.GetDir()));
-    };
+    const auto headYaw = [&]() { return dolly->GetHeadTurn(); };
     Matrix4 head;
     dolly->GetModel()->GetPosedBoneMatrix(dolly->headBoneIndex, head);
     const float height = head.GetTranslation().y;
@@ -278,6 +273,10 @@ TEST_F(DollyMovementTest, TheHeadTurnsTowardItsTargetByAtMostSixtyDegrees)
         dolly->Update(1.0f / 30.0f);
         EXPECT_NEAR(headYaw(), row.yaw, 1e-3f);
     }
+    // The account tells the last turn, in degrees, and its target.
+    const std::string told = dolly->Describe().c_str();
+    EXPECT_NE(told.find("head turned 5.7 degrees, look-at weight 1.00 toward LookHere"), std::string::npos)
+        << told;
 
     // No weight: the head follows the animation; a target on the head bone turns nothing.
     target.SetPosition(Vector3(10.0f, height, 0.0f));
