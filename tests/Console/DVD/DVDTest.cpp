@@ -19,7 +19,7 @@ namespace
 
 using namespace std::chrono_literals;
 
-constexpr auto kBound = 5s; // every wait in these tests ends by then
+constexpr auto kBound = 30s; // every wait in these tests ends by then, on a loaded host too
 
 // Bytes 0, 1, 2, ... so that any offset shows in the data.
 std::string Counting(size_t size)
@@ -43,6 +43,17 @@ bool WaitUntilSettled(const DVDFileInfo& file)
         std::this_thread::sleep_for(100us);
     }
 }
+
+// Declared after a test's files and buffers: ends every read before they go,
+// so that a wait that fails does not leave a read to land on a dead frame.
+struct CancelReadsAtExit
+{
+    ~CancelReadsAtExit()
+    {
+        DVDSetDriveStatus(DVD_STATE_END);
+        DVDCancelAll();
+    }
+};
 
 // Collects read callbacks: the command block's user data names the read.
 struct Completions
@@ -83,6 +94,9 @@ protected:
         DVDSetDriveStatus(DVD_STATE_END);
         DVDCancelAll();
         Completions::current = nullptr;
+        // A test stopped halfway must not leave the next on its clock.
+        OSHostSetVirtualClockOwner(false);
+        OSSetVirtualClock(false);
     }
 
     TempFolder disc;
@@ -164,6 +178,7 @@ TEST_F(DVDTest, AsyncReadCompletesWithTheBytesAndTheCount)
     alignas(32) unsigned char bytes[64];
     std::memset(bytes, 0xAA, sizeof bytes);
     file.cb.userData = reinterpret_cast<void*>(intptr_t{7});
+    CancelReadsAtExit cancelAtExit;
     ASSERT_TRUE(DVDReadAsyncPrio(&file, bytes, 64, 128, &Completions::Callback, 2));
     ASSERT_TRUE(completions.WaitFor(1));
     EXPECT_EQ(completions.seen[0], std::make_pair(7, int32_t{64}));
@@ -191,6 +206,7 @@ TEST_F(DVDTest, WithAnOwnedVirtualClockAnIdleDriveReadsBeforeTheCallReturns)
     ASSERT_TRUE(DVDOpen("data/small.bin", &file));
     unsigned char bytes[16] = {};
     file.cb.userData = reinterpret_cast<void*>(intptr_t{3});
+    CancelReadsAtExit cancelAtExit;
     ASSERT_TRUE(DVDReadAsyncPrio(&file, bytes, 16, 4, &Completions::Callback, 2));
     EXPECT_EQ(DVDGetCommandBlockStatus(&file.cb), DVD_STATE_END);
     ASSERT_EQ(completions.seen.size(), 1u) << "the callback ran before the call returned";
@@ -216,6 +232,7 @@ TEST_F(DVDTest, ServesReadsByPriorityThenInOrderOfArrival)
     constexpr int kCount = 6;
     DVDFileInfo files[kCount];
     unsigned char buffers[kCount][32];
+    CancelReadsAtExit cancelAtExit;
     for (int i = 0; i < kCount; ++i)
     {
         ASSERT_TRUE(DVDOpen("data/small.bin", &files[i]));
@@ -246,6 +263,7 @@ TEST_F(DVDTest, DriveErrorStatesHoldReadsUntilCleared)
         ASSERT_TRUE(DVDSetDriveStatus(error));
         unsigned char bytes[32];
         std::memset(bytes, 0xAA, sizeof bytes);
+        CancelReadsAtExit cancelAtExit;
         ASSERT_TRUE(DVDReadAsyncPrio(&file, bytes, 32, 0, nullptr, 2));
         // A read that was served would show END here; a held one shows the drive's error.
         std::this_thread::sleep_for(20ms);
@@ -326,6 +344,7 @@ TEST_F(DVDTest, CancelAllAndCloseCancelQueuedReads)
     DVDFileInfo files[3];
     unsigned char bytes[3][32];
     std::memset(bytes, 0xAA, sizeof bytes);
+    CancelReadsAtExit cancelAtExit;
     for (int i = 0; i < 3; ++i)
     {
         ASSERT_TRUE(DVDOpen("data/small.bin", &files[i]));
@@ -353,6 +372,7 @@ TEST_F(DVDTest, RefusesReadsThatCannotBeQueued)
 {
     DVDFileInfo closed;
     unsigned char bytes[32];
+    CancelReadsAtExit cancelAtExit;
     EXPECT_FALSE(DVDReadAsyncPrio(&closed, bytes, 32, 0, nullptr, 2));
     EXPECT_EQ(DVDRead(&closed, bytes, 32, 0), DVD_RESULT_FATAL_ERROR);
 
