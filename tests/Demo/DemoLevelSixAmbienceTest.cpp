@@ -1,8 +1,8 @@
 // Level 6's ambience end to end: the level started from the level select, the
 // sky dome over the yard, a line of prayer flags, a gust of wind and a flock
 // of vultures, seen again 2 s on and with the camera turned west; the player
-// walks under the vultures and they take off; then the pause menu's quit back
-// to the title. Run twice side by side: the second run must draw the same
+// walks under the vultures, they take off and ghost birds fly past him; then
+// the pause menu's quit back to the title. Run twice side by side: the second run must draw the same
 // pictures.
 
 #include "tests/Demo/DemoLevelSix.h"
@@ -22,7 +22,7 @@ namespace LevelSixAmbience
 
 using namespace Demo;
 
-constexpr int AMBIENCE_FRAMES = 790;
+constexpr int AMBIENCE_FRAMES = 810;
 
 // What the level's data built, in the order the casts are read: the sky's
 // outer and middle layers (the middle named in another case; the inner left
@@ -39,12 +39,16 @@ const char* const AMBIENCE_BUILT[] = {
 };
 
 // The walk west under the flock: the box's script sends it to a spot 20
-// above the box, after the turned view and before the next picture.
+// above the box and starts the ghost birds' flight past, after the turned
+// view and before the next picture; the flight is over before the pause.
 const char* const TAKE_OFF[] = {
     "picture ambience-west: player at ",
     "trigger BirdsNear delivered 256 first",
     "birds Vultures: 5 take off for (-4.0, 20.0, -5.0)",
+    "ghost birds GhostBirds: 4 fly their path in 2.4 s, past",
     "picture birds-off: player at ",
+    "ghost birds GhostBirds: the flight is over",
+    "menu PauseMenu shown",
 };
 
 
@@ -77,6 +81,9 @@ bool Plumage(const uint8_t* rgb)
 {
     return rgb[0] >= 15 && rgb[0] < 80 && rgb[1] < 65 && rgb[2] < 55 && rgb[0] > rgb[2];
 }
+// The ghost birds' misty blue-white, seen through over the wall: bluer than
+// the snow, paler than the sky.
+bool GhostMist(const uint8_t* rgb) { return rgb[1] >= rgb[0] + 15 && rgb[2] >= 215 && rgb[1] >= 190; }
 
 void CheckSkyFlagsAndGust(const DemoRun& run)
 {
@@ -119,9 +126,11 @@ void CheckTheFlock(const DemoRun& run)
     EXPECT_GT(CountPixels(start, Plumage), 3000) << "at the left of the first view";
     EXPECT_GT(wheeling, 4000) << "ahead of the turned view";
     EXPECT_LT(CountPixels(off, Plumage), wheeling / 5) << "gone up out of the view";
+    EXPECT_GT(CountPixels(off, GhostMist), 800) << "the ghost birds flying past";
+    EXPECT_LT(CountPixels(west, GhostMist), 200) << "not yet flying";
 }
 
-TEST(DemoLevelSixAmbienceTest, TheSkyTheFlagsTheGustAndTheVulturesShowInLevelSix)
+TEST(DemoLevelSixAmbienceTest, TheSkyTheFlagsTheGustTheVulturesAndTheGhostBirdsShowInLevelSix)
 {
     const RunPair runs = RunScriptTwice("level6b", "level6b.txt", AMBIENCE_FRAMES);
     const DemoRun& run = runs.run;
