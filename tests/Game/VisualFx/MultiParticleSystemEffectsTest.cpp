@@ -45,7 +45,10 @@ protected:
     {
         GeParticleSystem* element = MPSE::Instance().GetParticleSystem(effect, i);
         EXPECT_NE(element, nullptr);
-        FastParticleSystem* system = element->GetParticleSystem();
+        return GivePool(element->GetParticleSystem(), rate);
+    }
+    static FastParticleSystem* GivePool(FastParticleSystem* system, float rate)
+    {
         system->numParticles = 64;
         system->emitterSpeed = rate;
         system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
@@ -259,13 +262,7 @@ TEST_F(MultiParticleSystemEffectsTest, ALevelsOwnWindBlowLookRunsOnlyInThatLevel
     ASSERT_EQ(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V1).size(), 1u);
     GeParticleSystem* levelV1 = effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V1)[0];
     EXPECT_EQ(member->object, levelV1);
-    // What the level's file would give it: a pool and a rate.
-    FastParticleSystem* look = levelV1->GetParticleSystem();
-    look->numParticles = 64;
-    look->emitterSpeed = 40.0f;
-    look->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
-    Color colors[4];
-    look->Create(String(), colors, 0.1f, 0.1f);
+    GivePool(levelV1->GetParticleSystem(), 40.0f); // what the level's file would give it
     effects.OnLevelSettingsLoaded();
     EXPECT_FALSE(levelV1->IsActive()) << "it runs through its copies only";
     ASSERT_EQ(v1.particleSystems.size(), 1u);
