@@ -18,7 +18,7 @@ RESTART_ARGS ?= --frames 600 --fixed-dt 0.0333333 --input data/demo/input/restar
 LEVEL2_ARGS ?= --frames 2340 --fixed-dt 0.0333333 --input data/demo/input/level2.txt
 LEVEL5_ARGS ?= --frames 1350 --fixed-dt 0.0333333 --input data/demo/input/level5.txt
 LEVEL6_ARGS ?= --frames 1200 --fixed-dt 0.0333333 --input data/demo/input/level6.txt
-LEVEL6B_ARGS ?= --frames 700 --fixed-dt 0.0333333 --input data/demo/input/level6b.txt
+LEVEL6B_ARGS ?= --frames 810 --fixed-dt 0.0333333 --input data/demo/input/level6b.txt
 BOSS_PASS_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-pass.txt
 BOSS_WALL_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/boss-wall.txt
 BOSS_LOST_ARGS ?= --frames 2300 --fixed-dt 0.0333333 --input data/demo/input/boss-lost.txt
@@ -106,7 +106,7 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-boss-shadow
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-shadow \
 	  --shots build/release/shots --start-level 1 $(BOSS_SHADOW_ARGS)
-	@# Level 6's ambience (the sky, prayer flags, a gust of wind), reached through the level select, on a flash of its own.
+	@# Level 6's ambience (the sky, prayer flags, a gust of wind, vultures that take off, ghost birds flying past), reached through the level select, on a flash of its own.
 	rm -rf build/release/flash-level6b
 	cp -R build/release/demo_flash build/release/flash-level6b
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level6b \

@@ -126,6 +126,7 @@ void ZavMain::InitLevelCasts()
         parameters->AddToLevelCast();
     VisualFxSensing::Instance().AddToLevelCast();
     VisualFxParameters::Instance().AddToLevelCast();
+    MultiParticleSystemEffects::Instance().AddToLevelCast();
     IrradianceVolume::AddParametersToLevelCast();
 }
 
@@ -200,6 +201,8 @@ std::span<const ZavMain::Step> ZavMain::GetLevelInitSteps()
         {"GameSpeedFactor::OnLevelInit",
          [](ZavMain&, unsigned) { GameSpeedFactor::Instance().OnLevelInit(); }},
         {"ZavMain::LoadAllSettings", [](ZavMain& m, unsigned) { m.LoadAllSettings(Cast::GROUP_GAMESTATE); }},
+        {"MultiParticleSystemEffects::OnLevelSettingsLoaded",
+         [](ZavMain&, unsigned) { MultiParticleSystemEffects::Instance().OnLevelSettingsLoaded(); }},
         {"IrradianceVolume::ResetAllVolumes",
          [](ZavMain&, unsigned) { IrradianceVolume::ResetAllVolumes(); }},
         {"IncenseStick::OnLevelInit", [](ZavMain&, unsigned) { IncenseStick::OnLevelInit(); }},

@@ -5,6 +5,7 @@
 #include "Game/GameElements/Boid.h"
 #include "Game/GameElements/IrradianceVolume.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/3d/PropAttributes.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Main/FactoryRegister.h"
@@ -36,6 +37,17 @@ Quaternion BoidHeadingRotation(const Vector3& d)
     if (length > Math::FLOAT_EPSILON)
         return Quaternion(axis * (1.0f / length), angle);
     return d.z < 0.0f ? Quaternion(Vector3::Y_AXIS, Math::PI) : Quaternion::IDENTITY;
+}
+
+// "birds NAME: N circle (x, y, z)", "birds NAME: N take off for (x, y, z)".
+void ReportFlock(const BoidGroup& group, const char* what, const Vector3& spot)
+{
+    RunAccount& account = RunAccount::Instance();
+    if (!account.IsEnabled())
+        return;
+    account.Note(String::Create("birds %s: %u %s (%.1f, %.1f, %.1f)", group.GetName() ? group.GetName() : "",
+                                static_cast<unsigned>(group.GetBoids().size()), what, spot.x, spot.y, spot.z)
+                     .c_str());
 }
 } // namespace
 
@@ -100,7 +112,8 @@ void BoidGroup::Serialize(Serializer* serializer, const char* name)
     if (defaultPropAttributes)
         CharacterManager::Instance().ConfigurePropAttributes(characterType, *propAttributes);
     SetRotation(rotation);
-    SetPosition(position);
+    // Placed, not flown to: the flock is built here anew.
+    GameElement::SetPosition(position);
     Reset();
 }
 
@@ -140,6 +153,15 @@ void BoidGroup::Reset()
         boid->color = color;
         boids.push_back(boid);
     }
+    ReportFlock(*this, "circle", centre);
+}
+
+void BoidGroup::SetPosition(const Vector3& position)
+{
+    const bool moved = !(position == GetPosition());
+    GameElement::SetPosition(position);
+    if (moved && !boids.empty())
+        ReportFlock(*this, "take off for", position);
 }
 
 float BoidGroup::GetDistance(int i, int j) const

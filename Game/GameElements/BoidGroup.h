@@ -30,6 +30,8 @@ public:
     void Serialize(Serializer* serializer, const char* name) override;
     // Rebuilds the flock.
     void Reset() override;
+    // A new spot for a flock in flight: the birds leave for it.
+    void SetPosition(const Vector3& position) override;
     void Update(float dt) override;
     void Render() override;
 

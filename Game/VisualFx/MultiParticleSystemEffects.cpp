@@ -1,5 +1,6 @@
 #include "Game/VisualFx/MultiParticleSystemEffects.h"
 
+#include "Library/Debug/RunAccount.h"
 #include "Library/GameElements/GeParticleSystem.h"
 #include "Library/Main/Cast.h"
 #include "Library/Main/CastManager.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 const MultiParticleSystemEffects::ParticleSystemName
     MultiParticleSystemEffects::particleSystemNames[MultiParticleSystemEffects::PS_COUNT] = {
@@ -272,6 +274,21 @@ const OnDemandEntry onDemandOrder[MPSE::ON_DEMAND_COUNT] = {
     {MPSE::ON_DEMAND_WINDBLOW_V3, MPSE::EFFECT_WINDBLOW_V3},
 };
 
+// The element container does not draw on-demand copies; they emit all the time.
+void ShowOnlyOnDemand(const std::vector<GeParticleSystem*>& copies)
+{
+    for (GeParticleSystem* copy : copies)
+    {
+        copy->SetVisible(false);
+        copy->SetActive(true);
+    }
+}
+
+bool IsWindBlow(MPSE::OnDemandEffects onDemand)
+{
+    return onDemand >= MPSE::ON_DEMAND_WINDBLOW_BIG && onDemand <= MPSE::ON_DEMAND_WINDBLOW_V3;
+}
+
 Cast* EffectsCast()
 {
     return CastManager::Instance().GetCast(String("Effects"));
@@ -354,14 +371,99 @@ void MultiParticleSystemEffects::PrepareOnDemandEffect(OnDemandEffects onDemand,
     if (onDemand < 0 || onDemand >= ON_DEMAND_COUNT)
         return;
     Effect& target = onDemandEffects[onDemand];
-    RemoveClone(target.particleSystems, target.effectType);
+    LevelLook& look = levelLooks[onDemand];
+    RemoveClones(target.particleSystems, OnDemandSources(onDemand));
+    if (look.inUse)
+        RemoveClone(look.parked, target.effectType);
+    look.inUse = false;
     CloneEffect(target.particleSystems, effect);
-    for (GeParticleSystem* clone : target.particleSystems)
-    {
-        clone->SetVisible(false);
-        clone->SetActive(true);
-    }
+    ShowOnlyOnDemand(target.particleSystems);
     target.effectType = effect;
+}
+
+const std::vector<GeParticleSystem*>* MultiParticleSystemEffects::OnDemandSources(OnDemandEffects onDemand)
+{
+    if (levelLooks[onDemand].inUse)
+        return &levelLooks[onDemand].systems;
+    EffectData* data = Data(onDemandEffects[onDemand].effectType);
+    return data != nullptr ? &data->particleSystems : nullptr;
+}
+
+void MultiParticleSystemEffects::AddToLevelCast()
+{
+    ReleaseLevelLooks(); // a level left without its exit
+    Cast* cast = CastManager::Instance().GetCast(String("Particles"));
+    if (cast == nullptr)
+        return;
+    for (const OnDemandEntry& entry : onDemandOrder)
+    {
+        if (!IsWindBlow(entry.onDemand))
+            continue;
+        const EffectData* data = Data(entry.effect);
+        for (const GeParticleSystem* shared : data->particleSystems)
+        {
+            auto* element = new GeParticleSystem();
+            cast->AddMember(element, shared->GetName(), false, false);
+            element->ClearStatus(GeParticleSystem::FRUSTUM_TESTS, true);
+            levelLooks[entry.onDemand].systems.push_back(element);
+        }
+    }
+}
+
+void MultiParticleSystemEffects::OnLevelSettingsLoaded()
+{
+    for (const OnDemandEntry& entry : onDemandOrder)
+    {
+        LevelLook& look = levelLooks[entry.onDemand];
+        bool given = false;
+        for (GeParticleSystem* element : look.systems)
+        {
+            // Like the shared systems, they emit only through their copies.
+            element->SetActive(false);
+            given = given || element->GetParticleSystem()->GetNumParticles() > 0;
+        }
+        if (!given || look.inUse)
+            continue;
+        Effect& target = onDemandEffects[entry.onDemand];
+        look.parked.swap(target.particleSystems);
+        CloneSystems(target.particleSystems, look.systems);
+        ShowOnlyOnDemand(target.particleSystems);
+        look.inUse = true;
+        RunAccount& account = RunAccount::Instance();
+        if (account.IsEnabled())
+        {
+            const size_t n = look.systems.size();
+            // The group's name without its closing "|".
+            const char* group = particleSystemNames[effectTable[entry.effect].group].name;
+            const int length = static_cast<int>(std::strlen(group)) - 1;
+            account.Note(String::Create("wind blow %.*s: the level's own look, %u system%s", length, group,
+                                        static_cast<unsigned>(n), n == 1 ? "" : "s")
+                             .c_str());
+        }
+    }
+}
+
+void MultiParticleSystemEffects::ReleaseLevelLooks()
+{
+    for (const OnDemandEntry& entry : onDemandOrder)
+    {
+        LevelLook& look = levelLooks[entry.onDemand];
+        if (look.inUse)
+        {
+            Effect& target = onDemandEffects[entry.onDemand];
+            RemoveClones(target.particleSystems, &look.systems);
+            target.particleSystems.swap(look.parked);
+            look.inUse = false;
+        }
+        // The level's casts are gone by now, or go without deleting these.
+        CastManager& casts = CastManager::Instance();
+        for (GeParticleSystem* element : look.systems)
+        {
+            casts.RemoveFromCast("Particles", element);
+            delete element;
+        }
+        look.systems.clear();
+    }
 }
 
 void MultiParticleSystemEffects::OnLevelInit()
@@ -372,6 +474,7 @@ void MultiParticleSystemEffects::OnLevelInit()
 void MultiParticleSystemEffects::OnLevelExit()
 {
     Reset();
+    ReleaseLevelLooks();
     isInLevel = false;
 }
 
@@ -525,10 +628,15 @@ float MultiParticleSystemEffects::EmitSingleEffectWithDeltaTime(Effects effect, 
 void MultiParticleSystemEffects::CloneEffect(std::vector<GeParticleSystem*>& clones, Effects effect)
 {
     clones.clear();
-    EffectData* data = Data(effect);
-    if (data == nullptr)
-        return;
-    for (GeParticleSystem* element : data->particleSystems)
+    if (EffectData* data = Data(effect))
+        CloneSystems(clones, data->particleSystems);
+}
+
+void MultiParticleSystemEffects::CloneSystems(std::vector<GeParticleSystem*>& clones,
+                                              const std::vector<GeParticleSystem*>& sources)
+{
+    clones.clear();
+    for (GeParticleSystem* element : sources)
     {
         GeParticleSystem* clone = element->Clone();
         clone->ClearStatus(GeParticleSystem::FRUSTUM_TESTS, true);
@@ -541,11 +649,17 @@ void MultiParticleSystemEffects::CloneEffect(std::vector<GeParticleSystem*>& clo
 void MultiParticleSystemEffects::RemoveClone(std::vector<GeParticleSystem*>& clones, Effects effect)
 {
     EffectData* data = Data(effect);
+    RemoveClones(clones, data != nullptr ? &data->particleSystems : nullptr);
+}
+
+void MultiParticleSystemEffects::RemoveClones(std::vector<GeParticleSystem*>& clones,
+                                              const std::vector<GeParticleSystem*>* sources)
+{
     for (size_t i = 0; i < clones.size(); ++i)
     {
         // A clone without a source in the effect is only deleted.
-        if (data != nullptr && i < data->particleSystems.size())
-            data->particleSystems[i]->RemoveFromList(clones[i]);
+        if (sources != nullptr && i < sources->size())
+            (*sources)[i]->RemoveFromList(clones[i]);
         delete clones[i];
     }
     clones.clear();
@@ -596,6 +710,7 @@ void MultiParticleSystemEffects::Exit()
     Reset();
     clonesToRemove = std::vector<Effect>();
     prefix = String();
+    ReleaseLevelLooks();
     for (Effect& onDemand : onDemandEffects)
         RemoveClone(onDemand.particleSystems, onDemand.effectType);
     Cast* cast = EffectsCast();

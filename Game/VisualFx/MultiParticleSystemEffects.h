@@ -3,7 +3,10 @@
 // settings come from the cast "Effects". Game code emits into them by effect
 // and index, clones whole effects for objects that need their own copy,
 // hands clone sets back to die with their last particle, and draws nine
-// on-demand clone sets at any transform.
+// on-demand clone sets at any transform. A level may give the wind-blow
+// effects a look of its own: their on-demand copies then run in that level
+// alone, and every other level keeps the shared look (and its random draws)
+// untouched.
 
 #include "Library/Base/Object.h"
 #include "Library/Base/Singleton.h"
@@ -277,6 +280,12 @@ public:
     void Exit();
     void OnLevelInit();
     void OnLevelExit();
+    // Before the level's casts load: the wind-blow systems join its
+    // "Particles" cast, named as the shared ones, for the level to fill.
+    void AddToLevelCast();
+    // After they load: the wind-blow effects the level filled draw their
+    // on-demand copies from the level's look until the level is left.
+    void OnLevelSettingsLoaded();
     void Reset();
     void Update(float dt);
 
@@ -309,8 +318,29 @@ public:
     bool IsInLevel() const { return isInLevel; }
     size_t GetQueuedCloneSetCount() const { return clonesToRemove.size(); }
     const Effect& GetOnDemandEffect(OnDemandEffects onDemand) const { return onDemandEffects[onDemand]; }
+    // The level's own systems of a wind-blow on-demand effect (empty outside a level).
+    const std::vector<GeParticleSystem*>& GetLevelLook(OnDemandEffects onDemand) const
+    {
+        return levelLooks[onDemand].systems;
+    }
 
 private:
+    struct LevelLook
+    {
+        std::vector<GeParticleSystem*> systems; // owned
+        // The shared look's copies, made at start-up, wait here while the
+        // level's are in use: blocks of the one-time set-up are never freed.
+        std::vector<GeParticleSystem*> parked;
+        bool inUse = false; // the on-demand copies are its clones
+    };
+
+    // The copies' sources: the level's look while it is in use, else the effect's.
+    const std::vector<GeParticleSystem*>* OnDemandSources(OnDemandEffects onDemand);
+    void ReleaseLevelLooks();
+    static void CloneSystems(std::vector<GeParticleSystem*>& clones, const std::vector<GeParticleSystem*>& sources);
+    // Sources may be null: the clones are only deleted.
+    static void RemoveClones(std::vector<GeParticleSystem*>& clones, const std::vector<GeParticleSystem*>* sources);
+
     // Null for an effect outside the table.
     EffectData* Data(Effects effect);
     // Emits n particles into one system as the effect table does.
@@ -318,6 +348,7 @@ private:
 
     EffectData multiParticleSystemEffects[EFFECT_COUNT];
     Effect onDemandEffects[ON_DEMAND_COUNT];
+    LevelLook levelLooks[ON_DEMAND_COUNT]; // the wind blows' only
     std::vector<Effect> clonesToRemove;
     String prefix;
     bool isInLevel = false;

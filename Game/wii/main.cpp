@@ -121,7 +121,7 @@ private:
         "enemies: levels 1, 2, 3, 4, 7, 8 and 9 place the farmer, the five bosses, the monk and the climber; "
         "the other enemies are in no level",
         "mini-games: levels 5 and 6 play the beam, the ledge, the rockfall, the wind's shelter, the ghost hands, the "
-        "sky burial, the truck run and the shadow ritual; the ghost birds are in no level",
+        "sky burial, the truck run and the shadow ritual; the ghost birds only fly past, their game is in no level",
     };
 
     // In a level, the sector the player stands in as it changes.

@@ -262,6 +262,7 @@ TEST_F(LevelStartTest, TheSystemsEnterAndLeaveTheLevelInTheirOrder)
                                             "SummitBoss::OnLevelInit",
                                             "GameSpeedFactor::OnLevelInit",
                                             "ZavMain::LoadAllSettings",
+                                            "MultiParticleSystemEffects::OnLevelSettingsLoaded",
                                             "IrradianceVolume::ResetAllVolumes",
                                             "IncenseStick::OnLevelInit",
                                             "World::OnLevelSettingsLoaded",

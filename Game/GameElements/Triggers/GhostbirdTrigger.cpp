@@ -5,6 +5,7 @@
 #include "Game/Player/Player.h"
 #include "Game/Player/PlayerAnimationController.h"
 #include "Library/Debug/Debug.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/Granny/GrannyScene.h"
@@ -128,8 +129,18 @@ void GhostbirdTrigger::MovePlayerPointToPlayer()
                       player->GetPosition() + GHOSTBIRD_PLAYER_POINT_OFFSET);
 }
 
+void GhostbirdTrigger::ReportFlight(const char* what) const
+{
+    RunAccount& account = RunAccount::Instance();
+    if (account.IsEnabled())
+        account.Note(String::Create("ghost birds %s: %s", GetName() != nullptr ? GetName() : "", what).c_str());
+}
+
 void GhostbirdTrigger::StartBirdMovement()
 {
+    ReportFlight(String::Create("%u fly their path in %.1f s%s", static_cast<unsigned>(birds.size()), flyTime,
+                                onlyFlyby ? ", past" : "")
+                     .c_str());
     flyTimeCounter = 0.0f;
     for (Bird& bird : birds)
     {
@@ -179,6 +190,7 @@ void GhostbirdTrigger::UpdateBirdMovement(float dt)
     {
         flyTimeCounter = 0.0f;
         parameters.SetValue(PARAM_START_BIRD_ANIM, false);
+        ReportFlight("the flight is over");
     }
 }
 

@@ -74,6 +74,8 @@ public:
     void UpdateFinish(float dt) override;
 
     void StartBirdMovement();
+    // "ghost birds NAME: WHAT" in the run account.
+    void ReportFlight(const char* what) const;
     void UpdateBirdMovement(float dt);
     // The birds' opacity at this distance from the player.
     float OpacityAt(float distance) const;

@@ -7,6 +7,7 @@
 
 #include "Game/Assets/AssetManager.h"
 #include "Game/Character/CharacterManager.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Granny/Granny.h"
 #include "Library/Main/AsciiSerializer.h"
 #include "Library/Math/Math.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -145,6 +148,30 @@ TEST_F(BoidGroupTest, AnEmptyFlockSteersDrawsAndPicksNothingAndANegativeCountRea
     const int next = Random::Int();
     Random::Seed(3);
     EXPECT_EQ(Random::Int(), next) << "no random pick";
+}
+
+// The account tells where a flock is built to circle and, once it flies,
+// each new spot it leaves for; a spot set again, or set before any bird
+// exists, is no take-off.
+TEST_F(BoidGroupTest, TheAccountTellsWhereTheFlockCirclesAndWhenItTakesOff)
+{
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    BoidGroup group;
+    group.SetName("Vultures");
+    group.SetPosition(Vector3(1, 2, 3)); // no flock yet
+    group.count = 3;
+    group.Reset();
+    group.SetPosition(Vector3(1, 2, 3)); // the same spot
+    group.SetPosition(Vector3(-4, 20.5f, 6));
+    std::vector<std::string> lines;
+    for (const RunAccount::Event& event : account.GetEvents())
+        lines.push_back(event.what);
+    account.Enable(false);
+    account.Reset();
+    EXPECT_EQ(lines, (std::vector<std::string>{"birds Vultures: 3 circle (1.0, 2.0, 3.0)",
+                                               "birds Vultures: 3 take off for (-4.0, 20.5, 6.0)"}));
 }
 
 class BoidFlapTest : public BoidGroupTest

@@ -8,6 +8,7 @@
 #include "Game/Player/PlayerAnimationController.h"
 #include "Library/Graphics/Granny/AnimationTracker.h"
 #include "Console/Kits/Animation/AnimationKit.h"
+#include "Library/Debug/RunAccount.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
 #include "Library/Graphics/RenderStates.h"
 #include "Library/Main/AsciiSerializer.h"
@@ -328,6 +329,29 @@ TEST_F(GhostbirdTest, AFlightWithoutAGameKeepsTheDesignedPointAndALaterGameGives
     Hold(*birds, BaseActionTrigger::STATE_FINISH);
     ASSERT_EQ(birds->GetState(), BaseActionTrigger::STATE_IDLE);
     EXPECT_EQ(birds->path.GetPoint(2), BIRD_CHEST) << "the designed point back";
+}
+
+// The account tells when a flight starts, how many fly and for how long, and
+// when it is over: once each, whatever the frames between.
+TEST_F(GhostbirdTest, TheAccountTellsTheFlightsStartAndItsEnd)
+{
+    auto birds = Read({{"Model Count", "3"}, {"No Real action", "1"}});
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    birds->parameters.SetValue(GhostbirdTrigger::PARAM_START_BIRD_ANIM, true);
+    int frames = 0;
+    for (; frames < 80 && birds->parameters.GetBool(GhostbirdTrigger::PARAM_START_BIRD_ANIM); ++frames)
+        Frame(*birds);
+    std::vector<std::string> lines;
+    for (const RunAccount::Event& event : account.GetEvents())
+        lines.push_back(event.what);
+    account.Enable(false);
+    account.Reset();
+    const std::string name = birds->GetName();
+    EXPECT_EQ(lines, (std::vector<std::string>{"ghost birds " + name + ": 3 fly their path in 2.5 s, past",
+                                               "ghost birds " + name + ": the flight is over"}));
+    EXPECT_EQ(frames, static_cast<int>(2.5f / BIRD_FRAME) + 1) << "over once the flight time has passed";
 }
 
 TEST_F(GhostbirdTest, StartActionIsConsumedAndStartsAgainOnlyWhenIdle)

@@ -45,7 +45,10 @@ protected:
     {
         GeParticleSystem* element = MPSE::Instance().GetParticleSystem(effect, i);
         EXPECT_NE(element, nullptr);
-        FastParticleSystem* system = element->GetParticleSystem();
+        return GivePool(element->GetParticleSystem(), rate);
+    }
+    static FastParticleSystem* GivePool(FastParticleSystem* system, float rate)
+    {
         system->numParticles = 64;
         system->emitterSpeed = rate;
         system->lifeTimeEmitter.Set(FloatEmitterFactory::CreateConstantEmitter(10.0f));
@@ -225,6 +228,77 @@ TEST_F(MultiParticleSystemEffectsTest, AnOnDemandEffectDrawnIsInTheAccount)
     ASSERT_EQ(drawn.size(), ground.particleSystems.size());
     for (const std::string& system : drawn)
         EXPECT_NE(system.find("Barrier_ground|"), std::string::npos) << system;
+}
+
+// A level's particles file may give a wind-blow effect a look of its own:
+// the on-demand copies run it in that level, and a level that gives none
+// afterwards draws nothing from them, nor a random number.
+TEST_F(MultiParticleSystemEffectsTest, ALevelsOwnWindBlowLookRunsOnlyInThatLevel)
+{
+    effects.InitAfterLoading();
+    CastManager& casts = CastManager::Instance();
+    const String particles("Particles");
+    const auto enterLevel = [&] {
+        casts.CreateCast(particles, String(""), Cast::GROUP_GAMESTATE);
+        effects.AddToLevelCast();
+    };
+    const auto leaveLevel = [&] {
+        casts.DestroyCast(particles);
+        effects.OnLevelExit();
+    };
+    const MPSE::Effect& v1 = effects.GetOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V1);
+    const MPSE::Effect& v3 = effects.GetOnDemandEffect(MPSE::ON_DEMAND_WINDBLOW_V3);
+    GeParticleSystem* sharedV1 = effects.GetParticleSystem(MPSE::EFFECT_WINDBLOW_V1, 0);
+    ASSERT_EQ(v1.particleSystems.size(), 1u);
+    GeParticleSystem* startUpCopy = v1.particleSystems[0];
+
+    RunAccount& account = RunAccount::Instance();
+    account.Reset();
+    account.Enable(true);
+    enterLevel();
+    ASSERT_EQ(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V3).size(), 2u);
+    CastMember* member = casts.GetCast(particles)->FindMember("GlobalParticles|Windblow_V1|winblow_v1", 0);
+    ASSERT_NE(member, nullptr);
+    ASSERT_EQ(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V1).size(), 1u);
+    GeParticleSystem* levelV1 = effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V1)[0];
+    EXPECT_EQ(member->object, levelV1);
+    GivePool(levelV1->GetParticleSystem(), 40.0f); // what the level's file would give it
+    effects.OnLevelSettingsLoaded();
+    EXPECT_FALSE(levelV1->IsActive()) << "it runs through its copies only";
+    ASSERT_EQ(v1.particleSystems.size(), 1u);
+    EXPECT_EQ(levelV1->GetClones(), v1.particleSystems);
+    EXPECT_EQ(sharedV1->GetClones(), std::vector<GeParticleSystem*>{startUpCopy}) << "set aside, not drawn";
+    EXPECT_TRUE(v1.particleSystems[0]->IsActive());
+    EXPECT_FALSE(v1.particleSystems[0]->IsVisible());
+    // The effects the level left alone keep the shared look.
+    EXPECT_EQ(effects.GetParticleSystem(MPSE::EFFECT_WINDBLOW_V3, 1)->GetClones().size(), 1u);
+    effects.Update(0.5f);
+    EXPECT_EQ(v1.particleSystems[0]->GetParticleSystem()->GetActiveParticles(), 20u);
+    const double noted = account.FirstTime("wind blow Windblow_V1: the level's own look, 1 system");
+    const size_t events = account.GetEvents().size();
+    account.Enable(false);
+    account.Reset();
+    EXPECT_GE(noted, 0.0);
+    EXPECT_EQ(events, 1u) << "the effects the level left alone are not told";
+    leaveLevel();
+    EXPECT_TRUE(effects.GetLevelLook(MPSE::ON_DEMAND_WINDBLOW_V1).empty());
+    ASSERT_EQ(v1.particleSystems.size(), 1u);
+    EXPECT_EQ(sharedV1->GetClones(), v1.particleSystems) << "the shared look again";
+    EXPECT_EQ(v1.particleSystems[0], startUpCopy) << "kept while the level's ran, not made again";
+
+    // The next level gives no look: its frames draw no particle and no random number.
+    enterLevel();
+    effects.OnLevelSettingsLoaded();
+    EXPECT_EQ(sharedV1->GetClones(), v1.particleSystems);
+    EXPECT_EQ(v3.particleSystems.size(), 2u);
+    Random::Seed(9);
+    for (int frame = 0; frame < 10; ++frame)
+        effects.Update(0.1f);
+    const float next = Random::Unit();
+    Random::Seed(9);
+    EXPECT_EQ(next, Random::Unit());
+    EXPECT_EQ(v1.particleSystems[0]->GetParticleSystem()->GetActiveParticles(), 0u);
+    leaveLevel();
 }
 
 TEST(ParticleFxPresets, OnlyTheExactNamesAreFound)
