@@ -13,11 +13,24 @@
 #include <memory>
 #include <vector>
 
-// The graphics manager on the recording pipe, as the game starts it.
-class RecordingPipe
+// While it lives the pipe is the recording pipe: it decodes, logs and
+// records what it is sent but draws no pixel. A frame's cost on it is the
+// game's own work, not the drawing that the console's graphics chip does.
+class RecordingOnly
 {
 public:
-    RecordingPipe()
+    RecordingOnly() { GXHostSetPixels(false); }
+    ~RecordingOnly() { GXHostSetPixels(true); }
+    RecordingOnly(const RecordingOnly&) = delete;
+    RecordingOnly& operator=(const RecordingOnly&) = delete;
+};
+
+// The graphics manager on a clean pipe and a device of its own, as the game
+// starts it.
+class BenchGraphics
+{
+public:
+    BenchGraphics()
     {
         GXHostReset();
         GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
@@ -28,18 +41,38 @@ public:
         graphics.renderDevice = &device;
         graphics.Init(nullptr);
     }
-    ~RecordingPipe()
+    ~BenchGraphics()
     {
         GraphicsManager::Instance().renderDevice = saved;
         GXHostReset();
     }
-    RecordingPipe(const RecordingPipe&) = delete;
-    RecordingPipe& operator=(const RecordingPipe&) = delete;
+    BenchGraphics(const BenchGraphics&) = delete;
+    BenchGraphics& operator=(const BenchGraphics&) = delete;
 
 private:
     std::vector<uint8_t> fifo = std::vector<uint8_t>(1 << 16);
     RenderDevice device;
     RenderDevice* saved = nullptr;
+};
+
+// The graphics manager on the recording pipe.
+class RecordingPipe : private RecordingOnly, public BenchGraphics
+{
+};
+
+// The graphics manager on the software pipe, every pixel drawn with that
+// many host threads (0: the pipe's own choice, which it has again on exit).
+class SoftwarePipe : public BenchGraphics
+{
+public:
+    explicit SoftwarePipe(int threads)
+    {
+        GXHostSetPixels(true);
+        GXHostSetThreads(threads);
+    }
+    ~SoftwarePipe() { GXHostSetThreads(0); }
+    SoftwarePipe(const SoftwarePipe&) = delete;
+    SoftwarePipe& operator=(const SoftwarePipe&) = delete;
 };
 
 // A clean pipe, the graphics manager on a device of its own, 2D drawing.

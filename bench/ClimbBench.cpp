@@ -136,11 +136,18 @@ void BM_ClimbNormals_Grouped_vs_Pairwise(benchmark::State& state)
         [&] { PairwiseNormals(scene.climb, *scene.mesh); });
     state.counters["triangles"] = static_cast<double>(scene.mesh->GetTriangleCount());
 }
-// The pairwise reference is quadratic: one iteration says enough.
+// The pairwise reference is quadratic: one iteration says enough, and
+// under the sanitizers (where the benchmarks only run) the walls are an
+// eighth of the size.
+#ifdef ZAV_BENCH_CHECK_ONLY
+constexpr int CLIMB_WALL_SCALE = 8;
+#else
+constexpr int CLIMB_WALL_SCALE = 1;
+#endif
 BENCHMARK_PAIR(BM_ClimbNormals_Grouped_vs_Pairwise)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
+    ->Arg(1000 / CLIMB_WALL_SCALE)
+    ->Arg(5000 / CLIMB_WALL_SCALE)
+    ->Arg(20000 / CLIMB_WALL_SCALE)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

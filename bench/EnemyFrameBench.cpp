@@ -8,25 +8,19 @@
 //
 // Counters: ratio (ours / budget), ref_ms, aware (farmers aware of the player at the end).
 
-#include "Console/DVD/DVD.h"
-#include "Game/Assets/AssetManager.h"
-#include "Game/Character/CharacterManager.h"
 #include "Game/Enemy/EnemyManager.h"
 #include "Game/Enemy/Farmer.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
-#include "Library/File/FileSystem.h"
-#include "Library/Graphics/Granny/Granny.h"
-#include "Library/Graphics/Granny/GrannyScene.h"
 #include "Library/Graphics/Technique.h"
 
 #include "bench/BenchGround.h"
 #include "bench/BenchPipe.h"
 #include "bench/BenchSupport.h"
+#include "bench/DemoFigures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -35,44 +29,6 @@ namespace
 constexpr float CROWD_FRAME = 1.0f / 30.0f;
 constexpr int FARMERS = 64;
 constexpr int FARMERS_PER_RING = 16;
-
-// The demo disc's figures, loaded as the game loads them; given back on exit.
-class DemoFigures
-{
-public:
-    DemoFigures()
-    {
-        DVDSetRoot(BenchDemoDisc().c_str());
-        FileSystem& files = FileSystem::Instance();
-        files.SetShortcut("<CP>", "common");
-        files.SetShortcut("<PP>", "wii");
-        Granny::Instance().Init();
-        scene = new GrannyScene();
-        Granny::Instance().globalScene = scene;
-        AssetManager::Instance().Init();
-        AnimationSystem::Instance().Init();
-    }
-    ~DemoFigures()
-    {
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
-        CharacterManager::Instance().Exit();
-        Granny& granny = Granny::Instance();
-        granny.UnloadAll();
-        AssetManager::Instance().Exit();
-        granny.globalScene = nullptr;
-        delete scene;
-        granny.Exit();
-        FileSystem::Instance().Exit();
-    }
-    DemoFigures(const DemoFigures&) = delete;
-    DemoFigures& operator=(const DemoFigures&) = delete;
-
-private:
-    GrannyScene* scene = nullptr;
-};
 
 // Four rings of sixteen farmers, 3 to 9 m from the player, faded in and
 // within their awareness of him.
@@ -136,8 +92,7 @@ public:
 
 void BM_DemoFarmersFrame_vs_Budget(benchmark::State& state)
 {
-    const std::string disc = BenchDemoDisc();
-    if (disc.empty() || !std::filesystem::is_directory(disc + "/common/Characters/Enemies"))
+    if (!DemoFigures::DiscFound())
     {
         state.SkipWithError("no demo disc beside the benchmarks or in the working folder");
         return;

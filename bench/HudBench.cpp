@@ -23,6 +23,7 @@ void BM_HudFrame(benchmark::State& state)
     BenchMemory memory(BenchMemory::HOST);
     OSSetVirtualClock(true);
     Pipe2d pipe;
+    RecordingOnly recording;
     std::unique_ptr<Font> font = MakeBenchFont();
     TextDisplay& display = TextDisplay::Instance();
     display.AddFont("default", font.get());

@@ -33,6 +33,7 @@ void BM_LightningAttackFxFrame_vs_Budget(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
     Pipe2d pipe;
+    RecordingOnly recording;
     Random::Seed(3);
     EnemySettings::Instance().OneTimeInit();
     auto player = std::make_unique<Player>();

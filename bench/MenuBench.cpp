@@ -69,6 +69,7 @@ public:
     }
 
 private:
+    RecordingOnly recording;
     std::vector<uint8_t> fifo;
     std::unique_ptr<Font> font;
 };

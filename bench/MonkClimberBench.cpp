@@ -22,6 +22,7 @@
 #include "tools/Builders/ColbinWriter.h"
 
 #include "bench/BenchGround.h"
+#include "bench/BenchPipe.h"
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -107,6 +108,7 @@ private:
 void BM_MonksAndClimbersFrame_vs_Budget(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
+    RecordingPipe pipe;
     Crowd crowd;
     int frames = 0;
     RunAgainstBudget(state, MONK_FRAME,

@@ -6,25 +6,20 @@
 // skinning of the mesh. The reference is the frame's budget at 30 frames a
 // second. (The disc is the one built beside the benchmark executable.)
 
-#include "Console/DVD/DVD.h"
-#include "Game/Assets/AssetManager.h"
-#include "Game/Character/CharacterManager.h"
 #include "Game/Physics/Physics.h"
 #include "Game/Physics/StaticTriangleMesh.h"
 #include "Game/Player/Player.h"
 #include "Game/Player/States/PlayerBaseState.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
-#include "Library/File/FileSystem.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
-#include "Library/Graphics/Granny/Granny.h"
 #include "Library/Graphics/Granny/GrannyModel.h"
-#include "Library/Graphics/Granny/GrannyScene.h"
 #include "Library/Input/InputController.h"
 #include "Library/Input/InputMapper.h"
 #include "tools/Builders/ColbinWriter.h"
 
 #include "bench/BenchSupport.h"
+#include "bench/DemoFigures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,20 +43,11 @@ public:
     void Update(float) override {}
 };
 
-class WalkingPlayer
+class WalkingPlayer : public DemoFigures
 {
 public:
     WalkingPlayer()
     {
-        DVDSetRoot(BenchDemoDisc().c_str());
-        FileSystem& files = FileSystem::Instance();
-        files.SetShortcut("<CP>", "common");
-        files.SetShortcut("<PP>", "wii");
-        Granny::Instance().Init();
-        scene = new GrannyScene();
-        Granny::Instance().globalScene = scene;
-        AssetManager::Instance().Init();
-        AnimationSystem::Instance().Init();
         Physics::Instance().Init();
 
         // A floor 400 units across at height 0: minutes of walking.
@@ -102,18 +88,6 @@ public:
             Physics::Instance().RemoveStaticTriangleMesh(floorMesh.get());
         floorMesh.reset();
         Physics::Instance().Exit();
-        AnimationSystem& system = AnimationSystem::Instance();
-        while (!system.GetLibraries().empty())
-            system.RemoveLibrary(system.GetLibraries().back());
-        system.Exit();
-        CharacterManager::Instance().Exit();
-        Granny& granny = Granny::Instance();
-        granny.UnloadAll();
-        AssetManager::Instance().Exit();
-        granny.globalScene = nullptr;
-        delete scene;
-        granny.Exit();
-        FileSystem::Instance().Exit();
     }
     WalkingPlayer(const WalkingPlayer&) = delete;
     WalkingPlayer& operator=(const WalkingPlayer&) = delete;
@@ -144,7 +118,6 @@ public:
     Player* player = nullptr;
 
 private:
-    GrannyScene* scene = nullptr;
     std::vector<uint8_t> floorFile;
     std::unique_ptr<StaticTriangleMesh> floorMesh;
     Camera camera;

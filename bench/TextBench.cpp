@@ -3,6 +3,7 @@
 // 256-entry array, and drawing 4 KB of marked-up text (parse, styles,
 // layout, one list per word) against DrawSimple of the same words without
 // markup, both on the recording pipe.
+#include "BenchPipe.h"
 #include "BenchSupport.h"
 
 #include "Console/GX/GX.h"
@@ -122,6 +123,7 @@ BENCHMARK_PAIR(BM_GlyphLookup);
 void BM_TextMarkupDraw(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
+    RecordingOnly recording;
     std::vector<uint8_t> fifo(1 << 16);
     GXHostReset();
     GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));

@@ -57,8 +57,13 @@
 namespace
 {
 
-// Frames of each pipe: the flight takes about eight seconds.
+// Frames of each pipe: the flight takes about eight seconds. Under the
+// sanitizers, where the benchmark only runs, its first second.
+#ifdef ZAV_BENCH_CHECK_ONLY
+constexpr int FRAME_PAIRS = 15;
+#else
 constexpr int FRAME_PAIRS = 120;
+#endif
 constexpr int MAX_BOOT_FRAMES = 2000;
 constexpr int WARM_UP_FRAMES = 2;
 
