@@ -493,9 +493,10 @@ void SoundEvent::Update(float dt)
     else if (!real)
         GoReal();
 
-    // The fade runs out of hearing too: a loop faded out while virtual would
-    // otherwise play on unheard, and sound again once the listener came near.
-    volumeFader.Update(dt);
+    // A fade-out runs on out of hearing too: a loop faded out while virtual
+    // would otherwise play on unheard, and sound again once the listener came near.
+    if (soundEvent || fadeOut)
+        volumeFader.Update(dt);
     if (!volumeFader.IsFading() && std::fabs(volumeFader.GetValue()) <= Math::FLOAT_EPSILON && fadeOut)
     {
         Stop(true);
