@@ -10,6 +10,7 @@
 #include "Game/Enemy/Shield.h"
 #include "Game/Enemy/SummitBoss.h"
 #include "Game/GameElements/Triggers/WindBlowTriggers.h"
+#include "Game/Gameplay/WindSystem.h"
 #include "Game/VisualFx/Shockwave.h"
 #include "Game/World/World.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
@@ -75,6 +76,9 @@ protected:
     ~SummitArena() override
     {
         made.clear();
+        // A boss goes without leaving its state: a blow it was in leaves the
+        // wind's barrier on.
+        WindSystem::Instance().DeactivateWindBarrier();
         zones.clear();
         SummitBoss::OnLevelExit();
         World::Instance().currentLevelId = levelIdBefore;
