@@ -101,8 +101,7 @@ bool EnemyWindblowState::Update(float dt)
             subState = SUBSTATE_FINISHING;
             enemy->RequestAnimation(EnemyAnimationController::ANIM_IDLE, true);
             enemy->OnEvent(GameEvent(GameEvent::TYPE_SUMMITBOSS_WINDATTACK_END));
-            if (enemy->soundController != nullptr)
-                enemy->soundController->StopSound(EnemyStateSounds::IdOf("en_wind_attack"), SOUND_FADE_TIME);
+            SummitStates::StopSound(enemy, "en_wind_attack", SOUND_FADE_TIME);
             break;
         default: break;
         }
@@ -164,6 +163,8 @@ void EnemyWindblowState::UpdateWindVars()
 
 void EnemyWindblowState::Exit(StateSwitchParameters parameters)
 {
+    // A blow cut short (a stage switch, a hit) would leave its howl looping.
+    SummitStates::StopSound(enemy, "en_wind_attack", SOUND_FADE_TIME);
     WindSystem::Instance().DeactivateWindBarrier();
     EnemyBaseState::Exit(parameters);
 }

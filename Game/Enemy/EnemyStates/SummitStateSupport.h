@@ -35,4 +35,11 @@ inline void StartSound(Enemy* enemy, const char* sound)
     if (enemy->soundController != nullptr)
         enemy->soundController->PlaySound(EnemyStateSounds::IdOf(sound), false, 1.0f);
 }
+
+// Fades a started sound out.
+inline void StopSound(Enemy* enemy, const char* sound, float fadeTime)
+{
+    if (enemy->soundController != nullptr)
+        enemy->soundController->StopSound(EnemyStateSounds::IdOf(sound), fadeTime);
+}
 } // namespace SummitStates

@@ -493,6 +493,15 @@ void SoundEvent::Update(float dt)
     else if (!real)
         GoReal();
 
+    // A fade-out runs on out of hearing too: a loop faded out while virtual
+    // would otherwise play on unheard, and sound again once the listener came near.
+    if (soundEvent || fadeOut)
+        volumeFader.Update(dt);
+    if (!volumeFader.IsFading() && std::fabs(volumeFader.GetValue()) <= Math::FLOAT_EPSILON && fadeOut)
+    {
+        Stop(true);
+        return;
+    }
     if (!soundEvent)
         return;
     if (setPositionAlwaysToListenerPosition)
@@ -501,14 +510,8 @@ void SoundEvent::Update(float dt)
         SetVector3ToFmod(engine.listenerPosition + engine.listenerOrientation, at);
         soundEvent->set3DAttributes(&at, nullptr, nullptr);
     }
-    volumeFader.Update(dt);
-    if (volumeFader.IsFading())
-        SetInstanceVolume(volume * volumeFader.GetValue());
-    else if (std::fabs(volumeFader.GetValue()) <= Math::FLOAT_EPSILON && fadeOut)
-        Stop(true);
-    else
-        SetInstanceVolume(volume * volumeFader.GetValue());
-    if (manualPan != 0.0f && soundEvent)
+    SetInstanceVolume(volume * volumeFader.GetValue());
+    if (manualPan != 0.0f)
     {
         Set3dPanLevelToAllChannels(soundEvent, setPositionAlwaysToListenerPosition ? 0.5f : ComputePan());
         SetInstanceVolume(volume * volumeFader.GetValue() * lastRolloffValue);

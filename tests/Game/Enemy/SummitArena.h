@@ -10,6 +10,7 @@
 #include "Game/Enemy/Shield.h"
 #include "Game/Enemy/SummitBoss.h"
 #include "Game/GameElements/Triggers/WindBlowTriggers.h"
+#include "Game/Gameplay/WindSystem.h"
 #include "Game/VisualFx/Shockwave.h"
 #include "Game/World/World.h"
 #include "Library/AnimationSystem/AnimationSystem.h"
@@ -75,6 +76,9 @@ protected:
     ~SummitArena() override
     {
         made.clear();
+        // A boss goes without leaving its state: a blow it was in leaves the
+        // wind's barrier on.
+        WindSystem::Instance().DeactivateWindBarrier();
         zones.clear();
         SummitBoss::OnLevelExit();
         World::Instance().currentLevelId = levelIdBefore;
@@ -82,13 +86,14 @@ protected:
     }
 
     // The summit boss's preset "SummitBoss" on the arena's sound project: the
-    // sounds it and its states play, the strafe loop looping. A test hears
+    // sounds it and its states play, the strafe loop and the wind's howl (96)
+    // looping. A test hears
     // sounds or sees the figure, not both: the bosses it makes afterwards
     // come without their figure.
     void StartSummitSounds()
     {
         sounds = std::make_unique<Arena::Sounds>(std::vector<Arena::Sounds::Preset>{
-            {"SummitBoss", {38, 40, 82, 88, 91, 93, 94, 95, 96, 97, 98, 99, 100}, {SummitBoss::SOUND_STRAFE}}});
+            {"SummitBoss", {38, 40, 82, 88, 91, 93, 94, 95, 96, 97, 98, 99, 100}, {SummitBoss::SOUND_STRAFE, 96}}});
     }
     // A safe zone "Spot <n>" (n from 1): a box of the size round the place.
     WindBlowSafeZone* AddZone(int n, const Vector3& at, const Vector3& size = Vector3(2.0f, 2.0f, 2.0f))

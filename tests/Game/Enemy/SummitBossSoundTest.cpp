@@ -1,7 +1,9 @@
 // The summit boss as heard on the arena's sound project: the strafe loop of
-// stage 2 heard far, the scream from the edge of hearing, the hurt voice
-// and the recovery.
+// stage 2 heard far, the scream from the edge of hearing, the hurt voice,
+// the recovery and the howl of its wind.
 #include "Game/Character/CharacterSoundController.h"
+#include "Game/Enemy/EnemyStates/EnemyStateSounds.h"
+#include "Game/Enemy/EnemyStates/EnemySummitAttackStates.h"
 #include "Library/Sound/SoundEngine.h"
 #include "Library/Sound/SoundEvent.h"
 #include "tests/Game/Enemy/SummitArena.h"
@@ -26,6 +28,38 @@ protected:
         SoundTest::SoundFrame(DT);
     }
     static std::vector<SoundKitInstance> Playing(int id) { return Arena::Sounds::Playing("SummitBoss", id); }
+    // Instances of the sound whose voice still plays.
+    static int Sounding(int id)
+    {
+        int count = 0;
+        for (const SoundKitInstance& instance : Playing(id))
+            count += (instance.state & FMOD_EVENT_STATE_PLAYING) ? 1 : 0;
+        return count;
+    }
+    void Frames(float seconds)
+    {
+        for (float t = 0.0f; t < seconds; t += DT)
+        {
+            BossFrame(boss);
+            Frame();
+        }
+    }
+    // The boss starts a wind blow and runs it into the sub-state, and a few
+    // frames more for the sound's instance to load.
+    const EnemyWindblowState& BlowInto(EnemyWindblowState::SubState subState)
+    {
+        boss->stateMachine->SetStateAndRestartIfCurrentState(EnemyStateMachine::STATE_WINDBLOW, nullptr);
+        BossFrame(boss, 0.0f);
+        const auto* wind =
+            static_cast<const EnemyWindblowState*>(boss->stateMachine->enemyStates[EnemyStateMachine::STATE_WINDBLOW]);
+        for (int frames = 0; wind->subState != subState && frames < 900; ++frames)
+        {
+            BossFrame(boss);
+            Frame();
+        }
+        Frames(0.2f);
+        return *wind;
+    }
 
     RecordingSummitBoss* boss = nullptr;
 };
@@ -69,5 +103,44 @@ TEST_F(SummitBossSoundTest, AHitInStage2SoundsHurtAndTheRecoveryItsStop)
     boss->AdvanceBossState();
     Frame();
     EXPECT_EQ(Playing(SummitBoss::SOUND_RECOVER_STOP).size(), 1u);
+}
+// The howl loops. Whether the boss cuts its blow short or blows to the end,
+// and whether the listener hears it or not, the howl fades out after the
+// blow and nothing of it is left; the next blow howls again.
+TEST_F(SummitBossSoundTest, TheWindsHowlEndsWithTheBlowHeardOrNotAndTheNextBlowHowlsAgain)
+{
+    using W = EnemyWindblowState;
+    const int howl = EnemyStateSounds::IdOf("en_wind_attack");
+    SoundEngine& engine = SoundEngine::Instance();
+    const int howlEvent = engine.GetEventUniqueIdFromEventName(Arena::Sounds::Path("SummitBoss", howl).c_str());
+    ASSERT_GE(howlEvent, 0);
+    const Vector3 near = boss->GetPosition() + Vector3(0.0f, 0.0f, -5.0f);
+    struct Case
+    {
+        const char* what;
+        Vector3 listener;
+        W::SubState leftIn;
+    };
+    const Case cases[] = {{"cut short while it sucks in, heard", near, W::SUBSTATE_PREPARE},
+                          {"left after the blow, out of hearing", Vector3(0.0f, 0.0f, 300.0f), W::SUBSTATE_FINISHING},
+                          {"left after the blow, heard", near, W::SUBSTATE_FINISHING}};
+    for (const Case& c : cases)
+    {
+        engine.SetListenerPosition(c.listener);
+        ASSERT_EQ(BlowInto(c.leftIn).subState, c.leftIn) << c.what;
+        EXPECT_TRUE(engine.IsSystemIDPlaying(howlEvent)) << c.what << ": it howls";
+        EXPECT_EQ(Sounding(howl), c.listener == near ? 1 : 0) << c.what;
+        boss->stateMachine->SetState(EnemyStateMachine::STATE_IDLE, nullptr);
+        Frames(1.0f);
+        EXPECT_EQ(Sounding(howl), c.listener == near ? 1 : 0) << c.what << ": a fade, not a cut";
+        Frames(W::SOUND_FADE_TIME - 1.0f + 0.2f);
+        EXPECT_FALSE(engine.IsSystemIDPlaying(howlEvent)) << c.what << ": the howl faded and ended";
+        EXPECT_EQ(Sounding(howl), 0) << c.what;
+        engine.SetListenerPosition(near);
+        Frames(0.2f);
+        EXPECT_EQ(Sounding(howl), 0) << c.what << ": nothing wakes near the listener";
+    }
+    ASSERT_EQ(BlowInto(W::SUBSTATE_PREPARE).subState, W::SUBSTATE_PREPARE);
+    EXPECT_EQ(Sounding(howl), 1) << "the next blow howls again";
 }
 } // namespace

@@ -145,6 +145,67 @@ TEST_F(SoundEventTest, FadeOutAloneStopsTheEvent)
     EXPECT_FALSE(event->IsReal());
 }
 
+// Instances of the event whose voice still plays.
+int Sounding(const char* path)
+{
+    int count = 0;
+    for (const SoundKitInstance& instance : SoundKitHost::Instances())
+        count += instance.path == path && (instance.state & FMOD_EVENT_STATE_PLAYING) ? 1 : 0;
+    return count;
+}
+
+// A looping event faded out and handed to the engine, as a character's
+// sound is stopped, ends whether it is heard or not: nothing of it plays
+// when the listener comes near afterwards, and the event plays again.
+TEST_F(SoundEventTest, AFadedLoopHandedToTheEngineEndsHeardOrNot)
+{
+    const char* path = "ZAV_01/Sfx/World/linear"; // loops; real within 26
+    struct Case
+    {
+        const char* what;
+        Vector3 listener;      // from its start to the end of the fade
+        bool realBeforeTheFade;
+    };
+    const Case cases[] = {{"heard", Vector3(5, 0, 0), true}, {"out of hearing", Vector3(100, 0, 0), false}};
+    for (const Case& c : cases)
+    {
+        ListenerAt(c.listener);
+        SoundEvent* event = Started(path);
+        ASSERT_NE(event, nullptr) << c.what;
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        ASSERT_EQ(event->IsReal(), c.realBeforeTheFade) << c.what;
+        ASSERT_EQ(Sounding(path), c.realBeforeTheFade ? 1 : 0) << c.what;
+        event->FadeOut(2.0f);
+        engine.HandEventControlToSoundEngine(event);
+        for (int i = 0; i < 19; ++i)
+            Frame();
+        EXPECT_TRUE(engine.IsSystemIDPlaying(LINEAR_ID)) << c.what << ": still fading";
+        Frame();
+        Frame();
+        EXPECT_FALSE(engine.IsSystemIDPlaying(LINEAR_ID)) << c.what << ": the fade ended it";
+        EXPECT_TRUE(engine.unmanagedEvents.empty()) << c.what;
+        EXPECT_EQ(Sounding(path), 0) << c.what;
+        ListenerAt(Vector3::ZERO);
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        EXPECT_EQ(Sounding(path), 0) << c.what << ": nothing wakes near the listener";
+
+        SoundEvent* again = Started(path);
+        ASSERT_NE(again, nullptr) << c.what;
+        Frame();
+        Frame();
+        const std::vector<SoundKitInstance> all = SoundKitHost::Instances();
+        const SoundKitInstance* voice = SoundKitHost::FindInstance(all, again->GetInstance());
+        ASSERT_NE(voice, nullptr) << c.what;
+        EXPECT_TRUE(voice->state & FMOD_EVENT_STATE_PLAYING) << c.what;
+        EXPECT_FLOAT_EQ(voice->volume, again->volume) << c.what << ": at its own volume";
+        EXPECT_EQ(Sounding(path), 1) << c.what;
+        engine.ReleaseEvent(again);
+        Frame();
+    }
+}
+
 TEST_F(SoundEventTest, RectangleRolloffIsFullInsideTheFractionAndFallsToTheEdge)
 {
     SoundEvent* event = Track(engine.CreateEvent("ZAV_01/Sfx/World/linear", false));
