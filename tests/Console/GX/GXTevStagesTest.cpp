@@ -788,3 +788,100 @@ TEST_F(GXTevStagesTest, ManyTexelStagesOfEveryOpShadeTheSamePixelsBySpansAsPixel
 }
 
 } // namespace
+
+// A grey map read bilinearly by a sum of two taps (as a bloom's levels are
+// read) at every scale from minified to far magnified, clamped and repeating:
+// the spans, with their steps of eight pixels and without, give what the
+// pixels give one by one. At about a texel a pixel eight pixels read nine
+// columns, and the steps must leave them to the pixel loop.
+TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelByPixel)
+{
+    constexpr uint16_t kWidth = 64, kHeight = 4;
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+    {
+        // Neighbours far apart: a column read from the wrong place shows.
+        const auto v = static_cast<uint8_t>(i * 97 % 251);
+        rgba.insert(rgba.end(), {v, v, v, 255});
+    }
+    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0));
+    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
+                                    static_cast<uint32_t>(memory.size())));
+    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    GXSetNumTexGens(2);
+    GXSetTexCoordGen2(static_cast<GXTexCoordID>(GX_TEXCOORD0 + 1), GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + 1),
+                      GX_IDENTITY, 0, GX_PTIDENTITY);
+    GXSetNumTevStages(2);
+    GXSetTevKColor(0, GXColor{200, 120, 255, 255});
+    GXSetTevKColor(1, GXColor{90, 255, 40, 255});
+    for (uint32_t stage = 0; stage < 2; ++stage)
+    {
+        GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + stage));
+        GXSetTevOrder(stage, static_cast<GXTexCoordID>(GX_TEXCOORD0 + stage), GX_TEXMAP0, GX_COLOR_NULL);
+        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, stage == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+    GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
+    // Rows y0..y0 + 12 from x 3 to 619, s running from s0 over `texels`
+    // texels of the map (the second tap a third of a texel on), t down the
+    // map's rows.
+    auto band = [](float y0, float s0, float texels) {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxDesc(static_cast<GXAttr>(GX_VA_TEX0 + 1), GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, static_cast<GXAttr>(GX_VA_TEX0 + 1), GX_TEX_ST, GX_F32, 0);
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const float span = texels / kWidth, tap = 1.0f / (3.0f * kWidth);
+        for (const auto& c : corners)
+        {
+            const float s = s0 + c[0] * span;
+            GXPosition3f32(3.0f + c[0] * 616.0f, y0 + c[1] * 12.0f, -1);
+            GXTexCoord2f32(s, c[1]);
+            GXTexCoord2f32(s + tap, c[1]);
+        }
+        GXEnd();
+    };
+    // Texels across the 616 pixels: minified, a texel a pixel and about it,
+    // and magnified up to a bloom level's sixteen pixels a texel.
+    const float scales[] = {900.0f, 616.0f, 600.0f, 560.0f, 540.0f, 300.0f, 80.0f, 38.5f};
+    for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT})
+    {
+        SCOPED_TRACE(wrap == GX_CLAMP ? "clamped" : "repeating");
+        GXTexObj obj;
+        GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, wrap, wrap, 0);
+        GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        std::vector<GXColor> frames[3];
+        for (int way = 0; way < 3; ++way)
+        {
+            GXHostSetMapSpans(way < 2);
+            GXHostSetWideSpanLoops(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            for (size_t i = 0; i < std::size(scales); ++i)
+                band(4.0f + 16.0f * static_cast<float>(i), -0.1f, scales[i]);
+            for (uint32_t y = 0; y < 132; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    frames[way].push_back(PixelAt(x, y));
+        }
+        GXHostSetMapSpans(true);
+        GXHostSetWideSpanLoops(true);
+        size_t wide = 0, plain = 0, changed = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+        {
+            wide += !Same(frames[0][i], frames[2][i]);
+            plain += !Same(frames[1][i], frames[2][i]);
+            changed += !Same(frames[2][i], GXColor{40, 50, 60, 255});
+        }
+        EXPECT_EQ(wide, 0u);
+        EXPECT_EQ(plain, 0u);
+        // Most of the bands' pixels add something.
+        EXPECT_GT(changed, std::size(scales) * 12u * 616u * 3u / 4u);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
