@@ -2886,9 +2886,9 @@ struct ColumnFootprints
     Footprint at[W];
     // The same apart, for steps of eight pixels; and for the eight pixels
     // from x on, the lowest column they read, or -1 where they read columns
-    // eight or more apart.
+    // sixteen or more apart, and how far apart (highest less lowest).
     int columnA[W], columnB[W], weights[W];
-    int lowestOfEight[W];
+    int lowestOfEight[W], spreadOfEight[W];
 };
 constexpr int kColumnSets = 4;
 
@@ -2910,7 +2910,7 @@ const ColumnFootprints* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigne
     }
     for (int x = 0; x < W; ++x)
     {
-        set.lowestOfEight[x] = -1;
+        set.lowestOfEight[x] = -1, set.spreadOfEight[x] = 0;
         if (x + 8 > W)
             continue;
         int lowest = set.columnA[x], highest = set.columnA[x];
@@ -2919,8 +2919,8 @@ const ColumnFootprints* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigne
             lowest = Min(lowest, Min(set.columnA[x + k], set.columnB[x + k]));
             highest = Max(highest, Max(set.columnA[x + k], set.columnB[x + k]));
         }
-        if (highest - lowest < 8)
-            set.lowestOfEight[x] = lowest;
+        if (highest - lowest < 16)
+            set.lowestOfEight[x] = lowest, set.spreadOfEight[x] = highest - lowest;
     }
     return &set;
 }
@@ -2960,16 +2960,34 @@ uint64_t WeighGreyRows(GXColor a, GXColor b, int weight)
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GX_EIGHT_COLUMN_STEPS 1
 // WeighGreyColumns for pixels x0.. of a span, eight a step where the eight
-// read columns fewer than eight apart (a map magnified, as a bloom's
-// levels are): those columns' weighed rows are loaded at once and each
-// pixel's two picked from them. A weighed grey row is below 2^16, so its
+// read columns fewer than sixteen apart (a map magnified or drawn at its
+// size, as a bloom's levels are): those columns' weighed rows are loaded at
+// once and each pixel's two picked from them. A weighed grey row is below 2^16, so its
 // low 32 bits hold it and every product and sum fits 32-bit lanes. rows
 // holds count columns from column `first`. Returns the pixels done (n less
 // fewer than eight). Built for AVX2; the caller asks the processor.
+// Eight weighed grey rows' low halves, in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i EightRows(const uint64_t* rows)
+{
+    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
+    const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + 4));
+    return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(r0, lowHalves),
+                                     _mm256_permutevar8x32_epi32(r1, lowHalves), 0x20);
+}
+
+// Row k (0..15) of low's eight and high's eight after them, lane by lane
+// (the permutes read k's low three bits).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PickRow(__m256i low, __m256i high, __m256i k)
+{
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, k), _mm256_permutevar8x32_epi32(high, k),
+                              _mm256_cmpgt_epi32(k, _mm256_set1_epi32(7)));
+}
+
 [[gnu::target("avx2")]] uint32_t WeighGreyColumnsEight(const uint64_t* rows, int count, int first,
                                                       const ColumnFootprints& set, int x0, uint32_t n, Texel* out)
 {
-    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6), full = _mm256_set1_epi32(256),
+    const __m256i full = _mm256_set1_epi32(256),
                   half = _mm256_set1_epi32(32768), spread = _mm256_set1_epi32(0x01010101);
     uint32_t i = 0;
     for (; i + 8 <= n; i += 8)
@@ -2977,8 +2995,9 @@ uint64_t WeighGreyRows(GXColor a, GXColor b, int weight)
         const int x = x0 + static_cast<int>(i);
         const int lowest = set.lowestOfEight[x];
         const int from = lowest - first;
+        const bool wide = set.spreadOfEight[x] >= 8;
         __m256i texels;
-        if (lowest < 0 || from < 0 || from + 8 > count)
+        if (lowest < 0 || from < 0 || from + (wide ? 16 : 8) > count)
         {
             alignas(32) Texel one[8];
             for (int k = 0; k < 8; ++k)
@@ -2988,16 +3007,13 @@ uint64_t WeighGreyRows(GXColor a, GXColor b, int weight)
         }
         else
         {
-            // Columns from..from + 7, their low halves in order.
-            const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + from));
-            const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + from + 4));
-            const __m256i eight = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(r0, lowHalves),
-                                                            _mm256_permutevar8x32_epi32(r1, lowHalves), 0x20);
+            // Columns from..from + 7 (and the eight after).
+            const __m256i low = EightRows(rows + from), high = wide ? EightRows(rows + from + 8) : low;
             const __m256i base = _mm256_set1_epi32(lowest);
             const __m256i a = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnA + x)), base);
             const __m256i b = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnB + x)), base);
             const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.weights + x));
-            const __m256i ra = _mm256_permutevar8x32_epi32(eight, a), rb = _mm256_permutevar8x32_epi32(eight, b);
+            const __m256i ra = PickRow(low, high, a), rb = PickRow(low, high, b);
             const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ra, _mm256_sub_epi32(full, weight)),
                                                                   _mm256_mullo_epi32(rb, weight)),
                                                  half);

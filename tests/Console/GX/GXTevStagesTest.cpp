@@ -792,8 +792,9 @@ TEST_F(GXTevStagesTest, ManyTexelStagesOfEveryOpShadeTheSamePixelsBySpansAsPixel
 // A grey map read bilinearly by a sum of two taps (as a bloom's levels are
 // read) at every scale from minified to far magnified, clamped and repeating:
 // the spans, with their steps of eight pixels and without, give what the
-// pixels give one by one. At about a texel a pixel eight pixels read nine
-// columns, and the steps must leave them to the pixel loop.
+// pixels give one by one. Eight pixels read up to eight columns from about
+// a texel a pixel on, up to sixteen from about two, and more beyond, which
+// the steps leave to the pixel loop.
 TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelByPixel)
 {
     constexpr uint16_t kWidth = 64, kHeight = 4;
@@ -847,9 +848,10 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
         }
         GXEnd();
     };
-    // Texels across the 616 pixels: minified, a texel a pixel and about it,
-    // and magnified up to a bloom level's sixteen pixels a texel.
-    const float scales[] = {900.0f, 616.0f, 600.0f, 560.0f, 540.0f, 300.0f, 80.0f, 38.5f};
+    // Texels across the 616 pixels: minified to about two texels a pixel, a
+    // texel a pixel and about it, and magnified up to a bloom level's
+    // sixteen pixels a texel.
+    const float scales[] = {1300.0f, 1170.0f, 900.0f, 616.0f, 600.0f, 560.0f, 540.0f, 300.0f, 80.0f, 38.5f};
     for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT})
     {
         SCOPED_TRACE(wrap == GX_CLAMP ? "clamped" : "repeating");
@@ -865,7 +867,7 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
             GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
             for (size_t i = 0; i < std::size(scales); ++i)
                 band(4.0f + 16.0f * static_cast<float>(i), -0.1f, scales[i]);
-            for (uint32_t y = 0; y < 132; ++y)
+            for (uint32_t y = 0; y < 164; ++y)
                 for (uint32_t x = 0; x < 640; ++x)
                     frames[way].push_back(PixelAt(x, y));
         }
