@@ -2959,13 +2959,6 @@ uint64_t WeighGreyRows(GXColor a, GXColor b, int weight)
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GX_EIGHT_COLUMN_STEPS 1
-// WeighGreyColumns for pixels x0.. of a span, eight a step where the eight
-// read columns fewer than sixteen apart (a map magnified or drawn at its
-// size, as a bloom's levels are): those columns' weighed rows are loaded at
-// once and each pixel's two picked from them. A weighed grey row is below 2^16, so its
-// low 32 bits hold it and every product and sum fits 32-bit lanes. rows
-// holds count columns from column `first`. Returns the pixels done (n less
-// fewer than eight). Built for AVX2; the caller asks the processor.
 // Eight weighed grey rows' low halves, in order.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i EightRows(const uint64_t* rows)
 {
@@ -2984,6 +2977,14 @@ uint64_t WeighGreyRows(GXColor a, GXColor b, int weight)
                               _mm256_cmpgt_epi32(k, _mm256_set1_epi32(7)));
 }
 
+// WeighGreyColumns for pixels x0.. of a span, eight a step where the eight
+// read columns fewer than sixteen apart (a map magnified or drawn at its
+// size, as a bloom's levels are): those columns' weighed rows are loaded at
+// once and each pixel's two picked from them. A weighed grey row is below
+// 2^16, so its low 32 bits hold it and every product and sum fits 32-bit
+// lanes. rows holds count columns from column `first`. Returns the pixels
+// done (n less fewer than eight). Built for AVX2; the caller asks the
+// processor.
 [[gnu::target("avx2")]] uint32_t WeighGreyColumnsEight(const uint64_t* rows, int count, int first,
                                                       const ColumnFootprints& set, int x0, uint32_t n, Texel* out)
 {
