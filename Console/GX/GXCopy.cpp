@@ -19,6 +19,17 @@
 #define GX_COPY_WIDE_LOOPS 1
 #endif
 
+// Under the address sanitizer the row loops go unchecked, and their callers
+// check each row they hand them whole (CheckRow): checks of every byte
+// stored, and of the bounded arithmetic, kept the loops from being
+// vectorised and made them most of a checked run's time.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define GX_ROW_LOOP gnu::no_sanitize("address", "undefined")
+#else
+#define GX_ROW_LOOP
+#endif
+
 namespace gx {
 namespace {
 
@@ -55,6 +66,19 @@ const uint8_t* RowAt(uint32_t x, uint32_t y, uint32_t count, uint8_t* spare)
     return spare;
 }
 
+// The bytes a row loop will write: in the checked build, a row reaching
+// memory it may not write is reported at its first such byte, as a store
+// there would be.
+void CheckRow(uint8_t* row, size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (auto* bad = static_cast<volatile uint8_t*>(__asan_region_is_poisoned(row, bytes)))
+        *bad = 0;
+#else
+    (void)row, (void)bytes;
+#endif
+}
+
 bool IsIntensity(uint32_t format)
 {
     return format == GX_TF_I4 || format == GX_TF_I8 || format == GX_TF_IA4 || format == GX_TF_IA8;
@@ -63,7 +87,7 @@ bool IsIntensity(uint32_t format)
 // ---- Row loops ----------------------------------------------------------------------------
 
 // Splits count RGB pixels into three planes.
-[[gnu::always_inline]] inline void SplitRgb(const uint8_t* __restrict rgb, size_t count, uint8_t* __restrict r,
+[[gnu::always_inline, GX_ROW_LOOP]] inline void SplitRgb(const uint8_t* __restrict rgb, size_t count, uint8_t* __restrict r,
                                             uint8_t* __restrict g, uint8_t* __restrict b)
 {
     for (size_t x = 0; x < count; ++x)
@@ -77,13 +101,13 @@ constexpr size_t kChunk = 64;
 using WholeChunk = std::integral_constant<size_t, kChunk>;
 
 // The rounded mean of pixels 2x and 2x + 1 of two rows of a plane.
-[[gnu::always_inline]] inline uint8_t Mean4(const uint8_t* above, const uint8_t* under, size_t x)
+[[gnu::always_inline, GX_ROW_LOOP]] inline uint8_t Mean4(const uint8_t* above, const uint8_t* under, size_t x)
 {
     return static_cast<uint8_t>((above[2 * x] + above[2 * x + 1] + under[2 * x] + under[2 * x + 1] + 2) >> 2);
 }
 
 template <typename Count>
-[[gnu::always_inline]] inline void RgbaChunk(const uint8_t* __restrict top, const uint8_t* __restrict below, Count n,
+[[gnu::always_inline, GX_ROW_LOOP]] inline void RgbaChunk(const uint8_t* __restrict top, const uint8_t* __restrict below, Count n,
                                              bool half, bool intensity, uint8_t* __restrict rgba)
 {
     uint8_t r[kChunk], g[kChunk], b[kChunk];
@@ -118,7 +142,7 @@ template <typename Count>
 // One row of a texture copy as RGBA: a pixel each, or the rounded average of
 // two by two from two source rows; grey for the intensity formats; alpha one
 // (there is no destination alpha).
-[[gnu::always_inline]] inline void RgbaRowBody(const uint8_t* top, const uint8_t* below, size_t w, bool half,
+[[gnu::always_inline, GX_ROW_LOOP]] inline void RgbaRowBody(const uint8_t* top, const uint8_t* below, size_t w, bool half,
                                                bool intensity, uint8_t* rgba)
 {
     const size_t step = half ? 6 : 3;
@@ -170,7 +194,7 @@ VerticalFilter VerticalFilterOf(const uint8_t taps[7])
     return f;
 }
 
-[[gnu::always_inline]] inline void FilterRowBody(const uint8_t* __restrict above, const uint8_t* __restrict centre,
+[[gnu::always_inline, GX_ROW_LOOP]] inline void FilterRowBody(const uint8_t* __restrict above, const uint8_t* __restrict centre,
                                                  const uint8_t* __restrict below, const VerticalFilter& f,
                                                  uint8_t* __restrict out, size_t n)
 {
@@ -194,7 +218,7 @@ VerticalFilter VerticalFilterOf(const uint8_t taps[7])
 }
 
 template <typename Count>
-[[gnu::always_inline]] inline void YCbCrChunk(const uint8_t* __restrict rgb, Count n, uint8_t* __restrict out)
+[[gnu::always_inline, GX_ROW_LOOP]] inline void YCbCrChunk(const uint8_t* __restrict rgb, Count n, uint8_t* __restrict out)
 {
     uint8_t r[kChunk], g[kChunk], b[kChunk], y[kChunk], cb[kChunk], cr[kChunk];
     SplitRgb(rgb, n, r, g, b);
@@ -225,7 +249,7 @@ template <typename Count>
 // A row of RGB pixels (an even count) as Y'CbCr 4:2:2: studio-range luma per
 // pixel, each pair's chroma the rounded mean of its two pixels'. The sums
 // stay within 0..65535, so 16-bit lanes hold them exactly.
-[[gnu::always_inline]] inline void ToYCbCrBody(const uint8_t* rgb, size_t width, uint8_t* out)
+[[gnu::always_inline, GX_ROW_LOOP]] inline void ToYCbCrBody(const uint8_t* rgb, size_t width, uint8_t* out)
 {
     size_t x = 0;
     for (; x + kChunk <= width; x += kChunk)
@@ -241,33 +265,33 @@ struct RowLoops
     void (*toYCbCr)(const uint8_t*, size_t, uint8_t*);
 };
 
-void RgbaRowBaseline(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity, uint8_t* rgba)
+[[GX_ROW_LOOP]] void RgbaRowBaseline(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity, uint8_t* rgba)
 {
     RgbaRowBody(top, below, w, half, intensity, rgba);
 }
 
-void FilterRowBaseline(const uint8_t* above, const uint8_t* centre, const uint8_t* below, const VerticalFilter& f,
+[[GX_ROW_LOOP]] void FilterRowBaseline(const uint8_t* above, const uint8_t* centre, const uint8_t* below, const VerticalFilter& f,
                        uint8_t* out, size_t n)
 {
     FilterRowBody(above, centre, below, f, out, n);
 }
 
-void ToYCbCrBaseline(const uint8_t* rgb, size_t width, uint8_t* out) { ToYCbCrBody(rgb, width, out); }
+[[GX_ROW_LOOP]] void ToYCbCrBaseline(const uint8_t* rgb, size_t width, uint8_t* out) { ToYCbCrBody(rgb, width, out); }
 
 #ifdef GX_COPY_WIDE_LOOPS
-[[gnu::target("avx2")]] void RgbaRowWide(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity,
+[[gnu::target("avx2"), GX_ROW_LOOP]] void RgbaRowWide(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity,
                                          uint8_t* rgba)
 {
     RgbaRowBody(top, below, w, half, intensity, rgba);
 }
 
-[[gnu::target("avx2")]] void FilterRowWide(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
+[[gnu::target("avx2"), GX_ROW_LOOP]] void FilterRowWide(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
                                            const VerticalFilter& f, uint8_t* out, size_t n)
 {
     FilterRowBody(above, centre, below, f, out, n);
 }
 
-[[gnu::target("avx2")]] void ToYCbCrWide(const uint8_t* rgb, size_t width, uint8_t* out)
+[[gnu::target("avx2"), GX_ROW_LOOP]] void ToYCbCrWide(const uint8_t* rgb, size_t width, uint8_t* out)
 {
     ToYCbCrBody(rgb, width, out);
 }
@@ -322,6 +346,7 @@ struct DisplayLines
                 key[t] = runStart[sy];
             }
             uint8_t* row = out + line * pitch;
+            CheckRow(row, static_cast<size_t>(width) * 2);
             // A part's first line is worked out whatever the line before it.
             const bool repeat = line > from && std::equal(key, key + 3, previous);
             std::copy(key, key + 3, previous);
@@ -335,6 +360,7 @@ struct DisplayLines
             const uint8_t* filtered = tap[1];
             if (key[0] != key[1] || key[1] != key[2])
             {
+                CheckRow(rgb.data(), rowBytes);
                 loops.filterRow(tap[0], tap[1], tap[2], filter, rgb.data(), rowBytes);
                 filtered = rgb.data();
             }
@@ -413,7 +439,9 @@ struct TextureRows
             const uint32_t top = src[1] + y * n;
             const uint8_t* above = RowAt(src[0], top, w * n, spare.data());
             const uint8_t* below = half ? RowAt(src[0], top + 1, w * n, spare.data() + rowBytes) : above;
-            loops.rgbaRow(above, below, w, half, intensity, &rgba[static_cast<size_t>(y - y0) * w * 4]);
+            uint8_t* row = &rgba[static_cast<size_t>(y - y0) * w * 4];
+            CheckRow(row, static_cast<size_t>(w) * 4);
+            loops.rgbaRow(above, below, w, half, intensity, row);
         }
         EncodeTexels(rgba.data(), w, y1 - y0, format, out + first * tileRowBytes);
     }

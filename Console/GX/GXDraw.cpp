@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace gx {
 namespace {
@@ -2859,10 +2862,12 @@ struct SpanMap
     // weighed once, four channels of 16 bits per texel column (index 0 is
     // column `first`); null when the map is filtered pixel by pixel.
     const uint64_t* rows = nullptr;
-    int first = 0;
+    int first = 0, rowCount = 0;
     // With u the same all down each column too: the columns' footprints,
-    // indexed by x (null: worked out pixel by pixel).
+    // indexed by x (null: worked out pixel by pixel), and the set they are
+    // kept in.
     const Footprint* columns = nullptr;
+    const struct ColumnFootprints* columnSet = nullptr;
     bool uDownColumns = false;
     // An intensity map: every texel's four bytes alike, so one channel is
     // weighed and repeated.
@@ -2879,22 +2884,45 @@ struct ColumnFootprints
     int w = 0;
     uint8_t wrap = 0;
     Footprint at[W];
+    // The same apart, for steps of eight pixels; and for the eight pixels
+    // from x on, the lowest column they read, or -1 where they read columns
+    // sixteen or more apart, and how far apart (highest less lowest).
+    int columnA[W], columnB[W], weights[W];
+    int lowestOfEight[W], spreadOfEight[W];
 };
 constexpr int kColumnSets = 4;
 
-const Footprint* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigned& next, const SpanMap& map)
+const ColumnFootprints* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigned& next, const SpanMap& map)
 {
     for (ColumnFootprints& set : sets)
         if (set.valid && set.a == map.s.a && set.c == map.s.c && set.invQ == map.invQ && set.w == map.w &&
             set.wrap == map.wrapS)
-            return set.at;
+            return &set;
     ColumnFootprints& set = sets[next++ % kColumnSets];
     set.valid = true;
     set.a = map.s.a, set.c = map.s.c, set.invQ = map.invQ, set.w = map.w, set.wrap = map.wrapS;
     double px = 0.5;
     for (int x = 0; x < W; ++x, px += 1.0)
-        set.at[x] = LinearFootprint(static_cast<float>(map.s.At(px) * map.invQ), map.w, map.wrapS);
-    return set.at;
+    {
+        const Footprint f = LinearFootprint(static_cast<float>(map.s.At(px) * map.invQ), map.w, map.wrapS);
+        set.at[x] = f;
+        set.columnA[x] = f.a, set.columnB[x] = f.b, set.weights[x] = f.weight;
+    }
+    for (int x = 0; x < W; ++x)
+    {
+        set.lowestOfEight[x] = -1, set.spreadOfEight[x] = 0;
+        if (x + 8 > W)
+            continue;
+        int lowest = set.columnA[x], highest = set.columnA[x];
+        for (int k = 0; k < 8; ++k)
+        {
+            lowest = Min(lowest, Min(set.columnA[x + k], set.columnB[x + k]));
+            highest = Max(highest, Max(set.columnA[x + k], set.columnB[x + k]));
+        }
+        if (highest - lowest < 16)
+            set.lowestOfEight[x] = lowest, set.spreadOfEight[x] = highest - lowest;
+    }
+    return &set;
 }
 
 // Texels a row of a map weighed with the next: per channel
@@ -2928,6 +2956,81 @@ uint64_t WeighGreyRows(GXColor a, GXColor b, int weight)
     };
     return Pack(mix(0), mix(1), mix(2), mix(3));
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GX_EIGHT_COLUMN_STEPS 1
+// Eight weighed grey rows' low halves, in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i EightRows(const uint64_t* rows)
+{
+    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
+    const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + 4));
+    return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(r0, lowHalves),
+                                     _mm256_permutevar8x32_epi32(r1, lowHalves), 0x20);
+}
+
+// Row k (0..15) of low's eight and high's eight after them, lane by lane
+// (the permutes read k's low three bits).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PickRow(__m256i low, __m256i high, __m256i k)
+{
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, k), _mm256_permutevar8x32_epi32(high, k),
+                              _mm256_cmpgt_epi32(k, _mm256_set1_epi32(7)));
+}
+
+// WeighGreyColumns for pixels x0.. of a span, eight a step where the eight
+// read columns fewer than sixteen apart (a map magnified or drawn at its
+// size, as a bloom's levels are): those columns' weighed rows are loaded at
+// once and each pixel's two picked from them. A weighed grey row is below
+// 2^16, so its low 32 bits hold it and every product and sum fits 32-bit
+// lanes. rows holds count columns from column `first`. Returns the pixels
+// done (n less fewer than eight). Built for AVX2; the caller asks the
+// processor.
+[[gnu::target("avx2")]] uint32_t WeighGreyColumnsEight(const uint64_t* rows, int count, int first,
+                                                      const ColumnFootprints& set, int x0, uint32_t n, Texel* out)
+{
+    const __m256i full = _mm256_set1_epi32(256),
+                  half = _mm256_set1_epi32(32768), spread = _mm256_set1_epi32(0x01010101);
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const int x = x0 + static_cast<int>(i);
+        const int lowest = set.lowestOfEight[x];
+        const int from = lowest - first;
+        const bool wide = set.spreadOfEight[x] >= 8;
+        __m256i texels;
+        if (lowest < 0 || from < 0 || from + (wide ? 16 : 8) > count)
+        {
+            alignas(32) Texel one[8];
+            for (int k = 0; k < 8; ++k)
+                one[k] = WeighGreyColumns(rows[set.columnA[x + k] - first], rows[set.columnB[x + k] - first],
+                                          set.weights[x + k]);
+            texels = _mm256_load_si256(reinterpret_cast<const __m256i*>(one));
+        }
+        else
+        {
+            // Columns from..from + 7 (and the eight after).
+            const __m256i low = EightRows(rows + from), high = wide ? EightRows(rows + from + 8) : low;
+            const __m256i base = _mm256_set1_epi32(lowest);
+            const __m256i a = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnA + x)), base);
+            const __m256i b = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnB + x)), base);
+            const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.weights + x));
+            const __m256i ra = PickRow(low, high, a), rb = PickRow(low, high, b);
+            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ra, _mm256_sub_epi32(full, weight)),
+                                                                  _mm256_mullo_epi32(rb, weight)),
+                                                 half);
+            texels = _mm256_mullo_epi32(_mm256_srli_epi32(sum, 16), spread);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
+    }
+    return i;
+}
+
+bool EightColumnSteps()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
 
 // Stage outputs of a draw by the texels read, kept per thread for the draw
 // (its id) that worked them out: neighbouring pixels of an image pass read
@@ -3182,6 +3285,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                     out[x - firsts[m]] = WeighRows(rowA[x], rowB[x], fy.weight);
             map.rows = out;
             map.first = firsts[m];
+            map.rowCount = lasts[m] - firsts[m] + 1;
             at += static_cast<size_t>(lasts[m] - firsts[m] + 1);
         }
         // u the same down every column (s has no y term): the row's
@@ -3195,8 +3299,12 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
             SpanMap& map = maps[m];
             map.rows = maps[owner[m]].rows;
             map.first = maps[owner[m]].first;
+            map.rowCount = maps[owner[m]].rowCount;
             if (m < kTevCacheMaps && map.uDownColumns)
-                map.columns = ColumnsOf(columns[m], nextColumns[m], map);
+            {
+                map.columnSet = ColumnsOf(columns[m], nextColumns[m], map);
+                map.columns = map.columnSet->at;
+            }
         }
     }
     // Each map's texels along the span first, a loop a map: the pixels
@@ -3213,8 +3321,15 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
             const Footprint* columns = map.columns + x0;
             const int first = map.first;
             if (map.grey)
-                for (uint32_t i = 0; i < n; ++i)
+            {
+                uint32_t i = 0;
+#ifdef GX_EIGHT_COLUMN_STEPS
+                if (EightColumnSteps() && g_wideSpanLoops.load(std::memory_order_relaxed))
+                    i = WeighGreyColumnsEight(rows, map.rowCount, first, *map.columnSet, x0, n, out);
+#endif
+                for (; i < n; ++i)
                     out[i] = WeighGreyColumns(rows[columns[i].a - first], rows[columns[i].b - first], columns[i].weight);
+            }
             else
                 for (uint32_t i = 0; i < n; ++i)
                     out[i] = WeighColumns(rows[columns[i].a - first], rows[columns[i].b - first], columns[i].weight);

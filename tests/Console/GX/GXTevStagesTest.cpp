@@ -30,6 +30,25 @@ bool Same(GXColor a, GXColor b)
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
+// The frame buffer's first rows, pixel by pixel.
+std::vector<GXColor> Rows(uint32_t rows)
+{
+    std::vector<GXColor> pixels;
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < 640; ++x)
+            pixels.push_back(PixelAt(x, y));
+    return pixels;
+}
+
+// Pixels of two reads of the same rows that differ.
+size_t Differing(const std::vector<GXColor>& a, const std::vector<GXColor>& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        differing += !Same(a[i], b[i]);
+    return differing;
+}
+
 class GXTevStagesTest : public ::testing::Test
 {
 protected:
@@ -100,6 +119,51 @@ protected:
         {
             GXPosition3f32(c[0] * w, c[1] * h, -1);
             GXTexCoord2f32(c[0], t.value_or(c[1]));
+        }
+        GXEnd();
+    }
+
+    // Stage 0: map 0's texel x K0; stage 1: + the second map's texel x K1,
+    // read through coordinate 1. The alpha map 0's (onto which stage 1
+    // passes it on), or each stage's constant.
+    static void TwoProducts(GXTexMapID second, bool texelAlpha)
+    {
+        GXSetNumTexGens(2);
+        GXSetTexCoordGen2(static_cast<GXTexCoordID>(GX_TEXCOORD0 + 1), GX_TG_MTX2x4,
+                          static_cast<GXTexGenSrc>(GX_TG_TEX0 + 1), GX_IDENTITY, 0, GX_PTIDENTITY);
+        GXSetNumTevStages(2);
+        GXSetTevKColor(0, GXColor{200, 120, 255, 255});
+        GXSetTevKColor(1, GXColor{90, 255, 40, 255});
+        for (uint32_t stage = 0; stage < 2; ++stage)
+        {
+            GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + stage));
+            GXSetTevOrder(stage, static_cast<GXTexCoordID>(GX_TEXCOORD0 + stage), stage == 0 ? GX_TEXMAP0 : second,
+                          GX_COLOR_NULL);
+            GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, stage == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+            GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+            GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO,
+                            !texelAlpha ? GX_CA_KONST : stage == 0 ? GX_CA_TEXA : GX_CA_APREV);
+            GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        }
+    }
+
+    // A quad by its corners' positions and two coordinate sets (x, y, s0,
+    // t0, s1, t1 a corner).
+    static void QuadOfTwoSets(const float (&corners)[4][6])
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxDesc(static_cast<GXAttr>(GX_VA_TEX0 + 1), GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, static_cast<GXAttr>(GX_VA_TEX0 + 1), GX_TEX_ST, GX_F32, 0);
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        for (const auto& c : corners)
+        {
+            GXPosition3f32(c[0], c[1], -1);
+            GXTexCoord2f32(c[2], c[3]);
+            GXTexCoord2f32(c[4], c[5]);
         }
         GXEnd();
     }
@@ -415,40 +479,7 @@ TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
     };
     // Stage 0: colour texel x K0; stage 1: + grey texel x K1 (coordinate 1),
     // alpha from the colour map.
-    GXSetNumTexGens(2);
-    GXSetTexCoordGen2(static_cast<GXTexCoordID>(GX_TEXCOORD0 + 1), GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + 1),
-                      GX_IDENTITY, 0, GX_PTIDENTITY);
-    GXSetNumTevStages(2);
-    GXSetTevKColor(0, GXColor{200, 120, 255, 255});
-    GXSetTevKColor(1, GXColor{90, 255, 40, 255});
-    for (uint32_t stage = 0; stage < 2; ++stage)
-    {
-        GXSetTevKColorSel(stage, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + stage));
-        GXSetTevOrder(stage, static_cast<GXTexCoordID>(GX_TEXCOORD0 + stage), static_cast<GXTexMapID>(GX_TEXMAP0 + stage),
-                      GX_COLOR_NULL);
-        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, stage == 0 ? GX_CC_ZERO : GX_CC_CPREV);
-        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, stage == 0 ? GX_CA_TEXA : GX_CA_APREV);
-        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    }
-    // A quad by its corners' positions and two coordinate sets.
-    auto quad = [](const float (&corners)[4][6]) {
-        GXClearVtxDesc();
-        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetVtxDesc(static_cast<GXAttr>(GX_VA_TEX0 + 1), GX_DIRECT);
-        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT1, static_cast<GXAttr>(GX_VA_TEX0 + 1), GX_TEX_ST, GX_F32, 0);
-        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
-        for (const auto& c : corners)
-        {
-            GXPosition3f32(c[0], c[1], -1);
-            GXTexCoord2f32(c[2], c[3]);
-            GXTexCoord2f32(c[4], c[5]);
-        }
-        GXEnd();
-    };
+    TwoProducts(GX_TEXMAP1, true);
     // Along the rows, magnified past the maps' edges; and turned, so that
     // both coordinates change along a row.
     const float straight[4][6] = {{10.5f, 7.25f, -0.3f, -0.2f, -0.1f, 0.0f},
@@ -489,8 +520,8 @@ TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
             GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
             filter(c.colourFilter, c.greyFilter);
             GXSetBlendMode(c.additive ? GX_BM_BLEND : GX_BM_NONE, 1, c.additive ? 1 : 0, GX_LO_CLEAR);
-            quad(straight);
-            quad(turned);
+            QuadOfTwoSets(straight);
+            QuadOfTwoSets(turned);
             for (uint32_t y = 0; y < 480; ++y)
                 for (uint32_t x = 0; x < 640; ++x)
                     frames[spans ? 0 : 1].push_back(PixelAt(x, y));
@@ -645,19 +676,12 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
                 }
                 quad(13, 626, 100, 140, 4);
             }
-            for (uint32_t y = 0; y < 160; ++y)
-                for (uint32_t x = 0; x < 640; ++x)
-                    frames[way].push_back(PixelAt(x, y));
+            frames[way] = Rows(160);
         }
         GXHostSetMapSpans(true);
         GXHostSetWideSpanLoops(true);
-        size_t wide = 0, plain = 0, drawn = 0;
-        for (size_t i = 0; i < frames[0].size(); ++i)
-        {
-            wide += !Same(frames[0][i], frames[2][i]);
-            plain += !Same(frames[1][i], frames[2][i]);
-            drawn += !Same(frames[2][i], frames[3][i]);
-        }
+        const size_t wide = Differing(frames[0], frames[2]), plain = Differing(frames[1], frames[2]),
+                     drawn = Differing(frames[2], frames[3]);
         EXPECT_EQ(wide, 0u);
         EXPECT_EQ(plain, 0u);
         // Every quad changed the ramp: 17 rows of 40 narrow ones' pixels,
@@ -788,3 +812,67 @@ TEST_F(GXTevStagesTest, ManyTexelStagesOfEveryOpShadeTheSamePixelsBySpansAsPixel
 }
 
 } // namespace
+
+// A grey map read bilinearly by a sum of two taps (as a bloom's levels are
+// read) at every scale from minified to far magnified, clamped and repeating:
+// the spans, with their steps of eight pixels and without, give what the
+// pixels give one by one. Eight pixels read up to eight columns from about
+// a texel a pixel on, up to sixteen from about two, and more beyond, which
+// the steps leave to the pixel loop.
+TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelByPixel)
+{
+    constexpr uint16_t kWidth = 64, kHeight = 4;
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+    {
+        // Neighbours far apart: a column read from the wrong place shows.
+        const auto v = static_cast<uint8_t>(i * 97 % 251);
+        rgba.insert(rgba.end(), {v, v, v, 255});
+    }
+    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0));
+    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
+                                    static_cast<uint32_t>(memory.size())));
+    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    TwoProducts(GX_TEXMAP0, false);
+    GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
+    // Rows y0..y0 + 12 from x 3 to 619, s running from s0 over `texels`
+    // texels of the map (the second tap a third of a texel on), t down the
+    // map's rows.
+    auto band = [](float y0, float s0, float texels) {
+        const float s1 = s0 + texels / kWidth, tap = 1.0f / (3.0f * kWidth);
+        const float corners[4][6] = {{3.0f, y0, s0, 0.0f, s0 + tap, 0.0f},
+                                     {619.0f, y0, s1, 0.0f, s1 + tap, 0.0f},
+                                     {619.0f, y0 + 12.0f, s1, 1.0f, s1 + tap, 1.0f},
+                                     {3.0f, y0 + 12.0f, s0, 1.0f, s0 + tap, 1.0f}};
+        QuadOfTwoSets(corners);
+    };
+    // Texels across the 616 pixels: minified to about two texels a pixel, a
+    // texel a pixel and about it, and magnified up to a bloom level's
+    // sixteen pixels a texel.
+    const float scales[] = {1300.0f, 1170.0f, 900.0f, 616.0f, 600.0f, 560.0f, 540.0f, 300.0f, 80.0f, 38.5f};
+    for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT})
+    {
+        SCOPED_TRACE(wrap == GX_CLAMP ? "clamped" : "repeating");
+        GXTexObj obj;
+        GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, wrap, wrap, 0);
+        GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        std::vector<GXColor> frames[3];
+        for (int way = 0; way < 3; ++way)
+        {
+            GXHostSetMapSpans(way < 2);
+            GXHostSetWideSpanLoops(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            for (size_t i = 0; i < std::size(scales); ++i)
+                band(4.0f + 16.0f * static_cast<float>(i), -0.1f, scales[i]);
+            frames[way] = Rows(164);
+        }
+        GXHostSetMapSpans(true);
+        GXHostSetWideSpanLoops(true);
+        EXPECT_EQ(Differing(frames[0], frames[2]), 0u);
+        EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
+        // Most of the bands' pixels add something.
+        EXPECT_GT(Differing(frames[2], std::vector<GXColor>(frames[2].size(), GXColor{40, 50, 60, 255})), std::size(scales) * 12u * 616u * 3u / 4u);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
