@@ -19,9 +19,9 @@ namespace
 
 using namespace Demo;
 
-constexpr int SUMMIT_FRAMES = 2370;
+constexpr int SUMMIT_FRAMES = 2310;
 const std::string STAGE = "enemy SummitBoss stage ";
-constexpr float BOSS_LIFE = 2.0f;
+constexpr float BOSS_LIFE = 1.6f;
 
 // From the level select to the summit: level 9 built and entered, the boss's
 // own music taking over the fight and the boss screaming in its first stage.
@@ -44,7 +44,7 @@ const char* const SUMMIT_ARRIVAL[] = {
 // lightning strikes at the player afar and its claw smashes at him near;
 // its collapse. How many strafes and smashes come is its own choice.
 const char* const SUMMIT_STAGES[] = {
-    "enemy SummitBoss stage 1 scream, life 2.000 of 2.000",
+    "enemy SummitBoss stage 1 scream, life 1.600 of 1.600",
     "enemy SummitBoss stage 1 idle",
     "enemy SummitBoss stage 2 idle",
     "enemy SummitBoss stage 2 random strafe",
@@ -53,7 +53,7 @@ const char* const SUMMIT_STAGES[] = {
     "enemy SummitBoss stage 3 idle",
     "enemy SummitBoss stage 3 lightning",
     "enemy SummitBoss stage 3 smash",
-    "enemy SummitBoss stage 4 dead, life 0.000 of 2.000",
+    "enemy SummitBoss stage 4 dead, life 0.000 of 1.600",
 };
 
 // The fight's turns as the boss tells its scripts (stage changes 22, the
@@ -143,8 +143,10 @@ TEST(DemoBossSummitTest, SummitBossIsShotThroughItsStagesToItsDeathWhileThePlaye
     ASSERT_NE(halved, nullptr);
     EXPECT_LT(halved->seconds, third);
     EXPECT_NEAR(hits.back().seconds, turns[7]->seconds, 0.001) << "its fourth stage comes with the last hit";
-    // Its script ends the fight five seconds into its collapse.
+    // Five seconds into its collapse it tells its script it is dead, which
+    // ends the fight three seconds later.
     EXPECT_NEAR(turns[8]->seconds - turns[7]->seconds, 5.0, 0.1);
+    EXPECT_NEAR(turns[9]->seconds - turns[8]->seconds, 3.0, 0.1);
 
     // The wind: it starts and ends (its events), and the player, in the
     // shelter before it starts, stays sheltered through it and loses nothing.
@@ -187,7 +189,7 @@ TEST(DemoBossSummitTest, SummitBossIsShotThroughItsStagesToItsDeathWhileThePlaye
     EXPECT_LT(boss.life, BOSS_LIFE) << "shot as it blows";
     ASSERT_TRUE(EnemyIn(run, "summit-death", "SummitBoss", boss));
     EXPECT_EQ(boss.state, "STATE_SUMMIT_DEATH") << boss.line;
-    EXPECT_LT(PictureNote(run, "summit-death")->seconds, turns[8]->seconds) << "before its script ends the fight";
+    EXPECT_LT(PictureNote(run, "summit-death")->seconds, turns[9]->seconds) << "before its script ends the fight";
     for (const PictureAfter& after : SUMMIT_AFTER)
     {
         const Event* note = PictureNote(run, after.picture);
