@@ -24,7 +24,7 @@ BOSS_WALL_ARGS ?= --frames 2500 --fixed-dt 0.0333333 --input data/demo/input/bos
 BOSS_LOST_ARGS ?= --frames 2300 --fixed-dt 0.0333333 --input data/demo/input/boss-lost.txt
 BOSS_CAMP_ARGS ?= --frames 3300 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
 LEVEL7_ARGS ?= --frames 1650 --fixed-dt 0.0333333 --input data/demo/input/level7.txt
-BOSS_SUMMIT_ARGS ?= --frames 900 --fixed-dt 0.0333333 --input data/demo/input/boss-summit.txt
+BOSS_SUMMIT_ARGS ?= --frames 2310 --fixed-dt 0.0333333 --input data/demo/input/boss-summit.txt
 LEVEL5B_ARGS ?= --frames 1160 --fixed-dt 0.0333333 --input data/demo/input/level5b.txt
 BOSS_SHADOW_ARGS ?= --frames 3150 --fixed-dt 0.0333333 --input data/demo/input/boss-shadow.txt
 BOSS_CAMP_ARGS ?= --frames 1800 --fixed-dt 0.0333333 --input data/demo/input/boss-camp.txt
@@ -91,7 +91,7 @@ run: deps
 	cp -R build/release/demo_flash build/release/flash-level7
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-level7 \
 	  --shots build/release/shots --start-level 1 $(LEVEL7_ARGS)
-	@# Level 9's summit boss fought through its stages, on a flash of its own.
+	@# Level 9's summit boss fought through its stages to its death, on a flash of its own.
 	rm -rf build/release/flash-boss-summit
 	cp -R build/release/demo_flash build/release/flash-boss-summit
 	build/release/bin/game --disc build/release/demo_disc --flash build/release/flash-boss-summit \

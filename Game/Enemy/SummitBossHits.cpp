@@ -70,6 +70,8 @@ void SummitBoss::Hit(float physicalTimeToAdd, float damage, const Vector3& posit
     default: break;
     }
     Enemy::Hit(physicalTimeToAdd, damage, position, hitType, 0.0f, deathFlag);
+    // The hit that takes it to half sends it on too, not only the next one.
+    CheckStageSwitch();
 }
 
 void SummitBoss::OnInvulnerableHit(GhostEntityHitType, const Vector3& position)

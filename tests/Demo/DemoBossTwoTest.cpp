@@ -70,25 +70,6 @@ struct StageMark
 };
 const StageMark CAMP_STAGE_MARKS[] = {{"enemy CampBoss event 22 (2)", 0.8f}, {"enemy CampBoss event 22 (3)", 0.5f}};
 
-// Each step starts from the life the one before left, from `full`; with a
-// damage, it takes that much off (no lower than nothing).
-void ExpectLifeChain(const std::vector<LifeStep>& steps, float full)
-{
-    float life = full;
-    for (const LifeStep& step : steps)
-    {
-        SCOPED_TRACE(testing::Message() << "at " << step.seconds << " s");
-        EXPECT_NEAR(step.before, life, 0.001f);
-        EXPECT_NEAR(step.of, full, 0.001f);
-        EXPECT_LT(step.after, step.before);
-        if (step.damage >= 0.0f)
-        {
-            EXPECT_NEAR(step.after, std::max(0.0f, step.before - step.damage), 0.001f);
-        }
-        life = step.after;
-    }
-}
-
 // A minion's deaths, each by a strike that took the last of its life, and
 // the boss's summons: the minions come back only when all are dead, each
 // beside the boss again, and each is killed again.

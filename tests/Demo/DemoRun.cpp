@@ -451,6 +451,23 @@ std::vector<LifeStep> LifeSteps(const DemoRun& run, const std::string& label, bo
     return steps;
 }
 
+void ExpectLifeChain(const std::vector<LifeStep>& steps, float full)
+{
+    float life = full;
+    for (const LifeStep& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "at " << step.seconds << " s");
+        EXPECT_NEAR(step.before, life, 0.001f);
+        EXPECT_NEAR(step.of, full, 0.001f);
+        EXPECT_LT(step.after, step.before);
+        if (step.damage >= 0.0f)
+        {
+            EXPECT_NEAR(step.after, std::max(0.0f, step.before - step.damage), 0.001f);
+        }
+        life = step.after;
+    }
+}
+
 bool ParticlesIn(const DemoRun& run, const std::string& picture, const std::string& system, ParticlesSeen& seen)
 {
     const Event* note = run.Find("picture " + picture + ": particle systems drawn");

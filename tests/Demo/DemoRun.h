@@ -215,6 +215,9 @@ struct LifeStep
     float of = 0.0f;
 };
 std::vector<LifeStep> LifeSteps(const DemoRun& run, const std::string& label, bool withDamage);
+// Each step starts from the life the one before left, from `full`; with a
+// damage, it takes that much off (no lower than nothing).
+void ExpectLifeChain(const std::vector<LifeStep>& steps, float full);
 
 // The particle systems drawn in a picture: "NAME LIVE at (X, Y, Z) drift (DX, DZ)".
 struct ParticlesSeen

@@ -94,14 +94,19 @@ TEST_F(SummitBossFightTest, HalfLifeWaitsForStage3UntilIdleWithNoWoundShowingAnd
     RecordingSummitBoss* boss = SpawnBoss(Vector3(0.0f, 3.0f, 10.0f));
     boss->SetStage(2);
     BossFrame(boss);
-    boss->Hit(0.2f, 0.5f, boss->GetPosition(), GhostEntity::HITTYPE_RANGED, 0.0f, false);
+    boss->Hit(0.2f, 0.25f, boss->GetPosition(), GhostEntity::HITTYPE_RANGED, 0.0f, false);
+    EXPECT_FLOAT_EQ(boss->currentLife, 0.75f);
+    EXPECT_FALSE(boss->waitingForStage3) << "above half";
+    const float beforeHalf = boss->physicalTime;
+    boss->Hit(0.2f, 0.25f, boss->GetPosition(), GhostEntity::HITTYPE_RANGED, 0.0f, false);
     EXPECT_FLOAT_EQ(boss->currentLife, 0.5f);
-    EXPECT_FALSE(boss->waitingForStage3) << "judged on the life before the hit";
+    EXPECT_TRUE(boss->waitingForStage3) << "the hit that takes it to exactly half";
+    EXPECT_FLOAT_EQ(boss->physicalTime, beforeHalf + 0.2f) << "that hit still gains its physical time";
     EXPECT_TRUE(boss->AreOverlaysPlaying()) << "the hit shows a wound";
     const float physical = boss->physicalTime;
     boss->Hit(0.2f, 0.1f, boss->GetPosition(), GhostEntity::HITTYPE_RANGED, 0.0f, false);
     EXPECT_TRUE(boss->waitingForStage3);
-    EXPECT_FLOAT_EQ(boss->physicalTime, physical);
+    EXPECT_FLOAT_EQ(boss->physicalTime, physical) << "later hits gain none";
     // No random strafe while waiting; the stage holds while a wound shows.
     boss->currentState = B::STATE_IDLE;
     boss->numRandomStrafes = 0;
