@@ -12,14 +12,19 @@
 
 extern char** environ;
 
+std::string MeasuringFolder(const std::string& program)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("zav-" + std::filesystem::path(program).filename().string() + "-" + std::to_string(::getpid())))
+        .string();
+}
+
 bool RunMeasuringProgram(const std::string& program, const std::vector<std::string>& arguments,
                          std::string& result, std::string& error, std::string* frames)
 {
     error.clear();
     result.clear();
-    const std::filesystem::path work =
-        std::filesystem::temp_directory_path() /
-        ("zav-" + std::filesystem::path(program).filename().string() + "-" + std::to_string(::getpid()));
+    const std::filesystem::path work = MeasuringFolder(program);
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     const std::string resultFile = (work / "result.txt").string();
@@ -57,17 +62,25 @@ bool RunMeasuringProgram(const std::string& program, const std::vector<std::stri
     return error.empty();
 }
 
-bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error, bool surfacesOnly)
+std::string DemoFlightPicture(int pair)
+{
+    return (std::filesystem::path(MeasuringFolder(ZAV_DEMO_FLIGHT)) / DemoFlightPictureName(pair)).string();
+}
+
+bool RunDemoFlight(int threads, DemoFlightResult& result, std::string& error, bool surfacesOnly, bool pictures)
 {
     std::string text;
     std::vector<std::string> arguments = {std::to_string(threads)};
     if (surfacesOnly)
         arguments.emplace_back("surfaces");
+    if (surfacesOnly && pictures)
+        arguments.emplace_back("pictures");
     if (!RunMeasuringProgram(ZAV_DEMO_FLIGHT, arguments, text, error, &result.frames))
         return false;
     std::istringstream measured(text);
     if (!(measured >> result.pairs >> result.softwareSeconds >> result.recordingSeconds >> result.medianRatio >>
-          result.softwareCpuSeconds >> result.recordingCpuSeconds))
+          result.softwareCpuSeconds >> result.recordingCpuSeconds >> result.softwarePipeCpuSeconds >>
+          result.recordingPipeCpuSeconds))
     {
         error = "the flight measured nothing: " + text.substr(0, text.find('\n'));
         return false;

@@ -16,6 +16,7 @@
 
 #include "Console/GX/GX.h"
 #include "Console/OS/OS.h"
+#include "Console/VI/VI.h"
 #include "Library/CommonSettings.h"
 #include "Library/Graphics/2d/Render2d.h"
 #include "Library/Graphics/3d/AttributeStream.h"
@@ -40,10 +41,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -476,21 +479,101 @@ std::string ReadText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// How the game draws the level's meshes: from the level's settings, each
+// mesh's technique and its parameters, each model's visibility and, for a
+// level of detail, the camera distances it shows within; the surfaces mode's
+// plain surfaces as the flight makes them.
+struct LevelRendering
+{
+    struct MeshWay
+    {
+        std::string technique, parameters;
+    };
+    struct ModelWay
+    {
+        int visibility = 0; // 0 always, 1 never, 2 within the distances
+        float minDistance = 0.0f, maxDistance = -1.0f; // no largest below 0
+    };
+    std::map<std::string, MeshWay> meshes;
+    std::map<std::string, ModelWay> models;
+};
+
+// The first text in double quotes from `from` on; empty when there is none.
+std::string Quoted(const std::string& line, size_t from = 0)
+{
+    const size_t open = line.find('"', from);
+    const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    return close == std::string::npos ? std::string() : line.substr(open + 1, close - open - 1);
+}
+
+LevelRendering ReadLevelRendering(const std::string& settingsText)
+{
+    LevelRendering rendering;
+    std::istringstream lines(settingsText);
+    std::string kind, name;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.find("OBJECT START") != std::string::npos)
+            kind.clear();
+        else if (line.rfind("[MeshAttributes] ", 0) == 0 || line.rfind("[ModelAttributes] ", 0) == 0)
+        {
+            kind = line.substr(1, line.find(']') - 1);
+            name = Quoted(line);
+        }
+        else if (!kind.empty() && line.size() > 2 && line[0] == '"')
+        {
+            const std::string key = Quoted(line);
+            std::istringstream value(line.substr(key.size() + 2));
+            if (kind == "MeshAttributes" && key == "1. Technique")
+                rendering.meshes[name].technique = Quoted(value.str());
+            else if (kind == "MeshAttributes" && key == "1. Params")
+                rendering.meshes[name].parameters = Quoted(value.str());
+            else if (kind == "ModelAttributes" && key == "Visibility Flag")
+                value >> rendering.models[name].visibility;
+            else if (kind == "ModelAttributes" && key == "Min Dist")
+                value >> rendering.models[name].minDistance;
+            else if (kind == "ModelAttributes" && key == "Max Dist")
+                value >> rendering.models[name].maxDistance;
+        }
+    }
+    for (const char* mesh : DEMO_SURFACES_OWN_TECHNIQUE_MESHES)
+        rendering.meshes[mesh] = {DEMO_SURFACES_PLAIN_TECHNIQUE, DEMO_SURFACES_PLAIN_PARAMETERS};
+    return rendering;
+}
+
+// The camera's position from a row-vector view matrix (rotation, then the
+// translation in the last row).
+Vector3 CameraPosition(const Matrix4& view)
+{
+    float p[3];
+    for (int k = 0; k < 3; ++k)
+        p[k] = -(view[3][0] * view[k][0] + view[3][1] * view[k][1] + view[3][2] * view[k][2]);
+    return Vector3(p[0], p[1], p[2]);
+}
+
 // The level's drawn world from its sources (the text the demo disc's meshes
 // and textures are built from), drawn by Mesa at the cameras of the flight's
-// software frames: every drawn surface of the sectors the game drew in that
-// frame, textured and vertex-coloured, depth-tested, back faces culled.
+// software frames as the game draws it: every drawn surface of the sectors
+// the game drew in that frame, a level of detail where the camera is within
+// its distances (within both, both show: the game cross-fades them),
+// depth-tested, back faces culled; a mesh with the level's colour technique
+// as its texture times the technique's colour, one without a technique in
+// its vertex colours (the baked light).
 class MesaLevel
 {
 public:
     MesaLevel()
     {
         if (!gl.Current())
+        {
+            error = "Mesa's context could not be made";
             return;
+        }
         // The level's "Background Color".
         glClearColor(0.1f, 0.15f, 0.25f, 1.0f);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        ready = Load() && glGetError() == GL_NO_ERROR;
+        if (Load() && glGetError() != GL_NO_ERROR)
+            error = "Mesa refused the level's set-up";
     }
     ~MesaLevel()
     {
@@ -500,7 +583,8 @@ public:
     MesaLevel(const MesaLevel&) = delete;
     MesaLevel& operator=(const MesaLevel&) = delete;
 
-    bool Ready() const { return ready; }
+    // Empty when the level is ready to draw.
+    const std::string& Error() const { return error; }
 
     // One frame line of the flight: view, projection, sector names.
     void Frame(const std::string& line)
@@ -511,6 +595,7 @@ public:
             in >> e;
         for (float& e : projection.entry)
             in >> e;
+        const Vector3 camera = CameraPosition(view);
         // Depth 0..1 after the divide to OpenGL's -1..1: z' = 2z - w.
         for (int row = 0; row < 4; ++row)
             projection[row][2] = 2.0f * projection[row][2] - projection[row][3];
@@ -527,58 +612,173 @@ public:
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(GL_CW);
+        // The engine's meshes blend by their alpha unless a technique says
+        // otherwise, and the level's do not: the decal's clear texels show
+        // the floor.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         std::string sector;
         while (in >> sector)
-            for (const Mesh& mesh : sectors[sector])
-            {
-                if (mesh.texture != 0)
-                {
-                    glEnable(GL_TEXTURE_2D);
-                    glBindTexture(GL_TEXTURE_2D, mesh.texture);
-                }
-                else
-                    glDisable(GL_TEXTURE_2D);
-                glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
-                glColorPointer(4, GL_UNSIGNED_BYTE, 0, mesh.colours.data());
-                glTexCoordPointer(2, GL_FLOAT, 0, mesh.uvs.data());
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_SHORT,
-                               mesh.indices.data());
-            }
+            for (const Model& model : sectors[sector])
+                if (model.Shows(camera))
+                    for (const Mesh& mesh : model.meshes)
+                        Draw(mesh);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glFinish();
     }
 
-    const uint8_t* Pixel(int x, int y) const { return gl.Pixel(x, y); }
+    // The frame as a picture: RGBA rows top first, alpha 255 where a surface
+    // wrote its depth, 0 where the clear shows.
+    std::vector<uint8_t> Picture() const
+    {
+        std::vector<float> depth(static_cast<size_t>(WIDTH) * HEIGHT);
+        glReadPixels(0, 0, WIDTH, HEIGHT, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        std::vector<uint8_t> rgba(static_cast<size_t>(WIDTH) * HEIGHT * 4);
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+            {
+                uint8_t* out = &rgba[(static_cast<size_t>(y) * WIDTH + x) * 4];
+                std::copy_n(gl.Pixel(x, y), 3, out);
+                // Read back bottom row first.
+                out[3] = depth[static_cast<size_t>(HEIGHT - 1 - y) * WIDTH + x] < 1.0f ? 255 : 0;
+            }
+        return rgba;
+    }
 
 private:
     struct Mesh
     {
         GLuint texture = 0;
+        bool vertexColours = false; // else the one colour `tint`
+        uint8_t tint[4] = {255, 255, 255, 255};
         std::vector<float> positions, uvs;
         std::vector<uint8_t> colours;
         std::vector<uint16_t> indices;
     };
+    struct Model
+    {
+        LevelRendering::ModelWay way;
+        Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f}; // its box
+        std::vector<Mesh> meshes;
+
+        bool Shows(const Vector3& camera) const
+        {
+            if (way.visibility != 2)
+                return way.visibility == 0;
+            const float outside[3] = {std::max({low.x - camera.x, 0.0f, camera.x - high.x}),
+                                      std::max({low.y - camera.y, 0.0f, camera.y - high.y}),
+                                      std::max({low.z - camera.z, 0.0f, camera.z - high.z})};
+            const float distance =
+                std::sqrt(outside[0] * outside[0] + outside[1] * outside[1] + outside[2] * outside[2]);
+            return distance >= way.minDistance && (way.maxDistance < 0.0f || distance <= way.maxDistance);
+        }
+    };
+
+    static void Draw(const Mesh& mesh)
+    {
+        if (mesh.texture != 0)
+        {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, mesh.texture);
+        }
+        else
+            glDisable(GL_TEXTURE_2D);
+        if (mesh.vertexColours)
+        {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, mesh.colours.data());
+        }
+        else
+        {
+            glDisableClientState(GL_COLOR_ARRAY);
+            glColor4ubv(mesh.tint);
+        }
+        glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, mesh.uvs.data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_SHORT,
+                       mesh.indices.data());
+    }
 
     bool Load()
     {
+        const std::string settings =
+            std::string(ZAV_DEMO_SOURCES) + "/archives/L01/common/Level001/Settings/level.txt";
+        const LevelRendering rendering = ReadLevelRendering(ReadText(settings));
         const std::string file = std::string(ZAV_DEMO_SOURCES) + "/geometry/Level001.txt";
         LevelGeometry level;
         std::vector<std::string> errors;
-        if (!ParseLevelGeometryText(ReadText(file), file, level, errors))
+        if (rendering.meshes.size() <= std::size(DEMO_SURFACES_OWN_TECHNIQUE_MESHES) ||
+            !ParseLevelGeometryText(ReadText(file), file, level, errors))
+        {
+            error = "the level's sources did not read: " + (errors.empty() ? settings : errors[0]);
             return false;
+        }
         const std::vector<LevelMeshFile> files = BuildLevelMeshes(level);
         for (const LevelGeometry::Sector& sector : level.sectors)
             for (const LevelMeshFile& meshFile : files)
                 if (meshFile.file == LevelMeshFileName(sector.name))
-                    for (const GimgModelDesc& model : meshFile.gimg.models)
-                        for (const GimgMeshDesc& desc : model.meshes)
-                            sectors[sector.name].push_back(MakeMesh(desc, meshFile.gimg));
-        return !sectors.empty();
+                    for (const GimgModelDesc& desc : meshFile.gimg.models)
+                    {
+                        const std::string name = sector.name + "|Geometry|" + desc.name;
+                        Model model;
+                        if (const auto way = rendering.models.find(name); way != rendering.models.end())
+                            model.way = way->second;
+                        for (const GimgMeshDesc& meshDesc : desc.meshes)
+                        {
+                            model.meshes.push_back(MakeMesh(meshDesc, meshFile.gimg));
+                            if (!Dressed(model.meshes.back(), name + "|" + meshDesc.name, rendering))
+                                return false;
+                            for (const Vector3& p : meshDesc.positions)
+                            {
+                                model.low = Vector3(std::min(model.low.x, p.x), std::min(model.low.y, p.y),
+                                                    std::min(model.low.z, p.z));
+                                model.high = Vector3(std::max(model.high.x, p.x), std::max(model.high.y, p.y),
+                                                     std::max(model.high.z, p.z));
+                            }
+                        }
+                        sectors[sector.name].push_back(std::move(model));
+                    }
+        if (sectors.empty())
+            error = "the level has no drawn sectors";
+        return error.empty();
+    }
+
+    // The mesh drawn the way its technique draws it; false (with the error)
+    // for a way Mesa's side does not draw.
+    bool Dressed(Mesh& mesh, const std::string& name, const LevelRendering& rendering)
+    {
+        const auto way = rendering.meshes.find(name);
+        if (way == rendering.meshes.end())
+            error = "the level's settings give no render attributes for " + name;
+        else if (way->second.technique.empty())
+        {
+            // The vertex colours alone.
+            mesh.vertexColours = true;
+            if (mesh.texture != 0)
+                error = "a textured mesh without a technique, which Mesa's side does not draw: " + name;
+        }
+        else if (way->second.technique == "ColorTechnique")
+        {
+            const std::string& parameters = way->second.parameters;
+            const size_t colour = parameters.find("Color=");
+            const uint32_t rgba =
+                colour == std::string::npos ? 0xFFFFFFFFu
+                                            : static_cast<uint32_t>(std::stoul(parameters.substr(colour + 6, 8),
+                                                                               nullptr, 16));
+            for (int i = 0; i < 4; ++i)
+                mesh.tint[i] = static_cast<uint8_t>(rgba >> (24 - 8 * i));
+            if (parameters.find("UseTexture=true") == std::string::npos)
+                mesh.texture = 0;
+            if (mesh.tint[3] != 255 || parameters.find("SetBlending=true") != std::string::npos)
+                error = "a blended colour technique, which Mesa's side does not draw: " + name;
+        }
+        else
+            error = "the technique " + way->second.technique + ", which Mesa's side does not draw: " + name;
+        return error.empty();
     }
 
     Mesh MakeMesh(const GimgMeshDesc& desc, const GimgFileDesc& file)
@@ -634,10 +834,100 @@ private:
     }
 
     MesaContext gl;
-    std::map<std::string, std::vector<Mesh>> sectors;
+    std::map<std::string, std::vector<Model>> sectors;
     std::map<std::string, GLuint> textures;
-    bool ready = false;
+    std::string error;
 };
+
+// ---- The two sides' pictures ---------------------------------------------------------------
+
+// The pair's tolerance (bench/README.md says why): of the pixels either side
+// covers, at least COVERAGE_SHARE are covered by both, and of those at least
+// COLOUR_SHARE differ by at most COLOUR_TOLERANCE in every channel.
+constexpr int COLOUR_TOLERANCE = 8;
+constexpr double COLOUR_SHARE = 0.99;
+constexpr double COVERAGE_SHARE = 0.995;
+
+// A PAM picture of WIDTH x HEIGHT RGBA pixels (as the flight writes them);
+// false with the reason.
+bool ReadPicture(const std::string& file, std::vector<uint8_t>& rgba, std::string& error)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string header, word;
+    int width = 0, height = 0, depth = 0;
+    for (std::string line; std::getline(in, line) && line != "ENDHDR";)
+    {
+        std::istringstream fields(line);
+        fields >> word;
+        if (word == "WIDTH")
+            fields >> width;
+        else if (word == "HEIGHT")
+            fields >> height;
+        else if (word == "DEPTH")
+            fields >> depth;
+    }
+    rgba.assign(static_cast<size_t>(WIDTH) * HEIGHT * 4, 0);
+    if (!in || width != WIDTH || height != HEIGHT || depth != 4 ||
+        !in.read(reinterpret_cast<char*>(rgba.data()), static_cast<std::streamsize>(rgba.size())))
+    {
+        error = "the flight's picture " + file + " is missing or not " + std::to_string(WIDTH) + " x " +
+                std::to_string(HEIGHT) + " RGBA";
+        return false;
+    }
+    return true;
+}
+
+struct PictureMatch
+{
+    double coverage = 0.0; // of the pixels either side covers, the share both cover
+    double colour = 0.0;   // of those, the share within COLOUR_TOLERANCE
+};
+
+PictureMatch Match(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& mesa)
+{
+    size_t either = 0, both = 0, close = 0;
+    for (size_t i = 0; i + 3 < ours.size() && i + 3 < mesa.size(); i += 4)
+    {
+        const bool a = ours[i + 3] != 0, b = mesa[i + 3] != 0;
+        either += a || b;
+        both += a && b;
+        if (a && b)
+            close += std::abs(ours[i] - mesa[i]) <= COLOUR_TOLERANCE &&
+                     std::abs(ours[i + 1] - mesa[i + 1]) <= COLOUR_TOLERANCE &&
+                     std::abs(ours[i + 2] - mesa[i + 2]) <= COLOUR_TOLERANCE;
+    }
+    return {either != 0 ? static_cast<double>(both) / static_cast<double>(either) : 0.0,
+            both != 0 ? static_cast<double>(close) / static_cast<double>(both) : 0.0};
+}
+
+// Writes a side's picture as the eye sees it (opaque) and the two sides'
+// difference: grey, four times the largest channel's, where both cover, red
+// where one side alone covers.
+void WritePictures(const std::filesystem::path& folder, int pair, const std::vector<uint8_t>& ours,
+                   const std::vector<uint8_t>& mesa)
+{
+    const std::string stem = (folder / ("level-" + std::to_string(pair))).string();
+    std::vector<uint8_t> shown = ours;
+    for (size_t i = 3; i < shown.size(); i += 4)
+        shown[i] = 255;
+    VIWriteFrameToPNG((stem + "-ours.png").c_str(), shown.data(), WIDTH, HEIGHT);
+    shown = mesa;
+    for (size_t i = 3; i < shown.size(); i += 4)
+        shown[i] = 255;
+    VIWriteFrameToPNG((stem + "-mesa.png").c_str(), shown.data(), WIDTH, HEIGHT);
+    for (size_t i = 0; i + 3 < shown.size(); i += 4)
+    {
+        const bool a = ours[i + 3] != 0, b = mesa[i + 3] != 0;
+        int largest = 0;
+        for (size_t c = 0; c < 3; ++c)
+            largest = std::max(largest, std::abs(ours[i + c] - mesa[i + c]));
+        const auto grey = static_cast<uint8_t>(a && b ? std::min(255, 4 * largest) : 0);
+        shown[i] = a != b ? 255 : grey;
+        shown[i + 1] = a != b ? 0 : grey;
+        shown[i + 2] = a != b ? 0 : grey;
+    }
+    VIWriteFrameToPNG((stem + "-diff.png").c_str(), shown.data(), WIDTH, HEIGHT);
+}
 
 // The process's CPU time: llvmpipe rasterises on threads of its own.
 double ProcessCpuSeconds()
@@ -647,21 +937,22 @@ double ProcessCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Ours: what drawing the pixels adds to the flight's level frames (each
-// frame on the software pipe less the same stretch on the recording pipe),
-// measured in the flight's program, on as many threads as llvmpipe is given
-// (LP_NUM_THREADS; unset, each its own default). Mesa: the same frames'
-// cameras and sectors. Both sides in CPU time (a loaded machine stretches
-// wall time, not that), each the median of the iterations (a flight and a
-// pass of Mesa's over its frames each); neither side's first frames, which
-// pay once for what comes before drawing, are measured. While the
-// flight is measured our frames draw the sectors' surfaces alone, as Mesa's
-// do: no HDR pass, eye vignette, sky, letterbox, shadows, props, characters,
-// particles or copies of the frame for the sky and the motion blur; the
-// water and the decal plain (see zav_demo_flight). What ours still does that
-// Mesa's does not, as shares of our frame's instructions: the display copy
-// (5%), and the clear, a quad of the level's background colour (2%) where
-// Mesa's is glClear. The surfaces are about 92%.
+// Ours: the CPU time of the pipe's calls that decode and draw in the
+// flight's level frames (the display lists decoded and drawn, the clear's
+// quad, the display copy), measured in the flight's program, on as many
+// threads as llvmpipe is given (LP_NUM_THREADS; unset, each its own
+// default). Mesa: the same frames' cameras and sectors, from its clear to
+// its finish, its vertex arrays sent each frame. Both sides in CPU time (a
+// loaded machine stretches wall time, not that), each the median of the
+// iterations (a flight and a pass of Mesa's over its frames each); neither
+// side's first frames, which pay once for what comes before drawing, are
+// measured. While the flight is measured our frames draw the sectors'
+// surfaces alone, as Mesa's do: no HDR pass, eye vignette, sky, letterbox,
+// shadows, props, characters, particles or copies of the frame for the sky
+// and the motion blur; the water and the decal plain (see zav_demo_flight).
+// Before the times, a flight keeps pictures of some frames, and the
+// benchmark fails unless Mesa draws the same pixels there within the
+// tolerance.
 void BM_GXMesaDemoLevel(benchmark::State& state)
 {
     BenchMemory memory(BenchMemory::HOST);
@@ -669,7 +960,7 @@ void BM_GXMesaDemoLevel(benchmark::State& state)
     const int threads = mesaThreads != nullptr ? std::clamp(std::atoi(mesaThreads), 1, 8) : 0;
     DemoFlightResult flight;
     std::string error;
-    if (!RunDemoFlight(threads, flight, error, true))
+    if (!RunDemoFlight(threads, flight, error, true, true))
     {
         state.SkipWithError(error.c_str());
         return;
@@ -679,39 +970,62 @@ void BM_GXMesaDemoLevel(benchmark::State& state)
     for (std::string line; std::getline(lines, line);)
         frames.push_back(line);
     MesaLevel mesa;
-    if (!mesa.Ready() || frames.empty())
+    const int lastPicture =
+        *std::max_element(std::begin(DEMO_FLIGHT_PICTURE_PAIRS), std::end(DEMO_FLIGHT_PICTURE_PAIRS));
+    if (!mesa.Error().empty() || frames.size() <= static_cast<size_t>(lastPicture))
     {
-        state.SkipWithError("Mesa's level could not be set up, or the flight gave no frames");
+        state.SkipWithError(!mesa.Error().empty() ? mesa.Error().c_str() : "the flight gave too few frames");
         return;
     }
-    // Mesa must draw the level, or the times compare nothing: the floor
-    // fills the bottom centre of the first frame, not the background.
-    mesa.Frame(frames[0]);
-    const uint8_t* floor = mesa.Pixel(WIDTH / 2, HEIGHT - 4);
-    if (std::abs(floor[0] - 26) + std::abs(floor[1] - 38) + std::abs(floor[2] - 64) < 12)
+    // Both sides must draw the same pixels, or the times compare nothing.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zav-gx-mesa-level";
+    std::filesystem::create_directories(folder);
+    PictureMatch worst{1.0, 1.0};
+    for (const int pair : DEMO_FLIGHT_PICTURE_PAIRS)
     {
-        state.SkipWithError("Mesa drew no floor");
-        return;
-    }
-    // A flight and a pass of Mesa's over its frames in each iteration, so
-    // that both sides' medians are taken over the same stretches of load.
-    std::vector<double> ours, oursWall, references, referencesWall;
-    for (auto _ : state)
-    {
-        if (!ours.empty() && !RunDemoFlight(threads, flight, error, true))
+        std::vector<uint8_t> ours;
+        if (!ReadPicture(DemoFlightPicture(pair), ours, error))
         {
             state.SkipWithError(error.c_str());
             return;
         }
-        ours.push_back(std::max(flight.softwareCpuSeconds - flight.recordingCpuSeconds, 0.0) / flight.pairs);
-        oursWall.push_back(std::max(flight.softwareSeconds - flight.recordingSeconds, 0.0) / flight.pairs);
+        mesa.Frame(frames[static_cast<size_t>(pair)]);
+        const std::vector<uint8_t> theirs = mesa.Picture();
+        WritePictures(folder, pair, ours, theirs);
+        const PictureMatch match = Match(ours, theirs);
+        worst = {std::min(worst.coverage, match.coverage), std::min(worst.colour, match.colour)};
+    }
+    std::fprintf(stderr, "note: the level pair's pictures (ours, Mesa's, their difference) are in %s\n",
+                 folder.string().c_str());
+    state.counters["coverage_pct"] = worst.coverage * 100.0;
+    state.counters["colour_pct"] = worst.colour * 100.0;
+    if (worst.coverage < COVERAGE_SHARE || worst.colour < COLOUR_SHARE)
+    {
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "the two sides draw different pixels: %.2f%% covered by both (at least %.1f%%), %.2f%% of "
+                      "those within %d (at least %.1f%%)",
+                      worst.coverage * 100.0, COVERAGE_SHARE * 100.0, worst.colour * 100.0, COLOUR_TOLERANCE,
+                      COLOUR_SHARE * 100.0);
+        state.SkipWithError(why);
+        return;
+    }
+    // A flight and a pass of Mesa's over its frames in each iteration, so
+    // that both sides' medians are taken over the same stretches of load.
+    std::vector<double> ours, decode, references;
+    for (auto _ : state)
+    {
+        if (!RunDemoFlight(threads, flight, error, true))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        ours.push_back(flight.softwarePipeCpuSeconds / std::max(flight.pairs, 1));
+        decode.push_back(flight.recordingPipeCpuSeconds / std::max(flight.pairs, 1));
         const double cpuStart = ProcessCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
         for (const std::string& frame : frames)
             mesa.Frame(frame);
-        const double n = static_cast<double>(frames.size());
-        referencesWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n);
-        references.push_back((ProcessCpuSeconds() - cpuStart) / n);
+        references.push_back((ProcessCpuSeconds() - cpuStart) / static_cast<double>(frames.size()));
         state.SetIterationTime(ours.back());
     }
     const auto median = [](std::vector<double>& v) {
@@ -720,11 +1034,11 @@ void BM_GXMesaDemoLevel(benchmark::State& state)
     };
     const double oursCpu = median(ours);
     const double reference = median(references);
-    const double referenceWall = median(referencesWall);
     state.counters["ratio"] = oursCpu / std::max(reference, 1e-9);
     state.counters["ours_cpu_ms"] = oursCpu * 1e3;
     state.counters["ref_cpu_ms"] = reference * 1e3;
-    state.counters["wall_ratio"] = median(oursWall) / std::max(referenceWall, 1e-9);
+    // The pipe's calls on the recording pipe: the decode without pixels.
+    state.counters["decode_cpu_ms"] = median(decode) * 1e3;
     state.counters["frames"] = static_cast<double>(frames.size());
     state.SetLabel(LlvmpipeLabel());
 }

@@ -8,19 +8,25 @@
 // torn down, and because it runs the way the game does: every allocation
 // routed into the console heaps, where the pipe reads textures.
 //
-// Usage: zav_demo_flight RESULT_FILE [THREADS [surfaces]]. Writes "pairs
-// softwareSeconds recordingSeconds medianRatio softwareCpuSeconds
-// recordingCpuSeconds" (the last two the process's CPU time), or the reason
-// it measured nothing, and beside it RESULT_FILE.frames: for each software
-// frame the camera's view and projection matrices (16 numbers each,
-// row-vector convention, depth 0..1) and the names of the sectors drawn, so
-// that another renderer can draw the same frames. THREADS: the pipe's
-// drawing threads (0, the default: its own choice). "surfaces": while the
-// flight is measured the frames draw the sectors' surfaces alone, as far as
-// the game lets them (see SurfacesOnly), so that another renderer of those
-// surfaces draws the same.
+// Usage: zav_demo_flight RESULT_FILE [THREADS [surfaces [pictures]]].
+// Writes "pairs softwareSeconds recordingSeconds medianRatio
+// softwareCpuSeconds recordingCpuSeconds softwarePipeCpuSeconds
+// recordingPipeCpuSeconds" (CPU times the process's; the pipe's only with
+// "surfaces", else 0), or the reason it measured nothing, and beside it
+// RESULT_FILE.frames: for each software frame the camera's view and
+// projection matrices (16 numbers each, row-vector convention, depth 0..1)
+// and the names of the sectors drawn, so that another renderer can draw the
+// same frames. THREADS: the pipe's drawing threads (0, the default: its own
+// choice). "surfaces": while the flight is measured the frames draw the
+// sectors' surfaces alone, as far as the game lets them (see SurfacesOnly),
+// so that another renderer of those surfaces draws the same, and the time
+// spent in the pipe's calls that decode and draw is measured (see
+// PipeTimer). "pictures": the software frames of DEMO_FLIGHT_PICTURE_PAIRS
+// are kept beside RESULT_FILE as read from the frame buffer just before
+// their display copy (DemoFlightPictureName).
 
 #include "Console/GX/GX.h"
+#include "bench/DemoFlightRun.h"
 #include "Console/Host/HostOptions.h"
 #include "Console/SC/SC.h"
 #include "Game/GameElements/SkyDome.h"
@@ -37,12 +43,15 @@
 #include "Library/Graphics/3d/MeshAttributesManager.h"
 #include "Library/Graphics/Camera/Camera.h"
 #include "Library/Graphics/Camera/CameraManager.h"
+#include "Library/Graphics/GraphicsManager.h"
 #include "Library/Graphics/Lighting/ShadowManager.h"
+#include "Library/Graphics/RenderDevice.h"
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/GameElementContainer.h"
 #include "Library/Main/wii/FrameLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +83,7 @@ struct Measured
     double recordingSeconds = 0.0; // all recording frames
     double medianRatio = 0.0;      // software / recording, per pair
     double softwareCpuSeconds = 0.0, recordingCpuSeconds = 0.0;
+    double softwarePipeCpuSeconds = 0.0, recordingPipeCpuSeconds = 0.0;
     std::string frames;            // the software frames' cameras and sectors, a line each
 };
 
@@ -85,7 +95,7 @@ bool FlightShown()
            std::strcmp(cameras.GetCameraId(camera), "Flythrough") == 0;
 }
 
-// The camera and sectors of the frame just drawn, as a line of RESULT_FILE.frames.
+// The camera and sectors as they stand, as a line of RESULT_FILE.frames.
 std::string FrameLine()
 {
     const Camera* camera = CameraManager::Instance().GetActiveCamera(false);
@@ -106,31 +116,135 @@ std::string FrameLine()
     return line;
 }
 
-double ProcessCpuSeconds()
+double CpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The frame's wall time; cpu: the process's CPU time over it.
-double TimedFrame(FrameLoop& loop, bool pixels, bool& running, double& cpu)
+double ProcessCpuSeconds()
+{
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// ---- The pipe's own time and pictures ---------------------------------------------------
+
+// The CPU time spent in the pipe's calls that decode and draw, while timed.
+// Drawing on one thread the pipe works in the calling thread alone, whose
+// own clock leaves out the loader's and the sound's threads; on more, the
+// process's clock takes in its helpers.
+std::atomic<bool> g_timePipe{false};
+std::atomic<clockid_t> g_pipeClock{CLOCK_PROCESS_CPUTIME_ID};
+std::atomic<double> g_pipeCpuSeconds{0.0};
+
+constexpr uint32_t CLEAR_DEPTH_STEPS = 16;
+
+// The file the next display copy's frame goes to, when not empty.
+std::string g_pictureFile;
+
+class PipeTimer
+{
+public:
+    PipeTimer() : start(g_timePipe.load(std::memory_order_relaxed) ? CpuSeconds(g_pipeClock) : -1.0) {}
+    ~PipeTimer()
+    {
+        if (start >= 0.0)
+            g_pipeCpuSeconds.fetch_add(CpuSeconds(g_pipeClock) - start, std::memory_order_relaxed);
+    }
+    PipeTimer(const PipeTimer&) = delete;
+    PipeTimer& operator=(const PipeTimer&) = delete;
+
+private:
+    const double start;
+};
+
+// The frame buffer as it stands, written as a PAM picture: alpha 255 where
+// a surface wrote its depth, 0 where the clear's shows (the frame's clear is
+// a quad just in front of the far plane, a step or two of depth nearer).
+void WritePicture(const std::string& file)
+{
+    const RenderDevice* device = GraphicsManager::Instance().renderDevice;
+    const int width = device->GetScreenWidth(), height = device->GetScreenHeight();
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            GXColor c{};
+            uint32_t depth = device->clearZ;
+            GXHostReadEfb(static_cast<uint32_t>(x), static_cast<uint32_t>(y), &c, &depth);
+            uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
+            out[3] = depth + CLEAR_DEPTH_STEPS < device->clearZ ? 255 : 0;
+        }
+    std::ofstream out(file, std::ios::binary);
+    out << "P7\nWIDTH " << width << "\nHEIGHT " << height << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    out.write(reinterpret_cast<const char*>(rgba.data()), static_cast<std::streamsize>(rgba.size()));
+}
+
+} // namespace
+
+// The pipe's calls that decode and draw (display lists, primitives sent
+// between GXBegin and GXEnd, copies of the frame), timed where the engine
+// calls them: this program is linked with these in their place (the
+// linker's --wrap), the pipe's own under the __real_ names.
+void RealCallDisplayList(const void* list, uint32_t byteCount) __asm__("__real__Z17GXCallDisplayListPKvj");
+void RealEnd() __asm__("__real__Z5GXEndv");
+void RealCopyDisp(void* destination, uint8_t clear) __asm__("__real__Z10GXCopyDispPvh");
+void RealCopyTex(void* destination, uint8_t clear) __asm__("__real__Z9GXCopyTexPvh");
+void TimedCallDisplayList(const void* list, uint32_t byteCount) __asm__("__wrap__Z17GXCallDisplayListPKvj");
+void TimedEnd() __asm__("__wrap__Z5GXEndv");
+void TimedCopyDisp(void* destination, uint8_t clear) __asm__("__wrap__Z10GXCopyDispPvh");
+void TimedCopyTex(void* destination, uint8_t clear) __asm__("__wrap__Z9GXCopyTexPvh");
+
+void TimedCallDisplayList(const void* list, uint32_t byteCount)
+{
+    const PipeTimer timer;
+    RealCallDisplayList(list, byteCount);
+}
+
+void TimedEnd()
+{
+    const PipeTimer timer;
+    RealEnd();
+}
+
+void TimedCopyDisp(void* destination, uint8_t clear)
+{
+    if (!g_pictureFile.empty())
+    {
+        WritePicture(g_pictureFile);
+        g_pictureFile.clear();
+    }
+    const PipeTimer timer;
+    RealCopyDisp(destination, clear);
+}
+
+void TimedCopyTex(void* destination, uint8_t clear)
+{
+    const PipeTimer timer;
+    RealCopyTex(destination, clear);
+}
+
+namespace
+{
+
+// The frame's wall time; cpu: the process's CPU time over it, pipe: that
+// of the pipe's calls (while timed).
+double TimedFrame(FrameLoop& loop, bool pixels, bool& running, double& cpu, double& pipe)
 {
     GXHostSetPixels(pixels);
+    const double pipeStart = g_pipeCpuSeconds.load(std::memory_order_relaxed);
     const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     running = loop.RunFrame();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu = ProcessCpuSeconds() - cpuStart;
+    pipe = g_pipeCpuSeconds.load(std::memory_order_relaxed) - pipeStart;
     return seconds;
 }
-
-// The level's surfaces drawn with a technique of their own (the pool's
-// water, the floor's blended decal), and the technique of its other
-// surfaces, untinted: the texture alone.
-constexpr const char* OWN_TECHNIQUE_MESHES[] = {"B|Geometry|Pool|Water", "A|Geometry|Decal|Decal"};
-constexpr const char* PLAIN_TECHNIQUE = "ColorTechnique";
-constexpr const char* PLAIN_PARAMETERS = "Color=FFFFFFFF;UseTexture=true";
 
 // What another renderer of the sectors' surfaces draws, and as little else
 // as the game's own switches allow; set before every measured pair, since
@@ -155,16 +269,16 @@ std::string SurfacesOnly()
             sensing->renderEye[view] = false;
             sensing->noiseIntensity[view] = 0.0f;
         }
-    Technique* plain = Technique::GetTechnique(PLAIN_TECHNIQUE);
+    Technique* plain = Technique::GetTechnique(DEMO_SURFACES_PLAIN_TECHNIQUE);
     if (plain == nullptr)
-        return std::string("the surfaces mode found no technique ") + PLAIN_TECHNIQUE;
-    for (const char* name : OWN_TECHNIQUE_MESHES)
+        return std::string("the surfaces mode found no technique ") + DEMO_SURFACES_PLAIN_TECHNIQUE;
+    for (const char* name : DEMO_SURFACES_OWN_TECHNIQUE_MESHES)
     {
         MeshAttributes* mesh = MeshAttributesManager::Instance().GetAttributes(name);
         if (mesh == nullptr)
             return std::string("the surfaces mode found no mesh ") + name;
         if (mesh->GetTechnique() != plain)
-            mesh->SetTechnique(0.0f, 0.0f, PLAIN_TECHNIQUE, PLAIN_PARAMETERS);
+            mesh->SetTechnique(0.0f, 0.0f, DEMO_SURFACES_PLAIN_TECHNIQUE, DEMO_SURFACES_PLAIN_PARAMETERS);
     }
     if (SkyDome* sky = World::Instance().GetSkyDome())
         sky->Destroy();
@@ -181,7 +295,7 @@ std::string SurfacesOnly()
 
 // The game in this process, booted on the recording pipe (the boot is not
 // measured), then the flight a frame on each pipe in turn.
-std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, Measured& measured)
+std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, bool pictures, Measured& measured)
 {
     // The demo's own flight script; without a pictures folder its shots write nothing.
     const std::string flash = (work / "flash").string();
@@ -222,19 +336,33 @@ std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, Meas
         const bool softwareFirst = i % 2 == 0;
         if (const std::string missing = surfacesOnly ? SurfacesOnly() : std::string(); !missing.empty())
             return missing;
-        double firstCpu = 0.0, secondCpu = 0.0;
-        const double first = TimedFrame(loop, softwareFirst, running, firstCpu);
+        // The software frame's picture, taken at its display copy.
+        const std::string picture =
+            pictures && std::count(std::begin(DEMO_FLIGHT_PICTURE_PAIRS), std::end(DEMO_FLIGHT_PICTURE_PAIRS), i) != 0
+                ? (work / DemoFlightPictureName(i)).string()
+                : std::string();
+        // A frame draws what the frame before it left (its camera and
+        // sectors), and then moves on.
+        double firstCpu = 0.0, secondCpu = 0.0, firstPipe = 0.0, secondPipe = 0.0;
+        std::string line = FrameLine();
+        g_pictureFile = softwareFirst ? picture : std::string();
+        const double first = TimedFrame(loop, softwareFirst, running, firstCpu, firstPipe);
         if (softwareFirst && running)
-            measured.frames += FrameLine();
-        const double second = running ? TimedFrame(loop, !softwareFirst, running, secondCpu) : 0.0;
+            measured.frames += line;
+        line = FrameLine();
+        g_pictureFile = softwareFirst ? std::string() : picture;
+        const double second = running ? TimedFrame(loop, !softwareFirst, running, secondCpu, secondPipe) : 0.0;
+        g_pictureFile.clear();
         if (!softwareFirst && running)
-            measured.frames += FrameLine();
+            measured.frames += line;
         const double software = softwareFirst ? first : second;
         const double recording = softwareFirst ? second : first;
         measured.softwareSeconds += software;
         measured.recordingSeconds += recording;
         measured.softwareCpuSeconds += softwareFirst ? firstCpu : secondCpu;
         measured.recordingCpuSeconds += softwareFirst ? secondCpu : firstCpu;
+        measured.softwarePipeCpuSeconds += softwareFirst ? firstPipe : secondPipe;
+        measured.recordingPipeCpuSeconds += softwareFirst ? secondPipe : firstPipe;
         ratios.push_back(software / std::max(recording, 1e-9));
         ++measured.pairs;
     }
@@ -251,21 +379,25 @@ int main(int argc, char** argv)
 {
     char* end = nullptr;
     const long threads = argc >= 3 ? std::strtol(argv[2], &end, 10) : 0;
-    const bool surfacesOnly = argc == 4 && std::strcmp(argv[3], "surfaces") == 0;
-    if (argc < 2 || argc > 4 || (argc >= 3 && (*end != '\0' || threads < 0 || threads > 64)) ||
-        (argc == 4 && !surfacesOnly))
+    const bool surfacesOnly = argc >= 4 && std::strcmp(argv[3], "surfaces") == 0;
+    const bool pictures = argc == 5 && std::strcmp(argv[4], "pictures") == 0;
+    if (argc < 2 || argc > 5 || (argc >= 3 && (*end != '\0' || threads < 0 || threads > 64)) ||
+        (argc >= 4 && !surfacesOnly) || (argc == 5 && !pictures))
     {
-        std::fprintf(stderr, "usage: zav_demo_flight RESULT_FILE [THREADS [surfaces]]\n");
+        std::fprintf(stderr, "usage: zav_demo_flight RESULT_FILE [THREADS [surfaces [pictures]]]\n");
         return 64;
     }
     GXHostSetThreads(static_cast<int>(threads));
+    g_pipeClock = threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
+    g_timePipe = surfacesOnly;
     Measured measured;
-    const std::string error = RunFlight(std::filesystem::path(argv[1]).parent_path(), surfacesOnly, measured);
+    const std::string error =
+        RunFlight(std::filesystem::path(argv[1]).parent_path(), surfacesOnly, pictures, measured);
     std::ofstream out(argv[1]);
     if (error.empty())
         out << measured.pairs << ' ' << measured.softwareSeconds << ' ' << measured.recordingSeconds << ' '
             << measured.medianRatio << ' ' << measured.softwareCpuSeconds << ' ' << measured.recordingCpuSeconds
-            << '\n';
+            << ' ' << measured.softwarePipeCpuSeconds << ' ' << measured.recordingPipeCpuSeconds << '\n';
     else
         out << error << '\n';
     out.close();
