@@ -558,7 +558,8 @@ Vector3 CameraPosition(const Matrix4& view)
 // its distances (within both, both show: the game cross-fades them),
 // depth-tested, back faces culled; a mesh with the level's colour technique
 // as its texture times the technique's colour, one without a technique in
-// its vertex colours (the baked light).
+// its vertex colours (the baked light), blended by its alpha where that is
+// not opaque throughout.
 class MesaLevel
 {
 public:
@@ -578,7 +579,7 @@ public:
     ~MesaLevel()
     {
         for (const auto& [name, texture] : textures)
-            glDeleteTextures(1, &texture);
+            glDeleteTextures(1, &texture.name);
     }
     MesaLevel(const MesaLevel&) = delete;
     MesaLevel& operator=(const MesaLevel&) = delete;
@@ -612,10 +613,6 @@ public:
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(GL_CW);
-        // The engine's meshes blend by their alpha unless a technique says
-        // otherwise, and the level's do not: the decal's clear texels show
-        // the floor.
-        glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -653,6 +650,13 @@ private:
     struct Mesh
     {
         GLuint texture = 0;
+        // The engine's meshes blend by their alpha unless a technique says
+        // otherwise, and the level's techniques do not: the decal's clear
+        // texels show the floor. Where every texel and colour is opaque the
+        // blend changes no pixel, and Mesa is spared it (our pipe finds
+        // opaque texels itself).
+        bool blended = false;
+        bool translucentTexture = false;
         bool vertexColours = false; // else the one colour `tint`
         uint8_t tint[4] = {255, 255, 255, 255};
         std::vector<float> positions, uvs;
@@ -680,6 +684,10 @@ private:
 
     static void Draw(const Mesh& mesh)
     {
+        if (mesh.blended)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
         if (mesh.texture != 0)
         {
             glEnable(GL_TEXTURE_2D);
@@ -758,6 +766,8 @@ private:
         {
             // The vertex colours alone.
             mesh.vertexColours = true;
+            for (size_t i = 3; i < mesh.colours.size(); i += 4)
+                mesh.blended = mesh.blended || mesh.colours[i] != 255;
             if (mesh.texture != 0)
                 error = "a textured mesh without a technique, which Mesa's side does not draw: " + name;
         }
@@ -765,15 +775,21 @@ private:
         {
             const std::string& parameters = way->second.parameters;
             const size_t colour = parameters.find("Color=");
-            const uint32_t rgba =
-                colour == std::string::npos ? 0xFFFFFFFFu
-                                            : static_cast<uint32_t>(std::stoul(parameters.substr(colour + 6, 8),
-                                                                               nullptr, 16));
+            uint32_t rgba = 0xFFFFFFFFu;
+            if (colour != std::string::npos)
+            {
+                const std::string word = parameters.substr(colour + 6, 8);
+                char* end = nullptr;
+                rgba = static_cast<uint32_t>(std::strtoul(word.c_str(), &end, 16));
+                if (word.size() != 8 || *end != '\0')
+                    error = "a colour not RRGGBBAA in the render attributes of " + name;
+            }
             for (int i = 0; i < 4; ++i)
                 mesh.tint[i] = static_cast<uint8_t>(rgba >> (24 - 8 * i));
             if (parameters.find("UseTexture=true") == std::string::npos)
                 mesh.texture = 0;
-            if (mesh.tint[3] != 255 || parameters.find("SetBlending=true") != std::string::npos)
+            mesh.blended = mesh.texture != 0 && mesh.translucentTexture;
+            if (error.empty() && (mesh.tint[3] != 255 || parameters.find("SetBlending=true") != std::string::npos))
                 error = "a blended colour technique, which Mesa's side does not draw: " + name;
         }
         else
@@ -799,17 +815,27 @@ private:
             for (const std::array<uint16_t, 3>& t : batch.triangles)
                 mesh.indices.insert(mesh.indices.end(), t.begin(), t.end());
             if (batch.materialIndex < file.materials.size() && !file.materials[batch.materialIndex].textures.empty())
-                mesh.texture = Texture(file.materials[batch.materialIndex].textures[0]);
+            {
+                const LevelTexture& texture = Texture(file.materials[batch.materialIndex].textures[0]);
+                mesh.texture = texture.name;
+                mesh.translucentTexture = texture.translucent;
+            }
         }
         return mesh;
     }
 
+    struct LevelTexture
+    {
+        GLuint name = 0;
+        bool translucent = false; // a texel's alpha below 255
+    };
+
     // A texture of the level's folder, decoded from its text once.
-    GLuint Texture(const std::string& name)
+    const LevelTexture& Texture(const std::string& name)
     {
         if (const auto found = textures.find(name); found != textures.end())
             return found->second;
-        GLuint& texture = textures[name];
+        LevelTexture& texture = textures[name];
         const std::string file = std::string(ZAV_DEMO_SOURCES) + "/textures/Level001/" + name + ".txt";
         TimgDesc desc;
         std::vector<std::string> errors;
@@ -822,8 +848,10 @@ private:
                                  static_cast<uint16_t>(image.width), static_cast<uint16_t>(image.height), nullptr, 0,
                                  0, rgba.data()))
             return texture;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            texture.translucent = texture.translucent || rgba[i] != 255;
+        glGenTextures(1, &texture.name);
+        glBindTexture(GL_TEXTURE_2D, texture.name);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width),
                      static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -835,7 +863,7 @@ private:
 
     MesaContext gl;
     std::map<std::string, std::vector<Model>> sectors;
-    std::map<std::string, GLuint> textures;
+    std::map<std::string, LevelTexture> textures;
     std::string error;
 };
 
@@ -1042,7 +1070,7 @@ void BM_GXMesaDemoLevel(benchmark::State& state)
     state.counters["frames"] = static_cast<double>(frames.size());
     state.SetLabel(LlvmpipeLabel());
 }
-BENCHMARK(BM_GXMesaDemoLevel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GXMesaDemoLevel)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
