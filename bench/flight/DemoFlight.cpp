@@ -26,7 +26,6 @@
 // their display copy (DemoFlightPictureName).
 
 #include "Console/GX/GX.h"
-#include "bench/DemoFlightRun.h"
 #include "Console/Host/HostOptions.h"
 #include "Console/SC/SC.h"
 #include "Game/GameElements/SkyDome.h"
@@ -49,6 +48,7 @@
 #include "Library/Graphics/Technique.h"
 #include "Library/Main/GameElementContainer.h"
 #include "Library/Main/wii/FrameLoop.h"
+#include "bench/DemoFlightRun.h"
 
 #include <algorithm>
 #include <atomic>
@@ -138,8 +138,6 @@ std::atomic<bool> g_timePipe{false};
 std::atomic<clockid_t> g_pipeClock{CLOCK_PROCESS_CPUTIME_ID};
 std::atomic<double> g_pipeCpuSeconds{0.0};
 
-constexpr uint32_t CLEAR_DEPTH_STEPS = 16;
-
 // The file the next display copy's frame goes to, when not empty.
 std::string g_pictureFile;
 
@@ -162,6 +160,8 @@ private:
 // The frame buffer as it stands, written as a PAM picture: alpha 255 where
 // a surface wrote its depth, 0 where the clear's shows (the frame's clear is
 // a quad just in front of the far plane, a step or two of depth nearer).
+constexpr uint32_t CLEAR_DEPTH_STEPS = 16;
+
 void WritePicture(const std::string& file)
 {
     const RenderDevice* device = GraphicsManager::Instance().renderDevice;
