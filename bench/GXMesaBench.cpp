@@ -1007,7 +1007,8 @@ void BM_GXMesaDemoLevel(benchmark::State& state)
     }
     // Both sides must draw the same pixels, or the times compare nothing.
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zav-gx-mesa-level";
-    std::filesystem::create_directories(folder);
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
     PictureMatch worst{1.0, 1.0};
     for (const int pair : DEMO_FLIGHT_PICTURE_PAIRS)
     {
