@@ -881,7 +881,7 @@ constexpr double COVERAGE_SHARE = 0.995;
 bool ReadPicture(const std::string& file, std::vector<uint8_t>& rgba, std::string& error)
 {
     std::ifstream in(file, std::ios::binary);
-    std::string header, word;
+    std::string word;
     int width = 0, height = 0, depth = 0;
     for (std::string line; std::getline(in, line) && line != "ENDHDR";)
     {
