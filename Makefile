@@ -136,10 +136,15 @@ bench:
 	@scripts/install-deps --bench
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target zav_bench
-	build/release/bin/zav_bench
+	@# A benchmark that reports an error still lets the program end with 0:
+	@# the output is kept and searched, so that the target fails on one.
+	@{ build/release/bin/zav_bench; echo $$? > build/release/bench.status; } 2>&1 | tee build/release/bench.txt
 	@# llvmpipe reads its thread count once per process: the comparison again on one thread.
 	@if pkg-config --exists osmesa; then \
-	  LP_NUM_THREADS=1 build/release/bin/zav_bench --benchmark_filter=GXMesa; fi
+	  { LP_NUM_THREADS=1 build/release/bin/zav_bench --benchmark_filter=GXMesa; echo $$? >> build/release/bench.status; } \
+	    2>&1 | tee -a build/release/bench.txt; fi
+	@if grep -v -x 0 build/release/bench.status >/dev/null || grep -q "ERROR OCCURRED" build/release/bench.txt; then \
+	  echo "bench: a benchmark failed (build/release/bench.txt)"; exit 1; fi
 
 # Every test but the game's runs on the demo disc (label demo): under the
 # thread checks each pixel the software pipe draws costs tens of times its
