@@ -307,8 +307,12 @@ struct Setup
     struct TevLaneSettings
     {
         __m128i negate, bias, times, halve, low, high, konst;
+        // The swap tables as they stand (red, green, blue, alpha in order):
+        // a texel's bytes widen into the lanes as they are.
+        bool texInOrder, rasInOrder;
     };
     TevLaneSettings tevLanes[GX_MAX_TEVSTAGE];
+    __m128i tevRegisterLanes[4];
     // No stage compares: TevLanes serves the draw's pixels.
     bool tevInLanes = false;
 #endif
@@ -985,7 +989,7 @@ RGBA TevLanes(const Setup& setup, const RGBA ras[2], const Texel* tex, const int
     };
     __m128i bank[SLOT_COUNT];
     for (int r = 0; r < 4; ++r)
-        bank[r] = lanes(setup.registers[r][0], setup.registers[r][1], setup.registers[r][2], setup.registers[r][3]);
+        bank[r] = setup.tevRegisterLanes[r];
     bank[SLOT_ONE] = lanes(255, 255, 255, 255);
     bank[SLOT_HALF] = lanes(128, 128, 128, 128);
     bank[SLOT_ZERO] = _mm_setzero_si128();
@@ -995,24 +999,34 @@ RGBA TevLanes(const Setup& setup, const RGBA ras[2], const Texel* tex, const int
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
+        const Setup::TevLaneSettings& settings = setup.tevLanes[i];
         bank[SLOT_RAS] = zero;
         if (setup.rasChannel[i] >= 0)
         {
-            const uint8_t* swap = s.swapTables[st.rasSwap & 3];
             const int* c = ras[setup.rasChannel[i]].c;
-            bank[SLOT_RAS] = lanes(c[swap[0] & 3], c[swap[1] & 3], c[swap[2] & 3], c[swap[3] & 3]);
+            if (settings.rasInOrder)
+                bank[SLOT_RAS] = lanes(c[0], c[1], c[2], c[3]);
+            else
+            {
+                const uint8_t* swap = s.swapTables[st.rasSwap & 3];
+                bank[SLOT_RAS] = lanes(c[swap[0] & 3], c[swap[1] & 3], c[swap[2] & 3], c[swap[3] & 3]);
+            }
         }
         else if (setup.bump[i] && bumps)
             bank[SLOT_RAS] = lanes(bumps[i], bumps[i], bumps[i], bumps[i]);
         bank[SLOT_TEX] = top;
         if (st.map < GX_MAX_TEXMAP)
         {
-            const uint8_t* swap = s.swapTables[st.texSwap & 3];
             const Texel t = tex[i];
-            bank[SLOT_TEX] = lanes(Channel(t, swap[0] & 3), Channel(t, swap[1] & 3), Channel(t, swap[2] & 3),
-                                   Channel(t, swap[3] & 3));
+            if (settings.texInOrder)
+                bank[SLOT_TEX] = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)), zero);
+            else
+            {
+                const uint8_t* swap = s.swapTables[st.texSwap & 3];
+                bank[SLOT_TEX] = lanes(Channel(t, swap[0] & 3), Channel(t, swap[1] & 3), Channel(t, swap[2] & 3),
+                                       Channel(t, swap[3] & 3));
+            }
         }
-        const Setup::TevLaneSettings& settings = setup.tevLanes[i];
         bank[SLOT_KONST] = settings.konst;
         // Each input: the colour's slot (or its alpha in every channel) in
         // lanes 0..2, the alpha's slot in lane 3.
@@ -1382,6 +1396,91 @@ RGBA MemoisedTev(const Setup& setup, const RGBA ras[2], const Texel* tex, const 
 }
 
 
+// A map as a span's pixels read it, looked up once a span: where the level
+// of detail changes nothing (one level, one filter either way), its first
+// level's decoded texels, size and wraps; texels null: each sample goes
+// through Sample.
+struct HoistedMap
+{
+    const GXColor* texels = nullptr;
+    int w = 0, h = 0;
+    uint8_t wrapS = GX_CLAMP, wrapT = GX_CLAMP;
+    bool linear = false;
+};
+
+struct HoistedMaps
+{
+    HoistedMap map[GX_MAX_TEXMAP];
+};
+
+// The maps the draw's stages and indirect stages read, for a span of n
+// pixels.
+void HoistMaps(const Setup& setup, uint32_t n, HoistedMaps& out)
+{
+    const GXState& s = *setup.s;
+    uint32_t reads[GX_MAX_TEXMAP] = {};
+    for (int i = 0; i < setup.stages; ++i)
+        if (s.tev[i].map < GX_MAX_TEXMAP)
+            ++reads[s.tev[i].map];
+    if (setup.indirect)
+        for (int k = 0; k < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++k)
+            if (s.indStages[k].map < GX_MAX_TEXMAP && s.indStages[k].coord < 8)
+                ++reads[s.indStages[k].map];
+    for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m)
+    {
+        HoistedMap& map = out.map[m];
+        map = HoistedMap();
+        const TexUnit& unit = setup.tex[m];
+        if (reads[m] == 0 || !unit.valid || unit.lodMatters)
+            continue;
+        // Magnified or minified, level 0 with the same filter (Sample).
+        map.linear = unit.magFilter != GX_NEAR;
+        map.texels = DecodedTexelsOf(unit, 0, n * reads[m] * (map.linear ? 4 : 1));
+        map.w = static_cast<int>(unit.levels[0].width), map.h = static_cast<int>(unit.levels[0].height);
+        map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
+    }
+}
+
+#if defined(__SSE2__)
+// BilinearWeighed in lanes, to the same bytes: each row's pair of texels
+// weighed in 32 bits, then the two rows' sums (below 2^16) weighed by their
+// 16-bit halves' full products.
+[[gnu::always_inline]] inline Texel BilinearLanes(Texel t0, Texel t1, Texel t2, Texel t3, int wu, int wv)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const auto widen = [zero](Texel t) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)), zero); };
+    const __m128i across = _mm_set1_epi32(wu << 16 | (256 - wu));
+    const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi16(widen(t0), widen(t1)), across);
+    const __m128i bottom = _mm_madd_epi16(_mm_unpacklo_epi16(widen(t2), widen(t3)), across);
+    // The sums' low 16 bits, sign-extended so that packing keeps them.
+    const __m128i rows = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(top, 16), 16),
+                                         _mm_srai_epi32(_mm_slli_epi32(bottom, 16), 16));
+    const int16_t up = static_cast<int16_t>(256 - wv), down = static_cast<int16_t>(wv);
+    const __m128i down_ = _mm_setr_epi16(up, up, up, up, down, down, down, down);
+    const __m128i low = _mm_mullo_epi16(rows, down_), high = _mm_mulhi_epu16(rows, down_);
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)),
+                                      _mm_set1_epi32(32768));
+    const __m128i out = _mm_srli_epi32(sum, 16);
+    return static_cast<Texel>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(out, out), zero)));
+}
+#endif
+
+// Sample(unit, u, v, lod), through the span's look-up where it has one.
+[[gnu::always_inline]] inline Texel SampleSpan(const TexUnit& unit, const HoistedMap* map, float u, float v, float lod)
+{
+    if (!map || !map->texels)
+        return Sample(unit, u, v, lod);
+    const DecodedTexelAt at{map->texels, static_cast<size_t>(map->w)};
+#if defined(__SSE2__)
+    if (map->linear)
+    {
+        const Footprint fx = LinearFootprint(u, map->w, map->wrapS), fy = LinearFootprint(v, map->h, map->wrapT);
+        return BilinearLanes(at(fx.a, fy.a), at(fx.b, fy.a), at(fx.a, fy.b), at(fx.b, fy.b), fx.weight, fy.weight);
+    }
+#endif
+    return Filter(at, map->w, map->h, map->wrapS, map->wrapT, u, v, map->linear);
+}
+
 // A coordinate at a pixel, divided by its q.
 void CoordAt(const TriPlanes& p, int coord, double px, double py, double& u, double& v)
 {
@@ -1404,7 +1503,8 @@ double WrapIndirect(double texels, uint8_t wrap)
 
 // The stages' texels and bump alphas at a pixel when some stage takes
 // indirect offsets; the stages' output.
-RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py, const RGBA ras[2], TevMemo& memo)
+RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py, const RGBA ras[2], TevMemo& memo,
+                   const HoistedMaps* maps)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
@@ -1432,7 +1532,8 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
         coordAt(ind.coord, u, v);
         u *= setup.indCoordScale[n][0];
         v *= setup.indCoordScale[n][1];
-        indirect[n] = Sample(setup.tex[ind.map], static_cast<float>(u), static_cast<float>(v), 0.0f);
+        indirect[n] = SampleSpan(setup.tex[ind.map], maps ? &maps->map[ind.map] : nullptr, static_cast<float>(u),
+                                 static_cast<float>(v), 0.0f);
     }
     Texel tex[GX_MAX_TEVSTAGE];
     int bumps[GX_MAX_TEVSTAGE] = {};
@@ -1490,13 +1591,16 @@ RGBA ShadeIndirect(const Setup& setup, const TriShade& tri, double px, double py
         if (unit->valid && unit->lodMatters)
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, *unit);
         const double* inv = setup.stageInvSize[i];
-        tex[i] = Sample(*unit, static_cast<float>(inv[0] != 0 ? at[0] * inv[0] : at[0] / w),
-                        static_cast<float>(inv[1] != 0 ? at[1] * inv[1] : at[1] / h), lod);
+        tex[i] = SampleSpan(*unit, maps ? &maps->map[st.map] : nullptr,
+                            static_cast<float>(inv[0] != 0 ? at[0] * inv[0] : at[0] / w),
+                            static_cast<float>(inv[1] != 0 ? at[1] * inv[1] : at[1] / h), lod);
     }
     return MemoisedTev(setup, ras, tex, bumps, memo);
 }
 
-RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, double w, TevMemo& memo)
+// maps: the span's look-ups of its maps, or null.
+RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, double w, TevMemo& memo,
+                const HoistedMaps* maps = nullptr)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
@@ -1509,7 +1613,7 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
                 for (int k = 0; k < 4; ++k)
                     ras[c].c[k] = RoundInto(p.attr[A_CLR0 + 4 * c + k].At(px, py) * w, 0, 255);
     if (setup.indirect)
-        return ShadeIndirect(setup, tri, px, py, ras, memo);
+        return ShadeIndirect(setup, tri, px, py, ras, memo, maps);
     Texel tex[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
     {
@@ -1529,7 +1633,7 @@ RGBA ShadeColor(const Setup& setup, const TriShade& tri, double px, double py, d
         float lod = 0.0f;
         if (unit.valid && unit.lodMatters)
             lod = tri.lodFixed[i] ? tri.lod[i] : Lod(p, coord, px, py, unit);
-        tex[i] = Sample(unit, u, v, lod);
+        tex[i] = SampleSpan(unit, maps ? &maps->map[st.map] : nullptr, u, v, lod);
     }
     return MemoisedTev(setup, ras, tex, nullptr, memo);
 }
@@ -4561,6 +4665,12 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     }
     uint32_t passedTop = 0, reached = 0;
     TevMemo memo;
+    // The maps looked up once for the span; without the wide spans each
+    // sample looks its map up.
+    HoistedMaps maps;
+    const bool hoisted = !Flat && g_wideSpans.load(std::memory_order_relaxed);
+    if (hoisted)
+        HoistMaps(setup, n, maps);
     uint32_t depths[W];
     if (zCompare)
         RowDepths(RowPlane(p.z, py), x0, x1, depths);
@@ -4592,7 +4702,7 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
                 const double invW = p.invW.At(px, py);
                 w = invW != 0 ? 1.0 / invW : 0.0;
             }
-            color = ShadeColor(setup, tri, px, py, w, memo);
+            color = ShadeColor(setup, tri, px, py, w, memo, hoisted ? &maps : nullptr);
             if (!AlphaPasses(s, color.c[3]))
                 continue;
         }
@@ -5089,6 +5199,18 @@ void BuildSetup(Setup& setup)
         const int* k = setup.konst[i];
         lane.konst = _mm_setr_epi16(static_cast<int16_t>(k[0]), static_cast<int16_t>(k[1]), static_cast<int16_t>(k[2]),
                                     static_cast<int16_t>(k[3]), 0, 0, 0, 0);
+        const auto inOrder = [&s](uint8_t table) {
+            const uint8_t* swap = s.swapTables[table & 3];
+            return (swap[0] & 3) == 0 && (swap[1] & 3) == 1 && (swap[2] & 3) == 2 && (swap[3] & 3) == 3;
+        };
+        lane.texInOrder = inOrder(st.texSwap);
+        lane.rasInOrder = inOrder(st.rasSwap);
+    }
+    for (int r = 0; r < 4; ++r)
+    {
+        const int* c = setup.registers[r];
+        setup.tevRegisterLanes[r] = _mm_setr_epi16(static_cast<int16_t>(c[0]), static_cast<int16_t>(c[1]),
+                                                   static_cast<int16_t>(c[2]), static_cast<int16_t>(c[3]), 0, 0, 0, 0);
     }
 #endif
     setup.texelStage = MakeTexelStage(setup);

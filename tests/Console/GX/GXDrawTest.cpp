@@ -2560,6 +2560,124 @@ TEST_F(GXDrawTest, SpansWorkedOutInVectorLanesMatchThemPixelByPixel)
     EXPECT_GT(drawn, 100000u);
 }
 
+TEST_F(GXDrawTest, ManyStagesWithAnIndirectMapAreTheSameThroughTheSpansLookUpsAndSampleBySample)
+{
+    // The general path's span looks its maps up once and filters and mixes
+    // in vector lanes; switched off, each sample goes through the map's own
+    // look-up and the stages one channel at a time. A water's six stages:
+    // two repeated layers, a clamped map of no power of two shifted by an
+    // indirect map, a point-sampled one, swapped texels and channel colours,
+    // blended over a ramp at rising depths. The pixels must be the same
+    // byte for byte.
+    struct Map
+    {
+        uint16_t w, h;
+        uint32_t format;
+        GXTexWrapMode wrap;
+        GXTexFilter filter;
+        std::vector<uint8_t> texels;
+    };
+    Map maps[5] = {{8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+                   {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+                   {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}},
+                   {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+                   {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}}};
+    uint32_t seed = 9090;
+    for (Map& map : maps)
+    {
+        std::vector<uint8_t> rgba(static_cast<size_t>(map.w) * map.h * 4);
+        for (uint8_t& byte : rgba)
+            byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        map.texels = Encode(rgba, map.w, map.h, map.format);
+    }
+    const auto stage = [](uint32_t id, GXTexCoordID coord, GXTexMapID map, GXChannelID channel,
+                          const GXTevColorArg (&colour)[4], GXTevAlphaArg alphaD, GXTevRegID out) {
+        GXSetTevOrder(id, coord, map, channel);
+        GXSetTevColorIn(id, colour[0], colour[1], colour[2], colour[3]);
+        GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, alphaD);
+        GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, out);
+        GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    };
+    const GXTexCoordID second = static_cast<GXTexCoordID>(1);
+    std::vector<GXColor> colours[2];
+    std::vector<uint32_t> depths[2];
+    for (const bool wide : {true, false})
+    {
+        GXHostSetWideSpans(wide);
+        GXHostSetWideSpanLoops(wide);
+        Ortho();
+        GXSetNumTevStages(1);
+        GXSetNumIndStages(0);
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        ColourRamp(true);
+        for (uint32_t m = 0; m < 5; ++m)
+        {
+            Map& map = maps[m];
+            GXHostRegisterMemory(map.texels.data(), static_cast<uint32_t>(map.texels.size()));
+            GXTexObj obj;
+            GXInitTexObj(&obj, map.texels.data(), map.w, map.h, static_cast<GXTexFmt>(map.format), map.wrap, map.wrap,
+                         0);
+            GXInitTexObjLOD(&obj, map.filter, map.filter, 0, 0, 0, 0, 1, GX_ANISO_1);
+            GXLoadTexObj(&obj, static_cast<GXTexMapID>(m));
+        }
+        GXSetNumTexGens(2);
+        GXSetTexCoordGen2(second, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+        GXSetNumIndStages(1);
+        GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP3);
+        GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_2, GX_ITS_2);
+        const float offsets[2][3] = {{0.03f, 0, 0}, {0, 0.05f, 0}};
+        GXSetIndTexMtx(GX_ITM_0, offsets, 0);
+        GXSetTevSwapModeTable(1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA);
+        GXSetTevSwapModeTable(2, GX_CH_GREEN, GX_CH_BLUE, GX_CH_RED, GX_CH_ALPHA);
+        GXSetNumTevStages(6);
+        stage(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC}, GX_CA_TEXA,
+              GX_TEVPREV);
+        stage(1, second, GX_TEXMAP1, GX_COLOR_NULL, {GX_CC_TEXC, GX_CC_CPREV, GX_CC_HALF, GX_CC_ZERO},
+              GX_CA_APREV, GX_TEVREG0);
+        GXSetTevSwapMode(1, 0, 2);
+        stage(2, GX_TEXCOORD0, GX_TEXMAP2, GX_COLOR_NULL, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+              GX_CA_KONST, GX_TEVREG2);
+        GXSetTevIndWarp(2, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+        stage(3, GX_TEXCOORD0, GX_TEXMAP2, GX_COLOR0A0, {GX_CC_TEXC, GX_CC_C2, GX_CC_RASA, GX_CC_ZERO}, GX_CA_APREV,
+              GX_TEVREG1);
+        stage(4, second, GX_TEXMAP4, GX_COLOR0A0, {GX_CC_C1, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO}, GX_CA_APREV,
+              GX_TEVPREV);
+        GXSetTevIndWarp(4, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+        GXSetTevSwapMode(4, 1, 0);
+        stage(5, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0, {GX_CC_CPREV, GX_CC_C0, GX_CC_RASA, GX_CC_ZERO},
+              GX_CA_RASA, GX_TEVPREV);
+        GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR); // over, by the source alpha
+        GXSetZMode(1, GX_LEQUAL, 0);
+        SpanQuads({GXColor{250, 10, 40, 200}, GXColor{20, 240, 90, 250}, GXColor{0, 30, 255, 140},
+                   GXColor{200, 200, 0, 90}});
+        ReadFrame(colours[wide ? 0 : 1], depths[wide ? 0 : 1]);
+        for (uint32_t id = 0; id < 6; ++id)
+        {
+            GXSetTevDirect(id);
+            GXSetTevSwapMode(id, 0, 0);
+        }
+        GXSetNumIndStages(0);
+        GXSetNumTexGens(1);
+    }
+    GXHostSetWideSpans(true);
+    GXHostSetWideSpanLoops(true);
+    size_t different = 0, changed = 0;
+    for (size_t i = 0; i < colours[0].size(); ++i)
+        different += !Near(colours[0][i], colours[1][i], 0) || depths[0][i] != depths[1][i];
+    // The quads cover a good part of the frame.
+    std::vector<GXColor> ramp;
+    std::vector<uint32_t> rampDepths;
+    Ortho();
+    GXSetNumTevStages(1);
+    GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+    ColourRamp(true);
+    ReadFrame(ramp, rampDepths);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        changed += !Near(ramp[i], colours[0][i], 0);
+    EXPECT_EQ(different, 0u);
+    EXPECT_GT(changed, 40000u);
+}
+
 TEST_F(GXDrawTest, AFrameDrawnOnSeveralThreadsIsTheFrameDrawnOnOne)
 {
     // Rows are shared out among the drawing threads; each pixel is still
