@@ -2941,6 +2941,45 @@ uint64_t WeighGreyRows(GXColor a, GXColor b, int weight)
     return static_cast<uint64_t>(a.r * (256 - weight) + b.r * weight);
 }
 
+#if defined(__SSE2__)
+// WeighGreyRows for columns 0.. of two rows, four a step: each texel's red
+// byte and the other row's side by side in 16-bit lanes, weighed by one
+// multiply-add. Returns the columns done (count less fewer than four).
+int WeighGreyRowsFour(const GXColor* rowA, const GXColor* rowB, int weight, int count, uint64_t* out)
+{
+    const __m128i red = _mm_set1_epi32(0xFF), weights = _mm_set1_epi32((256 - weight) | weight << 16);
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowA + i)), red);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowB + i)), red);
+        const __m128i sums = _mm_madd_epi16(_mm_or_si128(a, _mm_slli_epi32(b, 16)), weights);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi32(sums, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 2), _mm_unpackhi_epi32(sums, zero));
+    }
+    return i;
+}
+
+// WeighRows for columns 0.. of two rows, two a step: each channel's sum is
+// at most 255 x 256, so the 16-bit lanes hold its products and the sum
+// exactly, in WeighRows' order. Returns the columns done.
+int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count, uint64_t* out)
+{
+    const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight)),
+                  wb = _mm_set1_epi16(static_cast<int16_t>(weight)), zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + i)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + i)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)));
+    }
+    return i;
+}
+#endif
+
 [[gnu::always_inline]] inline Texel WeighGreyColumns(uint64_t a, uint64_t b, int weight)
 {
     const uint32_t v = static_cast<uint32_t>((a * static_cast<uint64_t>(256 - weight) + b * static_cast<uint64_t>(weight) + 32768) >> 16);
@@ -3054,11 +3093,27 @@ std::atomic<bool> g_mapSpans{true};
 // channels' own order), as four RGBX words: stage by stage each map's bytes
 // times the stage's factors, rounded as TevLerp does, onto the stage before,
 // scaled and limited as TevOp does (every value is zero or more), saturated
-// once at the end.
+// once at the end. Sums (Setup::sums): every stage adds its map's product
+// (stage i map i) onto the one before, unscaled and clamped: products of zero
+// and up, so the clamps come to the one saturation at the end.
+template <bool Sums = false>
 [[gnu::always_inline]] inline __m128i ChainOfMaps4(const Setup& setup, const Texel* texels, size_t stride,
                                                    const __m128i* factors)
 {
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    if constexpr (Sums)
+    {
+        __m128i lo = zero, hi = zero;
+        for (int i = 0; i < setup.stages; ++i)
+        {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * stride));
+            lo = _mm_add_epi16(
+                lo, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), factors[i]), half), 8));
+            hi = _mm_add_epi16(
+                hi, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), factors[i]), half), 8));
+        }
+        return _mm_packus_epi16(lo, hi);
+    }
     __m128i lo = zero, hi = zero;
     for (int i = 0; i < setup.stages; ++i)
     {
@@ -3145,43 +3200,50 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
     }
     const __m128i zero = _mm_setzero_si128(), source = _mm_set1_epi16(static_cast<int16_t>(fs)),
                   destination = _mm_set1_epi16(static_cast<int16_t>(fd)), round = _mm_set1_epi16(127);
-    int x = x0;
-    for (; x + 16 <= x1; x += 16)
+    bool sums = setup.sums;
+    for (int i = 1; i < setup.stages; ++i)
+        sums = sums && setup.chainStages[i].ontoPrevious;
+    const auto steps = [&]<bool Sums>()
     {
-        const Texel* at = texels + (x - x0);
-        const __m128i a = DropFourthBytes(ChainOfMaps4(setup, at, stride, factors));
-        const __m128i b = DropFourthBytes(ChainOfMaps4(setup, at + 4, stride, factors));
-        const __m128i c = DropFourthBytes(ChainOfMaps4(setup, at + 8, stride, factors));
-        const __m128i d = DropFourthBytes(ChainOfMaps4(setup, at + 12, stride, factors));
-        // Forty-eight bytes, twelve a group.
-        const __m128i colors[3] = {_mm_or_si128(a, _mm_slli_si128(b, 12)),
-                                   _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
-                                   _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4))};
-        uint8_t* p = row + 3 * x;
-        for (int i = 0; i < 3; ++i)
+        int x = x0;
+        for (; x + 16 <= x1; x += 16)
         {
-            __m128i* q = reinterpret_cast<__m128i*>(p + 16 * i);
-            __m128i out = colors[i];
-            if (kind != Replace)
+            const Texel* at = texels + (x - x0);
+            const __m128i a = DropFourthBytes(ChainOfMaps4<Sums>(setup, at, stride, factors));
+            const __m128i b = DropFourthBytes(ChainOfMaps4<Sums>(setup, at + 4, stride, factors));
+            const __m128i c = DropFourthBytes(ChainOfMaps4<Sums>(setup, at + 8, stride, factors));
+            const __m128i d = DropFourthBytes(ChainOfMaps4<Sums>(setup, at + 12, stride, factors));
+            // Forty-eight bytes, twelve a group.
+            const __m128i colors[3] = {_mm_or_si128(a, _mm_slli_si128(b, 12)),
+                                       _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
+                                       _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4))};
+            uint8_t* p = row + 3 * x;
+            for (int i = 0; i < 3; ++i)
             {
-                const __m128i dst = _mm_loadu_si128(q);
-                if (kind == Add)
-                    out = _mm_adds_epu8(dst, out);
-                else if (kind == Subtract)
-                    out = _mm_subs_epu8(dst, out);
-                else
+                __m128i* q = reinterpret_cast<__m128i*>(p + 16 * i);
+                __m128i out = colors[i];
+                if (kind != Replace)
                 {
-                    auto mix = [&](__m128i cs, __m128i ds) {
-                        return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cs, source), _mm_mullo_epi16(ds, destination)), round));
-                    };
-                    out = _mm_packus_epi16(mix(_mm_unpacklo_epi8(out, zero), _mm_unpacklo_epi8(dst, zero)),
-                                           mix(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(dst, zero)));
+                    const __m128i dst = _mm_loadu_si128(q);
+                    if (kind == Add)
+                        out = _mm_adds_epu8(dst, out);
+                    else if (kind == Subtract)
+                        out = _mm_subs_epu8(dst, out);
+                    else
+                    {
+                        auto mix = [&](__m128i cs, __m128i ds) {
+                            return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cs, source), _mm_mullo_epi16(ds, destination)), round));
+                        };
+                        out = _mm_packus_epi16(mix(_mm_unpacklo_epi8(out, zero), _mm_unpacklo_epi8(dst, zero)),
+                                               mix(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(dst, zero)));
+                    }
                 }
+                _mm_storeu_si128(q, out);
             }
-            _mm_storeu_si128(q, out);
         }
-    }
-    return x;
+        return x;
+    };
+    return sums ? steps.template operator()<true>() : steps.template operator()<false>();
 }
 #endif
 
@@ -3240,11 +3302,19 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         if (!map.linear || map.t.a != 0)
             continue;
         float g;
-        const int left = FootprintStart(static_cast<float>(map.s.At(x0 + 0.5) * map.invQ), map.w, g);
-        const int right = FootprintStart(static_cast<float>(map.s.At(x1 - 0.5) * map.invQ), map.w, g);
+        const float uLeft = static_cast<float>(map.s.At(x0 + 0.5) * map.invQ);
+        const float uRight = static_cast<float>(map.s.At(x1 - 0.5) * map.invQ);
+        const int left = FootprintStart(uLeft, map.w, g);
+        const int right = FootprintStart(uRight, map.w, g);
         const bool inside = left >= 0 && left + 1 < map.w && right >= 0 && right + 1 < map.w;
-        const int first = inside ? Min(left, right) : 0;
-        const int last = inside ? Max(left, right) + 1 : map.w - 1;
+        // A clamped map read past an edge reads that edge's column there:
+        // still the columns between the ends', cut to the map (a bloom
+        // level's quad starts half a texel outside it). Not where an end is
+        // not finite, which the sampler reads as 0.
+        const bool clamped = map.wrapS != GX_REPEAT && map.wrapS != GX_MIRROR && std::isfinite(uLeft) &&
+                             std::isfinite(uRight);
+        const int first = inside ? Min(left, right) : clamped ? Clamp(Min(left, right), 0, map.w - 1) : 0;
+        const int last = inside ? Max(left, right) + 1 : clamped ? Clamp(Max(left, right) + 1, 0, map.w - 1) : map.w - 1;
         rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
         owner[m] = m;
         for (int k = 0; k < m; ++k)
@@ -3277,12 +3347,20 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
             const GXColor* rowA = map.texels + static_cast<size_t>(fy.a) * static_cast<size_t>(map.w);
             const GXColor* rowB = map.texels + static_cast<size_t>(fy.b) * static_cast<size_t>(map.w);
             uint64_t* out = rowBuffer.data() + at;
+            const int columns = lasts[m] - firsts[m] + 1;
+            rowA += firsts[m], rowB += firsts[m];
+            int x = 0;
+#if defined(__SSE2__)
+            if (g_wideSpanLoops.load(std::memory_order_relaxed))
+                x = map.grey ? WeighGreyRowsFour(rowA, rowB, fy.weight, columns, out)
+                             : WeighRowsTwo(rowA, rowB, fy.weight, columns, out);
+#endif
             if (map.grey)
-                for (int x = firsts[m]; x <= lasts[m]; ++x)
-                    out[x - firsts[m]] = WeighGreyRows(rowA[x], rowB[x], fy.weight);
+                for (; x < columns; ++x)
+                    out[x] = WeighGreyRows(rowA[x], rowB[x], fy.weight);
             else
-                for (int x = firsts[m]; x <= lasts[m]; ++x)
-                    out[x - firsts[m]] = WeighRows(rowA[x], rowB[x], fy.weight);
+                for (; x < columns; ++x)
+                    out[x] = WeighRows(rowA[x], rowB[x], fy.weight);
             map.rows = out;
             map.first = firsts[m];
             map.rowCount = lasts[m] - firsts[m] + 1;
@@ -4072,6 +4150,9 @@ template <class Texels, bool Shuffle>
     // Four pixels all opaque or all clear blend to the colour or keep the
     // destination (Blend's own shortcuts): the step writes or skips them.
     const bool opaqueShort = blend.opaqueIsSource, clearShort = blend.clearIsDestination;
+    bool sums = setup.sums;
+    for (int i = 1; i < setup.stages; ++i)
+        sums = sums && setup.chainStages[i].ontoPrevious;
     const auto steps = [&]<bool Common, bool Replace, bool White>()
     {
         const auto modulate = [&](__m128i t)
