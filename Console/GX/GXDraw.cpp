@@ -1872,7 +1872,8 @@ bool ChainStages(Setup& setup)
         for (const uint8_t a : setup.alphaIn[i])
             if (a == SLOT_TEX)
                 return false;
-        sums = sums && texel && st.colorScale == GX_CS_SCALE_1 && st.colorClamp;
+        // A stage that adds onto nothing drops what the ones before it left.
+        sums = sums && texel && st.colorScale == GX_CS_SCALE_1 && st.colorClamp && (i == 0 || in[3].slot != SLOT_ZERO);
         ChainStage& stage = setup.chainStages[i];
         stage.map = st.map < GX_MAX_TEXMAP ? static_cast<int8_t>(maps++) : int8_t{-1};
         stage.ontoPrevious = in[3].slot == GX_TEVPREV;
@@ -3200,9 +3201,6 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
     }
     const __m128i zero = _mm_setzero_si128(), source = _mm_set1_epi16(static_cast<int16_t>(fs)),
                   destination = _mm_set1_epi16(static_cast<int16_t>(fd)), round = _mm_set1_epi16(127);
-    bool sums = setup.sums;
-    for (int i = 1; i < setup.stages; ++i)
-        sums = sums && setup.chainStages[i].ontoPrevious;
     const auto steps = [&]<bool Sums>()
     {
         int x = x0;
@@ -3243,7 +3241,7 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
         }
         return x;
     };
-    return sums ? steps.template operator()<true>() : steps.template operator()<false>();
+    return setup.sums ? steps.template operator()<true>() : steps.template operator()<false>();
 }
 #endif
 
@@ -4150,9 +4148,6 @@ template <class Texels, bool Shuffle>
     // Four pixels all opaque or all clear blend to the colour or keep the
     // destination (Blend's own shortcuts): the step writes or skips them.
     const bool opaqueShort = blend.opaqueIsSource, clearShort = blend.clearIsDestination;
-    bool sums = setup.sums;
-    for (int i = 1; i < setup.stages; ++i)
-        sums = sums && setup.chainStages[i].ontoPrevious;
     const auto steps = [&]<bool Common, bool Replace, bool White>()
     {
         const auto modulate = [&](__m128i t)

@@ -608,7 +608,9 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
     // again through its own coordinate, each times its constant; the alpha a
     // constant. Or a blur's: four taps added unclamped, halved, and halved
     // again by a fifth stage that reads no map.
-    auto sumStages = [](uint8_t alpha, bool blur) {
+    // restart: the third stage adds nothing onto the two before, its own
+    // product alone.
+    auto sumStages = [](uint8_t alpha, bool blur, bool restart) {
         const uint32_t taps = blur ? 4 : 3;
         GXSetNumTexGens(static_cast<uint8_t>(taps));
         GXSetNumTevStages(static_cast<uint8_t>(taps + (blur ? 1 : 0)));
@@ -624,7 +626,8 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
             GXSetTevKColorSel(i, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + i % 3));
             GXSetTevKAlphaSel(i, GX_TEV_KASEL_K0_A);
             GXSetTevOrder(i, coord, maps[i], GX_COLOR_NULL);
-            GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, blur ? GX_CC_ONE : GX_CC_KONST, i == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+            GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, blur ? GX_CC_ONE : GX_CC_KONST,
+                            i == 0 || (restart && i == 2) ? GX_CC_ZERO : GX_CC_CPREV);
             GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, blur && i == 3 ? GX_CS_DIVIDE_2 : GX_CS_SCALE_1, blur ? 0 : 1,
                             GX_TEVPREV);
             GXSetTevAlphaIn(i, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, i == 0 ? GX_CA_KONST : GX_CA_APREV);
@@ -646,14 +649,15 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
         // Factors: 0 zero, 1 one, 4 the source alpha, 5 its inverse.
         uint8_t source, destination;
         uint8_t alpha;
-        bool blur = false;
+        bool blur = false, restart = false;
     };
     const Case cases[] = {{"added onto the ramp", GX_BM_BLEND, 1, 1, 255},
                           {"replacing", GX_BM_NONE, 1, 0, 255},
                           {"over the ramp by the source alpha", GX_BM_BLEND, 4, 5, 77},
                           {"subtracted from the ramp", GX_BM_SUBTRACT, 1, 1, 255},
                           {"a blur, replacing", GX_BM_NONE, 1, 0, 255, true},
-                          {"a blur, added onto the ramp", GX_BM_BLEND, 1, 1, 255, true}};
+                          {"a blur, added onto the ramp", GX_BM_BLEND, 1, 1, 255, true},
+                          {"the last stage starting again, added", GX_BM_BLEND, 1, 1, 255, false, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -667,7 +671,7 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
             drawRamp();
             if (way < 3)
             {
-                sumStages(c.alpha, c.blur);
+                sumStages(c.alpha, c.blur, c.restart);
                 GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
                 for (int w = 1; w <= 17; ++w)
                 {
