@@ -2172,22 +2172,25 @@ template <TexelWrite Write, class Input, class Four = NoFour>
     // the order the loop below takes them), then the blend of those that
     // pass.
     BlendFour four;
-    if (Write == TexelWrite::General && colorUpdate && x1 - x0 >= 8 &&
+    // The colour's bytes read only input bytes the same everywhere (a
+    // vignette's colour, its alpha varying): looked up once.
+    const bool colourFixed = ((fixedBytes >> (shift[0] / 8)) & (fixedBytes >> (shift[1] / 8)) &
+                              (fixedBytes >> (shift[2] / 8)) & 1) != 0;
+    // Every pixel passes, the input's alpha byte beside that colour: spans
+    // of any width go four pixels a step (a vignette's strips are narrow
+    // where the rows cross them).
+    const bool alphaAlone = colourFixed && !zCompare && tables.allPass && tables.alphaAsIs;
+    if (Write == TexelWrite::General && colorUpdate && (x1 - x0 >= 8 || alphaAlone) &&
         g_wideSpans.load(std::memory_order_relaxed) && four.Make(blend))
     {
         Texel colours[W];
         alignas(4) uint8_t writes[W];
-        // The colour's bytes read only input bytes the same everywhere (a
-        // vignette's colour, its alpha varying): looked up once.
-        const bool colourFixed = ((fixedBytes >> (shift[0] / 8)) & (fixedBytes >> (shift[1] / 8)) &
-                                  (fixedBytes >> (shift[2] / 8)) & 1) != 0;
         const Texel first = colourFixed ? input(x0, x0 + 0.5) : 0;
         const Texel fixedColour = Pack(tables.color[0][(first >> shift[0]) & 0xFF],
                                        tables.color[1][(first >> shift[1]) & 0xFF],
                                        tables.color[2][(first >> shift[2]) & 0xFF], 0);
-        if (colourFixed && !zCompare && tables.allPass && tables.alphaAsIs)
+        if (alphaAlone)
         {
-            // Every pixel passes, the input's alpha byte beside the colour.
             const auto colour = [&](int x) { return fixedColour | ((input(x, x + 0.5) >> shift[3]) & 0xFF) << 24; };
             passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
             int x = x0;
@@ -2196,8 +2199,19 @@ template <TexelWrite Write, class Input, class Four = NoFour>
                 const Texel step[4] = {colour(x), colour(x + 1), colour(x + 2), colour(x + 3)};
                 four.Four(step, colorRow + 3 * x);
             }
-            for (; x < x1; ++x)
-                Blend(blend, Unpack(colour(x)), colorRow + 3 * x);
+            if (x < x1)
+            {
+                // The last one to three pixels: a step of their own over a
+                // copy of them, the rest of it left out.
+                const size_t bytes = static_cast<size_t>(x1 - x) * 3;
+                Texel step[4] = {};
+                uint8_t pixels[12] = {};
+                for (int k = 0; x + k < x1; ++k)
+                    step[k] = colour(x + k);
+                std::memcpy(pixels, colorRow + 3 * x, bytes);
+                four.Four(step, pixels);
+                std::memcpy(colorRow + 3 * x, pixels, bytes);
+            }
             passedTopOut += passedTop, reachedOut += reached;
             return;
         }
