@@ -1325,6 +1325,11 @@ struct TriShade
     // The tables of the draw's channel texel stage for this triangle's
     // channel colours, or null.
     const TexelTables* channelTexelTables = nullptr;
+    // The draw's texel stage reads one alpha byte from every texel of a map
+    // too large to be looked over when the draw was set up (found for a
+    // triangle that reads much of it): its alpha, as TexelStage's.
+    bool texelAlphaFixed = false;
+    uint8_t texelAlpha = 0;
     // A flat colour blended: the result for each destination value, built
     // once a span is long enough to pay for it.
     BlendState blend{};
@@ -1718,6 +1723,22 @@ bool TexelStageOf(const Setup& setup, bool withChannel, TexelStage& stage)
     return true;
 }
 
+// The bits in which any of the texels differs from the first, in texel
+// order: compared as words in memory order (a loop the compiler runs
+// several texels a step), then put in texel order.
+Texel DifferingBits(const GXColor* texels, uint32_t count)
+{
+    Texel firstWord, differs = 0;
+    std::memcpy(&firstWord, &texels[0], sizeof firstWord);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Texel word;
+        std::memcpy(&word, &texels[i], sizeof word);
+        differs |= word ^ firstWord;
+    }
+    return Pack(std::bit_cast<GXColor>(differs));
+}
+
 // The draw's texel stage, or none (tables null).
 TexelStage MakeTexelStage(const Setup& setup)
 {
@@ -1734,19 +1755,8 @@ TexelStage MakeTexelStage(const Setup& setup)
     if (texelCount <= kUniformCheckTexels)
         if (const GXColor* texels = DecodedTexelsOf(unit, 0, texelCount))
         {
-            // The bits in which any texel differs from the first: compared
-            // as words in memory order (a loop the compiler runs several
-            // texels a step), then put in texel order.
             const Texel first = Pack(texels[0]);
-            Texel firstWord, differs = 0;
-            std::memcpy(&firstWord, &texels[0], sizeof firstWord);
-            for (uint32_t i = 0; i < texelCount; ++i)
-            {
-                Texel word;
-                std::memcpy(&word, &texels[i], sizeof word);
-                differs |= word ^ firstWord;
-            }
-            differs = Pack(std::bit_cast<GXColor>(differs));
+            const Texel differs = DifferingBits(texels, texelCount);
             const int shift = 8 * stage.source[3];
             stage.uniform = differs == 0;
             stage.alphaFixed = ((differs >> shift) & 0xFF) == 0;
@@ -4534,6 +4544,8 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
                 stage = setup.channelTexelStage;
                 stage.tables = tri.channelTexelTables;
             }
+            else if (tri.texelAlphaFixed)
+                stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
             const bool linear = stage.linear;
             if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
             {
@@ -4758,6 +4770,23 @@ void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
         TevMemo memo;
         tri.flatColor = ShadeColor(setup, tri, 0.5, 0.5, w, memo);
         tri.flatPass = AlphaPasses(s, tri.flatColor.c[3]);
+    }
+    // A large map of the texel stage whose texels the triangle's spans will
+    // decode anyway (as DecodedTexelsOf would for its area): one alpha byte
+    // in all of them lets the spans replace (an image pass's corner put
+    // back).
+    const TexelStage& stage = setup.texelStage;
+    if (stage.tables && !stage.alphaFixed)
+    {
+        const TexImage& image = setup.tex[stage.map].levels[0];
+        const uint64_t texelCount = static_cast<uint64_t>(image.width) * image.height;
+        if (texelCount > kUniformCheckTexels && pixels * 4 >= static_cast<double>(texelCount))
+            if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, static_cast<uint32_t>(texelCount)))
+            {
+                const int shift = 8 * stage.source[3];
+                tri.texelAlphaFixed = ((DifferingBits(texels, static_cast<uint32_t>(texelCount)) >> shift) & 0xFF) == 0;
+                tri.texelAlpha = stage.tables->alpha[(Pack(texels[0]) >> shift) & 0xFF];
+            }
     }
     // With q constant the derivatives of the coordinates are too, and so the
     // level of detail.
