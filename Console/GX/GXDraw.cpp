@@ -3106,6 +3106,17 @@ struct TevCacheEntry
     RGBA out{};
 };
 constexpr int kTevCacheBits = 10;
+// A draw of one grey map's outputs by the texel's byte (see MapsSpan).
+struct GreyOutputs
+{
+    uint64_t draw = 0;
+    uint64_t pixels = 0;
+    bool built = false;
+    RGBA out[256];
+    bool passes[256], keeps[256];
+};
+// What 256 outputs cost, as pixels of the cached path.
+constexpr uint64_t kGreyOutputsPixels = 4096;
 constexpr int kTevCacheMaps = 4;
 std::atomic<uint64_t> g_drawIds{0};
 // GXHostSetMapSpans.
@@ -3464,13 +3475,37 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     const uint8_t zFunction = s.zFunction;
     const bool colorUpdate = s.colorUpdate;
     const BlendState blend = tri.blend;
+    const RGBA ras[2] = {};
+    // One grey map read: the stages' output is a function of the texel's
+    // one byte, worked out for every byte once the draw has shaded enough
+    // pixels to pay for them (a bright pass), kept per thread for the draw.
+    thread_local GreyOutputs grey;
+    const GreyOutputs* greyOutputs = nullptr;
+    if (count == 1 && maps[0].grey && !setup.chain)
+    {
+        if (grey.draw != setup.drawId)
+            grey.draw = setup.drawId, grey.pixels = 0, grey.built = false;
+        grey.pixels += n;
+        if (!grey.built && grey.pixels >= kGreyOutputsPixels)
+        {
+            for (int g = 0; g < 256; ++g)
+            {
+                tex[stages[0]] = static_cast<Texel>(g) * 0x01010101u;
+                grey.out[g] = Tev(setup, ras, tex);
+                grey.passes[g] = AlphaPasses(s, grey.out[g].c[3]);
+                grey.keeps[g] = KeepsDestination(blend, grey.out[g]);
+            }
+            grey.built = true;
+        }
+        if (grey.built)
+            greyOutputs = &grey;
+    }
     const RowPlane z(p.z, py);
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
     uint32_t depths[W];
     if (zCompare)
         RowDepths(z, x0, x1, depths);
-    const RGBA ras[2] = {};
     // The texels the output was worked out for, in map order.
     Texel last[GX_MAX_TEVSTAGE] = {};
     bool known = false, passes = false, keeps = false;
@@ -3504,7 +3539,16 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         bool same = known;
         for (int m = 0; m < count && same; ++m)
             same = texels[static_cast<size_t>(m) * n + at] == last[m];
-        if (!same && setup.sums)
+        if (!same && greyOutputs && texels[at] == (texels[at] & 0xFF) * 0x01010101u)
+        {
+            last[0] = texels[at];
+            const uint32_t g = texels[at] & 0xFF;
+            color = greyOutputs->out[g];
+            known = true;
+            passes = greyOutputs->passes[g];
+            keeps = greyOutputs->keeps[g];
+        }
+        else if (!same && setup.sums)
         {
             // Every stage reads a map: map m is stage m's.
             for (int m = 0; m < count; ++m)

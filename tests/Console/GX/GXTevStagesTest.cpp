@@ -880,3 +880,73 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
     }
     GXHostUnregisterMemory(memory.data());
 }
+
+// Stages reading one grey map and constants alone (a bright pass: the texel
+// kept above a threshold, then squared three times) give each pixel a
+// function of the texel's one byte: worked out for every byte once a draw
+// has shaded enough pixels. A quad large enough for that, and a small one
+// drawn before it that is not, magnified past the map's clamped edges, give
+// the pixels the general way gives; replacing, and blended with the alpha
+// compared.
+TEST_F(GXTevStagesTest, AGreyMapsStagesShadeTheSamePixelsByTheTexelsByteAsPixelByPixel)
+{
+    constexpr uint16_t kSide = 16;
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < kSide * kSide; ++i)
+    {
+        const auto v = static_cast<uint8_t>(i * 97 % 256);
+        rgba.insert(rgba.end(), {v, v, v, 255});
+    }
+    std::vector<uint8_t> memory(GXGetTexBufferSize(kSide, kSide, GX_TF_I8, 0, 0));
+    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kSide, kSide, GX_TF_I8, memory.data(),
+                                    static_cast<uint32_t>(memory.size())));
+    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    GXTexObj obj;
+    GXInitTexObj(&obj, memory.data(), kSide, kSide, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXSetNumTevStages(4);
+    GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    for (uint32_t stage = 1; stage < 4; ++stage)
+        GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColor(GX_TEVREG0, GXColor{90, 140, 60, 255});
+    GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
+    GXSetTevColorOp(0, GX_TEV_COMP_RGB8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    for (uint32_t stage = 1; stage < 4; ++stage)
+    {
+        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_CPREV, GX_CC_CPREV, GX_CC_ZERO);
+        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+    // The alpha the texel's, then kept.
+    GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+    for (uint32_t stage = 1; stage < 4; ++stage)
+        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    for (uint32_t stage = 0; stage < 4; ++stage)
+        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    for (const bool blended : {false, true})
+    {
+        SCOPED_TRACE(blended ? "blended, alpha compared" : "replacing");
+        std::vector<GXColor> frames[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            GXHostSetMapSpans(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            GXSetBlendMode(blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
+            GXSetAlphaCompare(blended ? GX_GREATER : GX_ALWAYS, 60, GX_AOP_AND, GX_ALWAYS, 0);
+            const float small[4][6] = {{300, 10, 0.1f, 0.1f, 0, 0}, {330, 10, 0.9f, 0.1f, 0, 0},
+                                       {330, 30, 0.9f, 0.9f, 0, 0}, {300, 30, 0.1f, 0.9f, 0, 0}};
+            const float large[4][6] = {{3, 40, -0.2f, -0.1f, 0, 0}, {291, 40, 1.3f, -0.1f, 0, 0},
+                                       {291, 150, 1.3f, 1.2f, 0, 0}, {3, 150, -0.2f, 1.2f, 0, 0}};
+            QuadOfTwoSets(small);
+            QuadOfTwoSets(large);
+            frames[way] = Rows(160);
+        }
+        GXHostSetMapSpans(true);
+        EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        // The threshold leaves some texels black, the others bright.
+        const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
+        EXPECT_GT(Differing(frames[1], background), 288u * 110u / 2u);
+        GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
