@@ -329,6 +329,55 @@ GXColor FetchTexelOf(const TexImage& image, uint32_t x, uint32_t y)
     return TileTexel<Format>(image, at, in, x, y);
 }
 
+#if defined(__SSE2__)
+// Row j of a whole tile decoded several texels a step, for the layouts
+// copies write (what TileTexel gives); false for the others.
+template <uint32_t Format>
+[[gnu::always_inline]] inline bool WholeTileRow(const uint8_t* tile, uint32_t j, GXColor* row)
+{
+    __m128i* out = reinterpret_cast<__m128i*>(row);
+    if constexpr (Format == GX_TF_I8 || Format == GX_CTF_R8)
+    {
+        // Each byte four times.
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 8 * j));
+        const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(twice, twice));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(twice, twice));
+        return true;
+    }
+    else if constexpr (Format == GX_TF_RGBA8)
+    {
+        // Alpha, red, green, blue side by side, then turned to red first.
+        const __m128i ar = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 8 * j));
+        const __m128i gb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 32 + 8 * j));
+        const __m128i argb = _mm_unpacklo_epi16(ar, gb);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_srli_epi32(argb, 8), _mm_slli_epi32(argb, 24)));
+        return true;
+    }
+    else if constexpr (Format == GX_TF_RGB565)
+    {
+        const __m128i low = _mm_set1_epi32(0xFF);
+        const __m128i words = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 8 * j)),
+                                                 _mm_setzero_si128());
+        // The high byte first in memory.
+        const __m128i v = _mm_or_si128(_mm_srli_epi32(words, 8), _mm_slli_epi32(_mm_and_si128(words, low), 8));
+        const __m128i r = _mm_srli_epi32(v, 11), g = _mm_and_si128(_mm_srli_epi32(v, 5), _mm_set1_epi32(63)),
+                      b = _mm_and_si128(v, _mm_set1_epi32(31));
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+        const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+        _mm_storeu_si128(out, _mm_or_si128(_mm_or_si128(r8, _mm_slli_epi32(g8, 8)),
+                                           _mm_or_si128(_mm_slli_epi32(b8, 16), _mm_set1_epi32(static_cast<int>(0xFF000000u)))));
+        return true;
+    }
+    else
+    {
+        (void)tile, (void)j, (void)out;
+        return false;
+    }
+}
+#endif
+
 // Every texel of a level, a tile at a time: the tile's address once, not
 // per texel, and the format settled for the whole level.
 template <uint32_t Format>
@@ -345,6 +394,10 @@ void DecodeLevelOf(const TexImage& image, GXColor* out)
             for (uint32_t j = 0; j < rows; ++j)
             {
                 GXColor* row = out + static_cast<size_t>(ty + j) * width + tx;
+#if defined(__SSE2__)
+                if (columns == tile.w && WholeTileRow<Format>(at, j, row))
+                    continue;
+#endif
                 for (uint32_t i = 0; i < columns; ++i)
                     row[i] = TileTexel<Format>(image, at, j * tile.w + i, tx + i, ty + j);
             }
