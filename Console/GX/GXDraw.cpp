@@ -3325,6 +3325,10 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     // that read the same two rows alike (taps of one map side by side)
     // share them.
     thread_local std::vector<uint64_t, HostAllocator<uint64_t>> rowBuffer;
+    // Each map's weighed columns are followed by spare ones (zero) that the
+    // steps of eight may load past the last column a span reads, and never
+    // pick.
+    constexpr int kSpareColumns = 16;
     int firsts[GX_MAX_TEVSTAGE] = {}, lasts[GX_MAX_TEVSTAGE] = {}, owner[GX_MAX_TEVSTAGE] = {};
     Footprint rowsRead[GX_MAX_TEVSTAGE] = {};
     size_t rowsNeeded = 0;
@@ -3366,7 +3370,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     }
     for (int m = 0; m < count; ++m)
         if (owner[m] == m)
-            rowsNeeded += static_cast<size_t>(lasts[m] - firsts[m] + 1);
+            rowsNeeded += static_cast<size_t>(lasts[m] - firsts[m] + 1) + kSpareColumns;
     if (rowsNeeded > 0)
     {
         rowBuffer.resize(rowsNeeded);
@@ -3397,7 +3401,8 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
             map.rows = out;
             map.first = firsts[m];
             map.rowCount = lasts[m] - firsts[m] + 1;
-            at += static_cast<size_t>(lasts[m] - firsts[m] + 1);
+            std::fill_n(out + columns, kSpareColumns, uint64_t{0});
+            at += static_cast<size_t>(columns) + kSpareColumns;
         }
         // u the same down every column (s has no y term): the row's
         // footprints are every row's.
@@ -3436,7 +3441,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                 uint32_t i = 0;
 #ifdef GX_EIGHT_COLUMN_STEPS
                 if (EightColumnSteps() && g_wideSpanLoops.load(std::memory_order_relaxed))
-                    i = WeighGreyColumnsEight(rows, map.rowCount, first, *map.columnSet, x0, n, out);
+                    i = WeighGreyColumnsEight(rows, map.rowCount + kSpareColumns, first, *map.columnSet, x0, n, out);
 #endif
                 for (; i < n; ++i)
                     out[i] = WeighGreyColumns(rows[columns[i].a - first], rows[columns[i].b - first], columns[i].weight);
