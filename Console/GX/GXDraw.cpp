@@ -3114,6 +3114,7 @@ struct GreyOutputs
     bool built = false;
     RGBA out[256];
     bool passes[256], keeps[256];
+    uint8_t written[256][3];
 };
 // What 256 outputs cost, as pixels of the cached path.
 constexpr uint64_t kGreyOutputsPixels = 4096;
@@ -3499,6 +3500,9 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                 grey.out[g] = Tev(setup, ras, tex);
                 grey.passes[g] = AlphaPasses(s, grey.out[g].c[3]);
                 grey.keeps[g] = KeepsDestination(blend, grey.out[g]);
+                // What a replacing blend writes, whatever was there.
+                std::fill_n(grey.written[g], 3, uint8_t{0});
+                Blend(blend, grey.out[g], grey.written[g]);
             }
             grey.built = true;
         }
@@ -3527,6 +3531,24 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         reached += setup.sumPasses ? static_cast<uint32_t>(x - x0) : 0;
     }
 #endif
+    if (greyOutputs && !zCompare && blend.mode == GX_BM_NONE)
+    {
+        // Replacing, no depths: each pixel's bytes by its texel's byte, up to
+        // a texel that is not grey (left to the loop below).
+        for (; x < x1; ++x)
+        {
+            const Texel texel = texels[x - x0];
+            const uint32_t g = texel & 0xFF;
+            if (texel != g * 0x01010101u)
+                break;
+            ++passedTop;
+            if (!greyOutputs->passes[g])
+                continue;
+            ++reached;
+            if (colorUpdate && !greyOutputs->keeps[g])
+                std::memcpy(colorRow + 3 * x, greyOutputs->written[g], 3);
+        }
+    }
     for (; x < x1; ++x)
     {
         uint32_t depth = 0;
