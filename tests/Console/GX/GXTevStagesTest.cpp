@@ -104,6 +104,22 @@ protected:
         GXLoadTexObj(&obj, map);
     }
 
+    // An I8 map of w x h texels in memory the test owns (registered with
+    // the pipe), texel i of level i x 97 mod `modulus`.
+    static void GreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, int modulus)
+    {
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < w * h; ++i)
+        {
+            const auto v = static_cast<uint8_t>(i * 97 % modulus);
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+        memory.assign(GXGetTexBufferSize(w, h, GX_TF_I8, 0, 0), 0);
+        ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), w, h, GX_TF_I8, memory.data(),
+                                        static_cast<uint32_t>(memory.size())));
+        GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    }
+
     // A w x h quad at the origin with coordinates 0..1; t the same down the
     // quad when given.
     static void Quad(float w, float h, std::optional<float> t = std::nullopt)
@@ -826,17 +842,9 @@ TEST_F(GXTevStagesTest, ManyTexelStagesOfEveryOpShadeTheSamePixelsBySpansAsPixel
 TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelByPixel)
 {
     constexpr uint16_t kWidth = 64, kHeight = 4;
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-    {
-        // Neighbours far apart: a column read from the wrong place shows.
-        const auto v = static_cast<uint8_t>(i * 97 % 251);
-        rgba.insert(rgba.end(), {v, v, v, 255});
-    }
-    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0));
-    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
-                                    static_cast<uint32_t>(memory.size())));
-    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    // Neighbours far apart: a column read from the wrong place shows.
+    std::vector<uint8_t> memory;
+    GreyMap(memory, kWidth, kHeight, 251);
     TwoProducts(GX_TEXMAP0, false);
     GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
     // Rows y0..y0 + 12 from x 3 to 619, s running from s0 over `texels`
@@ -891,16 +899,8 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
 TEST_F(GXTevStagesTest, AGreyMapsStagesShadeTheSamePixelsByTheTexelsByteAsPixelByPixel)
 {
     constexpr uint16_t kSide = 16;
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < kSide * kSide; ++i)
-    {
-        const auto v = static_cast<uint8_t>(i * 97 % 256);
-        rgba.insert(rgba.end(), {v, v, v, 255});
-    }
-    std::vector<uint8_t> memory(GXGetTexBufferSize(kSide, kSide, GX_TF_I8, 0, 0));
-    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kSide, kSide, GX_TF_I8, memory.data(),
-                                    static_cast<uint32_t>(memory.size())));
-    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    std::vector<uint8_t> memory;
+    GreyMap(memory, kSide, kSide, 256);
     GXTexObj obj;
     GXInitTexObj(&obj, memory.data(), kSide, kSide, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
     GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
