@@ -1330,6 +1330,10 @@ struct TriShade
     // triangle that reads much of it): its alpha, as TexelStage's.
     bool texelAlphaFixed = false;
     uint8_t texelAlpha = 0;
+    // Whether the channel stage's spans go AlphaRampSpan's way (-1: not
+    // known yet), and the colour they blend.
+    mutable int8_t alphaRamp = -1;
+    mutable Texel alphaRampColour = 0;
     // A flat colour blended: the result for each destination value, built
     // once a span is long enough to pay for it.
     BlendState blend{};
@@ -2671,6 +2675,77 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
     }
 }
 
+#if defined(__SSE2__)
+// Row y's span through the draw's channel stage when the triangle's colour
+// is the same everywhere but its alpha, the stage takes the alpha as it is
+// and passes every pixel, and the blend goes four pixels a step (an eye
+// vignette's strips, which the rows cross in short spans): the alpha worked
+// out along the span as RowColours does, blended as TableSpan does, without
+// the general span's set-up. False when the triangle is no such one.
+bool AlphaRampSpan(const Setup& setup, const TriShade& tri, const Plane* colour, int y, int x0, int x1,
+                   uint32_t& passedTop, uint32_t& reached)
+{
+    const ChannelStage& stage = setup.channelStage;
+    const TexelTables& tables = *stage.tables;
+    if (tri.alphaRamp < 0)
+    {
+        tri.alphaRamp = 0;
+        bool ramp = tri.wFixed && tables.allPass && tables.alphaAsIs && !setup.s->zCompare && setup.s->colorUpdate;
+        for (int k = 0; k < 4; ++k)
+            ramp = ramp && stage.source[k] == k && (k == 3 || Constant(colour[k]));
+        BlendFour blends;
+        if (ramp && blends.Make(tri.blend))
+        {
+            // The colour's bytes are each plane's constant, as RowColours
+            // works out a flat channel.
+            uint8_t bytes[3];
+            for (int k = 0; k < 3; ++k)
+                bytes[k] = tables.color[k][RoundInto(colour[k].c * tri.w, 0, 255)];
+            tri.alphaRampColour = Pack(bytes[0], bytes[1], bytes[2], 0);
+            tri.alphaRamp = 1;
+        }
+    }
+    if (tri.alphaRamp == 0 || !g_wideSpans.load(std::memory_order_relaxed))
+        return false;
+    BlendFour four;
+    four.Make(tri.blend);
+    const RowPlane alpha(colour[3], y + 0.5);
+    const __m128i base = _mm_set1_epi32(static_cast<int>(tri.alphaRampColour));
+    const __m128d hi = _mm_set1_pd(255.0), w = _mm_set1_pd(tri.w), fourOn = _mm_set1_pd(4.0);
+    // Four pixels' colours from x on, in RowColours' steps of two.
+    __m128d px01 = _mm_set_pd(x0 + 1.5, x0 + 0.5), px23 = _mm_set_pd(x0 + 3.5, x0 + 2.5);
+    const auto colours = [&]()
+    {
+        const __m128i a01 = RoundInto2(_mm_mul_pd(At2(alpha, px01), w), hi);
+        const __m128i a23 = RoundInto2(_mm_mul_pd(At2(alpha, px23), w), hi);
+        px01 = _mm_add_pd(px01, fourOn), px23 = _mm_add_pd(px23, fourOn);
+        return _mm_or_si128(base, _mm_slli_epi32(_mm_unpacklo_epi64(a01, a23), 24));
+    };
+    uint8_t* row = g_color[y][0];
+    int x = x0;
+    for (; x + 4 <= x1; x += 4)
+    {
+        alignas(16) Texel step[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours());
+        four.Four(step, row + 3 * x);
+    }
+    if (x < x1)
+    {
+        // The last one to three pixels: a step of their own over a copy of
+        // them, the rest of it left out.
+        const size_t bytes = static_cast<size_t>(x1 - x) * 3;
+        alignas(16) Texel step[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours());
+        uint8_t pixels[12] = {};
+        std::memcpy(pixels, row + 3 * x, bytes);
+        four.Four(step, pixels);
+        std::memcpy(row + 3 * x, pixels, bytes);
+    }
+    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+    return true;
+}
+#endif
+
 // Row y's span through the draw's channel stage.
 void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
                       uint32_t& reached)
@@ -2678,6 +2753,10 @@ void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, in
     const ChannelStage& stage = setup.channelStage;
     const double py = y + 0.5;
     const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * stage.channel];
+#if defined(__SSE2__)
+    if (AlphaRampSpan(setup, tri, colour, y, x0, x1, passedTop, reached))
+        return;
+#endif
     const RowPlane invW(tri.planes.invW, py);
     const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),
                                  RowPlane(colour[3], py)};
