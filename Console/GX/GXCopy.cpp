@@ -509,4 +509,8 @@ void CopyToDisplay(void* destination, bool clear)
 
 } // namespace gx
 
-void GXHostSetWideCopyLoops(bool on) { gx::g_wideLoopsAllowed.store(on, std::memory_order_relaxed); }
+void GXHostSetWideCopyLoops(bool on)
+{
+    gx::g_wideLoopsAllowed.store(on, std::memory_order_relaxed);
+    gx::SetWideEncoding(on);
+}

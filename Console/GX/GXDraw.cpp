@@ -1339,6 +1339,15 @@ struct TriShade
     // The tables of the draw's channel texel stage for this triangle's
     // channel colours, or null.
     const TexelTables* channelTexelTables = nullptr;
+    // The draw's texel stage reads one alpha byte from every texel of a map
+    // too large to be looked over when the draw was set up (found for a
+    // triangle that reads much of it): its alpha, as TexelStage's.
+    bool texelAlphaFixed = false;
+    uint8_t texelAlpha = 0;
+    // Whether the channel stage's spans go AlphaRampSpan's way (-1: not
+    // known yet), and the colour they blend.
+    mutable int8_t alphaRamp = -1;
+    mutable Texel alphaRampColour = 0;
     // A flat colour blended: the result for each destination value, built
     // once a span is long enough to pay for it.
     BlendState blend{};
@@ -1822,6 +1831,22 @@ bool TexelStageOf(const Setup& setup, bool withChannel, TexelStage& stage)
     return true;
 }
 
+// The bits in which any of the texels differs from the first, in texel
+// order: compared as words in memory order (a loop the compiler runs
+// several texels a step), then put in texel order.
+Texel DifferingBits(const GXColor* texels, uint32_t count)
+{
+    Texel firstWord, differs = 0;
+    std::memcpy(&firstWord, &texels[0], sizeof firstWord);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Texel word;
+        std::memcpy(&word, &texels[i], sizeof word);
+        differs |= word ^ firstWord;
+    }
+    return Pack(std::bit_cast<GXColor>(differs));
+}
+
 // The draw's texel stage, or none (tables null).
 TexelStage MakeTexelStage(const Setup& setup)
 {
@@ -1838,19 +1863,8 @@ TexelStage MakeTexelStage(const Setup& setup)
     if (texelCount <= kUniformCheckTexels)
         if (const GXColor* texels = DecodedTexelsOf(unit, 0, texelCount))
         {
-            // The bits in which any texel differs from the first: compared
-            // as words in memory order (a loop the compiler runs several
-            // texels a step), then put in texel order.
             const Texel first = Pack(texels[0]);
-            Texel firstWord, differs = 0;
-            std::memcpy(&firstWord, &texels[0], sizeof firstWord);
-            for (uint32_t i = 0; i < texelCount; ++i)
-            {
-                Texel word;
-                std::memcpy(&word, &texels[i], sizeof word);
-                differs |= word ^ firstWord;
-            }
-            differs = Pack(std::bit_cast<GXColor>(differs));
+            const Texel differs = DifferingBits(texels, texelCount);
             const int shift = 8 * stage.source[3];
             stage.uniform = differs == 0;
             stage.alphaFixed = ((differs >> shift) & 0xFF) == 0;
@@ -1976,7 +1990,8 @@ bool ChainStages(Setup& setup)
         for (const uint8_t a : setup.alphaIn[i])
             if (a == SLOT_TEX)
                 return false;
-        sums = sums && texel && st.colorScale == GX_CS_SCALE_1 && st.colorClamp;
+        // A stage that adds onto nothing drops what the ones before it left.
+        sums = sums && texel && st.colorScale == GX_CS_SCALE_1 && st.colorClamp && (i == 0 || in[3].slot != SLOT_ZERO);
         ChainStage& stage = setup.chainStages[i];
         stage.map = st.map < GX_MAX_TEXMAP ? static_cast<int8_t>(maps++) : int8_t{-1};
         stage.ontoPrevious = in[3].slot == GX_TEVPREV;
@@ -2275,22 +2290,25 @@ template <TexelWrite Write, class Input, class Four = NoFour>
     // the order the loop below takes them), then the blend of those that
     // pass.
     BlendFour four;
-    if (Write == TexelWrite::General && colorUpdate && x1 - x0 >= 8 &&
+    // The colour's bytes read only input bytes the same everywhere (a
+    // vignette's colour, its alpha varying): looked up once.
+    const bool colourFixed = ((fixedBytes >> (shift[0] / 8)) & (fixedBytes >> (shift[1] / 8)) &
+                              (fixedBytes >> (shift[2] / 8)) & 1) != 0;
+    // Every pixel passes, the input's alpha byte beside that colour: spans
+    // of any width go four pixels a step (a vignette's strips are narrow
+    // where the rows cross them).
+    const bool alphaAlone = colourFixed && !zCompare && tables.allPass && tables.alphaAsIs;
+    if (Write == TexelWrite::General && colorUpdate && (x1 - x0 >= 8 || alphaAlone) &&
         g_wideSpans.load(std::memory_order_relaxed) && four.Make(blend))
     {
         Texel colours[W];
         alignas(4) uint8_t writes[W];
-        // The colour's bytes read only input bytes the same everywhere (a
-        // vignette's colour, its alpha varying): looked up once.
-        const bool colourFixed = ((fixedBytes >> (shift[0] / 8)) & (fixedBytes >> (shift[1] / 8)) &
-                                  (fixedBytes >> (shift[2] / 8)) & 1) != 0;
         const Texel first = colourFixed ? input(x0, x0 + 0.5) : 0;
         const Texel fixedColour = Pack(tables.color[0][(first >> shift[0]) & 0xFF],
                                        tables.color[1][(first >> shift[1]) & 0xFF],
                                        tables.color[2][(first >> shift[2]) & 0xFF], 0);
-        if (colourFixed && !zCompare && tables.allPass && tables.alphaAsIs)
+        if (alphaAlone)
         {
-            // Every pixel passes, the input's alpha byte beside the colour.
             const auto colour = [&](int x) { return fixedColour | ((input(x, x + 0.5) >> shift[3]) & 0xFF) << 24; };
             passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
             int x = x0;
@@ -2299,8 +2317,19 @@ template <TexelWrite Write, class Input, class Four = NoFour>
                 const Texel step[4] = {colour(x), colour(x + 1), colour(x + 2), colour(x + 3)};
                 four.Four(step, colorRow + 3 * x);
             }
-            for (; x < x1; ++x)
-                Blend(blend, Unpack(colour(x)), colorRow + 3 * x);
+            if (x < x1)
+            {
+                // The last one to three pixels: a step of their own over a
+                // copy of them, the rest of it left out.
+                const size_t bytes = static_cast<size_t>(x1 - x) * 3;
+                Texel step[4] = {};
+                uint8_t pixels[12] = {};
+                for (int k = 0; x + k < x1; ++k)
+                    step[k] = colour(x + k);
+                std::memcpy(pixels, colorRow + 3 * x, bytes);
+                four.Four(step, pixels);
+                std::memcpy(colorRow + 3 * x, pixels, bytes);
+            }
             passedTopOut += passedTop, reachedOut += reached;
             return;
         }
@@ -2750,6 +2779,77 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
     }
 }
 
+#if defined(__SSE2__)
+// Row y's span through the draw's channel stage when the triangle's colour
+// is the same everywhere but its alpha, the stage takes the alpha as it is
+// and passes every pixel, and the blend goes four pixels a step (an eye
+// vignette's strips, which the rows cross in short spans): the alpha worked
+// out along the span as RowColours does, blended as TableSpan does, without
+// the general span's set-up. False when the triangle is no such one.
+bool AlphaRampSpan(const Setup& setup, const TriShade& tri, const Plane* colour, int y, int x0, int x1,
+                   uint32_t& passedTop, uint32_t& reached)
+{
+    const ChannelStage& stage = setup.channelStage;
+    const TexelTables& tables = *stage.tables;
+    if (tri.alphaRamp < 0)
+    {
+        tri.alphaRamp = 0;
+        bool ramp = tri.wFixed && tables.allPass && tables.alphaAsIs && !setup.s->zCompare && setup.s->colorUpdate;
+        for (int k = 0; k < 4; ++k)
+            ramp = ramp && stage.source[k] == k && (k == 3 || Constant(colour[k]));
+        BlendFour blends;
+        if (ramp && blends.Make(tri.blend))
+        {
+            // The colour's bytes are each plane's constant, as RowColours
+            // works out a flat channel.
+            uint8_t bytes[3];
+            for (int k = 0; k < 3; ++k)
+                bytes[k] = tables.color[k][RoundInto(colour[k].c * tri.w, 0, 255)];
+            tri.alphaRampColour = Pack(bytes[0], bytes[1], bytes[2], 0);
+            tri.alphaRamp = 1;
+        }
+    }
+    if (tri.alphaRamp == 0 || !g_wideSpans.load(std::memory_order_relaxed))
+        return false;
+    BlendFour four;
+    four.Make(tri.blend);
+    const RowPlane alpha(colour[3], y + 0.5);
+    const __m128i base = _mm_set1_epi32(static_cast<int>(tri.alphaRampColour));
+    const __m128d hi = _mm_set1_pd(255.0), w = _mm_set1_pd(tri.w), fourOn = _mm_set1_pd(4.0);
+    // Four pixels' colours from x on, in RowColours' steps of two.
+    __m128d px01 = _mm_set_pd(x0 + 1.5, x0 + 0.5), px23 = _mm_set_pd(x0 + 3.5, x0 + 2.5);
+    const auto colours = [&]()
+    {
+        const __m128i a01 = RoundInto2(_mm_mul_pd(At2(alpha, px01), w), hi);
+        const __m128i a23 = RoundInto2(_mm_mul_pd(At2(alpha, px23), w), hi);
+        px01 = _mm_add_pd(px01, fourOn), px23 = _mm_add_pd(px23, fourOn);
+        return _mm_or_si128(base, _mm_slli_epi32(_mm_unpacklo_epi64(a01, a23), 24));
+    };
+    uint8_t* row = g_color[y][0];
+    int x = x0;
+    for (; x + 4 <= x1; x += 4)
+    {
+        alignas(16) Texel step[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours());
+        four.Four(step, row + 3 * x);
+    }
+    if (x < x1)
+    {
+        // The last one to three pixels: a step of their own over a copy of
+        // them, the rest of it left out.
+        const size_t bytes = static_cast<size_t>(x1 - x) * 3;
+        alignas(16) Texel step[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours());
+        uint8_t pixels[12] = {};
+        std::memcpy(pixels, row + 3 * x, bytes);
+        four.Four(step, pixels);
+        std::memcpy(row + 3 * x, pixels, bytes);
+    }
+    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+    return true;
+}
+#endif
+
 // Row y's span through the draw's channel stage.
 void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
                       uint32_t& reached)
@@ -2757,6 +2857,10 @@ void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, in
     const ChannelStage& stage = setup.channelStage;
     const double py = y + 0.5;
     const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * stage.channel];
+#if defined(__SSE2__)
+    if (AlphaRampSpan(setup, tri, colour, y, x0, x1, passedTop, reached))
+        return;
+#endif
     const RowPlane invW(tri.planes.invW, py);
     const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),
                                  RowPlane(colour[3], py)};
@@ -3045,6 +3149,45 @@ uint64_t WeighGreyRows(GXColor a, GXColor b, int weight)
     return static_cast<uint64_t>(a.r * (256 - weight) + b.r * weight);
 }
 
+#if defined(__SSE2__)
+// WeighGreyRows for columns 0.. of two rows, four a step: each texel's red
+// byte and the other row's side by side in 16-bit lanes, weighed by one
+// multiply-add. Returns the columns done (count less fewer than four).
+int WeighGreyRowsFour(const GXColor* rowA, const GXColor* rowB, int weight, int count, uint64_t* out)
+{
+    const __m128i red = _mm_set1_epi32(0xFF), weights = _mm_set1_epi32((256 - weight) | weight << 16);
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowA + i)), red);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowB + i)), red);
+        const __m128i sums = _mm_madd_epi16(_mm_or_si128(a, _mm_slli_epi32(b, 16)), weights);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi32(sums, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 2), _mm_unpackhi_epi32(sums, zero));
+    }
+    return i;
+}
+
+// WeighRows for columns 0.. of two rows, two a step: each channel's sum is
+// at most 255 x 256, so the 16-bit lanes hold its products and the sum
+// exactly, in WeighRows' order. Returns the columns done.
+int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count, uint64_t* out)
+{
+    const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight)),
+                  wb = _mm_set1_epi16(static_cast<int16_t>(weight)), zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + i)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + i)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)));
+    }
+    return i;
+}
+#endif
+
 [[gnu::always_inline]] inline Texel WeighGreyColumns(uint64_t a, uint64_t b, int weight)
 {
     const uint32_t v = static_cast<uint32_t>((a * static_cast<uint64_t>(256 - weight) + b * static_cast<uint64_t>(weight) + 32768) >> 16);
@@ -3146,6 +3289,18 @@ struct TevCacheEntry
     RGBA out{};
 };
 constexpr int kTevCacheBits = 10;
+// A draw of one grey map's outputs by the texel's byte (see MapsSpan).
+struct GreyOutputs
+{
+    uint64_t draw = 0;
+    uint64_t pixels = 0;
+    bool built = false;
+    RGBA out[256];
+    bool passes[256], keeps[256];
+    uint8_t written[256][3];
+};
+// What 256 outputs cost, as pixels of the cached path.
+constexpr uint64_t kGreyOutputsPixels = 4096;
 constexpr int kTevCacheMaps = 4;
 std::atomic<uint64_t> g_drawIds{0};
 // GXHostSetMapSpans.
@@ -3158,11 +3313,27 @@ std::atomic<bool> g_mapSpans{true};
 // channels' own order), as four RGBX words: stage by stage each map's bytes
 // times the stage's factors, rounded as TevLerp does, onto the stage before,
 // scaled and limited as TevOp does (every value is zero or more), saturated
-// once at the end.
+// once at the end. Sums (Setup::sums): every stage adds its map's product
+// (stage i map i) onto the one before, unscaled and clamped: products of zero
+// and up, so the clamps come to the one saturation at the end.
+template <bool Sums = false>
 [[gnu::always_inline]] inline __m128i ChainOfMaps4(const Setup& setup, const Texel* texels, size_t stride,
                                                    const __m128i* factors)
 {
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    if constexpr (Sums)
+    {
+        __m128i lo = zero, hi = zero;
+        for (int i = 0; i < setup.stages; ++i)
+        {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + static_cast<size_t>(i) * stride));
+            lo = _mm_add_epi16(
+                lo, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), factors[i]), half), 8));
+            hi = _mm_add_epi16(
+                hi, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), factors[i]), half), 8));
+        }
+        return _mm_packus_epi16(lo, hi);
+    }
     __m128i lo = zero, hi = zero;
     for (int i = 0; i < setup.stages; ++i)
     {
@@ -3249,43 +3420,47 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
     }
     const __m128i zero = _mm_setzero_si128(), source = _mm_set1_epi16(static_cast<int16_t>(fs)),
                   destination = _mm_set1_epi16(static_cast<int16_t>(fd)), round = _mm_set1_epi16(127);
-    int x = x0;
-    for (; x + 16 <= x1; x += 16)
+    const auto steps = [&]<bool Sums>()
     {
-        const Texel* at = texels + (x - x0);
-        const __m128i a = DropFourthBytes(ChainOfMaps4(setup, at, stride, factors));
-        const __m128i b = DropFourthBytes(ChainOfMaps4(setup, at + 4, stride, factors));
-        const __m128i c = DropFourthBytes(ChainOfMaps4(setup, at + 8, stride, factors));
-        const __m128i d = DropFourthBytes(ChainOfMaps4(setup, at + 12, stride, factors));
-        // Forty-eight bytes, twelve a group.
-        const __m128i colors[3] = {_mm_or_si128(a, _mm_slli_si128(b, 12)),
-                                   _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
-                                   _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4))};
-        uint8_t* p = row + 3 * x;
-        for (int i = 0; i < 3; ++i)
+        int x = x0;
+        for (; x + 16 <= x1; x += 16)
         {
-            __m128i* q = reinterpret_cast<__m128i*>(p + 16 * i);
-            __m128i out = colors[i];
-            if (kind != Replace)
+            const Texel* at = texels + (x - x0);
+            const __m128i a = DropFourthBytes(ChainOfMaps4<Sums>(setup, at, stride, factors));
+            const __m128i b = DropFourthBytes(ChainOfMaps4<Sums>(setup, at + 4, stride, factors));
+            const __m128i c = DropFourthBytes(ChainOfMaps4<Sums>(setup, at + 8, stride, factors));
+            const __m128i d = DropFourthBytes(ChainOfMaps4<Sums>(setup, at + 12, stride, factors));
+            // Forty-eight bytes, twelve a group.
+            const __m128i colors[3] = {_mm_or_si128(a, _mm_slli_si128(b, 12)),
+                                       _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)),
+                                       _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4))};
+            uint8_t* p = row + 3 * x;
+            for (int i = 0; i < 3; ++i)
             {
-                const __m128i dst = _mm_loadu_si128(q);
-                if (kind == Add)
-                    out = _mm_adds_epu8(dst, out);
-                else if (kind == Subtract)
-                    out = _mm_subs_epu8(dst, out);
-                else
+                __m128i* q = reinterpret_cast<__m128i*>(p + 16 * i);
+                __m128i out = colors[i];
+                if (kind != Replace)
                 {
-                    auto mix = [&](__m128i cs, __m128i ds) {
-                        return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cs, source), _mm_mullo_epi16(ds, destination)), round));
-                    };
-                    out = _mm_packus_epi16(mix(_mm_unpacklo_epi8(out, zero), _mm_unpacklo_epi8(dst, zero)),
-                                           mix(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(dst, zero)));
+                    const __m128i dst = _mm_loadu_si128(q);
+                    if (kind == Add)
+                        out = _mm_adds_epu8(dst, out);
+                    else if (kind == Subtract)
+                        out = _mm_subs_epu8(dst, out);
+                    else
+                    {
+                        auto mix = [&](__m128i cs, __m128i ds) {
+                            return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cs, source), _mm_mullo_epi16(ds, destination)), round));
+                        };
+                        out = _mm_packus_epi16(mix(_mm_unpacklo_epi8(out, zero), _mm_unpacklo_epi8(dst, zero)),
+                                               mix(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(dst, zero)));
+                    }
                 }
+                _mm_storeu_si128(q, out);
             }
-            _mm_storeu_si128(q, out);
         }
-    }
-    return x;
+        return x;
+    };
+    return setup.sums ? steps.template operator()<true>() : steps.template operator()<false>();
 }
 #endif
 
@@ -3334,6 +3509,10 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     // that read the same two rows alike (taps of one map side by side)
     // share them.
     thread_local std::vector<uint64_t, HostAllocator<uint64_t>> rowBuffer;
+    // Each map's weighed columns are followed by spare ones (zero) that the
+    // steps of eight may load past the last column a span reads, and never
+    // pick.
+    constexpr int kSpareColumns = 16;
     int firsts[GX_MAX_TEVSTAGE] = {}, lasts[GX_MAX_TEVSTAGE] = {}, owner[GX_MAX_TEVSTAGE] = {};
     Footprint rowsRead[GX_MAX_TEVSTAGE] = {};
     size_t rowsNeeded = 0;
@@ -3344,11 +3523,19 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         if (!map.linear || map.t.a != 0)
             continue;
         float g;
-        const int left = FootprintStart(static_cast<float>(map.s.At(x0 + 0.5) * map.invQ), map.w, g);
-        const int right = FootprintStart(static_cast<float>(map.s.At(x1 - 0.5) * map.invQ), map.w, g);
+        const float uLeft = static_cast<float>(map.s.At(x0 + 0.5) * map.invQ);
+        const float uRight = static_cast<float>(map.s.At(x1 - 0.5) * map.invQ);
+        const int left = FootprintStart(uLeft, map.w, g);
+        const int right = FootprintStart(uRight, map.w, g);
         const bool inside = left >= 0 && left + 1 < map.w && right >= 0 && right + 1 < map.w;
-        const int first = inside ? Min(left, right) : 0;
-        const int last = inside ? Max(left, right) + 1 : map.w - 1;
+        // A clamped map read past an edge reads that edge's column there:
+        // still the columns between the ends', cut to the map (a bloom
+        // level's quad starts half a texel outside it). Not where an end is
+        // not finite, which the sampler reads as 0.
+        const bool clamped = map.wrapS != GX_REPEAT && map.wrapS != GX_MIRROR && std::isfinite(uLeft) &&
+                             std::isfinite(uRight);
+        const int first = inside ? Min(left, right) : clamped ? Clamp(Min(left, right), 0, map.w - 1) : 0;
+        const int last = inside ? Max(left, right) + 1 : clamped ? Clamp(Max(left, right) + 1, 0, map.w - 1) : map.w - 1;
         rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
         owner[m] = m;
         for (int k = 0; k < m; ++k)
@@ -3367,7 +3554,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     }
     for (int m = 0; m < count; ++m)
         if (owner[m] == m)
-            rowsNeeded += static_cast<size_t>(lasts[m] - firsts[m] + 1);
+            rowsNeeded += static_cast<size_t>(lasts[m] - firsts[m] + 1) + kSpareColumns;
     if (rowsNeeded > 0)
     {
         rowBuffer.resize(rowsNeeded);
@@ -3381,16 +3568,25 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
             const GXColor* rowA = map.texels + static_cast<size_t>(fy.a) * static_cast<size_t>(map.w);
             const GXColor* rowB = map.texels + static_cast<size_t>(fy.b) * static_cast<size_t>(map.w);
             uint64_t* out = rowBuffer.data() + at;
+            const int columns = lasts[m] - firsts[m] + 1;
+            rowA += firsts[m], rowB += firsts[m];
+            int x = 0;
+#if defined(__SSE2__)
+            if (g_wideSpanLoops.load(std::memory_order_relaxed))
+                x = map.grey ? WeighGreyRowsFour(rowA, rowB, fy.weight, columns, out)
+                             : WeighRowsTwo(rowA, rowB, fy.weight, columns, out);
+#endif
             if (map.grey)
-                for (int x = firsts[m]; x <= lasts[m]; ++x)
-                    out[x - firsts[m]] = WeighGreyRows(rowA[x], rowB[x], fy.weight);
+                for (; x < columns; ++x)
+                    out[x] = WeighGreyRows(rowA[x], rowB[x], fy.weight);
             else
-                for (int x = firsts[m]; x <= lasts[m]; ++x)
-                    out[x - firsts[m]] = WeighRows(rowA[x], rowB[x], fy.weight);
+                for (; x < columns; ++x)
+                    out[x] = WeighRows(rowA[x], rowB[x], fy.weight);
             map.rows = out;
             map.first = firsts[m];
             map.rowCount = lasts[m] - firsts[m] + 1;
-            at += static_cast<size_t>(lasts[m] - firsts[m] + 1);
+            std::fill_n(out + columns, kSpareColumns, uint64_t{0});
+            at += static_cast<size_t>(columns) + kSpareColumns;
         }
         // u the same down every column (s has no y term): the row's
         // footprints are every row's.
@@ -3429,7 +3625,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                 uint32_t i = 0;
 #ifdef GX_EIGHT_COLUMN_STEPS
                 if (EightColumnSteps() && g_wideSpanLoops.load(std::memory_order_relaxed))
-                    i = WeighGreyColumnsEight(rows, map.rowCount, first, *map.columnSet, x0, n, out);
+                    i = WeighGreyColumnsEight(rows, map.rowCount + kSpareColumns, first, *map.columnSet, x0, n, out);
 #endif
                 for (; i < n; ++i)
                     out[i] = WeighGreyColumns(rows[columns[i].a - first], rows[columns[i].b - first], columns[i].weight);
@@ -3468,13 +3664,40 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     const uint8_t zFunction = s.zFunction;
     const bool colorUpdate = s.colorUpdate;
     const BlendState blend = tri.blend;
+    const RGBA ras[2] = {};
+    // One grey map read: the stages' output is a function of the texel's
+    // one byte, worked out for every byte once the draw has shaded enough
+    // pixels to pay for them (a bright pass), kept per thread for the draw.
+    thread_local GreyOutputs grey;
+    const GreyOutputs* greyOutputs = nullptr;
+    if (count == 1 && maps[0].grey && !setup.chain)
+    {
+        if (grey.draw != setup.drawId)
+            grey.draw = setup.drawId, grey.pixels = 0, grey.built = false;
+        grey.pixels += n;
+        if (!grey.built && grey.pixels >= kGreyOutputsPixels)
+        {
+            for (int g = 0; g < 256; ++g)
+            {
+                tex[stages[0]] = static_cast<Texel>(g) * 0x01010101u;
+                grey.out[g] = Tev(setup, ras, tex);
+                grey.passes[g] = AlphaPasses(s, grey.out[g].c[3]);
+                grey.keeps[g] = KeepsDestination(blend, grey.out[g]);
+                // What a replacing blend writes, whatever was there.
+                std::fill_n(grey.written[g], 3, uint8_t{0});
+                Blend(blend, grey.out[g], grey.written[g]);
+            }
+            grey.built = true;
+        }
+        if (grey.built)
+            greyOutputs = &grey;
+    }
     const RowPlane z(p.z, py);
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
     uint32_t depths[W];
     if (zCompare)
         RowDepths(z, x0, x1, depths);
-    const RGBA ras[2] = {};
     // The texels the output was worked out for, in map order.
     Texel last[GX_MAX_TEVSTAGE] = {};
     bool known = false, passes = false, keeps = false;
@@ -3491,6 +3714,24 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         reached += setup.sumPasses ? static_cast<uint32_t>(x - x0) : 0;
     }
 #endif
+    if (greyOutputs && !zCompare && blend.mode == GX_BM_NONE)
+    {
+        // Replacing, no depths: each pixel's bytes by its texel's byte, up to
+        // a texel that is not grey (left to the loop below).
+        for (; x < x1; ++x)
+        {
+            const Texel texel = texels[x - x0];
+            const uint32_t g = texel & 0xFF;
+            if (texel != g * 0x01010101u)
+                break;
+            ++passedTop;
+            if (!greyOutputs->passes[g])
+                continue;
+            ++reached;
+            if (colorUpdate && !greyOutputs->keeps[g])
+                std::memcpy(colorRow + 3 * x, greyOutputs->written[g], 3);
+        }
+    }
     for (; x < x1; ++x)
     {
         uint32_t depth = 0;
@@ -3508,7 +3749,16 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         bool same = known;
         for (int m = 0; m < count && same; ++m)
             same = texels[static_cast<size_t>(m) * n + at] == last[m];
-        if (!same && setup.sums)
+        if (!same && greyOutputs && texels[at] == (texels[at] & 0xFF) * 0x01010101u)
+        {
+            last[0] = texels[at];
+            const uint32_t g = texels[at] & 0xFF;
+            color = greyOutputs->out[g];
+            known = true;
+            passes = greyOutputs->passes[g];
+            keeps = greyOutputs->keeps[g];
+        }
+        else if (!same && setup.sums)
         {
             // Every stage reads a map: map m is stage m's.
             for (int m = 0; m < count; ++m)
@@ -4548,6 +4798,8 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
                 stage = setup.channelTexelStage;
                 stage.tables = tri.channelTexelTables;
             }
+            else if (tri.texelAlphaFixed)
+                stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
             const bool linear = stage.linear;
             if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
             {
@@ -4778,6 +5030,23 @@ void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
         TevMemo memo;
         tri.flatColor = ShadeColor(setup, tri, 0.5, 0.5, w, memo);
         tri.flatPass = AlphaPasses(s, tri.flatColor.c[3]);
+    }
+    // A large map of the texel stage whose texels the triangle's spans will
+    // decode anyway (as DecodedTexelsOf would for its area): one alpha byte
+    // in all of them lets the spans replace (an image pass's corner put
+    // back).
+    const TexelStage& stage = setup.texelStage;
+    if (stage.tables && !stage.alphaFixed)
+    {
+        const TexImage& image = setup.tex[stage.map].levels[0];
+        const uint64_t texelCount = static_cast<uint64_t>(image.width) * image.height;
+        if (texelCount > kUniformCheckTexels && pixels * 4 >= static_cast<double>(texelCount))
+            if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, static_cast<uint32_t>(texelCount)))
+            {
+                const int shift = 8 * stage.source[3];
+                tri.texelAlphaFixed = ((DifferingBits(texels, static_cast<uint32_t>(texelCount)) >> shift) & 0xFF) == 0;
+                tri.texelAlpha = stage.tables->alpha[(Pack(texels[0]) >> shift) & 0xFF];
+            }
     }
     // With q constant the derivatives of the coordinates are too, and so the
     // level of detail.

@@ -7,7 +7,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gx {
 namespace {
@@ -162,20 +168,38 @@ uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
     return h;
 }
 
+// GXHostSetWideCopyLoops.
+std::atomic<bool> g_wideEncoding{true};
+
+// No rows of whole tiles at once: put alone.
+struct NoRows
+{
+};
+
 // Calls put(texel, tile, index in the tile) for every texel of a w x h RGBA
 // picture, tile by tile along each row: the format is settled once, not per
-// texel, and whole tiles are loops of a known length.
-template <TileShape Tile, typename Put>
-void EncodeTiles(const uint8_t* rgba, uint32_t width, uint32_t height, uint8_t* out, Put put)
+// texel, and whole tiles are loops of a known length. rows(p, tile, inRow,
+// tiles), where given, writes the picture row p's part in `tiles` whole
+// tiles at once, as put would (several texels a step), and returns the
+// tiles it did.
+template <TileShape Tile, typename Put, typename Rows = NoRows>
+void EncodeTiles(const uint8_t* rgba, uint32_t width, uint32_t height, uint8_t* out, Put put, Rows rows = {})
 {
     const size_t tileRowBytes = static_cast<size_t>((width + Tile.w - 1) / Tile.w) * Tile.bytes;
     const uint32_t whole = width / Tile.w * Tile.w;
+    const bool wide = !std::is_same_v<Rows, NoRows> && g_wideEncoding.load(std::memory_order_relaxed);
     for (uint32_t y = 0; y < height; ++y)
     {
         const uint8_t* p = rgba + static_cast<size_t>(y) * width * 4;
         uint8_t* tile = out + (y / Tile.h) * tileRowBytes;
         const uint32_t inRow = (y % Tile.h) * Tile.w;
         uint32_t x0 = 0;
+        if constexpr (!std::is_same_v<Rows, NoRows>)
+            if (wide)
+            {
+                const uint32_t done = rows(p, tile, inRow, whole / Tile.w);
+                x0 = done * Tile.w, tile += static_cast<size_t>(done) * Tile.bytes;
+            }
         for (; x0 < whole; x0 += Tile.w, tile += Tile.bytes)
             for (uint32_t i = 0; i < Tile.w; ++i)
                 put(p + static_cast<size_t>(x0 + i) * 4, tile, inRow + i);
@@ -183,6 +207,63 @@ void EncodeTiles(const uint8_t* rgba, uint32_t width, uint32_t height, uint8_t* 
             put(p + static_cast<size_t>(x0 + i) * 4, tile, inRow + i);
     }
 }
+
+#if defined(__SSE2__)
+// Four 32-bit lanes' low 16 bits, in the low eight bytes.
+[[gnu::always_inline]] inline __m128i LowHalves(__m128i v)
+{
+    v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    return _mm_packs_epi32(v, v);
+}
+
+// Rows of whole tiles for EncodeTiles, a tile row a step. I8 and R8: each
+// texel's red byte, eight to a tile row.
+uint32_t RedRows(const uint8_t* p, uint8_t* tile, uint32_t inRow, uint32_t tiles)
+{
+    const __m128i red = _mm_set1_epi32(0xFF);
+    for (uint32_t t = 0; t < tiles; ++t, p += 32, tile += 32)
+    {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), red);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), red);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + inRow),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128()));
+    }
+    return tiles;
+}
+
+// RGB565: four texels to a tile row, each high byte first.
+uint32_t Rgb565Rows(const uint8_t* p, uint8_t* tile, uint32_t inRow, uint32_t tiles)
+{
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (uint32_t t = 0; t < tiles; ++t, p += 16, tile += 32)
+    {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i r = _mm_and_si128(c, low), g = _mm_and_si128(_mm_srli_epi32(c, 8), low),
+                      b = _mm_and_si128(_mm_srli_epi32(c, 16), low);
+        const __m128i v = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 11),
+                                                    _mm_slli_epi32(_mm_srli_epi32(g, 2), 5)),
+                                       _mm_srli_epi32(b, 3));
+        const __m128i swapped = _mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(_mm_and_si128(v, low), 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 2 * inRow), LowHalves(swapped));
+    }
+    return tiles;
+}
+
+// RGBA8: four texels to a tile row, alpha and red pairs in the tile's first
+// half, green and blue in its second.
+uint32_t Rgba8Rows(const uint8_t* p, uint8_t* tile, uint32_t inRow, uint32_t tiles)
+{
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (uint32_t t = 0; t < tiles; ++t, p += 16, tile += 64)
+    {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i ar = _mm_or_si128(_mm_srli_epi32(c, 24), _mm_slli_epi32(_mm_and_si128(c, low), 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 2 * inRow), LowHalves(ar));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 + 2 * inRow), LowHalves(_mm_srli_epi32(c, 8)));
+    }
+    return tiles;
+}
+#endif
 
 } // namespace
 
@@ -248,6 +329,55 @@ GXColor FetchTexelOf(const TexImage& image, uint32_t x, uint32_t y)
     return TileTexel<Format>(image, at, in, x, y);
 }
 
+#if defined(__SSE2__)
+// Row j of a whole tile decoded several texels a step, for the layouts
+// copies write (what TileTexel gives); false for the others.
+template <uint32_t Format>
+[[gnu::always_inline]] inline bool WholeTileRow(const uint8_t* tile, uint32_t j, GXColor* row)
+{
+    __m128i* out = reinterpret_cast<__m128i*>(row);
+    if constexpr (Format == GX_TF_I8 || Format == GX_CTF_R8)
+    {
+        // Each byte four times.
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 8 * j));
+        const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(twice, twice));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(twice, twice));
+        return true;
+    }
+    else if constexpr (Format == GX_TF_RGBA8)
+    {
+        // Alpha, red, green, blue side by side, then turned to red first.
+        const __m128i ar = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 8 * j));
+        const __m128i gb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 32 + 8 * j));
+        const __m128i argb = _mm_unpacklo_epi16(ar, gb);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_srli_epi32(argb, 8), _mm_slli_epi32(argb, 24)));
+        return true;
+    }
+    else if constexpr (Format == GX_TF_RGB565)
+    {
+        const __m128i low = _mm_set1_epi32(0xFF);
+        const __m128i words = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 8 * j)),
+                                                 _mm_setzero_si128());
+        // The high byte first in memory.
+        const __m128i v = _mm_or_si128(_mm_srli_epi32(words, 8), _mm_slli_epi32(_mm_and_si128(words, low), 8));
+        const __m128i r = _mm_srli_epi32(v, 11), g = _mm_and_si128(_mm_srli_epi32(v, 5), _mm_set1_epi32(63)),
+                      b = _mm_and_si128(v, _mm_set1_epi32(31));
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+        const __m128i g8 = _mm_or_si128(_mm_slli_epi32(g, 2), _mm_srli_epi32(g, 4));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+        _mm_storeu_si128(out, _mm_or_si128(_mm_or_si128(r8, _mm_slli_epi32(g8, 8)),
+                                           _mm_or_si128(_mm_slli_epi32(b8, 16), _mm_set1_epi32(static_cast<int>(0xFF000000u)))));
+        return true;
+    }
+    else
+    {
+        (void)tile, (void)j, (void)out;
+        return false;
+    }
+}
+#endif
+
 // Every texel of a level, a tile at a time: the tile's address once, not
 // per texel, and the format settled for the whole level.
 template <uint32_t Format>
@@ -264,6 +394,10 @@ void DecodeLevelOf(const TexImage& image, GXColor* out)
             for (uint32_t j = 0; j < rows; ++j)
             {
                 GXColor* row = out + static_cast<size_t>(ty + j) * width + tx;
+#if defined(__SSE2__)
+                if (columns == tile.w && WholeTileRow<Format>(at, j, row))
+                    continue;
+#endif
                 for (uint32_t i = 0; i < columns; ++i)
                     row[i] = TileTexel<Format>(image, at, j * tile.w + i, tx + i, ty + j);
             }
@@ -423,6 +557,14 @@ GXColor FetchTexel(const TexImage& image, uint32_t x, uint32_t y)
     return ByFormat<FetchOne>(image.format, image, x, y);
 }
 
+#if defined(__SSE2__)
+#define WIDE_ROWS(rows) rows
+#else
+#define WIDE_ROWS(rows) NoRows{}
+#endif
+
+void SetWideEncoding(bool on) { g_wideEncoding.store(on, std::memory_order_relaxed); }
+
 bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t format, uint8_t* out)
 {
     const uint32_t bytes = LevelBytes(width, height, format);
@@ -444,7 +586,7 @@ bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t
     case GX_TF_I8:
     case GX_CTF_R8:
         EncodeTiles<TileShapeOf(GX_TF_I8)>(rgba, width, height, out,
-                    [](const uint8_t* p, uint8_t* tile, uint32_t in) { tile[in] = p[0]; });
+                    [](const uint8_t* p, uint8_t* tile, uint32_t in) { tile[in] = p[0]; }, WIDE_ROWS(RedRows));
         break;
     case GX_TF_IA4:
         EncodeTiles<TileShapeOf(GX_TF_IA4)>(rgba, width, height, out, [](const uint8_t* p, uint8_t* tile, uint32_t in) {
@@ -459,7 +601,7 @@ bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t
     case GX_TF_RGB565:
         EncodeTiles<TileShapeOf(GX_TF_RGB565)>(rgba, width, height, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
             put16(tile, in, static_cast<uint32_t>(p[0] >> 3) << 11 | static_cast<uint32_t>(p[1] >> 2) << 5 | p[2] >> 3);
-        });
+        }, WIDE_ROWS(Rgb565Rows));
         break;
     case GX_TF_RGB5A3:
         EncodeTiles<TileShapeOf(GX_TF_RGB5A3)>(rgba, width, height, out, [&](const uint8_t* p, uint8_t* tile, uint32_t in) {
@@ -476,7 +618,7 @@ bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t
             tile[2 * in + 1] = p[0];
             tile[32 + 2 * in] = p[1];
             tile[32 + 2 * in + 1] = p[2];
-        });
+        }, WIDE_ROWS(Rgba8Rows));
         break;
     default:
         return false;

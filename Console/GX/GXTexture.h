@@ -46,5 +46,8 @@ std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image);
 // tiled layout; out holds LevelBytes. Intensity formats take the red channel.
 // False for a format the pipe cannot write (CMPR, palettes).
 bool EncodeTexels(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t format, uint8_t* out);
+// Off, EncodeTexels writes every format texel by texel, not several texels
+// a step (on by default; GXHostSetWideCopyLoops): the same bytes either way.
+void SetWideEncoding(bool on);
 
 } // namespace gx

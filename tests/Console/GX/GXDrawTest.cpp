@@ -1651,6 +1651,59 @@ TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
     }
 }
 
+// A map too large to be looked over when its draw is set up (an image
+// pass's copy of a corner of the frame) is looked over for a triangle that
+// reads much of it: one alpha in every texel, opaque, lets its spans replace
+// under a blend by the source alpha. Against the general path (a second
+// stage passing the first one's result on, pixel by pixel): a map of one
+// alpha and one whose single texel differs, each drawn 1:1 over a ramp as a
+// large quad and as a small triangle.
+TEST_F(GXDrawTest, ALargeMapOfOneAlphaDrawsTheSameBySpansAsPixelByPixel)
+{
+    constexpr uint16_t kWidth = 320, kHeight = 240;
+    for (const bool oneAlpha : {true, false})
+    {
+        SCOPED_TRACE(oneAlpha ? "one alpha" : "one texel's alpha differs");
+        std::vector<uint8_t> rgba(size_t{kWidth} * kHeight * 4);
+        uint32_t seed = 99;
+        for (size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        if (!oneAlpha)
+            rgba[(size_t{kWidth} * 200 + 170) * 4 + 3] = 40;
+        std::vector<uint8_t> texels = Encode(rgba, kWidth, kHeight, GX_TF_RGBA8);
+        std::vector<GXColor> frames[2];
+        for (int stages = 1; stages <= 2; ++stages)
+        {
+            GXHostSetMapSpans(stages == 1);
+            Ortho();
+            ColourRamp();
+            LoadTexture(texels, kWidth, kHeight, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_NEAR);
+            TextureStage();
+            if (stages == 2)
+                PassOnStage(1);
+            GXSetNumTevStages(static_cast<uint8_t>(stages));
+            GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+            const GXColor white{255, 255, 255, 255};
+            Rect(20, 30, 20 + kWidth, 30 + kHeight, white, -1.0f, 0, 0, 1, 1, true);
+            Draw(GX_TRIANGLES, {{400, 300, -1, white, 0.4f, 0.7f}, {440, 300, -1, white, 0.6f, 0.7f},
+                                {400, 340, -1, white, 0.4f, 0.9f}},
+                 true);
+            std::vector<uint32_t> depths;
+            ReadFrame(frames[stages - 1], depths);
+        }
+        GXHostUnregisterMemory(texels.data());
+        GXHostSetMapSpans(true);
+        size_t differing = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            differing += !Near(frames[0][i], frames[1][i], 0);
+        EXPECT_EQ(differing, 0u);
+        // The map was drawn: a pixel of it over the ramp.
+        const GXColor at = frames[0][size_t{640} * 130 + 120];
+        const uint8_t* texel = &rgba[(size_t{kWidth} * 100 + 100) * 4];
+        EXPECT_TRUE(at.r == texel[0] && at.g == texel[1] && at.b == texel[2]);
+    }
+}
+
 TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
 {
     // A lone stage multiplying the texel by the vertex colour samples the

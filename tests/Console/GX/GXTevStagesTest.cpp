@@ -104,6 +104,22 @@ protected:
         GXLoadTexObj(&obj, map);
     }
 
+    // An I8 map of w x h texels in memory the test owns (registered with
+    // the pipe), texel i of level i x 97 mod `modulus`.
+    static void GreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, int modulus)
+    {
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < w * h; ++i)
+        {
+            const auto v = static_cast<uint8_t>(i * 97 % modulus);
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+        memory.assign(GXGetTexBufferSize(w, h, GX_TF_I8, 0, 0), 0);
+        ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), w, h, GX_TF_I8, memory.data(),
+                                        static_cast<uint32_t>(memory.size())));
+        GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    }
+
     // A w x h quad at the origin with coordinates 0..1; t the same down the
     // quad when given.
     static void Quad(float w, float h, std::optional<float> t = std::nullopt)
@@ -608,7 +624,9 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
     // again through its own coordinate, each times its constant; the alpha a
     // constant. Or a blur's: four taps added unclamped, halved, and halved
     // again by a fifth stage that reads no map.
-    auto sumStages = [](uint8_t alpha, bool blur) {
+    // restart: the third stage adds nothing onto the two before, its own
+    // product alone.
+    auto sumStages = [](uint8_t alpha, bool blur, bool restart) {
         const uint32_t taps = blur ? 4 : 3;
         GXSetNumTexGens(static_cast<uint8_t>(taps));
         GXSetNumTevStages(static_cast<uint8_t>(taps + (blur ? 1 : 0)));
@@ -624,7 +642,8 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
             GXSetTevKColorSel(i, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + i % 3));
             GXSetTevKAlphaSel(i, GX_TEV_KASEL_K0_A);
             GXSetTevOrder(i, coord, maps[i], GX_COLOR_NULL);
-            GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, blur ? GX_CC_ONE : GX_CC_KONST, i == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+            GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, blur ? GX_CC_ONE : GX_CC_KONST,
+                            i == 0 || (restart && i == 2) ? GX_CC_ZERO : GX_CC_CPREV);
             GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, blur && i == 3 ? GX_CS_DIVIDE_2 : GX_CS_SCALE_1, blur ? 0 : 1,
                             GX_TEVPREV);
             GXSetTevAlphaIn(i, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, i == 0 ? GX_CA_KONST : GX_CA_APREV);
@@ -646,14 +665,15 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
         // Factors: 0 zero, 1 one, 4 the source alpha, 5 its inverse.
         uint8_t source, destination;
         uint8_t alpha;
-        bool blur = false;
+        bool blur = false, restart = false;
     };
     const Case cases[] = {{"added onto the ramp", GX_BM_BLEND, 1, 1, 255},
                           {"replacing", GX_BM_NONE, 1, 0, 255},
                           {"over the ramp by the source alpha", GX_BM_BLEND, 4, 5, 77},
                           {"subtracted from the ramp", GX_BM_SUBTRACT, 1, 1, 255},
                           {"a blur, replacing", GX_BM_NONE, 1, 0, 255, true},
-                          {"a blur, added onto the ramp", GX_BM_BLEND, 1, 1, 255, true}};
+                          {"a blur, added onto the ramp", GX_BM_BLEND, 1, 1, 255, true},
+                          {"the last stage starting again, added", GX_BM_BLEND, 1, 1, 255, false, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -667,7 +687,7 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
             drawRamp();
             if (way < 3)
             {
-                sumStages(c.alpha, c.blur);
+                sumStages(c.alpha, c.blur, c.restart);
                 GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
                 for (int w = 1; w <= 17; ++w)
                 {
@@ -822,17 +842,9 @@ TEST_F(GXTevStagesTest, ManyTexelStagesOfEveryOpShadeTheSamePixelsBySpansAsPixel
 TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelByPixel)
 {
     constexpr uint16_t kWidth = 64, kHeight = 4;
-    std::vector<uint8_t> rgba;
-    for (int i = 0; i < kWidth * kHeight; ++i)
-    {
-        // Neighbours far apart: a column read from the wrong place shows.
-        const auto v = static_cast<uint8_t>(i * 97 % 251);
-        rgba.insert(rgba.end(), {v, v, v, 255});
-    }
-    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0));
-    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
-                                    static_cast<uint32_t>(memory.size())));
-    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    // Neighbours far apart: a column read from the wrong place shows.
+    std::vector<uint8_t> memory;
+    GreyMap(memory, kWidth, kHeight, 251);
     TwoProducts(GX_TEXMAP0, false);
     GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
     // Rows y0..y0 + 12 from x 3 to 619, s running from s0 over `texels`
@@ -873,6 +885,68 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
         EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
         // Most of the bands' pixels add something.
         EXPECT_GT(Differing(frames[2], std::vector<GXColor>(frames[2].size(), GXColor{40, 50, 60, 255})), std::size(scales) * 12u * 616u * 3u / 4u);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
+
+// Stages reading one grey map and constants alone (a bright pass: the texel
+// kept above a threshold, then squared three times) give each pixel a
+// function of the texel's one byte: worked out for every byte once a draw
+// has shaded enough pixels. A quad large enough for that, and a small one
+// drawn before it that is not, magnified past the map's clamped edges, give
+// the pixels the general way gives; replacing, and blended with the alpha
+// compared.
+TEST_F(GXTevStagesTest, AGreyMapsStagesShadeTheSamePixelsByTheTexelsByteAsPixelByPixel)
+{
+    constexpr uint16_t kSide = 16;
+    std::vector<uint8_t> memory;
+    GreyMap(memory, kSide, kSide, 256);
+    GXTexObj obj;
+    GXInitTexObj(&obj, memory.data(), kSide, kSide, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXSetNumTevStages(4);
+    GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    for (uint32_t stage = 1; stage < 4; ++stage)
+        GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColor(GX_TEVREG0, GXColor{90, 140, 60, 255});
+    GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
+    GXSetTevColorOp(0, GX_TEV_COMP_RGB8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    for (uint32_t stage = 1; stage < 4; ++stage)
+    {
+        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_CPREV, GX_CC_CPREV, GX_CC_ZERO);
+        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+    // The alpha the texel's, then kept.
+    GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+    for (uint32_t stage = 1; stage < 4; ++stage)
+        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    for (uint32_t stage = 0; stage < 4; ++stage)
+        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    for (const bool blended : {false, true})
+    {
+        SCOPED_TRACE(blended ? "blended, alpha compared" : "replacing");
+        std::vector<GXColor> frames[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            GXHostSetMapSpans(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            GXSetBlendMode(blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
+            GXSetAlphaCompare(blended ? GX_GREATER : GX_ALWAYS, 60, GX_AOP_AND, GX_ALWAYS, 0);
+            const float small[4][6] = {{300, 10, 0.1f, 0.1f, 0, 0}, {330, 10, 0.9f, 0.1f, 0, 0},
+                                       {330, 30, 0.9f, 0.9f, 0, 0}, {300, 30, 0.1f, 0.9f, 0, 0}};
+            const float large[4][6] = {{3, 40, -0.2f, -0.1f, 0, 0}, {291, 40, 1.3f, -0.1f, 0, 0},
+                                       {291, 150, 1.3f, 1.2f, 0, 0}, {3, 150, -0.2f, 1.2f, 0, 0}};
+            QuadOfTwoSets(small);
+            QuadOfTwoSets(large);
+            frames[way] = Rows(160);
+        }
+        GXHostSetMapSpans(true);
+        EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        // The threshold leaves some texels black, the others bright.
+        const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
+        EXPECT_GT(Differing(frames[1], background), 288u * 110u / 2u);
+        GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
     }
     GXHostUnregisterMemory(memory.data());
 }
