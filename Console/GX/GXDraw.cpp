@@ -2105,7 +2105,12 @@ public:
         const __m128i zero = _mm_setzero_si128();
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
         // A pixel's four bytes in four 16-bit lanes, two pixels a register.
-        __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
+        Lanes(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), dst);
+    }
+
+    // The same from the four colours in 16-bit lanes, two pixels a register.
+    [[gnu::always_inline]] void Lanes(__m128i lo, __m128i hi, uint8_t* dst) const
+    {
         if (!replace_)
         {
             __m128i dlo, dhi;
@@ -2646,6 +2651,27 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
     }
 }
 
+#if defined(__SSE2__)
+// Samples i..i + 3 of a span's taps (RowLinearTaps) read and weighed at once.
+[[gnu::always_inline]] inline __m128i TapsFour(const GXColor* texels, size_t stride, const LinearTaps& taps, int i)
+{
+    Texel t[4][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const GXColor* rowA = texels + static_cast<size_t>(taps.ya[i + k]) * stride;
+        const GXColor* rowB = texels + static_cast<size_t>(taps.yb[i + k]) * stride;
+        const size_t a = static_cast<size_t>(taps.xa[i + k]), b = static_cast<size_t>(taps.xb[i + k]);
+        t[0][k] = Pack(rowA[a]), t[1][k] = Pack(rowA[b]), t[2][k] = Pack(rowB[a]), t[3][k] = Pack(rowB[b]);
+    }
+    const auto weights = [&](__m128i& wu, __m128i& wv)
+    {
+        wu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wu + i));
+        wv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wv + i));
+    };
+    return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+}
+#endif
+
 // Row y's span through the draw's channel stage.
 void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
                       uint32_t& reached)
@@ -2788,23 +2814,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
 #if defined(__SSE2__)
         if (fourAStep)
         {
-            const auto four = [&](int i) __attribute__((always_inline))
-            {
-                Texel t[4][4];
-                for (int k = 0; k < 4; ++k)
-                {
-                    const GXColor* rowA = texels + static_cast<size_t>(taps.ya[i + k]) * stride;
-                    const GXColor* rowB = texels + static_cast<size_t>(taps.yb[i + k]) * stride;
-                    const size_t a = static_cast<size_t>(taps.xa[i + k]), b = static_cast<size_t>(taps.xb[i + k]);
-                    t[0][k] = Pack(rowA[a]), t[1][k] = Pack(rowA[b]), t[2][k] = Pack(rowB[a]), t[3][k] = Pack(rowB[b]);
-                }
-                const auto weights = [&](__m128i& wu, __m128i& wv)
-                {
-                    wu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wu + i));
-                    wv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wv + i));
-                };
-                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
-            };
+            const auto four = [&](int i) __attribute__((always_inline)) { return TapsFour(texels, stride, taps, i); };
             TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached, 0, four);
             return;
         }
@@ -3692,6 +3702,40 @@ int SampleAlongRowWide(const GXColor* texels, const TexUnit& unit, const RowPlan
 #endif
 }
 
+// SampleAlongRow's bilinear samples of decoded texels, q fixed or not: the
+// span's coordinates (RowCoords) and taps (RowLinearTaps) first, then four
+// samples a step; returns where it stopped (x1), x0 when the build has no
+// such steps.
+int SampleAlongRowTaps(const GXColor* texels, const TexUnit& unit, const RowPlane& ps, const RowPlane& pt,
+                       const RowPlane& pq, bool qFixed, double fixedInvQ, int x0, int x1, Texel* out)
+{
+#if defined(__SSE2__)
+    if (!g_wideSpans.load(std::memory_order_relaxed))
+        return x0;
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    float us[W], vs[W];
+    RowCoords(ps, pt, pq, qFixed, fixedInvQ, x0, x1, us, vs);
+    thread_local LinearTaps taps;
+    const int n = x1 - x0;
+    RowLinearTaps(us, vs, w, h, unit.wrapS, unit.wrapT, unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT, n, taps);
+    const size_t stride = static_cast<size_t>(w);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), TapsFour(texels, stride, taps, i));
+    for (; i < n; ++i)
+    {
+        const GXColor* rowA = texels + static_cast<size_t>(taps.ya[i]) * stride;
+        const GXColor* rowB = texels + static_cast<size_t>(taps.yb[i]) * stride;
+        const size_t a = static_cast<size_t>(taps.xa[i]), b = static_cast<size_t>(taps.xb[i]);
+        out[i] = BilinearWeighed(Pack(rowA[a]), Pack(rowA[b]), Pack(rowB[a]), Pack(rowB[b]), taps.wu[i], taps.wv[i]);
+    }
+    return x1;
+#else
+    (void)texels, (void)unit, (void)ps, (void)pt, (void)pq, (void)qFixed, (void)fixedInvQ, (void)x1, (void)out;
+    return x0;
+#endif
+}
+
 // The footprints of a map's columns along the rows of a triangle whose u
 // is the same down each column, kept per thread for the plane and map they
 // were worked out for: only the columns spans have reached so far.
@@ -4192,6 +4236,104 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     return ModulatePixelsBaseline(setup, tri, y, x0, x1, texels);
 }
 
+#if defined(__SSE2__)
+// Pixels x0.. of row y of a modulate draw from their sampled texels, four a
+// step, as ModulatePixels does them one by one, where every output alpha
+// passes and the texel is read in its own byte order: the depth tests (a
+// compare function up to GX_ALWAYS) four at once, the channel's colour
+// fixed or worked out pixel by pixel (RowColours, the channel's bytes in
+// their own order), the products and the blend (BlendFour's) of four
+// pixels at once. Returns where it stopped (x1 less fewer than four
+// pixels); x0 when the draw or the build allows no such steps.
+int ModulatePixelsTested(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texel* texels,
+                         uint32_t& passedTopOut, uint32_t& reachedOut)
+{
+    const ModulateStage& m = setup.modulate;
+    const GXState& s = *setup.s;
+    const bool zCompare = s.zCompare, zUpdate = s.zUpdate;
+    const bool ownOrder = m.rasByte[0] == 0 && m.rasByte[1] == 1 && m.rasByte[2] == 2 && m.rasByte[3] == 3;
+    BlendFour four;
+    if (x1 - x0 < 4 || !g_wideSpans.load(std::memory_order_relaxed) || !s.colorUpdate || !m.allPass ||
+        m.texShift[0] != 0 || m.texShift[1] != 8 || m.texShift[2] != 16 || m.texShift[3] != 24 ||
+        (zCompare && s.zFunction > GX_ALWAYS) || !(tri.rasFixed || ownOrder) || !four.Make(tri.blend))
+        return x0;
+    const double py = y + 0.5;
+    const __m128i zero = _mm_setzero_si128();
+    Texel colours[W];
+    __m128i fixedColour = zero;
+    if (tri.rasFixed)
+    {
+        const RGBA& ras = tri.ras[m.channel];
+        fixedColour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(Pack(
+                                            ras.c[m.rasByte[0]], ras.c[m.rasByte[1]], ras.c[m.rasByte[2]],
+                                            ras.c[m.rasByte[3]]))),
+                                        zero);
+    }
+    else
+    {
+        const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * m.channel];
+        const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),
+                                     RowPlane(colour[3], py)};
+        RowColours(tri, RowPlane(tri.planes.invW, py), channel, x0, x1, colours);
+    }
+    uint32_t depths[W];
+    if (zCompare)
+        RowDepths(RowPlane(tri.planes.z, py), x0, x1, depths);
+    const DepthTestFour test(s.zFunction);
+    // The lerp's b: the texel in the lanes whose mask is set, else the
+    // colour; (b x (c + c / 128) + 128) / 256 stays within 16 bits.
+    const int16_t colourMask = m.texelFirst[0] ? -1 : 0, alphaMask = m.texelFirst[1] ? -1 : 0;
+    const __m128i texelIsB = _mm_set_epi16(alphaMask, colourMask, colourMask, colourMask, alphaMask, colourMask,
+                                           colourMask, colourMask);
+    const __m128i half = _mm_set1_epi16(128);
+    const auto product = [&](__m128i t, __m128i r)
+    {
+        const __m128i b = _mm_or_si128(_mm_and_si128(texelIsB, t), _mm_andnot_si128(texelIsB, r));
+        const __m128i c = _mm_or_si128(_mm_and_si128(texelIsB, r), _mm_andnot_si128(texelIsB, t));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(b, _mm_add_epi16(c, _mm_srli_epi16(c, 7))), half), 8);
+    };
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    uint32_t reached = 0;
+    int x = x0;
+    for (; x + 4 <= x1; x += 4)
+    {
+        const int i = x - x0;
+        uint32_t passed = 0x01010101u;
+        if (zCompare)
+            passed = test(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + i)), depthRow + x, zUpdate);
+        if (passed == 0)
+            continue;
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        __m128i rlo = fixedColour, rhi = fixedColour;
+        if (!tri.rasFixed)
+        {
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+            rlo = _mm_unpacklo_epi8(r, zero), rhi = _mm_unpackhi_epi8(r, zero);
+        }
+        const __m128i lo = product(_mm_unpacklo_epi8(t, zero), rlo);
+        const __m128i hi = product(_mm_unpackhi_epi8(t, zero), rhi);
+        uint8_t* dst = colorRow + 3 * x;
+        if (passed == 0x01010101u)
+        {
+            reached += 4;
+            four.Lanes(lo, hi, dst);
+            continue;
+        }
+        alignas(16) Texel colour[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(colour), _mm_packus_epi16(lo, hi));
+        for (int k = 0; k < 4; ++k, passed >>= 8)
+            if (passed & 1)
+                ++reached, Blend(tri.blend, Unpack(colour[k]), dst + 3 * k);
+    }
+    // Every pixel passes the alpha compare: the early test passes those
+    // that reach the colour.
+    passedTopOut += zCompare && s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x - x0);
+    reachedOut += reached;
+    return x;
+}
+#endif
+
 // Pixels x0..x1 (exclusive) of row y of a modulate draw from their sampled
 // texels: what ShadeSpan's general path gives. TexelFirst: whether the
 // colour's and the alpha's lerps take the texel as b.
@@ -4225,6 +4367,8 @@ void ModulatePixels(const Setup& setup, const TriShade& tri, int y, int x0, int 
         from = ModulatePixelsWide(setup, tri, y, x0, x1, SampledTexels{texels, x0});
         passedTop = reached = static_cast<uint32_t>(from - x0);
     }
+    if (from == x0)
+        from = ModulatePixelsTested(setup, tri, y, x0, x1, texels, passedTop, reached);
 #endif
     double px = from + 0.5;
     for (int x = from; x < x1; ++x, px += 1.0)
@@ -4345,7 +4489,8 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
         }
         else if (m.linear)
         {
-            const int wide = qFixed ? SampleAlongRowWide(texels, unit, ps, pt, fixedInvQ, x0, x1, out) : x0;
+            const int wide = qFixed ? SampleAlongRowWide(texels, unit, ps, pt, fixedInvQ, x0, x1, out)
+                                    : SampleAlongRowTaps(texels, unit, ps, pt, pq, qFixed, fixedInvQ, x0, x1, out);
             SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed,
                                  fixedInvQ, wide, x1, out + (wide - x0));
         }
