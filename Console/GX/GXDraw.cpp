@@ -2399,6 +2399,45 @@ template <TexelWrite Write, class Input, class Four = NoFour>
     passedTopOut += passedTop, reachedOut += reached;
 }
 
+#if defined(__SSE2__)
+// Whether the processor has AVX2.
+bool EightColumnSteps();
+
+// RowColours' pixels x0.. with w varying, four a step in AVX2's double
+// lanes, each the same steps as the pixel loops; returns where it stopped
+// (x1 less fewer than four pixels). The caller asks the processor.
+// a x px + by + c in four lanes, in RowPlane::At's order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d At4(const RowPlane& p, __m256d px)
+{
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(p.a), px), _mm256_set1_pd(p.by)),
+                         _mm256_set1_pd(p.c));
+}
+
+[[gnu::target("avx2")]] int RowColoursFour(const RowPlane& invW, const RowPlane (&channel)[4], int x0, int x1,
+                                           Texel* out)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
+                  top = _mm256_set1_pd(255.0), four = _mm256_set1_pd(4.0);
+    __m256d px = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    int x = x0;
+    for (; x + 4 <= x1; x += 4, px = _mm256_add_pd(px, four))
+    {
+        // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
+        const __m256d iw = At4(invW, px);
+        const __m256d w = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
+        __m128i packed = _mm_setzero_si128();
+        for (int k = 0; k < 4; ++k)
+        {
+            // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(channel[k], px), w), zero), top);
+            packed = _mm_or_si128(packed, _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, half)), 8 * k));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (x - x0)), packed);
+    }
+    return x;
+}
+#endif
+
 // A channel's colour at pixels x0..x1 of a row (at most a row of the frame
 // buffer), each channel RoundInto(plane * w, 0, 255) as the pixel loops work
 // it out; two pixels a step where the processor has the lanes. Returns the
@@ -2469,7 +2508,9 @@ unsigned RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
     const __m128d hi = _mm_set1_pd(255.0), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0);
     const __m128d fixedW = _mm_set1_pd(tri.w);
-    __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+    if (!tri.wFixed && wideEnd == x1 && EightColumnSteps())
+        x = RowColoursFour(invW, channel, x0, x1, out);
+    __m128d px = _mm_set_pd(x + 1.5, x + 0.5);
     for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
     {
         __m128d w = fixedW;
@@ -2652,6 +2693,88 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
 }
 
 #if defined(__SSE2__)
+// Four bilinear samples a step, pixels x0 + i .. x0 + i + 3 of a row, of
+// decoded texels of a map that repeats both ways (powers of two): the
+// coordinates, footprints and texels' places worked out in lanes as
+// RowCoords and RowLinearTaps work them, what FilterRepeating reads.
+struct RepeatingFour
+{
+    const GXColor* texels;
+    int w, h;
+    const RowPlane &ps, &pt, &pq;
+    bool qFixed;
+    __m128d fixedInv;
+    int x0;
+    __m128i maskX, maskY, rowShift;
+
+    RepeatingFour(const GXColor* texels_, int w_, int h_, const RowPlane& ps_, const RowPlane& pt_,
+                  const RowPlane& pq_, bool qFixed_, double invQ, int x0_)
+        : texels(texels_), w(w_), h(h_), ps(ps_), pt(pt_), pq(pq_), qFixed(qFixed_), fixedInv(_mm_set1_pd(invQ)),
+          x0(x0_), maskX(_mm_set1_epi32(w_ - 1)), maskY(_mm_set1_epi32(h_ - 1)),
+          rowShift(_mm_cvtsi32_si128(std::countr_zero(static_cast<unsigned>(w_))))
+    {
+    }
+
+    [[gnu::always_inline]] __m128i operator()(int i) const
+    {
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128i next = _mm_set1_epi32(1);
+        const double centre = x0 + i + 0.5;
+        const __m128d p01 = _mm_set_pd(centre + 1.0, centre), p23 = _mm_set_pd(centre + 3.0, centre + 2.0);
+        const auto inverse = [&](__m128d p)
+        {
+            if (qFixed)
+                return fixedInv;
+            const __m128d q = At2(pq, p);
+            return _mm_and_pd(_mm_div_pd(one, q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+        };
+        const __m128d inv01 = inverse(p01), inv23 = inverse(p23);
+        const auto coords = [&](const RowPlane& plane)
+        {
+            return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(At2(plane, p01), inv01)),
+                                 _mm_cvtpd_ps(_mm_mul_pd(At2(plane, p23), inv23)));
+        };
+        __m128 gu, gv;
+        const __m128i xa = FootprintsFirst(coords(ps), w, gu);
+        const __m128i ya = FootprintsFirst(coords(pt), h, gv);
+        const auto weights = [&](__m128i& wu, __m128i& wv)
+        { wu = FootprintsWeight(gu, xa), wv = FootprintsWeight(gv, ya); };
+        const __m128i xb = _mm_and_si128(_mm_add_epi32(xa, next), maskX);
+        const __m128i yb = _mm_and_si128(_mm_add_epi32(ya, next), maskY);
+        const __m128i xaIn = _mm_and_si128(xa, maskX);
+        const __m128i rowA = _mm_sll_epi32(_mm_and_si128(ya, maskY), rowShift);
+        const __m128i rowB = _mm_sll_epi32(yb, rowShift);
+        alignas(16) int places[4][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xaIn));
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xaIn));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0)
+        {
+            // No sample wraps from the last column to the first: each
+            // row's two texels side by side, one load.
+            const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
+            {
+                const auto pair = [&](int k)
+                { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
+                const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+                const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+                left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
+                right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
+            };
+            __m128i t0, t1, t2, t3;
+            pairs(places[0], t0, t1);
+            pairs(places[2], t2, t3);
+            return WeighFour(t0, t1, t2, t3, weights);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
+        Texel t[4][4];
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                t[j][k] = Pack(texels[places[j][k]]);
+        return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+    }
+};
+
 // Samples i..i + 3 of a span's taps (RowLinearTaps) read and weighed at once.
 [[gnu::always_inline]] inline __m128i TapsFour(const GXColor* texels, size_t stride, const LinearTaps& taps, int i)
 {
@@ -2718,65 +2841,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
             // The coordinates, footprints and texels' places worked out four
             // samples a step too, as RowCoords and RowLinearTaps work them.
             const bool qFixed = tri.invQFixed[0];
-            const __m128d fixedInv = _mm_set1_pd(tri.invQ[0]), one = _mm_set1_pd(1.0);
-            const __m128i maskX = _mm_set1_epi32(w - 1), maskY = _mm_set1_epi32(h - 1), next = _mm_set1_epi32(1);
-            const __m128i rowShift = _mm_cvtsi32_si128(std::countr_zero(static_cast<unsigned>(w)));
-            const auto four = [&](int i) __attribute__((always_inline))
-            {
-                const double centre = x0 + i + 0.5;
-                const __m128d p01 = _mm_set_pd(centre + 1.0, centre), p23 = _mm_set_pd(centre + 3.0, centre + 2.0);
-                const auto inverse = [&](__m128d p)
-                {
-                    if (qFixed)
-                        return fixedInv;
-                    const __m128d q = At2(pq, p);
-                    return _mm_and_pd(_mm_div_pd(one, q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
-                };
-                const __m128d inv01 = inverse(p01), inv23 = inverse(p23);
-                const auto coords = [&](const RowPlane& plane)
-                {
-                    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(At2(plane, p01), inv01)),
-                                         _mm_cvtpd_ps(_mm_mul_pd(At2(plane, p23), inv23)));
-                };
-                __m128 gu, gv;
-                const __m128i xa = FootprintsFirst(coords(ps), w, gu);
-                const __m128i ya = FootprintsFirst(coords(pt), h, gv);
-                const auto weights = [&](__m128i& wu, __m128i& wv)
-                { wu = FootprintsWeight(gu, xa), wv = FootprintsWeight(gv, ya); };
-                const __m128i xb = _mm_and_si128(_mm_add_epi32(xa, next), maskX);
-                const __m128i yb = _mm_and_si128(_mm_add_epi32(ya, next), maskY);
-                const __m128i xaIn = _mm_and_si128(xa, maskX);
-                const __m128i rowA = _mm_sll_epi32(_mm_and_si128(ya, maskY), rowShift);
-                const __m128i rowB = _mm_sll_epi32(yb, rowShift);
-                alignas(16) int places[4][4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xaIn));
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xaIn));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0)
-                {
-                    // No sample wraps from the last column to the first:
-                    // each row's two texels side by side, one load.
-                    const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
-                    {
-                        const auto pair = [&](int k)
-                        { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
-                        const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
-                        const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
-                        left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
-                        right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
-                    };
-                    __m128i t0, t1, t2, t3;
-                    pairs(places[0], t0, t1);
-                    pairs(places[2], t2, t3);
-                    return WeighFour(t0, t1, t2, t3, weights);
-                }
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
-                Texel t[4][4];
-                for (int k = 0; k < 4; ++k)
-                    for (int j = 0; j < 4; ++j)
-                        t[j][k] = Pack(texels[places[j][k]]);
-                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
-            };
+            const RepeatingFour four(texels, w, h, ps, pt, pq, qFixed, tri.invQ[0], x0);
             // Any pixel alone, as the pixel loops sample it.
             const auto input = [&](int x, double)
             {
@@ -2816,6 +2881,21 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
         {
             const auto four = [&](int i) __attribute__((always_inline)) { return TapsFour(texels, stride, taps, i); };
             TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached, 0, four);
+            return;
+        }
+        if (Write == TexelWrite::General && g_wideSpans.load(std::memory_order_relaxed))
+        {
+            // Every pixel's sample four a step before the pixels take
+            // theirs one by one.
+            Texel samples[W];
+            const int n = x1 - x0;
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), TapsFour(texels, stride, taps, i));
+            for (; i < n; ++i)
+                samples[i] = input(x0 + i, 0.0);
+            const auto sampled = [&samples, x0](int x, double) { return samples[x - x0]; };
+            TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, sampled, passedTop, reached);
             return;
         }
 #endif
@@ -3713,11 +3793,26 @@ int SampleAlongRowTaps(const GXColor* texels, const TexUnit& unit, const RowPlan
     if (!g_wideSpans.load(std::memory_order_relaxed))
         return x0;
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const int n = x1 - x0;
+    if (unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT)
+    {
+        const RepeatingFour four(texels, w, h, ps, pt, pq, qFixed, fixedInvQ, x0);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four(i));
+        // The last one to three: a step over the span's last four, which
+        // gives those before them again as they are.
+        if (i < n && n >= 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), four(n - 4));
+        else
+            SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ,
+                                 x0 + i, x1, out + i);
+        return x1;
+    }
     float us[W], vs[W];
     RowCoords(ps, pt, pq, qFixed, fixedInvQ, x0, x1, us, vs);
     thread_local LinearTaps taps;
-    const int n = x1 - x0;
-    RowLinearTaps(us, vs, w, h, unit.wrapS, unit.wrapT, unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT, n, taps);
+    RowLinearTaps(us, vs, w, h, unit.wrapS, unit.wrapT, false, n, taps);
     const size_t stride = static_cast<size_t>(w);
     int i = 0;
     for (; i + 4 <= n; i += 4)
@@ -4489,8 +4584,10 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
         }
         else if (m.linear)
         {
-            const int wide = qFixed ? SampleAlongRowWide(texels, unit, ps, pt, fixedInvQ, x0, x1, out)
-                                    : SampleAlongRowTaps(texels, unit, ps, pt, pq, qFixed, fixedInvQ, x0, x1, out);
+            const bool repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT;
+            const int wide = qFixed && !repeating
+                                 ? SampleAlongRowWide(texels, unit, ps, pt, fixedInvQ, x0, x1, out)
+                                 : SampleAlongRowTaps(texels, unit, ps, pt, pq, qFixed, fixedInvQ, x0, x1, out);
             SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed,
                                  fixedInvQ, wide, x1, out + (wide - x0));
         }
