@@ -2542,9 +2542,36 @@ unsigned RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&
     return 0;
 }
 
+#if defined(__SSE2__)
+// RowCoords' pixels x0.. four a step in AVX2's double lanes, each the same
+// steps as the pixel loops; returns where it stopped (x1 less fewer than
+// four pixels). The caller asks the processor.
+[[gnu::target("avx2")]] int RowCoordsFour(const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, bool qFixed,
+                                          double fixedInvQ, int x0, int x1, float* us, float* vs)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0),
+                  fixed = _mm256_set1_pd(fixedInvQ);
+    __m256d px = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    int x = x0;
+    for (; x + 4 <= x1; x += 4, px = _mm256_add_pd(px, four))
+    {
+        __m256d inv = fixed;
+        if (!qFixed)
+        {
+            const __m256d q = At4(pq, px);
+            inv = _mm256_and_pd(_mm256_div_pd(one, q), _mm256_cmp_pd(q, zero, _CMP_NEQ_UQ));
+        }
+        _mm_storeu_ps(us + (x - x0), _mm256_cvtpd_ps(_mm256_mul_pd(At4(ps, px), inv)));
+        _mm_storeu_ps(vs + (x - x0), _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, px), inv)));
+    }
+    return x;
+}
+#endif
+
 // A map's coordinates at pixels x0..x1 of a row (at most a row of the frame
 // buffer), s and t over q (1 / q fixed when qFixed) as floats, as the pixel
-// loops work them out; two pixels a step where the processor has the lanes.
+// loops work them out; two or four pixels a step where the processor has the
+// lanes.
 void RowCoords(const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, bool qFixed, double fixedInvQ, int x0,
                int x1, float* us, float* vs)
 {
@@ -2552,7 +2579,9 @@ void RowCoords(const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, bool 
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
     const __m128d two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0), fixed = _mm_set1_pd(fixedInvQ);
-    __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+    if (wideEnd == x1 && EightColumnSteps())
+        x = RowCoordsFour(ps, pt, pq, qFixed, fixedInvQ, x0, x1, us, vs);
+    __m128d px = _mm_set_pd(x + 1.5, x + 0.5);
     for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
     {
         __m128d inv = fixed;
@@ -2591,18 +2620,30 @@ struct LinearTaps4
 };
 
 #if defined(__SSE2__)
-// LinearFootprint's first texel for four coordinates at once, in the same
-// float steps: SafeCoord, times the size, less a half (g), rounded down.
-[[gnu::always_inline]] inline __m128i FootprintsFirst(__m128 coord, int n, __m128& g)
+// SafeCoord of four coordinates times the size n, in the same float steps.
+[[gnu::always_inline]] inline __m128 SafeCoordsTimes(__m128 coord, int n)
 {
     const __m128 infinity = _mm_set1_ps(__builtin_inff());
     const __m128 absolute = _mm_and_ps(coord, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     const __m128 finite = _mm_and_ps(_mm_cmpord_ps(coord, coord), _mm_cmplt_ps(absolute, infinity));
     const __m128 safe =
         _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(coord, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f)));
-    g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n))), _mm_set1_ps(0.5f));
-    const __m128i truncated = _mm_cvttps_epi32(g);
-    return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(truncated))));
+    return _mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n)));
+}
+
+// FloorToInt of four.
+[[gnu::always_inline]] inline __m128i FloorsFour(__m128 v)
+{
+    const __m128i truncated = _mm_cvttps_epi32(v);
+    return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
+}
+
+// LinearFootprint's first texel for four coordinates at once, in the same
+// float steps: SafeCoord, times the size, less a half (g), rounded down.
+[[gnu::always_inline]] inline __m128i FootprintsFirst(__m128 coord, int n, __m128& g)
+{
+    g = _mm_sub_ps(SafeCoordsTimes(coord, n), _mm_set1_ps(0.5f));
+    return FloorsFour(g);
 }
 
 // And their weights: (g - first) x 256 rounded as RoundInto does.
@@ -2690,6 +2731,32 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
         taps.xa[i] = fx.a, taps.xb[i] = fx.b, taps.wu[i] = fx.weight;
         taps.ya[i] = fy.a, taps.yb[i] = fy.b, taps.wv[i] = fy.weight;
     }
+}
+
+// Filter's point samples of decoded texels of a w x h map at n coordinates
+// us, vs; the texels' places four a step where the processor has the lanes.
+void RowNearestSamples(const GXColor* texels, int w, int h, uint8_t wrapS, uint8_t wrapT, const float* us,
+                       const float* vs, int n, Texel* out)
+{
+    const DecodedTexelAt at{texels, static_cast<size_t>(w)};
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        alignas(16) int xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), FloorsFour(SafeCoordsTimes(_mm_loadu_ps(us + i), w)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), FloorsFour(SafeCoordsTimes(_mm_loadu_ps(vs + i), h)));
+        for (int k = 0; k < 4; ++k)
+        {
+            // Inside the map every wrap mode leaves the index as it is.
+            const int x = xs[k] >= 0 && xs[k] < w ? xs[k] : Wrap(xs[k], w, wrapS);
+            const int y = ys[k] >= 0 && ys[k] < h ? ys[k] : Wrap(ys[k], h, wrapT);
+            out[i + k] = at(x, y);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = Filter(at, w, h, wrapS, wrapT, us[i], vs[i], false);
 }
 
 #if defined(__SSE2__)
@@ -2907,6 +2974,15 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
         const float u = us[x - x0], v = vs[x - x0];
         return Repeating ? FilterRepeating<Linear>(texels, w, h, u, v) : Filter(at, w, h, wrapS, wrapT, u, v, Linear);
     };
+    if (Write == TexelWrite::General && g_wideSpans.load(std::memory_order_relaxed))
+    {
+        // Every pixel's sample first, their places four a step.
+        Texel samples[W];
+        RowNearestSamples(texels, w, h, wrapS, wrapT, us, vs, x1 - x0, samples);
+        const auto sampled = [&samples, x0](int x, double) { return samples[x - x0]; };
+        TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, sampled, passedTop, reached);
+        return;
+    }
     TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
 }
 

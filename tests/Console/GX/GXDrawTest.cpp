@@ -1898,9 +1898,19 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
         bool alphaAsIs = false; // the register's alpha 255: the stage's alpha is the vertex alpha
         bool alphaKonst = false; // an opaque map, the stage's alpha the constant's: the same everywhere
         bool depthUpdate = true;
+        bool clamped = false; // the map clamped, not repeated
+        bool point = false; // point sampled, not bilinear
     };
     const Case cases[] = {
         {"texel, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, clamped, blended over, depth tested (a shadow)", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_LEQUAL,
+         true, false, false, false, true, true},
+        {"texel, clamped, added", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS, true, false, false, false, true,
+         true},
+        {"texel, point sampled, clamped, blended over, depth tested", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
+         GX_LEQUAL, true, false, false, false, true, true, true},
+        {"texel, point sampled, repeated, added", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS, true, false,
+         false, false, true, false, true},
         {"texel, blended over, depth tested", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_LEQUAL},
         {"texel, added (a blur pass)", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS},
         {"texel, one and one", false, GX_BM_BLEND, 1, 1, 0, GX_ALWAYS, GX_ALWAYS},
@@ -1978,7 +1988,9 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
                             {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
                             {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
 
-            LoadTexture(c.alphaKonst ? opaque : texels, kSize, kSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+            const GXTexWrapMode wrap = c.clamped ? GX_CLAMP : GX_REPEAT;
+            LoadTexture(c.alphaKonst ? opaque : texels, kSize, kSize, GX_TF_RGBA8, wrap, wrap,
+                        c.point ? GX_NEAR : GX_LINEAR);
             TextureStage();
             // The texel times a tint, or the vertex colour times a register.
             GXSetTevColorIn(0, GX_CC_ZERO, c.channel ? GX_CC_RASC : GX_CC_KONST,
