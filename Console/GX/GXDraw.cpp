@@ -3861,12 +3861,12 @@ int SampleAlongRowWide(const GXColor* texels, const TexUnit& unit, const RowPlan
 // SampleAlongRow's bilinear samples of decoded texels, q fixed or not: the
 // span's coordinates (RowCoords) and taps (RowLinearTaps) first, then four
 // samples a step; returns where it stopped (x1), x0 when the build has no
-// such steps.
+// such steps or the span is under four pixels.
 int SampleAlongRowTaps(const GXColor* texels, const TexUnit& unit, const RowPlane& ps, const RowPlane& pt,
                        const RowPlane& pq, bool qFixed, double fixedInvQ, int x0, int x1, Texel* out)
 {
 #if defined(__SSE2__)
-    if (!g_wideSpans.load(std::memory_order_relaxed))
+    if (x1 - x0 < 4 || !g_wideSpans.load(std::memory_order_relaxed))
         return x0;
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const int n = x1 - x0;
@@ -3878,11 +3878,8 @@ int SampleAlongRowTaps(const GXColor* texels, const TexUnit& unit, const RowPlan
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four(i));
         // The last one to three: a step over the span's last four, which
         // gives those before them again as they are.
-        if (i < n && n >= 4)
+        if (i < n)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), four(n - 4));
-        else
-            SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed, fixedInvQ,
-                                 x0 + i, x1, out + i);
         return x1;
     }
     float us[W], vs[W];
