@@ -2224,7 +2224,12 @@ public:
         const __m128i zero = _mm_setzero_si128();
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
         // A pixel's four bytes in four 16-bit lanes, two pixels a register.
-        __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
+        Lanes(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), dst);
+    }
+
+    // The same from the four colours in 16-bit lanes, two pixels a register.
+    [[gnu::always_inline]] void Lanes(__m128i lo, __m128i hi, uint8_t* dst) const
+    {
         if (!replace_)
         {
             __m128i dlo, dhi;
@@ -2527,6 +2532,45 @@ template <TexelWrite Write, class Input, class Four = NoFour>
     passedTopOut += passedTop, reachedOut += reached;
 }
 
+#if defined(__SSE2__)
+// Whether the processor has AVX2.
+bool EightColumnSteps();
+
+// RowColours' pixels x0.. with w varying, four a step in AVX2's double
+// lanes, each the same steps as the pixel loops; returns where it stopped
+// (x1 less fewer than four pixels). The caller asks the processor.
+// a x px + by + c in four lanes, in RowPlane::At's order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d At4(const RowPlane& p, __m256d px)
+{
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(p.a), px), _mm256_set1_pd(p.by)),
+                         _mm256_set1_pd(p.c));
+}
+
+[[gnu::target("avx2")]] int RowColoursFour(const RowPlane& invW, const RowPlane (&channel)[4], int x0, int x1,
+                                           Texel* out)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
+                  top = _mm256_set1_pd(255.0), four = _mm256_set1_pd(4.0);
+    __m256d px = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    int x = x0;
+    for (; x + 4 <= x1; x += 4, px = _mm256_add_pd(px, four))
+    {
+        // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
+        const __m256d iw = At4(invW, px);
+        const __m256d w = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
+        __m128i packed = _mm_setzero_si128();
+        for (int k = 0; k < 4; ++k)
+        {
+            // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(channel[k], px), w), zero), top);
+            packed = _mm_or_si128(packed, _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, half)), 8 * k));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (x - x0)), packed);
+    }
+    return x;
+}
+#endif
+
 // A channel's colour at pixels x0..x1 of a row (at most a row of the frame
 // buffer), each channel RoundInto(plane * w, 0, 255) as the pixel loops work
 // it out; two pixels a step where the processor has the lanes. Returns the
@@ -2597,7 +2641,9 @@ unsigned RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
     const __m128d hi = _mm_set1_pd(255.0), two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0);
     const __m128d fixedW = _mm_set1_pd(tri.w);
-    __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+    if (!tri.wFixed && wideEnd == x1 && EightColumnSteps())
+        x = RowColoursFour(invW, channel, x0, x1, out);
+    __m128d px = _mm_set_pd(x + 1.5, x + 0.5);
     for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
     {
         __m128d w = fixedW;
@@ -2629,9 +2675,36 @@ unsigned RowColours(const TriShade& tri, const RowPlane& invW, const RowPlane (&
     return 0;
 }
 
+#if defined(__SSE2__)
+// RowCoords' pixels x0.. four a step in AVX2's double lanes, each the same
+// steps as the pixel loops; returns where it stopped (x1 less fewer than
+// four pixels). The caller asks the processor.
+[[gnu::target("avx2")]] int RowCoordsFour(const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, bool qFixed,
+                                          double fixedInvQ, int x0, int x1, float* us, float* vs)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0),
+                  fixed = _mm256_set1_pd(fixedInvQ);
+    __m256d px = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    int x = x0;
+    for (; x + 4 <= x1; x += 4, px = _mm256_add_pd(px, four))
+    {
+        __m256d inv = fixed;
+        if (!qFixed)
+        {
+            const __m256d q = At4(pq, px);
+            inv = _mm256_and_pd(_mm256_div_pd(one, q), _mm256_cmp_pd(q, zero, _CMP_NEQ_UQ));
+        }
+        _mm_storeu_ps(us + (x - x0), _mm256_cvtpd_ps(_mm256_mul_pd(At4(ps, px), inv)));
+        _mm_storeu_ps(vs + (x - x0), _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, px), inv)));
+    }
+    return x;
+}
+#endif
+
 // A map's coordinates at pixels x0..x1 of a row (at most a row of the frame
 // buffer), s and t over q (1 / q fixed when qFixed) as floats, as the pixel
-// loops work them out; two pixels a step where the processor has the lanes.
+// loops work them out; two or four pixels a step where the processor has the
+// lanes.
 void RowCoords(const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, bool qFixed, double fixedInvQ, int x0,
                int x1, float* us, float* vs)
 {
@@ -2639,7 +2712,9 @@ void RowCoords(const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, bool 
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
     const __m128d two = _mm_set1_pd(2.0), one = _mm_set1_pd(1.0), fixed = _mm_set1_pd(fixedInvQ);
-    __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+    if (wideEnd == x1 && EightColumnSteps())
+        x = RowCoordsFour(ps, pt, pq, qFixed, fixedInvQ, x0, x1, us, vs);
+    __m128d px = _mm_set_pd(x + 1.5, x + 0.5);
     for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
     {
         __m128d inv = fixed;
@@ -2678,18 +2753,30 @@ struct LinearTaps4
 };
 
 #if defined(__SSE2__)
-// LinearFootprint's first texel for four coordinates at once, in the same
-// float steps: SafeCoord, times the size, less a half (g), rounded down.
-[[gnu::always_inline]] inline __m128i FootprintsFirst(__m128 coord, int n, __m128& g)
+// SafeCoord of four coordinates times the size n, in the same float steps.
+[[gnu::always_inline]] inline __m128 SafeCoordsTimes(__m128 coord, int n)
 {
     const __m128 infinity = _mm_set1_ps(__builtin_inff());
     const __m128 absolute = _mm_and_ps(coord, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     const __m128 finite = _mm_and_ps(_mm_cmpord_ps(coord, coord), _mm_cmplt_ps(absolute, infinity));
     const __m128 safe =
         _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(coord, _mm_set1_ps(-1.0e6f)), _mm_set1_ps(1.0e6f)));
-    g = _mm_sub_ps(_mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n))), _mm_set1_ps(0.5f));
-    const __m128i truncated = _mm_cvttps_epi32(g);
-    return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(g, _mm_cvtepi32_ps(truncated))));
+    return _mm_mul_ps(safe, _mm_set1_ps(static_cast<float>(n)));
+}
+
+// FloorToInt of four.
+[[gnu::always_inline]] inline __m128i FloorsFour(__m128 v)
+{
+    const __m128i truncated = _mm_cvttps_epi32(v);
+    return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
+}
+
+// LinearFootprint's first texel for four coordinates at once, in the same
+// float steps: SafeCoord, times the size, less a half (g), rounded down.
+[[gnu::always_inline]] inline __m128i FootprintsFirst(__m128 coord, int n, __m128& g)
+{
+    g = _mm_sub_ps(SafeCoordsTimes(coord, n), _mm_set1_ps(0.5f));
+    return FloorsFour(g);
 }
 
 // And their weights: (g - first) x 256 rounded as RoundInto does.
@@ -2850,6 +2937,135 @@ bool AlphaRampSpan(const Setup& setup, const TriShade& tri, const Plane* colour,
 }
 #endif
 
+// Filter's point samples of decoded texels of a w x h map at n coordinates
+// us, vs; the texels' places four a step where the processor has the lanes.
+void RowNearestSamples(const GXColor* texels, int w, int h, uint8_t wrapS, uint8_t wrapT, const float* us,
+                       const float* vs, int n, Texel* out)
+{
+    const DecodedTexelAt at{texels, static_cast<size_t>(w)};
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        alignas(16) int xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), FloorsFour(SafeCoordsTimes(_mm_loadu_ps(us + i), w)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), FloorsFour(SafeCoordsTimes(_mm_loadu_ps(vs + i), h)));
+        for (int k = 0; k < 4; ++k)
+        {
+            // Inside the map every wrap mode leaves the index as it is.
+            const int x = xs[k] >= 0 && xs[k] < w ? xs[k] : Wrap(xs[k], w, wrapS);
+            const int y = ys[k] >= 0 && ys[k] < h ? ys[k] : Wrap(ys[k], h, wrapT);
+            out[i + k] = at(x, y);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = Filter(at, w, h, wrapS, wrapT, us[i], vs[i], false);
+}
+
+#if defined(__SSE2__)
+// Four bilinear samples a step, pixels x0 + i .. x0 + i + 3 of a row, of
+// decoded texels of a map that repeats both ways (powers of two): the
+// coordinates, footprints and texels' places worked out in lanes as
+// RowCoords and RowLinearTaps work them, what FilterRepeating reads.
+struct RepeatingFour
+{
+    const GXColor* texels;
+    int w, h;
+    const RowPlane &ps, &pt, &pq;
+    bool qFixed;
+    __m128d fixedInv;
+    int x0;
+    __m128i maskX, maskY, rowShift;
+
+    RepeatingFour(const GXColor* texels_, int w_, int h_, const RowPlane& ps_, const RowPlane& pt_,
+                  const RowPlane& pq_, bool qFixed_, double invQ, int x0_)
+        : texels(texels_), w(w_), h(h_), ps(ps_), pt(pt_), pq(pq_), qFixed(qFixed_), fixedInv(_mm_set1_pd(invQ)),
+          x0(x0_), maskX(_mm_set1_epi32(w_ - 1)), maskY(_mm_set1_epi32(h_ - 1)),
+          rowShift(_mm_cvtsi32_si128(std::countr_zero(static_cast<unsigned>(w_))))
+    {
+    }
+
+    [[gnu::always_inline]] __m128i operator()(int i) const
+    {
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128i next = _mm_set1_epi32(1);
+        const double centre = x0 + i + 0.5;
+        const __m128d p01 = _mm_set_pd(centre + 1.0, centre), p23 = _mm_set_pd(centre + 3.0, centre + 2.0);
+        const auto inverse = [&](__m128d p)
+        {
+            if (qFixed)
+                return fixedInv;
+            const __m128d q = At2(pq, p);
+            return _mm_and_pd(_mm_div_pd(one, q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+        };
+        const __m128d inv01 = inverse(p01), inv23 = inverse(p23);
+        const auto coords = [&](const RowPlane& plane)
+        {
+            return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(At2(plane, p01), inv01)),
+                                 _mm_cvtpd_ps(_mm_mul_pd(At2(plane, p23), inv23)));
+        };
+        __m128 gu, gv;
+        const __m128i xa = FootprintsFirst(coords(ps), w, gu);
+        const __m128i ya = FootprintsFirst(coords(pt), h, gv);
+        const auto weights = [&](__m128i& wu, __m128i& wv)
+        { wu = FootprintsWeight(gu, xa), wv = FootprintsWeight(gv, ya); };
+        const __m128i xb = _mm_and_si128(_mm_add_epi32(xa, next), maskX);
+        const __m128i yb = _mm_and_si128(_mm_add_epi32(ya, next), maskY);
+        const __m128i xaIn = _mm_and_si128(xa, maskX);
+        const __m128i rowA = _mm_sll_epi32(_mm_and_si128(ya, maskY), rowShift);
+        const __m128i rowB = _mm_sll_epi32(yb, rowShift);
+        alignas(16) int places[4][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xaIn));
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xaIn));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0)
+        {
+            // No sample wraps from the last column to the first: each
+            // row's two texels side by side, one load.
+            const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
+            {
+                const auto pair = [&](int k)
+                { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
+                const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+                const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+                left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
+                right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
+            };
+            __m128i t0, t1, t2, t3;
+            pairs(places[0], t0, t1);
+            pairs(places[2], t2, t3);
+            return WeighFour(t0, t1, t2, t3, weights);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
+        Texel t[4][4];
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                t[j][k] = Pack(texels[places[j][k]]);
+        return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+    }
+};
+
+// Samples i..i + 3 of a span's taps (RowLinearTaps) read and weighed at once.
+[[gnu::always_inline]] inline __m128i TapsFour(const GXColor* texels, size_t stride, const LinearTaps& taps, int i)
+{
+    Texel t[4][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const GXColor* rowA = texels + static_cast<size_t>(taps.ya[i + k]) * stride;
+        const GXColor* rowB = texels + static_cast<size_t>(taps.yb[i + k]) * stride;
+        const size_t a = static_cast<size_t>(taps.xa[i + k]), b = static_cast<size_t>(taps.xb[i + k]);
+        t[0][k] = Pack(rowA[a]), t[1][k] = Pack(rowA[b]), t[2][k] = Pack(rowB[a]), t[3][k] = Pack(rowB[b]);
+    }
+    const auto weights = [&](__m128i& wu, __m128i& wv)
+    {
+        wu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wu + i));
+        wv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wv + i));
+    };
+    return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+}
+#endif
+
 // Row y's span through the draw's channel stage.
 void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
                       uint32_t& reached)
@@ -2900,65 +3116,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
             // The coordinates, footprints and texels' places worked out four
             // samples a step too, as RowCoords and RowLinearTaps work them.
             const bool qFixed = tri.invQFixed[0];
-            const __m128d fixedInv = _mm_set1_pd(tri.invQ[0]), one = _mm_set1_pd(1.0);
-            const __m128i maskX = _mm_set1_epi32(w - 1), maskY = _mm_set1_epi32(h - 1), next = _mm_set1_epi32(1);
-            const __m128i rowShift = _mm_cvtsi32_si128(std::countr_zero(static_cast<unsigned>(w)));
-            const auto four = [&](int i) __attribute__((always_inline))
-            {
-                const double centre = x0 + i + 0.5;
-                const __m128d p01 = _mm_set_pd(centre + 1.0, centre), p23 = _mm_set_pd(centre + 3.0, centre + 2.0);
-                const auto inverse = [&](__m128d p)
-                {
-                    if (qFixed)
-                        return fixedInv;
-                    const __m128d q = At2(pq, p);
-                    return _mm_and_pd(_mm_div_pd(one, q), _mm_cmpneq_pd(q, _mm_setzero_pd()));
-                };
-                const __m128d inv01 = inverse(p01), inv23 = inverse(p23);
-                const auto coords = [&](const RowPlane& plane)
-                {
-                    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(At2(plane, p01), inv01)),
-                                         _mm_cvtpd_ps(_mm_mul_pd(At2(plane, p23), inv23)));
-                };
-                __m128 gu, gv;
-                const __m128i xa = FootprintsFirst(coords(ps), w, gu);
-                const __m128i ya = FootprintsFirst(coords(pt), h, gv);
-                const auto weights = [&](__m128i& wu, __m128i& wv)
-                { wu = FootprintsWeight(gu, xa), wv = FootprintsWeight(gv, ya); };
-                const __m128i xb = _mm_and_si128(_mm_add_epi32(xa, next), maskX);
-                const __m128i yb = _mm_and_si128(_mm_add_epi32(ya, next), maskY);
-                const __m128i xaIn = _mm_and_si128(xa, maskX);
-                const __m128i rowA = _mm_sll_epi32(_mm_and_si128(ya, maskY), rowShift);
-                const __m128i rowB = _mm_sll_epi32(yb, rowShift);
-                alignas(16) int places[4][4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xaIn));
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xaIn));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0)
-                {
-                    // No sample wraps from the last column to the first:
-                    // each row's two texels side by side, one load.
-                    const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
-                    {
-                        const auto pair = [&](int k)
-                        { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
-                        const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
-                        const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
-                        left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
-                        right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
-                    };
-                    __m128i t0, t1, t2, t3;
-                    pairs(places[0], t0, t1);
-                    pairs(places[2], t2, t3);
-                    return WeighFour(t0, t1, t2, t3, weights);
-                }
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
-                _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
-                Texel t[4][4];
-                for (int k = 0; k < 4; ++k)
-                    for (int j = 0; j < 4; ++j)
-                        t[j][k] = Pack(texels[places[j][k]]);
-                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
-            };
+            const RepeatingFour four(texels, w, h, ps, pt, pq, qFixed, tri.invQ[0], x0);
             // Any pixel alone, as the pixel loops sample it.
             const auto input = [&](int x, double)
             {
@@ -2996,24 +3154,23 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
 #if defined(__SSE2__)
         if (fourAStep)
         {
-            const auto four = [&](int i) __attribute__((always_inline))
-            {
-                Texel t[4][4];
-                for (int k = 0; k < 4; ++k)
-                {
-                    const GXColor* rowA = texels + static_cast<size_t>(taps.ya[i + k]) * stride;
-                    const GXColor* rowB = texels + static_cast<size_t>(taps.yb[i + k]) * stride;
-                    const size_t a = static_cast<size_t>(taps.xa[i + k]), b = static_cast<size_t>(taps.xb[i + k]);
-                    t[0][k] = Pack(rowA[a]), t[1][k] = Pack(rowA[b]), t[2][k] = Pack(rowB[a]), t[3][k] = Pack(rowB[b]);
-                }
-                const auto weights = [&](__m128i& wu, __m128i& wv)
-                {
-                    wu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wu + i));
-                    wv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps.wv + i));
-                };
-                return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
-            };
+            const auto four = [&](int i) __attribute__((always_inline)) { return TapsFour(texels, stride, taps, i); };
             TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached, 0, four);
+            return;
+        }
+        if (Write == TexelWrite::General && g_wideSpans.load(std::memory_order_relaxed))
+        {
+            // Every pixel's sample four a step before the pixels take
+            // theirs one by one.
+            Texel samples[W];
+            const int n = x1 - x0;
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), TapsFour(texels, stride, taps, i));
+            for (; i < n; ++i)
+                samples[i] = input(x0 + i, 0.0);
+            const auto sampled = [&samples, x0](int x, double) { return samples[x - x0]; };
+            TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, sampled, passedTop, reached);
             return;
         }
 #endif
@@ -3025,6 +3182,15 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
         const float u = us[x - x0], v = vs[x - x0];
         return Repeating ? FilterRepeating<Linear>(texels, w, h, u, v) : Filter(at, w, h, wrapS, wrapT, u, v, Linear);
     };
+    if (Write == TexelWrite::General && g_wideSpans.load(std::memory_order_relaxed))
+    {
+        // Every pixel's sample first, their places four a step.
+        Texel samples[W];
+        RowNearestSamples(texels, w, h, wrapS, wrapT, us, vs, x1 - x0, samples);
+        const auto sampled = [&samples, x0](int x, double) { return samples[x - x0]; };
+        TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, sampled, passedTop, reached);
+        return;
+    }
     TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
 }
 
@@ -4046,6 +4212,52 @@ int SampleAlongRowWide(const GXColor* texels, const TexUnit& unit, const RowPlan
 #endif
 }
 
+// SampleAlongRow's bilinear samples of decoded texels, q fixed or not: the
+// span's coordinates (RowCoords) and taps (RowLinearTaps) first, then four
+// samples a step; returns where it stopped (x1), x0 when the build has no
+// such steps or the span is under four pixels.
+int SampleAlongRowTaps(const GXColor* texels, const TexUnit& unit, const RowPlane& ps, const RowPlane& pt,
+                       const RowPlane& pq, bool qFixed, double fixedInvQ, int x0, int x1, Texel* out)
+{
+#if defined(__SSE2__)
+    if (x1 - x0 < 4 || !g_wideSpans.load(std::memory_order_relaxed))
+        return x0;
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const int n = x1 - x0;
+    if (unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT)
+    {
+        const RepeatingFour four(texels, w, h, ps, pt, pq, qFixed, fixedInvQ, x0);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four(i));
+        // The last one to three: a step over the span's last four, which
+        // gives those before them again as they are.
+        if (i < n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), four(n - 4));
+        return x1;
+    }
+    float us[W], vs[W];
+    RowCoords(ps, pt, pq, qFixed, fixedInvQ, x0, x1, us, vs);
+    thread_local LinearTaps taps;
+    RowLinearTaps(us, vs, w, h, unit.wrapS, unit.wrapT, false, n, taps);
+    const size_t stride = static_cast<size_t>(w);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), TapsFour(texels, stride, taps, i));
+    for (; i < n; ++i)
+    {
+        const GXColor* rowA = texels + static_cast<size_t>(taps.ya[i]) * stride;
+        const GXColor* rowB = texels + static_cast<size_t>(taps.yb[i]) * stride;
+        const size_t a = static_cast<size_t>(taps.xa[i]), b = static_cast<size_t>(taps.xb[i]);
+        out[i] = BilinearWeighed(Pack(rowA[a]), Pack(rowA[b]), Pack(rowB[a]), Pack(rowB[b]), taps.wu[i], taps.wv[i]);
+    }
+    return x1;
+#else
+    (void)texels, (void)unit, (void)ps, (void)pt, (void)pq, (void)qFixed, (void)fixedInvQ, (void)x1, (void)out;
+    return x0;
+#endif
+}
+
 // The footprints of a map's columns along the rows of a triangle whose u
 // is the same down each column, kept per thread for the plane and map they
 // were worked out for: only the columns spans have reached so far.
@@ -4546,6 +4758,104 @@ int ModulatePixelsWide(const Setup& setup, const TriShade& tri, int y, int x0, i
     return ModulatePixelsBaseline(setup, tri, y, x0, x1, texels);
 }
 
+#if defined(__SSE2__)
+// Pixels x0.. of row y of a modulate draw from their sampled texels, four a
+// step, as ModulatePixels does them one by one, where every output alpha
+// passes and the texel is read in its own byte order: the depth tests (a
+// compare function up to GX_ALWAYS) four at once, the channel's colour
+// fixed or worked out pixel by pixel (RowColours, the channel's bytes in
+// their own order), the products and the blend (BlendFour's) of four
+// pixels at once. Returns where it stopped (x1 less fewer than four
+// pixels); x0 when the draw or the build allows no such steps.
+int ModulatePixelsTested(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texel* texels,
+                         uint32_t& passedTopOut, uint32_t& reachedOut)
+{
+    const ModulateStage& m = setup.modulate;
+    const GXState& s = *setup.s;
+    const bool zCompare = s.zCompare, zUpdate = s.zUpdate;
+    const bool ownOrder = m.rasByte[0] == 0 && m.rasByte[1] == 1 && m.rasByte[2] == 2 && m.rasByte[3] == 3;
+    BlendFour four;
+    if (x1 - x0 < 4 || !g_wideSpans.load(std::memory_order_relaxed) || !s.colorUpdate || !m.allPass ||
+        m.texShift[0] != 0 || m.texShift[1] != 8 || m.texShift[2] != 16 || m.texShift[3] != 24 ||
+        (zCompare && s.zFunction > GX_ALWAYS) || !(tri.rasFixed || ownOrder) || !four.Make(tri.blend))
+        return x0;
+    const double py = y + 0.5;
+    const __m128i zero = _mm_setzero_si128();
+    Texel colours[W];
+    __m128i fixedColour = zero;
+    if (tri.rasFixed)
+    {
+        const RGBA& ras = tri.ras[m.channel];
+        fixedColour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(Pack(
+                                            ras.c[m.rasByte[0]], ras.c[m.rasByte[1]], ras.c[m.rasByte[2]],
+                                            ras.c[m.rasByte[3]]))),
+                                        zero);
+    }
+    else
+    {
+        const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * m.channel];
+        const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),
+                                     RowPlane(colour[3], py)};
+        RowColours(tri, RowPlane(tri.planes.invW, py), channel, x0, x1, colours);
+    }
+    uint32_t depths[W];
+    if (zCompare)
+        RowDepths(RowPlane(tri.planes.z, py), x0, x1, depths);
+    const DepthTestFour test(s.zFunction);
+    // The lerp's b: the texel in the lanes whose mask is set, else the
+    // colour; (b x (c + c / 128) + 128) / 256 stays within 16 bits.
+    const int16_t colourMask = m.texelFirst[0] ? -1 : 0, alphaMask = m.texelFirst[1] ? -1 : 0;
+    const __m128i texelIsB = _mm_set_epi16(alphaMask, colourMask, colourMask, colourMask, alphaMask, colourMask,
+                                           colourMask, colourMask);
+    const __m128i half = _mm_set1_epi16(128);
+    const auto product = [&](__m128i t, __m128i r)
+    {
+        const __m128i b = _mm_or_si128(_mm_and_si128(texelIsB, t), _mm_andnot_si128(texelIsB, r));
+        const __m128i c = _mm_or_si128(_mm_and_si128(texelIsB, r), _mm_andnot_si128(texelIsB, t));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(b, _mm_add_epi16(c, _mm_srli_epi16(c, 7))), half), 8);
+    };
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    uint32_t reached = 0;
+    int x = x0;
+    for (; x + 4 <= x1; x += 4)
+    {
+        const int i = x - x0;
+        uint32_t passed = 0x01010101u;
+        if (zCompare)
+            passed = test(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + i)), depthRow + x, zUpdate);
+        if (passed == 0)
+            continue;
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        __m128i rlo = fixedColour, rhi = fixedColour;
+        if (!tri.rasFixed)
+        {
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+            rlo = _mm_unpacklo_epi8(r, zero), rhi = _mm_unpackhi_epi8(r, zero);
+        }
+        const __m128i lo = product(_mm_unpacklo_epi8(t, zero), rlo);
+        const __m128i hi = product(_mm_unpackhi_epi8(t, zero), rhi);
+        uint8_t* dst = colorRow + 3 * x;
+        if (passed == 0x01010101u)
+        {
+            reached += 4;
+            four.Lanes(lo, hi, dst);
+            continue;
+        }
+        alignas(16) Texel colour[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(colour), _mm_packus_epi16(lo, hi));
+        for (int k = 0; k < 4; ++k, passed >>= 8)
+            if (passed & 1)
+                ++reached, Blend(tri.blend, Unpack(colour[k]), dst + 3 * k);
+    }
+    // Every pixel passes the alpha compare: the early test passes those
+    // that reach the colour.
+    passedTopOut += zCompare && s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x - x0);
+    reachedOut += reached;
+    return x;
+}
+#endif
+
 // Pixels x0..x1 (exclusive) of row y of a modulate draw from their sampled
 // texels: what ShadeSpan's general path gives. TexelFirst: whether the
 // colour's and the alpha's lerps take the texel as b.
@@ -4579,6 +4889,8 @@ void ModulatePixels(const Setup& setup, const TriShade& tri, int y, int x0, int 
         from = ModulatePixelsWide(setup, tri, y, x0, x1, SampledTexels{texels, x0});
         passedTop = reached = static_cast<uint32_t>(from - x0);
     }
+    if (from == x0)
+        from = ModulatePixelsTested(setup, tri, y, x0, x1, texels, passedTop, reached);
 #endif
     double px = from + 0.5;
     for (int x = from; x < x1; ++x, px += 1.0)
@@ -4699,7 +5011,10 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
         }
         else if (m.linear)
         {
-            const int wide = qFixed ? SampleAlongRowWide(texels, unit, ps, pt, fixedInvQ, x0, x1, out) : x0;
+            const bool repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT;
+            const int wide = qFixed && !repeating
+                                 ? SampleAlongRowWide(texels, unit, ps, pt, fixedInvQ, x0, x1, out)
+                                 : SampleAlongRowTaps(texels, unit, ps, pt, pq, qFixed, fixedInvQ, x0, x1, out);
             SampleAlongRow<true>(DecodedTexelAt{texels, unit.levels[0].width}, unit, ps, pt, pq, qFixed,
                                  fixedInvQ, wide, x1, out + (wide - x0));
         }

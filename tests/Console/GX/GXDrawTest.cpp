@@ -1728,6 +1728,7 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
         bool white = false; // the one colour white: the product is the texel
         bool cutOut = false; // texels in blocks of two by two, clear, opaque or between
         bool opaqueMap = false; // every texel's alpha 255
+        bool keepDepth = false; // the depth tested, not written (particles)
     };
     const Case cases[] = {
         {"blended over, one colour (a menu panel)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
@@ -1770,16 +1771,26 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
          GX_BM_BLEND, 0, 4, 0, 0, GX_ALWAYS, GX_ALWAYS},
         {"one colour, destination alpha factors", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
          6, 7, 0, 0, GX_ALWAYS, GX_ALWAYS},
-        {"one colour, added (past 16 bits: one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true,
-         GX_BM_BLEND, 4, 1, 0, 0, GX_ALWAYS, GX_ALWAYS},
+        {"one colour, added", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 1, 0, 0, GX_ALWAYS,
+         GX_ALWAYS},
         {"one colour, texel swapped (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
          4, 5, 0, 1, GX_ALWAYS, GX_ALWAYS},
         {"one colour, colour swapped", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0, 2,
          GX_ALWAYS, GX_ALWAYS},
         {"one colour, alpha compared (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
          4, 5, 0, 0, GX_GREATER, GX_ALWAYS},
-        {"one colour, depth tested (one by one)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND,
-         4, 5, 0, 0, GX_ALWAYS, GX_GEQUAL},
+        {"one colour, depth tested", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4, 5, 0, 0,
+         GX_ALWAYS, GX_GEQUAL},
+        // Depth tested, a colour per corner, any alpha passing: four pixels
+        // a step too, those failing the test kept.
+        {"a colour per corner, depth tested and kept, blended over", GX_LINEAR, GX_REPEAT, 16, 16, false, false,
+         false, GX_BM_BLEND, 4, 5, 0, 0, GX_ALWAYS, GX_LEQUAL, false, false, false, true},
+        {"a colour per corner, depth tested and kept, added", GX_LINEAR, GX_REPEAT, 16, 16, false, false, false,
+         GX_BM_BLEND, 4, 1, 0, 0, GX_ALWAYS, GX_LEQUAL, false, false, false, true},
+        {"a colour per corner, mixed orders, depth tested, replaced", GX_LINEAR, GX_CLAMP, 12, 10, true, false,
+         false, GX_BM_NONE, 0, 0, 0, 0, GX_ALWAYS, GX_GREATER},
+        {"a colour per corner, colour swapped (one by one)", GX_LINEAR, GX_REPEAT, 16, 8, false, false, false,
+         GX_BM_BLEND, 4, 5, 0, 2, GX_ALWAYS, GX_LEQUAL},
         // Four pixels all clear keep the destination, all opaque take the
         // colour, without blending; the rest blend.
         {"white, cut out, blended over (a glyph)", GX_LINEAR, GX_CLAMP, 16, 8, true, true, true, GX_BM_BLEND, 4,
@@ -1835,6 +1846,7 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             GXHostSetWideSpanLoops(way != 1);
             // The same background and depths each time: a colour ramp at
             // depths rising across the frame.
+            Ortho();
             GXSetNumTevStages(1);
             VertexColorStage();
             GXSetTevSwapMode(0, 0, 0);
@@ -1859,7 +1871,7 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
             GXSetTevSwapMode(0, c.swap == 2 ? 1 : 0, c.swap == 1 ? 1 : 0);
             GXSetAlphaCompare(c.alphaCompare, 90, GX_AOP_AND, GX_ALWAYS, 0);
             GXSetBlendMode(c.blend, c.source, c.destination, static_cast<GXLogicOp>(c.logic));
-            GXSetZMode(c.depth != GX_ALWAYS, c.depth, 1);
+            GXSetZMode(c.depth != GX_ALWAYS, c.depth, !c.keepDepth);
             // Quads by their corners' x, y, z, s and t, one colour or one a
             // corner.
             const GXColor first = c.white ? GXColor{255, 255, 255, 255} : GXColor{250, 10, 40, 200};
@@ -1887,6 +1899,13 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
                       {x1, 372, -1, s0 + 0.27f, 0.8f},
                       {x0, 372, -1, s0, 0.8f}});
             }
+            // In perspective, q changing along each row: a floor receding
+            // through the ramp's depths.
+            Perspective(1.2f, 0.5f, 50.0f);
+            Draw(GX_QUADS,
+                 {{-2, -1, -1, corners[0], 0, 0}, {2, -1, -1, corners[1], 3, 0}, {2, -1, -20, corners[2], 3, 9},
+                  {-2, -1, -20, corners[3], 0, 9}},
+                 true);
             ReadFrame(colours[way], depths[way]);
         }
         GXHostSetModulateSpans(true);
@@ -1932,9 +1951,19 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
         bool alphaAsIs = false; // the register's alpha 255: the stage's alpha is the vertex alpha
         bool alphaKonst = false; // an opaque map, the stage's alpha the constant's: the same everywhere
         bool depthUpdate = true;
+        bool clamped = false; // the map clamped, not repeated
+        bool point = false; // point sampled, not bilinear
     };
     const Case cases[] = {
         {"texel, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
+        {"texel, clamped, blended over, depth tested (a shadow)", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_LEQUAL,
+         true, false, false, false, true, true},
+        {"texel, clamped, added", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS, true, false, false, false, true,
+         true},
+        {"texel, point sampled, clamped, blended over, depth tested", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
+         GX_LEQUAL, true, false, false, false, true, true, true},
+        {"texel, point sampled, repeated, added", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS, true, false,
+         false, false, true, false, true},
         {"texel, blended over, depth tested", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_LEQUAL},
         {"texel, added (a blur pass)", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS},
         {"texel, one and one", false, GX_BM_BLEND, 1, 1, 0, GX_ALWAYS, GX_ALWAYS},
@@ -2012,7 +2041,9 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
                             {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
                             {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
 
-            LoadTexture(c.alphaKonst ? opaque : texels, kSize, kSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+            const GXTexWrapMode wrap = c.clamped ? GX_CLAMP : GX_REPEAT;
+            LoadTexture(c.alphaKonst ? opaque : texels, kSize, kSize, GX_TF_RGBA8, wrap, wrap,
+                        c.point ? GX_NEAR : GX_LINEAR);
             TextureStage();
             // The texel times a tint, or the vertex colour times a register.
             GXSetTevColorIn(0, GX_CC_ZERO, c.channel ? GX_CC_RASC : GX_CC_KONST,
