@@ -540,6 +540,8 @@ uint32_t Heap::Bucket(uint32_t e) const
 
 void Heap::ClearFreeIndexes()
 {
+    addressIndexed = true;
+    quietOperations = 0;
     for (unsigned i = 0; i < lookupTableSize; ++i)
         freeLookupTable[i] = NONE;
     SizeIndex::Clear(sizeIndex);
@@ -575,6 +577,13 @@ unsigned char* BackSlot(unsigned char* buffer, uint32_t* scratch, uint32_t next)
 
 __attribute__((always_inline)) inline void Heap::FreeInsert(uint32_t e)
 {
+    ++freeCount;
+    if (addressIndexed)
+        BucketInsert(e);
+}
+
+__attribute__((always_inline)) inline void Heap::BucketInsert(uint32_t e)
+{
     const uint32_t bucket = Bucket(e);
     const uint32_t head = freeLookupTable[bucket];
     SetNext(e, head);
@@ -582,17 +591,18 @@ __attribute__((always_inline)) inline void Heap::FreeInsert(uint32_t e)
     Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, head), e);
     freeLookupTable[bucket] = e;
     freeLookupTable[lookupTableSize + bucket / 32] |= 1u << (bucket % 32);
-    ++freeCount;
 }
 
 __attribute__((always_inline)) inline void Heap::FreeUnlink(uint32_t e)
 {
+    --freeCount;
+    if (!addressIndexed)
+        return;
     const uint32_t next = Next(e);
     const uint32_t prev = Prev(e);
     const uint32_t bucket = Bucket(e);
     Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, next), prev);
     Store32(ForwardSlot(bufferPtr, freeLookupTable, prev, bucket), next);
-    --freeCount;
 }
 
 void Heap::SetFreeBelow(uint32_t at, uint32_t below)
@@ -603,6 +613,8 @@ void Heap::SetFreeBelow(uint32_t at, uint32_t below)
 
 __attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint32_t with)
 {
+    if (!addressIndexed)
+        return;
     const uint32_t bucket = Bucket(old);
     if (Bucket(with) != bucket)
     {
@@ -618,10 +630,41 @@ __attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint3
     Store32(ForwardSlot(bufferPtr, freeLookupTable, prev, bucket), with);
 }
 
+void Heap::CountQuietOperation()
+{
+    if (addressIndexed && ++quietOperations > QUIET_OPERATIONS)
+        addressIndexed = false;
+}
+
+void Heap::IndexAddresses()
+{
+    quietOperations = 0;
+    if (addressIndexed)
+        return;
+    addressIndexed = true;
+    for (unsigned i = 0; i < lookupTableSize + BucketMapWords(lookupTableSize); ++i)
+        freeLookupTable[i] = i < lookupTableSize ? NONE : 0;
+    // The entries tile the buffer: every free one is met on the way (a
+    // damaged length, too short for a header, ends the walk).
+    for (uint32_t e = 0, left = freeCount; left > 0 && e < size;)
+    {
+        const uint32_t length = Length(e);
+        if (length < HEADER_SIZE)
+            break;
+        if (Memory(e) == 0)
+        {
+            BucketInsert(e);
+            --left;
+        }
+        e += length;
+    }
+}
+
 // Calls f(bucket) for each bucket that holds entries, in address order, or in
 // reverse; f returns whether to go on. Clears the bits of empty buckets.
 template <class F> void Heap::ForEachBucket(bool down, F f)
 {
+    IndexAddresses();
     uint32_t* map = freeLookupTable + lookupTableSize;
     const unsigned words = BucketMapWords(lookupTableSize);
     for (unsigned i = 0; i < words; ++i)
@@ -731,6 +774,7 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
     alignmentOffset = offset;
     currentAlignment = alignment;
 
+    CountQuietOperation();
     SizeIndex index(bufferPtr, sizeIndex);
     // The bins answer best fit unless an entry too small for them could fit.
     const bool indexed =
@@ -873,6 +917,7 @@ void Heap::FreeHeld(void* block)
     const uint32_t above = end < size && Memory(end) == 0 ? end : NONE;
     SetMemory(e, 0);
     --allocatedCount;
+    CountQuietOperation();
 
     SizeIndex index(bufferPtr, sizeIndex);
     if (below != NONE)

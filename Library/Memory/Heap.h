@@ -4,7 +4,9 @@
 // entries are kept by address in buckets (each bucket a span of the buffer,
 // its entries in no order), so that a release or an allocation links and
 // unlinks them in a few steps, while the searches in address order (first
-// fit, from the top) visit the buckets in order. Allocated entries are walked
+// fit, from the top) visit the buckets in order. A heap that long sees only
+// best fit (answered by size bins) stops keeping the buckets until the next
+// search in address order rebuilds them. Allocated entries are walked
 // in address order from the buffer's start (each entry's length leads to the
 // next), so no allocation keeps a list of them; each names instead the free
 // entry right below it, the one its release may merge with.
@@ -113,6 +115,7 @@ protected:
     // The free entries' buckets: linking in, taking out, and `with` taking
     // old's place.
     void FreeInsert(uint32_t e);
+    void BucketInsert(uint32_t e);
     void FreeUnlink(uint32_t e);
     void FreeReplace(uint32_t old, uint32_t with);
     // The lowest-addressed fitting free entry, or from the top the highest
@@ -122,6 +125,12 @@ protected:
     // for the size bins could hold.
     uint32_t FindBestWalking(unsigned request, unsigned alignment, unsigned offset);
     template <class F> void ForEachBucket(bool down, F f);
+    // The buckets are kept only while searches in address order come now and
+    // then; after this many operations without one they are dropped, and the
+    // next such search rebuilds them from the entries that tile the buffer.
+    static constexpr unsigned QUIET_OPERATIONS = 4096;
+    void CountQuietOperation();
+    void IndexAddresses();
     template <class F> void ForEachFree(F f);
     // Records that the entry at `at` (allocated, or the buffer's end) now has
     // `below` (a free entry, or NONE) right below it.
@@ -153,6 +162,9 @@ protected:
     // array between at most four heaps; tests build many): the first free
     // entry of each bucket, followed by the bitmap of the buckets that hold any.
     uint32_t* freeLookupTable = nullptr;
+    // Whether the bucket table holds every free entry now.
+    bool addressIndexed = true;
+    unsigned quietOperations = 0;
     // The size bins over the free entries, their bitmap and counts, in the
     // same block of host memory before the bucket table.
     uint32_t* sizeIndex = nullptr;

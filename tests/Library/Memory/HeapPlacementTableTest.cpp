@@ -113,6 +113,93 @@ std::vector<int64_t> ReplayPlainHeap()
     return r.steps;
 }
 
+// Long runs of best fit (the bins alone) between searches in address order:
+// first fit, from the top, the first and the largest free entry and the
+// statistics. The searches' answers are recorded one by one; the best-fit
+// offsets between them, thousands of them, as a digest.
+struct QuietReplay
+{
+    std::vector<int64_t> ordered;
+    uint64_t digest = 1469598103934665603ull;
+
+    void Mix(int64_t v)
+    {
+        digest = (digest ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+    }
+};
+
+QuietReplay ReplayQuietThenOrdered()
+{
+    constexpr unsigned size = 1u << 20;
+    std::vector<unsigned char> storage(size + 64);
+    unsigned char* buffer = storage.data() + (32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32;
+    Heap heap(1, buffer, size, 4, "quiet");
+    PlacementReplay r(4242);
+    std::vector<unsigned char*>& live = r.live;
+    QuietReplay q;
+    auto offset = [&](const void* p) { return p ? static_cast<const unsigned char*>(p) - buffer : -1; };
+    for (int round = 0; round < 3; ++round)
+    {
+        // Well past the heap's run of operations after which it stops
+        // keeping its address buckets.
+        for (int step = 0; step < 6000; ++step)
+        {
+            if (live.size() < 400 && (live.empty() || r.Next() % 8 < 4))
+            {
+                const unsigned n = 1 + r.Next() % 600;
+                auto* p = static_cast<unsigned char*>(heap.Alloc(n, r.Next() % 4 == 0 ? 32 : 16, 0));
+                q.Mix(offset(p));
+                if (p)
+                    live.push_back(p);
+            }
+            else
+            {
+                const size_t index = r.Next() % live.size();
+                heap.Free(live[index]);
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
+            }
+        }
+        for (int step = 0; step < 30; ++step)
+        {
+            unsigned allocated = 0;
+            unsigned freeBytes = 0;
+            unsigned largest = 0;
+            unsigned largestLength = 0;
+            void* p = nullptr;
+            switch (r.Next() % 5)
+            {
+            case 0:
+                p = heap.AllocFromEnd(1 + r.Next() % 300, 16, 0);
+                q.ordered.push_back(offset(p));
+                break;
+            case 1:
+                heap.SetFindBest(false);
+                p = heap.Alloc(1 + r.Next() % 300, 4, 0);
+                heap.SetFindBest(true);
+                q.ordered.push_back(offset(p));
+                break;
+            case 2:
+                q.ordered.push_back(offset(heap.GetFirstFreeEntry()));
+                break;
+            case 3:
+                q.ordered.push_back(offset(heap.GetLargestFreeEntry(&largestLength)));
+                q.ordered.push_back(largestLength);
+                break;
+            default:
+                heap.GetStatistics(allocated, freeBytes, largest);
+                q.ordered.push_back(allocated);
+                q.ordered.push_back(freeBytes);
+                q.ordered.push_back(largest);
+                break;
+            }
+            if (p)
+                live.push_back(static_cast<unsigned char*>(p));
+        }
+    }
+    q.ordered.push_back(heap.GetFreeEntryCount());
+    return q;
+}
+
 void ExpectTable(const std::vector<int64_t>& actual, const std::vector<int64_t>& recorded)
 {
     ASSERT_EQ(actual.size(), recorded.size());
@@ -319,6 +406,23 @@ const std::vector<int64_t> PLAIN_HEAP_TABLE = {
     -58, 199869, 192835, -82, -176, 38637, -170, -114, -174, -37, 269, 21797,
 };
 
+// Recorded from ReplayQuietThenOrdered.
+const std::vector<int64_t> QUIET_THEN_ORDERED_TABLE = {
+    1808, 396, 396, 7, 1046725, 1046516, 7, 1046725, 1046516, 396, 412, 8,
+    1046516, 1046516, 1048336, 1048096, 2076, 2233, 1047904, 1047856, 2252, 2390, 1045450, 1047696,
+    1047424, 1047232, 2408, 2512, 2512, 2512, 1044704, 2528, 2682, 1044534, 1046928, 20,
+    1044230, 1044230, 2682, 1044230, 2700, 1046672, 7307, 1041269, 0, 1048432, 7307, 1041109,
+    16, 7307, 1041109, 17, 1048336, 7307, 1041013, 1048096, 1047904, 36, 20, 1043154,
+    1040581, 1047728, 108, 260, 1047632, 5132, 1244, 5440, 7307, 1040309, 7307, 1040309,
+    5632, 260, 7307, 1040309, 276, 7307, 1040309, 28, 1041987, 1040309, 28, 1041987,
+    1040309, 28, 1041987, 1040309, 0, 16, 1043733, 1041804, 0, 0, 6772, 1041804,
+    6772, 1041804, 16, 1043733, 1041804, 1048304, 17, 1043445, 1041516, 0, 0, 1048192,
+    1048048, 19, 1043189, 1041260, 1047952, 20, 1043093, 1041164, 20, 1043093, 1041164, 1047872,
+    6772, 1041084, 21, 1043013, 1041084, 6772, 1041084, 6772, 1041084, 0, 0, 6772,
+    1041084, 16, 1047680, 61, 23, 1042760, 1040892, 1047584, 6,
+};
+constexpr uint64_t QUIET_BEST_FIT_DIGEST = 0xff6ba79a8d019cc9ull;
+
 TEST(HeapPlacementTable, TheSmallBlockHeapPlacesEveryBlockAsRecorded)
 {
     ExpectTable(ReplaySmartHeap(), SMART_HEAP_TABLE);
@@ -327,6 +431,13 @@ TEST(HeapPlacementTable, TheSmallBlockHeapPlacesEveryBlockAsRecorded)
 TEST(HeapPlacementTable, ThePlainHeapPlacesEveryBlockAsRecorded)
 {
     ExpectTable(ReplayPlainHeap(), PLAIN_HEAP_TABLE);
+}
+
+TEST(HeapPlacementTable, SearchesInAddressOrderAfterLongRunsOfBestFitFindAsRecorded)
+{
+    const QuietReplay replay = ReplayQuietThenOrdered();
+    ExpectTable(replay.ordered, QUIET_THEN_ORDERED_TABLE);
+    EXPECT_EQ(replay.digest, QUIET_BEST_FIT_DIGEST);
 }
 
 } // namespace
