@@ -281,6 +281,11 @@ public:
         uint32_t& bestLength = choice.bestLength;
         if (last < EXACT_BINS)
         {
+            // Most often the window is empty: the first bin that holds
+            // entries lies past it and decides alone.
+            const unsigned first = map.NextSet(static_cast<unsigned>(need));
+            if (first > last)
+                return first == BINS ? NONE : LowestShortest(first);
             // The window's bins hold one length each: the first with a
             // fitting entry gives the best, any later one only exact fits.
             // The alignment is at most 32, so one word of the map holds them.

@@ -68,10 +68,7 @@ private:
             {
                 ownerInside.store(true, std::memory_order_seq_cst);
                 if (biased.load(std::memory_order_seq_cst))
-                {
-                    viaShared = false;
                     return;
-                }
             }
             else
             {
@@ -81,7 +78,6 @@ private:
                 {
                     // The heap's reads stay after the check.
                     std::atomic_thread_fence(std::memory_order_acquire);
-                    viaShared = false;
                     return;
                 }
             }
@@ -96,6 +92,8 @@ private:
             ownerInside.store(false, std::memory_order_release);
             return;
         }
+        // Cleared here, so that entering with the bias writes nothing to it.
+        viaShared = false;
         shared.Unlock();
     }
     void OwnerEnterShared();
