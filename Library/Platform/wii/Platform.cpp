@@ -54,6 +54,9 @@ struct RouteSettings
     bool aligned32 = false;
     bool offset4 = false;
     bool fromEnd = false;
+    // Nearly every request: "H1" from the bottom, no alignment or offset
+    // of the thread's own.
+    bool plain = true;
 };
 constinit thread_local RouteSettings t_route{};
 
@@ -63,6 +66,8 @@ void RefreshRoute(const ThreadRow& row)
     t_route.aligned32 = row.alignment.Top() == HEAPALIGNMENT_32;
     t_route.offset4 = row.alignmentOffset.Top() == HEAPALIGNMENT_OFFSET_4;
     t_route.fromEnd = row.direction.Top() == HEAPALLOC_DIRECTION_RIGHT;
+    t_route.plain = t_route.hint != HEAPHINT_MEM2 && t_route.hint != HEAPHINT_MEM1_TEMP && !t_route.aligned32 &&
+                    !t_route.offset4 && !t_route.fromEnd;
 }
 
 // ---- Thread table -------------------------------------------------------------------------------
@@ -373,16 +378,16 @@ __attribute__((noinline)) bool FreeTemporary(void* block)
 }
 
 // An allocation once the routing runs and the thread has its slot. The
-// calling thread's settings need no lock.
-inline void* Route(unsigned long size, unsigned minAlignment)
+// calling thread's settings need no lock. PLAIN: the settings are all at
+// their defaults (route.plain), which nearly every request finds.
+template <bool PLAIN> inline void* RouteWith(const RouteSettings& route, unsigned long size, unsigned minAlignment)
 {
-    const RouteSettings route = t_route;
     const HeapHint hint = static_cast<HeapHint>(route.hint);
-    const bool aligned32 = route.aligned32;
+    const bool aligned32 = !PLAIN && route.aligned32;
     unsigned alignment = aligned32 ? 32u : RoutingAlignment();
     if (minAlignment > alignment)
         alignment = minAlignment;
-    const unsigned offset = route.offset4 ? 4u : 0u;
+    const unsigned offset = !PLAIN && route.offset4 ? 4u : 0u;
     // Sizes are rounded to the alignment, except to the host's 16 that only
     // operator new needs: the heaps place every block 16-aligned anyway, and a
     // request keeps the console's 4-byte unit and so the pool it had there.
@@ -394,15 +399,15 @@ inline void* Route(unsigned long size, unsigned minAlignment)
     if (rounded < size || rounded > Heap::MAX_SIZE) [[unlikely]]
         return AllocFailed();
     const unsigned request = static_cast<unsigned>(rounded);
-    if (hint == HEAPHINT_MEM1_TEMP) [[unlikely]]
+    if (!PLAIN && hint == HEAPHINT_MEM1_TEMP) [[unlikely]]
         return AllocTemporary(size, request, alignment, offset, route.fromEnd);
     // "H1" and "H2" lock themselves: one lock per allocation. "H1"'s Alloc
     // is inline: most requests end in one of its pools.
     void* block;
-    if (hint == HEAPHINT_MEM2) [[unlikely]]
+    if (!PLAIN && hint == HEAPHINT_MEM2) [[unlikely]]
         block = route.fromEnd ? g_heap2->AllocFromEnd(request, alignment, offset)
                               : g_heap2->Alloc(request, alignment, offset);
-    else if (route.fromEnd) [[unlikely]]
+    else if (!PLAIN && route.fromEnd) [[unlikely]]
         block = g_heap1->AllocFromEnd(request, alignment, offset);
     else
         block = g_heap1->Alloc(request, alignment, offset);
@@ -411,6 +416,12 @@ inline void* Route(unsigned long size, unsigned minAlignment)
     // A pool element, or an entry taken back before, may still carry marks.
     MarkAddressable(block, size);
     return block;
+}
+
+inline void* Route(unsigned long size, unsigned minAlignment)
+{
+    const RouteSettings& route = t_route;
+    return route.plain ? RouteWith<true>(route, size, minAlignment) : RouteWith<false>(route, size, minAlignment);
 }
 
 // The first allocation of the program or of a thread.

@@ -109,15 +109,29 @@ TEST_F(RoutingTest, RequestsAreRoundedToTheAlignmentAndZeroTakesOneUnit)
 
 TEST_F(RoutingTest, TheAlignmentOffsetAlignsThePointerPlusFour)
 {
-    PushHint(HEAPHINT_MEM2);
-    PushHeapAlignment(HEAPALIGNMENT_32);
-    PushHeapAlignmentOffset(HEAPALIGNMENT_OFFSET_4);
-    void* p = MemoryAlloc(100);
-    PopHeapAlignmentOffset();
-    PopHeapAlignment();
-    PopHint();
-    EXPECT_EQ((reinterpret_cast<uintptr_t>(p) + 4) % 32, 0u);
-    MemoryFree(p);
+    // In each heap ("H1" would serve these sizes from its pools unaligned),
+    // with and without the offset.
+    for (HeapHint hint : {HEAPHINT_MEM1, HEAPHINT_SYSTEM, HEAPHINT_MEM2})
+    {
+        for (unsigned offset : {0u, 4u})
+        {
+            SCOPED_TRACE(testing::Message() << "hint " << hint << ", offset " << offset);
+            PushHint(hint);
+            PushHeapAlignment(HEAPALIGNMENT_32);
+            if (offset)
+                PushHeapAlignmentOffset(HEAPALIGNMENT_OFFSET_4);
+            void* blocks[3] = {MemoryAlloc(20), MemoryAlloc(100), MemoryAlloc(300)};
+            if (offset)
+                PopHeapAlignmentOffset();
+            PopHeapAlignment();
+            PopHint();
+            for (void* p : blocks)
+            {
+                EXPECT_EQ((reinterpret_cast<uintptr_t>(p) + offset) % 32, 0u);
+                MemoryFree(p);
+            }
+        }
+    }
 }
 
 TEST_F(RoutingTest, HintsPickTheHeap)
@@ -155,16 +169,29 @@ TEST_F(RoutingTest, AForcedHintKeepsNestedPushesInItsHeap)
 
 TEST_F(RoutingTest, TheRightDirectionTakesBlocksFromTheTop)
 {
-    PushHint(HEAPHINT_MEM2);
-    void* low = MemoryAlloc(64);
-    PushHeapAllocDirection(HEAPALLOC_DIRECTION_RIGHT);
-    void* high = MemoryAlloc(64);
-    PopHeapAllocDirection();
-    PopHint();
-    EXPECT_EQ(static_cast<unsigned char*>(high) + 64, GetHeap2()->GetBuffer() + GetHeap2()->GetSize());
-    EXPECT_LT(low, high);
-    MemoryFree(low);
-    MemoryFree(high);
+    const struct
+    {
+        HeapHint hint;
+        Heap* heap;
+    } cases[] = {{HEAPHINT_MEM1, GetHeap1()}, {HEAPHINT_SYSTEM, GetHeap1()}, {HEAPHINT_MEM2, GetHeap2()}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hint);
+        PushHint(c.hint);
+        void* low = MemoryAlloc(64);
+        PushHeapAllocDirection(HEAPALLOC_DIRECTION_RIGHT);
+        void* high = MemoryAlloc(64);
+        PopHeapAllocDirection();
+        // Back to the bottom once the direction is popped.
+        void* lowAgain = MemoryAlloc(200);
+        PopHint();
+        EXPECT_EQ(static_cast<unsigned char*>(high) + 64, c.heap->GetBuffer() + c.heap->GetSize());
+        EXPECT_LT(low, high);
+        EXPECT_LT(lowAgain, c.heap->GetBuffer() + c.heap->GetSize() / 2);
+        MemoryFree(low);
+        MemoryFree(high);
+        MemoryFree(lowAgain);
+    }
 }
 
 TEST_F(RoutingTest, TheTemporaryHintWithoutATemporaryHeapUsesHeap1)
