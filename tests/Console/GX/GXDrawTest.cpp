@@ -2090,10 +2090,11 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
 TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGeneralPath)
 {
     // A lone stage replacing the frame's colour with an opaque map's
-    // bilinear samples reads four pixels' samples a step: their
-    // coordinates, texels and weights at once, four samples each of one
-    // colour taken as it is, the last one to three pixels of a span through
-    // a step over its last four. Against the same spans with the steps off,
+    // bilinear samples reads four pixels' samples a step (eight where the
+    // processor has the lanes and the map repeats): their coordinates,
+    // texels and weights at once, four samples each of one colour taken as
+    // it is, the last pixels of a span through a step over its last four
+    // (eight). Against the same spans with the steps off,
     // one by one, and through the general path: colours and depths byte for
     // byte, over rows one to seventeen pixels wide starting and ending
     // anywhere within a step, every wrap, both filters, depth tests before
@@ -2134,6 +2135,14 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         {"mirrored", GX_MIRROR, GX_MIRROR, 16, 16, true, GX_LINEAR, GX_LEQUAL},
         {"repeating across, clamped down", GX_REPEAT, GX_CLAMP, 16, 16, false, GX_LINEAR, GX_LEQUAL},
         {"repeating, point sampled", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_NEAR, GX_LEQUAL},
+        // Eight pixels a step where the processor has the lanes: wider than
+        // high, greater, not equal, always, tinted with the depths kept.
+        {"repeating, a map 64 by 8, greater", GX_REPEAT, GX_REPEAT, 64, 8, false, GX_LINEAR, GX_GREATER},
+        {"repeating, a map 8 by 32, not equal, depths kept", GX_REPEAT, GX_REPEAT, 8, 32, false, GX_LINEAR,
+         GX_NEQUAL, true, false},
+        {"repeating, always, tinted, depths kept", GX_REPEAT, GX_REPEAT, 32, 32, false, GX_LINEAR, GX_ALWAYS, true,
+         false, TINTED},
+        {"repeating, a map one texel wide", GX_REPEAT, GX_REPEAT, 1, 16, false, GX_LINEAR, GX_LEQUAL},
     };
     for (const Case& c : cases)
     {
@@ -2159,6 +2168,8 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         // pixel (the steps' loops off), one by one, the general path.
         std::vector<GXColor> colours[4];
         std::vector<uint32_t> depths[4];
+        // The pixels through the top depth test and those reaching the colour.
+        uint32_t counters[4][2] = {};
         for (const int way : {0, 1, 2, 3})
         {
             GXHostSetWideSpans(way != 2);
@@ -2184,7 +2195,9 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             GXSetZMode(c.depth != GX_NEVER, c.depth, c.depthUpdate ? 1 : 0);
             GXSetZCompLoc(c.depthFirst ? 1 : 0);
             const GXColor white{255, 255, 255, 255};
+            GXClearPixMetric();
             SpanQuads({white, white, white, white});
+            GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
         GXHostSetWideSpans(true);
@@ -2195,7 +2208,10 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             size_t different = 0;
             for (size_t i = 0; i < colours[3].size(); ++i)
                 different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
-            EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : way == 1 ? "loops off" : "one by one");
+            const char* name = way == 0 ? "four pixels a step" : way == 1 ? "loops off" : "one by one";
+            EXPECT_EQ(different, 0u) << name;
+            EXPECT_EQ(counters[way][0], counters[3][0]) << name;
+            EXPECT_EQ(counters[way][1], counters[3][1]) << name;
         }
     }
 }
