@@ -2090,15 +2090,16 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
 TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGeneralPath)
 {
     // A lone stage replacing the frame's colour with an opaque map's
-    // bilinear samples reads four pixels' samples a step (eight where the
-    // processor has the lanes and the map repeats): their coordinates,
-    // texels and weights at once, four samples each of one colour taken as
-    // it is, the last pixels of a span through a step over its last four
-    // (eight). Against the same spans with the steps off,
-    // one by one, and through the general path: colours and depths byte for
-    // byte, over rows one to seventeen pixels wide starting and ending
-    // anywhere within a step, every wrap, both filters, depth tests before
-    // and after the stage, a map drawn as it is, tinted, or its bytes swapped.
+    // samples reads four pixels' samples a step (eight where the processor
+    // has the lanes and the map repeats or is point sampled): their
+    // coordinates, texels and weights at once, four samples each of one
+    // colour taken as it is, the last pixels of a span through a step over
+    // its last four (eight). Against the same spans with the steps off, one
+    // by one, and through the general path: colours, depths and the pixel
+    // counts byte for byte, over rows one to seventeen pixels wide starting
+    // and ending anywhere within a step and wide ones in perspective, every
+    // wrap, both filters, sizes not powers of two, depth tests before and
+    // after the stage, a map drawn as it is, tinted, or its bytes swapped.
     enum Stage
     {
         AS_IS,
@@ -2143,6 +2144,10 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         {"repeating, always, tinted, depths kept", GX_REPEAT, GX_REPEAT, 32, 32, false, GX_LINEAR, GX_ALWAYS, true,
          false, TINTED},
         {"repeating, a map one texel wide", GX_REPEAT, GX_REPEAT, 1, 16, false, GX_LINEAR, GX_LEQUAL},
+        {"clamped, point sampled, about a texel a pixel", GX_CLAMP, GX_CLAMP, 148, 20, false, GX_NEAR, GX_LEQUAL},
+        {"mirrored, point sampled, tinted, depth tested after", GX_MIRROR, GX_MIRROR, 16, 16, false, GX_NEAR, GX_LESS,
+         false, true, TINTED},
+        {"clamped, point sampled, no depth compare", GX_CLAMP, GX_REPEAT, 12, 8, false, GX_NEAR, GX_NEVER},
     };
     for (const Case& c : cases)
     {
