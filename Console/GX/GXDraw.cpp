@@ -3260,6 +3260,128 @@ struct NearestEight
     }
 };
 
+// Bilinear samples of decoded texels of a w x h map, any wrap, eight a step:
+// what Filter gives.
+struct LinearEight
+{
+    const int* texels;
+    int w, h;
+    uint8_t wrapS, wrapT;
+
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v) const
+    {
+        __m256i xa, wu, ya, wv;
+        FootprintsEight(u, w, xa, wu);
+        FootprintsEight(v, h, ya, wv);
+        const __m256i next = _mm256_set1_epi32(1), none = _mm256_set1_epi32(-1);
+        __m256i xb = _mm256_add_epi32(xa, next), yb = _mm256_add_epi32(ya, next);
+        const __m256i insideX =
+            _mm256_and_si256(_mm256_cmpgt_epi32(xa, none), _mm256_cmpgt_epi32(_mm256_set1_epi32(w), xb));
+        const __m256i insideY =
+            _mm256_and_si256(_mm256_cmpgt_epi32(ya, none), _mm256_cmpgt_epi32(_mm256_set1_epi32(h), yb));
+        const bool paired = _mm256_movemask_epi8(insideX) == -1;
+        if (!paired || _mm256_movemask_epi8(insideY) != -1)
+        {
+            // Outside the map each index wraps as LinearFootprint wraps it.
+            alignas(32) int a[2][8], b[2][8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a[0]), xa);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a[1]), ya);
+            const int n[2] = {w, h};
+            const uint8_t wrap[2] = {wrapS, wrapT};
+            for (int axis = 0; axis < 2; ++axis)
+                for (int k = 0; k < 8; ++k)
+                {
+                    const int first = a[axis][k];
+                    b[axis][k] = first + 1;
+                    if (!(first >= 0 && first + 1 < n[axis]))
+                        a[axis][k] = Wrap(first, n[axis], wrap[axis]),
+                        b[axis][k] = Wrap(first + 1, n[axis], wrap[axis]);
+                }
+            xa = _mm256_load_si256(reinterpret_cast<const __m256i*>(a[0]));
+            ya = _mm256_load_si256(reinterpret_cast<const __m256i*>(a[1]));
+            xb = _mm256_load_si256(reinterpret_cast<const __m256i*>(b[0]));
+            yb = _mm256_load_si256(reinterpret_cast<const __m256i*>(b[1]));
+        }
+        const __m256i stride = _mm256_set1_epi32(w);
+        const __m256i rowA = _mm256_mullo_epi32(ya, stride), rowB = _mm256_mullo_epi32(yb, stride);
+        __m256i t0, t1, t2, t3;
+        TexelPairsEight(texels, _mm256_add_epi32(rowA, xa), _mm256_add_epi32(rowA, xb), paired, t0, t1);
+        TexelPairsEight(texels, _mm256_add_epi32(rowB, xa), _mm256_add_epi32(rowB, xb), paired, t2, t3);
+        return WeighEight(t0, t1, t2, t3, wu, wv);
+    }
+};
+
+// Row y's span through a lone texel stage whose every alpha passes, without
+// a depth compare, blended over the frame as BlendFour blends: the samples
+// eight a step in AVX2's lanes (Sampler: eight from their coordinates), the
+// blend four pixels a step, the last one to seven pixels one by one; what
+// TableSpan's blended path gives. The caller asks the processor and gives
+// spans of at least eight pixels.
+template <class Sampler>
+[[gnu::target("avx2")]] void BlendSpanEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
+                                            const BlendFour& four, const Sampler& sample, const RowPlane& ps,
+                                            const RowPlane& pt, const RowPlane& pq, int y, int x0, int x1,
+                                            uint32_t& passedTop, uint32_t& reached)
+{
+    uint8_t* colorRow = g_color[y][0];
+    const bool asIs = tables.colorAsIs && shift[0] == 0 && shift[1] == 8 && shift[2] == 16;
+    const bool qFixed = tri.invQFixed[0];
+    const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
+    // The stage's colours of the pixels centred at p0 and p1 (four each),
+    // pixel k's in lane k (built in registers: four words stored one by
+    // one would not reach the blend's wider load until they are written).
+    const auto colourEight = [&](__m256d p0, __m256d p1) __attribute__((always_inline, target("avx2")))
+    {
+        __m256 u, v;
+        CoordsEight(ps, pt, pq, qFixed, fixedInv, p0, p1, u, v);
+        const __m256i in = sample(u, v);
+        alignas(32) Texel ins[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ins), in);
+        const auto alpha = [&](int k) { return static_cast<int>(tables.alpha[(ins[k] >> shift[3]) & 0xFF]); };
+        const __m256i alphas = _mm256_slli_epi32(
+            _mm256_setr_epi32(alpha(0), alpha(1), alpha(2), alpha(3), alpha(4), alpha(5), alpha(6), alpha(7)), 24);
+        if (asIs)
+            return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), alphas);
+        const auto colour = [&](int k)
+        {
+            return static_cast<int>(Pack(tables.color[0][(ins[k] >> shift[0]) & 0xFF],
+                                         tables.color[1][(ins[k] >> shift[1]) & 0xFF],
+                                         tables.color[2][(ins[k] >> shift[2]) & 0xFF], 0));
+        };
+        return _mm256_or_si256(_mm256_setr_epi32(colour(0), colour(1), colour(2), colour(3), colour(4), colour(5),
+                                                 colour(6), colour(7)),
+                               alphas);
+    };
+    // Four pixels' colours in the low lanes of `four` blended over dst.
+    const auto blendFour = [&](__m128i colours, uint8_t* dst) __attribute__((always_inline, target("avx2")))
+    {
+        const __m128i zero = _mm_setzero_si128();
+        four.Lanes(_mm_unpacklo_epi8(colours, zero), _mm_unpackhi_epi8(colours, zero), dst);
+    };
+    const __m256d eight = _mm256_set1_pd(8.0);
+    __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+    int x = x0;
+    for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
+    {
+        const __m256i colours = colourEight(p0, p1);
+        blendFour(_mm256_castsi256_si128(colours), colorRow + 3 * x);
+        blendFour(_mm256_extracti128_si256(colours, 1), colorRow + 3 * (x + 4));
+    }
+    if (x < x1)
+    {
+        // The last one to seven: the samples of the span's last eight, the
+        // pixels not yet drawn blended one by one.
+        const int last = x1 - 8;
+        p0 = _mm256_set_pd(last + 3.5, last + 2.5, last + 1.5, last + 0.5);
+        alignas(32) Texel colours[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(colours), colourEight(p0, _mm256_add_pd(p0, _mm256_set1_pd(4.0))));
+        for (; x < x1; ++x)
+            Blend(tri.blend, Unpack(colours[x - last]), colorRow + 3 * x);
+    }
+    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+}
+
 // Eight pixels a step of a replacing span through a lone stage of an opaque
 // map whose bytes the stage reads in their own order, in AVX2's lanes: each
 // step's depths tested, then its coordinates (double lanes, as RowCoords
@@ -3455,6 +3577,24 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                                              static_cast<float>(pt.At(c) * inv));
             };
             TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached, 0, four);
+            return;
+        }
+    }
+    if constexpr (Linear && Write == TexelWrite::General)
+    {
+        const GXState& s = *setup.s;
+        BlendFour four;
+        if (g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
+            x1 - x0 >= 8 && EightColumnSteps() && !s.zCompare && s.colorUpdate && stage.tables->allPass &&
+            four.Make(tri.blend))
+        {
+            if constexpr (Repeating)
+                BlendSpanEight(tri, *stage.tables, shift, four, RepeatingLinearEight(texels, w, h), ps, pt, pq, y,
+                               x0, x1, passedTop, reached);
+            else
+                BlendSpanEight(tri, *stage.tables, shift, four,
+                               LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT}, ps, pt, pq, y,
+                               x0, x1, passedTop, reached);
             return;
         }
     }

@@ -1931,10 +1931,12 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
 {
     // A lone stage shaded from tables of its texel or of its channel colour
     // blends four pixels a step where the factors allow (or replaces, with
-    // no blend), each pixel's colour and verdicts worked out first; switched
+    // no blend), each pixel's colour and verdicts worked out first (a map's
+    // samples eight a step where the processor has the lanes, no depth is
+    // compared and every alpha passes); switched
     // off, the same spans go one by one, and with a second stage passing the
     // first one's result on, every pixel takes the general path. All three
-    // must give the same colours and depths, byte for byte: rows one to
+    // must give the same colours, depths and pixel counts, byte for byte: rows one to
     // seventeen pixels wide starting and ending anywhere within a step,
     // under every blend, an alpha compare and depth tests before and after
     // the stage.
@@ -1953,6 +1955,8 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
         bool depthUpdate = true;
         bool clamped = false; // the map clamped, not repeated
         bool point = false; // point sampled, not bilinear
+        bool colourAsIs = false; // the texel's colour as it is, its alpha tinted
+        bool mirrored = false; // the map mirrored, not repeated
     };
     const Case cases[] = {
         {"texel, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
@@ -2004,6 +2008,13 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
          true},
         {"texel, one alpha, blended over, not equal", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_NEQUAL,
          true, false, false, true},
+        // Eight samples a step where the processor has the lanes.
+        {"texel as it is, clamped, blended over (a shadow map)", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS,
+         true, false, false, false, true, true, false, true},
+        {"texel as it is, repeated, added", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS, true, false, false,
+         false, true, false, false, true},
+        {"texel, mirrored, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS, true, false, false,
+         false, true, false, false, false, true},
     };
     constexpr uint16_t kSize = 16;
     std::vector<uint8_t> rgba(kSize * kSize * 4);
@@ -2023,6 +2034,8 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
         // Several pixels a step, one by one, the general path.
         std::vector<GXColor> colours[3];
         std::vector<uint32_t> depths[3];
+        // The pixels through the top depth test and those reaching the colour.
+        uint32_t counters[3][2] = {};
         for (const int way : {0, 1, 2})
         {
             GXHostSetWideSpans(way == 0);
@@ -2041,7 +2054,7 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
                             {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
                             {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
 
-            const GXTexWrapMode wrap = c.clamped ? GX_CLAMP : GX_REPEAT;
+            const GXTexWrapMode wrap = c.clamped ? GX_CLAMP : c.mirrored ? GX_MIRROR : GX_REPEAT;
             LoadTexture(c.alphaKonst ? opaque : texels, kSize, kSize, GX_TF_RGBA8, wrap, wrap,
                         c.point ? GX_NEAR : GX_LINEAR);
             TextureStage();
@@ -2052,6 +2065,8 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
                             GX_CA_ZERO);
             if (c.alphaKonst)
                 GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+            if (c.colourAsIs)
+                GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
             GXSetTevKColor(0, GXColor{230, 180, 90, 200});
             GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
             GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
@@ -2072,7 +2087,9 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             for (GXColor& corner : corners)
                 if (c.alphaOnly)
                     corner = GXColor{90, 0, 255, corner.a};
+            GXClearPixMetric();
             SpanQuads(corners);
+            GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
         GXHostSetWideSpans(true);
@@ -2082,7 +2099,10 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             size_t different = 0;
             for (size_t i = 0; i < colours[2].size(); ++i)
                 different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
-            EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : "one by one");
+            const char* name = way == 0 ? "four pixels a step" : "one by one";
+            EXPECT_EQ(different, 0u) << name;
+            EXPECT_EQ(counters[way][0], counters[2][0]) << name;
+            EXPECT_EQ(counters[way][1], counters[2][1]) << name;
         }
     }
 }
