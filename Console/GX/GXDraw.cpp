@@ -3143,24 +3143,15 @@ struct RepeatingFour
         top[k] = _mm256_xor_si256(top[k], offset), bottom[k] = _mm256_xor_si256(bottom[k], offset);
     const __m256i byV = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wv), _mm256_slli_epi32(wv, 16));
     const __m256i round = _mm256_set1_epi32((1 << 23) + 32768);
-    // Samples 0 | 4, 1 | 5, 2 | 6, 3 | 7.
-    const __m256i s04 = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top[0], bottom[0]), _mm256_shuffle_epi32(byV, 0x00)),
-                         round),
-        16);
-    const __m256i s15 = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top[0], bottom[0]), _mm256_shuffle_epi32(byV, 0x55)),
-                         round),
-        16);
-    const __m256i s26 = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top[1], bottom[1]), _mm256_shuffle_epi32(byV, 0xAA)),
-                         round),
-        16);
-    const __m256i s37 = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top[1], bottom[1]), _mm256_shuffle_epi32(byV, 0xFF)),
-                         round),
-        16);
-    return _mm256_packus_epi16(_mm256_packs_epi32(s04, s15), _mm256_packs_epi32(s26, s37));
+    // Samples 0 | 4, 1 | 5, 2 | 6, 3 | 7: each one's rows by its weights.
+    const __m256i pairs[4] = {_mm256_unpacklo_epi16(top[0], bottom[0]), _mm256_unpackhi_epi16(top[0], bottom[0]),
+                              _mm256_unpacklo_epi16(top[1], bottom[1]), _mm256_unpackhi_epi16(top[1], bottom[1])};
+    const __m256i weights[4] = {_mm256_shuffle_epi32(byV, 0x00), _mm256_shuffle_epi32(byV, 0x55),
+                                _mm256_shuffle_epi32(byV, 0xAA), _mm256_shuffle_epi32(byV, 0xFF)};
+    __m256i sums[4];
+    for (int k = 0; k < 4; ++k)
+        sums[k] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs[k], weights[k]), round), 16);
+    return _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
 }
 
 // Eight texel words of a map by their places, where `firsts` and `seconds`
