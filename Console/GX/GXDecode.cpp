@@ -216,6 +216,18 @@ size_t VertexSize(uint8_t format)
     return size;
 }
 
+namespace
+{
+// A vertex before its attributes: every value zero, no index.
+const GXVertexRecord kBlankVertex = []
+{
+    GXVertexRecord vertex{};
+    for (uint32_t& index : vertex.index)
+        index = GX_NO_INDEX;
+    return vertex;
+}();
+} // namespace
+
 bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out, GXSpareVertices* spare)
 {
     const GXState& s = State();
@@ -266,10 +278,10 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
         for (uint16_t v = 0; v < count; ++v)
         {
             // Filled in place: a record is some hundreds of bytes, and a
-            // character's lists are decoded at every draw.
-            GXVertexRecord& vertex = primitive.vertices.emplace_back();
-            for (uint32_t& index : vertex.index)
-                index = GX_NO_INDEX;
+            // character's lists are decoded at every draw. Copied from a
+            // blank one (a few wide moves) rather than cleared and then
+            // given its indices.
+            GXVertexRecord& vertex = primitive.vertices.emplace_back(kBlankVertex);
             for (uint32_t attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
             {
                 const uint8_t type = s.vtxDesc[attr];

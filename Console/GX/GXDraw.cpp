@@ -3064,6 +3064,436 @@ struct RepeatingFour
     };
     return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
 }
+
+// A map's coordinates at the pixels centred at p0 and p1 (four each), s and
+// t over q (1 / q fixed when qFixed), as RowCoords works them out.
+[[gnu::target("avx2"), gnu::always_inline]] inline void CoordsEight(const RowPlane& ps, const RowPlane& pt,
+                                                                     const RowPlane& pq, bool qFixed,
+                                                                     __m256d fixedInv, __m256d p0, __m256d p1,
+                                                                     __m256& u, __m256& v)
+{
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    __m256d inv0 = fixedInv, inv1 = fixedInv;
+    if (!qFixed)
+    {
+        const __m256d q0 = At4(pq, p0), q1 = At4(pq, p1);
+        inv0 = _mm256_and_pd(_mm256_div_pd(one, q0), _mm256_cmp_pd(q0, zero, _CMP_NEQ_UQ));
+        inv1 = _mm256_and_pd(_mm256_div_pd(one, q1), _mm256_cmp_pd(q1, zero, _CMP_NEQ_UQ));
+    }
+    u = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(At4(ps, p1), inv1)),
+                        _mm256_cvtpd_ps(_mm256_mul_pd(At4(ps, p0), inv0)));
+    v = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, p1), inv1)),
+                        _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, p0), inv0)));
+}
+
+// SafeCoord of eight coordinates times the size n, in the same float steps.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 SafeCoordsTimesEight(__m256 coord, int n)
+{
+    const __m256 absolute = _mm256_and_ps(coord, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(coord, coord, _CMP_ORD_Q),
+                                        _mm256_cmp_ps(absolute, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ));
+    const __m256 safe =
+        _mm256_and_ps(finite, _mm256_min_ps(_mm256_max_ps(coord, _mm256_set1_ps(-1.0e6f)), _mm256_set1_ps(1.0e6f)));
+    return _mm256_mul_ps(safe, _mm256_set1_ps(static_cast<float>(n)));
+}
+
+// LinearFootprint's first texel and weight of eight coordinates, in its
+// float steps.
+[[gnu::target("avx2"), gnu::always_inline]] inline void FootprintsEight(__m256 coord, int n, __m256i& first,
+                                                                         __m256i& weight)
+{
+    const __m256 g = _mm256_sub_ps(SafeCoordsTimesEight(coord, n), _mm256_set1_ps(0.5f));
+    const __m256 floor = _mm256_floor_ps(g);
+    first = _mm256_cvttps_epi32(floor);
+    // (g - first) x 256 lies in 0..256; rounded half up as RoundInto rounds
+    // it: its whole part, plus one where the rest is a half or more (both
+    // exact in floats).
+    const __m256 scaled = _mm256_mul_ps(_mm256_sub_ps(g, floor), _mm256_set1_ps(256.0f));
+    const __m256 whole = _mm256_round_ps(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(scaled, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+    weight = _mm256_sub_epi32(_mm256_cvttps_epi32(whole), _mm256_castps_si256(up));
+}
+
+// BilinearWeighed of eight samples, sample k's texels and weights in lane k:
+// each row's pair as a * (256 - wu) + b * wu = 256 a + (b - a) wu (at most
+// 65280, exact in 16 bits), then the rows as its sums.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WeighEight(__m256i t0, __m256i t1, __m256i t2,
+                                                                       __m256i t3, __m256i wu, __m256i wv)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    // Each sample's weight in its four channels' 16-bit lanes, in the order
+    // the bytes unpack: samples 0 1 | 4 5, then 2 3 | 6 7.
+    const __m256i u2 = _mm256_or_si256(wu, _mm256_slli_epi32(wu, 16));
+    const __m256i uLo = _mm256_unpacklo_epi32(u2, u2), uHi = _mm256_unpackhi_epi32(u2, u2);
+    __m256i top[2], bottom[2];
+    const __m256i* rows[2][2] = {{&t0, &t1}, {&t2, &t3}};
+    for (int r = 0; r < 2; ++r)
+    {
+        const __m256i a = *rows[r][0], b = *rows[r][1];
+        const __m256i aLo = _mm256_unpacklo_epi8(a, zero), aHi = _mm256_unpackhi_epi8(a, zero);
+        const __m256i bLo = _mm256_unpacklo_epi8(b, zero), bHi = _mm256_unpackhi_epi8(b, zero);
+        __m256i* out = r == 0 ? top : bottom;
+        out[0] = _mm256_add_epi16(_mm256_slli_epi16(aLo, 8), _mm256_mullo_epi16(_mm256_sub_epi16(bLo, aLo), uLo));
+        out[1] = _mm256_add_epi16(_mm256_slli_epi16(aHi, 8), _mm256_mullo_epi16(_mm256_sub_epi16(bHi, aHi), uHi));
+    }
+    // (top (256 - wv) + bottom wv + 32768) >> 16 through signed pairs: each
+    // row less 32768, the sum then given back 128 x 65536.
+    const __m256i offset = _mm256_set1_epi16(static_cast<short>(0x8000));
+    for (int k = 0; k < 2; ++k)
+        top[k] = _mm256_xor_si256(top[k], offset), bottom[k] = _mm256_xor_si256(bottom[k], offset);
+    const __m256i byV = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wv), _mm256_slli_epi32(wv, 16));
+    const __m256i round = _mm256_set1_epi32((1 << 23) + 32768);
+    // Samples 0 | 4, 1 | 5, 2 | 6, 3 | 7: each one's rows by its weights.
+    const __m256i pairs[4] = {_mm256_unpacklo_epi16(top[0], bottom[0]), _mm256_unpackhi_epi16(top[0], bottom[0]),
+                              _mm256_unpacklo_epi16(top[1], bottom[1]), _mm256_unpackhi_epi16(top[1], bottom[1])};
+    const __m256i weights[4] = {_mm256_shuffle_epi32(byV, 0x00), _mm256_shuffle_epi32(byV, 0x55),
+                                _mm256_shuffle_epi32(byV, 0xAA), _mm256_shuffle_epi32(byV, 0xFF)};
+    __m256i sums[4];
+    for (int k = 0; k < 4; ++k)
+        sums[k] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs[k], weights[k]), round), 16);
+    return _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
+}
+
+// Eight texel words of a map by their places, where `firsts` and `seconds`
+// are columns and each pair (first, second) lies side by side in the map
+// (second = first + 1) unless `paired` is false.
+[[gnu::target("avx2"), gnu::always_inline]] inline void TexelPairsEight(const int* texels, __m256i firsts,
+                                                                         __m256i seconds, bool paired,
+                                                                         __m256i& left, __m256i& right)
+{
+    if (!paired)
+    {
+        left = _mm256_i32gather_epi32(texels, firsts, 4);
+        right = _mm256_i32gather_epi32(texels, seconds, 4);
+        return;
+    }
+    // Samples 0 1 4 5 in one gather, 2 3 6 7 in the other, so that the
+    // pairs' halves come out in sample order.
+    const __m256i places = _mm256_permutevar8x32_epi32(firsts, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const __m256 first = _mm256_castsi256_ps(
+        _mm256_i32gather_epi64(reinterpret_cast<const long long*>(texels), _mm256_castsi256_si128(places), 4));
+    const __m256 last = _mm256_castsi256_ps(
+        _mm256_i32gather_epi64(reinterpret_cast<const long long*>(texels), _mm256_extracti128_si256(places, 1), 4));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Bilinear samples of decoded texels of a map that repeats both ways
+// (powers of two), eight a step: what FilterRepeating gives.
+struct RepeatingLinearEight
+{
+    const int* texels;
+    int w, h, rowShift;
+
+    RepeatingLinearEight(const GXColor* texels_, int w_, int h_)
+        : texels(reinterpret_cast<const int*>(texels_)), w(w_), h(h_),
+          rowShift(std::countr_zero(static_cast<unsigned>(w_)))
+    {
+    }
+
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v) const
+    {
+        __m256i xa, wu, ya, wv;
+        FootprintsEight(u, w, xa, wu);
+        FootprintsEight(v, h, ya, wv);
+        const __m256i next = _mm256_set1_epi32(1);
+        const __m256i maskX = _mm256_set1_epi32(w - 1), maskY = _mm256_set1_epi32(h - 1);
+        const __m256i xb = _mm256_and_si256(_mm256_add_epi32(xa, next), maskX);
+        xa = _mm256_and_si256(xa, maskX);
+        const __m128i shift = _mm_cvtsi32_si128(rowShift);
+        const __m256i rowA = _mm256_sll_epi32(_mm256_and_si256(ya, maskY), shift);
+        const __m256i rowB = _mm256_sll_epi32(_mm256_and_si256(_mm256_add_epi32(ya, next), maskY), shift);
+        // No sample wraps from the last column to the first: each row's two
+        // texels side by side.
+        const bool paired = _mm256_movemask_epi8(_mm256_cmpeq_epi32(xa, maskX)) == 0;
+        __m256i t0, t1, t2, t3;
+        TexelPairsEight(texels, _mm256_add_epi32(rowA, xa), _mm256_add_epi32(rowA, xb), paired, t0, t1);
+        TexelPairsEight(texels, _mm256_add_epi32(rowB, xa), _mm256_add_epi32(rowB, xb), paired, t2, t3);
+        return WeighEight(t0, t1, t2, t3, wu, wv);
+    }
+};
+
+// Point samples of decoded texels of a w x h map, any wrap, eight a step:
+// what Filter gives.
+struct NearestEight
+{
+    const int* texels;
+    int w, h;
+    uint8_t wrapS, wrapT;
+
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v) const
+    {
+        __m256i xs = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(u, w)));
+        __m256i ys = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(v, h)));
+        const __m256i none = _mm256_set1_epi32(-1);
+        const __m256i inside =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(xs, none), _mm256_cmpgt_epi32(_mm256_set1_epi32(w), xs)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(ys, none), _mm256_cmpgt_epi32(_mm256_set1_epi32(h), ys)));
+        if (_mm256_movemask_epi8(inside) != -1)
+        {
+            // Inside the map every wrap mode leaves the index as it is.
+            alignas(32) int x[8], y[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(x), xs);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(y), ys);
+            for (int k = 0; k < 8; ++k)
+                x[k] = Wrap(x[k], w, wrapS), y[k] = Wrap(y[k], h, wrapT);
+            xs = _mm256_load_si256(reinterpret_cast<const __m256i*>(x));
+            ys = _mm256_load_si256(reinterpret_cast<const __m256i*>(y));
+        }
+        const __m256i places = _mm256_add_epi32(_mm256_mullo_epi32(ys, _mm256_set1_epi32(w)), xs);
+        // Eight texels side by side in a row (a map drawn a texel a pixel):
+        // one load.
+        const int first = _mm256_cvtsi256_si32(places);
+        const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(places, run)) == -1)
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + first));
+        return _mm256_i32gather_epi32(texels, places, 4);
+    }
+};
+
+// Bilinear samples of decoded texels of a w x h map, any wrap, eight a step:
+// what Filter gives.
+struct LinearEight
+{
+    const int* texels;
+    int w, h;
+    uint8_t wrapS, wrapT;
+
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v) const
+    {
+        __m256i xa, wu, ya, wv;
+        FootprintsEight(u, w, xa, wu);
+        FootprintsEight(v, h, ya, wv);
+        const __m256i next = _mm256_set1_epi32(1), none = _mm256_set1_epi32(-1);
+        __m256i xb = _mm256_add_epi32(xa, next), yb = _mm256_add_epi32(ya, next);
+        const __m256i insideX =
+            _mm256_and_si256(_mm256_cmpgt_epi32(xa, none), _mm256_cmpgt_epi32(_mm256_set1_epi32(w), xb));
+        const __m256i insideY =
+            _mm256_and_si256(_mm256_cmpgt_epi32(ya, none), _mm256_cmpgt_epi32(_mm256_set1_epi32(h), yb));
+        const bool paired = _mm256_movemask_epi8(insideX) == -1;
+        if (!paired || _mm256_movemask_epi8(insideY) != -1)
+        {
+            // Outside the map each index wraps as LinearFootprint wraps it.
+            alignas(32) int a[2][8], b[2][8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a[0]), xa);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(a[1]), ya);
+            const int n[2] = {w, h};
+            const uint8_t wrap[2] = {wrapS, wrapT};
+            for (int axis = 0; axis < 2; ++axis)
+                for (int k = 0; k < 8; ++k)
+                {
+                    const int first = a[axis][k];
+                    b[axis][k] = first + 1;
+                    if (!(first >= 0 && first + 1 < n[axis]))
+                        a[axis][k] = Wrap(first, n[axis], wrap[axis]),
+                        b[axis][k] = Wrap(first + 1, n[axis], wrap[axis]);
+                }
+            xa = _mm256_load_si256(reinterpret_cast<const __m256i*>(a[0]));
+            ya = _mm256_load_si256(reinterpret_cast<const __m256i*>(a[1]));
+            xb = _mm256_load_si256(reinterpret_cast<const __m256i*>(b[0]));
+            yb = _mm256_load_si256(reinterpret_cast<const __m256i*>(b[1]));
+        }
+        const __m256i stride = _mm256_set1_epi32(w);
+        const __m256i rowA = _mm256_mullo_epi32(ya, stride), rowB = _mm256_mullo_epi32(yb, stride);
+        __m256i t0, t1, t2, t3;
+        TexelPairsEight(texels, _mm256_add_epi32(rowA, xa), _mm256_add_epi32(rowA, xb), paired, t0, t1);
+        TexelPairsEight(texels, _mm256_add_epi32(rowB, xa), _mm256_add_epi32(rowB, xb), paired, t2, t3);
+        return WeighEight(t0, t1, t2, t3, wu, wv);
+    }
+};
+
+// Row y's span through a lone texel stage whose every alpha passes, without
+// a depth compare, blended over the frame as BlendFour blends: the samples
+// eight a step in AVX2's lanes (Sampler: eight from their coordinates), the
+// blend four pixels a step, the last one to seven pixels one by one; what
+// TableSpan's blended path gives. The caller asks the processor and gives
+// spans of at least eight pixels.
+template <class Sampler>
+[[gnu::target("avx2")]] void BlendSpanEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
+                                            const BlendFour& four, const Sampler& sample, const RowPlane& ps,
+                                            const RowPlane& pt, const RowPlane& pq, int y, int x0, int x1,
+                                            uint32_t& passedTop, uint32_t& reached)
+{
+    uint8_t* colorRow = g_color[y][0];
+    const bool asIs = tables.colorAsIs && shift[0] == 0 && shift[1] == 8 && shift[2] == 16;
+    const bool qFixed = tri.invQFixed[0];
+    const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
+    // The stage's colours of the pixels centred at p0 and p1 (four each),
+    // pixel k's in lane k (built in registers: four words stored one by
+    // one would not reach the blend's wider load until they are written).
+    const auto colourEight = [&](__m256d p0, __m256d p1) __attribute__((always_inline, target("avx2")))
+    {
+        __m256 u, v;
+        CoordsEight(ps, pt, pq, qFixed, fixedInv, p0, p1, u, v);
+        const __m256i in = sample(u, v);
+        alignas(32) Texel ins[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ins), in);
+        const auto alpha = [&](int k) { return static_cast<int>(tables.alpha[(ins[k] >> shift[3]) & 0xFF]); };
+        const __m256i alphas = _mm256_slli_epi32(
+            _mm256_setr_epi32(alpha(0), alpha(1), alpha(2), alpha(3), alpha(4), alpha(5), alpha(6), alpha(7)), 24);
+        if (asIs)
+            return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), alphas);
+        const auto colour = [&](int k)
+        {
+            return static_cast<int>(Pack(tables.color[0][(ins[k] >> shift[0]) & 0xFF],
+                                         tables.color[1][(ins[k] >> shift[1]) & 0xFF],
+                                         tables.color[2][(ins[k] >> shift[2]) & 0xFF], 0));
+        };
+        return _mm256_or_si256(_mm256_setr_epi32(colour(0), colour(1), colour(2), colour(3), colour(4), colour(5),
+                                                 colour(6), colour(7)),
+                               alphas);
+    };
+    // Four pixels' colours in the low lanes of `four` blended over dst.
+    const auto blendFour = [&](__m128i colours, uint8_t* dst) __attribute__((always_inline, target("avx2")))
+    {
+        const __m128i zero = _mm_setzero_si128();
+        four.Lanes(_mm_unpacklo_epi8(colours, zero), _mm_unpackhi_epi8(colours, zero), dst);
+    };
+    const __m256d eight = _mm256_set1_pd(8.0);
+    __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+    int x = x0;
+    for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
+    {
+        const __m256i colours = colourEight(p0, p1);
+        blendFour(_mm256_castsi256_si128(colours), colorRow + 3 * x);
+        blendFour(_mm256_extracti128_si256(colours, 1), colorRow + 3 * (x + 4));
+    }
+    if (x < x1)
+    {
+        // The last one to seven: the samples of the span's last eight, the
+        // pixels not yet drawn blended one by one.
+        const int last = x1 - 8;
+        p0 = _mm256_set_pd(last + 3.5, last + 2.5, last + 1.5, last + 0.5);
+        alignas(32) Texel colours[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(colours), colourEight(p0, _mm256_add_pd(p0, _mm256_set1_pd(4.0))));
+        for (; x < x1; ++x)
+            Blend(tri.blend, Unpack(colours[x - last]), colorRow + 3 * x);
+    }
+    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+}
+
+// Eight pixels a step of a replacing span through a lone stage of an opaque
+// map whose bytes the stage reads in their own order, in AVX2's lanes: each
+// step's depths tested, then its coordinates (double lanes, as RowCoords
+// works them), its samples (Sampler: eight from their coordinates) and its
+// colours written; what TableSpan gives that span. The last one to seven
+// pixels take a step over the span's last eight. The caller asks the
+// processor and gives spans of at least eight pixels.
+template <class Sampler>
+[[gnu::target("avx2")]] void ReplaceSpanEight(const GXState& s, const TriShade& tri, const TexelTables& tables,
+                                              const Sampler& sample, const RowPlane& ps, const RowPlane& pt,
+                                              const RowPlane& pq, int y, int x0, int x1, uint32_t& passedTopOut,
+                                              uint32_t& reachedOut)
+{
+    const RowPlane z(tri.planes.z, y + 0.5);
+    const bool zCompare = s.zCompare, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    const bool asIs = tables.colorAsIs;
+    const bool qFixed = tri.invQFixed[0];
+    const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
+    // The depth compare's verdicts by order, as DepthTestFour's.
+    const __m256i less = _mm256_set1_epi32(zFunction & 1 ? -1 : 0);
+    const __m256i equal = _mm256_set1_epi32(zFunction & 2 ? -1 : 0);
+    const __m256i greater = _mm256_set1_epi32(zFunction & 4 ? -1 : 0);
+    const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    uint32_t reached = 0;
+    // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested: one
+    // bit a pixel that passes.
+    const auto testEight = [&](int x, __m256d p0, __m256d p1)
+                               __attribute__((always_inline, target("avx2"))) -> unsigned
+    {
+        if (!zCompare)
+            return 0xFF;
+        const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p0), top), zero), top);
+        const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p1), top), zero), top);
+        const __m256i fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
+                                               _mm256_cvttpd_epi32(_mm256_add_pd(v0, half)));
+        uint32_t* stored = depthRow + x;
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored));
+        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
+        const __m256i lt = _mm256_cmpgt_epi32(ss, zs), gt = _mm256_cmpgt_epi32(zs, ss);
+        const __m256i eq = _mm256_cmpeq_epi32(zs, ss);
+        const __m256i pass = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
+                                             _mm256_and_si256(gt, greater));
+        if (zUpdate)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+    };
+    // Pixels x..x + 7's colours where `passed` has their bits.
+    const auto colourEight = [&](int x, __m256d p0, __m256d p1, unsigned passed)
+                                 __attribute__((always_inline, target("avx2")))
+    {
+        __m256 u, v;
+        CoordsEight(ps, pt, pq, qFixed, fixedInv, p0, p1, u, v);
+        const __m256i in = sample(u, v);
+        uint8_t* dst = colorRow + 3 * x;
+        if (asIs && passed == 0xFF)
+        {
+            // Each lane's four pixels' bytes but their fourth, then the two
+            // lanes' twelve side by side.
+            const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
+                                                  5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+            const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, drop),
+                                                               _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
+            return;
+        }
+        alignas(32) Texel ins[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ins), in);
+        for (int k = 0; k < 8; ++k, dst += 3, passed >>= 1)
+        {
+            if (!(passed & 1))
+                continue;
+            dst[0] = tables.color[0][ins[k] & 0xFF];
+            dst[1] = tables.color[1][(ins[k] >> 8) & 0xFF];
+            dst[2] = tables.color[2][(ins[k] >> 16) & 0xFF];
+        }
+    };
+    // The pixels' centres, stepped exactly.
+    const __m256d eight = _mm256_set1_pd(8.0);
+    __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+    int x = x0;
+    for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
+    {
+        const unsigned passed = testEight(x, p0, p1);
+        reached += static_cast<uint32_t>(std::popcount(passed));
+        if (passed != 0)
+            colourEight(x, p0, p1, passed);
+    }
+    if (x < x1)
+    {
+        // The last one to seven: tested one by one, coloured through a step
+        // over the span's last eight.
+        const int done = 8 - (x1 - x);
+        unsigned passed = 0;
+        for (int k = done; k < 8; ++k)
+        {
+            const int at = x1 - 8 + k;
+            bool pass = true;
+            if (zCompare)
+            {
+                const uint32_t depth = static_cast<uint32_t>(RoundInto(z.At(at + 0.5) * kMaxDepth, 0, kMaxDepth));
+                pass = DepthTest(depth, depthRow[at], zFunction, zUpdate);
+            }
+            passed |= pass ? 1u << k : 0u;
+        }
+        reached += static_cast<uint32_t>(std::popcount(passed));
+        if (passed != 0)
+        {
+            const int last = x1 - 8;
+            p0 = _mm256_set_pd(last + 3.5, last + 2.5, last + 1.5, last + 0.5);
+            colourEight(last, p0, _mm256_add_pd(p0, _mm256_set1_pd(4.0)), passed);
+        }
+    }
+    passedTopOut += s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
+    reachedOut += reached;
+}
 #endif
 
 // Row y's span through the draw's channel stage.
@@ -3111,6 +3541,13 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                            g_wideSpanLoops.load(std::memory_order_relaxed);
     if constexpr (Linear && Repeating)
     {
+        if (fourAStep && x1 - x0 >= 8 && EightColumnSteps() &&
+            (!setup.s->zCompare || setup.s->zFunction <= GX_ALWAYS))
+        {
+            ReplaceSpanEight(*setup.s, tri, *stage.tables, RepeatingLinearEight(texels, w, h), ps, pt, pq, y, x0, x1,
+                             passedTop, reached);
+            return;
+        }
         if (fourAStep && x1 - x0 >= 4)
         {
             // The coordinates, footprints and texels' places worked out four
@@ -3131,6 +3568,34 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                                              static_cast<float>(pt.At(c) * inv));
             };
             TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached, 0, four);
+            return;
+        }
+    }
+    if constexpr (Linear && Write == TexelWrite::General)
+    {
+        const GXState& s = *setup.s;
+        BlendFour four;
+        if (g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
+            x1 - x0 >= 8 && EightColumnSteps() && !s.zCompare && s.colorUpdate && stage.tables->allPass &&
+            four.Make(tri.blend))
+        {
+            if constexpr (Repeating)
+                BlendSpanEight(tri, *stage.tables, shift, four, RepeatingLinearEight(texels, w, h), ps, pt, pq, y,
+                               x0, x1, passedTop, reached);
+            else
+                BlendSpanEight(tri, *stage.tables, shift, four,
+                               LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT}, ps, pt, pq, y,
+                               x0, x1, passedTop, reached);
+            return;
+        }
+    }
+    if constexpr (!Linear && Unswapped && Write == TexelWrite::Replace)
+    {
+        if (g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
+            x1 - x0 >= 8 && EightColumnSteps() && (!setup.s->zCompare || setup.s->zFunction <= GX_ALWAYS))
+        {
+            const NearestEight nearest{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT};
+            ReplaceSpanEight(*setup.s, tri, *stage.tables, nearest, ps, pt, pq, y, x0, x1, passedTop, reached);
             return;
         }
     }

@@ -1931,10 +1931,12 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
 {
     // A lone stage shaded from tables of its texel or of its channel colour
     // blends four pixels a step where the factors allow (or replaces, with
-    // no blend), each pixel's colour and verdicts worked out first; switched
+    // no blend), each pixel's colour and verdicts worked out first (a map's
+    // samples eight a step where the processor has the lanes, no depth is
+    // compared and every alpha passes); switched
     // off, the same spans go one by one, and with a second stage passing the
     // first one's result on, every pixel takes the general path. All three
-    // must give the same colours and depths, byte for byte: rows one to
+    // must give the same colours, depths and pixel counts, byte for byte: rows one to
     // seventeen pixels wide starting and ending anywhere within a step,
     // under every blend, an alpha compare and depth tests before and after
     // the stage.
@@ -1953,6 +1955,8 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
         bool depthUpdate = true;
         bool clamped = false; // the map clamped, not repeated
         bool point = false; // point sampled, not bilinear
+        bool colourAsIs = false; // the texel's colour as it is, its alpha tinted
+        bool mirrored = false; // the map mirrored, not repeated
     };
     const Case cases[] = {
         {"texel, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS},
@@ -2004,6 +2008,13 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
          true},
         {"texel, one alpha, blended over, not equal", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_NEQUAL,
          true, false, false, true},
+        // Eight samples a step where the processor has the lanes.
+        {"texel as it is, clamped, blended over (a shadow map)", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS,
+         true, false, false, false, true, true, false, true},
+        {"texel as it is, repeated, added", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS, true, false, false,
+         false, true, false, false, true},
+        {"texel, mirrored, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS, true, false, false,
+         false, true, false, false, false, true},
     };
     constexpr uint16_t kSize = 16;
     std::vector<uint8_t> rgba(kSize * kSize * 4);
@@ -2023,6 +2034,8 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
         // Several pixels a step, one by one, the general path.
         std::vector<GXColor> colours[3];
         std::vector<uint32_t> depths[3];
+        // The pixels through the top depth test and those reaching the colour.
+        uint32_t counters[3][2] = {};
         for (const int way : {0, 1, 2})
         {
             GXHostSetWideSpans(way == 0);
@@ -2041,7 +2054,7 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
                             {640, 480, -1.8f, GXColor{0, 60, 250, 255}},
                             {0, 480, -0.2f, GXColor{120, 120, 120, 255}}});
 
-            const GXTexWrapMode wrap = c.clamped ? GX_CLAMP : GX_REPEAT;
+            const GXTexWrapMode wrap = c.clamped ? GX_CLAMP : c.mirrored ? GX_MIRROR : GX_REPEAT;
             LoadTexture(c.alphaKonst ? opaque : texels, kSize, kSize, GX_TF_RGBA8, wrap, wrap,
                         c.point ? GX_NEAR : GX_LINEAR);
             TextureStage();
@@ -2052,6 +2065,8 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
                             GX_CA_ZERO);
             if (c.alphaKonst)
                 GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+            if (c.colourAsIs)
+                GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
             GXSetTevKColor(0, GXColor{230, 180, 90, 200});
             GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
             GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
@@ -2072,7 +2087,9 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             for (GXColor& corner : corners)
                 if (c.alphaOnly)
                     corner = GXColor{90, 0, 255, corner.a};
+            GXClearPixMetric();
             SpanQuads(corners);
+            GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
         GXHostSetWideSpans(true);
@@ -2082,7 +2099,10 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
             size_t different = 0;
             for (size_t i = 0; i < colours[2].size(); ++i)
                 different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
-            EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : "one by one");
+            const char* name = way == 0 ? "four pixels a step" : "one by one";
+            EXPECT_EQ(different, 0u) << name;
+            EXPECT_EQ(counters[way][0], counters[2][0]) << name;
+            EXPECT_EQ(counters[way][1], counters[2][1]) << name;
         }
     }
 }
@@ -2090,14 +2110,16 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
 TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGeneralPath)
 {
     // A lone stage replacing the frame's colour with an opaque map's
-    // bilinear samples reads four pixels' samples a step: their
+    // samples reads four pixels' samples a step (eight where the processor
+    // has the lanes and the map repeats or is point sampled): their
     // coordinates, texels and weights at once, four samples each of one
-    // colour taken as it is, the last one to three pixels of a span through
-    // a step over its last four. Against the same spans with the steps off,
-    // one by one, and through the general path: colours and depths byte for
-    // byte, over rows one to seventeen pixels wide starting and ending
-    // anywhere within a step, every wrap, both filters, depth tests before
-    // and after the stage, a map drawn as it is, tinted, or its bytes swapped.
+    // colour taken as it is, the last pixels of a span through a step over
+    // its last four (eight). Against the same spans with the steps off, one
+    // by one, and through the general path: colours, depths and the pixel
+    // counts byte for byte, over rows one to seventeen pixels wide starting
+    // and ending anywhere within a step and wide ones in perspective, every
+    // wrap, both filters, sizes not powers of two, depth tests before and
+    // after the stage, a map drawn as it is, tinted, or its bytes swapped.
     enum Stage
     {
         AS_IS,
@@ -2134,6 +2156,18 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         {"mirrored", GX_MIRROR, GX_MIRROR, 16, 16, true, GX_LINEAR, GX_LEQUAL},
         {"repeating across, clamped down", GX_REPEAT, GX_CLAMP, 16, 16, false, GX_LINEAR, GX_LEQUAL},
         {"repeating, point sampled", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_NEAR, GX_LEQUAL},
+        // Eight pixels a step where the processor has the lanes: wider than
+        // high, greater, not equal, always, tinted with the depths kept.
+        {"repeating, a map 64 by 8, greater", GX_REPEAT, GX_REPEAT, 64, 8, false, GX_LINEAR, GX_GREATER},
+        {"repeating, a map 8 by 32, not equal, depths kept", GX_REPEAT, GX_REPEAT, 8, 32, false, GX_LINEAR,
+         GX_NEQUAL, true, false},
+        {"repeating, always, tinted, depths kept", GX_REPEAT, GX_REPEAT, 32, 32, false, GX_LINEAR, GX_ALWAYS, true,
+         false, TINTED},
+        {"repeating, a map one texel wide", GX_REPEAT, GX_REPEAT, 1, 16, false, GX_LINEAR, GX_LEQUAL},
+        {"clamped, point sampled, about a texel a pixel", GX_CLAMP, GX_CLAMP, 148, 20, false, GX_NEAR, GX_LEQUAL},
+        {"mirrored, point sampled, tinted, depth tested after", GX_MIRROR, GX_MIRROR, 16, 16, false, GX_NEAR, GX_LESS,
+         false, true, TINTED},
+        {"clamped, point sampled, no depth compare", GX_CLAMP, GX_REPEAT, 12, 8, false, GX_NEAR, GX_NEVER},
     };
     for (const Case& c : cases)
     {
@@ -2159,6 +2193,8 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         // pixel (the steps' loops off), one by one, the general path.
         std::vector<GXColor> colours[4];
         std::vector<uint32_t> depths[4];
+        // The pixels through the top depth test and those reaching the colour.
+        uint32_t counters[4][2] = {};
         for (const int way : {0, 1, 2, 3})
         {
             GXHostSetWideSpans(way != 2);
@@ -2184,7 +2220,9 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             GXSetZMode(c.depth != GX_NEVER, c.depth, c.depthUpdate ? 1 : 0);
             GXSetZCompLoc(c.depthFirst ? 1 : 0);
             const GXColor white{255, 255, 255, 255};
+            GXClearPixMetric();
             SpanQuads({white, white, white, white});
+            GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
         GXHostSetWideSpans(true);
@@ -2195,7 +2233,10 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             size_t different = 0;
             for (size_t i = 0; i < colours[3].size(); ++i)
                 different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
-            EXPECT_EQ(different, 0u) << (way == 0 ? "four pixels a step" : way == 1 ? "loops off" : "one by one");
+            const char* name = way == 0 ? "four pixels a step" : way == 1 ? "loops off" : "one by one";
+            EXPECT_EQ(different, 0u) << name;
+            EXPECT_EQ(counters[way][0], counters[3][0]) << name;
+            EXPECT_EQ(counters[way][1], counters[3][1]) << name;
         }
     }
 }
