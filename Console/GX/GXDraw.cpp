@@ -5073,6 +5073,419 @@ void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
         dst[0] = r, dst[1] = g, dst[2] = b;
 }
 
+#if defined(__SSE2__)
+// ---- The general path four pixels a step --------------------------------------------------
+
+// Whether a span of the general path can go four pixels a step (StagesSpan):
+// its stages compare nothing, there is no fog, every map the stages and the
+// indirect stages read is looked up for the span (one level, decoded), and
+// the processor has AVX2.
+bool StagesInLanes(const Setup& setup, const HoistedMaps& maps)
+{
+    const GXState& s = *setup.s;
+    if (!setup.tevInLanes || s.fogType != GX_FOG_NONE || !g_wideSpanLoops.load(std::memory_order_relaxed) ||
+        !EightColumnSteps())
+        return false;
+    for (int i = 0; i < setup.stages; ++i)
+        if (s.tev[i].map < GX_MAX_TEXMAP && !maps.map[s.tev[i].map].texels)
+            return false;
+    if (setup.indirect)
+        for (int n = 0; n < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++n)
+        {
+            const GXIndStageState& ind = s.indStages[n];
+            if (ind.map < GX_MAX_TEXMAP && ind.coord < 8 && !maps.map[ind.map].texels)
+                return false;
+        }
+    return true;
+}
+
+// The two texels along one axis of four bilinear samples (first: where
+// LinearFootprint starts), wrapped as LinearFootprint wraps them.
+[[gnu::always_inline]] inline void AxisFour(__m128i first, int n, uint8_t wrap, int (&a)[4], int (&b)[4])
+{
+    const __m128i last = _mm_set1_epi32(n - 1);
+    __m128i second = _mm_add_epi32(first, _mm_set1_epi32(1));
+    // Repeating sizes are powers of two (PrepareTexture).
+    if (wrap == GX_REPEAT)
+        first = _mm_and_si128(first, last), second = _mm_and_si128(second, last);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), second);
+    if (wrap == GX_REPEAT)
+        return;
+    const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(first, _mm_setzero_si128()), _mm_cmpgt_epi32(second, last));
+    if (_mm_movemask_epi8(outside) == 0)
+        return;
+    for (int k = 0; k < 4; ++k)
+        if (!(a[k] >= 0 && a[k] + 1 < n))
+            b[k] = Wrap(a[k] + 1, n, wrap), a[k] = Wrap(a[k], n, wrap);
+}
+
+// Four samples of a map looked up for the span at coordinates u, v (lane k,
+// pixel k): what SampleSpan gives each, as four texel words.
+__m128i SampleFour(const HoistedMap& map, __m128 u, __m128 v)
+{
+    const DecodedTexelAt at{map.texels, static_cast<size_t>(map.w)};
+    alignas(16) int xa[4], xb[4], ya[4], yb[4];
+    if (!map.linear)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(xa), FloorsFour(SafeCoordsTimes(u, map.w)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ya), FloorsFour(SafeCoordsTimes(v, map.h)));
+        uint32_t t[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            // Inside the map every wrap mode leaves the index as it is.
+            const int x = xa[k] >= 0 && xa[k] < map.w ? xa[k] : Wrap(xa[k], map.w, map.wrapS);
+            const int y = ya[k] >= 0 && ya[k] < map.h ? ya[k] : Wrap(ya[k], map.h, map.wrapT);
+            t[k] = at(x, y);
+        }
+        return TexelLanes(t);
+    }
+    __m128i firstU, wu, firstV, wv;
+    FootprintsFour(u, map.w, firstU, wu);
+    FootprintsFour(v, map.h, firstV, wv);
+    AxisFour(firstU, map.w, map.wrapS, xa, xb);
+    AxisFour(firstV, map.h, map.wrapT, ya, yb);
+    uint32_t t[4][4];
+    for (int k = 0; k < 4; ++k)
+        t[0][k] = at(xa[k], ya[k]), t[1][k] = at(xb[k], ya[k]), t[2][k] = at(xa[k], yb[k]), t[3][k] = at(xb[k], yb[k]);
+    const auto weights = [&](__m128i& u_, __m128i& v_) { u_ = wu, v_ = wv; };
+    return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+}
+
+// The byte shuffle that puts four texel words' bytes in a swap table's order.
+[[gnu::always_inline]] inline __m128i SwapFour(const uint8_t table[4])
+{
+    const int order = (table[0] & 3) | (table[1] & 3) << 8 | (table[2] & 3) << 16 | (table[3] & 3) << 24;
+    return _mm_add_epi8(_mm_set1_epi32(order), _mm_set_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0));
+}
+
+// TevLanes for four pixels at once, each pixel's colour and alpha in four
+// 16-bit lanes of its own: ras[c] the channel colours as texel words, tex[i]
+// each stage's texels, bumps[i] each stage's bump alphas (null: none).
+// Returns the four pixels' outputs as texel words.
+[[gnu::target("avx2")]] __m128i TevFour(const Setup& setup, const __m128i (&ras)[2], const __m128i* tex,
+                                        const __m128i* bumps)
+{
+    const GXState& s = *setup.s;
+    __m256i bank[SLOT_COUNT];
+    for (int r = 0; r < 4; ++r)
+        bank[r] = _mm256_broadcastq_epi64(setup.tevRegisterLanes[r]);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
+    bank[SLOT_ONE] = top;
+    bank[SLOT_HALF] = _mm256_set1_epi16(128);
+    bank[SLOT_ZERO] = zero;
+    const __m256i rgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll), alphaLane = _mm256_set1_epi64x(-0x1000000000000ll);
+    const __m256i one = _mm256_set1_epi16(1), half = _mm256_set1_epi32(128);
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        const Setup::TevLaneSettings& settings = setup.tevLanes[i];
+        bank[SLOT_RAS] = zero;
+        if (setup.rasChannel[i] >= 0)
+        {
+            __m128i c = ras[setup.rasChannel[i]];
+            if (!settings.rasInOrder)
+                c = _mm_shuffle_epi8(c, SwapFour(s.swapTables[st.rasSwap & 3]));
+            bank[SLOT_RAS] = _mm256_cvtepu8_epi16(c);
+        }
+        else if (setup.bump[i] && bumps)
+            bank[SLOT_RAS] = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(bumps[i], spread));
+        bank[SLOT_TEX] = top;
+        if (st.map < GX_MAX_TEXMAP)
+        {
+            __m128i t = tex[i];
+            if (!settings.texInOrder)
+                t = _mm_shuffle_epi8(t, SwapFour(s.swapTables[st.texSwap & 3]));
+            bank[SLOT_TEX] = _mm256_cvtepu8_epi16(t);
+        }
+        bank[SLOT_KONST] = _mm256_broadcastq_epi64(settings.konst);
+        __m256i in[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const TevInput c = setup.colorIn[i][j];
+            const __m256i colour =
+                c.alpha ? _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(bank[c.slot], 0xFF), 0xFF) : bank[c.slot];
+            in[j] = _mm256_or_si256(_mm256_and_si256(colour, rgb), _mm256_and_si256(bank[setup.alphaIn[i][j]], alphaLane));
+        }
+        const __m256i a = _mm256_min_epi16(_mm256_max_epi16(in[0], zero), top);
+        const __m256i b = _mm256_min_epi16(_mm256_max_epi16(in[1], zero), top);
+        __m256i c = _mm256_min_epi16(_mm256_max_epi16(in[2], zero), top);
+        c = _mm256_add_epi16(c, _mm256_srli_epi16(c, 7));
+        const __m256i other = _mm256_sub_epi16(full, c);
+        const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), _mm256_unpacklo_epi16(other, c));
+        const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), _mm256_unpackhi_epi16(other, c));
+        const __m256i lerp = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(low, half), 8),
+                                                _mm256_srai_epi32(_mm256_add_epi32(high, half), 8));
+        const __m256i negate = _mm256_broadcastq_epi64(settings.negate);
+        __m256i v = _mm256_add_epi16(in[3], _mm256_sub_epi16(_mm256_xor_si256(lerp, negate), negate));
+        v = _mm256_mullo_epi16(_mm256_add_epi16(v, _mm256_broadcastq_epi64(settings.bias)),
+                               _mm256_broadcastq_epi64(settings.times));
+        const __m256i halved =
+            _mm256_srai_epi16(_mm256_add_epi16(v, _mm256_and_si256(_mm256_srli_epi16(v, 15), one)), 1);
+        const __m256i halve = _mm256_broadcastq_epi64(settings.halve);
+        v = _mm256_or_si256(_mm256_and_si256(halve, halved), _mm256_andnot_si256(halve, v));
+        v = _mm256_min_epi16(_mm256_max_epi16(v, _mm256_broadcastq_epi64(settings.low)),
+                             _mm256_broadcastq_epi64(settings.high));
+        __m256i& colourOut = bank[st.colorOut & 3];
+        colourOut = _mm256_or_si256(_mm256_and_si256(v, rgb), _mm256_andnot_si256(rgb, colourOut));
+        __m256i& alphaOut = bank[st.alphaOut & 3];
+        alphaOut = _mm256_or_si256(_mm256_and_si256(v, alphaLane), _mm256_andnot_si256(alphaLane, alphaOut));
+    }
+    // Saturating to bytes clamps as Tev's last step does.
+    const __m256i bytes = _mm256_packus_epi16(bank[0], bank[0]);
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// The planes a span's pixels read, along its row.
+struct SpanPlanes
+{
+    RowPlane invW, colour[2][4], s[8], t[8], q[8];
+    // The coordinates the stages and indirect stages read (bit n: n).
+    unsigned coords = 0;
+};
+
+// WrapIndirect in four lanes, in the same steps.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d WrapIndirectFour(__m256d texels, uint8_t wrap)
+{
+    if (wrap == GX_ITW_OFF)
+        return texels;
+    if (wrap >= GX_ITW_0)
+        return _mm256_setzero_pd();
+    const __m256d n = _mm256_set1_pd(static_cast<double>(256 >> (wrap - GX_ITW_256)));
+    return _mm256_sub_pd(texels, _mm256_mul_pd(n, _mm256_floor_pd(_mm256_div_pd(texels, n))));
+}
+
+// The stages' outputs at four pixels of a row (centres px), their inputs
+// worked out as ShadeColor and ShadeIndirect work out each pixel's.
+[[gnu::target("avx2")]] __m128i StagesFour(const Setup& setup, const TriShade& tri, const HoistedMaps& maps,
+                                           const SpanPlanes& planes, __m256d px)
+{
+    const GXState& s = *setup.s;
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    __m256d w = _mm256_set1_pd(tri.w);
+    if (!tri.wFixed)
+    {
+        // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
+        const __m256d iw = At4(planes.invW, px);
+        w = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
+    }
+    __m128i ras[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    for (int c = 0; c < 2; ++c)
+    {
+        if (!setup.needChannel[c])
+            continue;
+        if (tri.rasFixed)
+        {
+            const int* v = tri.ras[c].c;
+            ras[c] = _mm_set1_epi32(static_cast<int>(Pack(v[0], v[1], v[2], v[3])));
+            continue;
+        }
+        const __m256d top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5);
+        for (int k = 0; k < 4; ++k)
+        {
+            // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(planes.colour[c][k], px), w), zero), top);
+            ras[c] = _mm_or_si128(ras[c], _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, half)), 8 * k));
+        }
+    }
+    // Each coordinate over its q.
+    __m256d cu[8], cv[8];
+    for (int coord = 0; coord < 8; ++coord)
+    {
+        if (!(planes.coords & (1u << coord)))
+            continue;
+        const __m256d q = At4(planes.q[coord], px);
+        const __m256d inv = _mm256_and_pd(_mm256_div_pd(one, q), _mm256_cmp_pd(q, zero, _CMP_NEQ_UQ));
+        cu[coord] = _mm256_mul_pd(At4(planes.s[coord], px), inv);
+        cv[coord] = _mm256_mul_pd(At4(planes.t[coord], px), inv);
+    }
+    __m128i tex[GX_MAX_TEVSTAGE];
+    if (!setup.indirect)
+    {
+        for (int i = 0; i < setup.stages; ++i)
+        {
+            const GXTevStageState& st = s.tev[i];
+            if (st.map >= GX_MAX_TEXMAP)
+                continue;
+            const int coord = st.coord < 8 ? st.coord : 0;
+            tex[i] = SampleFour(maps.map[st.map], _mm256_cvtpd_ps(cu[coord]), _mm256_cvtpd_ps(cv[coord]));
+        }
+        return TevFour(setup, ras, tex, nullptr);
+    }
+    __m128i indirect[GX_MAX_INDTEXSTAGE];
+    const int indStages = Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE);
+    for (int n = 0; n < indStages; ++n)
+    {
+        const GXIndStageState& ind = s.indStages[n];
+        indirect[n] = _mm_setzero_si128();
+        if (ind.map >= GX_MAX_TEXMAP || ind.coord >= 8)
+            continue;
+        const __m256d u = _mm256_mul_pd(cu[ind.coord], _mm256_set1_pd(setup.indCoordScale[n][0]));
+        const __m256d v = _mm256_mul_pd(cv[ind.coord], _mm256_set1_pd(setup.indCoordScale[n][1]));
+        indirect[n] = SampleFour(maps.map[ind.map], _mm256_cvtpd_ps(u), _mm256_cvtpd_ps(v));
+    }
+    static const int kOffsetMask[4] = {0xFF, 0x1F, 0x0F, 0x07};
+    static const int kBumpMask[4] = {0xF8, 0xE0, 0xF0, 0xF8};
+    __m128i bumps[GX_MAX_TEVSTAGE];
+    __m256d previousU = zero, previousV = zero;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        bumps[i] = _mm_setzero_si128();
+        const int coord = st.coord < 8 ? st.coord : 0;
+        const TexUnit* unit = st.map < GX_MAX_TEXMAP ? &setup.tex[st.map] : nullptr;
+        const double wd = unit && unit->valid ? unit->levels[0].width : 1.0;
+        const double hd = unit && unit->valid ? unit->levels[0].height : 1.0;
+        __m256d atU = _mm256_mul_pd(cu[coord], _mm256_set1_pd(wd)), atV = _mm256_mul_pd(cv[coord], _mm256_set1_pd(hd));
+        if (!st.direct)
+        {
+            const __m128i t = st.indStage < indStages ? indirect[st.indStage] : _mm_setzero_si128();
+            const int format = st.indFormat & 3;
+            __m256d stu[3];
+            __m128i bump[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const __m128i byte = _mm_and_si128(_mm_srli_epi32(t, 8 * k), _mm_set1_epi32(0xFF));
+                bump[k] = _mm_and_si128(byte, _mm_set1_epi32(kBumpMask[format]));
+                __m128i offset = _mm_and_si128(byte, _mm_set1_epi32(kOffsetMask[format]));
+                if (st.indBias & (1 << k))
+                    offset = _mm_add_epi32(offset, _mm_set1_epi32(format == GX_ITF_8 ? -128 : 1));
+                stu[k] = _mm256_cvtepi32_pd(offset);
+            }
+            if (st.indAlpha >= GX_ITBA_S && st.indAlpha <= GX_ITBA_U)
+            {
+                bumps[i] = bump[st.indAlpha - GX_ITBA_S];
+                if (setup.bump[i] == GX_ALPHA_BUMPN)
+                {
+                    alignas(16) int b[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(b), bumps[i]);
+                    for (int& value : b)
+                        value = (value * 255 + kBumpMask[format] / 2) / kBumpMask[format];
+                    bumps[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+                }
+            }
+            __m256d offsetU = zero, offsetV = zero;
+            if (st.indMatrix >= GX_ITM_0 && st.indMatrix <= GX_ITM_2)
+            {
+                const GXIndMatrixState& m = s.indMatrices[st.indMatrix - GX_ITM_0];
+                const __m256d scale = _mm256_set1_pd(setup.indMatrixScale[st.indMatrix - GX_ITM_0]);
+                __m256d offset[2];
+                for (int r = 0; r < 2; ++r)
+                {
+                    const __m256d sum =
+                        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m.m[r][0]), stu[0]),
+                                                    _mm256_mul_pd(_mm256_set1_pd(m.m[r][1]), stu[1])),
+                                      _mm256_mul_pd(_mm256_set1_pd(m.m[r][2]), stu[2]));
+                    offset[r] = _mm256_mul_pd(sum, scale);
+                }
+                offsetU = offset[0], offsetV = offset[1];
+            }
+            atU = _mm256_add_pd(WrapIndirectFour(atU, st.indWrapS), offsetU);
+            atV = _mm256_add_pd(WrapIndirectFour(atV, st.indWrapT), offsetV);
+            if (st.indAddPrevious)
+                atU = _mm256_add_pd(atU, previousU), atV = _mm256_add_pd(atV, previousV);
+        }
+        previousU = atU, previousV = atV;
+        if (!unit)
+            continue;
+        const double* inv = setup.stageInvSize[i];
+        const __m256d u =
+            inv[0] != 0 ? _mm256_mul_pd(atU, _mm256_set1_pd(inv[0])) : _mm256_div_pd(atU, _mm256_set1_pd(wd));
+        const __m256d v =
+            inv[1] != 0 ? _mm256_mul_pd(atV, _mm256_set1_pd(inv[1])) : _mm256_div_pd(atV, _mm256_set1_pd(hd));
+        tex[i] = SampleFour(maps.map[st.map], _mm256_cvtpd_ps(u), _mm256_cvtpd_ps(v));
+    }
+    return TevFour(setup, ras, tex, bumps);
+}
+
+// Row y's span of the general path (StagesInLanes holds) four pixels a
+// step: the depth tests before the stages first, then each step's inputs
+// and stages in lanes, then its pixels' alpha compares, later depth tests
+// and blends, all as the pixel loop gives them.
+[[gnu::target("avx2")]] void StagesSpan(const Setup& setup, const TriShade& tri, const HoistedMaps& maps, int y,
+                                        int x0, int x1, uint32_t& passedTopOut, uint32_t& reachedOut)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    const double py = y + 0.5;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    const int n = x1 - x0;
+    uint32_t depths[W];
+    if (zCompare)
+        RowDepths(RowPlane(p.z, py), x0, x1, depths);
+    // Which pixels reach the stages, and four past the end that do not.
+    uint8_t live[W + 4];
+    uint32_t passedTop = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        live[i] = !(zCompare && zEarly) || DepthTest(depths[i], depthRow[x0 + i], zFunction, zUpdate);
+        passedTop += live[i];
+    }
+    std::memset(live + n, 0, 4);
+    SpanPlanes planes;
+    planes.invW = RowPlane(p.invW, py);
+    for (int c = 0; c < 2; ++c)
+        if (setup.needChannel[c] && !tri.rasFixed)
+            for (int k = 0; k < 4; ++k)
+                planes.colour[c][k] = RowPlane(p.attr[A_CLR0 + 4 * c + k], py);
+    for (int i = 0; i < setup.stages; ++i)
+        if (setup.indirect || s.tev[i].map < GX_MAX_TEXMAP)
+            planes.coords |= 1u << (s.tev[i].coord < 8 ? s.tev[i].coord : 0);
+    if (setup.indirect)
+        for (int k = 0; k < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++k)
+            if (s.indStages[k].map < GX_MAX_TEXMAP && s.indStages[k].coord < 8)
+                planes.coords |= 1u << s.indStages[k].coord;
+    for (int coord = 0; coord < 8; ++coord)
+        if (planes.coords & (1u << coord))
+        {
+            planes.s[coord] = RowPlane(p.attr[A_TEX + 3 * coord], py);
+            planes.t[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
+            planes.q[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 2], py);
+        }
+    const BlendState blend = tri.blend;
+    const bool colorUpdate = s.colorUpdate;
+    BlendFour four;
+    const bool blendsFour = four.Make(blend);
+    uint32_t reached = 0;
+    for (int i = 0; i < n; i += 4)
+    {
+        uint32_t any;
+        std::memcpy(&any, live + i, 4);
+        if (any == 0)
+            continue;
+        const int x = x0 + i;
+        const __m256d px = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+        alignas(16) Texel colours[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(colours), StagesFour(setup, tri, maps, planes, px));
+        unsigned written = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!live[i + k] || !AlphaPasses(s, Channel(colours[k], 3)))
+                continue;
+            if (zCompare && !zEarly && !DepthTest(depths[i + k], depthRow[x + k], zFunction, zUpdate))
+                continue;
+            ++reached;
+            written |= 1u << k;
+        }
+        if (!colorUpdate)
+            continue;
+        if (written == 0xF && blendsFour)
+        {
+            four.Four(colours, colorRow + 3 * x);
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+            if (written & (1u << k))
+                Blend(blend, Unpack(colours[k]), colorRow + 3 * (x + k));
+    }
+    passedTopOut += passedTop, reachedOut += reached;
+}
+#endif
+
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
@@ -5238,6 +5651,14 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     const bool hoisted = !Flat && g_wideSpans.load(std::memory_order_relaxed);
     if (hoisted)
         HoistMaps(setup, n, maps);
+#if defined(__SSE2__)
+    if (hoisted && StagesInLanes(setup, maps))
+    {
+        StagesSpan(setup, tri, maps, y, x0, x1, passedTop, reached);
+        counts.passedTop += passedTop, counts.reached += reached;
+        return;
+    }
+#endif
     uint32_t depths[W];
     if (zCompare)
         RowDepths(RowPlane(p.z, py), x0, x1, depths);
