@@ -5099,56 +5099,87 @@ bool StagesInLanes(const Setup& setup, const HoistedMaps& maps)
     return true;
 }
 
-// The two texels along one axis of four bilinear samples (first: where
-// LinearFootprint starts), wrapped as LinearFootprint wraps them.
-[[gnu::always_inline]] inline void AxisFour(__m128i first, int n, uint8_t wrap, int (&a)[4], int (&b)[4])
+// The second texels along one axis of four bilinear samples (first: where
+// LinearFootprint starts, second: the one after), wrapped as LinearFootprint
+// wraps them.
+[[gnu::always_inline]] inline void FitAxisFour(__m128i& first, __m128i& second, int n, uint8_t wrap)
 {
     const __m128i last = _mm_set1_epi32(n - 1);
-    __m128i second = _mm_add_epi32(first, _mm_set1_epi32(1));
     // Repeating sizes are powers of two (PrepareTexture).
     if (wrap == GX_REPEAT)
+    {
         first = _mm_and_si128(first, last), second = _mm_and_si128(second, last);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), second);
-    if (wrap == GX_REPEAT)
         return;
+    }
     const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(first, _mm_setzero_si128()), _mm_cmpgt_epi32(second, last));
     if (_mm_movemask_epi8(outside) == 0)
         return;
+    alignas(16) int a[4], b[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), second);
     for (int k = 0; k < 4; ++k)
         if (!(a[k] >= 0 && a[k] + 1 < n))
             b[k] = Wrap(a[k] + 1, n, wrap), a[k] = Wrap(a[k], n, wrap);
+    first = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
+    second = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
 }
 
 // Four samples of a map looked up for the span at coordinates u, v (lane k,
 // pixel k): what SampleSpan gives each, as four texel words.
-__m128i SampleFour(const HoistedMap& map, __m128 u, __m128 v)
+[[gnu::target("avx2")]] __m128i SampleFour(const HoistedMap& map, __m128 u, __m128 v)
 {
-    const DecodedTexelAt at{map.texels, static_cast<size_t>(map.w)};
-    alignas(16) int xa[4], xb[4], ya[4], yb[4];
+    const GXColor* texels = map.texels;
     if (!map.linear)
     {
-        _mm_store_si128(reinterpret_cast<__m128i*>(xa), FloorsFour(SafeCoordsTimes(u, map.w)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ya), FloorsFour(SafeCoordsTimes(v, map.h)));
+        const DecodedTexelAt at{texels, static_cast<size_t>(map.w)};
+        alignas(16) int xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), FloorsFour(SafeCoordsTimes(u, map.w)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), FloorsFour(SafeCoordsTimes(v, map.h)));
         uint32_t t[4];
         for (int k = 0; k < 4; ++k)
         {
             // Inside the map every wrap mode leaves the index as it is.
-            const int x = xa[k] >= 0 && xa[k] < map.w ? xa[k] : Wrap(xa[k], map.w, map.wrapS);
-            const int y = ya[k] >= 0 && ya[k] < map.h ? ya[k] : Wrap(ya[k], map.h, map.wrapT);
+            const int x = xs[k] >= 0 && xs[k] < map.w ? xs[k] : Wrap(xs[k], map.w, map.wrapS);
+            const int y = ys[k] >= 0 && ys[k] < map.h ? ys[k] : Wrap(ys[k], map.h, map.wrapT);
             t[k] = at(x, y);
         }
         return TexelLanes(t);
     }
-    __m128i firstU, wu, firstV, wv;
-    FootprintsFour(u, map.w, firstU, wu);
-    FootprintsFour(v, map.h, firstV, wv);
-    AxisFour(firstU, map.w, map.wrapS, xa, xb);
-    AxisFour(firstV, map.h, map.wrapT, ya, yb);
-    uint32_t t[4][4];
-    for (int k = 0; k < 4; ++k)
-        t[0][k] = at(xa[k], ya[k]), t[1][k] = at(xb[k], ya[k]), t[2][k] = at(xa[k], yb[k]), t[3][k] = at(xb[k], yb[k]);
+    __m128i xa, wu, ya, wv;
+    FootprintsFour(u, map.w, xa, wu);
+    FootprintsFour(v, map.h, ya, wv);
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i xb = _mm_add_epi32(xa, one), yb = _mm_add_epi32(ya, one);
+    FitAxisFour(xa, xb, map.w, map.wrapS);
+    FitAxisFour(ya, yb, map.h, map.wrapT);
+    const __m128i width = _mm_set1_epi32(map.w);
+    const __m128i rowA = _mm_mullo_epi32(ya, width), rowB = _mm_mullo_epi32(yb, width);
     const auto weights = [&](__m128i& u_, __m128i& v_) { u_ = wu, v_ = wv; };
+    alignas(16) int places[4][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xa));
+    _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xa));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(xb, _mm_add_epi32(xa, one))) == 0xFFFF)
+    {
+        // Each row's two texels side by side: one load.
+        const auto pairs = [texels](const int (&row)[4], __m128i& left, __m128i& right)
+        {
+            const auto pair = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
+            const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+            const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+            left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
+            right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        __m128i t0, t1, t2, t3;
+        pairs(places[0], t0, t1);
+        pairs(places[2], t2, t3);
+        return WeighFour(t0, t1, t2, t3, weights);
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
+    _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
+    uint32_t t[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k)
+            t[j][k] = Pack(texels[places[j][k]]);
     return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
 }
 
