@@ -1424,6 +1424,7 @@ struct HoistedMaps
 
 // The maps the draw's stages and indirect stages read, for a span of n
 // pixels.
+constexpr uint32_t kHoistedFetchWeight = 16;
 void HoistMaps(const Setup& setup, uint32_t n, HoistedMaps& out)
 {
     const GXState& s = *setup.s;
@@ -1444,7 +1445,9 @@ void HoistMaps(const Setup& setup, uint32_t n, HoistedMaps& out)
             continue;
         // Magnified or minified, level 0 with the same filter (Sample).
         map.linear = unit.magFilter != GX_NEAR;
-        map.texels = DecodedTexelsOf(unit, 0, n * reads[m] * (map.linear ? 4 : 1));
+        // A texel fetched alone here costs about what sixteen decoded whole
+        // do, and the span's pixels then go one at a time: decoded sooner.
+        map.texels = DecodedTexelsOf(unit, 0, n * reads[m] * (map.linear ? 4 : 1) * kHoistedFetchWeight);
         map.w = static_cast<int>(unit.levels[0].width), map.h = static_cast<int>(unit.levels[0].height);
         map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
     }
