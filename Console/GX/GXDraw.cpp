@@ -2243,6 +2243,14 @@ public:
         StoreTwelve(PackRgbFour(lo, hi), dst);
     }
 
+    // What Over works with, for blends of other layouts (AlphaRampSixteen).
+    bool Replaces() const { return replace_; }
+    bool Adds() const { return adds_; }
+    __m128i SourceBase() const { return sourceBase_; }
+    __m128i SourceAlpha() const { return sourceAlpha_; }
+    __m128i DestinationBase() const { return destinationBase_; }
+    __m128i DestinationAlpha() const { return destinationAlpha_; }
+
 private:
     [[gnu::always_inline]] __m128i Over(__m128i color, __m128i d) const
     {
@@ -2870,6 +2878,96 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
 }
 
 #if defined(__SSE2__)
+// AlphaRampSpan's pixels x0..x1 sixteen a step (the processor has AVX2, x1 -
+// x0 at least sixteen): the alphas four a step in lanes of doubles, each
+// what the steps of two work out, spread over the pixels' colour bytes, and
+// each byte blended in a 16-bit lane as BlendFour blends a pixel's channel.
+// The last sixteen pixels are blended first, from the destination as it is,
+// and stored last, over the pixels of theirs the steps before wrote alike.
+class AlphaRampSixteen
+{
+public:
+    [[gnu::target("avx2")]] AlphaRampSixteen(const BlendFour& four, Texel colour, const RowPlane& alpha, double w)
+        : alpha_(alpha), w_(w), replaces_(four.Replaces()), adds_(four.Adds())
+    {
+        const __m128i pixels = _mm_set1_epi32(static_cast<int>(colour));
+        // Byte j of the three steps' sixteen colour bytes is channel j % 3.
+        const __m128i channels[3] = {_mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0),
+                                     _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1),
+                                     _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2)};
+        for (int i = 0; i < 3; ++i)
+            c_[i] = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(pixels, channels[i]));
+        sourceBase_ = _mm256_broadcastsi128_si256(four.SourceBase());
+        sourceAlpha_ = _mm256_broadcastsi128_si256(four.SourceAlpha());
+        destinationBase_ = _mm256_broadcastsi128_si256(four.DestinationBase());
+        destinationAlpha_ = _mm256_broadcastsi128_si256(four.DestinationAlpha());
+    }
+
+    [[gnu::target("avx2")]] void Span(uint8_t* row, int x0, int x1) const
+    {
+        uint8_t last[48];
+        const bool tail = (x1 - x0) % 16 != 0;
+        if (tail)
+            Step(x1 - 16, row + 3 * (x1 - 16), last);
+        for (int x = x0; x + 16 <= x1; x += 16)
+            Step(x, row + 3 * x, row + 3 * x);
+        if (tail)
+            std::memcpy(row + 3 * (x1 - 16), last, sizeof last);
+    }
+
+private:
+    // Pixels x..x + 15 blended over their colour bytes in, into out.
+    [[gnu::target("avx2"), gnu::always_inline]] void Step(int x, const uint8_t* in, uint8_t* out) const
+    {
+        // Byte j of the three steps' sixteen colour bytes is pixel j / 3's.
+        const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                                   _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                                   _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+        const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5),
+                      scale = _mm256_set1_pd(w_), step = _mm256_set1_pd(4.0);
+        __m256d px = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+        __m128i four32[4];
+        for (__m128i& alphas : four32)
+        {
+            // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(alpha_, px), scale), zero), top);
+            alphas = _mm256_cvttpd_epi32(_mm256_add_pd(v, half));
+            px = _mm256_add_pd(px, step);
+        }
+        const __m128i alphas =
+            _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
+        const __m256i bias = _mm256_set1_epi16(127), reciprocal = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
+        for (int i = 0; i < 3; ++i)
+        {
+            __m256i blended = c_[i];
+            if (!replaces_)
+            {
+                const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread[i]));
+                const __m256i d =
+                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)));
+                const __m256i fs = _mm256_add_epi16(sourceBase_, _mm256_mullo_epi16(sourceAlpha_, a));
+                const __m256i product = _mm256_add_epi16(_mm256_mullo_epi16(c_[i], fs), bias);
+                if (adds_)
+                    blended = _mm256_add_epi16(d, _mm256_srli_epi16(_mm256_mulhi_epu16(product, reciprocal), 7));
+                else
+                {
+                    const __m256i fd = _mm256_add_epi16(destinationBase_, _mm256_mullo_epi16(destinationAlpha_, a));
+                    const __m256i sum = _mm256_add_epi16(product, _mm256_mullo_epi16(d, fd));
+                    blended = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
+                }
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
+                             _mm_packus_epi16(_mm256_castsi256_si128(blended), _mm256_extracti128_si256(blended, 1)));
+        }
+    }
+
+    const RowPlane& alpha_;
+    double w_;
+    bool replaces_, adds_;
+    __m256i c_[3];
+    __m256i sourceBase_, sourceAlpha_, destinationBase_, destinationAlpha_;
+};
+
 // Row y's span through the draw's channel stage when the triangle's colour
 // is the same everywhere but its alpha, the stage takes the alpha as it is
 // and passes every pixel, and the blend goes four pixels a step (an eye
@@ -2905,37 +3003,55 @@ bool AlphaRampSpan(const Setup& setup, const TriShade& tri, const Plane* colour,
     four.Make(tri.blend);
     const RowPlane alpha(colour[3], y + 0.5);
     const __m128i base = _mm_set1_epi32(static_cast<int>(tri.alphaRampColour));
-    const __m128d hi = _mm_set1_pd(255.0), w = _mm_set1_pd(tri.w), fourOn = _mm_set1_pd(4.0);
-    // Four pixels' colours from x on, in RowColours' steps of two.
-    __m128d px01 = _mm_set_pd(x0 + 1.5, x0 + 0.5), px23 = _mm_set_pd(x0 + 3.5, x0 + 2.5);
-    const auto colours = [&]()
+    const __m128d hi = _mm_set1_pd(255.0), w = _mm_set1_pd(tri.w);
+    // Four pixels' colours from at on, in RowColours' steps of two.
+    const auto colours = [&](int at)
     {
+        const __m128d px01 = _mm_set_pd(at + 1.5, at + 0.5), px23 = _mm_set_pd(at + 3.5, at + 2.5);
         const __m128i a01 = RoundInto2(_mm_mul_pd(At2(alpha, px01), w), hi);
         const __m128i a23 = RoundInto2(_mm_mul_pd(At2(alpha, px23), w), hi);
-        px01 = _mm_add_pd(px01, fourOn), px23 = _mm_add_pd(px23, fourOn);
         return _mm_or_si128(base, _mm_slli_epi32(_mm_unpacklo_epi64(a01, a23), 24));
     };
     uint8_t* row = g_color[y][0];
+    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+    if (x1 - x0 >= 16 && EightColumnSteps())
+    {
+        AlphaRampSixteen(four, tri.alphaRampColour, alpha, tri.w).Span(row, x0, x1);
+        return true;
+    }
+    // The last four pixels blended first, from the destination as it is, when
+    // the steps of four leave one to three: stored last, over the pixels of
+    // theirs the steps wrote alike.
+    const bool lastFour = x1 - x0 > 4 && (x1 - x0) % 4 != 0;
+    uint8_t last[12];
+    if (lastFour)
+    {
+        alignas(16) Texel step[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours(x1 - 4));
+        std::memcpy(last, row + 3 * (x1 - 4), sizeof last);
+        four.Four(step, last);
+    }
     int x = x0;
     for (; x + 4 <= x1; x += 4)
     {
         alignas(16) Texel step[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours());
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours(x));
         four.Four(step, row + 3 * x);
     }
-    if (x < x1)
+    if (lastFour)
+        std::memcpy(row + 3 * (x1 - 4), last, sizeof last);
+    else if (x < x1)
     {
         // The last one to three pixels: a step of their own over a copy of
         // them, the rest of it left out.
         const size_t bytes = static_cast<size_t>(x1 - x) * 3;
         alignas(16) Texel step[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours());
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours(x));
         uint8_t pixels[12] = {};
         std::memcpy(pixels, row + 3 * x, bytes);
         four.Four(step, pixels);
         std::memcpy(row + 3 * x, pixels, bytes);
     }
-    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
     return true;
 }
 #endif
