@@ -2915,6 +2915,28 @@ public:
             std::memcpy(row + 3 * (x1 - 16), last, sizeof last);
     }
 
+    // Pixels x0..x1 of a row, fewer than sixteen: the step of sixteen that
+    // holds them within the row, its other pixels' bytes written back as
+    // they were.
+    [[gnu::target("avx2")]] void Short(uint8_t* row, int x0, int x1) const
+    {
+        const int from = Min(x0, W - 16);
+        uint8_t* p = row + 3 * from;
+        alignas(16) uint8_t blended[48];
+        Step(from, p, blended);
+        const __m128i first = _mm_set1_epi8(static_cast<char>(3 * (x0 - from) - 1));
+        const __m128i end = _mm_set1_epi8(static_cast<char>(3 * (x1 - from)));
+        for (int i = 0; i < 3; ++i)
+        {
+            const __m128i at = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                            _mm_set1_epi8(static_cast<char>(16 * i)));
+            const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(at, first), _mm_cmplt_epi8(at, end));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i after = _mm_load_si128(reinterpret_cast<const __m128i*>(blended + 16 * i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * i), _mm_blendv_epi8(before, after, inside));
+        }
+    }
+
 private:
     // Pixels x..x + 15 blended over their colour bytes in, into out.
     [[gnu::target("avx2"), gnu::always_inline]] void Step(int x, const uint8_t* in, uint8_t* out) const
@@ -3014,9 +3036,13 @@ bool AlphaRampSpan(const Setup& setup, const TriShade& tri, const Plane* colour,
     };
     uint8_t* row = g_color[y][0];
     passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
-    if (x1 - x0 >= 16 && EightColumnSteps())
+    if (EightColumnSteps())
     {
-        AlphaRampSixteen(four, tri.alphaRampColour, alpha, tri.w).Span(row, x0, x1);
+        const AlphaRampSixteen sixteen(four, tri.alphaRampColour, alpha, tri.w);
+        if (x1 - x0 >= 16)
+            sixteen.Span(row, x0, x1);
+        else
+            sixteen.Short(row, x0, x1);
         return true;
     }
     // The last four pixels blended first, from the destination as it is, when
