@@ -3109,6 +3109,38 @@ void RowNearestSamples(const GXColor* texels, int w, int h, uint8_t wrapS, uint8
 }
 
 #if defined(__SSE2__)
+// Four bilinear samples from their texels' places in decoded texels
+// (places[0] and [1] the top row's left and right texels, [2] and [3] the
+// bottom row's), weighed by weights(wu, wv). sideBySide: each row's right
+// texel follows its left one and is read with it in one load ([1] and [3]
+// are not read).
+template <class Weights>
+[[gnu::always_inline]] inline __m128i WeighPlaces(const GXColor* texels, const int (&places)[4][4], bool sideBySide,
+                                                  const Weights& weights)
+{
+    if (sideBySide)
+    {
+        const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
+        {
+            const auto pair = [&](int k)
+            { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
+            const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+            const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+            left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
+            right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        __m128i t0, t1, t2, t3;
+        pairs(places[0], t0, t1);
+        pairs(places[2], t2, t3);
+        return WeighFour(t0, t1, t2, t3, weights);
+    }
+    Texel t[4][4];
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+            t[j][k] = Pack(texels[places[j][k]]);
+    return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+}
+
 // Four bilinear samples a step, pixels x0 + i .. x0 + i + 3 of a row, of
 // decoded texels of a map that repeats both ways (powers of two): the
 // coordinates, footprints and texels' places worked out in lanes as
@@ -3163,31 +3195,15 @@ struct RepeatingFour
         alignas(16) int places[4][4];
         _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xaIn));
         _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xaIn));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0)
+        // No sample wraps from the last column to the first: each row's two
+        // texels side by side, one load.
+        const bool sideBySide = _mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0;
+        if (!sideBySide)
         {
-            // No sample wraps from the last column to the first: each
-            // row's two texels side by side, one load.
-            const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
-            {
-                const auto pair = [&](int k)
-                { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
-                const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
-                const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
-                left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
-                right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
-            };
-            __m128i t0, t1, t2, t3;
-            pairs(places[0], t0, t1);
-            pairs(places[2], t2, t3);
-            return WeighFour(t0, t1, t2, t3, weights);
+            _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
+            _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
         }
-        _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
-        _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
-        Texel t[4][4];
-        for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < 4; ++j)
-                t[j][k] = Pack(texels[places[j][k]]);
-        return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+        return WeighPlaces(texels, places, sideBySide, weights);
     }
 };
 
@@ -5303,29 +5319,14 @@ bool StagesInLanes(const Setup& setup, const HoistedMaps& maps)
     alignas(16) int places[4][4];
     _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xa));
     _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xa));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(xb, _mm_add_epi32(xa, one))) == 0xFFFF)
+    // Each row's two texels side by side: one load.
+    const bool sideBySide = _mm_movemask_epi8(_mm_cmpeq_epi32(xb, _mm_add_epi32(xa, one))) == 0xFFFF;
+    if (!sideBySide)
     {
-        // Each row's two texels side by side: one load.
-        const auto pairs = [texels](const int (&row)[4], __m128i& left, __m128i& right)
-        {
-            const auto pair = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
-            const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
-            const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
-            left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
-            right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
-        };
-        __m128i t0, t1, t2, t3;
-        pairs(places[0], t0, t1);
-        pairs(places[2], t2, t3);
-        return WeighFour(t0, t1, t2, t3, weights);
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
-    _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
-    uint32_t t[4][4];
-    for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k)
-            t[j][k] = Pack(texels[places[j][k]]);
-    return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+    return WeighPlaces(texels, places, sideBySide, weights);
 }
 
 // The byte shuffle that puts four texel words' bytes in a swap table's order.

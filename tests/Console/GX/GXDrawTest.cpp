@@ -243,6 +243,52 @@ protected:
         return out;
     }
 
+    // Maps of random texels for the tests of many stages, loaded as maps
+    // 0, 1, ... in turn.
+    struct StageMap
+    {
+        uint16_t w, h;
+        uint32_t format;
+        GXTexWrapMode wrap;
+        GXTexFilter filter;
+        std::vector<uint8_t> texels;
+    };
+    static void FillMaps(std::vector<StageMap>& maps, uint32_t seed)
+    {
+        for (StageMap& map : maps)
+        {
+            std::vector<uint8_t> rgba(static_cast<size_t>(map.w) * map.h * 4);
+            for (uint8_t& byte : rgba)
+                byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+            map.texels = Encode(rgba, map.w, map.h, map.format);
+        }
+    }
+    static void LoadMaps(std::vector<StageMap>& maps)
+    {
+        for (size_t m = 0; m < maps.size(); ++m)
+        {
+            StageMap& map = maps[m];
+            GXHostRegisterMemory(map.texels.data(), static_cast<uint32_t>(map.texels.size()));
+            GXTexObj obj;
+            GXInitTexObj(&obj, map.texels.data(), map.w, map.h, static_cast<GXTexFmt>(map.format), map.wrap, map.wrap,
+                         0);
+            GXInitTexObjLOD(&obj, map.filter, map.filter, 0, 0, 0, 0, 1, GX_ANISO_1);
+            GXLoadTexObj(&obj, static_cast<GXTexMapID>(m));
+        }
+    }
+    // The first six stages direct and unswapped again, one coordinate, no
+    // indirect stage.
+    static void PlainStages()
+    {
+        for (uint32_t id = 0; id < 6; ++id)
+        {
+            GXSetTevDirect(id);
+            GXSetTevSwapMode(id, 0, 0);
+        }
+        GXSetNumIndStages(0);
+        GXSetNumTexGens(1);
+    }
+
     // A colour ramp over the whole frame at one depth, replacing what was
     // there; risingDepths: at depths rising across the frame, written.
     static void ColourRamp(bool risingDepths = false)
@@ -2653,27 +2699,12 @@ TEST_F(GXDrawTest, ManyStagesWithAnIndirectMapAreTheSameThroughTheSpansLookUpsAn
     // indirect map, a point-sampled one, swapped texels and channel colours,
     // blended over a ramp at rising depths. The pixels must be the same
     // byte for byte.
-    struct Map
-    {
-        uint16_t w, h;
-        uint32_t format;
-        GXTexWrapMode wrap;
-        GXTexFilter filter;
-        std::vector<uint8_t> texels;
-    };
-    Map maps[5] = {{8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
-                   {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
-                   {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}},
-                   {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
-                   {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}}};
-    uint32_t seed = 9090;
-    for (Map& map : maps)
-    {
-        std::vector<uint8_t> rgba(static_cast<size_t>(map.w) * map.h * 4);
-        for (uint8_t& byte : rgba)
-            byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-        map.texels = Encode(rgba, map.w, map.h, map.format);
-    }
+    std::vector<StageMap> maps = {{8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+                                  {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+                                  {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}},
+                                  {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+                                  {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}}};
+    FillMaps(maps, 9090);
     const auto stage = [](uint32_t id, GXTexCoordID coord, GXTexMapID map, GXChannelID channel,
                           const GXTevColorArg (&colour)[4], GXTevAlphaArg alphaD, GXTevRegID out) {
         GXSetTevOrder(id, coord, map, channel);
@@ -2694,16 +2725,7 @@ TEST_F(GXDrawTest, ManyStagesWithAnIndirectMapAreTheSameThroughTheSpansLookUpsAn
         GXSetNumIndStages(0);
         GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
         ColourRamp(true);
-        for (uint32_t m = 0; m < 5; ++m)
-        {
-            Map& map = maps[m];
-            GXHostRegisterMemory(map.texels.data(), static_cast<uint32_t>(map.texels.size()));
-            GXTexObj obj;
-            GXInitTexObj(&obj, map.texels.data(), map.w, map.h, static_cast<GXTexFmt>(map.format), map.wrap, map.wrap,
-                         0);
-            GXInitTexObjLOD(&obj, map.filter, map.filter, 0, 0, 0, 0, 1, GX_ANISO_1);
-            GXLoadTexObj(&obj, static_cast<GXTexMapID>(m));
-        }
+        LoadMaps(maps);
         GXSetNumTexGens(2);
         GXSetTexCoordGen2(second, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
         GXSetNumIndStages(1);
@@ -2735,13 +2757,7 @@ TEST_F(GXDrawTest, ManyStagesWithAnIndirectMapAreTheSameThroughTheSpansLookUpsAn
         SpanQuads({GXColor{250, 10, 40, 200}, GXColor{20, 240, 90, 250}, GXColor{0, 30, 255, 140},
                    GXColor{200, 200, 0, 90}});
         ReadFrame(colours[wide ? 0 : 1], depths[wide ? 0 : 1]);
-        for (uint32_t id = 0; id < 6; ++id)
-        {
-            GXSetTevDirect(id);
-            GXSetTevSwapMode(id, 0, 0);
-        }
-        GXSetNumIndStages(0);
-        GXSetNumTexGens(1);
+        PlainStages();
     }
     GXHostSetWideSpans(true);
     GXHostSetWideSpanLoops(true);
@@ -2771,25 +2787,11 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
     // a ramp at rising depths, straight on (w fixed) and in perspective, in
     // spans from one pixel wide: the colours, depths and pixel counters must
     // be the same byte for byte.
-    struct Map
-    {
-        uint16_t w, h;
-        uint32_t format;
-        GXTexWrapMode wrap;
-        GXTexFilter filter;
-        std::vector<uint8_t> texels;
-    };
-    Map maps[6] = {{8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},   {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
-                   {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}}, {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
-                   {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}},     {16, 16, GX_TF_RGBA8, GX_MIRROR, GX_LINEAR, {}}};
-    uint32_t seed = 5151;
-    for (Map& map : maps)
-    {
-        std::vector<uint8_t> rgba(static_cast<size_t>(map.w) * map.h * 4);
-        for (uint8_t& byte : rgba)
-            byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-        map.texels = Encode(rgba, map.w, map.h, map.format);
-    }
+    std::vector<StageMap> maps = {
+        {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},   {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+        {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}}, {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+        {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}},     {16, 16, GX_TF_RGBA8, GX_MIRROR, GX_LINEAR, {}}};
+    FillMaps(maps, 5151);
     // Stage id: its order, colour and alpha inputs, and both operations.
     struct Op
     {
@@ -2924,16 +2926,7 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
             GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
             GXSetZCompLoc(1);
             ColourRamp(true);
-            for (uint32_t m = 0; m < 6; ++m)
-            {
-                Map& map = maps[m];
-                GXHostRegisterMemory(map.texels.data(), static_cast<uint32_t>(map.texels.size()));
-                GXTexObj obj;
-                GXInitTexObj(&obj, map.texels.data(), map.w, map.h, static_cast<GXTexFmt>(map.format), map.wrap,
-                             map.wrap, 0);
-                GXInitTexObjLOD(&obj, map.filter, map.filter, 0, 0, 0, 0, 1, GX_ANISO_1);
-                GXLoadTexObj(&obj, static_cast<GXTexMapID>(m));
-            }
+            LoadMaps(maps);
             // The layer: the map's coordinates turned and stretched; the
             // screen: projected from the positions, q varying with depth.
             const float turned[3][4] = {{1.3f, 0.6f, 0, 0.2f}, {-0.5f, 1.7f, 0, 0.1f}, {0, 0, 1, 0}};
@@ -2954,13 +2947,7 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
             GXReadPixMetric(&counters[run][0], &counters[run][1], &counters[run][2], &counters[run][3],
                             &counters[run][4], nullptr);
             ReadFrame(colours[run], depths[run]);
-            for (uint32_t id = 0; id < 6; ++id)
-            {
-                GXSetTevDirect(id);
-                GXSetTevSwapMode(id, 0, 0);
-            }
-            GXSetNumIndStages(0);
-            GXSetNumTexGens(1);
+            PlainStages();
         }
         GXHostSetWideSpans(true);
         GXHostSetWideSpanLoops(true);
