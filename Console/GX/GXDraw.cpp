@@ -1424,6 +1424,7 @@ struct HoistedMaps
 
 // The maps the draw's stages and indirect stages read, for a span of n
 // pixels.
+constexpr uint32_t kHoistedFetchWeight = 16;
 void HoistMaps(const Setup& setup, uint32_t n, HoistedMaps& out)
 {
     const GXState& s = *setup.s;
@@ -1444,7 +1445,9 @@ void HoistMaps(const Setup& setup, uint32_t n, HoistedMaps& out)
             continue;
         // Magnified or minified, level 0 with the same filter (Sample).
         map.linear = unit.magFilter != GX_NEAR;
-        map.texels = DecodedTexelsOf(unit, 0, n * reads[m] * (map.linear ? 4 : 1));
+        // A texel fetched alone here costs about what sixteen decoded whole
+        // do, and the span's pixels then go one at a time: decoded sooner.
+        map.texels = DecodedTexelsOf(unit, 0, n * reads[m] * (map.linear ? 4 : 1) * kHoistedFetchWeight);
         map.w = static_cast<int>(unit.levels[0].width), map.h = static_cast<int>(unit.levels[0].height);
         map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
     }
@@ -2240,6 +2243,14 @@ public:
         StoreTwelve(PackRgbFour(lo, hi), dst);
     }
 
+    // What Over works with, for blends of other layouts (AlphaRampSixteen).
+    bool Replaces() const { return replace_; }
+    bool Adds() const { return adds_; }
+    __m128i SourceBase() const { return sourceBase_; }
+    __m128i SourceAlpha() const { return sourceAlpha_; }
+    __m128i DestinationBase() const { return destinationBase_; }
+    __m128i DestinationAlpha() const { return destinationAlpha_; }
+
 private:
     [[gnu::always_inline]] __m128i Over(__m128i color, __m128i d) const
     {
@@ -2867,6 +2878,118 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
 }
 
 #if defined(__SSE2__)
+// AlphaRampSpan's pixels x0..x1 sixteen a step (the processor has AVX2, x1 -
+// x0 at least sixteen): the alphas four a step in lanes of doubles, each
+// what the steps of two work out, spread over the pixels' colour bytes, and
+// each byte blended in a 16-bit lane as BlendFour blends a pixel's channel.
+// The last sixteen pixels are blended first, from the destination as it is,
+// and stored last, over the pixels of theirs the steps before wrote alike.
+class AlphaRampSixteen
+{
+public:
+    [[gnu::target("avx2")]] AlphaRampSixteen(const BlendFour& four, Texel colour, const RowPlane& alpha, double w)
+        : alpha_(alpha), w_(w), replaces_(four.Replaces()), adds_(four.Adds())
+    {
+        const __m128i pixels = _mm_set1_epi32(static_cast<int>(colour));
+        // Byte j of the three steps' sixteen colour bytes is channel j % 3.
+        const __m128i channels[3] = {_mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0),
+                                     _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1),
+                                     _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2)};
+        for (int i = 0; i < 3; ++i)
+            c_[i] = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(pixels, channels[i]));
+        sourceBase_ = _mm256_broadcastsi128_si256(four.SourceBase());
+        sourceAlpha_ = _mm256_broadcastsi128_si256(four.SourceAlpha());
+        destinationBase_ = _mm256_broadcastsi128_si256(four.DestinationBase());
+        destinationAlpha_ = _mm256_broadcastsi128_si256(four.DestinationAlpha());
+    }
+
+    [[gnu::target("avx2")]] void Span(uint8_t* row, int x0, int x1) const
+    {
+        uint8_t last[48];
+        const bool tail = (x1 - x0) % 16 != 0;
+        if (tail)
+            Step(x1 - 16, row + 3 * (x1 - 16), last);
+        for (int x = x0; x + 16 <= x1; x += 16)
+            Step(x, row + 3 * x, row + 3 * x);
+        if (tail)
+            std::memcpy(row + 3 * (x1 - 16), last, sizeof last);
+    }
+
+    // Pixels x0..x1 of a row, fewer than sixteen: the step of sixteen that
+    // holds them within the row, its other pixels' bytes written back as
+    // they were.
+    [[gnu::target("avx2")]] void Short(uint8_t* row, int x0, int x1) const
+    {
+        const int from = Min(x0, W - 16);
+        uint8_t* p = row + 3 * from;
+        alignas(16) uint8_t blended[48];
+        Step(from, p, blended);
+        const __m128i first = _mm_set1_epi8(static_cast<char>(3 * (x0 - from) - 1));
+        const __m128i end = _mm_set1_epi8(static_cast<char>(3 * (x1 - from)));
+        for (int i = 0; i < 3; ++i)
+        {
+            const __m128i at = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                            _mm_set1_epi8(static_cast<char>(16 * i)));
+            const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(at, first), _mm_cmplt_epi8(at, end));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i after = _mm_load_si128(reinterpret_cast<const __m128i*>(blended + 16 * i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * i), _mm_blendv_epi8(before, after, inside));
+        }
+    }
+
+private:
+    // Pixels x..x + 15 blended over their colour bytes in, into out.
+    [[gnu::target("avx2"), gnu::always_inline]] void Step(int x, const uint8_t* in, uint8_t* out) const
+    {
+        // Byte j of the three steps' sixteen colour bytes is pixel j / 3's.
+        const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                                   _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                                   _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+        const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5),
+                      scale = _mm256_set1_pd(w_), step = _mm256_set1_pd(4.0);
+        __m256d px = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+        __m128i four32[4];
+        for (__m128i& alphas : four32)
+        {
+            // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(alpha_, px), scale), zero), top);
+            alphas = _mm256_cvttpd_epi32(_mm256_add_pd(v, half));
+            px = _mm256_add_pd(px, step);
+        }
+        const __m128i alphas =
+            _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
+        const __m256i bias = _mm256_set1_epi16(127), reciprocal = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
+        for (int i = 0; i < 3; ++i)
+        {
+            __m256i blended = c_[i];
+            if (!replaces_)
+            {
+                const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread[i]));
+                const __m256i d =
+                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)));
+                const __m256i fs = _mm256_add_epi16(sourceBase_, _mm256_mullo_epi16(sourceAlpha_, a));
+                const __m256i product = _mm256_add_epi16(_mm256_mullo_epi16(c_[i], fs), bias);
+                if (adds_)
+                    blended = _mm256_add_epi16(d, _mm256_srli_epi16(_mm256_mulhi_epu16(product, reciprocal), 7));
+                else
+                {
+                    const __m256i fd = _mm256_add_epi16(destinationBase_, _mm256_mullo_epi16(destinationAlpha_, a));
+                    const __m256i sum = _mm256_add_epi16(product, _mm256_mullo_epi16(d, fd));
+                    blended = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
+                }
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
+                             _mm_packus_epi16(_mm256_castsi256_si128(blended), _mm256_extracti128_si256(blended, 1)));
+        }
+    }
+
+    const RowPlane& alpha_;
+    double w_;
+    bool replaces_, adds_;
+    __m256i c_[3];
+    __m256i sourceBase_, sourceAlpha_, destinationBase_, destinationAlpha_;
+};
+
 // Row y's span through the draw's channel stage when the triangle's colour
 // is the same everywhere but its alpha, the stage takes the alpha as it is
 // and passes every pixel, and the blend goes four pixels a step (an eye
@@ -2902,37 +3025,59 @@ bool AlphaRampSpan(const Setup& setup, const TriShade& tri, const Plane* colour,
     four.Make(tri.blend);
     const RowPlane alpha(colour[3], y + 0.5);
     const __m128i base = _mm_set1_epi32(static_cast<int>(tri.alphaRampColour));
-    const __m128d hi = _mm_set1_pd(255.0), w = _mm_set1_pd(tri.w), fourOn = _mm_set1_pd(4.0);
-    // Four pixels' colours from x on, in RowColours' steps of two.
-    __m128d px01 = _mm_set_pd(x0 + 1.5, x0 + 0.5), px23 = _mm_set_pd(x0 + 3.5, x0 + 2.5);
-    const auto colours = [&]()
+    const __m128d hi = _mm_set1_pd(255.0), w = _mm_set1_pd(tri.w);
+    // Four pixels' colours from at on, in RowColours' steps of two.
+    const auto colours = [&](int at)
     {
+        const __m128d px01 = _mm_set_pd(at + 1.5, at + 0.5), px23 = _mm_set_pd(at + 3.5, at + 2.5);
         const __m128i a01 = RoundInto2(_mm_mul_pd(At2(alpha, px01), w), hi);
         const __m128i a23 = RoundInto2(_mm_mul_pd(At2(alpha, px23), w), hi);
-        px01 = _mm_add_pd(px01, fourOn), px23 = _mm_add_pd(px23, fourOn);
         return _mm_or_si128(base, _mm_slli_epi32(_mm_unpacklo_epi64(a01, a23), 24));
     };
     uint8_t* row = g_color[y][0];
+    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+    if (EightColumnSteps())
+    {
+        const AlphaRampSixteen sixteen(four, tri.alphaRampColour, alpha, tri.w);
+        if (x1 - x0 >= 16)
+            sixteen.Span(row, x0, x1);
+        else
+            sixteen.Short(row, x0, x1);
+        return true;
+    }
+    // The last four pixels blended first, from the destination as it is, when
+    // the steps of four leave one to three: stored last, over the pixels of
+    // theirs the steps wrote alike.
+    const bool lastFour = x1 - x0 > 4 && (x1 - x0) % 4 != 0;
+    uint8_t last[12];
+    if (lastFour)
+    {
+        alignas(16) Texel step[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours(x1 - 4));
+        std::memcpy(last, row + 3 * (x1 - 4), sizeof last);
+        four.Four(step, last);
+    }
     int x = x0;
     for (; x + 4 <= x1; x += 4)
     {
         alignas(16) Texel step[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours());
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours(x));
         four.Four(step, row + 3 * x);
     }
-    if (x < x1)
+    if (lastFour)
+        std::memcpy(row + 3 * (x1 - 4), last, sizeof last);
+    else if (x < x1)
     {
         // The last one to three pixels: a step of their own over a copy of
         // them, the rest of it left out.
         const size_t bytes = static_cast<size_t>(x1 - x) * 3;
         alignas(16) Texel step[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours());
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), colours(x));
         uint8_t pixels[12] = {};
         std::memcpy(pixels, row + 3 * x, bytes);
         four.Four(step, pixels);
         std::memcpy(row + 3 * x, pixels, bytes);
     }
-    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
     return true;
 }
 #endif
@@ -2964,6 +3109,38 @@ void RowNearestSamples(const GXColor* texels, int w, int h, uint8_t wrapS, uint8
 }
 
 #if defined(__SSE2__)
+// Four bilinear samples from their texels' places in decoded texels
+// (places[0] and [1] the top row's left and right texels, [2] and [3] the
+// bottom row's), weighed by weights(wu, wv). sideBySide: each row's right
+// texel follows its left one and is read with it in one load ([1] and [3]
+// are not read).
+template <class Weights>
+[[gnu::always_inline]] inline __m128i WeighPlaces(const GXColor* texels, const int (&places)[4][4], bool sideBySide,
+                                                  const Weights& weights)
+{
+    if (sideBySide)
+    {
+        const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
+        {
+            const auto pair = [&](int k)
+            { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
+            const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+            const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+            left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
+            right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        __m128i t0, t1, t2, t3;
+        pairs(places[0], t0, t1);
+        pairs(places[2], t2, t3);
+        return WeighFour(t0, t1, t2, t3, weights);
+    }
+    Texel t[4][4];
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+            t[j][k] = Pack(texels[places[j][k]]);
+    return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+}
+
 // Four bilinear samples a step, pixels x0 + i .. x0 + i + 3 of a row, of
 // decoded texels of a map that repeats both ways (powers of two): the
 // coordinates, footprints and texels' places worked out in lanes as
@@ -3018,31 +3195,15 @@ struct RepeatingFour
         alignas(16) int places[4][4];
         _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xaIn));
         _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xaIn));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0)
+        // No sample wraps from the last column to the first: each row's two
+        // texels side by side, one load.
+        const bool sideBySide = _mm_movemask_epi8(_mm_cmpeq_epi32(xaIn, maskX)) == 0;
+        if (!sideBySide)
         {
-            // No sample wraps from the last column to the first: each
-            // row's two texels side by side, one load.
-            const auto pairs = [&](const int (&row)[4], __m128i& left, __m128i& right)
-            {
-                const auto pair = [&](int k)
-                { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + row[k])); };
-                const __m128 first = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
-                const __m128 last = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
-                left = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(2, 0, 2, 0)));
-                right = _mm_castps_si128(_mm_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
-            };
-            __m128i t0, t1, t2, t3;
-            pairs(places[0], t0, t1);
-            pairs(places[2], t2, t3);
-            return WeighFour(t0, t1, t2, t3, weights);
+            _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
+            _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
         }
-        _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
-        _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
-        Texel t[4][4];
-        for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < 4; ++j)
-                t[j][k] = Pack(texels[places[j][k]]);
-        return WeighFour(TexelLanes(t[0]), TexelLanes(t[1]), TexelLanes(t[2]), TexelLanes(t[3]), weights);
+        return WeighPlaces(texels, places, sideBySide, weights);
     }
 };
 
@@ -5538,6 +5699,435 @@ void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
         dst[0] = r, dst[1] = g, dst[2] = b;
 }
 
+#if defined(__SSE2__)
+// ---- The general path four pixels a step --------------------------------------------------
+
+// Whether a span of the general path can go four pixels a step (StagesSpan):
+// its stages compare nothing, there is no fog, every map the stages and the
+// indirect stages read is looked up for the span (one level, decoded), and
+// the processor has AVX2.
+bool StagesInLanes(const Setup& setup, const HoistedMaps& maps)
+{
+    const GXState& s = *setup.s;
+    if (!setup.tevInLanes || s.fogType != GX_FOG_NONE || !g_wideSpanLoops.load(std::memory_order_relaxed) ||
+        !EightColumnSteps())
+        return false;
+    for (int i = 0; i < setup.stages; ++i)
+        if (s.tev[i].map < GX_MAX_TEXMAP && !maps.map[s.tev[i].map].texels)
+            return false;
+    if (setup.indirect)
+        for (int n = 0; n < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++n)
+        {
+            const GXIndStageState& ind = s.indStages[n];
+            if (ind.map < GX_MAX_TEXMAP && ind.coord < 8 && !maps.map[ind.map].texels)
+                return false;
+        }
+    return true;
+}
+
+// The second texels along one axis of four bilinear samples (first: where
+// LinearFootprint starts, second: the one after), wrapped as LinearFootprint
+// wraps them.
+[[gnu::always_inline]] inline void FitAxisFour(__m128i& first, __m128i& second, int n, uint8_t wrap)
+{
+    const __m128i last = _mm_set1_epi32(n - 1);
+    // Repeating sizes are powers of two (PrepareTexture).
+    if (wrap == GX_REPEAT)
+    {
+        first = _mm_and_si128(first, last), second = _mm_and_si128(second, last);
+        return;
+    }
+    const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(first, _mm_setzero_si128()), _mm_cmpgt_epi32(second, last));
+    if (_mm_movemask_epi8(outside) == 0)
+        return;
+    alignas(16) int a[4], b[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), second);
+    for (int k = 0; k < 4; ++k)
+        if (!(a[k] >= 0 && a[k] + 1 < n))
+            b[k] = Wrap(a[k] + 1, n, wrap), a[k] = Wrap(a[k], n, wrap);
+    first = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
+    second = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+}
+
+// Four samples of a map looked up for the span at coordinates u, v (lane k,
+// pixel k): what SampleSpan gives each, as four texel words.
+[[gnu::target("avx2")]] __m128i SampleFour(const HoistedMap& map, __m128 u, __m128 v)
+{
+    const GXColor* texels = map.texels;
+    if (!map.linear)
+    {
+        const DecodedTexelAt at{texels, static_cast<size_t>(map.w)};
+        alignas(16) int xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), FloorsFour(SafeCoordsTimes(u, map.w)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), FloorsFour(SafeCoordsTimes(v, map.h)));
+        uint32_t t[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            // Inside the map every wrap mode leaves the index as it is.
+            const int x = xs[k] >= 0 && xs[k] < map.w ? xs[k] : Wrap(xs[k], map.w, map.wrapS);
+            const int y = ys[k] >= 0 && ys[k] < map.h ? ys[k] : Wrap(ys[k], map.h, map.wrapT);
+            t[k] = at(x, y);
+        }
+        return TexelLanes(t);
+    }
+    __m128i xa, wu, ya, wv;
+    FootprintsFour(u, map.w, xa, wu);
+    FootprintsFour(v, map.h, ya, wv);
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i xb = _mm_add_epi32(xa, one), yb = _mm_add_epi32(ya, one);
+    FitAxisFour(xa, xb, map.w, map.wrapS);
+    FitAxisFour(ya, yb, map.h, map.wrapT);
+    const __m128i width = _mm_set1_epi32(map.w);
+    const __m128i rowA = _mm_mullo_epi32(ya, width), rowB = _mm_mullo_epi32(yb, width);
+    const auto weights = [&](__m128i& u_, __m128i& v_) { u_ = wu, v_ = wv; };
+    alignas(16) int places[4][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(places[0]), _mm_add_epi32(rowA, xa));
+    _mm_store_si128(reinterpret_cast<__m128i*>(places[2]), _mm_add_epi32(rowB, xa));
+    // Each row's two texels side by side: one load.
+    const bool sideBySide = _mm_movemask_epi8(_mm_cmpeq_epi32(xb, _mm_add_epi32(xa, one))) == 0xFFFF;
+    if (!sideBySide)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[1]), _mm_add_epi32(rowA, xb));
+        _mm_store_si128(reinterpret_cast<__m128i*>(places[3]), _mm_add_epi32(rowB, xb));
+    }
+    return WeighPlaces(texels, places, sideBySide, weights);
+}
+
+// The byte shuffle that puts four texel words' bytes in a swap table's order.
+[[gnu::always_inline]] inline __m128i SwapFour(const uint8_t table[4])
+{
+    const int order = (table[0] & 3) | (table[1] & 3) << 8 | (table[2] & 3) << 16 | (table[3] & 3) << 24;
+    return _mm_add_epi8(_mm_set1_epi32(order), _mm_set_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0));
+}
+
+// TevLanes for four pixels at once, each pixel's colour and alpha in four
+// 16-bit lanes of its own: ras[c] the channel colours as texel words, tex[i]
+// each stage's texels, bumps[i] each stage's bump alphas (null: none).
+// Returns the four pixels' outputs as texel words.
+[[gnu::target("avx2")]] __m128i TevFour(const Setup& setup, const __m128i (&ras)[2], const __m128i* tex,
+                                        const __m128i* bumps)
+{
+    const GXState& s = *setup.s;
+    __m256i bank[SLOT_COUNT];
+    for (int r = 0; r < 4; ++r)
+        bank[r] = _mm256_broadcastq_epi64(setup.tevRegisterLanes[r]);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
+    bank[SLOT_ONE] = top;
+    bank[SLOT_HALF] = _mm256_set1_epi16(128);
+    bank[SLOT_ZERO] = zero;
+    const __m256i rgb = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll), alphaLane = _mm256_set1_epi64x(-0x1000000000000ll);
+    const __m256i one = _mm256_set1_epi16(1), half = _mm256_set1_epi32(128);
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        const Setup::TevLaneSettings& settings = setup.tevLanes[i];
+        bank[SLOT_RAS] = zero;
+        if (setup.rasChannel[i] >= 0)
+        {
+            __m128i c = ras[setup.rasChannel[i]];
+            if (!settings.rasInOrder)
+                c = _mm_shuffle_epi8(c, SwapFour(s.swapTables[st.rasSwap & 3]));
+            bank[SLOT_RAS] = _mm256_cvtepu8_epi16(c);
+        }
+        else if (setup.bump[i] && bumps)
+            bank[SLOT_RAS] = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(bumps[i], spread));
+        bank[SLOT_TEX] = top;
+        if (st.map < GX_MAX_TEXMAP)
+        {
+            __m128i t = tex[i];
+            if (!settings.texInOrder)
+                t = _mm_shuffle_epi8(t, SwapFour(s.swapTables[st.texSwap & 3]));
+            bank[SLOT_TEX] = _mm256_cvtepu8_epi16(t);
+        }
+        bank[SLOT_KONST] = _mm256_broadcastq_epi64(settings.konst);
+        __m256i in[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const TevInput c = setup.colorIn[i][j];
+            const __m256i colour =
+                c.alpha ? _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(bank[c.slot], 0xFF), 0xFF) : bank[c.slot];
+            in[j] = _mm256_or_si256(_mm256_and_si256(colour, rgb), _mm256_and_si256(bank[setup.alphaIn[i][j]], alphaLane));
+        }
+        const __m256i a = _mm256_min_epi16(_mm256_max_epi16(in[0], zero), top);
+        const __m256i b = _mm256_min_epi16(_mm256_max_epi16(in[1], zero), top);
+        __m256i c = _mm256_min_epi16(_mm256_max_epi16(in[2], zero), top);
+        c = _mm256_add_epi16(c, _mm256_srli_epi16(c, 7));
+        const __m256i other = _mm256_sub_epi16(full, c);
+        const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), _mm256_unpacklo_epi16(other, c));
+        const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), _mm256_unpackhi_epi16(other, c));
+        const __m256i lerp = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(low, half), 8),
+                                                _mm256_srai_epi32(_mm256_add_epi32(high, half), 8));
+        const __m256i negate = _mm256_broadcastq_epi64(settings.negate);
+        __m256i v = _mm256_add_epi16(in[3], _mm256_sub_epi16(_mm256_xor_si256(lerp, negate), negate));
+        v = _mm256_mullo_epi16(_mm256_add_epi16(v, _mm256_broadcastq_epi64(settings.bias)),
+                               _mm256_broadcastq_epi64(settings.times));
+        const __m256i halved =
+            _mm256_srai_epi16(_mm256_add_epi16(v, _mm256_and_si256(_mm256_srli_epi16(v, 15), one)), 1);
+        const __m256i halve = _mm256_broadcastq_epi64(settings.halve);
+        v = _mm256_or_si256(_mm256_and_si256(halve, halved), _mm256_andnot_si256(halve, v));
+        v = _mm256_min_epi16(_mm256_max_epi16(v, _mm256_broadcastq_epi64(settings.low)),
+                             _mm256_broadcastq_epi64(settings.high));
+        __m256i& colourOut = bank[st.colorOut & 3];
+        colourOut = _mm256_or_si256(_mm256_and_si256(v, rgb), _mm256_andnot_si256(rgb, colourOut));
+        __m256i& alphaOut = bank[st.alphaOut & 3];
+        alphaOut = _mm256_or_si256(_mm256_and_si256(v, alphaLane), _mm256_andnot_si256(alphaLane, alphaOut));
+    }
+    // Saturating to bytes clamps as Tev's last step does.
+    const __m256i bytes = _mm256_packus_epi16(bank[0], bank[0]);
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// The planes a span's pixels read, along its row.
+struct SpanPlanes
+{
+    RowPlane invW, colour[2][4], s[8], t[8], q[8];
+    // The coordinates the stages and indirect stages read (bit n: n).
+    unsigned coords = 0;
+};
+
+// WrapIndirect in four lanes, in the same steps.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d WrapIndirectFour(__m256d texels, uint8_t wrap)
+{
+    if (wrap == GX_ITW_OFF)
+        return texels;
+    if (wrap >= GX_ITW_0)
+        return _mm256_setzero_pd();
+    const __m256d n = _mm256_set1_pd(static_cast<double>(256 >> (wrap - GX_ITW_256)));
+    return _mm256_sub_pd(texels, _mm256_mul_pd(n, _mm256_floor_pd(_mm256_div_pd(texels, n))));
+}
+
+// The stages' outputs at four pixels of a row (centres px), their inputs
+// worked out as ShadeColor and ShadeIndirect work out each pixel's.
+[[gnu::target("avx2")]] __m128i StagesFour(const Setup& setup, const TriShade& tri, const HoistedMaps& maps,
+                                           const SpanPlanes& planes, __m256d px)
+{
+    const GXState& s = *setup.s;
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    __m256d w = _mm256_set1_pd(tri.w);
+    if (!tri.wFixed)
+    {
+        // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
+        const __m256d iw = At4(planes.invW, px);
+        w = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
+    }
+    __m128i ras[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    for (int c = 0; c < 2; ++c)
+    {
+        if (!setup.needChannel[c])
+            continue;
+        if (tri.rasFixed)
+        {
+            const int* v = tri.ras[c].c;
+            ras[c] = _mm_set1_epi32(static_cast<int>(Pack(v[0], v[1], v[2], v[3])));
+            continue;
+        }
+        const __m256d top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5);
+        for (int k = 0; k < 4; ++k)
+        {
+            // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(planes.colour[c][k], px), w), zero), top);
+            ras[c] = _mm_or_si128(ras[c], _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, half)), 8 * k));
+        }
+    }
+    // Each coordinate over its q.
+    __m256d cu[8], cv[8];
+    for (int coord = 0; coord < 8; ++coord)
+    {
+        if (!(planes.coords & (1u << coord)))
+            continue;
+        const __m256d q = At4(planes.q[coord], px);
+        const __m256d inv = _mm256_and_pd(_mm256_div_pd(one, q), _mm256_cmp_pd(q, zero, _CMP_NEQ_UQ));
+        cu[coord] = _mm256_mul_pd(At4(planes.s[coord], px), inv);
+        cv[coord] = _mm256_mul_pd(At4(planes.t[coord], px), inv);
+    }
+    __m128i tex[GX_MAX_TEVSTAGE];
+    if (!setup.indirect)
+    {
+        for (int i = 0; i < setup.stages; ++i)
+        {
+            const GXTevStageState& st = s.tev[i];
+            if (st.map >= GX_MAX_TEXMAP)
+                continue;
+            const int coord = st.coord < 8 ? st.coord : 0;
+            tex[i] = SampleFour(maps.map[st.map], _mm256_cvtpd_ps(cu[coord]), _mm256_cvtpd_ps(cv[coord]));
+        }
+        return TevFour(setup, ras, tex, nullptr);
+    }
+    __m128i indirect[GX_MAX_INDTEXSTAGE];
+    const int indStages = Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE);
+    for (int n = 0; n < indStages; ++n)
+    {
+        const GXIndStageState& ind = s.indStages[n];
+        indirect[n] = _mm_setzero_si128();
+        if (ind.map >= GX_MAX_TEXMAP || ind.coord >= 8)
+            continue;
+        const __m256d u = _mm256_mul_pd(cu[ind.coord], _mm256_set1_pd(setup.indCoordScale[n][0]));
+        const __m256d v = _mm256_mul_pd(cv[ind.coord], _mm256_set1_pd(setup.indCoordScale[n][1]));
+        indirect[n] = SampleFour(maps.map[ind.map], _mm256_cvtpd_ps(u), _mm256_cvtpd_ps(v));
+    }
+    static const int kOffsetMask[4] = {0xFF, 0x1F, 0x0F, 0x07};
+    static const int kBumpMask[4] = {0xF8, 0xE0, 0xF0, 0xF8};
+    __m128i bumps[GX_MAX_TEVSTAGE];
+    __m256d previousU = zero, previousV = zero;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        bumps[i] = _mm_setzero_si128();
+        const int coord = st.coord < 8 ? st.coord : 0;
+        const TexUnit* unit = st.map < GX_MAX_TEXMAP ? &setup.tex[st.map] : nullptr;
+        const double wd = unit && unit->valid ? unit->levels[0].width : 1.0;
+        const double hd = unit && unit->valid ? unit->levels[0].height : 1.0;
+        __m256d atU = _mm256_mul_pd(cu[coord], _mm256_set1_pd(wd)), atV = _mm256_mul_pd(cv[coord], _mm256_set1_pd(hd));
+        if (!st.direct)
+        {
+            const __m128i t = st.indStage < indStages ? indirect[st.indStage] : _mm_setzero_si128();
+            const int format = st.indFormat & 3;
+            __m256d stu[3];
+            __m128i bump[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const __m128i byte = _mm_and_si128(_mm_srli_epi32(t, 8 * k), _mm_set1_epi32(0xFF));
+                bump[k] = _mm_and_si128(byte, _mm_set1_epi32(kBumpMask[format]));
+                __m128i offset = _mm_and_si128(byte, _mm_set1_epi32(kOffsetMask[format]));
+                if (st.indBias & (1 << k))
+                    offset = _mm_add_epi32(offset, _mm_set1_epi32(format == GX_ITF_8 ? -128 : 1));
+                stu[k] = _mm256_cvtepi32_pd(offset);
+            }
+            if (st.indAlpha >= GX_ITBA_S && st.indAlpha <= GX_ITBA_U)
+            {
+                bumps[i] = bump[st.indAlpha - GX_ITBA_S];
+                if (setup.bump[i] == GX_ALPHA_BUMPN)
+                {
+                    alignas(16) int b[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(b), bumps[i]);
+                    for (int& value : b)
+                        value = (value * 255 + kBumpMask[format] / 2) / kBumpMask[format];
+                    bumps[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+                }
+            }
+            __m256d offsetU = zero, offsetV = zero;
+            if (st.indMatrix >= GX_ITM_0 && st.indMatrix <= GX_ITM_2)
+            {
+                const GXIndMatrixState& m = s.indMatrices[st.indMatrix - GX_ITM_0];
+                const __m256d scale = _mm256_set1_pd(setup.indMatrixScale[st.indMatrix - GX_ITM_0]);
+                __m256d offset[2];
+                for (int r = 0; r < 2; ++r)
+                {
+                    const __m256d sum =
+                        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m.m[r][0]), stu[0]),
+                                                    _mm256_mul_pd(_mm256_set1_pd(m.m[r][1]), stu[1])),
+                                      _mm256_mul_pd(_mm256_set1_pd(m.m[r][2]), stu[2]));
+                    offset[r] = _mm256_mul_pd(sum, scale);
+                }
+                offsetU = offset[0], offsetV = offset[1];
+            }
+            atU = _mm256_add_pd(WrapIndirectFour(atU, st.indWrapS), offsetU);
+            atV = _mm256_add_pd(WrapIndirectFour(atV, st.indWrapT), offsetV);
+            if (st.indAddPrevious)
+                atU = _mm256_add_pd(atU, previousU), atV = _mm256_add_pd(atV, previousV);
+        }
+        previousU = atU, previousV = atV;
+        if (!unit)
+            continue;
+        const double* inv = setup.stageInvSize[i];
+        const __m256d u =
+            inv[0] != 0 ? _mm256_mul_pd(atU, _mm256_set1_pd(inv[0])) : _mm256_div_pd(atU, _mm256_set1_pd(wd));
+        const __m256d v =
+            inv[1] != 0 ? _mm256_mul_pd(atV, _mm256_set1_pd(inv[1])) : _mm256_div_pd(atV, _mm256_set1_pd(hd));
+        tex[i] = SampleFour(maps.map[st.map], _mm256_cvtpd_ps(u), _mm256_cvtpd_ps(v));
+    }
+    return TevFour(setup, ras, tex, bumps);
+}
+
+// Row y's span of the general path (StagesInLanes holds) four pixels a
+// step: the depth tests before the stages first, then each step's inputs
+// and stages in lanes, then its pixels' alpha compares, later depth tests
+// and blends, all as the pixel loop gives them.
+[[gnu::target("avx2")]] void StagesSpan(const Setup& setup, const TriShade& tri, const HoistedMaps& maps, int y,
+                                        int x0, int x1, uint32_t& passedTopOut, uint32_t& reachedOut)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    const double py = y + 0.5;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    const int n = x1 - x0;
+    uint32_t depths[W];
+    if (zCompare)
+        RowDepths(RowPlane(p.z, py), x0, x1, depths);
+    // Which pixels reach the stages, and four past the end that do not.
+    uint8_t live[W + 4];
+    uint32_t passedTop = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        live[i] = !(zCompare && zEarly) || DepthTest(depths[i], depthRow[x0 + i], zFunction, zUpdate);
+        passedTop += live[i];
+    }
+    std::memset(live + n, 0, 4);
+    SpanPlanes planes;
+    planes.invW = RowPlane(p.invW, py);
+    for (int c = 0; c < 2; ++c)
+        if (setup.needChannel[c] && !tri.rasFixed)
+            for (int k = 0; k < 4; ++k)
+                planes.colour[c][k] = RowPlane(p.attr[A_CLR0 + 4 * c + k], py);
+    for (int i = 0; i < setup.stages; ++i)
+        if (setup.indirect || s.tev[i].map < GX_MAX_TEXMAP)
+            planes.coords |= 1u << (s.tev[i].coord < 8 ? s.tev[i].coord : 0);
+    if (setup.indirect)
+        for (int k = 0; k < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++k)
+            if (s.indStages[k].map < GX_MAX_TEXMAP && s.indStages[k].coord < 8)
+                planes.coords |= 1u << s.indStages[k].coord;
+    for (int coord = 0; coord < 8; ++coord)
+        if (planes.coords & (1u << coord))
+        {
+            planes.s[coord] = RowPlane(p.attr[A_TEX + 3 * coord], py);
+            planes.t[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
+            planes.q[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 2], py);
+        }
+    const BlendState blend = tri.blend;
+    const bool colorUpdate = s.colorUpdate;
+    BlendFour four;
+    const bool blendsFour = four.Make(blend);
+    uint32_t reached = 0;
+    for (int i = 0; i < n; i += 4)
+    {
+        uint32_t any;
+        std::memcpy(&any, live + i, 4);
+        if (any == 0)
+            continue;
+        const int x = x0 + i;
+        const __m256d px = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+        alignas(16) Texel colours[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(colours), StagesFour(setup, tri, maps, planes, px));
+        unsigned written = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!live[i + k] || !AlphaPasses(s, Channel(colours[k], 3)))
+                continue;
+            if (zCompare && !zEarly && !DepthTest(depths[i + k], depthRow[x + k], zFunction, zUpdate))
+                continue;
+            ++reached;
+            written |= 1u << k;
+        }
+        if (!colorUpdate)
+            continue;
+        if (written == 0xF && blendsFour)
+        {
+            four.Four(colours, colorRow + 3 * x);
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+            if (written & (1u << k))
+                Blend(blend, Unpack(colours[k]), colorRow + 3 * (x + k));
+    }
+    passedTopOut += passedTop, reachedOut += reached;
+}
+#endif
+
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
@@ -5703,6 +6293,14 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
     const bool hoisted = !Flat && g_wideSpans.load(std::memory_order_relaxed);
     if (hoisted)
         HoistMaps(setup, n, maps);
+#if defined(__SSE2__)
+    if (hoisted && StagesInLanes(setup, maps))
+    {
+        StagesSpan(setup, tri, maps, y, x0, x1, passedTop, reached);
+        counts.passedTop += passedTop, counts.reached += reached;
+        return;
+    }
+#endif
     uint32_t depths[W];
     if (zCompare)
         RowDepths(RowPlane(p.z, py), x0, x1, depths);

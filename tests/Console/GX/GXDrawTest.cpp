@@ -243,6 +243,52 @@ protected:
         return out;
     }
 
+    // Maps of random texels for the tests of many stages, loaded as maps
+    // 0, 1, ... in turn.
+    struct StageMap
+    {
+        uint16_t w, h;
+        uint32_t format;
+        GXTexWrapMode wrap;
+        GXTexFilter filter;
+        std::vector<uint8_t> texels;
+    };
+    static void FillMaps(std::vector<StageMap>& maps, uint32_t seed)
+    {
+        for (StageMap& map : maps)
+        {
+            std::vector<uint8_t> rgba(static_cast<size_t>(map.w) * map.h * 4);
+            for (uint8_t& byte : rgba)
+                byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+            map.texels = Encode(rgba, map.w, map.h, map.format);
+        }
+    }
+    static void LoadMaps(std::vector<StageMap>& maps)
+    {
+        for (size_t m = 0; m < maps.size(); ++m)
+        {
+            StageMap& map = maps[m];
+            GXHostRegisterMemory(map.texels.data(), static_cast<uint32_t>(map.texels.size()));
+            GXTexObj obj;
+            GXInitTexObj(&obj, map.texels.data(), map.w, map.h, static_cast<GXTexFmt>(map.format), map.wrap, map.wrap,
+                         0);
+            GXInitTexObjLOD(&obj, map.filter, map.filter, 0, 0, 0, 0, 1, GX_ANISO_1);
+            GXLoadTexObj(&obj, static_cast<GXTexMapID>(m));
+        }
+    }
+    // The first six stages direct and unswapped again, one coordinate, no
+    // indirect stage.
+    static void PlainStages()
+    {
+        for (uint32_t id = 0; id < 6; ++id)
+        {
+            GXSetTevDirect(id);
+            GXSetTevSwapMode(id, 0, 0);
+        }
+        GXSetNumIndStages(0);
+        GXSetNumTexGens(1);
+    }
+
     // A colour ramp over the whole frame at one depth, replacing what was
     // there; risingDepths: at depths rising across the frame, written.
     static void ColourRamp(bool risingDepths = false)
@@ -2694,27 +2740,12 @@ TEST_F(GXDrawTest, ManyStagesWithAnIndirectMapAreTheSameThroughTheSpansLookUpsAn
     // indirect map, a point-sampled one, swapped texels and channel colours,
     // blended over a ramp at rising depths. The pixels must be the same
     // byte for byte.
-    struct Map
-    {
-        uint16_t w, h;
-        uint32_t format;
-        GXTexWrapMode wrap;
-        GXTexFilter filter;
-        std::vector<uint8_t> texels;
-    };
-    Map maps[5] = {{8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
-                   {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
-                   {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}},
-                   {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
-                   {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}}};
-    uint32_t seed = 9090;
-    for (Map& map : maps)
-    {
-        std::vector<uint8_t> rgba(static_cast<size_t>(map.w) * map.h * 4);
-        for (uint8_t& byte : rgba)
-            byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-        map.texels = Encode(rgba, map.w, map.h, map.format);
-    }
+    std::vector<StageMap> maps = {{8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+                                  {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+                                  {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}},
+                                  {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+                                  {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}}};
+    FillMaps(maps, 9090);
     const auto stage = [](uint32_t id, GXTexCoordID coord, GXTexMapID map, GXChannelID channel,
                           const GXTevColorArg (&colour)[4], GXTevAlphaArg alphaD, GXTevRegID out) {
         GXSetTevOrder(id, coord, map, channel);
@@ -2735,16 +2766,7 @@ TEST_F(GXDrawTest, ManyStagesWithAnIndirectMapAreTheSameThroughTheSpansLookUpsAn
         GXSetNumIndStages(0);
         GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
         ColourRamp(true);
-        for (uint32_t m = 0; m < 5; ++m)
-        {
-            Map& map = maps[m];
-            GXHostRegisterMemory(map.texels.data(), static_cast<uint32_t>(map.texels.size()));
-            GXTexObj obj;
-            GXInitTexObj(&obj, map.texels.data(), map.w, map.h, static_cast<GXTexFmt>(map.format), map.wrap, map.wrap,
-                         0);
-            GXInitTexObjLOD(&obj, map.filter, map.filter, 0, 0, 0, 0, 1, GX_ANISO_1);
-            GXLoadTexObj(&obj, static_cast<GXTexMapID>(m));
-        }
+        LoadMaps(maps);
         GXSetNumTexGens(2);
         GXSetTexCoordGen2(second, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
         GXSetNumIndStages(1);
@@ -2776,13 +2798,7 @@ TEST_F(GXDrawTest, ManyStagesWithAnIndirectMapAreTheSameThroughTheSpansLookUpsAn
         SpanQuads({GXColor{250, 10, 40, 200}, GXColor{20, 240, 90, 250}, GXColor{0, 30, 255, 140},
                    GXColor{200, 200, 0, 90}});
         ReadFrame(colours[wide ? 0 : 1], depths[wide ? 0 : 1]);
-        for (uint32_t id = 0; id < 6; ++id)
-        {
-            GXSetTevDirect(id);
-            GXSetTevSwapMode(id, 0, 0);
-        }
-        GXSetNumIndStages(0);
-        GXSetNumTexGens(1);
+        PlainStages();
     }
     GXHostSetWideSpans(true);
     GXHostSetWideSpanLoops(true);
@@ -2801,6 +2817,201 @@ TEST_F(GXDrawTest, ManyStagesWithAnIndirectMapAreTheSameThroughTheSpansLookUpsAn
         changed += !Near(ramp[i], colours[0][i], 0);
     EXPECT_EQ(different, 0u);
     EXPECT_GT(changed, 40000u);
+}
+
+TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
+{
+    // Spans of the general path work several pixels a step through the whole
+    // set-up (each pixel's w and colours, the coordinates, the indirect
+    // offsets, each map's footprints and weights, the stages in lanes);
+    // switched off, a pixel at a time. Each set-up of the table is drawn over
+    // a ramp at rising depths, straight on (w fixed) and in perspective, in
+    // spans from one pixel wide: the colours, depths and pixel counters must
+    // be the same byte for byte.
+    std::vector<StageMap> maps = {
+        {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},   {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+        {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}}, {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
+        {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}},     {16, 16, GX_TF_RGBA8, GX_MIRROR, GX_LINEAR, {}}};
+    FillMaps(maps, 5151);
+    // Stage id: its order, colour and alpha inputs, and both operations.
+    struct Op
+    {
+        GXTevOp op = GX_TEV_ADD;
+        GXTevBias bias = GX_TB_ZERO;
+        GXTevScale scale = GX_CS_SCALE_1;
+        uint8_t clamp = 1;
+        GXTevRegID out = GX_TEVPREV;
+    };
+    const auto stage = [](uint32_t id, GXTexCoordID coord, GXTexMapID map, GXChannelID channel,
+                          const GXTevColorArg (&colour)[4], const GXTevAlphaArg (&alpha)[4], Op colourOp = {},
+                          Op alphaOp = {}) {
+        GXSetTevOrder(id, coord, map, channel);
+        GXSetTevColorIn(id, colour[0], colour[1], colour[2], colour[3]);
+        GXSetTevAlphaIn(id, alpha[0], alpha[1], alpha[2], alpha[3]);
+        GXSetTevColorOp(id, colourOp.op, colourOp.bias, colourOp.scale, colourOp.clamp, colourOp.out);
+        GXSetTevAlphaOp(id, alphaOp.op, alphaOp.bias, alphaOp.scale, alphaOp.clamp, alphaOp.out);
+    };
+    const GXTexCoordID layer = static_cast<GXTexCoordID>(1), screen = static_cast<GXTexCoordID>(2);
+    using Stages = void (*)(decltype(stage)&);
+    struct Case
+    {
+        const char* name;
+        Stages stages;
+        uint8_t blend[2]; // source and destination factors; none: no blend
+        bool blends;
+        bool early;       // depth compared before the stages
+        uint8_t zUpdate;
+    };
+    const Case cases[] = {
+        {"a water: two layers, the frame behind and the sky shifted by a bump map, projected coordinates",
+         [](decltype(stage)& set) {
+             GXSetNumIndStages(1);
+             GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP3);
+             GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_2, GX_ITS_2);
+             const float m[2][3] = {{0.03f, 0, 0}, {0, 0.05f, 0}};
+             GXSetIndTexMtx(GX_ITM_0, m, 0);
+             GXSetTevSwapModeTable(1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA);
+             GXSetNumTevStages(6);
+             set(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA});
+             set(1, layer, GX_TEXMAP1, GX_COLOR_NULL, {GX_CC_TEXC, GX_CC_CPREV, GX_CC_HALF, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}, Op{.out = GX_TEVREG0});
+             set(2, screen, GX_TEXMAP2, GX_COLOR_NULL, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST}, Op{.out = GX_TEVREG2});
+             GXSetTevIndWarp(2, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+             set(3, screen, GX_TEXMAP2, GX_COLOR0A0, {GX_CC_TEXC, GX_CC_C2, GX_CC_RASA, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}, Op{.out = GX_TEVREG1});
+             set(4, screen, GX_TEXMAP5, GX_COLOR0A0, {GX_CC_C1, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV});
+             GXSetTevIndWarp(4, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+             GXSetTevSwapMode(4, 1, 0);
+             set(5, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0, {GX_CC_CPREV, GX_CC_C0, GX_CC_RASA, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA});
+         },
+         {4, 5}, true, true, 0},
+        {"two indirect stages: wrapped, scaled, added to the stage before, bump alphas read",
+         [](decltype(stage)& set) {
+             GXSetNumIndStages(2);
+             GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP3);
+             GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_2, GX_ITS_1);
+             GXSetIndTexOrder(GX_INDTEXSTAGE1, layer, GX_TEXMAP5);
+             GXSetIndTexCoordScale(GX_INDTEXSTAGE1, GX_ITS_1, GX_ITS_2);
+             const float m0[2][3] = {{0.4f, -0.2f, 0.1f}, {0.15f, 0.3f, -0.25f}};
+             const float m1[2][3] = {{-0.35f, 0.05f, 0.2f}, {0.1f, -0.45f, 0.3f}};
+             GXSetIndTexMtx(GX_ITM_0, m0, 1);
+             GXSetIndTexMtx(GX_ITM_1, m1, -2);
+             GXSetNumTevStages(4);
+             set(0, GX_TEXCOORD0, GX_TEXMAP0, GX_ALPHA_BUMP, {GX_CC_TEXC, GX_CC_RASC, GX_CC_HALF, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA});
+             GXSetTevIndirect(0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_16, GX_ITW_0, 0, 0, GX_ITBA_S);
+             set(1, layer, GX_TEXMAP4, GX_ALPHA_BUMPN, {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASA, GX_CC_CPREV},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV});
+             GXSetTevIndirect(1, GX_INDTEXSTAGE1, GX_ITF_5, GX_ITB_ST, GX_ITM_1, GX_ITW_OFF, GX_ITW_32, 1, 0, GX_ITBA_T);
+             set(2, screen, GX_TEXMAP2, GX_COLOR0A0, {GX_CC_CPREV, GX_CC_TEXC, GX_CC_RASA, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV});
+             GXSetTevIndirect(2, GX_INDTEXSTAGE0, GX_ITF_4, GX_ITB_S, GX_ITM_1, GX_ITW_64, GX_ITW_OFF, 1, 0,
+                              GX_ITBA_OFF);
+             set(3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV},
+                 {GX_CA_ZERO, GX_CA_RASA, GX_CA_APREV, GX_CA_ZERO});
+         },
+         {1, 1}, true, false, 1},
+        {"subtracted, biased, scaled and unclamped stages, constants, the alpha compared",
+         [](decltype(stage)& set) {
+             GXSetNumIndStages(0);
+             GXSetTevKColor(0, GXColor{200, 30, 90, 170});
+             GXSetTevKColorSel(1, GX_TEV_KCSEL_K0);
+             GXSetTevKAlphaSel(1, GX_TEV_KASEL_K0_A);
+             GXSetTevColor(GX_TEVREG1, GXColor{10, 250, 60, 40});
+             GXSetNumTevStages(3);
+             set(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0, {GX_CC_TEXC, GX_CC_RASC, GX_CC_TEXA, GX_CC_C1},
+                 {GX_CA_TEXA, GX_CA_RASA, GX_CA_TEXA, GX_CA_A1},
+                 Op{GX_TEV_SUB, GX_TB_ADDHALF, GX_CS_SCALE_2, 0, GX_TEVREG0},
+                 Op{GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_SCALE_4, 0, GX_TEVREG0});
+             set(1, screen, GX_TEXMAP5, GX_COLOR0A0, {GX_CC_C0, GX_CC_KONST, GX_CC_TEXC, GX_CC_RASC},
+                 {GX_CA_A0, GX_CA_KONST, GX_CA_TEXA, GX_CA_ZERO}, Op{GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_DIVIDE_2, 0},
+                 Op{GX_TEV_SUB, GX_TB_ADDHALF, GX_CS_DIVIDE_2, 0});
+             set(2, layer, GX_TEXMAP1, GX_COLOR0A0, {GX_CC_CPREV, GX_CC_A0, GX_CC_TEXC, GX_CC_ZERO},
+                 {GX_CA_APREV, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO}, Op{.scale = GX_CS_SCALE_4});
+             GXSetAlphaCompare(GX_GREATER, 60, GX_AOP_AND, GX_LESS, 230);
+         },
+         {0, 0}, false, true, 1},
+        {"point-sampled and mirrored maps, swapped texels and colours, blended by colour",
+         [](decltype(stage)& set) {
+             GXSetNumIndStages(0);
+             GXSetTevSwapModeTable(2, GX_CH_GREEN, GX_CH_BLUE, GX_CH_RED, GX_CH_ALPHA);
+             GXSetTevSwapModeTable(3, GX_CH_ALPHA, GX_CH_RED, GX_CH_RED, GX_CH_GREEN);
+             GXSetNumTevStages(2);
+             set(0, GX_TEXCOORD0, GX_TEXMAP4, GX_COLOR0A0, {GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO});
+             GXSetTevSwapMode(0, 3, 2);
+             set(1, screen, GX_TEXMAP5, GX_COLOR0A0, {GX_CC_CPREV, GX_CC_TEXC, GX_CC_RASA, GX_CC_ZERO},
+                 {GX_CA_APREV, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA});
+             GXSetTevSwapMode(1, 2, 3);
+             GXSetAlphaCompare(GX_GEQUAL, 40, GX_AOP_OR, GX_NEVER, 0);
+         },
+         {2, 1}, true, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> colours[2];
+        std::vector<uint32_t> depths[2];
+        uint32_t counters[2][5] = {};
+        for (int run = 0; run < 2; ++run)
+        {
+            GXHostSetWideSpans(run == 0);
+            GXHostSetWideSpanLoops(run == 0);
+            Ortho();
+            GXSetNumTevStages(1);
+            GXSetNumIndStages(0);
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetZCompLoc(1);
+            ColourRamp(true);
+            LoadMaps(maps);
+            // The layer: the map's coordinates turned and stretched; the
+            // screen: projected from the positions, q varying with depth.
+            const float turned[3][4] = {{1.3f, 0.6f, 0, 0.2f}, {-0.5f, 1.7f, 0, 0.1f}, {0, 0, 1, 0}};
+            const float projected[3][4] = {{0.35f, 0.05f, 0.1f, 0.5f}, {0.02f, -0.3f, 0.08f, 0.5f}, {0, 0, -0.1f, 0.5f}};
+            GXLoadTexMtxImm(turned, GX_TEXMTX0, GX_TG_MTX2x4);
+            GXLoadTexMtxImm(projected, GX_TEXMTX0 + 3, GX_TG_MTX3x4);
+            GXSetNumTexGens(3);
+            GXSetTexCoordGen2(layer, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0, 0, GX_PTIDENTITY);
+            GXSetTexCoordGen2(screen, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0 + 3, 0, GX_PTIDENTITY);
+            c.stages(stage);
+            GXSetZCompLoc(c.early ? 1 : 0);
+            if (c.blends)
+                GXSetBlendMode(GX_BM_BLEND, c.blend[0], c.blend[1], GX_LO_CLEAR);
+            GXSetZMode(1, GX_LEQUAL, c.zUpdate);
+            GXClearPixMetric();
+            SpanQuads({GXColor{250, 10, 40, 200}, GXColor{20, 240, 90, 250}, GXColor{0, 30, 255, 140},
+                       GXColor{200, 200, 0, 90}});
+            GXReadPixMetric(&counters[run][0], &counters[run][1], &counters[run][2], &counters[run][3],
+                            &counters[run][4], nullptr);
+            ReadFrame(colours[run], depths[run]);
+            PlainStages();
+        }
+        GXHostSetWideSpans(true);
+        GXHostSetWideSpanLoops(true);
+        size_t different = 0;
+        for (size_t i = 0; i < colours[0].size(); ++i)
+            different += !Near(colours[0][i], colours[1][i], 0) || depths[0][i] != depths[1][i];
+        EXPECT_EQ(different, 0u);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(counters[0][k], counters[1][k]) << "counter " << k;
+        // The draw shows: the quads change a good part of the ramp.
+        std::vector<GXColor> ramp;
+        std::vector<uint32_t> rampDepths;
+        Ortho();
+        GXSetNumTevStages(1);
+        GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+        GXSetZCompLoc(1);
+        ColourRamp(true);
+        ReadFrame(ramp, rampDepths);
+        size_t changed = 0;
+        for (size_t i = 0; i < ramp.size(); ++i)
+            changed += !Near(ramp[i], colours[0][i], 0);
+        EXPECT_GT(changed, 30000u);
+    }
 }
 
 TEST_F(GXDrawTest, AFrameDrawnOnSeveralThreadsIsTheFrameDrawnOnOne)
