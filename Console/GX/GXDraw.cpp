@@ -3540,8 +3540,42 @@ template <bool Sums = false>
 // what the pixel loop gives. Returns where it stopped (x1 less fewer than
 // sixteen pixels), x0 when the draw's stages or blend allow no such steps.
 // texels: each map's sampled texels along the span, stride apart.
-int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texels, size_t stride, uint8_t* row,
-                  int x0, int x1)
+// What a chain's blend does with its one alpha, steps of several pixels at
+// a time: d + c, c x fs + d x fd in sixteen bits, d - c or c.
+enum class ChainBlend
+{
+    Add,
+    Sixteen,
+    Subtract,
+    Replace
+};
+
+// The chain's blend as such steps do it; false when they cannot.
+bool ChainBlendOf(const Setup& setup, const BlendState& blend, ChainBlend& kind, uint32_t& fs, uint32_t& fd)
+{
+    kind = ChainBlend::Replace, fs = 0, fd = 0;
+    if (blend.mode == GX_BM_BLEND)
+    {
+        if (!blend.alphaFactors)
+            return false;
+        const uint32_t a = static_cast<uint32_t>(setup.sumAlpha);
+        fs = blend.source.Of(0, a), fd = blend.destination.Of(0, a);
+        if (fs == 255 && fd == 255)
+            kind = ChainBlend::Add;
+        else if (fs <= 255 && fd <= 255 && fs + fd <= 256)
+            kind = ChainBlend::Sixteen;
+        else
+            return false;
+    }
+    else if (blend.mode == GX_BM_SUBTRACT)
+        kind = ChainBlend::Subtract;
+    else if (blend.mode == GX_BM_LOGIC)
+        return false;
+    return true;
+}
+
+int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texels, size_t stride,
+                  uint8_t* row, int x0, int x1)
 {
     if (!g_wideSpanLoops.load(std::memory_order_relaxed))
         return x0;
@@ -3549,32 +3583,9 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
         if (setup.chainStages[i].map >= 0 &&
             (setup.sumShift[i][0] != 0 || setup.sumShift[i][1] != 8 || setup.sumShift[i][2] != 16))
             return x0;
-    // What the blend does with the one alpha: d + c, c x fs + d x fd in
-    // sixteen bits, d - c or c.
-    enum
-    {
-        Add,
-        Sixteen,
-        Subtract,
-        Replace
-    } kind = Replace;
-    uint32_t fs = 0, fd = 0;
-    if (blend.mode == GX_BM_BLEND)
-    {
-        if (!blend.alphaFactors)
-            return x0;
-        const uint32_t a = static_cast<uint32_t>(setup.sumAlpha);
-        fs = blend.source.Of(0, a), fd = blend.destination.Of(0, a);
-        if (fs == 255 && fd == 255)
-            kind = Add;
-        else if (fs <= 255 && fd <= 255 && fs + fd <= 256)
-            kind = Sixteen;
-        else
-            return x0;
-    }
-    else if (blend.mode == GX_BM_SUBTRACT)
-        kind = Subtract;
-    else if (blend.mode == GX_BM_LOGIC)
+    ChainBlend kind;
+    uint32_t fs, fd;
+    if (!ChainBlendOf(setup, blend, kind, fs, fd))
         return x0;
     __m128i factors[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
@@ -3605,12 +3616,12 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
             {
                 __m128i* q = reinterpret_cast<__m128i*>(p + 16 * i);
                 __m128i out = colors[i];
-                if (kind != Replace)
+                if (kind != ChainBlend::Replace)
                 {
                     const __m128i dst = _mm_loadu_si128(q);
-                    if (kind == Add)
+                    if (kind == ChainBlend::Add)
                         out = _mm_adds_epu8(dst, out);
-                    else if (kind == Subtract)
+                    else if (kind == ChainBlend::Subtract)
                         out = _mm_subs_epu8(dst, out);
                     else
                     {
@@ -3627,6 +3638,192 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
         return x;
     };
     return setup.sums ? steps.template operator()<true>() : steps.template operator()<false>();
+}
+#endif
+
+#ifdef GX_EIGHT_COLUMN_STEPS
+// Sixteen samples of a grey map (every byte of a texel alike) at once, each
+// one's byte in a 16-bit lane, in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GreySixteen(const Texel* texels)
+{
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels)), low);
+    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 8)), low);
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+}
+
+// Sixteen lanes saturated to bytes, in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i SixteenBytes(__m256i v)
+{
+    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// The shuffles that lay sixteen red, green and blue bytes out as forty-eight
+// bytes of pixels: mask[j][k] takes channel k's bytes into part j.
+struct RgbLayout
+{
+    alignas(16) uint8_t mask[3][3][16];
+    RgbLayout()
+    {
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 16; ++i)
+                {
+                    const int at = 16 * j + i;
+                    mask[j][k][i] = at % 3 == k ? static_cast<uint8_t>(at / 3) : uint8_t{0x80};
+                }
+    }
+};
+
+// A chain of products (Setup::chain) whose maps are all grey, sixteen pixels
+// a step in 16-bit lanes, a channel at a time (one for all three where the
+// stages' factors are the same in each): byte for byte what ChainSpanWide
+// and the pixel loop give. Where every map reads zero and the blend adds or
+// subtracts, nothing changes: such steps write nothing.
+struct GreyChain
+{
+    const Setup* setup;
+    ChainBlend kind;
+    int maps, channels;
+    bool skipZero;
+    __m128i source, destination;
+    __m256i factors[GX_MAX_TEVSTAGE][3];
+
+    // False when the stages or blend allow no such steps.
+    [[gnu::target("avx2")]] bool Make(const Setup& s, const BlendState& blend, int mapCount)
+    {
+        setup = &s, maps = mapCount;
+        uint32_t fs, fd;
+        if (maps < 1 || maps > static_cast<int>(GX_MAX_TEXMAP) || !ChainBlendOf(s, blend, kind, fs, fd))
+            return false;
+        bool alike = true;
+        for (int i = 0; i < s.stages; ++i)
+            for (int k = 0; k < 3; ++k)
+            {
+                const int f = s.sumFactor[i][k];
+                factors[i][k] = _mm256_set1_epi16(static_cast<int16_t>(f + (f >> 7)));
+                alike = alike && f == s.sumFactor[i][0];
+            }
+        channels = alike ? 1 : 3;
+        skipZero = kind == ChainBlend::Add || kind == ChainBlend::Subtract;
+        source = _mm_set1_epi16(static_cast<int16_t>(fs)),
+        destination = _mm_set1_epi16(static_cast<int16_t>(fd));
+        return true;
+    }
+
+    // Sixteen pixels from each map's texels at `at` (stride apart) over the
+    // forty-eight bytes at dst.
+    [[gnu::target("avx2"), gnu::always_inline]] inline void Step(const Texel* at, size_t stride,
+                                                                 uint8_t* dst) const
+    {
+        static const RgbLayout layout;
+        const Setup& s = *setup;
+        __m256i t[GX_MAX_TEXMAP];
+        __m256i any = _mm256_setzero_si256();
+        for (int m = 0; m < maps; ++m)
+        {
+            t[m] = GreySixteen(at + static_cast<size_t>(m) * stride);
+            any = _mm256_or_si256(any, t[m]);
+        }
+        if (skipZero && _mm256_testz_si256(any, any))
+            return;
+        const __m256i half = _mm256_set1_epi16(128);
+        __m128i bytes[3];
+        for (int k = 0; k < channels; ++k)
+        {
+            __m256i v = _mm256_setzero_si256();
+            for (int i = 0; i < s.stages; ++i)
+            {
+                const ChainStage& st = s.chainStages[i];
+                const int map = s.sums ? i : st.map;
+                if (!s.sums && !st.ontoPrevious)
+                    v = _mm256_setzero_si256();
+                if (map >= 0)
+                    v = _mm256_add_epi16(
+                        v, _mm256_srli_epi16(
+                               _mm256_add_epi16(_mm256_mullo_epi16(t[map], factors[i][k]), half), 8));
+                if (s.sums)
+                    continue;
+                switch (st.scale)
+                {
+                case GX_CS_SCALE_2:
+                    v = _mm256_slli_epi16(v, 1);
+                    break;
+                case GX_CS_SCALE_4:
+                    v = _mm256_slli_epi16(v, 2);
+                    break;
+                case GX_CS_DIVIDE_2:
+                    v = _mm256_srli_epi16(v, 1);
+                    break;
+                default:
+                    break;
+                }
+                v = _mm256_min_epi16(v, _mm256_set1_epi16(st.limit));
+            }
+            bytes[k] = SixteenBytes(v);
+        }
+        for (int k = channels; k < 3; ++k)
+            bytes[k] = bytes[0];
+        const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(127);
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto mask = [&](int k)
+            { return _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mask[j][k])); };
+            __m128i out = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(bytes[0], mask(0)), _mm_shuffle_epi8(bytes[1], mask(1))),
+                _mm_shuffle_epi8(bytes[2], mask(2)));
+            __m128i* q = reinterpret_cast<__m128i*>(dst + 16 * j);
+            if (kind != ChainBlend::Replace)
+            {
+                const __m128i d = _mm_loadu_si128(q);
+                if (kind == ChainBlend::Add)
+                    out = _mm_adds_epu8(d, out);
+                else if (kind == ChainBlend::Subtract)
+                    out = _mm_subs_epu8(d, out);
+                else
+                {
+                    const __m128i lo =
+                        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(out, zero), source),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), destination)),
+                                      round);
+                    const __m128i hi =
+                        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(out, zero), source),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), destination)),
+                                      round);
+                    out = _mm_packus_epi16(Div255(lo), Div255(hi));
+                }
+            }
+            _mm_storeu_si128(q, out);
+        }
+    }
+};
+
+// Pixels x0..x1 of a row of a chain of grey maps with no depth compare (see
+// GreyChain), the last fewer than sixteen in a step over copies of them.
+// Returns x1, or x0 when the stages or blend allow no such steps (nothing
+// drawn). texels: each map's sampled texels along the span, stride apart.
+// Built for AVX2; the caller asks the processor.
+[[gnu::target("avx2")]] int GreyChainSpan(const Setup& setup, const BlendState& blend, const Texel* texels,
+                                          size_t stride, int maps, uint8_t* row, int x0, int x1)
+{
+    GreyChain chain;
+    if (!chain.Make(setup, blend, maps))
+        return x0;
+    int x = x0;
+    for (; x + 16 <= x1; x += 16)
+        chain.Step(texels + (x - x0), stride, row + 3 * x);
+    if (x < x1)
+    {
+        const int left = x1 - x;
+        Texel pad[GX_MAX_TEXMAP][16] = {};
+        uint8_t pixels[48] = {};
+        for (int m = 0; m < maps; ++m)
+            std::copy_n(texels + static_cast<size_t>(m) * stride + (x - x0), left, pad[m]);
+        std::memcpy(pixels, row + 3 * x, static_cast<size_t>(left) * 3);
+        chain.Step(pad[0], 16, pixels);
+        std::memcpy(row + 3 * x, pixels, static_cast<size_t>(left) * 3);
+    }
+    return x1;
 }
 #endif
 
@@ -3819,6 +4016,9 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
             }
         }
     }
+    bool allGrey = count > 0;
+    for (int m = 0; m < count; ++m)
+        allGrey = allGrey && maps[m].grey;
     thread_local TevCacheEntry cache[1 << kTevCacheBits];
     const bool cached = count <= kTevCacheMaps;
     uint32_t passedTop = 0, reached = 0;
@@ -3875,7 +4075,19 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     {
         // Every pixel passes, with one verdict; nothing is written when no
         // pixel can change.
-        x = setup.sumPasses && colorUpdate ? ChainSpanWide(setup, blend, texels, n, colorRow, x0, x1) : x1;
+        x = x1;
+        if (setup.sumPasses && colorUpdate)
+        {
+            x = x0;
+#ifdef GX_EIGHT_COLUMN_STEPS
+            // Grey maps (a bloom's levels and taps): a channel a step, wider.
+            if (allGrey && EightColumnSteps() && g_wideSpans.load(std::memory_order_relaxed) &&
+                g_wideSpanLoops.load(std::memory_order_relaxed))
+                x = GreyChainSpan(setup, blend, texels, n, count, colorRow, x0, x1);
+#endif
+            if (x == x0)
+                x = ChainSpanWide(setup, blend, texels, n, colorRow, x0, x1);
+        }
         passedTop += static_cast<uint32_t>(x - x0);
         reached += setup.sumPasses ? static_cast<uint32_t>(x - x0) : 0;
     }
