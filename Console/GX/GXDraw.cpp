@@ -3222,6 +3222,113 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                                                                   reached);
 }
 
+// The columns a point-sampled map's samples read across the frame buffer,
+// kept per thread for the plane and map they were worked out for (s with no
+// y term, q fixed): every row of a quad drawn at a map's size reads the same
+// columns. run[x]: how many columns from x on follow one another.
+struct PointColumns
+{
+    bool valid = false;
+    double a = 0, c = 0, invQ = 0;
+    int w = 0;
+    uint8_t wrap = 0;
+    int column[W], run[W];
+};
+
+const PointColumns& PointColumnsOf(const RowPlane& ps, double invQ, int w, uint8_t wrap)
+{
+    constexpr int kSets = 4;
+    thread_local PointColumns sets[kSets];
+    thread_local unsigned next = 0;
+    for (const PointColumns& set : sets)
+        if (set.valid && set.a == ps.a && set.c == ps.c && set.invQ == invQ && set.w == w && set.wrap == wrap)
+            return set;
+    PointColumns& set = sets[next++ % kSets];
+    set.valid = true, set.a = ps.a, set.c = ps.c, set.invQ = invQ, set.w = w, set.wrap = wrap;
+    // As the pixel loops work the coordinate out (the row's term of s is
+    // zero, so only the sign of a zero could differ, which reads the same
+    // column) and the point sample takes its column.
+    const RowPlane plane = ps;
+    for (int x = 0; x < W; ++x)
+    {
+        const float u = static_cast<float>(plane.At(x + 0.5) * invQ);
+        set.column[x] = Wrap(FloorToInt(SafeCoord(u) * static_cast<float>(w)), w, wrap);
+    }
+    set.run[W - 1] = 1;
+    for (int x = W - 2; x >= 0; --x)
+        set.run[x] = set.column[x + 1] == set.column[x] + 1 ? set.run[x + 1] + 1 : 1;
+    return set;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// count (at least four) RGBA texels' first three bytes, one after another:
+// four texels a step, the last step over the count's last four. Built for
+// AVX2 (for its byte shuffles); the caller asks the processor.
+[[gnu::target("avx2")]] void RgbOfTexels(const GXColor* texels, int count, uint8_t* out)
+{
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (int i = 0;; i += 4)
+    {
+        const int at = i + 4 <= count ? i : count - 4;
+        StoreTwelve(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + at)), drop),
+                    out + 3 * at);
+        if (at + 4 >= count)
+            break;
+    }
+}
+#endif
+
+// Row y's span through the draw's texel stage where its map is point-sampled
+// along a row of the map (t the same along the row, s the same down each
+// column, q fixed), every pixel passes and replaces, and no depth is
+// compared (a picture put back where it was copied from): each pixel the
+// texel its column reads, through the stage's tables; the texels' own
+// bytes, a row at a time, where the tables keep them and the columns follow
+// one another. False (nothing drawn) when the draw is no such one.
+bool PointRowSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels,
+                  int y, int x0, int x1, uint32_t& passedTop, uint32_t& reached)
+{
+    const GXState& s = *setup.s;
+    const uint8_t mode = tri.blend.mode;
+    const Plane& sPlane = tri.planes.attr[A_TEX + 3 * stage.coord];
+    const Plane& tPlane = tri.planes.attr[A_TEX + 3 * stage.coord + 1];
+    if (stage.linear || s.zCompare || !s.colorUpdate || !tri.invQFixed[0] || sPlane.b != 0 || tPlane.a != 0 ||
+        !stage.alphaFixed || !stage.tables->alphaPasses[stage.alpha] ||
+        !(mode == GX_BM_NONE || (mode == GX_BM_BLEND && stage.alpha == 255 && tri.blend.opaqueIsSource)) ||
+        !g_wideSpans.load(std::memory_order_relaxed))
+        return false;
+    const TexUnit& unit = setup.tex[stage.map];
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const double py = y + 0.5, invQ = tri.invQ[0];
+    const float v = static_cast<float>(RowPlane(tPlane, py).At(x0 + 0.5) * invQ);
+    const GXColor* row =
+        texels + static_cast<size_t>(Wrap(FloorToInt(SafeCoord(v) * static_cast<float>(h)), h, unit.wrapT)) *
+                     static_cast<size_t>(w);
+    const PointColumns& columns = PointColumnsOf(RowPlane(sPlane, py), invQ, w, unit.wrapS);
+    const TexelTables& tables = *stage.tables;
+    uint8_t* dst = g_color[y][0] + 3 * x0;
+    const int n = x1 - x0;
+    passedTop += static_cast<uint32_t>(n), reached += static_cast<uint32_t>(n);
+    const bool unswapped = stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (tables.colorAsIs && unswapped && n >= 4 && columns.run[x0] >= n && EightColumnSteps() &&
+        g_wideSpanLoops.load(std::memory_order_relaxed))
+    {
+        RgbOfTexels(row + columns.column[x0], n, dst);
+        return true;
+    }
+#endif
+    const int shift[3] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2]};
+    for (int x = x0; x < x1; ++x, dst += 3)
+    {
+        const Texel in = Pack(row[columns.column[x]]);
+        dst[0] = tables.color[0][(in >> shift[0]) & 0xFF];
+        dst[1] = tables.color[1][(in >> shift[1]) & 0xFF];
+        dst[2] = tables.color[2][(in >> shift[2]) & 0xFF];
+    }
+    return true;
+}
+
 // One stage's map as a maps-only span samples it.
 struct SpanMap
 {
@@ -5332,7 +5439,7 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
             {
                 if (linear)
                     ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-                else
+                else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
                     ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
                 counts.passedTop += passedTop, counts.reached += reached;
                 return;
