@@ -3530,11 +3530,19 @@ int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count
         {
             // Columns from..from + 7 (and the eight after).
             const __m256i low = EightRows(rows + from), high = wide ? EightRows(rows + from + 8) : low;
+            // Black rows (most of a bloom) weigh to black.
+            const __m256i both = _mm256_or_si256(low, high);
+            if (_mm256_testz_si256(both, both))
+            {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), both);
+                continue;
+            }
             const __m256i base = _mm256_set1_epi32(lowest);
             const __m256i a = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnA + x)), base);
             const __m256i b = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnB + x)), base);
             const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.weights + x));
-            const __m256i ra = PickRow(low, high, a), rb = PickRow(low, high, b);
+            const __m256i ra = wide ? PickRow(low, high, a) : _mm256_permutevar8x32_epi32(low, a);
+            const __m256i rb = wide ? PickRow(low, high, b) : _mm256_permutevar8x32_epi32(low, b);
             const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ra, _mm256_sub_epi32(full, weight)),
                                                                   _mm256_mullo_epi32(rb, weight)),
                                                  half);
@@ -3571,6 +3579,10 @@ struct GreyOutputs
     RGBA out[256];
     bool passes[256], keeps[256];
     uint8_t written[256][3];
+    // written as words (the fourth byte any), and whether every byte's
+    // output passes and changes what a replacing blend writes over.
+    uint32_t words[256];
+    bool writesAll = false;
 };
 // What 256 outputs cost, as pixels of the cached path.
 constexpr uint64_t kGreyOutputsPixels = 4096;
@@ -4160,6 +4172,12 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                 std::fill_n(grey.written[g], 3, uint8_t{0});
                 Blend(blend, grey.out[g], grey.written[g]);
             }
+            grey.writesAll = true;
+            for (int g = 0; g < 256; ++g)
+            {
+                grey.words[g] = Pack(grey.written[g][0], grey.written[g][1], grey.written[g][2], 0);
+                grey.writesAll = grey.writesAll && grey.passes[g] && !grey.keeps[g];
+            }
             grey.built = true;
         }
         if (grey.built)
@@ -4202,7 +4220,18 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     if (greyOutputs && !zCompare && blend.mode == GX_BM_NONE)
     {
         // Replacing, no depths: each pixel's bytes by its texel's byte, up to
-        // a texel that is not grey (left to the loop below).
+        // a texel that is not grey (left to the loop below). A grey map's
+        // texels all are: where every byte's output is written, each pixel
+        // stores four bytes, the fourth the next pixel's to write.
+        if (allGrey && colorUpdate && greyOutputs->writesAll && x < x1)
+        {
+            const uint32_t* words = greyOutputs->words;
+            passedTop += static_cast<uint32_t>(x1 - x), reached += static_cast<uint32_t>(x1 - x);
+            for (; x + 1 < x1; ++x)
+                std::memcpy(colorRow + 3 * x, &words[texels[x - x0] & 0xFF], 4);
+            std::memcpy(colorRow + 3 * x, &words[texels[x - x0] & 0xFF], 3);
+            ++x;
+        }
         for (; x < x1; ++x)
         {
             const Texel texel = texels[x - x0];
