@@ -3353,6 +3353,11 @@ struct SpanMap
     // An intensity map: every texel's four bytes alike, so one channel is
     // weighed and repeated.
     bool grey = false;
+    // Each of the map's rows read by four rows of pixels or more (two as
+    // the upper row, two as the lower), as a bloom's magnified levels are.
+    bool magnifiedDown = false;
+    // Sampled from two rows weighed along the columns (GreyColumnRow).
+    bool pairOfRows = false;
 };
 
 // The footprints of a map's columns across the frame buffer, kept per thread
@@ -3370,6 +3375,8 @@ struct ColumnFootprints
     // sixteen or more apart, and how far apart (highest less lowest).
     int columnA[W], columnB[W], weights[W];
     int lowestOfEight[W], spreadOfEight[W];
+    // Tells the footprints apart from those the set held before.
+    uint64_t id = 0;
 };
 constexpr int kColumnSets = 4;
 
@@ -3380,6 +3387,8 @@ const ColumnFootprints* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigne
             set.wrap == map.wrapS)
             return &set;
     ColumnFootprints& set = sets[next++ % kColumnSets];
+    thread_local uint64_t filled = 0;
+    set.id = ++filled;
     set.valid = true;
     set.a = map.s.a, set.c = map.s.c, set.invQ = map.invQ, set.w = map.w, set.wrap = map.wrapS;
     double px = 0.5;
@@ -3557,6 +3566,119 @@ bool EightColumnSteps()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
+}
+
+// A grey map's row weighed along the frame buffer's columns: at pixel x the
+// row's texels at the two columns x's bilinear samples read, weighed by
+// where they fall between them (below 2^16). A bilinear sample is this for
+// its two rows weighed in turn, the one rounding after both: the same sum
+// as the rows weighed first. Pixels lo..hi are worked out; kept per thread
+// for the draw, the map's texels, its row and the columns' footprints: a
+// map magnified down the frame reads each of its rows for several rows of
+// pixels.
+struct GreyColumnRow
+{
+    uint64_t draw = 0, set = 0, used = 0;
+    const GXColor* texels = nullptr;
+    int row = -1, lo = 0, hi = 0;
+    uint32_t weighed[W];
+};
+
+// Pixels x0..x1 of a row of grey texels weighed along the columns (see
+// GreyColumnRow), eight a step where the eight read columns fewer than
+// sixteen apart inside the row, into out (indexed by x). Built for AVX2; the
+// caller asks the processor.
+[[gnu::target("avx2")]] void WeighGreyColumnsOfRow(const GXColor* row, int w, const ColumnFootprints& set, int x0,
+                                                   int x1, uint32_t* out)
+{
+    const __m256i full = _mm256_set1_epi32(256), red = _mm256_set1_epi32(0xFF);
+    const auto one = [&](int x) { out[x] = row[set.columnA[x]].r * (256u - set.weights[x]) + row[set.columnB[x]].r * static_cast<uint32_t>(set.weights[x]); };
+    int x = x0;
+    for (; x + 8 <= x1; x += 8)
+    {
+        const int lowest = set.lowestOfEight[x];
+        const bool wide = set.spreadOfEight[x] >= 8;
+        if (lowest < 0 || lowest + (wide ? 16 : 8) > w)
+        {
+            for (int k = 0; k < 8; ++k)
+                one(x + k);
+            continue;
+        }
+        const __m256i low = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest)), red);
+        const __m256i high =
+            wide ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest + 8)), red) : low;
+        const __m256i base = _mm256_set1_epi32(lowest);
+        const __m256i a = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnA + x)), base);
+        const __m256i b = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnB + x)), base);
+        const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.weights + x));
+        const __m256i ta = wide ? PickRow(low, high, a) : _mm256_permutevar8x32_epi32(low, a);
+        const __m256i tb = wide ? PickRow(low, high, b) : _mm256_permutevar8x32_epi32(low, b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_add_epi32(_mm256_mullo_epi32(ta, _mm256_sub_epi32(full, weight)),
+                                             _mm256_mullo_epi32(tb, weight)));
+    }
+    for (; x < x1; ++x)
+        one(x);
+}
+
+// Row `row` of a grey map weighed along the columns over pixels x0..x1 (see
+// GreyColumnRow): kept, extended, or worked out anew.
+const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, const ColumnFootprints& set, int row,
+                                int x0, int x1)
+{
+    constexpr int kRows = 8;
+    thread_local GreyColumnRow rows[kRows];
+    thread_local uint64_t clock = 0;
+    const GXColor* texelRow = texels + static_cast<size_t>(row) * static_cast<size_t>(w);
+    GreyColumnRow* slot = nullptr;
+    for (GreyColumnRow& r : rows)
+        if (r.draw == draw && r.texels == texels && r.set == set.id && r.row == row)
+            slot = &r;
+    if (!slot)
+    {
+        slot = &rows[0];
+        for (GreyColumnRow& r : rows)
+            slot = r.used < slot->used ? &r : slot;
+        slot->draw = draw, slot->texels = texels, slot->set = set.id, slot->row = row;
+        slot->lo = slot->hi = x0;
+    }
+    slot->used = ++clock;
+    if (x0 >= slot->lo && x1 <= slot->hi)
+        return slot->weighed;
+    if (x1 < slot->lo || x0 > slot->hi)
+        slot->lo = slot->hi = x0;
+    if (x0 < slot->lo)
+        WeighGreyColumnsOfRow(texelRow, w, set, x0, slot->lo, slot->weighed), slot->lo = x0;
+    if (x1 > slot->hi)
+        WeighGreyColumnsOfRow(texelRow, w, set, slot->hi, x1, slot->weighed), slot->hi = x1;
+    return slot->weighed;
+}
+
+// Samples at pixels x0.. of a span from two grey rows weighed along the
+// columns (above, below: indexed by x), weighed down by `weight`: what
+// WeighGreyColumns gives. Eight a step; black where both rows are.
+[[gnu::target("avx2")]] void WeighGreyRowPair(const uint32_t* above, const uint32_t* below, int weight, int x0,
+                                              uint32_t n, Texel* out)
+{
+    const __m256i wa = _mm256_set1_epi32(256 - weight), wb = _mm256_set1_epi32(weight),
+                  half = _mm256_set1_epi32(32768), spread = _mm256_set1_epi32(0x01010101);
+    above += x0, below += x0;
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + i));
+        const __m256i both = _mm256_or_si256(a, b);
+        if (_mm256_testz_si256(both, both))
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), both);
+            continue;
+        }
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_mullo_epi32(_mm256_srli_epi32(sum, 16), spread));
+    }
+    for (; i < n; ++i)
+        out[i] = WeighGreyColumns(above[i], below[i], weight);
 }
 #endif
 
@@ -3984,6 +4106,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         map.uDownColumns = p.attr[A_TEX + 3 * coord].b == 0;
         map.grey = unit.levels[0].format == GX_TF_I8 || unit.levels[0].format == GX_TF_I4;
         map.invQ = tri.invQ[i];
+        map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
     }
     // Maps whose t does not change along the row: the two rows it reads,
     // weighed once over the columns the span reaches (u runs one way along
@@ -4019,6 +4142,15 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         const int first = inside ? Min(left, right) : clamped ? Clamp(Min(left, right), 0, map.w - 1) : 0;
         const int last = inside ? Max(left, right) + 1 : clamped ? Clamp(Max(left, right) + 1, 0, map.w - 1) : map.w - 1;
         rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+#ifdef GX_EIGHT_COLUMN_STEPS
+        // Sampled from its rows weighed along the columns (see
+        // GreyColumnRow): no rows weighed down here.
+        map.pairOfRows = map.grey && map.magnifiedDown && map.uDownColumns && m < kTevCacheMaps &&
+                         EightColumnSteps() && g_wideSpans.load(std::memory_order_relaxed) &&
+                         g_wideSpanLoops.load(std::memory_order_relaxed);
+        if (map.pairOfRows)
+            continue;
+#endif
         owner[m] = m;
         for (int k = 0; k < m; ++k)
             if (owner[k] == k && maps[k].texels == map.texels && maps[k].grey == map.grey &&
@@ -4034,10 +4166,14 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         else
             firsts[o] = Min(firsts[o], first), lasts[o] = Max(lasts[o], last);
     }
+    bool pairs = false;
     for (int m = 0; m < count; ++m)
+    {
         if (owner[m] == m)
             rowsNeeded += static_cast<size_t>(lasts[m] - firsts[m] + 1) + kSpareColumns;
-    if (rowsNeeded > 0)
+        pairs = pairs || maps[m].pairOfRows;
+    }
+    if (rowsNeeded > 0 || pairs)
     {
         rowBuffer.resize(rowsNeeded);
         size_t at = 0;
@@ -4076,9 +4212,14 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         thread_local unsigned nextColumns[kTevCacheMaps] = {};
         for (int m = 0; m < count; ++m)
         {
+            SpanMap& map = maps[m];
+            if (map.pairOfRows)
+            {
+                map.columnSet = ColumnsOf(columns[m], nextColumns[m], map);
+                continue;
+            }
             if (owner[m] < 0)
                 continue;
-            SpanMap& map = maps[m];
             map.rows = maps[owner[m]].rows;
             map.first = maps[owner[m]].first;
             map.rowCount = maps[owner[m]].rowCount;
@@ -4097,6 +4238,18 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     {
         const SpanMap& map = maps[m];
         Texel* out = sampled.data() + static_cast<size_t>(m) * n;
+#ifdef GX_EIGHT_COLUMN_STEPS
+        // A grey map magnified down the frame: its two rows weighed along the
+        // columns once for the rows of pixels that read them.
+        if (map.pairOfRows)
+        {
+            const Footprint& fy = rowsRead[m];
+            const uint32_t* above = GreyColumnRowOf(setup.drawId, map.texels, map.w, *map.columnSet, fy.a, x0, x1);
+            const uint32_t* below = GreyColumnRowOf(setup.drawId, map.texels, map.w, *map.columnSet, fy.b, x0, x1);
+            WeighGreyRowPair(above, below, fy.weight, x0, n, out);
+            continue;
+        }
+#endif
         if (map.rows && map.columns)
         {
             const uint64_t* rows = map.rows;
