@@ -3517,8 +3517,9 @@ int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count
 [[gnu::target("avx2")]] uint32_t WeighGreyColumnsEight(const uint64_t* rows, int count, int first,
                                                       const ColumnFootprints& set, int x0, uint32_t n, Texel* out)
 {
-    const __m256i full = _mm256_set1_epi32(256),
-                  half = _mm256_set1_epi32(32768), spread = _mm256_set1_epi32(0x01010101);
+    const __m256i full = _mm256_set1_epi32(256), half = _mm256_set1_epi32(32768),
+                  spread = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2,
+                                            2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14);
     uint32_t i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -3555,7 +3556,9 @@ int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count
             const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ra, _mm256_sub_epi32(full, weight)),
                                                                   _mm256_mullo_epi32(rb, weight)),
                                                  half);
-            texels = _mm256_mullo_epi32(_mm256_srli_epi32(sum, 16), spread);
+            // The sum is below 2^24: its third byte is the sample, in
+            // each of the texel's four.
+            texels = _mm256_shuffle_epi8(sum, spread);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
     }
@@ -3661,7 +3664,9 @@ const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, con
                                               uint32_t n, Texel* out)
 {
     const __m256i wa = _mm256_set1_epi32(256 - weight), wb = _mm256_set1_epi32(weight),
-                  half = _mm256_set1_epi32(32768), spread = _mm256_set1_epi32(0x01010101);
+                  half = _mm256_set1_epi32(32768),
+                  spread = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2,
+                                            2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14);
     above += x0, below += x0;
     uint32_t i = 0;
     for (; i + 8 <= n; i += 8)
@@ -3675,7 +3680,7 @@ const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, con
             continue;
         }
         const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), half);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_mullo_epi32(_mm256_srli_epi32(sum, 16), spread));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_shuffle_epi8(sum, spread));
     }
     for (; i < n; ++i)
         out[i] = WeighGreyColumns(above[i], below[i], weight);
