@@ -3284,9 +3284,11 @@ const PointColumns& PointColumnsOf(const RowPlane& ps, double invQ, int w, uint8
 // compared (a picture put back where it was copied from): each pixel the
 // texel its column reads, through the stage's tables; the texels' own
 // bytes, a row at a time, where the tables keep them and the columns follow
-// one another. False (nothing drawn) when the draw is no such one.
-bool PointRowSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels,
-                  int y, int x0, int x1, uint32_t& passedTop, uint32_t& reached)
+// one another. False (nothing drawn) when the draw is no such one. Kept out
+// of ShadeSpan, as MapsSpan is.
+[[gnu::noinline]] bool PointRowSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri,
+                                    const GXColor* texels, int y, int x0, int x1, uint32_t& passedTop,
+                                    uint32_t& reached)
 {
     const GXState& s = *setup.s;
     const uint8_t mode = tri.blend.mode;
@@ -3506,6 +3508,24 @@ int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count
                               _mm256_cmpgt_epi32(k, _mm256_set1_epi32(7)));
 }
 
+// Pixels x..x + 7's two columns, picked from the eight values from column
+// `lowest` on (low) and the eight after (high, where wide), each weighed by
+// where the pixel falls between them: a x (256 - weight) + b x weight.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
+WeighEightColumns(__m256i low, __m256i high, bool wide, const ColumnFootprints& set, int x, int lowest)
+{
+    const __m256i base = _mm256_set1_epi32(lowest);
+    const __m256i a =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnA + x)), base);
+    const __m256i b =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnB + x)), base);
+    const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.weights + x));
+    const __m256i ra = wide ? PickRow(low, high, a) : _mm256_permutevar8x32_epi32(low, a);
+    const __m256i rb = wide ? PickRow(low, high, b) : _mm256_permutevar8x32_epi32(low, b);
+    return _mm256_add_epi32(_mm256_mullo_epi32(ra, _mm256_sub_epi32(_mm256_set1_epi32(256), weight)),
+                            _mm256_mullo_epi32(rb, weight));
+}
+
 // WeighGreyColumns for pixels x0.. of a span, eight a step where the eight
 // read columns fewer than sixteen apart (a map magnified or drawn at its
 // size, as a bloom's levels are): those columns' weighed rows are loaded at
@@ -3517,7 +3537,7 @@ int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count
 [[gnu::target("avx2")]] uint32_t WeighGreyColumnsEight(const uint64_t* rows, int count, int first,
                                                       const ColumnFootprints& set, int x0, uint32_t n, Texel* out)
 {
-    const __m256i full = _mm256_set1_epi32(256), half = _mm256_set1_epi32(32768),
+    const __m256i half = _mm256_set1_epi32(32768),
                   spread = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2,
                                             2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14);
     uint32_t i = 0;
@@ -3547,15 +3567,7 @@ int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), both);
                 continue;
             }
-            const __m256i base = _mm256_set1_epi32(lowest);
-            const __m256i a = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnA + x)), base);
-            const __m256i b = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnB + x)), base);
-            const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.weights + x));
-            const __m256i ra = wide ? PickRow(low, high, a) : _mm256_permutevar8x32_epi32(low, a);
-            const __m256i rb = wide ? PickRow(low, high, b) : _mm256_permutevar8x32_epi32(low, b);
-            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ra, _mm256_sub_epi32(full, weight)),
-                                                                  _mm256_mullo_epi32(rb, weight)),
-                                                 half);
+            const __m256i sum = _mm256_add_epi32(WeighEightColumns(low, high, wide, set, x, lowest), half);
             // The sum is below 2^24: its third byte is the sample, in
             // each of the texel's four.
             texels = _mm256_shuffle_epi8(sum, spread);
@@ -3594,7 +3606,7 @@ struct GreyColumnRow
 [[gnu::target("avx2")]] void WeighGreyColumnsOfRow(const GXColor* row, int w, const ColumnFootprints& set, int x0,
                                                    int x1, uint32_t* out)
 {
-    const __m256i full = _mm256_set1_epi32(256), red = _mm256_set1_epi32(0xFF);
+    const __m256i red = _mm256_set1_epi32(0xFF);
     const auto one = [&](int x) { out[x] = row[set.columnA[x]].r * (256u - set.weights[x]) + row[set.columnB[x]].r * static_cast<uint32_t>(set.weights[x]); };
     int x = x0;
     for (; x + 8 <= x1; x += 8)
@@ -3610,15 +3622,8 @@ struct GreyColumnRow
         const __m256i low = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest)), red);
         const __m256i high =
             wide ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest + 8)), red) : low;
-        const __m256i base = _mm256_set1_epi32(lowest);
-        const __m256i a = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnA + x)), base);
-        const __m256i b = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnB + x)), base);
-        const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.weights + x));
-        const __m256i ta = wide ? PickRow(low, high, a) : _mm256_permutevar8x32_epi32(low, a);
-        const __m256i tb = wide ? PickRow(low, high, b) : _mm256_permutevar8x32_epi32(low, b);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_add_epi32(_mm256_mullo_epi32(ta, _mm256_sub_epi32(full, weight)),
-                                             _mm256_mullo_epi32(tb, weight)));
+                            WeighEightColumns(low, high, wide, set, x, lowest));
     }
     for (; x < x1; ++x)
         one(x);
@@ -3820,6 +3825,32 @@ bool ChainBlendOf(const Setup& setup, const BlendState& blend, ChainBlend& kind,
     return true;
 }
 
+// Sixteen bytes of a chain's output over the destination's, as the chain's
+// blend does it (ChainBlendOf; fs, fd in 16-bit lanes).
+[[gnu::always_inline]] inline __m128i ChainBlendSixteen(ChainBlend kind, __m128i out, __m128i dst, __m128i fs,
+                                                        __m128i fd)
+{
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(127);
+    switch (kind)
+    {
+    case ChainBlend::Add:
+        return _mm_adds_epu8(dst, out);
+    case ChainBlend::Subtract:
+        return _mm_subs_epu8(dst, out);
+    case ChainBlend::Sixteen:
+    {
+        const auto mix = [&](__m128i cs, __m128i ds) {
+            return Div255(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cs, fs), _mm_mullo_epi16(ds, fd)), round));
+        };
+        return _mm_packus_epi16(mix(_mm_unpacklo_epi8(out, zero), _mm_unpacklo_epi8(dst, zero)),
+                                mix(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(dst, zero)));
+    }
+    default:
+        return out;
+    }
+}
+
 int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texels, size_t stride,
                   uint8_t* row, int x0, int x1)
 {
@@ -3841,8 +3872,8 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
             f[k] = static_cast<int16_t>(setup.sumFactor[i][k] + (setup.sumFactor[i][k] >> 7));
         factors[i] = _mm_set_epi16(0, f[2], f[1], f[0], 0, f[2], f[1], f[0]);
     }
-    const __m128i zero = _mm_setzero_si128(), source = _mm_set1_epi16(static_cast<int16_t>(fs)),
-                  destination = _mm_set1_epi16(static_cast<int16_t>(fd)), round = _mm_set1_epi16(127);
+    const __m128i source = _mm_set1_epi16(static_cast<int16_t>(fs)),
+                  destination = _mm_set1_epi16(static_cast<int16_t>(fd));
     const auto steps = [&]<bool Sums>()
     {
         int x = x0;
@@ -3863,21 +3894,7 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
                 __m128i* q = reinterpret_cast<__m128i*>(p + 16 * i);
                 __m128i out = colors[i];
                 if (kind != ChainBlend::Replace)
-                {
-                    const __m128i dst = _mm_loadu_si128(q);
-                    if (kind == ChainBlend::Add)
-                        out = _mm_adds_epu8(dst, out);
-                    else if (kind == ChainBlend::Subtract)
-                        out = _mm_subs_epu8(dst, out);
-                    else
-                    {
-                        auto mix = [&](__m128i cs, __m128i ds) {
-                            return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cs, source), _mm_mullo_epi16(ds, destination)), round));
-                        };
-                        out = _mm_packus_epi16(mix(_mm_unpacklo_epi8(out, zero), _mm_unpacklo_epi8(dst, zero)),
-                                               mix(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(dst, zero)));
-                    }
-                }
+                    out = ChainBlendSixteen(kind, out, _mm_loadu_si128(q), source, destination);
                 _mm_storeu_si128(q, out);
             }
         }
@@ -4010,7 +4027,6 @@ struct GreyChain
         }
         for (int k = channels; k < 3; ++k)
             bytes[k] = bytes[0];
-        const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(127);
         for (int j = 0; j < 3; ++j)
         {
             const auto mask = [&](int k)
@@ -4020,25 +4036,7 @@ struct GreyChain
                 _mm_shuffle_epi8(bytes[2], mask(2)));
             __m128i* q = reinterpret_cast<__m128i*>(dst + 16 * j);
             if (kind != ChainBlend::Replace)
-            {
-                const __m128i d = _mm_loadu_si128(q);
-                if (kind == ChainBlend::Add)
-                    out = _mm_adds_epu8(d, out);
-                else if (kind == ChainBlend::Subtract)
-                    out = _mm_subs_epu8(d, out);
-                else
-                {
-                    const __m128i lo =
-                        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(out, zero), source),
-                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), destination)),
-                                      round);
-                    const __m128i hi =
-                        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(out, zero), source),
-                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), destination)),
-                                      round);
-                    out = _mm_packus_epi16(Div255(lo), Div255(hi));
-                }
-            }
+                out = ChainBlendSixteen(kind, out, _mm_loadu_si128(q), source, destination);
             _mm_storeu_si128(q, out);
         }
     }
@@ -4077,8 +4075,10 @@ struct GreyChain
 // affine across the triangle: what the general path gives, each map's
 // decoded texels filtered in place. False (nothing drawn) when a map is not
 // decoded or a coordinate is projective: the general path draws the span.
-bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTopOut,
-              uint32_t& reachedOut)
+// Kept out of ShadeSpan, whose other span paths (the vignette's short ones)
+// are inlined there.
+[[gnu::noinline]] bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                uint32_t& passedTopOut, uint32_t& reachedOut)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;

@@ -145,6 +145,44 @@ protected:
         GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
     }
 
+    // Way 0..3 of a span test: the wide spans and their loops on, the
+    // loops off, the spans off, (all on); the frame a ramp of colours and
+    // rising depths.
+    static void StartSpanWay(int way)
+    {
+        GXHostSetWideSpans(way != 2);
+        GXHostSetWideSpanLoops(way != 1);
+        Ortho();
+        GXSetNumTevStages(1);
+        GXSetTevSwapMode(0, 0, 0);
+        ColourRamp(true);
+    }
+
+    // A lone stage drawing map 0 as it is, tinted, or with its bytes
+    // swapped; for way 3 of a span test passed on through a second stage,
+    // which takes the general path.
+    enum Stage
+    {
+        AS_IS,
+        TINTED,
+        SWAPPED,
+    };
+    static void MapStageOfWay(Stage stage, int way)
+    {
+        TextureStage();
+        if (stage == TINTED)
+        {
+            GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_ZERO);
+            GXSetTevKColor(0, GXColor{230, 180, 90, 255});
+            GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+        }
+        GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
+        GXSetTevSwapMode(0, 0, stage == SWAPPED ? 1 : 0);
+        if (way == 3)
+            PassOnStage(1);
+        GXSetNumTevStages(way == 3 ? 2 : 1);
+    }
+
     // A textured quad by its corners' x, y, z, s and t, a colour a corner.
     static void Quad(const GXColor (&corners)[4], const float (&at)[4][5])
     {
@@ -2098,12 +2136,6 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
     // byte, over rows one to seventeen pixels wide starting and ending
     // anywhere within a step, every wrap, both filters, depth tests before
     // and after the stage, a map drawn as it is, tinted, or its bytes swapped.
-    enum Stage
-    {
-        AS_IS,
-        TINTED,
-        SWAPPED,
-    };
     struct Case
     {
         const char* name;
@@ -2161,25 +2193,9 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         std::vector<uint32_t> depths[4];
         for (const int way : {0, 1, 2, 3})
         {
-            GXHostSetWideSpans(way != 2);
-            GXHostSetWideSpanLoops(way != 1);
-            Ortho();
-            GXSetNumTevStages(1);
-            GXSetTevSwapMode(0, 0, 0);
-            ColourRamp(true);
+            StartSpanWay(way);
             LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrapS, c.wrapT, c.filter);
-            TextureStage();
-            if (c.stage == TINTED)
-            {
-                GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_ZERO);
-                GXSetTevKColor(0, GXColor{230, 180, 90, 255});
-                GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
-            }
-            GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
-            GXSetTevSwapMode(0, 0, c.stage == SWAPPED ? 1 : 0);
-            if (way == 3)
-                PassOnStage(1);
-            GXSetNumTevStages(way == 3 ? 2 : 1);
+            MapStageOfWay(c.stage, way);
             GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
             GXSetZMode(c.depth != GX_NEVER, c.depth, c.depthUpdate ? 1 : 0);
             GXSetZCompLoc(c.depthFirst ? 1 : 0);
@@ -2212,12 +2228,6 @@ TEST_F(GXDrawTest, APointSampledPictureDrawnBackRowByRowIsTheSameAsThroughTheGen
     // shifted by parts of a pixel, magnified and minified, one to seventeen
     // pixels wide, every wrap, the map tinted, its bytes swapped, blended
     // over while opaque, and depth tested (which the rows leave alone).
-    enum Stage
-    {
-        AS_IS,
-        TINTED,
-        SWAPPED,
-    };
     struct Case
     {
         const char* name;
@@ -2253,25 +2263,9 @@ TEST_F(GXDrawTest, APointSampledPictureDrawnBackRowByRowIsTheSameAsThroughTheGen
         std::vector<uint32_t> depths[4];
         for (const int way : {0, 1, 2, 3})
         {
-            GXHostSetWideSpans(way != 2);
-            GXHostSetWideSpanLoops(way != 1);
-            Ortho();
-            GXSetNumTevStages(1);
-            GXSetTevSwapMode(0, 0, 0);
-            ColourRamp(true);
+            StartSpanWay(way);
             LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrap, c.wrap, GX_NEAR);
-            TextureStage();
-            if (c.stage == TINTED)
-            {
-                GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_ZERO);
-                GXSetTevKColor(0, GXColor{230, 180, 90, 255});
-                GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
-            }
-            GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
-            GXSetTevSwapMode(0, 0, c.stage == SWAPPED ? 1 : 0);
-            if (way == 3)
-                PassOnStage(1);
-            GXSetNumTevStages(way == 3 ? 2 : 1);
+            MapStageOfWay(c.stage, way);
             GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
             GXSetZMode(c.depth, GX_LEQUAL, 1);
             const GXColor white{255, 255, 255, 255};
