@@ -29,6 +29,17 @@ GXPrimitiveRecords g_primitives;
 size_t g_recordedVertices = 0;
 uint64_t g_primitiveCount = 0;
 GXCopyRecords g_copies;
+
+// Records a copy, keeping the latest GX_HOST_MAX_RECORDED for the host: the
+// older ones go a batch at a time (and when taken), so that a run nobody
+// takes them from moves no records on each copy.
+void RecordCopy(const GXCopyRecord& record)
+{
+    g_copies.push_back(record);
+    if (g_copies.size() >= 2 * GX_HOST_MAX_RECORDED)
+        g_copies.erase(g_copies.begin(), g_copies.end() - GX_HOST_MAX_RECORDED);
+}
+
 uint32_t g_errors = 0;
 bool g_quiet = false;
 // Off: the recording pipe, which decodes, logs and records but draws nothing.
@@ -1116,21 +1127,18 @@ void GXCopyDisp(void* destination, uint8_t clear)
 {
     Issue(10);
     const GXState& s = g_state;
-    gx::g_copies.push_back(
-        GXCopyRecord{true,
-                     destination,
-                     {s.dispCopySrc[0], s.dispCopySrc[1], s.dispCopySrc[2], s.dispCopySrc[3]},
-                     {s.dispCopyDst[0], s.dispCopyDst[1]},
-                     0,
-                     false,
-                     clear != 0,
-                     s.copyClearColor,
-                     s.copyClearZ,
-                     s.colorUpdate,
-                     s.alphaUpdate,
-                     0});
-    if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
-        gx::g_copies.erase(gx::g_copies.begin());
+    gx::RecordCopy(GXCopyRecord{true,
+                                destination,
+                                {s.dispCopySrc[0], s.dispCopySrc[1], s.dispCopySrc[2], s.dispCopySrc[3]},
+                                {s.dispCopyDst[0], s.dispCopyDst[1]},
+                                0,
+                                false,
+                                clear != 0,
+                                s.copyClearColor,
+                                s.copyClearZ,
+                                s.colorUpdate,
+                                s.alphaUpdate,
+                                0});
     if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::CopyToDisplay(destination, clear != 0);
 }
@@ -1158,20 +1166,18 @@ void GXCopyTex(void* destination, uint8_t clear)
     // tiled format.
     const uint16_t w = s.texCopyMipmap ? s.texCopySrc[2] / 2 : s.texCopySrc[2];
     const uint16_t h = s.texCopyMipmap ? s.texCopySrc[3] / 2 : s.texCopySrc[3];
-    gx::g_copies.push_back(GXCopyRecord{false,
-                                        destination,
-                                        {s.texCopySrc[0], s.texCopySrc[1], s.texCopySrc[2], s.texCopySrc[3]},
-                                        {s.texCopyDst[0], s.texCopyDst[1]},
-                                        s.texCopyFormat,
-                                        s.texCopyMipmap,
-                                        clear != 0,
-                                        s.copyClearColor,
-                                        s.copyClearZ,
-                                        s.colorUpdate,
-                                        s.alphaUpdate,
-                                        GXGetTexBufferSize(w, h, s.texCopyFormat, 0, 0)});
-    if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
-        gx::g_copies.erase(gx::g_copies.begin());
+    gx::RecordCopy(GXCopyRecord{false,
+                                destination,
+                                {s.texCopySrc[0], s.texCopySrc[1], s.texCopySrc[2], s.texCopySrc[3]},
+                                {s.texCopyDst[0], s.texCopyDst[1]},
+                                s.texCopyFormat,
+                                s.texCopyMipmap,
+                                clear != 0,
+                                s.copyClearColor,
+                                s.copyClearZ,
+                                s.colorUpdate,
+                                s.alphaUpdate,
+                                GXGetTexBufferSize(w, h, s.texCopyFormat, 0, 0)});
     if (gx::g_pixels.load(std::memory_order_relaxed))
         gx::CopyToTexture(destination, clear != 0);
 }
@@ -1207,6 +1213,8 @@ uint64_t GXHostGetPrimitiveCount()
 GXCopyRecords GXHostTakeCopies()
 {
     GXCopyRecords out;
+    if (gx::g_copies.size() > GX_HOST_MAX_RECORDED)
+        gx::g_copies.erase(gx::g_copies.begin(), gx::g_copies.end() - GX_HOST_MAX_RECORDED);
     out.swap(gx::g_copies);
     return out;
 }

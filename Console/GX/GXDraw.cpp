@@ -3848,6 +3848,115 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                                                                   reached);
 }
 
+// The columns a point-sampled map's samples read across the frame buffer,
+// kept per thread for the plane and map they were worked out for (s with no
+// y term, q fixed): every row of a quad drawn at a map's size reads the same
+// columns. run[x]: how many columns from x on follow one another.
+struct PointColumns
+{
+    bool valid = false;
+    double a = 0, c = 0, invQ = 0;
+    int w = 0;
+    uint8_t wrap = 0;
+    int column[W], run[W];
+};
+
+const PointColumns& PointColumnsOf(const RowPlane& ps, double invQ, int w, uint8_t wrap)
+{
+    constexpr int kSets = 4;
+    thread_local PointColumns sets[kSets];
+    thread_local unsigned next = 0;
+    for (const PointColumns& set : sets)
+        if (set.valid && set.a == ps.a && set.c == ps.c && set.invQ == invQ && set.w == w && set.wrap == wrap)
+            return set;
+    PointColumns& set = sets[next++ % kSets];
+    set.valid = true, set.a = ps.a, set.c = ps.c, set.invQ = invQ, set.w = w, set.wrap = wrap;
+    // As the pixel loops work the coordinate out (the row's term of s is
+    // zero, so only the sign of a zero could differ, which reads the same
+    // column) and the point sample takes its column.
+    const RowPlane plane = ps;
+    for (int x = 0; x < W; ++x)
+    {
+        const float u = static_cast<float>(plane.At(x + 0.5) * invQ);
+        set.column[x] = Wrap(FloorToInt(SafeCoord(u) * static_cast<float>(w)), w, wrap);
+    }
+    set.run[W - 1] = 1;
+    for (int x = W - 2; x >= 0; --x)
+        set.run[x] = set.column[x + 1] == set.column[x] + 1 ? set.run[x + 1] + 1 : 1;
+    return set;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// count (at least four) RGBA texels' first three bytes, one after another:
+// four texels a step, the last step over the count's last four. Built for
+// AVX2 (for its byte shuffles); the caller asks the processor.
+[[gnu::target("avx2")]] void RgbOfTexels(const GXColor* texels, int count, uint8_t* out)
+{
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (int i = 0;; i += 4)
+    {
+        const int at = i + 4 <= count ? i : count - 4;
+        StoreTwelve(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + at)), drop),
+                    out + 3 * at);
+        if (at + 4 >= count)
+            break;
+    }
+}
+#endif
+
+// Row y's span through the draw's texel stage where its map is point-sampled
+// along a row of the map (t the same along the row, s the same down each
+// column, q fixed), every pixel passes and replaces, and no depth is
+// compared (a picture put back where it was copied from): each pixel the
+// texel its column reads, through the stage's tables; the texels' own
+// bytes, a row at a time, where the tables keep them and the columns follow
+// one another. False (nothing drawn) when the draw is no such one. Kept out
+// of ShadeSpan, as MapsSpan is.
+[[gnu::noinline]] bool PointRowSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri,
+                                    const GXColor* texels, int y, int x0, int x1, uint32_t& passedTop,
+                                    uint32_t& reached)
+{
+    const GXState& s = *setup.s;
+    const uint8_t mode = tri.blend.mode;
+    const Plane& sPlane = tri.planes.attr[A_TEX + 3 * stage.coord];
+    const Plane& tPlane = tri.planes.attr[A_TEX + 3 * stage.coord + 1];
+    if (stage.linear || s.zCompare || !s.colorUpdate || !tri.invQFixed[0] || sPlane.b != 0 || tPlane.a != 0 ||
+        !stage.alphaFixed || !stage.tables->alphaPasses[stage.alpha] ||
+        !(mode == GX_BM_NONE || (mode == GX_BM_BLEND && stage.alpha == 255 && tri.blend.opaqueIsSource)) ||
+        !g_wideSpans.load(std::memory_order_relaxed))
+        return false;
+    const TexUnit& unit = setup.tex[stage.map];
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const double py = y + 0.5, invQ = tri.invQ[0];
+    const float v = static_cast<float>(RowPlane(tPlane, py).At(x0 + 0.5) * invQ);
+    const GXColor* row =
+        texels + static_cast<size_t>(Wrap(FloorToInt(SafeCoord(v) * static_cast<float>(h)), h, unit.wrapT)) *
+                     static_cast<size_t>(w);
+    const PointColumns& columns = PointColumnsOf(RowPlane(sPlane, py), invQ, w, unit.wrapS);
+    const TexelTables& tables = *stage.tables;
+    uint8_t* dst = g_color[y][0] + 3 * x0;
+    const int n = x1 - x0;
+    passedTop += static_cast<uint32_t>(n), reached += static_cast<uint32_t>(n);
+    const bool unswapped = stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (tables.colorAsIs && unswapped && n >= 4 && columns.run[x0] >= n && EightColumnSteps() &&
+        g_wideSpanLoops.load(std::memory_order_relaxed))
+    {
+        RgbOfTexels(row + columns.column[x0], n, dst);
+        return true;
+    }
+#endif
+    const int shift[3] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2]};
+    for (int x = x0; x < x1; ++x, dst += 3)
+    {
+        const Texel in = Pack(row[columns.column[x]]);
+        dst[0] = tables.color[0][(in >> shift[0]) & 0xFF];
+        dst[1] = tables.color[1][(in >> shift[1]) & 0xFF];
+        dst[2] = tables.color[2][(in >> shift[2]) & 0xFF];
+    }
+    return true;
+}
+
 // One stage's map as a maps-only span samples it.
 struct SpanMap
 {
@@ -3872,6 +3981,11 @@ struct SpanMap
     // An intensity map: every texel's four bytes alike, so one channel is
     // weighed and repeated.
     bool grey = false;
+    // Each of the map's rows read by four rows of pixels or more (two as
+    // the upper row, two as the lower), as a bloom's magnified levels are.
+    bool magnifiedDown = false;
+    // Sampled from two rows weighed along the columns (GreyColumnRow).
+    bool pairOfRows = false;
 };
 
 // The footprints of a map's columns across the frame buffer, kept per thread
@@ -3889,6 +4003,8 @@ struct ColumnFootprints
     // sixteen or more apart, and how far apart (highest less lowest).
     int columnA[W], columnB[W], weights[W];
     int lowestOfEight[W], spreadOfEight[W];
+    // Tells the footprints apart from those the set held before.
+    uint64_t id = 0;
 };
 constexpr int kColumnSets = 4;
 
@@ -3899,6 +4015,8 @@ const ColumnFootprints* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigne
             set.wrap == map.wrapS)
             return &set;
     ColumnFootprints& set = sets[next++ % kColumnSets];
+    thread_local uint64_t filled = 0;
+    set.id = ++filled;
     set.valid = true;
     set.a = map.s.a, set.c = map.s.c, set.invQ = map.invQ, set.w = map.w, set.wrap = map.wrapS;
     double px = 0.5;
@@ -4016,6 +4134,24 @@ int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count
                               _mm256_cmpgt_epi32(k, _mm256_set1_epi32(7)));
 }
 
+// Pixels x..x + 7's two columns, picked from the eight values from column
+// `lowest` on (low) and the eight after (high, where wide), each weighed by
+// where the pixel falls between them: a x (256 - weight) + b x weight.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i
+WeighEightColumns(__m256i low, __m256i high, bool wide, const ColumnFootprints& set, int x, int lowest)
+{
+    const __m256i base = _mm256_set1_epi32(lowest);
+    const __m256i a =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnA + x)), base);
+    const __m256i b =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnB + x)), base);
+    const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.weights + x));
+    const __m256i ra = wide ? PickRow(low, high, a) : _mm256_permutevar8x32_epi32(low, a);
+    const __m256i rb = wide ? PickRow(low, high, b) : _mm256_permutevar8x32_epi32(low, b);
+    return _mm256_add_epi32(_mm256_mullo_epi32(ra, _mm256_sub_epi32(_mm256_set1_epi32(256), weight)),
+                            _mm256_mullo_epi32(rb, weight));
+}
+
 // WeighGreyColumns for pixels x0.. of a span, eight a step where the eight
 // read columns fewer than sixteen apart (a map magnified or drawn at its
 // size, as a bloom's levels are): those columns' weighed rows are loaded at
@@ -4027,8 +4163,9 @@ int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count
 [[gnu::target("avx2")]] uint32_t WeighGreyColumnsEight(const uint64_t* rows, int count, int first,
                                                       const ColumnFootprints& set, int x0, uint32_t n, Texel* out)
 {
-    const __m256i full = _mm256_set1_epi32(256),
-                  half = _mm256_set1_epi32(32768), spread = _mm256_set1_epi32(0x01010101);
+    const __m256i half = _mm256_set1_epi32(32768),
+                  spread = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2,
+                                            2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14);
     uint32_t i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -4049,15 +4186,17 @@ int WeighRowsTwo(const GXColor* rowA, const GXColor* rowB, int weight, int count
         {
             // Columns from..from + 7 (and the eight after).
             const __m256i low = EightRows(rows + from), high = wide ? EightRows(rows + from + 8) : low;
-            const __m256i base = _mm256_set1_epi32(lowest);
-            const __m256i a = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnA + x)), base);
-            const __m256i b = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.columnB + x)), base);
-            const __m256i weight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(set.weights + x));
-            const __m256i ra = PickRow(low, high, a), rb = PickRow(low, high, b);
-            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ra, _mm256_sub_epi32(full, weight)),
-                                                                  _mm256_mullo_epi32(rb, weight)),
-                                                 half);
-            texels = _mm256_mullo_epi32(_mm256_srli_epi32(sum, 16), spread);
+            // Black rows (most of a bloom) weigh to black.
+            const __m256i both = _mm256_or_si256(low, high);
+            if (_mm256_testz_si256(both, both))
+            {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), both);
+                continue;
+            }
+            const __m256i sum = _mm256_add_epi32(WeighEightColumns(low, high, wide, set, x, lowest), half);
+            // The sum is below 2^24: its third byte is the sample, in
+            // each of the texel's four.
+            texels = _mm256_shuffle_epi8(sum, spread);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), texels);
     }
@@ -4068,6 +4207,114 @@ bool EightColumnSteps()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
+}
+
+// A grey map's row weighed along the frame buffer's columns: at pixel x the
+// row's texels at the two columns x's bilinear samples read, weighed by
+// where they fall between them (below 2^16). A bilinear sample is this for
+// its two rows weighed in turn, the one rounding after both: the same sum
+// as the rows weighed first. Pixels lo..hi are worked out; kept per thread
+// for the draw, the map's texels, its row and the columns' footprints: a
+// map magnified down the frame reads each of its rows for several rows of
+// pixels.
+struct GreyColumnRow
+{
+    uint64_t draw = 0, set = 0, used = 0;
+    const GXColor* texels = nullptr;
+    int row = -1, lo = 0, hi = 0;
+    uint32_t weighed[W];
+};
+
+// Pixels x0..x1 of a row of grey texels weighed along the columns (see
+// GreyColumnRow), eight a step where the eight read columns fewer than
+// sixteen apart inside the row, into out (indexed by x). Built for AVX2; the
+// caller asks the processor.
+[[gnu::target("avx2")]] void WeighGreyColumnsOfRow(const GXColor* row, int w, const ColumnFootprints& set, int x0,
+                                                   int x1, uint32_t* out)
+{
+    const __m256i red = _mm256_set1_epi32(0xFF);
+    const auto one = [&](int x) { out[x] = row[set.columnA[x]].r * (256u - set.weights[x]) + row[set.columnB[x]].r * static_cast<uint32_t>(set.weights[x]); };
+    int x = x0;
+    for (; x + 8 <= x1; x += 8)
+    {
+        const int lowest = set.lowestOfEight[x];
+        const bool wide = set.spreadOfEight[x] >= 8;
+        if (lowest < 0 || lowest + (wide ? 16 : 8) > w)
+        {
+            for (int k = 0; k < 8; ++k)
+                one(x + k);
+            continue;
+        }
+        const __m256i low = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest)), red);
+        const __m256i high =
+            wide ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest + 8)), red) : low;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            WeighEightColumns(low, high, wide, set, x, lowest));
+    }
+    for (; x < x1; ++x)
+        one(x);
+}
+
+// Row `row` of a grey map weighed along the columns over pixels x0..x1 (see
+// GreyColumnRow): kept, extended, or worked out anew.
+const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, const ColumnFootprints& set, int row,
+                                int x0, int x1)
+{
+    constexpr int kRows = 8;
+    thread_local GreyColumnRow rows[kRows];
+    thread_local uint64_t clock = 0;
+    const GXColor* texelRow = texels + static_cast<size_t>(row) * static_cast<size_t>(w);
+    GreyColumnRow* slot = nullptr;
+    for (GreyColumnRow& r : rows)
+        if (r.draw == draw && r.texels == texels && r.set == set.id && r.row == row)
+            slot = &r;
+    if (!slot)
+    {
+        slot = &rows[0];
+        for (GreyColumnRow& r : rows)
+            slot = r.used < slot->used ? &r : slot;
+        slot->draw = draw, slot->texels = texels, slot->set = set.id, slot->row = row;
+        slot->lo = slot->hi = x0;
+    }
+    slot->used = ++clock;
+    if (x0 >= slot->lo && x1 <= slot->hi)
+        return slot->weighed;
+    if (x1 < slot->lo || x0 > slot->hi)
+        slot->lo = slot->hi = x0;
+    if (x0 < slot->lo)
+        WeighGreyColumnsOfRow(texelRow, w, set, x0, slot->lo, slot->weighed), slot->lo = x0;
+    if (x1 > slot->hi)
+        WeighGreyColumnsOfRow(texelRow, w, set, slot->hi, x1, slot->weighed), slot->hi = x1;
+    return slot->weighed;
+}
+
+// Samples at pixels x0.. of a span from two grey rows weighed along the
+// columns (above, below: indexed by x), weighed down by `weight`: what
+// WeighGreyColumns gives. Eight a step; black where both rows are.
+[[gnu::target("avx2")]] void WeighGreyRowPair(const uint32_t* above, const uint32_t* below, int weight, int x0,
+                                              uint32_t n, Texel* out)
+{
+    const __m256i wa = _mm256_set1_epi32(256 - weight), wb = _mm256_set1_epi32(weight),
+                  half = _mm256_set1_epi32(32768),
+                  spread = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2,
+                                            2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14);
+    above += x0, below += x0;
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + i));
+        const __m256i both = _mm256_or_si256(a, b);
+        if (_mm256_testz_si256(both, both))
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), both);
+            continue;
+        }
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_shuffle_epi8(sum, spread));
+    }
+    for (; i < n; ++i)
+        out[i] = WeighGreyColumns(above[i], below[i], weight);
 }
 #endif
 
@@ -4090,6 +4337,10 @@ struct GreyOutputs
     RGBA out[256];
     bool passes[256], keeps[256];
     uint8_t written[256][3];
+    // written as words (the fourth byte any), and whether every byte's
+    // output passes and changes what a replacing blend writes over.
+    uint32_t words[256];
+    bool writesAll = false;
 };
 // What 256 outputs cost, as pixels of the cached path.
 constexpr uint64_t kGreyOutputsPixels = 4096;
@@ -4166,8 +4417,68 @@ template <bool Sums = false>
 // what the pixel loop gives. Returns where it stopped (x1 less fewer than
 // sixteen pixels), x0 when the draw's stages or blend allow no such steps.
 // texels: each map's sampled texels along the span, stride apart.
-int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texels, size_t stride, uint8_t* row,
-                  int x0, int x1)
+// What a chain's blend does with its one alpha, steps of several pixels at
+// a time: d + c, c x fs + d x fd in sixteen bits, d - c or c.
+enum class ChainBlend
+{
+    Add,
+    Sixteen,
+    Subtract,
+    Replace
+};
+
+// The chain's blend as such steps do it; false when they cannot.
+bool ChainBlendOf(const Setup& setup, const BlendState& blend, ChainBlend& kind, uint32_t& fs, uint32_t& fd)
+{
+    kind = ChainBlend::Replace, fs = 0, fd = 0;
+    if (blend.mode == GX_BM_BLEND)
+    {
+        if (!blend.alphaFactors)
+            return false;
+        const uint32_t a = static_cast<uint32_t>(setup.sumAlpha);
+        fs = blend.source.Of(0, a), fd = blend.destination.Of(0, a);
+        if (fs == 255 && fd == 255)
+            kind = ChainBlend::Add;
+        else if (fs <= 255 && fd <= 255 && fs + fd <= 256)
+            kind = ChainBlend::Sixteen;
+        else
+            return false;
+    }
+    else if (blend.mode == GX_BM_SUBTRACT)
+        kind = ChainBlend::Subtract;
+    else if (blend.mode == GX_BM_LOGIC)
+        return false;
+    return true;
+}
+
+// Sixteen bytes of a chain's output over the destination's, as the chain's
+// blend does it (ChainBlendOf; fs, fd in 16-bit lanes).
+[[gnu::always_inline]] inline __m128i ChainBlendSixteen(ChainBlend kind, __m128i out, __m128i dst, __m128i fs,
+                                                        __m128i fd)
+{
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(127);
+    switch (kind)
+    {
+    case ChainBlend::Add:
+        return _mm_adds_epu8(dst, out);
+    case ChainBlend::Subtract:
+        return _mm_subs_epu8(dst, out);
+    case ChainBlend::Sixteen:
+    {
+        const auto mix = [&](__m128i cs, __m128i ds) {
+            return Div255(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cs, fs), _mm_mullo_epi16(ds, fd)), round));
+        };
+        return _mm_packus_epi16(mix(_mm_unpacklo_epi8(out, zero), _mm_unpacklo_epi8(dst, zero)),
+                                mix(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(dst, zero)));
+    }
+    default:
+        return out;
+    }
+}
+
+int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texels, size_t stride,
+                  uint8_t* row, int x0, int x1)
 {
     if (!g_wideSpanLoops.load(std::memory_order_relaxed))
         return x0;
@@ -4175,32 +4486,9 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
         if (setup.chainStages[i].map >= 0 &&
             (setup.sumShift[i][0] != 0 || setup.sumShift[i][1] != 8 || setup.sumShift[i][2] != 16))
             return x0;
-    // What the blend does with the one alpha: d + c, c x fs + d x fd in
-    // sixteen bits, d - c or c.
-    enum
-    {
-        Add,
-        Sixteen,
-        Subtract,
-        Replace
-    } kind = Replace;
-    uint32_t fs = 0, fd = 0;
-    if (blend.mode == GX_BM_BLEND)
-    {
-        if (!blend.alphaFactors)
-            return x0;
-        const uint32_t a = static_cast<uint32_t>(setup.sumAlpha);
-        fs = blend.source.Of(0, a), fd = blend.destination.Of(0, a);
-        if (fs == 255 && fd == 255)
-            kind = Add;
-        else if (fs <= 255 && fd <= 255 && fs + fd <= 256)
-            kind = Sixteen;
-        else
-            return x0;
-    }
-    else if (blend.mode == GX_BM_SUBTRACT)
-        kind = Subtract;
-    else if (blend.mode == GX_BM_LOGIC)
+    ChainBlend kind;
+    uint32_t fs, fd;
+    if (!ChainBlendOf(setup, blend, kind, fs, fd))
         return x0;
     __m128i factors[GX_MAX_TEVSTAGE];
     for (int i = 0; i < setup.stages; ++i)
@@ -4210,8 +4498,8 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
             f[k] = static_cast<int16_t>(setup.sumFactor[i][k] + (setup.sumFactor[i][k] >> 7));
         factors[i] = _mm_set_epi16(0, f[2], f[1], f[0], 0, f[2], f[1], f[0]);
     }
-    const __m128i zero = _mm_setzero_si128(), source = _mm_set1_epi16(static_cast<int16_t>(fs)),
-                  destination = _mm_set1_epi16(static_cast<int16_t>(fd)), round = _mm_set1_epi16(127);
+    const __m128i source = _mm_set1_epi16(static_cast<int16_t>(fs)),
+                  destination = _mm_set1_epi16(static_cast<int16_t>(fd));
     const auto steps = [&]<bool Sums>()
     {
         int x = x0;
@@ -4231,22 +4519,8 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
             {
                 __m128i* q = reinterpret_cast<__m128i*>(p + 16 * i);
                 __m128i out = colors[i];
-                if (kind != Replace)
-                {
-                    const __m128i dst = _mm_loadu_si128(q);
-                    if (kind == Add)
-                        out = _mm_adds_epu8(dst, out);
-                    else if (kind == Subtract)
-                        out = _mm_subs_epu8(dst, out);
-                    else
-                    {
-                        auto mix = [&](__m128i cs, __m128i ds) {
-                            return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(cs, source), _mm_mullo_epi16(ds, destination)), round));
-                        };
-                        out = _mm_packus_epi16(mix(_mm_unpacklo_epi8(out, zero), _mm_unpacklo_epi8(dst, zero)),
-                                               mix(_mm_unpackhi_epi8(out, zero), _mm_unpackhi_epi8(dst, zero)));
-                    }
-                }
+                if (kind != ChainBlend::Replace)
+                    out = ChainBlendSixteen(kind, out, _mm_loadu_si128(q), source, destination);
                 _mm_storeu_si128(q, out);
             }
         }
@@ -4256,12 +4530,181 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
 }
 #endif
 
+#ifdef GX_EIGHT_COLUMN_STEPS
+// Sixteen samples of a grey map (every byte of a texel alike) at once, each
+// one's byte in a 16-bit lane, in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GreySixteen(const Texel* texels)
+{
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels)), low);
+    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 8)), low);
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+}
+
+// Sixteen lanes saturated to bytes, in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i SixteenBytes(__m256i v)
+{
+    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// The shuffles that lay sixteen red, green and blue bytes out as forty-eight
+// bytes of pixels: mask[j][k] takes channel k's bytes into part j.
+struct RgbLayout
+{
+    alignas(16) uint8_t mask[3][3][16];
+    RgbLayout()
+    {
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 16; ++i)
+                {
+                    const int at = 16 * j + i;
+                    mask[j][k][i] = at % 3 == k ? static_cast<uint8_t>(at / 3) : uint8_t{0x80};
+                }
+    }
+};
+
+// A chain of products (Setup::chain) whose maps are all grey, sixteen pixels
+// a step in 16-bit lanes, a channel at a time (one for all three where the
+// stages' factors are the same in each): byte for byte what ChainSpanWide
+// and the pixel loop give. Where every map reads zero and the blend adds or
+// subtracts, nothing changes: such steps write nothing.
+struct GreyChain
+{
+    const Setup* setup;
+    ChainBlend kind;
+    int maps, channels;
+    bool skipZero;
+    __m128i source, destination;
+    __m256i factors[GX_MAX_TEVSTAGE][3];
+
+    // False when the stages or blend allow no such steps.
+    [[gnu::target("avx2")]] bool Make(const Setup& s, const BlendState& blend, int mapCount)
+    {
+        setup = &s, maps = mapCount;
+        uint32_t fs, fd;
+        if (maps < 1 || maps > static_cast<int>(GX_MAX_TEXMAP) || !ChainBlendOf(s, blend, kind, fs, fd))
+            return false;
+        bool alike = true;
+        for (int i = 0; i < s.stages; ++i)
+            for (int k = 0; k < 3; ++k)
+            {
+                const int f = s.sumFactor[i][k];
+                factors[i][k] = _mm256_set1_epi16(static_cast<int16_t>(f + (f >> 7)));
+                alike = alike && f == s.sumFactor[i][0];
+            }
+        channels = alike ? 1 : 3;
+        skipZero = kind == ChainBlend::Add || kind == ChainBlend::Subtract;
+        source = _mm_set1_epi16(static_cast<int16_t>(fs)),
+        destination = _mm_set1_epi16(static_cast<int16_t>(fd));
+        return true;
+    }
+
+    // Sixteen pixels from each map's texels at `at` (stride apart) over the
+    // forty-eight bytes at dst.
+    [[gnu::target("avx2"), gnu::always_inline]] inline void Step(const Texel* at, size_t stride,
+                                                                 uint8_t* dst) const
+    {
+        static const RgbLayout layout;
+        const Setup& s = *setup;
+        __m256i t[GX_MAX_TEXMAP];
+        __m256i any = _mm256_setzero_si256();
+        for (int m = 0; m < maps; ++m)
+        {
+            t[m] = GreySixteen(at + static_cast<size_t>(m) * stride);
+            any = _mm256_or_si256(any, t[m]);
+        }
+        if (skipZero && _mm256_testz_si256(any, any))
+            return;
+        const __m256i half = _mm256_set1_epi16(128);
+        __m128i bytes[3];
+        for (int k = 0; k < channels; ++k)
+        {
+            __m256i v = _mm256_setzero_si256();
+            for (int i = 0; i < s.stages; ++i)
+            {
+                const ChainStage& st = s.chainStages[i];
+                const int map = s.sums ? i : st.map;
+                if (!s.sums && !st.ontoPrevious)
+                    v = _mm256_setzero_si256();
+                if (map >= 0)
+                    v = _mm256_add_epi16(
+                        v, _mm256_srli_epi16(
+                               _mm256_add_epi16(_mm256_mullo_epi16(t[map], factors[i][k]), half), 8));
+                if (s.sums)
+                    continue;
+                switch (st.scale)
+                {
+                case GX_CS_SCALE_2:
+                    v = _mm256_slli_epi16(v, 1);
+                    break;
+                case GX_CS_SCALE_4:
+                    v = _mm256_slli_epi16(v, 2);
+                    break;
+                case GX_CS_DIVIDE_2:
+                    v = _mm256_srli_epi16(v, 1);
+                    break;
+                default:
+                    break;
+                }
+                v = _mm256_min_epi16(v, _mm256_set1_epi16(st.limit));
+            }
+            bytes[k] = SixteenBytes(v);
+        }
+        for (int k = channels; k < 3; ++k)
+            bytes[k] = bytes[0];
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto mask = [&](int k)
+            { return _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mask[j][k])); };
+            __m128i out = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(bytes[0], mask(0)), _mm_shuffle_epi8(bytes[1], mask(1))),
+                _mm_shuffle_epi8(bytes[2], mask(2)));
+            __m128i* q = reinterpret_cast<__m128i*>(dst + 16 * j);
+            if (kind != ChainBlend::Replace)
+                out = ChainBlendSixteen(kind, out, _mm_loadu_si128(q), source, destination);
+            _mm_storeu_si128(q, out);
+        }
+    }
+};
+
+// Pixels x0..x1 of a row of a chain of grey maps with no depth compare (see
+// GreyChain), the last fewer than sixteen in a step over copies of them.
+// Returns x1, or x0 when the stages or blend allow no such steps (nothing
+// drawn). texels: each map's sampled texels along the span, stride apart.
+// Built for AVX2; the caller asks the processor.
+[[gnu::target("avx2")]] int GreyChainSpan(const Setup& setup, const BlendState& blend, const Texel* texels,
+                                          size_t stride, int maps, uint8_t* row, int x0, int x1)
+{
+    GreyChain chain;
+    if (!chain.Make(setup, blend, maps))
+        return x0;
+    int x = x0;
+    for (; x + 16 <= x1; x += 16)
+        chain.Step(texels + (x - x0), stride, row + 3 * x);
+    if (x < x1)
+    {
+        const int left = x1 - x;
+        Texel pad[GX_MAX_TEXMAP][16] = {};
+        uint8_t pixels[48] = {};
+        for (int m = 0; m < maps; ++m)
+            std::copy_n(texels + static_cast<size_t>(m) * stride + (x - x0), left, pad[m]);
+        std::memcpy(pixels, row + 3 * x, static_cast<size_t>(left) * 3);
+        chain.Step(pad[0], 16, pixels);
+        std::memcpy(row + 3 * x, pixels, static_cast<size_t>(left) * 3);
+    }
+    return x1;
+}
+#endif
+
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
 // affine across the triangle: what the general path gives, each map's
 // decoded texels filtered in place. False (nothing drawn) when a map is not
 // decoded or a coordinate is projective: the general path draws the span.
-bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTopOut,
-              uint32_t& reachedOut)
+// Kept out of ShadeSpan, whose other span paths (the vignette's short ones)
+// are inlined there.
+[[gnu::noinline]] bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                uint32_t& passedTopOut, uint32_t& reachedOut)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
@@ -4294,6 +4737,7 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         map.uDownColumns = p.attr[A_TEX + 3 * coord].b == 0;
         map.grey = unit.levels[0].format == GX_TF_I8 || unit.levels[0].format == GX_TF_I4;
         map.invQ = tri.invQ[i];
+        map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
     }
     // Maps whose t does not change along the row: the two rows it reads,
     // weighed once over the columns the span reaches (u runs one way along
@@ -4329,6 +4773,15 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         const int first = inside ? Min(left, right) : clamped ? Clamp(Min(left, right), 0, map.w - 1) : 0;
         const int last = inside ? Max(left, right) + 1 : clamped ? Clamp(Max(left, right) + 1, 0, map.w - 1) : map.w - 1;
         rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+#ifdef GX_EIGHT_COLUMN_STEPS
+        // Sampled from its rows weighed along the columns (see
+        // GreyColumnRow): no rows weighed down here.
+        map.pairOfRows = map.grey && map.magnifiedDown && map.uDownColumns && m < kTevCacheMaps &&
+                         EightColumnSteps() && g_wideSpans.load(std::memory_order_relaxed) &&
+                         g_wideSpanLoops.load(std::memory_order_relaxed);
+        if (map.pairOfRows)
+            continue;
+#endif
         owner[m] = m;
         for (int k = 0; k < m; ++k)
             if (owner[k] == k && maps[k].texels == map.texels && maps[k].grey == map.grey &&
@@ -4344,10 +4797,14 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         else
             firsts[o] = Min(firsts[o], first), lasts[o] = Max(lasts[o], last);
     }
+    bool pairs = false;
     for (int m = 0; m < count; ++m)
+    {
         if (owner[m] == m)
             rowsNeeded += static_cast<size_t>(lasts[m] - firsts[m] + 1) + kSpareColumns;
-    if (rowsNeeded > 0)
+        pairs = pairs || maps[m].pairOfRows;
+    }
+    if (rowsNeeded > 0 || pairs)
     {
         rowBuffer.resize(rowsNeeded);
         size_t at = 0;
@@ -4386,9 +4843,14 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
         thread_local unsigned nextColumns[kTevCacheMaps] = {};
         for (int m = 0; m < count; ++m)
         {
+            SpanMap& map = maps[m];
+            if (map.pairOfRows)
+            {
+                map.columnSet = ColumnsOf(columns[m], nextColumns[m], map);
+                continue;
+            }
             if (owner[m] < 0)
                 continue;
-            SpanMap& map = maps[m];
             map.rows = maps[owner[m]].rows;
             map.first = maps[owner[m]].first;
             map.rowCount = maps[owner[m]].rowCount;
@@ -4407,6 +4869,18 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     {
         const SpanMap& map = maps[m];
         Texel* out = sampled.data() + static_cast<size_t>(m) * n;
+#ifdef GX_EIGHT_COLUMN_STEPS
+        // A grey map magnified down the frame: its two rows weighed along the
+        // columns once for the rows of pixels that read them.
+        if (map.pairOfRows)
+        {
+            const Footprint& fy = rowsRead[m];
+            const uint32_t* above = GreyColumnRowOf(setup.drawId, map.texels, map.w, *map.columnSet, fy.a, x0, x1);
+            const uint32_t* below = GreyColumnRowOf(setup.drawId, map.texels, map.w, *map.columnSet, fy.b, x0, x1);
+            WeighGreyRowPair(above, below, fy.weight, x0, n, out);
+            continue;
+        }
+#endif
         if (map.rows && map.columns)
         {
             const uint64_t* rows = map.rows;
@@ -4445,6 +4919,9 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
             }
         }
     }
+    bool allGrey = count > 0;
+    for (int m = 0; m < count; ++m)
+        allGrey = allGrey && maps[m].grey;
     thread_local TevCacheEntry cache[1 << kTevCacheBits];
     const bool cached = count <= kTevCacheMaps;
     uint32_t passedTop = 0, reached = 0;
@@ -4479,6 +4956,12 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
                 std::fill_n(grey.written[g], 3, uint8_t{0});
                 Blend(blend, grey.out[g], grey.written[g]);
             }
+            grey.writesAll = true;
+            for (int g = 0; g < 256; ++g)
+            {
+                grey.words[g] = Pack(grey.written[g][0], grey.written[g][1], grey.written[g][2], 0);
+                grey.writesAll = grey.writesAll && grey.passes[g] && !grey.keeps[g];
+            }
             grey.built = true;
         }
         if (grey.built)
@@ -4501,7 +4984,19 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     {
         // Every pixel passes, with one verdict; nothing is written when no
         // pixel can change.
-        x = setup.sumPasses && colorUpdate ? ChainSpanWide(setup, blend, texels, n, colorRow, x0, x1) : x1;
+        x = x1;
+        if (setup.sumPasses && colorUpdate)
+        {
+            x = x0;
+#ifdef GX_EIGHT_COLUMN_STEPS
+            // Grey maps (a bloom's levels and taps): a channel a step, wider.
+            if (allGrey && EightColumnSteps() && g_wideSpans.load(std::memory_order_relaxed) &&
+                g_wideSpanLoops.load(std::memory_order_relaxed))
+                x = GreyChainSpan(setup, blend, texels, n, count, colorRow, x0, x1);
+#endif
+            if (x == x0)
+                x = ChainSpanWide(setup, blend, texels, n, colorRow, x0, x1);
+        }
         passedTop += static_cast<uint32_t>(x - x0);
         reached += setup.sumPasses ? static_cast<uint32_t>(x - x0) : 0;
     }
@@ -4509,7 +5004,18 @@ bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, ui
     if (greyOutputs && !zCompare && blend.mode == GX_BM_NONE)
     {
         // Replacing, no depths: each pixel's bytes by its texel's byte, up to
-        // a texel that is not grey (left to the loop below).
+        // a texel that is not grey (left to the loop below). A grey map's
+        // texels all are: where every byte's output is written, each pixel
+        // stores four bytes, the fourth the next pixel's to write.
+        if (allGrey && colorUpdate && greyOutputs->writesAll && x < x1)
+        {
+            const uint32_t* words = greyOutputs->words;
+            passedTop += static_cast<uint32_t>(x1 - x), reached += static_cast<uint32_t>(x1 - x);
+            for (; x + 1 < x1; ++x)
+                std::memcpy(colorRow + 3 * x, &words[texels[x - x0] & 0xFF], 4);
+            std::memcpy(colorRow + 3 * x, &words[texels[x - x0] & 0xFF], 3);
+            ++x;
+        }
         for (; x < x1; ++x)
         {
             const Texel texel = texels[x - x0];
@@ -6175,7 +6681,7 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
             {
                 if (linear)
                     ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-                else
+                else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
                     ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
                 counts.passedTop += passedTop, counts.reached += reached;
                 return;

@@ -145,6 +145,44 @@ protected:
         GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
     }
 
+    // Way 0..3 of a span test: the wide spans and their loops on, the
+    // loops off, the spans off, (all on); the frame a ramp of colours and
+    // rising depths.
+    static void StartSpanWay(int way)
+    {
+        GXHostSetWideSpans(way != 2);
+        GXHostSetWideSpanLoops(way != 1);
+        Ortho();
+        GXSetNumTevStages(1);
+        GXSetTevSwapMode(0, 0, 0);
+        ColourRamp(true);
+    }
+
+    // A lone stage drawing map 0 as it is, tinted, or with its bytes
+    // swapped; for way 3 of a span test passed on through a second stage,
+    // which takes the general path.
+    enum Stage
+    {
+        AS_IS,
+        TINTED,
+        SWAPPED,
+    };
+    static void MapStageOfWay(Stage stage, int way)
+    {
+        TextureStage();
+        if (stage == TINTED)
+        {
+            GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_ZERO);
+            GXSetTevKColor(0, GXColor{230, 180, 90, 255});
+            GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+        }
+        GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
+        GXSetTevSwapMode(0, 0, stage == SWAPPED ? 1 : 0);
+        if (way == 3)
+            PassOnStage(1);
+        GXSetNumTevStages(way == 3 ? 2 : 1);
+    }
+
     // A textured quad by its corners' x, y, z, s and t, a colour a corner.
     static void Quad(const GXColor (&corners)[4], const float (&at)[4][5])
     {
@@ -2166,12 +2204,6 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
     // and ending anywhere within a step and wide ones in perspective, every
     // wrap, both filters, sizes not powers of two, depth tests before and
     // after the stage, a map drawn as it is, tinted, or its bytes swapped.
-    enum Stage
-    {
-        AS_IS,
-        TINTED,
-        SWAPPED,
-    };
     struct Case
     {
         const char* name;
@@ -2243,25 +2275,9 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         uint32_t counters[4][2] = {};
         for (const int way : {0, 1, 2, 3})
         {
-            GXHostSetWideSpans(way != 2);
-            GXHostSetWideSpanLoops(way != 1);
-            Ortho();
-            GXSetNumTevStages(1);
-            GXSetTevSwapMode(0, 0, 0);
-            ColourRamp(true);
+            StartSpanWay(way);
             LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrapS, c.wrapT, c.filter);
-            TextureStage();
-            if (c.stage == TINTED)
-            {
-                GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_ZERO);
-                GXSetTevKColor(0, GXColor{230, 180, 90, 255});
-                GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
-            }
-            GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
-            GXSetTevSwapMode(0, 0, c.stage == SWAPPED ? 1 : 0);
-            if (way == 3)
-                PassOnStage(1);
-            GXSetNumTevStages(way == 3 ? 2 : 1);
+            MapStageOfWay(c.stage, way);
             GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
             GXSetZMode(c.depth != GX_NEVER, c.depth, c.depthUpdate ? 1 : 0);
             GXSetZCompLoc(c.depthFirst ? 1 : 0);
@@ -2283,6 +2299,90 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             EXPECT_EQ(different, 0u) << name;
             EXPECT_EQ(counters[way][0], counters[3][0]) << name;
             EXPECT_EQ(counters[way][1], counters[3][1]) << name;
+        }
+    }
+}
+
+TEST_F(GXDrawTest, APointSampledPictureDrawnBackRowByRowIsTheSameAsThroughTheGeneralPath)
+{
+    // A lone stage replacing the frame's colour with a point-sampled map on
+    // an axis-aligned rectangle (a picture put back where it was copied
+    // from) takes each row's texels by the columns its samples read, kept
+    // from row to row, and a row of the map's own bytes at once where the
+    // columns follow one another. Against the same rectangles with the
+    // steps off, through the texel span, and through the general path:
+    // colours and depths byte for byte, over rectangles at the map's size,
+    // shifted by parts of a pixel, magnified and minified, one to seventeen
+    // pixels wide, every wrap, the map tinted, its bytes swapped, blended
+    // over while opaque, and depth tested (which the rows leave alone).
+    struct Case
+    {
+        const char* name;
+        GXTexWrapMode wrap;
+        uint16_t w, h;
+        float shift; // the rectangles' corners moved by this part of a pixel
+        float scale; // pixels a texel
+        Stage stage = AS_IS;
+        bool blended = false;
+        bool depth = false;
+    };
+    const Case cases[] = {
+        {"at its size", GX_CLAMP, 40, 24, 0.0f, 1.0f},
+        {"at its size, moved a third of a pixel", GX_CLAMP, 40, 24, 0.33f, 1.0f},
+        {"magnified, not a power of two", GX_CLAMP, 20, 12, 0.0f, 2.5f},
+        {"minified, repeating", GX_REPEAT, 32, 16, 0.1f, 0.7f},
+        {"past its edges, mirrored", GX_MIRROR, 16, 16, 0.0f, 1.0f},
+        {"tinted", GX_CLAMP, 40, 24, 0.0f, 1.0f, TINTED},
+        {"swapped", GX_CLAMP, 40, 24, 0.0f, 1.0f, SWAPPED},
+        {"blended over, opaque", GX_CLAMP, 40, 24, 0.0f, 1.0f, AS_IS, true},
+        {"depth tested", GX_CLAMP, 40, 24, 0.0f, 1.0f, AS_IS, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> rgba(static_cast<size_t>(c.w) * c.h * 4);
+        uint32_t seed = 91;
+        for (size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        std::vector<uint8_t> texels = Encode(rgba, c.w, c.h, GX_TF_RGBA8);
+        // Rows a step, the steps' loops off, the texel span, the general path.
+        std::vector<GXColor> colours[4];
+        std::vector<uint32_t> depths[4];
+        for (const int way : {0, 1, 2, 3})
+        {
+            StartSpanWay(way);
+            LoadTexture(texels, c.w, c.h, GX_TF_RGBA8, c.wrap, c.wrap, GX_NEAR);
+            MapStageOfWay(c.stage, way);
+            GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
+            GXSetZMode(c.depth, GX_LEQUAL, 1);
+            const GXColor white{255, 255, 255, 255};
+            // The map over the frame's corner, and again past its edges.
+            const float w = c.w * c.scale, h = c.h * c.scale, d = c.shift;
+            Rect(d, d, w + d, h + d, white, -1.0f, 0, 0, 1, 1, true);
+            Rect(300 + d, 200 + d, 300 + 2 * w + d, 200 + 2 * h + d, white, -1.0f, -0.5f, -0.5f, 1.5f, 1.5f,
+                 true);
+            // Narrow ones, one to seventeen pixels wide.
+            for (int k = 1; k <= 17; ++k)
+            {
+                const float x = 20.0f * static_cast<float>(k) + d, y = 400 + d;
+                Rect(x, y, x + static_cast<float>(k), y + 30, white, -1.0f, 0.1f, 0, 0.1f + k / w, 30 / h,
+                     true);
+            }
+            ReadFrame(colours[way], depths[way]);
+        }
+        GXHostSetWideSpans(true);
+        GXHostSetWideSpanLoops(true);
+        for (const int way : {0, 1, 2})
+        {
+            size_t different = 0;
+            for (size_t i = 0; i < colours[3].size(); ++i)
+                different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
+            EXPECT_EQ(different, 0u) << (way == 0 ? "rows a step" : way == 1 ? "loops off" : "texel span");
+        }
+        // The map's first texel at the frame's corner (which the depth test keeps).
+        if (c.stage == AS_IS && c.shift == 0 && !c.depth)
+        {
+            EXPECT_TRUE(Near(colours[0][0], GXColor{rgba[0], rgba[1], rgba[2], 255}, 0));
         }
     }
 }

@@ -258,4 +258,29 @@ TEST_F(GXTest, CopiesAreRecordedWithTheirSettings)
     EXPECT_EQ(copies[0].bytesWritten, GXGetTexBufferSize(320, 228, GX_TF_RGBA8, 0, 0));
 }
 
+TEST_F(GXTest, TheLatestCopiesAreKeptWhenNoneAreTaken)
+{
+    // More copies than are kept, taken at several counts: the latest ones,
+    // in order, each time.
+    GXHostSetPixels(false);
+    std::vector<int> targets(3 * GX_HOST_MAX_RECORDED);
+    GXSetTexCopySrc(0, 0, 8, 8);
+    GXSetTexCopyDst(8, 8, GX_TF_RGBA8, 0);
+    size_t made = 0;
+    for (const size_t count : {size_t{5}, GX_HOST_MAX_RECORDED + 7, 2 * GX_HOST_MAX_RECORDED - 1,
+                               2 * GX_HOST_MAX_RECORDED, 2 * GX_HOST_MAX_RECORDED + 3})
+    {
+        SCOPED_TRACE(count);
+        for (size_t i = 0; i < count; ++i)
+            GXCopyTex(&targets[(made + i) % targets.size()], 0);
+        const GXCopyRecords copies = GXHostTakeCopies();
+        const size_t kept = std::min(count, GX_HOST_MAX_RECORDED);
+        ASSERT_EQ(copies.size(), kept);
+        EXPECT_EQ(copies.front().destination, &targets[(made + count - kept) % targets.size()]);
+        EXPECT_EQ(copies.back().destination, &targets[(made + count - 1) % targets.size()]);
+        made += count;
+    }
+    GXHostSetPixels(true);
+}
+
 } // namespace

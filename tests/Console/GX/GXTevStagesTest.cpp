@@ -564,7 +564,8 @@ TEST_F(GXTevStagesTest, TexelOnlyStagesShadeTheSamePixelsBySpansAsPixelByPixel)
 // A draw that adds up its maps' products (as a bloom adds its levels) is
 // worked sixteen pixels a step where it can: spans of every width from 1 to
 // 17 starting anywhere, and a long one, give the pixels the general way
-// gives, with the vector steps and without, over a ramp.
+// gives, with the vector steps and without, over a ramp. Grey maps (a
+// bloom's levels), black over whole columns, take steps of their own.
 TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
 {
     std::vector<GXColor> repeating, clamped, ramp;
@@ -581,18 +582,44 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
     Load(repeatingMemory, repeating, 8, 8, GX_TEXMAP0, GX_REPEAT);
     Load(clampedMemory, clamped, 4, 4, GX_TEXMAP1, GX_CLAMP);
     Load(rampMemory, ramp, 64, 1, GX_TEXMAP2, GX_CLAMP);
-    for (const auto& [memory, side, wrap, map] :
-         {std::tuple{&repeatingMemory, 8, GX_REPEAT, GX_TEXMAP0}, std::tuple{&clampedMemory, 4, GX_CLAMP, GX_TEXMAP1}})
+    // The grey maps: the colour maps' red, the repeating one four times as
+    // wide and black in its first twelve columns, the clamped one black in
+    // its left half.
+    std::vector<uint8_t> greyRepeatingMemory, greyClampedMemory;
+    for (const auto& [memory, texels, w, h] :
+         {std::tuple{&greyRepeatingMemory, &repeating, 32, 8}, std::tuple{&greyClampedMemory, &clamped, 4, 4}})
     {
-        GXTexObj obj;
-        GXInitTexObj(&obj, memory->data(), static_cast<uint16_t>(side), static_cast<uint16_t>(side), GX_TF_RGBA8,
-                     wrap, wrap, 0);
-        GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-        GXLoadTexObj(&obj, map);
+        std::vector<uint8_t> rgba;
+        const int side = h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const bool black = w == 32 ? x < 12 : x < 2;
+                const uint8_t v = black ? 0 : (*texels)[static_cast<size_t>(y * side + x % side)].r;
+                rgba.insert(rgba.end(), {v, v, v, 255});
+            }
+        const auto mw = static_cast<uint16_t>(w), mh = static_cast<uint16_t>(h);
+        memory->assign(GXGetTexBufferSize(mw, mh, GX_TF_I8, 0, 0), 0);
+        ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), mw, mh, GX_TF_I8, memory->data(),
+                                        static_cast<uint32_t>(memory->size())));
+        GXHostRegisterMemory(memory->data(), static_cast<uint32_t>(memory->size()));
     }
+    auto loadMaps = [&](bool grey)
+    {
+        for (const auto& [memory, w, h, wrap, map] :
+             {std::tuple{grey ? &greyRepeatingMemory : &repeatingMemory, grey ? 32 : 8, 8, GX_REPEAT, GX_TEXMAP0},
+              std::tuple{grey ? &greyClampedMemory : &clampedMemory, 4, 4, GX_CLAMP, GX_TEXMAP1}})
+        {
+            GXTexObj obj;
+            GXInitTexObj(&obj, memory->data(), static_cast<uint16_t>(w), static_cast<uint16_t>(h),
+                         grey ? GX_TF_I8 : GX_TF_RGBA8, wrap, wrap, 0);
+            GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+            GXLoadTexObj(&obj, map);
+        }
+    };
     // A quad from x0 to x1 (whole pixels) and rows y0 to y1, its
     // coordinate sets apart, each map magnified past its edges.
-    auto quad = [](float x0, float x1, float y0, float y1, int sets) {
+    auto quad = [](float x0, float x1, float y0, float y1, int sets, float stretch) {
         GXClearVtxDesc();
         GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
         GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
@@ -607,7 +634,7 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
         {
             GXPosition3f32(x0 + c[0] * (x1 - x0), y0 + c[1] * (y1 - y0), -1);
             for (int i = 0; i < sets; ++i)
-                GXTexCoord2f32(-0.3f + c[0] * (1.7f + 0.4f * static_cast<float>(i)) + x0 / 97.0f,
+                GXTexCoord2f32(-0.3f + c[0] * stretch * (1.7f + 0.4f * static_cast<float>(i)) + x0 / 97.0f,
                                -0.2f + c[1] * 1.9f - 0.1f * static_cast<float>(i));
         }
         GXEnd();
@@ -666,6 +693,9 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
         uint8_t source, destination;
         uint8_t alpha;
         bool blur = false, restart = false;
+        // The maps' coordinates across the quads times this: above 1 along
+        // the long quad, minified.
+        float stretch = 1.0f;
     };
     const Case cases[] = {{"added onto the ramp", GX_BM_BLEND, 1, 1, 255},
                           {"replacing", GX_BM_NONE, 1, 0, 255},
@@ -673,41 +703,48 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
                           {"subtracted from the ramp", GX_BM_SUBTRACT, 1, 1, 255},
                           {"a blur, replacing", GX_BM_NONE, 1, 0, 255, true},
                           {"a blur, added onto the ramp", GX_BM_BLEND, 1, 1, 255, true},
-                          {"the last stage starting again, added", GX_BM_BLEND, 1, 1, 255, false, true}};
+                          {"the last stage starting again, added", GX_BM_BLEND, 1, 1, 255, false, true},
+                          {"minified, added", GX_BM_BLEND, 1, 1, 255, false, false, 17.0f}};
     for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        // Spans, in vector steps and not; pixel by pixel; the ramp alone.
-        std::vector<GXColor> frames[4];
-        for (int way = 0; way < 4; ++way)
+        for (const bool grey : {false, true})
         {
-            GXHostSetMapSpans(way < 2);
-            GXHostSetWideSpanLoops(way == 0);
-            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
-            drawRamp();
-            if (way < 3)
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(grey ? "grey maps" : "colour maps");
+            loadMaps(grey);
+            // Spans, in vector steps and not; pixel by pixel; the ramp alone.
+            std::vector<GXColor> frames[4];
+            for (int way = 0; way < 4; ++way)
             {
-                sumStages(c.alpha, c.blur, c.restart);
-                GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
-                for (int w = 1; w <= 17; ++w)
+                GXHostSetMapSpans(way < 2);
+                GXHostSetWideSpanLoops(way == 0);
+                GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+                drawRamp();
+                if (way < 3)
                 {
-                    const float x0 = 5.0f + 33.0f * static_cast<float>(w - 1);
-                    quad(x0, x0 + static_cast<float>(w), 20, 60, 4);
+                    sumStages(c.alpha, c.blur, c.restart);
+                    GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
+                    for (int w = 1; w <= 17; ++w)
+                    {
+                        const float x0 = 5.0f + 33.0f * static_cast<float>(w - 1);
+                        quad(x0, x0 + static_cast<float>(w), 20, 60, 4, c.stretch);
+                    }
+                    quad(13, 626, 100, 140, 4, c.stretch);
                 }
-                quad(13, 626, 100, 140, 4);
+                frames[way] = Rows(160);
             }
-            frames[way] = Rows(160);
+            GXHostSetMapSpans(true);
+            GXHostSetWideSpanLoops(true);
+            const size_t wide = Differing(frames[0], frames[2]), plain = Differing(frames[1], frames[2]),
+                         drawn = Differing(frames[2], frames[3]);
+            EXPECT_EQ(wide, 0u);
+            EXPECT_EQ(plain, 0u);
+            // Every quad changed the ramp: 17 rows of 40 narrow ones' pixels,
+            // and the long one's, less a few where the sum leaves it alone (and
+            // where the grey maps are black, for a sum added or subtracted).
+            EXPECT_GT(drawn, (153u + 613u) * 40u * (grey ? 4u : 9u) / 10u);
         }
-        GXHostSetMapSpans(true);
-        GXHostSetWideSpanLoops(true);
-        const size_t wide = Differing(frames[0], frames[2]), plain = Differing(frames[1], frames[2]),
-                     drawn = Differing(frames[2], frames[3]);
-        EXPECT_EQ(wide, 0u);
-        EXPECT_EQ(plain, 0u);
-        // Every quad changed the ramp: 17 rows of 40 narrow ones' pixels,
-        // and the long one's, less a few where the sum leaves it alone.
-        EXPECT_GT(drawn, (153u + 613u) * 40u * 9u / 10u);
-    }
+    GXHostUnregisterMemory(greyRepeatingMemory.data());
+    GXHostUnregisterMemory(greyClampedMemory.data());
     GXHostUnregisterMemory(rampMemory.data());
     GXHostUnregisterMemory(clampedMemory.data());
     GXHostUnregisterMemory(repeatingMemory.data());
