@@ -391,13 +391,64 @@ inline void PutTexel(uint32_t format, const uint8_t rgb[3], uint8_t* tile, uint3
     return half ? FourMeans(top + 6 * x, below + 6 * x) : FourPixels(top + 3 * x);
 }
 
+// Sixteen bytes at p and sixteen at p + 24, one in each half.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i TwoLoads(const uint8_t* p)
+{
+    return _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Texels x to x + 7 of a copy row as RGB: the first four in the low half of
+// the register, the last four in the high half, as FourTexels gives them.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i EightTexels(const uint8_t* top, const uint8_t* below,
+                                                                                  size_t x, bool half)
+{
+    if (!half)
+        return _mm256_set_m128i(FourPixels(top + 3 * x + 12), FourPixels(top + 3 * x));
+    const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+    const __m256i first = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,
+                                           0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m256i last = _mm256_setr_epi8(4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1,
+                                          4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1);
+    const uint8_t* a = top + 6 * x;
+    const uint8_t* b = below + 6 * x;
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(TwoLoads(a), first), ones),
+                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(TwoLoads(b), first), ones));
+    const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(TwoLoads(a + 8), last), ones),
+                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(TwoLoads(b + 8), last), ones));
+    const __m256i means = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, two), 2),
+                                              _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2));
+    return _mm256_shuffle_epi8(means, _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1,
+                                                       0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
+}
+
 // The whole tiles of a copy row: tile row `in` (its first texel's index in
 // the tile) of each.
 template <uint32_t Format>
 [[gnu::target("avx2"), GX_ROW_LOOP]] void TileRowsWide(const uint8_t* top, const uint8_t* below, size_t tiles, bool half,
                                                       uint8_t* tile, uint32_t in)
 {
-    for (size_t t = 0; t < tiles; ++t)
+    size_t t = 0;
+    if constexpr (Format == GX_TF_RGB565)
+        // Two tiles a step, one in each half of the register.
+        for (; t + 1 < tiles; t += 2)
+        {
+            const __m256i c = EightTexels(top, below, 4 * t, half);
+            const __m256i r = _mm256_shuffle_epi8(c, _mm256_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                      0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const __m256i g = _mm256_shuffle_epi8(c, _mm256_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                      1, -1, 4, -1, 7, -1, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const __m256i b = _mm256_shuffle_epi8(c, _mm256_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                      2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 11),
+                                                              _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
+                                              _mm256_srli_epi16(b, 3));
+            const __m256i swapped = _mm256_shuffle_epi8(v, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                            1, 0, 3, 2, 5, 4, 7, 6, -1, -1, -1, -1, -1, -1, -1, -1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 2 * in), _mm256_castsi256_si128(swapped));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 32 + 2 * in), _mm256_extracti128_si256(swapped, 1));
+        }
+    for (; t < tiles; ++t)
         if constexpr (Format == GX_TF_RGBA8)
         {
             // Alpha one and red in the tile's first half, green and blue in
@@ -424,12 +475,23 @@ template <uint32_t Format>
         }
         else
         {
-            // Red alone, eight texels to a tile row.
-            const __m128i lo = _mm_shuffle_epi8(FourTexels(top, below, 8 * t, half),
-                                                _mm_setr_epi8(0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-            const __m128i hi = _mm_shuffle_epi8(FourTexels(top, below, 8 * t + 4, half),
-                                                _mm_setr_epi8(-1, -1, -1, -1, 0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + in), _mm_or_si128(lo, hi));
+            // Red alone, eight texels to a tile row: from 24 bytes of one
+            // row, or through the means.
+            if (!half)
+            {
+                const uint8_t* p = top + 24 * t;
+                const __m128i lo = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                                    _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+                const __m128i hi = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)),
+                                                    _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + in), _mm_or_si128(lo, hi));
+                continue;
+            }
+            const __m256i red = _mm256_shuffle_epi8(EightTexels(top, below, 8 * t, half),
+                                                    _mm256_setr_epi8(0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                     0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + in),
+                             _mm_or_si128(_mm256_castsi256_si128(red), _mm_slli_si128(_mm256_extracti128_si256(red, 1), 4)));
         }
 }
 
@@ -593,10 +655,15 @@ struct TextureRows
         uint8_t* region = out + first * tileRowBytes;
         const size_t regionBytes = (end - first) * tileRowBytes;
         CheckRow(region, regionBytes);
-        // Texels past the picture's right or bottom edge stay zero.
-        if (w % tileWidth != 0 || end * tileHeight > h)
-            std::memset(region, 0, regionBytes);
         const uint32_t n = half ? 2 : 1, tiles = w / tileWidth;
+        // Texels past the picture's right or bottom edge stay zero: the
+        // last tile of each row of tiles and the last row of tiles are
+        // cleared before the texels are written.
+        if (w % tileWidth != 0)
+            for (uint32_t row = first; row < end; ++row)
+                std::memset(out + row * tileRowBytes + static_cast<size_t>(tiles) * tileBytes, 0, tileBytes);
+        if (end * tileHeight > h)
+            std::memset(out + (end - 1) * tileRowBytes, 0, tileRowBytes);
         for (uint32_t y = y0; y < y1; ++y)
         {
             const uint32_t top = src[1] + y * n;
