@@ -12,6 +12,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 // The copies' row loops are written once and, on x86-64, built twice: for
 // AVX2 and for the baseline every such processor has. The processor picks
 // once. Both are the same integer arithmetic, so they write the same bytes.
@@ -311,6 +315,195 @@ const RowLoops& Loops()
     return baseline;
 }
 
+// ---- Texture copies written straight into tiles ---------------------------------------------
+
+#ifdef GX_COPY_WIDE_LOOPS
+
+// RGBA8, RGB565 and R8 copies go from the frame buffer rows into their tiles
+// four texels a step, with no RGBA row between: each step takes the four
+// texels' RGB (a pixel each, or the rounded mean of two by two) in the low
+// twelve bytes of a register and lays them out as the format's tile row.
+bool WritesTilesDirectly(uint32_t format)
+{
+    return format == GX_TF_RGBA8 || format == GX_TF_RGB565 || format == GX_CTF_R8;
+}
+
+// Texel x of a copy row as RGB: its pixel, or the rounded mean of two by two.
+inline void TexelRgb(const uint8_t* top, const uint8_t* below, size_t x, bool half,
+                                                        uint8_t rgb[3])
+{
+    for (size_t c = 0; c < 3; ++c)
+        rgb[c] = half ? static_cast<uint8_t>((top[6 * x + c] + top[6 * x + 3 + c] + below[6 * x + c] +
+                                              below[6 * x + 3 + c] + 2) >> 2)
+                      : top[3 * x + c];
+}
+
+// Texel x of a tile row laid out as the format, alone: the row's tail, past
+// its whole tiles.
+inline void PutTexel(uint32_t format, const uint8_t rgb[3], uint8_t* tile, uint32_t in)
+{
+    if (format == GX_TF_RGBA8)
+    {
+        tile[2 * in] = 255, tile[2 * in + 1] = rgb[0];
+        tile[32 + 2 * in] = rgb[1], tile[32 + 2 * in + 1] = rgb[2];
+    }
+    else if (format == GX_TF_RGB565)
+    {
+        const uint32_t v = static_cast<uint32_t>(rgb[0] >> 3) << 11 | static_cast<uint32_t>(rgb[1] >> 2) << 5 | rgb[2] >> 3;
+        tile[2 * in] = static_cast<uint8_t>(v >> 8), tile[2 * in + 1] = static_cast<uint8_t>(v);
+    }
+    else
+        tile[in] = rgb[0];
+}
+
+// Four pixels' RGB from twelve bytes, reading none past them.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m128i FourPixels(const uint8_t* p)
+{
+    uint32_t last;
+    std::memcpy(&last, p + 8, 4);
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(static_cast<int>(last)));
+}
+
+// The rounded means of four two-by-two blocks' RGB from the 24 bytes of
+// eight pixels in each of two rows: each pair's bytes side by side, summed
+// in 16-bit lanes, first for the first two blocks and then the last two.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m128i PairSums(const uint8_t* p, __m128i order)
+{
+    return _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order),
+                             _mm_set1_epi8(1));
+}
+
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m128i FourMeans(const uint8_t* top, const uint8_t* below)
+{
+    const __m128i two = _mm_set1_epi16(2);
+    const __m128i first = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m128i last = _mm_setr_epi8(4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1);
+    const auto pairs = PairSums;
+    const __m128i a = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairs(top, first), pairs(below, first)), two), 2);
+    const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairs(top + 8, last), pairs(below + 8, last)), two), 2);
+    return _mm_shuffle_epi8(_mm_packus_epi16(a, b), _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
+}
+
+// Texels x to x + 3 of a copy row as RGB.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m128i FourTexels(const uint8_t* top, const uint8_t* below,
+                                                                                 size_t x, bool half)
+{
+    return half ? FourMeans(top + 6 * x, below + 6 * x) : FourPixels(top + 3 * x);
+}
+
+// Sixteen bytes at p and sixteen at p + 24, one in each half.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i TwoLoads(const uint8_t* p)
+{
+    return _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Texels x to x + 7 of a copy row as RGB: the first four in the low half of
+// the register, the last four in the high half, as FourTexels gives them.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i EightTexels(const uint8_t* top, const uint8_t* below,
+                                                                                  size_t x, bool half)
+{
+    if (!half)
+        return _mm256_set_m128i(FourPixels(top + 3 * x + 12), FourPixels(top + 3 * x));
+    const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+    const __m256i first = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,
+                                           0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m256i last = _mm256_setr_epi8(4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1,
+                                          4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1);
+    const uint8_t* a = top + 6 * x;
+    const uint8_t* b = below + 6 * x;
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(TwoLoads(a), first), ones),
+                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(TwoLoads(b), first), ones));
+    const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(TwoLoads(a + 8), last), ones),
+                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(TwoLoads(b + 8), last), ones));
+    const __m256i means = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, two), 2),
+                                              _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2));
+    return _mm256_shuffle_epi8(means, _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1,
+                                                       0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
+}
+
+// The whole tiles of a copy row: tile row `in` (its first texel's index in
+// the tile) of each.
+template <uint32_t Format>
+[[gnu::target("avx2"), GX_ROW_LOOP]] void TileRowsWide(const uint8_t* top, const uint8_t* below, size_t tiles, bool half,
+                                                      uint8_t* tile, uint32_t in)
+{
+    size_t t = 0;
+    if constexpr (Format == GX_TF_RGB565)
+        // Two tiles a step, one in each half of the register.
+        for (; t + 1 < tiles; t += 2)
+        {
+            const __m256i c = EightTexels(top, below, 4 * t, half);
+            const __m256i r = _mm256_shuffle_epi8(c, _mm256_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                      0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const __m256i g = _mm256_shuffle_epi8(c, _mm256_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                      1, -1, 4, -1, 7, -1, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const __m256i b = _mm256_shuffle_epi8(c, _mm256_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                      2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 11),
+                                                              _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
+                                              _mm256_srli_epi16(b, 3));
+            const __m256i swapped = _mm256_shuffle_epi8(v, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                            1, 0, 3, 2, 5, 4, 7, 6, -1, -1, -1, -1, -1, -1, -1, -1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 2 * in), _mm256_castsi256_si128(swapped));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 32 + 2 * in), _mm256_extracti128_si256(swapped, 1));
+        }
+    for (; t < tiles; ++t)
+        if constexpr (Format == GX_TF_RGBA8)
+        {
+            // Alpha one and red in the tile's first half, green and blue in
+            // its second.
+            const __m128i order = _mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, 1, 2, 4, 5, 7, 8, 10, 11);
+            const __m128i v = _mm_or_si128(_mm_shuffle_epi8(FourTexels(top, below, 4 * t, half), order),
+                                           _mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+            uint8_t* at = tile + 64 * t + 2 * in;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 32), _mm_unpackhi_epi64(v, v));
+        }
+        else if constexpr (Format == GX_TF_RGB565)
+        {
+            const __m128i c = FourTexels(top, below, 4 * t, half);
+            const __m128i r = _mm_shuffle_epi8(c, _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const __m128i g = _mm_shuffle_epi8(c, _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const __m128i b = _mm_shuffle_epi8(c, _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
+                                                        _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                                           _mm_srli_epi16(b, 3));
+            // High byte first.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 2 * in),
+                             _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, -1, -1, -1, -1, -1, -1, -1, -1)));
+        }
+        else
+        {
+            // Red alone, eight texels to a tile row: from 24 bytes of one
+            // row, or through the means.
+            if (!half)
+            {
+                const uint8_t* p = top + 24 * t;
+                const __m128i lo = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                                    _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+                const __m128i hi = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)),
+                                                    _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + in), _mm_or_si128(lo, hi));
+                continue;
+            }
+            const __m256i red = _mm256_shuffle_epi8(EightTexels(top, below, 8 * t, half),
+                                                    _mm256_setr_epi8(0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                     0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + in),
+                             _mm_or_si128(_mm256_castsi256_si128(red), _mm_slli_si128(_mm256_extracti128_si256(red, 1), 4)));
+        }
+}
+
+// Whether this processor writes the copies' tiles directly (else through an
+// RGBA picture and the encoder, texel by texel when the wide loops are off).
+bool DirectTiles()
+{
+    static const bool hasWide = __builtin_cpu_supports("avx2");
+    return hasWide && g_wideLoopsAllowed.load(std::memory_order_relaxed);
+}
+#endif
+
 // Lines of a display copy from its source rows (see WriteDisplayLines).
 struct DisplayLines
 {
@@ -428,12 +621,19 @@ struct TextureRows
             return;
         const uint32_t n = half ? 2 : 1;
         const size_t rowBytes = static_cast<size_t>(w) * n * 3;
-        const RowLoops& loops = Loops();
         // Kept from copy to copy: a new block as large each time costs the
         // host more than the copy.
         thread_local HostBytes rgba, spare;
-        rgba.resize(static_cast<size_t>(w) * (y1 - y0) * 4);
         spare.resize(rowBytes * n);
+#ifdef GX_COPY_WIDE_LOOPS
+        if (WritesTilesDirectly(format) && DirectTiles())
+        {
+            WriteTiles(first, end, y0, y1, spare.data(), rowBytes);
+            return;
+        }
+#endif
+        const RowLoops& loops = Loops();
+        rgba.resize(static_cast<size_t>(w) * (y1 - y0) * 4);
         for (uint32_t y = y0; y < y1; ++y)
         {
             const uint32_t top = src[1] + y * n;
@@ -445,6 +645,48 @@ struct TextureRows
         }
         EncodeTexels(rgba.data(), w, y1 - y0, format, out + first * tileRowBytes);
     }
+
+#ifdef GX_COPY_WIDE_LOOPS
+    // Rows y0 to y1 (tile rows first to end) straight into their tiles.
+    void WriteTiles(uint32_t first, uint32_t end, uint32_t y0, uint32_t y1, uint8_t* spare, size_t rowBytes) const
+    {
+        uint32_t tileWidth, tileHigh, tileBytes;
+        TileOf(format, tileWidth, tileHigh, tileBytes);
+        uint8_t* region = out + first * tileRowBytes;
+        const size_t regionBytes = (end - first) * tileRowBytes;
+        CheckRow(region, regionBytes);
+        const uint32_t n = half ? 2 : 1, tiles = w / tileWidth;
+        // Texels past the picture's right or bottom edge stay zero: the
+        // last tile of each row of tiles and the last row of tiles are
+        // cleared before the texels are written.
+        if (w % tileWidth != 0)
+            for (uint32_t row = first; row < end; ++row)
+                std::memset(out + row * tileRowBytes + static_cast<size_t>(tiles) * tileBytes, 0, tileBytes);
+        if (end * tileHeight > h)
+            std::memset(out + (end - 1) * tileRowBytes, 0, tileRowBytes);
+        for (uint32_t y = y0; y < y1; ++y)
+        {
+            const uint32_t top = src[1] + y * n;
+            const uint8_t* above = RowAt(src[0], top, w * n, spare);
+            const uint8_t* below = half ? RowAt(src[0], top + 1, w * n, spare + rowBytes) : above;
+            uint8_t* tile = out + (y / tileHeight) * tileRowBytes;
+            const uint32_t in = (y % tileHeight) * tileWidth;
+            if (format == GX_TF_RGBA8)
+                TileRowsWide<GX_TF_RGBA8>(above, below, tiles, half, tile, in);
+            else if (format == GX_TF_RGB565)
+                TileRowsWide<GX_TF_RGB565>(above, below, tiles, half, tile, in);
+            else
+                TileRowsWide<GX_CTF_R8>(above, below, tiles, half, tile, in);
+            tile += static_cast<size_t>(tiles) * tileBytes;
+            for (uint32_t x = tiles * tileWidth; x < w; ++x)
+            {
+                uint8_t rgb[3];
+                TexelRgb(above, below, x, half, rgb);
+                PutTexel(format, rgb, tile, in + x - tiles * tileWidth);
+            }
+        }
+    }
+#endif
 };
 
 void CopyToTexture(void* destination, bool clear)

@@ -1525,6 +1525,16 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
         {"RGBA8 halved", {33, 120, 24, 24}, GX_TF_RGBA8, true},
         {"R4 past the right edge", {630, 0, 20, 8}, GX_CTF_R4, false},
         {"R8 halved", {0, 0, 128, 128}, GX_CTF_R8, true},
+        {"RGBA8, odd size and offset", {7, 13, 45, 23}, GX_TF_RGBA8, false},
+        {"RGBA8 halved, odd source, past the bottom edge", {3, 461, 45, 30}, GX_TF_RGBA8, true},
+        {"RGBA8 halved, the whole frame", {0, 0, 640, 480}, GX_TF_RGBA8, true},
+        {"RGB565, odd size and offset", {11, 201, 30, 10}, GX_TF_RGB565, false},
+        {"RGB565, many tile rows", {0, 0, 640, 64}, GX_TF_RGB565, false},
+        {"RGB565 halved, odd size", {1, 3, 38, 14}, GX_TF_RGB565, true},
+        {"R8 past the right edge", {610, 50, 45, 13}, GX_CTF_R8, false},
+        {"R8 halved, odd size", {9, 17, 50, 26}, GX_CTF_R8, true},
+        {"RGBA8, one texel", {100, 100, 1, 1}, GX_TF_RGBA8, false},
+        {"RGB565, whole tiles across, a part of one down", {20, 30, 16, 6}, GX_TF_RGB565, false},
     };
     for (const TextureCopyCase& c : cases)
     {
@@ -1562,8 +1572,9 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
         {
             SCOPED_TRACE(wide ? "wide loops" : "baseline loops");
             GXHostSetWideCopyLoops(wide);
+            // Texels past the picture's edges must be written as zero too.
             std::vector<uint8_t> target(
-                GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h), c.format, 0, 0));
+                GXGetTexBufferSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h), c.format, 0, 0), 0xA5);
             ASSERT_EQ(target.size(), expected.size());
             GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
             GXSetTexCopySrc(c.src[0], c.src[1], c.src[2], c.src[3]);
