@@ -178,6 +178,9 @@ struct TexelTables
     // Every alpha passes, and the output alpha is the input's byte as it
     // is: a span of one colour looks neither up (a vignette's).
     bool allPass = false, alphaAsIs = false;
+    // Every input gives one alpha (a constant's, as a blur's passes weigh
+    // their taps): a span need not look it up.
+    bool oneAlpha = false;
     // Every output colour byte is its input byte as it is (a map drawn as
     // it is): a replacing span writes the texels' own bytes.
     bool colorAsIs = false;
@@ -1754,10 +1757,11 @@ void FillStageTables(const Setup& setup, bool fromChannel, Texel fixedTexel, con
         tables.alpha[t] = static_cast<uint8_t>(out.c[3]);
         tables.alphaPasses[t] = AlphaPasses(*setup.s, t);
     }
-    tables.allPass = tables.alphaAsIs = tables.colorAsIs = true;
+    tables.allPass = tables.alphaAsIs = tables.colorAsIs = tables.oneAlpha = true;
     for (int t = 0; t < 256; ++t)
     {
         tables.allPass = tables.allPass && tables.alphaPasses[t];
+        tables.oneAlpha = tables.oneAlpha && tables.alpha[t] == tables.alpha[0];
         tables.alphaAsIs = tables.alphaAsIs && tables.alpha[t] == t;
         for (int k = 0; k < 3; ++k)
             tables.colorAsIs = tables.colorAsIs && tables.color[k][t] == t;
@@ -2243,6 +2247,31 @@ public:
         StoreTwelve(PackRgbFour(lo, hi), dst);
     }
 
+    // The factors of colours whose every alpha is one value, worked out once.
+    struct Factors
+    {
+        __m128i source, destination;
+    };
+    [[gnu::always_inline]] Factors FactorsOf(uint8_t alpha) const
+    {
+        const __m128i a = _mm_set1_epi16(alpha);
+        return {_mm_add_epi16(sourceBase_, _mm_mullo_epi16(sourceAlpha_, a)),
+                _mm_add_epi16(destinationBase_, _mm_mullo_epi16(destinationAlpha_, a))};
+    }
+
+    // Lanes for colours whose every alpha gave `factors`.
+    [[gnu::always_inline]] void Lanes(__m128i lo, __m128i hi, uint8_t* dst, const Factors& factors) const
+    {
+        if (!replace_)
+        {
+            __m128i dlo, dhi;
+            LoadRgbFour(dst, dlo, dhi);
+            lo = Over(lo, dlo, factors.source, factors.destination);
+            hi = Over(hi, dhi, factors.source, factors.destination);
+        }
+        StoreTwelve(PackRgbFour(lo, hi), dst);
+    }
+
     // What Over works with, for blends of other layouts (AlphaRampSixteen).
     bool Replaces() const { return replace_; }
     bool Adds() const { return adds_; }
@@ -2256,10 +2285,16 @@ private:
     {
         const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(color, 0xFF), 0xFF);
         const __m128i fs = _mm_add_epi16(sourceBase_, _mm_mullo_epi16(sourceAlpha_, alpha));
+        if (adds_)
+            return Over(color, d, fs, fs);
+        return Over(color, d, fs, _mm_add_epi16(destinationBase_, _mm_mullo_epi16(destinationAlpha_, alpha)));
+    }
+
+    [[gnu::always_inline]] __m128i Over(__m128i color, __m128i d, __m128i fs, __m128i fd) const
+    {
         const __m128i bias = _mm_set1_epi16(127);
         if (adds_)
             return _mm_add_epi16(d, Div255(_mm_add_epi16(_mm_mullo_epi16(color, fs), bias)));
-        const __m128i fd = _mm_add_epi16(destinationBase_, _mm_mullo_epi16(destinationAlpha_, alpha));
         return Div255(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(color, fs), _mm_mullo_epi16(d, fd)), bias));
     }
 
@@ -3479,6 +3514,9 @@ template <class Sampler>
     const bool asIs = tables.colorAsIs && shift[0] == 0 && shift[1] == 8 && shift[2] == 16;
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
+    const bool oneAlpha = tables.oneAlpha;
+    const __m256i fixedAlphas = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(tables.alpha[0]) << 24));
+    const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
     // The stage's colours of the pixels centred at p0 and p1 (four each),
     // pixel k's in lane k (built in registers: four words stored one by
     // one would not reach the blend's wider load until they are written).
@@ -3487,11 +3525,16 @@ template <class Sampler>
         __m256 u, v;
         CoordsEight(ps, pt, pq, qFixed, fixedInv, p0, p1, u, v);
         const __m256i in = sample(u, v);
+        if (asIs && oneAlpha)
+            return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), fixedAlphas);
         alignas(32) Texel ins[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(ins), in);
         const auto alpha = [&](int k) { return static_cast<int>(tables.alpha[(ins[k] >> shift[3]) & 0xFF]); };
-        const __m256i alphas = _mm256_slli_epi32(
-            _mm256_setr_epi32(alpha(0), alpha(1), alpha(2), alpha(3), alpha(4), alpha(5), alpha(6), alpha(7)), 24);
+        const __m256i alphas =
+            oneAlpha ? fixedAlphas
+                     : _mm256_slli_epi32(_mm256_setr_epi32(alpha(0), alpha(1), alpha(2), alpha(3), alpha(4), alpha(5),
+                                                           alpha(6), alpha(7)),
+                                         24);
         if (asIs)
             return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), alphas);
         const auto colour = [&](int k)
@@ -3508,7 +3551,10 @@ template <class Sampler>
     const auto blendFour = [&](__m128i colours, uint8_t* dst) __attribute__((always_inline, target("avx2")))
     {
         const __m128i zero = _mm_setzero_si128();
-        four.Lanes(_mm_unpacklo_epi8(colours, zero), _mm_unpackhi_epi8(colours, zero), dst);
+        if (oneAlpha)
+            four.Lanes(_mm_unpacklo_epi8(colours, zero), _mm_unpackhi_epi8(colours, zero), dst, factors);
+        else
+            four.Lanes(_mm_unpacklo_epi8(colours, zero), _mm_unpackhi_epi8(colours, zero), dst);
     };
     const __m256d eight = _mm256_set1_pd(8.0);
     __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);

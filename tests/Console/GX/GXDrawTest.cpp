@@ -2110,6 +2110,13 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
          false, true, false, false, true},
         {"texel, mirrored, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS, GX_ALWAYS, true, false, false,
          false, true, false, false, false, true},
+        // One alpha from the constant whatever the texel: no look-ups.
+        {"texel as it is, the constant's alpha, clamped, added (a blur pass)", false, GX_BM_BLEND, 4, 1, 0,
+         GX_ALWAYS, GX_ALWAYS, true, false, false, true, true, true, false, true},
+        {"texel as it is, the constant's alpha, repeated, blended over", false, GX_BM_BLEND, 4, 5, 0, GX_ALWAYS,
+         GX_ALWAYS, true, false, false, true, true, false, false, true},
+        {"texel tinted, the constant's alpha, clamped, added", false, GX_BM_BLEND, 4, 1, 0, GX_ALWAYS, GX_ALWAYS,
+         true, false, false, true, true, true},
     };
     constexpr uint16_t kSize = 16;
     std::vector<uint8_t> rgba(kSize * kSize * 4);
