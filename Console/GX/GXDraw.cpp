@@ -913,6 +913,19 @@ void LightPart(const LitPart& lit, const float viewPos[3], const float normal[3]
         out[k] = mat[k] * Clamp01(sum[k]);
 }
 
+// Every attribute zero, in wide stores.
+void ZeroAttributes(float (&a)[A_COUNT])
+{
+#if defined(__SSE2__)
+    static_assert(A_COUNT == 33);
+    for (int i = 0; i < 32; i += 4)
+        _mm_storeu_ps(a + i, _mm_setzero_ps());
+    a[32] = 0.0f;
+#else
+    std::fill(a, a + A_COUNT, 0.0f);
+#endif
+}
+
 // Transform with the draw's part of the work done (VertexStage).
 void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
 {
@@ -929,7 +942,7 @@ void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
         for (int r = 0; r < 3; ++r)
             normal[r] /= len;
     stage.projection.Apply(view[0], view[1], view[2], true, out.clip);
-    std::memset(out.a, 0, sizeof out.a);
+    ZeroAttributes(out.a);
     for (int c = 0; c < 2; ++c)
     {
         if (!stage.channel[c])
@@ -1032,7 +1045,7 @@ SVtx Project(const Setup& setup, const Vtx& v, const VertexStage* stage = nullpt
     out.invW = invW;
     if (stage)
     {
-        std::memset(out.a, 0, sizeof out.a);
+        ZeroAttributes(out.a);
         for (int n = 0; n < stage->attrCount; ++n)
         {
             const int i = stage->attrs[n];
@@ -5441,6 +5454,34 @@ int BlendFlatWide(const BlendState& blend, const RGBA& color, uint8_t* row, int 
 #endif
 }
 
+// The alpha compare's verdict for every alpha, and whether all pass: kept
+// for the settings last asked about (draws seldom change them), which are
+// all it reads.
+bool AlphaPassTable(const GXState& s, bool (&passes)[256])
+{
+    thread_local struct
+    {
+        bool valid = false;
+        uint8_t key[5];
+        bool passes[256];
+        bool all;
+    } kept;
+    const uint8_t key[5] = {s.alphaComp0, s.alphaRef0, s.alphaComp1, s.alphaRef1, s.alphaOp};
+    if (!kept.valid || std::memcmp(key, kept.key, sizeof key) != 0)
+    {
+        kept.all = true;
+        for (int a = 0; a < 256; ++a)
+        {
+            kept.passes[a] = AlphaPasses(s, a);
+            kept.all = kept.all && kept.passes[a];
+        }
+        std::memcpy(kept.key, key, sizeof key);
+        kept.valid = true;
+    }
+    std::memcpy(passes, kept.passes, sizeof kept.passes);
+    return kept.all;
+}
+
 // The draw's modulate stage (Setup::modulate), or none (on false).
 ModulateStage ModulateStageOf(const Setup& setup)
 {
@@ -5478,12 +5519,7 @@ ModulateStage ModulateStageOf(const Setup& setup)
         stage.texShift[k] = static_cast<uint8_t>(8 * (texSwap[k] & 3));
         stage.rasByte[k] = rasSwap[k] & 3;
     }
-    stage.allPass = true;
-    for (int a = 0; a < 256; ++a)
-    {
-        stage.passes[a] = AlphaPasses(s, a);
-        stage.allPass = stage.allPass && stage.passes[a];
-    }
+    stage.allPass = AlphaPassTable(s, stage.passes);
     stage.map = st.map;
     stage.coord = st.coord < 8 ? st.coord : 0;
     stage.channel = setup.rasChannel[0];
