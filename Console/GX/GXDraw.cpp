@@ -356,9 +356,9 @@ bool Compare(uint32_t a, uint32_t b, uint8_t function)
     return function > GX_ALWAYS || ((function >> order) & 1) != 0;
 }
 
+// Fills a blank unit.
 void PrepareTexture(const GXState& s, uint32_t map, TexUnit& unit)
 {
-    unit = TexUnit();
     if (map >= GX_MAX_TEXMAP || !s.texMapLoaded[map])
         return;
     const GXTexObj& obj = s.texMaps[map];
@@ -7559,6 +7559,8 @@ void DrawPoint(const Setup& setup, const Vtx& a, ScreenTriangles& out)
     DrawQuad(quad, out);
 }
 
+// Fills a Setup as constructed: its units are blank already, and making
+// eight blank ones again cost more than many draws' vertices.
 void BuildSetup(Setup& setup)
 {
     const GXState& s = State();
@@ -7591,12 +7593,8 @@ void BuildSetup(Setup& setup)
                 mapUsed[ind.map] = true, setup.needTex[ind.coord] = true;
         }
     for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m)
-    {
         if (mapUsed[m])
             PrepareTexture(s, m, setup.tex[m]);
-        else
-            setup.tex[m] = TexUnit();
-    }
     // Viewport and scissor, inside the frame buffer.
     const double vx0 = std::floor(s.viewport[0]), vy0 = std::floor(s.viewport[1]);
     const double vx1 = std::ceil(s.viewport[0] + s.viewport[2]), vy1 = std::ceil(s.viewport[1] + s.viewport[3]);
@@ -7962,6 +7960,53 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
     }
 }
 
+// Calls triangle(a, b, c), line(a, b) or point(a) with the vertex numbers
+// of each shape a primitive of n vertices makes, in the order sent (a
+// strip's odd triangles turned to face as its even ones).
+template <class Triangle, class Line, class Point>
+void ForEachShape(GXPrimitive type, size_t n, const Triangle& triangle, const Line& line, const Point& point)
+{
+    switch (type)
+    {
+    case GX_TRIANGLES:
+        for (size_t i = 0; i + 2 < n; i += 3)
+            triangle(i, i + 1, i + 2);
+        break;
+    case GX_TRIANGLESTRIP:
+        for (size_t i = 2; i < n; ++i)
+        {
+            if (i % 2 == 0)
+                triangle(i - 2, i - 1, i);
+            else
+                triangle(i - 1, i - 2, i);
+        }
+        break;
+    case GX_TRIANGLEFAN:
+        for (size_t i = 2; i < n; ++i)
+            triangle(0, i - 1, i);
+        break;
+    case GX_QUADS:
+        for (size_t i = 0; i + 3 < n; i += 4)
+        {
+            triangle(i, i + 1, i + 2);
+            triangle(i, i + 2, i + 3);
+        }
+        break;
+    case GX_LINES:
+        for (size_t i = 0; i + 1 < n; i += 2)
+            line(i, i + 1);
+        break;
+    case GX_LINESTRIP:
+        for (size_t i = 0; i + 1 < n; ++i)
+            line(i, i + 1);
+        break;
+    case GX_POINTS:
+        for (size_t i = 0; i < n; ++i)
+            point(i);
+        break;
+    }
+}
+
 // The draw's triangles, each vertex transformed, lit, tested against the
 // clipping planes and projected once however many triangles share it.
 void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, ScreenTriangles& triangles)
@@ -7990,45 +8035,11 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
         const Vtx* v = vertices.data();
         const SVtx* sv = screen.data();
         const uint8_t* in = inside.data();
-        switch (primitive.type)
-        {
-        case GX_TRIANGLES:
-            for (size_t i = 0; i + 2 < n; i += 3)
-                DrawStagedTriangle(stage, v, sv, in, i, i + 1, i + 2, triangles);
-            break;
-        case GX_TRIANGLESTRIP:
-            for (size_t i = 2; i < n; ++i)
-            {
-                if (i % 2 == 0)
-                    DrawStagedTriangle(stage, v, sv, in, i - 2, i - 1, i, triangles);
-                else
-                    DrawStagedTriangle(stage, v, sv, in, i - 1, i - 2, i, triangles);
-            }
-            break;
-        case GX_TRIANGLEFAN:
-            for (size_t i = 2; i < n; ++i)
-                DrawStagedTriangle(stage, v, sv, in, 0, i - 1, i, triangles);
-            break;
-        case GX_QUADS:
-            for (size_t i = 0; i + 3 < n; i += 4)
-            {
-                DrawStagedTriangle(stage, v, sv, in, i, i + 1, i + 2, triangles);
-                DrawStagedTriangle(stage, v, sv, in, i, i + 2, i + 3, triangles);
-            }
-            break;
-        case GX_LINES:
-            for (size_t i = 0; i + 1 < n; i += 2)
-                DrawLine(setup, v[i], v[i + 1], triangles);
-            break;
-        case GX_LINESTRIP:
-            for (size_t i = 0; i + 1 < n; ++i)
-                DrawLine(setup, v[i], v[i + 1], triangles);
-            break;
-        case GX_POINTS:
-            for (size_t i = 0; i < n; ++i)
-                DrawPoint(setup, v[i], triangles);
-            break;
-        }
+        ForEachShape(
+            primitive.type, n,
+            [&](size_t i, size_t j, size_t k) { DrawStagedTriangle(stage, v, sv, in, i, j, k, triangles); },
+            [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
+            [&](size_t i) { DrawPoint(setup, v[i], triangles); });
     }
 }
 
@@ -8053,58 +8064,20 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
     thread_local std::vector<Vtx, HostAllocator<Vtx>> vertices;
     triangles.clear();
     if (g_vertexStage.load(std::memory_order_relaxed))
-    {
         DrawStaged(setup, primitives, triangles);
-        Rasterise(setup, triangles);
-        return;
-    }
-    for (const GXPrimitiveRecord& primitive : primitives)
-    {
-        vertices.resize(primitive.vertices.size());
-        for (size_t i = 0; i < vertices.size(); ++i)
-            Transform(setup, primitive.vertices[i], vertices[i]);
-        const size_t n = vertices.size();
-        const Vtx* v = vertices.data();
-        switch (primitive.type)
+    else
+        for (const GXPrimitiveRecord& primitive : primitives)
         {
-        case GX_TRIANGLES:
-            for (size_t i = 0; i + 2 < n; i += 3)
-                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], triangles);
-            break;
-        case GX_TRIANGLESTRIP:
-            for (size_t i = 2; i < n; ++i)
-            {
-                if (i % 2 == 0)
-                    DrawTriangle(setup, v[i - 2], v[i - 1], v[i], triangles);
-                else
-                    DrawTriangle(setup, v[i - 1], v[i - 2], v[i], triangles);
-            }
-            break;
-        case GX_TRIANGLEFAN:
-            for (size_t i = 2; i < n; ++i)
-                DrawTriangle(setup, v[0], v[i - 1], v[i], triangles);
-            break;
-        case GX_QUADS:
-            for (size_t i = 0; i + 3 < n; i += 4)
-            {
-                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], triangles);
-                DrawTriangle(setup, v[i], v[i + 2], v[i + 3], triangles);
-            }
-            break;
-        case GX_LINES:
-            for (size_t i = 0; i + 1 < n; i += 2)
-                DrawLine(setup, v[i], v[i + 1], triangles);
-            break;
-        case GX_LINESTRIP:
-            for (size_t i = 0; i + 1 < n; ++i)
-                DrawLine(setup, v[i], v[i + 1], triangles);
-            break;
-        case GX_POINTS:
-            for (size_t i = 0; i < n; ++i)
-                DrawPoint(setup, v[i], triangles);
-            break;
+            vertices.resize(primitive.vertices.size());
+            for (size_t i = 0; i < vertices.size(); ++i)
+                Transform(setup, primitive.vertices[i], vertices[i]);
+            const Vtx* v = vertices.data();
+            ForEachShape(
+                primitive.type, vertices.size(),
+                [&](size_t i, size_t j, size_t k) { DrawTriangle(setup, v[i], v[j], v[k], triangles); },
+                [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
+                [&](size_t i) { DrawPoint(setup, v[i], triangles); });
         }
-    }
     Rasterise(setup, triangles);
 }
 

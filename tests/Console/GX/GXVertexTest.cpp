@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -311,11 +312,14 @@ TEST_F(GXVertexTest, AListSentAgainIsDecodedAnewWhenItsBytesFormatOrArraysChange
     };
     check("first");
     check("the same again");
-    positions[positions.size() / 2] ^= 0x10;
-    check("an array byte changed in place");
-    colours[7 * 5 + 2] ^= 0x01; // a colour byte likely read (the list reads 12 of 40)
-    colours.back() ^= 0x80;
-    check("colour bytes changed");
+    // Bytes of the elements the first vertex reads (a position's second
+    // byte, a colour's third).
+    const size_t positionAt = (list[3] << 8 | list[4]) * (positions.size() / 40) + 1;
+    const size_t colourAt = list[5] * (colours.size() / 40) + 2;
+    positions[positionAt] ^= 0x10;
+    check("a position byte changed in place");
+    colours[colourAt] ^= 0x01;
+    check("a colour byte changed in place");
     list[3 + 1] ^= 0x01; // the first vertex's position index
     check("a list byte changed");
     list[lastData] ^= 0x04; // the last coordinate byte
@@ -365,6 +369,108 @@ TEST_F(GXVertexTest, AListKeptFromBeforeIsLoggedAndCountedAtEverySend)
     ASSERT_EQ(log.size(), 6u);
     for (size_t i = 2; i < log.size(); ++i)
         ExpectSameRecords({log[i]}, {log[i % 2]}, "send " + std::to_string(i / 2));
+}
+
+TEST_F(GXVertexTest, EachDrawsAlphaCompareIsItsOwnThoughTheVerdictsAreKeptFromDrawToDraw)
+{
+    // A map times the vertex colour, compared by alpha: drawn by spans (whose
+    // verdicts per alpha are kept while the compare's settings stay) and the
+    // general way, after each change of one setting. Both frames must match.
+    std::vector<uint8_t> rgba(16 * 8 * 4);
+    uint32_t seed = 17;
+    for (uint8_t& byte : rgba)
+        byte = static_cast<uint8_t>(Next(seed));
+    std::vector<uint8_t> texels(GXGetTexBufferSize(16, 8, GX_TF_RGBA8, 0, 0));
+    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), 16, 8, GX_TF_RGBA8, texels.data(), static_cast<uint32_t>(texels.size())));
+    GXHostRegisterMemory(texels.data(), static_cast<uint32_t>(texels.size()));
+    GXTexObj map;
+    GXInitTexObj(&map, texels.data(), 16, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&map, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 1, GX_ANISO_1);
+    GXLoadTexObj(&map, GX_TEXMAP0);
+    const float ortho[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 480, 0, 1}, {0, 0, -0.5f, -1}, {0, 0, 0, 1}};
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(identity, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    GXSetScissor(0, 0, 640, 480);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(0, GX_ALWAYS, 0);
+    GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+    GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    GXSetTevColorOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetTevAlphaOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    const auto frame = [&]
+    {
+        GXHostFillEfb(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const uint32_t colours[4] = {0xFFFFFFFF, 0xF0C0A0E0, 0x80FF40C0, 0xFFFFFF90};
+        for (int i = 0; i < 4; ++i)
+        {
+            GXPosition3f32(100 + 160 * corners[i][0], 100 + 80 * corners[i][1], -1);
+            GXColor1u32(colours[i]);
+            GXTexCoord2f32(corners[i][0], corners[i][1]);
+        }
+        GXEnd();
+        std::vector<uint8_t> pixels;
+        for (uint32_t y = 100; y < 180; ++y)
+            for (uint32_t x = 100; x < 260; ++x)
+            {
+                GXColor c{};
+                GXHostReadEfb(x, y, &c, nullptr);
+                pixels.insert(pixels.end(), {c.r, c.g, c.b});
+            }
+        return pixels;
+    };
+    struct Setting
+    {
+        GXCompare comp0;
+        uint8_t ref0;
+        GXAlphaOp op;
+        GXCompare comp1;
+        uint8_t ref1;
+    };
+    // Each setting changes one field of the one before.
+    const Setting settings[] = {
+        {GX_GREATER, 100, GX_AOP_AND, GX_ALWAYS, 0}, {GX_GREATER, 160, GX_AOP_AND, GX_ALWAYS, 0},
+        {GX_LEQUAL, 160, GX_AOP_AND, GX_ALWAYS, 0},  {GX_LEQUAL, 160, GX_AOP_AND, GX_NEVER, 0},
+        {GX_LEQUAL, 160, GX_AOP_OR, GX_NEVER, 0},    {GX_LEQUAL, 160, GX_AOP_OR, GX_GREATER, 0},
+        {GX_LEQUAL, 160, GX_AOP_OR, GX_GREATER, 220}, {GX_ALWAYS, 160, GX_AOP_OR, GX_GREATER, 220},
+    };
+    size_t kept = 0;
+    for (const Setting& setting : settings)
+    {
+        GXSetAlphaCompare(setting.comp0, setting.ref0, setting.op, setting.comp1, setting.ref1);
+        GXHostSetModulateSpans(true);
+        const std::vector<uint8_t> spans = frame();
+        GXHostSetModulateSpans(false);
+        const std::vector<uint8_t> general = frame();
+        const std::string name = std::to_string(setting.comp0) + " " + std::to_string(setting.ref0) + " op " +
+                                 std::to_string(setting.op) + " " + std::to_string(setting.comp1) + " " +
+                                 std::to_string(setting.ref1);
+        EXPECT_TRUE(spans == general) << name;
+        for (size_t i = 0; i < spans.size(); i += 3)
+            kept += spans[i] || spans[i + 1] || spans[i + 2];
+    }
+    GXHostSetModulateSpans(true);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, std::size(settings) * 160u * 80u) << "some pixels fail their compare";
+    GXHostUnregisterMemory(texels.data());
 }
 
 // A scene through every kind of primitive, lit by two channels with
