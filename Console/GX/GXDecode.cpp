@@ -577,8 +577,15 @@ struct KeptList
                                  HostVector<uint8_t>(from, from + (arrayReads.to[attr] - arrayReads.from[attr]))});
             footprint += reads.back().bytes.size();
         }
+        footprint += RecordBytes(records);
+    }
+
+    static size_t RecordBytes(const GXPrimitiveRecords& records)
+    {
+        size_t bytes = 0;
         for (const GXPrimitiveRecord& primitive : records)
-            footprint += primitive.vertices.size() * sizeof(GXVertexRecord);
+            bytes += primitive.vertices.capacity() * sizeof(GXVertexRecord);
+        return bytes;
     }
 };
 
@@ -614,10 +621,13 @@ const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size)
     const uint32_t faults = GXHostGetErrorCount();
     ArrayReads reads;
     const bool whole = Decode(data, size, false, list.records, &spare, &reads);
-    // A list with a fault is decoded (and reported) again each time.
-    if (!whole || GXHostGetErrorCount() != faults)
-        return list.records;
-    list.Keep(s, data, size, reads);
+    // A list with a fault is decoded (and reported) again each time; its
+    // records' storage still counts.
+    const bool clean = whole && GXHostGetErrorCount() == faults;
+    if (clean)
+        list.Keep(s, data, size, reads);
+    else
+        list.footprint = KeptList::RecordBytes(list.records);
     if (kept.bytes + list.footprint > KeptLists::kMaxBytes)
     {
         // Everything else is forgotten; this one stays for the caller.
@@ -626,7 +636,7 @@ const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size)
         kept.bytes = 0;
     }
     kept.bytes += list.footprint;
-    list.valid = true;
+    list.valid = clean;
     return list.records;
 }
 
