@@ -200,6 +200,14 @@ void RefuseTexture(const void* image, const char* why)
 // hundred kilobytes each time cost the host more than the decode.
 void DecodeDrawAndLog(const uint8_t* data, size_t size, bool immediate)
 {
+    if (!immediate)
+    {
+        const GXPrimitiveRecords& list = DecodeList(data, size);
+        if (g_pixels.load(std::memory_order_relaxed))
+            DrawPrimitives(list);
+        Log(list);
+        return;
+    }
     thread_local GXPrimitiveRecords decoded;
     thread_local GXSpareVertices spare;
     decoded.clear();
@@ -216,20 +224,33 @@ void DecodeDrawAndLog(const uint8_t* data, size_t size, bool immediate)
     decoded.clear();
 }
 
+namespace
+{
+// Counts a primitive of that many vertices and says whether the log keeps
+// it. Bounded in vertices too: a level's meshes send hundreds a list, and
+// in the game nobody takes the log.
+bool Logged(size_t vertices)
+{
+    ++g_primitiveCount;
+    if (g_primitives.size() >= GX_HOST_MAX_RECORDED || g_recordedVertices + vertices > GX_HOST_MAX_RECORDED_VERTICES)
+        return false;
+    g_recordedVertices += vertices;
+    return true;
+}
+} // namespace
+
 void Log(GXPrimitiveRecords& primitives)
 {
     for (GXPrimitiveRecord& primitive : primitives)
-    {
-        ++g_primitiveCount;
-        // Bounded in vertices too: a level's meshes send hundreds a list, and
-        // in the game nobody takes the log.
-        if (g_primitives.size() < GX_HOST_MAX_RECORDED &&
-            g_recordedVertices + primitive.vertices.size() <= GX_HOST_MAX_RECORDED_VERTICES)
-        {
-            g_recordedVertices += primitive.vertices.size();
+        if (Logged(primitive.vertices.size()))
             g_primitives.push_back(std::move(primitive));
-        }
-    }
+}
+
+void Log(const GXPrimitiveRecords& primitives)
+{
+    for (const GXPrimitiveRecord& primitive : primitives)
+        if (Logged(primitive.vertices.size()))
+            g_primitives.push_back(primitive);
 }
 
 } // namespace gx

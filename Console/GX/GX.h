@@ -991,6 +991,16 @@ void GXHostSetEdgeWalk(bool on);
 // baseline's vector instructions (on by default): both give the same values,
 // and tests check each.
 void GXHostSetWideSpanLoops(bool on);
+// Off, display lists and immediate primitives are decoded attribute by
+// attribute from the vertex description for every vertex instead of by the
+// steps each format's description gives once a list (on by default): both
+// give the same records, and tests check each.
+void GXHostSetVertexPrograms(bool on);
+// Off, each vertex is transformed, lit and projected the general way, once
+// for every triangle that uses it, instead of once with what the draw's
+// vertices share worked out once (on by default): both give the same
+// pixels, and tests check each.
+void GXHostSetVertexStage(bool on);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;

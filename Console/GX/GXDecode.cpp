@@ -3,12 +3,19 @@
 
 #include "Console/GX/GXInternal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 namespace gx
 {
 namespace
 {
+
+// Off, every vertex is read attribute by attribute from the state.
+std::atomic<bool> g_vertexPrograms{true};
 
 constexpr uint8_t CMD_NOP = 0x00;
 constexpr uint8_t CMD_INVAL_VTX = 0x48;
@@ -228,9 +235,187 @@ const GXVertexRecord kBlankVertex = []
 }();
 } // namespace
 
-bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out, GXSpareVertices* spare)
+namespace
+{
+// One vertex the general way, attribute by attribute from the state; false
+// when an index falls outside its array (reported unless already).
+bool DecodeVertex(const GXState& s, uint8_t format, const uint8_t* data, size_t& at, GXVertexRecord& vertex,
+                  bool reported)
+{
+    bool inside = true;
+    for (uint32_t attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
+    {
+        const uint8_t type = s.vtxDesc[attr];
+        if (type == GX_NONE)
+            continue;
+        const GXVtxAttrFmtState& fmt = s.vtxFmt[format][attr];
+        const size_t dataSize = AttributeDataSize(attr, fmt);
+        if (type == GX_DIRECT)
+        {
+            StoreAttribute(vertex, attr, fmt, data + at);
+            at += dataSize;
+            continue;
+        }
+        const uint32_t index = type == GX_INDEX8 ? data[at] : ReadU16(data + at);
+        at += type == GX_INDEX8 ? 1 : 2;
+        vertex.index[attr] = index;
+        const GXArrayState& array = s.arrays[attr];
+        const uint64_t offset = static_cast<uint64_t>(index) * array.stride;
+        if (!array.base || offset + dataSize > array.length)
+        {
+            if (inside && !reported)
+                Fault("GX: index %u of attribute %u outside its array of %u bytes; primitive skipped", index,
+                      attr, array.length);
+            inside = false;
+            continue;
+        }
+        StoreAttribute(vertex, attr, fmt, static_cast<const uint8_t*>(array.base) + offset);
+    }
+    return inside;
+}
+} // namespace
+
+namespace
+{
+// One attribute of a vertex format as a primitive's vertices are read: the
+// description, sizes and array are fixed for the whole list, so they are
+// looked up once a format instead of once an attribute of every vertex.
+struct AttributeStep
+{
+    enum Kind : uint8_t
+    {
+        kMatrix,     // the position matrix index
+        kIgnored,    // a texture matrix index
+        kColor,      // one of the two colours
+        kComponents, // position, normal or coordinates
+    };
+    uint8_t attr;
+    uint8_t desc; // GX_DIRECT, GX_INDEX8 or GX_INDEX16
+    Kind kind;
+    uint8_t type;
+    uint8_t kept; // components stored
+    uint8_t size; // bytes a component
+    float scale;
+    uint32_t dataSize;
+    const uint8_t* base;
+    uint32_t stride;
+    uint32_t length;
+};
+
+// A format's steps, in attribute order (the order of the vertex bytes).
+struct VertexProgram
+{
+    AttributeStep steps[GX_VA_MAX_ATTR];
+    int count = 0;
+    size_t vertexSize = 0;
+};
+
+void BuildProgram(const GXState& s, uint8_t format, VertexProgram& program)
+{
+    program.count = 0;
+    program.vertexSize = 0;
+    for (uint32_t attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
+    {
+        const uint8_t desc = s.vtxDesc[attr];
+        if (desc != GX_DIRECT && desc != GX_INDEX8 && desc != GX_INDEX16)
+            continue;
+        const GXVtxAttrFmtState& fmt = s.vtxFmt[format][attr];
+        AttributeStep& step = program.steps[program.count++];
+        step = AttributeStep{};
+        step.attr = static_cast<uint8_t>(attr);
+        step.desc = desc;
+        step.type = fmt.type;
+        step.dataSize = static_cast<uint32_t>(AttributeDataSize(attr, fmt));
+        if (attr == GX_VA_PNMTXIDX)
+            step.kind = AttributeStep::kMatrix;
+        else if (attr < GX_VA_POS)
+            step.kind = AttributeStep::kIgnored;
+        else if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1)
+            step.kind = AttributeStep::kColor;
+        else
+        {
+            step.kind = AttributeStep::kComponents;
+            step.size = static_cast<uint8_t>(ComponentSize(fmt.type));
+            step.kept = static_cast<uint8_t>(attr == GX_VA_NRM ? 3 : ComponentCount(attr, fmt));
+            const uint8_t frac = attr == GX_VA_NRM ? NormalFrac(fmt.type) : fmt.frac;
+            step.scale = 1.0f / static_cast<float>(1u << (frac & 31));
+        }
+        if (desc == GX_DIRECT)
+            program.vertexSize += step.dataSize;
+        else
+        {
+            program.vertexSize += desc == GX_INDEX8 ? 1 : 2;
+            const GXArrayState& array = s.arrays[attr];
+            step.base = static_cast<const uint8_t*>(array.base);
+            step.stride = array.stride;
+            step.length = array.length;
+        }
+    }
+}
+
+// As Component, a type's case chosen once for all the components.
+void StoreComponents(const AttributeStep& step, float* out, const uint8_t* p)
+{
+    const float scale = step.scale;
+    const int kept = step.kept;
+    switch (step.type)
+    {
+    case GX_U8:
+        for (int i = 0; i < kept; ++i)
+            out[i] = p[i] * scale;
+        break;
+    case GX_S8:
+        for (int i = 0; i < kept; ++i)
+            out[i] = static_cast<int8_t>(p[i]) * scale;
+        break;
+    case GX_U16:
+        for (int i = 0; i < kept; ++i)
+            out[i] = ReadU16(p + 2 * i) * scale;
+        break;
+    case GX_S16:
+        for (int i = 0; i < kept; ++i)
+            out[i] = static_cast<int16_t>(ReadU16(p + 2 * i)) * scale;
+        break;
+    default:
+        for (int i = 0; i < kept; ++i)
+            out[i] = ReadF32(p + 4 * i);
+        break;
+    }
+}
+
+void RunStep(const AttributeStep& step, GXVertexRecord& vertex, const uint8_t* p)
+{
+    switch (step.kind)
+    {
+    case AttributeStep::kMatrix:
+        vertex.matrixIndex = p[0];
+        break;
+    case AttributeStep::kIgnored:
+        break;
+    case AttributeStep::kColor:
+        vertex.color[step.attr - GX_VA_CLR0] = DecodeColor(p, step.type);
+        break;
+    case AttributeStep::kComponents:
+        StoreComponents(step,
+                        step.attr == GX_VA_POS   ? vertex.position
+                        : step.attr == GX_VA_NRM ? vertex.normal
+                                                 : vertex.texCoord[step.attr - GX_VA_TEX0],
+                        p);
+        break;
+    }
+}
+} // namespace
+
+bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out, GXSpareVertices* spare,
+            ArrayReads* reads)
 {
     const GXState& s = State();
+    // Each format's steps, worked out when a primitive first uses it.
+    VertexProgram programs[GX_MAX_VTXFMT];
+    bool built[GX_MAX_VTXFMT] = {};
+    if (reads)
+        for (uint32_t attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
+            reads->from[attr] = UINT64_MAX, reads->to[attr] = 0;
     size_t at = 0;
     while (at < size)
     {
@@ -254,7 +439,13 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
         const uint8_t format = command & 7;
         const uint16_t count = ReadU16(data + at + 1);
         at += 3;
-        const size_t vertexSize = VertexSize(format);
+        VertexProgram& program = programs[format];
+        if (!built[format])
+        {
+            BuildProgram(s, format, program);
+            built[format] = true;
+        }
+        const size_t vertexSize = program.vertexSize;
         if (vertexSize == 0)
         {
             Fault("GX: primitive with an empty vertex description; rest of the list skipped");
@@ -275,6 +466,9 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
         }
         primitive.vertices.reserve(count);
         bool skip = false;
+        const AttributeStep* steps = program.steps;
+        const int stepCount = program.count;
+        const bool byProgram = g_vertexPrograms.load(std::memory_order_relaxed);
         for (uint16_t v = 0; v < count; ++v)
         {
             // Filled in place: a record is some hundreds of bytes, and a
@@ -282,33 +476,38 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
             // blank one (a few wide moves) rather than cleared and then
             // given its indices.
             GXVertexRecord& vertex = primitive.vertices.emplace_back(kBlankVertex);
-            for (uint32_t attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
+            if (!byProgram)
             {
-                const uint8_t type = s.vtxDesc[attr];
-                if (type == GX_NONE)
-                    continue;
-                const GXVtxAttrFmtState& fmt = s.vtxFmt[format][attr];
-                const size_t dataSize = AttributeDataSize(attr, fmt);
-                if (type == GX_DIRECT)
+                skip = !DecodeVertex(s, format, data, at, vertex, skip) || skip;
+                continue;
+            }
+            for (int k = 0; k < stepCount; ++k)
+            {
+                const AttributeStep& step = steps[k];
+                if (step.desc == GX_DIRECT)
                 {
-                    StoreAttribute(vertex, attr, fmt, data + at);
-                    at += dataSize;
+                    RunStep(step, vertex, data + at);
+                    at += step.dataSize;
                     continue;
                 }
-                const uint32_t index = type == GX_INDEX8 ? data[at] : ReadU16(data + at);
-                at += type == GX_INDEX8 ? 1 : 2;
-                vertex.index[attr] = index;
-                const GXArrayState& array = s.arrays[attr];
-                const uint64_t offset = static_cast<uint64_t>(index) * array.stride;
-                if (!array.base || offset + dataSize > array.length)
+                const uint32_t index = step.desc == GX_INDEX8 ? data[at] : ReadU16(data + at);
+                at += step.desc == GX_INDEX8 ? 1 : 2;
+                vertex.index[step.attr] = index;
+                const uint64_t offset = static_cast<uint64_t>(index) * step.stride;
+                if (!step.base || offset + step.dataSize > step.length)
                 {
                     if (!skip)
                         Fault("GX: index %u of attribute %u outside its array of %u bytes; primitive skipped",
-                              index, attr, array.length);
+                              index, step.attr, step.length);
                     skip = true;
                     continue;
                 }
-                StoreAttribute(vertex, attr, fmt, static_cast<const uint8_t*>(array.base) + offset);
+                if (reads)
+                {
+                    reads->from[step.attr] = std::min(reads->from[step.attr], offset);
+                    reads->to[step.attr] = std::max<uint64_t>(reads->to[step.attr], offset + step.dataSize);
+                }
+                RunStep(step, vertex, step.base + offset);
             }
         }
         if (!skip)
@@ -317,7 +516,133 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
     return true;
 }
 
+namespace
+{
+template <class T>
+using HostVector = std::vector<T, HostAllocator<T>>;
+
+// A display list as last decoded, with everything the decode read: the
+// list's bytes, the vertex description and formats, and the bytes of every
+// array element it read. A level's and the figures' meshes are lists sent
+// every frame with the same bytes, and checking these costs far less than
+// decoding them again.
+struct KeptList
+{
+    HostVector<uint8_t> bytes;
+    uint8_t desc[GX_VA_MAX_ATTR] = {};
+    GXVtxAttrFmtState formats[GX_MAX_VTXFMT][GX_VA_MAX_ATTR] = {};
+    struct Read
+    {
+        uint32_t attr;
+        GXArrayState array;
+        uint64_t from;
+        HostVector<uint8_t> bytes;
+    };
+    HostVector<Read> reads;
+    GXPrimitiveRecords records;
+    bool valid = false; // decoded without a fault
+    size_t footprint = 0;
+
+    bool Same(const GXState& s, const uint8_t* data, size_t size) const
+    {
+        if (!valid || size != bytes.size() || std::memcmp(data, bytes.data(), size) != 0 ||
+            std::memcmp(desc, s.vtxDesc, sizeof desc) != 0 || std::memcmp(formats, s.vtxFmt, sizeof formats) != 0)
+            return false;
+        for (const Read& read : reads)
+        {
+            const GXArrayState& array = s.arrays[read.attr];
+            if (array.base != read.array.base || array.stride != read.array.stride ||
+                array.length != read.array.length ||
+                std::memcmp(static_cast<const uint8_t*>(array.base) + read.from, read.bytes.data(),
+                            read.bytes.size()) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    void Keep(const GXState& s, const uint8_t* data, size_t size, const ArrayReads& arrayReads)
+    {
+        bytes.assign(data, data + size);
+        std::memcpy(desc, s.vtxDesc, sizeof desc);
+        std::memcpy(formats, s.vtxFmt, sizeof formats);
+        reads.clear();
+        footprint = size;
+        for (uint32_t attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
+        {
+            if (arrayReads.from[attr] >= arrayReads.to[attr])
+                continue;
+            const GXArrayState& array = s.arrays[attr];
+            const uint8_t* from = static_cast<const uint8_t*>(array.base) + arrayReads.from[attr];
+            reads.push_back(Read{attr, array, arrayReads.from[attr],
+                                 HostVector<uint8_t>(from, from + (arrayReads.to[attr] - arrayReads.from[attr]))});
+            footprint += reads.back().bytes.size();
+        }
+        footprint += RecordBytes(records);
+    }
+
+    static size_t RecordBytes(const GXPrimitiveRecords& records)
+    {
+        size_t bytes = 0;
+        for (const GXPrimitiveRecord& primitive : records)
+            bytes += primitive.vertices.capacity() * sizeof(GXVertexRecord);
+        return bytes;
+    }
+};
+
+// The lists kept by the thread that sends them, by where they lie; bounded
+// in bytes (all forgotten when full: a level's lists are kept again at the
+// next frame).
+struct KeptLists
+{
+    static constexpr size_t kMaxBytes = size_t{32} << 20;
+    std::unordered_map<const uint8_t*, KeptList, std::hash<const uint8_t*>, std::equal_to<const uint8_t*>,
+                       HostAllocator<std::pair<const uint8_t* const, KeptList>>>
+        lists;
+    size_t bytes = 0;
+};
+} // namespace
+
+const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size)
+{
+    thread_local KeptLists kept;
+    const GXState& s = State();
+    KeptList& list = kept.lists[data];
+    if (list.Same(s, data, size))
+        return list.records;
+    // Decoded again into the same storage.
+    kept.bytes -= list.footprint;
+    list.footprint = 0;
+    list.valid = false;
+    thread_local GXSpareVertices spare;
+    for (GXPrimitiveRecord& primitive : list.records)
+        if (primitive.vertices.capacity() != 0 && spare.size() < 256)
+            spare.push_back(std::move(primitive.vertices));
+    list.records.clear();
+    const uint32_t faults = GXHostGetErrorCount();
+    ArrayReads reads;
+    const bool whole = Decode(data, size, false, list.records, &spare, &reads);
+    // A list with a fault is decoded (and reported) again each time; its
+    // records' storage still counts.
+    const bool clean = whole && GXHostGetErrorCount() == faults;
+    if (clean)
+        list.Keep(s, data, size, reads);
+    else
+        list.footprint = KeptList::RecordBytes(list.records);
+    if (kept.bytes + list.footprint > KeptLists::kMaxBytes)
+    {
+        // Everything else is forgotten; this one stays for the caller.
+        for (auto it = kept.lists.begin(); it != kept.lists.end();)
+            it = it->first == data ? std::next(it) : kept.lists.erase(it);
+        kept.bytes = 0;
+    }
+    kept.bytes += list.footprint;
+    list.valid = clean;
+    return list.records;
+}
+
 } // namespace gx
+
+void GXHostSetVertexPrograms(bool on) { gx::g_vertexPrograms.store(on, std::memory_order_relaxed); }
 
 GXPrimitiveRecords GXHostDecodeDisplayList(const void* list, uint32_t byteCount)
 {

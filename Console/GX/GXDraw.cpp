@@ -356,9 +356,9 @@ bool Compare(uint32_t a, uint32_t b, uint8_t function)
     return function > GX_ALWAYS || ((function >> order) & 1) != 0;
 }
 
+// Fills a blank unit.
 void PrepareTexture(const GXState& s, uint32_t map, TexUnit& unit)
 {
-    unit = TexUnit();
     if (map >= GX_MAX_TEXMAP || !s.texMapLoaded[map])
         return;
     const GXTexObj& obj = s.texMaps[map];
@@ -752,6 +752,217 @@ void Transform(const Setup& setup, const GXVertexRecord& v, Vtx& out)
     out.a[A_ZN] = 0;
 }
 
+// ---- Vertices, a draw at a time --------------------------------------------------------
+
+// GXHostSetVertexStage.
+extern std::atomic<bool> g_vertexStage;
+
+// Four rows of a matrix side by side: lane r of column k is row r's k-th
+// entry, so that each lane works out row r's products and sums in the same
+// order as the row-by-row code.
+struct Columns
+{
+    alignas(16) float c[4][4];
+    void Set(const float* rows, int count, int stride)
+    {
+        for (int k = 0; k < 4; ++k)
+            for (int r = 0; r < 4; ++r)
+                c[k][r] = r < count ? rows[r * stride + k] : 0.0f;
+    }
+    // m[r][0] * x + m[r][1] * y + m[r][2] * z (+ m[r][3] when w) for every r.
+    void Apply(float x, float y, float z, bool w, float out[4]) const
+    {
+#if defined(__SSE2__)
+        __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_load_ps(c[0]), _mm_set1_ps(x)),
+                                _mm_mul_ps(_mm_load_ps(c[1]), _mm_set1_ps(y)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(c[2]), _mm_set1_ps(z)));
+        if (w)
+            sum = _mm_add_ps(sum, _mm_load_ps(c[3]));
+        _mm_storeu_ps(out, sum);
+#else
+        for (int r = 0; r < 4; ++r)
+            out[r] = w ? c[0][r] * x + c[1][r] * y + c[2][r] * z + c[3][r] : c[0][r] * x + c[1][r] * y + c[2][r] * z;
+#endif
+    }
+};
+
+// One part (colour or alpha) of a lit channel, as LightChannel works it out,
+// with what is the same for every vertex of the draw done once.
+struct LitPart
+{
+    int first, last; // components
+    bool enable, materialFromVertex, ambientFromVertex;
+    uint8_t diffuse;
+    float material[4];
+    float ambient[4]; // over 255 when from the register
+    int lights;
+    float lightPosition[GX_MAX_LIGHT][3];
+    float lightColor[GX_MAX_LIGHT][4]; // over 255
+};
+
+// What a draw's vertices share: the matrices by columns, the channels'
+// lighting, the coordinates generated and the attributes the pixels read.
+struct VertexStage
+{
+    const Setup* setup;
+    Columns projection;
+    Columns position[GX_POS_MATRIX_SLOTS], normal[GX_POS_MATRIX_SLOTS];
+    bool slotReady[GX_POS_MATRIX_SLOTS] = {};
+    bool channel[2];
+    bool vertexColor[2];
+    LitPart parts[2][2]; // channel, colour / alpha
+    int coords[8];
+    int coordCount = 0;
+    int attrs[A_COUNT];
+    int attrCount = 0;
+
+    explicit VertexStage(const Setup& s);
+    const Columns& Position(uint32_t slot)
+    {
+        if (!slotReady[slot])
+        {
+            position[slot].Set(&setup->s->posMatrices[slot][0][0], 3, 4);
+            normal[slot].Set(&setup->s->nrmMatrices[slot][0][0], 3, 4);
+            slotReady[slot] = true;
+        }
+        return position[slot];
+    }
+};
+
+VertexStage::VertexStage(const Setup& st) : setup(&st)
+{
+    const GXState& s = *st.s;
+    projection.Set(&s.projection[0][0], 4, 4);
+    for (int c = 0; c < 2; ++c)
+    {
+        channel[c] = st.needChannel[c];
+        vertexColor[c] = s.vtxDesc[GX_VA_CLR0 + c] != GX_NONE;
+        for (int part = 0; part < 2; ++part)
+        {
+            LitPart& lit = parts[c][part];
+            const GXChannelState& ch = s.channels[c + 2 * part];
+            lit.first = part == 0 ? 0 : 3, lit.last = part == 0 ? 3 : 4;
+            lit.enable = ch.enable;
+            lit.materialFromVertex = ch.materialSource == GX_SRC_VTX;
+            lit.ambientFromVertex = ch.ambientSource == GX_SRC_VTX;
+            lit.diffuse = ch.diffuse;
+            const GXColor m = ch.material, a = ch.ambient;
+            const float mr[4] = {float(m.r), float(m.g), float(m.b), float(m.a)};
+            const float ar[4] = {float(a.r), float(a.g), float(a.b), float(a.a)};
+            for (int k = 0; k < 4; ++k)
+                lit.material[k] = mr[k], lit.ambient[k] = ar[k] / 255.0f;
+            lit.lights = 0;
+            for (int i = 0; i < GX_MAX_LIGHT; ++i)
+            {
+                if (!(ch.lightMask & (1u << i)))
+                    continue;
+                const GXLightObj& light = s.lights[i];
+                const float lc[4] = {float(light.color.r), float(light.color.g), float(light.color.b),
+                                     float(light.color.a)};
+                for (int k = 0; k < 3; ++k)
+                    lit.lightPosition[lit.lights][k] = light.position[k];
+                for (int k = 0; k < 4; ++k)
+                    lit.lightColor[lit.lights][k] = lc[k] / 255.0f;
+                ++lit.lights;
+            }
+        }
+        if (c >= s.numChans)
+            channel[c] = false; // zero, as Transform leaves it
+    }
+    for (int i = 0; i < 8; ++i)
+        if (st.needTex[i])
+            coords[coordCount++] = i;
+    for (int i = 0; i < A_COUNT; ++i)
+    {
+        const bool needed = i < A_TEX ? st.needChannel[i / 4] : i < A_ZN ? st.needTex[(i - A_TEX) / 3] : false;
+        if (needed)
+            attrs[attrCount++] = i;
+    }
+}
+
+// LightChannel with the draw's part of the work done: the same operations
+// on the same values.
+void LightPart(const LitPart& lit, const float viewPos[3], const float normal[3], const float vtx[4], float out[4])
+{
+    const float* mat = lit.materialFromVertex ? vtx : lit.material;
+    if (!lit.enable)
+    {
+        for (int k = lit.first; k < lit.last; ++k)
+            out[k] = mat[k];
+        return;
+    }
+    float sum[4];
+    for (int k = lit.first; k < lit.last; ++k)
+        sum[k] = lit.ambientFromVertex ? vtx[k] / 255.0f : lit.ambient[k];
+    for (int i = 0; i < lit.lights; ++i)
+    {
+        const float* position = lit.lightPosition[i];
+        float l[3] = {position[0] - viewPos[0], position[1] - viewPos[1], position[2] - viewPos[2]};
+        const float len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+        float d = 1.0f;
+        if (lit.diffuse != GX_DF_NONE)
+        {
+            d = len > 0 ? (normal[0] * l[0] + normal[1] * l[1] + normal[2] * l[2]) / len : 0.0f;
+            if (lit.diffuse == GX_DF_CLAMP)
+                d = std::max(d, 0.0f);
+        }
+        for (int k = lit.first; k < lit.last; ++k)
+            sum[k] += lit.lightColor[i][k] * d;
+    }
+    for (int k = lit.first; k < lit.last; ++k)
+        out[k] = mat[k] * Clamp01(sum[k]);
+}
+
+// Every attribute zero, in wide stores.
+void ZeroAttributes(float (&a)[A_COUNT])
+{
+#if defined(__SSE2__)
+    static_assert(A_COUNT == 33);
+    for (int i = 0; i < 32; i += 4)
+        _mm_storeu_ps(a + i, _mm_setzero_ps());
+    a[32] = 0.0f;
+#else
+    std::fill(a, a + A_COUNT, 0.0f);
+#endif
+}
+
+// Transform with the draw's part of the work done (VertexStage).
+void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
+{
+    const GXState& s = *stage.setup->s;
+    uint32_t index = s.vtxDesc[GX_VA_PNMTXIDX] != GX_NONE ? v.matrixIndex : s.currentMatrix;
+    uint32_t slot = index / 3;
+    if (slot >= GX_POS_MATRIX_SLOTS)
+        slot = 0;
+    float view[4], normal[4];
+    stage.Position(slot).Apply(v.position[0], v.position[1], v.position[2], true, view);
+    stage.normal[slot].Apply(v.normal[0], v.normal[1], v.normal[2], false, normal);
+    const float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (len > 0)
+        for (int r = 0; r < 3; ++r)
+            normal[r] /= len;
+    stage.projection.Apply(view[0], view[1], view[2], true, out.clip);
+    ZeroAttributes(out.a);
+    for (int c = 0; c < 2; ++c)
+    {
+        if (!stage.channel[c])
+            continue;
+        float vtx[4];
+        Unpack(stage.vertexColor[c] ? v.color[c] : 0xFFFFFFFF, vtx);
+        for (const LitPart& lit : stage.parts[c])
+            LightPart(lit, view, normal, vtx, out.a + A_CLR0 + 4 * c);
+    }
+    for (int n = 0; n < stage.coordCount; ++n)
+    {
+        const int i = stage.coords[n];
+        float* t = out.a + A_TEX + 3 * i;
+        if (i < stage.setup->texGens)
+            TexGen(s, s.texGens[i], v, t);
+        else
+            t[0] = t[1] = 0, t[2] = 1;
+    }
+}
+
 // ---- Clipping ---------------------------------------------------------------------------
 
 // Near and far planes, a guard band well outside any viewport, and w > 0.
@@ -819,7 +1030,9 @@ int ClipPolygon(Vtx* poly, int count, bool closed)
     return count;
 }
 
-SVtx Project(const Setup& setup, const Vtx& v)
+// With a stage, only the attributes the pixels read (the others are zero
+// before and after).
+SVtx Project(const Setup& setup, const Vtx& v, const VertexStage* stage = nullptr)
 {
     const GXState& s = *setup.s;
     SVtx out;
@@ -830,8 +1043,18 @@ SVtx Project(const Setup& setup, const Vtx& v)
     const double zn = zraw > 0 ? std::min(zraw, 1.0) : 0.0;
     out.z = (s.viewport[4] + zn * (s.viewport[5] - s.viewport[4])) * s.zScale + s.zOffset;
     out.invW = invW;
-    for (int i = 0; i < A_COUNT; ++i)
-        out.a[i] = static_cast<float>(v.a[i] * invW);
+    if (stage)
+    {
+        ZeroAttributes(out.a);
+        for (int n = 0; n < stage->attrCount; ++n)
+        {
+            const int i = stage->attrs[n];
+            out.a[i] = static_cast<float>(v.a[i] * invW);
+        }
+    }
+    else
+        for (int i = 0; i < A_COUNT; ++i)
+            out.a[i] = static_cast<float>(v.a[i] * invW);
     out.a[A_ZN] = static_cast<float>(zn * invW);
     return out;
 }
@@ -5231,6 +5454,34 @@ int BlendFlatWide(const BlendState& blend, const RGBA& color, uint8_t* row, int 
 #endif
 }
 
+// The alpha compare's verdict for every alpha, and whether all pass: kept
+// for the settings last asked about (draws seldom change them), which are
+// all it reads.
+bool AlphaPassTable(const GXState& s, bool (&passes)[256])
+{
+    thread_local struct
+    {
+        bool valid = false;
+        uint8_t key[5];
+        bool passes[256];
+        bool all;
+    } kept;
+    const uint8_t key[5] = {s.alphaComp0, s.alphaRef0, s.alphaComp1, s.alphaRef1, s.alphaOp};
+    if (!kept.valid || std::memcmp(key, kept.key, sizeof key) != 0)
+    {
+        kept.all = true;
+        for (int a = 0; a < 256; ++a)
+        {
+            kept.passes[a] = AlphaPasses(s, a);
+            kept.all = kept.all && kept.passes[a];
+        }
+        std::memcpy(kept.key, key, sizeof key);
+        kept.valid = true;
+    }
+    std::memcpy(passes, kept.passes, sizeof kept.passes);
+    return kept.all;
+}
+
 // The draw's modulate stage (Setup::modulate), or none (on false).
 ModulateStage ModulateStageOf(const Setup& setup)
 {
@@ -5268,12 +5519,7 @@ ModulateStage ModulateStageOf(const Setup& setup)
         stage.texShift[k] = static_cast<uint8_t>(8 * (texSwap[k] & 3));
         stage.rasByte[k] = rasSwap[k] & 3;
     }
-    stage.allPass = true;
-    for (int a = 0; a < 256; ++a)
-    {
-        stage.passes[a] = AlphaPasses(s, a);
-        stage.allPass = stage.allPass && stage.passes[a];
-    }
+    stage.allPass = AlphaPassTable(s, stage.passes);
     stage.map = st.map;
     stage.coord = st.coord < 8 ? st.coord : 0;
     stage.channel = setup.rasChannel[0];
@@ -7240,6 +7486,28 @@ void DrawTriangle(const Setup& setup, const Vtx& a, const Vtx& b, const Vtx& c, 
         out.push_back(ScreenTriangle{{sv[0], sv[i], sv[i + 1]}, true});
 }
 
+// DrawTriangle for vertices worked out once each: whether each is inside
+// every clipping plane and, if so, where it lies on screen.
+void DrawStagedTriangle(const VertexStage& stage, const Vtx* v, const SVtx* screen, const uint8_t* inside,
+                        size_t a, size_t b, size_t c, ScreenTriangles& out)
+{
+    if (inside[a] && inside[b] && inside[c])
+    {
+        out.push_back(ScreenTriangle{{screen[a], screen[b], screen[c]}, true});
+        return;
+    }
+    Vtx poly[16];
+    poly[0] = v[a], poly[1] = v[b], poly[2] = v[c];
+    const int n = ClipPolygon(poly, 3, true);
+    if (n < 3)
+        return;
+    SVtx sv[16];
+    for (int i = 0; i < n; ++i)
+        sv[i] = Project(*stage.setup, poly[i], &stage);
+    for (int i = 1; i + 1 < n; ++i)
+        out.push_back(ScreenTriangle{{sv[0], sv[i], sv[i + 1]}, true});
+}
+
 // A screen-space quad of four corners (in order around it).
 void DrawQuad(const SVtx q[4], ScreenTriangles& out)
 {
@@ -7291,6 +7559,8 @@ void DrawPoint(const Setup& setup, const Vtx& a, ScreenTriangles& out)
     DrawQuad(quad, out);
 }
 
+// Fills a Setup as constructed: its units are blank already, and making
+// eight blank ones again cost more than many draws' vertices.
 void BuildSetup(Setup& setup)
 {
     const GXState& s = State();
@@ -7323,12 +7593,8 @@ void BuildSetup(Setup& setup)
                 mapUsed[ind.map] = true, setup.needTex[ind.coord] = true;
         }
     for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m)
-    {
         if (mapUsed[m])
             PrepareTexture(s, m, setup.tex[m]);
-        else
-            setup.tex[m] = TexUnit();
-    }
     // Viewport and scissor, inside the frame buffer.
     const double vx0 = std::floor(s.viewport[0]), vy0 = std::floor(s.viewport[1]);
     const double vx1 = std::ceil(s.viewport[0] + s.viewport[2]), vy1 = std::ceil(s.viewport[1] + s.viewport[3]);
@@ -7694,6 +7960,92 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
     }
 }
 
+// Calls triangle(a, b, c), line(a, b) or point(a) with the vertex numbers
+// of each shape a primitive of n vertices makes, in the order sent (a
+// strip's odd triangles turned to face as its even ones).
+template <class Triangle, class Line, class Point>
+void ForEachShape(GXPrimitive type, size_t n, const Triangle& triangle, const Line& line, const Point& point)
+{
+    switch (type)
+    {
+    case GX_TRIANGLES:
+        for (size_t i = 0; i + 2 < n; i += 3)
+            triangle(i, i + 1, i + 2);
+        break;
+    case GX_TRIANGLESTRIP:
+        for (size_t i = 2; i < n; ++i)
+        {
+            if (i % 2 == 0)
+                triangle(i - 2, i - 1, i);
+            else
+                triangle(i - 1, i - 2, i);
+        }
+        break;
+    case GX_TRIANGLEFAN:
+        for (size_t i = 2; i < n; ++i)
+            triangle(0, i - 1, i);
+        break;
+    case GX_QUADS:
+        for (size_t i = 0; i + 3 < n; i += 4)
+        {
+            triangle(i, i + 1, i + 2);
+            triangle(i, i + 2, i + 3);
+        }
+        break;
+    case GX_LINES:
+        for (size_t i = 0; i + 1 < n; i += 2)
+            line(i, i + 1);
+        break;
+    case GX_LINESTRIP:
+        for (size_t i = 0; i + 1 < n; ++i)
+            line(i, i + 1);
+        break;
+    case GX_POINTS:
+        for (size_t i = 0; i < n; ++i)
+            point(i);
+        break;
+    }
+}
+
+// The draw's triangles, each vertex transformed, lit, tested against the
+// clipping planes and projected once however many triangles share it.
+void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, ScreenTriangles& triangles)
+{
+    VertexStage stage(setup);
+    thread_local std::vector<Vtx, HostAllocator<Vtx>> vertices;
+    thread_local std::vector<SVtx, HostAllocator<SVtx>> screen;
+    thread_local std::vector<uint8_t, HostAllocator<uint8_t>> inside;
+    for (const GXPrimitiveRecord& primitive : primitives)
+    {
+        const size_t n = primitive.vertices.size();
+        // Grown, never shrunk: resizing would clear the records each draw.
+        if (vertices.size() < n)
+        {
+            vertices.resize(n);
+            screen.resize(n);
+            inside.resize(n);
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            TransformStaged(stage, primitive.vertices[i], vertices[i]);
+            inside[i] = Inside(vertices[i]);
+            if (inside[i])
+                screen[i] = Project(setup, vertices[i], &stage);
+        }
+        const Vtx* v = vertices.data();
+        const SVtx* sv = screen.data();
+        const uint8_t* in = inside.data();
+        ForEachShape(
+            primitive.type, n,
+            [&](size_t i, size_t j, size_t k) { DrawStagedTriangle(stage, v, sv, in, i, j, k, triangles); },
+            [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
+            [&](size_t i) { DrawPoint(setup, v[i], triangles); });
+    }
+}
+
+// GXHostSetVertexStage.
+std::atomic<bool> g_vertexStage{true};
+
 } // namespace
 
 void DrawPrimitives(const GXPrimitiveRecords& primitives)
@@ -7711,53 +8063,21 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
     thread_local ScreenTriangles triangles;
     thread_local std::vector<Vtx, HostAllocator<Vtx>> vertices;
     triangles.clear();
-    for (const GXPrimitiveRecord& primitive : primitives)
-    {
-        vertices.resize(primitive.vertices.size());
-        for (size_t i = 0; i < vertices.size(); ++i)
-            Transform(setup, primitive.vertices[i], vertices[i]);
-        const size_t n = vertices.size();
-        const Vtx* v = vertices.data();
-        switch (primitive.type)
+    if (g_vertexStage.load(std::memory_order_relaxed))
+        DrawStaged(setup, primitives, triangles);
+    else
+        for (const GXPrimitiveRecord& primitive : primitives)
         {
-        case GX_TRIANGLES:
-            for (size_t i = 0; i + 2 < n; i += 3)
-                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], triangles);
-            break;
-        case GX_TRIANGLESTRIP:
-            for (size_t i = 2; i < n; ++i)
-            {
-                if (i % 2 == 0)
-                    DrawTriangle(setup, v[i - 2], v[i - 1], v[i], triangles);
-                else
-                    DrawTriangle(setup, v[i - 1], v[i - 2], v[i], triangles);
-            }
-            break;
-        case GX_TRIANGLEFAN:
-            for (size_t i = 2; i < n; ++i)
-                DrawTriangle(setup, v[0], v[i - 1], v[i], triangles);
-            break;
-        case GX_QUADS:
-            for (size_t i = 0; i + 3 < n; i += 4)
-            {
-                DrawTriangle(setup, v[i], v[i + 1], v[i + 2], triangles);
-                DrawTriangle(setup, v[i], v[i + 2], v[i + 3], triangles);
-            }
-            break;
-        case GX_LINES:
-            for (size_t i = 0; i + 1 < n; i += 2)
-                DrawLine(setup, v[i], v[i + 1], triangles);
-            break;
-        case GX_LINESTRIP:
-            for (size_t i = 0; i + 1 < n; ++i)
-                DrawLine(setup, v[i], v[i + 1], triangles);
-            break;
-        case GX_POINTS:
-            for (size_t i = 0; i < n; ++i)
-                DrawPoint(setup, v[i], triangles);
-            break;
+            vertices.resize(primitive.vertices.size());
+            for (size_t i = 0; i < vertices.size(); ++i)
+                Transform(setup, primitive.vertices[i], vertices[i]);
+            const Vtx* v = vertices.data();
+            ForEachShape(
+                primitive.type, vertices.size(),
+                [&](size_t i, size_t j, size_t k) { DrawTriangle(setup, v[i], v[j], v[k], triangles); },
+                [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
+                [&](size_t i) { DrawPoint(setup, v[i], triangles); });
         }
-    }
     Rasterise(setup, triangles);
 }
 
@@ -7862,6 +8182,7 @@ const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g
 void GXHostSetMapSpans(bool on) { gx::g_mapSpans.store(on, std::memory_order_relaxed); }
 void GXHostSetEdgeWalk(bool on) { gx::g_edgeWalk.store(on, std::memory_order_relaxed); }
 void GXHostSetWideSpanLoops(bool on) { gx::g_wideSpanLoops.store(on, std::memory_order_relaxed); }
+void GXHostSetVertexStage(bool on) { gx::g_vertexStage.store(on, std::memory_order_relaxed); }
 
 void GXHostSetModulateSpans(bool on) { gx::g_modulateSpans.store(on, std::memory_order_relaxed); }
 

@@ -24,14 +24,30 @@ void Issue(uint32_t bytes);
 // Vertex storage handed from decode to decode (see Decode).
 using GXSpareVertices = std::vector<GXVertexRecords, HostAllocator<GXVertexRecords>>;
 
+// The bytes of each attribute's array a decode read: offsets from..to
+// (exclusive); from > to where it read none.
+struct ArrayReads
+{
+    uint64_t from[GX_VA_MAX_ATTR];
+    uint64_t to[GX_VA_MAX_ATTR];
+};
+
 // Decodes one stream of commands (a display list, or one immediate
 // primitive) into out. Returns false when decoding stopped at a fault.
-// Each primitive's vertices take their storage from spare when it holds any.
+// Each primitive's vertices take their storage from spare when it holds any;
+// reads, when given, receives what was read of the arrays.
 bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out,
-            GXSpareVertices* spare = nullptr);
+            GXSpareVertices* spare = nullptr, ArrayReads* reads = nullptr);
 
-// Adds decoded primitives to the log.
+// A display list's primitives: those of an earlier decode when the list's
+// bytes, the vertex description and formats and every array element it
+// reads are the same, else decoded now (faults reported). Valid until the
+// calling thread's next call.
+const GXPrimitiveRecords& DecodeList(const uint8_t* data, size_t size);
+
+// Adds decoded primitives to the log (taking them, or copies of them).
 void Log(GXPrimitiveRecords& primitives);
+void Log(const GXPrimitiveRecords& primitives);
 
 // Decodes a stream of commands, draws it when pixels are drawn, and logs it.
 void DecodeDrawAndLog(const uint8_t* data, size_t size, bool immediate);
