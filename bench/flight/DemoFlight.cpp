@@ -58,6 +58,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -295,7 +296,8 @@ std::string SurfacesOnly()
 
 // The game in this process, booted on the recording pipe (the boot is not
 // measured), then the flight a frame on each pipe in turn.
-std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, bool pictures, Measured& measured)
+std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, bool pictures, std::optional<FrameLoop>& game,
+                      Measured& measured)
 {
     // The demo's own flight script; without a pictures folder its shots write nothing.
     const std::string flash = (work / "flash").string();
@@ -309,7 +311,7 @@ std::string RunFlight(const std::filesystem::path& work, bool surfacesOnly, bool
         return "host options: " + error;
     HostRun::Start();
     GXHostSetPixels(false);
-    FrameLoop loop;
+    FrameLoop& loop = game.emplace();
     loop.Start(static_cast<unsigned>(argc), argv);
     int boot = 0;
     while (!FlightShown())
@@ -391,8 +393,12 @@ int main(int argc, char** argv)
     g_pipeClock = threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
     g_timePipe = surfacesOnly;
     Measured measured;
-    const std::string error =
-        RunFlight(std::filesystem::path(argv[1]).parent_path(), surfacesOnly, pictures, measured);
+    // Both outlive the flight (the process ends below without unwinding):
+    // the game is never torn down, and the heaps would report a block taken
+    // before the game's one-time start and given back after it.
+    const std::filesystem::path work = std::filesystem::path(argv[1]).parent_path();
+    std::optional<FrameLoop> game;
+    const std::string error = RunFlight(work, surfacesOnly, pictures, game, measured);
     std::ofstream out(argv[1]);
     if (error.empty())
         out << measured.pairs << ' ' << measured.softwareSeconds << ' ' << measured.recordingSeconds << ' '
