@@ -873,6 +873,9 @@ std::atomic<bool> g_wideSpanLoops{true};
 }
 #endif
 
+// GXHostSetFootprintRuns.
+std::atomic<bool> g_footprintRuns{true};
+
 // Pixels x0..x1's depths along a row (at most a row of the frame buffer),
 // each what the pixel loops work out; two a step where the processor has
 // the lanes.
@@ -3407,6 +3410,9 @@ struct RepeatingLinearEight
         TexelPairsEight(texels, _mm256_add_epi32(rowB, xa), _mm256_add_epi32(rowB, xb), paired, t2, t3);
         return WeighEight(t0, t1, t2, t3, wu, wv);
     }
+
+    // The two rows a sample whose footprint starts at row `first` reads.
+    void Rows(int first, int& a, int& b) const { a = first & (h - 1), b = (first + 1) & (h - 1); }
 };
 
 // Point samples of decoded texels of a w x h map, any wrap, eight a step:
@@ -3496,6 +3502,14 @@ struct LinearEight
         TexelPairsEight(texels, _mm256_add_epi32(rowB, xa), _mm256_add_epi32(rowB, xb), paired, t2, t3);
         return WeighEight(t0, t1, t2, t3, wu, wv);
     }
+
+    // The two rows a sample whose footprint starts at row `first` reads.
+    void Rows(int first, int& a, int& b) const
+    {
+        a = first, b = first + 1;
+        if (!(first >= 0 && first + 1 < h))
+            a = Wrap(first, h, wrapT), b = Wrap(first + 1, h, wrapT);
+    }
 };
 
 // Row y's span through a lone texel stage whose every alpha passes, without
@@ -3578,6 +3592,194 @@ template <class Sampler>
             Blend(tri.blend, Unpack(colours[x - last]), colorRow + 3 * x);
     }
     passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+}
+
+// The columns a bilinear map's samples read across the frame buffer, kept
+// per thread for the plane and map they were worked out for (s with no row
+// term, q fixed): every row of a quad drawn at its map's size reads the
+// same ones with the same weights. first[x], weight[x]: pixel x's first
+// column (before any wrap) and its weight toward the next, as CoordsEight
+// and FootprintsEight work them out; run[x]: how many pixels from x on read
+// columns one after another inside the map with x's weight (0: x reads
+// past an edge).
+struct LinearColumns
+{
+    bool valid = false;
+    double a = 0, c = 0, invQ = 0;
+    int w = 0;
+    alignas(32) int first[W];
+    alignas(32) int weight[W];
+    int run[W];
+};
+
+[[gnu::target("avx2")]] const LinearColumns& LinearColumnsOf(const RowPlane& ps, double invQ, int w)
+{
+    constexpr int kSets = 4;
+    thread_local LinearColumns sets[kSets];
+    thread_local unsigned next = 0;
+    for (const LinearColumns& set : sets)
+        if (set.valid && set.a == ps.a && set.c == ps.c && set.invQ == invQ && set.w == w)
+            return set;
+    LinearColumns& set = sets[next++ % kSets];
+    set.valid = true, set.a = ps.a, set.c = ps.c, set.invQ = invQ, set.w = w;
+    // The row's term of s is zero, so another row's coordinates could
+    // differ only in the sign of a zero, which reads the same columns.
+    const RowPlane plane = ps;
+    const __m256d inv = _mm256_set1_pd(invQ), four = _mm256_set1_pd(4.0);
+    for (int x = 0; x < W; x += 8)
+    {
+        const __m256d p0 = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5), p1 = _mm256_add_pd(p0, four);
+        const __m256 u = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(At4(plane, p1), inv)),
+                                         _mm256_cvtpd_ps(_mm256_mul_pd(At4(plane, p0), inv)));
+        __m256i first, weight;
+        FootprintsEight(u, w, first, weight);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(set.first + x), first);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(set.weight + x), weight);
+    }
+    const auto inside = [&set, w](int x) { return set.first[x] >= 0 && set.first[x] + 1 < w; };
+    set.run[W - 1] = inside(W - 1) ? 1 : 0;
+    for (int x = W - 2; x >= 0; --x)
+        set.run[x] = !inside(x) ? 0
+                     : set.first[x + 1] == set.first[x] + 1 && set.weight[x + 1] == set.weight[x] ? set.run[x + 1] + 1
+                                                                                                    : 1;
+    return set;
+}
+
+// Eight pixels' colours (pixel k's RGBX in lane k) blended over their 24
+// bytes at dst as BlendFour's Lanes blends them with one alpha's factors
+// (fs, fd in every 16-bit lane): the sums are the same for each channel, so
+// they are worked out on the bytes as they lie, sixteen in one register and
+// eight in another.
+[[gnu::target("avx2"), gnu::always_inline]] inline void BlendRgbEight(__m256i colours, uint8_t* dst,
+                                                                      const BlendFour& four, __m256i fs, __m256i fd)
+{
+    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i rgb =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(colours, drop), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    __m128i first = _mm256_castsi256_si128(rgb), last = _mm256_extracti128_si256(rgb, 1);
+    if (!four.Replaces())
+    {
+        const __m256i c0 = _mm256_cvtepu8_epi16(first), c1 = _mm256_cvtepu8_epi16(last);
+        const __m256i d0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+        const __m256i d1 = _mm256_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16)));
+        const __m256i bias = _mm256_set1_epi16(127), by255 = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
+        const auto over = [&](__m256i c, __m256i d) __attribute__((always_inline, target("avx2")))
+        {
+            __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c, fs), bias);
+            if (!four.Adds())
+                sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(d, fd));
+            const __m256i quotient = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, by255), 7);
+            return four.Adds() ? _mm256_add_epi16(d, quotient) : quotient;
+        };
+        const __m256i r0 = over(c0, d0), r1 = over(c1, d1);
+        first = _mm_packus_epi16(_mm256_castsi256_si128(r0), _mm256_extracti128_si256(r0, 1));
+        last = _mm_packus_epi16(_mm256_castsi256_si128(r1), _mm256_castsi256_si128(r1));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), last);
+}
+
+// Row y's span as BlendSpanEight draws it, where the stage takes the map's
+// colours as they are with one alpha, q is fixed, s has no row term and t
+// no column term (a blur pass: the map drawn at its size, shifted by a
+// constant): every sample of the row then reads the same two rows with the
+// same weight, and along a run of pixels reading columns one after another
+// with one weight (LinearColumns) the texels are loaded eight side by side
+// and weighed alike, no coordinates or footprints a pixel. Pixels outside
+// such runs go through the sampler. False (nothing drawn) for other spans.
+template <class Sampler>
+[[gnu::target("avx2")]] bool BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
+                                            const BlendFour& four, const Sampler& sample, const RowPlane& ps,
+                                            const RowPlane& pt, const RowPlane& pq, int y, int x0, int x1,
+                                            uint32_t& passedTop, uint32_t& reached)
+{
+    if (!tri.invQFixed[0] || ps.by != 0 || pt.a != 0 || !tables.oneAlpha || !tables.colorAsIs || shift[0] != 0 ||
+        shift[1] != 8 || shift[2] != 16 || !g_footprintRuns.load(std::memory_order_relaxed))
+        return false;
+    const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
+    const LinearColumns& columns = LinearColumnsOf(ps, tri.invQ[0], sample.w);
+    // t at the span's first pixel, as CoordsEight works it out: the same at
+    // every pixel of the row (only the sign of a zero could differ).
+    const __m128 v4 = _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, _mm256_set1_pd(x0 + 0.5)), fixedInv));
+    __m256i firstRow, rowWeight;
+    FootprintsEight(_mm256_set_m128(v4, v4), sample.h, firstRow, rowWeight);
+    int rowA = 0, rowB = 0;
+    sample.Rows(_mm256_cvtsi256_si32(firstRow), rowA, rowB);
+    const __m256i wv = _mm256_set1_epi32(_mm256_cvtsi256_si32(rowWeight));
+    uint8_t* colorRow = g_color[y][0];
+    const __m256i fixedAlphas = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(tables.alpha[0]) << 24));
+    const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
+    const __m256i fs = _mm256_broadcastsi128_si256(factors.source), fd = _mm256_broadcastsi128_si256(factors.destination);
+    const auto colour = [&](__m256i in) __attribute__((always_inline, target("avx2")))
+    { return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), fixedAlphas); };
+    // Pixels x..x + 7 from their samples in lanes 0..7 (their colours but
+    // the alpha, which the factors have taken).
+    const auto blendEight = [&](__m256i samples, int x) __attribute__((always_inline, target("avx2")))
+    { BlendRgbEight(samples, colorRow + 3 * x, four, fs, fd); };
+    // Pixels x..e - 1 of the eight from `from` on, one by one.
+    const auto blendSome = [&](__m256i samples, int from, int x, int e) __attribute__((always_inline, target("avx2")))
+    {
+        alignas(32) Texel some[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(some), colour(samples));
+        for (; x < e; ++x)
+            Blend(tri.blend, Unpack(some[x - from]), colorRow + 3 * x);
+    };
+    // Pixels s..e - 1 sampled from their coordinates, eight a step.
+    const auto sampled = [&](int s, int e) __attribute__((always_inline, target("avx2")))
+    {
+        for (int x = s; x < e; x += 8)
+        {
+            const __m256d p0 = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+            __m256 u, v;
+            CoordsEight(ps, pt, pq, true, fixedInv, p0, _mm256_add_pd(p0, _mm256_set1_pd(4.0)), u, v);
+            const __m256i samples = sample(u, v);
+            if (x + 8 <= e)
+                blendEight(samples, x);
+            else
+                blendSome(samples, x, x, e);
+        }
+    };
+    // Pixels s..e - 1 of a run, at least eight: texels by places.
+    const auto run = [&](int s, int e) __attribute__((always_inline, target("avx2")))
+    {
+        const ptrdiff_t across = columns.first[s] - s;
+        const int* a = sample.texels + static_cast<ptrdiff_t>(rowA) * sample.w;
+        const int* b = sample.texels + static_cast<ptrdiff_t>(rowB) * sample.w;
+        const __m256i wu = _mm256_set1_epi32(columns.weight[s]);
+        const auto eight = [&](int x) __attribute__((always_inline, target("avx2")))
+        {
+            const ptrdiff_t at = x + across;
+            const __m256i* pa = reinterpret_cast<const __m256i*>(a + at);
+            const __m256i* pb = reinterpret_cast<const __m256i*>(b + at);
+            const __m256i* pa1 = reinterpret_cast<const __m256i*>(a + at + 1);
+            const __m256i* pb1 = reinterpret_cast<const __m256i*>(b + at + 1);
+            return WeighEight(_mm256_loadu_si256(pa), _mm256_loadu_si256(pa1), _mm256_loadu_si256(pb),
+                              _mm256_loadu_si256(pb1), wu, wv);
+        };
+        int x = s;
+        for (; x + 8 <= e; x += 8)
+            blendEight(eight(x), x);
+        if (x < e)
+            blendSome(eight(e - 8), e - 8, x, e);
+    };
+    for (int x = x0; x < x1;)
+    {
+        if (std::min(columns.run[x], x1 - x) >= 8)
+        {
+            const int e = x + std::min(columns.run[x], x1 - x);
+            run(x, e);
+            x = e;
+            continue;
+        }
+        int e = x + 1;
+        while (e < x1 && std::min(columns.run[e], x1 - e) < 8)
+            ++e;
+        sampled(x, e);
+        x = e;
+    }
+    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+    return true;
 }
 
 // Eight pixels a step of a replacing span through a lone stage of an opaque
@@ -3786,13 +3988,17 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
             x1 - x0 >= 8 && EightColumnSteps() && !s.zCompare && s.colorUpdate && stage.tables->allPass &&
             four.Make(tri.blend))
         {
+            const auto blend = [&](const auto& sampler)
+            {
+                if (!BlendRunsEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop,
+                                    reached))
+                    BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop,
+                                   reached);
+            };
             if constexpr (Repeating)
-                BlendSpanEight(tri, *stage.tables, shift, four, RepeatingLinearEight(texels, w, h), ps, pt, pq, y,
-                               x0, x1, passedTop, reached);
+                blend(RepeatingLinearEight(texels, w, h));
             else
-                BlendSpanEight(tri, *stage.tables, shift, four,
-                               LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT}, ps, pt, pq, y,
-                               x0, x1, passedTop, reached);
+                blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT});
             return;
         }
     }
@@ -7862,6 +8068,8 @@ const uint8_t* EfbColorRow(uint32_t y) { return y < static_cast<uint32_t>(H) ? g
 void GXHostSetMapSpans(bool on) { gx::g_mapSpans.store(on, std::memory_order_relaxed); }
 void GXHostSetEdgeWalk(bool on) { gx::g_edgeWalk.store(on, std::memory_order_relaxed); }
 void GXHostSetWideSpanLoops(bool on) { gx::g_wideSpanLoops.store(on, std::memory_order_relaxed); }
+
+void GXHostSetFootprintRuns(bool on) { gx::g_footprintRuns.store(on, std::memory_order_relaxed); }
 
 void GXHostSetModulateSpans(bool on) { gx::g_modulateSpans.store(on, std::memory_order_relaxed); }
 
