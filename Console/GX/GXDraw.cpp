@@ -3645,6 +3645,21 @@ struct LinearColumns
     return set;
 }
 
+// WeighEight's samples where both weights are a half (a blur's taps): each
+// channel its four texels' sum over four, rounded half up, which is what
+// (128 (a + b) 128 + 128 (c + d) 128 + 32768) >> 16 comes to.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i QuarterSumEight(__m256i t0, __m256i t1, __m256i t2,
+                                                                            __m256i t3)
+{
+    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2);
+    const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(t0, zero), _mm256_unpacklo_epi8(t1, zero)),
+                                        _mm256_add_epi16(_mm256_unpacklo_epi8(t2, zero), _mm256_unpacklo_epi8(t3, zero)));
+    const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(t0, zero), _mm256_unpackhi_epi8(t1, zero)),
+                                        _mm256_add_epi16(_mm256_unpackhi_epi8(t2, zero), _mm256_unpackhi_epi8(t3, zero)));
+    return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, two), 2),
+                               _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2));
+}
+
 // Eight pixels' colours (pixel k's RGBX in lane k) blended over their 24
 // bytes at dst as BlendFour's Lanes blends them with one alpha's factors
 // (fs, fd in every 16-bit lane): the sums are the same for each channel, so
@@ -3680,14 +3695,16 @@ struct LinearColumns
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), last);
 }
 
-// Row y's span as BlendSpanEight draws it, where the stage takes the map's
-// colours as they are with one alpha, q is fixed, s has no row term and t
-// no column term (a blur pass: the map drawn at its size, shifted by a
-// constant): every sample of the row then reads the same two rows with the
-// same weight, and along a run of pixels reading columns one after another
-// with one weight (LinearColumns) the texels are loaded eight side by side
-// and weighed alike, no coordinates or footprints a pixel. Pixels outside
-// such runs go through the sampler. False (nothing drawn) for other spans.
+// Row y's span, of any width, as BlendSpanEight draws it, where the stage
+// takes the map's colours as they are with one alpha, q is fixed, s has no
+// row term and t no column term (a blur pass: the map drawn at its size,
+// shifted by a constant): every sample of the row then reads the same two
+// rows with the same weight, and along a run of pixels reading columns one
+// after another with one weight (LinearColumns) the texels are loaded eight
+// side by side and weighed alike, no coordinates or footprints a pixel.
+// Pixels outside such runs go through the sampler, eight a step (those past
+// the span's end worked out, not drawn). False (nothing drawn) for other
+// spans.
 template <class Sampler>
 [[gnu::target("avx2")]] bool BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
                                             const BlendFour& four, const Sampler& sample, const RowPlane& ps,
@@ -3707,6 +3724,7 @@ template <class Sampler>
     int rowA = 0, rowB = 0;
     sample.Rows(_mm256_cvtsi256_si32(firstRow), rowA, rowB);
     const __m256i wv = _mm256_set1_epi32(_mm256_cvtsi256_si32(rowWeight));
+    const bool rowHalf = _mm256_cvtsi256_si32(rowWeight) == 128;
     uint8_t* colorRow = g_color[y][0];
     const __m256i fixedAlphas = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(tables.alpha[0]) << 24));
     const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
@@ -3740,23 +3758,29 @@ template <class Sampler>
                 blendSome(samples, x, x, e);
         }
     };
-    // Pixels s..e - 1 of a run, at least eight: texels by places.
+    // Pixels s..e - 1 of a run of at least eight columns from s on (the
+    // span may end before them): texels by places.
     const auto run = [&](int s, int e) __attribute__((always_inline, target("avx2")))
     {
         const ptrdiff_t across = columns.first[s] - s;
         const int* a = sample.texels + static_cast<ptrdiff_t>(rowA) * sample.w;
         const int* b = sample.texels + static_cast<ptrdiff_t>(rowB) * sample.w;
         const __m256i wu = _mm256_set1_epi32(columns.weight[s]);
+        const bool halves = columns.weight[s] == 128 && rowHalf;
         const auto eight = [&](int x) __attribute__((always_inline, target("avx2")))
         {
             const ptrdiff_t at = x + across;
-            const __m256i* pa = reinterpret_cast<const __m256i*>(a + at);
-            const __m256i* pb = reinterpret_cast<const __m256i*>(b + at);
-            const __m256i* pa1 = reinterpret_cast<const __m256i*>(a + at + 1);
-            const __m256i* pb1 = reinterpret_cast<const __m256i*>(b + at + 1);
-            return WeighEight(_mm256_loadu_si256(pa), _mm256_loadu_si256(pa1), _mm256_loadu_si256(pb),
-                              _mm256_loadu_si256(pb1), wu, wv);
+            const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
+            const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at + 1));
+            const __m256i t2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at));
+            const __m256i t3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at + 1));
+            return halves ? QuarterSumEight(t0, t1, t2, t3) : WeighEight(t0, t1, t2, t3, wu, wv);
         };
+        if (e - s < 8)
+        {
+            blendSome(eight(s), s, s, e);
+            return;
+        }
         int x = s;
         for (; x + 8 <= e; x += 8)
             blendEight(eight(x), x);
@@ -3765,7 +3789,7 @@ template <class Sampler>
     };
     for (int x = x0; x < x1;)
     {
-        if (std::min(columns.run[x], x1 - x) >= 8)
+        if (columns.run[x] >= 8)
         {
             const int e = x + std::min(columns.run[x], x1 - x);
             run(x, e);
@@ -3773,7 +3797,7 @@ template <class Sampler>
             continue;
         }
         int e = x + 1;
-        while (e < x1 && std::min(columns.run[e], x1 - e) < 8)
+        while (e < x1 && columns.run[e] < 8)
             ++e;
         sampled(x, e);
         x = e;
@@ -3985,21 +4009,27 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
         const GXState& s = *setup.s;
         BlendFour four;
         if (g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
-            x1 - x0 >= 8 && EightColumnSteps() && !s.zCompare && s.colorUpdate && stage.tables->allPass &&
-            four.Make(tri.blend))
+            EightColumnSteps() && !s.zCompare && s.colorUpdate && stage.tables->allPass && four.Make(tri.blend))
         {
+            // Rows of texels take spans of any width, the samples' steps
+            // eight pixels and more.
             const auto blend = [&](const auto& sampler)
             {
-                if (!BlendRunsEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop,
-                                    reached))
-                    BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop,
-                                   reached);
+                if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop,
+                                   reached))
+                    return true;
+                if (x1 - x0 < 8)
+                    return false;
+                BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
+                return true;
             };
             if constexpr (Repeating)
-                blend(RepeatingLinearEight(texels, w, h));
-            else
-                blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT});
-            return;
+            {
+                if (blend(RepeatingLinearEight(texels, w, h)))
+                    return;
+            }
+            else if (blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT}))
+                return;
         }
     }
     if constexpr (!Linear && Unswapped && Write == TexelWrite::Replace)
