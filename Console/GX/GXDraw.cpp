@@ -3413,6 +3413,14 @@ struct RepeatingLinearEight
 
     // The two rows a sample whose footprint starts at row `first` reads.
     void Rows(int first, int& a, int& b) const { a = first & (h - 1), b = (first + 1) & (h - 1); }
+
+    // The column both texels of a sample whose footprint starts at column
+    // `first` lie in, or -1 where they lie in two.
+    int SingleColumn(int first) const
+    {
+        const int a = first & (w - 1), b = (first + 1) & (w - 1);
+        return a == b ? a : -1;
+    }
 };
 
 // Point samples of decoded texels of a w x h map, any wrap, eight a step:
@@ -3509,6 +3517,16 @@ struct LinearEight
         a = first, b = first + 1;
         if (!(first >= 0 && first + 1 < h))
             a = Wrap(first, h, wrapT), b = Wrap(first + 1, h, wrapT);
+    }
+
+    // The column both texels of a sample whose footprint starts at column
+    // `first` lie in (past a clamped edge), or -1 where they lie in two.
+    int SingleColumn(int first) const
+    {
+        if (first >= 0 && first + 1 < w)
+            return -1;
+        const int a = Wrap(first, w, wrapS), b = Wrap(first + 1, w, wrapS);
+        return a == b ? a : -1;
     }
 };
 
@@ -3616,11 +3634,17 @@ struct LinearColumns
 {
     constexpr int kSets = 4;
     thread_local LinearColumns sets[kSets];
-    thread_local unsigned next = 0;
-    for (const LinearColumns& set : sets)
-        if (set.valid && set.a == ps.a && set.c == ps.c && set.invQ == invQ && set.w == w)
-            return set;
-    LinearColumns& set = sets[next++ % kSets];
+    thread_local unsigned next = 0, last = 0;
+    const auto matches = [&](const LinearColumns& set)
+    { return set.valid && set.a == ps.a && set.c == ps.c && set.invQ == invQ && set.w == w; };
+    // The rows of a triangle ask one after another.
+    if (matches(sets[last]))
+        return sets[last];
+    for (unsigned k = 0; k < kSets; ++k)
+        if (matches(sets[k]))
+            return sets[last = k];
+    last = next++ % kSets;
+    LinearColumns& set = sets[last];
     set.valid = true, set.a = ps.a, set.c = ps.c, set.invQ = invQ, set.w = w;
     // The row's term of s is zero, so another row's coordinates could
     // differ only in the sign of a zero, which reads the same columns.
@@ -3702,9 +3726,9 @@ struct LinearColumns
 // rows with the same weight, and along a run of pixels reading columns one
 // after another with one weight (LinearColumns) the texels are loaded eight
 // side by side and weighed alike, no coordinates or footprints a pixel.
-// Pixels outside such runs go through the sampler, eight a step (those past
-// the span's end worked out, not drawn). False (nothing drawn) for other
-// spans.
+// Pixels past a clamped edge read one column: one sample for them all. The
+// others go through the sampler, eight a step (those past the span's end
+// worked out, not drawn). False (nothing drawn) for other spans.
 template <class Sampler>
 [[gnu::target("avx2")]] bool BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
                                             const BlendFour& four, const Sampler& sample, const RowPlane& ps,
@@ -3758,6 +3782,18 @@ template <class Sampler>
                 blendSome(samples, x, x, e);
         }
     };
+    // Pixels s..e - 1 whose samples read one column (past a clamped edge):
+    // one sample, whatever their weights across.
+    const auto flat = [&](int s, int e, int column) __attribute__((always_inline, target("avx2")))
+    {
+        const __m256i a = _mm256_set1_epi32(sample.texels[static_cast<ptrdiff_t>(rowA) * sample.w + column]);
+        const __m256i b = _mm256_set1_epi32(sample.texels[static_cast<ptrdiff_t>(rowB) * sample.w + column]);
+        const __m256i samples = WeighEight(a, a, b, b, _mm256_setzero_si256(), wv);
+        int x = s;
+        for (; x + 8 <= e; x += 8)
+            blendEight(samples, x);
+        blendSome(samples, x, x, e);
+    };
     // Pixels s..e - 1 of a run of at least eight columns from s on (the
     // span may end before them): texels by places.
     const auto run = [&](int s, int e) __attribute__((always_inline, target("avx2")))
@@ -3797,7 +3833,16 @@ template <class Sampler>
             continue;
         }
         int e = x + 1;
-        while (e < x1 && columns.run[e] < 8)
+        const int single = sample.SingleColumn(columns.first[x]);
+        if (single >= 0)
+        {
+            while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) == single)
+                ++e;
+            flat(x, e, single);
+            x = e;
+            continue;
+        }
+        while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) < 0)
             ++e;
         sampled(x, e);
         x = e;
