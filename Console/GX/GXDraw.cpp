@@ -3879,13 +3879,13 @@ template <class Sampler>
     const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
     uint32_t reached = 0;
-    // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested: one
-    // bit a pixel that passes.
-    const auto testEight = [&](int x, __m256d p0, __m256d p1)
+    // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested, those
+    // whose lanes `lanes` keeps: one bit a pixel that passes.
+    const auto testEight = [&](int x, __m256d p0, __m256d p1, __m256i lanes)
                                __attribute__((always_inline, target("avx2"))) -> unsigned
     {
         if (!zCompare)
-            return 0xFF;
+            return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
         const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p0), top), zero), top);
         const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p1), top), zero), top);
         const __m256i fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
@@ -3895,8 +3895,10 @@ template <class Sampler>
         const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
         const __m256i lt = _mm256_cmpgt_epi32(ss, zs), gt = _mm256_cmpgt_epi32(zs, ss);
         const __m256i eq = _mm256_cmpeq_epi32(zs, ss);
-        const __m256i pass = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
-                                             _mm256_and_si256(gt, greater));
+        const __m256i pass = _mm256_and_si256(
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
+                            _mm256_and_si256(gt, greater)),
+            lanes);
         if (zUpdate)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
@@ -3937,37 +3939,27 @@ template <class Sampler>
     __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
     __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
     int x = x0;
+    const __m256i all = _mm256_set1_epi32(-1);
     for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
     {
-        const unsigned passed = testEight(x, p0, p1);
+        const unsigned passed = testEight(x, p0, p1, all);
         reached += static_cast<uint32_t>(std::popcount(passed));
         if (passed != 0)
             colourEight(x, p0, p1, passed);
     }
     if (x < x1)
     {
-        // The last one to seven: tested one by one, coloured through a step
-        // over the span's last eight.
+        // The last one to seven: a step over the span's last eight, its
+        // pixels already drawn left out of the depth tests and colours.
         const int done = 8 - (x1 - x);
-        unsigned passed = 0;
-        for (int k = done; k < 8; ++k)
-        {
-            const int at = x1 - 8 + k;
-            bool pass = true;
-            if (zCompare)
-            {
-                const uint32_t depth = static_cast<uint32_t>(RoundInto(z.At(at + 0.5) * kMaxDepth, 0, kMaxDepth));
-                pass = DepthTest(depth, depthRow[at], zFunction, zUpdate);
-            }
-            passed |= pass ? 1u << k : 0u;
-        }
+        const int last = x1 - 8;
+        p0 = _mm256_set_pd(last + 3.5, last + 2.5, last + 1.5, last + 0.5);
+        p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+        const __m256i left = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(done - 1));
+        const unsigned passed = testEight(last, p0, p1, left);
         reached += static_cast<uint32_t>(std::popcount(passed));
         if (passed != 0)
-        {
-            const int last = x1 - 8;
-            p0 = _mm256_set_pd(last + 3.5, last + 2.5, last + 1.5, last + 0.5);
-            colourEight(last, p0, _mm256_add_pd(p0, _mm256_set1_pd(4.0)), passed);
-        }
+            colourEight(last, p0, p1, passed);
     }
     passedTopOut += s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
     reachedOut += reached;
