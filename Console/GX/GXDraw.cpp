@@ -3911,14 +3911,27 @@ template <class Sampler>
         CoordsEight(ps, pt, pq, qFixed, fixedInv, p0, p1, u, v);
         const __m256i in = sample(u, v);
         uint8_t* dst = colorRow + 3 * x;
-        if (asIs && passed == 0xFF)
+        if (asIs)
         {
             // Each lane's four pixels' bytes but their fourth, then the two
             // lanes' twelve side by side.
             const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
                                                   5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-            const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, drop),
-                                                               _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+            const __m256i order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+            __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, drop), order);
+            if (passed != 0xFF)
+            {
+                // The pixels that failed keep their bytes: each one's bit as
+                // its lane's bytes, laid out as the colours are.
+                const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+                const __m256i kept =
+                    _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(passed)), bits), bits);
+                const __m256i old =
+                    _mm256_set_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+                packed = _mm256_blendv_epi8(old, packed,
+                                            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(kept, drop), order));
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
             return;
