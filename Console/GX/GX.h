@@ -1001,6 +1001,12 @@ void GXHostSetVertexPrograms(bool on);
 // vertices share worked out once (on by default): both give the same
 // pixels, and tests check each.
 void GXHostSetVertexStage(bool on);
+// Off, blended texel spans whose samples all read one pair of rows of the
+// map, and columns one after another with one weight (a map drawn at its
+// size, shifted: a blur pass), sample each pixel from its coordinates as
+// other spans do (on by default): both draw the same pixels, and tests
+// check each.
+void GXHostSetFootprintRuns(bool on);
 
 constexpr uint32_t GX_HOST_EFB_WIDTH = 640;
 constexpr uint32_t GX_HOST_EFB_HEIGHT = 480;

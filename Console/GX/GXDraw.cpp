@@ -1096,6 +1096,9 @@ std::atomic<bool> g_wideSpanLoops{true};
 }
 #endif
 
+// GXHostSetFootprintRuns.
+std::atomic<bool> g_footprintRuns{true};
+
 // Pixels x0..x1's depths along a row (at most a row of the frame buffer),
 // each what the pixel loops work out; two a step where the processor has
 // the lanes.
@@ -3630,6 +3633,17 @@ struct RepeatingLinearEight
         TexelPairsEight(texels, _mm256_add_epi32(rowB, xa), _mm256_add_epi32(rowB, xb), paired, t2, t3);
         return WeighEight(t0, t1, t2, t3, wu, wv);
     }
+
+    // The two rows a sample whose footprint starts at row `first` reads.
+    void Rows(int first, int& a, int& b) const { a = first & (h - 1), b = (first + 1) & (h - 1); }
+
+    // The column both texels of a sample whose footprint starts at column
+    // `first` lie in, or -1 where they lie in two.
+    int SingleColumn(int first) const
+    {
+        const int a = first & (w - 1), b = (first + 1) & (w - 1);
+        return a == b ? a : -1;
+    }
 };
 
 // Point samples of decoded texels of a w x h map, any wrap, eight a step:
@@ -3719,6 +3733,24 @@ struct LinearEight
         TexelPairsEight(texels, _mm256_add_epi32(rowB, xa), _mm256_add_epi32(rowB, xb), paired, t2, t3);
         return WeighEight(t0, t1, t2, t3, wu, wv);
     }
+
+    // The two rows a sample whose footprint starts at row `first` reads.
+    void Rows(int first, int& a, int& b) const
+    {
+        a = first, b = first + 1;
+        if (!(first >= 0 && first + 1 < h))
+            a = Wrap(first, h, wrapT), b = Wrap(first + 1, h, wrapT);
+    }
+
+    // The column both texels of a sample whose footprint starts at column
+    // `first` lie in (past a clamped edge), or -1 where they lie in two.
+    int SingleColumn(int first) const
+    {
+        if (first >= 0 && first + 1 < w)
+            return -1;
+        const int a = Wrap(first, w, wrapS), b = Wrap(first + 1, w, wrapS);
+        return a == b ? a : -1;
+    }
 };
 
 // Row y's span through a lone texel stage whose every alpha passes, without
@@ -3803,6 +3835,245 @@ template <class Sampler>
     passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
 }
 
+// The columns a bilinear map's samples read across the frame buffer, kept
+// per thread for the plane and map they were worked out for (s with no row
+// term, q fixed): every row of a quad drawn at its map's size reads the
+// same ones with the same weights. first[x], weight[x]: pixel x's first
+// column (before any wrap) and its weight toward the next, as CoordsEight
+// and FootprintsEight work them out; run[x]: how many pixels from x on read
+// columns one after another inside the map with x's weight (0: x reads
+// past an edge).
+struct LinearColumns
+{
+    bool valid = false;
+    double a = 0, c = 0, invQ = 0;
+    int w = 0;
+    alignas(32) int first[W];
+    alignas(32) int weight[W];
+    int run[W];
+};
+
+[[gnu::target("avx2")]] const LinearColumns& LinearColumnsOf(const RowPlane& ps, double invQ, int w)
+{
+    constexpr int kSets = 4;
+    thread_local LinearColumns sets[kSets];
+    thread_local unsigned next = 0, last = 0;
+    const auto matches = [&](const LinearColumns& set)
+    { return set.valid && set.a == ps.a && set.c == ps.c && set.invQ == invQ && set.w == w; };
+    // The rows of a triangle ask one after another.
+    if (matches(sets[last]))
+        return sets[last];
+    for (unsigned k = 0; k < kSets; ++k)
+        if (matches(sets[k]))
+            return sets[last = k];
+    last = next++ % kSets;
+    LinearColumns& set = sets[last];
+    set.valid = true, set.a = ps.a, set.c = ps.c, set.invQ = invQ, set.w = w;
+    // The row's term of s is zero, so another row's coordinates could
+    // differ only in the sign of a zero, which reads the same columns.
+    const RowPlane plane = ps;
+    const __m256d inv = _mm256_set1_pd(invQ), four = _mm256_set1_pd(4.0);
+    for (int x = 0; x < W; x += 8)
+    {
+        const __m256d p0 = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5), p1 = _mm256_add_pd(p0, four);
+        const __m256 u = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(At4(plane, p1), inv)),
+                                         _mm256_cvtpd_ps(_mm256_mul_pd(At4(plane, p0), inv)));
+        __m256i first, weight;
+        FootprintsEight(u, w, first, weight);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(set.first + x), first);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(set.weight + x), weight);
+    }
+    const auto inside = [&set, w](int x) { return set.first[x] >= 0 && set.first[x] + 1 < w; };
+    set.run[W - 1] = inside(W - 1) ? 1 : 0;
+    for (int x = W - 2; x >= 0; --x)
+        set.run[x] = !inside(x) ? 0
+                     : set.first[x + 1] == set.first[x] + 1 && set.weight[x + 1] == set.weight[x] ? set.run[x + 1] + 1
+                                                                                                    : 1;
+    return set;
+}
+
+// WeighEight's samples where both weights are a half (a blur's taps): each
+// channel its four texels' sum over four, rounded half up, which is what
+// (128 (a + b) 128 + 128 (c + d) 128 + 32768) >> 16 comes to.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i QuarterSumEight(__m256i t0, __m256i t1, __m256i t2,
+                                                                            __m256i t3)
+{
+    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2);
+    const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(t0, zero), _mm256_unpacklo_epi8(t1, zero)),
+                                        _mm256_add_epi16(_mm256_unpacklo_epi8(t2, zero), _mm256_unpacklo_epi8(t3, zero)));
+    const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(t0, zero), _mm256_unpackhi_epi8(t1, zero)),
+                                        _mm256_add_epi16(_mm256_unpackhi_epi8(t2, zero), _mm256_unpackhi_epi8(t3, zero)));
+    return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, two), 2),
+                               _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2));
+}
+
+// Eight pixels' colours (pixel k's RGBX in lane k) blended over their 24
+// bytes at dst as BlendFour's Lanes blends them with one alpha's factors
+// (fs, fd in every 16-bit lane): the sums are the same for each channel, so
+// they are worked out on the bytes as they lie, sixteen in one register and
+// eight in another.
+[[gnu::target("avx2"), gnu::always_inline]] inline void BlendRgbEight(__m256i colours, uint8_t* dst,
+                                                                      const BlendFour& four, __m256i fs, __m256i fd)
+{
+    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i rgb =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(colours, drop), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    __m128i first = _mm256_castsi256_si128(rgb), last = _mm256_extracti128_si256(rgb, 1);
+    if (!four.Replaces())
+    {
+        const __m256i c0 = _mm256_cvtepu8_epi16(first), c1 = _mm256_cvtepu8_epi16(last);
+        const __m256i d0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+        const __m256i d1 = _mm256_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16)));
+        const __m256i bias = _mm256_set1_epi16(127), by255 = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
+        const auto over = [&](__m256i c, __m256i d) __attribute__((always_inline, target("avx2")))
+        {
+            __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c, fs), bias);
+            if (!four.Adds())
+                sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(d, fd));
+            const __m256i quotient = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, by255), 7);
+            return four.Adds() ? _mm256_add_epi16(d, quotient) : quotient;
+        };
+        const __m256i r0 = over(c0, d0), r1 = over(c1, d1);
+        first = _mm_packus_epi16(_mm256_castsi256_si128(r0), _mm256_extracti128_si256(r0, 1));
+        last = _mm_packus_epi16(_mm256_castsi256_si128(r1), _mm256_castsi256_si128(r1));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), last);
+}
+
+// Row y's span, of any width, as BlendSpanEight draws it, where the stage
+// takes the map's colours as they are with one alpha, q is fixed, s has no
+// row term and t no column term (a blur pass: the map drawn at its size,
+// shifted by a constant): every sample of the row then reads the same two
+// rows with the same weight, and along a run of pixels reading columns one
+// after another with one weight (LinearColumns) the texels are loaded eight
+// side by side and weighed alike, no coordinates or footprints a pixel.
+// Pixels past a clamped edge read one column: one sample for them all. The
+// others go through the sampler, eight a step (those past the span's end
+// worked out, not drawn). False (nothing drawn) for other spans.
+template <class Sampler>
+[[gnu::target("avx2")]] bool BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
+                                            const BlendFour& four, const Sampler& sample, const RowPlane& ps,
+                                            const RowPlane& pt, const RowPlane& pq, int y, int x0, int x1,
+                                            uint32_t& passedTop, uint32_t& reached)
+{
+    if (!tri.invQFixed[0] || ps.by != 0 || pt.a != 0 || !tables.oneAlpha || !tables.colorAsIs || shift[0] != 0 ||
+        shift[1] != 8 || shift[2] != 16 || !g_footprintRuns.load(std::memory_order_relaxed))
+        return false;
+    const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
+    const LinearColumns& columns = LinearColumnsOf(ps, tri.invQ[0], sample.w);
+    // t at the span's first pixel, as CoordsEight works it out: the same at
+    // every pixel of the row (only the sign of a zero could differ).
+    const __m128 v4 = _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, _mm256_set1_pd(x0 + 0.5)), fixedInv));
+    __m256i firstRow, rowWeight;
+    FootprintsEight(_mm256_set_m128(v4, v4), sample.h, firstRow, rowWeight);
+    int rowA = 0, rowB = 0;
+    sample.Rows(_mm256_cvtsi256_si32(firstRow), rowA, rowB);
+    const __m256i wv = _mm256_set1_epi32(_mm256_cvtsi256_si32(rowWeight));
+    const bool rowHalf = _mm256_cvtsi256_si32(rowWeight) == 128;
+    uint8_t* colorRow = g_color[y][0];
+    const __m256i fixedAlphas = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(tables.alpha[0]) << 24));
+    const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
+    const __m256i fs = _mm256_broadcastsi128_si256(factors.source), fd = _mm256_broadcastsi128_si256(factors.destination);
+    const auto colour = [&](__m256i in) __attribute__((always_inline, target("avx2")))
+    { return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), fixedAlphas); };
+    // Pixels x..x + 7 from their samples in lanes 0..7 (their colours but
+    // the alpha, which the factors have taken).
+    const auto blendEight = [&](__m256i samples, int x) __attribute__((always_inline, target("avx2")))
+    { BlendRgbEight(samples, colorRow + 3 * x, four, fs, fd); };
+    // Pixels x..e - 1 of the eight from `from` on, one by one.
+    const auto blendSome = [&](__m256i samples, int from, int x, int e) __attribute__((always_inline, target("avx2")))
+    {
+        alignas(32) Texel some[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(some), colour(samples));
+        for (; x < e; ++x)
+            Blend(tri.blend, Unpack(some[x - from]), colorRow + 3 * x);
+    };
+    // Pixels s..e - 1 sampled from their coordinates, eight a step.
+    const auto sampled = [&](int s, int e) __attribute__((always_inline, target("avx2")))
+    {
+        for (int x = s; x < e; x += 8)
+        {
+            const __m256d p0 = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+            __m256 u, v;
+            CoordsEight(ps, pt, pq, true, fixedInv, p0, _mm256_add_pd(p0, _mm256_set1_pd(4.0)), u, v);
+            const __m256i samples = sample(u, v);
+            if (x + 8 <= e)
+                blendEight(samples, x);
+            else
+                blendSome(samples, x, x, e);
+        }
+    };
+    // Pixels s..e - 1 whose samples read one column (past a clamped edge):
+    // one sample, whatever their weights across.
+    const auto flat = [&](int s, int e, int column) __attribute__((always_inline, target("avx2")))
+    {
+        const __m256i a = _mm256_set1_epi32(sample.texels[static_cast<ptrdiff_t>(rowA) * sample.w + column]);
+        const __m256i b = _mm256_set1_epi32(sample.texels[static_cast<ptrdiff_t>(rowB) * sample.w + column]);
+        const __m256i samples = WeighEight(a, a, b, b, _mm256_setzero_si256(), wv);
+        int x = s;
+        for (; x + 8 <= e; x += 8)
+            blendEight(samples, x);
+        blendSome(samples, x, x, e);
+    };
+    // Pixels s..e - 1 of a run of at least eight columns from s on (the
+    // span may end before them): texels by places.
+    const auto run = [&](int s, int e) __attribute__((always_inline, target("avx2")))
+    {
+        const ptrdiff_t across = columns.first[s] - s;
+        const int* a = sample.texels + static_cast<ptrdiff_t>(rowA) * sample.w;
+        const int* b = sample.texels + static_cast<ptrdiff_t>(rowB) * sample.w;
+        const __m256i wu = _mm256_set1_epi32(columns.weight[s]);
+        const bool halves = columns.weight[s] == 128 && rowHalf;
+        const auto eight = [&](int x) __attribute__((always_inline, target("avx2")))
+        {
+            const ptrdiff_t at = x + across;
+            const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
+            const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at + 1));
+            const __m256i t2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at));
+            const __m256i t3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at + 1));
+            return halves ? QuarterSumEight(t0, t1, t2, t3) : WeighEight(t0, t1, t2, t3, wu, wv);
+        };
+        if (e - s < 8)
+        {
+            blendSome(eight(s), s, s, e);
+            return;
+        }
+        int x = s;
+        for (; x + 8 <= e; x += 8)
+            blendEight(eight(x), x);
+        if (x < e)
+            blendSome(eight(e - 8), e - 8, x, e);
+    };
+    for (int x = x0; x < x1;)
+    {
+        if (columns.run[x] >= 8)
+        {
+            const int e = x + std::min(columns.run[x], x1 - x);
+            run(x, e);
+            x = e;
+            continue;
+        }
+        int e = x + 1;
+        const int single = sample.SingleColumn(columns.first[x]);
+        if (single >= 0)
+        {
+            while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) == single)
+                ++e;
+            flat(x, e, single);
+            x = e;
+            continue;
+        }
+        while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) < 0)
+            ++e;
+        sampled(x, e);
+        x = e;
+    }
+    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
+    return true;
+}
+
 // Eight pixels a step of a replacing span through a lone stage of an opaque
 // map whose bytes the stage reads in their own order, in AVX2's lanes: each
 // step's depths tested, then its coordinates (double lanes, as RowCoords
@@ -3831,13 +4102,13 @@ template <class Sampler>
     const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
     const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
     uint32_t reached = 0;
-    // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested: one
-    // bit a pixel that passes.
-    const auto testEight = [&](int x, __m256d p0, __m256d p1)
+    // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested, those
+    // whose lanes `lanes` keeps: one bit a pixel that passes.
+    const auto testEight = [&](int x, __m256d p0, __m256d p1, __m256i lanes)
                                __attribute__((always_inline, target("avx2"))) -> unsigned
     {
         if (!zCompare)
-            return 0xFF;
+            return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
         const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p0), top), zero), top);
         const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p1), top), zero), top);
         const __m256i fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
@@ -3847,8 +4118,10 @@ template <class Sampler>
         const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
         const __m256i lt = _mm256_cmpgt_epi32(ss, zs), gt = _mm256_cmpgt_epi32(zs, ss);
         const __m256i eq = _mm256_cmpeq_epi32(zs, ss);
-        const __m256i pass = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
-                                             _mm256_and_si256(gt, greater));
+        const __m256i pass = _mm256_and_si256(
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
+                            _mm256_and_si256(gt, greater)),
+            lanes);
         if (zUpdate)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
@@ -3861,14 +4134,27 @@ template <class Sampler>
         CoordsEight(ps, pt, pq, qFixed, fixedInv, p0, p1, u, v);
         const __m256i in = sample(u, v);
         uint8_t* dst = colorRow + 3 * x;
-        if (asIs && passed == 0xFF)
+        if (asIs)
         {
             // Each lane's four pixels' bytes but their fourth, then the two
             // lanes' twelve side by side.
             const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
                                                   5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-            const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, drop),
-                                                               _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+            const __m256i order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+            __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, drop), order);
+            if (passed != 0xFF)
+            {
+                // The pixels that failed keep their bytes: each one's bit as
+                // its lane's bytes, laid out as the colours are.
+                const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+                const __m256i kept =
+                    _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(passed)), bits), bits);
+                const __m256i old =
+                    _mm256_set_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+                packed = _mm256_blendv_epi8(old, packed,
+                                            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(kept, drop), order));
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
             return;
@@ -3889,37 +4175,27 @@ template <class Sampler>
     __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
     __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
     int x = x0;
+    const __m256i all = _mm256_set1_epi32(-1);
     for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
     {
-        const unsigned passed = testEight(x, p0, p1);
+        const unsigned passed = testEight(x, p0, p1, all);
         reached += static_cast<uint32_t>(std::popcount(passed));
         if (passed != 0)
             colourEight(x, p0, p1, passed);
     }
     if (x < x1)
     {
-        // The last one to seven: tested one by one, coloured through a step
-        // over the span's last eight.
+        // The last one to seven: a step over the span's last eight, its
+        // pixels already drawn left out of the depth tests and colours.
         const int done = 8 - (x1 - x);
-        unsigned passed = 0;
-        for (int k = done; k < 8; ++k)
-        {
-            const int at = x1 - 8 + k;
-            bool pass = true;
-            if (zCompare)
-            {
-                const uint32_t depth = static_cast<uint32_t>(RoundInto(z.At(at + 0.5) * kMaxDepth, 0, kMaxDepth));
-                pass = DepthTest(depth, depthRow[at], zFunction, zUpdate);
-            }
-            passed |= pass ? 1u << k : 0u;
-        }
+        const int last = x1 - 8;
+        p0 = _mm256_set_pd(last + 3.5, last + 2.5, last + 1.5, last + 0.5);
+        p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+        const __m256i left = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(done - 1));
+        const unsigned passed = testEight(last, p0, p1, left);
         reached += static_cast<uint32_t>(std::popcount(passed));
         if (passed != 0)
-        {
-            const int last = x1 - 8;
-            p0 = _mm256_set_pd(last + 3.5, last + 2.5, last + 1.5, last + 0.5);
-            colourEight(last, p0, _mm256_add_pd(p0, _mm256_set1_pd(4.0)), passed);
-        }
+            colourEight(last, p0, p1, passed);
     }
     passedTopOut += s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
     reachedOut += reached;
@@ -4006,17 +4282,27 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
         const GXState& s = *setup.s;
         BlendFour four;
         if (g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
-            x1 - x0 >= 8 && EightColumnSteps() && !s.zCompare && s.colorUpdate && stage.tables->allPass &&
-            four.Make(tri.blend))
+            EightColumnSteps() && !s.zCompare && s.colorUpdate && stage.tables->allPass && four.Make(tri.blend))
         {
+            // Rows of texels take spans of any width, the samples' steps
+            // eight pixels and more.
+            const auto blend = [&](const auto& sampler)
+            {
+                if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop,
+                                   reached))
+                    return true;
+                if (x1 - x0 < 8)
+                    return false;
+                BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
+                return true;
+            };
             if constexpr (Repeating)
-                BlendSpanEight(tri, *stage.tables, shift, four, RepeatingLinearEight(texels, w, h), ps, pt, pq, y,
-                               x0, x1, passedTop, reached);
-            else
-                BlendSpanEight(tri, *stage.tables, shift, four,
-                               LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT}, ps, pt, pq, y,
-                               x0, x1, passedTop, reached);
-            return;
+            {
+                if (blend(RepeatingLinearEight(texels, w, h)))
+                    return;
+            }
+            else if (blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT}))
+                return;
         }
     }
     if constexpr (!Linear && Unswapped && Write == TexelWrite::Replace)
@@ -8183,6 +8469,8 @@ void GXHostSetMapSpans(bool on) { gx::g_mapSpans.store(on, std::memory_order_rel
 void GXHostSetEdgeWalk(bool on) { gx::g_edgeWalk.store(on, std::memory_order_relaxed); }
 void GXHostSetWideSpanLoops(bool on) { gx::g_wideSpanLoops.store(on, std::memory_order_relaxed); }
 void GXHostSetVertexStage(bool on) { gx::g_vertexStage.store(on, std::memory_order_relaxed); }
+
+void GXHostSetFootprintRuns(bool on) { gx::g_footprintRuns.store(on, std::memory_order_relaxed); }
 
 void GXHostSetModulateSpans(bool on) { gx::g_modulateSpans.store(on, std::memory_order_relaxed); }
 

@@ -2209,6 +2209,118 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
     }
 }
 
+TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixel)
+{
+    // A blur pass draws its map at its size, shifted by a constant, its
+    // colours as they are weighed by one alpha, over or onto the frame:
+    // every row of pixels then reads one pair of the map's rows and columns
+    // one after another with one weight, which the span loads side by side
+    // instead of working out each pixel's coordinates (and keeps the
+    // columns from row to row). Against the same spans sampled from each
+    // pixel's coordinates eight a step, one by one, and through the
+    // general path: colours, depths and the pixel counts byte for byte,
+    // shifted by nothing, half a texel, a sixteenth and whole texels, maps
+    // clamped and repeated, a size not a power of two, spans of one to
+    // forty pixels, and a depth compare with pixels failing (left to the
+    // other spans). Each case draws three taps, the last one again over a
+    // map of another width right after it (the columns kept for the one
+    // must not serve the other), then narrow spans.
+    struct Case
+    {
+        const char* name;
+        uint16_t w, h;
+        GXTexWrapMode wrap;
+        float shiftS, shiftT; // texels
+        uint8_t destination;  // the blend's factor: 1 adds, 5 blends over
+        GXCompare depth;      // GX_NEVER: no depth compare
+    };
+    const Case cases[] = {
+        {"clamped, not shifted, added", 64, 32, GX_CLAMP, 0, 0, 1, GX_NEVER},
+        {"clamped, half a texel both ways, added", 64, 32, GX_CLAMP, 0.5f, 0.5f, 1, GX_NEVER},
+        {"clamped, a sixteenth across, blended over", 64, 32, GX_CLAMP, 0.0625f, 0.5f, 5, GX_NEVER},
+        {"clamped, two and a half texels left, added", 64, 32, GX_CLAMP, -2.5f, 0.5f, 1, GX_NEVER},
+        {"clamped, three texels down, a sixteenth across", 64, 32, GX_CLAMP, 0.0625f, 3.0f, 1, GX_NEVER},
+        {"repeated, two texels right, added", 64, 32, GX_REPEAT, 2.0f, 0.5f, 1, GX_NEVER},
+        {"repeated, a sixteenth, a quarter up, blended over", 32, 64, GX_REPEAT, 0.0625f, -1.25f, 5, GX_NEVER},
+        {"clamped, 40 by 24, half a texel", 40, 24, GX_CLAMP, 0.5f, 0.5f, 1, GX_NEVER},
+        {"clamped, 40 by 24, whole texels", 40, 24, GX_CLAMP, 1.0f, -2.0f, 5, GX_NEVER},
+        {"clamped, depth compared, pixels failing", 64, 32, GX_CLAMP, 0.5f, 0.5f, 1, GX_LEQUAL},
+    };
+    const auto mapOf = [](uint16_t w, uint16_t h, uint32_t seed)
+    {
+        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+        for (uint8_t& byte : rgba)
+            byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        return Encode(rgba, w, h, GX_TF_RGBA8);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> map = mapOf(c.w, c.h, 99), other = mapOf(static_cast<uint16_t>(c.w / 2), c.h, 7);
+        const float w = c.w, h = c.h;
+        // A quad of pixels (x, y) + (width, height) reading the map from
+        // texel (s, t) on, a texel a pixel, shifted by (ds, dt).
+        const auto quad = [&](float x, float y, float width, float height, float s, float t, float ds, float dt)
+        {
+            const GXColor white{255, 255, 255, 255};
+            const float s0 = (s + ds) / w, t0 = (t + dt) / h, s1 = (s + ds + width) / w, t1 = (t + dt + height) / h;
+            Quad({white, white, white, white}, {{x, y, -1, s0, t0},
+                                                {x + width, y, -1, s1, t0},
+                                                {x + width, y + height, -1, s1, t1},
+                                                {x, y + height, -1, s0, t1}});
+        };
+        // Runs off, the samples' steps off, one by one, the general path.
+        std::vector<GXColor> colours[4];
+        std::vector<uint32_t> depths[4];
+        uint32_t counters[4][2] = {};
+        for (const int way : {0, 1, 2, 3})
+        {
+            GXHostSetFootprintRuns(way != 1);
+            GXHostSetWideSpans(way != 2);
+            Ortho();
+            GXSetNumTevStages(1);
+            GXSetTevSwapMode(0, 0, 0);
+            ColourRamp(true);
+            LoadTexture(map, c.w, c.h, GX_TF_RGBA8, c.wrap, c.wrap, GX_LINEAR);
+            TextureStage(GX_CC_TEXC, GX_CA_KONST);
+            GXSetTevKColor(0, GXColor{0, 0, 0, 91});
+            GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
+            if (way == 3)
+                PassOnStage(1);
+            GXSetNumTevStages(way == 3 ? 2 : 1);
+            GXSetBlendMode(GX_BM_BLEND, 4, c.destination, GX_LO_CLEAR);
+            GXSetZMode(c.depth != GX_NEVER, c.depth, 0);
+            GXClearPixMetric();
+            // Three taps of the whole map, as a blur draws them.
+            for (const float tap : {0.0f, -2.0f, 2.0f})
+                quad(100, 20, w, h, 0, 0, c.shiftS + tap, c.shiftT);
+            // The last tap again over the narrower map: the same planes.
+            LoadTexture(other, static_cast<uint16_t>(c.w / 2), c.h, GX_TF_RGBA8, c.wrap, c.wrap, GX_LINEAR);
+            quad(100, 20, w, h, 0, 0, c.shiftS + 2.0f, c.shiftT);
+            LoadTexture(map, c.w, c.h, GX_TF_RGBA8, c.wrap, c.wrap, GX_LINEAR);
+            // Spans one to forty pixels wide, starting anywhere within a step.
+            for (int width = 1; width <= 40; ++width)
+                quad(static_cast<float>(8 + (width - 1) % 10 * 62 + width % 3),
+                     static_cast<float>(200 + (width - 1) / 10 * 5), static_cast<float>(width), 4, 5, 3, c.shiftS,
+                     c.shiftT);
+            GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
+            ReadFrame(colours[way], depths[way]);
+        }
+        GXHostSetFootprintRuns(true);
+        GXHostSetWideSpans(true);
+        for (const int way : {0, 1, 2})
+        {
+            size_t different = 0;
+            for (size_t i = 0; i < colours[3].size(); ++i)
+                different += !Near(colours[way][i], colours[3][i], 0) || depths[way][i] != depths[3][i];
+            const char* name = way == 0 ? "rows of texels" : way == 1 ? "sampled eight a step" : "one by one";
+            EXPECT_EQ(different, 0u) << name;
+            EXPECT_EQ(counters[way][0], counters[3][0]) << name;
+            EXPECT_EQ(counters[way][1], counters[3][1]) << name;
+        }
+    }
+}
+
 TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGeneralPath)
 {
     // A lone stage replacing the frame's colour with an opaque map's
