@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -4049,6 +4050,9 @@ struct ColumnFootprints
     // sixteen or more apart, and how far apart (highest less lowest).
     int columnA[W], columnB[W], weights[W];
     int lowestOfEight[W], spreadOfEight[W];
+    // From x on, how many pixels read two neighbouring columns at one offset
+    // from the pixel with one weight (a blur's tap); 0 where x does not.
+    int runOf[W];
     // Tells the footprints apart from those the set held before.
     uint64_t id = 0;
 };
@@ -4085,6 +4089,13 @@ const ColumnFootprints* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigne
         }
         if (highest - lowest < 16)
             set.lowestOfEight[x] = lowest, set.spreadOfEight[x] = highest - lowest;
+    }
+    for (int x = W - 1; x >= 0; --x)
+    {
+        const bool pair = set.columnB[x] == set.columnA[x] + 1;
+        const bool onward = x + 1 < W && set.runOf[x + 1] > 0 && set.columnA[x + 1] == set.columnA[x] + 1 &&
+                            set.weights[x + 1] == set.weights[x];
+        set.runOf[x] = !pair ? 0 : onward ? set.runOf[x + 1] + 1 : 1;
     }
     return &set;
 }
@@ -4198,6 +4209,29 @@ WeighEightColumns(__m256i low, __m256i high, bool wide, const ColumnFootprints& 
                             _mm256_mullo_epi32(rb, weight));
 }
 
+// WeighGreyColumns for `count` pixels (a multiple of eight) whose columns
+// are rows[k] and rows[k + 1] for the k-th, all with one weight: eight a
+// step, the same sums as WeighEightColumns picks. Black where both rows are.
+[[gnu::target("avx2"), gnu::always_inline]] inline void WeighShiftedColumns(const uint64_t* rows, int weight,
+                                                                           uint32_t count, Texel* out)
+{
+    const __m256i wa = _mm256_set1_epi32(256 - weight), wb = _mm256_set1_epi32(weight),
+                  half = _mm256_set1_epi32(32768),
+                  spread = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2,
+                                            2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14);
+    for (uint32_t j = 0; j < count; j += 8)
+    {
+        const __m256i a = EightRows(rows + j), b = EightRows(rows + j + 1);
+        const __m256i both = _mm256_or_si256(a, b);
+        __m256i texels = both;
+        if (!_mm256_testz_si256(both, both))
+            texels = _mm256_shuffle_epi8(
+                _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), half),
+                spread);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), texels);
+    }
+}
+
 // WeighGreyColumns for pixels x0.. of a span, eight a step where the eight
 // read columns fewer than sixteen apart (a map magnified or drawn at its
 // size, as a bloom's levels are): those columns' weighed rows are loaded at
@@ -4216,6 +4250,19 @@ WeighEightColumns(__m256i low, __m256i high, bool wide, const ColumnFootprints& 
     for (; i + 8 <= n; i += 8)
     {
         const int x = x0 + static_cast<int>(i);
+        // Pixels reading their columns at one offset with one weight: the
+        // weighed rows shifted, eight a step.
+        if (set.runOf[x] >= 8)
+        {
+            const uint32_t run = Min(static_cast<uint32_t>(set.runOf[x]), n - i) & ~7u;
+            const int from = set.columnA[x] - first;
+            if (from >= 0 && from + static_cast<int>(run) < count)
+            {
+                WeighShiftedColumns(rows + from, set.weights[x], run, out + i);
+                i += run - 8;
+                continue;
+            }
+        }
         const int lowest = set.lowestOfEight[x];
         const int from = lowest - first;
         const bool wide = set.spreadOfEight[x] >= 8;
@@ -4755,7 +4802,14 @@ struct GreyChain
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
     const double py = y + 0.5;
-    SpanMap maps[GX_MAX_TEVSTAGE];
+    // Only the maps the stages read are set up: a span is short, and
+    // clearing every stage's would cost as much as some of its pixels.
+    union Maps
+    {
+        Maps() {}
+        SpanMap at[GX_MAX_TEVSTAGE];
+    } storage;
+    SpanMap* const maps = storage.at;
     int count = 0;
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
     for (int i = 0; i < setup.stages; ++i)
@@ -4771,7 +4825,7 @@ struct GreyChain
         if (!texels)
             return false;
         const int coord = st.coord < 8 ? st.coord : 0;
-        SpanMap& map = maps[count++];
+        SpanMap& map = *new (&maps[count++]) SpanMap();
         map.texels = texels;
         map.w = static_cast<int>(unit.levels[0].width);
         map.h = static_cast<int>(unit.levels[0].height);
