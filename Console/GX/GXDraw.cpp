@@ -4656,6 +4656,7 @@ struct RgbLayout
                 }
     }
 };
+const RgbLayout g_rgbLayout;
 
 // A chain of products (Setup::chain) whose maps are all grey, sixteen pixels
 // a step in 16-bit lanes, a channel at a time (one for all three where the
@@ -4666,10 +4667,19 @@ struct GreyChain
 {
     const Setup* setup;
     ChainBlend kind;
-    int maps, channels;
-    bool skipZero;
+    int maps, channels, stages;
+    bool skipZero, sums;
     __m128i source, destination;
     __m256i factors[GX_MAX_TEVSTAGE][3];
+    // A chain's stages as they act on every lane: the map read (-1 none),
+    // what is kept of the stage before (all or nothing), the scale as
+    // shifts left and right, the limit.
+    struct Op
+    {
+        int map;
+        __m256i keep, limit;
+        __m128i left, right;
+    } ops[GX_MAX_TEVSTAGE];
 
     // False when the stages or blend allow no such steps.
     [[gnu::target("avx2")]] bool Make(const Setup& s, const BlendState& blend, int mapCount)
@@ -4687,10 +4697,29 @@ struct GreyChain
                 alike = alike && f == s.sumFactor[i][0];
             }
         channels = alike ? 1 : 3;
+        stages = s.stages, sums = s.sums;
+        for (int i = 0; i < s.stages && !sums; ++i)
+        {
+            const ChainStage& st = s.chainStages[i];
+            Op& op = ops[i];
+            op.map = st.map;
+            op.keep = _mm256_set1_epi16(st.ontoPrevious ? -1 : 0);
+            op.limit = _mm256_set1_epi16(st.limit);
+            op.left = _mm_cvtsi32_si128(st.scale == GX_CS_SCALE_2 ? 1 : st.scale == GX_CS_SCALE_4 ? 2 : 0);
+            op.right = _mm_cvtsi32_si128(st.scale == GX_CS_DIVIDE_2 ? 1 : 0);
+        }
         skipZero = kind == ChainBlend::Add || kind == ChainBlend::Subtract;
         source = _mm_set1_epi16(static_cast<int16_t>(fs)),
         destination = _mm_set1_epi16(static_cast<int16_t>(fd));
         return true;
+    }
+
+    // A map's sixteen samples times stage i's factor for channel k, rounded
+    // as TevLerp does.
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Product(__m256i texels, int i, int k,
+                                                                       __m256i half) const
+    {
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(texels, factors[i][k]), half), 8);
     }
 
     // Sixteen pixels from each map's texels at `at` (stride apart) over the
@@ -4698,8 +4727,7 @@ struct GreyChain
     [[gnu::target("avx2"), gnu::always_inline]] inline void Step(const Texel* at, size_t stride,
                                                                  uint8_t* dst) const
     {
-        static const RgbLayout layout;
-        const Setup& s = *setup;
+        const RgbLayout& layout = g_rgbLayout;
         __m256i t[GX_MAX_TEXMAP];
         __m256i any = _mm256_setzero_si256();
         for (int m = 0; m < maps; ++m)
@@ -4714,34 +4742,18 @@ struct GreyChain
         for (int k = 0; k < channels; ++k)
         {
             __m256i v = _mm256_setzero_si256();
-            for (int i = 0; i < s.stages; ++i)
-            {
-                const ChainStage& st = s.chainStages[i];
-                const int map = s.sums ? i : st.map;
-                if (!s.sums && !st.ontoPrevious)
-                    v = _mm256_setzero_si256();
-                if (map >= 0)
-                    v = _mm256_add_epi16(
-                        v, _mm256_srli_epi16(
-                               _mm256_add_epi16(_mm256_mullo_epi16(t[map], factors[i][k]), half), 8));
-                if (s.sums)
-                    continue;
-                switch (st.scale)
+            if (sums)
+                for (int i = 0; i < stages; ++i)
+                    v = _mm256_add_epi16(v, Product(t[i], i, k, half));
+            else
+                for (int i = 0; i < stages; ++i)
                 {
-                case GX_CS_SCALE_2:
-                    v = _mm256_slli_epi16(v, 1);
-                    break;
-                case GX_CS_SCALE_4:
-                    v = _mm256_slli_epi16(v, 2);
-                    break;
-                case GX_CS_DIVIDE_2:
-                    v = _mm256_srli_epi16(v, 1);
-                    break;
-                default:
-                    break;
+                    const Op& op = ops[i];
+                    v = _mm256_and_si256(v, op.keep);
+                    if (op.map >= 0)
+                        v = _mm256_add_epi16(v, Product(t[op.map], i, k, half));
+                    v = _mm256_min_epi16(_mm256_srl_epi16(_mm256_sll_epi16(v, op.left), op.right), op.limit);
                 }
-                v = _mm256_min_epi16(v, _mm256_set1_epi16(st.limit));
-            }
             bytes[k] = SixteenBytes(v);
         }
         for (int k = channels; k < 3; ++k)
