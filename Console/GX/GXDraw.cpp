@@ -4056,15 +4056,31 @@ struct ColumnFootprints
     // Tells the footprints apart from those the set held before.
     uint64_t id = 0;
 };
-constexpr int kColumnSets = 4;
-
-const ColumnFootprints* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigned& next, const SpanMap& map)
+// Enough for every triangle's of a frame's image passes at one map index
+// (the bright pass, three blurs, the levels added: two triangles each), so
+// that the next frame finds them again.
+constexpr int kColumnSets = 12;
+struct ColumnSets
 {
-    for (ColumnFootprints& set : sets)
-        if (set.valid && set.a == map.s.a && set.c == map.s.c && set.invQ == map.invQ && set.w == map.w &&
-            set.wrap == map.wrapS)
-            return &set;
-    ColumnFootprints& set = sets[next++ % kColumnSets];
+    ColumnFootprints sets[kColumnSets];
+    unsigned next = 0, recent = 0;
+};
+
+const ColumnFootprints* ColumnsOf(ColumnSets& kept, const SpanMap& map)
+{
+    const auto matches = [&](const ColumnFootprints& set)
+    {
+        return set.valid && set.a == map.s.a && set.c == map.s.c && set.invQ == map.invQ && set.w == map.w &&
+               set.wrap == map.wrapS;
+    };
+    // A triangle's spans come one after another.
+    if (matches(kept.sets[kept.recent]))
+        return &kept.sets[kept.recent];
+    for (unsigned i = 0; i < kColumnSets; ++i)
+        if (matches(kept.sets[i]))
+            return &kept.sets[kept.recent = i];
+    kept.recent = kept.next++ % kColumnSets;
+    ColumnFootprints& set = kept.sets[kept.recent];
     thread_local uint64_t filled = 0;
     set.id = ++filled;
     set.valid = true;
@@ -4951,14 +4967,13 @@ struct GreyChain
         }
         // u the same down every column (s has no y term): the row's
         // footprints are every row's.
-        thread_local ColumnFootprints columns[kTevCacheMaps][kColumnSets];
-        thread_local unsigned nextColumns[kTevCacheMaps] = {};
+        thread_local ColumnSets columns[kTevCacheMaps];
         for (int m = 0; m < count; ++m)
         {
             SpanMap& map = maps[m];
             if (map.pairOfRows)
             {
-                map.columnSet = ColumnsOf(columns[m], nextColumns[m], map);
+                map.columnSet = ColumnsOf(columns[m], map);
                 continue;
             }
             if (owner[m] < 0)
@@ -4968,7 +4983,7 @@ struct GreyChain
             map.rowCount = maps[owner[m]].rowCount;
             if (m < kTevCacheMaps && map.uDownColumns)
             {
-                map.columnSet = ColumnsOf(columns[m], nextColumns[m], map);
+                map.columnSet = ColumnsOf(columns[m], map);
                 map.columns = map.columnSet->at;
             }
         }
