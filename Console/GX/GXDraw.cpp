@@ -4818,6 +4818,22 @@ struct GreyChain
 }
 #endif
 
+// Whether a grey map's texels in its rows fy.a and fy.b from column first
+// to last are all black.
+bool GreyRowsBlack(const GXColor* texels, int w, const Footprint& fy, int first, int last)
+{
+    uint32_t any = 0;
+    for (const int row : {fy.a, fy.b})
+    {
+        const GXColor* p = texels + static_cast<size_t>(row) * static_cast<size_t>(w);
+        for (int x = first; x <= last; ++x)
+            any |= Pack(p[x]);
+        if (any)
+            return false;
+    }
+    return true;
+}
+
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
 // affine across the triangle: what the general path gives, each map's
 // decoded texels filtered in place. False (nothing drawn) when a map is not
@@ -4880,12 +4896,30 @@ struct GreyChain
     int firsts[GX_MAX_TEVSTAGE] = {}, lasts[GX_MAX_TEVSTAGE] = {}, owner[GX_MAX_TEVSTAGE] = {};
     Footprint rowsRead[GX_MAX_TEVSTAGE] = {};
     size_t rowsNeeded = 0;
+    // A chain of grey maps every texel of whose two rows between the
+    // columns at the span's ends is black, added or subtracted, changes no
+    // pixel (see GreyChain): a bloom's dark parts, whole spans of them.
+    bool black = false;
+#ifdef GX_EIGHT_COLUMN_STEPS
+    {
+        ChainBlend kind;
+        uint32_t fs, fd;
+        black = setup.chain && !s.zCompare && setup.sumPasses && s.colorUpdate && count >= 1 &&
+                count <= static_cast<int>(GX_MAX_TEXMAP) && EightColumnSteps() &&
+                g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
+                ChainBlendOf(setup, tri.blend, kind, fs, fd) &&
+                (kind == ChainBlend::Add || kind == ChainBlend::Subtract);
+    }
+#endif
     for (int m = 0; m < count; ++m)
     {
         SpanMap& map = maps[m];
         owner[m] = -1;
         if (!map.linear || map.t.a != 0)
+        {
+            black = false;
             continue;
+        }
         float g;
         const float uLeft = static_cast<float>(map.s.At(x0 + 0.5) * map.invQ);
         const float uRight = static_cast<float>(map.s.At(x1 - 0.5) * map.invQ);
@@ -4901,6 +4935,7 @@ struct GreyChain
         const int first = inside ? Min(left, right) : clamped ? Clamp(Min(left, right), 0, map.w - 1) : 0;
         const int last = inside ? Max(left, right) + 1 : clamped ? Clamp(Max(left, right) + 1, 0, map.w - 1) : map.w - 1;
         rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+        black = black && map.grey && GreyRowsBlack(map.texels, map.w, rowsRead[m], first, last);
 #ifdef GX_EIGHT_COLUMN_STEPS
         // Sampled from its rows weighed along the columns (see
         // GreyColumnRow): no rows weighed down here.
@@ -4924,6 +4959,12 @@ struct GreyChain
             firsts[m] = first, lasts[m] = last;
         else
             firsts[o] = Min(firsts[o], first), lasts[o] = Max(lasts[o], last);
+    }
+    if (black)
+    {
+        // Every pixel passes, as the chain's steps count them.
+        passedTopOut += n, reachedOut += n;
+        return true;
     }
     bool pairs = false;
     for (int m = 0; m < count; ++m)
