@@ -4818,21 +4818,28 @@ struct GreyChain
 }
 #endif
 
+#ifdef GX_EIGHT_COLUMN_STEPS
 // Whether a grey map's texels in its rows fy.a and fy.b from column first
-// to last are all black.
-bool GreyRowsBlack(const GXColor* texels, int w, const Footprint& fy, int first, int last)
+// to last are all black: eight a step. Built for AVX2; the caller asks the
+// processor.
+[[gnu::target("avx2")]] bool GreyRowsBlack(const GXColor* texels, int w, const Footprint& fy, int first, int last)
 {
-    uint32_t any = 0;
     for (const int row : {fy.a, fy.b})
     {
         const GXColor* p = texels + static_cast<size_t>(row) * static_cast<size_t>(w);
-        for (int x = first; x <= last; ++x)
-            any |= Pack(p[x]);
-        if (any)
+        __m256i any = _mm256_setzero_si256();
+        int x = first;
+        for (; x + 8 <= last + 1; x += 8)
+            any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)));
+        uint32_t rest = 0;
+        for (; x <= last; ++x)
+            rest |= Pack(p[x]);
+        if (rest != 0 || !_mm256_testz_si256(any, any))
             return false;
     }
     return true;
 }
+#endif
 
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
 // affine across the triangle: what the general path gives, each map's
@@ -4935,7 +4942,9 @@ bool GreyRowsBlack(const GXColor* texels, int w, const Footprint& fy, int first,
         const int first = inside ? Min(left, right) : clamped ? Clamp(Min(left, right), 0, map.w - 1) : 0;
         const int last = inside ? Max(left, right) + 1 : clamped ? Clamp(Max(left, right) + 1, 0, map.w - 1) : map.w - 1;
         rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+#ifdef GX_EIGHT_COLUMN_STEPS
         black = black && map.grey && GreyRowsBlack(map.texels, map.w, rowsRead[m], first, last);
+#endif
 #ifdef GX_EIGHT_COLUMN_STEPS
         // Sampled from its rows weighed along the columns (see
         // GreyColumnRow): no rows weighed down here.

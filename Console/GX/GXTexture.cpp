@@ -135,6 +135,8 @@ struct CachedTexture
     uint32_t paletteEntries, paletteFormat;
     uint64_t sum;
     std::shared_ptr<TexelVector> texels;
+    // Looked up since a copy handed the texels in (see TexelsForCopy).
+    bool read = true;
 };
 constexpr size_t kCachedTextures = 16;
 constexpr size_t kCachedTexels = 4u << 20;
@@ -525,6 +527,7 @@ std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
             c.format == image.format && c.palette == image.palette && c.paletteEntries == image.paletteEntries &&
             c.paletteFormat == image.paletteFormat && c.sum == sum)
         {
+            g_cache[i].read = true;
             std::rotate(g_cache.begin() + static_cast<std::ptrdiff_t>(i),
                         g_cache.begin() + static_cast<std::ptrdiff_t>(i) + 1, g_cache.end());
             return g_cache.back().texels;
@@ -564,9 +567,13 @@ std::shared_ptr<TexelVector> TexelsForCopy(const TexImage& image)
         if (g_cache[i].data == image.data)
         {
             // Its bytes are about to change: the entry goes, its texels are
-            // written anew where no draw holds them.
+            // written anew where no draw holds them; not where the texels
+            // the last copy handed in went unread.
             std::shared_ptr<TexelVector> kept = std::move(g_cache[i].texels);
+            const bool read = g_cache[i].read;
             g_cache.erase(g_cache.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!read)
+                return nullptr;
             if (kept.use_count() == 1 && kept->size() == texels)
                 return kept;
             return std::allocate_shared<TexelVector>(HostAllocator<TexelVector>(), texels);
@@ -584,7 +591,7 @@ void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texel
     std::lock_guard<std::mutex> lock(g_cacheLock);
     std::erase_if(g_cache, [&](const CachedTexture& c) { return c.data == image.data; });
     g_cache.push_back(CachedTexture{image.data, bytes, image.width, image.height, image.format, nullptr, 0, 0, sum,
-                                    std::move(texels)});
+                                    std::move(texels), false});
     EvictCached();
 }
 
