@@ -4152,6 +4152,27 @@ int WeighGreyRowsFour(const GXColor* rowA, const GXColor* rowB, int weight, int 
     return i;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// WeighGreyRowsFour eight columns a step. Built for AVX2; the caller asks
+// the processor.
+[[gnu::target("avx2")]] int WeighGreyRowsEight(const GXColor* rowA, const GXColor* rowB, int weight, int count,
+                                               uint64_t* out)
+{
+    const __m256i red = _mm256_set1_epi32(0xFF), weights = _mm256_set1_epi32((256 - weight) | weight << 16);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA + i)), red);
+        const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowB + i)), red);
+        const __m256i sums = _mm256_madd_epi16(_mm256_or_si256(a, _mm256_slli_epi32(b, 16)), weights);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_cvtepu32_epi64(_mm256_castsi256_si128(sums)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 4),
+                            _mm256_cvtepu32_epi64(_mm256_extracti128_si256(sums, 1)));
+    }
+    return i;
+}
+#endif
+
 // WeighRows for columns 0.. of two rows, two a step: each channel's sum is
 // at most 255 x 256, so the 16-bit lanes hold its products and the sum
 // exactly, in WeighRows' order. Returns the columns done.
@@ -5000,8 +5021,14 @@ struct GreyChain
             int x = 0;
 #if defined(__SSE2__)
             if (g_wideSpanLoops.load(std::memory_order_relaxed))
-                x = map.grey ? WeighGreyRowsFour(rowA, rowB, fy.weight, columns, out)
-                             : WeighRowsTwo(rowA, rowB, fy.weight, columns, out);
+            {
+#ifdef GX_EIGHT_COLUMN_STEPS
+                if (map.grey && EightColumnSteps())
+                    x = WeighGreyRowsEight(rowA, rowB, fy.weight, columns, out);
+#endif
+                x += map.grey ? WeighGreyRowsFour(rowA + x, rowB + x, fy.weight, columns - x, out + x)
+                              : WeighRowsTwo(rowA, rowB, fy.weight, columns, out);
+            }
 #endif
             if (map.grey)
                 for (; x < columns; ++x)
