@@ -422,11 +422,54 @@ inline void PutTexel(uint32_t format, const uint8_t rgb[3], uint8_t* tile, uint3
                                                        0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
 }
 
-// The whole tiles of a copy row: tile row `in` (its first texel's index in
-// the tile) of each.
+// Four texels' RGB (the low twelve bytes of each half) as the texels their
+// tile row decodes to, alpha one: RGB565 each channel cut to its bits and
+// widened again by its top bits, RGBA8 as it is.
 template <uint32_t Format>
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i DecodedFour(__m256i rgb)
+{
+    const __m256i order = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i v = _mm256_shuffle_epi8(rgb, order);
+    if constexpr (Format == GX_TF_RGB565)
+        return _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(0x00F8FCF8)),
+                            _mm256_and_si256(_mm256_srli_epi32(v, 5), _mm256_set1_epi32(0x00070007))),
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(0x00000300)), alpha));
+    return _mm256_or_si256(v, alpha);
+}
+
+// Four texels (eight with both) as DecodedFour gives them, at `at`.
+template <uint32_t Format>
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void StoreDecoded(GXColor* at, __m256i rgb, bool both)
+{
+    const __m256i four = DecodedFour<Format>(rgb);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(four));
+    if (both)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4), _mm256_extracti128_si256(four, 1));
+}
+
+// One texel's RGB as it decodes (R8 as I8 reads it: red in every byte).
+template <uint32_t Format>
+GXColor DecodedOne(const uint8_t rgb[3])
+{
+    if constexpr (Format == GX_CTF_R8)
+        return GXColor{rgb[0], rgb[0], rgb[0], rgb[0]};
+    else if constexpr (Format == GX_TF_RGB565)
+        return GXColor{static_cast<uint8_t>((rgb[0] & 0xF8) | rgb[0] >> 5),
+                       static_cast<uint8_t>((rgb[1] & 0xFC) | rgb[1] >> 6),
+                       static_cast<uint8_t>((rgb[2] & 0xF8) | rgb[2] >> 5), 255};
+    else
+        return GXColor{rgb[0], rgb[1], rgb[2], 255};
+}
+
+// The whole tiles of a copy row: tile row `in` (its first texel's index in
+// the tile) of each; with Decoded, the row's texels as sampling decodes
+// them into texels as well.
+template <uint32_t Format, bool Decoded = false>
 [[gnu::target("avx2"), GX_ROW_LOOP]] void TileRowsWide(const uint8_t* top, const uint8_t* below, size_t tiles, bool half,
-                                                      uint8_t* tile, uint32_t in)
+                                                      uint8_t* tile, uint32_t in, GXColor* texels = nullptr)
 {
     size_t t = 0;
     if constexpr (Format == GX_TF_RGB565)
@@ -434,6 +477,8 @@ template <uint32_t Format>
         for (; t + 1 < tiles; t += 2)
         {
             const __m256i c = EightTexels(top, below, 4 * t, half);
+            if constexpr (Decoded)
+                StoreDecoded<Format>(texels + 4 * t, c, true);
             const __m256i r = _mm256_shuffle_epi8(c, _mm256_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                                       0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1));
             const __m256i g = _mm256_shuffle_epi8(c, _mm256_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1,
@@ -454,7 +499,10 @@ template <uint32_t Format>
             // Alpha one and red in the tile's first half, green and blue in
             // its second.
             const __m128i order = _mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, 1, 2, 4, 5, 7, 8, 10, 11);
-            const __m128i v = _mm_or_si128(_mm_shuffle_epi8(FourTexels(top, below, 4 * t, half), order),
+            const __m128i c = FourTexels(top, below, 4 * t, half);
+            if constexpr (Decoded)
+                StoreDecoded<Format>(texels + 4 * t, _mm256_castsi128_si256(c), false);
+            const __m128i v = _mm_or_si128(_mm_shuffle_epi8(c, order),
                                            _mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0));
             uint8_t* at = tile + 64 * t + 2 * in;
             _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
@@ -463,6 +511,8 @@ template <uint32_t Format>
         else if constexpr (Format == GX_TF_RGB565)
         {
             const __m128i c = FourTexels(top, below, 4 * t, half);
+            if constexpr (Decoded)
+                StoreDecoded<Format>(texels + 4 * t, _mm256_castsi128_si256(c), false);
             const __m128i r = _mm_shuffle_epi8(c, _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1));
             const __m128i g = _mm_shuffle_epi8(c, _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1));
             const __m128i b = _mm_shuffle_epi8(c, _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1));
@@ -477,6 +527,7 @@ template <uint32_t Format>
         {
             // Red alone, eight texels to a tile row: from 24 bytes of one
             // row, or through the means.
+            __m128i eight;
             if (!half)
             {
                 const uint8_t* p = top + 24 * t;
@@ -484,14 +535,23 @@ template <uint32_t Format>
                                                     _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
                 const __m128i hi = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)),
                                                     _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + in), _mm_or_si128(lo, hi));
-                continue;
+                eight = _mm_or_si128(lo, hi);
             }
-            const __m256i red = _mm256_shuffle_epi8(EightTexels(top, below, 8 * t, half),
-                                                    _mm256_setr_epi8(0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                                     0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + in),
-                             _mm_or_si128(_mm256_castsi256_si128(red), _mm_slli_si128(_mm256_extracti128_si256(red, 1), 4)));
+            else
+            {
+                const __m256i red = _mm256_shuffle_epi8(EightTexels(top, below, 8 * t, half),
+                                                        _mm256_setr_epi8(0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                                         0, 3, 6, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+                eight = _mm_or_si128(_mm256_castsi256_si128(red), _mm_slli_si128(_mm256_extracti128_si256(red, 1), 4));
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + in), eight);
+            if constexpr (Decoded)
+            {
+                // Each red byte four times: what I8 reads back.
+                const __m128i twice = _mm_unpacklo_epi8(eight, eight);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + 8 * t), _mm_unpacklo_epi16(twice, twice));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + 8 * t + 4), _mm_unpackhi_epi16(twice, twice));
+            }
         }
 }
 
@@ -611,6 +671,10 @@ struct TextureRows
     uint32_t format;
     bool half, intensity;
     uint8_t* out;
+    // Straight into the tiles (WriteTiles), settled once for every part;
+    // there, where given, the texels as sampling decodes them as well.
+    bool direct;
+    GXColor* texels;
 
     void Write(int part, int parts) const
     {
@@ -626,7 +690,7 @@ struct TextureRows
         thread_local HostBytes rgba, spare;
         spare.resize(rowBytes * n);
 #ifdef GX_COPY_WIDE_LOOPS
-        if (WritesTilesDirectly(format) && DirectTiles())
+        if (direct)
         {
             WriteTiles(first, end, y0, y1, spare.data(), rowBytes);
             return;
@@ -671,20 +735,38 @@ struct TextureRows
             const uint8_t* below = half ? RowAt(src[0], top + 1, w * n, spare + rowBytes) : above;
             uint8_t* tile = out + (y / tileHeight) * tileRowBytes;
             const uint32_t in = (y % tileHeight) * tileWidth;
+            GXColor* texelRow = texels ? texels + static_cast<size_t>(y) * w : nullptr;
+            if (texelRow)
+                CheckRow(reinterpret_cast<uint8_t*>(texelRow), static_cast<size_t>(w) * 4);
             if (format == GX_TF_RGBA8)
-                TileRowsWide<GX_TF_RGBA8>(above, below, tiles, half, tile, in);
+                Row<GX_TF_RGBA8>(above, below, tiles, tile, in, texelRow);
             else if (format == GX_TF_RGB565)
-                TileRowsWide<GX_TF_RGB565>(above, below, tiles, half, tile, in);
+                Row<GX_TF_RGB565>(above, below, tiles, tile, in, texelRow);
             else
-                TileRowsWide<GX_CTF_R8>(above, below, tiles, half, tile, in);
+                Row<GX_CTF_R8>(above, below, tiles, tile, in, texelRow);
             tile += static_cast<size_t>(tiles) * tileBytes;
             for (uint32_t x = tiles * tileWidth; x < w; ++x)
             {
                 uint8_t rgb[3];
                 TexelRgb(above, below, x, half, rgb);
                 PutTexel(format, rgb, tile, in + x - tiles * tileWidth);
+                if (texelRow)
+                    texelRow[x] = format == GX_TF_RGBA8    ? DecodedOne<GX_TF_RGBA8>(rgb)
+                                  : format == GX_TF_RGB565 ? DecodedOne<GX_TF_RGB565>(rgb)
+                                                           : DecodedOne<GX_CTF_R8>(rgb);
             }
         }
+    }
+
+    // A row's whole tiles, and its texels where asked.
+    template <uint32_t Format>
+    void Row(const uint8_t* above, const uint8_t* below, uint32_t tiles, uint8_t* tile, uint32_t in,
+             GXColor* texelRow) const
+    {
+        if (texelRow)
+            TileRowsWide<Format, true>(above, below, tiles, half, tile, in, texelRow);
+        else
+            TileRowsWide<Format>(above, below, tiles, half, tile, in);
     }
 #endif
 };
@@ -707,15 +789,31 @@ void CopyToTexture(void* destination, bool clear)
     {
         uint32_t tileWidth, tileHeight, tileBytes;
         TileOf(format, tileWidth, tileHeight, tileBytes);
+        // A picture the pipe has sampled before (a copy target, each frame)
+        // goes to the texture cache with its texels as the copy lays them.
+        TexImage image;
+        image.data = static_cast<const uint8_t*>(destination);
+        image.bytes = bytes, image.width = w, image.height = h;
+        image.format = format == GX_CTF_R8 ? GX_TF_I8 : format;
+        std::shared_ptr<TexelVector> texels;
+        bool direct = false;
+#ifdef GX_COPY_WIDE_LOOPS
+        direct = WritesTilesDirectly(format) && DirectTiles();
+        if (direct)
+            texels = TexelsForCopy(image);
+#endif
         TextureRows job{src, w, h, (h + tileHeight - 1) / tileHeight, tileHeight,
                               static_cast<size_t>((w + tileWidth - 1) / tileWidth) * tileBytes, format, half,
-                              IsIntensity(format), static_cast<uint8_t*>(destination)};
+                              IsIntensity(format), static_cast<uint8_t*>(destination), direct,
+                              texels ? texels->data() : nullptr};
         // Tile rows side by side on the drawing threads when the copy is large.
         if (static_cast<uint64_t>(w) * h < 16384 / kWorkScale)
             job.Write(0, 1);
         else
             RunOnDrawThreads([](void* context, int part, int parts) { static_cast<const TextureRows*>(context)->Write(part, parts); },
                              &job, 2 * DrawThreads());
+        if (texels)
+            OfferCopiedTexels(image, std::move(texels));
     }
     if (clear)
         ClearRect(src);

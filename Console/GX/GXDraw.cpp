@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -4558,18 +4559,37 @@ struct ColumnFootprints
     // sixteen or more apart, and how far apart (highest less lowest).
     int columnA[W], columnB[W], weights[W];
     int lowestOfEight[W], spreadOfEight[W];
+    // From x on, how many pixels read two neighbouring columns at one offset
+    // from the pixel with one weight (a blur's tap); 0 where x does not.
+    int runOf[W];
     // Tells the footprints apart from those the set held before.
     uint64_t id = 0;
 };
-constexpr int kColumnSets = 4;
-
-const ColumnFootprints* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigned& next, const SpanMap& map)
+// Enough for every triangle's of a frame's image passes at one map index
+// (the bright pass, three blurs, the levels added: two triangles each), so
+// that the next frame finds them again.
+constexpr int kColumnSets = 12;
+struct ColumnSets
 {
-    for (ColumnFootprints& set : sets)
-        if (set.valid && set.a == map.s.a && set.c == map.s.c && set.invQ == map.invQ && set.w == map.w &&
-            set.wrap == map.wrapS)
-            return &set;
-    ColumnFootprints& set = sets[next++ % kColumnSets];
+    ColumnFootprints sets[kColumnSets];
+    unsigned next = 0, recent = 0;
+};
+
+const ColumnFootprints* ColumnsOf(ColumnSets& kept, const SpanMap& map)
+{
+    const auto matches = [&](const ColumnFootprints& set)
+    {
+        return set.valid && set.a == map.s.a && set.c == map.s.c && set.invQ == map.invQ && set.w == map.w &&
+               set.wrap == map.wrapS;
+    };
+    // A triangle's spans come one after another.
+    if (matches(kept.sets[kept.recent]))
+        return &kept.sets[kept.recent];
+    for (unsigned i = 0; i < kColumnSets; ++i)
+        if (matches(kept.sets[i]))
+            return &kept.sets[kept.recent = i];
+    kept.recent = kept.next++ % kColumnSets;
+    ColumnFootprints& set = kept.sets[kept.recent];
     thread_local uint64_t filled = 0;
     set.id = ++filled;
     set.valid = true;
@@ -4594,6 +4614,13 @@ const ColumnFootprints* ColumnsOf(ColumnFootprints (&sets)[kColumnSets], unsigne
         }
         if (highest - lowest < 16)
             set.lowestOfEight[x] = lowest, set.spreadOfEight[x] = highest - lowest;
+    }
+    for (int x = W - 1; x >= 0; --x)
+    {
+        const bool pair = set.columnB[x] == set.columnA[x] + 1;
+        const bool onward = x + 1 < W && set.runOf[x + 1] > 0 && set.columnA[x + 1] == set.columnA[x] + 1 &&
+                            set.weights[x + 1] == set.weights[x];
+        set.runOf[x] = !pair ? 0 : onward ? set.runOf[x + 1] + 1 : 1;
     }
     return &set;
 }
@@ -4633,6 +4660,27 @@ int WeighGreyRowsFour(const GXColor* rowA, const GXColor* rowB, int weight, int 
     }
     return i;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// WeighGreyRowsFour eight columns a step. Built for AVX2; the caller asks
+// the processor.
+[[gnu::target("avx2")]] int WeighGreyRowsEight(const GXColor* rowA, const GXColor* rowB, int weight, int count,
+                                               uint64_t* out)
+{
+    const __m256i red = _mm256_set1_epi32(0xFF), weights = _mm256_set1_epi32((256 - weight) | weight << 16);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA + i)), red);
+        const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowB + i)), red);
+        const __m256i sums = _mm256_madd_epi16(_mm256_or_si256(a, _mm256_slli_epi32(b, 16)), weights);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_cvtepu32_epi64(_mm256_castsi256_si128(sums)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 4),
+                            _mm256_cvtepu32_epi64(_mm256_extracti128_si256(sums, 1)));
+    }
+    return i;
+}
+#endif
 
 // WeighRows for columns 0.. of two rows, two a step: each channel's sum is
 // at most 255 x 256, so the 16-bit lanes hold its products and the sum
@@ -4707,6 +4755,29 @@ WeighEightColumns(__m256i low, __m256i high, bool wide, const ColumnFootprints& 
                             _mm256_mullo_epi32(rb, weight));
 }
 
+// WeighGreyColumns for `count` pixels (a multiple of eight) whose columns
+// are rows[k] and rows[k + 1] for the k-th, all with one weight: eight a
+// step, the same sums as WeighEightColumns picks. Black where both rows are.
+[[gnu::target("avx2"), gnu::always_inline]] inline void WeighShiftedColumns(const uint64_t* rows, int weight,
+                                                                           uint32_t count, Texel* out)
+{
+    const __m256i wa = _mm256_set1_epi32(256 - weight), wb = _mm256_set1_epi32(weight),
+                  half = _mm256_set1_epi32(32768),
+                  spread = _mm256_setr_epi8(2, 2, 2, 2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14, 2, 2, 2,
+                                            2, 6, 6, 6, 6, 10, 10, 10, 10, 14, 14, 14, 14);
+    for (uint32_t j = 0; j < count; j += 8)
+    {
+        const __m256i a = EightRows(rows + j), b = EightRows(rows + j + 1);
+        const __m256i both = _mm256_or_si256(a, b);
+        __m256i texels = both;
+        if (!_mm256_testz_si256(both, both))
+            texels = _mm256_shuffle_epi8(
+                _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), half),
+                spread);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), texels);
+    }
+}
+
 // WeighGreyColumns for pixels x0.. of a span, eight a step where the eight
 // read columns fewer than sixteen apart (a map magnified or drawn at its
 // size, as a bloom's levels are): those columns' weighed rows are loaded at
@@ -4725,6 +4796,19 @@ WeighEightColumns(__m256i low, __m256i high, bool wide, const ColumnFootprints& 
     for (; i + 8 <= n; i += 8)
     {
         const int x = x0 + static_cast<int>(i);
+        // Pixels reading their columns at one offset with one weight: the
+        // weighed rows shifted, eight a step.
+        if (set.runOf[x] >= 8)
+        {
+            const uint32_t run = Min(static_cast<uint32_t>(set.runOf[x]), n - i) & ~7u;
+            const int from = set.columnA[x] - first;
+            if (from >= 0 && from + static_cast<int>(run) < count)
+            {
+                WeighShiftedColumns(rows + from, set.weights[x], run, out + i);
+                i += run - 8;
+                continue;
+            }
+        }
         const int lowest = set.lowestOfEight[x];
         const int from = lowest - first;
         const bool wide = set.spreadOfEight[x] >= 8;
@@ -5118,6 +5202,7 @@ struct RgbLayout
                 }
     }
 };
+const RgbLayout g_rgbLayout;
 
 // A chain of products (Setup::chain) whose maps are all grey, sixteen pixels
 // a step in 16-bit lanes, a channel at a time (one for all three where the
@@ -5128,10 +5213,19 @@ struct GreyChain
 {
     const Setup* setup;
     ChainBlend kind;
-    int maps, channels;
-    bool skipZero;
+    int maps, channels, stages;
+    bool skipZero, sums;
     __m128i source, destination;
     __m256i factors[GX_MAX_TEVSTAGE][3];
+    // A chain's stages as they act on every lane: the map read (-1 none),
+    // what is kept of the stage before (all or nothing), the scale as
+    // shifts left and right, the limit.
+    struct Op
+    {
+        int map;
+        __m256i keep, limit;
+        __m128i left, right;
+    } ops[GX_MAX_TEVSTAGE];
 
     // False when the stages or blend allow no such steps.
     [[gnu::target("avx2")]] bool Make(const Setup& s, const BlendState& blend, int mapCount)
@@ -5149,10 +5243,29 @@ struct GreyChain
                 alike = alike && f == s.sumFactor[i][0];
             }
         channels = alike ? 1 : 3;
+        stages = s.stages, sums = s.sums;
+        for (int i = 0; i < s.stages && !sums; ++i)
+        {
+            const ChainStage& st = s.chainStages[i];
+            Op& op = ops[i];
+            op.map = st.map;
+            op.keep = _mm256_set1_epi16(st.ontoPrevious ? -1 : 0);
+            op.limit = _mm256_set1_epi16(st.limit);
+            op.left = _mm_cvtsi32_si128(st.scale == GX_CS_SCALE_2 ? 1 : st.scale == GX_CS_SCALE_4 ? 2 : 0);
+            op.right = _mm_cvtsi32_si128(st.scale == GX_CS_DIVIDE_2 ? 1 : 0);
+        }
         skipZero = kind == ChainBlend::Add || kind == ChainBlend::Subtract;
         source = _mm_set1_epi16(static_cast<int16_t>(fs)),
         destination = _mm_set1_epi16(static_cast<int16_t>(fd));
         return true;
+    }
+
+    // A map's sixteen samples times stage i's factor for channel k, rounded
+    // as TevLerp does.
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Product(__m256i texels, int i, int k,
+                                                                       __m256i half) const
+    {
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(texels, factors[i][k]), half), 8);
     }
 
     // Sixteen pixels from each map's texels at `at` (stride apart) over the
@@ -5160,8 +5273,7 @@ struct GreyChain
     [[gnu::target("avx2"), gnu::always_inline]] inline void Step(const Texel* at, size_t stride,
                                                                  uint8_t* dst) const
     {
-        static const RgbLayout layout;
-        const Setup& s = *setup;
+        const RgbLayout& layout = g_rgbLayout;
         __m256i t[GX_MAX_TEXMAP];
         __m256i any = _mm256_setzero_si256();
         for (int m = 0; m < maps; ++m)
@@ -5176,34 +5288,18 @@ struct GreyChain
         for (int k = 0; k < channels; ++k)
         {
             __m256i v = _mm256_setzero_si256();
-            for (int i = 0; i < s.stages; ++i)
-            {
-                const ChainStage& st = s.chainStages[i];
-                const int map = s.sums ? i : st.map;
-                if (!s.sums && !st.ontoPrevious)
-                    v = _mm256_setzero_si256();
-                if (map >= 0)
-                    v = _mm256_add_epi16(
-                        v, _mm256_srli_epi16(
-                               _mm256_add_epi16(_mm256_mullo_epi16(t[map], factors[i][k]), half), 8));
-                if (s.sums)
-                    continue;
-                switch (st.scale)
+            if (sums)
+                for (int i = 0; i < stages; ++i)
+                    v = _mm256_add_epi16(v, Product(t[i], i, k, half));
+            else
+                for (int i = 0; i < stages; ++i)
                 {
-                case GX_CS_SCALE_2:
-                    v = _mm256_slli_epi16(v, 1);
-                    break;
-                case GX_CS_SCALE_4:
-                    v = _mm256_slli_epi16(v, 2);
-                    break;
-                case GX_CS_DIVIDE_2:
-                    v = _mm256_srli_epi16(v, 1);
-                    break;
-                default:
-                    break;
+                    const Op& op = ops[i];
+                    v = _mm256_and_si256(v, op.keep);
+                    if (op.map >= 0)
+                        v = _mm256_add_epi16(v, Product(t[op.map], i, k, half));
+                    v = _mm256_min_epi16(_mm256_srl_epi16(_mm256_sll_epi16(v, op.left), op.right), op.limit);
                 }
-                v = _mm256_min_epi16(v, _mm256_set1_epi16(st.limit));
-            }
             bytes[k] = SixteenBytes(v);
         }
         for (int k = channels; k < 3; ++k)
@@ -5252,6 +5348,29 @@ struct GreyChain
 }
 #endif
 
+#ifdef GX_EIGHT_COLUMN_STEPS
+// Whether a grey map's texels in its rows fy.a and fy.b from column first
+// to last are all black: eight a step. Built for AVX2; the caller asks the
+// processor.
+[[gnu::target("avx2")]] bool GreyRowsBlack(const GXColor* texels, int w, const Footprint& fy, int first, int last)
+{
+    for (const int row : {fy.a, fy.b})
+    {
+        const GXColor* p = texels + static_cast<size_t>(row) * static_cast<size_t>(w);
+        __m256i any = _mm256_setzero_si256();
+        int x = first;
+        for (; x + 8 <= last + 1; x += 8)
+            any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)));
+        uint32_t rest = 0;
+        for (; x <= last; ++x)
+            rest |= Pack(p[x]);
+        if (rest != 0 || !_mm256_testz_si256(any, any))
+            return false;
+    }
+    return true;
+}
+#endif
+
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
 // affine across the triangle: what the general path gives, each map's
 // decoded texels filtered in place. False (nothing drawn) when a map is not
@@ -5264,7 +5383,14 @@ struct GreyChain
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
     const double py = y + 0.5;
-    SpanMap maps[GX_MAX_TEVSTAGE];
+    // Only the maps the stages read are set up: a span is short, and
+    // clearing every stage's would cost as much as some of its pixels.
+    union Maps
+    {
+        Maps() {}
+        SpanMap at[GX_MAX_TEVSTAGE];
+    } storage;
+    SpanMap* const maps = storage.at;
     int count = 0;
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
     for (int i = 0; i < setup.stages; ++i)
@@ -5280,7 +5406,7 @@ struct GreyChain
         if (!texels)
             return false;
         const int coord = st.coord < 8 ? st.coord : 0;
-        SpanMap& map = maps[count++];
+        SpanMap& map = *new (&maps[count++]) SpanMap();
         map.texels = texels;
         map.w = static_cast<int>(unit.levels[0].width);
         map.h = static_cast<int>(unit.levels[0].height);
@@ -5307,12 +5433,30 @@ struct GreyChain
     int firsts[GX_MAX_TEVSTAGE] = {}, lasts[GX_MAX_TEVSTAGE] = {}, owner[GX_MAX_TEVSTAGE] = {};
     Footprint rowsRead[GX_MAX_TEVSTAGE] = {};
     size_t rowsNeeded = 0;
+    // A chain of grey maps every texel of whose two rows between the
+    // columns at the span's ends is black, added or subtracted, changes no
+    // pixel (see GreyChain): a bloom's dark parts, whole spans of them.
+    bool black = false;
+#ifdef GX_EIGHT_COLUMN_STEPS
+    {
+        ChainBlend kind;
+        uint32_t fs, fd;
+        black = setup.chain && !s.zCompare && setup.sumPasses && s.colorUpdate && count >= 1 &&
+                count <= static_cast<int>(GX_MAX_TEXMAP) && EightColumnSteps() &&
+                g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
+                ChainBlendOf(setup, tri.blend, kind, fs, fd) &&
+                (kind == ChainBlend::Add || kind == ChainBlend::Subtract);
+    }
+#endif
     for (int m = 0; m < count; ++m)
     {
         SpanMap& map = maps[m];
         owner[m] = -1;
         if (!map.linear || map.t.a != 0)
+        {
+            black = false;
             continue;
+        }
         float g;
         const float uLeft = static_cast<float>(map.s.At(x0 + 0.5) * map.invQ);
         const float uRight = static_cast<float>(map.s.At(x1 - 0.5) * map.invQ);
@@ -5328,6 +5472,9 @@ struct GreyChain
         const int first = inside ? Min(left, right) : clamped ? Clamp(Min(left, right), 0, map.w - 1) : 0;
         const int last = inside ? Max(left, right) + 1 : clamped ? Clamp(Max(left, right) + 1, 0, map.w - 1) : map.w - 1;
         rowsRead[m] = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+#ifdef GX_EIGHT_COLUMN_STEPS
+        black = black && map.grey && GreyRowsBlack(map.texels, map.w, rowsRead[m], first, last);
+#endif
 #ifdef GX_EIGHT_COLUMN_STEPS
         // Sampled from its rows weighed along the columns (see
         // GreyColumnRow): no rows weighed down here.
@@ -5351,6 +5498,12 @@ struct GreyChain
             firsts[m] = first, lasts[m] = last;
         else
             firsts[o] = Min(firsts[o], first), lasts[o] = Max(lasts[o], last);
+    }
+    if (black)
+    {
+        // Every pixel passes, as the chain's steps count them.
+        passedTopOut += n, reachedOut += n;
+        return true;
     }
     bool pairs = false;
     for (int m = 0; m < count; ++m)
@@ -5377,8 +5530,14 @@ struct GreyChain
             int x = 0;
 #if defined(__SSE2__)
             if (g_wideSpanLoops.load(std::memory_order_relaxed))
-                x = map.grey ? WeighGreyRowsFour(rowA, rowB, fy.weight, columns, out)
-                             : WeighRowsTwo(rowA, rowB, fy.weight, columns, out);
+            {
+#ifdef GX_EIGHT_COLUMN_STEPS
+                if (map.grey && EightColumnSteps())
+                    x = WeighGreyRowsEight(rowA, rowB, fy.weight, columns, out);
+#endif
+                x += map.grey ? WeighGreyRowsFour(rowA + x, rowB + x, fy.weight, columns - x, out + x)
+                              : WeighRowsTwo(rowA, rowB, fy.weight, columns, out);
+            }
 #endif
             if (map.grey)
                 for (; x < columns; ++x)
@@ -5394,14 +5553,13 @@ struct GreyChain
         }
         // u the same down every column (s has no y term): the row's
         // footprints are every row's.
-        thread_local ColumnFootprints columns[kTevCacheMaps][kColumnSets];
-        thread_local unsigned nextColumns[kTevCacheMaps] = {};
+        thread_local ColumnSets columns[kTevCacheMaps];
         for (int m = 0; m < count; ++m)
         {
             SpanMap& map = maps[m];
             if (map.pairOfRows)
             {
-                map.columnSet = ColumnsOf(columns[m], nextColumns[m], map);
+                map.columnSet = ColumnsOf(columns[m], map);
                 continue;
             }
             if (owner[m] < 0)
@@ -5411,7 +5569,7 @@ struct GreyChain
             map.rowCount = maps[owner[m]].rowCount;
             if (m < kTevCacheMaps && map.uDownColumns)
             {
-                map.columnSet = ColumnsOf(columns[m], nextColumns[m], map);
+                map.columnSet = ColumnsOf(columns[m], map);
                 map.columns = map.columnSet->at;
             }
         }

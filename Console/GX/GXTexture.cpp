@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define GX_WIDE_CHECKSUM 1
+#endif
 
 namespace gx {
 namespace {
@@ -131,11 +135,27 @@ struct CachedTexture
     uint32_t paletteEntries, paletteFormat;
     uint64_t sum;
     std::shared_ptr<TexelVector> texels;
+    // Looked up since a copy handed the texels in (see TexelsForCopy).
+    bool read = true;
 };
 constexpr size_t kCachedTextures = 16;
 constexpr size_t kCachedTexels = 4u << 20;
 std::mutex g_cacheLock;
 std::vector<CachedTexture, HostAllocator<CachedTexture>> g_cache;
+
+// Drops the least recently used textures past the cache's bounds; the lock
+// held.
+void EvictCached()
+{
+    size_t total = 0;
+    for (const CachedTexture& c : g_cache)
+        total += c.texels->size();
+    while (g_cache.size() > kCachedTextures || (g_cache.size() > 1 && total > kCachedTexels))
+    {
+        total -= g_cache.front().texels->size();
+        g_cache.erase(g_cache.begin());
+    }
+}
 
 uint64_t Mix(uint64_t h, uint64_t word)
 {
@@ -143,11 +163,50 @@ uint64_t Mix(uint64_t h, uint64_t word)
     return h ^ h >> 29;
 }
 
+// GXHostSetWideCopyLoops.
+std::atomic<bool> g_wideEncoding{true};
+
+#ifdef GX_WIDE_CHECKSUM
+// Checksum's four lanes over whole blocks of 32 bytes, the lanes side by side
+// in one register: the 64-bit product of Mix out of three 32-bit ones, the
+// same lanes bit for bit. Returns the bytes done. Built for AVX2; the caller
+// asks the processor.
+[[gnu::target("avx2")]] size_t ChecksumLanesWide(const uint8_t* p, size_t n, uint64_t lane[4])
+{
+    const __m256i low = _mm256_set1_epi64x(0x7F4A7C15), high = _mm256_set1_epi64x(0x9E3779B9);
+    __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane));
+    size_t done = 0;
+    for (; done + 32 <= n; done += 32)
+    {
+        const __m256i v = _mm256_xor_si256(h, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + done)));
+        const __m256i cross =
+            _mm256_add_epi64(_mm256_mul_epu32(v, high), _mm256_mul_epu32(_mm256_srli_epi64(v, 32), low));
+        const __m256i product = _mm256_add_epi64(_mm256_mul_epu32(v, low), _mm256_slli_epi64(cross, 32));
+        h = _mm256_xor_si256(product, _mm256_srli_epi64(product, 29));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane), h);
+    return done;
+}
+
+bool WideChecksum()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && g_wideEncoding.load(std::memory_order_relaxed);
+}
+#endif
+
 // Every call of the sampler checks its texture's bytes: four lanes of eight
 // bytes at a time, so that their multiplications overlap.
 uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
 {
     uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
+#ifdef GX_WIDE_CHECKSUM
+    if (WideChecksum())
+    {
+        const size_t done = ChecksumLanesWide(p, n, lane);
+        p += done, n -= done;
+    }
+#endif
     for (; n >= 32; p += 32, n -= 32)
         for (int i = 0; i < 4; ++i)
         {
@@ -167,9 +226,6 @@ uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
         h = Mix(h, *p);
     return h;
 }
-
-// GXHostSetWideCopyLoops.
-std::atomic<bool> g_wideEncoding{true};
 
 // No rows of whole tiles at once: put alone.
 struct NoRows
@@ -471,6 +527,7 @@ std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
             c.format == image.format && c.palette == image.palette && c.paletteEntries == image.paletteEntries &&
             c.paletteFormat == image.paletteFormat && c.sum == sum)
         {
+            g_cache[i].read = true;
             std::rotate(g_cache.begin() + static_cast<std::ptrdiff_t>(i),
                         g_cache.begin() + static_cast<std::ptrdiff_t>(i) + 1, g_cache.end());
             return g_cache.back().texels;
@@ -498,15 +555,44 @@ std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
     DecodeLevel(image, texels->data());
     g_cache.push_back(CachedTexture{image.data, bytes, image.width, image.height, image.format, image.palette,
                                     image.paletteEntries, image.paletteFormat, sum, texels});
-    size_t total = 0;
-    for (const CachedTexture& c : g_cache)
-        total += c.texels->size();
-    while (g_cache.size() > kCachedTextures || (g_cache.size() > 1 && total > kCachedTexels))
-    {
-        total -= g_cache.front().texels->size();
-        g_cache.erase(g_cache.begin());
-    }
+    EvictCached();
     return texels;
+}
+
+std::shared_ptr<TexelVector> TexelsForCopy(const TexImage& image)
+{
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    const size_t texels = static_cast<size_t>(image.width) * image.height;
+    for (size_t i = 0; i < g_cache.size(); ++i)
+        if (g_cache[i].data == image.data)
+        {
+            // Its bytes are about to change: the entry goes, its texels are
+            // written anew where no draw holds them; not where the texels
+            // the last copy handed in went unread.
+            std::shared_ptr<TexelVector> kept = std::move(g_cache[i].texels);
+            const bool read = g_cache[i].read;
+            g_cache.erase(g_cache.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!read)
+                return nullptr;
+            if (kept.use_count() == 1 && kept->size() == texels)
+                return kept;
+            return std::allocate_shared<TexelVector>(HostAllocator<TexelVector>(), texels);
+        }
+    return nullptr;
+}
+
+void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texels)
+{
+    const uint32_t bytes = LevelBytes(image.width, image.height, image.format);
+    if (!texels || bytes == 0 || image.palette || texels->size() != static_cast<size_t>(image.width) * image.height)
+        return;
+    // Keyed as a lookup keys it: the sum of the bytes as the copy left them.
+    const uint64_t sum = Checksum(image.data, bytes, 0x243F6A8885A308D3ull);
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    std::erase_if(g_cache, [&](const CachedTexture& c) { return c.data == image.data; });
+    g_cache.push_back(CachedTexture{image.data, bytes, image.width, image.height, image.format, nullptr, 0, 0, sum,
+                                    std::move(texels), false});
+    EvictCached();
 }
 
 void TileOf(uint32_t format, uint32_t& w, uint32_t& h, uint32_t& bytes)

@@ -2,6 +2,7 @@
 // work out themselves. Each check names its tolerance.
 
 #include "Console/GX/GX.h"
+#include "Console/GX/GXTexture.h"
 #include "tools/Builders/TextureEncoder.h"
 
 #include <gtest/gtest.h>
@@ -1583,6 +1584,77 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
             GXHostUnregisterMemory(target.data());
             EXPECT_TRUE(target == expected);
         }
+    }
+}
+
+// A copy into a picture the sampler has read before hands the texture cache
+// the texels it writes: they must be what decoding its bytes gives, and a
+// write into the bytes after the copy must be seen.
+TEST_F(GXCopyTest, TexelsACopyHandsTheCacheAreItsBytesDecodedAndAWriteAfterItIsSeen)
+{
+    DrawPicture();
+    const TextureCopyCase cases[] = {
+        {"R8", {0, 0, 64, 32}, GX_CTF_R8, false},
+        {"R8 halved, odd size", {9, 17, 50, 26}, GX_CTF_R8, true},
+        {"R8 past the right edge", {610, 50, 45, 13}, GX_CTF_R8, false},
+        {"RGBA8, odd size and offset", {7, 13, 45, 23}, GX_TF_RGBA8, false},
+        {"RGBA8 halved", {33, 120, 24, 24}, GX_TF_RGBA8, true},
+        {"RGB565, many tile rows", {0, 0, 640, 64}, GX_TF_RGB565, false},
+        {"RGB565 halved, odd size", {1, 3, 38, 14}, GX_TF_RGB565, true},
+        {"RGB565, odd size and offset", {11, 201, 30, 10}, GX_TF_RGB565, false},
+    };
+    for (const TextureCopyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int n = c.half ? 2 : 1;
+        const uint16_t w = static_cast<uint16_t>(c.src[2] / n), h = static_cast<uint16_t>(c.src[3] / n);
+        std::vector<uint8_t> target(GXGetTexBufferSize(w, h, c.format, 0, 0), 0xA5);
+        GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+        gx::TexImage image;
+        image.data = target.data();
+        image.bytes = static_cast<uint32_t>(target.size());
+        image.width = w, image.height = h;
+        image.format = c.format == GX_CTF_R8 ? GX_TF_I8 : c.format;
+        const auto decoded = [&]
+        {
+            std::vector<GXColor> texels(static_cast<size_t>(w) * h);
+            gx::DecodeLevel(image, texels.data());
+            return texels;
+        };
+        const auto different = [&](const gx::TexelVector& served, const std::vector<GXColor>& expected)
+        {
+            int count = 0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                count += std::memcmp(&served[i], &expected[i], 4) != 0;
+            return count;
+        };
+        const auto copy = [&](int dx)
+        {
+            GXSetTexCopySrc(static_cast<uint16_t>(c.src[0] + dx), c.src[1], c.src[2], c.src[3]);
+            GXSetTexCopyDst(w, h, c.format, c.half);
+            GXCopyTex(target.data(), 0);
+        };
+        // Read once (the cache holds the picture), then copied anew from
+        // other pixels: the second copy's texels come from the copy.
+        copy(1);
+        EXPECT_EQ(different(*gx::DecodedTexels(image), decoded()), 0);
+        copy(0);
+        EXPECT_EQ(different(*gx::DecodedTexels(image), decoded()), 0) << "as the copy handed them";
+        // Bytes written after the copy: the first, one in the middle and the
+        // last (the first always shows; the others may lie past the picture).
+        int shown = 0;
+        for (const size_t at : {size_t{0}, target.size() / 2 + 3, target.size() - 1})
+        {
+            SCOPED_TRACE(at);
+            copy(0);
+            const std::vector<GXColor> before = decoded();
+            target[at] ^= 0x5A;
+            const std::vector<GXColor> after = decoded();
+            shown += std::memcmp(before.data(), after.data(), before.size() * 4) != 0;
+            EXPECT_EQ(different(*gx::DecodedTexels(image), after), 0) << "stale texels served";
+        }
+        EXPECT_GE(shown, 1);
+        GXHostUnregisterMemory(target.data());
     }
 }
 

@@ -926,6 +926,116 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
     GXHostUnregisterMemory(memory.data());
 }
 
+// A blur pass: a grey map drawn at its own size through four taps half a
+// texel and more from each pixel's centre, added and halved twice. Each tap
+// reads its two columns at one offset from the pixel with one weight all
+// along a row (but at the clamped edges): the spans take such runs from the
+// weighed rows shifted, and give what the pixels give one by one, and count
+// the same pixels. The map's first rows are black (whole spans that read
+// only black, which an added blur leaves alone), its left columns too
+// (steps that read only black); its other texels vary from texel to texel.
+// Drawn magnified down the frame as well.
+TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
+{
+    constexpr uint16_t kWidth = 203, kHeight = 9;
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+    {
+        const auto v = static_cast<uint8_t>(i % kWidth < 40 || i < 3 * kWidth ? 0 : i * 97 % 251);
+        rgba.insert(rgba.end(), {v, v, v, 255});
+    }
+    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0), 0);
+    ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
+                                    static_cast<uint32_t>(memory.size())));
+    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    GXTexObj obj;
+    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXSetNumChans(0);
+    GXSetNumTexGens(4);
+    GXSetNumTevStages(5);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const auto coord = static_cast<GXTexCoordID>(GX_TEXCOORD0 + i);
+        GXSetTexCoordGen2(coord, GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + i), GX_IDENTITY, 0,
+                          GX_PTIDENTITY);
+        GXSetTevOrder(i, coord, GX_TEXMAP0, GX_COLOR_NULL);
+        GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, GX_CC_ONE, i == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+        GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, i == 3 ? GX_CS_DIVIDE_2 : GX_CS_SCALE_1, 0, GX_TEVPREV);
+        GXSetTevAlphaIn(i, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO);
+        GXSetTevAlphaOp(i, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+    GXSetTevOrder(4, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(4, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+    GXSetTevColorOp(4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, 1, GX_TEVPREV);
+    GXSetTevAlphaIn(4, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO);
+    GXSetTevAlphaOp(4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    // The map over width x height pixels from x0, y0, the taps `tap`
+    // texels apart each way.
+    auto blur = [](float x0, float y0, float tap, float width, float height) {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        for (int i = 0; i < 4; ++i)
+        {
+            GXSetVtxDesc(static_cast<GXAttr>(GX_VA_TEX0 + i), GX_DIRECT);
+            GXSetVtxAttrFmt(GX_VTXFMT1, static_cast<GXAttr>(GX_VA_TEX0 + i), GX_TEX_ST, GX_F32, 0);
+        }
+        const float du = tap / kWidth, dv = tap / kHeight;
+        const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : corners)
+        {
+            GXPosition3f32(x0 + c[0] * width, y0 + c[1] * height, -1);
+            for (const auto& sign : signs)
+                GXTexCoord2f32(c[0] + sign[0] * du, c[1] + sign[1] * dv);
+        }
+        GXEnd();
+    };
+    // At the map's size, and slightly shrunk and stretched (the columns
+    // then step by one at most pixels but the weights drift).
+    struct Band
+    {
+        float tap, width, height = kHeight;
+    };
+    const Band bands[] = {{0.5f, kWidth}, {1.5f, kWidth}, {2.0f, kWidth}, {0.37f, kWidth},
+                          {0.5f, 197},    {1.5f, 211},    {0.5f, kWidth, 4 * kHeight}};
+    for (const bool added : {false, true})
+    {
+        SCOPED_TRACE(added ? "added" : "replacing");
+        std::vector<GXColor> frames[3];
+        uint32_t counted[3][2] = {};
+        for (int way = 0; way < 3; ++way)
+        {
+            GXHostSetMapSpans(way < 2);
+            GXHostSetWideSpanLoops(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            GXSetBlendMode(added ? GX_BM_BLEND : GX_BM_NONE, 1, 1, GX_LO_CLEAR);
+            GXClearPixMetric();
+            for (size_t i = 0; i < std::size(bands); ++i)
+                blur(3.0f + 71.0f * static_cast<float>(i), 2.0f + 12.0f * static_cast<float>(i), bands[i].tap,
+                     bands[i].width, bands[i].height);
+            GXReadPixMetric(&counted[way][0], nullptr, nullptr, nullptr, &counted[way][1], nullptr);
+            frames[way] = Rows(112);
+        }
+        for (int way = 0; way < 2; ++way)
+        {
+            EXPECT_EQ(counted[way][0], counted[2][0]);
+            EXPECT_EQ(counted[way][1], counted[2][1]);
+        }
+        GXHostSetMapSpans(true);
+        GXHostSetWideSpanLoops(true);
+        EXPECT_EQ(Differing(frames[0], frames[2]), 0u);
+        EXPECT_EQ(Differing(frames[1], frames[2]), 0u);
+        // All but the black texels' pixels change.
+        const std::vector<GXColor> background(frames[2].size(), GXColor{40, 50, 60, 255});
+        EXPECT_GT(Differing(frames[2], background), std::size(bands) * (kHeight - 4u) * (kWidth - 48u) * 9u / 10u);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
+
 // Stages reading one grey map and constants alone (a bright pass: the texel
 // kept above a threshold, then squared three times) give each pixel a
 // function of the texel's one byte: worked out for every byte once a draw

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -68,6 +69,57 @@ TEST(GXTextureTest, ALevelDecodedAtOnceReadsAsItsTexelsOneByOne)
                 EXPECT_EQ(different, 0);
             }
         }
+}
+
+// The cache finds a texture by a checksum of its bytes and palette, worked
+// out several lanes a step where the processor has them: the same sum as the
+// plain steps (a texture looked up both ways is found once), and a byte
+// changed anywhere (the first, at a block's end and the next's start, the
+// last; a palette's bytes past its last whole block of lanes and word) is
+// seen either way.
+TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
+{
+    uint32_t seed = 11;
+    auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+    std::vector<uint8_t> bytes(gx::LevelBytes(16, 8, GX_TF_C8)), palette(2 * 13);
+    for (uint8_t& b : bytes)
+        b = next() % 13;
+    for (uint8_t& b : palette)
+        b = next();
+    gx::TexImage image;
+    image.data = bytes.data();
+    image.bytes = static_cast<uint32_t>(bytes.size());
+    image.width = 16, image.height = 8, image.format = GX_TF_C8;
+    image.palette = palette.data(), image.paletteEntries = 13, image.paletteFormat = GX_TL_RGB565;
+    const auto matches = [&](const gx::TexelVector& served)
+    {
+        std::vector<GXColor> level(served.size());
+        gx::DecodeLevel(image, level.data());
+        return std::memcmp(served.data(), level.data(), level.size() * 4) == 0;
+    };
+    gx::SetWideEncoding(true);
+    const auto wide = gx::DecodedTexels(image);
+    gx::SetWideEncoding(false);
+    EXPECT_EQ(gx::DecodedTexels(image).get(), wide.get()) << "the sums differ";
+    struct Place
+    {
+        std::vector<uint8_t>* in;
+        size_t at;
+    };
+    const Place places[] = {{&bytes, 0}, {&bytes, 31}, {&bytes, 32}, {&bytes, bytes.size() - 1},
+                            {&palette, 17}, {&palette, 25}};
+    for (const Place& place : places)
+        for (const bool wideSteps : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message() << (place.in == &bytes ? "texels" : "palette") << " byte "
+                                              << place.at << (wideSteps ? ", wide" : ", plain"));
+            gx::SetWideEncoding(wideSteps);
+            (*place.in)[place.at] ^= 0x0C; // another index below 13, or another colour
+            EXPECT_TRUE(matches(*gx::DecodedTexels(image)));
+            (*place.in)[place.at] ^= 0x0C;
+            EXPECT_TRUE(matches(*gx::DecodedTexels(image)));
+        }
+    gx::SetWideEncoding(true);
 }
 
 } // namespace
