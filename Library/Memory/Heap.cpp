@@ -268,7 +268,7 @@ public:
     // equals. Padding is below the alignment, so exact fits lie among the
     // lengths need .. need + alignment - 1 (the window), and any longer entry
     // fits: past the window the first bin that holds entries decides.
-    uint32_t FindBest(unsigned request, unsigned alignment, unsigned offset) const
+    __attribute__((always_inline)) uint32_t FindBest(unsigned request, unsigned alignment, unsigned offset) const
     {
         const uint64_t need = uint64_t(request) + HEADER;
         if (need > Heap::MAX_SIZE)
@@ -761,11 +761,28 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
 
 void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
 {
+    if (lock.EnterBiased()) [[likely]]
+    {
+        void* block = AllocBody(request, alignment, offset);
+        lock.LeaveBiased();
+        return block;
+    }
+    return AllocLocked(request, alignment, offset);
+}
+
+__attribute__((noinline)) void* Heap::AllocLocked(unsigned request, unsigned alignment, unsigned offset)
+{
     ScopedLock<HeapLock> guard(lock);
     return AllocHeld(request, alignment, offset);
 }
 
 void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
+{
+    return AllocBody(request, alignment, offset);
+}
+
+// One body for the locking and the held entry, each a single frame.
+__attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, unsigned alignment, unsigned offset)
 {
     if (!bufferPtr || freeCount == 0)
         return nullptr;
@@ -899,6 +916,17 @@ void Heap::Free(void* block)
 {
     if (!block || !bufferPtr)
         return;
+    if (lock.EnterBiased()) [[likely]]
+    {
+        FreeBody(block);
+        lock.LeaveBiased();
+        return;
+    }
+    FreeLocked(block);
+}
+
+__attribute__((noinline)) void Heap::FreeLocked(void* block)
+{
     ScopedLock<HeapLock> guard(lock);
     FreeHeld(block);
 }
@@ -907,6 +935,11 @@ void Heap::FreeHeld(void* block)
 {
     if (!block || !bufferPtr)
         return;
+    FreeBody(block);
+}
+
+__attribute__((always_inline)) inline void Heap::FreeBody(void* block)
+{
     const uint32_t e = EntryOf(block);
     if (e == NONE)
     {
