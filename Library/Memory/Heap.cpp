@@ -467,8 +467,7 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     }
     bufferPtr = buffer;
     size = bufferSize;
-    defaultAlignment = currentAlignment = alignment;
-    alignmentOffset = 0;
+    defaultAlignment = alignment;
     freeCount = 0;
     allocatedCount = 0;
     ClearFreeIndexes();
@@ -730,12 +729,6 @@ uint32_t Heap::FindBestWalking(unsigned request, unsigned alignment, unsigned of
     return choice.Result();
 }
 
-void Heap::ResetRequest()
-{
-    alignmentOffset = 0;
-    currentAlignment = defaultAlignment;
-}
-
 void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
 {
     // The routing marks what it takes back unaddressable; the entry may lie
@@ -753,7 +746,6 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
     unsigned char& mark = bufferPtr[userOffset - 1];
     const unsigned keep = 0u - unsigned(padding == 0);
     mark = static_cast<unsigned char>((mark & keep) | padding);
-    ResetRequest();
     return bufferPtr + userOffset;
 }
 
@@ -793,8 +785,6 @@ __attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, un
         Error("Heap '%s': alignment %u is not a power of two up to 32\n", name, alignment);
         return nullptr;
     }
-    alignmentOffset = offset;
-    currentAlignment = alignment;
 
     CountQuietOperation();
     SizeIndex index(bufferPtr, sizeIndex);
@@ -805,10 +795,7 @@ __attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, un
                            : findBest ? FindBestWalking(request, alignment, offset)
                                       : FindFitting(false, request, alignment, offset);
     if (found == NONE)
-    {
-        ResetRequest();
         return nullptr;
-    }
 
     const uint32_t e = found;
     const uint32_t length = Length(e);
@@ -853,13 +840,10 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
         Error("Heap '%s': alignment %u is not a power of two up to 32\n", name, alignment);
         return nullptr;
     }
-    alignmentOffset = offset;
-    currentAlignment = alignment;
 
     const uint32_t found = FindFitting(true, request, alignment, offset);
     if (found == NONE)
     {
-        ResetRequest();
         Dump();
         return nullptr;
     }
