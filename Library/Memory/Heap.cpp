@@ -268,7 +268,8 @@ public:
     // equals. Padding is below the alignment, so exact fits lie among the
     // lengths need .. need + alignment - 1 (the window), and any longer entry
     // fits: past the window the first bin that holds entries decides.
-    __attribute__((always_inline)) uint32_t FindBest(unsigned request, unsigned alignment, unsigned offset) const
+    __attribute__((always_inline)) uint32_t FindBest(unsigned request, unsigned alignment,
+                                                     unsigned offset) const
     {
         const uint64_t need = uint64_t(request) + HEADER;
         if (need > Heap::MAX_SIZE)
@@ -774,7 +775,8 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
 }
 
 // One body for the locking and the held entry, each a single frame.
-__attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, unsigned alignment, unsigned offset)
+__attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, unsigned alignment,
+                                                            unsigned offset)
 {
     if (!bufferPtr || freeCount == 0)
         return nullptr;

@@ -75,8 +75,8 @@ public:
         // The owner word is the caller's until the release, and the mark
         // changes only while no other thread allocates: neither needs the
         // lock. Above the mark (or with none set) a release needs no report.
-        if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(memAddressOTI.load(std::memory_order_relaxed)) &&
-            Contains(p - OWNER_WORD))
+        const unsigned char* mark = memAddressOTI.load(std::memory_order_relaxed);
+        if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(mark) && Contains(p - OWNER_WORD))
         {
             const uint32_t owner = LoadOwner(p - OWNER_WORD);
             if (owner - 1 < POOL_COUNT)

@@ -19,14 +19,20 @@ struct Guarded
     std::atomic<int> overlaps{0};
     long total = 0; // under the lock only
 
-    void Enter()
+    // Counts one visit and whether anyone else was inside meanwhile.
+    void Visit()
     {
-        lock.Lock();
-        lock.Lock();
         if (inside.fetch_add(1, std::memory_order_relaxed) != 0)
             ++overlaps;
         total = total + 1;
         inside.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    void Enter()
+    {
+        lock.Lock();
+        lock.Lock();
+        Visit();
         lock.Unlock();
         lock.Unlock();
     }
@@ -41,10 +47,7 @@ struct Guarded
             return;
         }
         lock.Lock();
-        if (inside.fetch_add(1, std::memory_order_relaxed) != 0)
-            ++overlaps;
-        total = total + 1;
-        inside.fetch_sub(1, std::memory_order_relaxed);
+        Visit();
         lock.Unlock();
         lock.LeaveBiased();
     }
