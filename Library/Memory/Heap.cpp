@@ -268,7 +268,8 @@ public:
     // equals. Padding is below the alignment, so exact fits lie among the
     // lengths need .. need + alignment - 1 (the window), and any longer entry
     // fits: past the window the first bin that holds entries decides.
-    uint32_t FindBest(unsigned request, unsigned alignment, unsigned offset) const
+    __attribute__((always_inline)) uint32_t FindBest(unsigned request, unsigned alignment,
+                                                     unsigned offset) const
     {
         const uint64_t need = uint64_t(request) + HEADER;
         if (need > Heap::MAX_SIZE)
@@ -467,8 +468,7 @@ void Heap::Init(unsigned char* buffer, unsigned bufferSize, unsigned alignment)
     }
     bufferPtr = buffer;
     size = bufferSize;
-    defaultAlignment = currentAlignment = alignment;
-    alignmentOffset = 0;
+    defaultAlignment = alignment;
     freeCount = 0;
     allocatedCount = 0;
     ClearFreeIndexes();
@@ -730,12 +730,6 @@ uint32_t Heap::FindBestWalking(unsigned request, unsigned alignment, unsigned of
     return choice.Result();
 }
 
-void Heap::ResetRequest()
-{
-    alignmentOffset = 0;
-    currentAlignment = defaultAlignment;
-}
-
 void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
 {
     // The routing marks what it takes back unaddressable; the entry may lie
@@ -753,7 +747,6 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
     unsigned char& mark = bufferPtr[userOffset - 1];
     const unsigned keep = 0u - unsigned(padding == 0);
     mark = static_cast<unsigned char>((mark & keep) | padding);
-    ResetRequest();
     return bufferPtr + userOffset;
 }
 
@@ -761,11 +754,29 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
 
 void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
 {
+    if (lock.EnterBiased()) [[likely]]
+    {
+        void* block = AllocBody(request, alignment, offset);
+        lock.LeaveBiased();
+        return block;
+    }
+    return AllocLocked(request, alignment, offset);
+}
+
+__attribute__((noinline)) void* Heap::AllocLocked(unsigned request, unsigned alignment, unsigned offset)
+{
     ScopedLock<HeapLock> guard(lock);
     return AllocHeld(request, alignment, offset);
 }
 
 void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
+{
+    return AllocBody(request, alignment, offset);
+}
+
+// One body for the locking and the held entry, each a single frame.
+__attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, unsigned alignment,
+                                                            unsigned offset)
 {
     if (!bufferPtr || freeCount == 0)
         return nullptr;
@@ -776,8 +787,6 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
         Error("Heap '%s': alignment %u is not a power of two up to 32\n", name, alignment);
         return nullptr;
     }
-    alignmentOffset = offset;
-    currentAlignment = alignment;
 
     CountQuietOperation();
     SizeIndex index(bufferPtr, sizeIndex);
@@ -788,10 +797,7 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
                            : findBest ? FindBestWalking(request, alignment, offset)
                                       : FindFitting(false, request, alignment, offset);
     if (found == NONE)
-    {
-        ResetRequest();
         return nullptr;
-    }
 
     const uint32_t e = found;
     const uint32_t length = Length(e);
@@ -836,13 +842,10 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
         Error("Heap '%s': alignment %u is not a power of two up to 32\n", name, alignment);
         return nullptr;
     }
-    alignmentOffset = offset;
-    currentAlignment = alignment;
 
     const uint32_t found = FindFitting(true, request, alignment, offset);
     if (found == NONE)
     {
-        ResetRequest();
         Dump();
         return nullptr;
     }
@@ -899,6 +902,17 @@ void Heap::Free(void* block)
 {
     if (!block || !bufferPtr)
         return;
+    if (lock.EnterBiased()) [[likely]]
+    {
+        FreeBody(block);
+        lock.LeaveBiased();
+        return;
+    }
+    FreeLocked(block);
+}
+
+__attribute__((noinline)) void Heap::FreeLocked(void* block)
+{
     ScopedLock<HeapLock> guard(lock);
     FreeHeld(block);
 }
@@ -907,6 +921,11 @@ void Heap::FreeHeld(void* block)
 {
     if (!block || !bufferPtr)
         return;
+    FreeBody(block);
+}
+
+__attribute__((always_inline)) inline void Heap::FreeBody(void* block)
+{
     const uint32_t e = EntryOf(block);
     if (e == NONE)
     {

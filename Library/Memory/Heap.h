@@ -137,12 +137,16 @@ protected:
     void SetFreeBelow(uint32_t at, uint32_t below);
     void* FinishAlloc(uint32_t e, unsigned alignment, unsigned offset);
     uint32_t EntryOf(const void* block) const; // NONE when not a live block of this heap
-    void ResetRequest();
     // The operations for a caller that holds the lock already (the
     // small-block heap around its pools).
     void* AllocHeld(unsigned size, unsigned alignment, unsigned alignmentOffset);
     void* AllocFromEndHeld(unsigned size, unsigned alignment, unsigned alignmentOffset);
     void FreeHeld(void* block);
+    void* AllocBody(unsigned size, unsigned alignment, unsigned alignmentOffset);
+    void FreeBody(void* block);
+    // Alloc and Free when the lock's short way is closed.
+    void* AllocLocked(unsigned size, unsigned alignment, unsigned alignmentOffset);
+    void FreeLocked(void* block);
 
     const char* name;
     unsigned freeCount = 0;
@@ -152,9 +156,9 @@ protected:
     unsigned headerSize = HEADER_SIZE;
     unsigned minSplitSize = MIN_SPLIT_SIZE;
     DumpType dump = DUMP_NO_CONTENT;
-    unsigned currentAlignment = 4;
+    // A request's alignment and offset travel as arguments, not as state of
+    // the heap: nothing is left to reset after it.
     unsigned defaultAlignment = 4;
-    unsigned alignmentOffset = 0;
     bool findBest = true;
     HeapLock lock;
     unsigned lookupTableSize;

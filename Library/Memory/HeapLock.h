@@ -49,6 +49,24 @@ public:
         shared.Unlock();
     }
 
+    // The owner's short way in while the bias holds and it is not inside
+    // already: nothing to count, no call. False when that way is closed; the
+    // caller then takes Lock(). Left with LeaveBiased.
+    bool EnterBiased()
+    {
+        if (owner.load(std::memory_order_relaxed) != Self() || ownerDepth != 0 ||
+            !biased.load(std::memory_order_relaxed) || !EnterWithBias())
+            return false;
+        // A nested Lock() in between counts on from here.
+        ownerDepth = 1;
+        return true;
+    }
+    void LeaveBiased()
+    {
+        ownerDepth = 0;
+        ownerInside.store(false, std::memory_order_release);
+    }
+
     // Whether the owner enters without the shared lock now (for tests).
     bool IsBiased() const { return biased.load(std::memory_order_relaxed); }
     // Times another thread found the bias and revoked it.
@@ -60,29 +78,33 @@ private:
     static constinit inline thread_local char identity = 0;
     static const void* Self() { return &identity; }
 
+    // With the bias seen: whether the owner is inside under it.
+    bool EnterWithBias()
+    {
+        if constexpr (SplitFence::SANITIZED_THREADS)
+        {
+            ownerInside.store(true, std::memory_order_seq_cst);
+            if (biased.load(std::memory_order_seq_cst))
+                return true;
+        }
+        else
+        {
+            ownerInside.store(true, std::memory_order_relaxed);
+            SplitFence::Light();
+            if (biased.load(std::memory_order_relaxed)) [[likely]]
+            {
+                // The heap's reads stay after the check.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                return true;
+            }
+        }
+        ownerInside.store(false, std::memory_order_release);
+        return false;
+    }
     void OwnerEnter()
     {
-        if (biased.load(std::memory_order_relaxed))
-        {
-            if constexpr (SplitFence::SANITIZED_THREADS)
-            {
-                ownerInside.store(true, std::memory_order_seq_cst);
-                if (biased.load(std::memory_order_seq_cst))
-                    return;
-            }
-            else
-            {
-                ownerInside.store(true, std::memory_order_relaxed);
-                SplitFence::Light();
-                if (biased.load(std::memory_order_relaxed)) [[likely]]
-                {
-                    // The heap's reads stay after the check.
-                    std::atomic_thread_fence(std::memory_order_acquire);
-                    return;
-                }
-            }
-            ownerInside.store(false, std::memory_order_release);
-        }
+        if (biased.load(std::memory_order_relaxed) && EnterWithBias())
+            return;
         OwnerEnterShared();
     }
     void OwnerLeave()

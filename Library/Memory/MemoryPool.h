@@ -42,6 +42,14 @@ public:
         head = LoadLink(element);
         return element;
     }
+    // The head element, or null when none is free (no growing).
+    void* TakeFree()
+    {
+        unsigned char* element = head;
+        if (element)
+            head = LoadLink(element);
+        return element;
+    }
     // Last freed, first reused.
     void Free(void* element)
     {

@@ -61,7 +61,8 @@ void SmartHeap::CheckOTI(const void* block, SizeOf sizeOf)
     // Reported once per heap and counted after: the first such free opens a
     // hole below the boundary that first fit then hands out again, so every
     // later block in it would report as well. The size is looked up only then.
-    if (memAddressOTI && static_cast<const unsigned char*>(block) <= memAddressOTI && otiFreeCount++ == 0)
+    const unsigned char* mark = memAddressOTI.load(std::memory_order_relaxed);
+    if (mark && static_cast<const unsigned char*>(block) <= mark && otiFreeCount++ == 0)
         Error("Freeing memory from solid OTI block: heap '%s' frees a %u-byte block allocated during one-time "
               "initialisation; it is freed all the same, and later ones in this heap are only counted\n",
               name, sizeOf());
@@ -80,6 +81,25 @@ void* SmartHeap::AllocFromEnd(unsigned request, unsigned alignment, unsigned off
         return nullptr;
     StoreOwner(block, 0);
     return block + OWNER_WORD;
+}
+
+void* SmartHeap::AllocPooled(int index)
+{
+    unsigned char* block;
+    {
+        ScopedLock<HeapLock> guard(lock);
+        block = static_cast<unsigned char*>(Pool(index)->Alloc());
+    }
+    if (!block)
+        return nullptr;
+    StoreOwner(block, static_cast<uint32_t>(index + 1));
+    return block + OWNER_WORD;
+}
+
+void SmartHeap::FreePooled(int index, unsigned char* element)
+{
+    ScopedLock<HeapLock> guard(lock);
+    Pool(index)->Free(element);
 }
 
 void SmartHeap::FreeReported(void* p)
@@ -178,11 +198,12 @@ void SmartHeap::PrepareAfterOTI()
         Pool(i)->PrepareAfterOTI();
     if (!bufferPtr)
         return;
-    memAddressOTI = GetLargestFreeEntry();
+    unsigned char* largest = GetLargestFreeEntry();
+    memAddressOTI.store(largest, std::memory_order_relaxed);
     otiFreeCount = 0;
-    if (!memAddressOTI)
+    if (!largest)
         return;
-    const uint32_t mark = static_cast<uint32_t>(memAddressOTI - bufferPtr);
+    const uint32_t mark = static_cast<uint32_t>(largest - bufferPtr);
     const bool wasBest = findBest;
     findBest = false;
     // Close every hole below the largest free entry for good: with alignment 1
@@ -198,7 +219,7 @@ void SmartHeap::PrepareAfterOTI()
 void SmartHeap::BeforeOTIExit()
 {
     ScopedLock<HeapLock> guard(lock);
-    memAddressOTI = nullptr;
+    memAddressOTI.store(nullptr, std::memory_order_relaxed);
 }
 
 bool SmartHeap::IsInternalBlock(const unsigned char* block) const

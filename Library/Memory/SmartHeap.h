@@ -18,6 +18,7 @@
 #include "Library/Memory/Heap.h"
 #include "Library/Memory/MemoryPool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -35,56 +36,64 @@ public:
     ~SmartHeap() override;
 
     // Final and inline: the routing calls them on every operator new and
-    // delete, and a pool's element should cost it no call but the lock's.
+    // delete. While the lock's short way is open a pool's element costs no
+    // call at all; a heap block is one call to the heap, which locks itself.
+    // The rest goes out of line.
     void* Alloc(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) final
     {
         const unsigned effective = alignment ? alignment : defaultAlignment;
-        unsigned char* block;
-        uint32_t owner = 0;
         if (size <= POOL_LIMITS[POOL_COUNT - 1] - OWNER_WORD && effective <= poolCeiling &&
             (alignmentOffset & (effective - 1)) == 0)
         {
             const int index = PoolIndexFor(size + OWNER_WORD);
-            owner = static_cast<uint32_t>(index + 1);
-            ScopedLock<HeapLock> guard(lock);
-            block = static_cast<unsigned char*>(Pool(index)->Alloc());
+            if (lock.EnterBiased()) [[likely]]
+            {
+                unsigned char* block = static_cast<unsigned char*>(Pool(index)->TakeFree());
+                lock.LeaveBiased();
+                if (block) [[likely]]
+                {
+                    // The block is the caller's once taken.
+                    StoreOwner(block, static_cast<uint32_t>(index + 1));
+                    return block + OWNER_WORD;
+                }
+            }
+            return AllocPooled(index);
         }
-        else
-        {
-            if (size > ~0u - OWNER_WORD)
-                return nullptr;
-            ScopedLock<HeapLock> guard(lock);
-            block = static_cast<unsigned char*>(
-                Heap::AllocHeld(size + OWNER_WORD, alignment, alignmentOffset + OWNER_WORD));
-        }
+        if (size > ~0u - OWNER_WORD)
+            return nullptr;
+        unsigned char* block = static_cast<unsigned char*>(
+            Heap::Alloc(size + OWNER_WORD, alignment, alignmentOffset + OWNER_WORD));
         if (!block)
             return nullptr;
-        // The block is the caller's once taken.
-        StoreOwner(block, owner);
+        StoreOwner(block, 0);
         return block + OWNER_WORD;
     }
     void* AllocFromEnd(unsigned size, unsigned alignment = 0, unsigned alignmentOffset = 0) override;
     void Free(void* block) final
     {
         unsigned char* p = static_cast<unsigned char*>(block);
+        // The owner word is the caller's until the release, and the mark
+        // changes only while no other thread allocates: neither needs the
+        // lock. Above the mark (or with none set) a release needs no report.
+        const unsigned char* mark = memAddressOTI.load(std::memory_order_relaxed);
+        if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(mark) && Contains(p - OWNER_WORD))
         {
-            ScopedLock<HeapLock> guard(lock);
-            // Above the one-time-init mark (or with none set) a release needs
-            // no report.
-            if (reinterpret_cast<uintptr_t>(p) > reinterpret_cast<uintptr_t>(memAddressOTI) &&
-                Contains(p - OWNER_WORD))
+            const uint32_t owner = LoadOwner(p - OWNER_WORD);
+            if (owner - 1 < POOL_COUNT)
             {
-                const uint32_t owner = LoadOwner(p - OWNER_WORD);
-                if (owner - 1 < POOL_COUNT)
+                if (lock.EnterBiased()) [[likely]]
                 {
                     Pool(static_cast<int>(owner) - 1)->Free(p - OWNER_WORD);
+                    lock.LeaveBiased();
                     return;
                 }
-                if (owner == 0)
-                {
-                    Heap::FreeHeld(p - OWNER_WORD);
-                    return;
-                }
+                FreePooled(static_cast<int>(owner) - 1, p - OWNER_WORD);
+                return;
+            }
+            if (owner == 0)
+            {
+                Heap::Free(p - OWNER_WORD);
+                return;
             }
         }
         FreeReported(block);
@@ -108,7 +117,7 @@ public:
     MemoryPool& GetPool(int index) { return *Pool(index); }
     // The pool (0-5) a block from Alloc came from, or -1 for a heap block.
     int GetBlockPool(const void* block) const;
-    const unsigned char* GetOTIAddress() const { return memAddressOTI; }
+    const unsigned char* GetOTIAddress() const { return memAddressOTI.load(std::memory_order_relaxed); }
     // Frees at or below the one-time-init boundary so far.
     unsigned GetOTIFreeCount() const { return otiFreeCount; }
     unsigned GetPoolAlignment() const { return poolAlignment; }
@@ -148,6 +157,9 @@ private:
     }
     // Free's every case but the common two.
     void FreeReported(void* block);
+    // A pool's element under the lock's long way, or after growing the pool.
+    void* AllocPooled(int index);
+    void FreePooled(int index, unsigned char* element);
     // Reports the first free of a block at or below the one-time-init mark.
     template <typename SizeOf>
     void CheckOTI(const void* block, SizeOf sizeOf);
@@ -169,7 +181,7 @@ private:
 
     alignas(MemoryPool) unsigned char poolStorage[POOL_COUNT][sizeof(MemoryPool)];
     bool memPoolsEnabled;
-    unsigned char* memAddressOTI = nullptr;
+    std::atomic<unsigned char*> memAddressOTI{nullptr};
     unsigned otiFreeCount = 0;
     unsigned poolAlignment;
     // The largest alignment the pools serve: 0 with the pools off.

@@ -57,8 +57,14 @@ struct RouteSettings
     // Nearly every request: "H1" from the bottom, no alignment or offset
     // of the thread's own.
     bool plain = true;
+    // Plain, with the routing running and the thread's slot taken: the one
+    // test of the common request.
+    bool ready = false;
 };
 constinit thread_local RouteSettings t_route{};
+
+std::atomic<bool> g_memoryInitialized{false};
+thread_local int t_index = -1;
 
 void RefreshRoute(const ThreadRow& row)
 {
@@ -68,6 +74,7 @@ void RefreshRoute(const ThreadRow& row)
     t_route.fromEnd = row.direction.Top() == HEAPALLOC_DIRECTION_RIGHT;
     t_route.plain = t_route.hint != HEAPHINT_MEM2 && t_route.hint != HEAPHINT_MEM1_TEMP && !t_route.aligned32 &&
                     !t_route.offset4 && !t_route.fromEnd;
+    t_route.ready = t_route.plain && t_index >= 0 && g_memoryInitialized.load(std::memory_order_acquire);
 }
 
 // ---- Thread table -------------------------------------------------------------------------------
@@ -76,7 +83,6 @@ void RefreshRoute(const ThreadRow& row)
 // among live threads and available for every host thread, not only those made
 // through the OS (whose handle the main thread lacks).
 thread_local char t_identity;
-thread_local int t_index = -1;
 
 const void* g_threadIndexToThread[MAX_REGISTERED_THREADS] = {};
 std::atomic<int> g_mainThreadIndex{-1};
@@ -102,7 +108,6 @@ bool IsProcessMainThread()
 
 // ---- Routing state ------------------------------------------------------------------------------
 
-std::atomic<bool> g_memoryInitialized{false};
 std::atomic<bool> g_servesOperatorNew{false};
 unsigned char* g_arenaMem1Lo = nullptr;
 unsigned char* g_arenaMem1Hi = nullptr;
@@ -263,6 +268,7 @@ void InitMemoryAlloc()
     g_heap2->Init(g_arenaMem2Lo, static_cast<unsigned>(g_arenaMem2Hi - g_arenaMem2Lo), 4);
     g_heapTemp = new (g_heapTempStorage) Heap(3, "HT");
     g_memoryInitialized.store(true, std::memory_order_release);
+    RefreshRoute(CurrentRow());
 }
 
 unsigned GetDefaultAlignment()
@@ -424,12 +430,15 @@ inline void* Route(unsigned long size, unsigned minAlignment)
     return route.plain ? RouteWith<true>(route, size, minAlignment) : RouteWith<false>(route, size, minAlignment);
 }
 
-// The first allocation of the program or of a thread.
-__attribute__((noinline)) void* RouteFirst(unsigned long size, unsigned minAlignment)
+// The first allocation of the program or of a thread, and every request with
+// settings of the thread's own.
+__attribute__((noinline)) void* RouteSlow(unsigned long size, unsigned minAlignment)
 {
     InitMemoryAlloc();
     if (t_index < 0)
         GetCurrentThreadIndex();
+    // A thread registered before the routing ran learns that it runs now.
+    RefreshRoute(CurrentRow());
     return Route(size, minAlignment);
 }
 
@@ -437,9 +446,10 @@ __attribute__((noinline)) void* RouteFirst(unsigned long size, unsigned minAlign
 
 void* MemoryAllocAligned(unsigned long size, unsigned minAlignment)
 {
-    if (!g_memoryInitialized.load(std::memory_order_acquire) || t_index < 0) [[unlikely]]
-        return RouteFirst(size, minAlignment);
-    return Route(size, minAlignment);
+    const RouteSettings& route = t_route;
+    if (route.ready) [[likely]]
+        return RouteWith<true>(route, size, minAlignment);
+    return RouteSlow(size, minAlignment);
 }
 
 void MemoryFree(void* block)
@@ -653,8 +663,8 @@ int GetCurrentThreadIndex()
     // A thread starts with empty stacks, whatever the slot's last owner left
     // (the console kept the old depths).
     g_rows[index] = ThreadRow();
-    RefreshRoute(g_rows[index]);
     t_index = index;
+    RefreshRoute(g_rows[index]);
     t_slotRelease.armed = true;
     if (main)
         g_mainThreadIndex.store(index, std::memory_order_relaxed);
@@ -678,6 +688,7 @@ void UnregisterCurrentThread()
         g_mainThreadIndex.store(-1, std::memory_order_relaxed);
     OSRestoreInterrupts(level);
     t_index = -1;
+    t_route.ready = false;
 }
 
 int GetRegisteredThreadCount()

@@ -19,16 +19,37 @@ struct Guarded
     std::atomic<int> overlaps{0};
     long total = 0; // under the lock only
 
-    void Enter()
+    // Counts one visit and whether anyone else was inside meanwhile.
+    void Visit()
     {
-        lock.Lock();
-        lock.Lock();
         if (inside.fetch_add(1, std::memory_order_relaxed) != 0)
             ++overlaps;
         total = total + 1;
         inside.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    void Enter()
+    {
+        lock.Lock();
+        lock.Lock();
+        Visit();
         lock.Unlock();
         lock.Unlock();
+    }
+
+    // The owner's short way in, with a nested entry inside (as a heap's own
+    // call to the lock does), or the long way when it is closed.
+    void EnterShort()
+    {
+        if (!lock.EnterBiased())
+        {
+            Enter();
+            return;
+        }
+        lock.Lock();
+        Visit();
+        lock.Unlock();
+        lock.LeaveBiased();
     }
 };
 
@@ -64,7 +85,10 @@ TEST(HeapLockTest, OwnerAndOtherThreadsAreNeverInsideTogether)
         long mine = 1;
         while (running.load() > 0)
         {
-            guarded.Enter();
+            if (mine % 2 == 0)
+                guarded.Enter();
+            else
+                guarded.EnterShort();
             ++mine;
         }
         for (std::thread& t : others)
@@ -75,6 +99,40 @@ TEST(HeapLockTest, OwnerAndOtherThreadsAreNeverInsideTogether)
         // Revoked at least once more after a pause gave the bias back.
         EXPECT_GE(guarded.lock.GetRevocationCount(), 2u);
     }
+}
+
+// The short way is the owner's alone, outside the lock, while the bias holds;
+// a nested entry inside it does not let another thread in before it is left.
+TEST(HeapLockTest, TheShortWayHoldsThroughNestedEntriesUntilItIsLeft)
+{
+    HeapLock lock;
+    lock.Lock();
+    lock.Unlock();
+    ASSERT_TRUE(lock.EnterBiased());
+    EXPECT_FALSE(lock.EnterBiased()); // inside already
+    lock.Lock();
+    lock.Unlock();
+    std::atomic<bool> left{false};
+    std::atomic<bool> otherShort{true};
+    std::atomic<bool> otherSawLeft{false};
+    std::thread other(
+        [&]
+        {
+            otherShort = lock.EnterBiased();
+            lock.Lock();
+            otherSawLeft = left.load();
+            lock.Unlock();
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    left = true;
+    lock.LeaveBiased();
+    other.join();
+    EXPECT_FALSE(otherShort.load());
+    EXPECT_TRUE(otherSawLeft.load());
+    // The other thread took the bias away: the long way until it comes back.
+    EXPECT_FALSE(lock.EnterBiased());
+    lock.Lock();
+    lock.Unlock();
 }
 
 TEST(HeapLockTest, TheOwnerTakesTheBiasBackAfterALongEnoughRunAlone)

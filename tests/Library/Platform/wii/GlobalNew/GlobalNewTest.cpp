@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -55,6 +56,31 @@ TEST(GlobalNew, HintsRouteNewLikeEveryOtherAllocation)
     EXPECT_TRUE(GetHeap2()->Contains(text->data()));
     text->append(300, 'y'); // grows after the pop: the new buffer comes from "H1"
     EXPECT_TRUE(GetHeap1()->Contains(text->data()));
+}
+
+// A host thread's requests: its own settings steer them, and after it gives
+// up its slot its next request takes one again.
+TEST(GlobalNew, AThreadsSettingsAndSlotFollowItsRequests)
+{
+    std::thread(
+        []
+        {
+            std::unique_ptr<int> first(new int(1));
+            EXPECT_TRUE(GetHeap1()->Contains(first.get()));
+            PushHint(HEAPHINT_MEM2);
+            std::unique_ptr<std::string> second(new std::string(300, 'x'));
+            EXPECT_TRUE(GetHeap2()->Contains(second->data()));
+            PopHint();
+            std::unique_ptr<std::string> third(new std::string(300, 'y'));
+            EXPECT_TRUE(GetHeap1()->Contains(third->data()));
+            const int registered = GetRegisteredThreadCount();
+            UnregisterCurrentThread();
+            EXPECT_EQ(GetRegisteredThreadCount(), registered - 1);
+            std::unique_ptr<std::string> fourth(new std::string(300, 'z'));
+            EXPECT_TRUE(GetHeap1()->Contains(fourth->data()));
+            EXPECT_EQ(GetRegisteredThreadCount(), registered);
+        })
+        .join();
 }
 
 TEST(GlobalNew, TemporaryBlocksAreFreedToTheTemporaryHeap)
