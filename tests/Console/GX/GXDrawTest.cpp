@@ -2775,6 +2775,90 @@ TEST_F(GXDrawTest, EdgesWalkedRowToRowCoverThePixelsTheirDivisionsGive)
     }
 }
 
+TEST_F(GXDrawTest, AnAlphaRampBlendsTheSameRowByRowAsFourAStepAndAsTheGeneralPath)
+{
+    // A triangle of one colour whose alpha alone varies, through a lone
+    // stage taking the vertex colour as it is, blended over the frame with
+    // no depth test (a vignette's strips): its rows go straight from the
+    // edge walk to steps of sixteen or eight pixels; with the wide loops
+    // off, through the span four pixels a step; with the wide spans off,
+    // pixel by pixel; with a second stage passing the first one's result
+    // on, through the general path. All must give the same colours and
+    // pixel counts, byte for byte, on one thread and on several: slivers,
+    // wide triangles, spans of one to forty pixels starting anywhere, edges
+    // past the frame's sides and through pixel centres, both windings.
+    struct Case
+    {
+        const char* name;
+        float x[3], y[3];
+        GXBlendMode blend;
+        uint8_t source, destination;
+    };
+    const Case cases[] = {
+        {"a vignette's strip, long and thin", {250.3f, -120.4f, -90.6f}, {190.7f, -80.2f, -120.9f}, GX_BM_BLEND, 4, 5},
+        {"wide, its spans hundreds of pixels", {5.2f, 630.7f, 300.4f}, {20.3f, 60.1f, 300.8f}, GX_BM_BLEND, 4, 5},
+        {"spans of one to forty pixels", {100.25f, 140.5f, 100.75f}, {100.5f, 140.5f, 140.5f}, GX_BM_BLEND, 4, 5},
+        {"spans of one to forty pixels, added", {300.6f, 340.1f, 300.3f}, {50.2f, 90.7f, 90.9f}, GX_BM_BLEND, 4, 1},
+        {"spans of one to forty pixels, replacing", {500.1f, 540.8f, 500.6f}, {300.3f, 340.2f, 340.6f}, GX_BM_NONE,
+         0, 0},
+        {"a thin sliver", {50.1f, 600.3f, 52.0f}, {30.2f, 420.9f, 31.7f}, GX_BM_BLEND, 4, 5},
+        {"past the left and right sides", {-40.3f, 700.6f, 320.1f}, {200.2f, 210.9f, 260.4f}, GX_BM_BLEND, 4, 5},
+        {"narrow at the right side", {630.2f, 660.1f, 633.3f}, {100.3f, 110.2f, 140.8f}, GX_BM_BLEND, 4, 5},
+        {"narrow at the left side", {-5.2f, 3.7f, -2.2f}, {300.1f, 305.2f, 340.6f}, GX_BM_BLEND, 4, 1},
+        {"vertices on pixel centres", {10.5f, 200.5f, 10.5f}, {20.5f, 20.5f, 210.5f}, GX_BM_BLEND, 4, 5},
+        {"past the top and the bottom", {200.2f, 260.7f, 230.3f}, {-50.5f, 530.1f, 240.2f}, GX_BM_BLEND, 4, 5},
+    };
+    const GXColor tint{190, 40, 230, 0};
+    const uint8_t alphas[3] = {0, 230, 140};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        constexpr int kWays = 5;
+        std::vector<GXColor> colours[kWays];
+        std::vector<uint32_t> depths[kWays];
+        uint32_t counters[kWays][5] = {};
+        for (int way = 0; way < kWays; ++way)
+        {
+            // Ways 0..3 as StartSpanWay's; way 4 as way 0 on three threads.
+            StartSpanWay(way % 4);
+            GXHostSetThreads(way == 4 ? 3 : 1);
+            VertexColorStage();
+            if (way == 3)
+                PassOnStage(1);
+            GXSetNumTevStages(way == 3 ? 2 : 1);
+            GXSetBlendMode(c.blend, c.source, c.destination, GX_LO_CLEAR);
+            GXSetZMode(0, GX_ALWAYS, 0);
+            GXClearPixMetric();
+            // Both windings: the second, shifted, names its vertices the
+            // other way round.
+            std::vector<Vertex> forward, backward;
+            for (int i = 0; i < 3; ++i)
+            {
+                GXColor colour = tint;
+                colour.a = alphas[i];
+                forward.push_back(Vertex{c.x[i], c.y[i], -1.0f, colour});
+                backward.insert(backward.begin(), Vertex{c.x[i] + 7.3f, c.y[i] + 2.6f, -1.0f, colour});
+            }
+            Draw(GX_TRIANGLES, forward);
+            Draw(GX_TRIANGLES, backward);
+            GXReadPixMetric(&counters[way][0], &counters[way][1], &counters[way][2], &counters[way][3],
+                            &counters[way][4], nullptr);
+            ReadFrame(colours[way], depths[way]);
+        }
+        GXHostSetWideSpans(true);
+        GXHostSetWideSpanLoops(true);
+        GXHostSetThreads(0);
+        for (const int way : {0, 1, 2, 4})
+        {
+            EXPECT_EQ(Differing(colours[way], colours[3]), 0u) << "way " << way;
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(counters[way][k], counters[3][k]) << "way " << way << ", counter " << k;
+        }
+        // The triangles cover pixels, and blend them.
+        EXPECT_GT(counters[3][4], 0u);
+    }
+}
+
 TEST_F(GXDrawTest, SpansWorkedOutInVectorLanesMatchThemPixelByPixel)
 {
     // Depths and channel colours along a span are worked out several pixels
