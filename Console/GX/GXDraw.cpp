@@ -5285,6 +5285,33 @@ int BlendFlatWide(const BlendState& blend, const RGBA& color, uint8_t* row, int 
 #endif
 }
 
+// AlphaPasses at every alpha under the state's alpha compare, worked out
+// again only when the compare changes (draw after draw mostly keeps it).
+struct AlphaPassTable
+{
+    bool passes[256];
+    bool allPass;
+};
+const AlphaPassTable& AlphaPassesOf(const GXState& s)
+{
+    thread_local AlphaPassTable table;
+    // The five bytes of the compare; none yet: a key no state gives.
+    thread_local uint64_t key = ~uint64_t{0};
+    const uint64_t now = uint64_t{s.alphaComp0} | uint64_t{s.alphaRef0} << 8 | uint64_t{s.alphaComp1} << 16 |
+                         uint64_t{s.alphaRef1} << 24 | uint64_t{s.alphaOp} << 32;
+    if (now != key)
+    {
+        table.allPass = true;
+        for (int a = 0; a < 256; ++a)
+        {
+            table.passes[a] = AlphaPasses(s, a);
+            table.allPass = table.allPass && table.passes[a];
+        }
+        key = now;
+    }
+    return table;
+}
+
 // The draw's modulate stage (Setup::modulate), or none (on false).
 ModulateStage ModulateStageOf(const Setup& setup)
 {
@@ -5322,12 +5349,9 @@ ModulateStage ModulateStageOf(const Setup& setup)
         stage.texShift[k] = static_cast<uint8_t>(8 * (texSwap[k] & 3));
         stage.rasByte[k] = rasSwap[k] & 3;
     }
-    stage.allPass = true;
-    for (int a = 0; a < 256; ++a)
-    {
-        stage.passes[a] = AlphaPasses(s, a);
-        stage.allPass = stage.allPass && stage.passes[a];
-    }
+    const AlphaPassTable& passes = AlphaPassesOf(s);
+    std::memcpy(stage.passes, passes.passes, sizeof stage.passes);
+    stage.allPass = passes.allPass;
     stage.map = st.map;
     stage.coord = st.coord < 8 ? st.coord : 0;
     stage.channel = setup.rasChannel[0];

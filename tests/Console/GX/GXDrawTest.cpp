@@ -2022,6 +2022,68 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
     }
 }
 
+TEST_F(GXDrawTest, AMapTimesAColourFollowsEveryChangeOfTheAlphaCompare)
+{
+    // The alpha compare's verdicts by alpha are kept from draw to draw
+    // while the compare stays; each draw below changes one of its five
+    // settings, and must drop exactly the pixels the general path drops.
+    struct Compare
+    {
+        GXCompare first;
+        uint8_t firstRef;
+        GXAlphaOp op;
+        GXCompare second;
+        uint8_t secondRef;
+    };
+    const Compare compares[] = {
+        {GX_GREATER, 90, GX_AOP_AND, GX_ALWAYS, 0},     {GX_GREATER, 160, GX_AOP_AND, GX_ALWAYS, 0},
+        {GX_LESS, 160, GX_AOP_AND, GX_ALWAYS, 0},       {GX_LESS, 160, GX_AOP_OR, GX_ALWAYS, 0},
+        {GX_LESS, 160, GX_AOP_OR, GX_GREATER, 0},       {GX_LESS, 160, GX_AOP_OR, GX_GREATER, 200},
+        {GX_LESS, 160, GX_AOP_XOR, GX_GREATER, 200},    {GX_LESS, 160, GX_AOP_XOR, GX_LEQUAL, 200},
+        {GX_ALWAYS, 160, GX_AOP_XOR, GX_LEQUAL, 200},
+    };
+    constexpr uint16_t kSize = 16;
+    std::vector<uint8_t> rgba(kSize * kSize * 4);
+    uint32_t seed = 99;
+    for (uint8_t& byte : rgba)
+        byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> texels = Encode(rgba, kSize, kSize, GX_TF_RGBA8);
+    std::vector<GXColor> frames[2];
+    for (const int way : {0, 1})
+    {
+        // The map's spans, then the general path.
+        GXHostSetModulateSpans(way == 0);
+        GXHostFillEfb(kBlack, 0xFFFFFF);
+        LoadTexture(texels, kSize, kSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+        const GXColor white{255, 255, 255, 255};
+        const GXColor corners[4] = {white, white, white, white};
+        for (size_t i = 0; i < std::size(compares); ++i)
+        {
+            const Compare& c = compares[i];
+            GXSetAlphaCompare(c.first, c.firstRef, c.op, c.second, c.secondRef);
+            const float x0 = 10.0f + 70.0f * static_cast<float>(i), x1 = x0 + 64;
+            Quad(corners, {{x0, 20, -1, 0, 0}, {x1, 20, -1, 4, 0}, {x1, 84, -1, 4, 4}, {x0, 84, -1, 0, 4}});
+        }
+        frames[way] = Pixels(640, 100);
+    }
+    GXHostSetModulateSpans(true);
+    EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+    // Each compare dropped some pixels and kept others.
+    for (size_t i = 0; i + 1 < std::size(compares); ++i)
+    {
+        size_t kept = 0;
+        for (uint32_t y = 20; y < 84; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                kept += !Near(frames[1][y * 640 + 10 + 70 * i + x], kBlack, 0);
+        EXPECT_GT(kept, 0u) << "compare " << i;
+        EXPECT_LT(kept, 64u * 64u) << "compare " << i;
+    }
+}
+
 TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGeneralPath)
 {
     // A lone stage shaded from tables of its texel or of its channel colour
