@@ -7052,8 +7052,20 @@ void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
         if (texelCount > kUniformCheckTexels && pixels * 4 >= static_cast<double>(texelCount))
             if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, static_cast<uint32_t>(texelCount)))
             {
+                // The draw's other triangles (a quad's second) read the same
+                // texels: looked over once a draw.
+                struct Looked
+                {
+                    uint64_t draw = 0;
+                    const GXColor* texels = nullptr;
+                    bool fixed = false;
+                };
+                thread_local Looked looked;
                 const int shift = 8 * stage.source[3];
-                tri.texelAlphaFixed = ((DifferingBits(texels, static_cast<uint32_t>(texelCount)) >> shift) & 0xFF) == 0;
+                if (looked.draw != setup.drawId || looked.texels != texels)
+                    looked = {setup.drawId, texels,
+                              ((DifferingBits(texels, static_cast<uint32_t>(texelCount)) >> shift) & 0xFF) == 0};
+                tri.texelAlphaFixed = looked.fixed;
                 tri.texelAlpha = stage.tables->alpha[(Pack(texels[0]) >> shift) & 0xFF];
             }
     }
@@ -7205,31 +7217,42 @@ template <typename Span>
     for (int i = 0; i < 3; ++i)
         rowStart[i] += stepY[i] * (y - y0);
     const bool walk = g_edgeWalk.load(std::memory_order_relaxed);
-    EdgeWalk edges[3];
     while (y < y1)
     {
         const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
         if (walk)
-            for (int i = 0; i < 3; ++i)
-                edges[i].Start(rowStart[i] + bias[i], stepX[i], stepY[i]);
-        for (; y < bandEnd; ++y)
         {
-            int64_t first = 0, last = x1 - x0 - 1;
-            if (walk)
+            // The edges' values move on once for the band, not row by row.
+            EdgeWalk edges[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                edges[i].Start(rowStart[i] + bias[i], stepX[i], stepY[i]);
+                rowStart[i] += stepY[i] * (bandEnd - y);
+            }
+            for (; y < bandEnd; ++y)
+            {
+                int64_t first = 0, last = x1 - x0 - 1;
                 for (EdgeWalk& edge : edges)
                 {
                     edge.Bound(first, last);
                     edge.NextRow();
                 }
-            else
-                for (int i = 0; i < 3; ++i)
-                    EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
-            for (int i = 0; i < 3; ++i)
-                rowStart[i] += stepY[i];
-            if (first > last)
-                continue;
-            span(y, x0 + static_cast<int>(first), x0 + static_cast<int>(last) + 1);
+                if (first <= last)
+                    span(y, x0 + static_cast<int>(first), x0 + static_cast<int>(last) + 1);
+            }
         }
+        else
+            for (; y < bandEnd; ++y)
+            {
+                int64_t first = 0, last = x1 - x0 - 1;
+                for (int i = 0; i < 3; ++i)
+                {
+                    EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
+                    rowStart[i] += stepY[i];
+                }
+                if (first <= last)
+                    span(y, x0 + static_cast<int>(first), x0 + static_cast<int>(last) + 1);
+            }
         if (y >= y1)
             break;
         const int next = share.FirstFrom(y);
