@@ -7273,13 +7273,22 @@ template <typename Span>
     four.Make(tri.blend);
     const Plane& alpha = tri.planes.attr[A_CLR0 + 4 * setup.channelStage.channel + 3];
     const AlphaRampSixteen ramp(four, tri.alphaRampColour, alpha, tri.w);
+    // The rows' spans first, then blended in one loop: the blend steps
+    // stay in this function's registers from span to span.
+    struct RowSpan
+    {
+        int y, from, to;
+    };
+    RowSpan spans[H];
+    int n = 0;
+    WalkRows(rows, share, [&](int y, int from, int to) { spans[n++] = RowSpan{y, from, to}; });
     uint32_t pixels = 0;
-    WalkRows(rows, share,
-             [&](int y, int from, int to) __attribute__((target("avx2")))
-             {
-                 pixels += static_cast<uint32_t>(to - from);
-                 ramp.Row(g_color[y][0], alpha.b * (y + 0.5), from, to);
-             });
+    for (int i = 0; i < n; ++i)
+    {
+        const RowSpan& span = spans[i];
+        pixels += static_cast<uint32_t>(span.to - span.from);
+        ramp.Row(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to);
+    }
     counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
 }
 #endif
