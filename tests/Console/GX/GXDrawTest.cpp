@@ -83,6 +83,14 @@ protected:
         GXSetTevAlphaOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
     }
 
+    // Map 0's texel times the vertex colour, colour and alpha alike.
+    static void MapTimesColourStage()
+    {
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    }
+
     static void TextureStage(GXTevColorArg colorD = GX_CC_TEXC, GXTevAlphaArg alphaD = GX_CA_TEXA)
     {
         GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
@@ -2055,9 +2063,7 @@ TEST_F(GXDrawTest, AMapTimesAColourFollowsEveryChangeOfTheAlphaCompare)
         GXHostSetModulateSpans(way == 0);
         GXHostFillEfb(kBlack, 0xFFFFFF);
         LoadTexture(texels, kSize, kSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
-        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        MapTimesColourStage();
         GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
         const GXColor white{255, 255, 255, 255};
         const GXColor corners[4] = {white, white, white, white};
@@ -2719,9 +2725,7 @@ TEST_F(GXDrawTest, AMapReadAGlyphAtATimeShowsItsBytesAsTheyAreAtEachDraw)
         std::vector<uint8_t> texels = Encode(rgba, kWide, kHigh, GX_TF_RGBA8);
         ColourRamp();
         LoadTexture(texels, kWide, kHigh, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_LINEAR);
-        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        MapTimesColourStage();
         GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
         const GXColor colour{250, 200, 100, 230};
         // Glyph-sized quads at (s, t), twelve by sixteen texels of the map.
