@@ -1574,10 +1574,10 @@ struct TriShade
     // triangle that reads much of it): its alpha, as TexelStage's.
     bool texelAlphaFixed = false;
     uint8_t texelAlpha = 0;
-    // Whether the channel stage's spans go AlphaRampSpan's way (-1: not
-    // known yet), and the colour they blend.
-    mutable int8_t alphaRamp = -1;
-    mutable Texel alphaRampColour = 0;
+    // Whether the channel stage's pixels are an alpha ramp (AlphaRampOf),
+    // and the colour they blend.
+    bool alphaRamp = false;
+    Texel alphaRampColour = 0;
     // A flat colour blended: the result for each destination value, built
     // once a span is long enough to pay for it.
     BlendState blend{};
@@ -3140,17 +3140,17 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
 }
 
 #if defined(__SSE2__)
-// AlphaRampSpan's pixels x0..x1 sixteen a step (the processor has AVX2, x1 -
-// x0 at least sixteen): the alphas four a step in lanes of doubles, each
-// what the steps of two work out, spread over the pixels' colour bytes, and
-// each byte blended in a 16-bit lane as BlendFour blends a pixel's channel.
-// The last sixteen pixels are blended first, from the destination as it is,
-// and stored last, over the pixels of theirs the steps before wrote alike.
+// An alpha ramp's rows (AlphaRampOf) in AVX2's lanes: the alphas four a
+// step in lanes of doubles, each what the pixel loops work out, spread over
+// the pixels' colour bytes, and each byte blended in a 16-bit lane as
+// BlendFour blends a pixel's channel. Made once a triangle; each row brings
+// its b * y.
 class AlphaRampSixteen
 {
 public:
-    [[gnu::target("avx2")]] AlphaRampSixteen(const BlendFour& four, Texel colour, const RowPlane& alpha, double w)
-        : alpha_(alpha), w_(w), replaces_(four.Replaces()), adds_(four.Adds())
+    [[gnu::target("avx2")]] AlphaRampSixteen(const BlendFour& four, Texel colour, const Plane& alpha, double w)
+        : a_(_mm256_set1_pd(alpha.a)), c_(_mm256_set1_pd(alpha.c)), w_(_mm256_set1_pd(w)),
+          replaces_(four.Replaces()), adds_(four.Adds())
     {
         const __m128i pixels = _mm_set1_epi32(static_cast<int>(colour));
         // Byte j of the three steps' sixteen colour bytes is channel j % 3.
@@ -3158,130 +3158,193 @@ public:
                                      _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1),
                                      _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2)};
         for (int i = 0; i < 3; ++i)
-            c_[i] = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(pixels, channels[i]));
+            colour_[i] = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(pixels, channels[i]));
         sourceBase_ = _mm256_broadcastsi128_si256(four.SourceBase());
         sourceAlpha_ = _mm256_broadcastsi128_si256(four.SourceAlpha());
         destinationBase_ = _mm256_broadcastsi128_si256(four.DestinationBase());
         destinationAlpha_ = _mm256_broadcastsi128_si256(four.DestinationAlpha());
     }
 
-    [[gnu::target("avx2")]] void Span(uint8_t* row, int x0, int x1) const
+    // Pixels x0..x1 of a row (by: the alpha plane's b times the row's y).
+    [[gnu::target("avx2"), gnu::always_inline]] void Row(uint8_t* row, double by, int x0, int x1) const
+    {
+        const __m256d rowBy = _mm256_set1_pd(by);
+        const int n = x1 - x0;
+        if (n >= 16)
+            Long(row, rowBy, x0, x1);
+        else if (n > 8)
+            Short(row, rowBy, x0, x1);
+        else
+            Eight(row, rowBy, x0, x1);
+    }
+
+private:
+    // Sixteen and more: steps of sixteen; the last sixteen pixels are
+    // blended first, from the destination as it is, and stored last, over
+    // the pixels of theirs the steps before wrote alike.
+    [[gnu::target("avx2"), gnu::always_inline]] void Long(uint8_t* row, __m256d by, int x0, int x1) const
     {
         uint8_t last[48];
         const bool tail = (x1 - x0) % 16 != 0;
         if (tail)
-            Step(x1 - 16, row + 3 * (x1 - 16), last);
+            Step(Alphas<4>(x1 - 16, by), row + 3 * (x1 - 16), last);
         for (int x = x0; x + 16 <= x1; x += 16)
-            Step(x, row + 3 * x, row + 3 * x);
+            Step(Alphas<4>(x, by), row + 3 * x, row + 3 * x);
         if (tail)
             std::memcpy(row + 3 * (x1 - 16), last, sizeof last);
     }
 
-    // Pixels x0..x1 of a row, fewer than sixteen: the step of sixteen that
-    // holds them within the row, its other pixels' bytes written back as
-    // they were.
-    [[gnu::target("avx2")]] void Short(uint8_t* row, int x0, int x1) const
+    // Nine to fifteen pixels: the step of sixteen that holds them within the
+    // row, its other pixels' bytes written back as they were.
+    [[gnu::target("avx2"), gnu::always_inline]] void Short(uint8_t* row, __m256d by, int x0, int x1) const
     {
         const int from = Min(x0, W - 16);
         uint8_t* p = row + 3 * from;
         alignas(16) uint8_t blended[48];
-        Step(from, p, blended);
+        Step(Alphas<4>(from, by), p, blended);
         const __m128i first = _mm_set1_epi8(static_cast<char>(3 * (x0 - from) - 1));
         const __m128i end = _mm_set1_epi8(static_cast<char>(3 * (x1 - from)));
         for (int i = 0; i < 3; ++i)
         {
-            const __m128i at = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                            _mm_set1_epi8(static_cast<char>(16 * i)));
-            const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(at, first), _mm_cmplt_epi8(at, end));
+            const __m128i inside = Inside(16 * i, first, end);
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
             const __m128i after = _mm_load_si128(reinterpret_cast<const __m128i*>(blended + 16 * i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * i), _mm_blendv_epi8(before, after, inside));
         }
     }
 
-private:
-    // Pixels x..x + 15 blended over their colour bytes in, into out.
-    [[gnu::target("avx2"), gnu::always_inline]] void Step(int x, const uint8_t* in, uint8_t* out) const
+    // One to eight pixels: the eight that hold them within the row (their
+    // 24 bytes: one register of sixteen and half of one), the other pixels'
+    // bytes written back as they were.
+    [[gnu::target("avx2"), gnu::always_inline]] void Eight(uint8_t* row, __m256d by, int x0, int x1) const
+    {
+        const int from = Min(x0, W - 8);
+        uint8_t* p = row + 3 * from;
+        const __m128i alphas = Alphas<2>(from, by);
+        const __m128i first = _mm_set1_epi8(static_cast<char>(3 * (x0 - from) - 1));
+        const __m128i end = _mm_set1_epi8(static_cast<char>(3 * (x1 - from)));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i after = Channel(0, alphas, before);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_blendv_epi8(before, after, Inside(0, first, end)));
+        const __m128i beforeHigh = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i afterHigh = Channel(1, alphas, beforeHigh);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16),
+                         _mm_blendv_epi8(beforeHigh, afterHigh, Inside(16, first, end)));
+    }
+
+    // Which of sixteen bytes from byte `at` on lie after first and before end.
+    [[gnu::always_inline]] static __m128i Inside(int at, __m128i first, __m128i end)
+    {
+        const __m128i index = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm_set1_epi8(static_cast<char>(at)));
+        return _mm_and_si128(_mm_cmpgt_epi8(index, first), _mm_cmplt_epi8(index, end));
+    }
+
+    // Pixels x.. x + 4 * Steps - 1's alphas, a byte each.
+    template <int Steps>
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i Alphas(int x, __m256d by) const
+    {
+        const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5),
+                      step = _mm256_set1_pd(4.0);
+        __m256d px = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+        __m128i four32[4] = {};
+        for (int k = 0; k < Steps; ++k)
+        {
+            // a * px + by + c, times w, as RowPlane::At and the pixel loops
+            // work it; RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
+            const __m256d at = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a_, px), by), c_);
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(at, w_), zero), top);
+            four32[k] = _mm256_cvttpd_epi32(_mm256_add_pd(v, half));
+            px = _mm256_add_pd(px, step);
+        }
+        return _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
+    }
+
+    // Sixteen pixels blended over their colour bytes in, into out.
+    [[gnu::target("avx2"), gnu::always_inline]] void Step(__m128i alphas, const uint8_t* in, uint8_t* out) const
+    {
+        for (int i = 0; i < 3; ++i)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
+                             Channel(i, alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i))));
+    }
+
+    // The i-th sixteen colour bytes of sixteen pixels blended over d.
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i Channel(int i, __m128i alphas, __m128i destination) const
     {
         // Byte j of the three steps' sixteen colour bytes is pixel j / 3's.
         const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
                                    _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
                                    _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
-        const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5),
-                      scale = _mm256_set1_pd(w_), step = _mm256_set1_pd(4.0);
-        __m256d px = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
-        __m128i four32[4];
-        for (__m128i& alphas : four32)
-        {
-            // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
-            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(alpha_, px), scale), zero), top);
-            alphas = _mm256_cvttpd_epi32(_mm256_add_pd(v, half));
-            px = _mm256_add_pd(px, step);
-        }
-        const __m128i alphas =
-            _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
         const __m256i bias = _mm256_set1_epi16(127), reciprocal = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
-        for (int i = 0; i < 3; ++i)
+        __m256i blended = colour_[i];
+        if (!replaces_)
         {
-            __m256i blended = c_[i];
-            if (!replaces_)
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread[i]));
+            const __m256i d = _mm256_cvtepu8_epi16(destination);
+            const __m256i fs = _mm256_add_epi16(sourceBase_, _mm256_mullo_epi16(sourceAlpha_, a));
+            const __m256i product = _mm256_add_epi16(_mm256_mullo_epi16(colour_[i], fs), bias);
+            if (adds_)
+                blended = _mm256_add_epi16(d, _mm256_srli_epi16(_mm256_mulhi_epu16(product, reciprocal), 7));
+            else
             {
-                const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread[i]));
-                const __m256i d =
-                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)));
-                const __m256i fs = _mm256_add_epi16(sourceBase_, _mm256_mullo_epi16(sourceAlpha_, a));
-                const __m256i product = _mm256_add_epi16(_mm256_mullo_epi16(c_[i], fs), bias);
-                if (adds_)
-                    blended = _mm256_add_epi16(d, _mm256_srli_epi16(_mm256_mulhi_epu16(product, reciprocal), 7));
-                else
-                {
-                    const __m256i fd = _mm256_add_epi16(destinationBase_, _mm256_mullo_epi16(destinationAlpha_, a));
-                    const __m256i sum = _mm256_add_epi16(product, _mm256_mullo_epi16(d, fd));
-                    blended = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
-                }
+                const __m256i fd = _mm256_add_epi16(destinationBase_, _mm256_mullo_epi16(destinationAlpha_, a));
+                const __m256i sum = _mm256_add_epi16(product, _mm256_mullo_epi16(d, fd));
+                blended = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
-                             _mm_packus_epi16(_mm256_castsi256_si128(blended), _mm256_extracti128_si256(blended, 1)));
         }
+        return _mm_packus_epi16(_mm256_castsi256_si128(blended), _mm256_extracti128_si256(blended, 1));
     }
 
-    const RowPlane& alpha_;
-    double w_;
+    __m256d a_, c_, w_;
     bool replaces_, adds_;
-    __m256i c_[3];
+    __m256i colour_[3];
     __m256i sourceBase_, sourceAlpha_, destinationBase_, destinationAlpha_;
 };
+#endif
 
-// Row y's span through the draw's channel stage when the triangle's colour
+// Whether the triangle's pixels through the draw's channel stage go
+// AlphaRampSpan's way (tri.alphaRamp), and the colour they blend: its colour
 // is the same everywhere but its alpha, the stage takes the alpha as it is
 // and passes every pixel, and the blend goes four pixels a step (an eye
-// vignette's strips, which the rows cross in short spans): the alpha worked
-// out along the span as RowColours does, blended as TableSpan does, without
-// the general span's set-up. False when the triangle is no such one.
-bool AlphaRampSpan(const Setup& setup, const TriShade& tri, const Plane* colour, int y, int x0, int x1,
-                   uint32_t& passedTop, uint32_t& reached)
+// vignette's strips).
+void AlphaRampOf(const Setup& setup, TriShade& tri)
 {
+    tri.alphaRamp = false;
     const ChannelStage& stage = setup.channelStage;
+    if (!stage.tables || tri.flat)
+        return;
     const TexelTables& tables = *stage.tables;
-    if (tri.alphaRamp < 0)
-    {
-        tri.alphaRamp = 0;
-        bool ramp = tri.wFixed && tables.allPass && tables.alphaAsIs && !setup.s->zCompare && setup.s->colorUpdate;
-        for (int k = 0; k < 4; ++k)
-            ramp = ramp && stage.source[k] == k && (k == 3 || Constant(colour[k]));
-        BlendFour blends;
-        if (ramp && blends.Make(tri.blend))
-        {
-            // The colour's bytes are each plane's constant, as RowColours
-            // works out a flat channel.
-            uint8_t bytes[3];
-            for (int k = 0; k < 3; ++k)
-                bytes[k] = tables.color[k][RoundInto(colour[k].c * tri.w, 0, 255)];
-            tri.alphaRampColour = Pack(bytes[0], bytes[1], bytes[2], 0);
-            tri.alphaRamp = 1;
-        }
-    }
-    if (tri.alphaRamp == 0 || !g_wideSpans.load(std::memory_order_relaxed))
+    const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * stage.channel];
+    bool ramp = tri.wFixed && tables.allPass && tables.alphaAsIs && !setup.s->zCompare && setup.s->colorUpdate;
+    for (int k = 0; k < 4; ++k)
+        ramp = ramp && stage.source[k] == k && (k == 3 || Constant(colour[k]));
+#if defined(__SSE2__)
+    BlendFour blends;
+    ramp = ramp && blends.Make(tri.blend);
+#else
+    ramp = false;
+#endif
+    if (!ramp)
+        return;
+    // The colour's bytes are each plane's constant, as RowColours works out
+    // a flat channel.
+    uint8_t bytes[3];
+    for (int k = 0; k < 3; ++k)
+        bytes[k] = tables.color[k][RoundInto(colour[k].c * tri.w, 0, 255)];
+    tri.alphaRampColour = Pack(bytes[0], bytes[1], bytes[2], 0);
+    tri.alphaRamp = true;
+}
+
+#if defined(__SSE2__)
+// Row y's span of an alpha ramp (AlphaRampOf) four pixels a step, without
+// the general span's set-up: the alpha worked out along the span as
+// RowColours does, blended as TableSpan does (processors without AVX2, and
+// with the wide loops off; RampRows takes the others). False when the
+// triangle is no such one.
+bool AlphaRampSpan(const TriShade& tri, const Plane* colour, int y, int x0, int x1, uint32_t& passedTop,
+                   uint32_t& reached)
+{
+    if (!tri.alphaRamp || !g_wideSpans.load(std::memory_order_relaxed))
         return false;
     BlendFour four;
     four.Make(tri.blend);
@@ -3298,15 +3361,6 @@ bool AlphaRampSpan(const Setup& setup, const TriShade& tri, const Plane* colour,
     };
     uint8_t* row = g_color[y][0];
     passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
-    if (EightColumnSteps())
-    {
-        const AlphaRampSixteen sixteen(four, tri.alphaRampColour, alpha, tri.w);
-        if (x1 - x0 >= 16)
-            sixteen.Span(row, x0, x1);
-        else
-            sixteen.Short(row, x0, x1);
-        return true;
-    }
     // The last four pixels blended first, from the destination as it is, when
     // the steps of four leave one to three: stored last, over the pixels of
     // theirs the steps wrote alike.
@@ -4211,7 +4265,7 @@ void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, in
     const double py = y + 0.5;
     const Plane* colour = &tri.planes.attr[A_CLR0 + 4 * stage.channel];
 #if defined(__SSE2__)
-    if (AlphaRampSpan(setup, tri, colour, y, x0, x1, passedTop, reached))
+    if (AlphaRampSpan(tri, colour, y, x0, x1, passedTop, reached))
         return;
 #endif
     const RowPlane invW(tri.planes.invW, py);
@@ -5898,32 +5952,31 @@ int BlendFlatWide(const BlendState& blend, const RGBA& color, uint8_t* row, int 
 #endif
 }
 
-// The alpha compare's verdict for every alpha, and whether all pass: kept
-// for the settings last asked about (draws seldom change them), which are
-// all it reads.
-bool AlphaPassTable(const GXState& s, bool (&passes)[256])
+// AlphaPasses at every alpha under the state's alpha compare, worked out
+// again only when the compare changes (draw after draw mostly keeps it).
+struct AlphaPassTable
 {
-    thread_local struct
+    bool passes[256];
+    bool allPass;
+};
+const AlphaPassTable& AlphaPassesOf(const GXState& s)
+{
+    thread_local AlphaPassTable table;
+    // The five bytes of the compare; none yet: a key no state gives.
+    thread_local uint64_t key = ~uint64_t{0};
+    const uint64_t now = uint64_t{s.alphaComp0} | uint64_t{s.alphaRef0} << 8 | uint64_t{s.alphaComp1} << 16 |
+                         uint64_t{s.alphaRef1} << 24 | uint64_t{s.alphaOp} << 32;
+    if (now != key)
     {
-        bool valid = false;
-        uint8_t key[5];
-        bool passes[256];
-        bool all;
-    } kept;
-    const uint8_t key[5] = {s.alphaComp0, s.alphaRef0, s.alphaComp1, s.alphaRef1, s.alphaOp};
-    if (!kept.valid || std::memcmp(key, kept.key, sizeof key) != 0)
-    {
-        kept.all = true;
+        table.allPass = true;
         for (int a = 0; a < 256; ++a)
         {
-            kept.passes[a] = AlphaPasses(s, a);
-            kept.all = kept.all && kept.passes[a];
+            table.passes[a] = AlphaPasses(s, a);
+            table.allPass = table.allPass && table.passes[a];
         }
-        std::memcpy(kept.key, key, sizeof key);
-        kept.valid = true;
+        key = now;
     }
-    std::memcpy(passes, kept.passes, sizeof kept.passes);
-    return kept.all;
+    return table;
 }
 
 // The draw's modulate stage (Setup::modulate), or none (on false).
@@ -5963,7 +6016,9 @@ ModulateStage ModulateStageOf(const Setup& setup)
         stage.texShift[k] = static_cast<uint8_t>(8 * (texSwap[k] & 3));
         stage.rasByte[k] = rasSwap[k] & 3;
     }
-    stage.allPass = AlphaPassTable(s, stage.passes);
+    const AlphaPassTable& passes = AlphaPassesOf(s);
+    std::memcpy(stage.passes, passes.passes, sizeof stage.passes);
+    stage.allPass = passes.allPass;
     stage.map = st.map;
     stage.coord = st.coord < 8 ? st.coord : 0;
     stage.channel = setup.rasChannel[0];
@@ -7651,6 +7706,7 @@ void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
         tri.flatColor = ShadeColor(setup, tri, 0.5, 0.5, w, memo);
         tri.flatPass = AlphaPasses(s, tri.flatColor.c[3]);
     }
+    AlphaRampOf(setup, tri);
     // A large map of the texel stage whose texels the triangle's spans will
     // decode anyway (as DecodedTexelsOf would for its area): one alpha byte
     // in all of them lets the spans replace (an image pass's corner put
@@ -7663,8 +7719,20 @@ void PrepareShade(const Setup& setup, TriShade& tri, double pixels)
         if (texelCount > kUniformCheckTexels && pixels * 4 >= static_cast<double>(texelCount))
             if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, static_cast<uint32_t>(texelCount)))
             {
+                // The draw's other triangles (a quad's second) read the same
+                // texels: looked over once a draw.
+                struct Looked
+                {
+                    uint64_t draw = 0;
+                    const GXColor* texels = nullptr;
+                    bool fixed = false;
+                };
+                thread_local Looked looked;
                 const int shift = 8 * stage.source[3];
-                tri.texelAlphaFixed = ((DifferingBits(texels, static_cast<uint32_t>(texelCount)) >> shift) & 0xFF) == 0;
+                if (looked.draw != setup.drawId || looked.texels != texels)
+                    looked = {setup.drawId, texels,
+                              ((DifferingBits(texels, static_cast<uint32_t>(texelCount)) >> shift) & 0xFF) == 0};
+                tri.texelAlphaFixed = looked.fixed;
                 tri.texelAlpha = stage.tables->alpha[(Pack(texels[0]) >> shift) & 0xFF];
             }
     }
@@ -7792,6 +7860,106 @@ struct RowShare
     }
 };
 
+// A triangle's rows on screen and its edges: edge i's value at pixel (x0,
+// y0)'s centre, its steps from column to column and from row to row, and its
+// bias (0 where a pixel centre on the edge belongs to the triangle, -1 where
+// it does not).
+struct TriangleRows
+{
+    int x0, x1, y0, y1;
+    int64_t stepX[3], stepY[3], rowStart[3], bias[3];
+};
+
+// Hands span(y, from, to) each row's span of the triangle in the rows the
+// share owns, band by band; the edges jump over the others.
+template <typename Span>
+[[gnu::always_inline]] inline void WalkRows(TriangleRows rows, RowShare share, Span&& span)
+{
+    const int x0 = rows.x0, x1 = rows.x1, y0 = rows.y0, y1 = rows.y1;
+    int64_t* rowStart = rows.rowStart;
+    const int64_t* stepX = rows.stepX;
+    const int64_t* stepY = rows.stepY;
+    const int64_t* bias = rows.bias;
+    int y = share.FirstFrom(y0);
+    for (int i = 0; i < 3; ++i)
+        rowStart[i] += stepY[i] * (y - y0);
+    const bool walk = g_edgeWalk.load(std::memory_order_relaxed);
+    while (y < y1)
+    {
+        const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
+        if (walk)
+        {
+            // The edges' values move on once for the band, not row by row.
+            EdgeWalk edges[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                edges[i].Start(rowStart[i] + bias[i], stepX[i], stepY[i]);
+                rowStart[i] += stepY[i] * (bandEnd - y);
+            }
+            for (; y < bandEnd; ++y)
+            {
+                int64_t first = 0, last = x1 - x0 - 1;
+                for (EdgeWalk& edge : edges)
+                {
+                    edge.Bound(first, last);
+                    edge.NextRow();
+                }
+                if (first <= last)
+                    span(y, x0 + static_cast<int>(first), x0 + static_cast<int>(last) + 1);
+            }
+        }
+        else
+            for (; y < bandEnd; ++y)
+            {
+                int64_t first = 0, last = x1 - x0 - 1;
+                for (int i = 0; i < 3; ++i)
+                {
+                    EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
+                    rowStart[i] += stepY[i];
+                }
+                if (first <= last)
+                    span(y, x0 + static_cast<int>(first), x0 + static_cast<int>(last) + 1);
+            }
+        if (y >= y1)
+            break;
+        const int next = share.FirstFrom(y);
+        for (int i = 0; i < 3; ++i)
+            rowStart[i] += stepY[i] * (next - y);
+        y = next;
+    }
+}
+
+#if defined(__SSE2__)
+// An alpha ramp's rows (AlphaRampOf) where the processor has AVX2: each
+// span blended sixteen or eight pixels a step, without a span's dispatch
+// and set-up.
+[[gnu::target("avx2")]] void RampRows(const Setup& setup, const TriShade& tri, const TriangleRows& rows,
+                                      RowShare share, PixelCounts& counts)
+{
+    BlendFour four;
+    four.Make(tri.blend);
+    const Plane& alpha = tri.planes.attr[A_CLR0 + 4 * setup.channelStage.channel + 3];
+    const AlphaRampSixteen ramp(four, tri.alphaRampColour, alpha, tri.w);
+    // The rows' spans first, then blended in one loop: the blend steps
+    // stay in this function's registers from span to span.
+    struct RowSpan
+    {
+        int y, from, to;
+    };
+    RowSpan spans[H];
+    int n = 0;
+    WalkRows(rows, share, [&](int y, int from, int to) { spans[n++] = RowSpan{y, from, to}; });
+    uint32_t pixels = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const RowSpan& span = spans[i];
+        pixels += static_cast<uint32_t>(span.to - span.from);
+        ramp.Row(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to);
+    }
+    counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
+}
+#endif
+
 // Fills the triangle's rows the share owns.
 void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare share, PixelCounts& counts)
 {
@@ -7847,60 +8015,36 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
     }
     // Edge i runs from vertex i to i + 1; a pixel centre on an edge belongs to
     // the triangle when the edge is a top or a left one.
-    int64_t stepX[3], stepY[3], rowStart[3], bias[3];
+    TriangleRows rows;
+    rows.x0 = x0, rows.x1 = x1, rows.y0 = y0, rows.y1 = y1;
     for (int i = 0; i < 3; ++i)
     {
         const int j = (i + 1) % 3;
         const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
         const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-        bias[i] = topLeft ? 0 : -1;
-        stepX[i] = -dy * 16;
-        stepY[i] = dx * 16;
+        rows.bias[i] = topLeft ? 0 : -1;
+        rows.stepX[i] = -dy * 16;
+        rows.stepY[i] = dx * 16;
         const int64_t cx = static_cast<int64_t>(x0) * 16 + 8, cy = static_cast<int64_t>(y0) * 16 + 8;
-        rowStart[i] = dx * (cy - Y[i]) - dy * (cx - X[i]);
+        rows.rowStart[i] = dx * (cy - Y[i]) - dy * (cx - X[i]);
     }
     PrepareShade(setup, tri, areaF / 2.0);
-    // Only the share's rows, band by band; the edges jump over the others.
-    int y = share.FirstFrom(y0);
-    for (int i = 0; i < 3; ++i)
-        rowStart[i] += stepY[i] * (y - y0);
-    const bool walk = g_edgeWalk.load(std::memory_order_relaxed);
-    EdgeWalk edges[3];
-    while (y < y1)
+#if defined(__SSE2__)
+    if (tri.alphaRamp && g_wideSpans.load(std::memory_order_relaxed) &&
+        g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
     {
-        const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
-        if (walk)
-            for (int i = 0; i < 3; ++i)
-                edges[i].Start(rowStart[i] + bias[i], stepX[i], stepY[i]);
-        for (; y < bandEnd; ++y)
-        {
-            int64_t first = 0, last = x1 - x0 - 1;
-            if (walk)
-                for (EdgeWalk& edge : edges)
-                {
-                    edge.Bound(first, last);
-                    edge.NextRow();
-                }
-            else
-                for (int i = 0; i < 3; ++i)
-                    EdgeRange(rowStart[i], stepX[i], bias[i], first, last);
-            for (int i = 0; i < 3; ++i)
-                rowStart[i] += stepY[i];
-            if (first > last)
-                continue;
-            const int from = x0 + static_cast<int>(first), to = x0 + static_cast<int>(last) + 1;
-            if (tri.flat)
-                ShadeSpan<true>(setup, tri, y, from, to, counts);
-            else
-                ShadeSpan<false>(setup, tri, y, from, to, counts);
-        }
-        if (y >= y1)
-            break;
-        const int next = share.FirstFrom(y);
-        for (int i = 0; i < 3; ++i)
-            rowStart[i] += stepY[i] * (next - y);
-        y = next;
+        RampRows(setup, tri, rows, share, counts);
+        return;
     }
+#endif
+    WalkRows(rows, share,
+             [&](int y, int from, int to)
+             {
+                 if (tri.flat)
+                     ShadeSpan<true>(setup, tri, y, from, to, counts);
+                 else
+                     ShadeSpan<false>(setup, tri, y, from, to, counts);
+             });
 }
 
 // Inside every clipping plane: clipping would keep the vertex as it is.

@@ -84,6 +84,14 @@ protected:
         GXSetTevAlphaOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
     }
 
+    // Map 0's texel times the vertex colour, colour and alpha alike.
+    static void MapTimesColourStage()
+    {
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+    }
+
     static void TextureStage(GXTevColorArg colorD = GX_CC_TEXC, GXTevAlphaArg alphaD = GX_CA_TEXA)
     {
         GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
@@ -2094,6 +2102,66 @@ TEST_F(GXDrawTest, ATextureTimesAVertexColourDrawsTheSameBySpansAsPixelByPixel)
     }
 }
 
+TEST_F(GXDrawTest, AMapTimesAColourFollowsEveryChangeOfTheAlphaCompare)
+{
+    // The alpha compare's verdicts by alpha are kept from draw to draw
+    // while the compare stays; each draw below changes one of its five
+    // settings, and must drop exactly the pixels the general path drops.
+    struct Compare
+    {
+        GXCompare first;
+        uint8_t firstRef;
+        GXAlphaOp op;
+        GXCompare second;
+        uint8_t secondRef;
+    };
+    const Compare compares[] = {
+        {GX_GREATER, 90, GX_AOP_AND, GX_ALWAYS, 0},     {GX_GREATER, 160, GX_AOP_AND, GX_ALWAYS, 0},
+        {GX_LESS, 160, GX_AOP_AND, GX_ALWAYS, 0},       {GX_LESS, 160, GX_AOP_OR, GX_ALWAYS, 0},
+        {GX_LESS, 160, GX_AOP_OR, GX_GREATER, 0},       {GX_LESS, 160, GX_AOP_OR, GX_GREATER, 200},
+        {GX_LESS, 160, GX_AOP_XOR, GX_GREATER, 200},    {GX_LESS, 160, GX_AOP_XOR, GX_LEQUAL, 200},
+        {GX_ALWAYS, 160, GX_AOP_XOR, GX_LEQUAL, 200},
+    };
+    constexpr uint16_t kSize = 16;
+    std::vector<uint8_t> rgba(kSize * kSize * 4);
+    uint32_t seed = 99;
+    for (uint8_t& byte : rgba)
+        byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> texels = Encode(rgba, kSize, kSize, GX_TF_RGBA8);
+    std::vector<GXColor> frames[2];
+    for (const int way : {0, 1})
+    {
+        // The map's spans, then the general path.
+        GXHostSetModulateSpans(way == 0);
+        GXHostFillEfb(kBlack, 0xFFFFFF);
+        LoadTexture(texels, kSize, kSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+        MapTimesColourStage();
+        GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+        const GXColor white{255, 255, 255, 255};
+        const GXColor corners[4] = {white, white, white, white};
+        for (size_t i = 0; i < std::size(compares); ++i)
+        {
+            const Compare& c = compares[i];
+            GXSetAlphaCompare(c.first, c.firstRef, c.op, c.second, c.secondRef);
+            const float x0 = 10.0f + 70.0f * static_cast<float>(i), x1 = x0 + 64;
+            Quad(corners, {{x0, 20, -1, 0, 0}, {x1, 20, -1, 4, 0}, {x1, 84, -1, 4, 4}, {x0, 84, -1, 0, 4}});
+        }
+        frames[way] = Pixels(640, 100);
+    }
+    GXHostSetModulateSpans(true);
+    EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+    // Each compare dropped some pixels and kept others.
+    for (size_t i = 0; i + 1 < std::size(compares); ++i)
+    {
+        size_t kept = 0;
+        for (uint32_t y = 20; y < 84; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                kept += !Near(frames[1][y * 640 + 10 + 70 * i + x], kBlack, 0);
+        EXPECT_GT(kept, 0u) << "compare " << i;
+        EXPECT_LT(kept, 64u * 64u) << "compare " << i;
+    }
+}
+
 TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGeneralPath)
 {
     // A lone stage shaded from tables of its texel or of its channel colour
@@ -2841,9 +2909,7 @@ TEST_F(GXDrawTest, AMapReadAGlyphAtATimeShowsItsBytesAsTheyAreAtEachDraw)
         std::vector<uint8_t> texels = Encode(rgba, kWide, kHigh, GX_TF_RGBA8);
         ColourRamp();
         LoadTexture(texels, kWide, kHigh, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_LINEAR);
-        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-        GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        MapTimesColourStage();
         GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
         const GXColor colour{250, 200, 100, 230};
         // Glyph-sized quads at (s, t), twelve by sixteen texels of the map.
@@ -2956,6 +3022,90 @@ TEST_F(GXDrawTest, EdgesWalkedRowToRowCoverThePixelsTheirDivisionsGive)
         for (const GXColor& colour : colours[0])
             covered += !Near(colour, kBlack, 0);
         EXPECT_GT(covered, 0u);
+    }
+}
+
+TEST_F(GXDrawTest, AnAlphaRampBlendsTheSameRowByRowAsFourAStepAndAsTheGeneralPath)
+{
+    // A triangle of one colour whose alpha alone varies, through a lone
+    // stage taking the vertex colour as it is, blended over the frame with
+    // no depth test (a vignette's strips): its rows go straight from the
+    // edge walk to steps of sixteen or eight pixels; with the wide loops
+    // off, through the span four pixels a step; with the wide spans off,
+    // pixel by pixel; with a second stage passing the first one's result
+    // on, through the general path. All must give the same colours and
+    // pixel counts, byte for byte, on one thread and on several: slivers,
+    // wide triangles, spans of one to forty pixels starting anywhere, edges
+    // past the frame's sides and through pixel centres, both windings.
+    struct Case
+    {
+        const char* name;
+        float x[3], y[3];
+        GXBlendMode blend;
+        uint8_t source, destination;
+    };
+    const Case cases[] = {
+        {"a vignette's strip, long and thin", {250.3f, -120.4f, -90.6f}, {190.7f, -80.2f, -120.9f}, GX_BM_BLEND, 4, 5},
+        {"wide, its spans hundreds of pixels", {5.2f, 630.7f, 300.4f}, {20.3f, 60.1f, 300.8f}, GX_BM_BLEND, 4, 5},
+        {"spans of one to forty pixels", {100.25f, 140.5f, 100.75f}, {100.5f, 140.5f, 140.5f}, GX_BM_BLEND, 4, 5},
+        {"spans of one to forty pixels, added", {300.6f, 340.1f, 300.3f}, {50.2f, 90.7f, 90.9f}, GX_BM_BLEND, 4, 1},
+        {"spans of one to forty pixels, replacing", {500.1f, 540.8f, 500.6f}, {300.3f, 340.2f, 340.6f}, GX_BM_NONE,
+         0, 0},
+        {"a thin sliver", {50.1f, 600.3f, 52.0f}, {30.2f, 420.9f, 31.7f}, GX_BM_BLEND, 4, 5},
+        {"past the left and right sides", {-40.3f, 700.6f, 320.1f}, {200.2f, 210.9f, 260.4f}, GX_BM_BLEND, 4, 5},
+        {"narrow at the right side", {630.2f, 660.1f, 633.3f}, {100.3f, 110.2f, 140.8f}, GX_BM_BLEND, 4, 5},
+        {"narrow at the left side", {-5.2f, 3.7f, -2.2f}, {300.1f, 305.2f, 340.6f}, GX_BM_BLEND, 4, 1},
+        {"vertices on pixel centres", {10.5f, 200.5f, 10.5f}, {20.5f, 20.5f, 210.5f}, GX_BM_BLEND, 4, 5},
+        {"past the top and the bottom", {200.2f, 260.7f, 230.3f}, {-50.5f, 530.1f, 240.2f}, GX_BM_BLEND, 4, 5},
+    };
+    const GXColor tint{190, 40, 230, 0};
+    const uint8_t alphas[3] = {0, 230, 140};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        constexpr int kWays = 5;
+        std::vector<GXColor> colours[kWays];
+        std::vector<uint32_t> depths[kWays];
+        uint32_t counters[kWays][5] = {};
+        for (int way = 0; way < kWays; ++way)
+        {
+            // Ways 0..3 as StartSpanWay's; way 4 as way 0 on three threads.
+            StartSpanWay(way % 4);
+            GXHostSetThreads(way == 4 ? 3 : 1);
+            VertexColorStage();
+            if (way == 3)
+                PassOnStage(1);
+            GXSetNumTevStages(way == 3 ? 2 : 1);
+            GXSetBlendMode(c.blend, c.source, c.destination, GX_LO_CLEAR);
+            GXSetZMode(0, GX_ALWAYS, 0);
+            GXClearPixMetric();
+            // Both windings: the second, shifted, names its vertices the
+            // other way round.
+            std::vector<Vertex> forward, backward;
+            for (int i = 0; i < 3; ++i)
+            {
+                GXColor colour = tint;
+                colour.a = alphas[i];
+                forward.push_back(Vertex{c.x[i], c.y[i], -1.0f, colour});
+                backward.insert(backward.begin(), Vertex{c.x[i] + 7.3f, c.y[i] + 2.6f, -1.0f, colour});
+            }
+            Draw(GX_TRIANGLES, forward);
+            Draw(GX_TRIANGLES, backward);
+            GXReadPixMetric(&counters[way][0], &counters[way][1], &counters[way][2], &counters[way][3],
+                            &counters[way][4], nullptr);
+            ReadFrame(colours[way], depths[way]);
+        }
+        GXHostSetWideSpans(true);
+        GXHostSetWideSpanLoops(true);
+        GXHostSetThreads(0);
+        for (const int way : {0, 1, 2, 4})
+        {
+            EXPECT_EQ(Differing(colours[way], colours[3]), 0u) << "way " << way;
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(counters[way][k], counters[3][k]) << "way " << way << ", counter " << k;
+        }
+        // The triangles cover pixels, and blend them.
+        EXPECT_GT(counters[3][4], 0u);
     }
 }
 
