@@ -6964,8 +6964,36 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
         ModulatePixels<false>(setup, tri, y, from, x1, out, passedTop, reached);
 }
 
-// Pixels x0..x1 (exclusive) of a row take the colour, sixteen a step when
-// the build and the switch allow.
+#if defined(__SSE2__)
+// FillFlat's bytes dst..end (at least 96) thirty-two pixels a step, from its
+// three words; the caller asks the processor.
+[[gnu::target("avx2")]] void FillFlatWide(uint64_t w0, uint64_t w1, uint64_t w2, uint8_t* dst, uint8_t* end)
+{
+    const __m256i p0 = _mm256_set_epi64x(static_cast<int64_t>(w0), static_cast<int64_t>(w2),
+                                         static_cast<int64_t>(w1), static_cast<int64_t>(w0)),
+                  p1 = _mm256_set_epi64x(static_cast<int64_t>(w1), static_cast<int64_t>(w0),
+                                         static_cast<int64_t>(w2), static_cast<int64_t>(w1)),
+                  p2 = _mm256_set_epi64x(static_cast<int64_t>(w2), static_cast<int64_t>(w1),
+                                         static_cast<int64_t>(w0), static_cast<int64_t>(w2));
+    const size_t n = static_cast<size_t>(end - dst);
+    size_t i = 0;
+    for (; i + 96 <= n; i += 96)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), p0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), p1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 64), p2);
+    }
+    if (i == n)
+        return;
+    // The last thirty-two pixels again, ending at the span's end.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 96), p0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 64), p1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), p2);
+}
+#endif
+
+// Pixels x0..x1 (exclusive) of a row take the colour, sixteen or thirty-two
+// a step when the build, the processor and the switches allow.
 void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
 {
     uint8_t* dst = row + 3 * x0;
@@ -6977,6 +7005,11 @@ void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
         const uint64_t one = r | static_cast<uint64_t>(g) << 8 | static_cast<uint64_t>(b) << 16;
         const uint64_t eight = one | one << 24 | one << 48, shifted = eight << 8 | b;
         const uint64_t w0 = eight, w1 = shifted, w2 = shifted << 8 | g;
+        if (end - dst >= 96 && g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
+        {
+            FillFlatWide(w0, w1, w2, dst, end);
+            return;
+        }
         const __m128i p0 = _mm_set_epi64x(static_cast<int64_t>(w1), static_cast<int64_t>(w0)),
                       p1 = _mm_set_epi64x(static_cast<int64_t>(w0), static_cast<int64_t>(w2)),
                       p2 = _mm_set_epi64x(static_cast<int64_t>(w2), static_cast<int64_t>(w1));
@@ -7425,6 +7458,83 @@ struct SpanPlanes
 }
 #endif
 
+#if defined(__SSE2__)
+// One colour replacing depth-tested pixels (a compare function up to
+// GX_ALWAYS), eight a step in AVX2's lanes: DepthTestFour's verdicts and
+// stores, the colour over the eight at once where all pass. depths[i] is
+// pixel x0 + i's; returns where it stopped (x1 less fewer than eight). The
+// caller asks the processor.
+[[gnu::target("avx2")]] int FillFlatEight(const uint32_t* depths, uint32_t* depthRow, uint8_t* colorRow, int x0,
+                                          int x1, uint8_t zFunction, bool zUpdate, bool colorUpdate,
+                                          const uint8_t (&rgb)[3], uint32_t& reached)
+{
+    const __m256i less = _mm256_set1_epi32(zFunction & 1 ? -1 : 0), equal = _mm256_set1_epi32(zFunction & 2 ? -1 : 0),
+                  greater = _mm256_set1_epi32(zFunction & 4 ? -1 : 0);
+    const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    // The eight pixels' 24 bytes as three words (FillFlat's): r g b r g b
+    // r g, b r g ..., g b r ...
+    const uint64_t one = rgb[0] | static_cast<uint64_t>(rgb[1]) << 8 | static_cast<uint64_t>(rgb[2]) << 16;
+    const uint64_t w0 = one | one << 24 | one << 48, w1 = w0 << 8 | rgb[2], last = w1 << 8 | rgb[1];
+    const __m128i first = _mm_set_epi64x(static_cast<int64_t>(w1), static_cast<int64_t>(w0));
+    int x = x0;
+    for (; x + 8 <= x1; x += 8)
+    {
+        const __m256i fresh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + (x - x0)));
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depthRow + x));
+        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
+        const __m256i pass =
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ss, zs), less),
+                                            _mm256_and_si256(_mm256_cmpeq_epi32(zs, ss), equal)),
+                            _mm256_and_si256(_mm256_cmpgt_epi32(zs, ss), greater));
+        unsigned passed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+        if (passed == 0)
+            continue;
+        if (zUpdate)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), _mm256_blendv_epi8(old, fresh, pass));
+        uint8_t* dst = colorRow + 3 * x;
+        if (passed == 0xFF)
+        {
+            reached += 8;
+            if (colorUpdate)
+            {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
+                std::memcpy(dst + 16, &last, 8);
+            }
+            continue;
+        }
+        reached += static_cast<uint32_t>(__builtin_popcount(passed));
+        if (colorUpdate)
+            for (; passed != 0; passed &= passed - 1)
+                std::memcpy(dst + 3 * __builtin_ctz(passed), rgb, 3);
+    }
+    return x;
+}
+
+// std::fill(from, to, depth) sixteen depths a step; the caller asks the
+// processor.
+[[gnu::target("avx2")]] void FillDepthEight(uint32_t* from, uint32_t* to, uint32_t depth)
+{
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(depth));
+    const size_t n = static_cast<size_t>(to - from);
+    if (n >= 8)
+    {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + i), eight);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + i + 8), eight);
+        }
+        if (i + 8 <= n)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + i), eight), i += 8;
+        // The last eight again, ending at the row's end.
+        if (i != n)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to - 8), eight);
+        return;
+    }
+    std::fill(from, to, depth);
+}
+#endif
+
 // Pixels x0..x1 (exclusive) of row y, all inside the triangle.
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
@@ -7499,8 +7609,15 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
             FillFlat(static_cast<uint8_t>(tri.flatColor.c[0]), static_cast<uint8_t>(tri.flatColor.c[1]),
                      static_cast<uint8_t>(tri.flatColor.c[2]), colorRow, x0, x1);
         if (zCompare && zUpdate)
-            std::fill(depthRow + x0, depthRow + x1,
-                      static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)));
+        {
+            const uint32_t depth = static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth));
+#if defined(__SSE2__)
+            if (g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
+                FillDepthEight(depthRow + x0, depthRow + x1, depth);
+            else
+#endif
+                std::fill(depthRow + x0, depthRow + x1, depth);
+        }
         return;
     }
 #if defined(__SSE2__)
@@ -7517,6 +7634,8 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
         const __m128i four = DropFourthBytes(_mm_set1_epi32(static_cast<int>(Pack(rgb[0], rgb[1], rgb[2], 0))));
         uint32_t reached = 0;
         int x = x0;
+        if (g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
+            x = FillFlatEight(depths, depthRow, colorRow, x0, x1, zFunction, zUpdate, colorUpdate, rgb, reached);
         for (; x + 4 <= x1; x += 4)
         {
             uint32_t passed = test(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0))), depthRow + x,

@@ -2657,14 +2657,16 @@ TEST_F(GXDrawTest, APointSampledPictureDrawnBackRowByRowIsTheSameAsThroughTheGen
     }
 }
 
-TEST_F(GXDrawTest, AFlatColourReplacingDepthTestedPixelsTestsFourPixelsAStepAsOneByOne)
+TEST_F(GXDrawTest, AFlatColourReplacingDepthTestedPixelsTestsEightAndFourPixelsAStepAsOneByOne)
 {
     // One colour replacing the frame's, depth tested: the span's tests go
-    // four pixels a step and the colour is written over four pixels at
-    // once where all pass. Against the same spans one by one: colours,
-    // depths and the pixel counters alike, over rows one to seventeen
-    // pixels wide starting and ending anywhere within a step, each compare,
-    // before and after the stage, depths kept or not, colour updates off.
+    // eight (where the processor has the lanes) or four pixels a step and
+    // the colour is written over the step at once where all pass; with every
+    // pixel passing, the colours and depths are filled in wide steps.
+    // Against the same spans one by one: colours, depths and the pixel
+    // counters alike, over rows 1 to 300 pixels wide starting and ending
+    // anywhere within a step, each compare, before and after the stage,
+    // depths kept or not, colour updates off, no depth test.
     struct Case
     {
         const char* name;
@@ -2673,6 +2675,7 @@ TEST_F(GXDrawTest, AFlatColourReplacingDepthTestedPixelsTestsFourPixelsAStepAsOn
         bool depthUpdate = true;
         bool blended = false; // an opaque colour blended over: still replaced
         bool colourUpdate = true;
+        bool depthOn = true;
     };
     const Case cases[] = {
         {"less or equal", GX_LEQUAL},
@@ -2683,16 +2686,19 @@ TEST_F(GXDrawTest, AFlatColourReplacingDepthTestedPixelsTestsFourPixelsAStepAsOn
         {"always, tested after", GX_ALWAYS, false},
         {"never", GX_NEVER},
         {"less or equal, colour updates off", GX_LEQUAL, true, true, false, false},
+        {"no depth test", GX_LEQUAL, true, true, false, true, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<GXColor> colours[2];
-        std::vector<uint32_t> depths[2];
-        uint32_t counters[2][3] = {};
-        for (const int way : {0, 1})
+        // Eight a step, four a step, one by one.
+        std::vector<GXColor> colours[3];
+        std::vector<uint32_t> depths[3];
+        uint32_t counters[3][3] = {};
+        for (const int way : {0, 1, 2})
         {
-            GXHostSetWideSpans(way == 0);
+            GXHostSetWideSpans(way < 2);
+            GXHostSetWideSpanLoops(way == 0);
             Ortho();
             GXSetColorUpdate(1);
             GXSetZCompLoc(1);
@@ -2700,23 +2706,34 @@ TEST_F(GXDrawTest, AFlatColourReplacingDepthTestedPixelsTestsFourPixelsAStepAsOn
             GXClearPixMetric();
             GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
             GXSetColorUpdate(c.colourUpdate ? 1 : 0);
-            GXSetZMode(1, c.depth, c.depthUpdate ? 1 : 0);
+            GXSetZMode(c.depthOn ? 1 : 0, c.depth, c.depthUpdate ? 1 : 0);
             GXSetZCompLoc(c.depthFirst ? 1 : 0);
             const GXColor colour{200, 70, 140, 255};
             SpanQuads({colour, colour, colour, colour});
+            // Rows of one depth, 20 to 146 pixels wide from anywhere within
+            // a pixel: the fills' steps and the tails after them.
+            Ortho();
+            for (int k = 0; k < 19; ++k)
+                Rect(3.0f + 0.37f * static_cast<float>(k % 5), 232.0f + 5.0f * static_cast<float>(k),
+                     23.0f + 7.0f * static_cast<float>(k), 236.0f + 5.0f * static_cast<float>(k), colour);
             GXReadPixMetric(&counters[way][0], nullptr, &counters[way][1], nullptr, &counters[way][2], nullptr);
             GXSetColorUpdate(1);
             ReadFrame(colours[way], depths[way]);
         }
         GXHostSetWideSpans(true);
+        GXHostSetWideSpanLoops(true);
         GXSetZCompLoc(1);
-        size_t different = 0;
-        for (size_t i = 0; i < colours[1].size(); ++i)
-            different += !Near(colours[0][i], colours[1][i], 0) || depths[0][i] != depths[1][i];
-        EXPECT_EQ(different, 0u);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(counters[0][k], counters[1][k]) << "counter " << k;
-        EXPECT_GT(counters[1][0], 0u);
+        for (const int way : {0, 1})
+        {
+            SCOPED_TRACE(way == 0 ? "eight a step" : "four a step");
+            size_t different = 0;
+            for (size_t i = 0; i < colours[2].size(); ++i)
+                different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
+            EXPECT_EQ(different, 0u);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(counters[way][k], counters[2][k]) << "counter " << k;
+        }
+        EXPECT_GT(counters[2][0], 0u);
     }
 }
 
