@@ -6999,7 +6999,7 @@ void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
 #if defined(__SSE2__)
 // ---- The general path four pixels a step --------------------------------------------------
 
-// Whether a span of the general path can go four pixels a step (StagesSpan):
+// Whether a span of the general path can go several pixels a step (StagesSpan):
 // its stages compare nothing, there is no fog, every map the stages and the
 // indirect stages read is looked up for the span (one level, decoded), and
 // the processor has AVX2.
