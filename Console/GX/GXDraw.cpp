@@ -7210,8 +7210,15 @@ template <int H>
         const __m256 us = _mm256_set_m128(_mm256_cvtpd_ps(u[1]), _mm256_cvtpd_ps(u[0]));
         const __m256 vs = _mm256_set_m128(_mm256_cvtpd_ps(v[1]), _mm256_cvtpd_ps(v[0]));
         const int* texels = reinterpret_cast<const int*>(map.texels);
-        const __m256i t = map.linear ? LinearEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs)
-                                     : NearestEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
+        __m256i t;
+        // Repeating sizes are powers of two (PrepareTexture): a footprint
+        // over the last column or row wraps by a mask, not texel by texel.
+        if (map.linear && map.wrapS == GX_REPEAT && map.wrapT == GX_REPEAT)
+            t = RepeatingLinearEight(map.texels, map.w, map.h)(us, vs);
+        else if (map.linear)
+            t = LinearEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
+        else
+            t = NearestEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
         out[0] = _mm256_castsi256_si128(t), out[1] = _mm256_extracti128_si256(t, 1);
     }
 }
