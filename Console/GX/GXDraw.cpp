@@ -7032,7 +7032,7 @@ void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
 #if defined(__SSE2__)
 // ---- The general path four pixels a step --------------------------------------------------
 
-// Whether a span of the general path can go four pixels a step (StagesSpan):
+// Whether a span of the general path can go several pixels a step (StagesSpan):
 // its stages compare nothing, there is no fog, every map the stages and the
 // indirect stages read is looked up for the span (one level, decoded), and
 // the processor has AVX2.
@@ -7228,51 +7228,86 @@ struct SpanPlanes
     return _mm256_sub_pd(texels, _mm256_mul_pd(n, _mm256_floor_pd(_mm256_div_pd(texels, n))));
 }
 
-// The stages' outputs at four pixels of a row (centres px), their inputs
-// worked out as ShadeColor and ShadeIndirect work out each pixel's.
-[[gnu::target("avx2")]] __m128i StagesFour(const Setup& setup, const TriShade& tri, const HoistedMaps& maps,
-                                           const SpanPlanes& planes, __m256d px)
+// A map looked up for the span sampled at the coordinates of H groups of
+// four pixels (group h: u[h], v[h]), as SampleFour samples each group; two
+// groups go as one step of eight.
+template <int H>
+[[gnu::target("avx2"), gnu::always_inline]] inline void SampleGroups(const HoistedMap& map, const __m256d (&u)[H],
+                                                                     const __m256d (&v)[H], __m128i (&out)[H])
+{
+    if constexpr (H == 1)
+        out[0] = SampleFour(map, _mm256_cvtpd_ps(u[0]), _mm256_cvtpd_ps(v[0]));
+    else
+    {
+        static_assert(H == 2);
+        const __m256 us = _mm256_set_m128(_mm256_cvtpd_ps(u[1]), _mm256_cvtpd_ps(u[0]));
+        const __m256 vs = _mm256_set_m128(_mm256_cvtpd_ps(v[1]), _mm256_cvtpd_ps(v[0]));
+        const int* texels = reinterpret_cast<const int*>(map.texels);
+        __m256i t;
+        // Repeating sizes are powers of two (PrepareTexture): a footprint
+        // over the last column or row wraps by a mask, not texel by texel.
+        if (map.linear && map.wrapS == GX_REPEAT && map.wrapT == GX_REPEAT)
+            t = RepeatingLinearEight(map.texels, map.w, map.h)(us, vs);
+        else if (map.linear)
+            t = LinearEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
+        else
+            t = NearestEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
+        out[0] = _mm256_castsi256_si128(t), out[1] = _mm256_extracti128_si256(t, 1);
+    }
+}
+
+// The stages' outputs at H groups of four pixels of a row (group h's
+// centres px[h]), their inputs worked out as ShadeColor and ShadeIndirect
+// work out each pixel's; the maps of two groups are sampled eight at once.
+template <int H>
+[[gnu::target("avx2")]] void StagesGroups(const Setup& setup, const TriShade& tri, const HoistedMaps& maps,
+                                          const SpanPlanes& planes, const __m256d (&px)[H], __m128i (&out)[H])
 {
     const GXState& s = *setup.s;
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    __m256d w = _mm256_set1_pd(tri.w);
-    if (!tri.wFixed)
-    {
-        // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
-        const __m256d iw = At4(planes.invW, px);
-        w = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
-    }
-    __m128i ras[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-    for (int c = 0; c < 2; ++c)
-    {
-        if (!setup.needChannel[c])
-            continue;
-        if (tri.rasFixed)
-        {
-            const int* v = tri.ras[c].c;
-            ras[c] = _mm_set1_epi32(static_cast<int>(Pack(v[0], v[1], v[2], v[3])));
-            continue;
-        }
-        const __m256d top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5);
-        for (int k = 0; k < 4; ++k)
-        {
-            // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
-            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(planes.colour[c][k], px), w), zero), top);
-            ras[c] = _mm_or_si128(ras[c], _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, half)), 8 * k));
-        }
-    }
+    __m128i ras[H][2];
     // Each coordinate over its q.
-    __m256d cu[8], cv[8];
-    for (int coord = 0; coord < 8; ++coord)
+    __m256d cu[8][H], cv[8][H];
+    for (int h = 0; h < H; ++h)
     {
-        if (!(planes.coords & (1u << coord)))
-            continue;
-        const __m256d q = At4(planes.q[coord], px);
-        const __m256d inv = _mm256_and_pd(_mm256_div_pd(one, q), _mm256_cmp_pd(q, zero, _CMP_NEQ_UQ));
-        cu[coord] = _mm256_mul_pd(At4(planes.s[coord], px), inv);
-        cv[coord] = _mm256_mul_pd(At4(planes.t[coord], px), inv);
+        __m256d w = _mm256_set1_pd(tri.w);
+        if (!tri.wFixed)
+        {
+            // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
+            const __m256d iw = At4(planes.invW, px[h]);
+            w = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            ras[h][c] = _mm_setzero_si128();
+            if (!setup.needChannel[c])
+                continue;
+            if (tri.rasFixed)
+            {
+                const int* v = tri.ras[c].c;
+                ras[h][c] = _mm_set1_epi32(static_cast<int>(Pack(v[0], v[1], v[2], v[3])));
+                continue;
+            }
+            const __m256d top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5);
+            for (int k = 0; k < 4; ++k)
+            {
+                // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
+                const __m256d v =
+                    _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(planes.colour[c][k], px[h]), w), zero), top);
+                ras[h][c] = _mm_or_si128(ras[h][c], _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, half)), 8 * k));
+            }
+        }
+        for (int coord = 0; coord < 8; ++coord)
+        {
+            if (!(planes.coords & (1u << coord)))
+                continue;
+            const __m256d q = At4(planes.q[coord], px[h]);
+            const __m256d inv = _mm256_and_pd(_mm256_div_pd(one, q), _mm256_cmp_pd(q, zero, _CMP_NEQ_UQ));
+            cu[coord][h] = _mm256_mul_pd(At4(planes.s[coord], px[h]), inv);
+            cv[coord][h] = _mm256_mul_pd(At4(planes.t[coord], px[h]), inv);
+        }
     }
-    __m128i tex[GX_MAX_TEVSTAGE];
+    __m128i tex[GX_MAX_TEVSTAGE][H];
     if (!setup.indirect)
     {
         for (int i = 0; i < setup.stages; ++i)
@@ -7281,97 +7316,123 @@ struct SpanPlanes
             if (st.map >= GX_MAX_TEXMAP)
                 continue;
             const int coord = st.coord < 8 ? st.coord : 0;
-            tex[i] = SampleFour(maps.map[st.map], _mm256_cvtpd_ps(cu[coord]), _mm256_cvtpd_ps(cv[coord]));
+            SampleGroups<H>(maps.map[st.map], cu[coord], cv[coord], tex[i]);
         }
-        return TevFour(setup, ras, tex, nullptr);
+        for (int h = 0; h < H; ++h)
+        {
+            __m128i groupTex[GX_MAX_TEVSTAGE];
+            for (int i = 0; i < setup.stages; ++i)
+                if (s.tev[i].map < GX_MAX_TEXMAP)
+                    groupTex[i] = tex[i][h];
+            out[h] = TevFour(setup, ras[h], groupTex, nullptr);
+        }
+        return;
     }
-    __m128i indirect[GX_MAX_INDTEXSTAGE];
+    __m128i indirect[GX_MAX_INDTEXSTAGE][H];
     const int indStages = Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE);
     for (int n = 0; n < indStages; ++n)
     {
         const GXIndStageState& ind = s.indStages[n];
-        indirect[n] = _mm_setzero_si128();
+        for (int h = 0; h < H; ++h)
+            indirect[n][h] = _mm_setzero_si128();
         if (ind.map >= GX_MAX_TEXMAP || ind.coord >= 8)
             continue;
-        const __m256d u = _mm256_mul_pd(cu[ind.coord], _mm256_set1_pd(setup.indCoordScale[n][0]));
-        const __m256d v = _mm256_mul_pd(cv[ind.coord], _mm256_set1_pd(setup.indCoordScale[n][1]));
-        indirect[n] = SampleFour(maps.map[ind.map], _mm256_cvtpd_ps(u), _mm256_cvtpd_ps(v));
+        __m256d u[H], v[H];
+        for (int h = 0; h < H; ++h)
+        {
+            u[h] = _mm256_mul_pd(cu[ind.coord][h], _mm256_set1_pd(setup.indCoordScale[n][0]));
+            v[h] = _mm256_mul_pd(cv[ind.coord][h], _mm256_set1_pd(setup.indCoordScale[n][1]));
+        }
+        SampleGroups<H>(maps.map[ind.map], u, v, indirect[n]);
     }
     static const int kOffsetMask[4] = {0xFF, 0x1F, 0x0F, 0x07};
     static const int kBumpMask[4] = {0xF8, 0xE0, 0xF0, 0xF8};
-    __m128i bumps[GX_MAX_TEVSTAGE];
-    __m256d previousU = zero, previousV = zero;
+    __m128i bumps[H][GX_MAX_TEVSTAGE];
+    __m256d previousU[H], previousV[H];
+    for (int h = 0; h < H; ++h)
+        previousU[h] = zero, previousV[h] = zero;
     for (int i = 0; i < setup.stages; ++i)
     {
         const GXTevStageState& st = s.tev[i];
-        bumps[i] = _mm_setzero_si128();
         const int coord = st.coord < 8 ? st.coord : 0;
         const TexUnit* unit = st.map < GX_MAX_TEXMAP ? &setup.tex[st.map] : nullptr;
         const double wd = unit && unit->valid ? unit->levels[0].width : 1.0;
         const double hd = unit && unit->valid ? unit->levels[0].height : 1.0;
-        __m256d atU = _mm256_mul_pd(cu[coord], _mm256_set1_pd(wd)), atV = _mm256_mul_pd(cv[coord], _mm256_set1_pd(hd));
-        if (!st.direct)
-        {
-            const __m128i t = st.indStage < indStages ? indirect[st.indStage] : _mm_setzero_si128();
-            const int format = st.indFormat & 3;
-            __m256d stu[3];
-            __m128i bump[3];
-            for (int k = 0; k < 3; ++k)
-            {
-                const __m128i byte = _mm_and_si128(_mm_srli_epi32(t, 8 * k), _mm_set1_epi32(0xFF));
-                bump[k] = _mm_and_si128(byte, _mm_set1_epi32(kBumpMask[format]));
-                __m128i offset = _mm_and_si128(byte, _mm_set1_epi32(kOffsetMask[format]));
-                if (st.indBias & (1 << k))
-                    offset = _mm_add_epi32(offset, _mm_set1_epi32(format == GX_ITF_8 ? -128 : 1));
-                stu[k] = _mm256_cvtepi32_pd(offset);
-            }
-            if (st.indAlpha >= GX_ITBA_S && st.indAlpha <= GX_ITBA_U)
-            {
-                bumps[i] = bump[st.indAlpha - GX_ITBA_S];
-                if (setup.bump[i] == GX_ALPHA_BUMPN)
-                {
-                    alignas(16) int b[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(b), bumps[i]);
-                    for (int& value : b)
-                        value = (value * 255 + kBumpMask[format] / 2) / kBumpMask[format];
-                    bumps[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
-                }
-            }
-            __m256d offsetU = zero, offsetV = zero;
-            if (st.indMatrix >= GX_ITM_0 && st.indMatrix <= GX_ITM_2)
-            {
-                const GXIndMatrixState& m = s.indMatrices[st.indMatrix - GX_ITM_0];
-                const __m256d scale = _mm256_set1_pd(setup.indMatrixScale[st.indMatrix - GX_ITM_0]);
-                __m256d offset[2];
-                for (int r = 0; r < 2; ++r)
-                {
-                    const __m256d sum =
-                        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m.m[r][0]), stu[0]),
-                                                    _mm256_mul_pd(_mm256_set1_pd(m.m[r][1]), stu[1])),
-                                      _mm256_mul_pd(_mm256_set1_pd(m.m[r][2]), stu[2]));
-                    offset[r] = _mm256_mul_pd(sum, scale);
-                }
-                offsetU = offset[0], offsetV = offset[1];
-            }
-            atU = _mm256_add_pd(WrapIndirectFour(atU, st.indWrapS), offsetU);
-            atV = _mm256_add_pd(WrapIndirectFour(atV, st.indWrapT), offsetV);
-            if (st.indAddPrevious)
-                atU = _mm256_add_pd(atU, previousU), atV = _mm256_add_pd(atV, previousV);
-        }
-        previousU = atU, previousV = atV;
-        if (!unit)
-            continue;
         const double* inv = setup.stageInvSize[i];
-        const __m256d u =
-            inv[0] != 0 ? _mm256_mul_pd(atU, _mm256_set1_pd(inv[0])) : _mm256_div_pd(atU, _mm256_set1_pd(wd));
-        const __m256d v =
-            inv[1] != 0 ? _mm256_mul_pd(atV, _mm256_set1_pd(inv[1])) : _mm256_div_pd(atV, _mm256_set1_pd(hd));
-        tex[i] = SampleFour(maps.map[st.map], _mm256_cvtpd_ps(u), _mm256_cvtpd_ps(v));
+        __m256d u[H], v[H];
+        for (int h = 0; h < H; ++h)
+        {
+            bumps[h][i] = _mm_setzero_si128();
+            __m256d atU = _mm256_mul_pd(cu[coord][h], _mm256_set1_pd(wd));
+            __m256d atV = _mm256_mul_pd(cv[coord][h], _mm256_set1_pd(hd));
+            if (!st.direct)
+            {
+                const __m128i t = st.indStage < indStages ? indirect[st.indStage][h] : _mm_setzero_si128();
+                const int format = st.indFormat & 3;
+                __m256d stu[3];
+                __m128i bump[3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    const __m128i byte = _mm_and_si128(_mm_srli_epi32(t, 8 * k), _mm_set1_epi32(0xFF));
+                    bump[k] = _mm_and_si128(byte, _mm_set1_epi32(kBumpMask[format]));
+                    __m128i offset = _mm_and_si128(byte, _mm_set1_epi32(kOffsetMask[format]));
+                    if (st.indBias & (1 << k))
+                        offset = _mm_add_epi32(offset, _mm_set1_epi32(format == GX_ITF_8 ? -128 : 1));
+                    stu[k] = _mm256_cvtepi32_pd(offset);
+                }
+                if (st.indAlpha >= GX_ITBA_S && st.indAlpha <= GX_ITBA_U)
+                {
+                    bumps[h][i] = bump[st.indAlpha - GX_ITBA_S];
+                    if (setup.bump[i] == GX_ALPHA_BUMPN)
+                    {
+                        alignas(16) int b[4];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(b), bumps[h][i]);
+                        for (int& value : b)
+                            value = (value * 255 + kBumpMask[format] / 2) / kBumpMask[format];
+                        bumps[h][i] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+                    }
+                }
+                __m256d offsetU = zero, offsetV = zero;
+                if (st.indMatrix >= GX_ITM_0 && st.indMatrix <= GX_ITM_2)
+                {
+                    const GXIndMatrixState& m = s.indMatrices[st.indMatrix - GX_ITM_0];
+                    const __m256d scale = _mm256_set1_pd(setup.indMatrixScale[st.indMatrix - GX_ITM_0]);
+                    __m256d offset[2];
+                    for (int r = 0; r < 2; ++r)
+                    {
+                        const __m256d sum =
+                            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m.m[r][0]), stu[0]),
+                                                        _mm256_mul_pd(_mm256_set1_pd(m.m[r][1]), stu[1])),
+                                          _mm256_mul_pd(_mm256_set1_pd(m.m[r][2]), stu[2]));
+                        offset[r] = _mm256_mul_pd(sum, scale);
+                    }
+                    offsetU = offset[0], offsetV = offset[1];
+                }
+                atU = _mm256_add_pd(WrapIndirectFour(atU, st.indWrapS), offsetU);
+                atV = _mm256_add_pd(WrapIndirectFour(atV, st.indWrapT), offsetV);
+                if (st.indAddPrevious)
+                    atU = _mm256_add_pd(atU, previousU[h]), atV = _mm256_add_pd(atV, previousV[h]);
+            }
+            previousU[h] = atU, previousV[h] = atV;
+            if (!unit)
+                continue;
+            u[h] = inv[0] != 0 ? _mm256_mul_pd(atU, _mm256_set1_pd(inv[0])) : _mm256_div_pd(atU, _mm256_set1_pd(wd));
+            v[h] = inv[1] != 0 ? _mm256_mul_pd(atV, _mm256_set1_pd(inv[1])) : _mm256_div_pd(atV, _mm256_set1_pd(hd));
+        }
+        if (unit)
+            SampleGroups<H>(maps.map[st.map], u, v, tex[i]);
     }
-    return TevFour(setup, ras, tex, bumps);
+    for (int h = 0; h < H; ++h)
+    {
+        __m128i groupTex[GX_MAX_TEVSTAGE];
+        for (int i = 0; i < setup.stages; ++i)
+            if (s.tev[i].map < GX_MAX_TEXMAP)
+                groupTex[i] = tex[i][h];
+        out[h] = TevFour(setup, ras[h], groupTex, bumps[h]);
+    }
 }
 
-// Row y's span of the general path (StagesInLanes holds) four pixels a
+// Row y's span of the general path (StagesInLanes holds) eight pixels a
 // step: the depth tests before the stages first, then each step's inputs
 // and stages in lanes, then its pixels' alpha compares, later depth tests
 // and blends, all as the pixel loop gives them.
@@ -7389,15 +7450,15 @@ struct SpanPlanes
     uint32_t depths[W];
     if (zCompare)
         RowDepths(RowPlane(p.z, py), x0, x1, depths);
-    // Which pixels reach the stages, and four past the end that do not.
-    uint8_t live[W + 4];
+    // Which pixels reach the stages, and eight past the end that do not.
+    uint8_t live[W + 8];
     uint32_t passedTop = 0;
     for (int i = 0; i < n; ++i)
     {
         live[i] = !(zCompare && zEarly) || DepthTest(depths[i], depthRow[x0 + i], zFunction, zUpdate);
         passedTop += live[i];
     }
-    std::memset(live + n, 0, 4);
+    std::memset(live + n, 0, 8);
     SpanPlanes planes;
     planes.invW = RowPlane(p.invW, py);
     for (int c = 0; c < 2; ++c)
@@ -7423,36 +7484,60 @@ struct SpanPlanes
     BlendFour four;
     const bool blendsFour = four.Make(blend);
     uint32_t reached = 0;
-    for (int i = 0; i < n; i += 4)
+    for (int i = 0; i < n; i += 8)
     {
-        uint32_t any;
-        std::memcpy(&any, live + i, 4);
-        if (any == 0)
+        uint32_t any[2];
+        std::memcpy(any, live + i, 8);
+        if ((any[0] | any[1]) == 0)
             continue;
-        const int x = x0 + i;
-        const __m256d px = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
-        alignas(16) Texel colours[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(colours), StagesFour(setup, tri, maps, planes, px));
-        unsigned written = 0;
-        for (int k = 0; k < 4; ++k)
+        // Eight pixels a step; four where only one half reaches the stages.
+        alignas(16) Texel colours[8];
+        const int first = any[0] != 0 ? 0 : 4;
+        const int x = x0 + i + first;
+        const __m256d centres = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+        if (any[0] != 0 && any[1] != 0)
         {
-            if (!live[i + k] || !AlphaPasses(s, Channel(colours[k], 3)))
-                continue;
-            if (zCompare && !zEarly && !DepthTest(depths[i + k], depthRow[x + k], zFunction, zUpdate))
-                continue;
-            ++reached;
-            written |= 1u << k;
+            const __m256d px[2] = {centres, _mm256_add_pd(centres, _mm256_set1_pd(4.0))};
+            __m128i out[2];
+            StagesGroups<2>(setup, tri, maps, planes, px, out);
+            _mm_store_si128(reinterpret_cast<__m128i*>(colours), out[0]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(colours + 4), out[1]);
         }
-        if (!colorUpdate)
-            continue;
-        if (written == 0xF && blendsFour)
+        else
         {
-            four.Four(colours, colorRow + 3 * x);
-            continue;
+            const __m256d px[1] = {centres};
+            __m128i out[1];
+            StagesGroups<1>(setup, tri, maps, planes, px, out);
+            _mm_store_si128(reinterpret_cast<__m128i*>(colours + first), out[0]);
         }
-        for (int k = 0; k < 4; ++k)
-            if (written & (1u << k))
-                Blend(blend, Unpack(colours[k]), colorRow + 3 * (x + k));
+        for (int half = first; half < 8; half += 4)
+        {
+            if (any[half / 4] == 0)
+                continue;
+            const int at = x0 + i + half;
+            const uint8_t* alive = live + i + half;
+            const Texel* step = colours + half;
+            unsigned written = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                if (!alive[k] || !AlphaPasses(s, Channel(step[k], 3)))
+                    continue;
+                if (zCompare && !zEarly && !DepthTest(depths[i + half + k], depthRow[at + k], zFunction, zUpdate))
+                    continue;
+                ++reached;
+                written |= 1u << k;
+            }
+            if (!colorUpdate)
+                continue;
+            if (written == 0xF && blendsFour)
+            {
+                four.Four(step, colorRow + 3 * at);
+                continue;
+            }
+            for (int k = 0; k < 4; ++k)
+                if (written & (1u << k))
+                    Blend(blend, Unpack(step[k]), colorRow + 3 * (at + k));
+        }
     }
     passedTopOut += passedTop, reachedOut += reached;
 }
