@@ -632,6 +632,16 @@ void Unpack(uint32_t rgba, float out[4])
         out[i] = static_cast<float>((rgba >> (24 - 8 * i)) & 0xFF);
 }
 
+// A light's diffuse factor at a vertex, from the vector towards the light.
+float DiffuseOf(uint32_t diffuse, const float normal[3], const float l[3])
+{
+    if (diffuse == GX_DF_NONE)
+        return 1.0f;
+    const float len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+    const float d = len > 0 ? (normal[0] * l[0] + normal[1] * l[1] + normal[2] * l[2]) / len : 0.0f;
+    return diffuse == GX_DF_CLAMP ? std::max(d, 0.0f) : d;
+}
+
 // Channel c (0 or 1) of one vertex: colour from state c, alpha from c + 2.
 void LightChannel(const Setup& setup, int c, const float viewPos[3], const float normal[3], uint32_t vertexColor,
            float out[4])
@@ -671,14 +681,7 @@ void LightChannel(const Setup& setup, int c, const float viewPos[3], const float
             const GXLightObj& light = s.lights[i];
             float l[3] = {light.position[0] - viewPos[0], light.position[1] - viewPos[1],
                           light.position[2] - viewPos[2]};
-            const float len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
-            float d = 1.0f;
-            if (ch.diffuse != GX_DF_NONE)
-            {
-                d = len > 0 ? (normal[0] * l[0] + normal[1] * l[1] + normal[2] * l[2]) / len : 0.0f;
-                if (ch.diffuse == GX_DF_CLAMP)
-                    d = std::max(d, 0.0f);
-            }
+            const float d = DiffuseOf(ch.diffuse, normal, l);
             const float lc[4] = {float(light.color.r), float(light.color.g), float(light.color.b),
                                  float(light.color.a)};
             for (int k = first; k < last; ++k)
@@ -899,14 +902,7 @@ void LightPart(const LitPart& lit, const float viewPos[3], const float normal[3]
     {
         const float* position = lit.lightPosition[i];
         float l[3] = {position[0] - viewPos[0], position[1] - viewPos[1], position[2] - viewPos[2]};
-        const float len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
-        float d = 1.0f;
-        if (lit.diffuse != GX_DF_NONE)
-        {
-            d = len > 0 ? (normal[0] * l[0] + normal[1] * l[1] + normal[2] * l[2]) / len : 0.0f;
-            if (lit.diffuse == GX_DF_CLAMP)
-                d = std::max(d, 0.0f);
-        }
+        const float d = DiffuseOf(lit.diffuse, normal, l);
         for (int k = lit.first; k < lit.last; ++k)
             sum[k] += lit.lightColor[i][k] * d;
     }
