@@ -101,90 +101,38 @@ template <class F> void ForEachAllocated(const unsigned char* buffer, uint32_t s
 // Best fit would walk every free entry. Every free entry of 24 bytes or more
 // is therefore also on one of a set of size bins, linked through its first
 // free bytes (16-23, after the header): a bin of its own for every length
-// below 4096 and one for each power of two above. A bitmap tells which bins
-// hold entries, so the search looks only at lengths that can fit, while the
-// address buckets keep the searches in address order, walks and counts. Smaller
-// free entries are only counted; while there are any, a request they could
-// hold walks every free entry. The bin heads, the bitmap and that count come
-// first in the heap's host block, then the free bucket table and its bitmap.
+// below 4032 and one for each power of two from there. A bitmap of 64-bit
+// words with one summary word tells which bins hold entries, so the search
+// looks only at lengths that can fit, while the address buckets keep the
+// searches in address order, walks and counts. Smaller free entries are only
+// counted; while there are any, a request they could hold walks every free
+// entry. The bins, their bitmap and that count come first in the heap's host
+// block, then the free bucket table and its bitmap.
 constexpr unsigned INDEXED_LENGTH = HEADER + 8;
-constexpr unsigned EXACT_BINS = 4096;
-constexpr unsigned BINS = EXACT_BINS + 16; // then 2^12 .. 2^27
+constexpr unsigned EXACT_BINS = 4032;
+// Then one bin for each power of two from 2^11 (its lengths from 4032 on) to
+// 2^26; the rest of the 64 words' bins stay empty.
+constexpr unsigned BINS = 4096;
+constexpr unsigned MAP_WORDS = BINS / 64;
 
-// A set of bits with one summary bit per word of 32, so that the next set bit
-// is found in a few steps however sparse the set.
-class BitRank
+} // namespace
+
+struct Heap::SizeBins
 {
-public:
-    static constexpr unsigned Words(unsigned bits)
-    {
-        const unsigned words = (bits + 31) / 32;
-        return words + (words + 31) / 32;
-    }
-
-    BitRank(uint32_t* storage, unsigned bitCount)
-        : words(storage), summary(storage + (bitCount + 31) / 32), bits(bitCount),
-          wordCount((bitCount + 31) / 32)
-    {
-    }
-
-    void Set(unsigned i)
-    {
-        words[i / 32] |= 1u << (i % 32);
-        summary[i / 1024] |= 1u << (i / 32 % 32);
-    }
-
-    // Without branches: whether a bin or a word empties is as good as random.
-    void ResetIf(unsigned i, bool reset)
-    {
-        uint32_t& word = words[i / 32];
-        word &= ~(uint32_t(reset) << (i % 32));
-        summary[i / 1024] &= ~(uint32_t(word == 0) << (i / 32 % 32));
-    }
-
-    // The bits from i on, at least 33 of them (none past the end).
-    uint64_t BitsFrom(unsigned i) const
-    {
-        const unsigned word = i / 32;
-        const uint64_t high = word + 1 < wordCount ? words[word + 1] : 0;
-        return (words[word] | high << 32) >> (i % 32);
-    }
-
-    // The lowest set bit at or above i, or the bit count.
-    unsigned NextSet(unsigned i) const
-    {
-        if (i >= bits)
-            return bits;
-        const uint32_t here = words[i / 32] & (~0u << (i % 32));
-        if (here != 0)
-            return i / 32 * 32 + static_cast<unsigned>(__builtin_ctz(here));
-        const unsigned word = i / 32 + 1;
-        if (word >= wordCount)
-            return bits;
-        unsigned s = word / 32;
-        uint32_t mask = summary[s] & (~0u << (word % 32));
-        while (mask == 0)
-        {
-            if (++s * 32 >= wordCount)
-                return bits;
-            mask = summary[s];
-        }
-        const unsigned found = s * 32 + static_cast<unsigned>(__builtin_ctz(mask));
-        return found * 32 + static_cast<unsigned>(__builtin_ctz(words[found]));
-    }
-
-private:
-    uint32_t* words;
-    uint32_t* summary;
-    unsigned bits;
-    unsigned wordCount;
+    uint32_t heads[BINS];
+    uint64_t map[MAP_WORDS];
+    uint64_t summary;
+    uint32_t unindexed;
+    // Stands in for the back link of the entry after a list's last.
+    uint32_t scratch;
 };
 
-constexpr unsigned MAP_WORDS = BitRank::Words(BINS);
-// The bin heads, the bitmap, the count of unindexed entries and a scratch word.
-constexpr unsigned INDEX_WORDS = BINS + MAP_WORDS + 2;
+namespace
+{
 
-// After the size index: the buckets of the free table that may hold an entry.
+using SizeBins = Heap::SizeBins;
+
+// After the size bins: the buckets of the free table that may hold an entry.
 // A release sets its bucket's bit, an allocation leaves it: only the searches
 // in address order read the bits, and they clear those of the empty buckets
 // they meet, so the frequent operations pay one store for it.
@@ -218,34 +166,83 @@ struct BestFit
     uint32_t Result() const { return exact != NONE ? exact : best; }
 };
 
+__attribute__((always_inline)) inline unsigned BinOf(uint32_t length)
+{
+    if (length < EXACT_BINS)
+        return length;
+    return EXACT_BINS + static_cast<unsigned>(31 - __builtin_clz(length)) - 11;
+}
+
+uint64_t LowestOf(unsigned bin)
+{
+    return bin <= EXACT_BINS ? bin : uint64_t(1) << (bin - EXACT_BINS + 11);
+}
+
+// The size bins of a heap: every operation works from the buffer and the bins'
+// block alone.
 class SizeIndex
 {
 public:
-    // `index` is the start of the heap's host block.
-    SizeIndex(unsigned char* buffer, uint32_t* index)
-        : base(buffer), heads(index), map(heads + BINS, BINS), unindexed(heads[BINS + MAP_WORDS])
+    SizeIndex(unsigned char* buffer, SizeBins* bins) : base(buffer), s(*bins) {}
+
+    static void Clear(SizeBins& bins)
     {
+        for (uint32_t& head : bins.heads)
+            head = NONE;
+        for (uint64_t& word : bins.map)
+            word = 0;
+        bins.summary = 0;
+        bins.unindexed = 0;
+        bins.scratch = 0;
     }
 
-    static void Clear(uint32_t* index)
-    {
-        for (unsigned i = 0; i < BINS; ++i)
-            index[i] = NONE;
-        for (unsigned i = BINS; i < INDEX_WORDS; ++i)
-            index[i] = 0;
-    }
+    bool HasUnindexed() const { return s.unindexed > 0; }
 
-    bool HasUnindexed() const { return unindexed > 0; }
+    void Add(uint32_t e) { Add(e, Length(e)); }
+    void Remove(uint32_t e) { Remove(e, Length(e)); }
 
     // Add after an entry's length is final, remove before it changes.
-    void Add(uint32_t e) { Add(e, Length(e)); }
+    __attribute__((always_inline)) void Add(uint32_t e, uint32_t length)
+    {
+        if (length < INDEXED_LENGTH) [[unlikely]]
+        {
+            ++s.unindexed;
+            return;
+        }
+        const unsigned bin = BinOf(length);
+        const uint32_t head = s.heads[bin];
+        // The links lie in bytes the routing may have marked unaddressable.
+        MarkAddressable(base + e + HEADER, 8);
+        Store32(base + e + HEADER, head);
+        Store32(base + e + HEADER + 4, NONE);
+        s.heads[bin] = e;
+        Store32(BackLink(head), e);
+        s.map[bin / 64] |= uint64_t(1) << (bin % 64);
+        s.summary |= uint64_t(1) << (bin / 64);
+    }
 
-    void Remove(uint32_t e) { Remove(e, Length(e)); }
+    __attribute__((always_inline)) void Remove(uint32_t e, uint32_t length)
+    {
+        if (length < INDEXED_LENGTH) [[unlikely]]
+        {
+            --s.unindexed;
+            return;
+        }
+        const uint32_t next = Load32(base + e + HEADER);
+        const uint32_t prev = Load32(base + e + HEADER + 4);
+        const unsigned bin = BinOf(length);
+        Store32(BackLink(next), prev);
+        Store32(ForwardLink(prev, bin), next);
+        // Without branches: whether a bin or a word empties is as good as random.
+        uint64_t& word = s.map[bin / 64];
+        word &= ~(uint64_t(s.heads[bin] == NONE) << (bin % 64));
+        s.summary &= ~(uint64_t(word == 0) << (bin / 64));
+    }
 
     // `with`, of the given length, takes the place of `old`, whose length
     // was `oldLength`. In one bin only the links move.
     // Reads old's links before anything else: with's header may overlie them.
-    void Replace(uint32_t old, uint32_t oldLength, uint32_t with, uint32_t length)
+    __attribute__((always_inline)) void Replace(uint32_t old, uint32_t oldLength, uint32_t with, uint32_t length)
     {
         if (oldLength < INDEXED_LENGTH || length < INDEXED_LENGTH || BinOf(oldLength) != BinOf(length))
         {
@@ -268,131 +265,138 @@ public:
     // equals. Padding is below the alignment, so exact fits lie among the
     // lengths need .. need + alignment - 1 (the window), and any longer entry
     // fits: past the window the first bin that holds entries decides.
-    __attribute__((always_inline)) uint32_t FindBest(unsigned request, unsigned alignment,
-                                                     unsigned offset) const
+    __attribute__((always_inline)) uint32_t FindBest(uint32_t need, unsigned alignment, unsigned offset) const
     {
-        const uint64_t need = uint64_t(request) + HEADER;
-        if (need > Heap::MAX_SIZE)
-            return NONE;
-        const uint64_t last = need + alignment - 1;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(base) + HEADER + offset;
-        BestFit choice;
-        uint32_t& exact = choice.exact;
-        uint32_t& best = choice.best;
-        uint32_t& bestLength = choice.bestLength;
-        if (last < EXACT_BINS)
+        const uint32_t last = need + alignment - 1;
+        if (last < EXACT_BINS) [[likely]]
         {
             // Most often the window is empty: the first bin that holds
             // entries lies past it and decides alone.
-            const unsigned first = map.NextSet(static_cast<unsigned>(need));
-            if (first > last)
-                return first == BINS ? NONE : LowestShortest(first);
-            // The window's bins hold one length each: the first with a
-            // fitting entry gives the best, any later one only exact fits.
-            // The alignment is at most 32, so one word of the map holds them.
-            uint64_t window = map.BitsFrom(static_cast<unsigned>(need)) & ((uint64_t(1) << alignment) - 1);
-            for (; window != 0; window &= window - 1)
+            const uint64_t window = BitsFrom(need) & ((uint64_t(2) << (alignment - 1)) - 1);
+            if (window == 0)
             {
-                const unsigned bin = static_cast<unsigned>(need) + static_cast<unsigned>(__builtin_ctzll(window));
-                for (uint32_t e = heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+                const unsigned first = NextSet(last + 1);
+                return first == BINS ? NONE : LowestShortest(first);
+            }
+            return FindInWindow(need, window, alignment, offset);
+        }
+        return FindBestLong(need, alignment, offset);
+    }
+
+private:
+    uint32_t Length(uint32_t e) const { return LoadLength(base + e); }
+
+    // Whether a list ends here is as good as random, so the links are
+    // updated without branches: a link of NONE names a scratch word.
+    unsigned char* BackLink(uint32_t e)
+    {
+        return e != NONE ? base + e + HEADER + 4 : reinterpret_cast<unsigned char*>(&s.scratch);
+    }
+    unsigned char* ForwardLink(uint32_t e, unsigned bin)
+    {
+        return e != NONE ? base + e + HEADER : reinterpret_cast<unsigned char*>(&s.heads[bin]);
+    }
+
+    // The bins from i on, at least 32 of them (i below 4032).
+    uint64_t BitsFrom(unsigned i) const
+    {
+        const unsigned word = i / 64;
+        const unsigned shift = i % 64;
+        // Two shifts, so that a shift of 64 gives nothing.
+        return (s.map[word] >> shift) | ((s.map[word + 1] << 1) << (63 - shift));
+    }
+
+    // The lowest bin at or above i (below BINS) that holds entries, or BINS.
+    unsigned NextSet(unsigned i) const
+    {
+        const unsigned word = i / 64;
+        const uint64_t here = s.map[word] & (~uint64_t(0) << (i % 64));
+        if (here != 0)
+            return word * 64 + static_cast<unsigned>(__builtin_ctzll(here));
+        const uint64_t later = s.summary & ((~uint64_t(0) << word) << 1);
+        if (later == 0)
+            return BINS;
+        const unsigned found = static_cast<unsigned>(__builtin_ctzll(later));
+        return found * 64 + static_cast<unsigned>(__builtin_ctzll(s.map[found]));
+    }
+
+    // The window's bins hold one length each: the first with a fitting entry
+    // gives the best, any later one only exact fits.
+    __attribute__((always_inline)) uint32_t FindInWindow(uint32_t need, uint64_t window, unsigned alignment,
+                                                    unsigned offset) const
+    {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(base) + HEADER + offset;
+        uint32_t exact = NONE;
+        uint32_t best = NONE;
+        uint32_t bestLength = 0;
+        for (; window != 0; window &= window - 1)
+        {
+            const unsigned bin = need + static_cast<unsigned>(__builtin_ctzll(window));
+            for (uint32_t e = s.heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+            {
+                const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
+                if (bin == need + padding)
                 {
-                    const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
-                    if (bin == need + padding)
-                    {
-                        if (e < exact)
-                            exact = e;
-                    }
-                    else if (bin > need + padding && (best == NONE || (bestLength == bin && e < best)))
-                    {
-                        best = e;
-                        bestLength = bin;
-                    }
+                    if (e < exact)
+                        exact = e;
+                }
+                else if (bin > need + padding && (best == NONE || (bestLength == bin && e < best)))
+                {
+                    best = e;
+                    bestLength = bin;
                 }
             }
-            if (exact != NONE)
-                return exact;
-            if (best != NONE)
-                return best;
-            const unsigned bin = map.NextSet(static_cast<unsigned>(last) + 1);
-            return bin == BINS ? NONE : LowestShortest(bin);
         }
-        for (unsigned bin = map.NextSet(BinOf(static_cast<uint32_t>(need))); bin < BINS; bin = map.NextSet(bin + 1))
+        if (exact != NONE)
+            return exact;
+        if (best != NONE)
+            return best;
+        const unsigned bin = NextSet(need + alignment);
+        return bin == BINS ? NONE : LowestShortest(bin);
+    }
+
+    __attribute__((noinline)) uint32_t FindBestLong(uint32_t need, unsigned alignment, unsigned offset) const
+    {
+        const uint64_t last = uint64_t(need) + alignment - 1;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(base) + HEADER + offset;
+        BestFit choice;
+        for (unsigned bin = NextSet(BinOf(need)); bin < BINS; bin = bin + 1 < BINS ? NextSet(bin + 1) : BINS)
         {
             if (LowestOf(bin) > last)
             {
-                if (exact != NONE)
-                    return exact;
-                if (best != NONE)
-                    return best;
+                if (choice.Result() != NONE)
+                    return choice.Result();
                 return LowestShortest(bin);
             }
-            for (uint32_t e = heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+            for (uint32_t e = s.heads[bin]; e != NONE; e = Load32(base + e + HEADER))
             {
                 const uint32_t length = bin < EXACT_BINS ? bin : Length(e);
                 const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
-                if (length >= need + padding)
+                if (length >= uint64_t(need) + padding)
                     choice.Offer(e, length, length == need + padding);
             }
         }
         return choice.Result();
     }
 
-private:
-    uint32_t Length(uint32_t e) const { return LoadLength(base + e); }
-
-    void Add(uint32_t e, uint32_t length)
-    {
-        if (length < INDEXED_LENGTH)
-        {
-            ++unindexed;
-            return;
-        }
-        const unsigned bin = BinOf(length);
-        const uint32_t head = heads[bin];
-        // The links lie in bytes the routing may have marked unaddressable.
-        MarkAddressable(base + e + HEADER, 8);
-        Store32(base + e + HEADER, head);
-        Store32(base + e + HEADER + 4, NONE);
-        heads[bin] = e;
-        Store32(BackLink(head), e);
-        map.Set(bin);
-    }
-
-    // Whether a list ends here is as good as random, so the links are
-    // updated without branches: a link of NONE names a scratch word.
-    unsigned char* BackLink(uint32_t e)
-    {
-        return e != NONE ? base + e + HEADER + 4 : reinterpret_cast<unsigned char*>(&heads[BINS + MAP_WORDS + 1]);
-    }
-    unsigned char* ForwardLink(uint32_t e, unsigned bin)
-    {
-        return e != NONE ? base + e + HEADER : reinterpret_cast<unsigned char*>(&heads[bin]);
-    }
-
-    void Remove(uint32_t e, uint32_t length)
-    {
-        if (length < INDEXED_LENGTH)
-        {
-            --unindexed;
-            return;
-        }
-        const uint32_t next = Load32(base + e + HEADER);
-        const uint32_t prev = Load32(base + e + HEADER + 4);
-        const unsigned bin = BinOf(length);
-        Store32(BackLink(next), prev);
-        Store32(ForwardLink(prev, bin), next);
-        map.ResetIf(bin, heads[bin] == NONE);
-    }
-
-    // The lowest of the shortest entries of a bin (in a bin below 4096 all
+    // The lowest of the shortest entries of a bin (in a bin below 4032 all
     // have one length).
     uint32_t LowestShortest(unsigned bin) const
     {
-        uint32_t found = heads[bin];
-        uint32_t foundLength = bin < EXACT_BINS ? bin : Length(found);
-        for (uint32_t e = Load32(base + found + HEADER); e != NONE; e = Load32(base + e + HEADER))
+        uint32_t found = s.heads[bin];
+        uint32_t e = Load32(base + found + HEADER);
+        if (e == NONE) [[likely]]
+            return found;
+        if (bin < EXACT_BINS)
         {
-            const uint32_t length = bin < EXACT_BINS ? bin : Length(e);
+            for (; e != NONE; e = Load32(base + e + HEADER))
+                found = e < found ? e : found;
+            return found;
+        }
+        uint32_t foundLength = Length(found);
+        for (; e != NONE; e = Load32(base + e + HEADER))
+        {
+            const uint32_t length = Length(e);
             if (length < foundLength || (length == foundLength && e < found))
             {
                 found = e;
@@ -402,24 +406,9 @@ private:
         return found;
     }
 
-    static unsigned BinOf(uint32_t length)
-    {
-        if (length < EXACT_BINS)
-            return length;
-        return EXACT_BINS + static_cast<unsigned>(31 - __builtin_clz(length)) - 12;
-    }
-
-    static uint64_t LowestOf(unsigned bin)
-    {
-        return bin < EXACT_BINS ? bin : uint64_t(1) << (bin - EXACT_BINS + 12);
-    }
-
     unsigned char* base;
-    uint32_t* heads;
-    BitRank map;
-    uint32_t& unindexed;
+    SizeBins& s;
 };
-
 } // namespace
 
 Heap::Heap(unsigned selector, const char* heapName)
@@ -427,11 +416,11 @@ Heap::Heap(unsigned selector, const char* heapName)
 {
     // Bookkeeping outside the managed buffer: plain host memory, so that a heap
     // can exist before the allocation routing does.
-    sizeIndex = static_cast<uint32_t*>(
-        std::malloc((INDEX_WORDS + lookupTableSize + BucketMapWords(lookupTableSize)) * sizeof(uint32_t)));
+    sizeIndex = static_cast<SizeBins*>(
+        std::malloc(sizeof(SizeBins) + (lookupTableSize + BucketMapWords(lookupTableSize)) * sizeof(uint32_t)));
     if (!sizeIndex)
         FatalError("Heap '%s': no memory for its lookup tables", heapName ? heapName : "");
-    freeLookupTable = sizeIndex + INDEX_WORDS;
+    freeLookupTable = reinterpret_cast<uint32_t*>(sizeIndex + 1);
     ClearFreeIndexes();
 }
 
@@ -549,7 +538,7 @@ void Heap::ClearFreeIndexes()
     quietOperations = 0;
     for (unsigned i = 0; i < lookupTableSize; ++i)
         freeLookupTable[i] = NONE;
-    SizeIndex::Clear(sizeIndex);
+    SizeIndex::Clear(*sizeIndex);
     uint32_t* map = freeLookupTable + lookupTableSize;
     for (unsigned i = 0; i < BucketMapWords(lookupTableSize); ++i)
         map[i] = 0;
@@ -593,7 +582,7 @@ __attribute__((always_inline)) inline void Heap::BucketInsert(uint32_t e)
     const uint32_t head = freeLookupTable[bucket];
     SetNext(e, head);
     SetPrev(e, NONE);
-    Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, head), e);
+    Store32(BackSlot(bufferPtr, &sizeIndex->scratch, head), e);
     freeLookupTable[bucket] = e;
     freeLookupTable[lookupTableSize + bucket / 32] |= 1u << (bucket % 32);
 }
@@ -606,7 +595,7 @@ __attribute__((always_inline)) inline void Heap::FreeUnlink(uint32_t e)
     const uint32_t next = Next(e);
     const uint32_t prev = Prev(e);
     const uint32_t bucket = Bucket(e);
-    Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, next), prev);
+    Store32(BackSlot(bufferPtr, &sizeIndex->scratch, next), prev);
     Store32(ForwardSlot(bufferPtr, freeLookupTable, prev, bucket), next);
 }
 
@@ -631,7 +620,7 @@ __attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint3
     const uint32_t prev = Prev(old);
     SetNext(with, next);
     SetPrev(with, prev);
-    Store32(BackSlot(bufferPtr, sizeIndex + INDEX_WORDS - 1, next), with);
+    Store32(BackSlot(bufferPtr, &sizeIndex->scratch, next), with);
     Store32(ForwardSlot(bufferPtr, freeLookupTable, prev, bucket), with);
 }
 
@@ -778,51 +767,74 @@ void* Heap::AllocHeld(unsigned request, unsigned alignment, unsigned offset)
 __attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, unsigned alignment,
                                                             unsigned offset)
 {
-    if (!bufferPtr || freeCount == 0)
-        return nullptr;
+    unsigned char* const buffer = bufferPtr;
     if (alignment == 0)
         alignment = defaultAlignment;
-    if (!IsPowerOfTwo(alignment) || alignment > MAX_ALIGNMENT)
+    // A power of two up to 32 (the default alignment is one).
+    if (((alignment & (alignment - 1)) | (alignment > MAX_ALIGNMENT)) != 0) [[unlikely]]
     {
         Error("Heap '%s': alignment %u is not a power of two up to 32\n", name, alignment);
         return nullptr;
     }
+    // No entry is longer than MAX_SIZE.
+    if (!buffer || freeCount == 0 || request > MAX_SIZE - HEADER_SIZE) [[unlikely]]
+        return nullptr;
+    const uint32_t need = request + HEADER_SIZE;
 
     CountQuietOperation();
-    SizeIndex index(bufferPtr, sizeIndex);
+    SizeIndex index(buffer, sizeIndex);
     // The bins answer best fit unless an entry too small for them could fit.
-    const bool indexed =
-        findBest && !(index.HasUnindexed() && uint64_t(request) + HEADER_SIZE < INDEXED_LENGTH);
-    const uint32_t found = indexed    ? index.FindBest(request, alignment, offset)
-                           : findBest ? FindBestWalking(request, alignment, offset)
-                                      : FindFitting(false, request, alignment, offset);
-    if (found == NONE)
+    uint32_t e;
+    if (findBest && (need >= INDEXED_LENGTH || !index.HasUnindexed())) [[likely]]
+        e = index.FindBest(need, alignment, offset);
+    else
+        e = findBest ? FindBestWalking(request, alignment, offset) : FindFitting(false, request, alignment, offset);
+    if (e == NONE) [[unlikely]]
         return nullptr;
 
-    const uint32_t e = found;
     const uint32_t length = Length(e);
-    if (int64_t(length) - 32 - int64_t(request) - int64_t(alignment) >= int64_t(minSplitSize))
+    const uintptr_t start = reinterpret_cast<uintptr_t>(buffer) + e + HEADER_SIZE + offset;
+    const uint32_t padding = static_cast<uint32_t>(-start & (alignment - 1));
+    const uint32_t user = e + HEADER_SIZE + padding;
+    uint32_t taken = length;
+    // Split when the rest would hold a header and more than the smallest
+    // split (length - 32 - request - alignment >= minSplitSize).
+    if (uint64_t(length) >= uint64_t(need) + alignment + 16 + minSplitSize)
     {
         // Split at the end of the user block; the rest stays free and takes
         // e's place.
-        const uint32_t rest = e + HEADER_SIZE + Padding(e, alignment, offset) + request;
-        index.Replace(e, length, rest, e + length - rest);
-        MarkAddressable(bufferPtr + rest, HEADER_SIZE);
-        SetMemory(rest, 0);
-        SetLength(rest, e + length - rest);
+        const uint32_t rest = user + request;
+        const uint32_t restLength = e + length - rest;
+        index.Replace(e, length, rest, restLength);
+        MarkAddressable(buffer + rest, HEADER_SIZE);
+        Store32(buffer + rest, 0);
+        StoreLength(buffer + rest, restLength);
         FreeReplace(e, rest);
-        SetLength(e, rest - e);
+        taken = rest - e;
+        StoreLength(buffer + e, taken);
         SetFreeBelow(e + length, rest);
     }
     else
     {
-        index.Remove(e);
+        index.Remove(e, length);
         FreeUnlink(e);
         SetFreeBelow(e + length, NONE);
     }
+    // The routing marks what it takes back unaddressable; the entry may lie
+    // over such bytes, and its header and padding are written now.
+    MarkAddressable(buffer + e, taken);
     // e was free, so the entry below it is not.
-    SetPrev(e, NONE);
-    return FinishAlloc(e, alignment, offset);
+    Store32(buffer + e + 8, NONE);
+    Store32(buffer + e, user);
+    ++allocatedCount;
+    // The padding bits are clear already: the length is always stored with
+    // them 0. Without padding the byte before the block is the header's
+    // last, which stays (without a branch: whether there is padding is as
+    // good as random).
+    unsigned char& mark = buffer[user - 1];
+    const unsigned keep = 0u - unsigned(padding == 0);
+    mark = static_cast<unsigned char>((mark & keep) | padding);
+    return buffer + user;
 }
 
 void* Heap::AllocFromEnd(unsigned request, unsigned alignment, unsigned offset)
@@ -882,18 +894,18 @@ void* Heap::AllocFromEndHeld(unsigned request, unsigned alignment, unsigned offs
 
 uint32_t Heap::EntryOf(const void* block) const
 {
-    if (!Contains(block))
+    // Inside the buffer and past a header (a pointer below the buffer wraps).
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(bufferPtr);
+    if (at < HEADER_SIZE || at >= size)
         return NONE;
-    const uint32_t user = static_cast<uint32_t>(static_cast<const unsigned char*>(block) - bufferPtr);
-    if (user < HEADER_SIZE)
+    const uint32_t user = static_cast<uint32_t>(at);
+    const uint32_t e = user - (bufferPtr[user - 1] & 0x1F) - HEADER_SIZE;
+    if (e > user)
         return NONE;
-    const uint32_t padding = bufferPtr[user - 1] & 0x1F;
-    if (user < HEADER_SIZE + padding)
-        return NONE;
-    const uint32_t e = user - padding - HEADER_SIZE;
     // A live block's header names it; anything else (a double release, a
     // foreign pointer) must not be linked in as a free entry.
-    if (Memory(e) != user || Length(e) < HEADER_SIZE || uint64_t(e) + Length(e) > size)
+    const uint32_t length = Length(e);
+    if (Memory(e) != user || length < HEADER_SIZE || length > size - e)
         return NONE;
     return e;
 }

@@ -45,6 +45,8 @@ public:
     static constexpr unsigned MAX_ALIGNMENT = 32;
     // The header's length field has 27 bits.
     static constexpr unsigned MAX_SIZE = (1u << 27) - 1;
+    // The free entries' size bins (host memory beside the buffer).
+    struct SizeBins;
 
     // Selector 0 gives 4096 lookup buckets, any other 512.
     Heap(unsigned selector, const char* name);
@@ -171,7 +173,7 @@ protected:
     unsigned quietOperations = 0;
     // The size bins over the free entries, their bitmap and counts, in the
     // same block of host memory before the bucket table.
-    uint32_t* sizeIndex = nullptr;
+    SizeBins* sizeIndex = nullptr;
     unsigned sizePerLookup = 0;
     unsigned bucketShift = 0;
 };
