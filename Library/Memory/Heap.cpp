@@ -183,7 +183,7 @@ uint64_t LowestOf(unsigned bin)
 class SizeIndex
 {
 public:
-    SizeIndex(unsigned char* buffer, SizeBins* bins) : base(buffer), s(*bins) {}
+    SizeIndex(unsigned char* buffer, SizeBins* sizeBins) : base(buffer), s(sizeBins) {}
 
     static void Clear(SizeBins& bins)
     {
@@ -196,7 +196,7 @@ public:
         bins.scratch = 0;
     }
 
-    bool HasUnindexed() const { return s.unindexed > 0; }
+    bool HasUnindexed() const { return s->unindexed > 0; }
 
     void Add(uint32_t e) { Add(e, Length(e)); }
     void Remove(uint32_t e) { Remove(e, Length(e)); }
@@ -206,26 +206,26 @@ public:
     {
         if (length < INDEXED_LENGTH) [[unlikely]]
         {
-            ++s.unindexed;
+            ++s->unindexed;
             return;
         }
         const unsigned bin = BinOf(length);
-        const uint32_t head = s.heads[bin];
+        const uint32_t head = s->heads[bin];
         // The links lie in bytes the routing may have marked unaddressable.
         MarkAddressable(base + e + HEADER, 8);
         Store32(base + e + HEADER, head);
         Store32(base + e + HEADER + 4, NONE);
-        s.heads[bin] = e;
+        s->heads[bin] = e;
         Store32(BackLink(head), e);
-        s.map[bin / 64] |= uint64_t(1) << (bin % 64);
-        s.summary |= uint64_t(1) << (bin / 64);
+        s->map[bin / 64] |= uint64_t(1) << (bin % 64);
+        s->summary |= uint64_t(1) << (bin / 64);
     }
 
     __attribute__((always_inline)) void Remove(uint32_t e, uint32_t length)
     {
         if (length < INDEXED_LENGTH) [[unlikely]]
         {
-            --s.unindexed;
+            --s->unindexed;
             return;
         }
         const uint32_t next = Load32(base + e + HEADER);
@@ -234,9 +234,9 @@ public:
         Store32(BackLink(next), prev);
         Store32(ForwardLink(prev, bin), next);
         // Without branches: whether a bin or a word empties is as good as random.
-        uint64_t& word = s.map[bin / 64];
-        word &= ~(uint64_t(s.heads[bin] == NONE) << (bin % 64));
-        s.summary &= ~(uint64_t(word == 0) << (bin / 64));
+        uint64_t& word = s->map[bin / 64];
+        word &= ~(uint64_t(s->heads[bin] == NONE) << (bin % 64));
+        s->summary &= ~(uint64_t(word == 0) << (bin / 64));
     }
 
     // `with`, of the given length, takes the place of `old`, whose length
@@ -280,7 +280,7 @@ public:
             }
             return FindInWindow(need, window, alignment, offset);
         }
-        return FindBestLong(need, alignment, offset);
+        return FindBestLong(*this, need, alignment, offset);
     }
 
 private:
@@ -290,34 +290,34 @@ private:
     // updated without branches: a link of NONE names a scratch word.
     unsigned char* BackLink(uint32_t e)
     {
-        return e != NONE ? base + e + HEADER + 4 : reinterpret_cast<unsigned char*>(&s.scratch);
+        return e != NONE ? base + e + HEADER + 4 : reinterpret_cast<unsigned char*>(&s->scratch);
     }
     unsigned char* ForwardLink(uint32_t e, unsigned bin)
     {
-        return e != NONE ? base + e + HEADER : reinterpret_cast<unsigned char*>(&s.heads[bin]);
+        return e != NONE ? base + e + HEADER : reinterpret_cast<unsigned char*>(&s->heads[bin]);
     }
 
     // The bins from i on, at least 32 of them (i below 4032).
-    uint64_t BitsFrom(unsigned i) const
+    __attribute__((always_inline)) uint64_t BitsFrom(unsigned i) const
     {
         const unsigned word = i / 64;
         const unsigned shift = i % 64;
         // Two shifts, so that a shift of 64 gives nothing.
-        return (s.map[word] >> shift) | ((s.map[word + 1] << 1) << (63 - shift));
+        return (s->map[word] >> shift) | ((s->map[word + 1] << 1) << (63 - shift));
     }
 
     // The lowest bin at or above i (below BINS) that holds entries, or BINS.
-    unsigned NextSet(unsigned i) const
+    __attribute__((always_inline)) unsigned NextSet(unsigned i) const
     {
         const unsigned word = i / 64;
-        const uint64_t here = s.map[word] & (~uint64_t(0) << (i % 64));
+        const uint64_t here = s->map[word] & (~uint64_t(0) << (i % 64));
         if (here != 0)
             return word * 64 + static_cast<unsigned>(__builtin_ctzll(here));
-        const uint64_t later = s.summary & ((~uint64_t(0) << word) << 1);
+        const uint64_t later = s->summary & ((~uint64_t(0) << word) << 1);
         if (later == 0)
             return BINS;
         const unsigned found = static_cast<unsigned>(__builtin_ctzll(later));
-        return found * 64 + static_cast<unsigned>(__builtin_ctzll(s.map[found]));
+        return found * 64 + static_cast<unsigned>(__builtin_ctzll(s->map[found]));
     }
 
     // The window's bins hold one length each: the first with a fitting entry
@@ -332,7 +332,7 @@ private:
         for (; window != 0; window &= window - 1)
         {
             const unsigned bin = need + static_cast<unsigned>(__builtin_ctzll(window));
-            for (uint32_t e = s.heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+            for (uint32_t e = s->heads[bin]; e != NONE; e = Load32(base + e + HEADER))
             {
                 const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
                 if (bin == need + padding)
@@ -355,22 +355,24 @@ private:
         return bin == BINS ? NONE : LowestShortest(bin);
     }
 
-    __attribute__((noinline)) uint32_t FindBestLong(uint32_t need, unsigned alignment, unsigned offset) const
+    // Out of line and by value: the frequent path keeps the index in registers.
+    __attribute__((noinline)) static uint32_t FindBestLong(const SizeIndex index, uint32_t need, unsigned alignment,
+                                                           unsigned offset)
     {
         const uint64_t last = uint64_t(need) + alignment - 1;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(base) + HEADER + offset;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(index.base) + HEADER + offset;
         BestFit choice;
-        for (unsigned bin = NextSet(BinOf(need)); bin < BINS; bin = bin + 1 < BINS ? NextSet(bin + 1) : BINS)
+        for (unsigned bin = index.NextSet(BinOf(need)); bin < BINS; bin = bin + 1 < BINS ? index.NextSet(bin + 1) : BINS)
         {
             if (LowestOf(bin) > last)
             {
                 if (choice.Result() != NONE)
                     return choice.Result();
-                return LowestShortest(bin);
+                return index.LowestShortest(bin);
             }
-            for (uint32_t e = s.heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+            for (uint32_t e = index.s->heads[bin]; e != NONE; e = Load32(index.base + e + HEADER))
             {
-                const uint32_t length = bin < EXACT_BINS ? bin : Length(e);
+                const uint32_t length = bin < EXACT_BINS ? bin : index.Length(e);
                 const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
                 if (length >= uint64_t(need) + padding)
                     choice.Offer(e, length, length == need + padding);
@@ -380,23 +382,28 @@ private:
     }
 
     // The lowest of the shortest entries of a bin (in a bin below 4032 all
-    // have one length).
-    uint32_t LowestShortest(unsigned bin) const
+    // have one length). Most bins hold one entry.
+    __attribute__((always_inline)) uint32_t LowestShortest(unsigned bin) const
     {
-        uint32_t found = s.heads[bin];
-        uint32_t e = Load32(base + found + HEADER);
-        if (e == NONE) [[likely]]
+        const uint32_t found = s->heads[bin];
+        if (Load32(base + found + HEADER) == NONE) [[likely]]
             return found;
+        return LowestShortestOfMany(*this, bin);
+    }
+
+    __attribute__((noinline)) static uint32_t LowestShortestOfMany(const SizeIndex index, unsigned bin)
+    {
+        uint32_t found = index.s->heads[bin];
         if (bin < EXACT_BINS)
         {
-            for (; e != NONE; e = Load32(base + e + HEADER))
+            for (uint32_t e = Load32(index.base + found + HEADER); e != NONE; e = Load32(index.base + e + HEADER))
                 found = e < found ? e : found;
             return found;
         }
-        uint32_t foundLength = Length(found);
-        for (; e != NONE; e = Load32(base + e + HEADER))
+        uint32_t foundLength = index.Length(found);
+        for (uint32_t e = Load32(index.base + found + HEADER); e != NONE; e = Load32(index.base + e + HEADER))
         {
-            const uint32_t length = Length(e);
+            const uint32_t length = index.Length(e);
             if (length < foundLength || (length == foundLength && e < found))
             {
                 found = e;
@@ -407,7 +414,7 @@ private:
     }
 
     unsigned char* base;
-    SizeBins& s;
+    SizeBins* s;
 };
 } // namespace
 
@@ -572,7 +579,7 @@ unsigned char* BackSlot(unsigned char* buffer, uint32_t* scratch, uint32_t next)
 __attribute__((always_inline)) inline void Heap::FreeInsert(uint32_t e)
 {
     ++freeCount;
-    if (addressIndexed)
+    if (addressIndexed && StillIndexed())
         BucketInsert(e);
 }
 
@@ -590,7 +597,7 @@ __attribute__((always_inline)) inline void Heap::BucketInsert(uint32_t e)
 __attribute__((always_inline)) inline void Heap::FreeUnlink(uint32_t e)
 {
     --freeCount;
-    if (!addressIndexed)
+    if (!addressIndexed || !StillIndexed())
         return;
     const uint32_t next = Next(e);
     const uint32_t prev = Prev(e);
@@ -607,7 +614,7 @@ void Heap::SetFreeBelow(uint32_t at, uint32_t below)
 
 __attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint32_t with)
 {
-    if (!addressIndexed)
+    if (!addressIndexed || !StillIndexed())
         return;
     const uint32_t bucket = Bucket(old);
     if (Bucket(with) != bucket)
@@ -624,10 +631,13 @@ __attribute__((always_inline)) inline void Heap::FreeReplace(uint32_t old, uint3
     Store32(ForwardSlot(bufferPtr, freeLookupTable, prev, bucket), with);
 }
 
-void Heap::CountQuietOperation()
+// Counts an operation on the buckets; past the quiet run they are dropped.
+bool Heap::StillIndexed()
 {
-    if (addressIndexed && ++quietOperations > QUIET_OPERATIONS)
-        addressIndexed = false;
+    if (++quietOperations <= QUIET_OPERATIONS) [[likely]]
+        return true;
+    addressIndexed = false;
+    return false;
 }
 
 void Heap::IndexAddresses()
@@ -739,6 +749,22 @@ void* Heap::FinishAlloc(uint32_t e, unsigned alignment, unsigned offset)
     return bufferPtr + userOffset;
 }
 
+namespace
+{
+
+// The reports, out of line: the frequent paths keep their registers.
+__attribute__((noinline, cold)) void ReportAlignment(const char* name, unsigned alignment)
+{
+    Error("Heap '%s': alignment %u is not a power of two up to 32\n", name, alignment);
+}
+
+__attribute__((noinline, cold)) void ReportNotLive(const char* name, const void* block)
+{
+    Error("Heap '%s': %p is not a live block of this heap; not freed\n", name, block);
+}
+
+} // namespace
+
 // ---- Allocation ---------------------------------------------------------------------------------
 
 void* Heap::Alloc(unsigned request, unsigned alignment, unsigned offset)
@@ -770,18 +796,20 @@ __attribute__((always_inline)) inline void* Heap::AllocBody(unsigned request, un
     unsigned char* const buffer = bufferPtr;
     if (alignment == 0)
         alignment = defaultAlignment;
-    // A power of two up to 32 (the default alignment is one).
-    if (((alignment & (alignment - 1)) | (alignment > MAX_ALIGNMENT)) != 0) [[unlikely]]
+    // A power of two up to 32 (the default alignment is one): one bit each.
+    constexpr uint64_t VALID_ALIGNMENTS = (1ull << 1) | (1ull << 2) | (1ull << 4) | (1ull << 8) | (1ull << 16) |
+                                          (1ull << 32);
+    if (alignment > MAX_ALIGNMENT || ((VALID_ALIGNMENTS >> alignment) & 1) == 0) [[unlikely]]
     {
-        Error("Heap '%s': alignment %u is not a power of two up to 32\n", name, alignment);
+        ReportAlignment(name, alignment);
         return nullptr;
     }
-    // No entry is longer than MAX_SIZE.
-    if (!buffer || freeCount == 0 || request > MAX_SIZE - HEADER_SIZE) [[unlikely]]
+    // No entry is longer than MAX_SIZE. A heap without a buffer, or with
+    // no free entry, has nothing in its bins and answers no search.
+    if (request > MAX_SIZE - HEADER_SIZE) [[unlikely]]
         return nullptr;
     const uint32_t need = request + HEADER_SIZE;
 
-    CountQuietOperation();
     SizeIndex index(buffer, sizeIndex);
     // The bins answer best fit unless an entry too small for them could fit.
     uint32_t e;
@@ -939,9 +967,9 @@ void Heap::FreeHeld(void* block)
 __attribute__((always_inline)) inline void Heap::FreeBody(void* block)
 {
     const uint32_t e = EntryOf(block);
-    if (e == NONE)
+    if (e == NONE) [[unlikely]]
     {
-        Error("Heap '%s': %p is not a live block of this heap; not freed\n", name, block);
+        ReportNotLive(name, block);
         return;
     }
     // Entries tile the buffer and two free ones never touch: e merges with
@@ -953,7 +981,6 @@ __attribute__((always_inline)) inline void Heap::FreeBody(void* block)
     const uint32_t above = end < size && Memory(end) == 0 ? end : NONE;
     SetMemory(e, 0);
     --allocatedCount;
-    CountQuietOperation();
 
     SizeIndex index(bufferPtr, sizeIndex);
     if (below != NONE)

@@ -131,7 +131,7 @@ protected:
     // then; after this many operations without one they are dropped, and the
     // next such search rebuilds them from the entries that tile the buffer.
     static constexpr unsigned QUIET_OPERATIONS = 4096;
-    void CountQuietOperation();
+    bool StillIndexed();
     void IndexAddresses();
     template <class F> void ForEachFree(F f);
     // Records that the entry at `at` (allocated, or the buffer's end) now has

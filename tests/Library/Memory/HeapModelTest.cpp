@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -156,6 +157,11 @@ struct ModelRun
     int steps;
     uint32_t seed;
 };
+
+void PrintTo(const ModelRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
 
 class HeapModelTest : public ::testing::TestWithParam<ModelRun>
 {
