@@ -247,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         // runs of first fit.
         ModelRun{"EveryMode", 3, 300007, 300, 0, 700, {0, 1, 4, 8, 16, 32}, 3, 6, 3, 0, 300000, 14},
         ModelRun{"TinyBlocks", 1, 100003, 400, 0, 40, {0, 1, 2, 4, 8}, 2, 0, 0, 0, 200000, 15},
+        // Lengths on both sides of the last bin of its own length, every
+        // alignment and odd offsets.
+        ModelRun{"AroundTheLongBins", 1, 2u << 20, 200, 3600, 4500, {0, 1, 4, 8, 16, 32}, 3, 0, 0, 0, 200000, 17},
         // Long runs of best fit past the point where the address buckets are
         // dropped, then searches in address order.
         ModelRun{"QuietThenOrdered", 0, 2u << 20, 500, 1, 600, {4, 16}, 5, 3000, 0, 0, 300000, 16}),
