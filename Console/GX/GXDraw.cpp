@@ -4186,15 +4186,14 @@ template <class Sampler>
 // processor.
 template <class Sampler>
 [[gnu::target("avx2")]] void ReplaceSpanEight(const GXState& s, const TriShade& tri, const TexelTables& tables,
-                                              const Sampler& sampler, const RowPlane& planeS,
-                                              const RowPlane& planeT, const RowPlane& planeQ, int y, int x0, int x1,
-                                              uint32_t& passedTopOut, uint32_t& reachedOut)
+                                              const Sampler& sampler, const RowPlane& ps, const RowPlane& pt,
+                                              const RowPlane& pq, int y, int x0, int x1, uint32_t& passedTopOut,
+                                              uint32_t& reachedOut)
 {
-    // Copies the steps keep in registers: the colours are stored as bytes,
+    // A copy the steps keep in registers: the colours are stored as bytes,
     // which could be any of the caller's objects as far as the compiler
-    // knows, so it would load these again after every store.
+    // knows, so it would load the map's sizes again after every store.
     const Sampler sample = sampler;
-    const RowPlane ps = planeS, pt = planeT, pq = planeQ;
     const RowPlane z(tri.planes.z, y + 0.5);
     const bool zCompare = s.zCompare, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
@@ -4393,34 +4392,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
             return;
         }
     }
-    if constexpr (Linear && Write == TexelWrite::General)
-    {
-        const GXState& s = *setup.s;
-        BlendFour four;
-        if (g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
-            EightColumnSteps() && !s.zCompare && s.colorUpdate && stage.tables->allPass && four.Make(tri.blend))
-        {
-            // Rows of texels take spans of any width, the samples' steps
-            // eight pixels and more.
-            const auto blend = [&](const auto& sampler)
-            {
-                if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop,
-                                   reached))
-                    return true;
-                if (x1 - x0 < 8)
-                    return false;
-                BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
-                return true;
-            };
-            if constexpr (Repeating)
-            {
-                if (blend(RepeatingLinearEight(texels, w, h)))
-                    return;
-            }
-            else if (blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT}))
-                return;
-        }
-    }
+    // (Blended eight a step: BlendSpanOfEights, before this.)
 #endif
     float us[W], vs[W];
     RowCoords(ps, pt, pq, tri.invQFixed[0], tri.invQ[0], x0, x1, us, vs);
@@ -4513,6 +4485,47 @@ bool ReplaceSpanOfEights(const Setup& setup, const TexelStage& stage, const TriS
 #endif
 }
 
+// Row y's blended span of a bilinear map eight pixels a step
+// (BlendRunsEight, else BlendSpanEight for spans of eight and more), where
+// the processor has the lanes, nothing is depth compared, every alpha
+// passes and BlendFour can blend; repeating: the map repeats both ways
+// (powers of two) and the stage reads its bytes in their own order. False
+// (nothing drawn) elsewhere. Apart from ShadeTexelSpan's general set-up,
+// as ReplaceSpanOfEights.
+bool BlendSpanOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
+                       int x0, int x1, bool repeating, uint32_t& passedTop, uint32_t& reached)
+{
+#if defined(__SSE2__)
+    const GXState& s = *setup.s;
+    BlendFour four;
+    if (!g_wideSpans.load(std::memory_order_relaxed) || !g_wideSpanLoops.load(std::memory_order_relaxed) ||
+        !EightColumnSteps() || s.zCompare || !s.colorUpdate || !stage.tables->allPass || !four.Make(tri.blend))
+        return false;
+    const TexUnit& unit = setup.tex[stage.map];
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const int shift[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
+    const double py = y + 0.5;
+    const Plane* planes = &tri.planes.attr[A_TEX + 3 * stage.coord];
+    const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
+    // Rows of texels take spans of any width, the samples' steps eight
+    // pixels and more.
+    const auto blend = [&](const auto& sampler)
+    {
+        if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached))
+            return true;
+        if (x1 - x0 < 8)
+            return false;
+        BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
+        return true;
+    };
+    if (repeating)
+        return blend(RepeatingLinearEight(texels, w, h));
+    return blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT});
+#else
+    return false;
+#endif
+}
+
 // The texel span for the draw and the triangle.
 template <bool Linear>
 void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
@@ -4526,6 +4539,9 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
     const bool repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT; // powers of two, then
     if (replace && unswapped && (repeating || !Linear) &&
         ReplaceSpanOfEights<Linear>(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
+        return;
+    if (!replace && Linear &&
+        BlendSpanOfEights(setup, stage, tri, texels, y, x0, x1, unswapped && repeating, passedTop, reached))
         return;
     if (replace && unswapped && repeating)
         ShadeTexelSpan<Linear, true, true, TexelWrite::Replace>(setup, stage, tri, texels, y, x0, x1, passedTop,
