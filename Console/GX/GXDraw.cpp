@@ -1096,16 +1096,44 @@ std::atomic<bool> g_wideSpanLoops{true};
 // GXHostSetFootprintRuns.
 std::atomic<bool> g_footprintRuns{true};
 
+bool EightColumnSteps();
+
+#if defined(__SSE2__)
+// RowDepths' pixels x0.. eight a step in AVX2's double lanes, each the same
+// steps as RowDepths' (a x px + by + c, times the largest depth, clamped,
+// rounded half up); returns where it stopped (x1 less fewer than eight).
+// The caller asks the processor.
+[[gnu::target("avx2")]] int RowDepthsEight(const RowPlane& z, int x0, int x1, uint32_t* out)
+{
+    const __m256d a = _mm256_set1_pd(z.a), by = _mm256_set1_pd(z.by), c = _mm256_set1_pd(z.c);
+    const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    const __m256d eight = _mm256_set1_pd(8.0);
+    __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+    const auto four = [&](__m256d p) __attribute__((always_inline, target("avx2")))
+    {
+        const __m256d v = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, p), by), c), top);
+        return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_min_pd(_mm256_max_pd(v, zero), top), half));
+    };
+    int x = x0;
+    for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - x0)), _mm256_set_m128i(four(p1), four(p0)));
+    return x;
+}
+#endif
+
 // Pixels x0..x1's depths along a row (at most a row of the frame buffer),
-// each what the pixel loops work out; two a step where the processor has
-// the lanes.
+// each what the pixel loops work out; two or eight a step where the
+// processor has the lanes.
 void RowDepths(const RowPlane& z, int x0, int x1, uint32_t* out)
 {
     int x = x0;
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
+    if (wideEnd == x1 && x1 - x0 >= 8 && EightColumnSteps())
+        x = RowDepthsEight(z, x0, x1, out);
     const __m128d hi = _mm_set1_pd(kMaxDepth), scale = _mm_set1_pd(kMaxDepth), two = _mm_set1_pd(2.0);
-    __m128d px = _mm_set_pd(x0 + 1.5, x0 + 0.5);
+    __m128d px = _mm_set_pd(x + 1.5, x + 0.5);
     for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), RoundInto2(_mm_mul_pd(At2(z, px), scale), hi));
 #endif
@@ -3562,9 +3590,9 @@ struct RepeatingFour
 // SafeCoord of eight coordinates times the size n, in the same float steps.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 SafeCoordsTimesEight(__m256 coord, int n)
 {
+    // An ordered compare: NaN is not below infinity either.
     const __m256 absolute = _mm256_and_ps(coord, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
-    const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(coord, coord, _CMP_ORD_Q),
-                                        _mm256_cmp_ps(absolute, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ));
+    const __m256 finite = _mm256_cmp_ps(absolute, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ);
     const __m256 safe =
         _mm256_and_ps(finite, _mm256_min_ps(_mm256_max_ps(coord, _mm256_set1_ps(-1.0e6f)), _mm256_set1_ps(1.0e6f)));
     return _mm256_mul_ps(safe, _mm256_set1_ps(static_cast<float>(n)));
@@ -3579,12 +3607,10 @@ struct RepeatingFour
     const __m256 floor = _mm256_floor_ps(g);
     first = _mm256_cvttps_epi32(floor);
     // (g - first) x 256 lies in 0..256; rounded half up as RoundInto rounds
-    // it: its whole part, plus one where the rest is a half or more (both
-    // exact in floats).
-    const __m256 scaled = _mm256_mul_ps(_mm256_sub_ps(g, floor), _mm256_set1_ps(256.0f));
-    const __m256 whole = _mm256_round_ps(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(scaled, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
-    weight = _mm256_sub_epi32(_mm256_cvttps_epi32(whole), _mm256_castps_si256(up));
+    // it. With f = g - first (exact), floor(256 f + 1/2) = (floor(512 f) +
+    // 1) / 2 rounded down, and 512 f is exact in floats and below 512.
+    const __m256i twice = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(g, floor), _mm256_set1_ps(512.0f)));
+    weight = _mm256_srli_epi32(_mm256_add_epi32(twice, _mm256_set1_epi32(1)), 1);
 }
 
 // BilinearWeighed of eight samples, sample k's texels and weights in lane k:
@@ -3949,11 +3975,13 @@ struct LinearColumns
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i QuarterSumEight(__m256i t0, __m256i t1, __m256i t2,
                                                                             __m256i t3)
 {
-    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2);
-    const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(t0, zero), _mm256_unpacklo_epi8(t1, zero)),
-                                        _mm256_add_epi16(_mm256_unpacklo_epi8(t2, zero), _mm256_unpacklo_epi8(t3, zero)));
-    const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(t0, zero), _mm256_unpackhi_epi8(t1, zero)),
-                                        _mm256_add_epi16(_mm256_unpackhi_epi8(t2, zero), _mm256_unpackhi_epi8(t3, zero)));
+    // Two texels' bytes side by side, summed in their 16-bit lane by one
+    // multiply-add with ones (at most 510: no saturation).
+    const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(t0, t1), ones),
+                                        _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t2, t3), ones));
+    const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(t0, t1), ones),
+                                        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t2, t3), ones));
     return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, two), 2),
                                _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2));
 }
@@ -3962,32 +3990,43 @@ struct LinearColumns
 // bytes at dst as BlendFour's Lanes blends them with one alpha's factors
 // (fs, fd in every 16-bit lane): the sums are the same for each channel, so
 // they are worked out on the bytes as they lie, sixteen in one register and
-// eight in another.
-[[gnu::target("avx2"), gnu::always_inline]] inline void BlendRgbEight(__m256i colours, uint8_t* dst,
-                                                                      const BlendFour& four, __m256i fs, __m256i fd)
+// eight in another. replaces, adds: the blend's (BlendFour's Replaces and
+// Adds). Some: only the pixels whose lanes `live` has are written, the
+// others' bytes stored back as they were.
+template <bool Some = false>
+[[gnu::target("avx2"), gnu::always_inline]] inline void BlendRgbEight(__m256i colours, uint8_t* dst, bool replaces,
+                                                                      bool adds, __m256i fs, __m256i fd,
+                                                                      __m256i live = _mm256_setzero_si256())
 {
     const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i rgb =
-        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(colours, drop), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i rgb = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(colours, drop), order);
     __m128i first = _mm256_castsi256_si128(rgb), last = _mm256_extracti128_si256(rgb, 1);
-    if (!four.Replaces())
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i beforeLast = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16));
+    if (!replaces)
     {
         const __m256i c0 = _mm256_cvtepu8_epi16(first), c1 = _mm256_cvtepu8_epi16(last);
-        const __m256i d0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
-        const __m256i d1 = _mm256_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16)));
+        const __m256i d0 = _mm256_cvtepu8_epi16(before), d1 = _mm256_cvtepu8_epi16(beforeLast);
         const __m256i bias = _mm256_set1_epi16(127), by255 = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
         const auto over = [&](__m256i c, __m256i d) __attribute__((always_inline, target("avx2")))
         {
             __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c, fs), bias);
-            if (!four.Adds())
+            if (!adds)
                 sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(d, fd));
             const __m256i quotient = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, by255), 7);
-            return four.Adds() ? _mm256_add_epi16(d, quotient) : quotient;
+            return adds ? _mm256_add_epi16(d, quotient) : quotient;
         };
         const __m256i r0 = over(c0, d0), r1 = over(c1, d1);
         first = _mm_packus_epi16(_mm256_castsi256_si128(r0), _mm256_extracti128_si256(r0, 1));
         last = _mm_packus_epi16(_mm256_castsi256_si128(r1), _mm256_castsi256_si128(r1));
+    }
+    if constexpr (Some)
+    {
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(live, drop), order);
+        first = _mm_blendv_epi8(before, first, _mm256_castsi256_si128(bytes));
+        last = _mm_blendv_epi8(beforeLast, last, _mm256_extracti128_si256(bytes, 1));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), last);
@@ -4027,15 +4066,26 @@ template <class Sampler>
     const __m256i fixedAlphas = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(tables.alpha[0]) << 24));
     const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
     const __m256i fs = _mm256_broadcastsi128_si256(factors.source), fd = _mm256_broadcastsi128_si256(factors.destination);
+    const bool replaces = four.Replaces(), adds = four.Adds();
     const auto colour = [&](__m256i in) __attribute__((always_inline, target("avx2")))
     { return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), fixedAlphas); };
     // Pixels x..x + 7 from their samples in lanes 0..7 (their colours but
     // the alpha, which the factors have taken).
     const auto blendEight = [&](__m256i samples, int x) __attribute__((always_inline, target("avx2")))
-    { BlendRgbEight(samples, colorRow + 3 * x, four, fs, fd); };
-    // Pixels x..e - 1 of the eight from `from` on, one by one.
+    { BlendRgbEight(samples, colorRow + 3 * x, replaces, adds, fs, fd); };
+    // Pixels x..e - 1 of the eight from `from` on: as one step of eight
+    // whose other pixels keep their bytes, but past the row's end one by
+    // one.
     const auto blendSome = [&](__m256i samples, int from, int x, int e) __attribute__((always_inline, target("avx2")))
     {
+        if (from + 8 <= W)
+        {
+            const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i live = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(x - from), lane),
+                                                     _mm256_cmpgt_epi32(_mm256_set1_epi32(e - from), lane));
+            BlendRgbEight<true>(samples, colorRow + 3 * from, replaces, adds, fs, fd, live);
+            return;
+        }
         alignas(32) Texel some[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(some), colour(samples));
         for (; x < e; ++x)
@@ -4130,20 +4180,30 @@ template <class Sampler>
 // step's depths tested, then its coordinates (double lanes, as RowCoords
 // works them), its samples (Sampler: eight from their coordinates) and its
 // colours written; what TableSpan gives that span. The last one to seven
-// pixels take a step over the span's last eight. The caller asks the
-// processor and gives spans of at least eight pixels.
+// pixels (a span shorter than eight: all of them) take one step over eight
+// pixels of the row that end with them (or start at the row's first), the
+// others left out of the depth tests and colours. The caller asks the
+// processor.
 template <class Sampler>
 [[gnu::target("avx2")]] void ReplaceSpanEight(const GXState& s, const TriShade& tri, const TexelTables& tables,
-                                              const Sampler& sample, const RowPlane& ps, const RowPlane& pt,
+                                              const Sampler& sampler, const RowPlane& ps, const RowPlane& pt,
                                               const RowPlane& pq, int y, int x0, int x1, uint32_t& passedTopOut,
                                               uint32_t& reachedOut)
 {
+    // A copy the steps keep in registers: the colours are stored as bytes,
+    // which could be any of the caller's objects as far as the compiler
+    // knows, so it would load the map's sizes again after every store.
+    const Sampler sample = sampler;
     const RowPlane z(tri.planes.z, y + 0.5);
     const bool zCompare = s.zCompare, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
     const bool asIs = tables.colorAsIs;
+    // The stage's three tables one after another: a texel's byte of
+    // channel k is looked up at 256 k + byte (four bytes read, the
+    // alpha's table behind them).
+    const int* colourTables = reinterpret_cast<const int*>(&tables.color[0][0]);
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
     // The depth compare's verdicts by order, as DepthTestFour's.
@@ -4151,6 +4211,8 @@ template <class Sampler>
     const __m256i equal = _mm256_set1_epi32(zFunction & 2 ? -1 : 0);
     const __m256i greater = _mm256_set1_epi32(zFunction & 4 ? -1 : 0);
     const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    // The usual compare: all but greater pass.
+    const bool lessOrEqual = zFunction == GX_LEQUAL;
     const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
     uint32_t reached = 0;
     // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested, those
@@ -4167,12 +4229,18 @@ template <class Sampler>
         uint32_t* stored = depthRow + x;
         const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored));
         const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
-        const __m256i lt = _mm256_cmpgt_epi32(ss, zs), gt = _mm256_cmpgt_epi32(zs, ss);
-        const __m256i eq = _mm256_cmpeq_epi32(zs, ss);
-        const __m256i pass = _mm256_and_si256(
-            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
-                            _mm256_and_si256(gt, greater)),
-            lanes);
+        const __m256i gt = _mm256_cmpgt_epi32(zs, ss);
+        __m256i pass;
+        if (lessOrEqual)
+            pass = _mm256_andnot_si256(gt, lanes);
+        else
+        {
+            const __m256i lt = _mm256_cmpgt_epi32(ss, zs), eq = _mm256_cmpeq_epi32(zs, ss);
+            pass = _mm256_and_si256(
+                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
+                                _mm256_and_si256(gt, greater)),
+                lanes);
+        }
         if (zUpdate)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
@@ -4183,43 +4251,43 @@ template <class Sampler>
     {
         __m256 u, v;
         CoordsEight(ps, pt, pq, qFixed, fixedInv, p0, p1, u, v);
-        const __m256i in = sample(u, v);
+        __m256i in = sample(u, v);
         uint8_t* dst = colorRow + 3 * x;
-        if (asIs)
+        if (!asIs)
         {
-            // Each lane's four pixels' bytes but their fourth, then the two
-            // lanes' twelve side by side.
-            const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
-                                                  5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-            const __m256i order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-            __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, drop), order);
-            if (passed != 0xFF)
-            {
-                // The pixels that failed keep their bytes: each one's bit as
-                // its lane's bytes, laid out as the colours are.
-                const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-                const __m256i kept =
-                    _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(passed)), bits), bits);
-                const __m256i old =
-                    _mm256_set_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16)),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
-                packed = _mm256_blendv_epi8(old, packed,
-                                            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(kept, drop), order));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
-            return;
+            // Each channel's byte through its table, eight at a gather.
+            const __m256i low = _mm256_set1_epi32(0xFF);
+            const __m256i r = _mm256_i32gather_epi32(colourTables, _mm256_and_si256(in, low), 1);
+            const __m256i g = _mm256_i32gather_epi32(
+                colourTables, _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(in, 8), low), _mm256_set1_epi32(256)),
+                1);
+            const __m256i b = _mm256_i32gather_epi32(
+                colourTables, _mm256_add_epi32(_mm256_srli_epi32(_mm256_slli_epi32(in, 8), 24), _mm256_set1_epi32(512)),
+                1);
+            in = _mm256_or_si256(_mm256_and_si256(r, low),
+                                 _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(g, low), 8),
+                                                 _mm256_slli_epi32(_mm256_and_si256(b, low), 16)));
         }
-        alignas(32) Texel ins[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ins), in);
-        for (int k = 0; k < 8; ++k, dst += 3, passed >>= 1)
+        // Each lane's four pixels' bytes but their fourth, then the two
+        // lanes' twelve side by side.
+        const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+                                              6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const __m256i order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+        __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, drop), order);
+        if (passed != 0xFF)
         {
-            if (!(passed & 1))
-                continue;
-            dst[0] = tables.color[0][ins[k] & 0xFF];
-            dst[1] = tables.color[1][(ins[k] >> 8) & 0xFF];
-            dst[2] = tables.color[2][(ins[k] >> 16) & 0xFF];
+            // The pixels that failed keep their bytes: each one's bit as
+            // its lane's bytes, laid out as the colours are.
+            const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+            const __m256i kept =
+                _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(passed)), bits), bits);
+            const __m256i old = _mm256_set_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16)),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+            packed =
+                _mm256_blendv_epi8(old, packed, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(kept, drop), order));
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
     };
     // The pixels' centres, stepped exactly.
     const __m256d eight = _mm256_set1_pd(8.0);
@@ -4236,17 +4304,19 @@ template <class Sampler>
     }
     if (x < x1)
     {
-        // The last one to seven: a step over the span's last eight, its
-        // pixels already drawn left out of the depth tests and colours.
-        const int done = 8 - (x1 - x);
-        const int last = x1 - 8;
-        p0 = _mm256_set_pd(last + 3.5, last + 2.5, last + 1.5, last + 0.5);
+        // The last one to seven: a step over the eight pixels ending at the
+        // span's end (or the row's first eight), its lanes before x and
+        // from x1 on left out of the depth tests and colours.
+        const int first = x1 >= 8 ? x1 - 8 : 0;
+        p0 = _mm256_set_pd(first + 3.5, first + 2.5, first + 1.5, first + 0.5);
         p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
-        const __m256i left = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(done - 1));
-        const unsigned passed = testEight(last, p0, p1, left);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i left = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(x - first), lane),
+                                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - first), lane));
+        const unsigned passed = testEight(first, p0, p1, left);
         reached += static_cast<uint32_t>(std::popcount(passed));
         if (passed != 0)
-            colourEight(last, p0, p1, passed);
+            colourEight(first, p0, p1, passed);
     }
     passedTopOut += s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
     reachedOut += reached;
@@ -4298,13 +4368,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                            g_wideSpanLoops.load(std::memory_order_relaxed);
     if constexpr (Linear && Repeating)
     {
-        if (fourAStep && x1 - x0 >= 8 && EightColumnSteps() &&
-            (!setup.s->zCompare || setup.s->zFunction <= GX_ALWAYS))
-        {
-            ReplaceSpanEight(*setup.s, tri, *stage.tables, RepeatingLinearEight(texels, w, h), ps, pt, pq, y, x0, x1,
-                             passedTop, reached);
-            return;
-        }
+        // (Eight a step: ReplaceSpanOfEights, before this.)
         if (fourAStep && x1 - x0 >= 4)
         {
             // The coordinates, footprints and texels' places worked out four
@@ -4328,44 +4392,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
             return;
         }
     }
-    if constexpr (Linear && Write == TexelWrite::General)
-    {
-        const GXState& s = *setup.s;
-        BlendFour four;
-        if (g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
-            EightColumnSteps() && !s.zCompare && s.colorUpdate && stage.tables->allPass && four.Make(tri.blend))
-        {
-            // Rows of texels take spans of any width, the samples' steps
-            // eight pixels and more.
-            const auto blend = [&](const auto& sampler)
-            {
-                if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop,
-                                   reached))
-                    return true;
-                if (x1 - x0 < 8)
-                    return false;
-                BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
-                return true;
-            };
-            if constexpr (Repeating)
-            {
-                if (blend(RepeatingLinearEight(texels, w, h)))
-                    return;
-            }
-            else if (blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT}))
-                return;
-        }
-    }
-    if constexpr (!Linear && Unswapped && Write == TexelWrite::Replace)
-    {
-        if (g_wideSpans.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed) &&
-            x1 - x0 >= 8 && EightColumnSteps() && (!setup.s->zCompare || setup.s->zFunction <= GX_ALWAYS))
-        {
-            const NearestEight nearest{reinterpret_cast<const int*>(texels), w, h, wrapS, wrapT};
-            ReplaceSpanEight(*setup.s, tri, *stage.tables, nearest, ps, pt, pq, y, x0, x1, passedTop, reached);
-            return;
-        }
-    }
+    // (Blended eight a step: BlendSpanOfEights, before this.)
 #endif
     float us[W], vs[W];
     RowCoords(ps, pt, pq, tri.invQFixed[0], tri.invQ[0], x0, x1, us, vs);
@@ -4426,6 +4453,79 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
     TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
 }
 
+// Row y's replacing span of an unswapped map eight pixels a step
+// (ReplaceSpanEight), bilinear from a map that repeats both ways (powers of
+// two) or point sampled, where the processor has the lanes and the depth
+// compare is one of the eight; false (nothing drawn) elsewhere. Apart from
+// ShadeTexelSpan's general set-up, which costs more than a short span.
+template <bool Linear>
+bool ReplaceSpanOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels,
+                         int y, int x0, int x1, uint32_t& passedTop, uint32_t& reached)
+{
+#if defined(__SSE2__)
+    const GXState& s = *setup.s;
+    if (!g_wideSpans.load(std::memory_order_relaxed) || !g_wideSpanLoops.load(std::memory_order_relaxed) ||
+        !EightColumnSteps() || (s.zCompare && s.zFunction > GX_ALWAYS))
+        return false;
+    const TexUnit& unit = setup.tex[stage.map];
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const double py = y + 0.5;
+    const Plane* planes = &tri.planes.attr[A_TEX + 3 * stage.coord];
+    const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
+    if constexpr (Linear)
+        ReplaceSpanEight(s, tri, *stage.tables, RepeatingLinearEight(texels, w, h), ps, pt, pq, y, x0, x1, passedTop,
+                         reached);
+    else
+        ReplaceSpanEight(s, tri, *stage.tables,
+                         NearestEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT}, ps, pt, pq,
+                         y, x0, x1, passedTop, reached);
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Row y's blended span of a bilinear map eight pixels a step
+// (BlendRunsEight, else BlendSpanEight for spans of eight and more), where
+// the processor has the lanes, nothing is depth compared, every alpha
+// passes and BlendFour can blend; repeating: the map repeats both ways
+// (powers of two) and the stage reads its bytes in their own order. False
+// (nothing drawn) elsewhere. Apart from ShadeTexelSpan's general set-up,
+// as ReplaceSpanOfEights.
+bool BlendSpanOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
+                       int x0, int x1, bool repeating, uint32_t& passedTop, uint32_t& reached)
+{
+#if defined(__SSE2__)
+    const GXState& s = *setup.s;
+    BlendFour four;
+    if (!g_wideSpans.load(std::memory_order_relaxed) || !g_wideSpanLoops.load(std::memory_order_relaxed) ||
+        !EightColumnSteps() || s.zCompare || !s.colorUpdate || !stage.tables->allPass || !four.Make(tri.blend))
+        return false;
+    const TexUnit& unit = setup.tex[stage.map];
+    const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
+    const int shift[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
+    const double py = y + 0.5;
+    const Plane* planes = &tri.planes.attr[A_TEX + 3 * stage.coord];
+    const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
+    // Rows of texels take spans of any width, the samples' steps eight
+    // pixels and more.
+    const auto blend = [&](const auto& sampler)
+    {
+        if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached))
+            return true;
+        if (x1 - x0 < 8)
+            return false;
+        BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
+        return true;
+    };
+    if (repeating)
+        return blend(RepeatingLinearEight(texels, w, h));
+    return blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT});
+#else
+    return false;
+#endif
+}
+
 // The texel span for the draw and the triangle.
 template <bool Linear>
 void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
@@ -4437,6 +4537,12 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
     const bool unswapped = stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2 && stage.source[3] == 3;
     const TexUnit& unit = setup.tex[stage.map];
     const bool repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT; // powers of two, then
+    if (replace && unswapped && (repeating || !Linear) &&
+        ReplaceSpanOfEights<Linear>(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
+        return;
+    if (!replace && Linear &&
+        BlendSpanOfEights(setup, stage, tri, texels, y, x0, x1, unswapped && repeating, passedTop, reached))
+        return;
     if (replace && unswapped && repeating)
         ShadeTexelSpan<Linear, true, true, TexelWrite::Replace>(setup, stage, tri, texels, y, x0, x1, passedTop,
                                                                   reached);

@@ -216,6 +216,21 @@ protected:
         }
     }
 
+    // Quads one to nine pixels wide against the frame's left and right
+    // edges: a span's last pixels stepped with others of the row.
+    static void EdgeQuads(const GXColor (&corners)[4])
+    {
+        for (int width = 1; width <= 9; ++width)
+        {
+            const float y0 = 360.0f + 7.0f * static_cast<float>(width), y1 = y0 + 5.0f, w = static_cast<float>(width);
+            for (const float x0 : {0.0f, 640.0f - w, 3.0f})
+                Quad(corners, {{x0, y0, -1, 0.1f, 0.2f},
+                               {x0 + w, y0, -1, 0.9f, 0.2f},
+                               {x0 + w, y1, -1, 0.9f, 0.8f},
+                               {x0, y1, -1, 0.1f, 0.8f}});
+        }
+    }
+
     // Quads across a ramp drawn at depths rising across the frame (see
     // the table tests): straight and turned, wide across the ramp's depths,
     // the narrow ones, and in perspective a floor receding, its rows every
@@ -2443,6 +2458,12 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
                 quad(static_cast<float>(8 + (width - 1) % 10 * 62 + width % 3),
                      static_cast<float>(200 + (width - 1) / 10 * 5), static_cast<float>(width), 4, 5, 3, c.shiftS,
                      c.shiftT);
+            // And against the frame's edges, where a step of eight from a
+            // span's first pixel would reach past the row.
+            for (int width = 1; width <= 12; ++width)
+                for (const float x : {0.0f, 640.0f - static_cast<float>(width), 635.0f - static_cast<float>(width)})
+                    quad(x, static_cast<float>(230 + 5 * width), static_cast<float>(width), 4, 5, 3, c.shiftS,
+                         c.shiftT);
             GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
@@ -2471,7 +2492,8 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
     // its last four (eight). Against the same spans with the steps off, one
     // by one, and through the general path: colours, depths and the pixel
     // counts byte for byte, over rows one to seventeen pixels wide starting
-    // and ending anywhere within a step and wide ones in perspective, every
+    // and ending anywhere within a step, against the frame's edges, and
+    // wide ones in perspective, every
     // wrap, both filters, sizes not powers of two, depth tests before and
     // after the stage, a map drawn as it is, tinted, or its bytes swapped.
     struct Case
@@ -2554,6 +2576,7 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             const GXColor white{255, 255, 255, 255};
             GXClearPixMetric();
             SpanQuads({white, white, white, white});
+            EdgeQuads({white, white, white, white});
             GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
