@@ -181,6 +181,10 @@ struct VerticalFilter
     // The lines above and below weigh nothing: the quotient is the line's
     // own byte, whatever the path.
     bool identity;
+    // The lines above and below weigh alike and the line twice as much, the
+    // total a power of two: the quotient is (above + 2 line + below + 2) >> 2
+    // (the weights and their total divided by the outer weight).
+    bool oneTwoOne;
 };
 
 VerticalFilter VerticalFilterOf(const uint8_t taps[7])
@@ -195,6 +199,8 @@ VerticalFilter VerticalFilterOf(const uint8_t taps[7])
     const uint32_t total = f.weight[0] + f.weight[1] + f.weight[2];
     f.half = total / 2;
     f.identity = f.weight[0] == 0 && f.weight[2] == 0;
+    f.oneTwoOne = f.weight[0] > 0 && f.weight[2] == f.weight[0] && f.weight[1] == 2 * f.weight[0] &&
+                  std::has_single_bit(total);
     f.small = std::has_single_bit(total) && total <= 128 && std::max({f.weight[0], f.weight[1], f.weight[2]}) < 128;
     for (int k = 0; k < 3; ++k)
         f.smallWeight[k] = static_cast<uint8_t>(f.small ? f.weight[k] : 0);
@@ -283,8 +289,8 @@ struct RowLoops
     void (*filterRow)(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, uint8_t*, size_t);
     void (*toYCbCr)(const uint8_t*, size_t, uint8_t*);
     // A display line's steps of 32 pixels in one pass (DisplayStepsWide),
-    // filtered or not; null where the wide loops are not built or not on.
-    void (*displaySteps[2])(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, size_t, uint8_t*);
+    // by LineFilter; null where the wide loops are not built or not on.
+    void (*displaySteps[3])(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, size_t, uint8_t*);
 };
 
 [[GX_ROW_LOOP]] void RgbaRowBaseline(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity, uint8_t* rgba)
@@ -432,6 +438,22 @@ template <bool Green, bool Second>
                                _mm256_srl_epi16(_mm256_add_epi16(hi, half), shift));
 }
 
+// 32 bytes of three lines through a one-two-one filter: (a + 2c + b + 2) >> 2
+// is the mean of c and the mean of a and b rounded down, the former rounded
+// up (the rounded-down mean of a and b is h = (a + b - r) / 2 with r the low
+// bit of a + b; (2h + r + 2c + 2) >> 2 = (h + c + 1 + r / 2) >> 1, and the half
+// a unit changes no quotient by two of an integer). Checked for every three
+// bytes.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i OneTwoOneFiltered(const uint8_t* above, const uint8_t* centre,
+                                                                                        const uint8_t* below)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre));
+    const __m256i down = _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+    return _mm256_avg_epu8(down, c);
+}
+
 // Sixteen pixels' Y'CbCr 4:2:2 as ToYCbCrBody works it out, a pixel to a
 // 16-bit lane: rb holds each pixel's red and blue bytes side by side, g its
 // green in a lane. Each product and sum below stays within a signed 16-bit
@@ -466,11 +488,18 @@ template <bool Green, bool Second>
     return _mm256_or_si256(y, _mm256_slli_epi16(chroma, 8));
 }
 
+// How a display line's pixels are filtered in one pass.
+enum class LineFilter
+{
+    none,      // the centre line as it is
+    small,     // VerticalFilter::small
+    oneTwoOne, // VerticalFilter::oneTwoOne
+};
+
 // A display line's first steps * 32 pixels in one pass: the three lines
-// through the small filter (Filtered) or the centre line as it is, split into
-// channels and written as Y'CbCr 4:2:2, the same bytes as FilterRowBody
-// and ToYCbCrBody.
-template <bool Filtered>
+// filtered, split into channels and written as Y'CbCr 4:2:2, the same bytes
+// as FilterRowBody and ToYCbCrBody.
+template <LineFilter Filter>
 [[gnu::target("avx2"), GX_ROW_LOOP]] void DisplayStepsWide(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
                                                           const VerticalFilter& f, size_t steps, uint8_t* out)
 {
@@ -482,8 +511,12 @@ template <bool Filtered>
     {
         __m256i rgb[3];
         for (int k = 0; k < 3; ++k)
-            rgb[k] = Filtered ? SmallFiltered(above + 32 * k, centre + 32 * k, below + 32 * k, outer, inner, half, shift)
-                              : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre + 32 * k));
+            if constexpr (Filter == LineFilter::small)
+                rgb[k] = SmallFiltered(above + 32 * k, centre + 32 * k, below + 32 * k, outer, inner, half, shift);
+            else if constexpr (Filter == LineFilter::oneTwoOne)
+                rgb[k] = OneTwoOneFiltered(above + 32 * k, centre + 32 * k, below + 32 * k);
+            else
+                rgb[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre + 32 * k));
         __m256i piece[3];
         SplitPieces(rgb[0], rgb[1], rgb[2], piece);
         // Pixels 0-7 and 16-23, then 8-15 and 24-31.
@@ -499,10 +532,11 @@ std::atomic<bool> g_wideLoopsAllowed{true};
 
 const RowLoops& Loops()
 {
-    static const RowLoops baseline{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline, {nullptr, nullptr}};
+    static const RowLoops baseline{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline, {nullptr, nullptr, nullptr}};
 #ifdef GX_COPY_WIDE_LOOPS
     static const RowLoops wide{RgbaRowWide, FilterRowWide, ToYCbCrWide,
-                               {DisplayStepsWide<false>, DisplayStepsWide<true>}};
+                               {DisplayStepsWide<LineFilter::none>, DisplayStepsWide<LineFilter::small>,
+                                DisplayStepsWide<LineFilter::oneTwoOne>}};
     static const bool hasWide = __builtin_cpu_supports("avx2");
     if (hasWide && g_wideLoopsAllowed.load(std::memory_order_relaxed))
         return wide;
@@ -942,13 +976,17 @@ struct DisplayLines
             // Three equal rows filter to the row itself: the weights over
             // their total, rounded.
             const bool filtering = !filter.identity && (key[0] != key[1] || key[1] != key[2]);
-            // The whole steps of 32 pixels in one pass where the filter's
-            // weights are small; the rest as below.
+            // The whole steps of 32 pixels in one pass where the filter is
+            // one of those; the rest as below.
+            const LineFilter kind = !filtering         ? LineFilter::none
+                                    : filter.oneTwoOne ? LineFilter::oneTwoOne
+                                                       : LineFilter::small;
             uint32_t done = 0;
-            if (loops.displaySteps[filtering] && (filter.small || !filtering))
+            if (const auto steps = loops.displaySteps[static_cast<int>(kind)];
+                steps && (kind != LineFilter::small || filter.small))
             {
                 done = width / 32 * 32;
-                loops.displaySteps[filtering](tap[0], tap[1], tap[2], filter, width / 32, row);
+                steps(tap[0], tap[1], tap[2], filter, width / 32, row);
                 if (done == width)
                     continue;
             }

@@ -1441,6 +1441,9 @@ TEST_F(GXCopyTest, DisplayCopiesMatchThePictureWorkedOutPixelByPixel)
         {"a total of 2, the lines around alone", {8, 280, 96, 40}, 96, 0, 1.5f, {1, 0, 0, 0, 0, 0, 1}},
         {"a total of 128, the line at 127", {32, 100, 160, 40}, 160, 0, 1.0f, {0, 0, 100, 27, 0, 0, 1}},
         {"a weight of 128, from the line above", {0, 280, 64, 30}, 64, 0, 1.0f, {64, 64, 0, 0, 0, 0, 0}},
+        {"one, two, one over 16", {4, 96, 130, 44}, 130, 0, 1.19f, {2, 2, 2, 4, 2, 2, 2}},
+        {"one, two, one over 512", {0, 270, 96, 40}, 96, 0, 1.0f, {64, 64, 100, 56, 100, 64, 64}},
+        {"the lines around alike, the line 62 of 64", {6, 92, 100, 40}, 100, 0, 1.0f, {1, 0, 20, 21, 21, 0, 1}},
     };
     // The copies' row loops have a wide build and a baseline one: both must
     // match.
