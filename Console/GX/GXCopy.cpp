@@ -50,7 +50,7 @@ void ClearRect(const uint16_t rect[4])
 
 // Row y of the frame buffer from column x on, count pixels as RGB: black
 // outside the buffer.
-void ReadRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* rgb)
+[[gnu::noinline]] void ReadRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* rgb)
 {
     const uint8_t* row = EfbColorRow(y);
     const uint32_t inside = row && x < GX_HOST_EFB_WIDTH ? std::min(count, GX_HOST_EFB_WIDTH - x) : 0;
@@ -60,8 +60,9 @@ void ReadRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* rgb)
 }
 
 // Row y of the frame buffer from column x on, count pixels: in the buffer
-// itself when the row lies wholly inside it, else read into spare.
-const uint8_t* RowAt(uint32_t x, uint32_t y, uint32_t count, uint8_t* spare)
+// itself when the row lies wholly inside it, else read into spare. Inline: a
+// copy asks for every row.
+[[gnu::always_inline]] inline const uint8_t* RowAt(uint32_t x, uint32_t y, uint32_t count, uint8_t* spare)
 {
     const uint8_t* row = EfbColorRow(y);
     if (row && static_cast<uint64_t>(x) + count <= GX_HOST_EFB_WIDTH)
