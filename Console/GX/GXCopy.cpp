@@ -347,11 +347,9 @@ constexpr SplitOrder SplitOrderOf()
 }
 constexpr SplitOrder kSplitOrder = SplitOrderOf();
 
-// 32 RGB pixels (96 bytes, as three registers hold them in memory order)
-// as one register of each channel: pixels 0-15 in the low half, 16-31 in
-// the high half.
-// Pieces 0 and 3, 1 and 4, 2 and 5 of 96 bytes side by side: each half then
-// holds the 48 bytes of its sixteen pixels.
+// The sixteen-byte pieces 0 and 3, 1 and 4, 2 and 5 of 96 bytes (three
+// registers in memory order) side by side: each half of the three then holds
+// the 48 bytes of its sixteen RGB pixels.
 [[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void SplitPieces(__m256i f0, __m256i f1, __m256i f2,
                                                                                 __m256i piece[3])
 {
@@ -369,7 +367,7 @@ constexpr SplitOrder kSplitOrder = SplitOrderOf();
 }
 
 // Byte j of each half of a register as YCbCrLanes takes a pixel's bytes: red
-// and blue side by side (Blue) or green and a zero (Green), for pixels 0-7
+// and blue side by side, or green and a zero (green), for pixels 0-7
 // (Second false) or 8-15 of the half's sixteen, from piece `piece` of the
 // three SplitPieces makes (-1: none of that piece).
 struct PairOrder
@@ -440,11 +438,10 @@ template <bool Green, bool Second>
 }
 
 // 32 bytes of three lines through a one-two-one filter: (a + 2c + b + 2) >> 2
-// is the mean of c and the mean of a and b rounded down, the former rounded
-// up (the rounded-down mean of a and b is h = (a + b - r) / 2 with r the low
-// bit of a + b; (2h + r + 2c + 2) >> 2 = (h + c + 1 + r / 2) >> 1, and the half
-// a unit changes no quotient by two of an integer). Checked for every three
-// bytes.
+// is the rounded-up mean of c and h, the rounded-down mean of a and b (h =
+// (a + b - r) / 2 with r the low bit of a + b; (2h + r + 2c + 2) >> 2 =
+// (h + c + 1 + r / 2) >> 1, and half a unit changes no quotient of an
+// integer by two). Checked for every three bytes.
 [[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i OneTwoOneFiltered(const uint8_t* above, const uint8_t* centre,
                                                                                         const uint8_t* below)
 {
