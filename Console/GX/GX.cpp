@@ -60,7 +60,33 @@ const void* g_lastRefused = nullptr;
 
 // Immediate primitive under way, or the write-gather redirection.
 bool g_inBegin = false;
-std::vector<uint8_t, HostAllocator<uint8_t>> g_immediate; // the write-gather pipe's bytes
+// The write-gather pipe's bytes, a vertex's a few at a time: kept in a block
+// that only grows, with a count of its own, so that four bytes appended are
+// a check and a store, not a vector's insertion.
+class ImmediateBytes
+{
+public:
+    size_t size() const { return used; }
+    const uint8_t* data() const { return store.data(); }
+    uint8_t operator[](size_t i) const { return store[i]; }
+    void clear() { used = 0; }
+    void push_back(uint8_t byte) { Append(&byte, 1); }
+    [[gnu::always_inline]] void Append(const uint8_t* bytes, size_t count)
+    {
+        if (store.size() - used < count) [[unlikely]]
+            Grow(count);
+        std::memcpy(store.data() + used, bytes, count);
+        used += count;
+    }
+
+private:
+    // Out of line: the appends stay a few instructions.
+    [[gnu::noinline]] void Grow(size_t count) { store.resize(std::max(2 * store.size(), used + count + 256)); }
+
+    std::vector<uint8_t, HostAllocator<uint8_t>> store;
+    size_t used = 0;
+};
+ImmediateBytes g_immediate;
 uint8_t* g_redirect = nullptr;
 
 // FIFO position and breakpoint.
@@ -88,7 +114,7 @@ void WriteToken(uint16_t value)
     g_tokenChanged.notify_all();
 }
 
-void WriteBytes(const uint8_t* bytes, size_t count)
+[[gnu::always_inline]] inline void WriteBytes(const uint8_t* bytes, size_t count)
 {
     if (g_redirect)
     {
@@ -101,10 +127,10 @@ void WriteBytes(const uint8_t* bytes, size_t count)
         Fault("GX: %zu vertex bytes written outside GXBegin/GXEnd; ignored", count);
         return;
     }
-    g_immediate.insert(g_immediate.end(), bytes, bytes + count);
+    g_immediate.Append(bytes, count);
 }
 
-void WriteBigEndian(uint32_t value, int bytes)
+[[gnu::always_inline]] inline void WriteBigEndian(uint32_t value, int bytes)
 {
     uint8_t out[4];
     for (int i = 0; i < bytes; ++i)

@@ -50,7 +50,7 @@ void ClearRect(const uint16_t rect[4])
 
 // Row y of the frame buffer from column x on, count pixels as RGB: black
 // outside the buffer.
-void ReadRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* rgb)
+[[gnu::noinline]] void ReadRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* rgb)
 {
     const uint8_t* row = EfbColorRow(y);
     const uint32_t inside = row && x < GX_HOST_EFB_WIDTH ? std::min(count, GX_HOST_EFB_WIDTH - x) : 0;
@@ -60,8 +60,9 @@ void ReadRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* rgb)
 }
 
 // Row y of the frame buffer from column x on, count pixels: in the buffer
-// itself when the row lies wholly inside it, else read into spare.
-const uint8_t* RowAt(uint32_t x, uint32_t y, uint32_t count, uint8_t* spare)
+// itself when the row lies wholly inside it, else read into spare. Inline: a
+// copy asks for every row.
+[[gnu::always_inline]] inline const uint8_t* RowAt(uint32_t x, uint32_t y, uint32_t count, uint8_t* spare)
 {
     const uint8_t* row = EfbColorRow(y);
     if (row && static_cast<uint64_t>(x) + count <= GX_HOST_EFB_WIDTH)
@@ -171,6 +172,20 @@ struct VerticalFilter
     // A power of two up to 256, the weights scaled to a total of 256: every
     // sum (scaled alike) fits 16 bits and its top byte is the quotient.
     bool narrow;
+    // A power of two up to 128, the weights unscaled: each fits a signed
+    // byte and any two pixels weighed and summed fit a signed 16-bit lane;
+    // the quotient is (sum + total / 2) >> smallShift, which is the narrow
+    // one: scaling sum and total by 256 / total changes no quotient.
+    bool small;
+    uint8_t smallWeight[3];
+    int smallShift;
+    // The lines above and below weigh nothing: the quotient is the line's
+    // own byte, whatever the path.
+    bool identity;
+    // The lines above and below weigh alike and the line twice as much, the
+    // total a power of two: the quotient is (above + 2 line + below + 2) >> 2
+    // (the weights and their total divided by the outer weight).
+    bool oneTwoOne;
 };
 
 VerticalFilter VerticalFilterOf(const uint8_t taps[7])
@@ -184,6 +199,13 @@ VerticalFilter VerticalFilterOf(const uint8_t taps[7])
         f.weight[1] = 64;
     const uint32_t total = f.weight[0] + f.weight[1] + f.weight[2];
     f.half = total / 2;
+    f.identity = f.weight[0] == 0 && f.weight[2] == 0;
+    f.oneTwoOne = f.weight[0] > 0 && f.weight[2] == f.weight[0] && f.weight[1] == 2 * f.weight[0] &&
+                  std::has_single_bit(total);
+    f.small = std::has_single_bit(total) && total <= 128 && std::max({f.weight[0], f.weight[1], f.weight[2]}) < 128;
+    for (int k = 0; k < 3; ++k)
+        f.smallWeight[k] = static_cast<uint8_t>(f.small ? f.weight[k] : 0);
+    f.smallShift = std::countr_zero(total);
     if (!std::has_single_bit(total))
         f.reciprocal = ((uint64_t{1} << 32) + total - 1) / total;
     else if (total > 256)
@@ -267,6 +289,9 @@ struct RowLoops
     void (*rgbaRow)(const uint8_t*, const uint8_t*, size_t, bool, bool, uint8_t*);
     void (*filterRow)(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, uint8_t*, size_t);
     void (*toYCbCr)(const uint8_t*, size_t, uint8_t*);
+    // A display line's steps of 32 pixels in one pass (DisplayStepsWide),
+    // by LineFilter; null where the wide loops are not built or not on.
+    void (*displaySteps[3])(const uint8_t*, const uint8_t*, const uint8_t*, const VerticalFilter&, size_t, uint8_t*);
 };
 
 [[GX_ROW_LOOP]] void RgbaRowBaseline(const uint8_t* top, const uint8_t* below, size_t w, bool half, bool intensity, uint8_t* rgba)
@@ -299,15 +324,217 @@ struct RowLoops
 {
     ToYCbCrBody(rgb, width, out);
 }
+
+// Byte i of each half of a register picks channel c of pixel i of that
+// half's sixteen from sixteen-byte piece `piece` of the 48 bytes they lie in
+// (-1: none of that piece).
+struct SplitOrder
+{
+    alignas(32) int8_t pick[3][3][32];
+};
+
+constexpr SplitOrder SplitOrderOf()
+{
+    SplitOrder s{};
+    for (int c = 0; c < 3; ++c)
+        for (int piece = 0; piece < 3; ++piece)
+            for (int i = 0; i < 32; ++i)
+            {
+                const int at = 3 * (i % 16) + c - 16 * piece;
+                s.pick[c][piece][i] = static_cast<int8_t>(at >= 0 && at < 16 ? at : -1);
+            }
+    return s;
+}
+constexpr SplitOrder kSplitOrder = SplitOrderOf();
+
+// The sixteen-byte pieces 0 and 3, 1 and 4, 2 and 5 of 96 bytes (three
+// registers in memory order) side by side: each half of the three then holds
+// the 48 bytes of its sixteen RGB pixels.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void SplitPieces(__m256i f0, __m256i f1, __m256i f2,
+                                                                                __m256i piece[3])
+{
+    piece[0] = _mm256_blend_epi32(f0, f1, 0xF0);
+    piece[1] = _mm256_permute2x128_si256(f0, f2, 0x21);
+    piece[2] = _mm256_blend_epi32(f1, f2, 0xF0);
+}
+
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i ChannelOf(const __m256i piece[3], int c)
+{
+    const __m256i* pick = reinterpret_cast<const __m256i*>(kSplitOrder.pick[c]);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(piece[0], _mm256_load_si256(pick)),
+                                           _mm256_shuffle_epi8(piece[1], _mm256_load_si256(pick + 1))),
+                           _mm256_shuffle_epi8(piece[2], _mm256_load_si256(pick + 2)));
+}
+
+// Byte j of each half of a register as YCbCrLanes takes a pixel's bytes: red
+// and blue side by side, or green and a zero (green), for pixels 0-7
+// (Second false) or 8-15 of the half's sixteen, from piece `piece` of the
+// three SplitPieces makes (-1: none of that piece).
+struct PairOrder
+{
+    alignas(32) int8_t pick[2][2][3][32]; // [green][second][piece]
+};
+
+constexpr PairOrder PairOrderOf()
+{
+    PairOrder s{};
+    for (int green = 0; green < 2; ++green)
+        for (int second = 0; second < 2; ++second)
+            for (int piece = 0; piece < 3; ++piece)
+                for (int j = 0; j < 32; ++j)
+                {
+                    const int pixel = 8 * second + (j % 16) / 2, c = green ? (j % 2 ? -1 : 1) : (j % 2 ? 2 : 0);
+                    const int at = 3 * pixel + c - 16 * piece;
+                    s.pick[green][second][piece][j] = static_cast<int8_t>(c >= 0 && at >= 0 && at < 16 ? at : -1);
+                }
+    return s;
+}
+constexpr PairOrder kPairOrder = PairOrderOf();
+
+// Pixels 0-7 (Second false) or 8-15 of each half of 32 pixels split into
+// pieces: their red and blue bytes side by side, or green and a zero. The
+// first eight lie in pieces 0 and 1, the last eight in 1 and 2.
+template <bool Green, bool Second>
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i PixelPairs(const __m256i piece[3])
+{
+    const __m256i* pick = reinterpret_cast<const __m256i*>(kPairOrder.pick[Green][Second]);
+    return _mm256_or_si256(_mm256_shuffle_epi8(piece[Second], _mm256_load_si256(pick + Second)),
+                           _mm256_shuffle_epi8(piece[Second + 1], _mm256_load_si256(pick + Second + 1)));
+}
+
+// The 96 bytes of 32 RGB pixels at p split into pieces.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void LoadPieces(const uint8_t* p, __m256i piece[3])
+{
+    SplitPieces(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64)), piece);
+}
+
+// The red bytes of 32 RGB pixels at p, in order.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i ThirtyTwoReds(const uint8_t* p)
+{
+    __m256i piece[3];
+    LoadPieces(p, piece);
+    return ChannelOf(piece, 0);
+}
+
+// 32 bytes of three lines through a small filter (VerticalFilter::small):
+// above and below side by side weighed in one product, the line alone in
+// another, each half of the bytes in 16-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i SmallFiltered(const uint8_t* above, const uint8_t* centre,
+                                                                                    const uint8_t* below, __m256i outer,
+                                                                                    __m256i inner, __m256i half, __m128i shift)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre));
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), outer),
+                                        _mm256_maddubs_epi16(_mm256_unpacklo_epi8(c, zero), inner));
+    const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), outer),
+                                        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(c, zero), inner));
+    return _mm256_packus_epi16(_mm256_srl_epi16(_mm256_add_epi16(lo, half), shift),
+                               _mm256_srl_epi16(_mm256_add_epi16(hi, half), shift));
+}
+
+// 32 bytes of three lines through a one-two-one filter: (a + 2c + b + 2) >> 2
+// is the rounded-up mean of c and h, the rounded-down mean of a and b (h =
+// (a + b - r) / 2 with r the low bit of a + b; (2h + r + 2c + 2) >> 2 =
+// (h + c + 1 + r / 2) >> 1, and half a unit changes no quotient of an
+// integer by two). Checked for every three bytes.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i OneTwoOneFiltered(const uint8_t* above, const uint8_t* centre,
+                                                                                        const uint8_t* below)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre));
+    const __m256i down = _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+    return _mm256_avg_epu8(down, c);
+}
+
+// Sixteen pixels' Y'CbCr 4:2:2 as ToYCbCrBody works it out, a pixel to a
+// 16-bit lane: rb holds each pixel's red and blue bytes side by side, g its
+// green in a lane. Each product and sum below stays within a signed 16-bit
+// lane where it is signed, and the wrapped sums are those of the plain
+// loop, so the bytes are its bytes.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i YCbCrLanes(__m256i rb, __m256i g)
+{
+    const auto weights = [](int first, int second) { return static_cast<short>((first & 0xFF) | (second & 0xFF) << 8); };
+    // 66R + 25B + 129G + 128, and 16 after the shift as 16 * 256 before it.
+    const __m256i y = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(rb, _mm256_set1_epi16(weights(66, 25))), _mm256_slli_epi16(g, 7)),
+                         _mm256_add_epi16(g, _mm256_set1_epi16(128 + 16 * 256))),
+        8);
+    // Green's products from its byte and the zero beside it: a product
+    // takes one instruction where a multiplication by a constant becomes
+    // shifts and sums.
+    const __m256i bias = _mm256_set1_epi16(static_cast<short>(32896));
+    const __m256i cb = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(rb, _mm256_set1_epi16(weights(-38, 112))),
+                                          _mm256_maddubs_epi16(g, _mm256_set1_epi16(weights(-74, 0)))),
+                         bias),
+        8);
+    const __m256i cr = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(rb, _mm256_set1_epi16(weights(112, -18))),
+                                          _mm256_maddubs_epi16(g, _mm256_set1_epi16(weights(-94, 0)))),
+                         bias),
+        8);
+    // Each pair's Cb sum in its first lane, its Cr sum in its second.
+    const __m256i sums = _mm256_blend_epi16(_mm256_add_epi16(cb, _mm256_srli_epi32(cb, 16)),
+                                            _mm256_add_epi16(cr, _mm256_slli_epi32(cr, 16)), 0xAA);
+    const __m256i chroma = _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(1)), 1);
+    return _mm256_or_si256(y, _mm256_slli_epi16(chroma, 8));
+}
+
+// How a display line's pixels are filtered in one pass.
+enum class LineFilter
+{
+    none,      // the centre line as it is
+    small,     // VerticalFilter::small
+    oneTwoOne, // VerticalFilter::oneTwoOne
+};
+
+// A display line's first steps * 32 pixels in one pass: the three lines
+// filtered, split into channels and written as Y'CbCr 4:2:2, the same bytes
+// as FilterRowBody and ToYCbCrBody.
+template <LineFilter Filter>
+[[gnu::target("avx2"), GX_ROW_LOOP]] void DisplayStepsWide(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
+                                                          const VerticalFilter& f, size_t steps, uint8_t* out)
+{
+    const __m256i outer = _mm256_set1_epi16(static_cast<short>(f.smallWeight[0] | f.smallWeight[2] << 8));
+    const __m256i inner = _mm256_set1_epi16(static_cast<short>(f.smallWeight[1]));
+    const __m256i half = _mm256_set1_epi16(static_cast<short>(1 << f.smallShift >> 1));
+    const __m128i shift = _mm_cvtsi32_si128(f.smallShift);
+    for (size_t s = 0; s < steps; ++s, above += 96, centre += 96, below += 96, out += 64)
+    {
+        __m256i rgb[3];
+        for (int k = 0; k < 3; ++k)
+            if constexpr (Filter == LineFilter::small)
+                rgb[k] = SmallFiltered(above + 32 * k, centre + 32 * k, below + 32 * k, outer, inner, half, shift);
+            else if constexpr (Filter == LineFilter::oneTwoOne)
+                rgb[k] = OneTwoOneFiltered(above + 32 * k, centre + 32 * k, below + 32 * k);
+            else
+                rgb[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre + 32 * k));
+        __m256i piece[3];
+        SplitPieces(rgb[0], rgb[1], rgb[2], piece);
+        // Pixels 0-7 and 16-23, then 8-15 and 24-31.
+        const __m256i first = YCbCrLanes(PixelPairs<false, false>(piece), PixelPairs<true, false>(piece));
+        const __m256i second = YCbCrLanes(PixelPairs<false, true>(piece), PixelPairs<true, true>(piece));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(first, second, 0x31));
+    }
+}
 #endif
 
 std::atomic<bool> g_wideLoopsAllowed{true};
 
 const RowLoops& Loops()
 {
-    static const RowLoops baseline{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline};
+    static const RowLoops baseline{RgbaRowBaseline, FilterRowBaseline, ToYCbCrBaseline, {nullptr, nullptr, nullptr}};
 #ifdef GX_COPY_WIDE_LOOPS
-    static const RowLoops wide{RgbaRowWide, FilterRowWide, ToYCbCrWide};
+    static const RowLoops wide{RgbaRowWide, FilterRowWide, ToYCbCrWide,
+                               {DisplayStepsWide<LineFilter::none>, DisplayStepsWide<LineFilter::small>,
+                                DisplayStepsWide<LineFilter::oneTwoOne>}};
     static const bool hasWide = __builtin_cpu_supports("avx2");
     if (hasWide && g_wideLoopsAllowed.load(std::memory_order_relaxed))
         return wide;
@@ -422,6 +649,16 @@ inline void PutTexel(uint32_t format, const uint8_t rgb[3], uint8_t* tile, uint3
                                                        0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1));
 }
 
+// The rounded means of the reds of sixteen two-by-two blocks (32 pixels of
+// each row) in 16-bit lanes: blocks 0-7 in the low half, 8-15 in the high.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i SixteenRedMeans(const uint8_t* top, const uint8_t* below)
+{
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i sums = _mm256_add_epi16(_mm256_maddubs_epi16(ThirtyTwoReds(top), ones),
+                                          _mm256_maddubs_epi16(ThirtyTwoReds(below), ones));
+    return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
+}
+
 // Four texels' RGB (the low twelve bytes of each half) as the texels their
 // tile row decodes to, alpha one: RGB565 each channel cut to its bits and
 // widened again by its top bits, RGBA8 as it is.
@@ -467,11 +704,107 @@ GXColor DecodedOne(const uint8_t rgb[3])
 // The whole tiles of a copy row: tile row `in` (its first texel's index in
 // the tile) of each; with Decoded, the row's texels as sampling decodes
 // them into texels as well.
+// Sixteen texels from their red, green and blue in the low bytes of 16-bit
+// lanes, alpha one: the eight of the register's low half at `at`, those of
+// its high half at hiAt.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void StoreTexelLanes(GXColor* at, GXColor* hiAt, __m256i r,
+                                                                                    __m256i g, __m256i b)
+{
+    const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8));
+    const __m256i ba = _mm256_or_si256(b, _mm256_set1_epi16(static_cast<short>(0xFF00)));
+    const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hiAt), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// Four tile rows of eight bytes held in a register: those of its low half
+// at `at` and tileBytes on, those of its high half at hiAt and tileBytes on.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void StoreTileRows(uint8_t* at, uint8_t* hiAt, size_t tileBytes,
+                                                                                  __m256i rows)
+{
+    const __m128i lo = _mm256_castsi256_si128(rows), hi = _mm256_extracti128_si256(rows, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), lo);
+    _mm_storeh_pd(reinterpret_cast<double*>(at + tileBytes), _mm_castsi128_pd(lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(hiAt), hi);
+    _mm_storeh_pd(reinterpret_cast<double*>(hiAt + tileBytes), _mm_castsi128_pd(hi));
+}
+
+// The sums of sixteen two-by-two blocks' channel c (32 pixels of each row,
+// split into pieces) in 16-bit lanes: blocks 0-7 in the low half, 8-15 in
+// the high.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i BlockSums(const __m256i top[3], const __m256i below[3],
+                                                                                int c)
+{
+    const __m256i ones = _mm256_set1_epi8(1);
+    return _mm256_add_epi16(_mm256_maddubs_epi16(ChannelOf(top, c), ones),
+                            _mm256_maddubs_epi16(ChannelOf(below, c), ones));
+}
+
 template <uint32_t Format, bool Decoded = false>
 [[gnu::target("avx2"), GX_ROW_LOOP]] void TileRowsWide(const uint8_t* top, const uint8_t* below, size_t tiles, bool half,
                                                       uint8_t* tile, uint32_t in, GXColor* texels = nullptr)
 {
     size_t t = 0;
+    if constexpr (Format == GX_TF_RGB565)
+        if (half)
+            // Four tiles a step: each channel's sixteen sums of four in
+            // 16-bit lanes, cut to the format's bits straight from the sums
+            // (a mean's top bits are those of the sum plus two).
+            for (; t + 3 < tiles; t += 4)
+            {
+                __m256i above[3], under[3];
+                LoadPieces(top + 24 * t, above);
+                LoadPieces(below + 24 * t, under);
+                const __m256i two = _mm256_set1_epi16(2);
+                const __m256i r = _mm256_add_epi16(BlockSums(above, under, 0), two);
+                const __m256i g = _mm256_add_epi16(BlockSums(above, under, 1), two);
+                const __m256i b = _mm256_add_epi16(BlockSums(above, under, 2), two);
+                const __m256i v = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(r, 6), _mm256_set1_epi16(static_cast<short>(0xF800))),
+                                    _mm256_and_si256(_mm256_slli_epi16(g, 1), _mm256_set1_epi16(0x07E0))),
+                    _mm256_srli_epi16(b, 5));
+                // High byte first.
+                const __m256i swapped = _mm256_shuffle_epi8(v, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                                                                1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+                uint8_t* at = tile + 32 * t + 2 * in;
+                StoreTileRows(at, at + 64, 32, swapped);
+                if constexpr (Decoded)
+                {
+                    // Each mean cut to its bits and widened by its top ones.
+                    const __m256i mr = _mm256_srli_epi16(r, 2), mg = _mm256_srli_epi16(g, 2), mb = _mm256_srli_epi16(b, 2);
+                    const __m256i five = _mm256_set1_epi16(0xF8);
+                    StoreTexelLanes(texels + 4 * t, texels + 4 * t + 8, _mm256_or_si256(_mm256_and_si256(mr, five), _mm256_srli_epi16(mr, 5)),
+                                    _mm256_or_si256(_mm256_and_si256(mg, _mm256_set1_epi16(0xFC)), _mm256_srli_epi16(mg, 6)),
+                                    _mm256_or_si256(_mm256_and_si256(mb, five), _mm256_srli_epi16(mb, 5)));
+                }
+            }
+    if constexpr (Format == GX_TF_RGBA8)
+        if (!half)
+            // Eight tiles a step: 32 texels split into channels.
+            for (; t + 7 < tiles; t += 8)
+            {
+                __m256i piece[3];
+                LoadPieces(top + 12 * t, piece);
+                const __m256i r = ChannelOf(piece, 0), g = ChannelOf(piece, 1), b = ChannelOf(piece, 2);
+                const __m256i ones = _mm256_set1_epi8(-1);
+                // Alpha and red in a tile's first half, green and blue in
+                // its second: texels 0-7 and 16-23 (tiles 0, 1, 4 and 5),
+                // then 8-15 and 24-31.
+                uint8_t* at = tile + 64 * t + 2 * in;
+                StoreTileRows(at, at + 256, 64, _mm256_unpacklo_epi8(ones, r));
+                StoreTileRows(at + 32, at + 256 + 32, 64, _mm256_unpacklo_epi8(g, b));
+                StoreTileRows(at + 128, at + 384, 64, _mm256_unpackhi_epi8(ones, r));
+                StoreTileRows(at + 128 + 32, at + 384 + 32, 64, _mm256_unpackhi_epi8(g, b));
+                if constexpr (Decoded)
+                {
+                    const __m256i zero = _mm256_setzero_si256();
+                    GXColor* first = texels + 4 * t;
+                    StoreTexelLanes(first, first + 16, _mm256_unpacklo_epi8(r, zero), _mm256_unpacklo_epi8(g, zero),
+                                    _mm256_unpacklo_epi8(b, zero));
+                    StoreTexelLanes(first + 8, first + 24, _mm256_unpackhi_epi8(r, zero), _mm256_unpackhi_epi8(g, zero),
+                                    _mm256_unpackhi_epi8(b, zero));
+                }
+            }
     if constexpr (Format == GX_TF_RGB565)
         // Two tiles a step, one in each half of the register.
         for (; t + 1 < tiles; t += 2)
@@ -492,6 +825,36 @@ template <uint32_t Format, bool Decoded = false>
                                                                             1, 0, 3, 2, 5, 4, 7, 6, -1, -1, -1, -1, -1, -1, -1, -1));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 2 * in), _mm256_castsi256_si128(swapped));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 32 + 2 * in), _mm256_extracti128_si256(swapped, 1));
+        }
+    if constexpr (Format == GX_CTF_R8)
+        // Four tiles a step: 32 red bytes (or means of four) in a register.
+        for (; t + 3 < tiles; t += 4)
+        {
+            __m256i red;
+            if (!half)
+                red = ThirtyTwoReds(top + 24 * t);
+            else
+            {
+                // Pair sums of texels 0-7 and 8-15 (the halves of the
+                // first), then 16-23 and 24-31; packed, the middle quarters
+                // trade places.
+                const __m256i first = SixteenRedMeans(top + 48 * t, below + 48 * t);
+                const __m256i last = SixteenRedMeans(top + 48 * t + 96, below + 48 * t + 96);
+                red = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, last), 0xD8);
+            }
+            uint8_t* at = tile + 32 * t + in;
+            StoreTileRows(at, at + 64, 32, red);
+            if constexpr (Decoded)
+            {
+                // Each red byte four times: eight texels from each quarter.
+                const __m256i fourTimes = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                                           4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+                __m256i* out = reinterpret_cast<__m256i*>(texels + 8 * t);
+                _mm256_storeu_si256(out, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(red, 0x00), fourTimes));
+                _mm256_storeu_si256(out + 1, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(red, 0x55), fourTimes));
+                _mm256_storeu_si256(out + 2, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(red, 0xAA), fourTimes));
+                _mm256_storeu_si256(out + 3, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(red, 0xFF), fourTimes));
+            }
         }
     for (; t < tiles; ++t)
         if constexpr (Format == GX_TF_RGBA8)
@@ -610,14 +973,30 @@ struct DisplayLines
             }
             // Three equal rows filter to the row itself: the weights over
             // their total, rounded.
-            const uint8_t* filtered = tap[1];
-            if (key[0] != key[1] || key[1] != key[2])
+            const bool filtering = !filter.identity && (key[0] != key[1] || key[1] != key[2]);
+            // The whole steps of 32 pixels in one pass where the filter is
+            // one of those; the rest as below.
+            const LineFilter kind = !filtering         ? LineFilter::none
+                                    : filter.oneTwoOne ? LineFilter::oneTwoOne
+                                                       : LineFilter::small;
+            uint32_t done = 0;
+            if (const auto steps = loops.displaySteps[static_cast<int>(kind)];
+                steps && (kind != LineFilter::small || filter.small))
             {
-                CheckRow(rgb.data(), rowBytes);
-                loops.filterRow(tap[0], tap[1], tap[2], filter, rgb.data(), rowBytes);
+                done = width / 32 * 32;
+                steps(tap[0], tap[1], tap[2], filter, width / 32, row);
+                if (done == width)
+                    continue;
+            }
+            const size_t skip = static_cast<size_t>(done) * 3;
+            const uint8_t* filtered = tap[1] + skip;
+            if (filtering)
+            {
+                CheckRow(rgb.data(), rowBytes - skip);
+                loops.filterRow(tap[0] + skip, tap[1] + skip, tap[2] + skip, filter, rgb.data(), rowBytes - skip);
                 filtered = rgb.data();
             }
-            loops.toYCbCr(filtered, width, row);
+            loops.toYCbCr(filtered, width - done, row + 2 * static_cast<size_t>(done));
         }
     }
 };

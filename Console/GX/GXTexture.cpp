@@ -166,25 +166,53 @@ uint64_t Mix(uint64_t h, uint64_t word)
 // GXHostSetWideCopyLoops.
 std::atomic<bool> g_wideEncoding{true};
 
-#ifdef GX_WIDE_CHECKSUM
-// Checksum's four lanes over whole blocks of 32 bytes, the lanes side by side
-// in one register: the 64-bit product of Mix out of three 32-bit ones, the
-// same lanes bit for bit. Returns the bytes done. Built for AVX2; the caller
-// asks the processor.
-[[gnu::target("avx2")]] size_t ChecksumLanesWide(const uint8_t* p, size_t n, uint64_t lane[4])
+// Checksum's lanes: 32 of 32 bits, lane i fed word i of each block of 128
+// bytes (of a last, shorter block of whole 32-byte pieces, the first lanes).
+// Each step is a bijection of the lane (an xor, a product by an odd factor,
+// an xor of the top bits into the low ones), so a lane fed one word changed
+// ends changed, and the products of all the lanes overlap.
+constexpr size_t kSumLanes = 32;
+constexpr uint32_t kLaneFactor = 0x9E3779B1u;
+
+inline uint32_t LaneStep(uint32_t h, uint32_t word)
 {
-    const __m256i low = _mm256_set1_epi64x(0x7F4A7C15), high = _mm256_set1_epi64x(0x9E3779B9);
-    __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane));
+    h = (h ^ word) * kLaneFactor;
+    return h ^ h >> 15;
+}
+
+#ifdef GX_WIDE_CHECKSUM
+// LaneStep on eight lanes side by side.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LaneSteps(__m256i h, const uint8_t* p)
+{
+    h = _mm256_mullo_epi32(_mm256_xor_si256(h, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+                           _mm256_set1_epi32(static_cast<int>(kLaneFactor)));
+    return _mm256_xor_si256(h, _mm256_srli_epi32(h, 15));
+}
+
+// The lanes over whole pieces of 32 bytes, eight lanes in a register: the
+// same lanes bit for bit as the plain steps. Returns the bytes done. Built
+// for AVX2; the caller asks the processor.
+[[gnu::target("avx2")]] size_t ChecksumLanesWide(const uint8_t* p, size_t n, uint32_t lane[kSumLanes])
+{
+    __m256i* lanes = reinterpret_cast<__m256i*>(lane);
+    __m256i a = _mm256_loadu_si256(lanes), b = _mm256_loadu_si256(lanes + 1), c = _mm256_loadu_si256(lanes + 2),
+            d = _mm256_loadu_si256(lanes + 3);
     size_t done = 0;
-    for (; done + 32 <= n; done += 32)
+    for (; done + 128 <= n; done += 128)
     {
-        const __m256i v = _mm256_xor_si256(h, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + done)));
-        const __m256i cross =
-            _mm256_add_epi64(_mm256_mul_epu32(v, high), _mm256_mul_epu32(_mm256_srli_epi64(v, 32), low));
-        const __m256i product = _mm256_add_epi64(_mm256_mul_epu32(v, low), _mm256_slli_epi64(cross, 32));
-        h = _mm256_xor_si256(product, _mm256_srli_epi64(product, 29));
+        a = LaneSteps(a, p + done);
+        b = LaneSteps(b, p + done + 32);
+        c = LaneSteps(c, p + done + 64);
+        d = LaneSteps(d, p + done + 96);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane), h);
+    if (done + 32 <= n)
+        a = LaneSteps(a, p + done), done += 32;
+    if (done + 32 <= n)
+        b = LaneSteps(b, p + done), done += 32;
+    if (done + 32 <= n)
+        c = LaneSteps(c, p + done), done += 32;
+    _mm256_storeu_si256(lanes, a), _mm256_storeu_si256(lanes + 1, b), _mm256_storeu_si256(lanes + 2, c),
+        _mm256_storeu_si256(lanes + 3, d);
     return done;
 }
 
@@ -195,27 +223,31 @@ bool WideChecksum()
 }
 #endif
 
-// Every call of the sampler checks its texture's bytes: four lanes of eight
-// bytes at a time, so that their multiplications overlap.
+// Every lookup of the cache checks its texture's bytes.
 uint64_t Checksum(const uint8_t* p, size_t n, uint64_t h)
 {
-    uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
+    alignas(32) uint32_t lane[kSumLanes];
+    for (size_t i = 0; i < kSumLanes; ++i)
+        lane[i] = static_cast<uint32_t>(h) + static_cast<uint32_t>(i);
+    size_t done = 0;
 #ifdef GX_WIDE_CHECKSUM
     if (WideChecksum())
-    {
-        const size_t done = ChecksumLanesWide(p, n, lane);
-        p += done, n -= done;
-    }
+        done = ChecksumLanesWide(p, n, lane);
+    else
 #endif
-    for (; n >= 32; p += 32, n -= 32)
-        for (int i = 0; i < 4; ++i)
+        for (; done + 32 <= n; done += 32)
         {
-            uint64_t word;
-            std::memcpy(&word, p + 8 * i, 8);
-            lane[i] = Mix(lane[i], word);
+            uint32_t* at = lane + (done % 128) / 4;
+            for (size_t i = 0; i < 8; ++i)
+            {
+                uint32_t word;
+                std::memcpy(&word, p + done + 4 * i, 4);
+                at[i] = LaneStep(at[i], word);
+            }
         }
-    for (const uint64_t l : lane)
-        h = Mix(h, l);
+    p += done, n -= done;
+    for (size_t i = 0; i < kSumLanes; i += 2)
+        h = Mix(h, lane[i] | static_cast<uint64_t>(lane[i + 1]) << 32);
     for (; n >= 8; p += 8, n -= 8)
     {
         uint64_t word;

@@ -1452,6 +1452,13 @@ TEST_F(GXCopyTest, DisplayCopiesMatchThePictureWorkedOutPixelByPixel)
         {"every tap 255, doubled", {0, 120, 66, 30}, 70, 0, 2.0f, {255, 255, 255, 255, 255, 255, 255}},
         {"past the right and bottom edges", {600, 400, 100, 120}, 104, 0, 1.3f, {8, 8, 10, 12, 10, 8, 8}},
         {"no filter, fewer lines than scaled", {0, 0, 32, 200}, 32, 150, 1.19f, {0, 0, 0, 0, 0, 0, 0}},
+        {"a total of 128, one line above most", {0, 90, 70, 60}, 70, 0, 1.0f, {63, 63, 1, 0, 0, 0, 1}},
+        {"a total of 2, the lines around alone", {8, 280, 96, 40}, 96, 0, 1.5f, {1, 0, 0, 0, 0, 0, 1}},
+        {"a total of 128, the line at 127", {32, 100, 160, 40}, 160, 0, 1.0f, {0, 0, 100, 27, 0, 0, 1}},
+        {"a weight of 128, from the line above", {0, 280, 64, 30}, 64, 0, 1.0f, {64, 64, 0, 0, 0, 0, 0}},
+        {"one, two, one over 16", {4, 96, 130, 44}, 130, 0, 1.19f, {2, 2, 2, 4, 2, 2, 2}},
+        {"one, two, one over 512", {0, 270, 96, 40}, 96, 0, 1.0f, {64, 64, 100, 56, 100, 64, 64}},
+        {"the lines around alike, the line 62 of 64", {6, 92, 100, 40}, 100, 0, 1.0f, {1, 0, 20, 21, 21, 0, 1}},
     };
     // The copies' row loops have a wide build and a baseline one: both must
     // match.
@@ -1555,8 +1562,11 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
         {"RGB565, odd size and offset", {11, 201, 30, 10}, GX_TF_RGB565, false},
         {"RGB565, many tile rows", {0, 0, 640, 64}, GX_TF_RGB565, false},
         {"RGB565 halved, odd size", {1, 3, 38, 14}, GX_TF_RGB565, true},
+        {"RGB565 halved, four tiles a step", {2, 10, 400, 12}, GX_TF_RGB565, true},
+        {"RGBA8, eight tiles a step", {5, 200, 300, 9}, GX_TF_RGBA8, false},
         {"R8 past the right edge", {610, 50, 45, 13}, GX_CTF_R8, false},
         {"R8 halved, odd size", {9, 17, 50, 26}, GX_CTF_R8, true},
+        {"R8 halved, four tiles a step and more", {2, 40, 90, 20}, GX_CTF_R8, true},
         {"RGBA8, one texel", {100, 100, 1, 1}, GX_TF_RGBA8, false},
         {"RGB565, whole tiles across, a part of one down", {20, 30, 16, 6}, GX_TF_RGB565, false},
     };
@@ -1620,11 +1630,14 @@ TEST_F(GXCopyTest, TexelsACopyHandsTheCacheAreItsBytesDecodedAndAWriteAfterItIsS
         {"R8", {0, 0, 64, 32}, GX_CTF_R8, false},
         {"R8 halved, odd size", {9, 17, 50, 26}, GX_CTF_R8, true},
         {"R8 past the right edge", {610, 50, 45, 13}, GX_CTF_R8, false},
+        {"R8 halved, four tiles a step and more", {2, 40, 90, 20}, GX_CTF_R8, true},
         {"RGBA8, odd size and offset", {7, 13, 45, 23}, GX_TF_RGBA8, false},
         {"RGBA8 halved", {33, 120, 24, 24}, GX_TF_RGBA8, true},
         {"RGB565, many tile rows", {0, 0, 640, 64}, GX_TF_RGB565, false},
         {"RGB565 halved, odd size", {1, 3, 38, 14}, GX_TF_RGB565, true},
         {"RGB565, odd size and offset", {11, 201, 30, 10}, GX_TF_RGB565, false},
+        {"RGB565 halved, four tiles a step", {2, 10, 400, 12}, GX_TF_RGB565, true},
+        {"RGBA8, eight tiles a step", {5, 200, 300, 9}, GX_TF_RGBA8, false},
     };
     for (const TextureCopyCase& c : cases)
     {

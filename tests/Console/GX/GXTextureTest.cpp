@@ -74,14 +74,15 @@ TEST(GXTextureTest, ALevelDecodedAtOnceReadsAsItsTexelsOneByOne)
 // The cache finds a texture by a checksum of its bytes and palette, worked
 // out several lanes a step where the processor has them: the same sum as the
 // plain steps (a texture looked up both ways is found once), and a byte
-// changed anywhere (the first, at a block's end and the next's start, the
-// last; a palette's bytes past its last whole block of lanes and word) is
-// seen either way.
+// changed anywhere (the first, at the ends and starts of the pieces each set
+// of lanes takes and of a block of all of them, in a last block cut short,
+// the last; a palette's bytes past its last whole piece and word) is seen
+// either way.
 TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
 {
     uint32_t seed = 11;
     auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
-    std::vector<uint8_t> bytes(gx::LevelBytes(16, 8, GX_TF_C8)), palette(2 * 13);
+    std::vector<uint8_t> bytes(gx::LevelBytes(16, 12, GX_TF_C8)), palette(2 * 13);
     for (uint8_t& b : bytes)
         b = next() % 13;
     for (uint8_t& b : palette)
@@ -89,7 +90,7 @@ TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
     gx::TexImage image;
     image.data = bytes.data();
     image.bytes = static_cast<uint32_t>(bytes.size());
-    image.width = 16, image.height = 8, image.format = GX_TF_C8;
+    image.width = 16, image.height = 12, image.format = GX_TF_C8;
     image.palette = palette.data(), image.paletteEntries = 13, image.paletteFormat = GX_TL_RGB565;
     const auto matches = [&](const gx::TexelVector& served)
     {
@@ -106,7 +107,9 @@ TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
         std::vector<uint8_t>* in;
         size_t at;
     };
-    const Place places[] = {{&bytes, 0}, {&bytes, 31}, {&bytes, 32}, {&bytes, bytes.size() - 1},
+    ASSERT_EQ(bytes.size(), 192u);
+    const Place places[] = {{&bytes, 0},   {&bytes, 31},  {&bytes, 32},  {&bytes, 97},  {&bytes, 127},
+                            {&bytes, 128}, {&bytes, 159}, {&bytes, 160}, {&bytes, bytes.size() - 1},
                             {&palette, 17}, {&palette, 25}};
     for (const Place& place : places)
         for (const bool wideSteps : {true, false})
