@@ -3144,10 +3144,27 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
 class AlphaRampSixteen
 {
 public:
-    [[gnu::target("avx2")]] AlphaRampSixteen(const BlendFour& four, Texel colour, const Plane& alpha, double w)
+    [[gnu::target("avx2")]] AlphaRampSixteen(const BlendFour& four, const BlendState& blend, Texel colour,
+                                             const Plane& alpha, double w)
         : a_(_mm256_set1_pd(alpha.a)), c_(_mm256_set1_pd(alpha.c)), w_(_mm256_set1_pd(w)),
           replaces_(four.Replaces()), adds_(four.Adds())
     {
+        // A pixel of alpha 0 keeps its bytes exactly where the source factor
+        // is then 0 and the destination's 255 (or added): (255 d + 127) / 255
+        // is d. Pixels beside a span then ride in its steps with alpha 0.
+        const BlendFactor& fs = blend.source;
+        const BlendFactor& fd = blend.destination;
+        masks_ = !replaces_ && fs.Of(0, 0) == 0 && (adds_ || fd.Of(0, 0) == 255);
+        // Source over: the factors a and 255 - a.
+        over_ = masks_ && !adds_ && fs.base == 0 && fs.alpha == 1 && fd.base == 255 && fd.alpha == ~0u;
+        // With w 1 and every value the plane takes over the frame well
+        // inside an int's range, the clamp to 0..255 is the packs'
+        // saturation: a value below 0 truncates (after adding a half) to 0
+        // or below, one above 255 to 255 or above; in between the lanes
+        // round as RoundInto does. x * 1 is x, so w's product is left out.
+        const double bound = (std::abs(alpha.a) * (W + 1) + std::abs(alpha.b) * (H + 1) + std::abs(alpha.c));
+        plain_ = w == 1.0 && bound < 1.0e9;
+        black_ = (colour & 0xFFFFFF) == 0;
         const __m128i pixels = _mm_set1_epi32(static_cast<int>(colour));
         // Byte j of the three steps' sixteen colour bytes is channel j % 3.
         const __m128i channels[3] = {_mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0),
@@ -3159,6 +3176,53 @@ public:
         sourceAlpha_ = _mm256_broadcastsi128_si256(four.SourceAlpha());
         destinationBase_ = _mm256_broadcastsi128_si256(four.DestinationBase());
         destinationAlpha_ = _mm256_broadcastsi128_si256(four.DestinationAlpha());
+    }
+
+    // Whether Span applies, and its template arguments: the blend's kind
+    // and Plain().
+    static constexpr int kAnyBlend = 0, kOver = 1, kOverBlack = 2;
+    bool Masks() const { return masks_; }
+    int Kind() const { return over_ ? (black_ ? kOverBlack : kOver) : kAnyBlend; }
+    bool Plain() const { return plain_; }
+
+    // Pixels x0..x1 of a row in steps of sixteen from x0 (the last one of
+    // one to eight pixels a step of eight), each step within the row: its
+    // pixels outside the span blended with alpha 0, which leaves them as
+    // they are (Masks()).
+    template <int Kind, bool IsPlain>
+    [[gnu::target("avx2"), gnu::always_inline]] void Span(uint8_t* row, double by, int x0, int x1) const
+    {
+        const __m256d rowBy = _mm256_set1_pd(by);
+        for (int x = x0; x < x1; x += 16)
+        {
+            const int left = x1 - x;
+            if (left <= 8)
+            {
+                const int from = Min(x, W - 8);
+                uint8_t* p = row + 3 * from;
+                __m128i alphas = AlphasOf<2, IsPlain>(from, rowBy);
+                if (from != x)
+                    alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
+                else if (left != 8)
+                    alphas = _mm_and_si128(alphas, Below(left));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                                 Blended<Kind>(0, alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16),
+                                 Blended<Kind>(1, alphas, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))));
+                return;
+            }
+            const int from = Min(x, W - 16);
+            uint8_t* p = row + 3 * from;
+            __m128i alphas = AlphasOf<4, IsPlain>(from, rowBy);
+            if (from != x)
+                alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
+            else if (left < 16)
+                alphas = _mm_and_si128(alphas, Below(left));
+            for (int i = 0; i < 3; ++i)
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(p + 16 * i),
+                    Blended<Kind>(i, alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i))));
+        }
     }
 
     // Pixels x0..x1 of a row (by: the alpha plane's b times the row's y).
@@ -3256,6 +3320,55 @@ private:
         return _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
     }
 
+    // Bytes 0xFF in lanes below hi (0..16), 0 from it on.
+    [[gnu::always_inline]] static __m128i Below(int hi)
+    {
+        static constexpr uint8_t kBelow[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0,    0,
+                                               0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBelow + 16 - hi));
+    }
+
+    // Bytes 0xFF from lane lo up to lane hi (clamped to 0..16), 0 elsewhere.
+    [[gnu::always_inline]] static __m128i Window(int lo, int hi)
+    {
+        return _mm_andnot_si128(Below(Max(lo, 0)), Below(Min(hi, 16)));
+    }
+
+    // Alphas<Count> as Span works them out: without the clamp and w where
+    // Plain() holds.
+    template <int Count, bool IsPlain>
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i AlphasOf(int x, __m256d by) const
+    {
+        if constexpr (!IsPlain)
+            return Alphas<Count>(x, by);
+        const __m256d base = _mm256_set1_pd(static_cast<double>(x));
+        __m128i four32[4] = {};
+        for (int k = 0; k < Count; ++k)
+        {
+            const __m256d px = _mm256_add_pd(base, centres_[k]);
+            const __m256d at = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a_, px), by), c_);
+            four32[k] = _mm256_cvttpd_epi32(_mm256_add_pd(at, half_));
+        }
+        return _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
+    }
+
+    // Channel, the blend of source over worked out from a and 255 - a alone
+    // (the colour's product left out where it is black).
+    template <int Kind>
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i Blended(int i, __m128i alphas, __m128i destination) const
+    {
+        if constexpr (Kind == kAnyBlend)
+            return Channel(i, alphas, destination);
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread_[i]));
+        const __m256i d = _mm256_cvtepu8_epi16(destination);
+        __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(top_, a)), bias_);
+        if constexpr (Kind == kOver)
+            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(colour_[i], a));
+        const __m256i blended = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal_), 7);
+        return _mm_packus_epi16(_mm256_castsi256_si128(blended), _mm256_extracti128_si256(blended, 1));
+    }
+
     // Sixteen pixels blended over their colour bytes in, into out.
     [[gnu::target("avx2"), gnu::always_inline]] void Step(__m128i alphas, const uint8_t* in, uint8_t* out) const
     {
@@ -3292,8 +3405,17 @@ private:
     }
 
     __m256d a_, c_, w_;
-    bool replaces_, adds_;
+    bool replaces_, adds_, masks_ = false, over_ = false, plain_ = false, black_ = false;
     __m256i colour_[3];
+    // Span's constants, kept where its loops read them.
+    __m256d half_ = _mm256_set1_pd(0.5);
+    __m256d centres_[4] = {_mm256_setr_pd(0.5, 1.5, 2.5, 3.5), _mm256_setr_pd(4.5, 5.5, 6.5, 7.5),
+                           _mm256_setr_pd(8.5, 9.5, 10.5, 11.5), _mm256_setr_pd(12.5, 13.5, 14.5, 15.5)};
+    __m256i top_ = _mm256_set1_epi16(255), bias_ = _mm256_set1_epi16(127),
+            reciprocal_ = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
+    __m128i spread_[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                          _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                          _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
     __m256i sourceBase_, sourceAlpha_, destinationBase_, destinationAlpha_;
 };
 #endif
@@ -8130,6 +8252,114 @@ template <typename Span>
 }
 
 #if defined(__SSE2__)
+// Row y's span of a triangle, from and to exclusive.
+struct RowSpan
+{
+    int y, from, to;
+};
+
+// WalkRows' spans in AVX2's lanes: the slanted edges' quotients and
+// remainders (EdgeWalk's) move on in one register of four 64-bit lanes a
+// row, each kept as its bound on the span (minus the quotient for an edge
+// bounding the first pixel, the quotient for one bounding the last); a
+// horizontal edge bounds the rows alone, worked out before. The same spans
+// as WalkRows, band by band.
+[[gnu::target("avx2")]] int WalkRowsFour(TriangleRows rows, RowShare share, RowSpan* spans)
+{
+    int64_t firstRow = 0, lastRow = rows.y1 - rows.y0 - 1;
+    for (int i = 0; i < 3; ++i)
+        if (rows.stepX[i] == 0)
+            EdgeRange(rows.rowStart[i], rows.stepY[i], rows.bias[i], firstRow, lastRow);
+    if (firstRow > lastRow)
+        return 0;
+    for (int i = 0; i < 3; ++i)
+        rows.rowStart[i] += rows.stepY[i] * firstRow;
+    const int y1 = rows.y0 + static_cast<int>(lastRow) + 1;
+    int y = share.FirstFrom(rows.y0 + static_cast<int>(firstRow));
+    for (int i = 0; i < 3; ++i)
+        rows.rowStart[i] += rows.stepY[i] * (y - rows.y0 - firstRow);
+    // Lanes 4 and 5 of the bounds stand in for a missing edge of a side.
+    constexpr int64_t kFar = int64_t{1} << 62;
+    alignas(32) int64_t bounds[6] = {0, 0, 0, 0, -kFar, kFar};
+    int firstLanes[2] = {4, 4}, lastLanes[2] = {5, 5}, firsts = 0, lasts = 0;
+    int64_t sign[4] = {1, 1, 1, 1};
+    for (int i = 0; i < 3; ++i)
+        if (rows.stepX[i] > 0)
+            sign[i] = -1, firstLanes[firsts++] = i;
+        else if (rows.stepX[i] < 0)
+            lastLanes[lasts++] = i;
+    if (firsts == 1)
+        firstLanes[1] = firstLanes[0];
+    if (lasts == 1)
+        lastLanes[1] = lastLanes[0];
+    const int64_t lastColumn = rows.x1 - rows.x0 - 1;
+    const __m256i signs = _mm256_load_si256(reinterpret_cast<const __m256i*>(sign));
+    int n = 0;
+    while (y < y1)
+    {
+        const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
+        alignas(32) int64_t q[4] = {}, r[4] = {}, d[4] = {1, 1, 1, 1}, dq[4] = {}, dr[4] = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            if (rows.stepX[i] != 0)
+            {
+                EdgeWalk edge;
+                edge.Start(rows.rowStart[i] + rows.bias[i], rows.stepX[i], rows.stepY[i]);
+                q[i] = sign[i] * edge.q, r[i] = edge.r, d[i] = edge.d, dq[i] = sign[i] * edge.dq, dr[i] = edge.dr;
+            }
+            rows.rowStart[i] += rows.stepY[i] * (bandEnd - y);
+        }
+        __m256i bound = _mm256_load_si256(reinterpret_cast<const __m256i*>(q));
+        __m256i rest = _mm256_load_si256(reinterpret_cast<const __m256i*>(r));
+        const __m256i divisor = _mm256_load_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i below = _mm256_sub_epi64(divisor, _mm256_set1_epi64x(1));
+        const __m256i boundStep = _mm256_load_si256(reinterpret_cast<const __m256i*>(dq));
+        const __m256i restStep = _mm256_load_si256(reinterpret_cast<const __m256i*>(dr));
+        for (; y < bandEnd; ++y)
+        {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), bound);
+            const int64_t first = Max(int64_t{0}, Max(bounds[firstLanes[0]], bounds[firstLanes[1]]));
+            const int64_t last = Min(lastColumn, Min(bounds[lastLanes[0]], bounds[lastLanes[1]]));
+            if (first <= last)
+                spans[n++] = RowSpan{y, rows.x0 + static_cast<int>(first), rows.x0 + static_cast<int>(last) + 1};
+            rest = _mm256_add_epi64(rest, restStep);
+            const __m256i carry = _mm256_cmpgt_epi64(rest, below);
+            rest = _mm256_sub_epi64(rest, _mm256_and_si256(carry, divisor));
+            bound = _mm256_add_epi64(_mm256_add_epi64(bound, boundStep), _mm256_and_si256(carry, signs));
+        }
+        if (y >= y1)
+            break;
+        const int next = share.FirstFrom(y);
+        for (int i = 0; i < 3; ++i)
+            rows.rowStart[i] += rows.stepY[i] * (next - y);
+        y = next;
+    }
+    return n;
+}
+
+// WalkRows' spans into spans (room for a span a row of the frame); returns
+// how many.
+[[gnu::target("avx2")]] int WalkRowsInto(const TriangleRows& rows, RowShare share, RowSpan* spans)
+{
+    if (g_edgeWalk.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed))
+        return WalkRowsFour(rows, share, spans);
+    int n = 0;
+    WalkRows(rows, share, [&](int y, int from, int to) { spans[n++] = RowSpan{y, from, to}; });
+    return n;
+}
+
+// An alpha ramp's spans in AlphaRampSixteen::Span's way. Kept out of line:
+// the ramp's constants are then read from it, not made again each span.
+template <int Kind, bool IsPlain>
+[[gnu::target("avx2"), gnu::noinline]] void RampSpans(const AlphaRampSixteen& ramp, const Plane& alpha, const RowSpan* spans, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const RowSpan& span = spans[i];
+        ramp.Span<Kind, IsPlain>(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to);
+    }
+}
+
 // An alpha ramp's rows (AlphaRampOf) where the processor has AVX2: each
 // span blended sixteen or eight pixels a step, without a span's dispatch
 // and set-up.
@@ -8139,24 +8369,39 @@ template <typename Span>
     BlendFour four;
     four.Make(tri.blend);
     const Plane& alpha = tri.planes.attr[A_CLR0 + 4 * setup.channelStage.channel + 3];
-    const AlphaRampSixteen ramp(four, tri.alphaRampColour, alpha, tri.w);
+    const AlphaRampSixteen ramp(four, tri.blend, tri.alphaRampColour, alpha, tri.w);
     // The rows' spans first, then blended in one loop: the blend steps
     // stay in this function's registers from span to span.
-    struct RowSpan
-    {
-        int y, from, to;
-    };
     RowSpan spans[H];
-    int n = 0;
-    WalkRows(rows, share, [&](int y, int from, int to) { spans[n++] = RowSpan{y, from, to}; });
+    const int n = WalkRowsInto(rows, share, spans);
     uint32_t pixels = 0;
+    for (int i = 0; i < n; ++i)
+        pixels += static_cast<uint32_t>(spans[i].to - spans[i].from);
+    counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
+    if (ramp.Masks())
+    {
+        using Ramp = AlphaRampSixteen;
+        switch (ramp.Kind() * 2 + ramp.Plain())
+        {
+        case Ramp::kAnyBlend * 2:
+            return RampSpans<Ramp::kAnyBlend, false>(ramp, alpha, spans, n);
+        case Ramp::kAnyBlend * 2 + 1:
+            return RampSpans<Ramp::kAnyBlend, true>(ramp, alpha, spans, n);
+        case Ramp::kOver * 2:
+            return RampSpans<Ramp::kOver, false>(ramp, alpha, spans, n);
+        case Ramp::kOver * 2 + 1:
+            return RampSpans<Ramp::kOver, true>(ramp, alpha, spans, n);
+        case Ramp::kOverBlack * 2:
+            return RampSpans<Ramp::kOverBlack, false>(ramp, alpha, spans, n);
+        default:
+            return RampSpans<Ramp::kOverBlack, true>(ramp, alpha, spans, n);
+        }
+    }
     for (int i = 0; i < n; ++i)
     {
         const RowSpan& span = spans[i];
-        pixels += static_cast<uint32_t>(span.to - span.from);
         ramp.Row(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to);
     }
-    counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
 }
 #endif
 
@@ -8234,6 +8479,18 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
     {
         RampRows(setup, tri, rows, share, counts);
+        return;
+    }
+    if (EightColumnSteps())
+    {
+        // The rows' spans first, in lanes, then shaded.
+        RowSpan spans[H];
+        const int n = WalkRowsInto(rows, share, spans);
+        for (int i = 0; i < n; ++i)
+            if (tri.flat)
+                ShadeSpan<true>(setup, tri, spans[i].y, spans[i].from, spans[i].to, counts);
+            else
+                ShadeSpan<false>(setup, tri, spans[i].y, spans[i].from, spans[i].to, counts);
         return;
     }
 #endif
