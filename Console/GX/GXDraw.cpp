@@ -3205,6 +3205,8 @@ public:
                     alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
                 else if (left != 8)
                     alphas = _mm_and_si128(alphas, Below(left));
+                if constexpr (Kind == kOverBlack)
+                    alphas = _mm_xor_si128(alphas, _mm_set1_epi8(-1));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                                  Blended<Kind>(0, alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16),
@@ -3218,6 +3220,9 @@ public:
                 alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
             else if (left < 16)
                 alphas = _mm_and_si128(alphas, Below(left));
+            // A black source over takes 255 - a alone: the bytes' complement.
+            if constexpr (Kind == kOverBlack)
+                alphas = _mm_xor_si128(alphas, _mm_set1_epi8(-1));
             for (int i = 0; i < 3; ++i)
                 _mm_storeu_si128(
                     reinterpret_cast<__m128i*>(p + 16 * i),
@@ -3354,17 +3359,27 @@ private:
     }
 
     // Channel, the blend of source over worked out from a and 255 - a alone
-    // (the colour's product left out where it is black).
+    // (for a black source, from 255 - a in alphas' place, the colour's
+    // product left out).
     template <int Kind>
     [[gnu::target("avx2"), gnu::always_inline]] __m128i Blended(int i, __m128i alphas, __m128i destination) const
     {
         if constexpr (Kind == kAnyBlend)
             return Channel(i, alphas, destination);
-        const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread_[i]));
         const __m256i d = _mm256_cvtepu8_epi16(destination);
-        __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(top_, a)), bias_);
+        __m256i sum;
         if constexpr (Kind == kOver)
+        {
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread_[i]));
+            sum = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(top_, a)), bias_);
             sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(colour_[i], a));
+        }
+        else
+        {
+            // alphas: 255 - a already (Span's black steps).
+            const __m256i inverse = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread_[i]));
+            sum = _mm256_add_epi16(_mm256_mullo_epi16(d, inverse), bias_);
+        }
         const __m256i blended = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal_), 7);
         return _mm_packus_epi16(_mm256_castsi256_si128(blended), _mm256_extracti128_si256(blended, 1));
     }
@@ -7738,27 +7753,57 @@ template <int H>
 }
 #endif
 
-// Pixels x0..x1 (exclusive) of row y, all inside the triangle.
+// ShadeSpan's channel stage span, out of its line.
+[[gnu::noinline]] void ChannelSpanOf(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                     PixelCounts& counts)
+{
+    uint32_t passedTop = 0, reached = 0;
+    ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
+    counts.passedTop += passedTop, counts.reached += reached;
+}
+
+// ShadeSpan's texel stage spans, out of its line; false where the map's
+// texels are not to be had.
+[[gnu::noinline]] bool TexelSpanOf(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                   PixelCounts& counts)
+{
+    TexelStage stage = setup.texelStage;
+    if (!stage.tables)
+    {
+        stage = setup.channelTexelStage;
+        stage.tables = tri.channelTexelTables;
+    }
+    else if (tri.texelAlphaFixed)
+        stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
+    const bool linear = stage.linear;
+    const uint32_t n = static_cast<uint32_t>(x1 - x0);
+    const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1));
+    if (!texels)
+        return false;
+    uint32_t passedTop = 0, reached = 0;
+    if (linear)
+        ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+    else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
+        ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+    counts.passedTop += passedTop, counts.reached += reached;
+    return true;
+}
+
+template <bool Flat>
+void ShadeSpanRest(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts);
+
+// Pixels x0..x1 (exclusive) of row y, all inside the triangle. A single
+// stage's span paths first: they read the state themselves, each out of
+// line, so that a span taking one does not set up the general path's frame.
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
 {
-    const GXState& s = *setup.s;
-    const TriPlanes& p = tri.planes;
-    const double py = y + 0.5;
-    uint32_t* depthRow = g_depth[y];
-    uint8_t* colorRow = g_color[y][0];
-    const uint32_t n = static_cast<uint32_t>(x1 - x0);
-    counts.rasterised += n;
-    // A single stage's span paths first: they read the state themselves.
+    counts.rasterised += static_cast<uint32_t>(x1 - x0);
     if constexpr (!Flat)
     {
-        uint32_t passedTop = 0, reached = 0;
         if (setup.channelStage.tables)
-        {
-            ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
-            counts.passedTop += passedTop, counts.reached += reached;
-            return;
-        }
+            return ChannelSpanOf(setup, tri, y, x0, x1, counts);
+        uint32_t passedTop = 0, reached = 0;
         if (setup.modulate.on)
         {
             ModulateSpan(setup, tri, y, x0, x1, passedTop, reached);
@@ -7770,28 +7815,23 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
             counts.passedTop += passedTop, counts.reached += reached;
             return;
         }
-        if (setup.texelStage.tables || tri.channelTexelTables)
-        {
-            TexelStage stage = setup.texelStage;
-            if (!stage.tables)
-            {
-                stage = setup.channelTexelStage;
-                stage.tables = tri.channelTexelTables;
-            }
-            else if (tri.texelAlphaFixed)
-                stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
-            const bool linear = stage.linear;
-            if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
-            {
-                if (linear)
-                    ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-                else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
-                    ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-                counts.passedTop += passedTop, counts.reached += reached;
-                return;
-            }
-        }
+        if ((setup.texelStage.tables || tri.channelTexelTables) && TexelSpanOf(setup, tri, y, x0, x1, counts))
+            return;
     }
+    ShadeSpanRest<Flat>(setup, tri, y, x0, x1, counts);
+}
+
+// ShadeSpan's pixels past the single stages' paths (and every flat span).
+template <bool Flat>
+[[gnu::noinline]] void ShadeSpanRest(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                     PixelCounts& counts)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    const double py = y + 0.5;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    const uint32_t n = static_cast<uint32_t>(x1 - x0);
     // The state the pixels read, in locals.
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
@@ -8278,7 +8318,8 @@ struct RowSpan
     int y = share.FirstFrom(rows.y0 + static_cast<int>(firstRow));
     for (int i = 0; i < 3; ++i)
         rows.rowStart[i] += rows.stepY[i] * (y - rows.y0 - firstRow);
-    // Lanes 4 and 5 of the bounds stand in for a missing edge of a side.
+    // Lanes 4 and 5 of the bounds stand in for an edge a side lacks (a side
+    // has one or two).
     constexpr int64_t kFar = int64_t{1} << 62;
     alignas(32) int64_t bounds[6] = {0, 0, 0, 0, -kFar, kFar};
     int firstLanes[2] = {4, 4}, lastLanes[2] = {5, 5}, firsts = 0, lasts = 0;
@@ -8288,10 +8329,6 @@ struct RowSpan
             sign[i] = -1, firstLanes[firsts++] = i;
         else if (rows.stepX[i] < 0)
             lastLanes[lasts++] = i;
-    if (firsts == 1)
-        firstLanes[1] = firstLanes[0];
-    if (lasts == 1)
-        lastLanes[1] = lastLanes[0];
     const int64_t lastColumn = rows.x1 - rows.x0 - 1;
     const __m256i signs = _mm256_load_si256(reinterpret_cast<const __m256i*>(sign));
     int n = 0;
@@ -8450,14 +8487,21 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
     TriPlanes& planes = tri.planes;
     SetPlane(planes.z, v, v[0].z, v[1].z, v[2].z, areaF);
     SetPlane(planes.invW, v, v[0].invW, v[1].invW, v[2].invW, areaF);
-    // Only what the pixels read.
-    const bool fog = setup.s->fogType != GX_FOG_NONE;
-    for (int i = 0; i < A_COUNT; ++i)
+    // Only what the pixels read, a channel's or a coordinate's attributes
+    // at once.
+    const auto planesFrom = [&](int first, int count)
     {
-        const bool needed = i < A_TEX ? setup.needChannel[i / 4] : i < A_ZN ? setup.needTex[(i - A_TEX) / 3] : fog;
-        if (needed)
+        for (int i = first; i < first + count; ++i)
             SetPlane(planes.attr[i], v, v[0].a[i], v[1].a[i], v[2].a[i], areaF);
-    }
+    };
+    for (int channel = 0; channel < 2; ++channel)
+        if (setup.needChannel[channel])
+            planesFrom(A_CLR0 + 4 * channel, 4);
+    for (int t = 0; t < 8; ++t)
+        if (setup.needTex[t])
+            planesFrom(A_TEX + 3 * t, 3);
+    if (setup.s->fogType != GX_FOG_NONE)
+        planesFrom(A_ZN, 1);
     // Edge i runs from vertex i to i + 1; a pixel centre on an edge belongs to
     // the triangle when the edge is a top or a left one.
     TriangleRows rows;
