@@ -3178,6 +3178,18 @@ public:
         destinationAlpha_ = _mm256_broadcastsi128_si256(four.DestinationAlpha());
     }
 
+    // a x px of columns from..to into products (indexed by column), as the
+    // lanes work it out: the same product for every row.
+    [[gnu::target("avx2")]] void Products(int from, int to, double* products) const
+    {
+        int x = from;
+        for (; x + 4 <= to; x += 4)
+            _mm256_storeu_pd(products + x,
+                             _mm256_mul_pd(a_, _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x)), centres_[0])));
+        for (; x < to; ++x)
+            products[x] = _mm256_cvtsd_f64(a_) * (x + 0.5);
+    }
+
     // Whether Span applies, and its template arguments: the blend's kind
     // and Plain().
     static constexpr int kAnyBlend = 0, kOver = 1, kOverBlack = 2;
@@ -3190,7 +3202,9 @@ public:
     // pixels outside the span blended with alpha 0, which leaves them as
     // they are (Masks()).
     template <int Kind, bool IsPlain>
-    [[gnu::target("avx2"), gnu::always_inline]] void Span(uint8_t* row, double by, int x0, int x1) const
+    // products: a x px of each column Span reads (Products), where Plain().
+    [[gnu::target("avx2"), gnu::always_inline]] void Span(uint8_t* row, double by, int x0, int x1,
+                                                          const double* products) const
     {
         const __m256d rowBy = _mm256_set1_pd(by);
         for (int x = x0; x < x1; x += 16)
@@ -3200,7 +3214,7 @@ public:
             {
                 const int from = Min(x, W - 8);
                 uint8_t* p = row + 3 * from;
-                __m128i alphas = AlphasOf<2, IsPlain>(from, rowBy);
+                __m128i alphas = AlphasOf<2, IsPlain>(from, rowBy, products);
                 if (from != x)
                     alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
                 else if (left != 8)
@@ -3215,7 +3229,7 @@ public:
             }
             const int from = Min(x, W - 16);
             uint8_t* p = row + 3 * from;
-            __m128i alphas = AlphasOf<4, IsPlain>(from, rowBy);
+            __m128i alphas = AlphasOf<4, IsPlain>(from, rowBy, products);
             if (from != x)
                 alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
             else if (left < 16)
@@ -3341,18 +3355,16 @@ private:
     }
 
     // Alphas<Count> as Span works them out: without the clamp and w where
-    // Plain() holds.
+    // Plain() holds, a x px of each column read from products.
     template <int Count, bool IsPlain>
-    [[gnu::target("avx2"), gnu::always_inline]] __m128i AlphasOf(int x, __m256d by) const
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i AlphasOf(int x, __m256d by, const double* products) const
     {
         if constexpr (!IsPlain)
             return Alphas<Count>(x, by);
-        const __m256d base = _mm256_set1_pd(static_cast<double>(x));
         __m128i four32[4] = {};
         for (int k = 0; k < Count; ++k)
         {
-            const __m256d px = _mm256_add_pd(base, centres_[k]);
-            const __m256d at = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a_, px), by), c_);
+            const __m256d at = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(products + x + 4 * k), by), c_);
             four32[k] = _mm256_cvttpd_epi32(_mm256_add_pd(at, half_));
         }
         return _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
@@ -8388,12 +8400,19 @@ struct RowSpan
 // An alpha ramp's spans in AlphaRampSixteen::Span's way. Kept out of line:
 // the ramp's constants are then read from it, not made again each span.
 template <int Kind, bool IsPlain>
-[[gnu::target("avx2"), gnu::noinline]] void RampSpans(const AlphaRampSixteen& ramp, const Plane& alpha, const RowSpan* spans, int n)
+[[gnu::target("avx2"), gnu::noinline]] void RampSpans(const AlphaRampSixteen& ramp, const Plane& alpha,
+                                                      const TriangleRows& rows, const RowSpan* spans, int n)
 {
+    // a x px of the columns the steps read (from the first step's start,
+    // at most sixteen from the row's end, to fifteen past the last span's
+    // end), once for all the rows.
+    alignas(32) double products[W];
+    if constexpr (IsPlain)
+        ramp.Products(Max(0, Min(rows.x0, W - 16)), Min(W, rows.x1 + 15), products);
     for (int i = 0; i < n; ++i)
     {
         const RowSpan& span = spans[i];
-        ramp.Span<Kind, IsPlain>(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to);
+        ramp.Span<Kind, IsPlain>(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to, products);
     }
 }
 
@@ -8421,17 +8440,17 @@ template <int Kind, bool IsPlain>
         switch (ramp.Kind() * 2 + ramp.Plain())
         {
         case Ramp::kAnyBlend * 2:
-            return RampSpans<Ramp::kAnyBlend, false>(ramp, alpha, spans, n);
+            return RampSpans<Ramp::kAnyBlend, false>(ramp, alpha, rows, spans, n);
         case Ramp::kAnyBlend * 2 + 1:
-            return RampSpans<Ramp::kAnyBlend, true>(ramp, alpha, spans, n);
+            return RampSpans<Ramp::kAnyBlend, true>(ramp, alpha, rows, spans, n);
         case Ramp::kOver * 2:
-            return RampSpans<Ramp::kOver, false>(ramp, alpha, spans, n);
+            return RampSpans<Ramp::kOver, false>(ramp, alpha, rows, spans, n);
         case Ramp::kOver * 2 + 1:
-            return RampSpans<Ramp::kOver, true>(ramp, alpha, spans, n);
+            return RampSpans<Ramp::kOver, true>(ramp, alpha, rows, spans, n);
         case Ramp::kOverBlack * 2:
-            return RampSpans<Ramp::kOverBlack, false>(ramp, alpha, spans, n);
+            return RampSpans<Ramp::kOverBlack, false>(ramp, alpha, rows, spans, n);
         default:
-            return RampSpans<Ramp::kOverBlack, true>(ramp, alpha, spans, n);
+            return RampSpans<Ramp::kOverBlack, true>(ramp, alpha, rows, spans, n);
         }
     }
     for (int i = 0; i < n; ++i)
