@@ -3172,10 +3172,27 @@ void RowLinearTaps(const float* us, const float* vs, int w, int h, uint8_t wrapS
 class AlphaRampSixteen
 {
 public:
-    [[gnu::target("avx2")]] AlphaRampSixteen(const BlendFour& four, Texel colour, const Plane& alpha, double w)
+    [[gnu::target("avx2")]] AlphaRampSixteen(const BlendFour& four, const BlendState& blend, Texel colour,
+                                             const Plane& alpha, double w)
         : a_(_mm256_set1_pd(alpha.a)), c_(_mm256_set1_pd(alpha.c)), w_(_mm256_set1_pd(w)),
           replaces_(four.Replaces()), adds_(four.Adds())
     {
+        // A pixel of alpha 0 keeps its bytes exactly where the source factor
+        // is then 0 and the destination's 255 (or added): (255 d + 127) / 255
+        // is d. Pixels beside a span then ride in its steps with alpha 0.
+        const BlendFactor& fs = blend.source;
+        const BlendFactor& fd = blend.destination;
+        masks_ = !replaces_ && fs.Of(0, 0) == 0 && (adds_ || fd.Of(0, 0) == 255);
+        // Source over: the factors a and 255 - a.
+        over_ = masks_ && !adds_ && fs.base == 0 && fs.alpha == 1 && fd.base == 255 && fd.alpha == ~0u;
+        // With w 1 and every value the plane takes over the frame well
+        // inside an int's range, the clamp to 0..255 is the packs'
+        // saturation: a value below 0 truncates (after adding a half) to 0
+        // or below, one above 255 to 255 or above; in between the lanes
+        // round as RoundInto does. x * 1 is x, so w's product is left out.
+        const double bound = (std::abs(alpha.a) * (W + 1) + std::abs(alpha.b) * (H + 1) + std::abs(alpha.c));
+        plain_ = w == 1.0 && bound < 1.0e9;
+        black_ = (colour & 0xFFFFFF) == 0;
         const __m128i pixels = _mm_set1_epi32(static_cast<int>(colour));
         // Byte j of the three steps' sixteen colour bytes is channel j % 3.
         const __m128i channels[3] = {_mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0),
@@ -3187,6 +3204,72 @@ public:
         sourceAlpha_ = _mm256_broadcastsi128_si256(four.SourceAlpha());
         destinationBase_ = _mm256_broadcastsi128_si256(four.DestinationBase());
         destinationAlpha_ = _mm256_broadcastsi128_si256(four.DestinationAlpha());
+    }
+
+    // a x px of columns from..to into products (indexed by column), as the
+    // lanes work it out: the same product for every row.
+    [[gnu::target("avx2")]] void Products(int from, int to, double* products) const
+    {
+        int x = from;
+        for (; x + 4 <= to; x += 4)
+            _mm256_storeu_pd(products + x,
+                             _mm256_mul_pd(a_, _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x)), centres_[0])));
+        for (; x < to; ++x)
+            products[x] = _mm256_cvtsd_f64(a_) * (x + 0.5);
+    }
+
+    // Whether Span applies, and its template arguments: the blend's kind
+    // and Plain().
+    static constexpr int kAnyBlend = 0, kOver = 1, kOverBlack = 2;
+    bool Masks() const { return masks_; }
+    int Kind() const { return over_ ? (black_ ? kOverBlack : kOver) : kAnyBlend; }
+    bool Plain() const { return plain_; }
+
+    // Pixels x0..x1 of a row in steps of sixteen from x0 (the last one of
+    // one to eight pixels a step of eight), each step within the row: its
+    // pixels outside the span blended with alpha 0, which leaves them as
+    // they are (Masks()).
+    template <int Kind, bool IsPlain>
+    // products: a x px of each column Span reads (Products), where Plain().
+    [[gnu::target("avx2"), gnu::always_inline]] void Span(uint8_t* row, double by, int x0, int x1,
+                                                          const double* products) const
+    {
+        const __m256d rowBy = _mm256_set1_pd(by);
+        for (int x = x0; x < x1; x += 16)
+        {
+            const int left = x1 - x;
+            if (left <= 8)
+            {
+                const int from = Min(x, W - 8);
+                uint8_t* p = row + 3 * from;
+                __m128i alphas = AlphasOf<2, IsPlain>(from, rowBy, products);
+                if (from != x)
+                    alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
+                else if (left != 8)
+                    alphas = _mm_and_si128(alphas, Below(left));
+                if constexpr (Kind == kOverBlack)
+                    alphas = _mm_xor_si128(alphas, _mm_set1_epi8(-1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                                 Blended<Kind>(0, alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16),
+                                 Blended<Kind>(1, alphas, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))));
+                return;
+            }
+            const int from = Min(x, W - 16);
+            uint8_t* p = row + 3 * from;
+            __m128i alphas = AlphasOf<4, IsPlain>(from, rowBy, products);
+            if (from != x)
+                alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
+            else if (left < 16)
+                alphas = _mm_and_si128(alphas, Below(left));
+            // A black source over takes 255 - a alone: the bytes' complement.
+            if constexpr (Kind == kOverBlack)
+                alphas = _mm_xor_si128(alphas, _mm_set1_epi8(-1));
+            for (int i = 0; i < 3; ++i)
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(p + 16 * i),
+                    Blended<Kind>(i, alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i))));
+        }
     }
 
     // Pixels x0..x1 of a row (by: the alpha plane's b times the row's y).
@@ -3284,6 +3367,63 @@ private:
         return _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
     }
 
+    // Bytes 0xFF in lanes below hi (0..16), 0 from it on.
+    [[gnu::always_inline]] static __m128i Below(int hi)
+    {
+        static constexpr uint8_t kBelow[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0,    0,
+                                               0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBelow + 16 - hi));
+    }
+
+    // Bytes 0xFF from lane lo up to lane hi (clamped to 0..16), 0 elsewhere.
+    [[gnu::always_inline]] static __m128i Window(int lo, int hi)
+    {
+        return _mm_andnot_si128(Below(Max(lo, 0)), Below(Min(hi, 16)));
+    }
+
+    // Alphas<Count> as Span works them out: without the clamp and w where
+    // Plain() holds, a x px of each column read from products.
+    template <int Count, bool IsPlain>
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i AlphasOf(int x, __m256d by, const double* products) const
+    {
+        if constexpr (!IsPlain)
+            return Alphas<Count>(x, by);
+        __m128i four32[4] = {};
+        for (int k = 0; k < Count; ++k)
+        {
+            const __m256d at = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(products + x + 4 * k), by), c_);
+            four32[k] = _mm256_cvttpd_epi32(_mm256_add_pd(at, half_));
+        }
+        return _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
+    }
+
+    // Channel, the blend of source over worked out from a and 255 - a alone
+    // (for a black source, from 255 - a in alphas' place, the colour's
+    // product left out).
+    template <int Kind>
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i Blended(int i, __m128i alphas, __m128i destination) const
+    {
+        if constexpr (Kind == kAnyBlend)
+            return Channel(i, alphas, destination);
+        const __m256i d = _mm256_cvtepu8_epi16(destination);
+        __m256i sum;
+        if constexpr (Kind == kOver)
+        {
+            const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread_[i]));
+            sum = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(top_, a)), bias_);
+            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(colour_[i], a));
+        }
+        else
+        {
+            // alphas: 255 - a already (Span's black steps).
+            const __m256i inverse = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread_[i]));
+            sum = _mm256_add_epi16(_mm256_mullo_epi16(d, inverse), bias_);
+        }
+        const __m256i blended = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal_), 7);
+        return _mm_packus_epi16(_mm256_castsi256_si128(blended), _mm256_extracti128_si256(blended, 1));
+    }
+
     // Sixteen pixels blended over their colour bytes in, into out.
     [[gnu::target("avx2"), gnu::always_inline]] void Step(__m128i alphas, const uint8_t* in, uint8_t* out) const
     {
@@ -3320,8 +3460,17 @@ private:
     }
 
     __m256d a_, c_, w_;
-    bool replaces_, adds_;
+    bool replaces_, adds_, masks_ = false, over_ = false, plain_ = false, black_ = false;
     __m256i colour_[3];
+    // Span's constants, kept where its loops read them.
+    __m256d half_ = _mm256_set1_pd(0.5);
+    __m256d centres_[4] = {_mm256_setr_pd(0.5, 1.5, 2.5, 3.5), _mm256_setr_pd(4.5, 5.5, 6.5, 7.5),
+                           _mm256_setr_pd(8.5, 9.5, 10.5, 11.5), _mm256_setr_pd(12.5, 13.5, 14.5, 15.5)};
+    __m256i top_ = _mm256_set1_epi16(255), bias_ = _mm256_set1_epi16(127),
+            reciprocal_ = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
+    __m128i spread_[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                          _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                          _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
     __m256i sourceBase_, sourceAlpha_, destinationBase_, destinationAlpha_;
 };
 #endif
@@ -7722,27 +7871,57 @@ template <int H>
 }
 #endif
 
-// Pixels x0..x1 (exclusive) of row y, all inside the triangle.
+// ShadeSpan's channel stage span, out of its line.
+[[gnu::noinline]] void ChannelSpanOf(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                     PixelCounts& counts)
+{
+    uint32_t passedTop = 0, reached = 0;
+    ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
+    counts.passedTop += passedTop, counts.reached += reached;
+}
+
+// ShadeSpan's texel stage spans, out of its line; false where the map's
+// texels are not to be had.
+[[gnu::noinline]] bool TexelSpanOf(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                   PixelCounts& counts)
+{
+    TexelStage stage = setup.texelStage;
+    if (!stage.tables)
+    {
+        stage = setup.channelTexelStage;
+        stage.tables = tri.channelTexelTables;
+    }
+    else if (tri.texelAlphaFixed)
+        stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
+    const bool linear = stage.linear;
+    const uint32_t n = static_cast<uint32_t>(x1 - x0);
+    const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1));
+    if (!texels)
+        return false;
+    uint32_t passedTop = 0, reached = 0;
+    if (linear)
+        ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+    else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
+        ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+    counts.passedTop += passedTop, counts.reached += reached;
+    return true;
+}
+
+template <bool Flat>
+void ShadeSpanRest(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts);
+
+// Pixels x0..x1 (exclusive) of row y, all inside the triangle. A single
+// stage's span paths first: they read the state themselves, each out of
+// line, so that a span taking one does not set up the general path's frame.
 template <bool Flat>
 void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
 {
-    const GXState& s = *setup.s;
-    const TriPlanes& p = tri.planes;
-    const double py = y + 0.5;
-    uint32_t* depthRow = g_depth[y];
-    uint8_t* colorRow = g_color[y][0];
-    const uint32_t n = static_cast<uint32_t>(x1 - x0);
-    counts.rasterised += n;
-    // A single stage's span paths first: they read the state themselves.
+    counts.rasterised += static_cast<uint32_t>(x1 - x0);
     if constexpr (!Flat)
     {
-        uint32_t passedTop = 0, reached = 0;
         if (setup.channelStage.tables)
-        {
-            ShadeChannelSpan(setup, tri, y, x0, x1, passedTop, reached);
-            counts.passedTop += passedTop, counts.reached += reached;
-            return;
-        }
+            return ChannelSpanOf(setup, tri, y, x0, x1, counts);
+        uint32_t passedTop = 0, reached = 0;
         if (setup.modulate.on)
         {
             ModulateSpan(setup, tri, y, x0, x1, passedTop, reached);
@@ -7754,28 +7933,23 @@ void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, P
             counts.passedTop += passedTop, counts.reached += reached;
             return;
         }
-        if (setup.texelStage.tables || tri.channelTexelTables)
-        {
-            TexelStage stage = setup.texelStage;
-            if (!stage.tables)
-            {
-                stage = setup.channelTexelStage;
-                stage.tables = tri.channelTexelTables;
-            }
-            else if (tri.texelAlphaFixed)
-                stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
-            const bool linear = stage.linear;
-            if (const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1)))
-            {
-                if (linear)
-                    ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-                else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
-                    ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-                counts.passedTop += passedTop, counts.reached += reached;
-                return;
-            }
-        }
+        if ((setup.texelStage.tables || tri.channelTexelTables) && TexelSpanOf(setup, tri, y, x0, x1, counts))
+            return;
     }
+    ShadeSpanRest<Flat>(setup, tri, y, x0, x1, counts);
+}
+
+// ShadeSpan's pixels past the single stages' paths (and every flat span).
+template <bool Flat>
+[[gnu::noinline]] void ShadeSpanRest(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
+                                     PixelCounts& counts)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    const double py = y + 0.5;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    const uint32_t n = static_cast<uint32_t>(x1 - x0);
     // The state the pixels read, in locals.
     const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
     const uint8_t zFunction = s.zFunction;
@@ -8236,6 +8410,118 @@ template <typename Span>
 }
 
 #if defined(__SSE2__)
+// Row y's span of a triangle, from and to exclusive.
+struct RowSpan
+{
+    int y, from, to;
+};
+
+// WalkRows' spans in AVX2's lanes: the slanted edges' quotients and
+// remainders (EdgeWalk's) move on in one register of four 64-bit lanes a
+// row, each kept as its bound on the span (minus the quotient for an edge
+// bounding the first pixel, the quotient for one bounding the last); a
+// horizontal edge bounds the rows alone, worked out before. The same spans
+// as WalkRows, band by band.
+[[gnu::target("avx2")]] int WalkRowsFour(TriangleRows rows, RowShare share, RowSpan* spans)
+{
+    int64_t firstRow = 0, lastRow = rows.y1 - rows.y0 - 1;
+    for (int i = 0; i < 3; ++i)
+        if (rows.stepX[i] == 0)
+            EdgeRange(rows.rowStart[i], rows.stepY[i], rows.bias[i], firstRow, lastRow);
+    if (firstRow > lastRow)
+        return 0;
+    for (int i = 0; i < 3; ++i)
+        rows.rowStart[i] += rows.stepY[i] * firstRow;
+    const int y1 = rows.y0 + static_cast<int>(lastRow) + 1;
+    int y = share.FirstFrom(rows.y0 + static_cast<int>(firstRow));
+    for (int i = 0; i < 3; ++i)
+        rows.rowStart[i] += rows.stepY[i] * (y - rows.y0 - firstRow);
+    // Lanes 4 and 5 of the bounds stand in for an edge a side lacks (a side
+    // has one or two).
+    constexpr int64_t kFar = int64_t{1} << 62;
+    alignas(32) int64_t bounds[6] = {0, 0, 0, 0, -kFar, kFar};
+    int firstLanes[2] = {4, 4}, lastLanes[2] = {5, 5}, firsts = 0, lasts = 0;
+    int64_t sign[4] = {1, 1, 1, 1};
+    for (int i = 0; i < 3; ++i)
+        if (rows.stepX[i] > 0)
+            sign[i] = -1, firstLanes[firsts++] = i;
+        else if (rows.stepX[i] < 0)
+            lastLanes[lasts++] = i;
+    const int64_t lastColumn = rows.x1 - rows.x0 - 1;
+    const __m256i signs = _mm256_load_si256(reinterpret_cast<const __m256i*>(sign));
+    int n = 0;
+    while (y < y1)
+    {
+        const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
+        alignas(32) int64_t q[4] = {}, r[4] = {}, d[4] = {1, 1, 1, 1}, dq[4] = {}, dr[4] = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            if (rows.stepX[i] != 0)
+            {
+                EdgeWalk edge;
+                edge.Start(rows.rowStart[i] + rows.bias[i], rows.stepX[i], rows.stepY[i]);
+                q[i] = sign[i] * edge.q, r[i] = edge.r, d[i] = edge.d, dq[i] = sign[i] * edge.dq, dr[i] = edge.dr;
+            }
+            rows.rowStart[i] += rows.stepY[i] * (bandEnd - y);
+        }
+        __m256i bound = _mm256_load_si256(reinterpret_cast<const __m256i*>(q));
+        __m256i rest = _mm256_load_si256(reinterpret_cast<const __m256i*>(r));
+        const __m256i divisor = _mm256_load_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i below = _mm256_sub_epi64(divisor, _mm256_set1_epi64x(1));
+        const __m256i boundStep = _mm256_load_si256(reinterpret_cast<const __m256i*>(dq));
+        const __m256i restStep = _mm256_load_si256(reinterpret_cast<const __m256i*>(dr));
+        for (; y < bandEnd; ++y)
+        {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), bound);
+            const int64_t first = Max(int64_t{0}, Max(bounds[firstLanes[0]], bounds[firstLanes[1]]));
+            const int64_t last = Min(lastColumn, Min(bounds[lastLanes[0]], bounds[lastLanes[1]]));
+            if (first <= last)
+                spans[n++] = RowSpan{y, rows.x0 + static_cast<int>(first), rows.x0 + static_cast<int>(last) + 1};
+            rest = _mm256_add_epi64(rest, restStep);
+            const __m256i carry = _mm256_cmpgt_epi64(rest, below);
+            rest = _mm256_sub_epi64(rest, _mm256_and_si256(carry, divisor));
+            bound = _mm256_add_epi64(_mm256_add_epi64(bound, boundStep), _mm256_and_si256(carry, signs));
+        }
+        if (y >= y1)
+            break;
+        const int next = share.FirstFrom(y);
+        for (int i = 0; i < 3; ++i)
+            rows.rowStart[i] += rows.stepY[i] * (next - y);
+        y = next;
+    }
+    return n;
+}
+
+// WalkRows' spans into spans (room for a span a row of the frame); returns
+// how many.
+[[gnu::target("avx2")]] int WalkRowsInto(const TriangleRows& rows, RowShare share, RowSpan* spans)
+{
+    if (g_edgeWalk.load(std::memory_order_relaxed) && g_wideSpanLoops.load(std::memory_order_relaxed))
+        return WalkRowsFour(rows, share, spans);
+    int n = 0;
+    WalkRows(rows, share, [&](int y, int from, int to) { spans[n++] = RowSpan{y, from, to}; });
+    return n;
+}
+
+// An alpha ramp's spans in AlphaRampSixteen::Span's way. Kept out of line:
+// the ramp's constants are then read from it, not made again each span.
+template <int Kind, bool IsPlain>
+[[gnu::target("avx2"), gnu::noinline]] void RampSpans(const AlphaRampSixteen& ramp, const Plane& alpha,
+                                                      const TriangleRows& rows, const RowSpan* spans, int n)
+{
+    // a x px of the columns the steps read (from the first step's start,
+    // at most sixteen from the row's end, to fifteen past the last span's
+    // end), once for all the rows.
+    alignas(32) double products[W];
+    if constexpr (IsPlain)
+        ramp.Products(Max(0, Min(rows.x0, W - 16)), Min(W, rows.x1 + 15), products);
+    for (int i = 0; i < n; ++i)
+    {
+        const RowSpan& span = spans[i];
+        ramp.Span<Kind, IsPlain>(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to, products);
+    }
+}
+
 // An alpha ramp's rows (AlphaRampOf) where the processor has AVX2: each
 // span blended sixteen or eight pixels a step, without a span's dispatch
 // and set-up.
@@ -8245,24 +8531,39 @@ template <typename Span>
     BlendFour four;
     four.Make(tri.blend);
     const Plane& alpha = tri.planes.attr[A_CLR0 + 4 * setup.channelStage.channel + 3];
-    const AlphaRampSixteen ramp(four, tri.alphaRampColour, alpha, tri.w);
+    const AlphaRampSixteen ramp(four, tri.blend, tri.alphaRampColour, alpha, tri.w);
     // The rows' spans first, then blended in one loop: the blend steps
     // stay in this function's registers from span to span.
-    struct RowSpan
-    {
-        int y, from, to;
-    };
     RowSpan spans[H];
-    int n = 0;
-    WalkRows(rows, share, [&](int y, int from, int to) { spans[n++] = RowSpan{y, from, to}; });
+    const int n = WalkRowsInto(rows, share, spans);
     uint32_t pixels = 0;
+    for (int i = 0; i < n; ++i)
+        pixels += static_cast<uint32_t>(spans[i].to - spans[i].from);
+    counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
+    if (ramp.Masks())
+    {
+        using Ramp = AlphaRampSixteen;
+        switch (ramp.Kind() * 2 + ramp.Plain())
+        {
+        case Ramp::kAnyBlend * 2:
+            return RampSpans<Ramp::kAnyBlend, false>(ramp, alpha, rows, spans, n);
+        case Ramp::kAnyBlend * 2 + 1:
+            return RampSpans<Ramp::kAnyBlend, true>(ramp, alpha, rows, spans, n);
+        case Ramp::kOver * 2:
+            return RampSpans<Ramp::kOver, false>(ramp, alpha, rows, spans, n);
+        case Ramp::kOver * 2 + 1:
+            return RampSpans<Ramp::kOver, true>(ramp, alpha, rows, spans, n);
+        case Ramp::kOverBlack * 2:
+            return RampSpans<Ramp::kOverBlack, false>(ramp, alpha, rows, spans, n);
+        default:
+            return RampSpans<Ramp::kOverBlack, true>(ramp, alpha, rows, spans, n);
+        }
+    }
     for (int i = 0; i < n; ++i)
     {
         const RowSpan& span = spans[i];
-        pixels += static_cast<uint32_t>(span.to - span.from);
         ramp.Row(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to);
     }
-    counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
 }
 #endif
 
@@ -8311,14 +8612,21 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
     TriPlanes& planes = tri.planes;
     SetPlane(planes.z, v, v[0].z, v[1].z, v[2].z, areaF);
     SetPlane(planes.invW, v, v[0].invW, v[1].invW, v[2].invW, areaF);
-    // Only what the pixels read.
-    const bool fog = setup.s->fogType != GX_FOG_NONE;
-    for (int i = 0; i < A_COUNT; ++i)
+    // Only what the pixels read, a channel's or a coordinate's attributes
+    // at once.
+    const auto planesFrom = [&](int first, int count)
     {
-        const bool needed = i < A_TEX ? setup.needChannel[i / 4] : i < A_ZN ? setup.needTex[(i - A_TEX) / 3] : fog;
-        if (needed)
+        for (int i = first; i < first + count; ++i)
             SetPlane(planes.attr[i], v, v[0].a[i], v[1].a[i], v[2].a[i], areaF);
-    }
+    };
+    for (int channel = 0; channel < 2; ++channel)
+        if (setup.needChannel[channel])
+            planesFrom(A_CLR0 + 4 * channel, 4);
+    for (int t = 0; t < 8; ++t)
+        if (setup.needTex[t])
+            planesFrom(A_TEX + 3 * t, 3);
+    if (setup.s->fogType != GX_FOG_NONE)
+        planesFrom(A_ZN, 1);
     // Edge i runs from vertex i to i + 1; a pixel centre on an edge belongs to
     // the triangle when the edge is a top or a left one.
     TriangleRows rows;
@@ -8340,6 +8648,18 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
     {
         RampRows(setup, tri, rows, share, counts);
+        return;
+    }
+    if (EightColumnSteps())
+    {
+        // The rows' spans first, in lanes, then shaded.
+        RowSpan spans[H];
+        const int n = WalkRowsInto(rows, share, spans);
+        for (int i = 0; i < n; ++i)
+            if (tri.flat)
+                ShadeSpan<true>(setup, tri, spans[i].y, spans[i].from, spans[i].to, counts);
+            else
+                ShadeSpan<false>(setup, tri, spans[i].y, spans[i].from, spans[i].to, counts);
         return;
     }
 #endif

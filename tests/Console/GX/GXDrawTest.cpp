@@ -3006,11 +3006,13 @@ TEST_F(GXDrawTest, AMapReadAGlyphAtATimeShowsItsBytesAsTheyAreAtEachDraw)
 
 TEST_F(GXDrawTest, EdgesWalkedRowToRowCoverThePixelsTheirDivisionsGive)
 {
-    // Each row's span comes from the edges stepped by their slopes; switched
-    // off, from a division per edge and row. The covered pixels (their
-    // colours, depths and counts) must be the same on one thread and on
-    // several (whose bands restart the walk): edges steep and flat, leaning
-    // either way, vertices between pixel centres and on them, thin slivers,
+    // Each row's span comes from the edges stepped by their slopes (in
+    // vector lanes with the wide loops on, one edge at a time with them
+    // off); switched off, from a division per edge and row. The covered
+    // pixels (their colours, depths and counts) must be the same on one
+    // thread and on several (whose bands restart the walk): edges steep and
+    // flat, leaning either way, horizontal ones (which bound the rows
+    // alone), vertices between pixel centres and on them, thin slivers,
     // edges through pixel centres (the top-left rule), spans starting and
     // ending anywhere, and triangles reaching past the frame.
     struct Case
@@ -3029,17 +3031,25 @@ TEST_F(GXDrawTest, EdgesWalkedRowToRowCoverThePixelsTheirDivisionsGive)
         {"sixteenths of a pixel off the centres", {77.5625f, 412.4375f, 200.5f}, {33.5f, 35.5625f, 401.4375f}},
         {"past every side of the frame", {-300.3f, 900.6f, 310.2f}, {-200.1f, 50.9f, 900.7f}},
         {"small, inside one pixel's row", {500.2f, 509.9f, 503.3f}, {100.3f, 100.6f, 100.9f}},
+        {"horizontal edges through pixel centres, past the sides", {-50.0f, 700.0f, 320.3f},
+         {240.5f, 240.5f, 16.5f}},
+        {"a horizontal edge on a band's first row, below", {30.2f, 610.7f, 300.1f}, {47.7f, 32.5f, 32.5f}},
+        {"a horizontal edge past the top", {100.4f, 400.2f, 250.6f}, {-30.0f, -30.0f, 200.3f}},
     };
+    constexpr int kRuns = 6;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<GXColor> colours[4];
-        std::vector<uint32_t> depths[4];
-        uint32_t counters[4][5] = {};
-        for (int run = 0; run < 4; ++run)
+        std::vector<GXColor> colours[kRuns];
+        std::vector<uint32_t> depths[kRuns];
+        uint32_t counters[kRuns][5] = {};
+        for (int run = 0; run < kRuns; ++run)
         {
-            GXHostSetEdgeWalk(run % 2 == 0);
-            GXHostSetThreads(run < 2 ? 1 : 3);
+            // Runs 0, 1, 2: in lanes, by divisions, one edge at a time; on
+            // one thread, then on three.
+            GXHostSetEdgeWalk(run % 3 != 1);
+            GXHostSetWideSpanLoops(run % 3 != 2);
+            GXHostSetThreads(run < 3 ? 1 : 3);
             GXHostFillEfb(kBlack, 0xFFFFFF);
             GXClearPixMetric();
             GXSetZMode(1, GX_LEQUAL, 1);
@@ -3061,8 +3071,9 @@ TEST_F(GXDrawTest, EdgesWalkedRowToRowCoverThePixelsTheirDivisionsGive)
                 }
         }
         GXHostSetEdgeWalk(true);
+        GXHostSetWideSpanLoops(true);
         GXHostSetThreads(0);
-        for (int run = 1; run < 4; ++run)
+        for (int run = 1; run < kRuns; ++run)
         {
             size_t different = 0;
             for (size_t i = 0; i < colours[0].size(); ++i)
@@ -3089,14 +3100,22 @@ TEST_F(GXDrawTest, AnAlphaRampBlendsTheSameRowByRowAsFourAStepAndAsTheGeneralPat
     // on, through the general path. All must give the same colours and
     // pixel counts, byte for byte, on one thread and on several: slivers,
     // wide triangles, spans of one to forty pixels starting anywhere, edges
-    // past the frame's sides and through pixel centres, both windings.
+    // past the frame's sides and through pixel centres, both windings; a
+    // black tint over the source (the blend worked out from a and 255 - a,
+    // pixels beside a span riding with alpha 0) and w other than 1 (the
+    // alphas clamped and times w in the lanes).
     struct Case
     {
         const char* name;
         float x[3], y[3];
         GXBlendMode blend;
         uint8_t source, destination;
+        GXColor tint = {190, 40, 230, 0};
+        uint8_t alphas[3] = {0, 230, 140};
+        // Drawn in a frustum, x and y in view space at this depth.
+        float depth = 0.0f;
     };
+    const GXColor black{0, 0, 0, 0};
     const Case cases[] = {
         {"a vignette's strip, long and thin", {250.3f, -120.4f, -90.6f}, {190.7f, -80.2f, -120.9f}, GX_BM_BLEND, 4, 5},
         {"wide, its spans hundreds of pixels", {5.2f, 630.7f, 300.4f}, {20.3f, 60.1f, 300.8f}, GX_BM_BLEND, 4, 5},
@@ -3110,9 +3129,18 @@ TEST_F(GXDrawTest, AnAlphaRampBlendsTheSameRowByRowAsFourAStepAndAsTheGeneralPat
         {"narrow at the left side", {-5.2f, 3.7f, -2.2f}, {300.1f, 305.2f, 340.6f}, GX_BM_BLEND, 4, 1},
         {"vertices on pixel centres", {10.5f, 200.5f, 10.5f}, {20.5f, 20.5f, 210.5f}, GX_BM_BLEND, 4, 5},
         {"past the top and the bottom", {200.2f, 260.7f, 230.3f}, {-50.5f, 530.1f, 240.2f}, GX_BM_BLEND, 4, 5},
+        {"black and faint, spans of one to forty pixels", {100.25f, 140.5f, 100.75f}, {100.5f, 140.5f, 140.5f},
+         GX_BM_BLEND, 4, 5, black, {0, 25, 11}},
+        {"black, a strip past the sides and the top", {-20.3f, 660.4f, 330.2f}, {-10.2f, 30.6f, 250.1f}, GX_BM_BLEND, 4,
+         5, black, {30, 0, 200}},
+        {"black, narrow at the right side", {630.2f, 660.1f, 633.3f}, {100.3f, 110.2f, 140.8f}, GX_BM_BLEND, 4, 5,
+         black, {255, 0, 90}},
+        {"tinted, the source's inverse over", {20.4f, 600.2f, 200.7f}, {300.2f, 330.9f, 470.3f}, GX_BM_BLEND, 5, 4},
+        {"w other than 1, spans of every length", {-1.2f, 1.9f, 0.3f}, {-0.4f, 0.9f, 1.4f}, GX_BM_BLEND, 4, 5,
+         {190, 40, 230, 0}, {0, 230, 140}, -2.5f},
+        {"w other than 1, black, past the sides", {-3.1f, 2.9f, 0.2f}, {-1.1f, -0.2f, 1.3f}, GX_BM_BLEND, 4, 5, black,
+         {40, 0, 255}, -2.5f},
     };
-    const GXColor tint{190, 40, 230, 0};
-    const uint8_t alphas[3] = {0, 230, 140};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -3124,6 +3152,8 @@ TEST_F(GXDrawTest, AnAlphaRampBlendsTheSameRowByRowAsFourAStepAndAsTheGeneralPat
         {
             // Ways 0..3 as StartSpanWay's; way 4 as way 0 on three threads.
             StartSpanWay(way % 4);
+            if (c.depth != 0.0f)
+                Perspective(1.2f, 0.5f, 50.0f);
             GXHostSetThreads(way == 4 ? 3 : 1);
             VertexColorStage();
             if (way == 3)
@@ -3135,12 +3165,13 @@ TEST_F(GXDrawTest, AnAlphaRampBlendsTheSameRowByRowAsFourAStepAndAsTheGeneralPat
             // Both windings: the second, shifted, names its vertices the
             // other way round.
             std::vector<Vertex> forward, backward;
+            const float z = c.depth != 0.0f ? c.depth : -1.0f, shift = c.depth != 0.0f ? 0.03f : 1.0f;
             for (int i = 0; i < 3; ++i)
             {
-                GXColor colour = tint;
-                colour.a = alphas[i];
-                forward.push_back(Vertex{c.x[i], c.y[i], -1.0f, colour});
-                backward.insert(backward.begin(), Vertex{c.x[i] + 7.3f, c.y[i] + 2.6f, -1.0f, colour});
+                GXColor colour = c.tint;
+                colour.a = c.alphas[i];
+                forward.push_back(Vertex{c.x[i], c.y[i], z, colour});
+                backward.insert(backward.begin(), Vertex{c.x[i] + 7.3f * shift, c.y[i] + 2.6f * shift, z, colour});
             }
             Draw(GX_TRIANGLES, forward);
             Draw(GX_TRIANGLES, backward);
