@@ -104,12 +104,26 @@ void WriteBytes(const uint8_t* bytes, size_t count)
     g_immediate.insert(g_immediate.end(), bytes, bytes + count);
 }
 
-void WriteBigEndian(uint32_t value, int bytes)
+// A value's bytes, big end first. Vertices are written a component at a
+// time, millions a second: the bytes go where they belong in a few stores
+// (WriteBytes' copy of any length and the vector's range insert cost more
+// than the bytes); outside GXBegin, WriteBytes reports.
+template <int Bytes>
+void WriteBigEndian(uint32_t value)
 {
-    uint8_t out[4];
-    for (int i = 0; i < bytes; ++i)
-        out[i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
-    WriteBytes(out, static_cast<size_t>(bytes));
+    uint8_t out[Bytes];
+    for (int i = 0; i < Bytes; ++i)
+        out[i] = static_cast<uint8_t>(value >> (8 * (Bytes - 1 - i)));
+    if (g_redirect)
+    {
+        std::memcpy(g_redirect, out, Bytes);
+        g_redirect += Bytes;
+    }
+    else if (!g_inBegin)
+        WriteBytes(out, Bytes);
+    else
+        for (const uint8_t byte : out)
+            g_immediate.push_back(byte);
 }
 
 uint32_t FloatBits(float value)
@@ -342,19 +356,19 @@ void GXRestoreWriteGatherPipe()
 }
 void GXWriteU8(uint8_t value)
 {
-    gx::WriteBytes(&value, 1);
+    gx::WriteBigEndian<1>(value);
 }
 void GXWriteU16(uint16_t value)
 {
-    gx::WriteBigEndian(value, 2);
+    gx::WriteBigEndian<2>(value);
 }
 void GXWriteU32(uint32_t value)
 {
-    gx::WriteBigEndian(value, 4);
+    gx::WriteBigEndian<4>(value);
 }
 void GXWriteF32(float value)
 {
-    gx::WriteBigEndian(gx::FloatBits(value), 4);
+    gx::WriteBigEndian<4>(gx::FloatBits(value));
 }
 
 // ---- Vertices ---------------------------------------------------------------------------
@@ -441,8 +455,8 @@ void GXNormal3f32(float x, float y, float z)
 }
 void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
-    const uint8_t bytes[4] = {r, g, b, a};
-    gx::WriteBytes(bytes, 4);
+    gx::WriteBigEndian<4>(static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 |
+                          static_cast<uint32_t>(b) << 8 | a);
 }
 void GXColor1u32(uint32_t rgba)
 {

@@ -1946,14 +1946,17 @@ bool KeepsDestination(const BlendState& blend, const RGBA& color)
 
 bool Blends(uint8_t mode) { return mode == GX_BM_BLEND || mode == GX_BM_LOGIC || mode == GX_BM_SUBTRACT; }
 
-// Tables already built, for the states drawn last.
+// Tables already built, for the states drawn last: a frame draws some ten
+// such states over and over, and a cache a few short of them would build
+// each one again at every draw. Keys are told apart by their sums first.
 struct CachedTexelTables
 {
     bool used = false;
+    uint64_t sum = 0;
     int key[45];
     TexelTables tables;
 };
-CachedTexelTables g_texelTables[8];
+CachedTexelTables g_texelTables[32];
 unsigned g_texelTablesNext = 0;
 
 constexpr uint32_t kUniformCheckTexels = 256 * 256;
@@ -2019,14 +2022,18 @@ const TexelTables* StageTables(const Setup& setup, bool fromChannel, Texel fixed
     for (int v : {int{s.alphaComp0}, int{s.alphaRef0}, int{s.alphaComp1}, int{s.alphaRef1}, int{s.alphaOp}})
         key[n++] = v;
     static_assert(sizeof key == sizeof g_texelTables[0].key);
+    uint64_t sum = 0;
+    for (const int v : key)
+        sum = (sum ^ static_cast<uint32_t>(v)) * 0x100000001B3ull;
     const TexelTables* tables = nullptr;
     for (const CachedTexelTables& cached : g_texelTables)
-        if (cached.used && std::memcmp(cached.key, key, sizeof key) == 0)
+        if (cached.used && cached.sum == sum && std::memcmp(cached.key, key, sizeof key) == 0)
             tables = &cached.tables;
     if (!tables)
     {
         CachedTexelTables& cached = g_texelTables[g_texelTablesNext++ % std::size(g_texelTables)];
         std::memcpy(cached.key, key, sizeof key);
+        cached.sum = sum;
         cached.used = true;
         FillStageTables(setup, fromChannel, fixedTexel, nullptr, cached.tables);
         tables = &cached.tables;
@@ -2064,11 +2071,44 @@ bool TexelStageOf(const Setup& setup, bool withChannel, TexelStage& stage)
 // The bits in which any of the texels differs from the first, in texel
 // order: compared as words in memory order (a loop the compiler runs
 // several texels a step), then put in texel order.
+#if defined(__SSE2__)
+bool EightColumnSteps();
+extern std::atomic<bool> g_wideSpans;
+
+// DifferingBits' words from texel 0 on, sixteen texels a step in two of
+// AVX2's registers (an OR of XORs is the same in any order); done: where it
+// stopped. A draw's maps are looked over once each, some of them large.
+[[gnu::target("avx2")]] Texel DifferingWordsWide(const GXColor* texels, uint32_t count, Texel firstWord,
+                                                 uint32_t& done)
+{
+    const __m256i first = _mm256_set1_epi32(static_cast<int>(firstWord));
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        a = _mm256_or_si256(a, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i)), first));
+        b = _mm256_or_si256(b,
+                            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i + 8)), first));
+    }
+    a = _mm256_or_si256(a, b);
+    __m128i c = _mm_or_si128(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+    c = _mm_or_si128(c, _mm_shuffle_epi32(c, 0x4E));
+    c = _mm_or_si128(c, _mm_shuffle_epi32(c, 0xB1));
+    done = i;
+    return static_cast<Texel>(_mm_cvtsi128_si32(c));
+}
+#endif
+
 Texel DifferingBits(const GXColor* texels, uint32_t count)
 {
     Texel firstWord, differs = 0;
     std::memcpy(&firstWord, &texels[0], sizeof firstWord);
-    for (uint32_t i = 0; i < count; ++i)
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    if (g_wideSpans.load(std::memory_order_relaxed) && EightColumnSteps())
+        differs = DifferingWordsWide(texels, count, firstWord, i);
+#endif
+    for (; i < count; ++i)
     {
         Texel word;
         std::memcpy(&word, &texels[i], sizeof word);
@@ -8160,6 +8200,17 @@ template <typename Span>
 }
 #endif
 
+// std::llround without the library call, for |v| < 2^52: there the value
+// truncated is exact, and so is what it leaves (v and its truncation lie
+// within a factor of two of each other, or the truncation is zero), so
+// rounding half away from zero reads the rest directly.
+int64_t RoundHalfAway(double v)
+{
+    const int64_t whole = static_cast<int64_t>(v);
+    const double rest = v - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+}
+
 // Fills the triangle's rows the share owns.
 void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare share, PixelCounts& counts)
 {
@@ -8170,7 +8221,7 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         if (!(std::abs(p->x) < 1.0e6 && std::abs(p->y) < 1.0e6))
             return;
     // Sixteenths of a pixel, so that shared edges meet exactly.
-    auto fix = [](double v) { return static_cast<int64_t>(std::llround(v * 16.0)); };
+    auto fix = [](double v) { return RoundHalfAway(v * 16.0); };
     int64_t X[3] = {fix(a.x), fix(b.x), fix(c.x)}, Y[3] = {fix(a.y), fix(b.y), fix(c.y)};
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)

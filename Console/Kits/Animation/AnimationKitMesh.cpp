@@ -307,6 +307,21 @@ granny_deformation_type GrannyGetMeshDeformerType(const granny_mesh_deformer* de
     return deformer != nullptr ? deformer->deformation : GrannyDeformPosition;
 }
 
+namespace {
+
+// Three floats of a channel moved by the blended matrix, as the general
+// path reads, works out and writes them (the same products and sums in the
+// same order; a float is written as it is).
+void DeformReals(const unsigned char* from, unsigned char* to, bool position, const float (&blended)[16])
+{
+    const float x = F32(from), y = F32(from + 4), z = F32(from + 8);
+    const float w = position ? 1.0f : 0.0f;
+    for (int k = 0; k < 3; ++k)
+        PutF32(to + 4 * k, x * blended[k] + y * blended[4 + k] + z * blended[8 + k] + w * blended[12 + k]);
+}
+
+} // namespace
+
 void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int32* matrixIndices,
                           granny_int32 bindingCount, const granny_real32* matrixBuffer, granny_int32 vertexCount,
                           const void* sourceVertices, void* targetVertices)
@@ -353,6 +368,13 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
             if (member.channel != CHANNEL_NONE)
             {
                 const Slot& from = deformer->channels[member.channel];
+                if (from.type == GrannyReal32Member && member.slot.type == GrannyReal32Member &&
+                    member.slot.width == 3)
+                {
+                    DeformReals(in + from.offset, out + member.slot.offset, member.channel == CHANNEL_POSITION,
+                                blended);
+                    continue;
+                }
                 const float x = ReadComponent(from, in, 0), y = ReadComponent(from, in, 1), z = ReadComponent(from, in, 2);
                 const float w = member.channel == CHANNEL_POSITION ? 1.0f : 0.0f;
                 for (int k = 0; k < 3; ++k)

@@ -442,6 +442,36 @@ TEST_F(GXDrawTest, AQuadCoversExactlyItsPixelsAndIsCounted)
     EXPECT_EQ(colorIn, 100u);
 }
 
+// Corners are placed in sixteenths of a pixel, halves rounded away from
+// zero: a right or bottom edge half a sixteenth past a pixel centre takes
+// that pixel, one half a sixteenth short of it does not.
+TEST_F(GXDrawTest, CornersHalfwayBetweenSixteenthsRoundAwayFromZero)
+{
+    // Exact: x and y on screen are the vertex's, in float and double alike.
+    const float m[4][4] = {{1.0f / 256, 0, 0, -1}, {0, -1.0f / 256, 0, 1}, {0, 0, -0.5f, -1}, {0, 0, 0, 1}};
+    GXSetProjection(m, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, 512, 512, 0, 1);
+    struct Case
+    {
+        float sixteenths; // the right and bottom edges
+        int last;         // the last column and row drawn
+    };
+    for (const Case c : {Case{168.5f, 10}, Case{167.5f, 9}, Case{184.5f, 11}, Case{183.5f, 10}})
+    {
+        Rect(0, 0, 32, 32, kBlack);
+        const float edge = c.sixteenths / 16;
+        Rect(2, 2, edge, edge, kRed);
+        for (int at = 1; at < 14; ++at)
+        {
+            const bool inside = at >= 2 && at <= c.last;
+            EXPECT_TRUE(Near(Pixel(static_cast<uint32_t>(at), 4), inside ? kRed : kBlack, 0))
+                << c.sixteenths << ": column " << at;
+            EXPECT_TRUE(Near(Pixel(4, static_cast<uint32_t>(at)), inside ? kRed : kBlack, 0))
+                << c.sixteenths << ": row " << at;
+        }
+    }
+}
+
 TEST_F(GXDrawTest, CullingDropsTheFacesItNames)
 {
     struct Case
@@ -798,6 +828,32 @@ TEST_F(GXDrawTest, TevModulateByTwoAndConstantsAndSwapTables)
     GXSetTevSwapMode(0, 1, 0);
     Rect(0, 0, 4, 4, GXColor{200, 10, 20, 255});
     EXPECT_TRUE(Near(Pixel(1, 1), GXColor{200, 200, 200, 255}, 0));
+}
+
+// A stage's tables are kept per state: more states than a frame holds,
+// drawn forwards and then backwards, each show their own constant.
+TEST_F(GXDrawTest, ManyStageStatesDrawnInTurnEachShowTheirOwnConstant)
+{
+    // Within 1: white times the constant.
+    GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+    GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
+    constexpr int kStates = 40;
+    const auto konst = [](int i)
+    { return GXColor{static_cast<uint8_t>(10 + 6 * i), static_cast<uint8_t>(250 - 6 * i), static_cast<uint8_t>(3 * i), 255}; };
+    for (const bool backwards : {false, true})
+        for (int n = 0; n < kStates; ++n)
+        {
+            const int i = backwards ? kStates - 1 - n : n;
+            GXSetTevKColor(0, konst(i));
+            const float x = static_cast<float>(i % 8 * 10), y = static_cast<float>(i / 8 * 10 + 100 * backwards);
+            Rect(x, y, x + 8, y + 8, GXColor{255, 255, 255, 255});
+        }
+    for (int i = 0; i < kStates; ++i)
+    {
+        const uint32_t x = static_cast<uint32_t>(i % 8 * 10 + 4), y = static_cast<uint32_t>(i / 8 * 10 + 4);
+        EXPECT_TRUE(Near(Pixel(x, y), konst(i), 1)) << i << ": " << Describe(Pixel(x, y));
+        EXPECT_TRUE(Near(Pixel(x, y + 100), konst(i), 1)) << i << " backwards: " << Describe(Pixel(x, y + 100));
+    }
 }
 
 TEST_F(GXDrawTest, AQuadFacingALightShowsItsDiffuseColourAndFacingAwayOnlyAmbient)

@@ -220,15 +220,39 @@ TEST_F(GXTest, ABreakPointCallsBackOnceWhenPassed)
 
 TEST_F(GXTest, RedirectedWritesGoInOrderToMemory)
 {
-    uint8_t out[10] = {};
+    uint8_t out[20] = {};
     GXRedirectWriteGatherPipe(out);
     GXWriteU32(0x01020304);
     GXWriteU16(0x0506);
     GXWriteF32(1.0f);
+    GXWriteU8(0x07);
+    GXColor4u8(8, 9, 10, 11);
+    GXTexCoord2u8(12, 13);
     GXRestoreWriteGatherPipe();
-    const uint8_t expected[10] = {1, 2, 3, 4, 5, 6, 0x3F, 0x80, 0, 0};
-    EXPECT_EQ(std::memcmp(out, expected, 10), 0);
+    const uint8_t expected[20] = {1, 2, 3, 4, 5, 6, 0x3F, 0x80, 0, 0, 7, 8, 9, 10, 11, 12, 13, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(out, expected, 20), 0);
     EXPECT_TRUE(GXHostTakePrimitives().empty());
+}
+
+TEST_F(GXTest, VertexWritesOutsideAPrimitiveAreReportedAndDropped)
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    const uint32_t errors = GXHostGetErrorCount();
+    GXWriteU8(1);
+    GXWriteU16(2);
+    GXPosition3f32(7, 8, 9);
+    EXPECT_EQ(GXHostGetErrorCount(), errors + 5);
+    // None of them reaches the next primitive.
+    GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+    GXPosition3f32(1, 2, 3);
+    GXEnd();
+    EXPECT_EQ(GXHostGetErrorCount(), errors + 5);
+    const GXPrimitiveRecords log = GXHostTakePrimitives();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_FLOAT_EQ(log[0].vertices[0].position[0], 1.0f);
+    EXPECT_FLOAT_EQ(log[0].vertices[0].position[2], 3.0f);
 }
 
 TEST_F(GXTest, TextureSizesFollowTheTiles)
