@@ -834,7 +834,7 @@ TEST_F(GXDrawTest, TevModulateByTwoAndConstantsAndSwapTables)
 // drawn forwards and then backwards, each show their own constant.
 TEST_F(GXDrawTest, ManyStageStatesDrawnInTurnEachShowTheirOwnConstant)
 {
-    // Within 1: white times the constant.
+    // Within 1: nearly white times the constant.
     GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
     GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
     constexpr int kStates = 40;
@@ -846,7 +846,9 @@ TEST_F(GXDrawTest, ManyStageStatesDrawnInTurnEachShowTheirOwnConstant)
             const int i = backwards ? kStates - 1 - n : n;
             GXSetTevKColor(0, konst(i));
             const float x = static_cast<float>(i % 8 * 10), y = static_cast<float>(i / 8 * 10 + 100 * backwards);
-            Rect(x, y, x + 8, y + 8, GXColor{255, 255, 255, 255});
+            // Colours that vary, however little: the stage's tables shade it.
+            const GXColor white{255, 255, 255, 255}, nearly{254, 254, 254, 255};
+            Draw(GX_QUADS, {{x, y, -1, white}, {x + 8, y, -1, nearly}, {x + 8, y + 8, -1, white}, {x, y + 8, -1, nearly}});
         }
     for (int i = 0; i < kStates; ++i)
     {
@@ -1004,6 +1006,34 @@ TEST_F(GXDrawTest, CompressedBlocksAndPalettesDecode)
 
 GXTlutRegion g_region;
 GXTlutRegion* RegionOf(uint32_t) { return &g_region; }
+
+// A map of one colour but one texel is not taken for a map of one colour,
+// wherever that texel lies and however its texels are looked over.
+TEST_F(GXDrawTest, AMapOfOneColourButOneTexelShowsThatTexelWhereverItLies)
+{
+    // Exact: each texel drawn as 8 x 8 pixels.
+    for (const bool wide : {true, false})
+        for (const int odd : {1, 8, 15, 16, 40, 63})
+        {
+            GXHostSetWideSpans(wide);
+            std::vector<uint8_t> rgba(8 * 8 * 4);
+            for (size_t i = 0; i < rgba.size(); i += 4)
+                rgba[i] = 40, rgba[i + 1] = 80, rgba[i + 2] = 120, rgba[i + 3] = 255;
+            rgba[4 * odd] = 200;
+            std::vector<uint8_t> texels = Encode(rgba, 8, 8, GX_TF_RGBA8);
+            LoadTexture(texels, 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP);
+            TextureStage();
+            Rect(0, 0, 64, 64, kBlack, -1, 0, 0, 1, 1, true);
+            for (int t = 0; t < 64; ++t)
+            {
+                const GXColor expected{static_cast<uint8_t>(t == odd ? 200 : 40), 80, 120, 255};
+                const uint32_t x = static_cast<uint32_t>(t % 8 * 8 + 4), y = static_cast<uint32_t>(t / 8 * 8 + 4);
+                EXPECT_TRUE(Near(Pixel(x, y), expected, 0)) << "odd texel " << odd << ", texel " << t << ", wide "
+                                                            << wide << ": " << Describe(Pixel(x, y));
+            }
+        }
+    GXHostSetWideSpans(true);
+}
 
 TEST_F(GXDrawTest, APalettedTextureDrawsThroughItsPaletteInTextureMemory)
 {
