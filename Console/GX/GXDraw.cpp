@@ -794,7 +794,6 @@ struct Columns
 // with what is the same for every vertex of the draw done once.
 struct LitPart
 {
-    int first, last; // components
     bool enable, materialFromVertex, ambientFromVertex;
     uint8_t diffuse;
     float material[4];
@@ -845,7 +844,6 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
         {
             LitPart& lit = parts[c][part];
             const GXChannelState& ch = s.channels[c + 2 * part];
-            lit.first = part == 0 ? 0 : 3, lit.last = part == 0 ? 3 : 4;
             lit.enable = ch.enable;
             lit.materialFromVertex = ch.materialSource == GX_SRC_VTX;
             lit.ambientFromVertex = ch.ambientSource == GX_SRC_VTX;
@@ -876,37 +874,42 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
     for (int i = 0; i < 8; ++i)
         if (st.needTex[i])
             coords[coordCount++] = i;
-    for (int i = 0; i < A_COUNT; ++i)
-    {
-        const bool needed = i < A_TEX ? st.needChannel[i / 4] : i < A_ZN ? st.needTex[(i - A_TEX) / 3] : false;
-        if (needed)
-            attrs[attrCount++] = i;
-    }
+    // The channels' components, then the coordinates', in order.
+    for (int c = 0; c < 2; ++c)
+        if (st.needChannel[c])
+            for (int k = 0; k < 4; ++k)
+                attrs[attrCount++] = A_CLR0 + 4 * c + k;
+    for (int t = 0; t < 8; ++t)
+        if (st.needTex[t])
+            for (int k = 0; k < 3; ++k)
+                attrs[attrCount++] = A_TEX + 3 * t + k;
 }
 
 // LightChannel with the draw's part of the work done: the same operations
-// on the same values.
+// on the same values. First and Last: the part's components (the colour's
+// 0..2 or the alpha's 3), fixed so that the loops over them are unrolled.
+template <int First, int Last>
 void LightPart(const LitPart& lit, const float viewPos[3], const float normal[3], const float vtx[4], float out[4])
 {
     const float* mat = lit.materialFromVertex ? vtx : lit.material;
     if (!lit.enable)
     {
-        for (int k = lit.first; k < lit.last; ++k)
+        for (int k = First; k < Last; ++k)
             out[k] = mat[k];
         return;
     }
     float sum[4];
-    for (int k = lit.first; k < lit.last; ++k)
+    for (int k = First; k < Last; ++k)
         sum[k] = lit.ambientFromVertex ? vtx[k] / 255.0f : lit.ambient[k];
     for (int i = 0; i < lit.lights; ++i)
     {
         const float* position = lit.lightPosition[i];
         float l[3] = {position[0] - viewPos[0], position[1] - viewPos[1], position[2] - viewPos[2]};
         const float d = DiffuseOf(lit.diffuse, normal, l);
-        for (int k = lit.first; k < lit.last; ++k)
+        for (int k = First; k < Last; ++k)
             sum[k] += lit.lightColor[i][k] * d;
     }
-    for (int k = lit.first; k < lit.last; ++k)
+    for (int k = First; k < Last; ++k)
         out[k] = mat[k] * Clamp01(sum[k]);
 }
 
@@ -923,15 +926,26 @@ void ZeroAttributes(float (&a)[A_COUNT])
 #endif
 }
 
-// Transform with the draw's part of the work done (VertexStage).
-void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
+// A vertex's place in the eye's space and its normal there, which its
+// channels are lit from.
+struct EyeSpace
+{
+    float view[4], normal[4];
+};
+
+// Transform with the draw's part of the work done (VertexStage): where the
+// vertex lies (TransformPlace), then what the pixels read of it
+// (TransformAttributes), which a draw works out only for the vertices of
+// triangles that clipping keeps something of.
+void TransformPlace(VertexStage& stage, const GXVertexRecord& v, Vtx& out, EyeSpace& eye)
 {
     const GXState& s = *stage.setup->s;
     uint32_t index = s.vtxDesc[GX_VA_PNMTXIDX] != GX_NONE ? v.matrixIndex : s.currentMatrix;
     uint32_t slot = index / 3;
     if (slot >= GX_POS_MATRIX_SLOTS)
         slot = 0;
-    float view[4], normal[4];
+    float* view = eye.view;
+    float* normal = eye.normal;
     stage.Position(slot).Apply(v.position[0], v.position[1], v.position[2], true, view);
     stage.normal[slot].Apply(v.normal[0], v.normal[1], v.normal[2], false, normal);
     const float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
@@ -939,6 +953,13 @@ void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
         for (int r = 0; r < 3; ++r)
             normal[r] /= len;
     stage.projection.Apply(view[0], view[1], view[2], true, out.clip);
+}
+
+void TransformAttributes(const VertexStage& stage, const GXVertexRecord& v, const EyeSpace& eye, Vtx& out)
+{
+    const GXState& s = *stage.setup->s;
+    const float* view = eye.view;
+    const float* normal = eye.normal;
     ZeroAttributes(out.a);
     for (int c = 0; c < 2; ++c)
     {
@@ -946,8 +967,8 @@ void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
             continue;
         float vtx[4];
         Unpack(stage.vertexColor[c] ? v.color[c] : 0xFFFFFFFF, vtx);
-        for (const LitPart& lit : stage.parts[c])
-            LightPart(lit, view, normal, vtx, out.a + A_CLR0 + 4 * c);
+        LightPart<0, 3>(stage.parts[c][0], view, normal, vtx, out.a + A_CLR0 + 4 * c);
+        LightPart<3, 4>(stage.parts[c][1], view, normal, vtx, out.a + A_CLR0 + 4 * c);
     }
     for (int n = 0; n < stage.coordCount; ++n)
     {
@@ -964,7 +985,8 @@ void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
 
 // Near and far planes, a guard band well outside any viewport, and w > 0.
 constexpr float kGuard = 8.0f;
-float PlaneDistance(const Vtx& v, int plane)
+template <class V>
+float PlaneDistance(const V& v, int plane)
 {
     const float x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
     switch (plane)
@@ -996,18 +1018,34 @@ Vtx Lerp(const Vtx& a, const Vtx& b, float t)
     return out;
 }
 
-// Clips a convex polygon in place (at most 3 + 7 vertices).
-int ClipPolygon(Vtx* poly, int count, bool closed)
+// A vertex's clip coordinates alone: which vertices clipping keeps and
+// makes depends on them only.
+struct ClipCorner
 {
-    Vtx tmp[16];
+    float clip[4];
+};
+
+ClipCorner Lerp(const ClipCorner& a, const ClipCorner& b, float t)
+{
+    ClipCorner out;
+    for (int i = 0; i < 4; ++i)
+        out.clip[i] = a.clip[i] + (b.clip[i] - a.clip[i]) * t;
+    return out;
+}
+
+// Clips a convex polygon in place (at most 3 + 7 vertices).
+template <class V>
+int ClipPolygonOf(V* poly, int count, bool closed)
+{
+    V tmp[16];
     for (int plane = 0; plane < 7 && count > 0; ++plane)
     {
         int out = 0;
         const int edges = closed ? count : count - 1;
         for (int i = 0; i < edges; ++i)
         {
-            const Vtx& a = poly[i];
-            const Vtx& b = poly[(i + 1) % count];
+            const V& a = poly[i];
+            const V& b = poly[(i + 1) % count];
             const float da = PlaneDistance(a, plane), db = PlaneDistance(b, plane);
             if (da >= 0 && (closed || i == 0))
                 tmp[out++] = a;
@@ -1027,12 +1065,35 @@ int ClipPolygon(Vtx* poly, int count, bool closed)
     return count;
 }
 
+int ClipPolygon(Vtx* poly, int count, bool closed) { return ClipPolygonOf(poly, count, closed); }
+
+// Whether clipping leaves nothing of the triangle: so where its corners all
+// lie outside one plane, found from their clip coordinates alone, the
+// same steps as ClipPolygon's.
+bool ClippedAway(const Vtx& a, const Vtx& b, const Vtx& c)
+{
+    ClipCorner poly[16];
+    for (int k = 0; k < 4; ++k)
+        poly[0].clip[k] = a.clip[k], poly[1].clip[k] = b.clip[k], poly[2].clip[k] = c.clip[k];
+    return ClipPolygonOf(poly, 3, true) < 3;
+}
+
+// The planes a vertex lies outside of, a bit each: PlaneDistance's seven
+// distances at once.
+unsigned OutsidePlanes(const Vtx& v)
+{
+    const float x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
+    const float guard = kGuard * w;
+    const auto out = [](float distance, int plane) { return static_cast<unsigned>(!(distance >= 0)) << plane; };
+    return out(z + w, 0) | out(-z, 1) | out(guard - x, 2) | out(guard + x, 3) | out(guard - y, 4) | out(guard + y, 5) |
+           out(w - 1e-6f, 6);
+}
+
 // With a stage, only the attributes the pixels read (the others are zero
 // before and after).
-SVtx Project(const Setup& setup, const Vtx& v, const VertexStage* stage = nullptr)
+void ProjectInto(const Setup& setup, const Vtx& v, const VertexStage* stage, SVtx& out)
 {
     const GXState& s = *setup.s;
-    SVtx out;
     const double invW = 1.0 / v.clip[3];
     out.x = s.viewport[0] + s.viewport[2] * 0.5 * (1.0 + v.clip[0] * invW);
     out.y = s.viewport[1] + s.viewport[3] * 0.5 * (1.0 - v.clip[1] * invW);
@@ -1053,6 +1114,12 @@ SVtx Project(const Setup& setup, const Vtx& v, const VertexStage* stage = nullpt
         for (int i = 0; i < A_COUNT; ++i)
             out.a[i] = static_cast<float>(v.a[i] * invW);
     out.a[A_ZN] = static_cast<float>(zn * invW);
+}
+
+SVtx Project(const Setup& setup, const Vtx& v, const VertexStage* stage = nullptr)
+{
+    SVtx out;
+    ProjectInto(setup, v, stage, out);
     return out;
 }
 
@@ -8854,6 +8921,9 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
     thread_local std::vector<Vtx, HostAllocator<Vtx>> vertices;
     thread_local std::vector<SVtx, HostAllocator<SVtx>> screen;
     thread_local std::vector<uint8_t, HostAllocator<uint8_t>> inside;
+    thread_local std::vector<EyeSpace, HostAllocator<EyeSpace>> eyes;
+    thread_local std::vector<unsigned, HostAllocator<unsigned>> outside;
+    thread_local std::vector<uint8_t, HostAllocator<uint8_t>> needed, dropped;
     for (const GXPrimitiveRecord& primitive : primitives)
     {
         const size_t n = primitive.vertices.size();
@@ -8863,20 +8933,49 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
             vertices.resize(n);
             screen.resize(n);
             inside.resize(n);
+            eyes.resize(n);
+            outside.resize(n);
+            needed.resize(n);
         }
         for (size_t i = 0; i < n; ++i)
         {
-            TransformStaged(stage, primitive.vertices[i], vertices[i]);
-            inside[i] = Inside(vertices[i]);
-            if (inside[i])
-                screen[i] = Project(setup, vertices[i], &stage);
+            TransformPlace(stage, primitive.vertices[i], vertices[i], eyes[i]);
+            outside[i] = OutsidePlanes(vertices[i]);
+            inside[i] = outside[i] == 0; // as Inside finds
+            needed[i] = 0;
         }
+        // A triangle whose corners lie outside one plane draws nothing:
+        // its corners are lit and projected only for other shapes.
+        dropped.clear();
+        ForEachShape(
+            primitive.type, n,
+            [&](size_t i, size_t j, size_t k)
+            {
+                const bool away = (outside[i] & outside[j] & outside[k]) != 0 &&
+                                  ClippedAway(vertices[i], vertices[j], vertices[k]);
+                dropped.push_back(away);
+                if (!away)
+                    needed[i] = needed[j] = needed[k] = 1;
+            },
+            [&](size_t i, size_t j) { needed[i] = needed[j] = 1; }, [&](size_t i) { needed[i] = 1; });
+        for (size_t i = 0; i < n; ++i)
+            if (needed[i])
+            {
+                TransformAttributes(stage, primitive.vertices[i], eyes[i], vertices[i]);
+                if (inside[i])
+                    ProjectInto(setup, vertices[i], &stage, screen[i]);
+            }
         const Vtx* v = vertices.data();
         const SVtx* sv = screen.data();
         const uint8_t* in = inside.data();
+        size_t shape = 0;
         ForEachShape(
             primitive.type, n,
-            [&](size_t i, size_t j, size_t k) { DrawStagedTriangle(stage, v, sv, in, i, j, k, triangles); },
+            [&](size_t i, size_t j, size_t k)
+            {
+                if (!dropped[shape++])
+                    DrawStagedTriangle(stage, v, sv, in, i, j, k, triangles);
+            },
             [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
             [&](size_t i) { DrawPoint(setup, v[i], triangles); });
     }

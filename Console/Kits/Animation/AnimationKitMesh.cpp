@@ -309,6 +309,19 @@ granny_deformation_type GrannyGetMeshDeformerType(const granny_mesh_deformer* de
 
 namespace {
 
+// Components 0..count - 1 as ReadInteger reads them, bytes (the usual
+// indices and weights) without a choice of type a component.
+void ReadIntegers(const Slot& slot, const unsigned char* vertex, int count, int32_t* out)
+{
+    const unsigned char* at = vertex + slot.offset;
+    if (slot.type == GrannyUInt8Member || slot.type == GrannyNormalUInt8Member)
+        for (int k = 0; k < count; ++k)
+            out[k] = at[k];
+    else
+        for (int k = 0; k < count; ++k)
+            out[k] = ReadInteger(slot, vertex, k);
+}
+
 // Three floats of a channel moved by the blended matrix, as the general
 // path reads, works out and writes them (the same products and sums in the
 // same order; a float is written as it is).
@@ -341,13 +354,13 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
         if (deformer->boneIndices.offset >= 0)
         {
             const int n = deformer->boneIndices.width < MAX_INFLUENCES ? deformer->boneIndices.width : MAX_INFLUENCES;
-            for (int k = 0; k < n; ++k)
-                indices[k] = ReadInteger(deformer->boneIndices, in, k);
+            ReadIntegers(deformer->boneIndices, in, n, indices);
             if (deformer->boneWeights.offset >= 0)
             {
                 const int m = deformer->boneWeights.width < n ? deformer->boneWeights.width : n;
                 for (int k = 0; k < MAX_INFLUENCES; ++k)
-                    weights[k] = k < m ? ReadInteger(deformer->boneWeights, in, k) : 0;
+                    weights[k] = 0;
+                ReadIntegers(deformer->boneWeights, in, m, weights);
             }
         }
         float blended[16] = {};
