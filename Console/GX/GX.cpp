@@ -60,7 +60,33 @@ const void* g_lastRefused = nullptr;
 
 // Immediate primitive under way, or the write-gather redirection.
 bool g_inBegin = false;
-std::vector<uint8_t, HostAllocator<uint8_t>> g_immediate; // the write-gather pipe's bytes
+// The write-gather pipe's bytes of the primitive under way, in a block
+// grown as needed and counted apart: vertices are written a component at
+// a time, and a vector's checks and stores of its end on every byte cost
+// more than the bytes.
+struct ImmediateBytes
+{
+    std::vector<uint8_t, HostAllocator<uint8_t>> block;
+    size_t size = 0;
+
+    void Put(const uint8_t* bytes, size_t count)
+    {
+        if (block.size() - size < count)
+            block.resize(std::max<size_t>(2 * block.size(), size + count + 256));
+        std::memcpy(block.data() + size, bytes, count);
+        size += count;
+    }
+    // A value's few bytes: a copy of known size.
+    template <size_t Count>
+    void Put(const uint8_t* bytes)
+    {
+        if (block.size() - size < Count)
+            block.resize(std::max<size_t>(2 * block.size(), size + Count + 256));
+        std::memcpy(block.data() + size, bytes, Count);
+        size += Count;
+    }
+};
+ImmediateBytes g_immediate;
 uint8_t* g_redirect = nullptr;
 
 // FIFO position and breakpoint.
@@ -101,7 +127,7 @@ void WriteBytes(const uint8_t* bytes, size_t count)
         Fault("GX: %zu vertex bytes written outside GXBegin/GXEnd; ignored", count);
         return;
     }
-    g_immediate.insert(g_immediate.end(), bytes, bytes + count);
+    g_immediate.Put(bytes, count);
 }
 
 // A value's bytes, big end first. Vertices are written a component at a
@@ -122,8 +148,7 @@ void WriteBigEndian(uint32_t value)
     else if (!g_inBegin)
         WriteBytes(out, Bytes);
     else
-        for (const uint8_t byte : out)
-            g_immediate.push_back(byte);
+        g_immediate.Put<Bytes>(out);
 }
 
 uint32_t FloatBits(float value)
@@ -406,10 +431,10 @@ void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount)
     if (gx::g_inBegin)
         gx::Fault("GX: GXBegin inside GXBegin; the open primitive is dropped");
     gx::g_inBegin = true;
-    gx::g_immediate.clear();
-    gx::g_immediate.push_back(static_cast<uint8_t>(type | (format & 7)));
-    gx::g_immediate.push_back(static_cast<uint8_t>(vertexCount >> 8));
-    gx::g_immediate.push_back(static_cast<uint8_t>(vertexCount));
+    gx::g_immediate.size = 0;
+    const uint8_t header[3] = {static_cast<uint8_t>(type | (format & 7)), static_cast<uint8_t>(vertexCount >> 8),
+                               static_cast<uint8_t>(vertexCount)};
+    gx::g_immediate.Put<3>(header);
 }
 
 void GXEnd()
@@ -420,18 +445,19 @@ void GXEnd()
         return;
     }
     gx::g_inBegin = false;
-    const uint8_t format = gx::g_immediate[0] & 7;
-    const size_t count = static_cast<size_t>(gx::g_immediate[1] << 8 | gx::g_immediate[2]);
+    const uint8_t* bytes = gx::g_immediate.block.data();
+    const size_t count = static_cast<size_t>(bytes[1] << 8 | bytes[2]);
+    const uint8_t format = bytes[0] & 7;
     const size_t vertexSize = gx::VertexSize(format);
     const size_t expected = 3 + count * vertexSize;
-    Issue(static_cast<uint32_t>(gx::g_immediate.size()));
-    if (gx::g_immediate.size() != expected)
+    Issue(static_cast<uint32_t>(gx::g_immediate.size));
+    if (gx::g_immediate.size != expected)
     {
         gx::Fault("GX: primitive of %zu vertices got %zu vertex bytes, expected %zu; skipped", count,
-                  gx::g_immediate.size() - 3, expected - 3);
+                  gx::g_immediate.size - 3, expected - 3);
         return;
     }
-    gx::DecodeDrawAndLog(gx::g_immediate.data(), gx::g_immediate.size(), true);
+    gx::DecodeDrawAndLog(bytes, gx::g_immediate.size, true);
 }
 
 void GXPosition3f32(float x, float y, float z)
@@ -1377,7 +1403,7 @@ void GXHostReset()
     gx::g_primitiveCount = 0;
     gx::g_copies.clear();
     gx::g_inBegin = false;
-    gx::g_immediate.clear();
+    gx::g_immediate.size = 0;
     gx::g_redirect = nullptr;
     gx::g_fifoBase = nullptr;
     gx::g_fifoSize = 0;

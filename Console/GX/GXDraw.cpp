@@ -818,6 +818,10 @@ struct VertexStage
     int coordCount = 0;
     int attrs[A_COUNT];
     int attrCount = 0;
+    // The same attributes as runs: a channel's four, a coordinate's three.
+    int runStart[10];
+    uint8_t runWidth[10];
+    int runCount = 0;
 
     explicit VertexStage(const Setup& s);
     const Columns& Position(uint32_t slot)
@@ -875,14 +879,18 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
         if (st.needTex[i])
             coords[coordCount++] = i;
     // The channels' components, then the coordinates', in order.
+    const auto run = [this](int start, int width)
+    {
+        runStart[runCount] = start, runWidth[runCount++] = static_cast<uint8_t>(width);
+        for (int k = 0; k < width; ++k)
+            attrs[attrCount++] = start + k;
+    };
     for (int c = 0; c < 2; ++c)
         if (st.needChannel[c])
-            for (int k = 0; k < 4; ++k)
-                attrs[attrCount++] = A_CLR0 + 4 * c + k;
+            run(A_CLR0 + 4 * c, 4);
     for (int t = 0; t < 8; ++t)
         if (st.needTex[t])
-            for (int k = 0; k < 3; ++k)
-                attrs[attrCount++] = A_TEX + 3 * t + k;
+            run(A_TEX + 3 * t, 3);
 }
 
 // LightChannel with the draw's part of the work done: the same operations
@@ -1104,11 +1112,32 @@ void ProjectInto(const Setup& setup, const Vtx& v, const VertexStage* stage, SVt
     if (stage)
     {
         ZeroAttributes(out.a);
+#if defined(__SSE2__)
+        // A run's attributes at once: each widened, multiplied and rounded
+        // back as one at a time (the fourth float read of a run of three
+        // is the next attribute, or the depth, and is not written).
+        static_assert(A_TEX + 3 * 7 + 4 <= A_COUNT);
+        const __m128d w2 = _mm_set1_pd(invW);
+        for (int n = 0; n < stage->runCount; ++n)
+        {
+            const int at = stage->runStart[n];
+            const __m128 f = _mm_loadu_ps(v.a + at);
+            const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), w2));
+            const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), w2));
+            float* o = out.a + at;
+            _mm_storel_pi(reinterpret_cast<__m64*>(o), lo);
+            if (stage->runWidth[n] == 4)
+                _mm_storel_pi(reinterpret_cast<__m64*>(o + 2), hi);
+            else
+                _mm_store_ss(o + 2, hi);
+        }
+#else
         for (int n = 0; n < stage->attrCount; ++n)
         {
             const int i = stage->attrs[n];
             out.a[i] = static_cast<float>(v.a[i] * invW);
         }
+#endif
     }
     else
         for (int i = 0; i < A_COUNT; ++i)

@@ -344,6 +344,36 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const auto* source = static_cast<const unsigned char*>(sourceVertices);
     auto* target = static_cast<unsigned char*>(targetVertices);
+    // How each target member is filled, worked out once for all the
+    // vertices: three floats moved by the matrix, the source's bytes as
+    // they are, or component by component.
+    enum Way : uint8_t
+    {
+        kReals,
+        kCopy,
+        kComponents,
+    };
+    Way ways[MAX_MESH_MEMBERS];
+    size_t copyBytes[MAX_MESH_MEMBERS] = {};
+    for (int t = 0; t < deformer->targetCount; ++t)
+    {
+        const TargetMember& member = deformer->targets[t];
+        ways[t] = kComponents;
+        if (member.channel != CHANNEL_NONE)
+        {
+            const Slot& from = deformer->channels[member.channel];
+            if (from.type == GrannyReal32Member && member.slot.type == GrannyReal32Member && member.slot.width == 3)
+                ways[t] = kReals;
+        }
+        else if (member.source.offset >= 0 &&
+                 ((member.source.type == member.slot.type && member.source.width == member.slot.width &&
+                   member.source.fraction == member.slot.fraction) ||
+                  IsPackedColour(member.source, member.slot)))
+        {
+            ways[t] = kCopy;
+            copyBytes[t] = static_cast<size_t>(member.slot.width) * ComponentBytes(member.slot.type);
+        }
+    }
     for (int32_t v = 0; v < vertexCount; ++v)
     {
         const unsigned char* in = source + static_cast<size_t>(v) * deformer->sourceStride;
@@ -378,16 +408,28 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
         for (int t = 0; t < deformer->targetCount; ++t)
         {
             const TargetMember& member = deformer->targets[t];
-            if (member.channel != CHANNEL_NONE)
+            if (ways[t] == kReals)
             {
                 const Slot& from = deformer->channels[member.channel];
-                if (from.type == GrannyReal32Member && member.slot.type == GrannyReal32Member &&
-                    member.slot.width == 3)
+                DeformReals(in + from.offset, out + member.slot.offset, member.channel == CHANNEL_POSITION, blended);
+            }
+            else if (ways[t] == kCopy)
+            {
+                const unsigned char* from = in + member.source.offset;
+                unsigned char* to = out + member.slot.offset;
+                // The usual sizes copied as words, not through the library.
+                switch (copyBytes[t])
                 {
-                    DeformReals(in + from.offset, out + member.slot.offset, member.channel == CHANNEL_POSITION,
-                                blended);
-                    continue;
+                case 4: std::memcpy(to, from, 4); break;
+                case 8: std::memcpy(to, from, 8); break;
+                case 12: std::memcpy(to, from, 12); break;
+                case 16: std::memcpy(to, from, 16); break;
+                default: std::memcpy(to, from, copyBytes[t]); break;
                 }
+            }
+            else if (member.channel != CHANNEL_NONE)
+            {
+                const Slot& from = deformer->channels[member.channel];
                 const float x = ReadComponent(from, in, 0), y = ReadComponent(from, in, 1), z = ReadComponent(from, in, 2);
                 const float w = member.channel == CHANNEL_POSITION ? 1.0f : 0.0f;
                 for (int k = 0; k < 3; ++k)
@@ -395,14 +437,6 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
                                    x * blended[k] + y * blended[4 + k] + z * blended[8 + k] + w * blended[12 + k]);
                 for (int k = 3; k < member.slot.width; ++k)
                     WriteComponent(member.slot, out, k, k < from.width ? ReadComponent(from, in, k) : 0.0f);
-            }
-            else if (member.source.offset >= 0 &&
-                     ((member.source.type == member.slot.type && member.source.width == member.slot.width &&
-                       member.source.fraction == member.slot.fraction) ||
-                      IsPackedColour(member.source, member.slot)))
-            {
-                std::memcpy(out + member.slot.offset, in + member.source.offset,
-                            static_cast<size_t>(member.slot.width) * ComponentBytes(member.slot.type));
             }
             else
             {
