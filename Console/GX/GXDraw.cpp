@@ -812,6 +812,9 @@ struct VertexStage
     Columns position[GX_POS_MATRIX_SLOTS], normal[GX_POS_MATRIX_SLOTS];
     bool slotReady[GX_POS_MATRIX_SLOTS] = {};
     bool channel[2];
+    // Some channel worked out is lit by a light with a diffuse factor,
+    // which reads the vertex's normal.
+    bool normalRead = false;
     bool vertexColor[2];
     LitPart parts[2][2]; // channel, colour / alpha
     int coords[8];
@@ -874,6 +877,8 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
         }
         if (c >= s.numChans)
             channel[c] = false; // zero, as Transform leaves it
+        for (const LitPart& lit : parts[c])
+            normalRead = normalRead || (channel[c] && lit.enable && lit.lights > 0 && lit.diffuse != GX_DF_NONE);
     }
     for (int i = 0; i < 8; ++i)
         if (st.needTex[i])
@@ -939,6 +944,7 @@ void ZeroAttributes(float (&a)[A_COUNT])
 struct EyeSpace
 {
     float view[4], normal[4];
+    uint32_t slot; // the vertex's matrices
 };
 
 // Transform with the draw's part of the work done (VertexStage): where the
@@ -953,21 +959,26 @@ void TransformPlace(VertexStage& stage, const GXVertexRecord& v, Vtx& out, EyeSp
     if (slot >= GX_POS_MATRIX_SLOTS)
         slot = 0;
     float* view = eye.view;
-    float* normal = eye.normal;
+    eye.slot = slot;
     stage.Position(slot).Apply(v.position[0], v.position[1], v.position[2], true, view);
-    stage.normal[slot].Apply(v.normal[0], v.normal[1], v.normal[2], false, normal);
-    const float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (len > 0)
-        for (int r = 0; r < 3; ++r)
-            normal[r] /= len;
     stage.projection.Apply(view[0], view[1], view[2], true, out.clip);
 }
 
-void TransformAttributes(const VertexStage& stage, const GXVertexRecord& v, const EyeSpace& eye, Vtx& out)
+// The normal is turned and scaled only where a light's diffuse factor
+// reads it (VertexStage::normalRead).
+void TransformAttributes(const VertexStage& stage, const GXVertexRecord& v, EyeSpace& eye, Vtx& out)
 {
     const GXState& s = *stage.setup->s;
     const float* view = eye.view;
-    const float* normal = eye.normal;
+    float* normal = eye.normal;
+    if (stage.normalRead)
+    {
+        stage.normal[eye.slot].Apply(v.normal[0], v.normal[1], v.normal[2], false, normal);
+        const float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (len > 0)
+            for (int r = 0; r < 3; ++r)
+                normal[r] /= len;
+    }
     ZeroAttributes(out.a);
     for (int c = 0; c < 2; ++c)
     {
