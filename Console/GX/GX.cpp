@@ -60,31 +60,31 @@ const void* g_lastRefused = nullptr;
 
 // Immediate primitive under way, or the write-gather redirection.
 bool g_inBegin = false;
-// The write-gather pipe's bytes, a vertex's a few at a time: kept in a block
-// that only grows, with a count of its own, so that four bytes appended are
-// a check and a store, not a vector's insertion.
-class ImmediateBytes
+// The write-gather pipe's bytes of the primitive under way, in a block
+// grown as needed and counted apart: vertices are written a component at
+// a time, and a vector's checks and stores of its end on every byte cost
+// more than the bytes.
+struct ImmediateBytes
 {
-public:
-    size_t size() const { return used; }
-    const uint8_t* data() const { return store.data(); }
-    uint8_t operator[](size_t i) const { return store[i]; }
-    void clear() { used = 0; }
-    void push_back(uint8_t byte) { Append(&byte, 1); }
-    [[gnu::always_inline]] void Append(const uint8_t* bytes, size_t count)
+    std::vector<uint8_t, HostAllocator<uint8_t>> block;
+    size_t size = 0;
+
+    void Put(const uint8_t* bytes, size_t count)
     {
-        if (store.size() - used < count) [[unlikely]]
-            Grow(count);
-        std::memcpy(store.data() + used, bytes, count);
-        used += count;
+        if (block.size() - size < count)
+            block.resize(std::max<size_t>(2 * block.size(), size + count + 256));
+        std::memcpy(block.data() + size, bytes, count);
+        size += count;
     }
-
-private:
-    // Out of line: the appends stay a few instructions.
-    [[gnu::noinline]] void Grow(size_t count) { store.resize(std::max(2 * store.size(), used + count + 256)); }
-
-    std::vector<uint8_t, HostAllocator<uint8_t>> store;
-    size_t used = 0;
+    // A value's few bytes: a copy of known size.
+    template <size_t Count>
+    void Put(const uint8_t* bytes)
+    {
+        if (block.size() - size < Count)
+            block.resize(std::max<size_t>(2 * block.size(), size + Count + 256));
+        std::memcpy(block.data() + size, bytes, Count);
+        size += Count;
+    }
 };
 ImmediateBytes g_immediate;
 uint8_t* g_redirect = nullptr;
@@ -114,7 +114,7 @@ void WriteToken(uint16_t value)
     g_tokenChanged.notify_all();
 }
 
-[[gnu::always_inline]] inline void WriteBytes(const uint8_t* bytes, size_t count)
+void WriteBytes(const uint8_t* bytes, size_t count)
 {
     if (g_redirect)
     {
@@ -127,15 +127,28 @@ void WriteToken(uint16_t value)
         Fault("GX: %zu vertex bytes written outside GXBegin/GXEnd; ignored", count);
         return;
     }
-    g_immediate.Append(bytes, count);
+    g_immediate.Put(bytes, count);
 }
 
-[[gnu::always_inline]] inline void WriteBigEndian(uint32_t value, int bytes)
+// A value's bytes, big end first. Vertices are written a component at a
+// time, millions a second: the bytes go where they belong in a few stores
+// (WriteBytes' copy of any length and the vector's range insert cost more
+// than the bytes); outside GXBegin, WriteBytes reports.
+template <int Bytes>
+void WriteBigEndian(uint32_t value)
 {
-    uint8_t out[4];
-    for (int i = 0; i < bytes; ++i)
-        out[i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
-    WriteBytes(out, static_cast<size_t>(bytes));
+    uint8_t out[Bytes];
+    for (int i = 0; i < Bytes; ++i)
+        out[i] = static_cast<uint8_t>(value >> (8 * (Bytes - 1 - i)));
+    if (g_redirect)
+    {
+        std::memcpy(g_redirect, out, Bytes);
+        g_redirect += Bytes;
+    }
+    else if (!g_inBegin)
+        WriteBytes(out, Bytes);
+    else
+        g_immediate.Put<Bytes>(out);
 }
 
 uint32_t FloatBits(float value)
@@ -368,19 +381,19 @@ void GXRestoreWriteGatherPipe()
 }
 void GXWriteU8(uint8_t value)
 {
-    gx::WriteBytes(&value, 1);
+    gx::WriteBigEndian<1>(value);
 }
 void GXWriteU16(uint16_t value)
 {
-    gx::WriteBigEndian(value, 2);
+    gx::WriteBigEndian<2>(value);
 }
 void GXWriteU32(uint32_t value)
 {
-    gx::WriteBigEndian(value, 4);
+    gx::WriteBigEndian<4>(value);
 }
 void GXWriteF32(float value)
 {
-    gx::WriteBigEndian(gx::FloatBits(value), 4);
+    gx::WriteBigEndian<4>(gx::FloatBits(value));
 }
 
 // ---- Vertices ---------------------------------------------------------------------------
@@ -418,10 +431,10 @@ void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount)
     if (gx::g_inBegin)
         gx::Fault("GX: GXBegin inside GXBegin; the open primitive is dropped");
     gx::g_inBegin = true;
-    gx::g_immediate.clear();
-    gx::g_immediate.push_back(static_cast<uint8_t>(type | (format & 7)));
-    gx::g_immediate.push_back(static_cast<uint8_t>(vertexCount >> 8));
-    gx::g_immediate.push_back(static_cast<uint8_t>(vertexCount));
+    gx::g_immediate.size = 0;
+    const uint8_t header[3] = {static_cast<uint8_t>(type | (format & 7)), static_cast<uint8_t>(vertexCount >> 8),
+                               static_cast<uint8_t>(vertexCount)};
+    gx::g_immediate.Put<3>(header);
 }
 
 void GXEnd()
@@ -432,18 +445,19 @@ void GXEnd()
         return;
     }
     gx::g_inBegin = false;
-    const uint8_t format = gx::g_immediate[0] & 7;
-    const size_t count = static_cast<size_t>(gx::g_immediate[1] << 8 | gx::g_immediate[2]);
+    const uint8_t* bytes = gx::g_immediate.block.data();
+    const size_t count = static_cast<size_t>(bytes[1] << 8 | bytes[2]);
+    const uint8_t format = bytes[0] & 7;
     const size_t vertexSize = gx::VertexSize(format);
     const size_t expected = 3 + count * vertexSize;
-    Issue(static_cast<uint32_t>(gx::g_immediate.size()));
-    if (gx::g_immediate.size() != expected)
+    Issue(static_cast<uint32_t>(gx::g_immediate.size));
+    if (gx::g_immediate.size != expected)
     {
         gx::Fault("GX: primitive of %zu vertices got %zu vertex bytes, expected %zu; skipped", count,
-                  gx::g_immediate.size() - 3, expected - 3);
+                  gx::g_immediate.size - 3, expected - 3);
         return;
     }
-    gx::DecodeDrawAndLog(gx::g_immediate.data(), gx::g_immediate.size(), true);
+    gx::DecodeDrawAndLog(bytes, gx::g_immediate.size, true);
 }
 
 void GXPosition3f32(float x, float y, float z)
@@ -467,8 +481,8 @@ void GXNormal3f32(float x, float y, float z)
 }
 void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
-    const uint8_t bytes[4] = {r, g, b, a};
-    gx::WriteBytes(bytes, 4);
+    gx::WriteBigEndian<4>(static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 |
+                          static_cast<uint32_t>(b) << 8 | a);
 }
 void GXColor1u32(uint32_t rgba)
 {
@@ -1389,7 +1403,7 @@ void GXHostReset()
     gx::g_primitiveCount = 0;
     gx::g_copies.clear();
     gx::g_inBegin = false;
-    gx::g_immediate.clear();
+    gx::g_immediate.size = 0;
     gx::g_redirect = nullptr;
     gx::g_fifoBase = nullptr;
     gx::g_fifoSize = 0;

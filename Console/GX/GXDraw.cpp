@@ -794,7 +794,6 @@ struct Columns
 // with what is the same for every vertex of the draw done once.
 struct LitPart
 {
-    int first, last; // components
     bool enable, materialFromVertex, ambientFromVertex;
     uint8_t diffuse;
     float material[4];
@@ -813,12 +812,19 @@ struct VertexStage
     Columns position[GX_POS_MATRIX_SLOTS], normal[GX_POS_MATRIX_SLOTS];
     bool slotReady[GX_POS_MATRIX_SLOTS] = {};
     bool channel[2];
+    // Some channel worked out is lit by a light with a diffuse factor,
+    // which reads the vertex's normal.
+    bool normalRead = false;
     bool vertexColor[2];
     LitPart parts[2][2]; // channel, colour / alpha
     int coords[8];
     int coordCount = 0;
     int attrs[A_COUNT];
     int attrCount = 0;
+    // The same attributes as runs: a channel's four, a coordinate's three.
+    int runStart[10];
+    uint8_t runWidth[10];
+    int runCount = 0;
 
     explicit VertexStage(const Setup& s);
     const Columns& Position(uint32_t slot)
@@ -845,7 +851,6 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
         {
             LitPart& lit = parts[c][part];
             const GXChannelState& ch = s.channels[c + 2 * part];
-            lit.first = part == 0 ? 0 : 3, lit.last = part == 0 ? 3 : 4;
             lit.enable = ch.enable;
             lit.materialFromVertex = ch.materialSource == GX_SRC_VTX;
             lit.ambientFromVertex = ch.ambientSource == GX_SRC_VTX;
@@ -872,41 +877,52 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
         }
         if (c >= s.numChans)
             channel[c] = false; // zero, as Transform leaves it
+        for (const LitPart& lit : parts[c])
+            normalRead = normalRead || (channel[c] && lit.enable && lit.lights > 0 && lit.diffuse != GX_DF_NONE);
     }
     for (int i = 0; i < 8; ++i)
         if (st.needTex[i])
             coords[coordCount++] = i;
-    for (int i = 0; i < A_COUNT; ++i)
+    // The channels' components, then the coordinates', in order.
+    const auto run = [this](int start, int width)
     {
-        const bool needed = i < A_TEX ? st.needChannel[i / 4] : i < A_ZN ? st.needTex[(i - A_TEX) / 3] : false;
-        if (needed)
-            attrs[attrCount++] = i;
-    }
+        runStart[runCount] = start, runWidth[runCount++] = static_cast<uint8_t>(width);
+        for (int k = 0; k < width; ++k)
+            attrs[attrCount++] = start + k;
+    };
+    for (int c = 0; c < 2; ++c)
+        if (st.needChannel[c])
+            run(A_CLR0 + 4 * c, 4);
+    for (int t = 0; t < 8; ++t)
+        if (st.needTex[t])
+            run(A_TEX + 3 * t, 3);
 }
 
 // LightChannel with the draw's part of the work done: the same operations
-// on the same values.
+// on the same values. First and Last: the part's components (the colour's
+// 0..2 or the alpha's 3), fixed so that the loops over them are unrolled.
+template <int First, int Last>
 void LightPart(const LitPart& lit, const float viewPos[3], const float normal[3], const float vtx[4], float out[4])
 {
     const float* mat = lit.materialFromVertex ? vtx : lit.material;
     if (!lit.enable)
     {
-        for (int k = lit.first; k < lit.last; ++k)
+        for (int k = First; k < Last; ++k)
             out[k] = mat[k];
         return;
     }
     float sum[4];
-    for (int k = lit.first; k < lit.last; ++k)
+    for (int k = First; k < Last; ++k)
         sum[k] = lit.ambientFromVertex ? vtx[k] / 255.0f : lit.ambient[k];
     for (int i = 0; i < lit.lights; ++i)
     {
         const float* position = lit.lightPosition[i];
         float l[3] = {position[0] - viewPos[0], position[1] - viewPos[1], position[2] - viewPos[2]};
         const float d = DiffuseOf(lit.diffuse, normal, l);
-        for (int k = lit.first; k < lit.last; ++k)
+        for (int k = First; k < Last; ++k)
             sum[k] += lit.lightColor[i][k] * d;
     }
-    for (int k = lit.first; k < lit.last; ++k)
+    for (int k = First; k < Last; ++k)
         out[k] = mat[k] * Clamp01(sum[k]);
 }
 
@@ -923,22 +939,46 @@ void ZeroAttributes(float (&a)[A_COUNT])
 #endif
 }
 
-// Transform with the draw's part of the work done (VertexStage).
-void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
+// A vertex's place in the eye's space and its normal there, which its
+// channels are lit from.
+struct EyeSpace
+{
+    float view[4], normal[4];
+    uint32_t slot; // the vertex's matrices
+};
+
+// Transform with the draw's part of the work done (VertexStage): where the
+// vertex lies (TransformPlace), then what the pixels read of it
+// (TransformAttributes), which a draw works out only for the vertices of
+// triangles that clipping keeps something of.
+void TransformPlace(VertexStage& stage, const GXVertexRecord& v, Vtx& out, EyeSpace& eye)
 {
     const GXState& s = *stage.setup->s;
     uint32_t index = s.vtxDesc[GX_VA_PNMTXIDX] != GX_NONE ? v.matrixIndex : s.currentMatrix;
     uint32_t slot = index / 3;
     if (slot >= GX_POS_MATRIX_SLOTS)
         slot = 0;
-    float view[4], normal[4];
+    float* view = eye.view;
+    eye.slot = slot;
     stage.Position(slot).Apply(v.position[0], v.position[1], v.position[2], true, view);
-    stage.normal[slot].Apply(v.normal[0], v.normal[1], v.normal[2], false, normal);
-    const float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (len > 0)
-        for (int r = 0; r < 3; ++r)
-            normal[r] /= len;
     stage.projection.Apply(view[0], view[1], view[2], true, out.clip);
+}
+
+// The normal is turned and scaled only where a light's diffuse factor
+// reads it (VertexStage::normalRead).
+void TransformAttributes(const VertexStage& stage, const GXVertexRecord& v, EyeSpace& eye, Vtx& out)
+{
+    const GXState& s = *stage.setup->s;
+    const float* view = eye.view;
+    float* normal = eye.normal;
+    if (stage.normalRead)
+    {
+        stage.normal[eye.slot].Apply(v.normal[0], v.normal[1], v.normal[2], false, normal);
+        const float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (len > 0)
+            for (int r = 0; r < 3; ++r)
+                normal[r] /= len;
+    }
     ZeroAttributes(out.a);
     for (int c = 0; c < 2; ++c)
     {
@@ -946,8 +986,8 @@ void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
             continue;
         float vtx[4];
         Unpack(stage.vertexColor[c] ? v.color[c] : 0xFFFFFFFF, vtx);
-        for (const LitPart& lit : stage.parts[c])
-            LightPart(lit, view, normal, vtx, out.a + A_CLR0 + 4 * c);
+        LightPart<0, 3>(stage.parts[c][0], view, normal, vtx, out.a + A_CLR0 + 4 * c);
+        LightPart<3, 4>(stage.parts[c][1], view, normal, vtx, out.a + A_CLR0 + 4 * c);
     }
     for (int n = 0; n < stage.coordCount; ++n)
     {
@@ -964,7 +1004,8 @@ void TransformStaged(VertexStage& stage, const GXVertexRecord& v, Vtx& out)
 
 // Near and far planes, a guard band well outside any viewport, and w > 0.
 constexpr float kGuard = 8.0f;
-float PlaneDistance(const Vtx& v, int plane)
+template <class V>
+float PlaneDistance(const V& v, int plane)
 {
     const float x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
     switch (plane)
@@ -996,18 +1037,34 @@ Vtx Lerp(const Vtx& a, const Vtx& b, float t)
     return out;
 }
 
-// Clips a convex polygon in place (at most 3 + 7 vertices).
-int ClipPolygon(Vtx* poly, int count, bool closed)
+// A vertex's clip coordinates alone: which vertices clipping keeps and
+// makes depends on them only.
+struct ClipCorner
 {
-    Vtx tmp[16];
+    float clip[4];
+};
+
+ClipCorner Lerp(const ClipCorner& a, const ClipCorner& b, float t)
+{
+    ClipCorner out;
+    for (int i = 0; i < 4; ++i)
+        out.clip[i] = a.clip[i] + (b.clip[i] - a.clip[i]) * t;
+    return out;
+}
+
+// Clips a convex polygon in place (at most 3 + 7 vertices).
+template <class V>
+int ClipPolygonOf(V* poly, int count, bool closed)
+{
+    V tmp[16];
     for (int plane = 0; plane < 7 && count > 0; ++plane)
     {
         int out = 0;
         const int edges = closed ? count : count - 1;
         for (int i = 0; i < edges; ++i)
         {
-            const Vtx& a = poly[i];
-            const Vtx& b = poly[(i + 1) % count];
+            const V& a = poly[i];
+            const V& b = poly[(i + 1) % count];
             const float da = PlaneDistance(a, plane), db = PlaneDistance(b, plane);
             if (da >= 0 && (closed || i == 0))
                 tmp[out++] = a;
@@ -1027,12 +1084,35 @@ int ClipPolygon(Vtx* poly, int count, bool closed)
     return count;
 }
 
+int ClipPolygon(Vtx* poly, int count, bool closed) { return ClipPolygonOf(poly, count, closed); }
+
+// Whether clipping leaves nothing of the triangle: so where its corners all
+// lie outside one plane, found from their clip coordinates alone, the
+// same steps as ClipPolygon's.
+bool ClippedAway(const Vtx& a, const Vtx& b, const Vtx& c)
+{
+    ClipCorner poly[16];
+    for (int k = 0; k < 4; ++k)
+        poly[0].clip[k] = a.clip[k], poly[1].clip[k] = b.clip[k], poly[2].clip[k] = c.clip[k];
+    return ClipPolygonOf(poly, 3, true) < 3;
+}
+
+// The planes a vertex lies outside of, a bit each: PlaneDistance's seven
+// distances at once.
+unsigned OutsidePlanes(const Vtx& v)
+{
+    const float x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
+    const float guard = kGuard * w;
+    const auto out = [](float distance, int plane) { return static_cast<unsigned>(!(distance >= 0)) << plane; };
+    return out(z + w, 0) | out(-z, 1) | out(guard - x, 2) | out(guard + x, 3) | out(guard - y, 4) | out(guard + y, 5) |
+           out(w - 1e-6f, 6);
+}
+
 // With a stage, only the attributes the pixels read (the others are zero
 // before and after).
-SVtx Project(const Setup& setup, const Vtx& v, const VertexStage* stage = nullptr)
+void ProjectInto(const Setup& setup, const Vtx& v, const VertexStage* stage, SVtx& out)
 {
     const GXState& s = *setup.s;
-    SVtx out;
     const double invW = 1.0 / v.clip[3];
     out.x = s.viewport[0] + s.viewport[2] * 0.5 * (1.0 + v.clip[0] * invW);
     out.y = s.viewport[1] + s.viewport[3] * 0.5 * (1.0 - v.clip[1] * invW);
@@ -1043,16 +1123,43 @@ SVtx Project(const Setup& setup, const Vtx& v, const VertexStage* stage = nullpt
     if (stage)
     {
         ZeroAttributes(out.a);
+#if defined(__SSE2__)
+        // A run's attributes at once: each widened, multiplied and rounded
+        // back as one at a time (the fourth float read of a run of three
+        // is the next attribute, or the depth, and is not written).
+        static_assert(A_TEX + 3 * 7 + 4 <= A_COUNT);
+        const __m128d w2 = _mm_set1_pd(invW);
+        for (int n = 0; n < stage->runCount; ++n)
+        {
+            const int at = stage->runStart[n];
+            const __m128 f = _mm_loadu_ps(v.a + at);
+            const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), w2));
+            const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), w2));
+            float* o = out.a + at;
+            _mm_storel_pi(reinterpret_cast<__m64*>(o), lo);
+            if (stage->runWidth[n] == 4)
+                _mm_storel_pi(reinterpret_cast<__m64*>(o + 2), hi);
+            else
+                _mm_store_ss(o + 2, hi);
+        }
+#else
         for (int n = 0; n < stage->attrCount; ++n)
         {
             const int i = stage->attrs[n];
             out.a[i] = static_cast<float>(v.a[i] * invW);
         }
+#endif
     }
     else
         for (int i = 0; i < A_COUNT; ++i)
             out.a[i] = static_cast<float>(v.a[i] * invW);
     out.a[A_ZN] = static_cast<float>(zn * invW);
+}
+
+SVtx Project(const Setup& setup, const Vtx& v, const VertexStage* stage = nullptr)
+{
+    SVtx out;
+    ProjectInto(setup, v, stage, out);
     return out;
 }
 
@@ -1974,14 +2081,17 @@ bool KeepsDestination(const BlendState& blend, const RGBA& color)
 
 bool Blends(uint8_t mode) { return mode == GX_BM_BLEND || mode == GX_BM_LOGIC || mode == GX_BM_SUBTRACT; }
 
-// Tables already built, for the states drawn last.
+// Tables already built, for the states drawn last: a frame draws some ten
+// such states over and over, and a cache a few short of them would build
+// each one again at every draw. Keys are told apart by their sums first.
 struct CachedTexelTables
 {
     bool used = false;
+    uint64_t sum = 0;
     int key[45];
     TexelTables tables;
 };
-CachedTexelTables g_texelTables[8];
+CachedTexelTables g_texelTables[32];
 unsigned g_texelTablesNext = 0;
 
 constexpr uint32_t kUniformCheckTexels = 256 * 256;
@@ -2047,14 +2157,18 @@ const TexelTables* StageTables(const Setup& setup, bool fromChannel, Texel fixed
     for (int v : {int{s.alphaComp0}, int{s.alphaRef0}, int{s.alphaComp1}, int{s.alphaRef1}, int{s.alphaOp}})
         key[n++] = v;
     static_assert(sizeof key == sizeof g_texelTables[0].key);
+    uint64_t sum = 0;
+    for (const int v : key)
+        sum = (sum ^ static_cast<uint32_t>(v)) * 0x100000001B3ull;
     const TexelTables* tables = nullptr;
     for (const CachedTexelTables& cached : g_texelTables)
-        if (cached.used && std::memcmp(cached.key, key, sizeof key) == 0)
+        if (cached.used && cached.sum == sum && std::memcmp(cached.key, key, sizeof key) == 0)
             tables = &cached.tables;
     if (!tables)
     {
         CachedTexelTables& cached = g_texelTables[g_texelTablesNext++ % std::size(g_texelTables)];
         std::memcpy(cached.key, key, sizeof key);
+        cached.sum = sum;
         cached.used = true;
         FillStageTables(setup, fromChannel, fixedTexel, nullptr, cached.tables);
         tables = &cached.tables;
@@ -2092,11 +2206,44 @@ bool TexelStageOf(const Setup& setup, bool withChannel, TexelStage& stage)
 // The bits in which any of the texels differs from the first, in texel
 // order: compared as words in memory order (a loop the compiler runs
 // several texels a step), then put in texel order.
+#if defined(__SSE2__)
+bool EightColumnSteps();
+extern std::atomic<bool> g_wideSpans;
+
+// DifferingBits' words from texel 0 on, sixteen texels a step in two of
+// AVX2's registers (an OR of XORs is the same in any order); done: where it
+// stopped. A draw's maps are looked over once each, some of them large.
+[[gnu::target("avx2")]] Texel DifferingWordsWide(const GXColor* texels, uint32_t count, Texel firstWord,
+                                                 uint32_t& done)
+{
+    const __m256i first = _mm256_set1_epi32(static_cast<int>(firstWord));
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        a = _mm256_or_si256(a, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i)), first));
+        b = _mm256_or_si256(b,
+                            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i + 8)), first));
+    }
+    a = _mm256_or_si256(a, b);
+    __m128i c = _mm_or_si128(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+    c = _mm_or_si128(c, _mm_shuffle_epi32(c, 0x4E));
+    c = _mm_or_si128(c, _mm_shuffle_epi32(c, 0xB1));
+    done = i;
+    return static_cast<Texel>(_mm_cvtsi128_si32(c));
+}
+#endif
+
 Texel DifferingBits(const GXColor* texels, uint32_t count)
 {
     Texel firstWord, differs = 0;
     std::memcpy(&firstWord, &texels[0], sizeof firstWord);
-    for (uint32_t i = 0; i < count; ++i)
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    if (g_wideSpans.load(std::memory_order_relaxed) && EightColumnSteps())
+        differs = DifferingWordsWide(texels, count, firstWord, i);
+#endif
+    for (; i < count; ++i)
     {
         Texel word;
         std::memcpy(&word, &texels[i], sizeof word);
@@ -8567,6 +8714,17 @@ template <int Kind, bool IsPlain>
 }
 #endif
 
+// std::llround without the library call, for |v| < 2^52: there the value
+// truncated is exact, and so is what it leaves (v and its truncation lie
+// within a factor of two of each other, or the truncation is zero), so
+// rounding half away from zero reads the rest directly.
+int64_t RoundHalfAway(double v)
+{
+    const int64_t whole = static_cast<int64_t>(v);
+    const double rest = v - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+}
+
 // Fills the triangle's rows the share owns.
 void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare share, PixelCounts& counts)
 {
@@ -8577,7 +8735,7 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         if (!(std::abs(p->x) < 1.0e6 && std::abs(p->y) < 1.0e6))
             return;
     // Sixteenths of a pixel, so that shared edges meet exactly.
-    auto fix = [](double v) { return static_cast<int64_t>(std::llround(v * 16.0)); };
+    auto fix = [](double v) { return RoundHalfAway(v * 16.0); };
     int64_t X[3] = {fix(a.x), fix(b.x), fix(c.x)}, Y[3] = {fix(a.y), fix(b.y), fix(c.y)};
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
@@ -9229,6 +9387,9 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
     thread_local std::vector<Vtx, HostAllocator<Vtx>> vertices;
     thread_local std::vector<SVtx, HostAllocator<SVtx>> screen;
     thread_local std::vector<uint8_t, HostAllocator<uint8_t>> inside;
+    thread_local std::vector<EyeSpace, HostAllocator<EyeSpace>> eyes;
+    thread_local std::vector<unsigned, HostAllocator<unsigned>> outside;
+    thread_local std::vector<uint8_t, HostAllocator<uint8_t>> needed, dropped;
     for (const GXPrimitiveRecord& primitive : primitives)
     {
         const size_t n = primitive.vertices.size();
@@ -9238,20 +9399,49 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
             vertices.resize(n);
             screen.resize(n);
             inside.resize(n);
+            eyes.resize(n);
+            outside.resize(n);
+            needed.resize(n);
         }
         for (size_t i = 0; i < n; ++i)
         {
-            TransformStaged(stage, primitive.vertices[i], vertices[i]);
-            inside[i] = Inside(vertices[i]);
-            if (inside[i])
-                screen[i] = Project(setup, vertices[i], &stage);
+            TransformPlace(stage, primitive.vertices[i], vertices[i], eyes[i]);
+            outside[i] = OutsidePlanes(vertices[i]);
+            inside[i] = outside[i] == 0; // as Inside finds
+            needed[i] = 0;
         }
+        // A triangle whose corners lie outside one plane draws nothing:
+        // its corners are lit and projected only for other shapes.
+        dropped.clear();
+        ForEachShape(
+            primitive.type, n,
+            [&](size_t i, size_t j, size_t k)
+            {
+                const bool away = (outside[i] & outside[j] & outside[k]) != 0 &&
+                                  ClippedAway(vertices[i], vertices[j], vertices[k]);
+                dropped.push_back(away);
+                if (!away)
+                    needed[i] = needed[j] = needed[k] = 1;
+            },
+            [&](size_t i, size_t j) { needed[i] = needed[j] = 1; }, [&](size_t i) { needed[i] = 1; });
+        for (size_t i = 0; i < n; ++i)
+            if (needed[i])
+            {
+                TransformAttributes(stage, primitive.vertices[i], eyes[i], vertices[i]);
+                if (inside[i])
+                    ProjectInto(setup, vertices[i], &stage, screen[i]);
+            }
         const Vtx* v = vertices.data();
         const SVtx* sv = screen.data();
         const uint8_t* in = inside.data();
+        size_t shape = 0;
         ForEachShape(
             primitive.type, n,
-            [&](size_t i, size_t j, size_t k) { DrawStagedTriangle(stage, v, sv, in, i, j, k, triangles); },
+            [&](size_t i, size_t j, size_t k)
+            {
+                if (!dropped[shape++])
+                    DrawStagedTriangle(stage, v, sv, in, i, j, k, triangles);
+            },
             [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
             [&](size_t i) { DrawPoint(setup, v[i], triangles); });
     }

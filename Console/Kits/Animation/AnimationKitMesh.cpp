@@ -307,6 +307,34 @@ granny_deformation_type GrannyGetMeshDeformerType(const granny_mesh_deformer* de
     return deformer != nullptr ? deformer->deformation : GrannyDeformPosition;
 }
 
+namespace {
+
+// Components 0..count - 1 as ReadInteger reads them, bytes (the usual
+// indices and weights) without a choice of type a component.
+void ReadIntegers(const Slot& slot, const unsigned char* vertex, int count, int32_t* out)
+{
+    const unsigned char* at = vertex + slot.offset;
+    if (slot.type == GrannyUInt8Member || slot.type == GrannyNormalUInt8Member)
+        for (int k = 0; k < count; ++k)
+            out[k] = at[k];
+    else
+        for (int k = 0; k < count; ++k)
+            out[k] = ReadInteger(slot, vertex, k);
+}
+
+// Three floats of a channel moved by the blended matrix, as the general
+// path reads, works out and writes them (the same products and sums in the
+// same order; a float is written as it is).
+void DeformReals(const unsigned char* from, unsigned char* to, bool position, const float (&blended)[16])
+{
+    const float x = F32(from), y = F32(from + 4), z = F32(from + 8);
+    const float w = position ? 1.0f : 0.0f;
+    for (int k = 0; k < 3; ++k)
+        PutF32(to + 4 * k, x * blended[k] + y * blended[4 + k] + z * blended[8 + k] + w * blended[12 + k]);
+}
+
+} // namespace
+
 void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int32* matrixIndices,
                           granny_int32 bindingCount, const granny_real32* matrixBuffer, granny_int32 vertexCount,
                           const void* sourceVertices, void* targetVertices)
@@ -316,6 +344,36 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const auto* source = static_cast<const unsigned char*>(sourceVertices);
     auto* target = static_cast<unsigned char*>(targetVertices);
+    // How each target member is filled, worked out once for all the
+    // vertices: three floats moved by the matrix, the source's bytes as
+    // they are, or component by component.
+    enum Way : uint8_t
+    {
+        kReals,
+        kCopy,
+        kComponents,
+    };
+    Way ways[MAX_MESH_MEMBERS];
+    size_t copyBytes[MAX_MESH_MEMBERS] = {};
+    for (int t = 0; t < deformer->targetCount; ++t)
+    {
+        const TargetMember& member = deformer->targets[t];
+        ways[t] = kComponents;
+        if (member.channel != CHANNEL_NONE)
+        {
+            const Slot& from = deformer->channels[member.channel];
+            if (from.type == GrannyReal32Member && member.slot.type == GrannyReal32Member && member.slot.width == 3)
+                ways[t] = kReals;
+        }
+        else if (member.source.offset >= 0 &&
+                 ((member.source.type == member.slot.type && member.source.width == member.slot.width &&
+                   member.source.fraction == member.slot.fraction) ||
+                  IsPackedColour(member.source, member.slot)))
+        {
+            ways[t] = kCopy;
+            copyBytes[t] = static_cast<size_t>(member.slot.width) * ComponentBytes(member.slot.type);
+        }
+    }
     for (int32_t v = 0; v < vertexCount; ++v)
     {
         const unsigned char* in = source + static_cast<size_t>(v) * deformer->sourceStride;
@@ -326,13 +384,13 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
         if (deformer->boneIndices.offset >= 0)
         {
             const int n = deformer->boneIndices.width < MAX_INFLUENCES ? deformer->boneIndices.width : MAX_INFLUENCES;
-            for (int k = 0; k < n; ++k)
-                indices[k] = ReadInteger(deformer->boneIndices, in, k);
+            ReadIntegers(deformer->boneIndices, in, n, indices);
             if (deformer->boneWeights.offset >= 0)
             {
                 const int m = deformer->boneWeights.width < n ? deformer->boneWeights.width : n;
                 for (int k = 0; k < MAX_INFLUENCES; ++k)
-                    weights[k] = k < m ? ReadInteger(deformer->boneWeights, in, k) : 0;
+                    weights[k] = 0;
+                ReadIntegers(deformer->boneWeights, in, m, weights);
             }
         }
         float blended[16] = {};
@@ -350,7 +408,26 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
         for (int t = 0; t < deformer->targetCount; ++t)
         {
             const TargetMember& member = deformer->targets[t];
-            if (member.channel != CHANNEL_NONE)
+            if (ways[t] == kReals)
+            {
+                const Slot& from = deformer->channels[member.channel];
+                DeformReals(in + from.offset, out + member.slot.offset, member.channel == CHANNEL_POSITION, blended);
+            }
+            else if (ways[t] == kCopy)
+            {
+                const unsigned char* from = in + member.source.offset;
+                unsigned char* to = out + member.slot.offset;
+                // The usual sizes copied as words, not through the library.
+                switch (copyBytes[t])
+                {
+                case 4: std::memcpy(to, from, 4); break;
+                case 8: std::memcpy(to, from, 8); break;
+                case 12: std::memcpy(to, from, 12); break;
+                case 16: std::memcpy(to, from, 16); break;
+                default: std::memcpy(to, from, copyBytes[t]); break;
+                }
+            }
+            else if (member.channel != CHANNEL_NONE)
             {
                 const Slot& from = deformer->channels[member.channel];
                 const float x = ReadComponent(from, in, 0), y = ReadComponent(from, in, 1), z = ReadComponent(from, in, 2);
@@ -360,14 +437,6 @@ void GrannyDeformVertices(const granny_mesh_deformer* deformer, const granny_int
                                    x * blended[k] + y * blended[4 + k] + z * blended[8 + k] + w * blended[12 + k]);
                 for (int k = 3; k < member.slot.width; ++k)
                     WriteComponent(member.slot, out, k, k < from.width ? ReadComponent(from, in, k) : 0.0f);
-            }
-            else if (member.source.offset >= 0 &&
-                     ((member.source.type == member.slot.type && member.source.width == member.slot.width &&
-                       member.source.fraction == member.slot.fraction) ||
-                      IsPackedColour(member.source, member.slot)))
-            {
-                std::memcpy(out + member.slot.offset, in + member.source.offset,
-                            static_cast<size_t>(member.slot.width) * ComponentBytes(member.slot.type));
             }
             else
             {

@@ -457,6 +457,36 @@ TEST_F(GXDrawTest, AQuadCoversExactlyItsPixelsAndIsCounted)
     EXPECT_EQ(colorIn, 100u);
 }
 
+// Corners are placed in sixteenths of a pixel, halves rounded away from
+// zero: a right or bottom edge half a sixteenth past a pixel centre takes
+// that pixel, one half a sixteenth short of it does not.
+TEST_F(GXDrawTest, CornersHalfwayBetweenSixteenthsRoundAwayFromZero)
+{
+    // Exact: x and y on screen are the vertex's, in float and double alike.
+    const float m[4][4] = {{1.0f / 256, 0, 0, -1}, {0, -1.0f / 256, 0, 1}, {0, 0, -0.5f, -1}, {0, 0, 0, 1}};
+    GXSetProjection(m, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, 512, 512, 0, 1);
+    struct Case
+    {
+        float sixteenths; // the right and bottom edges
+        int last;         // the last column and row drawn
+    };
+    for (const Case c : {Case{168.5f, 10}, Case{167.5f, 9}, Case{184.5f, 11}, Case{183.5f, 10}})
+    {
+        Rect(0, 0, 32, 32, kBlack);
+        const float edge = c.sixteenths / 16;
+        Rect(2, 2, edge, edge, kRed);
+        for (int at = 1; at < 14; ++at)
+        {
+            const bool inside = at >= 2 && at <= c.last;
+            EXPECT_TRUE(Near(Pixel(static_cast<uint32_t>(at), 4), inside ? kRed : kBlack, 0))
+                << c.sixteenths << ": column " << at;
+            EXPECT_TRUE(Near(Pixel(4, static_cast<uint32_t>(at)), inside ? kRed : kBlack, 0))
+                << c.sixteenths << ": row " << at;
+        }
+    }
+}
+
 TEST_F(GXDrawTest, CullingDropsTheFacesItNames)
 {
     struct Case
@@ -815,6 +845,34 @@ TEST_F(GXDrawTest, TevModulateByTwoAndConstantsAndSwapTables)
     EXPECT_TRUE(Near(Pixel(1, 1), GXColor{200, 200, 200, 255}, 0));
 }
 
+// A stage's tables are kept per state: more states than a frame holds,
+// drawn forwards and then backwards, each show their own constant.
+TEST_F(GXDrawTest, ManyStageStatesDrawnInTurnEachShowTheirOwnConstant)
+{
+    // Within 1: nearly white times the constant.
+    GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+    GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
+    constexpr int kStates = 40;
+    const auto konst = [](int i)
+    { return GXColor{static_cast<uint8_t>(10 + 6 * i), static_cast<uint8_t>(250 - 6 * i), static_cast<uint8_t>(3 * i), 255}; };
+    for (const bool backwards : {false, true})
+        for (int n = 0; n < kStates; ++n)
+        {
+            const int i = backwards ? kStates - 1 - n : n;
+            GXSetTevKColor(0, konst(i));
+            const float x = static_cast<float>(i % 8 * 10), y = static_cast<float>(i / 8 * 10 + 100 * backwards);
+            // Colours that vary, however little: the stage's tables shade it.
+            const GXColor white{255, 255, 255, 255}, nearly{254, 254, 254, 255};
+            Draw(GX_QUADS, {{x, y, -1, white}, {x + 8, y, -1, nearly}, {x + 8, y + 8, -1, white}, {x, y + 8, -1, nearly}});
+        }
+    for (int i = 0; i < kStates; ++i)
+    {
+        const uint32_t x = static_cast<uint32_t>(i % 8 * 10 + 4), y = static_cast<uint32_t>(i / 8 * 10 + 4);
+        EXPECT_TRUE(Near(Pixel(x, y), konst(i), 1)) << i << ": " << Describe(Pixel(x, y));
+        EXPECT_TRUE(Near(Pixel(x, y + 100), konst(i), 1)) << i << " backwards: " << Describe(Pixel(x, y + 100));
+    }
+}
+
 TEST_F(GXDrawTest, AQuadFacingALightShowsItsDiffuseColourAndFacingAwayOnlyAmbient)
 {
     // Within 1: lighting products.
@@ -963,6 +1021,34 @@ TEST_F(GXDrawTest, CompressedBlocksAndPalettesDecode)
 
 GXTlutRegion g_region;
 GXTlutRegion* RegionOf(uint32_t) { return &g_region; }
+
+// A map of one colour but one texel is not taken for a map of one colour,
+// wherever that texel lies and however its texels are looked over.
+TEST_F(GXDrawTest, AMapOfOneColourButOneTexelShowsThatTexelWhereverItLies)
+{
+    // Exact: each texel drawn as 8 x 8 pixels.
+    for (const bool wide : {true, false})
+        for (const int odd : {1, 8, 15, 16, 40, 63})
+        {
+            GXHostSetWideSpans(wide);
+            std::vector<uint8_t> rgba(8 * 8 * 4);
+            for (size_t i = 0; i < rgba.size(); i += 4)
+                rgba[i] = 40, rgba[i + 1] = 80, rgba[i + 2] = 120, rgba[i + 3] = 255;
+            rgba[4 * odd] = 200;
+            std::vector<uint8_t> texels = Encode(rgba, 8, 8, GX_TF_RGBA8);
+            LoadTexture(texels, 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP);
+            TextureStage();
+            Rect(0, 0, 64, 64, kBlack, -1, 0, 0, 1, 1, true);
+            for (int t = 0; t < 64; ++t)
+            {
+                const GXColor expected{static_cast<uint8_t>(t == odd ? 200 : 40), 80, 120, 255};
+                const uint32_t x = static_cast<uint32_t>(t % 8 * 8 + 4), y = static_cast<uint32_t>(t / 8 * 8 + 4);
+                EXPECT_TRUE(Near(Pixel(x, y), expected, 0)) << "odd texel " << odd << ", texel " << t << ", wide "
+                                                            << wide << ": " << Describe(Pixel(x, y));
+            }
+        }
+    GXHostSetWideSpans(true);
+}
 
 TEST_F(GXDrawTest, APalettedTextureDrawsThroughItsPaletteInTextureMemory)
 {

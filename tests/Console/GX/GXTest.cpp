@@ -151,6 +151,44 @@ TEST_F(GXTest, ImmediateVerticesDecodeAndAWrongCountIsSkipped)
     EXPECT_TRUE(GXHostTakePrimitives().empty());
 }
 
+// Values of one, two and four bytes written one after another inside a
+// primitive arrive in order, each whole.
+TEST_F(GXTest, ImmediateValuesOfEverySizeArriveInOrder)
+{
+    const std::vector<uint8_t> array = Positions({1, 2, 3, 4, 5, 6});
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGB, GX_RGB565, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_U8, 0);
+    GXSetArray(GX_VA_POS, array.data(), 12, static_cast<uint32_t>(array.size()));
+    const uint16_t colours[2] = {0xF800, 0x07E0};
+    GXBegin(GX_LINES, GX_VTXFMT0, 2);
+    for (uint8_t v = 0; v < 2; ++v)
+    {
+        GXWriteU8(static_cast<uint8_t>(3 * v));
+        GXPosition1x16(v);
+        GXWriteU16(colours[v]);
+        GXTexCoord2u8(static_cast<uint8_t>(10 + v), static_cast<uint8_t>(20 + v));
+    }
+    GXEnd();
+    const GXPrimitiveRecords log = GXHostTakePrimitives();
+    ASSERT_EQ(log.size(), 1u);
+    ASSERT_EQ(log[0].vertices.size(), 2u);
+    const GXVertexRecord& second = log[0].vertices[1];
+    EXPECT_EQ(log[0].vertices[0].color[0], 0xFF0000FFu);
+    EXPECT_EQ(second.matrixIndex, 3);
+    EXPECT_FLOAT_EQ(second.position[0], 4.0f);
+    EXPECT_FLOAT_EQ(second.position[2], 6.0f);
+    EXPECT_EQ(second.color[0], 0x00FF00FFu);
+    EXPECT_FLOAT_EQ(second.texCoord[0][0], 11.0f);
+    EXPECT_FLOAT_EQ(second.texCoord[0][1], 21.0f);
+    EXPECT_EQ(GXHostGetErrorCount(), 0u);
+}
+
 TEST_F(GXTest, TokensAreWrittenAtOnceUnlessHeld)
 {
     GXSetDrawSync(7);
@@ -220,15 +258,39 @@ TEST_F(GXTest, ABreakPointCallsBackOnceWhenPassed)
 
 TEST_F(GXTest, RedirectedWritesGoInOrderToMemory)
 {
-    uint8_t out[10] = {};
+    uint8_t out[20] = {};
     GXRedirectWriteGatherPipe(out);
     GXWriteU32(0x01020304);
     GXWriteU16(0x0506);
     GXWriteF32(1.0f);
+    GXWriteU8(0x07);
+    GXColor4u8(8, 9, 10, 11);
+    GXTexCoord2u8(12, 13);
     GXRestoreWriteGatherPipe();
-    const uint8_t expected[10] = {1, 2, 3, 4, 5, 6, 0x3F, 0x80, 0, 0};
-    EXPECT_EQ(std::memcmp(out, expected, 10), 0);
+    const uint8_t expected[20] = {1, 2, 3, 4, 5, 6, 0x3F, 0x80, 0, 0, 7, 8, 9, 10, 11, 12, 13, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(out, expected, 20), 0);
     EXPECT_TRUE(GXHostTakePrimitives().empty());
+}
+
+TEST_F(GXTest, VertexWritesOutsideAPrimitiveAreReportedAndDropped)
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    const uint32_t errors = GXHostGetErrorCount();
+    GXWriteU8(1);
+    GXWriteU16(2);
+    GXPosition3f32(7, 8, 9);
+    EXPECT_EQ(GXHostGetErrorCount(), errors + 5);
+    // None of them reaches the next primitive.
+    GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+    GXPosition3f32(1, 2, 3);
+    GXEnd();
+    EXPECT_EQ(GXHostGetErrorCount(), errors + 5);
+    const GXPrimitiveRecords log = GXHostTakePrimitives();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_FLOAT_EQ(log[0].vertices[0].position[0], 1.0f);
+    EXPECT_FLOAT_EQ(log[0].vertices[0].position[2], 3.0f);
 }
 
 TEST_F(GXTest, TextureSizesFollowTheTiles)

@@ -562,6 +562,21 @@ void DrawScene()
     vertex(-1, -1, -3), vertex(1, -0.5f, 2), vertex(0.5f, 1, -4);
     vertex(-9, 0, -2), vertex(9, 1, -2.5f), vertex(0, 7, -2);
     GXEnd();
+    // Shapes some of whose triangles lie wholly past a side or behind the
+    // eye, sharing corners with ones in view; and one around the view
+    // whose corners lie outside three different planes.
+    GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT1, 8);
+    vertex(-0.5f, -0.5f, -3), vertex(-0.5f, 0.5f, -3), vertex(0.5f, -0.5f, -3), vertex(90, 0.5f, -3);
+    vertex(90, -0.5f, -3), vertex(95, 1, -3), vertex(0.2f, 0.3f, 4), vertex(0.6f, 0.1f, 5);
+    GXEnd();
+    GXBegin(GX_TRIANGLEFAN, GX_VTXFMT1, 6);
+    vertex(0, 0, -3), vertex(1, 0, -3), vertex(0.5f, 1, 3), vertex(-0.5f, 1, 4), vertex(-1, -0.2f, 3);
+    vertex(-1, -1, -3);
+    GXEnd();
+    GXBegin(GX_TRIANGLES, GX_VTXFMT1, 6);
+    vertex(0, 0, 3), vertex(1, 0, 3), vertex(0, 1, 3);
+    vertex(-400, -300, -9), vertex(400, -300, -9), vertex(0, 400, -9);
+    GXEnd();
 }
 
 TEST_F(GXVertexTest, TheDrawsVertexStageDrawsThePixelsOfTheGeneralOne)

@@ -202,7 +202,8 @@ struct Posed
     std::vector<uint8_t> skinned; // the Body mesh deformed
 };
 
-Posed PoseAndSkin(Form form)
+// width: of the Position and Normal members skinned into.
+Posed PoseAndSkin(Form form, int width = 3)
 {
     Posed out;
     Loaded model(AnimationFixtures::RigModel(), form);
@@ -227,12 +228,12 @@ Posed PoseAndSkin(Form form)
     GrannyBuildCompositeBuffer(skeleton, 0, 3, rig.world, composite);
     granny_mesh_binding* binding = GrannyNewMeshBinding(body, skeleton, skeleton);
     granny_data_type_definition target[3];
-    GrannySetMember(&target[0], GrannyReal32Member, "Position", 3);
-    GrannySetMember(&target[1], GrannyReal32Member, "Normal", 3);
+    GrannySetMember(&target[0], GrannyReal32Member, "Position", width);
+    GrannySetMember(&target[1], GrannyReal32Member, "Normal", width);
     GrannySetMember(&target[2], GrannyEndMember, nullptr, 0);
     granny_mesh_deformer* deformer = GrannyNewMeshDeformer(
         GrannyGetMeshVertexType(body), target, GrannyDeformPositionNormal, GrannyDontAllowUncopiedTail);
-    out.skinned.resize(static_cast<size_t>(GrannyGetMeshVertexCount(body)) * 24);
+    out.skinned.resize(static_cast<size_t>(GrannyGetMeshVertexCount(body)) * 8 * static_cast<size_t>(width));
     GrannyDeformVertices(deformer, GrannyGetMeshBindingFromBoneIndices(binding),
                          GrannyGetMeshBindingBoneCount(binding), composite, GrannyGetMeshVertexCount(body),
                          GrannyGetMeshVertices(body), out.skinned.data());
@@ -262,6 +263,27 @@ TEST_F(AnimationKitTest, TheThreeFormsGiveEqualPosesAndSkinnedVertices)
     // Halfway through the walk the root is at (0, 0, 2); vertex 0 rides it.
     EXPECT_NEAR(sectioned.world[14], 2.0f, 1e-5f);
     EXPECT_NEAR(ReadBigFloat(sectioned.skinned.data() + 8), 2.0f, 1e-5f);
+}
+
+// Three floats into three go a shorter way than into a wider member; both
+// write the same bits.
+TEST_F(AnimationKitTest, SkinnedFloatsAreTheSameBitsWhateverTheMembersWidth)
+{
+    const Posed three = PoseAndSkin(Form::Image, 3), four = PoseAndSkin(Form::Image, 4);
+    ASSERT_FALSE(three.skinned.empty());
+    const size_t vertices = three.skinned.size() / 24;
+    ASSERT_EQ(four.skinned.size(), vertices * 32);
+    int moved = 0;
+    for (size_t v = 0; v < vertices; ++v)
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            const uint8_t* a = three.skinned.data() + v * 24 + channel * 12;
+            const uint8_t* b = four.skinned.data() + v * 32 + channel * 16;
+            EXPECT_EQ(std::memcmp(a, b, 12), 0) << "vertex " << v << ", channel " << channel;
+            EXPECT_EQ(ReadBigFloat(b + 12), 0.0f);
+            moved += ReadBigFloat(a + 8) != 0.0f;
+        }
+    EXPECT_GT(moved, 0); // the pose moves the vertices
 }
 
 TEST_F(AnimationKitTest, SkinningFollowsTheBonesWithWeightsAndRotatesNormals)
