@@ -7468,9 +7468,12 @@ struct StageEight
     // whether it needs the clamp to 0..255 (a value out of a stage that
     // does not clamp).
     uint8_t colourSlot[4], alphaSlot[4];
-    bool broadcast[4], plain[4], clamp[3];
+    __m256i pick[4]; // the colour slot's bytes as they are, or its alpha's
+    bool clamps;                       // some of a, b, c may lie outside 0..255
     bool lerps;                        // some of a, b, c is not zero
-    bool negates, biases, scales, halves;
+    bool negates;
+    bool tail;                         // a bias, a scale or a halving
+
     bool oneOut;                       // colour and alpha to one slot
     uint8_t colourOut, alphaOut;
     int8_t map;                        // -1 none
@@ -7667,26 +7670,29 @@ bool StagesEightServes(const Setup& setup)
         stage.low = _mm256_broadcastq_epi64(settings.low), stage.high = _mm256_broadcastq_epi64(settings.high);
         stage.konst = _mm256_broadcastq_epi64(settings.konst);
         const auto none = [](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF; };
-        stage.negates = !none(settings.negate), stage.biases = !none(settings.bias);
+        stage.negates = !none(settings.negate);
         // Lanes 0..3 hold the settings (4..7 are zeros).
-        stage.scales = (_mm_movemask_epi8(_mm_cmpeq_epi16(settings.times, _mm_set1_epi16(1))) & 0xFF) != 0xFF;
-        stage.halves = !none(settings.halve);
+        const bool scales = (_mm_movemask_epi8(_mm_cmpeq_epi16(settings.times, _mm_set1_epi16(1))) & 0xFF) != 0xFF;
+        stage.tail = !none(settings.bias) || scales || !none(settings.halve);
         stage.map = st.map < GX_MAX_TEXMAP ? static_cast<int8_t>(st.map) : int8_t{-1};
         stage.ras = setup.rasChannel[i];
         stage.texInOrder = settings.texInOrder, stage.rasInOrder = settings.rasInOrder;
         stage.texSwap = _mm256_broadcastsi128_si256(SwapFour(s.swapTables[st.texSwap & 3]));
         stage.rasSwap = _mm256_broadcastsi128_si256(SwapFour(s.swapTables[st.rasSwap & 3]));
-        stage.lerps = false;
+        stage.lerps = stage.clamps = false;
         for (int j = 0; j < 4; ++j)
         {
             const TevInput c = setup.colorIn[i][j];
-            stage.colourSlot[j] = c.slot, stage.broadcast[j] = c.alpha, stage.alphaSlot[j] = setup.alphaIn[i][j];
-            stage.plain[j] = !c.alpha && c.slot == setup.alphaIn[i][j];
+            stage.colourSlot[j] = c.slot, stage.alphaSlot[j] = setup.alphaIn[i][j];
+            stage.pick[j] = c.alpha ? _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
+                                                       6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15)
+                                    : _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3,
+                                                       4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
             const bool inRange = (c.alpha ? alphaInRange[c.slot] : colourInRange[c.slot]) &&
                                  alphaInRange[setup.alphaIn[i][j]];
             if (j < 3)
             {
-                stage.clamp[j] = !inRange;
+                stage.clamps = stage.clamps || !inRange;
                 stage.lerps = stage.lerps || c.slot != SLOT_ZERO || setup.alphaIn[i][j] != SLOT_ZERO;
             }
         }
@@ -7742,54 +7748,60 @@ bool StagesEightServes(const Setup& setup)
             WidenEight(t, bank[SLOT_TEX]);
         }
         bank[SLOT_KONST][0] = bank[SLOT_KONST][1] = st.konst;
-        for (int h = 0; h < 2; ++h)
+        // Each input's colour slot (its bytes as they are or its alpha's in
+        // every channel) with the alpha slot's lanes 3 and 7 (the pixels'
+        // alphas): the same steps whatever the slots. Each choice below is
+        // made once for both halves.
+        __m256i in[4][2];
+        for (int j = 0; j < 4; ++j)
         {
-            __m256i in[4];
-            for (int j = 0; j < 4; ++j)
-            {
-                if (st.plain[j])
-                {
-                    in[j] = bank[st.colourSlot[j]][h];
-                    continue;
-                }
-                const __m256i colour = st.broadcast[j] ? _mm256_shufflehi_epi16(
-                                                             _mm256_shufflelo_epi16(bank[st.colourSlot[j]][h], 0xFF), 0xFF)
-                                                       : bank[st.colourSlot[j]][h];
-                // Lanes 3 and 7 of each half: the alphas.
-                in[j] = _mm256_blend_epi16(colour, bank[st.alphaSlot[j]][h], 0x88);
-            }
-            __m256i v = in[3];
-            if (st.lerps)
-            {
-                __m256i abc[3];
+            const __m256i* colour = bank[st.colourSlot[j]];
+            const __m256i* alpha = bank[st.alphaSlot[j]];
+            for (int h = 0; h < 2; ++h)
+                in[j][h] = _mm256_blend_epi16(_mm256_shuffle_epi8(colour[h], st.pick[j]), alpha[h], 0x88);
+        }
+        __m256i v[2] = {in[3][0], in[3][1]};
+        if (st.lerps)
+        {
+            if (st.clamps)
                 for (int j = 0; j < 3; ++j)
-                    abc[j] = st.clamp[j] ? _mm256_min_epi16(_mm256_max_epi16(in[j], zero), top) : in[j];
-                const __m256i c = _mm256_add_epi16(abc[2], _mm256_srli_epi16(abc[2], 7));
-                const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(abc[0], _mm256_sub_epi16(full, c)),
-                                                                      _mm256_mullo_epi16(abc[1], c)),
-                                                     roundHalf);
-                __m256i lerp = _mm256_srli_epi16(sum, 8);
-                if (st.negates)
-                    lerp = _mm256_sub_epi16(_mm256_xor_si256(lerp, st.negate), st.negate);
-                v = _mm256_add_epi16(v, lerp);
-            }
-            if (st.biases)
-                v = _mm256_add_epi16(v, st.bias);
-            if (st.scales)
-                v = _mm256_mullo_epi16(v, st.times);
-            if (st.halves)
+                    for (int h = 0; h < 2; ++h)
+                        in[j][h] = _mm256_min_epi16(_mm256_max_epi16(in[j][h], zero), top);
+            __m256i lerp[2];
+            for (int h = 0; h < 2; ++h)
             {
+                const __m256i c = _mm256_add_epi16(in[2][h], _mm256_srli_epi16(in[2][h], 7));
+                const __m256i sum = _mm256_add_epi16(
+                    _mm256_add_epi16(_mm256_mullo_epi16(in[0][h], _mm256_sub_epi16(full, c)), _mm256_mullo_epi16(in[1][h], c)),
+                    roundHalf);
+                lerp[h] = _mm256_srli_epi16(sum, 8);
+            }
+            if (st.negates)
+                for (int h = 0; h < 2; ++h)
+                    lerp[h] = _mm256_sub_epi16(_mm256_xor_si256(lerp[h], st.negate), st.negate);
+            for (int h = 0; h < 2; ++h)
+                v[h] = _mm256_add_epi16(v[h], lerp[h]);
+        }
+        if (st.tail)
+            for (int h = 0; h < 2; ++h)
+            {
+                v[h] = _mm256_mullo_epi16(_mm256_add_epi16(v[h], st.bias), st.times);
                 const __m256i halved =
-                    _mm256_srai_epi16(_mm256_add_epi16(v, _mm256_and_si256(_mm256_srli_epi16(v, 15), one)), 1);
-                v = _mm256_blendv_epi8(v, halved, st.halve);
+                    _mm256_srai_epi16(_mm256_add_epi16(v[h], _mm256_and_si256(_mm256_srli_epi16(v[h], 15), one)), 1);
+                v[h] = _mm256_blendv_epi8(v[h], halved, st.halve);
             }
-            v = _mm256_min_epi16(_mm256_max_epi16(v, st.low), st.high);
-            if (st.oneOut)
-                bank[st.colourOut][h] = v;
-            else
+        for (int h = 0; h < 2; ++h)
+            v[h] = _mm256_min_epi16(_mm256_max_epi16(v[h], st.low), st.high);
+        __m256i* colourOut = bank[st.colourOut];
+        if (st.oneOut)
+            colourOut[0] = v[0], colourOut[1] = v[1];
+        else
+        {
+            __m256i* alphaOut = bank[st.alphaOut];
+            for (int h = 0; h < 2; ++h)
             {
-                bank[st.colourOut][h] = _mm256_blend_epi16(v, bank[st.colourOut][h], 0x88);
-                bank[st.alphaOut][h] = _mm256_blend_epi16(bank[st.alphaOut][h], v, 0x88);
+                colourOut[h] = _mm256_blend_epi16(v[h], colourOut[h], 0x88);
+                alphaOut[h] = _mm256_blend_epi16(alphaOut[h], v[h], 0x88);
             }
         }
     }
@@ -7994,36 +8006,39 @@ bool StagesEightServes(const Setup& setup)
         passedTop += live[i];
     }
     std::memset(live + n, 0, 8);
+    // Most spans: the settings worked out once for all their steps.
+    const bool eight = StagesEightServes(setup);
+    StagesEight plan;
     SpanPlanes planes;
-    planes.invW = RowPlane(p.invW, py);
-    for (int c = 0; c < 2; ++c)
-        if (setup.needChannel[c] && !tri.rasFixed)
-            for (int k = 0; k < 4; ++k)
-                planes.colour[c][k] = RowPlane(p.attr[A_CLR0 + 4 * c + k], py);
-    for (int i = 0; i < setup.stages; ++i)
-        if (setup.indirect || s.tev[i].map < GX_MAX_TEXMAP)
-            planes.coords |= 1u << (s.tev[i].coord < 8 ? s.tev[i].coord : 0);
-    if (setup.indirect)
-        for (int k = 0; k < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++k)
-            if (s.indStages[k].map < GX_MAX_TEXMAP && s.indStages[k].coord < 8)
-                planes.coords |= 1u << s.indStages[k].coord;
-    for (int coord = 0; coord < 8; ++coord)
-        if (planes.coords & (1u << coord))
-        {
-            planes.s[coord] = RowPlane(p.attr[A_TEX + 3 * coord], py);
-            planes.t[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
-            planes.q[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 2], py);
-        }
+    if (eight)
+        StagesEightPlan(setup, tri, maps, py, plan);
+    else
+    {
+        planes.invW = RowPlane(p.invW, py);
+        for (int c = 0; c < 2; ++c)
+            if (setup.needChannel[c] && !tri.rasFixed)
+                for (int k = 0; k < 4; ++k)
+                    planes.colour[c][k] = RowPlane(p.attr[A_CLR0 + 4 * c + k], py);
+        for (int i = 0; i < setup.stages; ++i)
+            if (setup.indirect || s.tev[i].map < GX_MAX_TEXMAP)
+                planes.coords |= 1u << (s.tev[i].coord < 8 ? s.tev[i].coord : 0);
+        if (setup.indirect)
+            for (int k = 0; k < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++k)
+                if (s.indStages[k].map < GX_MAX_TEXMAP && s.indStages[k].coord < 8)
+                    planes.coords |= 1u << s.indStages[k].coord;
+        for (int coord = 0; coord < 8; ++coord)
+            if (planes.coords & (1u << coord))
+            {
+                planes.s[coord] = RowPlane(p.attr[A_TEX + 3 * coord], py);
+                planes.t[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
+                planes.q[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 2], py);
+            }
+    }
     const BlendState blend = tri.blend;
     const bool colorUpdate = s.colorUpdate;
     BlendFour four;
     const bool blendsFour = four.Make(blend);
     uint32_t reached = 0;
-    // Most spans: the settings worked out once for all their steps.
-    const bool eight = StagesEightServes(setup);
-    StagesEight plan;
-    if (eight)
-        StagesEightPlan(setup, tri, maps, py, plan);
     bool alphaAlways;
     {
         const bool a0 = s.alphaComp0 >= GX_ALWAYS, a1 = s.alphaComp1 >= GX_ALWAYS;
