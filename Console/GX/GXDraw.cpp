@@ -7463,17 +7463,15 @@ bool SamePlane(const RowPlane& a, const RowPlane& b)
 struct StageEight
 {
     __m256i negate, bias, times, halve, low, high, konst, texSwap, rasSwap;
-    // Each input's slots: colour (its alpha in every channel where
-    // broadcast), alpha; whether the input is one slot as it stands, and
-    // whether it needs the clamp to 0..255 (a value out of a stage that
-    // does not clamp).
-    uint8_t colourSlot[4], alphaSlot[4];
-    __m256i pick[4]; // the colour slot's bytes as they are, or its alpha's
+    // Each input's slots, colour and alpha, as places in the bank (bytes),
+    // and the bytes the colour takes (its own, or its alpha's in every
+    // channel).
+    uint16_t colourAt[4], alphaAt[4];
+    __m256i pick[4];
     bool clamps;                       // some of a, b, c may lie outside 0..255
     bool lerps;                        // some of a, b, c is not zero
     bool negates;
     bool tail;                         // a bias, a scale or a halving
-
     bool oneOut;                       // colour and alpha to one slot
     uint8_t colourOut, alphaOut;
     int8_t map;                        // -1 none
@@ -7535,8 +7533,9 @@ struct StagesEight
     __m256i registers[4];
 };
 
-// Whether StagesEightSteps serves the draw's span (else StagesGroups): no
-// stage adds the previous stage's coordinate or reads a bump alpha.
+// Whether the eight-pixel steps (StagesEightStep) serve the draw's spans
+// (else StagesGroups): no stage adds the previous stage's coordinate or
+// reads a bump alpha.
 bool StagesEightServes(const Setup& setup)
 {
     const GXState& s = *setup.s;
@@ -7683,7 +7682,8 @@ bool StagesEightServes(const Setup& setup)
         for (int j = 0; j < 4; ++j)
         {
             const TevInput c = setup.colorIn[i][j];
-            stage.colourSlot[j] = c.slot, stage.alphaSlot[j] = setup.alphaIn[i][j];
+            stage.colourAt[j] = static_cast<uint16_t>(c.slot * 2 * sizeof(__m256i));
+            stage.alphaAt[j] = static_cast<uint16_t>(setup.alphaIn[i][j] * 2 * sizeof(__m256i));
             stage.pick[j] = c.alpha ? _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
                                                        6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15)
                                     : _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3,
@@ -7755,8 +7755,8 @@ bool StagesEightServes(const Setup& setup)
         __m256i in[4][2];
         for (int j = 0; j < 4; ++j)
         {
-            const __m256i* colour = bank[st.colourSlot[j]];
-            const __m256i* alpha = bank[st.alphaSlot[j]];
+            const __m256i* colour = reinterpret_cast<const __m256i*>(reinterpret_cast<const char*>(bank) + st.colourAt[j]);
+            const __m256i* alpha = reinterpret_cast<const __m256i*>(reinterpret_cast<const char*>(bank) + st.alphaAt[j]);
             for (int h = 0; h < 2; ++h)
                 in[j][h] = _mm256_blend_epi16(_mm256_shuffle_epi8(colour[h], st.pick[j]), alpha[h], 0x88);
         }
