@@ -1786,9 +1786,14 @@ struct HoistedMaps
 // The maps the draw's stages and indirect stages read, for a span of n
 // pixels.
 constexpr uint32_t kHoistedFetchWeight = 16;
+// A pixel of stages with indirect offsets costs about ten times as much a
+// pixel at a time (its maps not decoded) as eight a step: a fetch there
+// weighs four times as much.
+constexpr uint32_t kHoistedIndirectFetchWeight = 64;
 void HoistMaps(const Setup& setup, uint32_t n, HoistedMaps& out)
 {
     const GXState& s = *setup.s;
+    const uint32_t weight = setup.indirect ? kHoistedIndirectFetchWeight : kHoistedFetchWeight;
     uint32_t reads[GX_MAX_TEXMAP] = {};
     for (int i = 0; i < setup.stages; ++i)
         if (s.tev[i].map < GX_MAX_TEXMAP)
@@ -1808,7 +1813,7 @@ void HoistMaps(const Setup& setup, uint32_t n, HoistedMaps& out)
         map.linear = unit.magFilter != GX_NEAR;
         // A texel fetched alone here costs about what sixteen decoded whole
         // do, and the span's pixels then go one at a time: decoded sooner.
-        map.texels = DecodedTexelsOf(unit, 0, n * reads[m] * (map.linear ? 4 : 1) * kHoistedFetchWeight);
+        map.texels = DecodedTexelsOf(unit, 0, n * reads[m] * (map.linear ? 4 : 1) * weight);
         map.w = static_cast<int>(unit.levels[0].width), map.h = static_cast<int>(unit.levels[0].height);
         map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
     }
@@ -7830,6 +7835,525 @@ template <int H>
     }
 }
 
+// ---- The stages eight pixels a step, their settings hoisted for the span ----
+
+// A plane along a row in four double lanes, broadcast once a span.
+struct PlaneLanes
+{
+    __m256d a, by, c;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline PlaneLanes LanesOf(const RowPlane& p)
+{
+    return {_mm256_set1_pd(p.a), _mm256_set1_pd(p.by), _mm256_set1_pd(p.c)};
+}
+
+// At4's sum, in its order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d AtLanes(const PlaneLanes& p, __m256d px)
+{
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(p.a, px), p.by), p.c);
+}
+
+bool SamePlane(const RowPlane& a, const RowPlane& b)
+{
+    // Bit for bit: the same sums then give the same values.
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A stage's settings for eight pixels (two registers of four, each pixel's
+// colour and alpha in four 16-bit lanes), worked out once a span.
+struct StageEight
+{
+    __m256i negate, bias, times, halve, low, high, konst, texSwap, rasSwap;
+    // Each input's slots, colour and alpha, as places in the bank (bytes),
+    // and the bytes the colour takes (its own, or its alpha's in every
+    // channel).
+    uint16_t colourAt[4], alphaAt[4];
+    __m256i pick[4];
+    bool clamps;                       // some of a, b, c may lie outside 0..255
+    bool lerps;                        // some of a, b, c is not zero
+    bool negates;
+    bool tail;                         // a bias, a scale or a halving
+    bool oneOut;                       // colour and alpha to one slot
+    uint8_t colourOut, alphaOut;
+    int8_t map;                        // -1 none
+    int8_t ras;                        // the channel read, -1 none
+    bool texInOrder, rasInOrder;
+};
+
+// How a coordinate's 1 / q is found for a step: worked out (q varies), the
+// pixel's w (q's plane is 1 / w's), or the same for every pixel.
+enum : uint8_t
+{
+    kQVaries,
+    kQIsInvW,
+    kQFixed
+};
+
+// What a step of eight reads, worked out once a span (StagesEightPlan).
+struct StagesEight
+{
+    bool wFixed;
+    __m256d w;
+    PlaneLanes invW;
+    bool rasFixed;
+    bool needChannel[2];
+    __m256i rasWord[2];
+    PlaneLanes colour[2][4];
+    unsigned coords = 0;
+    PlaneLanes s[8], t[8], q[8];
+    uint8_t qKind[8];
+    __m256d fixedInv[8];
+    int indStages = 0;
+    struct Indirect
+    {
+        const HoistedMap* map;
+        int coord;
+        __m256d scaleU, scaleV;
+    } indirect[GX_MAX_INDTEXSTAGE];
+    // Each stage's sample: its coordinate as it stands (a direct stage of a
+    // map whose sizes are powers of two: (u w) / w is u), or through its
+    // texels, the indirect offsets and back.
+    struct Sample
+    {
+        const HoistedMap* map;
+        int coord;
+        bool asIs, direct;
+        int indStage;
+        uint8_t wrapS, wrapT;
+        __m256d wd, hd, invU, invV;
+        bool byInvU, byInvV;
+        // The offset's matrix terms that are not zero (by column), each
+        // with the matrix's scale, for the two rows; which columns.
+        bool matrix;
+        bool column[3];
+        __m256d m[2][3], scale;
+        int offsetMask, offsetBias[3];
+    } sample[GX_MAX_TEVSTAGE];
+    int stages;
+    StageEight stage[GX_MAX_TEVSTAGE];
+    __m256i registers[4];
+};
+
+// Whether the eight-pixel steps (StagesEightStep) serve the draw's spans
+// (else StagesGroups): no stage adds the previous stage's coordinate or
+// reads a bump alpha.
+bool StagesEightServes(const Setup& setup)
+{
+    const GXState& s = *setup.s;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        if (setup.bump[i] || (!st.direct && (st.indAddPrevious || (st.indAlpha >= GX_ITBA_S && st.indAlpha <= GX_ITBA_U))))
+            return false;
+    }
+    return true;
+}
+
+// Fills `plan` for row y's span of the general path.
+[[gnu::target("avx2")]] void StagesEightPlan(const Setup& setup, const TriShade& tri, const HoistedMaps& maps,
+                                             double py, StagesEight& plan)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    const RowPlane invW(p.invW, py);
+    plan.wFixed = tri.wFixed;
+    plan.w = _mm256_set1_pd(tri.w);
+    plan.invW = LanesOf(invW);
+    plan.rasFixed = tri.rasFixed;
+    for (int c = 0; c < 2; ++c)
+    {
+        plan.needChannel[c] = setup.needChannel[c];
+        plan.rasWord[c] = _mm256_setzero_si256();
+        if (!setup.needChannel[c])
+            continue;
+        if (tri.rasFixed)
+        {
+            const int* v = tri.ras[c].c;
+            plan.rasWord[c] = _mm256_set1_epi32(static_cast<int>(Pack(v[0], v[1], v[2], v[3])));
+        }
+        else
+            for (int k = 0; k < 4; ++k)
+                plan.colour[c][k] = LanesOf(RowPlane(p.attr[A_CLR0 + 4 * c + k], py));
+    }
+    plan.coords = 0;
+    for (int i = 0; i < setup.stages; ++i)
+        if (setup.indirect || s.tev[i].map < GX_MAX_TEXMAP)
+            plan.coords |= 1u << (s.tev[i].coord < 8 ? s.tev[i].coord : 0);
+    plan.indStages = setup.indirect ? Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE) : 0;
+    for (int n = 0; n < plan.indStages; ++n)
+    {
+        const GXIndStageState& ind = s.indStages[n];
+        StagesEight::Indirect& to = plan.indirect[n];
+        to.map = nullptr;
+        if (ind.map >= GX_MAX_TEXMAP || ind.coord >= 8)
+            continue;
+        to.map = &maps.map[ind.map];
+        to.coord = ind.coord;
+        to.scaleU = _mm256_set1_pd(setup.indCoordScale[n][0]);
+        to.scaleV = _mm256_set1_pd(setup.indCoordScale[n][1]);
+        plan.coords |= 1u << ind.coord;
+    }
+    const __m256d px = _mm256_set_pd(3.5, 2.5, 1.5, 0.5), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    for (int coord = 0; coord < 8; ++coord)
+    {
+        if (!(plan.coords & (1u << coord)))
+            continue;
+        const RowPlane q(p.attr[A_TEX + 3 * coord + 2], py);
+        plan.s[coord] = LanesOf(RowPlane(p.attr[A_TEX + 3 * coord], py));
+        plan.t[coord] = LanesOf(RowPlane(p.attr[A_TEX + 3 * coord + 1], py));
+        plan.q[coord] = LanesOf(q);
+        plan.qKind[coord] = kQVaries;
+        if (!tri.wFixed && SamePlane(q, invW))
+            plan.qKind[coord] = kQIsInvW;
+        else if (q.a == 0 && q.by == 0)
+        {
+            // a x px and by are zeros, so the sum is c whatever the pixel
+            // (or a zero of either sign where c is one): worked out once.
+            const __m256d at = AtLanes(plan.q[coord], px);
+            plan.fixedInv[coord] = _mm256_and_pd(_mm256_div_pd(one, at), _mm256_cmp_pd(at, zero, _CMP_NEQ_UQ));
+            plan.qKind[coord] = kQFixed;
+        }
+    }
+    static const int kOffsetMask[4] = {0xFF, 0x1F, 0x0F, 0x07};
+    plan.stages = setup.stages;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        StagesEight::Sample& sample = plan.sample[i];
+        sample.map = st.map < GX_MAX_TEXMAP ? &maps.map[st.map] : nullptr;
+        sample.coord = st.coord < 8 ? st.coord : 0;
+        sample.direct = st.direct || !setup.indirect;
+        const double* inv = setup.stageInvSize[i];
+        sample.asIs = sample.direct && (!setup.indirect || (inv[0] != 0 && inv[1] != 0));
+        if (sample.map)
+        {
+            const TexUnit& unit = setup.tex[st.map];
+            sample.wd = _mm256_set1_pd(unit.valid ? unit.levels[0].width : 1.0);
+            sample.hd = _mm256_set1_pd(unit.valid ? unit.levels[0].height : 1.0);
+        }
+        sample.byInvU = inv[0] != 0, sample.byInvV = inv[1] != 0;
+        sample.invU = _mm256_set1_pd(inv[0]), sample.invV = _mm256_set1_pd(inv[1]);
+        sample.indStage = st.indStage < plan.indStages ? st.indStage : -1;
+        sample.wrapS = st.indWrapS, sample.wrapT = st.indWrapT;
+        sample.matrix = !sample.direct && st.indMatrix >= GX_ITM_0 && st.indMatrix <= GX_ITM_2;
+        if (sample.matrix)
+        {
+            const GXIndMatrixState& m = s.indMatrices[st.indMatrix - GX_ITM_0];
+            sample.scale = _mm256_set1_pd(setup.indMatrixScale[st.indMatrix - GX_ITM_0]);
+            const int format = st.indFormat & 3;
+            sample.offsetMask = kOffsetMask[format];
+            for (int k = 0; k < 3; ++k)
+            {
+                // A zero term (of either sign) added changes nothing but the
+                // sign of a zero sum, which samples as the other zero.
+                sample.column[k] = m.m[0][k] != 0 || m.m[1][k] != 0;
+                sample.offsetBias[k] = (st.indBias & (1 << k)) ? (format == GX_ITF_8 ? -128 : 1) : 0;
+                for (int r = 0; r < 2; ++r)
+                    sample.m[r][k] = _mm256_set1_pd(m.m[r][k]);
+            }
+        }
+    }
+    // The stages' settings, and which slots hold values in 0..255 (colour
+    // lanes, alpha lane) as each stage reads them.
+    bool colourInRange[SLOT_COUNT], alphaInRange[SLOT_COUNT];
+    for (int k = 0; k < SLOT_COUNT; ++k)
+        colourInRange[k] = alphaInRange[k] = true;
+    for (int r = 0; r < 4; ++r)
+        plan.registers[r] = _mm256_broadcastq_epi64(setup.tevRegisterLanes[r]);
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        const Setup::TevLaneSettings& settings = setup.tevLanes[i];
+        StageEight& stage = plan.stage[i];
+        stage.negate = _mm256_broadcastq_epi64(settings.negate), stage.bias = _mm256_broadcastq_epi64(settings.bias);
+        stage.times = _mm256_broadcastq_epi64(settings.times), stage.halve = _mm256_broadcastq_epi64(settings.halve);
+        stage.low = _mm256_broadcastq_epi64(settings.low), stage.high = _mm256_broadcastq_epi64(settings.high);
+        stage.konst = _mm256_broadcastq_epi64(settings.konst);
+        const auto none = [](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF; };
+        stage.negates = !none(settings.negate);
+        // Lanes 0..3 hold the settings (4..7 are zeros).
+        const bool scales = (_mm_movemask_epi8(_mm_cmpeq_epi16(settings.times, _mm_set1_epi16(1))) & 0xFF) != 0xFF;
+        stage.tail = !none(settings.bias) || scales || !none(settings.halve);
+        stage.map = st.map < GX_MAX_TEXMAP ? static_cast<int8_t>(st.map) : int8_t{-1};
+        stage.ras = setup.rasChannel[i];
+        stage.texInOrder = settings.texInOrder, stage.rasInOrder = settings.rasInOrder;
+        stage.texSwap = _mm256_broadcastsi128_si256(SwapFour(s.swapTables[st.texSwap & 3]));
+        stage.rasSwap = _mm256_broadcastsi128_si256(SwapFour(s.swapTables[st.rasSwap & 3]));
+        stage.lerps = stage.clamps = false;
+        for (int j = 0; j < 4; ++j)
+        {
+            const TevInput c = setup.colorIn[i][j];
+            stage.colourAt[j] = static_cast<uint16_t>(c.slot * 2 * sizeof(__m256i));
+            stage.alphaAt[j] = static_cast<uint16_t>(setup.alphaIn[i][j] * 2 * sizeof(__m256i));
+            stage.pick[j] = c.alpha ? _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
+                                                       6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15)
+                                    : _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3,
+                                                       4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const bool inRange = (c.alpha ? alphaInRange[c.slot] : colourInRange[c.slot]) &&
+                                 alphaInRange[setup.alphaIn[i][j]];
+            if (j < 3)
+            {
+                stage.clamps = stage.clamps || !inRange;
+                stage.lerps = stage.lerps || c.slot != SLOT_ZERO || setup.alphaIn[i][j] != SLOT_ZERO;
+            }
+        }
+        stage.colourOut = st.colorOut & 3, stage.alphaOut = st.alphaOut & 3;
+        stage.oneOut = stage.colourOut == stage.alphaOut;
+        colourInRange[stage.colourOut] = st.colorClamp != 0;
+        alphaInRange[stage.alphaOut] = st.alphaClamp != 0;
+    }
+}
+
+// Eight texel words (or colour words) widened: pixels 0..3, 4..7.
+[[gnu::target("avx2"), gnu::always_inline]] inline void WidenEight(__m256i words, __m256i (&out)[2])
+{
+    out[0] = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(words));
+    out[1] = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(words, 1));
+}
+
+// TevFour for eight pixels with the span's settings: ras[c] the channel
+// words, tex[i] each stage's texels; the outputs as texel words. The lerp
+// goes in unsigned 16-bit lanes: a (256 - c) + b c + 128 with a, b in
+// 0..255 and c in 0..256 is at most 255 x 256 + 128 = 65408, each product
+// at most 65280, so no lane wraps and the shift right by eight is the sum's
+// quotient, as TevLerp's.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TevEight(const StagesEight& plan,
+                                                                    const __m256i (&ras)[2], const __m256i* tex)
+{
+    __m256i bank[SLOT_COUNT][2];
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255), full = _mm256_set1_epi16(256);
+    const __m256i one = _mm256_set1_epi16(1), roundHalf = _mm256_set1_epi16(128);
+    for (int h = 0; h < 2; ++h)
+    {
+        for (int r = 0; r < 4; ++r)
+            bank[r][h] = plan.registers[r];
+        bank[SLOT_ONE][h] = top, bank[SLOT_HALF][h] = roundHalf, bank[SLOT_ZERO][h] = zero;
+    }
+    for (int i = 0; i < plan.stages; ++i)
+    {
+        const StageEight& st = plan.stage[i];
+        bank[SLOT_RAS][0] = bank[SLOT_RAS][1] = zero;
+        if (st.ras >= 0)
+        {
+            __m256i c = ras[st.ras];
+            if (!st.rasInOrder)
+                c = _mm256_shuffle_epi8(c, st.rasSwap);
+            WidenEight(c, bank[SLOT_RAS]);
+        }
+        bank[SLOT_TEX][0] = bank[SLOT_TEX][1] = top;
+        if (st.map >= 0)
+        {
+            __m256i t = tex[i];
+            if (!st.texInOrder)
+                t = _mm256_shuffle_epi8(t, st.texSwap);
+            WidenEight(t, bank[SLOT_TEX]);
+        }
+        bank[SLOT_KONST][0] = bank[SLOT_KONST][1] = st.konst;
+        // Each input's colour slot (its bytes as they are or its alpha's in
+        // every channel) with the alpha slot's lanes 3 and 7 (the pixels'
+        // alphas): the same steps whatever the slots. Each choice below is
+        // made once for both halves.
+        __m256i in[4][2];
+        for (int j = 0; j < 4; ++j)
+        {
+            const __m256i* colour = reinterpret_cast<const __m256i*>(reinterpret_cast<const char*>(bank) + st.colourAt[j]);
+            const __m256i* alpha = reinterpret_cast<const __m256i*>(reinterpret_cast<const char*>(bank) + st.alphaAt[j]);
+            for (int h = 0; h < 2; ++h)
+                in[j][h] = _mm256_blend_epi16(_mm256_shuffle_epi8(colour[h], st.pick[j]), alpha[h], 0x88);
+        }
+        __m256i v[2] = {in[3][0], in[3][1]};
+        if (st.lerps)
+        {
+            if (st.clamps)
+                for (int j = 0; j < 3; ++j)
+                    for (int h = 0; h < 2; ++h)
+                        in[j][h] = _mm256_min_epi16(_mm256_max_epi16(in[j][h], zero), top);
+            __m256i lerp[2];
+            for (int h = 0; h < 2; ++h)
+            {
+                const __m256i c = _mm256_add_epi16(in[2][h], _mm256_srli_epi16(in[2][h], 7));
+                const __m256i sum = _mm256_add_epi16(
+                    _mm256_add_epi16(_mm256_mullo_epi16(in[0][h], _mm256_sub_epi16(full, c)), _mm256_mullo_epi16(in[1][h], c)),
+                    roundHalf);
+                lerp[h] = _mm256_srli_epi16(sum, 8);
+            }
+            if (st.negates)
+                for (int h = 0; h < 2; ++h)
+                    lerp[h] = _mm256_sub_epi16(_mm256_xor_si256(lerp[h], st.negate), st.negate);
+            for (int h = 0; h < 2; ++h)
+                v[h] = _mm256_add_epi16(v[h], lerp[h]);
+        }
+        if (st.tail)
+            for (int h = 0; h < 2; ++h)
+            {
+                v[h] = _mm256_mullo_epi16(_mm256_add_epi16(v[h], st.bias), st.times);
+                const __m256i halved =
+                    _mm256_srai_epi16(_mm256_add_epi16(v[h], _mm256_and_si256(_mm256_srli_epi16(v[h], 15), one)), 1);
+                v[h] = _mm256_blendv_epi8(v[h], halved, st.halve);
+            }
+        for (int h = 0; h < 2; ++h)
+            v[h] = _mm256_min_epi16(_mm256_max_epi16(v[h], st.low), st.high);
+        __m256i* colourOut = bank[st.colourOut];
+        if (st.oneOut)
+            colourOut[0] = v[0], colourOut[1] = v[1];
+        else
+        {
+            __m256i* alphaOut = bank[st.alphaOut];
+            for (int h = 0; h < 2; ++h)
+            {
+                colourOut[h] = _mm256_blend_epi16(v[h], colourOut[h], 0x88);
+                alphaOut[h] = _mm256_blend_epi16(alphaOut[h], v[h], 0x88);
+            }
+        }
+    }
+    // Saturating to bytes clamps as Tev's last step does.
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(bank[0][0], bank[0][1]), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// A map looked up for the span sampled at eight coordinates (double lanes,
+// pixels 0..3 and 4..7), as SampleGroups<2> samples them.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SampleEightAt(const HoistedMap& map, __m256d u0, __m256d u1,
+                                                                          __m256d v0, __m256d v1)
+{
+    const __m256d u[2] = {u0, u1}, v[2] = {v0, v1};
+    __m128i out[2];
+    SampleGroups<2>(map, u, v, out);
+    return _mm256_set_m128i(out[1], out[0]);
+}
+
+// The stages' outputs at eight pixels of a row (centres px, px + 4) from the
+// span's plan: what StagesGroups<2> gives, as texel words.
+[[gnu::target("avx2")]] __m256i StagesEightStep(const StagesEight& plan, __m256d px0)
+{
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d px[2] = {px0, _mm256_add_pd(px0, _mm256_set1_pd(4.0))};
+    __m256d w[2] = {plan.w, plan.w};
+    if (!plan.wFixed)
+        for (int h = 0; h < 2; ++h)
+        {
+            // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
+            const __m256d iw = AtLanes(plan.invW, px[h]);
+            w[h] = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
+        }
+    __m256i ras[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        ras[c] = plan.rasWord[c];
+        if (!plan.needChannel[c] || plan.rasFixed)
+            continue;
+        const __m256d top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5);
+        __m128i words[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            words[h] = _mm_setzero_si128();
+            for (int k = 0; k < 4; ++k)
+            {
+                // RoundInto(v, 0, 255): NaN gives 0, as RoundInto2.
+                const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(AtLanes(plan.colour[c][k], px[h]), w[h]), zero), top);
+                words[h] = _mm_or_si128(words[h], _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, half)), 8 * k));
+            }
+        }
+        ras[c] = _mm256_set_m128i(words[1], words[0]);
+    }
+    // Each coordinate over its q.
+    __m256d cu[8][2], cv[8][2];
+    for (unsigned coords = plan.coords; coords != 0; coords &= coords - 1)
+    {
+        const int coord = std::countr_zero(coords);
+        for (int h = 0; h < 2; ++h)
+        {
+            __m256d inv;
+            if (plan.qKind[coord] == kQIsInvW)
+                inv = w[h];
+            else if (plan.qKind[coord] == kQFixed)
+                inv = plan.fixedInv[coord];
+            else
+            {
+                const __m256d q = AtLanes(plan.q[coord], px[h]);
+                inv = _mm256_and_pd(_mm256_div_pd(one, q), _mm256_cmp_pd(q, zero, _CMP_NEQ_UQ));
+            }
+            cu[coord][h] = _mm256_mul_pd(AtLanes(plan.s[coord], px[h]), inv);
+            cv[coord][h] = _mm256_mul_pd(AtLanes(plan.t[coord], px[h]), inv);
+        }
+    }
+    __m256i indirect[GX_MAX_INDTEXSTAGE];
+    for (int n = 0; n < plan.indStages; ++n)
+    {
+        const StagesEight::Indirect& ind = plan.indirect[n];
+        indirect[n] = _mm256_setzero_si256();
+        if (!ind.map)
+            continue;
+        indirect[n] = SampleEightAt(*ind.map, _mm256_mul_pd(cu[ind.coord][0], ind.scaleU),
+                                    _mm256_mul_pd(cu[ind.coord][1], ind.scaleU),
+                                    _mm256_mul_pd(cv[ind.coord][0], ind.scaleV),
+                                    _mm256_mul_pd(cv[ind.coord][1], ind.scaleV));
+    }
+    __m256i tex[GX_MAX_TEVSTAGE];
+    for (int i = 0; i < plan.stages; ++i)
+    {
+        const StagesEight::Sample& sample = plan.sample[i];
+        if (!sample.map)
+            continue;
+        const int coord = sample.coord;
+        if (sample.asIs)
+        {
+            tex[i] = SampleEightAt(*sample.map, cu[coord][0], cu[coord][1], cv[coord][0], cv[coord][1]);
+            continue;
+        }
+        __m256d u[2], v[2];
+        __m256d stu[2][3] = {};
+        if (!sample.direct && sample.matrix)
+        {
+            const __m256i t = sample.indStage >= 0 ? indirect[sample.indStage] : _mm256_setzero_si256();
+            for (int k = 0; k < 3; ++k)
+            {
+                if (!sample.column[k])
+                    continue;
+                __m256i offset = _mm256_and_si256(_mm256_srli_epi32(t, 8 * k), _mm256_set1_epi32(sample.offsetMask));
+                offset = _mm256_add_epi32(offset, _mm256_set1_epi32(sample.offsetBias[k]));
+                stu[0][k] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(offset));
+                stu[1][k] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(offset, 1));
+            }
+        }
+        for (int h = 0; h < 2; ++h)
+        {
+            __m256d atU = _mm256_mul_pd(cu[coord][h], sample.wd);
+            __m256d atV = _mm256_mul_pd(cv[coord][h], sample.hd);
+            if (!sample.direct)
+            {
+                __m256d offsetU = zero, offsetV = zero;
+                if (sample.matrix)
+                {
+                    __m256d sum[2] = {zero, zero};
+                    for (int r = 0; r < 2; ++r)
+                    {
+                        bool first = true;
+                        for (int k = 0; k < 3; ++k)
+                        {
+                            if (!sample.column[k])
+                                continue;
+                            const __m256d term = _mm256_mul_pd(sample.m[r][k], stu[h][k]);
+                            sum[r] = first ? term : _mm256_add_pd(sum[r], term);
+                            first = false;
+                        }
+                        if (first)
+                            sum[r] = zero;
+                    }
+                    offsetU = _mm256_mul_pd(sum[0], sample.scale);
+                    offsetV = _mm256_mul_pd(sum[1], sample.scale);
+                }
+                atU = _mm256_add_pd(WrapIndirectFour(atU, sample.wrapS), offsetU);
+                atV = _mm256_add_pd(WrapIndirectFour(atV, sample.wrapT), offsetV);
+            }
+            u[h] = sample.byInvU ? _mm256_mul_pd(atU, sample.invU) : _mm256_div_pd(atU, sample.wd);
+            v[h] = sample.byInvV ? _mm256_mul_pd(atV, sample.invV) : _mm256_div_pd(atV, sample.hd);
+        }
+        tex[i] = SampleEightAt(*sample.map, u[0], u[1], v[0], v[1]);
+    }
+    return TevEight(plan, ras, tex);
+}
+
 // Row y's span of the general path (StagesInLanes holds) eight pixels a
 // step: the depth tests before the stages first, then each step's inputs
 // and stages in lanes, then its pixels' alpha compares, later depth tests
@@ -7848,40 +8372,83 @@ template <int H>
     uint32_t depths[W];
     if (zCompare)
         RowDepths(RowPlane(p.z, py), x0, x1, depths);
-    // Which pixels reach the stages, and eight past the end that do not.
+    // Which pixels reach the stages, and eight past the end that do not;
+    // the depth tests eight a step (FillFlatEight's compares).
     uint8_t live[W + 8];
     uint32_t passedTop = 0;
-    for (int i = 0; i < n; ++i)
+    int tested = 0;
+    if (zCompare && zEarly)
+    {
+        const bool any = zFunction > GX_ALWAYS;
+        const __m256i less = _mm256_set1_epi32(any || (zFunction & 1) ? -1 : 0),
+                      equal = _mm256_set1_epi32(any || (zFunction & 2) ? -1 : 0),
+                      greater = _mm256_set1_epi32(any || (zFunction & 4) ? -1 : 0);
+        const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+        for (; tested + 8 <= n; tested += 8)
+        {
+            const __m256i fresh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + tested));
+            uint32_t* stored = depthRow + x0 + tested;
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored));
+            const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
+            const __m256i pass =
+                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ss, zs), less),
+                                                _mm256_and_si256(_mm256_cmpeq_epi32(zs, ss), equal)),
+                                _mm256_and_si256(_mm256_cmpgt_epi32(zs, ss), greater));
+            if (zUpdate)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
+            const __m128i halves = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(live + tested),
+                             _mm_and_si128(_mm_packs_epi16(halves, halves), _mm_set1_epi8(1)));
+            passedTop += static_cast<uint32_t>(__builtin_popcount(_mm256_movemask_ps(_mm256_castsi256_ps(pass))));
+        }
+    }
+    for (int i = tested; i < n; ++i)
     {
         live[i] = !(zCompare && zEarly) || DepthTest(depths[i], depthRow[x0 + i], zFunction, zUpdate);
         passedTop += live[i];
     }
     std::memset(live + n, 0, 8);
+    // Most spans: the settings worked out once for all their steps.
+    const bool eight = StagesEightServes(setup);
+    StagesEight plan;
     SpanPlanes planes;
-    planes.invW = RowPlane(p.invW, py);
-    for (int c = 0; c < 2; ++c)
-        if (setup.needChannel[c] && !tri.rasFixed)
-            for (int k = 0; k < 4; ++k)
-                planes.colour[c][k] = RowPlane(p.attr[A_CLR0 + 4 * c + k], py);
-    for (int i = 0; i < setup.stages; ++i)
-        if (setup.indirect || s.tev[i].map < GX_MAX_TEXMAP)
-            planes.coords |= 1u << (s.tev[i].coord < 8 ? s.tev[i].coord : 0);
-    if (setup.indirect)
-        for (int k = 0; k < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++k)
-            if (s.indStages[k].map < GX_MAX_TEXMAP && s.indStages[k].coord < 8)
-                planes.coords |= 1u << s.indStages[k].coord;
-    for (int coord = 0; coord < 8; ++coord)
-        if (planes.coords & (1u << coord))
-        {
-            planes.s[coord] = RowPlane(p.attr[A_TEX + 3 * coord], py);
-            planes.t[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
-            planes.q[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 2], py);
-        }
+    if (eight)
+        StagesEightPlan(setup, tri, maps, py, plan);
+    else
+    {
+        planes.invW = RowPlane(p.invW, py);
+        for (int c = 0; c < 2; ++c)
+            if (setup.needChannel[c] && !tri.rasFixed)
+                for (int k = 0; k < 4; ++k)
+                    planes.colour[c][k] = RowPlane(p.attr[A_CLR0 + 4 * c + k], py);
+        for (int i = 0; i < setup.stages; ++i)
+            if (setup.indirect || s.tev[i].map < GX_MAX_TEXMAP)
+                planes.coords |= 1u << (s.tev[i].coord < 8 ? s.tev[i].coord : 0);
+        if (setup.indirect)
+            for (int k = 0; k < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++k)
+                if (s.indStages[k].map < GX_MAX_TEXMAP && s.indStages[k].coord < 8)
+                    planes.coords |= 1u << s.indStages[k].coord;
+        for (int coord = 0; coord < 8; ++coord)
+            if (planes.coords & (1u << coord))
+            {
+                planes.s[coord] = RowPlane(p.attr[A_TEX + 3 * coord], py);
+                planes.t[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
+                planes.q[coord] = RowPlane(p.attr[A_TEX + 3 * coord + 2], py);
+            }
+    }
     const BlendState blend = tri.blend;
     const bool colorUpdate = s.colorUpdate;
     BlendFour four;
     const bool blendsFour = four.Make(blend);
     uint32_t reached = 0;
+    bool alphaAlways;
+    {
+        const bool a0 = s.alphaComp0 >= GX_ALWAYS, a1 = s.alphaComp1 >= GX_ALWAYS;
+        alphaAlways = s.alphaOp == GX_AOP_OR ? a0 || a1 : s.alphaOp == GX_AOP_XOR ? false : a0 && a1;
+    }
+    // The eight pixels' colours go over the frame as they are (an opaque
+    // colour replacing), or blended four a step.
+    const bool wholeSteps = alphaAlways && !(zCompare && !zEarly) && colorUpdate;
     for (int i = 0; i < n; i += 8)
     {
         uint32_t any[2];
@@ -7889,11 +8456,39 @@ template <int H>
         if ((any[0] | any[1]) == 0)
             continue;
         // Eight pixels a step; four where only one half reaches the stages.
-        alignas(16) Texel colours[8];
-        const int first = any[0] != 0 ? 0 : 4;
+        alignas(32) Texel colours[8];
+        const int first = eight || any[0] != 0 ? 0 : 4;
         const int x = x0 + i + first;
         const __m256d centres = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
-        if (any[0] != 0 && any[1] != 0)
+        if (eight)
+        {
+            const __m256i out = StagesEightStep(plan, centres);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(colours), out);
+            if (wholeSteps && (any[0] & any[1]) == 0x01010101u)
+            {
+                reached += 8;
+                uint8_t* dst = colorRow + 3 * x;
+                const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+                if (blend.mode == GX_BM_NONE ||
+                    (blend.mode == GX_BM_BLEND && blend.opaqueIsSource &&
+                     _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(out, alphas), alphas)) == -1))
+                {
+                    StoreTwelve(DropFourthBytes(_mm256_castsi256_si128(out)), dst);
+                    StoreTwelve(DropFourthBytes(_mm256_extracti128_si256(out, 1)), dst + 12);
+                    continue;
+                }
+                if (blendsFour)
+                {
+                    four.Four(colours, dst);
+                    four.Four(colours + 4, dst + 12);
+                    continue;
+                }
+                for (int k = 0; k < 8; ++k)
+                    Blend(blend, Unpack(colours[k]), dst + 3 * k);
+                continue;
+            }
+        }
+        else if (any[0] != 0 && any[1] != 0)
         {
             const __m256d px[2] = {centres, _mm256_add_pd(centres, _mm256_set1_pd(4.0))};
             __m128i out[2];

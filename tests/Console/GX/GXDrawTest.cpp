@@ -3483,6 +3483,7 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
         bool blends;
         bool early;       // depth compared before the stages
         uint8_t zUpdate;
+        GXCompare z = GX_LEQUAL;
     };
     const Case cases[] = {
         {"a water: two layers, the frame behind and the sky shifted by a bump map, projected coordinates",
@@ -3557,6 +3558,26 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
              GXSetAlphaCompare(GX_GREATER, 60, GX_AOP_AND, GX_LESS, 230);
          },
          {0, 0}, false, true, 1},
+        {"an opaque water: its last stage's alpha one, so the blend replaces; depths written where nearer or level",
+         [](decltype(stage)& set) {
+             GXSetNumIndStages(1);
+             GXSetIndTexOrder(GX_INDTEXSTAGE0, layer, GX_TEXMAP3);
+             GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_2);
+             const float m[2][3] = {{0, 0.04f, 0}, {0.02f, 0, -0.03f}};
+             GXSetIndTexMtx(GX_ITM_0, m, 1);
+             GXSetNumTevStages(4);
+             set(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA});
+             set(1, screen, GX_TEXMAP2, GX_COLOR0A0, {GX_CC_CPREV, GX_CC_TEXC, GX_CC_RASA, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}, Op{.out = GX_TEVREG1});
+             GXSetTevIndWarp(1, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+             set(2, layer, GX_TEXMAP1, GX_COLOR0A0, {GX_CC_C1, GX_CC_TEXC, GX_CC_HALF, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV});
+             set(3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0, {GX_CC_CPREV, GX_CC_RASC, GX_CC_ONE, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST});
+             GXSetTevKAlphaSel(3, GX_TEV_KASEL_1);
+         },
+         {4, 5}, true, true, 1, GX_GEQUAL},
         {"point-sampled and mirrored maps, swapped texels and colours, blended by colour",
          [](decltype(stage)& set) {
              GXSetNumIndStages(0);
@@ -3603,7 +3624,7 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
             GXSetZCompLoc(c.early ? 1 : 0);
             if (c.blends)
                 GXSetBlendMode(GX_BM_BLEND, c.blend[0], c.blend[1], GX_LO_CLEAR);
-            GXSetZMode(1, GX_LEQUAL, c.zUpdate);
+            GXSetZMode(1, c.z, c.zUpdate);
             GXClearPixMetric();
             SpanQuads({GXColor{250, 10, 40, 200}, GXColor{20, 240, 90, 250}, GXColor{0, 30, 255, 140},
                        GXColor{200, 200, 0, 90}});
