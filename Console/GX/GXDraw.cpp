@@ -4612,6 +4612,10 @@ struct ColumnFootprints
     // From x on, how many pixels read two neighbouring columns at one offset
     // from the pixel with one weight (a blur's tap); 0 where x does not.
     int runOf[W];
+    // From x on, how many pixels read one column each, one after another,
+    // with weight 0 (a map drawn at its size, each pixel on its texel's
+    // centre); 0 where x does not.
+    int zeroRun[W];
     // Tells the footprints apart from those the set held before.
     uint64_t id = 0;
 };
@@ -4671,6 +4675,8 @@ const ColumnFootprints* ColumnsOf(ColumnSets& kept, const SpanMap& map)
         const bool onward = x + 1 < W && set.runOf[x + 1] > 0 && set.columnA[x + 1] == set.columnA[x] + 1 &&
                             set.weights[x + 1] == set.weights[x];
         set.runOf[x] = !pair ? 0 : onward ? set.runOf[x + 1] + 1 : 1;
+        const bool next = x + 1 < W && set.zeroRun[x + 1] > 0 && set.columnA[x + 1] == set.columnA[x] + 1;
+        set.zeroRun[x] = set.weights[x] != 0 ? 0 : next ? set.zeroRun[x + 1] + 1 : 1;
     }
     return &set;
 }
@@ -4912,17 +4918,26 @@ struct GreyColumnRow
     const GXColor* texels = nullptr;
     int row = -1, lo = 0, hi = 0;
     uint32_t weighed[W];
+    // The blocks of sixteen pixels (bit x / 16) where a value worked out is
+    // not zero.
+    uint64_t nonzero = 0;
 };
 
 // Pixels x0..x1 of a row of grey texels weighed along the columns (see
 // GreyColumnRow), eight a step where the eight read columns fewer than
 // sixteen apart inside the row, into out (indexed by x). Built for AVX2; the
-// caller asks the processor.
-[[gnu::target("avx2")]] void WeighGreyColumnsOfRow(const GXColor* row, int w, const ColumnFootprints& set, int x0,
-                                                   int x1, uint32_t* out)
+// caller asks the processor. Returns the blocks of sixteen pixels (bit x /
+// 16) where a value is not zero.
+[[gnu::target("avx2")]] uint64_t WeighGreyColumnsOfRow(const GXColor* row, int w, const ColumnFootprints& set, int x0,
+                                                       int x1, uint32_t* out)
 {
     const __m256i red = _mm256_set1_epi32(0xFF);
-    const auto one = [&](int x) { out[x] = row[set.columnA[x]].r * (256u - set.weights[x]) + row[set.columnB[x]].r * static_cast<uint32_t>(set.weights[x]); };
+    uint64_t nonzero = 0;
+    const auto one = [&](int x)
+    {
+        out[x] = row[set.columnA[x]].r * (256u - set.weights[x]) + row[set.columnB[x]].r * static_cast<uint32_t>(set.weights[x]);
+        nonzero |= static_cast<uint64_t>(out[x] != 0) << (x >> 4);
+    };
     int x = x0;
     for (; x + 8 <= x1; x += 8)
     {
@@ -4937,17 +4952,21 @@ struct GreyColumnRow
         const __m256i low = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest)), red);
         const __m256i high =
             wide ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest + 8)), red) : low;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            WeighEightColumns(low, high, wide, set, x, lowest));
+        const __m256i weighed = WeighEightColumns(low, high, wide, set, x, lowest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), weighed);
+        if (!_mm256_testz_si256(weighed, weighed))
+            nonzero |= uint64_t{1} << (x >> 4) | uint64_t{1} << ((x + 7) >> 4);
     }
     for (; x < x1; ++x)
         one(x);
+    return nonzero;
 }
 
 // Row `row` of a grey map weighed along the columns over pixels x0..x1 (see
-// GreyColumnRow): kept, extended, or worked out anew.
+// GreyColumnRow): kept, extended, or worked out anew. nonzero, when given,
+// takes the row's blocks that are not zero (GreyColumnRow::nonzero).
 const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, const ColumnFootprints& set, int row,
-                                int x0, int x1)
+                                int x0, int x1, uint64_t* nonzero = nullptr)
 {
     constexpr int kRows = 8;
     thread_local GreyColumnRow rows[kRows];
@@ -4963,17 +4982,17 @@ const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, con
         for (GreyColumnRow& r : rows)
             slot = r.used < slot->used ? &r : slot;
         slot->draw = draw, slot->texels = texels, slot->set = set.id, slot->row = row;
-        slot->lo = slot->hi = x0;
+        slot->lo = slot->hi = x0, slot->nonzero = 0;
     }
     slot->used = ++clock;
-    if (x0 >= slot->lo && x1 <= slot->hi)
-        return slot->weighed;
     if (x1 < slot->lo || x0 > slot->hi)
-        slot->lo = slot->hi = x0;
+        slot->lo = slot->hi = x0, slot->nonzero = 0;
     if (x0 < slot->lo)
-        WeighGreyColumnsOfRow(texelRow, w, set, x0, slot->lo, slot->weighed), slot->lo = x0;
+        slot->nonzero |= WeighGreyColumnsOfRow(texelRow, w, set, x0, slot->lo, slot->weighed), slot->lo = x0;
     if (x1 > slot->hi)
-        WeighGreyColumnsOfRow(texelRow, w, set, slot->hi, x1, slot->weighed), slot->hi = x1;
+        slot->nonzero |= WeighGreyColumnsOfRow(texelRow, w, set, slot->hi, x1, slot->weighed), slot->hi = x1;
+    if (nonzero)
+        *nonzero = slot->nonzero;
     return slot->weighed;
 }
 
@@ -5323,7 +5342,6 @@ struct GreyChain
     [[gnu::target("avx2"), gnu::always_inline]] inline void Step(const Texel* at, size_t stride,
                                                                  uint8_t* dst) const
     {
-        const RgbLayout& layout = g_rgbLayout;
         __m256i t[GX_MAX_TEXMAP];
         __m256i any = _mm256_setzero_si256();
         for (int m = 0; m < maps; ++m)
@@ -5333,8 +5351,32 @@ struct GreyChain
         }
         if (skipZero && _mm256_testz_si256(any, any))
             return;
+        Combine(t, dst);
+    }
+
+    // The same from each map's own row of samples (indexed by x), pixels at..
+    [[gnu::target("avx2"), gnu::always_inline]] inline void StepRows(const Texel* const* rows, int at,
+                                                                     uint8_t* dst) const
+    {
+        __m256i t[GX_MAX_TEXMAP];
+        __m256i any = _mm256_setzero_si256();
+        for (int m = 0; m < maps; ++m)
+        {
+            t[m] = GreySixteen(rows[m] + at);
+            any = _mm256_or_si256(any, t[m]);
+        }
+        if (skipZero && _mm256_testz_si256(any, any))
+            return;
+        Combine(t, dst);
+    }
+
+    // Sixteen pixels from each map's sixteen samples over the forty-eight
+    // bytes at dst.
+    [[gnu::target("avx2"), gnu::always_inline]] inline void Combine(const __m256i* t, uint8_t* dst) const
+    {
+        const RgbLayout& layout = g_rgbLayout;
         const __m256i half = _mm256_set1_epi16(128);
-        __m128i bytes[3];
+        __m128i bytes[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
         for (int k = 0; k < channels; ++k)
         {
             __m256i v = _mm256_setzero_si256();
@@ -5421,6 +5463,337 @@ struct GreyChain
 }
 #endif
 
+#ifdef GX_EIGHT_COLUMN_STEPS
+// Row y's span of a draw of one grey map whose every byte's output the
+// draw has worked out (GreyOutputs), replacing, no depths, where each pixel
+// sits on its own texel's centre (weights 0 both ways, the columns one after
+// another: the map drawn at its size): a bilinear sample there is the
+// texel's byte itself, so each pixel's bytes are its texel's output, read
+// straight from the map's row. False (nothing drawn) when the span is no
+// such one.
+bool GreyBytesSpan(const Setup& setup, const TriShade& tri, const SpanMap& map, const GreyOutputs& grey,
+                   ColumnSets& sets, int y, int x0, int x1)
+{
+    const GXState& s = *setup.s;
+    if (!grey.writesAll || tri.blend.mode != GX_BM_NONE || s.zCompare || !s.colorUpdate || !map.linear ||
+        map.t.a != 0 || !map.uDownColumns || !EightColumnSteps() || !g_wideSpans.load(std::memory_order_relaxed) ||
+        !g_wideSpanLoops.load(std::memory_order_relaxed))
+        return false;
+    const Footprint fy = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+    if (fy.weight != 0)
+        return false;
+    const ColumnFootprints& set = *ColumnsOf(sets, map);
+    const int n = x1 - x0;
+    if (n < 1 || set.zeroRun[x0] < n)
+        return false;
+    const GXColor* row = map.texels + static_cast<size_t>(fy.a) * static_cast<size_t>(map.w) + set.columnA[x0];
+    uint8_t* dst = g_color[y][0] + 3 * x0;
+    const uint32_t* words = grey.words;
+    // Four bytes a pixel, the fourth the next pixel's to write; the last
+    // pixel three.
+    int i = 0;
+    for (; i + 1 < n; ++i)
+        std::memcpy(dst + 3 * i, &words[row[i].r], 4);
+    std::memcpy(dst + 3 * i, &words[row[i].r], 3);
+    return true;
+}
+#endif
+
+// A grey map's two rows weighed (WeighGreyRows) over its whole width, kept
+// per thread for the draw, the map's texels and the rows and weight: a
+// blur's taps below a row read the rows its taps above read some rows
+// further down. Spare zero columns follow the last.
+struct GreyWeighedRows
+{
+    uint64_t draw = 0, used = 0;
+    const GXColor* texels = nullptr;
+    int w = 0, a = -1, b = -1, weight = -1;
+    uint64_t rows[W + 16] = {};
+};
+
+const uint64_t* GreyWeighedRowsOf(uint64_t draw, const GXColor* texels, int w, const Footprint& fy)
+{
+    constexpr int kKept = 8;
+    thread_local GreyWeighedRows kept[kKept];
+    thread_local uint64_t clock = 0;
+    GreyWeighedRows* slot = &kept[0];
+    for (GreyWeighedRows& r : kept)
+    {
+        if (r.draw == draw && r.texels == texels && r.w == w && r.a == fy.a && r.b == fy.b && r.weight == fy.weight)
+        {
+            r.used = ++clock;
+            return r.rows;
+        }
+        slot = r.used < slot->used ? &r : slot;
+    }
+    slot->draw = draw, slot->texels = texels, slot->w = w, slot->a = fy.a, slot->b = fy.b, slot->weight = fy.weight;
+    slot->used = ++clock;
+    const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
+    const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
+    int x = WeighGreyRowsEight(rowA, rowB, fy.weight, w, slot->rows);
+    x += WeighGreyRowsFour(rowA + x, rowB + x, fy.weight, w - x, slot->rows + x);
+    for (; x < w; ++x)
+        slot->rows[x] = WeighGreyRows(rowA[x], rowB[x], fy.weight);
+    std::fill_n(slot->rows + w, 16, uint64_t{0});
+    return slot->rows;
+}
+
+// A grey map's bilinear samples along a row of pixels (indexed by x), kept
+// per thread for the draw, the map's texels, the columns' footprints and the
+// rows read with their weight, which make them what they are: a blur's taps
+// below a row are its taps above some rows further down. Pixels lo..hi are
+// worked out; the spare ones after W are only ever read into lanes nobody
+// keeps.
+struct GreySampleRow
+{
+    uint64_t key = 0, draw = 0, set = 0;
+    const GXColor* texels = nullptr;
+    int a = -1, b = -1, weight = -1, lo = 0, hi = 0;
+    Texel samples[W + 16] = {};
+};
+
+// Pixels from..to of a grey map's samples on a row of pixels reading rows fy
+// (see GreySampleRow) into out (indexed by x): from the map's rows weighed
+// along the columns where it is magnified down the frame, else from its two
+// rows weighed first.
+void WeighGreySamples(uint64_t draw, const SpanMap& map, const ColumnFootprints& set, const Footprint& fy, int from,
+                      int to, Texel* out)
+{
+    if (to <= from)
+        return;
+    const uint32_t n = static_cast<uint32_t>(to - from);
+    if (map.magnifiedDown)
+    {
+        const uint32_t* above = GreyColumnRowOf(draw, map.texels, map.w, set, fy.a, from, to);
+        const uint32_t* below = GreyColumnRowOf(draw, map.texels, map.w, set, fy.b, from, to);
+        WeighGreyRowPair(above, below, fy.weight, from, n, out + from);
+        return;
+    }
+    const uint64_t* rows = GreyWeighedRowsOf(draw, map.texels, map.w, fy);
+    uint32_t i = WeighGreyColumnsEight(rows, map.w + 16, 0, set, from, n, out + from);
+    for (; i < n; ++i)
+    {
+        const int x = from + static_cast<int>(i);
+        out[x] = WeighGreyColumns(rows[set.columnA[x]], rows[set.columnB[x]], set.weights[x]);
+    }
+}
+
+// Pixels x0..x1 of a grey map's samples on the row of pixels reading rows
+// fy (see GreySampleRow): kept, extended, or worked out anew.
+const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFootprints& set, const Footprint& fy,
+                             int x0, int x1)
+{
+    // Enough for the rows a blur's taps below reach before its taps above
+    // read them again (two triangles a row).
+    constexpr unsigned kKept = 32;
+    thread_local GreySampleRow kept[kKept];
+    thread_local unsigned next = 0;
+    const uint64_t key = (set.id << 40) ^ (static_cast<uint64_t>(fy.a) << 26) ^
+                         (static_cast<uint64_t>(fy.b) << 12) ^ static_cast<uint64_t>(fy.weight);
+    GreySampleRow* slot = nullptr;
+    for (GreySampleRow& r : kept)
+        if (r.key == key && r.set == set.id && r.a == fy.a && r.b == fy.b && r.weight == fy.weight &&
+            r.draw == draw && r.texels == map.texels)
+        {
+            slot = &r;
+            break;
+        }
+    if (!slot)
+    {
+        slot = &kept[next++ % kKept];
+        slot->key = key, slot->draw = draw, slot->set = set.id, slot->texels = map.texels;
+        slot->a = fy.a, slot->b = fy.b, slot->weight = fy.weight;
+        slot->lo = slot->hi = x0;
+    }
+    if (x0 >= slot->lo && x1 <= slot->hi)
+        return slot->samples;
+    if (x1 < slot->lo || x0 > slot->hi)
+        slot->lo = slot->hi = x0;
+    WeighGreySamples(draw, map, set, fy, x0, slot->lo, slot->samples);
+    slot->lo = Min(slot->lo, x0);
+    WeighGreySamples(draw, map, set, fy, slot->hi, x1, slot->samples);
+    slot->hi = Max(slot->hi, x1);
+    return slot->samples;
+}
+
+// Whether row `row` of a grey map is black throughout: looked at once a
+// draw, kept per thread for the draw and the map's texels.
+bool GreyRowBlack(uint64_t draw, const SpanMap& map, int row)
+{
+    struct Rows
+    {
+        uint64_t draw = 0;
+        const GXColor* texels = nullptr;
+        int w = 0, h = 0;
+        // 0 not looked at, 1 black, 2 not.
+        std::vector<uint8_t, HostAllocator<uint8_t>> seen;
+    };
+    constexpr unsigned kKept = 4;
+    thread_local Rows kept[kKept];
+    thread_local unsigned next = 0;
+    Rows* rows = nullptr;
+    for (Rows& r : kept)
+        if (r.draw == draw && r.texels == map.texels && r.w == map.w && r.h == map.h)
+            rows = &r;
+    if (!rows)
+    {
+        rows = &kept[next++ % kKept];
+        rows->draw = draw, rows->texels = map.texels, rows->w = map.w, rows->h = map.h;
+        rows->seen.assign(static_cast<size_t>(map.h), 0);
+    }
+    uint8_t& seen = rows->seen[static_cast<size_t>(row)];
+    if (seen == 0)
+        seen = GreyRowsBlack(map.texels, map.w, Footprint{row, row, 0}, 0, map.w - 1) ? 1 : 2;
+    return seen == 1;
+}
+
+// Eight samples from two grey rows weighed along the columns, weighed down:
+// (a x (256 - weight) + b x weight + 32768) / 65536, as WeighGreyRowPair
+// works them out, in 32-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GreyRowPairEight(const uint32_t* above,
+                                                                          const uint32_t* below, __m256i wa,
+                                                                          __m256i wb, __m256i half)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), half),
+                             16);
+}
+
+// Row y's span of a chain of grey maps (Setup::chain, every map an intensity
+// map read bilinearly, t the same along the row and s down each column, no
+// depths, every pixel passing): each map's samples along the row from the
+// kept rows (GreySampleRowOf), then the chain sixteen pixels a step
+// (GreyChain), the draw's steps worked out once. Whole spans whose maps'
+// rows are black throughout change nothing where the chain adds or
+// subtracts. False (nothing drawn) when the span is no such one.
+[[gnu::target("avx2")]] bool GreyChainRows(const Setup& setup, const TriShade& tri, const SpanMap* maps, int count,
+                                           int y, int x0, int x1)
+{
+    const GXState& s = *setup.s;
+    if (!setup.chain || !setup.sumPasses || s.zCompare || !s.colorUpdate || count < 1 || count > kTevCacheMaps ||
+        x1 <= x0 || !EightColumnSteps() || !g_wideSpans.load(std::memory_order_relaxed) ||
+        !g_wideSpanLoops.load(std::memory_order_relaxed))
+        return false;
+    for (int m = 0; m < count; ++m)
+        if (!maps[m].grey || !maps[m].linear || maps[m].t.a != 0 || !maps[m].uDownColumns || maps[m].w > W)
+            return false;
+    // The draw's steps: its stages, blend and maps are the same for all its
+    // spans.
+    struct Kept
+    {
+        uint64_t draw = 0;
+        int maps = 0;
+        bool made = false;
+        GreyChain chain;
+    };
+    thread_local Kept kept;
+    if (kept.draw != setup.drawId || kept.maps != count)
+        kept.draw = setup.drawId, kept.maps = count, kept.made = kept.chain.Make(setup, tri.blend, count);
+    if (!kept.made)
+        return false;
+    const GreyChain& chain = kept.chain;
+    Footprint fy[GX_MAX_TEXMAP];
+    bool black = chain.skipZero;
+    for (int m = 0; m < count; ++m)
+    {
+        fy[m] = LinearFootprint(static_cast<float>(maps[m].t.At(x0 + 0.5) * maps[m].invQ), maps[m].h, maps[m].wrapT);
+        black = black && GreyRowBlack(setup.drawId, maps[m], fy[m].a) && GreyRowBlack(setup.drawId, maps[m], fy[m].b);
+    }
+    // One pool of footprints for every map: taps of one map through
+    // coordinates alike share theirs, and with them their samples.
+    thread_local ColumnSets sets;
+    bool magnified = count <= 3;
+    for (int m = 0; m < count; ++m)
+        magnified = magnified && maps[m].magnifiedDown;
+    if (!black && magnified)
+    {
+        // Maps magnified down the frame (a bloom's levels added): each
+        // sixteen pixels' samples from the maps' rows weighed along the
+        // columns, weighed down in place; blocks where every map's two rows
+        // weighed are black change nothing where the chain adds.
+        const uint32_t* above[3];
+        const uint32_t* below[3];
+        uint64_t live[3] = {}, any = 0;
+        __m256i wa[3], wb[3];
+        for (int m = 0; m < count; ++m)
+        {
+            const ColumnFootprints& set = *ColumnsOf(sets, maps[m]);
+            uint64_t a = 0, b = 0;
+            above[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].a, x0, x1, &a);
+            below[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].b, x0, x1, &b);
+            live[m] = a | b, any |= live[m];
+            wa[m] = _mm256_set1_epi32(256 - fy[m].weight), wb[m] = _mm256_set1_epi32(fy[m].weight);
+        }
+        const __m256i half = _mm256_set1_epi32(32768);
+        uint8_t* row = g_color[y][0];
+        for (int bx = x0 & ~15; bx < x1; bx += 16)
+        {
+            const int block = bx >> 4;
+            if (chain.skipZero && !((any >> block) & 1))
+                continue;
+            __m256i t[GX_MAX_TEXMAP];
+            __m256i some = _mm256_setzero_si256();
+            for (int m = 0; m < count; ++m)
+            {
+                t[m] = _mm256_setzero_si256();
+                if (!((live[m] >> block) & 1))
+                    continue;
+                // WeighGreyRowPair's samples, sixteen in 16-bit lanes in order.
+                t[m] = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi32(GreyRowPairEight(above[m] + bx, below[m] + bx, wa[m], wb[m], half),
+                                        GreyRowPairEight(above[m] + bx + 8, below[m] + bx + 8, wa[m], wb[m], half)),
+                    0xD8);
+                some = _mm256_or_si256(some, t[m]);
+            }
+            if (chain.skipZero && _mm256_testz_si256(some, some))
+                continue;
+            const int from = Max(bx, x0), to = Min(bx + 16, x1);
+            if (from == bx && to == bx + 16)
+            {
+                chain.Combine(t, row + 3 * bx);
+                continue;
+            }
+            // A block the span's ends cut: over a copy of its pixels.
+            uint8_t pixels[48] = {};
+            const size_t at = static_cast<size_t>(from - bx) * 3, bytes = static_cast<size_t>(to - from) * 3;
+            std::memcpy(pixels + at, row + 3 * from, bytes);
+            chain.Combine(t, pixels);
+            std::memcpy(row + 3 * from, pixels + at, bytes);
+        }
+    }
+    else if (!black)
+    {
+        // A map magnified down the frame reads each row of samples once:
+        // those are worked out in place.
+        thread_local Texel once[kTevCacheMaps][W + 16];
+        const Texel* rows[GX_MAX_TEXMAP];
+        for (int m = 0; m < count; ++m)
+        {
+            const ColumnFootprints& set = *ColumnsOf(sets, maps[m]);
+            if (maps[m].magnifiedDown)
+                WeighGreySamples(setup.drawId, maps[m], set, fy[m], x0, x1, once[m]), rows[m] = once[m];
+            else
+                rows[m] = GreySampleRowOf(setup.drawId, maps[m], set, fy[m], x0, x1);
+        }
+        uint8_t* row = g_color[y][0];
+        int x = x0;
+        for (; x + 16 <= x1; x += 16)
+            chain.StepRows(rows, x, row + 3 * x);
+        if (x < x1)
+        {
+            // The last pixels over a copy of theirs; the samples past x1 go
+            // into lanes nobody keeps.
+            const size_t bytes = static_cast<size_t>(x1 - x) * 3;
+            uint8_t pixels[48] = {};
+            std::memcpy(pixels, row + 3 * x, bytes);
+            chain.StepRows(rows, x, pixels);
+            std::memcpy(row + 3 * x, pixels, bytes);
+        }
+    }
+    return true;
+}
+
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
 // affine across the triangle: what the general path gives, each map's
 // decoded texels filtered in place. False (nothing drawn) when a map is not
@@ -5470,6 +5843,52 @@ struct GreyChain
         map.invQ = tri.invQ[i];
         map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
     }
+    // One grey map read: the stages' output is a function of the texel's
+    // one byte, worked out for every byte once the draw has shaded enough
+    // pixels to pay for them (a bright pass), kept per thread for the draw.
+    thread_local GreyOutputs grey;
+    const GreyOutputs* greyOutputs = nullptr;
+    if (count == 1 && maps[0].grey && !setup.chain)
+    {
+        if (grey.draw != setup.drawId)
+            grey.draw = setup.drawId, grey.pixels = 0, grey.built = false;
+        grey.pixels += n;
+        if (!grey.built && grey.pixels >= kGreyOutputsPixels)
+        {
+            const RGBA none[2] = {};
+            Texel one[GX_MAX_TEVSTAGE] = {};
+            for (int g = 0; g < 256; ++g)
+            {
+                one[maps[0].stage] = static_cast<Texel>(g) * 0x01010101u;
+                grey.out[g] = Tev(setup, none, one);
+                grey.passes[g] = AlphaPasses(s, grey.out[g].c[3]);
+                grey.keeps[g] = KeepsDestination(tri.blend, grey.out[g]);
+                // What a replacing blend writes, whatever was there.
+                std::fill_n(grey.written[g], 3, uint8_t{0});
+                Blend(tri.blend, grey.out[g], grey.written[g]);
+            }
+            grey.writesAll = true;
+            for (int g = 0; g < 256; ++g)
+            {
+                grey.words[g] = Pack(grey.written[g][0], grey.written[g][1], grey.written[g][2], 0);
+                grey.writesAll = grey.writesAll && grey.passes[g] && !grey.keeps[g];
+            }
+            grey.built = true;
+        }
+        if (grey.built)
+            greyOutputs = &grey;
+    }
+    // u the same down every column (s has no y term): the row's footprints
+    // are every row's.
+    thread_local ColumnSets columnSets[kTevCacheMaps];
+#ifdef GX_EIGHT_COLUMN_STEPS
+    if ((greyOutputs && GreyBytesSpan(setup, tri, maps[0], *greyOutputs, columnSets[0], y, x0, x1)) ||
+        GreyChainRows(setup, tri, maps, count, y, x0, x1))
+    {
+        passedTopOut += n, reachedOut += n;
+        return true;
+    }
+#endif
     // Maps whose t does not change along the row: the two rows it reads,
     // weighed once over the columns the span reaches (u runs one way along
     // the row, so its ends bound them; the whole row where it wraps). Maps
@@ -5601,15 +6020,12 @@ struct GreyChain
             std::fill_n(out + columns, kSpareColumns, uint64_t{0});
             at += static_cast<size_t>(columns) + kSpareColumns;
         }
-        // u the same down every column (s has no y term): the row's
-        // footprints are every row's.
-        thread_local ColumnSets columns[kTevCacheMaps];
         for (int m = 0; m < count; ++m)
         {
             SpanMap& map = maps[m];
             if (map.pairOfRows)
             {
-                map.columnSet = ColumnsOf(columns[m], map);
+                map.columnSet = ColumnsOf(columnSets[m], map);
                 continue;
             }
             if (owner[m] < 0)
@@ -5619,7 +6035,7 @@ struct GreyChain
             map.rowCount = maps[owner[m]].rowCount;
             if (m < kTevCacheMaps && map.uDownColumns)
             {
-                map.columnSet = ColumnsOf(columns[m], map);
+                map.columnSet = ColumnsOf(columnSets[m], map);
                 map.columns = map.columnSet->at;
             }
         }
@@ -5697,39 +6113,6 @@ struct GreyChain
     const bool colorUpdate = s.colorUpdate;
     const BlendState blend = tri.blend;
     const RGBA ras[2] = {};
-    // One grey map read: the stages' output is a function of the texel's
-    // one byte, worked out for every byte once the draw has shaded enough
-    // pixels to pay for them (a bright pass), kept per thread for the draw.
-    thread_local GreyOutputs grey;
-    const GreyOutputs* greyOutputs = nullptr;
-    if (count == 1 && maps[0].grey && !setup.chain)
-    {
-        if (grey.draw != setup.drawId)
-            grey.draw = setup.drawId, grey.pixels = 0, grey.built = false;
-        grey.pixels += n;
-        if (!grey.built && grey.pixels >= kGreyOutputsPixels)
-        {
-            for (int g = 0; g < 256; ++g)
-            {
-                tex[stages[0]] = static_cast<Texel>(g) * 0x01010101u;
-                grey.out[g] = Tev(setup, ras, tex);
-                grey.passes[g] = AlphaPasses(s, grey.out[g].c[3]);
-                grey.keeps[g] = KeepsDestination(blend, grey.out[g]);
-                // What a replacing blend writes, whatever was there.
-                std::fill_n(grey.written[g], 3, uint8_t{0});
-                Blend(blend, grey.out[g], grey.written[g]);
-            }
-            grey.writesAll = true;
-            for (int g = 0; g < 256; ++g)
-            {
-                grey.words[g] = Pack(grey.written[g][0], grey.written[g][1], grey.written[g][2], 0);
-                grey.writesAll = grey.writesAll && grey.passes[g] && !grey.keeps[g];
-            }
-            grey.built = true;
-        }
-        if (grey.built)
-            greyOutputs = &grey;
-    }
     const RowPlane z(p.z, py);
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
