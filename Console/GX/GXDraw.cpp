@@ -4494,12 +4494,23 @@ const PointColumns& PointColumnsOf(const RowPlane& ps, double invQ, int w, uint8
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // count (at least four) RGBA texels' first three bytes, one after another:
-// four texels a step, the last step over the count's last four. Built for
+// eight texels a step, then four, the last step over the count's last four. Built for
 // AVX2 (for its byte shuffles); the caller asks the processor.
 [[gnu::target("avx2")]] void RgbOfTexels(const GXColor* texels, int count, uint8_t* out)
 {
     const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    for (int i = 0;; i += 4)
+    // Eight texels a step while the step's thirty-two bytes end inside the
+    // row's (the last eight are the next step's to write).
+    const __m256i drops = _mm256_broadcastsi128_si256(drop), pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    int i = 0;
+    for (; i + 11 <= count; i += 8)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + 3 * i),
+            _mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i)), drops), pack));
+    if (i >= count)
+        return;
+    for (;; i += 4)
     {
         const int at = i + 4 <= count ? i : count - 4;
         StoreTwelve(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + at)), drop),
@@ -4952,6 +4963,13 @@ struct GreyColumnRow
         const __m256i low = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest)), red);
         const __m256i high =
             wide ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest + 8)), red) : low;
+        // Black texels (most of a bloom's) weigh to black.
+        const __m256i both = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(both, both))
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), both);
+            continue;
+        }
         const __m256i weighed = WeighEightColumns(low, high, wide, set, x, lowest);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), weighed);
         if (!_mm256_testz_si256(weighed, weighed))
@@ -5287,12 +5305,14 @@ struct GreyChain
     __m128i source, destination;
     __m256i factors[GX_MAX_TEVSTAGE][3];
     // A chain's stages as they act on every lane: the map read (-1 none),
-    // what is kept of the stage before (all or nothing), the scale as
-    // shifts left and right, the limit.
+    // whether the stage adds onto the one before (else onto zero), the scale
+    // as shifts left and right (none when both are zero), the limit (none
+    // where no value can pass it: see Make).
     struct Op
     {
         int map;
-        __m256i keep, limit;
+        bool onto, shifts, limits;
+        __m256i limit;
         __m128i left, right;
     } ops[GX_MAX_TEVSTAGE];
 
@@ -5308,20 +5328,35 @@ struct GreyChain
             for (int k = 0; k < 3; ++k)
             {
                 const int f = s.sumFactor[i][k];
-                factors[i][k] = _mm256_set1_epi16(static_cast<int16_t>(f + (f >> 7)));
+                factors[i][k] = _mm256_set1_epi16(static_cast<int16_t>(64 * (f + (f >> 7))));
                 alike = alike && f == s.sumFactor[i][0];
             }
         channels = alike ? 1 : 3;
         stages = s.stages, sums = s.sums;
+        // The largest value each stage can leave: a product is at most 255;
+        // a limit no value reaches (below 2^15, where the lanes' signed
+        // minimum is the unsigned one) changes nothing.
+        int most = 0;
         for (int i = 0; i < s.stages && !sums; ++i)
         {
             const ChainStage& st = s.chainStages[i];
             Op& op = ops[i];
             op.map = st.map;
-            op.keep = _mm256_set1_epi16(st.ontoPrevious ? -1 : 0);
+            op.onto = st.ontoPrevious;
+            const int left = st.scale == GX_CS_SCALE_2 ? 1 : st.scale == GX_CS_SCALE_4 ? 2 : 0;
+            const int right = st.scale == GX_CS_DIVIDE_2 ? 1 : 0;
+            op.shifts = left != 0 || right != 0;
             op.limit = _mm256_set1_epi16(st.limit);
-            op.left = _mm_cvtsi32_si128(st.scale == GX_CS_SCALE_2 ? 1 : st.scale == GX_CS_SCALE_4 ? 2 : 0);
-            op.right = _mm_cvtsi32_si128(st.scale == GX_CS_DIVIDE_2 ? 1 : 0);
+            op.left = _mm_cvtsi32_si128(left);
+            op.right = _mm_cvtsi32_si128(right);
+            // Past 16 bits a sum or shift wraps, and past 2^15 (or below a
+            // limit under zero) the signed minimum leaves the lane as it
+            // is: anything up to 0xFFFF.
+            most = Min((op.onto ? most : 0) + (st.map >= 0 ? 255 : 0), 0xFFFF);
+            most = (most << left) > 0xFFFF ? 0xFFFF : (most << left) >> right;
+            op.limits = most > st.limit || most > 0x7FFF;
+            if (op.limits)
+                most = most > 0x7FFF || st.limit < 0 ? 0xFFFF : st.limit;
         }
         skipZero = kind == ChainBlend::Add || kind == ChainBlend::Subtract;
         source = _mm_set1_epi16(static_cast<int16_t>(fs)),
@@ -5329,12 +5364,13 @@ struct GreyChain
         return true;
     }
 
-    // A map's sixteen samples times stage i's factor for channel k, rounded
-    // as TevLerp does.
-    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Product(__m256i texels, int i, int k,
-                                                                       __m256i half) const
+    // A map's sixteen samples (twice over) times stage i's factor for
+    // channel k, rounded as TevLerp does: (t x f + 128) / 256 for t up to
+    // 255 and f up to 256 is (2t x 64f + 2^14) / 2^15, which the rounding
+    // high multiply gives exactly (both below 2^15, the product positive).
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Product(__m256i twice, int i, int k) const
     {
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(texels, factors[i][k]), half), 8);
+        return _mm256_mulhrs_epi16(twice, factors[i][k]);
     }
 
     // Sixteen pixels from each map's texels at `at` (stride apart) over the
@@ -5375,22 +5411,28 @@ struct GreyChain
     [[gnu::target("avx2"), gnu::always_inline]] inline void Combine(const __m256i* t, uint8_t* dst) const
     {
         const RgbLayout& layout = g_rgbLayout;
-        const __m256i half = _mm256_set1_epi16(128);
+        __m256i twice[GX_MAX_TEXMAP];
+        for (int m = 0; m < maps; ++m)
+            twice[m] = _mm256_add_epi16(t[m], t[m]);
         __m128i bytes[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
         for (int k = 0; k < channels; ++k)
         {
             __m256i v = _mm256_setzero_si256();
             if (sums)
                 for (int i = 0; i < stages; ++i)
-                    v = _mm256_add_epi16(v, Product(t[i], i, k, half));
+                    v = _mm256_add_epi16(v, Product(twice[i], i, k));
             else
                 for (int i = 0; i < stages; ++i)
                 {
                     const Op& op = ops[i];
-                    v = _mm256_and_si256(v, op.keep);
+                    if (!op.onto)
+                        v = _mm256_setzero_si256();
                     if (op.map >= 0)
-                        v = _mm256_add_epi16(v, Product(t[op.map], i, k, half));
-                    v = _mm256_min_epi16(_mm256_srl_epi16(_mm256_sll_epi16(v, op.left), op.right), op.limit);
+                        v = _mm256_add_epi16(v, Product(twice[op.map], i, k));
+                    if (op.shifts)
+                        v = _mm256_srl_epi16(_mm256_sll_epi16(v, op.left), op.right);
+                    if (op.limits)
+                        v = _mm256_min_epi16(v, op.limit);
                 }
             bytes[k] = SixteenBytes(v);
         }
@@ -5471,8 +5513,8 @@ struct GreyChain
 // texel's byte itself, so each pixel's bytes are its texel's output, read
 // straight from the map's row. False (nothing drawn) when the span is no
 // such one.
-bool GreyBytesSpan(const Setup& setup, const TriShade& tri, const SpanMap& map, const GreyOutputs& grey,
-                   ColumnSets& sets, int y, int x0, int x1)
+[[gnu::target("avx2")]] bool GreyBytesSpan(const Setup& setup, const TriShade& tri, const SpanMap& map,
+                                           const GreyOutputs& grey, ColumnSets& sets, int y, int x0, int x1)
 {
     const GXState& s = *setup.s;
     if (!grey.writesAll || tri.blend.mode != GX_BM_NONE || s.zCompare || !s.colorUpdate || !map.linear ||
@@ -5489,9 +5531,22 @@ bool GreyBytesSpan(const Setup& setup, const TriShade& tri, const SpanMap& map, 
     const GXColor* row = map.texels + static_cast<size_t>(fy.a) * static_cast<size_t>(map.w) + set.columnA[x0];
     uint8_t* dst = g_color[y][0] + 3 * x0;
     const uint32_t* words = grey.words;
-    // Four bytes a pixel, the fourth the next pixel's to write; the last
-    // pixel three.
+    // Eight pixels a step, their words gathered by the texels' bytes, while
+    // the step's thirty-two bytes end inside the span (the last eight are
+    // the next step's to write); then four bytes a pixel, the fourth the
+    // next pixel's to write, the last pixel three.
+    const __m256i low = _mm256_set1_epi32(0xFF), pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
     int i = 0;
+    for (; i + 11 <= n; i += 8)
+    {
+        const __m256i bytes =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), low);
+        const __m256i gathered = _mm256_i32gather_epi32(reinterpret_cast<const int*>(words), bytes, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 3 * i),
+                            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(gathered, drop), pack));
+    }
     for (; i + 1 < n; ++i)
         std::memcpy(dst + 3 * i, &words[row[i].r], 4);
     std::memcpy(dst + 3 * i, &words[row[i].r], 3);
@@ -5616,9 +5671,10 @@ const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFoot
     return slot->samples;
 }
 
-// Whether row `row` of a grey map is black throughout: looked at once a
-// draw, kept per thread for the draw and the map's texels.
-bool GreyRowBlack(uint64_t draw, const SpanMap& map, int row)
+// Which rows of a grey map are black throughout, each looked at once a
+// draw (0 not looked at, 1 black, 2 not), kept per thread for the draw and
+// the map's texels; the four maps last asked for stay.
+uint8_t* GreyRowsSeenOf(uint64_t draw, const SpanMap& map)
 {
     struct Rows
     {
@@ -5641,10 +5697,17 @@ bool GreyRowBlack(uint64_t draw, const SpanMap& map, int row)
         rows->draw = draw, rows->texels = map.texels, rows->w = map.w, rows->h = map.h;
         rows->seen.assign(static_cast<size_t>(map.h), 0);
     }
-    uint8_t& seen = rows->seen[static_cast<size_t>(row)];
-    if (seen == 0)
-        seen = GreyRowsBlack(map.texels, map.w, Footprint{row, row, 0}, 0, map.w - 1) ? 1 : 2;
-    return seen == 1;
+    return rows->seen.data();
+}
+
+// Whether row `row` of a grey map is black throughout, by its rows seen
+// (GreyRowsSeenOf).
+bool GreyRowBlack(uint8_t* seen, const SpanMap& map, int row)
+{
+    uint8_t& known = seen[row];
+    if (known == 0)
+        known = GreyRowsBlack(map.texels, map.w, Footprint{row, row, 0}, 0, map.w - 1) ? 1 : 2;
+    return known == 1;
 }
 
 // Eight samples from two grey rows weighed along the columns, weighed down:
@@ -5694,15 +5757,34 @@ bool GreyRowBlack(uint64_t draw, const SpanMap& map, int row)
         return false;
     const GreyChain& chain = kept.chain;
     Footprint fy[GX_MAX_TEXMAP];
+    bool blackA[GX_MAX_TEXMAP], blackB[GX_MAX_TEXMAP];
     bool black = chain.skipZero;
     for (int m = 0; m < count; ++m)
     {
         fy[m] = LinearFootprint(static_cast<float>(maps[m].t.At(x0 + 0.5) * maps[m].invQ), maps[m].h, maps[m].wrapT);
-        black = black && GreyRowBlack(setup.drawId, maps[m], fy[m].a) && GreyRowBlack(setup.drawId, maps[m], fy[m].b);
+        // Black rows matter only where the chain adds or subtracts.
+        blackA[m] = blackB[m] = false;
+        if (chain.skipZero)
+        {
+            uint8_t* seen = GreyRowsSeenOf(setup.drawId, maps[m]);
+            blackA[m] = GreyRowBlack(seen, maps[m], fy[m].a);
+            blackB[m] = fy[m].b == fy[m].a ? blackA[m] : GreyRowBlack(seen, maps[m], fy[m].b);
+        }
+        black = black && blackA[m] && blackB[m];
     }
-    // One pool of footprints for every map: taps of one map through
-    // coordinates alike share theirs, and with them their samples.
-    thread_local ColumnSets sets;
+    // Maps through coordinates alike (taps of one map) share one pool of
+    // footprints, the first such map's, and with it their samples.
+    thread_local ColumnSets pools[kTevCacheMaps];
+    ColumnSets* sets[GX_MAX_TEXMAP];
+    for (int m = 0; m < count; ++m)
+    {
+        int first = m;
+        for (int k = 0; k < m && first == m; ++k)
+            if (maps[k].s.a == maps[m].s.a && maps[k].s.c == maps[m].s.c && maps[k].invQ == maps[m].invQ &&
+                maps[k].w == maps[m].w && maps[k].wrapS == maps[m].wrapS)
+                first = k;
+        sets[m] = &pools[first];
+    }
     bool magnified = count <= 3;
     for (int m = 0; m < count; ++m)
         magnified = magnified && maps[m].magnifiedDown;
@@ -5712,16 +5794,22 @@ bool GreyRowBlack(uint64_t draw, const SpanMap& map, int row)
         // sixteen pixels' samples from the maps' rows weighed along the
         // columns, weighed down in place; blocks where every map's two rows
         // weighed are black change nothing where the chain adds.
+        // A black row of the map weighs to black: not weighed, its blocks
+        // not live.
         const uint32_t* above[3];
         const uint32_t* below[3];
         uint64_t live[3] = {}, any = 0;
         __m256i wa[3], wb[3];
+        thread_local uint32_t blackRow[W] = {};
         for (int m = 0; m < count; ++m)
         {
-            const ColumnFootprints& set = *ColumnsOf(sets, maps[m]);
+            const ColumnFootprints& set = *ColumnsOf(*sets[m], maps[m]);
             uint64_t a = 0, b = 0;
-            above[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].a, x0, x1, &a);
-            below[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].b, x0, x1, &b);
+            above[m] = below[m] = blackRow;
+            if (!blackA[m])
+                above[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].a, x0, x1, &a);
+            if (!blackB[m])
+                below[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].b, x0, x1, &b);
             live[m] = a | b, any |= live[m];
             wa[m] = _mm256_set1_epi32(256 - fy[m].weight), wb[m] = _mm256_set1_epi32(fy[m].weight);
         }
@@ -5770,7 +5858,7 @@ bool GreyRowBlack(uint64_t draw, const SpanMap& map, int row)
         const Texel* rows[GX_MAX_TEXMAP];
         for (int m = 0; m < count; ++m)
         {
-            const ColumnFootprints& set = *ColumnsOf(sets, maps[m]);
+            const ColumnFootprints& set = *ColumnsOf(*sets[m], maps[m]);
             if (maps[m].magnifiedDown)
                 WeighGreySamples(setup.drawId, maps[m], set, fy[m], x0, x1, once[m]), rows[m] = once[m];
             else

@@ -652,8 +652,9 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
     // constant. Or a blur's: four taps added unclamped, halved, and halved
     // again by a fifth stage that reads no map.
     // restart: the third stage adds nothing onto the two before, its own
-    // product alone.
-    auto sumStages = [](uint8_t alpha, bool blur, bool restart) {
+    // product alone. second, clampSecond: the second stage's scale and
+    // clamp (a blur's past what a stage can hold, or clamped below it).
+    auto sumStages = [](uint8_t alpha, bool blur, bool restart, GXTevScale second, bool clampSecond) {
         const uint32_t taps = blur ? 4 : 3;
         GXSetNumTexGens(static_cast<uint8_t>(taps));
         GXSetNumTevStages(static_cast<uint8_t>(taps + (blur ? 1 : 0)));
@@ -671,8 +672,8 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
             GXSetTevOrder(i, coord, maps[i], GX_COLOR_NULL);
             GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, blur ? GX_CC_ONE : GX_CC_KONST,
                             i == 0 || (restart && i == 2) ? GX_CC_ZERO : GX_CC_CPREV);
-            GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, blur && i == 3 ? GX_CS_DIVIDE_2 : GX_CS_SCALE_1, blur ? 0 : 1,
-                            GX_TEVPREV);
+            const GXTevScale scale = blur && i == 3 ? GX_CS_DIVIDE_2 : i == 1 ? second : GX_CS_SCALE_1;
+            GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, scale, blur ? (i == 1 && clampSecond ? 1 : 0) : 1, GX_TEVPREV);
             GXSetTevAlphaIn(i, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, i == 0 ? GX_CA_KONST : GX_CA_APREV);
             GXSetTevAlphaOp(i, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
         }
@@ -696,6 +697,8 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
         // The maps' coordinates across the quads times this: above 1 along
         // the long quad, minified.
         float stretch = 1.0f;
+        GXTevScale second = GX_CS_SCALE_1;
+        bool clampSecond = false;
     };
     const Case cases[] = {{"added onto the ramp", GX_BM_BLEND, 1, 1, 255},
                           {"replacing", GX_BM_NONE, 1, 0, 255},
@@ -704,7 +707,11 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
                           {"a blur, replacing", GX_BM_NONE, 1, 0, 255, true},
                           {"a blur, added onto the ramp", GX_BM_BLEND, 1, 1, 255, true},
                           {"the last stage starting again, added", GX_BM_BLEND, 1, 1, 255, false, true},
-                          {"minified, added", GX_BM_BLEND, 1, 1, 255, false, false, 17.0f}};
+                          {"minified, added", GX_BM_BLEND, 1, 1, 255, false, false, 17.0f},
+                          {"a blur scaled four times past a stage's range, replacing", GX_BM_NONE, 1, 0, 255, true,
+                           false, 1.0f, GX_CS_SCALE_4},
+                          {"a blur scaled twice and clamped, added", GX_BM_BLEND, 1, 1, 255, true, false, 1.0f,
+                           GX_CS_SCALE_2, true}};
     for (const Case& c : cases)
         for (const bool grey : {false, true})
         {
@@ -721,7 +728,7 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
                 drawRamp();
                 if (way < 3)
                 {
-                    sumStages(c.alpha, c.blur, c.restart);
+                    sumStages(c.alpha, c.blur, c.restart, c.second, c.clampSecond);
                     GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
                     for (int w = 1; w <= 17; ++w)
                     {
