@@ -1190,9 +1190,10 @@ TEST_F(GXTevStagesTest, AGreyMapAtItsSizeShadesTheSamePixelsFromItsRowsAsPixelBy
 // The image passes keep a grey map's weighed rows, samples and black rows
 // from span to span within a draw. A draw over the same place, through the
 // same coordinates and stages, after the map's bytes changed in place, reads
-// the new bytes: a blur at the map's size, its levels added magnified, and a
-// bright pass at its size, each twice over two maps' bytes, give what the
-// general way gives for the second.
+// the new bytes: a blur at the map's size (whole, and over a few rows, whose
+// samples all stay kept), its levels added magnified, and a bright pass at
+// its size, each twice over two maps' bytes, give what the general way gives
+// for the second.
 TEST_F(GXTevStagesTest, ImagePassesDrawnAgainOverChangedTexelsShadeTheNewTexels)
 {
     constexpr uint16_t kWidth = 96, kHeight = 64;
@@ -1228,8 +1229,9 @@ TEST_F(GXTevStagesTest, ImagePassesDrawnAgainOverChangedTexelsShadeTheNewTexels)
         Levels,
         Bright
     };
-    // The pass's stages, blend and quad (with `taps` coordinate sets).
-    auto draw = [](Pass pass) {
+    // The pass's stages, blend and quad (with `taps` coordinate sets) over
+    // the map's rows from t0 to t1 (parts of its height).
+    auto draw = [](Pass pass, float t0, float t1) {
         const uint32_t taps = pass == Pass::Blur ? 4 : pass == Pass::Levels ? 3 : 1;
         GXSetNumTexGens(static_cast<uint8_t>(taps));
         GXSetNumTevStages(static_cast<uint8_t>(pass == Pass::Levels ? 3 : pass == Pass::Blur ? 5 : 4));
@@ -1288,7 +1290,7 @@ TEST_F(GXTevStagesTest, ImagePassesDrawnAgainOverChangedTexelsShadeTheNewTexels)
         // The blur at the map's size, its taps half a texel off; the levels
         // magnified 2, 4 and 8 times down and across over 384 x 256 pixels.
         const bool levels = pass == Pass::Levels;
-        const float width = levels ? 4.0f * kWidth : kWidth, height = levels ? 4.0f * kHeight : kHeight;
+        const float width = levels ? 4.0f * kWidth : kWidth, height = (levels ? 4.0f : 1.0f) * kHeight * (t1 - t0);
         GXClearVtxDesc();
         GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
         GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
@@ -1309,31 +1311,42 @@ TEST_F(GXTevStagesTest, ImagePassesDrawnAgainOverChangedTexelsShadeTheNewTexels)
                 // smaller levels fill a corner of theirs).
                 const float part = levels ? 1.0f / static_cast<float>(1 << i) : 1.0f;
                 const float tap = pass == Pass::Blur ? 0.5f : 0.0f;
-                GXTexCoord2f32(c[0] * part + signs[i][0] * tap / kWidth, c[1] * part + signs[i][1] * tap / kHeight);
+                GXTexCoord2f32(c[0] * part + signs[i][0] * tap / kWidth,
+                               (t0 + c[1] * (t1 - t0)) * part + signs[i][1] * tap / kHeight);
             }
         }
         GXEnd();
     };
-    for (const Pass pass : {Pass::Blur, Pass::Levels, Pass::Bright})
+    struct Case
     {
-        SCOPED_TRACE(pass == Pass::Blur ? "blur" : pass == Pass::Levels ? "levels" : "bright pass");
+        const char* name;
+        Pass pass;
+        float t0, t1;
+    };
+    const Case cases[] = {{"blur", Pass::Blur, 0, 1},
+                          {"blur over four rows", Pass::Blur, 30.0f / kHeight, 34.0f / kHeight},
+                          {"levels", Pass::Levels, 0, 1},
+                          {"bright pass", Pass::Bright, 0, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         std::vector<GXColor> frames[2];
         for (int way = 0; way < 2; ++way)
         {
             GXHostSetMapSpans(way == 0);
             GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
             load(0);
-            draw(pass);
+            draw(c.pass, c.t0, c.t1);
             GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
             load(1);
-            draw(pass);
+            draw(c.pass, c.t0, c.t1);
             frames[way] = Rows(264);
         }
         GXHostSetMapSpans(true);
         EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
         // The second map's bright half shows.
         const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
-        EXPECT_GT(Differing(frames[1], background), kWidth * kHeight / 4u);
+        EXPECT_GT(Differing(frames[1], background), static_cast<size_t>(kWidth * kHeight * (c.t1 - c.t0) / 4));
     }
     GXHostUnregisterMemory(memory.data());
 }
