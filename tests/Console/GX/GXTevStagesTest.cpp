@@ -87,6 +87,30 @@ protected:
         GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
     }
 
+    // A bright pass's stages: map 0's texel through coordinate 0 kept where
+    // above the threshold, then squared three times; the alpha the texel's,
+    // then kept.
+    static void BrightPassStages(GXColor threshold)
+    {
+        GXSetNumTevStages(4);
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+        for (uint32_t stage = 1; stage < 4; ++stage)
+            GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+        GXSetTevColor(GX_TEVREG0, threshold);
+        GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
+        GXSetTevColorOp(0, GX_TEV_COMP_RGB8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        for (uint32_t stage = 1; stage < 4; ++stage)
+        {
+            GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_CPREV, GX_CC_CPREV, GX_CC_ZERO);
+            GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        }
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+        for (uint32_t stage = 1; stage < 4; ++stage)
+            GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+        for (uint32_t stage = 0; stage < 4; ++stage)
+            GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+
     // An RGBA8 texture of w x h texels given row by row, point sampled.
     void Load(std::vector<uint8_t>& memory, const std::vector<GXColor>& texels, uint16_t w, uint16_t h, GXTexMapID map,
               GXTexWrapMode wrap = GX_REPEAT)
@@ -1059,24 +1083,7 @@ TEST_F(GXTevStagesTest, AGreyMapsStagesShadeTheSamePixelsByTheTexelsByteAsPixelB
     GXInitTexObj(&obj, memory.data(), kSide, kSide, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
     GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
     GXLoadTexObj(&obj, GX_TEXMAP0);
-    GXSetNumTevStages(4);
-    GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-    for (uint32_t stage = 1; stage < 4; ++stage)
-        GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-    GXSetTevColor(GX_TEVREG0, GXColor{90, 140, 60, 255});
-    GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
-    GXSetTevColorOp(0, GX_TEV_COMP_RGB8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    for (uint32_t stage = 1; stage < 4; ++stage)
-    {
-        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_CPREV, GX_CC_CPREV, GX_CC_ZERO);
-        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    }
-    // The alpha the texel's, then kept.
-    GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
-    for (uint32_t stage = 1; stage < 4; ++stage)
-        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-    for (uint32_t stage = 0; stage < 4; ++stage)
-        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    BrightPassStages(GXColor{90, 140, 60, 255});
     for (const bool blended : {false, true})
     {
         SCOPED_TRACE(blended ? "blended, alpha compared" : "replacing");
@@ -1120,25 +1127,7 @@ TEST_F(GXTevStagesTest, AGreyMapAtItsSizeShadesTheSamePixelsFromItsRowsAsPixelBy
     GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
     GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
     GXLoadTexObj(&obj, GX_TEXMAP0);
-    // The bright pass's stages: the texel above a threshold, squared three
-    // times.
-    GXSetNumTevStages(4);
-    GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-    for (uint32_t stage = 1; stage < 4; ++stage)
-        GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-    GXSetTevColor(GX_TEVREG0, GXColor{70, 70, 70, 255});
-    GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
-    GXSetTevColorOp(0, GX_TEV_COMP_RGB8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    for (uint32_t stage = 1; stage < 4; ++stage)
-    {
-        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_CPREV, GX_CC_CPREV, GX_CC_ZERO);
-        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    }
-    GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
-    for (uint32_t stage = 1; stage < 4; ++stage)
-        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-    for (uint32_t stage = 0; stage < 4; ++stage)
-        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    BrightPassStages(GXColor{70, 70, 70, 255});
     struct Case
     {
         const char* name;
