@@ -4901,12 +4901,23 @@ const PointColumns& PointColumnsOf(const RowPlane& ps, double invQ, int w, uint8
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // count (at least four) RGBA texels' first three bytes, one after another:
-// four texels a step, the last step over the count's last four. Built for
+// eight texels a step, then four, the last step over the count's last four. Built for
 // AVX2 (for its byte shuffles); the caller asks the processor.
 [[gnu::target("avx2")]] void RgbOfTexels(const GXColor* texels, int count, uint8_t* out)
 {
     const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    for (int i = 0;; i += 4)
+    // Eight texels a step while the step's thirty-two bytes end inside the
+    // row's (the last eight are the next step's to write).
+    const __m256i drops = _mm256_broadcastsi128_si256(drop), pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    int i = 0;
+    for (; i + 11 <= count; i += 8)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + 3 * i),
+            _mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i)), drops), pack));
+    if (i >= count)
+        return;
+    for (;; i += 4)
     {
         const int at = i + 4 <= count ? i : count - 4;
         StoreTwelve(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + at)), drop),
@@ -5019,6 +5030,10 @@ struct ColumnFootprints
     // From x on, how many pixels read two neighbouring columns at one offset
     // from the pixel with one weight (a blur's tap); 0 where x does not.
     int runOf[W];
+    // From x on, how many pixels read one column each, one after another,
+    // with weight 0 (a map drawn at its size, each pixel on its texel's
+    // centre); 0 where x does not.
+    int zeroRun[W];
     // Tells the footprints apart from those the set held before.
     uint64_t id = 0;
 };
@@ -5078,6 +5093,8 @@ const ColumnFootprints* ColumnsOf(ColumnSets& kept, const SpanMap& map)
         const bool onward = x + 1 < W && set.runOf[x + 1] > 0 && set.columnA[x + 1] == set.columnA[x] + 1 &&
                             set.weights[x + 1] == set.weights[x];
         set.runOf[x] = !pair ? 0 : onward ? set.runOf[x + 1] + 1 : 1;
+        const bool next = x + 1 < W && set.zeroRun[x + 1] > 0 && set.columnA[x + 1] == set.columnA[x] + 1;
+        set.zeroRun[x] = set.weights[x] != 0 ? 0 : next ? set.zeroRun[x + 1] + 1 : 1;
     }
     return &set;
 }
@@ -5319,17 +5336,26 @@ struct GreyColumnRow
     const GXColor* texels = nullptr;
     int row = -1, lo = 0, hi = 0;
     uint32_t weighed[W];
+    // The blocks of sixteen pixels (bit x / 16) where a value worked out is
+    // not zero.
+    uint64_t nonzero = 0;
 };
 
 // Pixels x0..x1 of a row of grey texels weighed along the columns (see
 // GreyColumnRow), eight a step where the eight read columns fewer than
 // sixteen apart inside the row, into out (indexed by x). Built for AVX2; the
-// caller asks the processor.
-[[gnu::target("avx2")]] void WeighGreyColumnsOfRow(const GXColor* row, int w, const ColumnFootprints& set, int x0,
-                                                   int x1, uint32_t* out)
+// caller asks the processor. Returns the blocks of sixteen pixels (bit x /
+// 16) where a value is not zero.
+[[gnu::target("avx2")]] uint64_t WeighGreyColumnsOfRow(const GXColor* row, int w, const ColumnFootprints& set, int x0,
+                                                       int x1, uint32_t* out)
 {
     const __m256i red = _mm256_set1_epi32(0xFF);
-    const auto one = [&](int x) { out[x] = row[set.columnA[x]].r * (256u - set.weights[x]) + row[set.columnB[x]].r * static_cast<uint32_t>(set.weights[x]); };
+    uint64_t nonzero = 0;
+    const auto one = [&](int x)
+    {
+        out[x] = row[set.columnA[x]].r * (256u - set.weights[x]) + row[set.columnB[x]].r * static_cast<uint32_t>(set.weights[x]);
+        nonzero |= static_cast<uint64_t>(out[x] != 0) << (x >> 4);
+    };
     int x = x0;
     for (; x + 8 <= x1; x += 8)
     {
@@ -5344,17 +5370,28 @@ struct GreyColumnRow
         const __m256i low = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest)), red);
         const __m256i high =
             wide ? _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + lowest + 8)), red) : low;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            WeighEightColumns(low, high, wide, set, x, lowest));
+        // Black texels (most of a bloom's) weigh to black.
+        const __m256i both = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(both, both))
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), both);
+            continue;
+        }
+        const __m256i weighed = WeighEightColumns(low, high, wide, set, x, lowest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), weighed);
+        if (!_mm256_testz_si256(weighed, weighed))
+            nonzero |= uint64_t{1} << (x >> 4) | uint64_t{1} << ((x + 7) >> 4);
     }
     for (; x < x1; ++x)
         one(x);
+    return nonzero;
 }
 
 // Row `row` of a grey map weighed along the columns over pixels x0..x1 (see
-// GreyColumnRow): kept, extended, or worked out anew.
+// GreyColumnRow): kept, extended, or worked out anew. nonzero, when given,
+// takes the row's blocks that are not zero (GreyColumnRow::nonzero).
 const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, const ColumnFootprints& set, int row,
-                                int x0, int x1)
+                                int x0, int x1, uint64_t* nonzero = nullptr)
 {
     constexpr int kRows = 8;
     thread_local GreyColumnRow rows[kRows];
@@ -5370,17 +5407,17 @@ const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, con
         for (GreyColumnRow& r : rows)
             slot = r.used < slot->used ? &r : slot;
         slot->draw = draw, slot->texels = texels, slot->set = set.id, slot->row = row;
-        slot->lo = slot->hi = x0;
+        slot->lo = slot->hi = x0, slot->nonzero = 0;
     }
     slot->used = ++clock;
-    if (x0 >= slot->lo && x1 <= slot->hi)
-        return slot->weighed;
     if (x1 < slot->lo || x0 > slot->hi)
-        slot->lo = slot->hi = x0;
+        slot->lo = slot->hi = x0, slot->nonzero = 0;
     if (x0 < slot->lo)
-        WeighGreyColumnsOfRow(texelRow, w, set, x0, slot->lo, slot->weighed), slot->lo = x0;
+        slot->nonzero |= WeighGreyColumnsOfRow(texelRow, w, set, x0, slot->lo, slot->weighed), slot->lo = x0;
     if (x1 > slot->hi)
-        WeighGreyColumnsOfRow(texelRow, w, set, slot->hi, x1, slot->weighed), slot->hi = x1;
+        slot->nonzero |= WeighGreyColumnsOfRow(texelRow, w, set, slot->hi, x1, slot->weighed), slot->hi = x1;
+    if (nonzero)
+        *nonzero = slot->nonzero;
     return slot->weighed;
 }
 
@@ -5675,12 +5712,14 @@ struct GreyChain
     __m128i source, destination;
     __m256i factors[GX_MAX_TEVSTAGE][3];
     // A chain's stages as they act on every lane: the map read (-1 none),
-    // what is kept of the stage before (all or nothing), the scale as
-    // shifts left and right, the limit.
+    // whether the stage adds onto the one before (else onto zero), the scale
+    // as shifts left and right (none when both are zero), the limit (none
+    // where no value can pass it: see Make).
     struct Op
     {
         int map;
-        __m256i keep, limit;
+        bool onto, shifts, limits;
+        __m256i limit;
         __m128i left, right;
     } ops[GX_MAX_TEVSTAGE];
 
@@ -5696,20 +5735,35 @@ struct GreyChain
             for (int k = 0; k < 3; ++k)
             {
                 const int f = s.sumFactor[i][k];
-                factors[i][k] = _mm256_set1_epi16(static_cast<int16_t>(f + (f >> 7)));
+                factors[i][k] = _mm256_set1_epi16(static_cast<int16_t>(64 * (f + (f >> 7))));
                 alike = alike && f == s.sumFactor[i][0];
             }
         channels = alike ? 1 : 3;
         stages = s.stages, sums = s.sums;
+        // The largest value each stage can leave: a product is at most 255;
+        // a limit no value reaches (below 2^15, where the lanes' signed
+        // minimum is the unsigned one) changes nothing.
+        int most = 0;
         for (int i = 0; i < s.stages && !sums; ++i)
         {
             const ChainStage& st = s.chainStages[i];
             Op& op = ops[i];
             op.map = st.map;
-            op.keep = _mm256_set1_epi16(st.ontoPrevious ? -1 : 0);
+            op.onto = st.ontoPrevious;
+            const int left = st.scale == GX_CS_SCALE_2 ? 1 : st.scale == GX_CS_SCALE_4 ? 2 : 0;
+            const int right = st.scale == GX_CS_DIVIDE_2 ? 1 : 0;
+            op.shifts = left != 0 || right != 0;
             op.limit = _mm256_set1_epi16(st.limit);
-            op.left = _mm_cvtsi32_si128(st.scale == GX_CS_SCALE_2 ? 1 : st.scale == GX_CS_SCALE_4 ? 2 : 0);
-            op.right = _mm_cvtsi32_si128(st.scale == GX_CS_DIVIDE_2 ? 1 : 0);
+            op.left = _mm_cvtsi32_si128(left);
+            op.right = _mm_cvtsi32_si128(right);
+            // Past 16 bits a sum or shift wraps, and past 2^15 (or below a
+            // limit under zero) the signed minimum leaves the lane as it
+            // is: anything up to 0xFFFF.
+            most = Min((op.onto ? most : 0) + (st.map >= 0 ? 255 : 0), 0xFFFF);
+            most = (most << left) > 0xFFFF ? 0xFFFF : (most << left) >> right;
+            op.limits = most > st.limit || most > 0x7FFF;
+            if (op.limits)
+                most = most > 0x7FFF || st.limit < 0 ? 0xFFFF : st.limit;
         }
         skipZero = kind == ChainBlend::Add || kind == ChainBlend::Subtract;
         source = _mm_set1_epi16(static_cast<int16_t>(fs)),
@@ -5717,12 +5771,13 @@ struct GreyChain
         return true;
     }
 
-    // A map's sixteen samples times stage i's factor for channel k, rounded
-    // as TevLerp does.
-    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Product(__m256i texels, int i, int k,
-                                                                       __m256i half) const
+    // A map's sixteen samples (twice over) times stage i's factor for
+    // channel k, rounded as TevLerp does: (t x f + 128) / 256 for t up to
+    // 255 and f up to 256 is (2t x 64f + 2^14) / 2^15, which the rounding
+    // high multiply gives exactly (both below 2^15, the product positive).
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Product(__m256i twice, int i, int k) const
     {
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(texels, factors[i][k]), half), 8);
+        return _mm256_mulhrs_epi16(twice, factors[i][k]);
     }
 
     // Sixteen pixels from each map's texels at `at` (stride apart) over the
@@ -5730,7 +5785,6 @@ struct GreyChain
     [[gnu::target("avx2"), gnu::always_inline]] inline void Step(const Texel* at, size_t stride,
                                                                  uint8_t* dst) const
     {
-        const RgbLayout& layout = g_rgbLayout;
         __m256i t[GX_MAX_TEXMAP];
         __m256i any = _mm256_setzero_si256();
         for (int m = 0; m < maps; ++m)
@@ -5740,22 +5794,52 @@ struct GreyChain
         }
         if (skipZero && _mm256_testz_si256(any, any))
             return;
-        const __m256i half = _mm256_set1_epi16(128);
-        __m128i bytes[3];
+        Combine(t, dst);
+    }
+
+    // The same from each map's own row of samples (indexed by x), pixels at..
+    [[gnu::target("avx2"), gnu::always_inline]] inline void StepRows(const Texel* const* rows, int at,
+                                                                     uint8_t* dst) const
+    {
+        __m256i t[GX_MAX_TEXMAP];
+        __m256i any = _mm256_setzero_si256();
+        for (int m = 0; m < maps; ++m)
+        {
+            t[m] = GreySixteen(rows[m] + at);
+            any = _mm256_or_si256(any, t[m]);
+        }
+        if (skipZero && _mm256_testz_si256(any, any))
+            return;
+        Combine(t, dst);
+    }
+
+    // Sixteen pixels from each map's sixteen samples over the forty-eight
+    // bytes at dst.
+    [[gnu::target("avx2"), gnu::always_inline]] inline void Combine(const __m256i* t, uint8_t* dst) const
+    {
+        const RgbLayout& layout = g_rgbLayout;
+        __m256i twice[GX_MAX_TEXMAP];
+        for (int m = 0; m < maps; ++m)
+            twice[m] = _mm256_add_epi16(t[m], t[m]);
+        __m128i bytes[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
         for (int k = 0; k < channels; ++k)
         {
             __m256i v = _mm256_setzero_si256();
             if (sums)
                 for (int i = 0; i < stages; ++i)
-                    v = _mm256_add_epi16(v, Product(t[i], i, k, half));
+                    v = _mm256_add_epi16(v, Product(twice[i], i, k));
             else
                 for (int i = 0; i < stages; ++i)
                 {
                     const Op& op = ops[i];
-                    v = _mm256_and_si256(v, op.keep);
+                    if (!op.onto)
+                        v = _mm256_setzero_si256();
                     if (op.map >= 0)
-                        v = _mm256_add_epi16(v, Product(t[op.map], i, k, half));
-                    v = _mm256_min_epi16(_mm256_srl_epi16(_mm256_sll_epi16(v, op.left), op.right), op.limit);
+                        v = _mm256_add_epi16(v, Product(twice[op.map], i, k));
+                    if (op.shifts)
+                        v = _mm256_srl_epi16(_mm256_sll_epi16(v, op.left), op.right);
+                    if (op.limits)
+                        v = _mm256_min_epi16(v, op.limit);
                 }
             bytes[k] = SixteenBytes(v);
         }
@@ -5828,6 +5912,383 @@ struct GreyChain
 }
 #endif
 
+#ifdef GX_EIGHT_COLUMN_STEPS
+// Row y's span of a draw of one grey map whose every byte's output the
+// draw has worked out (GreyOutputs), replacing, no depths, where each pixel
+// sits on its own texel's centre (weights 0 both ways, the columns one after
+// another: the map drawn at its size): a bilinear sample there is the
+// texel's byte itself, so each pixel's bytes are its texel's output, read
+// straight from the map's row. False (nothing drawn) when the span is no
+// such one.
+[[gnu::target("avx2")]] bool GreyBytesSpan(const Setup& setup, const TriShade& tri, const SpanMap& map,
+                                           const GreyOutputs& grey, ColumnSets& sets, int y, int x0, int x1)
+{
+    const GXState& s = *setup.s;
+    if (!grey.writesAll || tri.blend.mode != GX_BM_NONE || s.zCompare || !s.colorUpdate || !map.linear ||
+        map.t.a != 0 || !map.uDownColumns || !EightColumnSteps() || !g_wideSpans.load(std::memory_order_relaxed) ||
+        !g_wideSpanLoops.load(std::memory_order_relaxed))
+        return false;
+    const Footprint fy = LinearFootprint(static_cast<float>(map.t.At(x0 + 0.5) * map.invQ), map.h, map.wrapT);
+    if (fy.weight != 0)
+        return false;
+    const ColumnFootprints& set = *ColumnsOf(sets, map);
+    const int n = x1 - x0;
+    if (n < 1 || set.zeroRun[x0] < n)
+        return false;
+    const GXColor* row = map.texels + static_cast<size_t>(fy.a) * static_cast<size_t>(map.w) + set.columnA[x0];
+    uint8_t* dst = g_color[y][0] + 3 * x0;
+    const uint32_t* words = grey.words;
+    // Eight pixels a step, their words gathered by the texels' bytes, while
+    // the step's thirty-two bytes end inside the span (the last eight are
+    // the next step's to write); then four bytes a pixel, the fourth the
+    // next pixel's to write, the last pixel three.
+    const __m256i low = _mm256_set1_epi32(0xFF), pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 11 <= n; i += 8)
+    {
+        const __m256i bytes =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), low);
+        const __m256i gathered = _mm256_i32gather_epi32(reinterpret_cast<const int*>(words), bytes, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 3 * i),
+                            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(gathered, drop), pack));
+    }
+    for (; i + 1 < n; ++i)
+        std::memcpy(dst + 3 * i, &words[row[i].r], 4);
+    std::memcpy(dst + 3 * i, &words[row[i].r], 3);
+    return true;
+}
+#endif
+
+// A grey map's two rows weighed (WeighGreyRows) over its whole width, kept
+// per thread for the draw, the map's texels and the rows and weight: a
+// blur's taps below a row read the rows its taps above read some rows
+// further down. Spare zero columns follow the last.
+struct GreyWeighedRows
+{
+    uint64_t draw = 0, used = 0;
+    const GXColor* texels = nullptr;
+    int w = 0, a = -1, b = -1, weight = -1;
+    uint64_t rows[W + 16] = {};
+};
+
+const uint64_t* GreyWeighedRowsOf(uint64_t draw, const GXColor* texels, int w, const Footprint& fy)
+{
+    constexpr int kKept = 8;
+    thread_local GreyWeighedRows kept[kKept];
+    thread_local uint64_t clock = 0;
+    GreyWeighedRows* slot = &kept[0];
+    for (GreyWeighedRows& r : kept)
+    {
+        if (r.draw == draw && r.texels == texels && r.w == w && r.a == fy.a && r.b == fy.b && r.weight == fy.weight)
+        {
+            r.used = ++clock;
+            return r.rows;
+        }
+        slot = r.used < slot->used ? &r : slot;
+    }
+    slot->draw = draw, slot->texels = texels, slot->w = w, slot->a = fy.a, slot->b = fy.b, slot->weight = fy.weight;
+    slot->used = ++clock;
+    const GXColor* rowA = texels + static_cast<size_t>(fy.a) * static_cast<size_t>(w);
+    const GXColor* rowB = texels + static_cast<size_t>(fy.b) * static_cast<size_t>(w);
+    int x = WeighGreyRowsEight(rowA, rowB, fy.weight, w, slot->rows);
+    x += WeighGreyRowsFour(rowA + x, rowB + x, fy.weight, w - x, slot->rows + x);
+    for (; x < w; ++x)
+        slot->rows[x] = WeighGreyRows(rowA[x], rowB[x], fy.weight);
+    std::fill_n(slot->rows + w, 16, uint64_t{0});
+    return slot->rows;
+}
+
+// A grey map's bilinear samples along a row of pixels (indexed by x), kept
+// per thread for the draw, the map's texels, the columns' footprints and the
+// rows read with their weight, which make them what they are: a blur's taps
+// below a row are its taps above some rows further down. Pixels lo..hi are
+// worked out; the spare ones after W are only ever read into lanes nobody
+// keeps.
+struct GreySampleRow
+{
+    uint64_t key = 0, draw = 0, set = 0;
+    const GXColor* texels = nullptr;
+    int a = -1, b = -1, weight = -1, lo = 0, hi = 0;
+    Texel samples[W + 16] = {};
+};
+
+// Pixels from..to of a grey map's samples on a row of pixels reading rows fy
+// (see GreySampleRow) into out (indexed by x): from the map's rows weighed
+// along the columns where it is magnified down the frame, else from its two
+// rows weighed first.
+void WeighGreySamples(uint64_t draw, const SpanMap& map, const ColumnFootprints& set, const Footprint& fy, int from,
+                      int to, Texel* out)
+{
+    if (to <= from)
+        return;
+    const uint32_t n = static_cast<uint32_t>(to - from);
+    if (map.magnifiedDown)
+    {
+        const uint32_t* above = GreyColumnRowOf(draw, map.texels, map.w, set, fy.a, from, to);
+        const uint32_t* below = GreyColumnRowOf(draw, map.texels, map.w, set, fy.b, from, to);
+        WeighGreyRowPair(above, below, fy.weight, from, n, out + from);
+        return;
+    }
+    const uint64_t* rows = GreyWeighedRowsOf(draw, map.texels, map.w, fy);
+    uint32_t i = WeighGreyColumnsEight(rows, map.w + 16, 0, set, from, n, out + from);
+    for (; i < n; ++i)
+    {
+        const int x = from + static_cast<int>(i);
+        out[x] = WeighGreyColumns(rows[set.columnA[x]], rows[set.columnB[x]], set.weights[x]);
+    }
+}
+
+// Pixels x0..x1 of a grey map's samples on the row of pixels reading rows
+// fy (see GreySampleRow): kept, extended, or worked out anew.
+const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFootprints& set, const Footprint& fy,
+                             int x0, int x1)
+{
+    // Enough for the rows a blur's taps below reach before its taps above
+    // read them again (two triangles a row).
+    constexpr unsigned kKept = 32;
+    thread_local GreySampleRow kept[kKept];
+    thread_local unsigned next = 0;
+    const uint64_t key = (set.id << 40) ^ (static_cast<uint64_t>(fy.a) << 26) ^
+                         (static_cast<uint64_t>(fy.b) << 12) ^ static_cast<uint64_t>(fy.weight);
+    GreySampleRow* slot = nullptr;
+    for (GreySampleRow& r : kept)
+        if (r.key == key && r.set == set.id && r.a == fy.a && r.b == fy.b && r.weight == fy.weight &&
+            r.draw == draw && r.texels == map.texels)
+        {
+            slot = &r;
+            break;
+        }
+    if (!slot)
+    {
+        slot = &kept[next++ % kKept];
+        slot->key = key, slot->draw = draw, slot->set = set.id, slot->texels = map.texels;
+        slot->a = fy.a, slot->b = fy.b, slot->weight = fy.weight;
+        slot->lo = slot->hi = x0;
+    }
+    if (x0 >= slot->lo && x1 <= slot->hi)
+        return slot->samples;
+    if (x1 < slot->lo || x0 > slot->hi)
+        slot->lo = slot->hi = x0;
+    WeighGreySamples(draw, map, set, fy, x0, slot->lo, slot->samples);
+    slot->lo = Min(slot->lo, x0);
+    WeighGreySamples(draw, map, set, fy, slot->hi, x1, slot->samples);
+    slot->hi = Max(slot->hi, x1);
+    return slot->samples;
+}
+
+// Which rows of a grey map are black throughout, each looked at once a
+// draw (0 not looked at, 1 black, 2 not), kept per thread for the draw and
+// the map's texels; the four maps last asked for stay.
+uint8_t* GreyRowsSeenOf(uint64_t draw, const SpanMap& map)
+{
+    struct Rows
+    {
+        uint64_t draw = 0;
+        const GXColor* texels = nullptr;
+        int w = 0, h = 0;
+        // 0 not looked at, 1 black, 2 not.
+        std::vector<uint8_t, HostAllocator<uint8_t>> seen;
+    };
+    constexpr unsigned kKept = 4;
+    thread_local Rows kept[kKept];
+    thread_local unsigned next = 0;
+    Rows* rows = nullptr;
+    for (Rows& r : kept)
+        if (r.draw == draw && r.texels == map.texels && r.w == map.w && r.h == map.h)
+            rows = &r;
+    if (!rows)
+    {
+        rows = &kept[next++ % kKept];
+        rows->draw = draw, rows->texels = map.texels, rows->w = map.w, rows->h = map.h;
+        rows->seen.assign(static_cast<size_t>(map.h), 0);
+    }
+    return rows->seen.data();
+}
+
+// Whether row `row` of a grey map is black throughout, by its rows seen
+// (GreyRowsSeenOf).
+bool GreyRowBlack(uint8_t* seen, const SpanMap& map, int row)
+{
+    uint8_t& known = seen[row];
+    if (known == 0)
+        known = GreyRowsBlack(map.texels, map.w, Footprint{row, row, 0}, 0, map.w - 1) ? 1 : 2;
+    return known == 1;
+}
+
+// Eight samples from two grey rows weighed along the columns, weighed down:
+// (a x (256 - weight) + b x weight + 32768) / 65536, as WeighGreyRowPair
+// works them out, in 32-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GreyRowPairEight(const uint32_t* above,
+                                                                          const uint32_t* below, __m256i wa,
+                                                                          __m256i wb, __m256i half)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), half),
+                             16);
+}
+
+// Row y's span of a chain of grey maps (Setup::chain, every map an intensity
+// map read bilinearly, t the same along the row and s down each column, no
+// depths, every pixel passing): each map's samples along the row from the
+// kept rows (GreySampleRowOf), then the chain sixteen pixels a step
+// (GreyChain), the draw's steps worked out once. Whole spans whose maps'
+// rows are black throughout change nothing where the chain adds or
+// subtracts. False (nothing drawn) when the span is no such one.
+[[gnu::target("avx2")]] bool GreyChainRows(const Setup& setup, const TriShade& tri, const SpanMap* maps, int count,
+                                           int y, int x0, int x1)
+{
+    const GXState& s = *setup.s;
+    if (!setup.chain || !setup.sumPasses || s.zCompare || !s.colorUpdate || count < 1 || count > kTevCacheMaps ||
+        x1 <= x0 || !EightColumnSteps() || !g_wideSpans.load(std::memory_order_relaxed) ||
+        !g_wideSpanLoops.load(std::memory_order_relaxed))
+        return false;
+    for (int m = 0; m < count; ++m)
+        if (!maps[m].grey || !maps[m].linear || maps[m].t.a != 0 || !maps[m].uDownColumns || maps[m].w > W)
+            return false;
+    // The draw's steps: its stages, blend and maps are the same for all its
+    // spans.
+    struct Kept
+    {
+        uint64_t draw = 0;
+        int maps = 0;
+        bool made = false;
+        GreyChain chain;
+    };
+    thread_local Kept kept;
+    if (kept.draw != setup.drawId || kept.maps != count)
+        kept.draw = setup.drawId, kept.maps = count, kept.made = kept.chain.Make(setup, tri.blend, count);
+    if (!kept.made)
+        return false;
+    const GreyChain& chain = kept.chain;
+    Footprint fy[GX_MAX_TEXMAP];
+    bool blackA[GX_MAX_TEXMAP], blackB[GX_MAX_TEXMAP];
+    bool black = chain.skipZero;
+    for (int m = 0; m < count; ++m)
+    {
+        fy[m] = LinearFootprint(static_cast<float>(maps[m].t.At(x0 + 0.5) * maps[m].invQ), maps[m].h, maps[m].wrapT);
+        // Black rows matter only where the chain adds or subtracts.
+        blackA[m] = blackB[m] = false;
+        if (chain.skipZero)
+        {
+            uint8_t* seen = GreyRowsSeenOf(setup.drawId, maps[m]);
+            blackA[m] = GreyRowBlack(seen, maps[m], fy[m].a);
+            blackB[m] = fy[m].b == fy[m].a ? blackA[m] : GreyRowBlack(seen, maps[m], fy[m].b);
+        }
+        black = black && blackA[m] && blackB[m];
+    }
+    // Maps through coordinates alike (taps of one map) share one pool of
+    // footprints, the first such map's, and with it their samples.
+    thread_local ColumnSets pools[kTevCacheMaps];
+    ColumnSets* sets[GX_MAX_TEXMAP];
+    for (int m = 0; m < count; ++m)
+    {
+        int first = m;
+        for (int k = 0; k < m && first == m; ++k)
+            if (maps[k].s.a == maps[m].s.a && maps[k].s.c == maps[m].s.c && maps[k].invQ == maps[m].invQ &&
+                maps[k].w == maps[m].w && maps[k].wrapS == maps[m].wrapS)
+                first = k;
+        sets[m] = &pools[first];
+    }
+    bool magnified = count <= 3;
+    for (int m = 0; m < count; ++m)
+        magnified = magnified && maps[m].magnifiedDown;
+    if (!black && magnified)
+    {
+        // Maps magnified down the frame (a bloom's levels added): each
+        // sixteen pixels' samples from the maps' rows weighed along the
+        // columns, weighed down in place; blocks where every map's two rows
+        // weighed are black change nothing where the chain adds.
+        // A black row of the map weighs to black: not weighed, its blocks
+        // not live.
+        const uint32_t* above[3];
+        const uint32_t* below[3];
+        uint64_t live[3] = {}, any = 0;
+        __m256i wa[3], wb[3];
+        thread_local uint32_t blackRow[W] = {};
+        for (int m = 0; m < count; ++m)
+        {
+            const ColumnFootprints& set = *ColumnsOf(*sets[m], maps[m]);
+            uint64_t a = 0, b = 0;
+            above[m] = below[m] = blackRow;
+            if (!blackA[m])
+                above[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].a, x0, x1, &a);
+            if (!blackB[m])
+                below[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].b, x0, x1, &b);
+            live[m] = a | b, any |= live[m];
+            wa[m] = _mm256_set1_epi32(256 - fy[m].weight), wb[m] = _mm256_set1_epi32(fy[m].weight);
+        }
+        const __m256i half = _mm256_set1_epi32(32768);
+        uint8_t* row = g_color[y][0];
+        for (int bx = x0 & ~15; bx < x1; bx += 16)
+        {
+            const int block = bx >> 4;
+            if (chain.skipZero && !((any >> block) & 1))
+                continue;
+            __m256i t[GX_MAX_TEXMAP];
+            __m256i some = _mm256_setzero_si256();
+            for (int m = 0; m < count; ++m)
+            {
+                t[m] = _mm256_setzero_si256();
+                if (!((live[m] >> block) & 1))
+                    continue;
+                // WeighGreyRowPair's samples, sixteen in 16-bit lanes in order.
+                t[m] = _mm256_permute4x64_epi64(
+                    _mm256_packus_epi32(GreyRowPairEight(above[m] + bx, below[m] + bx, wa[m], wb[m], half),
+                                        GreyRowPairEight(above[m] + bx + 8, below[m] + bx + 8, wa[m], wb[m], half)),
+                    0xD8);
+                some = _mm256_or_si256(some, t[m]);
+            }
+            if (chain.skipZero && _mm256_testz_si256(some, some))
+                continue;
+            const int from = Max(bx, x0), to = Min(bx + 16, x1);
+            if (from == bx && to == bx + 16)
+            {
+                chain.Combine(t, row + 3 * bx);
+                continue;
+            }
+            // A block the span's ends cut: over a copy of its pixels.
+            uint8_t pixels[48] = {};
+            const size_t at = static_cast<size_t>(from - bx) * 3, bytes = static_cast<size_t>(to - from) * 3;
+            std::memcpy(pixels + at, row + 3 * from, bytes);
+            chain.Combine(t, pixels);
+            std::memcpy(row + 3 * from, pixels + at, bytes);
+        }
+    }
+    else if (!black)
+    {
+        // A map magnified down the frame reads each row of samples once:
+        // those are worked out in place.
+        thread_local Texel once[kTevCacheMaps][W + 16];
+        const Texel* rows[GX_MAX_TEXMAP];
+        for (int m = 0; m < count; ++m)
+        {
+            const ColumnFootprints& set = *ColumnsOf(*sets[m], maps[m]);
+            if (maps[m].magnifiedDown)
+                WeighGreySamples(setup.drawId, maps[m], set, fy[m], x0, x1, once[m]), rows[m] = once[m];
+            else
+                rows[m] = GreySampleRowOf(setup.drawId, maps[m], set, fy[m], x0, x1);
+        }
+        uint8_t* row = g_color[y][0];
+        int x = x0;
+        for (; x + 16 <= x1; x += 16)
+            chain.StepRows(rows, x, row + 3 * x);
+        if (x < x1)
+        {
+            // The last pixels over a copy of theirs; the samples past x1 go
+            // into lanes nobody keeps.
+            const size_t bytes = static_cast<size_t>(x1 - x) * 3;
+            uint8_t pixels[48] = {};
+            std::memcpy(pixels, row + 3 * x, bytes);
+            chain.StepRows(rows, x, pixels);
+            std::memcpy(row + 3 * x, pixels, bytes);
+        }
+    }
+    return true;
+}
+
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
 // affine across the triangle: what the general path gives, each map's
 // decoded texels filtered in place. False (nothing drawn) when a map is not
@@ -5877,6 +6338,52 @@ struct GreyChain
         map.invQ = tri.invQ[i];
         map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
     }
+    // One grey map read: the stages' output is a function of the texel's
+    // one byte, worked out for every byte once the draw has shaded enough
+    // pixels to pay for them (a bright pass), kept per thread for the draw.
+    thread_local GreyOutputs grey;
+    const GreyOutputs* greyOutputs = nullptr;
+    if (count == 1 && maps[0].grey && !setup.chain)
+    {
+        if (grey.draw != setup.drawId)
+            grey.draw = setup.drawId, grey.pixels = 0, grey.built = false;
+        grey.pixels += n;
+        if (!grey.built && grey.pixels >= kGreyOutputsPixels)
+        {
+            const RGBA none[2] = {};
+            Texel one[GX_MAX_TEVSTAGE] = {};
+            for (int g = 0; g < 256; ++g)
+            {
+                one[maps[0].stage] = static_cast<Texel>(g) * 0x01010101u;
+                grey.out[g] = Tev(setup, none, one);
+                grey.passes[g] = AlphaPasses(s, grey.out[g].c[3]);
+                grey.keeps[g] = KeepsDestination(tri.blend, grey.out[g]);
+                // What a replacing blend writes, whatever was there.
+                std::fill_n(grey.written[g], 3, uint8_t{0});
+                Blend(tri.blend, grey.out[g], grey.written[g]);
+            }
+            grey.writesAll = true;
+            for (int g = 0; g < 256; ++g)
+            {
+                grey.words[g] = Pack(grey.written[g][0], grey.written[g][1], grey.written[g][2], 0);
+                grey.writesAll = grey.writesAll && grey.passes[g] && !grey.keeps[g];
+            }
+            grey.built = true;
+        }
+        if (grey.built)
+            greyOutputs = &grey;
+    }
+    // u the same down every column (s has no y term): the row's footprints
+    // are every row's.
+    thread_local ColumnSets columnSets[kTevCacheMaps];
+#ifdef GX_EIGHT_COLUMN_STEPS
+    if ((greyOutputs && GreyBytesSpan(setup, tri, maps[0], *greyOutputs, columnSets[0], y, x0, x1)) ||
+        GreyChainRows(setup, tri, maps, count, y, x0, x1))
+    {
+        passedTopOut += n, reachedOut += n;
+        return true;
+    }
+#endif
     // Maps whose t does not change along the row: the two rows it reads,
     // weighed once over the columns the span reaches (u runs one way along
     // the row, so its ends bound them; the whole row where it wraps). Maps
@@ -6008,15 +6515,12 @@ struct GreyChain
             std::fill_n(out + columns, kSpareColumns, uint64_t{0});
             at += static_cast<size_t>(columns) + kSpareColumns;
         }
-        // u the same down every column (s has no y term): the row's
-        // footprints are every row's.
-        thread_local ColumnSets columns[kTevCacheMaps];
         for (int m = 0; m < count; ++m)
         {
             SpanMap& map = maps[m];
             if (map.pairOfRows)
             {
-                map.columnSet = ColumnsOf(columns[m], map);
+                map.columnSet = ColumnsOf(columnSets[m], map);
                 continue;
             }
             if (owner[m] < 0)
@@ -6026,7 +6530,7 @@ struct GreyChain
             map.rowCount = maps[owner[m]].rowCount;
             if (m < kTevCacheMaps && map.uDownColumns)
             {
-                map.columnSet = ColumnsOf(columns[m], map);
+                map.columnSet = ColumnsOf(columnSets[m], map);
                 map.columns = map.columnSet->at;
             }
         }
@@ -6104,39 +6608,6 @@ struct GreyChain
     const bool colorUpdate = s.colorUpdate;
     const BlendState blend = tri.blend;
     const RGBA ras[2] = {};
-    // One grey map read: the stages' output is a function of the texel's
-    // one byte, worked out for every byte once the draw has shaded enough
-    // pixels to pay for them (a bright pass), kept per thread for the draw.
-    thread_local GreyOutputs grey;
-    const GreyOutputs* greyOutputs = nullptr;
-    if (count == 1 && maps[0].grey && !setup.chain)
-    {
-        if (grey.draw != setup.drawId)
-            grey.draw = setup.drawId, grey.pixels = 0, grey.built = false;
-        grey.pixels += n;
-        if (!grey.built && grey.pixels >= kGreyOutputsPixels)
-        {
-            for (int g = 0; g < 256; ++g)
-            {
-                tex[stages[0]] = static_cast<Texel>(g) * 0x01010101u;
-                grey.out[g] = Tev(setup, ras, tex);
-                grey.passes[g] = AlphaPasses(s, grey.out[g].c[3]);
-                grey.keeps[g] = KeepsDestination(blend, grey.out[g]);
-                // What a replacing blend writes, whatever was there.
-                std::fill_n(grey.written[g], 3, uint8_t{0});
-                Blend(blend, grey.out[g], grey.written[g]);
-            }
-            grey.writesAll = true;
-            for (int g = 0; g < 256; ++g)
-            {
-                grey.words[g] = Pack(grey.written[g][0], grey.written[g][1], grey.written[g][2], 0);
-                grey.writesAll = grey.writesAll && grey.passes[g] && !grey.keeps[g];
-            }
-            grey.built = true;
-        }
-        if (grey.built)
-            greyOutputs = &grey;
-    }
     const RowPlane z(p.z, py);
     uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];

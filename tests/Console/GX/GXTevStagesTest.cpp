@@ -87,6 +87,30 @@ protected:
         GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
     }
 
+    // A bright pass's stages: map 0's texel through coordinate 0 kept where
+    // above the threshold, then squared three times; the alpha the texel's,
+    // then kept.
+    static void BrightPassStages(GXColor threshold)
+    {
+        GXSetNumTevStages(4);
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+        for (uint32_t stage = 1; stage < 4; ++stage)
+            GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+        GXSetTevColor(GX_TEVREG0, threshold);
+        GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
+        GXSetTevColorOp(0, GX_TEV_COMP_RGB8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        for (uint32_t stage = 1; stage < 4; ++stage)
+        {
+            GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_CPREV, GX_CC_CPREV, GX_CC_ZERO);
+            GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        }
+        GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+        for (uint32_t stage = 1; stage < 4; ++stage)
+            GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+        for (uint32_t stage = 0; stage < 4; ++stage)
+            GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    }
+
     // An RGBA8 texture of w x h texels given row by row, point sampled.
     void Load(std::vector<uint8_t>& memory, const std::vector<GXColor>& texels, uint16_t w, uint16_t h, GXTexMapID map,
               GXTexWrapMode wrap = GX_REPEAT)
@@ -652,8 +676,9 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
     // constant. Or a blur's: four taps added unclamped, halved, and halved
     // again by a fifth stage that reads no map.
     // restart: the third stage adds nothing onto the two before, its own
-    // product alone.
-    auto sumStages = [](uint8_t alpha, bool blur, bool restart) {
+    // product alone. second, clampSecond: the second stage's scale and
+    // clamp (a blur's past what a stage can hold, or clamped below it).
+    auto sumStages = [](uint8_t alpha, bool blur, bool restart, GXTevScale second, bool clampSecond) {
         const uint32_t taps = blur ? 4 : 3;
         GXSetNumTexGens(static_cast<uint8_t>(taps));
         GXSetNumTevStages(static_cast<uint8_t>(taps + (blur ? 1 : 0)));
@@ -671,8 +696,8 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
             GXSetTevOrder(i, coord, maps[i], GX_COLOR_NULL);
             GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, blur ? GX_CC_ONE : GX_CC_KONST,
                             i == 0 || (restart && i == 2) ? GX_CC_ZERO : GX_CC_CPREV);
-            GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, blur && i == 3 ? GX_CS_DIVIDE_2 : GX_CS_SCALE_1, blur ? 0 : 1,
-                            GX_TEVPREV);
+            const GXTevScale scale = blur && i == 3 ? GX_CS_DIVIDE_2 : i == 1 ? second : GX_CS_SCALE_1;
+            GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, scale, blur ? (i == 1 && clampSecond ? 1 : 0) : 1, GX_TEVPREV);
             GXSetTevAlphaIn(i, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, i == 0 ? GX_CA_KONST : GX_CA_APREV);
             GXSetTevAlphaOp(i, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
         }
@@ -696,6 +721,8 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
         // The maps' coordinates across the quads times this: above 1 along
         // the long quad, minified.
         float stretch = 1.0f;
+        GXTevScale second = GX_CS_SCALE_1;
+        bool clampSecond = false;
     };
     const Case cases[] = {{"added onto the ramp", GX_BM_BLEND, 1, 1, 255},
                           {"replacing", GX_BM_NONE, 1, 0, 255},
@@ -704,7 +731,11 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
                           {"a blur, replacing", GX_BM_NONE, 1, 0, 255, true},
                           {"a blur, added onto the ramp", GX_BM_BLEND, 1, 1, 255, true},
                           {"the last stage starting again, added", GX_BM_BLEND, 1, 1, 255, false, true},
-                          {"minified, added", GX_BM_BLEND, 1, 1, 255, false, false, 17.0f}};
+                          {"minified, added", GX_BM_BLEND, 1, 1, 255, false, false, 17.0f},
+                          {"a blur scaled four times past a stage's range, replacing", GX_BM_NONE, 1, 0, 255, true,
+                           false, 1.0f, GX_CS_SCALE_4},
+                          {"a blur scaled twice and clamped, added", GX_BM_BLEND, 1, 1, 255, true, false, 1.0f,
+                           GX_CS_SCALE_2, true}};
     for (const Case& c : cases)
         for (const bool grey : {false, true})
         {
@@ -721,7 +752,7 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
                 drawRamp();
                 if (way < 3)
                 {
-                    sumStages(c.alpha, c.blur, c.restart);
+                    sumStages(c.alpha, c.blur, c.restart, c.second, c.clampSecond);
                     GXSetBlendMode(c.mode, c.source, c.destination, GX_LO_CLEAR);
                     for (int w = 1; w <= 17; ++w)
                     {
@@ -1052,24 +1083,7 @@ TEST_F(GXTevStagesTest, AGreyMapsStagesShadeTheSamePixelsByTheTexelsByteAsPixelB
     GXInitTexObj(&obj, memory.data(), kSide, kSide, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
     GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
     GXLoadTexObj(&obj, GX_TEXMAP0);
-    GXSetNumTevStages(4);
-    GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-    for (uint32_t stage = 1; stage < 4; ++stage)
-        GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-    GXSetTevColor(GX_TEVREG0, GXColor{90, 140, 60, 255});
-    GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
-    GXSetTevColorOp(0, GX_TEV_COMP_RGB8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    for (uint32_t stage = 1; stage < 4; ++stage)
-    {
-        GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_CPREV, GX_CC_CPREV, GX_CC_ZERO);
-        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    }
-    // The alpha the texel's, then kept.
-    GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
-    for (uint32_t stage = 1; stage < 4; ++stage)
-        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-    for (uint32_t stage = 0; stage < 4; ++stage)
-        GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    BrightPassStages(GXColor{90, 140, 60, 255});
     for (const bool blended : {false, true})
     {
         SCOPED_TRACE(blended ? "blended, alpha compared" : "replacing");
@@ -1094,6 +1108,234 @@ TEST_F(GXTevStagesTest, AGreyMapsStagesShadeTheSamePixelsByTheTexelsByteAsPixelB
         const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
         EXPECT_GT(Differing(frames[1], background), 288u * 110u / 2u);
         GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
+
+// A bright pass drawn at its map's size (each pixel on its own texel's
+// centre, the bilinear sample the texel's byte) takes each pixel's bytes
+// from the draw's outputs by byte straight from the map's row, once the draw
+// has shaded enough pixels to work them out. Shifted or stretched off the
+// texels' centres, or blended, it is sampled as before. Every way gives the
+// pixels and the counts the general way gives.
+TEST_F(GXTevStagesTest, AGreyMapAtItsSizeShadesTheSamePixelsFromItsRowsAsPixelByPixel)
+{
+    constexpr uint16_t kWidth = 128, kHeight = 48;
+    std::vector<uint8_t> memory;
+    GreyMap(memory, kWidth, kHeight, 256);
+    GXTexObj obj;
+    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    BrightPassStages(GXColor{70, 70, 70, 255});
+    struct Case
+    {
+        const char* name;
+        // Pixels across and down, and where the coordinates start, in texels.
+        float width, height, s0, t0;
+        bool blended;
+    };
+    const Case cases[] = {{"at its size", kWidth, kHeight, 0, 0, false},
+                          {"a quarter texel across", kWidth, kHeight, 0.25f, 0, false},
+                          {"a quarter texel down", kWidth, kHeight, 0, 0.25f, false},
+                          {"one pixel wider", kWidth + 1.0f, kHeight, 0, 0, false},
+                          {"blended", kWidth, kHeight, 0, 0, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> frames[3];
+        uint32_t counted[3][2] = {};
+        for (int way = 0; way < 3; ++way)
+        {
+            GXHostSetMapSpans(way < 2);
+            GXHostSetWideSpans(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            GXSetBlendMode(c.blended ? GX_BM_BLEND : GX_BM_NONE, 4, 5, GX_LO_CLEAR);
+            GXClearPixMetric();
+            const float s0 = c.s0 / kWidth, t0 = c.t0 / kHeight;
+            const float corners[4][6] = {{5, 7, s0, t0, 0, 0},
+                                         {5 + c.width, 7, s0 + 1, t0, 0, 0},
+                                         {5 + c.width, 7 + c.height, s0 + 1, t0 + 1, 0, 0},
+                                         {5, 7 + c.height, s0, t0 + 1, 0, 0}};
+            QuadOfTwoSets(corners);
+            GXReadPixMetric(&counted[way][0], nullptr, nullptr, nullptr, &counted[way][1], nullptr);
+            frames[way] = Rows(64);
+        }
+        GXHostSetMapSpans(true);
+        GXHostSetWideSpans(true);
+        for (int way = 0; way < 2; ++way)
+        {
+            EXPECT_EQ(Differing(frames[way], frames[2]), 0u) << "way " << way;
+            EXPECT_EQ(counted[way][0], counted[2][0]) << "way " << way;
+            EXPECT_EQ(counted[way][1], counted[2][1]) << "way " << way;
+        }
+        // The threshold leaves some texels black, the others bright.
+        const std::vector<GXColor> background(frames[2].size(), GXColor{40, 50, 60, 255});
+        EXPECT_GT(Differing(frames[2], background), kWidth * kHeight * 9u / 10u);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
+
+// The image passes keep a grey map's weighed rows, samples and black rows
+// from span to span within a draw. A draw over the same place, through the
+// same coordinates and stages, after the map's bytes changed in place, reads
+// the new bytes: a blur at the map's size (whole, and over a few rows, whose
+// samples all stay kept), its levels added magnified, and a bright pass at
+// its size, each twice over two maps' bytes, give what the general way gives
+// for the second.
+TEST_F(GXTevStagesTest, ImagePassesDrawnAgainOverChangedTexelsShadeTheNewTexels)
+{
+    constexpr uint16_t kWidth = 96, kHeight = 64;
+    // Two contents: the second black in its upper half (rows the first has
+    // bright), the first black in its left quarter.
+    auto content = [](int which) {
+        std::vector<uint8_t> rgba;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const bool black = which == 0 ? x < kWidth / 4 : y < kHeight / 2;
+                const auto v = static_cast<uint8_t>(black ? 0 : (x * 37 + y * 11 + which * 101) % 251 + 4);
+                rgba.insert(rgba.end(), {v, v, v, 255});
+            }
+        return rgba;
+    };
+    std::vector<uint8_t> memory(GXGetTexBufferSize(kWidth, kHeight, GX_TF_I8, 0, 0), 0);
+    GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
+    auto load = [&](int which) {
+        const std::vector<uint8_t> rgba = content(which);
+        ASSERT_TRUE(GXHostEncodeTexture(rgba.data(), kWidth, kHeight, GX_TF_I8, memory.data(),
+                                        static_cast<uint32_t>(memory.size())));
+        GXInvalidateTexAll();
+        GXTexObj obj;
+        GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+        GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+        for (int map = 0; map < 3; ++map)
+            GXLoadTexObj(&obj, static_cast<GXTexMapID>(GX_TEXMAP0 + map));
+    };
+    enum class Pass
+    {
+        Blur,
+        Levels,
+        Bright
+    };
+    // The pass's stages, blend and quad (with `taps` coordinate sets) over
+    // the map's rows from t0 to t1 (parts of its height).
+    auto draw = [](Pass pass, float t0, float t1) {
+        const uint32_t taps = pass == Pass::Blur ? 4 : pass == Pass::Levels ? 3 : 1;
+        GXSetNumTexGens(static_cast<uint8_t>(taps));
+        GXSetNumTevStages(static_cast<uint8_t>(pass == Pass::Levels ? 3 : pass == Pass::Blur ? 5 : 4));
+        for (uint32_t i = 0; i < taps; ++i)
+        {
+            const auto coord = static_cast<GXTexCoordID>(GX_TEXCOORD0 + i);
+            GXSetTexCoordGen2(coord, GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + i), GX_IDENTITY, 0,
+                              GX_PTIDENTITY);
+        }
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            GXSetTevAlphaIn(i, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO);
+            GXSetTevAlphaOp(i, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+        }
+        if (pass == Pass::Bright)
+        {
+            GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+            GXSetTevColor(GX_TEVREG0, GXColor{90, 90, 90, 255});
+            GXSetTevColorIn(0, GX_CC_TEXC, GX_CC_C0, GX_CC_TEXC, GX_CC_ZERO);
+            GXSetTevColorOp(0, GX_TEV_COMP_RGB8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+            for (uint32_t stage = 1; stage < 4; ++stage)
+            {
+                GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+                GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_CPREV, GX_CC_CPREV, GX_CC_ZERO);
+                GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+            }
+            GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        }
+        else
+        {
+            const GXColor konst[3] = {{200, 120, 255, 255}, {90, 255, 40, 255}, {128, 30, 200, 255}};
+            for (uint32_t i = 0; i < taps; ++i)
+            {
+                const bool blur = pass == Pass::Blur;
+                if (!blur)
+                {
+                    GXSetTevKColor(i, konst[i]);
+                    GXSetTevKColorSel(i, static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + i));
+                }
+                GXSetTevOrder(i, static_cast<GXTexCoordID>(GX_TEXCOORD0 + i),
+                              static_cast<GXTexMapID>(blur ? GX_TEXMAP0 : GX_TEXMAP0 + i), GX_COLOR_NULL);
+                GXSetTevColorIn(i, GX_CC_ZERO, GX_CC_TEXC, blur ? GX_CC_ONE : GX_CC_KONST,
+                                i == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+                GXSetTevColorOp(i, GX_TEV_ADD, GX_TB_ZERO, blur && i == 3 ? GX_CS_DIVIDE_2 : GX_CS_SCALE_1,
+                                blur ? 0 : 1, GX_TEVPREV);
+            }
+            if (pass == Pass::Blur)
+            {
+                GXSetTevOrder(4, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+                GXSetTevColorIn(4, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+                GXSetTevColorOp(4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, 1, GX_TEVPREV);
+            }
+            // Blurs replace; the levels add.
+            GXSetBlendMode(pass == Pass::Blur ? GX_BM_NONE : GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
+        }
+        // The blur at the map's size, its taps half a texel off; the levels
+        // magnified 2, 4 and 8 times down and across over 384 x 256 pixels.
+        const bool levels = pass == Pass::Levels;
+        const float width = levels ? 4.0f * kWidth : kWidth, height = (levels ? 4.0f : 1.0f) * kHeight * (t1 - t0);
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        for (uint32_t i = 0; i < taps; ++i)
+        {
+            GXSetVtxDesc(static_cast<GXAttr>(GX_VA_TEX0 + i), GX_DIRECT);
+            GXSetVtxAttrFmt(GX_VTXFMT1, static_cast<GXAttr>(GX_VA_TEX0 + i), GX_TEX_ST, GX_F32, 0);
+        }
+        const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        for (const auto& c : corners)
+        {
+            GXPosition3f32(8 + c[0] * width, 4 + c[1] * height, -1);
+            for (uint32_t i = 0; i < taps; ++i)
+            {
+                // Level i covers the map's first 1 / 2^i (as a bloom's
+                // smaller levels fill a corner of theirs).
+                const float part = levels ? 1.0f / static_cast<float>(1 << i) : 1.0f;
+                const float tap = pass == Pass::Blur ? 0.5f : 0.0f;
+                GXTexCoord2f32(c[0] * part + signs[i][0] * tap / kWidth,
+                               (t0 + c[1] * (t1 - t0)) * part + signs[i][1] * tap / kHeight);
+            }
+        }
+        GXEnd();
+    };
+    struct Case
+    {
+        const char* name;
+        Pass pass;
+        float t0, t1;
+    };
+    const Case cases[] = {{"blur", Pass::Blur, 0, 1},
+                          {"blur over four rows", Pass::Blur, 30.0f / kHeight, 34.0f / kHeight},
+                          {"levels", Pass::Levels, 0, 1},
+                          {"bright pass", Pass::Bright, 0, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> frames[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            GXHostSetMapSpans(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            load(0);
+            draw(c.pass, c.t0, c.t1);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            load(1);
+            draw(c.pass, c.t0, c.t1);
+            frames[way] = Rows(264);
+        }
+        GXHostSetMapSpans(true);
+        EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        // The second map's bright half shows.
+        const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
+        EXPECT_GT(Differing(frames[1], background), static_cast<size_t>(kWidth * kHeight * (c.t1 - c.t0) / 4));
     }
     GXHostUnregisterMemory(memory.data());
 }
