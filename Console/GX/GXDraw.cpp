@@ -5034,9 +5034,21 @@ struct ColumnFootprints
     // with weight 0 (a map drawn at its size, each pixel on its texel's
     // centre); 0 where x does not.
     int zeroRun[W];
+    // For each block of sixteen pixels (x = 16 i on): the first of sixteen
+    // neighbouring columns holding every column its pixels read (-1 where
+    // none do, or the map is narrower); per pixel, byte picks that set the
+    // red of its two columns among those sixteen side by side in 16-bit
+    // lanes (eight pixels a half), and its two weights paired to match.
+    struct Sixteen
+    {
+        int first;
+        uint8_t picks[2][32];
+        int32_t weights[16];
+    } sixteen[W / 16];
     // Tells the footprints apart from those the set held before.
     uint64_t id = 0;
 };
+static_assert(W % 16 == 0, "the frame's columns make whole blocks of sixteen");
 // Enough for every triangle's of a frame's image passes at one map index
 // (the bright pass, three blurs, the levels added: two triangles each), so
 // that the next frame finds them again.
@@ -5046,6 +5058,32 @@ struct ColumnSets
     ColumnFootprints sets[kColumnSets];
     unsigned next = 0, recent = 0;
 };
+
+// The footprints' blocks of sixteen (ColumnFootprints::sixteen).
+void SixteenColumnsOf(ColumnFootprints& set)
+{
+    for (int i = 0; i < W / 16; ++i)
+    {
+        ColumnFootprints::Sixteen& block = set.sixteen[i];
+        const int x = 16 * i;
+        int lowest = set.columnA[x], highest = set.columnA[x];
+        for (int k = 0; k < 16; ++k)
+        {
+            lowest = Min(lowest, Min(set.columnA[x + k], set.columnB[x + k]));
+            highest = Max(highest, Max(set.columnA[x + k], set.columnB[x + k]));
+        }
+        // Sixteen columns read from inside the row, even at its right end.
+        const int first = Min(lowest, set.w - 16);
+        block.first = first >= 0 && highest - first < 16 ? first : -1;
+        for (int k = 0; k < 16; ++k)
+        {
+            uint8_t* pick = block.picks[k / 8] + 4 * (k % 8);
+            pick[0] = static_cast<uint8_t>(set.columnA[x + k] - first), pick[1] = 0x80;
+            pick[2] = static_cast<uint8_t>(set.columnB[x + k] - first), pick[3] = 0x80;
+            block.weights[k] = (256 - set.weights[x + k]) | set.weights[x + k] << 16;
+        }
+    }
+}
 
 const ColumnFootprints* ColumnsOf(ColumnSets& kept, const SpanMap& map)
 {
@@ -5087,6 +5125,7 @@ const ColumnFootprints* ColumnsOf(ColumnSets& kept, const SpanMap& map)
         if (highest - lowest < 16)
             set.lowestOfEight[x] = lowest, set.spreadOfEight[x] = highest - lowest;
     }
+    SixteenColumnsOf(set);
     for (int x = W - 1; x >= 0; --x)
     {
         const bool pair = set.columnB[x] == set.columnA[x] + 1;
@@ -5341,23 +5380,22 @@ struct GreyColumnRow
     uint64_t nonzero = 0;
 };
 
-// Pixels x0..x1 of a row of grey texels weighed along the columns (see
+// Pixels x..end of a row of grey texels weighed along the columns (see
 // GreyColumnRow), eight a step where the eight read columns fewer than
-// sixteen apart inside the row, into out (indexed by x). Built for AVX2; the
-// caller asks the processor. Returns the blocks of sixteen pixels (bit x /
-// 16) where a value is not zero.
-[[gnu::target("avx2")]] uint64_t WeighGreyColumnsOfRow(const GXColor* row, int w, const ColumnFootprints& set, int x0,
-                                                       int x1, uint32_t* out)
+// sixteen apart inside the row, the rest one by one, into out (indexed by
+// x). Built for AVX2; the caller asks the processor. Returns the blocks of
+// sixteen pixels (bit x / 16) where a value is not zero.
+[[gnu::target("avx2")]] uint64_t WeighGreyColumnsEightOfRow(const GXColor* row, int w, const ColumnFootprints& set,
+                                                            int x, int end, uint32_t* out)
 {
     const __m256i red = _mm256_set1_epi32(0xFF);
     uint64_t nonzero = 0;
-    const auto one = [&](int x)
+    const auto one = [&](int at)
     {
-        out[x] = row[set.columnA[x]].r * (256u - set.weights[x]) + row[set.columnB[x]].r * static_cast<uint32_t>(set.weights[x]);
-        nonzero |= static_cast<uint64_t>(out[x] != 0) << (x >> 4);
+        out[at] = row[set.columnA[at]].r * (256u - set.weights[at]) + row[set.columnB[at]].r * static_cast<uint32_t>(set.weights[at]);
+        nonzero |= static_cast<uint64_t>(out[at] != 0) << (at >> 4);
     };
-    int x = x0;
-    for (; x + 8 <= x1; x += 8)
+    for (; x + 8 <= end; x += 8)
     {
         const int lowest = set.lowestOfEight[x];
         const bool wide = set.spreadOfEight[x] >= 8;
@@ -5382,9 +5420,71 @@ struct GreyColumnRow
         if (!_mm256_testz_si256(weighed, weighed))
             nonzero |= uint64_t{1} << (x >> 4) | uint64_t{1} << ((x + 7) >> 4);
     }
-    for (; x < x1; ++x)
+    for (; x < end; ++x)
         one(x);
     return nonzero;
+}
+
+// Pixels x0..x1 of a row of grey texels weighed along the columns (see
+// GreyColumnRow), into out (indexed by x): sixteen a step over the blocks of
+// sixteen whose columns lie within sixteen neighbouring ones (a map
+// magnified, as a bloom's levels are), else as WeighGreyColumnsEightOfRow.
+// Built for AVX2; the caller asks the processor. Returns the blocks of
+// sixteen pixels (bit x / 16) where a value is not zero.
+//
+// Sixteen a step, each pixel's two reds sit side by side in a 32-bit lane
+// as 16-bit values (0..255) and its weights 256 - weight and weight
+// (0..256) beside them: one multiply-add of signed 16-bit pairs gives
+// red a x (256 - weight) + red b x weight exactly, at most 255 x 256, in
+// the lane's 32 bits.
+[[gnu::target("avx2")]] uint64_t WeighGreyColumnsOfRow(const GXColor* row, int w, const ColumnFootprints& set, int x0,
+                                                       int x1, uint32_t* out)
+{
+    // The reds of eight texels into the first 32 bits of each half (the
+    // first), or the second 32 bits (the second).
+    const __m256i redsFirst = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                                               12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i redsSecond = _mm256_setr_epi8(-1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    const int blocks = Min((x0 + 15) & ~15, x1);
+    uint64_t nonzero = WeighGreyColumnsEightOfRow(row, w, set, x0, blocks, out);
+    int x = blocks;
+    for (; x + 16 <= x1; x += 16)
+    {
+        const ColumnFootprints::Sixteen& block = set.sixteen[x >> 4];
+        if (block.first < 0)
+        {
+            nonzero |= WeighGreyColumnsEightOfRow(row, w, set, x, x + 16, out);
+            continue;
+        }
+        // The sixteen columns' reds in order, in each half.
+        const GXColor* texels = row + block.first;
+        const __m256i reds = _mm256_permutevar8x32_epi32(
+            _mm256_or_si256(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels)), redsFirst),
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 8)), redsSecond)),
+            inOrder);
+        // Black texels (most of a bloom's) weigh to black.
+        if (_mm256_testz_si256(reds, reds))
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), reds);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), reds);
+            continue;
+        }
+        const __m256i first = _mm256_madd_epi16(
+            _mm256_shuffle_epi8(reds, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.picks[0]))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.weights)));
+        const __m256i second = _mm256_madd_epi16(
+            _mm256_shuffle_epi8(reds, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.picks[1]))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.weights + 8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), second);
+        const __m256i both = _mm256_or_si256(first, second);
+        if (!_mm256_testz_si256(both, both))
+            nonzero |= uint64_t{1} << (x >> 4);
+    }
+    return nonzero | WeighGreyColumnsEightOfRow(row, w, set, x, x1, out);
 }
 
 // Row `row` of a grey map weighed along the columns over pixels x0..x1 (see

@@ -903,10 +903,12 @@ TEST_F(GXTevStagesTest, ManyTexelStagesOfEveryOpShadeTheSamePixelsBySpansAsPixel
 
 // A grey map read bilinearly by a sum of two taps (as a bloom's levels are
 // read) at every scale from minified to far magnified, clamped and repeating:
-// the spans, with their steps of eight pixels and without, give what the
-// pixels give one by one. Eight pixels read up to eight columns from about
-// a texel a pixel on, up to sixteen from about two, and more beyond, which
-// the steps leave to the pixel loop.
+// the spans, with their steps of eight and sixteen pixels and without, give
+// what the pixels give one by one. Eight pixels read up to eight columns
+// from about a texel a pixel on, up to sixteen from about two, and more
+// beyond, which the steps leave to the pixel loop. Magnified bands whose
+// ends fall anywhere in a block of sixteen pixels, or short of one, and
+// one reading past the map's right edge, try the sixteen-pixel steps' ends.
 TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelByPixel)
 {
     constexpr uint16_t kWidth = 64, kHeight = 4;
@@ -915,17 +917,21 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
     GreyMap(memory, kWidth, kHeight, 251);
     TwoProducts(GX_TEXMAP0, false);
     GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
-    // Rows y0..y0 + 12 from x 3 to 619, s running from s0 over `texels`
-    // texels of the map (the second tap a third of a texel on), t down the
-    // map's rows.
-    auto band = [](float y0, float s0, float texels) {
+    // Rows y0..y0 + 12 from x left to right, s running from s0 over
+    // `texels` texels of the map (the second tap a third of a texel on), t
+    // down the map's rows.
+    auto band = [](float y0, float s0, float texels, float left = 3.0f, float right = 619.0f) {
         const float s1 = s0 + texels / kWidth, tap = 1.0f / (3.0f * kWidth);
-        const float corners[4][6] = {{3.0f, y0, s0, 0.0f, s0 + tap, 0.0f},
-                                     {619.0f, y0, s1, 0.0f, s1 + tap, 0.0f},
-                                     {619.0f, y0 + 12.0f, s1, 1.0f, s1 + tap, 1.0f},
-                                     {3.0f, y0 + 12.0f, s0, 1.0f, s0 + tap, 1.0f}};
+        const float corners[4][6] = {{left, y0, s0, 0.0f, s0 + tap, 0.0f},
+                                     {right, y0, s1, 0.0f, s1 + tap, 0.0f},
+                                     {right, y0 + 12.0f, s1, 1.0f, s1 + tap, 1.0f},
+                                     {left, y0 + 12.0f, s0, 1.0f, s0 + tap, 1.0f}};
         QuadOfTwoSets(corners);
     };
+    // Magnified bands: left, right, s0, texels.
+    const float ends[][4] = {{0.0f, 640.0f, 0.6f, 200.0f}, {17.0f, 49.0f, -0.1f, 12.0f}, {15.0f, 33.0f, 0.2f, 9.0f},
+                             {16.0f, 32.0f, 0.3f, 7.0f},   {31.0f, 48.0f, 0.1f, 6.0f},   {33.0f, 47.0f, 0.4f, 5.0f},
+                             {8.0f, 600.0f, 0.05f, 230.0f}, {1.0f, 639.0f, 0.45f, 36.0f}};
     // Texels across the 616 pixels: minified to about two texels a pixel, a
     // texel a pixel and about it, and magnified up to a bloom level's
     // sixteen pixels a texel.
@@ -945,7 +951,9 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
             GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
             for (size_t i = 0; i < std::size(scales); ++i)
                 band(4.0f + 16.0f * static_cast<float>(i), -0.1f, scales[i]);
-            frames[way] = Rows(164);
+            for (size_t i = 0; i < std::size(ends); ++i)
+                band(168.0f + 16.0f * static_cast<float>(i), ends[i][2], ends[i][3], ends[i][0], ends[i][1]);
+            frames[way] = Rows(static_cast<uint32_t>(168 + 16 * std::size(ends)));
         }
         GXHostSetMapSpans(true);
         GXHostSetWideSpanLoops(true);
