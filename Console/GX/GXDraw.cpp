@@ -5426,9 +5426,10 @@ struct GreyColumnRow
 }
 
 // Pixels x0..x1 of a row of grey texels weighed along the columns (see
-// GreyColumnRow), into out (indexed by x): sixteen a step over the blocks of
-// sixteen whose columns lie within sixteen neighbouring ones (a map
-// magnified, as a bloom's levels are), else as WeighGreyColumnsEightOfRow.
+// GreyColumnRow), into out (indexed by x), in whole blocks of sixteen:
+// sixteen a step where the block's columns lie within sixteen neighbouring
+// ones (a map magnified, as a bloom's levels are), else as
+// WeighGreyColumnsEightOfRow.
 // Built for AVX2; the caller asks the processor. Returns the blocks of
 // sixteen pixels (bit x / 16) where a value is not zero.
 //
@@ -5447,10 +5448,11 @@ struct GreyColumnRow
     const __m256i redsSecond = _mm256_setr_epi8(-1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                 -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
-    const int blocks = Min((x0 + 15) & ~15, x1);
-    uint64_t nonzero = WeighGreyColumnsEightOfRow(row, w, set, x0, blocks, out);
-    int x = blocks;
-    for (; x + 16 <= x1; x += 16)
+    // Whole blocks, past the span's ends: a pixel's value is its columns'
+    // alone, the same whoever works it out, and a block marked not zero
+    // is only worked.
+    uint64_t nonzero = 0;
+    for (int x = x0 & ~15; x < x1; x += 16)
     {
         const ColumnFootprints::Sixteen& block = set.sixteen[x >> 4];
         if (block.first < 0)
@@ -5484,7 +5486,7 @@ struct GreyColumnRow
         if (!_mm256_testz_si256(both, both))
             nonzero |= uint64_t{1} << (x >> 4);
     }
-    return nonzero | WeighGreyColumnsEightOfRow(row, w, set, x, x1, out);
+    return nonzero;
 }
 
 // Row `row` of a grey map weighed along the columns over pixels x0..x1 (see
