@@ -4624,6 +4624,164 @@ template <class Sampler>
 }
 #endif
 
+#if defined(__SSE2__)
+// Row y's span through a channel stage that gives the colour's bytes as they
+// are, every alpha passing, blended as BlendFour blends with the one alpha
+// `alpha` (or replacing): eight pixels a step, the colours from the planes
+// in RowColours' steps, the depths in RowDepths', the tests as DepthTest's;
+// the last one to seven a step over the eight ending at the span's end (or
+// the row's first eight), the lanes outside it left as they are. The caller
+// asks the processor and checks the stage and the state.
+[[gnu::target("avx2")]] void ChannelSpanEight(const GXState& s, const TriShade& tri, const BlendFour& four,
+                                              uint8_t alpha, const RowPlane& invW, const RowPlane (&channel)[3],
+                                              int y, int x0, int x1, uint32_t& passedTopOut, uint32_t& reachedOut)
+{
+    const RowPlane z(tri.planes.z, y + 0.5);
+    const bool zCompare = s.zCompare, zUpdate = s.zUpdate, lessOrEqual = s.zFunction == GX_LEQUAL;
+    uint32_t* depthRow = g_depth[y];
+    uint8_t* colorRow = g_color[y][0];
+    // The depth compare's verdicts by order, as DepthTestFour's.
+    const __m256i less = _mm256_set1_epi32(s.zFunction & 1 ? -1 : 0);
+    const __m256i equal = _mm256_set1_epi32(s.zFunction & 2 ? -1 : 0);
+    const __m256i greater = _mm256_set1_epi32(s.zFunction & 4 ? -1 : 0);
+    const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256d deepest = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0), brightest = _mm256_set1_pd(255.0);
+    const bool wFixed = tri.wFixed;
+    const __m256d fixedW = _mm256_set1_pd(tri.w);
+    // The factors alike in every channel: the blend reads the bytes in any
+    // layout.
+    const bool replaces = four.Replaces(), adds = four.Adds();
+    const BlendFour::Factors factors = four.FactorsOf(alpha);
+    const __m256i fs = _mm256_broadcastsi128_si256(factors.source);
+    const __m256i fd = _mm256_broadcastsi128_si256(factors.destination);
+    uint32_t reached = 0;
+    // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested, those
+    // whose lanes `lanes` keeps: one bit a pixel that passes.
+    const auto testEight = [&](int x, __m256d p0, __m256d p1, __m256i lanes)
+                               __attribute__((always_inline, target("avx2"))) -> unsigned
+    {
+        if (!zCompare)
+            return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+        const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p0), deepest), zero), deepest);
+        const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p1), deepest), zero), deepest);
+        const __m256i fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
+                                               _mm256_cvttpd_epi32(_mm256_add_pd(v0, half)));
+        uint32_t* stored = depthRow + x;
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored));
+        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
+        const __m256i gt = _mm256_cmpgt_epi32(zs, ss);
+        __m256i pass;
+        if (lessOrEqual)
+            pass = _mm256_andnot_si256(gt, lanes);
+        else
+        {
+            const __m256i lt = _mm256_cmpgt_epi32(ss, zs), eq = _mm256_cmpeq_epi32(zs, ss);
+            pass = _mm256_and_si256(
+                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
+                                _mm256_and_si256(gt, greater)),
+                lanes);
+        }
+        if (zUpdate)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+    };
+    // Four pixels' colours (red lowest, no alpha) centred at p.
+    const auto colourFour = [&](__m256d p) __attribute__((always_inline, target("avx2")))
+    {
+        __m256d w = fixedW;
+        if (!wFixed)
+        {
+            // 1 / w, or 0 where it is 0 (NaN stays NaN, as the scalar test leaves it).
+            const __m256d iw = At4(invW, p);
+            w = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
+        }
+        __m128i packed = _mm_setzero_si128();
+        for (int k = 0; k < 3; ++k)
+        {
+            // RoundInto(v, 0, 255): NaN gives 0.
+            const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(channel[k], p), w), zero), brightest);
+            packed = _mm_or_si128(packed, _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, half)), 8 * k));
+        }
+        return packed;
+    };
+    // (c x fs + d x fd + 127) / 255, or d + (c x fs + 127) / 255, in 16-bit lanes.
+    const auto over = [&](__m256i c, __m256i d) __attribute__((always_inline, target("avx2")))
+    {
+        const __m256i bias = _mm256_set1_epi16(127), by255 = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
+        const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c, fs), bias);
+        if (adds)
+            return _mm256_add_epi16(d, _mm256_srli_epi16(_mm256_mulhi_epu16(sum, by255), 7));
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sum, _mm256_mullo_epi16(d, fd)), by255), 7);
+    };
+    // Pixels x..x + 7's colours where `passed` has their bits.
+    const auto colourEight = [&](int x, __m256d p0, __m256d p1, unsigned passed)
+                                 __attribute__((always_inline, target("avx2")))
+    {
+        const __m256i in = _mm256_set_m128i(colourFour(p1), colourFour(p0));
+        // Each lane's four pixels' bytes but their fourth, then the two
+        // lanes' twelve side by side.
+        const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+                                              6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const __m256i order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+        __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(in, drop), order);
+        uint8_t* dst = colorRow + 3 * x;
+        const __m256i old = _mm256_set_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+        if (!replaces)
+        {
+            const __m256i lo = over(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(packed)),
+                                    _mm256_cvtepu8_epi16(_mm256_castsi256_si128(old)));
+            const __m256i hi = over(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(packed, 1)),
+                                    _mm256_cvtepu8_epi16(_mm256_extracti128_si256(old, 1)));
+            packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+        }
+        if (passed != 0xFF)
+        {
+            // The pixels that failed keep their bytes: each one's bit as
+            // its lane's bytes, laid out as the colours are.
+            const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+            const __m256i kept =
+                _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(passed)), bits), bits);
+            packed =
+                _mm256_blendv_epi8(old, packed, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(kept, drop), order));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
+    };
+    // The pixels' centres, stepped exactly.
+    const __m256d eight = _mm256_set1_pd(8.0);
+    __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+    int x = x0;
+    const __m256i all = _mm256_set1_epi32(-1);
+    for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
+    {
+        const unsigned passed = testEight(x, p0, p1, all);
+        reached += static_cast<uint32_t>(std::popcount(passed));
+        if (passed != 0)
+            colourEight(x, p0, p1, passed);
+    }
+    if (x < x1)
+    {
+        const int first = x1 >= 8 ? x1 - 8 : 0;
+        p0 = _mm256_set_pd(first + 3.5, first + 2.5, first + 1.5, first + 0.5);
+        p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i left = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(x - first), lane),
+                                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - first), lane));
+        const unsigned passed = testEight(first, p0, p1, left);
+        reached += static_cast<uint32_t>(std::popcount(passed));
+        if (passed != 0)
+            colourEight(first, p0, p1, passed);
+    }
+    // Every alpha passes: a late depth test leaves every pixel counted at
+    // the top.
+    passedTopOut += zCompare && s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
+    reachedOut += reached;
+}
+#endif
+
 // Row y's span through the draw's channel stage.
 void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, uint32_t& passedTop,
                       uint32_t& reached)
@@ -4634,6 +4792,20 @@ void ShadeChannelSpan(const Setup& setup, const TriShade& tri, int y, int x0, in
 #if defined(__SSE2__)
     if (AlphaRampSpan(tri, colour, y, x0, x1, passedTop, reached))
         return;
+    // The colour's bytes as they are, every alpha passing and one alpha (or
+    // none read): eight pixels a step.
+    const TexelTables& tables = *stage.tables;
+    const GXState& s = *setup.s;
+    BlendFour four;
+    if (tables.allPass && tables.colorAsIs && stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2 &&
+        s.colorUpdate && (!s.zCompare || s.zFunction <= GX_ALWAYS) && g_wideSpans.load(std::memory_order_relaxed) &&
+        EightColumnSteps() && four.Make(tri.blend) && (tables.oneAlpha || four.Replaces()))
+    {
+        const RowPlane rgb[3] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py)};
+        ChannelSpanEight(s, tri, four, tables.alpha[0], RowPlane(tri.planes.invW, py), rgb, y, x0, x1, passedTop,
+                         reached);
+        return;
+    }
 #endif
     const RowPlane invW(tri.planes.invW, py);
     const RowPlane channel[4] = {RowPlane(colour[0], py), RowPlane(colour[1], py), RowPlane(colour[2], py),

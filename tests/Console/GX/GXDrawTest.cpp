@@ -2463,6 +2463,119 @@ TEST_F(GXDrawTest, ATableStageBlendsTheSameFourPixelsAStepAsOneByOneAndAsTheGene
     }
 }
 
+TEST_F(GXDrawTest, AVertexColourStageDrawsEightPixelsAStepAsOneByOneAndAsTheGeneralPath)
+{
+    // A lone stage showing the vertex colour as it is, every alpha passing
+    // and the alpha one constant (or no blend), goes eight pixels a step:
+    // the colours from the planes, the depth tests and the blend in lanes.
+    // Switched off, the same spans go one by one; with a second stage
+    // passing the first one's result on, every pixel takes the general
+    // path. All three must give the same colours, depths and pixel counts:
+    // in perspective (w varying along the rows) and not, spans of one to
+    // seventeen pixels anywhere, and of one to nine at the frame's left and
+    // right edges. The last cases miss a condition and must fall back.
+    struct Case
+    {
+        const char* name;
+        GXBlendMode blend;
+        uint8_t source, destination;
+        GXCompare depth;
+        bool depthFirst = true;
+        bool depthUpdate = true;
+        bool vertexAlpha = false; // the stage's alpha the vertex alpha, not the constant's
+        GXCompare alphaCompare = GX_ALWAYS;
+        bool swapped = false; // the colour's bytes swapped on their way in
+    };
+    const Case cases[] = {
+        {"blended over, depth tested", GX_BM_BLEND, 4, 5, GX_LEQUAL},
+        {"added, depth tested after", GX_BM_BLEND, 4, 1, GX_LEQUAL, false},
+        {"one and one, depths kept", GX_BM_BLEND, 1, 1, GX_LEQUAL, true, false},
+        {"blended under, greater", GX_BM_BLEND, 5, 4, GX_GREATER},
+        {"blended over, not equal, no depth written", GX_BM_BLEND, 4, 5, GX_NEQUAL, true, false},
+        {"blended over, no depth compare", GX_BM_BLEND, 4, 5, GX_ALWAYS},
+        {"replaced, the vertex alpha, depth tested", GX_BM_NONE, 0, 0, GX_LEQUAL, true, true, true},
+        {"replaced, less, tested after", GX_BM_NONE, 0, 0, GX_LESS, false, true, true},
+        // Falling back: the alpha varies, is compared, the bytes are
+        // swapped, the blend subtracts.
+        {"blended over, the vertex alpha", GX_BM_BLEND, 4, 5, GX_LEQUAL, true, true, true},
+        {"blended over, alpha compared", GX_BM_BLEND, 4, 5, GX_LEQUAL, true, true, true, GX_GREATER},
+        {"blended over, swapped", GX_BM_BLEND, 4, 5, GX_LEQUAL, true, true, false, GX_ALWAYS, true},
+        {"subtracted", GX_BM_SUBTRACT, 0, 0, GX_LEQUAL},
+    };
+    const float fov = 1.2f, cot = 1.0f / std::tan(fov / 2);
+    // A screen rectangle in perspective, its left side at depth zl and its
+    // right at zr (clipped by the frame where it lies past it).
+    const auto screenQuad = [&](const GXColor (&corners)[4], float x0, float y0, float x1, float y1, float zl,
+                                float zr)
+    {
+        const auto at = [&](float x, float y, float z, GXColor c)
+        { return Vertex{(x / 320 - 1) * -z / (cot * 0.75f), (1 - y / 240) * -z / cot, z, c}; };
+        Draw(GX_QUADS, {at(x0, y0, zl, corners[0]), at(x1, y0, zr, corners[1]), at(x1, y1, zr, corners[2]),
+                        at(x0, y1, zl, corners[3])});
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Eight a step, one by one, the general path.
+        std::vector<GXColor> colours[3];
+        std::vector<uint32_t> depths[3];
+        // The pixels rasterised, through the top depth test, reaching the colour.
+        uint32_t counters[3][3] = {};
+        for (const int way : {0, 1, 2})
+        {
+            StartSpanWay(way == 1 ? 2 : 0);
+            VertexColorStage();
+            if (!c.vertexAlpha)
+                GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+            GXSetTevKColor(0, GXColor{230, 180, 90, 170});
+            GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
+            GXSetTevSwapModeTable(1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
+            GXSetTevSwapMode(0, c.swapped ? 1 : 0, 0);
+            if (way == 2)
+                PassOnStage(1);
+            GXSetNumTevStages(way == 2 ? 2 : 1);
+            GXSetAlphaCompare(c.alphaCompare, 90, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetBlendMode(c.blend, c.source, c.destination, GX_LO_CLEAR);
+            GXSetZMode(c.depth != GX_ALWAYS, c.depth, c.depthUpdate ? 1 : 0);
+            GXSetZCompLoc(c.depthFirst ? 1 : 0);
+            const GXColor corners[4] = {GXColor{250, 10, 40, 0}, GXColor{20, 240, 90, 250},
+                                        GXColor{0, 30, 255, 140}, GXColor{200, 200, 0, 255}};
+            GXClearPixMetric();
+            SpanQuads(corners);
+            Perspective(fov, 0.5f, 50.0f);
+            // Wide across the ramp's depths, then narrow ones at the edges.
+            screenQuad(corners, 30.3f, 20.6f, 610.2f, 120.4f, -0.8f, -6.0f);
+            for (int width = 1; width <= 9; ++width)
+            {
+                const float y = 130.0f + 12.0f * static_cast<float>(width);
+                screenQuad(corners, -7.0f, y, static_cast<float>(width), y + 9.0f, -1.0f, -3.0f);
+                screenQuad(corners, 640.0f - static_cast<float>(width), y, 650.0f, y + 9.0f, -3.0f, -1.0f);
+                // Not at an edge, starting anywhere in a step of eight.
+                const float x = 200.0f + 37.0f * static_cast<float>(width);
+                screenQuad(corners, x, y, x + static_cast<float>(width), y + 9.0f, -0.9f, -1.2f);
+            }
+            GXReadPixMetric(&counters[way][0], &counters[way][1], nullptr, &counters[way][2], nullptr, nullptr);
+            ReadFrame(colours[way], depths[way]);
+        }
+        GXHostSetWideSpans(true);
+        GXHostSetWideSpanLoops(true);
+        GXSetZCompLoc(1);
+        GXSetTevSwapMode(0, 0, 0);
+        for (const int way : {0, 1})
+        {
+            size_t different = 0;
+            for (size_t i = 0; i < colours[2].size(); ++i)
+                different += !Near(colours[way][i], colours[2][i], 0) || depths[way][i] != depths[2][i];
+            const char* name = way == 0 ? "eight pixels a step" : "one by one";
+            EXPECT_EQ(different, 0u) << name;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(counters[way][k], counters[2][k]) << name << ", counter " << k;
+        }
+        // The frame drawn over: the test compares more than the ramp.
+        EXPECT_GT(counters[2][2], 20000u);
+    }
+}
+
 TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixel)
 {
     // A blur pass draws its map at its size, shifted by a constant, its
