@@ -4485,6 +4485,46 @@ template <class Sampler>
 // pixels of the row that end with them (or start at the row's first), the
 // others left out of the depth tests and colours. The caller asks the
 // processor.
+// Steps a span's pixels eight at a time: testEight(x, p0, p1, lanes) gives
+// the bits of the lanes that pass, colourEight(x, p0, p1, passed) writes
+// them. The last one to seven pixels (a span shorter than eight: all of
+// them) take one step over the eight pixels of the row that end with them
+// (or start at the row's first), the others left out of the depth tests and
+// colours. Returns the pixels that passed.
+template <class Test, class Colour>
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t StepSpanEight(int x0, int x1, const Test& testEight,
+                                                                         const Colour& colourEight)
+{
+    uint32_t reached = 0;
+    // The pixels' centres, stepped exactly.
+    const __m256d eight = _mm256_set1_pd(8.0);
+    __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
+    __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+    int x = x0;
+    const __m256i all = _mm256_set1_epi32(-1);
+    for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
+    {
+        const unsigned passed = testEight(x, p0, p1, all);
+        reached += static_cast<uint32_t>(std::popcount(passed));
+        if (passed != 0)
+            colourEight(x, p0, p1, passed);
+    }
+    if (x < x1)
+    {
+        const int first = x1 >= 8 ? x1 - 8 : 0;
+        p0 = _mm256_set_pd(first + 3.5, first + 2.5, first + 1.5, first + 0.5);
+        p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i left = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(x - first), lane),
+                                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - first), lane));
+        const unsigned passed = testEight(first, p0, p1, left);
+        reached += static_cast<uint32_t>(std::popcount(passed));
+        if (passed != 0)
+            colourEight(first, p0, p1, passed);
+    }
+    return reached;
+}
+
 template <class Sampler>
 [[gnu::target("avx2")]] void ReplaceSpanEight(const GXState& s, const TriShade& tri, const TexelTables& tables,
                                               const Sampler& sampler, const RowPlane& ps, const RowPlane& pt,
@@ -4515,7 +4555,6 @@ template <class Sampler>
     // The usual compare: all but greater pass.
     const bool lessOrEqual = zFunction == GX_LEQUAL;
     const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
-    uint32_t reached = 0;
     // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested, those
     // whose lanes `lanes` keeps: one bit a pixel that passes.
     const auto testEight = [&](int x, __m256d p0, __m256d p1, __m256i lanes)
@@ -4590,35 +4629,7 @@ template <class Sampler>
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
     };
-    // The pixels' centres, stepped exactly.
-    const __m256d eight = _mm256_set1_pd(8.0);
-    __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
-    __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
-    int x = x0;
-    const __m256i all = _mm256_set1_epi32(-1);
-    for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
-    {
-        const unsigned passed = testEight(x, p0, p1, all);
-        reached += static_cast<uint32_t>(std::popcount(passed));
-        if (passed != 0)
-            colourEight(x, p0, p1, passed);
-    }
-    if (x < x1)
-    {
-        // The last one to seven: a step over the eight pixels ending at the
-        // span's end (or the row's first eight), its lanes before x and
-        // from x1 on left out of the depth tests and colours.
-        const int first = x1 >= 8 ? x1 - 8 : 0;
-        p0 = _mm256_set_pd(first + 3.5, first + 2.5, first + 1.5, first + 0.5);
-        p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
-        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i left = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(x - first), lane),
-                                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - first), lane));
-        const unsigned passed = testEight(first, p0, p1, left);
-        reached += static_cast<uint32_t>(std::popcount(passed));
-        if (passed != 0)
-            colourEight(first, p0, p1, passed);
-    }
+    const uint32_t reached = StepSpanEight(x0, x1, testEight, colourEight);
     passedTopOut += s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
     reachedOut += reached;
 }
@@ -4655,7 +4666,6 @@ template <class Sampler>
     const BlendFour::Factors factors = four.FactorsOf(alpha);
     const __m256i fs = _mm256_broadcastsi128_si256(factors.source);
     const __m256i fd = _mm256_broadcastsi128_si256(factors.destination);
-    uint32_t reached = 0;
     // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested, those
     // whose lanes `lanes` keeps: one bit a pixel that passes.
     const auto testEight = [&](int x, __m256d p0, __m256d p1, __m256i lanes)
@@ -4749,32 +4759,7 @@ template <class Sampler>
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
     };
-    // The pixels' centres, stepped exactly.
-    const __m256d eight = _mm256_set1_pd(8.0);
-    __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
-    __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
-    int x = x0;
-    const __m256i all = _mm256_set1_epi32(-1);
-    for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
-    {
-        const unsigned passed = testEight(x, p0, p1, all);
-        reached += static_cast<uint32_t>(std::popcount(passed));
-        if (passed != 0)
-            colourEight(x, p0, p1, passed);
-    }
-    if (x < x1)
-    {
-        const int first = x1 >= 8 ? x1 - 8 : 0;
-        p0 = _mm256_set_pd(first + 3.5, first + 2.5, first + 1.5, first + 0.5);
-        p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
-        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i left = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(x - first), lane),
-                                                 _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - first), lane));
-        const unsigned passed = testEight(first, p0, p1, left);
-        reached += static_cast<uint32_t>(std::popcount(passed));
-        if (passed != 0)
-            colourEight(first, p0, p1, passed);
-    }
+    const uint32_t reached = StepSpanEight(x0, x1, testEight, colourEight);
     // Every alpha passes: a late depth test leaves every pixel counted at
     // the top.
     passedTopOut += zCompare && s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
