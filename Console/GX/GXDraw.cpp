@@ -4485,6 +4485,59 @@ template <class Sampler>
 // pixels of the row that end with them (or start at the row's first), the
 // others left out of the depth tests and colours. The caller asks the
 // processor.
+// A row's depths tested eight pixels a step, as DepthTestFour tests them:
+// testEight(x, p0, p1, lanes) tests pixels x..x + 7 (centred at p0 and p1,
+// four each) whose lanes `lanes` keeps, writes the depths that pass where
+// the state updates, and gives one bit a pixel that passes.
+struct DepthTestEight
+{
+    [[gnu::target("avx2"), gnu::always_inline]] DepthTestEight(const GXState& s, const TriShade& tri, int y)
+        : z(tri.planes.z, y + 0.5), zCompare(s.zCompare), zUpdate(s.zUpdate), lessOrEqual(s.zFunction == GX_LEQUAL),
+          depthRow(g_depth[y]), less(_mm256_set1_epi32(s.zFunction & 1 ? -1 : 0)),
+          equal(_mm256_set1_epi32(s.zFunction & 2 ? -1 : 0)), greater(_mm256_set1_epi32(s.zFunction & 4 ? -1 : 0))
+    {
+    }
+
+    [[gnu::target("avx2"), gnu::always_inline]] unsigned operator()(int x, __m256d p0, __m256d p1,
+                                                                    __m256i lanes) const
+    {
+        const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+        const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+        if (!zCompare)
+            return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+        const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p0), top), zero), top);
+        const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p1), top), zero), top);
+        const __m256i fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
+                                               _mm256_cvttpd_epi32(_mm256_add_pd(v0, half)));
+        uint32_t* stored = depthRow + x;
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored));
+        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
+        const __m256i gt = _mm256_cmpgt_epi32(zs, ss);
+        __m256i pass;
+        if (lessOrEqual)
+            pass = _mm256_andnot_si256(gt, lanes);
+        else
+        {
+            const __m256i lt = _mm256_cmpgt_epi32(ss, zs), eq = _mm256_cmpeq_epi32(zs, ss);
+            pass = _mm256_and_si256(
+                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
+                                _mm256_and_si256(gt, greater)),
+                lanes);
+        }
+        if (zUpdate)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+    }
+
+    const RowPlane z;
+    const bool zCompare, zUpdate;
+    // The usual compare: all but greater pass.
+    const bool lessOrEqual;
+    uint32_t* depthRow;
+    // The depth compare's verdicts by order.
+    const __m256i less, equal, greater;
+};
+
 // Steps a span's pixels eight at a time: testEight(x, p0, p1, lanes) gives
 // the bits of the lanes that pass, colourEight(x, p0, p1, passed) writes
 // them. The last one to seven pixels (a span shorter than eight: all of
@@ -4535,10 +4588,6 @@ template <class Sampler>
     // which could be any of the caller's objects as far as the compiler
     // knows, so it would load the map's sizes again after every store.
     const Sampler sample = sampler;
-    const RowPlane z(tri.planes.z, y + 0.5);
-    const bool zCompare = s.zCompare, zUpdate = s.zUpdate;
-    const uint8_t zFunction = s.zFunction;
-    uint32_t* depthRow = g_depth[y];
     uint8_t* colorRow = g_color[y][0];
     const bool asIs = tables.colorAsIs;
     // The stage's three tables one after another: a texel's byte of
@@ -4547,44 +4596,7 @@ template <class Sampler>
     const int* colourTables = reinterpret_cast<const int*>(&tables.color[0][0]);
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
-    // The depth compare's verdicts by order, as DepthTestFour's.
-    const __m256i less = _mm256_set1_epi32(zFunction & 1 ? -1 : 0);
-    const __m256i equal = _mm256_set1_epi32(zFunction & 2 ? -1 : 0);
-    const __m256i greater = _mm256_set1_epi32(zFunction & 4 ? -1 : 0);
-    const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-    // The usual compare: all but greater pass.
-    const bool lessOrEqual = zFunction == GX_LEQUAL;
-    const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
-    // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested, those
-    // whose lanes `lanes` keeps: one bit a pixel that passes.
-    const auto testEight = [&](int x, __m256d p0, __m256d p1, __m256i lanes)
-                               __attribute__((always_inline, target("avx2"))) -> unsigned
-    {
-        if (!zCompare)
-            return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
-        const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p0), top), zero), top);
-        const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p1), top), zero), top);
-        const __m256i fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
-                                               _mm256_cvttpd_epi32(_mm256_add_pd(v0, half)));
-        uint32_t* stored = depthRow + x;
-        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored));
-        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
-        const __m256i gt = _mm256_cmpgt_epi32(zs, ss);
-        __m256i pass;
-        if (lessOrEqual)
-            pass = _mm256_andnot_si256(gt, lanes);
-        else
-        {
-            const __m256i lt = _mm256_cmpgt_epi32(ss, zs), eq = _mm256_cmpeq_epi32(zs, ss);
-            pass = _mm256_and_si256(
-                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
-                                _mm256_and_si256(gt, greater)),
-                lanes);
-        }
-        if (zUpdate)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
-    };
+    const DepthTestEight testEight(s, tri, y);
     // Pixels x..x + 7's colours where `passed` has their bits.
     const auto colourEight = [&](int x, __m256d p0, __m256d p1, unsigned passed)
                                  __attribute__((always_inline, target("avx2")))
@@ -4647,16 +4659,9 @@ template <class Sampler>
                                               uint8_t alpha, const RowPlane& invW, const RowPlane (&channel)[3],
                                               int y, int x0, int x1, uint32_t& passedTopOut, uint32_t& reachedOut)
 {
-    const RowPlane z(tri.planes.z, y + 0.5);
-    const bool zCompare = s.zCompare, zUpdate = s.zUpdate, lessOrEqual = s.zFunction == GX_LEQUAL;
-    uint32_t* depthRow = g_depth[y];
+    const bool zCompare = s.zCompare;
     uint8_t* colorRow = g_color[y][0];
-    // The depth compare's verdicts by order, as DepthTestFour's.
-    const __m256i less = _mm256_set1_epi32(s.zFunction & 1 ? -1 : 0);
-    const __m256i equal = _mm256_set1_epi32(s.zFunction & 2 ? -1 : 0);
-    const __m256i greater = _mm256_set1_epi32(s.zFunction & 4 ? -1 : 0);
-    const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-    const __m256d deepest = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    const __m256d half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
     const __m256d one = _mm256_set1_pd(1.0), brightest = _mm256_set1_pd(255.0);
     const bool wFixed = tri.wFixed;
     const __m256d fixedW = _mm256_set1_pd(tri.w);
@@ -4666,36 +4671,7 @@ template <class Sampler>
     const BlendFour::Factors factors = four.FactorsOf(alpha);
     const __m256i fs = _mm256_broadcastsi128_si256(factors.source);
     const __m256i fd = _mm256_broadcastsi128_si256(factors.destination);
-    // Pixels x..x + 7 (centred at p0 and p1, four each) depth tested, those
-    // whose lanes `lanes` keeps: one bit a pixel that passes.
-    const auto testEight = [&](int x, __m256d p0, __m256d p1, __m256i lanes)
-                               __attribute__((always_inline, target("avx2"))) -> unsigned
-    {
-        if (!zCompare)
-            return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
-        const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p0), deepest), zero), deepest);
-        const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p1), deepest), zero), deepest);
-        const __m256i fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
-                                               _mm256_cvttpd_epi32(_mm256_add_pd(v0, half)));
-        uint32_t* stored = depthRow + x;
-        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored));
-        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
-        const __m256i gt = _mm256_cmpgt_epi32(zs, ss);
-        __m256i pass;
-        if (lessOrEqual)
-            pass = _mm256_andnot_si256(gt, lanes);
-        else
-        {
-            const __m256i lt = _mm256_cmpgt_epi32(ss, zs), eq = _mm256_cmpeq_epi32(zs, ss);
-            pass = _mm256_and_si256(
-                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
-                                _mm256_and_si256(gt, greater)),
-                lanes);
-        }
-        if (zUpdate)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
-    };
+    const DepthTestEight testEight(s, tri, y);
     // Four pixels' colours (red lowest, no alpha) centred at p.
     const auto colourFour = [&](__m256d p) __attribute__((always_inline, target("avx2")))
     {
