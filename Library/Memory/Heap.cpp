@@ -300,6 +300,14 @@ private:
     // The bins from i on, at least 32 of them (i below 4032).
     __attribute__((always_inline)) uint64_t BitsFrom(unsigned i) const
     {
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            // The words' bytes lie in bin order: one load from i's byte holds
+            // at least 56 bins from i (byte 503 at most, of 512).
+            uint64_t bits;
+            std::memcpy(&bits, reinterpret_cast<const unsigned char*>(s->map) + i / 8, sizeof bits);
+            return bits >> (i % 8);
+        }
         const unsigned word = i / 64;
         const unsigned shift = i % 64;
         // Two shifts, so that a shift of 64 gives nothing.
