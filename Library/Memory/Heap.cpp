@@ -940,8 +940,10 @@ uint32_t Heap::EntryOf(const void* block) const
         return NONE;
     // A live block's header names it; anything else (a double release, a
     // foreign pointer) must not be linked in as a free entry.
+    // A length below a header's wraps past every length the rest of the
+    // buffer holds (more than a header, as the block lies in it).
     const uint32_t length = Length(e);
-    if (Memory(e) != user || length < HEADER_SIZE || length > size - e)
+    if (Memory(e) != user || length - HEADER_SIZE > size - e - HEADER_SIZE)
         return NONE;
     return e;
 }
@@ -998,13 +1000,14 @@ __attribute__((always_inline)) inline void Heap::FreeBody(void* block)
         uint32_t joined = belowLength + length;
         if (above != NONE)
         {
-            index.Remove(above);
+            const uint32_t aboveLength = Length(above);
+            index.Remove(above, aboveLength);
             FreeUnlink(above);
-            joined += Length(above);
+            joined += aboveLength;
         }
-        index.Remove(below);
+        index.Remove(below, belowLength);
         SetLength(below, joined);
-        index.Add(below);
+        index.Add(below, joined);
         SetFreeBelow(below + joined, below);
         return;
     }
@@ -1019,7 +1022,7 @@ __attribute__((always_inline)) inline void Heap::FreeBody(void* block)
         return;
     }
     FreeInsert(e);
-    index.Add(e);
+    index.Add(e, length);
     SetFreeBelow(end, e);
 }
 

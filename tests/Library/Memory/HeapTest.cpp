@@ -271,6 +271,62 @@ TEST_F(HeapTest, ReleasingSomethingThatIsNotALiveBlockIsReportedAndIgnored)
     ExpectAllFree();
 }
 
+// A block whose header no longer describes a live entry inside the buffer
+// is refused: its length short of a header (by one byte, or wholly), running
+// one byte past the buffer's end, or its user offset naming another place.
+// Once its header is put back, the block is released as usual.
+TEST_F(HeapTest, ReleasingABlockWithADamagedHeaderIsReportedAndIgnored)
+{
+    void* below = heap.Alloc(100);
+    void* p = heap.Alloc(200);
+    void* above = heap.Alloc(300);
+    ASSERT_NE(above, nullptr);
+    unsigned char* entry = static_cast<unsigned char*>(p) - 16;
+    const unsigned toEnd = SIZE - static_cast<unsigned>(entry - buffer);
+    struct Case
+    {
+        const char* what;
+        unsigned length;   // written to the header when not 0
+        int userDelta;     // added to the header's user offset
+    };
+    const Case cases[] = {
+        {"length one byte short of a header", 15, 0},
+        {"length 1", 1, 0},
+        {"length one byte past the buffer", toEnd + 1, 0},
+        {"user offset one past the block", 0, 1},
+        {"user offset one before the block", 0, -1},
+    };
+    const unsigned length = heap.GetEntryLength(p);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        unsigned char saved[16];
+        std::memcpy(saved, entry, 16);
+        if (c.length != 0)
+        {
+            // Most significant byte first, above the five padding bits.
+            const uint32_t word = c.length << 5;
+            const unsigned char bytes[4] = {static_cast<unsigned char>(word >> 24),
+                                            static_cast<unsigned char>(word >> 16),
+                                            static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word)};
+            std::memcpy(entry + 12, bytes, 4);
+        }
+        uint32_t user;
+        std::memcpy(&user, entry, 4);
+        user += static_cast<uint32_t>(c.userDelta);
+        std::memcpy(entry, &user, 4);
+        ScopedReportCapture reports;
+        heap.Free(p);
+        EXPECT_EQ(reports.Count(ReportLevel::Error), 1);
+        std::memcpy(entry, saved, 16);
+        EXPECT_EQ(heap.GetEntryLength(p), length);
+    }
+    heap.Free(p);
+    heap.Free(below);
+    heap.Free(above);
+    ExpectAllFree();
+}
+
 TEST_F(HeapTest, AnEmptyHeapAllocatesNothingAndIgnoresReleases)
 {
     Heap empty(1, "empty");
