@@ -317,7 +317,8 @@ TEST_F(HeapTest, ReleasingABlockWithADamagedHeaderIsReportedAndIgnored)
         std::memcpy(entry, &user, 4);
         ScopedReportCapture reports;
         heap.Free(p);
-        EXPECT_EQ(reports.Count(ReportLevel::Error), 1);
+        // Taken in, the entry would leave the heap's lists damaged for what follows.
+        ASSERT_EQ(reports.Count(ReportLevel::Error), 1);
         std::memcpy(entry, saved, 16);
         EXPECT_EQ(heap.GetEntryLength(p), length);
     }
