@@ -8,6 +8,7 @@
 #include "Console/OS/HostAllocator.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -3377,51 +3378,71 @@ public:
     int Kind() const { return over_ ? (black_ ? kOverBlack : kOver) : kAnyBlend; }
     bool Plain() const { return plain_; }
 
-    // Pixels x0..x1 of a row in steps of sixteen from x0 (the last one of
+    // Pixels x0..x1 of row y in steps of sixteen from x0 (the last one of
     // one to eight pixels a step of eight), each step within the row: its
-    // pixels outside the span blended with alpha 0, which leaves them as
-    // they are (Masks()).
-    template <int Kind, bool IsPlain>
-    // products: a x px of each column Span reads (Products), where Plain().
-    [[gnu::target("avx2"), gnu::always_inline]] void Span(uint8_t* row, double by, int x0, int x1,
-                                                          const double* products) const
+    // pixels outside the span take alpha 0, which leaves them as they are
+    // (Masks()). Each run of sixteen colour bytes goes to run(at, alphas):
+    // at its first byte's offset in the frame times four plus its first
+    // channel, alphas what BlendRun takes for each byte (a spread over the
+    // byte's pixel; 255 - a for a black source). Runs that leave every byte
+    // as it is are not handed on.
+    template <int Kind, bool IsPlain, class Run>
+    // products: a x px of each column the steps read (Products), where Plain().
+    [[gnu::target("avx2"), gnu::always_inline]] void Runs(int y, double by, int x0, int x1, const double* products,
+                                                          Run&& run) const
     {
         const __m256d rowBy = _mm256_set1_pd(by);
+        // Alpha 0 as BlendRun takes it.
+        const __m128i keep = _mm_set1_epi8(Kind == kOverBlack ? -1 : 0);
+        const uint32_t rowAt = static_cast<uint32_t>(3 * W * y);
+        const auto hand = [&](uint32_t at, __m128i alphas)
+        {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(alphas, keep)) != 0xFFFF)
+                run(4 * at + at % 3, alphas);
+        };
         for (int x = x0; x < x1; x += 16)
         {
             const int left = x1 - x;
             if (left <= 8)
             {
                 const int from = Min(x, W - 8);
-                uint8_t* p = row + 3 * from;
                 __m128i alphas = AlphasOf<2, IsPlain>(from, rowBy, products);
                 if (from != x)
                     alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
                 else if (left != 8)
                     alphas = _mm_and_si128(alphas, Below(left));
+                // A black source over takes 255 - a alone: the bytes' complement.
                 if constexpr (Kind == kOverBlack)
                     alphas = _mm_xor_si128(alphas, _mm_set1_epi8(-1));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                                 Blended<Kind>(0, alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16),
-                                 Blended<Kind>(1, alphas, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))));
+                // The eight pixels' 24 bytes: a run from their first byte and
+                // one from their ninth, its first eight bytes kept, that ends
+                // with them within the row.
+                const uint32_t at = rowAt + static_cast<uint32_t>(3 * from);
+                hand(at, _mm_shuffle_epi8(alphas, spread_[0]));
+                hand(at + 8, _mm_unpacklo_epi64(keep, _mm_shuffle_epi8(alphas, spread_[1])));
                 return;
             }
             const int from = Min(x, W - 16);
-            uint8_t* p = row + 3 * from;
             __m128i alphas = AlphasOf<4, IsPlain>(from, rowBy, products);
             if (from != x)
                 alphas = _mm_and_si128(alphas, Window(x - from, x1 - from));
             else if (left < 16)
                 alphas = _mm_and_si128(alphas, Below(left));
-            // A black source over takes 255 - a alone: the bytes' complement.
             if constexpr (Kind == kOverBlack)
                 alphas = _mm_xor_si128(alphas, _mm_set1_epi8(-1));
+            const uint32_t at = rowAt + static_cast<uint32_t>(3 * from);
             for (int i = 0; i < 3; ++i)
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i*>(p + 16 * i),
-                    Blended<Kind>(i, alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i))));
+                hand(at + 16 * static_cast<uint32_t>(i), _mm_shuffle_epi8(alphas, spread_[i]));
         }
+    }
+
+    // A run of Runs blended over the frame's bytes (frame: its first).
+    template <int Kind>
+    [[gnu::target("avx2"), gnu::always_inline]] void BlendRun(uint8_t* frame, uint32_t run, __m128i alphas) const
+    {
+        uint8_t* p = frame + (run >> 2);
+        const __m128i destination = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Blended<Kind>(colour_[run & 3], alphas, destination));
     }
 
     // Pixels x0..x1 of a row (by: the alpha plane's b times the row's y).
@@ -3550,26 +3571,29 @@ private:
         return _mm_packus_epi16(_mm_packs_epi32(four32[0], four32[1]), _mm_packs_epi32(four32[2], four32[3]));
     }
 
-    // Channel, the blend of source over worked out from a and 255 - a alone
-    // (for a black source, from 255 - a in alphas' place, the colour's
-    // product left out).
+    // Channel's blend of sixteen colour bytes, each with its own alpha
+    // (alphas: a byte each, spread as Channel spreads them; colour: the
+    // source's bytes in their places), and source over worked out from a and
+    // 255 - a alone (for a black source, from 255 - a in alphas' place, the
+    // colour's product left out).
     template <int Kind>
-    [[gnu::target("avx2"), gnu::always_inline]] __m128i Blended(int i, __m128i alphas, __m128i destination) const
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i Blended(const __m256i& colour, __m128i alphas,
+                                                                __m128i destination) const
     {
         if constexpr (Kind == kAnyBlend)
-            return Channel(i, alphas, destination);
+            return ChannelOf(colour, alphas, destination);
         const __m256i d = _mm256_cvtepu8_epi16(destination);
         __m256i sum;
         if constexpr (Kind == kOver)
         {
-            const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread_[i]));
+            const __m256i a = _mm256_cvtepu8_epi16(alphas);
             sum = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(top_, a)), bias_);
-            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(colour_[i], a));
+            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(colour, a));
         }
         else
         {
-            // alphas: 255 - a already (Span's black steps).
-            const __m256i inverse = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread_[i]));
+            // alphas: 255 - a already (Runs' black steps).
+            const __m256i inverse = _mm256_cvtepu8_epi16(alphas);
             sum = _mm256_add_epi16(_mm256_mullo_epi16(d, inverse), bias_);
         }
         const __m256i blended = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal_), 7);
@@ -3591,14 +3615,21 @@ private:
         const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
                                    _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
                                    _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+        return ChannelOf(colour_[i], _mm_shuffle_epi8(alphas, spread[i]), destination);
+    }
+
+    // Sixteen colour bytes blended over d, each with its own alpha.
+    [[gnu::target("avx2"), gnu::always_inline]] __m128i ChannelOf(const __m256i& colour, __m128i alphas,
+                                                                  __m128i destination) const
+    {
         const __m256i bias = _mm256_set1_epi16(127), reciprocal = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
-        __m256i blended = colour_[i];
+        __m256i blended = colour;
         if (!replaces_)
         {
-            const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(alphas, spread[i]));
+            const __m256i a = _mm256_cvtepu8_epi16(alphas);
             const __m256i d = _mm256_cvtepu8_epi16(destination);
             const __m256i fs = _mm256_add_epi16(sourceBase_, _mm256_mullo_epi16(sourceAlpha_, a));
-            const __m256i product = _mm256_add_epi16(_mm256_mullo_epi16(colour_[i], fs), bias);
+            const __m256i product = _mm256_add_epi16(_mm256_mullo_epi16(colour, fs), bias);
             if (adds_)
                 blended = _mm256_add_epi16(d, _mm256_srli_epi16(_mm256_mulhi_epu16(product, reciprocal), 7));
             else
@@ -9951,11 +9982,116 @@ struct RowSpan
     return n;
 }
 
-// An alpha ramp's spans in AlphaRampSixteen::Span's way. Kept out of line:
-// the ramp's constants are then read from it, not made again each span.
+// An alpha ramp's runs (AlphaRampSixteen::Runs) for a triangle's rows, kept
+// from draw to draw: a still overlay (an eye vignette) blends the same
+// alphas over the same bytes frame after frame, and then only the blend is
+// worked out again. The key holds everything the runs are made from: the
+// rows and their share, the edge walk's switches, the alpha plane, w and
+// the blend's kind.
+struct RampMemo
+{
+    static constexpr int kKeyWords = 24;
+    std::array<uint64_t, kKeyWords> key{};
+    uint64_t used = 0;
+    uint32_t pixels = 0;
+    bool valid = false;
+    std::vector<uint32_t, HostAllocator<uint32_t>> runs;
+    std::vector<uint8_t, HostAllocator<uint8_t>> alphas; // sixteen a run
+};
+
+std::array<uint64_t, RampMemo::kKeyWords> RampKey(const TriangleRows& rows, RowShare share, const Plane& alpha,
+                                                  double w, int kind)
+{
+    std::array<uint64_t, RampMemo::kKeyWords> key{};
+    size_t k = 0;
+    const auto add = [&](auto v)
+    {
+        if constexpr (std::is_floating_point_v<decltype(v)>)
+            key[k++] = std::bit_cast<uint64_t>(v);
+        else
+            key[k++] = static_cast<uint64_t>(v);
+    };
+    add(rows.x0), add(rows.x1), add(rows.y0), add(rows.y1);
+    for (int i = 0; i < 3; ++i)
+        add(rows.stepX[i]), add(rows.stepY[i]), add(rows.rowStart[i]), add(rows.bias[i]);
+    add(share.index), add(share.count);
+    add(alpha.a), add(alpha.b), add(alpha.c), add(w);
+    add(kind);
+    add(g_edgeWalk.load(std::memory_order_relaxed) * 2 + g_wideSpanLoops.load(std::memory_order_relaxed));
+    return key;
+}
+
+// The drawing thread's memos: sets of four, the least recently used of a
+// set made again; all dropped when they hold more than kRampMemoBytes.
+constexpr size_t kRampMemoSets = 256, kRampMemoWays = 4, kRampMemoBytes = size_t{8} << 20;
+
+struct RampMemos
+{
+    std::vector<RampMemo, HostAllocator<RampMemo>> memos;
+    uint64_t clock = 0;
+    size_t bytes = 0;
+
+    // The memo of key, and whether it holds its runs; when not, the one to
+    // fill (emptied).
+    RampMemo& Find(const std::array<uint64_t, RampMemo::kKeyWords>& key, bool& found)
+    {
+        if (memos.empty())
+            memos.resize(kRampMemoSets * kRampMemoWays);
+        uint64_t hash = 0;
+        for (const uint64_t word : key)
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        RampMemo* set = &memos[(hash >> 56) % kRampMemoSets * kRampMemoWays];
+        RampMemo* oldest = set;
+        ++clock;
+        for (size_t i = 0; i < kRampMemoWays; ++i)
+        {
+            RampMemo& memo = set[i];
+            if (memo.valid && memo.key == key)
+            {
+                memo.used = clock;
+                found = true;
+                return memo;
+            }
+            if (memo.used < oldest->used)
+                oldest = &memo;
+        }
+        found = false;
+        RampMemo& memo = *oldest;
+        bytes -= Size(memo);
+        memo.valid = false;
+        memo.runs.clear(), memo.alphas.clear();
+        memo.key = key, memo.used = clock, memo.pixels = 0;
+        return memo;
+    }
+
+    // A memo filled: counted, and the others dropped when past the budget.
+    void Filled(RampMemo& memo)
+    {
+        memo.valid = true;
+        bytes += Size(memo);
+        if (bytes <= kRampMemoBytes)
+            return;
+        for (RampMemo& other : memos)
+            if (&other != &memo)
+            {
+                other.valid = false, other.used = 0;
+                decltype(other.runs)().swap(other.runs);
+                decltype(other.alphas)().swap(other.alphas);
+            }
+        bytes = Size(memo);
+    }
+
+    static size_t Size(const RampMemo& memo)
+    {
+        return memo.runs.capacity() * sizeof(uint32_t) + memo.alphas.capacity();
+    }
+};
+
+// An alpha ramp's runs into memo, from the rows' spans.
 template <int Kind, bool IsPlain>
-[[gnu::target("avx2"), gnu::noinline]] void RampSpans(const AlphaRampSixteen& ramp, const Plane& alpha,
-                                                      const TriangleRows& rows, const RowSpan* spans, int n)
+[[gnu::target("avx2"), gnu::noinline]] void RampRuns(const AlphaRampSixteen& ramp, const Plane& alpha,
+                                                     const TriangleRows& rows, const RowSpan* spans, int n,
+                                                     RampMemo& memo)
 {
     // a x px of the columns the steps read (from the first step's start,
     // at most sixteen from the row's end, to fifteen past the last span's
@@ -9966,13 +10102,34 @@ template <int Kind, bool IsPlain>
     for (int i = 0; i < n; ++i)
     {
         const RowSpan& span = spans[i];
-        ramp.Span<Kind, IsPlain>(g_color[span.y][0], alpha.b * (span.y + 0.5), span.from, span.to, products);
+        memo.pixels += static_cast<uint32_t>(span.to - span.from);
+        ramp.Runs<Kind, IsPlain>(span.y, alpha.b * (span.y + 0.5), span.from, span.to, products,
+                                 [&](uint32_t run, __m128i alphas)
+                                 {
+                                     memo.runs.push_back(run);
+                                     const size_t at = memo.alphas.size();
+                                     memo.alphas.resize(at + 16);
+                                     _mm_storeu_si128(reinterpret_cast<__m128i*>(memo.alphas.data() + at), alphas);
+                                 });
     }
+}
+
+// A memo's runs blended over the frame. Kept out of line: the ramp's
+// constants are then read from it, not made again each run.
+template <int Kind>
+[[gnu::target("avx2"), gnu::noinline]] void RampSpans(const AlphaRampSixteen& ramp, const RampMemo& memo)
+{
+    uint8_t* frame = g_color[0][0];
+    const uint32_t* runs = memo.runs.data();
+    const uint8_t* alphas = memo.alphas.data();
+    for (size_t i = 0, n = memo.runs.size(); i < n; ++i)
+        ramp.BlendRun<Kind>(frame, runs[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + 16 * i)));
 }
 
 // An alpha ramp's rows (AlphaRampOf) where the processor has AVX2: each
 // span blended sixteen or eight pixels a step, without a span's dispatch
-// and set-up.
+// and set-up; where a pixel of alpha 0 keeps its bytes, through the runs
+// kept for the triangle (RampMemo).
 [[gnu::target("avx2")]] void RampRows(const Setup& setup, const TriShade& tri, const TriangleRows& rows,
                                       RowShare share, PixelCounts& counts)
 {
@@ -9980,6 +10137,50 @@ template <int Kind, bool IsPlain>
     four.Make(tri.blend);
     const Plane& alpha = tri.planes.attr[A_CLR0 + 4 * setup.channelStage.channel + 3];
     const AlphaRampSixteen ramp(four, tri.blend, tri.alphaRampColour, alpha, tri.w);
+    using Ramp = AlphaRampSixteen;
+    if (ramp.Masks())
+    {
+        thread_local RampMemos memos;
+        bool found = false;
+        RampMemo& memo = memos.Find(RampKey(rows, share, alpha, tri.w, ramp.Kind()), found);
+        if (!found)
+        {
+            RowSpan spans[H];
+            const int n = WalkRowsInto(rows, share, spans);
+            switch (ramp.Kind() * 2 + ramp.Plain())
+            {
+            case Ramp::kAnyBlend * 2:
+                RampRuns<Ramp::kAnyBlend, false>(ramp, alpha, rows, spans, n, memo);
+                break;
+            case Ramp::kAnyBlend * 2 + 1:
+                RampRuns<Ramp::kAnyBlend, true>(ramp, alpha, rows, spans, n, memo);
+                break;
+            case Ramp::kOver * 2:
+                RampRuns<Ramp::kOver, false>(ramp, alpha, rows, spans, n, memo);
+                break;
+            case Ramp::kOver * 2 + 1:
+                RampRuns<Ramp::kOver, true>(ramp, alpha, rows, spans, n, memo);
+                break;
+            case Ramp::kOverBlack * 2:
+                RampRuns<Ramp::kOverBlack, false>(ramp, alpha, rows, spans, n, memo);
+                break;
+            default:
+                RampRuns<Ramp::kOverBlack, true>(ramp, alpha, rows, spans, n, memo);
+                break;
+            }
+            memos.Filled(memo);
+        }
+        counts.rasterised += memo.pixels, counts.passedTop += memo.pixels, counts.reached += memo.pixels;
+        switch (ramp.Kind())
+        {
+        case Ramp::kAnyBlend:
+            return RampSpans<Ramp::kAnyBlend>(ramp, memo);
+        case Ramp::kOver:
+            return RampSpans<Ramp::kOver>(ramp, memo);
+        default:
+            return RampSpans<Ramp::kOverBlack>(ramp, memo);
+        }
+    }
     // The rows' spans first, then blended in one loop: the blend steps
     // stay in this function's registers from span to span.
     RowSpan spans[H];
@@ -9988,25 +10189,6 @@ template <int Kind, bool IsPlain>
     for (int i = 0; i < n; ++i)
         pixels += static_cast<uint32_t>(spans[i].to - spans[i].from);
     counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
-    if (ramp.Masks())
-    {
-        using Ramp = AlphaRampSixteen;
-        switch (ramp.Kind() * 2 + ramp.Plain())
-        {
-        case Ramp::kAnyBlend * 2:
-            return RampSpans<Ramp::kAnyBlend, false>(ramp, alpha, rows, spans, n);
-        case Ramp::kAnyBlend * 2 + 1:
-            return RampSpans<Ramp::kAnyBlend, true>(ramp, alpha, rows, spans, n);
-        case Ramp::kOver * 2:
-            return RampSpans<Ramp::kOver, false>(ramp, alpha, rows, spans, n);
-        case Ramp::kOver * 2 + 1:
-            return RampSpans<Ramp::kOver, true>(ramp, alpha, rows, spans, n);
-        case Ramp::kOverBlack * 2:
-            return RampSpans<Ramp::kOverBlack, false>(ramp, alpha, rows, spans, n);
-        default:
-            return RampSpans<Ramp::kOverBlack, true>(ramp, alpha, rows, spans, n);
-        }
-    }
     for (int i = 0; i < n; ++i)
     {
         const RowSpan& span = spans[i];

@@ -3392,6 +3392,95 @@ TEST_F(GXDrawTest, AnAlphaRampBlendsTheSameRowByRowAsFourAStepAndAsTheGeneralPat
     }
 }
 
+TEST_F(GXDrawTest, AnAlphaRampDrawnAgainOrChangedInOneThingBlendsAsTheGeneralPath)
+{
+    // A vignette's strips are drawn the same frame after frame, and the
+    // alphas of their spans are kept from draw to draw. Each case draws
+    // triangles one after another over the frame, each after one that
+    // differs from it in one thing alone (its alphas, its place, its tint,
+    // the threads sharing its rows) or not at all; the wide spans must
+    // blend every draw as the general path does, byte for byte.
+    struct Shot
+    {
+        std::vector<Vertex> vertices;
+        int threads = 1;
+    };
+    const GXColor black{0, 0, 0, 0}, tint{190, 40, 230, 0};
+    const auto triangle = [](float dx, float dy, GXColor colour, uint8_t a0, uint8_t a1, uint8_t a2)
+    {
+        GXColor c[3] = {colour, colour, colour};
+        c[0].a = a0, c[1].a = a1, c[2].a = a2;
+        return std::vector<Vertex>{
+            {40.3f + dx, 30.6f + dy, -1, c[0]}, {610.2f + dx, 90.1f + dy, -1, c[1]}, {250.7f + dx, 450.4f + dy, -1, c[2]}};
+    };
+    // A ring of 64 strips from an ellipse about the centre to past the
+    // frame's corners, alpha 0 inside and 170 outside, as quads.
+    std::vector<Vertex> ring;
+    for (int i = 0; i < 64; ++i)
+    {
+        const auto at = [](int k, float rx, float ry)
+        {
+            const float angle = 6.2831853f * static_cast<float>(k) / 64 - 3.1415927f;
+            return std::pair<float, float>(320 + std::cos(angle) * rx, 240 + std::sin(angle) * ry);
+        };
+        const std::pair<float, float> corners[4] = {at(i, 95, 70), at(i, 452.5f, 339.4f), at(i + 1, 452.5f, 339.4f),
+                                                    at(i + 1, 95, 70)};
+        const uint8_t alphas[4] = {0, 170, 170, 0};
+        for (int k = 0; k < 4; ++k)
+            ring.push_back(Vertex{corners[k].first, corners[k].second, -1, GXColor{0, 0, 0, alphas[k]}});
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<Shot> shots;
+    };
+    const Case cases[] = {
+        {"a vignette's ring of strips, drawn twice", {{ring}, {ring}}},
+        {"the same triangle again", {{triangle(0, 0, black, 0, 200, 90)}, {triangle(0, 0, black, 0, 200, 90)}}},
+        {"other alphas", {{triangle(0, 0, black, 0, 200, 90)}, {triangle(0, 0, black, 30, 90, 250)}}},
+        {"moved by whole pixels, one alpha throughout",
+         {{triangle(0, 0, black, 120, 120, 120)}, {triangle(16, 3, black, 120, 120, 120)}}},
+        {"tinted, then black", {{triangle(0, 0, tint, 0, 200, 90)}, {triangle(0, 0, black, 0, 200, 90)}}},
+        {"black, then tinted", {{triangle(0, 0, black, 0, 200, 90)}, {triangle(0, 0, tint, 0, 200, 90)}}},
+        {"on one thread, then on three", {{triangle(0, 0, black, 0, 200, 90)}, {triangle(0, 0, black, 0, 200, 90), 3}}},
+        {"on three threads, then on one", {{triangle(0, 0, tint, 0, 200, 90), 3}, {triangle(0, 0, tint, 0, 200, 90)}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> colours[2];
+        std::vector<uint32_t> depths[2];
+        uint32_t counters[2][5] = {};
+        for (const int way : {0, 3})
+        {
+            const int at = way == 0 ? 0 : 1;
+            StartSpanWay(way);
+            VertexColorStage();
+            if (way == 3)
+                PassOnStage(1);
+            GXSetNumTevStages(way == 3 ? 2 : 1);
+            GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+            GXSetZMode(0, GX_ALWAYS, 0);
+            GXClearPixMetric();
+            for (const Shot& shot : c.shots)
+            {
+                GXHostSetThreads(shot.threads);
+                Draw(shot.vertices.size() == 3 ? GX_TRIANGLES : GX_QUADS, shot.vertices);
+            }
+            GXReadPixMetric(&counters[at][0], &counters[at][1], &counters[at][2], &counters[at][3], &counters[at][4],
+                            nullptr);
+            ReadFrame(colours[at], depths[at]);
+        }
+        GXHostSetWideSpans(true);
+        GXHostSetWideSpanLoops(true);
+        GXHostSetThreads(0);
+        EXPECT_EQ(Differing(colours[0], colours[1]), 0u);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(counters[0][k], counters[1][k]) << "counter " << k;
+        EXPECT_GT(counters[1][4], 0u);
+    }
+}
+
 TEST_F(GXDrawTest, SpansWorkedOutInVectorLanesMatchThemPixelByPixel)
 {
     // Depths and channel colours along a span are worked out several pixels
