@@ -4628,12 +4628,43 @@ template <class Sampler>
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
     const DepthTestEight testEight(s, tri, y);
-    // Pixels x..x + 7's colours where `passed` has their bits.
-    const auto colourEight = [&](int x, __m256d p0, __m256d p1, unsigned passed)
+    // The steps go in three passes, each with few enough constants that
+    // they stay in registers (one loop doing all would rebuild many of them
+    // every step): the depths tested, then the coordinates of the steps
+    // with pixels that passed, then their samples and colours. Each pixel's
+    // depth and colour are its own, so the order of the passes changes no
+    // byte; the last step, which may cover pixels of an earlier one, still
+    // writes its colours after it.
+    struct Passed
+    {
+        int x;
+        unsigned bits;
+    };
+    Passed steps[W / 8 + 1];
+    int n = 0;
+    const auto passedEight = [&](int x, __m256d, __m256d, unsigned passed)
+                                 __attribute__((always_inline, target("avx2"))) { steps[n++] = Passed{x, passed}; };
+    const uint32_t reached = StepSpanEight(x0, x1, testEight, passedEight);
+    alignas(32) float us[W / 8 + 1][8], vs[W / 8 + 1][8];
+    {
+        // Copies kept in registers, as the sampler's.
+        const RowPlane sPlane = ps, tPlane = pt, qPlane = pq;
+        const __m256d centres = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5), four = _mm256_set1_pd(4.0);
+        for (int i = 0; i < n; ++i)
+        {
+            // The centres as StepSpanEight steps them: x + k + 1/2 exact.
+            const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(steps[i].x), centres);
+            __m256 u, v;
+            CoordsEight(sPlane, tPlane, qPlane, qFixed, fixedInv, p0, _mm256_add_pd(p0, four), u, v);
+            _mm256_store_ps(us[i], u);
+            _mm256_store_ps(vs[i], v);
+        }
+    }
+    // Pixels x..x + 7's colours where `passed` has their bits, their
+    // coordinates u, v.
+    const auto colourEight = [&](int x, __m256 u, __m256 v, unsigned passed)
                                  __attribute__((always_inline, target("avx2")))
     {
-        __m256 u, v;
-        CoordsEight(ps, pt, pq, qFixed, fixedInv, p0, p1, u, v);
         __m256i in = sample(u, v);
         uint8_t* dst = colorRow + 3 * x;
         if (!asIs)
@@ -4672,7 +4703,8 @@ template <class Sampler>
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
     };
-    const uint32_t reached = StepSpanEight(x0, x1, testEight, colourEight);
+    for (int i = 0; i < n; ++i)
+        colourEight(steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]), steps[i].bits);
     passedTopOut += s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
     reachedOut += reached;
 }

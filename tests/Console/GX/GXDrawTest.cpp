@@ -2705,7 +2705,7 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
     // by one, and through the general path: colours, depths and the pixel
     // counts byte for byte, over rows one to seventeen pixels wide starting
     // and ending anywhere within a step, against the frame's edges, and
-    // wide ones in perspective, every
+    // wide ones in perspective (a floor, a wall), every
     // wrap, both filters, sizes not powers of two, depth tests before and
     // after the stage, a map drawn as it is, tinted, or its bytes swapped.
     struct Case
@@ -2788,7 +2788,17 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             const GXColor white{255, 255, 255, 255};
             GXClearPixMetric();
             SpanQuads({white, white, white, white});
+            // The frame's edges in pixels again (SpanQuads ends in
+            // perspective).
+            Ortho();
             EdgeQuads({white, white, white, white});
+            // A wall receding to the right: q changes along each row, and
+            // the rows end at the frame's right edge.
+            Perspective(1.2f, 0.5f, 50.0f);
+            Draw(GX_QUADS,
+                 {{-0.3f, -0.6f, -1.2f, white, 0, 0}, {4, -0.6f, -30, white, 11, 0}, {4, 0.9f, -30, white, 11, 3},
+                  {-0.3f, 0.9f, -1.2f, white, 0, 3}},
+                 true);
             GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
         }
