@@ -8659,9 +8659,11 @@ enum : uint8_t
     kQFixed
 };
 
-// What a step of eight reads, worked out once a span (StagesEightPlan).
+// What a step of eight reads: the stages' settings worked out once a draw
+// (StagesEightDrawPlan), the planes and maps once a span (StagesEightPlan).
 struct StagesEight
 {
+    uint64_t draw = 0; // the draw whose settings these are; 0: none
     bool wFixed;
     __m256d w;
     PlaneLanes invW;
@@ -8677,6 +8679,7 @@ struct StagesEight
     struct Indirect
     {
         const HoistedMap* map;
+        int mapIndex; // -1 none
         int coord;
         __m256d scaleU, scaleV;
     } indirect[GX_MAX_INDTEXSTAGE];
@@ -8686,6 +8689,7 @@ struct StagesEight
     struct Sample
     {
         const HoistedMap* map;
+        int mapIndex; // -1 none
         int coord;
         bool asIs, direct;
         int indStage;
@@ -8719,32 +8723,13 @@ bool StagesEightServes(const Setup& setup)
     return true;
 }
 
-// Fills `plan` for row y's span of the general path.
-[[gnu::target("avx2")]] void StagesEightPlan(const Setup& setup, const TriShade& tri, const HoistedMaps& maps,
-                                             double py, StagesEight& plan)
+// Fills the settings of `plan` that all the draw's spans share.
+[[gnu::target("avx2")]] void StagesEightDrawPlan(const Setup& setup, StagesEight& plan)
 {
     const GXState& s = *setup.s;
-    const TriPlanes& p = tri.planes;
-    const RowPlane invW(p.invW, py);
-    plan.wFixed = tri.wFixed;
-    plan.w = _mm256_set1_pd(tri.w);
-    plan.invW = LanesOf(invW);
-    plan.rasFixed = tri.rasFixed;
+    plan.draw = setup.drawId;
     for (int c = 0; c < 2; ++c)
-    {
         plan.needChannel[c] = setup.needChannel[c];
-        plan.rasWord[c] = _mm256_setzero_si256();
-        if (!setup.needChannel[c])
-            continue;
-        if (tri.rasFixed)
-        {
-            const int* v = tri.ras[c].c;
-            plan.rasWord[c] = _mm256_set1_epi32(static_cast<int>(Pack(v[0], v[1], v[2], v[3])));
-        }
-        else
-            for (int k = 0; k < 4; ++k)
-                plan.colour[c][k] = LanesOf(RowPlane(p.attr[A_CLR0 + 4 * c + k], py));
-    }
     plan.coords = 0;
     for (int i = 0; i < setup.stages; ++i)
         if (setup.indirect || s.tev[i].map < GX_MAX_TEXMAP)
@@ -8755,34 +8740,14 @@ bool StagesEightServes(const Setup& setup)
         const GXIndStageState& ind = s.indStages[n];
         StagesEight::Indirect& to = plan.indirect[n];
         to.map = nullptr;
+        to.mapIndex = -1;
         if (ind.map >= GX_MAX_TEXMAP || ind.coord >= 8)
             continue;
-        to.map = &maps.map[ind.map];
+        to.mapIndex = ind.map;
         to.coord = ind.coord;
         to.scaleU = _mm256_set1_pd(setup.indCoordScale[n][0]);
         to.scaleV = _mm256_set1_pd(setup.indCoordScale[n][1]);
         plan.coords |= 1u << ind.coord;
-    }
-    const __m256d px = _mm256_set_pd(3.5, 2.5, 1.5, 0.5), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    for (int coord = 0; coord < 8; ++coord)
-    {
-        if (!(plan.coords & (1u << coord)))
-            continue;
-        const RowPlane q(p.attr[A_TEX + 3 * coord + 2], py);
-        plan.s[coord] = LanesOf(RowPlane(p.attr[A_TEX + 3 * coord], py));
-        plan.t[coord] = LanesOf(RowPlane(p.attr[A_TEX + 3 * coord + 1], py));
-        plan.q[coord] = LanesOf(q);
-        plan.qKind[coord] = kQVaries;
-        if (!tri.wFixed && SamePlane(q, invW))
-            plan.qKind[coord] = kQIsInvW;
-        else if (q.a == 0 && q.by == 0)
-        {
-            // a x px and by are zeros, so the sum is c whatever the pixel
-            // (or a zero of either sign where c is one): worked out once.
-            const __m256d at = AtLanes(plan.q[coord], px);
-            plan.fixedInv[coord] = _mm256_and_pd(_mm256_div_pd(one, at), _mm256_cmp_pd(at, zero, _CMP_NEQ_UQ));
-            plan.qKind[coord] = kQFixed;
-        }
     }
     static const int kOffsetMask[4] = {0xFF, 0x1F, 0x0F, 0x07};
     plan.stages = setup.stages;
@@ -8790,12 +8755,13 @@ bool StagesEightServes(const Setup& setup)
     {
         const GXTevStageState& st = s.tev[i];
         StagesEight::Sample& sample = plan.sample[i];
-        sample.map = st.map < GX_MAX_TEXMAP ? &maps.map[st.map] : nullptr;
+        sample.map = nullptr;
+        sample.mapIndex = st.map < GX_MAX_TEXMAP ? st.map : -1;
         sample.coord = st.coord < 8 ? st.coord : 0;
         sample.direct = st.direct || !setup.indirect;
         const double* inv = setup.stageInvSize[i];
         sample.asIs = sample.direct && (!setup.indirect || (inv[0] != 0 && inv[1] != 0));
-        if (sample.map)
+        if (sample.mapIndex >= 0)
         {
             const TexUnit& unit = setup.tex[st.map];
             sample.wd = _mm256_set1_pd(unit.valid ? unit.levels[0].width : 1.0);
@@ -8871,6 +8837,62 @@ bool StagesEightServes(const Setup& setup)
         stage.oneOut = stage.colourOut == stage.alphaOut;
         colourInRange[stage.colourOut] = st.colorClamp != 0;
         alphaInRange[stage.alphaOut] = st.alphaClamp != 0;
+    }
+}
+
+// Fills the rest of `plan` (StagesEightDrawPlan's done) for row y's span of
+// the general path: the triangle's planes along the row, the span's maps.
+[[gnu::target("avx2")]] void StagesEightPlan(const TriShade& tri, const HoistedMaps& maps, double py, StagesEight& plan)
+{
+    const TriPlanes& p = tri.planes;
+    const RowPlane invW(p.invW, py);
+    plan.wFixed = tri.wFixed;
+    plan.w = _mm256_set1_pd(tri.w);
+    plan.invW = LanesOf(invW);
+    plan.rasFixed = tri.rasFixed;
+    for (int c = 0; c < 2; ++c)
+    {
+        plan.rasWord[c] = _mm256_setzero_si256();
+        if (!plan.needChannel[c])
+            continue;
+        if (tri.rasFixed)
+        {
+            const int* v = tri.ras[c].c;
+            plan.rasWord[c] = _mm256_set1_epi32(static_cast<int>(Pack(v[0], v[1], v[2], v[3])));
+        }
+        else
+            for (int k = 0; k < 4; ++k)
+                plan.colour[c][k] = LanesOf(RowPlane(p.attr[A_CLR0 + 4 * c + k], py));
+    }
+    for (int n = 0; n < plan.indStages; ++n)
+    {
+        StagesEight::Indirect& ind = plan.indirect[n];
+        ind.map = ind.mapIndex >= 0 ? &maps.map[ind.mapIndex] : nullptr;
+    }
+    for (int i = 0; i < plan.stages; ++i)
+    {
+        StagesEight::Sample& sample = plan.sample[i];
+        sample.map = sample.mapIndex >= 0 ? &maps.map[sample.mapIndex] : nullptr;
+    }
+    const __m256d px = _mm256_set_pd(3.5, 2.5, 1.5, 0.5), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    for (unsigned coords = plan.coords; coords != 0; coords &= coords - 1)
+    {
+        const int coord = std::countr_zero(coords);
+        const RowPlane q(p.attr[A_TEX + 3 * coord + 2], py);
+        plan.s[coord] = LanesOf(RowPlane(p.attr[A_TEX + 3 * coord], py));
+        plan.t[coord] = LanesOf(RowPlane(p.attr[A_TEX + 3 * coord + 1], py));
+        plan.q[coord] = LanesOf(q);
+        plan.qKind[coord] = kQVaries;
+        if (!tri.wFixed && SamePlane(q, invW))
+            plan.qKind[coord] = kQIsInvW;
+        else if (q.a == 0 && q.by == 0)
+        {
+            // a x px and by are zeros, so the sum is c whatever the pixel
+            // (or a zero of either sign where c is one): worked out once.
+            const __m256d at = AtLanes(plan.q[coord], px);
+            plan.fixedInv[coord] = _mm256_and_pd(_mm256_div_pd(one, at), _mm256_cmp_pd(at, zero, _CMP_NEQ_UQ));
+            plan.qKind[coord] = kQFixed;
+        }
     }
 }
 
@@ -9179,10 +9201,15 @@ bool StagesEightServes(const Setup& setup)
     std::memset(live + n, 0, 8);
     // Most spans: the settings worked out once for all their steps.
     const bool eight = StagesEightServes(setup);
-    StagesEight plan;
+    // The stages' settings are the draw's: worked out for its first span.
+    thread_local StagesEight plan;
     SpanPlanes planes;
     if (eight)
-        StagesEightPlan(setup, tri, maps, py, plan);
+    {
+        if (plan.draw != setup.drawId)
+            StagesEightDrawPlan(setup, plan);
+        StagesEightPlan(tri, maps, py, plan);
+    }
     else
     {
         planes.invW = RowPlane(p.invW, py);

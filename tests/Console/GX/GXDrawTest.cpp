@@ -3724,6 +3724,38 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
                  {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA});
          },
          {4, 5}, true, true, 0},
+        // Drawn right after the water: its stages' settings are worked out
+        // once a draw, so none of the last draw's may be left over.
+        {"the water again: its bump at a coordinate no stage reads, another matrix, swap table and constant",
+         [](decltype(stage)& set) {
+             GXSetNumIndStages(1);
+             GXSetIndTexOrder(GX_INDTEXSTAGE0, layer, GX_TEXMAP5);
+             GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_4);
+             const float m[2][3] = {{0, 0.06f, -0.02f}, {0.04f, 0, 0.01f}};
+             GXSetIndTexMtx(GX_ITM_1, m, 1);
+             GXSetTevSwapModeTable(1, GX_CH_GREEN, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+             GXSetTevKColor(2, GXColor{90, 180, 20, 60});
+             GXSetNumTevStages(6);
+             set(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA});
+             set(1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL, {GX_CC_TEXC, GX_CC_CPREV, GX_CC_HALF, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}, Op{.out = GX_TEVREG0});
+             set(2, screen, GX_TEXMAP2, GX_COLOR_NULL, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST}, Op{.out = GX_TEVREG2});
+             GXSetTevKAlphaSel(2, static_cast<GXTevKAlphaSel>(GX_TEV_KASEL_K0_A + 2));
+             GXSetTevIndWarp(2, GX_INDTEXSTAGE0, 1, 0, GX_ITM_1);
+             set(3, screen, GX_TEXMAP2, GX_COLOR0A0, {GX_CC_TEXC, GX_CC_C2, GX_CC_RASA, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}, Op{.out = GX_TEVREG1});
+             GXSetTevSwapMode(3, 0, 1);
+             set(4, screen, GX_TEXMAP4, GX_COLOR0A0, {GX_CC_C1, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV});
+             GXSetTevIndWarp(4, GX_INDTEXSTAGE0, 1, 0, GX_ITM_1);
+             GXSetTevSwapMode(4, 1, 0);
+             set(5, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0, {GX_CC_CPREV, GX_CC_C0, GX_CC_RASA, GX_CC_ZERO},
+                 {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST});
+             GXSetTevKAlphaSel(5, static_cast<GXTevKAlphaSel>(GX_TEV_KASEL_K0_A + 2));
+         },
+         {4, 5}, true, true, 0},
         {"two indirect stages: wrapped, scaled, added to the stage before, bump alphas read",
          [](decltype(stage)& set) {
              GXSetNumIndStages(2);
