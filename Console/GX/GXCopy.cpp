@@ -1150,6 +1150,81 @@ struct TextureRows
 #endif
 };
 
+namespace {
+
+// A copy into a picture from frame buffer pixels that did not change since
+// the last copy there (a picture a frame copies before it draws into the
+// rectangle) leaves the bytes as they are, where they too are as that copy
+// left them: the copy keeps the checksums of the pixels it read and of the
+// bytes it wrote. Copies whose pixels do change sum them less and less
+// often: only every so many copies, and the one after.
+struct CopyRecord
+{
+    const void* destination;
+    uint16_t src[4];
+    uint32_t format;
+    bool half;
+    bool summed; // the sums are those of the last copy
+    uint64_t pixels, bytes;
+    uint32_t wait;   // copies before the pixels are summed again
+    uint32_t misses; // checks in a row that found the pixels changed
+};
+constexpr size_t kCopyRecords = 16;
+constexpr uint32_t kMostMisses = 6;
+
+// A check that found the pixels changed (or sums no check could use): the
+// pixels are summed again after twice as many copies as the last time.
+void Missed(CopyRecord& record)
+{
+    record.misses = std::min(record.misses + 1, kMostMisses);
+    record.wait = (1u << record.misses) - 1;
+    record.summed = false;
+}
+
+// The record of copies into destination; its sums dropped where the copy
+// reads other pixels or writes another layout than the last one there.
+CopyRecord& CopyRecordOf(void* destination, const uint16_t src[4], uint32_t format, bool half)
+{
+    static std::vector<CopyRecord, HostAllocator<CopyRecord>> records;
+    auto at = std::find_if(records.begin(), records.end(),
+                           [&](const CopyRecord& r) { return r.destination == destination; });
+    if (at == records.end())
+    {
+        if (records.size() == kCopyRecords)
+            records.erase(records.begin());
+        at = records.insert(records.end(), CopyRecord{destination, {}, format, half, false, 0, 0, 0, 0});
+        std::copy(src, src + 4, at->src);
+    }
+    else
+        at = std::rotate(at, at + 1, records.end());
+    if (!std::equal(src, src + 4, at->src) || at->format != format || at->half != half)
+    {
+        if (at->summed)
+            Missed(*at);
+        std::copy(src, src + 4, at->src);
+        at->format = format, at->half = half;
+    }
+    return *at;
+}
+
+// The checksum of the frame buffer pixels a copy of w x h pixels from (x,
+// y) reads, where they lie wholly inside the buffer and its rows one after
+// another (the bytes from the first pixel to the last, those between the
+// rows too); false elsewhere.
+bool PixelsChecksum(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint64_t& sum)
+{
+    if (x + w > GX_HOST_EFB_WIDTH || y + h > GX_HOST_EFB_HEIGHT)
+        return false;
+    const uint8_t* first = EfbColorRow(y) + static_cast<size_t>(x) * 3;
+    const uint8_t* last = EfbColorRow(y + h - 1) + static_cast<size_t>(x + w) * 3;
+    if (last != first + (static_cast<size_t>(h - 1) * GX_HOST_EFB_WIDTH + w) * 3)
+        return false;
+    sum = BytesChecksum(first, static_cast<size_t>(last - first));
+    return true;
+}
+
+} // namespace
+
 void CopyToTexture(void* destination, bool clear)
 {
     const GXState& s = State();
@@ -1166,6 +1241,25 @@ void CopyToTexture(void* destination, bool clear)
         Fault("GX: texture copy of %u bytes to memory not handed to the pipe; not written", bytes);
     else
     {
+        auto* bytesAt = static_cast<uint8_t*>(destination);
+        CopyRecord& record = CopyRecordOf(destination, src, format, half);
+        const uint32_t n = half ? 2 : 1;
+        uint64_t pixels = 0;
+        const bool summing = record.wait == 0 && PixelsChecksum(src[0], src[1], w * n, h * n, pixels);
+        if (record.wait > 0)
+            --record.wait;
+        if (summing && record.summed)
+        {
+            if (pixels == record.pixels && BytesChecksum(bytesAt, bytes) == record.bytes)
+            {
+                record.misses = 0;
+                if (clear)
+                    ClearRect(src);
+                return;
+            }
+            Missed(record);
+        }
+        record.summed = false;
         uint32_t tileWidth, tileHeight, tileBytes;
         TileOf(format, tileWidth, tileHeight, tileBytes);
         // A picture the pipe has sampled before (a copy target, each frame)
@@ -1193,6 +1287,12 @@ void CopyToTexture(void* destination, bool clear)
                              &job, 2 * DrawThreads());
         if (texels)
             OfferCopiedTexels(image, std::move(texels));
+        if (summing && record.wait == 0)
+        {
+            record.summed = true;
+            record.pixels = pixels;
+            record.bytes = BytesChecksum(bytesAt, bytes);
+        }
     }
     if (clear)
         ClearRect(src);

@@ -4303,19 +4303,122 @@ struct LinearColumns
 
 // WeighEight's samples where both weights are a half (a blur's taps): each
 // channel its four texels' sum over four, rounded half up, which is what
-// (128 (a + b) 128 + 128 (c + d) 128 + 32768) >> 16 comes to.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i QuarterSumEight(__m256i t0, __m256i t1, __m256i t2,
-                                                                            __m256i t3)
+// (128 (a + b) 128 + 128 (c + d) 128 + 32768) >> 16 comes to. In 16-bit
+// lanes, in the order bytes unpack: samples 0 1 | 4 5 in lo, 2 3 | 6 7 in hi.
+[[gnu::target("avx2"), gnu::always_inline]] inline void QuarterSumLanes(__m256i t0, __m256i t1, __m256i t2, __m256i t3,
+                                                                        __m256i& lo, __m256i& hi)
 {
     // Two texels' bytes side by side, summed in their 16-bit lane by one
     // multiply-add with ones (at most 510: no saturation).
     const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
-    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(t0, t1), ones),
-                                        _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t2, t3), ones));
-    const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(t0, t1), ones),
-                                        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t2, t3), ones));
-    return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, two), 2),
-                               _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2));
+    lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(t0, t1), ones),
+                          _mm256_maddubs_epi16(_mm256_unpacklo_epi8(t2, t3), ones));
+    hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(t0, t1), ones),
+                          _mm256_maddubs_epi16(_mm256_unpackhi_epi8(t2, t3), ones));
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, two), 2);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i QuarterSumEight(__m256i t0, __m256i t1, __m256i t2,
+                                                                            __m256i t3)
+{
+    __m256i lo, hi;
+    QuarterSumLanes(t0, t1, t2, t3, lo, hi);
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// What an adding blend puts onto each byte of eight pixels whose colours'
+// bytes lie in 16-bit lanes (the source factor fs in every lane): (c fs +
+// 127) / 255, at most 65152 / 255 before the quotient, so at most 255; the
+// bytes in the colours' order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i AddedBytesEight(__m256i lo, __m256i hi, __m256i fs)
+{
+    const __m256i bias = _mm256_set1_epi16(127), by255 = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
+    const auto added = [&](__m256i c) __attribute__((always_inline, target("avx2")))
+    { return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c, fs), bias), by255), 7); };
+    return _mm256_packus_epi16(added(lo), added(hi));
+}
+
+// The red bytes of n decoded texels, 32 a step, the last step ending at the
+// last (over bytes already written, alike).
+[[gnu::target("avx2"), gnu::always_inline]] inline void RedBytesOf(const int* texels, int n, uint8_t* out)
+{
+    const __m256i red = _mm256_set1_epi32(0xFF);
+    // Packed within halves, words come as texels 0-3 8-11 16-19 24-27 4-7 ...
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const auto step = [&](int i) __attribute__((always_inline, target("avx2")))
+    {
+        const auto eight = [&](int k) __attribute__((always_inline, target("avx2")))
+        { return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i + 8 * k)), red); };
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packus_epi32(eight(0), eight(1)), _mm256_packus_epi32(eight(2), eight(3)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
+    };
+    int i = 0;
+    for (; i + 32 <= n; i += 32)
+        step(i);
+    if (i < n && n >= 32)
+        step(n - 32);
+    else
+        for (; i < n; ++i)
+            out[i] = static_cast<uint8_t>(texels[i]);
+}
+
+// Byte j of each register of 32 bytes picks byte j / 3 of its 96 bytes'
+// 32 pixels: pixels 0-10 from the low half twice over, 10-21 from the bytes
+// as they lie, 21-31 from the high half twice over. pixel: that pixel.
+struct TripleOrder
+{
+    alignas(32) int8_t pick[3][32];
+    alignas(32) int8_t pixel[3][32];
+};
+
+constexpr TripleOrder TripleOrderOf()
+{
+    TripleOrder t{};
+    for (int r = 0; r < 3; ++r)
+        for (int j = 0; j < 32; ++j)
+        {
+            const int at = 32 * r + j, pixel = at / 3;
+            t.pick[r][j] = static_cast<int8_t>(pixel < 16 && (r == 0 || j < 16) ? pixel : pixel - 16);
+            t.pixel[r][j] = static_cast<int8_t>(pixel);
+        }
+    return t;
+}
+constexpr TripleOrder kTripleOrder = TripleOrderOf();
+
+// 32 pixels of a blur tap of a grey map (red, green and blue alike) added
+// over their 96 bytes at dst: each pixel's mean of four from two rows'
+// bytes (ga[i], ga[i + 1] over gb[i], gb[i + 1]), what QuarterSumLanes gives
+// each channel, taken to what the blend adds (AddedBytesEight) and put on
+// its three bytes as BlendRgbEight puts it. Some: pixels before `from` keep
+// their bytes.
+template <bool Some = false>
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddGreyMeansThirtyTwo(const uint8_t* ga, const uint8_t* gb,
+                                                                              __m256i fs, uint8_t* dst, int from = 0)
+{
+    const auto load = [&](const uint8_t* p) __attribute__((always_inline, target("avx2")))
+    { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+    __m256i lo, hi;
+    QuarterSumLanes(load(ga), load(ga + 1), load(gb), load(gb + 1), lo, hi);
+    const __m256i added = AddedBytesEight(lo, hi, fs);
+    const __m256i* pick = reinterpret_cast<const __m256i*>(kTripleOrder.pick);
+    const __m256i thrice[3] = {
+        _mm256_shuffle_epi8(_mm256_permute4x64_epi64(added, 0x44), _mm256_load_si256(pick)),
+        _mm256_shuffle_epi8(added, _mm256_load_si256(pick + 1)),
+        _mm256_shuffle_epi8(_mm256_permute4x64_epi64(added, 0xEE), _mm256_load_si256(pick + 2))};
+    for (int k = 0; k < 3; ++k)
+    {
+        __m256i* at = reinterpret_cast<__m256i*>(dst + 32 * k);
+        const __m256i before = _mm256_loadu_si256(at);
+        __m256i after = _mm256_adds_epu8(before, thrice[k]);
+        if constexpr (Some)
+        {
+            const __m256i pixel = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTripleOrder.pixel[k]));
+            after = _mm256_blendv_epi8(before, after, _mm256_cmpgt_epi8(pixel, _mm256_set1_epi8(static_cast<char>(from - 1))));
+        }
+        _mm256_storeu_si256(at, after);
+    }
 }
 
 // Eight pixels' colours (pixel k's RGBX in lane k) blended over their 24
@@ -4325,11 +4428,18 @@ struct LinearColumns
 // eight in another. replaces, adds: the blend's (BlendFour's Replaces and
 // Adds). Some: only the pixels whose lanes `live` has are written, the
 // others' bytes stored back as they were.
+// Adds: what AddedBytesEight gives put on the destination's bytes
+// saturating, as d + (c fs + 127) / 255 packed from 16-bit lanes saturates.
 template <bool Some = false>
 [[gnu::target("avx2"), gnu::always_inline]] inline void BlendRgbEight(__m256i colours, uint8_t* dst, bool replaces,
                                                                       bool adds, __m256i fs, __m256i fd,
                                                                       __m256i live = _mm256_setzero_si256())
 {
+    if (adds && !replaces)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        colours = AddedBytesEight(_mm256_unpacklo_epi8(colours, zero), _mm256_unpackhi_epi8(colours, zero), fs);
+    }
     const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
@@ -4337,18 +4447,17 @@ template <bool Some = false>
     __m128i first = _mm256_castsi256_si128(rgb), last = _mm256_extracti128_si256(rgb, 1);
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
     const __m128i beforeLast = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + 16));
-    if (!replaces)
+    if (adds && !replaces)
+        first = _mm_adds_epu8(before, first), last = _mm_adds_epu8(beforeLast, last);
+    else if (!replaces)
     {
         const __m256i c0 = _mm256_cvtepu8_epi16(first), c1 = _mm256_cvtepu8_epi16(last);
         const __m256i d0 = _mm256_cvtepu8_epi16(before), d1 = _mm256_cvtepu8_epi16(beforeLast);
         const __m256i bias = _mm256_set1_epi16(127), by255 = _mm256_set1_epi16(static_cast<int16_t>(0x8081));
         const auto over = [&](__m256i c, __m256i d) __attribute__((always_inline, target("avx2")))
         {
-            __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(c, fs), bias);
-            if (!adds)
-                sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(d, fd));
-            const __m256i quotient = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, by255), 7);
-            return adds ? _mm256_add_epi16(d, quotient) : quotient;
+            const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, fs), bias), _mm256_mullo_epi16(d, fd));
+            return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, by255), 7);
         };
         const __m256i r0 = over(c0, d0), r1 = over(c1, d1);
         first = _mm_packus_epi16(_mm256_castsi256_si128(r0), _mm256_extracti128_si256(r0, 1));
@@ -4373,12 +4482,14 @@ template <bool Some = false>
 // side by side and weighed alike, no coordinates or footprints a pixel.
 // Pixels past a clamped edge read one column: one sample for them all. The
 // others go through the sampler, eight a step (those past the span's end
-// worked out, not drawn). False (nothing drawn) for other spans.
+// worked out, not drawn). grey: every texel's red, green and blue are one
+// byte (an intensity map), so a blur's tap added on works out one byte a
+// pixel, 32 pixels a step. False (nothing drawn) for other spans.
 template <class Sampler>
 [[gnu::target("avx2")]] bool BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
-                                            const BlendFour& four, const Sampler& sample, const RowPlane& ps,
-                                            const RowPlane& pt, const RowPlane& pq, int y, int x0, int x1,
-                                            uint32_t& passedTop, uint32_t& reached)
+                                            const BlendFour& four, const Sampler& sample, bool grey,
+                                            const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, int y,
+                                            int x0, int x1, uint32_t& passedTop, uint32_t& reached)
 {
     if (!tri.invQFixed[0] || ps.by != 0 || pt.a != 0 || !tables.oneAlpha || !tables.colorAsIs || shift[0] != 0 ||
         shift[1] != 8 || shift[2] != 16 || !g_footprintRuns.load(std::memory_order_relaxed))
@@ -4398,7 +4509,7 @@ template <class Sampler>
     const __m256i fixedAlphas = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(tables.alpha[0]) << 24));
     const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
     const __m256i fs = _mm256_broadcastsi128_si256(factors.source), fd = _mm256_broadcastsi128_si256(factors.destination);
-    const bool replaces = four.Replaces(), adds = four.Adds();
+    const bool replaces = four.Replaces(), adds = four.Adds(), greyAdds = grey && adds && !replaces;
     const auto colour = [&](__m256i in) __attribute__((always_inline, target("avx2")))
     { return _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(0xFFFFFF)), fixedAlphas); };
     // Pixels x..x + 7 from their samples in lanes 0..7 (their colours but
@@ -4474,6 +4585,21 @@ template <class Sampler>
             return;
         }
         int x = s;
+        if (greyAdds && halves && e - s >= 32)
+        {
+            // The two rows' bytes once, then 32 pixels a step.
+            alignas(32) uint8_t greyA[W + 1], greyB[W + 1];
+            RedBytesOf(a + s + across, e - s + 1, greyA);
+            RedBytesOf(b + s + across, e - s + 1, greyB);
+            for (; x + 32 <= e; x += 32)
+                AddGreyMeansThirtyTwo(greyA + (x - s), greyB + (x - s), fs, colorRow + 3 * x);
+            // The last one to 31 through a step over the last 32, the pixels
+            // before them kept.
+            if (x < e)
+                AddGreyMeansThirtyTwo<true>(greyA + (e - 32 - s), greyB + (e - 32 - s), fs, colorRow + 3 * (e - 32),
+                                            x - (e - 32));
+            return;
+        }
         for (; x + 8 <= e; x += 8)
             blendEight(eight(x), x);
         if (x < e)
@@ -5004,11 +5130,16 @@ bool BlendSpanOfEights(const Setup& setup, const TexelStage& stage, const TriSha
     const double py = y + 0.5;
     const Plane* planes = &tri.planes.attr[A_TEX + 3 * stage.coord];
     const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
+    // The intensity layouts decode to texels whose red, green and blue are
+    // one byte.
+    const uint32_t format = unit.levels[0].format;
+    const bool grey = !unit.levels[0].palette &&
+                      (format == GX_TF_I4 || format == GX_TF_I8 || format == GX_TF_IA4 || format == GX_TF_IA8);
     // Rows of texels take spans of any width, the samples' steps eight
     // pixels and more.
     const auto blend = [&](const auto& sampler)
     {
-        if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached))
+        if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, grey, ps, pt, pq, y, x0, x1, passedTop, reached))
             return true;
         if (x1 - x0 < 8)
             return false;

@@ -143,6 +143,20 @@ constexpr size_t kCachedTexels = 4u << 20;
 std::mutex g_cacheLock;
 std::vector<CachedTexture, HostAllocator<CachedTexture>> g_cache;
 
+// Copy targets, and whether a draw read the texels of each of the last
+// copies there (bit 0 the last): one address may take several copies a
+// frame for readers of their own (a map blurred in passes), some read
+// through texels and some not. Kept apart from the cache, most recently
+// copied last.
+struct CopyTarget
+{
+    const uint8_t* data;
+    uint32_t reads;
+};
+constexpr size_t kCopyTargets = 16;
+constexpr uint32_t kRecentCopies = 0xF;
+std::vector<CopyTarget, HostAllocator<CopyTarget>> g_copyTargets;
+
 // Drops the least recently used textures past the cache's bounds; the lock
 // held.
 void EvictCached()
@@ -595,22 +609,34 @@ std::shared_ptr<TexelVector> TexelsForCopy(const TexImage& image)
 {
     std::lock_guard<std::mutex> lock(g_cacheLock);
     const size_t texels = static_cast<size_t>(image.width) * image.height;
+    auto target = std::find_if(g_copyTargets.begin(), g_copyTargets.end(),
+                               [&](const CopyTarget& t) { return t.data == image.data; });
+    if (target == g_copyTargets.end())
+    {
+        if (g_copyTargets.size() == kCopyTargets)
+            g_copyTargets.erase(g_copyTargets.begin());
+        target = g_copyTargets.insert(g_copyTargets.end(), CopyTarget{image.data, 0});
+    }
+    else
+        target = std::rotate(target, target + 1, g_copyTargets.end());
+    // Its bytes are about to change: the entry goes (whether a draw read it
+    // noted), its texels are written anew where no draw holds them. Texels
+    // are handed in where a draw read those of one of the last copies there
+    // (or decoded the picture there): none for a picture no draw reads.
+    std::shared_ptr<TexelVector> kept;
     for (size_t i = 0; i < g_cache.size(); ++i)
         if (g_cache[i].data == image.data)
         {
-            // Its bytes are about to change: the entry goes, its texels are
-            // written anew where no draw holds them; not where the texels
-            // the last copy handed in went unread.
-            std::shared_ptr<TexelVector> kept = std::move(g_cache[i].texels);
-            const bool read = g_cache[i].read;
+            kept = std::move(g_cache[i].texels);
+            target->reads = target->reads << 1 | (g_cache[i].read ? 1 : 0);
             g_cache.erase(g_cache.begin() + static_cast<std::ptrdiff_t>(i));
-            if (!read)
-                return nullptr;
-            if (kept.use_count() == 1 && kept->size() == texels)
-                return kept;
-            return std::allocate_shared<TexelVector>(HostAllocator<TexelVector>(), texels);
+            break;
         }
-    return nullptr;
+    if ((target->reads & kRecentCopies) == 0)
+        return nullptr;
+    if (kept && kept.use_count() == 1 && kept->size() == texels)
+        return kept;
+    return std::allocate_shared<TexelVector>(HostAllocator<TexelVector>(), texels);
 }
 
 void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texels)
@@ -626,6 +652,8 @@ void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texel
                                     std::move(texels), false});
     EvictCached();
 }
+
+uint64_t BytesChecksum(const uint8_t* p, size_t n) { return Checksum(p, n, 0x13198A2E03707344ull); }
 
 void TileOf(uint32_t format, uint32_t& w, uint32_t& h, uint32_t& bytes)
 {

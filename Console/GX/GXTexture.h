@@ -44,13 +44,15 @@ using TexelVector = std::vector<GXColor, HostAllocator<GXColor>>;
 std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image);
 // A texture copy into image's bytes hands the cache the texels it writes,
 // as sampling would decode them: TexelsForCopy gives the copy width x height
-// texels to fill (null when the cache holds nothing at that address, or
-// only what the last copy handed in and no draw read: a picture no draw
+// texels to fill (null unless a lookup found the texels of one of the last
+// four copies to that address, or the picture there: a picture no draw
 // reads is not kept), and OfferCopiedTexels, once every
 // byte is written, keeps them under the bytes' checksum as they are then. A
 // lookup checks the bytes as always, so a write after the copy is seen.
 std::shared_ptr<TexelVector> TexelsForCopy(const TexImage& image);
 void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texels);
+// The cache's checksum of n bytes: bytes changed anywhere change it.
+uint64_t BytesChecksum(const uint8_t* p, size_t n);
 // Writes w x h RGBA texels (rows top to bottom) into out in the format's
 // tiled layout; out holds LevelBytes. Intensity formats take the red channel.
 // False for a format the pipe cannot write (CMPR, palettes).

@@ -1780,6 +1780,80 @@ TEST_F(GXCopyTest, TexelsACopyHandsTheCacheAreItsBytesDecodedAndAWriteAfterItIsS
     }
 }
 
+// A copy whose pixels did not change since the last copy there leaves the
+// bytes as they are, where they are as that copy wrote them: every copy must
+// leave what a copy into bytes of another picture leaves, with the pixels
+// and the copies as they were, a pixel changed at the rectangle's first,
+// last and middle places, a byte of the picture written, another rectangle
+// and the same pixels again.
+TEST_F(GXCopyTest, ACopyOfPixelsUnchangedSinceTheLastOneThereLeavesTheBytesAsACopyWritesThem)
+{
+    DrawPicture();
+    const TextureCopyCase cases[] = {
+        {"RGB565 halved", {0, 0, 640, 456}, GX_TF_RGB565, true},
+        {"R8 at an offset", {13, 21, 128, 64}, GX_CTF_R8, false},
+        {"RGBA8 past the right edge", {600, 50, 64, 16}, GX_TF_RGBA8, false},
+    };
+    for (const TextureCopyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int n = c.half ? 2 : 1;
+        const uint16_t w = static_cast<uint16_t>(c.src[2] / n), h = static_cast<uint16_t>(c.src[3] / n);
+        const size_t size = GXGetTexBufferSize(w, h, c.format, 0, 0);
+        std::vector<uint8_t> target(size, 0), fresh(size);
+        GXHostRegisterMemory(target.data(), static_cast<uint32_t>(size));
+        GXHostRegisterMemory(fresh.data(), static_cast<uint32_t>(size));
+        uint16_t src[4] = {c.src[0], c.src[1], c.src[2], c.src[3]};
+        uint8_t garbage = 0x11;
+        const auto copy = [&](std::vector<uint8_t>& into)
+        {
+            GXSetTexCopySrc(src[0], src[1], src[2], src[3]);
+            GXSetTexCopyDst(w, h, c.format, c.half);
+            GXCopyTex(into.data(), 0);
+        };
+        // Copied into the picture three times (the last ones from pixels
+        // alike), against a copy into bytes it cannot have left as they are.
+        const auto copies = [&](const char* step)
+        {
+            SCOPED_TRACE(step);
+            std::fill(fresh.begin(), fresh.end(), garbage += 0x22);
+            copy(fresh);
+            for (int k = 0; k < 3; ++k)
+            {
+                copy(target);
+                EXPECT_TRUE(target == fresh) << "copy " << k;
+            }
+        };
+        const auto changePixel = [&](int x, int y)
+        {
+            const GXColor before = Pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            VertexColorStage();
+            Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + 1), static_cast<float>(y + 1),
+                 GXColor{static_cast<uint8_t>(before.r ^ 0x80), 7, static_cast<uint8_t>(255 - garbage), 255});
+            EXPECT_NE(Pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y)).r, before.r) << "not drawn";
+        };
+        copies("as they are");
+        const int right = std::min(src[0] + src[2], 640) - 1, bottom = src[1] + src[3] - 1;
+        changePixel(src[0], src[1]);
+        copies("the first pixel changed");
+        changePixel(right, bottom);
+        copies("the last pixel changed");
+        changePixel((src[0] + right) / 2, (src[1] + bottom) / 2);
+        copies("a pixel in the middle changed");
+        for (const size_t at : {size_t{0}, size / 2 + 1, size - 1})
+        {
+            target[at] ^= 0x5A;
+            copies("a byte of the picture written");
+        }
+        src[0] = static_cast<uint16_t>(src[0] + 2);
+        copies("another rectangle");
+        src[0] = static_cast<uint16_t>(src[0] - 2);
+        copies("the first rectangle again");
+        GXHostUnregisterMemory(target.data());
+        GXHostUnregisterMemory(fresh.data());
+    }
+}
+
 } // namespace
 
 TEST_F(GXDrawTest, OneStageDrawsExactlyAsWhenAStagePassingItOnFollows)
@@ -2591,7 +2665,9 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
     // forty pixels, and a depth compare with pixels failing (left to the
     // other spans). Each case draws three taps, the last one again over a
     // map of another width right after it (the columns kept for the one
-    // must not serve the other), then narrow spans.
+    // must not serve the other), then narrow spans. Intensity maps, whose
+    // taps added on go a byte a pixel, 32 pixels a step: runs of one step
+    // and several with ends of one to 31 pixels after them.
     struct Case
     {
         const char* name;
@@ -2600,6 +2676,7 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
         float shiftS, shiftT; // texels
         uint8_t destination;  // the blend's factor: 1 adds, 5 blends over
         GXCompare depth;      // GX_NEVER: no depth compare
+        GXTexFmt format = GX_TF_RGBA8;
     };
     const Case cases[] = {
         {"clamped, not shifted, added", 64, 32, GX_CLAMP, 0, 0, 1, GX_NEVER},
@@ -2612,18 +2689,26 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
         {"clamped, 40 by 24, half a texel", 40, 24, GX_CLAMP, 0.5f, 0.5f, 1, GX_NEVER},
         {"clamped, 40 by 24, whole texels", 40, 24, GX_CLAMP, 1.0f, -2.0f, 5, GX_NEVER},
         {"clamped, depth compared, pixels failing", 64, 32, GX_CLAMP, 0.5f, 0.5f, 1, GX_LEQUAL},
+        {"intensity, 100 by 24, half a texel, added", 100, 24, GX_CLAMP, 0.5f, 0.5f, 1, GX_NEVER, GX_TF_I8},
+        {"intensity, 100 by 24, half a texel, blended over", 100, 24, GX_CLAMP, 0.5f, 0.5f, 5, GX_NEVER, GX_TF_I8},
+        {"intensity and alpha, two and a half texels left, added", 64, 32, GX_CLAMP, -2.5f, 0.5f, 1, GX_NEVER,
+         GX_TF_IA8},
+        {"intensity in four bits, repeated, half a texel up, added", 64, 32, GX_REPEAT, 0.5f, -0.5f, 1, GX_NEVER,
+         GX_TF_I4},
+        {"intensity, 72 by 16, a sixteenth across, added", 72, 16, GX_CLAMP, 0.0625f, 0.5f, 1, GX_NEVER, GX_TF_I8},
     };
-    const auto mapOf = [](uint16_t w, uint16_t h, uint32_t seed)
+    const auto mapOf = [](uint16_t w, uint16_t h, uint32_t seed, GXTexFmt format)
     {
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
         for (uint8_t& byte : rgba)
             byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-        return Encode(rgba, w, h, GX_TF_RGBA8);
+        return Encode(rgba, w, h, format);
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> map = mapOf(c.w, c.h, 99), other = mapOf(static_cast<uint16_t>(c.w / 2), c.h, 7);
+        std::vector<uint8_t> map = mapOf(c.w, c.h, 99, c.format),
+                             other = mapOf(static_cast<uint16_t>(c.w / 2), c.h, 7, c.format);
         const float w = c.w, h = c.h;
         // A quad of pixels (x, y) + (width, height) reading the map from
         // texel (s, t) on, a texel a pixel, shifted by (ds, dt).
@@ -2648,7 +2733,7 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
             GXSetNumTevStages(1);
             GXSetTevSwapMode(0, 0, 0);
             ColourRamp(true);
-            LoadTexture(map, c.w, c.h, GX_TF_RGBA8, c.wrap, c.wrap, GX_LINEAR);
+            LoadTexture(map, c.w, c.h, c.format, c.wrap, c.wrap, GX_LINEAR);
             TextureStage(GX_CC_TEXC, GX_CA_KONST);
             GXSetTevKColor(0, GXColor{0, 0, 0, 91});
             GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
@@ -2662,9 +2747,9 @@ TEST_F(GXDrawTest, AMapDrawnAtItsSizeAndShiftedBlendsItsRowsAsSampledPixelByPixe
             for (const float tap : {0.0f, -2.0f, 2.0f})
                 quad(100, 20, w, h, 0, 0, c.shiftS + tap, c.shiftT);
             // The last tap again over the narrower map: the same planes.
-            LoadTexture(other, static_cast<uint16_t>(c.w / 2), c.h, GX_TF_RGBA8, c.wrap, c.wrap, GX_LINEAR);
+            LoadTexture(other, static_cast<uint16_t>(c.w / 2), c.h, c.format, c.wrap, c.wrap, GX_LINEAR);
             quad(100, 20, w, h, 0, 0, c.shiftS + 2.0f, c.shiftT);
-            LoadTexture(map, c.w, c.h, GX_TF_RGBA8, c.wrap, c.wrap, GX_LINEAR);
+            LoadTexture(map, c.w, c.h, c.format, c.wrap, c.wrap, GX_LINEAR);
             // Spans one to forty pixels wide, starting anywhere within a step.
             for (int width = 1; width <= 40; ++width)
                 quad(static_cast<float>(8 + (width - 1) % 10 * 62 + width % 3),

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -123,6 +125,77 @@ TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
             EXPECT_TRUE(matches(*gx::DecodedTexels(image)));
         }
     gx::SetWideEncoding(true);
+}
+
+// A copy hands the cache the texels it writes where draws read those of the
+// last copies to that picture, or the picture itself: a picture taking
+// several copies a frame (the passes of a blur), some of them read through
+// texels and some not, gets them for every copy, also once its entry has
+// left the cache; one whose copies go unread stops getting them after four
+// and gets them again once a draw reads the picture.
+TEST(GXTextureTest, ACopyHandsTheCacheItsTexelsWhereDrawsReadThoseOfTheLastCopiesThere)
+{
+    alignas(32) static uint8_t target[32];
+    gx::TexImage image;
+    image.data = target;
+    image.bytes = sizeof target;
+    image.width = 8, image.height = 4, image.format = GX_TF_I8;
+    ASSERT_EQ(gx::LevelBytes(8, 4, GX_TF_I8), sizeof target);
+    uint8_t value = 0;
+    // A copy (new bytes), read by a draw or not; whether it was handed texels.
+    const auto copy = [&](bool read)
+    {
+        std::shared_ptr<gx::TexelVector> texels = gx::TexelsForCopy(image);
+        std::memset(target, ++value, sizeof target);
+        if (texels)
+        {
+            gx::DecodeLevel(image, texels->data());
+            gx::OfferCopiedTexels(image, texels);
+        }
+        if (read)
+        {
+            const auto served = gx::DecodedTexels(image);
+            EXPECT_EQ(served->front().r, value);
+        }
+        return texels != nullptr;
+    };
+    struct Step
+    {
+        const char* name;
+        bool read, handed;
+    };
+    const Step steps[] = {
+        {"the first copy: no draw has read the picture", true, false},
+        {"the picture read", true, true},
+        {"a copy read", false, true},
+        // Frames of three passes, the last one unread.
+        {"a frame's first pass after an unread one", true, true},
+        {"second pass", true, true},
+        {"third pass, unread", false, true},
+        {"the next frame's first pass", true, true},
+        {"second pass", true, true},
+        {"third pass, unread", false, true},
+        // Copies no draw reads.
+        {"unread", false, true},
+        {"twice unread", false, true},
+        {"three times unread", false, true},
+        {"four times unread", false, false},
+        {"and after", false, false},
+        {"read again", true, false},
+        {"after the picture was read", true, true},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(copy(step.read), step.handed) << step.name;
+    // Its entry dropped as more pictures than the cache keeps are looked up.
+    std::vector<std::vector<uint8_t>> others(24, std::vector<uint8_t>(32));
+    for (size_t i = 0; i < others.size(); ++i)
+    {
+        gx::TexImage other = image;
+        std::fill(others[i].begin(), others[i].end(), static_cast<uint8_t>(i));
+        other.data = others[i].data();
+        gx::DecodedTexels(other);
+    }
+    EXPECT_TRUE(copy(true)) << "an entry dropped from the cache";
 }
 
 } // namespace
