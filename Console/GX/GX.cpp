@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -76,15 +77,17 @@ struct ImmediateBytes
         std::memcpy(block.data() + size, bytes, count);
         size += count;
     }
-    // A value's few bytes: a copy of known size.
+    // A value's few bytes: a copy of known size. Growing is out of line:
+    // the copy needs no registers saved.
     template <size_t Count>
     void Put(const uint8_t* bytes)
     {
-        if (block.size() - size < Count)
-            block.resize(std::max<size_t>(2 * block.size(), size + Count + 256));
+        if (block.size() - size < Count) [[unlikely]]
+            Grow(Count);
         std::memcpy(block.data() + size, bytes, Count);
         size += Count;
     }
+    [[gnu::noinline]] void Grow(size_t count) { block.resize(std::max<size_t>(2 * block.size(), size + count + 256)); }
 };
 ImmediateBytes g_immediate;
 uint8_t* g_redirect = nullptr;
@@ -130,25 +133,35 @@ void WriteBytes(const uint8_t* bytes, size_t count)
     g_immediate.Put(bytes, count);
 }
 
-// A value's bytes, big end first. Vertices are written a component at a
-// time, millions a second: the bytes go where they belong in a few stores
-// (WriteBytes' copy of any length and the vector's range insert cost more
-// than the bytes); outside GXBegin, WriteBytes reports.
-template <int Bytes>
-void WriteBigEndian(uint32_t value)
+// Values' bytes, Bytes each, big end first. Vertices are written a
+// component at a time, millions a second: the bytes go where they belong in
+// a few stores (WriteBytes' copy of any length and the vector's range insert
+// cost more than the bytes), a position's or a coordinate pair's values in
+// one go; outside GXBegin, WriteBytes reports each value as sent alone.
+template <int Bytes, class... Values>
+[[gnu::always_inline]] inline void WriteBigEndian(Values... values)
 {
-    uint8_t out[Bytes];
-    for (int i = 0; i < Bytes; ++i)
-        out[i] = static_cast<uint8_t>(value >> (8 * (Bytes - 1 - i)));
+    constexpr int kCount = sizeof...(Values);
+    const uint32_t words[kCount] = {static_cast<uint32_t>(values)...};
+    uint8_t out[Bytes * kCount];
+    for (int k = 0; k < kCount; ++k)
+    {
+        // One swap and one store a value where the host's order allows.
+        uint32_t word = words[k] << (8 * (4 - Bytes));
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap32(word);
+        std::memcpy(out + Bytes * k, &word, Bytes);
+    }
     if (g_redirect)
     {
-        std::memcpy(g_redirect, out, Bytes);
-        g_redirect += Bytes;
+        std::memcpy(g_redirect, out, sizeof out);
+        g_redirect += sizeof out;
     }
     else if (!g_inBegin)
-        WriteBytes(out, Bytes);
+        for (int k = 0; k < kCount; ++k)
+            WriteBytes(out + Bytes * k, Bytes);
     else
-        g_immediate.Put<Bytes>(out);
+        g_immediate.Put<sizeof out>(out);
 }
 
 uint32_t FloatBits(float value)
@@ -462,14 +475,11 @@ void GXEnd()
 
 void GXPosition3f32(float x, float y, float z)
 {
-    GXWriteF32(x);
-    GXWriteF32(y);
-    GXWriteF32(z);
+    gx::WriteBigEndian<4>(gx::FloatBits(x), gx::FloatBits(y), gx::FloatBits(z));
 }
 void GXPosition2f32(float x, float y)
 {
-    GXWriteF32(x);
-    GXWriteF32(y);
+    gx::WriteBigEndian<4>(gx::FloatBits(x), gx::FloatBits(y));
 }
 void GXPosition1x16(uint16_t index)
 {
@@ -494,8 +504,7 @@ void GXTexCoord2f32(float s, float t)
 }
 void GXTexCoord2u8(uint8_t s, uint8_t t)
 {
-    GXWriteU8(s);
-    GXWriteU8(t);
+    gx::WriteBigEndian<1>(s, t);
 }
 
 void GXCallDisplayList(const void* list, uint32_t byteCount)

@@ -9549,10 +9549,21 @@ bool StagesEightServes(const Setup& setup)
     counts.passedTop += passedTop, counts.reached += reached;
 }
 
-// ShadeSpan's texel stage spans, out of its line; false where the map's
-// texels are not to be had.
-[[gnu::noinline]] bool TexelSpanOf(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
-                                   PixelCounts& counts)
+// Row y's span of a triangle, from and to exclusive.
+struct RowSpan
+{
+    int y, from, to;
+};
+
+template <bool Flat>
+void ShadeSpanRest(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts);
+void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, int n, PixelCounts& counts);
+
+// ShadeSpans' texel stage spans, out of its line, the stage as the
+// triangle's pixels read it made once; a span whose map's texels are not to
+// be had takes the general path.
+[[gnu::noinline]] void TexelSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, int count,
+                                  PixelCounts& counts)
 {
     TexelStage stage = setup.texelStage;
     if (!stage.tables)
@@ -9563,52 +9574,76 @@ bool StagesEightServes(const Setup& setup)
     else if (tri.texelAlphaFixed)
         stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
     const bool linear = stage.linear;
-    const uint32_t n = static_cast<uint32_t>(x1 - x0);
-    const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1));
-    if (!texels)
-        return false;
-    uint32_t passedTop = 0, reached = 0;
-    if (linear)
-        ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-    else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
-        ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
-    counts.passedTop += passedTop, counts.reached += reached;
-    return true;
+    for (const RowSpan& span : std::span(spans, static_cast<size_t>(count)))
+    {
+        const int y = span.y, x0 = span.from, x1 = span.to;
+        const uint32_t n = static_cast<uint32_t>(x1 - x0);
+        // Fetches counted a span at a time, as the map's decoding expects.
+        const GXColor* texels = DecodedTexelsOf(setup.tex[stage.map], 0, n * (linear ? 4 : 1));
+        if (!texels)
+        {
+            ShadeSpanRest<false>(setup, tri, y, x0, x1, counts);
+            continue;
+        }
+        uint32_t passedTop = 0, reached = 0;
+        if (linear)
+            ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+        else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
+            ShadeTexelSpan<false>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
+        counts.passedTop += passedTop, counts.reached += reached;
+    }
 }
 
+// A triangle's spans, each row's pixels from and to (exclusive) all inside
+// it. The path its spans take is chosen once for them all: a single stage's
+// span paths first, each out of line and reading the state itself, so that
+// a span taking one does not set up the general path's frame.
 template <bool Flat>
-void ShadeSpanRest(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts);
-
-// Pixels x0..x1 (exclusive) of row y, all inside the triangle. A single
-// stage's span paths first: they read the state themselves, each out of
-// line, so that a span taking one does not set up the general path's frame.
-template <bool Flat>
-void ShadeSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts)
+void ShadeSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, int n, PixelCounts& counts)
 {
-    counts.rasterised += static_cast<uint32_t>(x1 - x0);
+    for (int i = 0; i < n; ++i)
+        counts.rasterised += static_cast<uint32_t>(spans[i].to - spans[i].from);
     if constexpr (!Flat)
     {
         if (setup.channelStage.tables)
-            return ChannelSpanOf(setup, tri, y, x0, x1, counts);
-        uint32_t passedTop = 0, reached = 0;
+        {
+            for (int i = 0; i < n; ++i)
+                ChannelSpanOf(setup, tri, spans[i].y, spans[i].from, spans[i].to, counts);
+            return;
+        }
         if (setup.modulate.on)
         {
-            ModulateSpan(setup, tri, y, x0, x1, passedTop, reached);
+            uint32_t passedTop = 0, reached = 0;
+            for (int i = 0; i < n; ++i)
+                ModulateSpan(setup, tri, spans[i].y, spans[i].from, spans[i].to, passedTop, reached);
             counts.passedTop += passedTop, counts.reached += reached;
             return;
         }
-        if (setup.mapsOnly && MapsSpan(setup, tri, y, x0, x1, passedTop, reached))
+        const bool texels = setup.texelStage.tables || tri.channelTexelTables;
+        if (!setup.mapsOnly && texels)
+            return TexelSpans(setup, tri, spans, n, counts);
+        for (int i = 0; i < n; ++i)
         {
-            counts.passedTop += passedTop, counts.reached += reached;
-            return;
+            const RowSpan& span = spans[i];
+            // A span path that declines draws nothing and counts nothing.
+            uint32_t passedTop = 0, reached = 0;
+            if (setup.mapsOnly && MapsSpan(setup, tri, span.y, span.from, span.to, passedTop, reached))
+            {
+                counts.passedTop += passedTop, counts.reached += reached;
+                continue;
+            }
+            if (texels)
+                TexelSpans(setup, tri, &span, 1, counts);
+            else
+                ShadeSpanRest<false>(setup, tri, span.y, span.from, span.to, counts);
         }
-        if ((setup.texelStage.tables || tri.channelTexelTables) && TexelSpanOf(setup, tri, y, x0, x1, counts))
-            return;
+        return;
     }
-    ShadeSpanRest<Flat>(setup, tri, y, x0, x1, counts);
+    FlatSpans(setup, tri, spans, n, counts);
 }
 
-// ShadeSpan's pixels past the single stages' paths (and every flat span).
+// ShadeSpans' pixels past the single stages' paths (and the flat spans
+// FlatSpans does not fill).
 template <bool Flat>
 [[gnu::noinline]] void ShadeSpanRest(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
                                      PixelCounts& counts)
@@ -9624,81 +9659,6 @@ template <bool Flat>
     const uint8_t zFunction = s.zFunction;
     const bool colorUpdate = s.colorUpdate, fog = !Flat && s.fogType != GX_FOG_NONE;
     const BlendState blend = tri.blend;
-    // A depth test that passes whatever the depths.
-    const bool zAlways = Compare(0, 0, zFunction) && Compare(1, 0, zFunction) && Compare(0, 1, zFunction);
-    // An opaque colour blended over replaces (Blend's own shortcut): the
-    // wide steps fill with it.
-    const bool replaces = !Blends(blend.mode) || (g_wideSpans.load(std::memory_order_relaxed) &&
-                                                  blend.mode == GX_BM_BLEND && blend.opaqueIsSource &&
-                                                  tri.flatColor.c[3] == 255);
-    if (Flat && tri.flatPass && replaces && (!zCompare || (zAlways && Constant(p.z))))
-    {
-        // Every pixel passes and takes the colour (and the depth) as it is.
-        counts.passedTop += n, counts.reached += n;
-        if (colorUpdate)
-            FillFlat(static_cast<uint8_t>(tri.flatColor.c[0]), static_cast<uint8_t>(tri.flatColor.c[1]),
-                     static_cast<uint8_t>(tri.flatColor.c[2]), colorRow, x0, x1);
-        if (zCompare && zUpdate)
-        {
-            const uint32_t depth = static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth));
-#if defined(__SSE2__)
-            if (g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
-                FillDepthEight(depthRow + x0, depthRow + x1, depth);
-            else
-#endif
-                std::fill(depthRow + x0, depthRow + x1, depth);
-        }
-        return;
-    }
-#if defined(__SSE2__)
-    if (Flat && tri.flatPass && replaces && zCompare && zFunction <= GX_ALWAYS &&
-        g_wideSpans.load(std::memory_order_relaxed))
-    {
-        // One colour replacing: the depth tests four a step, the colour
-        // then written over the four pixels at once where all pass.
-        uint32_t depths[W];
-        RowDepths(RowPlane(p.z, py), x0, x1, depths);
-        const DepthTestFour test(zFunction);
-        const uint8_t rgb[3] = {static_cast<uint8_t>(tri.flatColor.c[0]), static_cast<uint8_t>(tri.flatColor.c[1]),
-                                static_cast<uint8_t>(tri.flatColor.c[2])};
-        const __m128i four = DropFourthBytes(_mm_set1_epi32(static_cast<int>(Pack(rgb[0], rgb[1], rgb[2], 0))));
-        uint32_t reached = 0;
-        int x = x0;
-        if (g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
-            x = FillFlatEight(depths, depthRow, colorRow, x0, x1, zFunction, zUpdate, colorUpdate, rgb, reached);
-        for (; x + 4 <= x1; x += 4)
-        {
-            uint32_t passed = test(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0))), depthRow + x,
-                                   zUpdate);
-            if (passed == 0)
-                continue;
-            uint8_t* dst = colorRow + 3 * x;
-            if (passed == 0x01010101u)
-            {
-                reached += 4;
-                if (colorUpdate)
-                    StoreTwelve(four, dst);
-                continue;
-            }
-            for (; passed != 0; passed >>= 8, dst += 3)
-                if (passed & 1)
-                {
-                    ++reached;
-                    if (colorUpdate)
-                        dst[0] = rgb[0], dst[1] = rgb[1], dst[2] = rgb[2];
-                }
-        }
-        for (; x < x1; ++x)
-            if (DepthTest(depths[x - x0], depthRow[x], zFunction, zUpdate))
-            {
-                ++reached;
-                if (colorUpdate)
-                    std::memcpy(colorRow + 3 * x, rgb, 3);
-            }
-        counts.passedTop += zEarly ? reached : n, counts.reached += reached;
-        return;
-    }
-#endif
     if (Flat && !zCompare && n >= 64)
     {
         // Every pixel passes the (absent) depth test; blending a fixed colour
@@ -9797,6 +9757,109 @@ template <bool Flat>
             Blend(blend, color, colorRow + 3 * x);
     }
     counts.passedTop += passedTop, counts.reached += reached;
+}
+
+// A flat triangle's spans. One colour replacing, which nothing but the
+// depth test keeps out, fills them, what they share worked out once for them
+// all; ShadeSpanRest takes the others.
+void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, int count, PixelCounts& counts)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    const bool zCompare = s.zCompare, zEarly = s.zCompareBeforeTexture, zUpdate = s.zUpdate;
+    const uint8_t zFunction = s.zFunction;
+    const bool colorUpdate = s.colorUpdate;
+    const BlendState blend = tri.blend;
+    // A depth test that passes whatever the depths.
+    const bool zAlways = Compare(0, 0, zFunction) && Compare(1, 0, zFunction) && Compare(0, 1, zFunction);
+    // An opaque colour blended over replaces (Blend's own shortcut): the
+    // wide steps fill with it.
+    const bool replaces = !Blends(blend.mode) || (g_wideSpans.load(std::memory_order_relaxed) &&
+                                                  blend.mode == GX_BM_BLEND && blend.opaqueIsSource &&
+                                                  tri.flatColor.c[3] == 255);
+    const uint8_t rgb[3] = {static_cast<uint8_t>(tri.flatColor.c[0]), static_cast<uint8_t>(tri.flatColor.c[1]),
+                            static_cast<uint8_t>(tri.flatColor.c[2])};
+    if (tri.flatPass && replaces && (!zCompare || (zAlways && Constant(p.z))))
+    {
+        // Every pixel passes and takes the colour (and the depth) as it is.
+        const bool depths = zCompare && zUpdate;
+        const uint32_t depth = depths ? static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)) : 0;
+        for (const RowSpan& span : std::span(spans, static_cast<size_t>(count)))
+        {
+            const uint32_t n = static_cast<uint32_t>(span.to - span.from);
+            counts.passedTop += n, counts.reached += n;
+            if (colorUpdate)
+                FillFlat(rgb[0], rgb[1], rgb[2], g_color[span.y][0], span.from, span.to);
+            if (!depths)
+                continue;
+            uint32_t* depthRow = g_depth[span.y];
+#if defined(__SSE2__)
+            if (g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
+                FillDepthEight(depthRow + span.from, depthRow + span.to, depth);
+            else
+#endif
+                std::fill(depthRow + span.from, depthRow + span.to, depth);
+        }
+        return;
+    }
+#if defined(__SSE2__)
+    if (tri.flatPass && replaces && zCompare && zFunction <= GX_ALWAYS && g_wideSpans.load(std::memory_order_relaxed))
+    {
+        // One colour replacing: the depth tests four a step, the colour
+        // then written over the four pixels at once where all pass.
+        const DepthTestFour test(zFunction);
+        const __m128i four = DropFourthBytes(_mm_set1_epi32(static_cast<int>(Pack(rgb[0], rgb[1], rgb[2], 0))));
+        const bool eights = g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps();
+        uint32_t passedTop = 0, reached = 0;
+        uint32_t depths[W];
+        for (const RowSpan& span : std::span(spans, static_cast<size_t>(count)))
+        {
+            const int x0 = span.from, x1 = span.to;
+            uint32_t* depthRow = g_depth[span.y];
+            uint8_t* colorRow = g_color[span.y][0];
+            RowDepths(RowPlane(p.z, span.y + 0.5), x0, x1, depths);
+            uint32_t spanReached = 0;
+            int x = x0;
+            if (eights)
+                x = FillFlatEight(depths, depthRow, colorRow, x0, x1, zFunction, zUpdate, colorUpdate, rgb,
+                                  spanReached);
+            for (; x + 4 <= x1; x += 4)
+            {
+                uint32_t passed = test(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + (x - x0))),
+                                       depthRow + x, zUpdate);
+                if (passed == 0)
+                    continue;
+                uint8_t* dst = colorRow + 3 * x;
+                if (passed == 0x01010101u)
+                {
+                    spanReached += 4;
+                    if (colorUpdate)
+                        StoreTwelve(four, dst);
+                    continue;
+                }
+                for (; passed != 0; passed >>= 8, dst += 3)
+                    if (passed & 1)
+                    {
+                        ++spanReached;
+                        if (colorUpdate)
+                            dst[0] = rgb[0], dst[1] = rgb[1], dst[2] = rgb[2];
+                    }
+            }
+            for (; x < x1; ++x)
+                if (DepthTest(depths[x - x0], depthRow[x], zFunction, zUpdate))
+                {
+                    ++spanReached;
+                    if (colorUpdate)
+                        std::memcpy(colorRow + 3 * x, rgb, 3);
+                }
+            passedTop += zEarly ? spanReached : static_cast<uint32_t>(x1 - x0), reached += spanReached;
+        }
+        counts.passedTop += passedTop, counts.reached += reached;
+        return;
+    }
+#endif
+    for (const RowSpan& span : std::span(spans, static_cast<size_t>(count)))
+        ShadeSpanRest<true>(setup, tri, span.y, span.from, span.to, counts);
 }
 
 // Fewer pixels than this (by a triangle's area) build no tables of their
@@ -9975,13 +10038,18 @@ struct EdgeWalk
 // GXHostSetEdgeWalk.
 std::atomic<bool> g_edgeWalk{true};
 
-void SetPlane(Plane& plane, const SVtx* v, double f0, double f1, double f2, double area)
+// A triangle's corners on screen as its planes read them: the first one and
+// the other two's offsets from it.
+struct PlaneCorners
 {
-    const double x0 = v[0].x, y0 = v[0].y;
-    const double dx1 = v[1].x - x0, dy1 = v[1].y - y0, dx2 = v[2].x - x0, dy2 = v[2].y - y0;
-    plane.a = ((f1 - f0) * dy2 - (f2 - f0) * dy1) / area;
-    plane.b = ((f2 - f0) * dx1 - (f1 - f0) * dx2) / area;
-    plane.c = f0 - plane.a * x0 - plane.b * y0;
+    double x0, y0, dx1, dy1, dx2, dy2;
+};
+
+void SetPlane(Plane& plane, const PlaneCorners& v, double f0, double f1, double f2, double area)
+{
+    plane.a = ((f1 - f0) * v.dy2 - (f2 - f0) * v.dy1) / area;
+    plane.b = ((f2 - f0) * v.dx1 - (f1 - f0) * v.dx2) / area;
+    plane.c = f0 - plane.a * v.x0 - plane.b * v.y0;
 }
 
 // A triangle on screen; cull: whether the cull mode applies (not for lines
@@ -10079,18 +10147,14 @@ template <typename Span>
 }
 
 #if defined(__SSE2__)
-// Row y's span of a triangle, from and to exclusive.
-struct RowSpan
-{
-    int y, from, to;
-};
-
 // WalkRows' spans in AVX2's lanes: the slanted edges' quotients and
 // remainders (EdgeWalk's) move on in one register of four 64-bit lanes a
-// row, each kept as its bound on the span (minus the quotient for an edge
-// bounding the first pixel, the quotient for one bounding the last); a
-// horizontal edge bounds the rows alone, worked out before. The same spans
-// as WalkRows, band by band.
+// row, each kept as minus its bound on the span: the bounds on the first
+// pixel in lanes 0 and 1, those on the last in lanes 2 and 3 (minus the
+// quotient for either, -2^62 in a lane a side lacks: a side has one edge or
+// two), so that one largest of each pair and of the frame's columns gives
+// the span. A horizontal edge bounds the rows alone, worked out before. The
+// same spans as WalkRows, band by band.
 [[gnu::target("avx2")]] int WalkRowsFour(TriangleRows rows, RowShare share, RowSpan* spans)
 {
     int64_t firstRow = 0, lastRow = rows.y1 - rows.y0 - 1;
@@ -10105,31 +10169,31 @@ struct RowSpan
     int y = share.FirstFrom(rows.y0 + static_cast<int>(firstRow));
     for (int i = 0; i < 3; ++i)
         rows.rowStart[i] += rows.stepY[i] * (y - rows.y0 - firstRow);
-    // Lanes 4 and 5 of the bounds stand in for an edge a side lacks (a side
-    // has one or two).
     constexpr int64_t kFar = int64_t{1} << 62;
-    alignas(32) int64_t bounds[6] = {0, 0, 0, 0, -kFar, kFar};
-    int firstLanes[2] = {4, 4}, lastLanes[2] = {5, 5}, firsts = 0, lasts = 0;
-    int64_t sign[4] = {1, 1, 1, 1};
+    int lane[3] = {-1, -1, -1}, firsts = 0, lasts = 2;
     for (int i = 0; i < 3; ++i)
         if (rows.stepX[i] > 0)
-            sign[i] = -1, firstLanes[firsts++] = i;
+            lane[i] = firsts++;
         else if (rows.stepX[i] < 0)
-            lastLanes[lasts++] = i;
+            lane[i] = lasts++;
     const int64_t lastColumn = rows.x1 - rows.x0 - 1;
-    const __m256i signs = _mm256_load_si256(reinterpret_cast<const __m256i*>(sign));
+    // Neither bound past the frame's columns: the first at least 0, minus
+    // the last at least minus the last column.
+    const __m256i floors = _mm256_setr_epi64x(0, 0, -lastColumn, -lastColumn);
     int n = 0;
     while (y < y1)
     {
         const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
-        alignas(32) int64_t q[4] = {}, r[4] = {}, d[4] = {1, 1, 1, 1}, dq[4] = {}, dr[4] = {};
+        alignas(32) int64_t q[4] = {-kFar, -kFar, -kFar, -kFar}, r[4] = {}, d[4] = {1, 1, 1, 1}, dq[4] = {},
+                            dr[4] = {};
         for (int i = 0; i < 3; ++i)
         {
-            if (rows.stepX[i] != 0)
+            if (lane[i] >= 0)
             {
                 EdgeWalk edge;
                 edge.Start(rows.rowStart[i] + rows.bias[i], rows.stepX[i], rows.stepY[i]);
-                q[i] = sign[i] * edge.q, r[i] = edge.r, d[i] = edge.d, dq[i] = sign[i] * edge.dq, dr[i] = edge.dr;
+                const int k = lane[i];
+                q[k] = -edge.q, r[k] = edge.r, d[k] = edge.d, dq[k] = -edge.dq, dr[k] = edge.dr;
             }
             rows.rowStart[i] += rows.stepY[i] * (bandEnd - y);
         }
@@ -10141,15 +10205,19 @@ struct RowSpan
         const __m256i restStep = _mm256_load_si256(reinterpret_cast<const __m256i*>(dr));
         for (; y < bandEnd; ++y)
         {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(bounds), bound);
-            const int64_t first = Max(int64_t{0}, Max(bounds[firstLanes[0]], bounds[firstLanes[1]]));
-            const int64_t last = Min(lastColumn, Min(bounds[lastLanes[0]], bounds[lastLanes[1]]));
+            const __m256i other = _mm256_permute4x64_epi64(bound, _MM_SHUFFLE(2, 3, 0, 1));
+            const __m256i pairs = _mm256_blendv_epi8(bound, other, _mm256_cmpgt_epi64(other, bound));
+            const __m256i ends = _mm256_blendv_epi8(pairs, floors, _mm256_cmpgt_epi64(floors, pairs));
+            const int64_t first = _mm_cvtsi128_si64(_mm256_castsi256_si128(ends));
+            const int64_t last = -_mm_cvtsi128_si64(_mm256_extracti128_si256(ends, 1));
             if (first <= last)
                 spans[n++] = RowSpan{y, rows.x0 + static_cast<int>(first), rows.x0 + static_cast<int>(last) + 1};
+            // A carry moves the quotient on by one, minus it back by one:
+            // the carry's lanes are -1.
             rest = _mm256_add_epi64(rest, restStep);
             const __m256i carry = _mm256_cmpgt_epi64(rest, below);
             rest = _mm256_sub_epi64(rest, _mm256_and_si256(carry, divisor));
-            bound = _mm256_add_epi64(_mm256_add_epi64(bound, boundStep), _mm256_and_si256(carry, signs));
+            bound = _mm256_add_epi64(_mm256_add_epi64(bound, boundStep), carry);
         }
         if (y >= y1)
             break;
@@ -10321,7 +10389,7 @@ template <int Kind>
 // and set-up; where a pixel of alpha 0 keeps its bytes, through the runs
 // kept for the triangle (RampMemo).
 [[gnu::target("avx2")]] void RampRows(const Setup& setup, const TriShade& tri, const TriangleRows& rows,
-                                      RowShare share, PixelCounts& counts)
+                                      RowShare share, const RowSpan* spans, int n, PixelCounts& counts)
 {
     BlendFour four;
     four.Make(tri.blend);
@@ -10335,8 +10403,6 @@ template <int Kind>
         RampMemo& memo = memos.Find(RampKey(rows, share, alpha, tri.w, ramp.Kind()), found);
         if (!found)
         {
-            RowSpan spans[H];
-            const int n = WalkRowsInto(rows, share, spans);
             switch (ramp.Kind() * 2 + ramp.Plain())
             {
             case Ramp::kAnyBlend * 2:
@@ -10371,10 +10437,8 @@ template <int Kind>
             return RampSpans<Ramp::kOverBlack>(ramp, memo);
         }
     }
-    // The rows' spans first, then blended in one loop: the blend steps
-    // stay in this function's registers from span to span.
-    RowSpan spans[H];
-    const int n = WalkRowsInto(rows, share, spans);
+    // The rows' spans blended in one loop: the blend steps stay in this
+    // function's registers from span to span.
     uint32_t pixels = 0;
     for (int i = 0; i < n; ++i)
         pixels += static_cast<uint32_t>(spans[i].to - spans[i].from);
@@ -10401,19 +10465,18 @@ int64_t RoundHalfAway(double v)
 // Fills the triangle's rows the share owns.
 void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare share, PixelCounts& counts)
 {
-    SVtx a = triangle.v[0], b = triangle.v[1], c = triangle.v[2];
-    const bool cull = triangle.cull;
     // Past the guard band only with a broken viewport or NaN: nothing drawn.
-    for (const SVtx* p : {&a, &b, &c})
-        if (!(std::abs(p->x) < 1.0e6 && std::abs(p->y) < 1.0e6))
+    for (const SVtx& p : triangle.v)
+        if (!(std::abs(p.x) < 1.0e6 && std::abs(p.y) < 1.0e6))
             return;
     // Sixteenths of a pixel, so that shared edges meet exactly.
     auto fix = [](double v) { return RoundHalfAway(v * 16.0); };
-    int64_t X[3] = {fix(a.x), fix(b.x), fix(c.x)}, Y[3] = {fix(a.y), fix(b.y), fix(c.y)};
+    const SVtx* v[3] = {&triangle.v[0], &triangle.v[1], &triangle.v[2]};
+    int64_t X[3] = {fix(v[0]->x), fix(v[1]->x), fix(v[2]->x)}, Y[3] = {fix(v[0]->y), fix(v[1]->y), fix(v[2]->y)};
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
         return;
-    if (cull)
+    if (triangle.cull)
     {
         const uint8_t mode = setup.s->cullMode;
         const bool front = area > 0; // clockwise on screen, y down
@@ -10422,7 +10485,7 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
     }
     if (area < 0)
     {
-        std::swap(b, c);
+        std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
         area = -area;
@@ -10435,29 +10498,6 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
     const int y1 = static_cast<int>(std::min<int64_t>(setup.clip[3], (maxY + 8) / 16 + 1));
     if (x0 >= x1 || y0 >= y1 || share.FirstFrom(y0) >= y1)
         return;
-    SVtx v[3] = {a, b, c};
-    for (int i = 0; i < 3; ++i)
-        v[i].x = static_cast<double>(X[i]) / 16.0, v[i].y = static_cast<double>(Y[i]) / 16.0;
-    const double areaF = static_cast<double>(area) / 256.0;
-    TriShade tri;
-    TriPlanes& planes = tri.planes;
-    SetPlane(planes.z, v, v[0].z, v[1].z, v[2].z, areaF);
-    SetPlane(planes.invW, v, v[0].invW, v[1].invW, v[2].invW, areaF);
-    // Only what the pixels read, a channel's or a coordinate's attributes
-    // at once.
-    const auto planesFrom = [&](int first, int count)
-    {
-        for (int i = first; i < first + count; ++i)
-            SetPlane(planes.attr[i], v, v[0].a[i], v[1].a[i], v[2].a[i], areaF);
-    };
-    for (int channel = 0; channel < 2; ++channel)
-        if (setup.needChannel[channel])
-            planesFrom(A_CLR0 + 4 * channel, 4);
-    for (int t = 0; t < 8; ++t)
-        if (setup.needTex[t])
-            planesFrom(A_TEX + 3 * t, 3);
-    if (setup.s->fogType != GX_FOG_NONE)
-        planesFrom(A_ZN, 1);
     // Edge i runs from vertex i to i + 1; a pixel centre on an edge belongs to
     // the triangle when the edge is a top or a left one.
     TriangleRows rows;
@@ -10473,35 +10513,55 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         const int64_t cx = static_cast<int64_t>(x0) * 16 + 8, cy = static_cast<int64_t>(y0) * 16 + 8;
         rows.rowStart[i] = dx * (cy - Y[i]) - dy * (cx - X[i]);
     }
+    // The rows' spans first: a triangle that covers no pixel centre (a
+    // sliver, a far mesh's speck) sets nothing up.
+    RowSpan spans[H];
+    int n = 0;
+#if defined(__SSE2__)
+    if (EightColumnSteps())
+        n = WalkRowsInto(rows, share, spans);
+    else
+#endif
+        WalkRows(rows, share, [&](int y, int from, int to) { spans[n++] = RowSpan{y, from, to}; });
+    if (n == 0)
+        return;
+    double x[3], y[3];
+    for (int i = 0; i < 3; ++i)
+        x[i] = static_cast<double>(X[i]) / 16.0, y[i] = static_cast<double>(Y[i]) / 16.0;
+    const PlaneCorners corners{x[0], y[0], x[1] - x[0], y[1] - y[0], x[2] - x[0], y[2] - y[0]};
+    const double areaF = static_cast<double>(area) / 256.0;
+    TriShade tri;
+    TriPlanes& planes = tri.planes;
+    SetPlane(planes.z, corners, v[0]->z, v[1]->z, v[2]->z, areaF);
+    SetPlane(planes.invW, corners, v[0]->invW, v[1]->invW, v[2]->invW, areaF);
+    // Only what the pixels read, a channel's or a coordinate's attributes
+    // at once.
+    const auto planesFrom = [&](int first, int count)
+    {
+        for (int i = first; i < first + count; ++i)
+            SetPlane(planes.attr[i], corners, v[0]->a[i], v[1]->a[i], v[2]->a[i], areaF);
+    };
+    for (int channel = 0; channel < 2; ++channel)
+        if (setup.needChannel[channel])
+            planesFrom(A_CLR0 + 4 * channel, 4);
+    for (int t = 0; t < 8; ++t)
+        if (setup.needTex[t])
+            planesFrom(A_TEX + 3 * t, 3);
+    if (setup.s->fogType != GX_FOG_NONE)
+        planesFrom(A_ZN, 1);
     PrepareShade(setup, tri, areaF / 2.0);
 #if defined(__SSE2__)
     if (tri.alphaRamp && g_wideSpans.load(std::memory_order_relaxed) &&
         g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
     {
-        RampRows(setup, tri, rows, share, counts);
-        return;
-    }
-    if (EightColumnSteps())
-    {
-        // The rows' spans first, in lanes, then shaded.
-        RowSpan spans[H];
-        const int n = WalkRowsInto(rows, share, spans);
-        for (int i = 0; i < n; ++i)
-            if (tri.flat)
-                ShadeSpan<true>(setup, tri, spans[i].y, spans[i].from, spans[i].to, counts);
-            else
-                ShadeSpan<false>(setup, tri, spans[i].y, spans[i].from, spans[i].to, counts);
+        RampRows(setup, tri, rows, share, spans, n, counts);
         return;
     }
 #endif
-    WalkRows(rows, share,
-             [&](int y, int from, int to)
-             {
-                 if (tri.flat)
-                     ShadeSpan<true>(setup, tri, y, from, to, counts);
-                 else
-                     ShadeSpan<false>(setup, tri, y, from, to, counts);
-             });
+    if (tri.flat)
+        ShadeSpans<true>(setup, tri, spans, n, counts);
+    else
+        ShadeSpans<false>(setup, tri, spans, n, counts);
 }
 
 // Inside every clipping plane: clipping would keep the vertex as it is.

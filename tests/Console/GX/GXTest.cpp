@@ -258,7 +258,9 @@ TEST_F(GXTest, ABreakPointCallsBackOnceWhenPassed)
 
 TEST_F(GXTest, RedirectedWritesGoInOrderToMemory)
 {
-    uint8_t out[20] = {};
+    // A position's or a coordinate pair's values each big end first, in
+    // the order given.
+    uint8_t out[52] = {};
     GXRedirectWriteGatherPipe(out);
     GXWriteU32(0x01020304);
     GXWriteU16(0x0506);
@@ -266,9 +268,17 @@ TEST_F(GXTest, RedirectedWritesGoInOrderToMemory)
     GXWriteU8(0x07);
     GXColor4u8(8, 9, 10, 11);
     GXTexCoord2u8(12, 13);
+    GXPosition3f32(2.0f, -2.0f, 0.5f);
+    GXTexCoord2f32(3.0f, 0.25f);
+    GXPosition2f32(-1.0f, 4.0f);
     GXRestoreWriteGatherPipe();
-    const uint8_t expected[20] = {1, 2, 3, 4, 5, 6, 0x3F, 0x80, 0, 0, 7, 8, 9, 10, 11, 12, 13, 0, 0, 0};
-    EXPECT_EQ(std::memcmp(out, expected, 20), 0);
+    const uint8_t expected[52] = {
+        1, 2, 3, 4, 5, 6, 0x3F, 0x80, 0, 0, 7, 8, 9, 10, 11, 12, 13,
+        0x40, 0, 0, 0, 0xC0, 0, 0, 0, 0x3F, 0, 0, 0, // 2, -2, 0.5
+        0x40, 0x40, 0, 0, 0x3E, 0x80, 0, 0,          // 3, 0.25
+        0xBF, 0x80, 0, 0, 0x40, 0x80, 0, 0,          // -1, 4
+    };
+    EXPECT_EQ(std::memcmp(out, expected, 52), 0);
     EXPECT_TRUE(GXHostTakePrimitives().empty());
 }
 
@@ -278,15 +288,18 @@ TEST_F(GXTest, VertexWritesOutsideAPrimitiveAreReportedAndDropped)
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
     const uint32_t errors = GXHostGetErrorCount();
+    // One report a value, however many values a call writes.
     GXWriteU8(1);
     GXWriteU16(2);
     GXPosition3f32(7, 8, 9);
-    EXPECT_EQ(GXHostGetErrorCount(), errors + 5);
+    GXTexCoord2f32(4, 5);
+    GXTexCoord2u8(6, 7);
+    EXPECT_EQ(GXHostGetErrorCount(), errors + 9);
     // None of them reaches the next primitive.
     GXBegin(GX_POINTS, GX_VTXFMT0, 1);
     GXPosition3f32(1, 2, 3);
     GXEnd();
-    EXPECT_EQ(GXHostGetErrorCount(), errors + 5);
+    EXPECT_EQ(GXHostGetErrorCount(), errors + 9);
     const GXPrimitiveRecords log = GXHostTakePrimitives();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_FLOAT_EQ(log[0].vertices[0].position[0], 1.0f);
