@@ -5828,8 +5828,11 @@ const uint32_t* GreyColumnRowOf(uint64_t draw, const GXColor* texels, int w, con
     const GXColor* texelRow = texels + static_cast<size_t>(row) * static_cast<size_t>(w);
     GreyColumnRow* slot = nullptr;
     for (GreyColumnRow& r : rows)
-        if (r.draw == draw && r.texels == texels && r.set == set.id && r.row == row)
+        if (r.row == row && r.set == set.id && r.draw == draw && r.texels == texels)
+        {
             slot = &r;
+            break;
+        }
     if (!slot)
     {
         slot = &rows[0];
@@ -6093,39 +6096,67 @@ int ChainSpanWide(const Setup& setup, const BlendState& blend, const Texel* texe
 #endif
 
 #ifdef GX_EIGHT_COLUMN_STEPS
+// Sixteen pixels' values in 16-bit lanes lie in the order two 32-bit
+// halves of eight packed together leave them (no lane crossing): pixels
+// 0..3 and 8..11 in the low half, 4..7 and 12..15 in the high; and so their
+// bytes (SixteenBytes). The byte where pixel q lies:
+constexpr int SixteenAt(int q)
+{
+    return (q & 3) | (q & 4) << 1 | (q & 8) >> 1;
+}
+
+// Two sets of eight 32-bit values (each at most 0xFFFF) as sixteen 16-bit
+// lanes in the order above.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PackSixteen(__m256i first, __m256i second)
+{
+    return _mm256_packus_epi32(first, second);
+}
+
 // Sixteen samples of a grey map (every byte of a texel alike) at once, each
-// one's byte in a 16-bit lane, in order.
+// one's byte in a 16-bit lane (PackSixteen's order).
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i GreySixteen(const Texel* texels)
 {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels)), low);
     const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 8)), low);
-    return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+    return PackSixteen(a, b);
 }
 
-// Sixteen lanes saturated to bytes, in order.
+// Sixteen lanes saturated to bytes, in the lanes' order.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m128i SixteenBytes(__m256i v)
 {
     return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-// The shuffles that lay sixteen red, green and blue bytes out as forty-eight
-// bytes of pixels: mask[j][k] takes channel k's bytes into part j.
+// The shuffles that lay sixteen red, green and blue bytes (SixteenAt's
+// order) out as forty-eight bytes of pixels: mask[j][k] takes channel k's
+// bytes into part j; alike[j] takes one channel's bytes into all three.
 struct RgbLayout
 {
     alignas(16) uint8_t mask[3][3][16];
+    alignas(16) uint8_t alike[3][16];
     RgbLayout()
     {
         for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
-                for (int i = 0; i < 16; ++i)
-                {
-                    const int at = 16 * j + i;
-                    mask[j][k][i] = at % 3 == k ? static_cast<uint8_t>(at / 3) : uint8_t{0x80};
-                }
+            for (int i = 0; i < 16; ++i)
+            {
+                const int at = 16 * j + i;
+                const auto from = static_cast<uint8_t>(SixteenAt(at / 3));
+                for (int k = 0; k < 3; ++k)
+                    mask[j][k][i] = at % 3 == k ? from : uint8_t{0x80};
+                alike[j][i] = from;
+            }
     }
 };
 const RgbLayout g_rgbLayout;
+
+// A grey chain's shape where a caller fixes it (see GreyChain), so that its
+// loops run a known number of times: 0 (or -1) leaves a value to the chain
+// made.
+struct GreyChainShape
+{
+    int maps = 0, stages = 0, channels = 0, sums = -1, kind = -1;
+};
 
 // A chain of products (Setup::chain) whose maps are all grey, sixteen pixels
 // a step in 16-bit lanes, a channel at a time (one for all three where the
@@ -6134,6 +6165,12 @@ const RgbLayout g_rgbLayout;
 // subtracts, nothing changes: such steps write nothing.
 struct GreyChain
 {
+    using Shape = GreyChainShape;
+    // The shapes of a bloom's levels added (three maps tinted) and its
+    // blurs (four taps of one map, halved twice).
+    static constexpr Shape kLevelsAdded{3, 3, 3, 1, static_cast<int>(ChainBlend::Add)};
+    static constexpr Shape kBlur{4, 5, 1, 0, static_cast<int>(ChainBlend::Replace)};
+
     const Setup* setup;
     ChainBlend kind;
     int maps, channels, stages;
@@ -6209,6 +6246,14 @@ struct GreyChain
         return _mm256_mulhrs_epi16(twice, factors[i][k]);
     }
 
+    // Whether the chain is of shape S.
+    bool Is(const Shape& S) const
+    {
+        return (!S.maps || S.maps == maps) && (!S.stages || S.stages == stages) &&
+               (!S.channels || S.channels == channels) && (S.sums < 0 || (S.sums != 0) == sums) &&
+               (S.kind < 0 || static_cast<ChainBlend>(S.kind) == kind);
+    }
+
     // Sixteen pixels from each map's texels at `at` (stride apart) over the
     // forty-eight bytes at dst.
     [[gnu::target("avx2"), gnu::always_inline]] inline void Step(const Texel* at, size_t stride,
@@ -6227,38 +6272,46 @@ struct GreyChain
     }
 
     // The same from each map's own row of samples (indexed by x), pixels at..
+    template <Shape S = Shape{}>
     [[gnu::target("avx2"), gnu::always_inline]] inline void StepRows(const Texel* const* rows, int at,
                                                                      uint8_t* dst) const
     {
+        const int count = S.maps ? S.maps : maps;
         __m256i t[GX_MAX_TEXMAP];
         __m256i any = _mm256_setzero_si256();
-        for (int m = 0; m < maps; ++m)
+        for (int m = 0; m < count; ++m)
         {
             t[m] = GreySixteen(rows[m] + at);
             any = _mm256_or_si256(any, t[m]);
         }
         if (skipZero && _mm256_testz_si256(any, any))
             return;
-        Combine(t, dst);
+        Combine<S>(t, dst);
     }
 
-    // Sixteen pixels from each map's sixteen samples over the forty-eight
-    // bytes at dst.
+    // Sixteen pixels from each map's sixteen samples (PackSixteen's order)
+    // over the forty-eight bytes at dst.
+    template <Shape S = Shape{}>
     [[gnu::target("avx2"), gnu::always_inline]] inline void Combine(const __m256i* t, uint8_t* dst) const
     {
+        const int count = S.maps ? S.maps : maps, steps = S.stages ? S.stages : stages,
+                  channelsWorked = S.channels ? S.channels : channels;
+        const bool summed = S.sums >= 0 ? S.sums != 0 : sums;
+        const ChainBlend blend = S.kind >= 0 ? static_cast<ChainBlend>(S.kind) : kind;
         const RgbLayout& layout = g_rgbLayout;
-        __m256i twice[GX_MAX_TEXMAP];
-        for (int m = 0; m < maps; ++m)
+        // Sums read stage i's map i: every stage a map's.
+        __m256i twice[GX_MAX_TEXMAP] = {};
+        for (int m = 0; m < count; ++m)
             twice[m] = _mm256_add_epi16(t[m], t[m]);
         __m128i bytes[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-        for (int k = 0; k < channels; ++k)
+        for (int k = 0; k < channelsWorked; ++k)
         {
             __m256i v = _mm256_setzero_si256();
-            if (sums)
-                for (int i = 0; i < stages; ++i)
+            if (summed)
+                for (int i = 0; i < steps; ++i)
                     v = _mm256_add_epi16(v, Product(twice[i], i, k));
             else
-                for (int i = 0; i < stages; ++i)
+                for (int i = 0; i < steps; ++i)
                 {
                     const Op& op = ops[i];
                     if (!op.onto)
@@ -6272,18 +6325,19 @@ struct GreyChain
                 }
             bytes[k] = SixteenBytes(v);
         }
-        for (int k = channels; k < 3; ++k)
-            bytes[k] = bytes[0];
         for (int j = 0; j < 3; ++j)
         {
             const auto mask = [&](int k)
             { return _mm_load_si128(reinterpret_cast<const __m128i*>(layout.mask[j][k])); };
-            __m128i out = _mm_or_si128(
-                _mm_or_si128(_mm_shuffle_epi8(bytes[0], mask(0)), _mm_shuffle_epi8(bytes[1], mask(1))),
-                _mm_shuffle_epi8(bytes[2], mask(2)));
+            // One channel for all three: a shuffle a part.
+            __m128i out = channelsWorked == 1
+                              ? _mm_shuffle_epi8(bytes[0], _mm_load_si128(reinterpret_cast<const __m128i*>(layout.alike[j])))
+                              : _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bytes[0], mask(0)),
+                                                          _mm_shuffle_epi8(bytes[1], mask(1))),
+                                             _mm_shuffle_epi8(bytes[2], mask(2)));
             __m128i* q = reinterpret_cast<__m128i*>(dst + 16 * j);
-            if (kind != ChainBlend::Replace)
-                out = ChainBlendSixteen(kind, out, _mm_loadu_si128(q), source, destination);
+            if (blend != ChainBlend::Replace)
+                out = ChainBlendSixteen(blend, out, _mm_loadu_si128(q), source, destination);
             _mm_storeu_si128(q, out);
         }
     }
@@ -6507,6 +6561,54 @@ const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFoot
     return slot->samples;
 }
 
+// How far along one set of footprints the other's columns lie: `by`
+// pixels on, and from x on the pixels for which they do (to's footprint at
+// x' is from's at x' + by, by from 1 to 15), kept per thread for the two
+// sets. A blur's taps side by side read the same columns some pixels apart:
+// one's samples are the other's, shifted.
+struct ShiftedColumns
+{
+    uint64_t from = 0, to = 0;
+    int by = 0;
+    int run[W + 1];
+};
+
+const ShiftedColumns& ShiftedColumnsOf(const ColumnFootprints& from, const ColumnFootprints& to)
+{
+    // Both ways round for each of a frame's blurs (three levels, two pairs
+    // of taps each): the next frame finds them again.
+    constexpr unsigned kKept = 16;
+    thread_local ShiftedColumns kept[kKept];
+    thread_local unsigned next = 0;
+    for (const ShiftedColumns& k : kept)
+        if (k.from == from.id && k.to == to.id)
+            return k;
+    ShiftedColumns& shift = kept[next++ % kKept];
+    shift.from = from.id, shift.to = to.id;
+    const auto same = [&](int x, int by)
+    {
+        const int at = x + by;
+        return at < W && to.columnA[x] == from.columnA[at] && to.columnB[x] == from.columnB[at] &&
+               to.weights[x] == from.weights[at];
+    };
+    // The shift that holds for the most pixels (past a clamped edge several
+    // may hold), none where none holds.
+    int most = 0;
+    shift.by = 0;
+    for (int by = 1; by < 16; ++by)
+    {
+        int held = 0;
+        for (int x = 0; x < W; ++x)
+            held += same(x, by);
+        if (held > most)
+            most = held, shift.by = by;
+    }
+    shift.run[W] = 0;
+    for (int x = W - 1; x >= 0; --x)
+        shift.run[x] = shift.by > 0 && same(x, shift.by) ? shift.run[x + 1] + 1 : 0;
+    return shift;
+}
+
 // Which rows of a grey map are black throughout, each looked at once a
 // draw (0 not looked at, 1 black, 2 not), kept per thread for the draw and
 // the map's texels; the four maps last asked for stay.
@@ -6557,6 +6659,88 @@ bool GreyRowBlack(uint8_t* seen, const SpanMap& map, int row)
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below));
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, wa), _mm256_mullo_epi32(b, wb)), half),
                              16);
+}
+
+// Up to three grey maps magnified down the frame, on one row of pixels:
+// each map's two rows weighed along the columns (indexed by x), the weight
+// down between them, and the blocks of sixteen pixels where either is not
+// zero (any: where some map's is).
+struct MagnifiedRows
+{
+    const uint32_t* above[3];
+    const uint32_t* below[3];
+    int weight[3];
+    uint64_t live[3], any;
+};
+
+// Pixels x0..x1 of a row of pixels from maps magnified down the frame (see
+// GreyChainRows), sixteen a step, in a chain of shape S: each block's
+// samples weighed down in place; blocks where every map's rows are black
+// change nothing where the chain adds.
+template <GreyChain::Shape S>
+[[gnu::target("avx2")]] void MagnifiedBlocks(const GreyChain& chain, const MagnifiedRows& rows, uint8_t* row,
+                                             int x0, int x1)
+{
+    const int count = S.maps ? S.maps : chain.maps;
+    const bool skipZero = S.kind >= 0 ? S.kind == static_cast<int>(ChainBlend::Add) ||
+                                            S.kind == static_cast<int>(ChainBlend::Subtract)
+                                      : chain.skipZero;
+    __m256i wa[3], wb[3];
+    for (int m = 0; m < count; ++m)
+        wa[m] = _mm256_set1_epi32(256 - rows.weight[m]), wb[m] = _mm256_set1_epi32(rows.weight[m]);
+    const __m256i half = _mm256_set1_epi32(32768);
+    for (int bx = x0 & ~15; bx < x1; bx += 16)
+    {
+        const int block = bx >> 4;
+        if (skipZero && !((rows.any >> block) & 1))
+            continue;
+        __m256i t[GX_MAX_TEXMAP];
+        __m256i some = _mm256_setzero_si256();
+        for (int m = 0; m < count; ++m)
+        {
+            t[m] = _mm256_setzero_si256();
+            if (!((rows.live[m] >> block) & 1))
+                continue;
+            // WeighGreyRowPair's samples, sixteen in 16-bit lanes.
+            t[m] = PackSixteen(GreyRowPairEight(rows.above[m] + bx, rows.below[m] + bx, wa[m], wb[m], half),
+                               GreyRowPairEight(rows.above[m] + bx + 8, rows.below[m] + bx + 8, wa[m], wb[m], half));
+            some = _mm256_or_si256(some, t[m]);
+        }
+        if (skipZero && _mm256_testz_si256(some, some))
+            continue;
+        const int from = Max(bx, x0), to = Min(bx + 16, x1);
+        if (from == bx && to == bx + 16)
+        {
+            chain.Combine<S>(t, row + 3 * bx);
+            continue;
+        }
+        // A block the span's ends cut: over a copy of its pixels.
+        uint8_t pixels[48] = {};
+        const size_t at = static_cast<size_t>(from - bx) * 3, bytes = static_cast<size_t>(to - from) * 3;
+        std::memcpy(pixels + at, row + 3 * from, bytes);
+        chain.Combine<S>(t, pixels);
+        std::memcpy(row + 3 * from, pixels + at, bytes);
+    }
+}
+
+// Pixels x0..x1 of a row of pixels from each map's row of samples (indexed
+// by x), sixteen a step, in a chain of shape S; the last pixels over a copy
+// of theirs, the samples past x1 going into lanes nobody keeps.
+template <GreyChain::Shape S>
+[[gnu::target("avx2")]] void SampleRowsSteps(const GreyChain& chain, const Texel* const* rows, uint8_t* row, int x0,
+                                             int x1)
+{
+    int x = x0;
+    for (; x + 16 <= x1; x += 16)
+        chain.StepRows<S>(rows, x, row + 3 * x);
+    if (x < x1)
+    {
+        const size_t bytes = static_cast<size_t>(x1 - x) * 3;
+        uint8_t pixels[48] = {};
+        std::memcpy(pixels, row + 3 * x, bytes);
+        chain.StepRows<S>(rows, x, pixels);
+        std::memcpy(row + 3 * x, pixels, bytes);
+    }
 }
 
 // Row y's span of a chain of grey maps (Setup::chain, every map an intensity
@@ -6628,63 +6812,28 @@ bool GreyRowBlack(uint8_t* seen, const SpanMap& map, int row)
     {
         // Maps magnified down the frame (a bloom's levels added): each
         // sixteen pixels' samples from the maps' rows weighed along the
-        // columns, weighed down in place; blocks where every map's two rows
-        // weighed are black change nothing where the chain adds.
-        // A black row of the map weighs to black: not weighed, its blocks
-        // not live.
-        const uint32_t* above[3];
-        const uint32_t* below[3];
-        uint64_t live[3] = {}, any = 0;
-        __m256i wa[3], wb[3];
+        // columns, weighed down in place. A black row of the map weighs to
+        // black: not weighed, its blocks not live.
+        MagnifiedRows pairs;
+        pairs.any = 0;
         thread_local uint32_t blackRow[W] = {};
         for (int m = 0; m < count; ++m)
         {
             const ColumnFootprints& set = *ColumnsOf(*sets[m], maps[m]);
             uint64_t a = 0, b = 0;
-            above[m] = below[m] = blackRow;
+            pairs.above[m] = pairs.below[m] = blackRow;
             if (!blackA[m])
-                above[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].a, x0, x1, &a);
+                pairs.above[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].a, x0, x1, &a);
             if (!blackB[m])
-                below[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].b, x0, x1, &b);
-            live[m] = a | b, any |= live[m];
-            wa[m] = _mm256_set1_epi32(256 - fy[m].weight), wb[m] = _mm256_set1_epi32(fy[m].weight);
+                pairs.below[m] = GreyColumnRowOf(setup.drawId, maps[m].texels, maps[m].w, set, fy[m].b, x0, x1, &b);
+            pairs.live[m] = a | b, pairs.any |= pairs.live[m];
+            pairs.weight[m] = fy[m].weight;
         }
-        const __m256i half = _mm256_set1_epi32(32768);
         uint8_t* row = g_color[y][0];
-        for (int bx = x0 & ~15; bx < x1; bx += 16)
-        {
-            const int block = bx >> 4;
-            if (chain.skipZero && !((any >> block) & 1))
-                continue;
-            __m256i t[GX_MAX_TEXMAP];
-            __m256i some = _mm256_setzero_si256();
-            for (int m = 0; m < count; ++m)
-            {
-                t[m] = _mm256_setzero_si256();
-                if (!((live[m] >> block) & 1))
-                    continue;
-                // WeighGreyRowPair's samples, sixteen in 16-bit lanes in order.
-                t[m] = _mm256_permute4x64_epi64(
-                    _mm256_packus_epi32(GreyRowPairEight(above[m] + bx, below[m] + bx, wa[m], wb[m], half),
-                                        GreyRowPairEight(above[m] + bx + 8, below[m] + bx + 8, wa[m], wb[m], half)),
-                    0xD8);
-                some = _mm256_or_si256(some, t[m]);
-            }
-            if (chain.skipZero && _mm256_testz_si256(some, some))
-                continue;
-            const int from = Max(bx, x0), to = Min(bx + 16, x1);
-            if (from == bx && to == bx + 16)
-            {
-                chain.Combine(t, row + 3 * bx);
-                continue;
-            }
-            // A block the span's ends cut: over a copy of its pixels.
-            uint8_t pixels[48] = {};
-            const size_t at = static_cast<size_t>(from - bx) * 3, bytes = static_cast<size_t>(to - from) * 3;
-            std::memcpy(pixels + at, row + 3 * from, bytes);
-            chain.Combine(t, pixels);
-            std::memcpy(row + 3 * from, pixels + at, bytes);
-        }
+        if (chain.Is(GreyChain::kLevelsAdded))
+            MagnifiedBlocks<GreyChain::kLevelsAdded>(chain, pairs, row, x0, x1);
+        else
+            MagnifiedBlocks<GreyChain::Shape{}>(chain, pairs, row, x0, x1);
     }
     else if (!black)
     {
@@ -6692,28 +6841,51 @@ bool GreyRowBlack(uint8_t* seen, const SpanMap& map, int row)
         // those are worked out in place.
         thread_local Texel once[kTevCacheMaps][W + 16];
         const Texel* rows[GX_MAX_TEXMAP];
+        const ColumnFootprints* columns[GX_MAX_TEXMAP];
+        for (int m = 0; m < count; ++m)
+            columns[m] = ColumnsOf(*sets[m], maps[m]);
+        // A map reading the rows another reads, through that one's columns
+        // some pixels on over the whole span (a blur's taps side by side),
+        // takes that one's samples, shifted: source and how far, or -1; and
+        // how far on each source's samples are wanted.
+        int source[GX_MAX_TEXMAP], by[GX_MAX_TEXMAP], reach[GX_MAX_TEXMAP];
         for (int m = 0; m < count; ++m)
         {
-            const ColumnFootprints& set = *ColumnsOf(*sets[m], maps[m]);
-            if (maps[m].magnifiedDown)
-                WeighGreySamples(setup.drawId, maps[m], set, fy[m], x0, x1, once[m]), rows[m] = once[m];
-            else
-                rows[m] = GreySampleRowOf(setup.drawId, maps[m], set, fy[m], x0, x1);
+            source[m] = -1, by[m] = 0, reach[m] = x1;
+            for (int k = 0; k < count && source[m] < 0 && !maps[m].magnifiedDown; ++k)
+            {
+                if (k == m || maps[k].magnifiedDown || maps[k].texels != maps[m].texels || columns[k] == columns[m] ||
+                    fy[k].a != fy[m].a || fy[k].b != fy[m].b || fy[k].weight != fy[m].weight)
+                    continue;
+                const ShiftedColumns& shift = ShiftedColumnsOf(*columns[k], *columns[m]);
+                if (shift.run[x0] >= x1 - x0)
+                    source[m] = k, by[m] = shift.by;
+            }
         }
-        uint8_t* row = g_color[y][0];
-        int x = x0;
-        for (; x + 16 <= x1; x += 16)
-            chain.StepRows(rows, x, row + 3 * x);
-        if (x < x1)
+        // Sources are not themselves shifted: such chains work their own.
+        for (int m = 0; m < count; ++m)
+            if (source[m] >= 0 && source[source[m]] >= 0)
+                source[m] = -1;
+        for (int m = 0; m < count; ++m)
+            if (source[m] >= 0)
+                reach[source[m]] = Max(reach[source[m]], x1 + by[m]);
+        for (int m = 0; m < count; ++m)
         {
-            // The last pixels over a copy of theirs; the samples past x1 go
-            // into lanes nobody keeps.
-            const size_t bytes = static_cast<size_t>(x1 - x) * 3;
-            uint8_t pixels[48] = {};
-            std::memcpy(pixels, row + 3 * x, bytes);
-            chain.StepRows(rows, x, pixels);
-            std::memcpy(row + 3 * x, pixels, bytes);
+            if (source[m] >= 0)
+                continue;
+            if (maps[m].magnifiedDown)
+                WeighGreySamples(setup.drawId, maps[m], *columns[m], fy[m], x0, x1, once[m]), rows[m] = once[m];
+            else
+                rows[m] = GreySampleRowOf(setup.drawId, maps[m], *columns[m], fy[m], x0, reach[m]);
         }
+        for (int m = 0; m < count; ++m)
+            if (source[m] >= 0)
+                rows[m] = rows[source[m]] + by[m];
+        uint8_t* row = g_color[y][0];
+        if (chain.Is(GreyChain::kBlur))
+            SampleRowsSteps<GreyChain::kBlur>(chain, rows, row, x0, x1);
+        else
+            SampleRowsSteps<GreyChain::Shape{}>(chain, rows, row, x0, x1);
     }
     return true;
 }

@@ -1034,13 +1034,23 @@ TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
         GXEnd();
     };
     // At the map's size, and slightly shrunk and stretched (the columns
-    // then step by one at most pixels but the weights drift).
+    // then step by one at most pixels but the weights drift); taps up to
+    // fifteen pixels apart and sixteen, against the frame's right edge (a
+    // tap's columns some pixels on are past it) and short of it.
     struct Band
     {
-        float tap, width, height = kHeight;
+        float tap, width, height = kHeight, x = -1;
     };
-    const Band bands[] = {{0.5f, kWidth}, {1.5f, kWidth}, {2.0f, kWidth}, {0.37f, kWidth},
-                          {0.5f, 197},    {1.5f, 211},    {0.5f, kWidth, 4 * kHeight}};
+    const Band bands[] = {{0.5f, kWidth},
+                          {1.5f, kWidth},
+                          {2.0f, kWidth},
+                          {0.37f, kWidth},
+                          {0.5f, 197},
+                          {1.5f, 211},
+                          {0.5f, kWidth, 4 * kHeight},
+                          {3.5f, kWidth, kHeight, 640 - kWidth},
+                          {7.5f, kWidth, kHeight, 640 - kWidth - 5},
+                          {8.0f, kWidth, kHeight, 640 - kWidth - 9}};
     for (const bool added : {false, true})
     {
         SCOPED_TRACE(added ? "added" : "replacing");
@@ -1054,10 +1064,10 @@ TEST_F(GXTevStagesTest, ABlursTapsAtOneOffsetShadeTheSamePixelsAsPixelByPixel)
             GXSetBlendMode(added ? GX_BM_BLEND : GX_BM_NONE, 1, 1, GX_LO_CLEAR);
             GXClearPixMetric();
             for (size_t i = 0; i < std::size(bands); ++i)
-                blur(3.0f + 71.0f * static_cast<float>(i), 2.0f + 12.0f * static_cast<float>(i), bands[i].tap,
-                     bands[i].width, bands[i].height);
+                blur(bands[i].x >= 0 ? bands[i].x : 3.0f + 71.0f * static_cast<float>(i),
+                     2.0f + 12.0f * static_cast<float>(i), bands[i].tap, bands[i].width, bands[i].height);
             GXReadPixMetric(&counted[way][0], nullptr, nullptr, nullptr, &counted[way][1], nullptr);
-            frames[way] = Rows(112);
+            frames[way] = Rows(130);
         }
         for (int way = 0; way < 2; ++way)
         {
