@@ -7,10 +7,13 @@
 
 std::vector<unsigned char> JoinIrradianceSeed(const std::vector<uint8_t>& pci, const std::vector<uint8_t>& irv)
 {
-    std::vector<unsigned char> out;
-    out.push_back(static_cast<unsigned char>(std::min<size_t>(pci.size(), 255)));
-    out.insert(out.end(), pci.begin(), pci.begin() + static_cast<long>(std::min<size_t>(pci.size(), 255)));
-    out.insert(out.end(), irv.begin(), irv.end());
+    // Sized once and filled by copies: appending after a one-byte push_back
+    // draws a false bounds warning from the optimiser.
+    const size_t head = std::min<size_t>(pci.size(), 255);
+    std::vector<unsigned char> out(1 + head + irv.size());
+    out[0] = static_cast<unsigned char>(head);
+    std::copy_n(pci.begin(), head, out.begin() + 1);
+    std::copy(irv.begin(), irv.end(), out.begin() + 1 + static_cast<long>(head));
     return out;
 }
 
