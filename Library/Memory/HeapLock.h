@@ -54,8 +54,8 @@ public:
     // caller then takes Lock(). Left with LeaveBiased.
     bool EnterBiased()
     {
-        // The bias is read once, after the owner's mark is out.
-        if (owner.load(std::memory_order_relaxed) != Self() || ownerDepth != 0 || !EnterWithBias())
+        if (owner.load(std::memory_order_relaxed) != Self() || ownerDepth != 0 ||
+            !biased.load(std::memory_order_relaxed) || !EnterWithBias())
             return false;
         // A nested Lock() in between counts on from here.
         ownerDepth = 1;
