@@ -6299,7 +6299,8 @@ struct GreyChain
         const bool summed = S.sums >= 0 ? S.sums != 0 : sums;
         const ChainBlend blend = S.kind >= 0 ? static_cast<ChainBlend>(S.kind) : kind;
         const RgbLayout& layout = g_rgbLayout;
-        // Sums read stage i's map i: every stage a map's.
+        // All cleared: sums read stage i's map i, made below for every
+        // stage, which the compiler cannot tell.
         __m256i twice[GX_MAX_TEXMAP] = {};
         for (int m = 0; m < count; ++m)
             twice[m] = _mm256_add_epi16(t[m], t[m]);
