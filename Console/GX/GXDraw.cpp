@@ -2709,7 +2709,7 @@ private:
 #endif
 
 // Pixels x0..x1 (exclusive) of row y through a single stage's tables: what
-// ShadeSpan's general path gives, without its per-pixel choices. input(x, px)
+// ShadeSpans' general path gives, without its per-pixel choices. input(x, px)
 // gives the stage's varying input at a pixel centre as four bytes; output
 // channel k looks up the byte at bit shift[k]. fixedBytes: the input's bytes
 // (bit k for the byte at bit 8k) the same at every pixel. inputsFour(i), where
@@ -5262,7 +5262,7 @@ const PointColumns& PointColumnsOf(const RowPlane& ps, double invQ, int w, uint8
 // texel its column reads, through the stage's tables; the texels' own
 // bytes, a row at a time, where the tables keep them and the columns follow
 // one another. False (nothing drawn) when the draw is no such one. Kept out
-// of ShadeSpan, as MapsSpan is.
+// of ShadeSpans, as MapsSpan is.
 [[gnu::noinline]] bool PointRowSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri,
                                     const GXColor* texels, int y, int x0, int x1, uint32_t& passedTop,
                                     uint32_t& reached)
@@ -6895,7 +6895,7 @@ template <GreyChain::Shape S>
 // affine across the triangle: what the general path gives, each map's
 // decoded texels filtered in place. False (nothing drawn) when a map is not
 // decoded or a coordinate is projective: the general path draws the span.
-// Kept out of ShadeSpan, whose other span paths (the vignette's short ones)
+// Kept out of ShadeSpans, whose other span paths (the vignette's short ones)
 // are inlined there.
 [[gnu::noinline]] bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
                                 uint32_t& passedTopOut, uint32_t& reachedOut)
@@ -8256,7 +8256,7 @@ int ModulatePixelsTested(const Setup& setup, const TriShade& tri, int y, int x0,
 #endif
 
 // Pixels x0..x1 (exclusive) of row y of a modulate draw from their sampled
-// texels: what ShadeSpan's general path gives. TexelFirst: whether the
+// texels: what ShadeSpans' general path gives. TexelFirst: whether the
 // colour's and the alpha's lerps take the texel as b.
 template <bool RasFixed, bool ColourTexelFirst, bool AlphaTexelFirst>
 void ModulatePixels(const Setup& setup, const TriShade& tri, int y, int x0, int x1, const Texel* texels,
@@ -9713,7 +9713,7 @@ bool StagesEightServes(const Setup& setup)
 }
 #endif
 
-// ShadeSpan's channel stage span, out of its line.
+// ShadeSpans' channel stage span, out of its line.
 [[gnu::noinline]] void ChannelSpanOf(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
                                      PixelCounts& counts)
 {
