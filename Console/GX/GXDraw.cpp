@@ -8453,6 +8453,15 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
                                          static_cast<int64_t>(w0), static_cast<int64_t>(w2));
     const size_t n = static_cast<size_t>(end - dst);
     size_t i = 0;
+    // Sixty-four pixels a step first: a buffer's fill is hundreds of
+    // thousands of bytes.
+    for (; i + 192 <= n; i += 192)
+        for (size_t k = 0; k < 192; k += 96)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + k), p0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + k + 32), p1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + k + 64), p2);
+        }
     for (; i + 96 <= n; i += 96)
     {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), p0);
@@ -9688,8 +9697,8 @@ bool StagesEightServes(const Setup& setup)
     return x;
 }
 
-// std::fill(from, to, depth) sixteen depths a step; the caller asks the
-// processor.
+// std::fill(from, to, depth) sixteen depths a step (64 in long runs); the
+// caller asks the processor.
 [[gnu::target("avx2")]] void FillDepthEight(uint32_t* from, uint32_t* to, uint32_t depth)
 {
     const __m256i eight = _mm256_set1_epi32(static_cast<int>(depth));
@@ -9697,6 +9706,11 @@ bool StagesEightServes(const Setup& setup)
     if (n >= 8)
     {
         size_t i = 0;
+        // 64 a step first: a buffer's fill is hundreds of thousands of
+        // depths.
+        for (; i + 64 <= n; i += 64)
+            for (size_t k = 0; k < 64; k += 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + i + k), eight);
         for (; i + 16 <= n; i += 16)
         {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(from + i), eight);
@@ -9712,6 +9726,20 @@ bool StagesEightServes(const Setup& setup)
     std::fill(from, to, depth);
 }
 #endif
+
+// std::fill(from, to, depth), several depths a step where the processor and
+// the switches allow.
+void FillDepths(uint32_t* from, uint32_t* to, uint32_t depth)
+{
+#if defined(__SSE2__)
+    if (g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
+    {
+        FillDepthEight(from, to, depth);
+        return;
+    }
+#endif
+    std::fill(from, to, depth);
+}
 
 // ShadeSpans' channel stage span, out of its line.
 [[gnu::noinline]] void ChannelSpanOf(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
@@ -9965,13 +9993,7 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
                 FillFlat(rgb[0], rgb[1], rgb[2], g_color[span.y][0], span.from, span.to);
             if (!depths)
                 continue;
-            uint32_t* depthRow = g_depth[span.y];
-#if defined(__SSE2__)
-            if (g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
-                FillDepthEight(depthRow + span.from, depthRow + span.to, depth);
-            else
-#endif
-                std::fill(depthRow + span.from, depthRow + span.to, depth);
+            FillDepths(g_depth[span.y] + span.from, g_depth[span.y] + span.to, depth);
         }
         return;
     }
@@ -11447,37 +11469,41 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
         else
             g_uniformDepth = UniformDepth{true, value, x0, y0, x1, y1};
     }
-    // The first row pixel by pixel, the others copied from it (side by side
-    // on the drawing threads for a large fill).
+    // Each row filled from the value, not copied from the row before it
+    // (stores alone); rows as wide as the buffer lie one after another, so
+    // a share's rows are then one run of pixels. Side by side on the drawing
+    // threads for a large fill.
     struct Fill
     {
-        uint32_t x0, y0, y1;
-        size_t n;
+        uint32_t x0, x1, y0, y1;
         const GXColor* color;
-        const uint32_t* depth;
+        uint32_t depth;
+        bool depths;
         void Rows(int part, int parts) const
         {
-            const uint32_t rows = y1 - y0 - 1;
-            const uint32_t from = y0 + 1 + static_cast<uint32_t>(static_cast<uint64_t>(rows) * part / parts);
-            const uint32_t to = y0 + 1 + static_cast<uint32_t>(static_cast<uint64_t>(rows) * (part + 1) / parts);
-            for (uint32_t y = from; y < to; ++y)
+            const uint32_t rows = y1 - y0;
+            const uint32_t from = y0 + static_cast<uint32_t>(static_cast<uint64_t>(rows) * part / parts);
+            const uint32_t to = y0 + static_cast<uint32_t>(static_cast<uint64_t>(rows) * (part + 1) / parts);
+            const bool whole = x0 == 0 && x1 == static_cast<uint32_t>(W);
+            for (uint32_t y = from; y < to; y = whole ? to : y + 1)
             {
+                // Pixels x0..end from row y's first on.
+                const size_t first = static_cast<size_t>(y) * W;
+                const uint32_t end = whole ? (to - y) * x1 : x1;
                 if (color)
-                    std::memcpy(g_color[y][x0], g_color[y0][x0], 3 * n);
-                if (depth)
-                    std::memcpy(&g_depth[y][x0], &g_depth[y0][x0], sizeof(uint32_t) * n);
+                    FillFlat(color->r, color->g, color->b, &g_color[0][0][0] + 3 * first, static_cast<int>(x0),
+                             static_cast<int>(end));
+                if (depths)
+                    FillDepths(&g_depth[0][0] + first + x0, &g_depth[0][0] + first + end, depth);
             }
         }
     };
-    Fill fill{x0, y0, y1, x1 - x0, color, depth};
-    if (color)
-        FillFlat(color->r, color->g, color->b, g_color[y0][0], static_cast<int>(x0), static_cast<int>(x1));
-    if (depth)
-        std::fill(&g_depth[y0][x0], &g_depth[y0][x0] + fill.n, *depth & kMaxDepth);
-    // Copying rows is a small part of a draw's work a pixel: a share wakes
+    const size_t n = x1 - x0;
+    Fill fill{x0, x1, y0, y1, color, depth ? *depth & kMaxDepth : 0, depth != nullptr};
+    // Filling rows is a small part of a draw's work a pixel: a share wakes
     // its thread only for a large piece of the frame.
     const size_t shares =
-        Min<size_t>(static_cast<size_t>(DrawThreads()), fill.n * (y1 - y0) / kFillSharePixels);
+        Min<size_t>(static_cast<size_t>(DrawThreads()), n * (y1 - y0) / kFillSharePixels);
     if (shares <= 1)
         fill.Rows(0, 1);
     else
