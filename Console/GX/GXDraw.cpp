@@ -11469,37 +11469,54 @@ void EfbFill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, const GXColor* 
         else
             g_uniformDepth = UniformDepth{true, value, x0, y0, x1, y1};
     }
-    // Each row filled from the value, not copied from the row before it
-    // (stores alone); rows as wide as the buffer lie one after another, so
-    // a share's rows are then one run of pixels. Side by side on the drawing
-    // threads for a large fill.
+    // Rows as wide as the buffer lie one after another: a share of them is
+    // one run of pixels, filled from the value (stores alone). Narrower rows
+    // are copied from the first one, filled before the shares. Side by side
+    // on the drawing threads for a large fill.
     struct Fill
     {
         uint32_t x0, x1, y0, y1;
         const GXColor* color;
         uint32_t depth;
-        bool depths;
+        bool depths, whole;
+
+        // Pixels x0..end of row y, and past it into the rows after it.
+        void Run(uint32_t y, uint32_t end) const
+        {
+            const size_t first = static_cast<size_t>(y) * W;
+            if (color)
+                FillFlat(color->r, color->g, color->b, g_color[0][0] + 3 * first, static_cast<int>(x0),
+                         static_cast<int>(end));
+            if (depths)
+                FillDepths(&g_depth[0][0] + first + x0, &g_depth[0][0] + first + end, depth);
+        }
+
         void Rows(int part, int parts) const
         {
-            const uint32_t rows = y1 - y0;
-            const uint32_t from = y0 + static_cast<uint32_t>(static_cast<uint64_t>(rows) * part / parts);
-            const uint32_t to = y0 + static_cast<uint32_t>(static_cast<uint64_t>(rows) * (part + 1) / parts);
-            const bool whole = x0 == 0 && x1 == static_cast<uint32_t>(W);
-            for (uint32_t y = from; y < to; y = whole ? to : y + 1)
+            const uint32_t top = whole ? y0 : y0 + 1, rows = y1 - top;
+            const uint32_t from = top + static_cast<uint32_t>(static_cast<uint64_t>(rows) * part / parts);
+            const uint32_t to = top + static_cast<uint32_t>(static_cast<uint64_t>(rows) * (part + 1) / parts);
+            if (whole)
             {
-                // Pixels x0..end from row y's first on.
-                const size_t first = static_cast<size_t>(y) * W;
-                const uint32_t end = whole ? (to - y) * x1 : x1;
+                if (from < to)
+                    Run(from, (to - from) * x1);
+                return;
+            }
+            const size_t n = x1 - x0;
+            for (uint32_t y = from; y < to; ++y)
+            {
                 if (color)
-                    FillFlat(color->r, color->g, color->b, &g_color[0][0][0] + 3 * first, static_cast<int>(x0),
-                             static_cast<int>(end));
+                    std::memcpy(g_color[y][x0], g_color[y0][x0], 3 * n);
                 if (depths)
-                    FillDepths(&g_depth[0][0] + first + x0, &g_depth[0][0] + first + end, depth);
+                    std::memcpy(&g_depth[y][x0], &g_depth[y0][x0], sizeof(uint32_t) * n);
             }
         }
     };
+    Fill fill{x0, x1, y0, y1, color, depth ? *depth & kMaxDepth : 0, depth != nullptr,
+              x0 == 0 && x1 == static_cast<uint32_t>(W)};
+    if (!fill.whole)
+        fill.Run(y0, x1);
     const size_t n = x1 - x0;
-    Fill fill{x0, x1, y0, y1, color, depth ? *depth & kMaxDepth : 0, depth != nullptr};
     // Filling rows is a small part of a draw's work a pixel: a share wakes
     // its thread only for a large piece of the frame.
     const size_t shares =

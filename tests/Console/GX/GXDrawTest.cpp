@@ -2,6 +2,7 @@
 // work out themselves. Each check names its tolerance.
 
 #include "Console/GX/GX.h"
+#include "Console/GX/GXInternal.h"
 #include "Console/GX/GXTexture.h"
 #include "tools/Builders/TextureEncoder.h"
 
@@ -1619,6 +1620,69 @@ TEST_F(GXCopyTest, AbsurdVerticalScalesCountSaneLinesAndWriteOnlyWhatFits)
         }
     }
     GXSetDispCopyYScale(1.0f);
+}
+
+// A copy's clear fills its rectangle of the frame buffer with the clear
+// colour and depth, rows as wide as the buffer as one run: every pixel
+// inside takes them, every pixel outside keeps its own, whether the fills
+// go several pixels a step or one.
+TEST_F(GXCopyTest, AClearFillsItsRectangleAndNothingElse)
+{
+    const Frame frame = DrawPicture();
+    std::vector<uint32_t> depths(640 * 480);
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x)
+            depths[y * 640 + x] = Depth(x, y);
+    const struct
+    {
+        const char* name;
+        uint16_t rect[4];
+    } cases[] = {
+        {"the whole buffer", {0, 0, 640, 480}},
+        {"rows as wide as the buffer", {0, 7, 640, 33}},
+        {"one row as wide as the buffer", {0, 100, 640, 1}},
+        {"the last rows, past the bottom edge", {0, 470, 640, 30}},
+        {"a rectangle", {5, 9, 77, 13}},
+        {"past the right and bottom edges", {600, 450, 100, 100}},
+        {"one column", {3, 3, 1, 40}},
+        {"all but the first column", {1, 200, 639, 5}},
+        {"the last pixel", {639, 479, 1, 1}},
+    };
+    const GXColor clearColor{9, 200, 77, 255};
+    const uint32_t clearDepth = 0x5A5A5A;
+    std::vector<uint8_t> target(GXGetTexBufferSize(640, 480, GX_TF_RGBA8, 0, 0));
+    GXHostRegisterMemory(target.data(), static_cast<uint32_t>(target.size()));
+    for (const bool wide : {true, false})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (wide ? ", wide steps" : ", pixel by pixel"));
+            // The picture and its depths back.
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    gx::EfbSet(x, y, &frame.pixels[y * 640 + x], &depths[y * 640 + x]);
+            GXHostSetWideSpanLoops(wide);
+            GXSetZMode(1, GX_ALWAYS, 1);
+            GXSetCopyClear(clearColor, clearDepth);
+            GXSetTexCopySrc(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+            GXSetTexCopyDst(c.rect[2], c.rect[3], GX_TF_RGBA8, 0);
+            GXCopyTex(target.data(), 1);
+            int wrongInside = 0, wrongOutside = 0;
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                {
+                    const bool inside =
+                        x >= c.rect[0] && x < c.rect[0] + c.rect[2] && y >= c.rect[1] && y < c.rect[1] + c.rect[3];
+                    const GXColor p = Pixel(x, y);
+                    const GXColor want = inside ? clearColor : frame.pixels[y * 640 + x];
+                    const uint32_t wantDepth = inside ? clearDepth : depths[y * 640 + x];
+                    const bool right = Near(p, want, 0) && Depth(x, y) == wantDepth;
+                    (inside ? wrongInside : wrongOutside) += !right;
+                }
+            EXPECT_EQ(wrongInside, 0);
+            EXPECT_EQ(wrongOutside, 0);
+        }
+    GXHostSetWideSpanLoops(true);
+    GXHostUnregisterMemory(target.data());
 }
 
 struct TextureCopyCase
