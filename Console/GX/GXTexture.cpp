@@ -138,7 +138,7 @@ struct CachedTexture
     // Looked up since a copy handed the texels in (see TexelsForCopy).
     bool read = true;
 };
-constexpr size_t kCachedTextures = 16;
+constexpr size_t kCachedTextures = 32;
 constexpr size_t kCachedTexels = 4u << 20;
 std::mutex g_cacheLock;
 std::vector<CachedTexture, HostAllocator<CachedTexture>> g_cache;

@@ -127,6 +127,47 @@ TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
     gx::SetWideEncoding(true);
 }
 
+// The textures a frame reads in turn (a level's small maps, the copies'
+// pictures) stay in the cache from frame to frame: read again, each is
+// served as it was decoded, not decoded anew; only past the cache's bounds
+// does the first one read go.
+TEST(GXTextureTest, TheTexturesAFrameReadsInTurnAreServedAgainAsDecoded)
+{
+    const struct
+    {
+        size_t textures;
+        bool kept;
+    } cases[] = {{1, true}, {16, true}, {24, true}, {32, true}, {33, false}, {48, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.textures);
+        std::vector<std::vector<uint8_t>> bytes(c.textures, std::vector<uint8_t>(gx::LevelBytes(4, 4, GX_TF_RGBA8)));
+        std::vector<gx::TexImage> images(c.textures);
+        std::vector<std::shared_ptr<const gx::TexelVector>> first(c.textures);
+        for (size_t i = 0; i < c.textures; ++i)
+        {
+            std::fill(bytes[i].begin(), bytes[i].end(), static_cast<uint8_t>(i + 1));
+            images[i].data = bytes[i].data();
+            images[i].bytes = static_cast<uint32_t>(bytes[i].size());
+            images[i].width = 4, images[i].height = 4, images[i].format = GX_TF_RGBA8;
+            // Held, so that texels decoded anew could not take their place.
+            first[i] = gx::DecodedTexels(images[i]);
+        }
+        for (size_t round = 0; round < 2; ++round)
+        {
+            size_t kept = 0;
+            for (size_t i = 0; i < c.textures; ++i)
+            {
+                const auto again = gx::DecodedTexels(images[i]);
+                EXPECT_EQ(again->front().r, static_cast<uint8_t>(i + 1));
+                kept += again == first[i];
+                first[i] = again;
+            }
+            EXPECT_EQ(kept == c.textures, c.kept) << "round " << round << ": " << kept << " served as decoded";
+        }
+    }
+}
+
 // A copy hands the cache the texels it writes where draws read those of the
 // last copies to that picture, or the picture itself: a picture taking
 // several copies a frame (the passes of a blur), some of them read through
@@ -187,7 +228,7 @@ TEST(GXTextureTest, ACopyHandsTheCacheItsTexelsWhereDrawsReadThoseOfTheLastCopie
     for (const Step& step : steps)
         EXPECT_EQ(copy(step.read), step.handed) << step.name;
     // Its entry dropped as more pictures than the cache keeps are looked up.
-    std::vector<std::vector<uint8_t>> others(24, std::vector<uint8_t>(32));
+    std::vector<std::vector<uint8_t>> others(48, std::vector<uint8_t>(32));
     for (size_t i = 0; i < others.size(); ++i)
     {
         gx::TexImage other = image;
