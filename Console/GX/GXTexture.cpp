@@ -212,6 +212,15 @@ inline uint32_t LaneStep(uint32_t h, uint32_t word)
     __m256i a = _mm256_loadu_si256(lanes), b = _mm256_loadu_si256(lanes + 1), c = _mm256_loadu_si256(lanes + 2),
             d = _mm256_loadu_si256(lanes + 3);
     size_t done = 0;
+    // Two blocks a step first: the loop's own instructions are a sixth of a
+    // block's.
+    for (; done + 256 <= n; done += 256)
+    {
+        a = LaneSteps(LaneSteps(a, p + done), p + done + 128);
+        b = LaneSteps(LaneSteps(b, p + done + 32), p + done + 160);
+        c = LaneSteps(LaneSteps(c, p + done + 64), p + done + 192);
+        d = LaneSteps(LaneSteps(d, p + done + 96), p + done + 224);
+    }
     for (; done + 128 <= n; done += 128)
     {
         a = LaneSteps(a, p + done);

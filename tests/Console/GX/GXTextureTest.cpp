@@ -77,54 +77,68 @@ TEST(GXTextureTest, ALevelDecodedAtOnceReadsAsItsTexelsOneByOne)
 // out several lanes a step where the processor has them: the same sum as the
 // plain steps (a texture looked up both ways is found once), and a byte
 // changed anywhere (the first, at the ends and starts of the pieces each set
-// of lanes takes and of a block of all of them, in a last block cut short,
-// the last; a palette's bytes past its last whole piece and word) is seen
-// either way.
+// of lanes takes, of a block of all of them and of two blocks taken in one
+// step, in a last block cut short, the last; a palette's bytes past its last
+// whole piece and word) is seen either way.
 TEST(GXTextureTest, TheCacheSeesEveryChangedByteWithWideStepsOrWithout)
 {
-    uint32_t seed = 11;
-    auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
-    std::vector<uint8_t> bytes(gx::LevelBytes(16, 12, GX_TF_C8)), palette(2 * 13);
-    for (uint8_t& b : bytes)
-        b = next() % 13;
-    for (uint8_t& b : palette)
-        b = next();
-    gx::TexImage image;
-    image.data = bytes.data();
-    image.bytes = static_cast<uint32_t>(bytes.size());
-    image.width = 16, image.height = 12, image.format = GX_TF_C8;
-    image.palette = palette.data(), image.paletteEntries = 13, image.paletteFormat = GX_TL_RGB565;
-    const auto matches = [&](const gx::TexelVector& served)
+    const struct
     {
-        std::vector<GXColor> level(served.size());
-        gx::DecodeLevel(image, level.data());
-        return std::memcmp(served.data(), level.data(), level.size() * 4) == 0;
+        uint32_t height;
+        std::vector<size_t> places; // in the texels' bytes
+    } sizes[] = {
+        // 192 bytes: one block and a part.
+        {12, {0, 31, 32, 97, 127, 128, 159, 160, 191}},
+        // 640 bytes: two steps of two blocks and one of one.
+        {40, {0, 127, 128, 255, 256, 300, 383, 384, 511, 512, 600, 639}},
     };
-    gx::SetWideEncoding(true);
-    const auto wide = gx::DecodedTexels(image);
-    gx::SetWideEncoding(false);
-    EXPECT_EQ(gx::DecodedTexels(image).get(), wide.get()) << "the sums differ";
-    struct Place
+    for (const auto& size : sizes)
     {
-        std::vector<uint8_t>* in;
-        size_t at;
-    };
-    ASSERT_EQ(bytes.size(), 192u);
-    const Place places[] = {{&bytes, 0},   {&bytes, 31},  {&bytes, 32},  {&bytes, 97},  {&bytes, 127},
-                            {&bytes, 128}, {&bytes, 159}, {&bytes, 160}, {&bytes, bytes.size() - 1},
-                            {&palette, 17}, {&palette, 25}};
-    for (const Place& place : places)
-        for (const bool wideSteps : {true, false})
+        SCOPED_TRACE(size.height);
+        uint32_t seed = 11;
+        auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+        std::vector<uint8_t> bytes(gx::LevelBytes(16, size.height, GX_TF_C8)), palette(2 * 13);
+        ASSERT_EQ(bytes.size(), size.places.back() + 1);
+        for (uint8_t& b : bytes)
+            b = next() % 13;
+        for (uint8_t& b : palette)
+            b = next();
+        gx::TexImage image;
+        image.data = bytes.data();
+        image.bytes = static_cast<uint32_t>(bytes.size());
+        image.width = 16, image.height = size.height, image.format = GX_TF_C8;
+        image.palette = palette.data(), image.paletteEntries = 13, image.paletteFormat = GX_TL_RGB565;
+        const auto matches = [&](const gx::TexelVector& served)
         {
-            SCOPED_TRACE(::testing::Message() << (place.in == &bytes ? "texels" : "palette") << " byte "
-                                              << place.at << (wideSteps ? ", wide" : ", plain"));
-            gx::SetWideEncoding(wideSteps);
-            (*place.in)[place.at] ^= 0x0C; // another index below 13, or another colour
-            EXPECT_TRUE(matches(*gx::DecodedTexels(image)));
-            (*place.in)[place.at] ^= 0x0C;
-            EXPECT_TRUE(matches(*gx::DecodedTexels(image)));
-        }
-    gx::SetWideEncoding(true);
+            std::vector<GXColor> level(served.size());
+            gx::DecodeLevel(image, level.data());
+            return std::memcmp(served.data(), level.data(), level.size() * 4) == 0;
+        };
+        gx::SetWideEncoding(true);
+        const auto wide = gx::DecodedTexels(image);
+        gx::SetWideEncoding(false);
+        EXPECT_EQ(gx::DecodedTexels(image).get(), wide.get()) << "the sums differ";
+        struct Place
+        {
+            std::vector<uint8_t>* in;
+            size_t at;
+        };
+        std::vector<Place> places{{&palette, 17}, {&palette, 25}};
+        for (const size_t at : size.places)
+            places.push_back({&bytes, at});
+        for (const Place& place : places)
+            for (const bool wideSteps : {true, false})
+            {
+                SCOPED_TRACE(::testing::Message() << (place.in == &bytes ? "texels" : "palette") << " byte "
+                                                  << place.at << (wideSteps ? ", wide" : ", plain"));
+                gx::SetWideEncoding(wideSteps);
+                (*place.in)[place.at] ^= 0x0C; // another index below 13, or another colour
+                EXPECT_TRUE(matches(*gx::DecodedTexels(image)));
+                (*place.in)[place.at] ^= 0x0C;
+                EXPECT_TRUE(matches(*gx::DecodedTexels(image)));
+            }
+        gx::SetWideEncoding(true);
+    }
 }
 
 // The textures a frame reads in turn (a level's small maps, the copies'
