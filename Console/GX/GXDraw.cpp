@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -5337,6 +5338,8 @@ struct SpanMap
     bool magnifiedDown = false;
     // Sampled from two rows weighed along the columns (GreyColumnRow).
     bool pairOfRows = false;
+    // Tells maps made alike for a triangle's spans (SpanMapsOf) from others.
+    uint64_t made = 0;
 };
 
 // The footprints of a map's columns across the frame buffer, kept per thread
@@ -5893,12 +5896,9 @@ struct TevCacheEntry
     RGBA out{};
 };
 constexpr int kTevCacheBits = 10;
-// A draw of one grey map's outputs by the texel's byte (see MapsSpan).
+// One grey map's outputs by the texel's byte (see GreyOutputsOf).
 struct GreyOutputs
 {
-    uint64_t draw = 0;
-    uint64_t pixels = 0;
-    bool built = false;
     RGBA out[256];
     bool passes[256], keeps[256];
     uint8_t written[256][3];
@@ -6152,11 +6152,30 @@ const RgbLayout g_rgbLayout;
 
 // A grey chain's shape where a caller fixes it (see GreyChain), so that its
 // loops run a known number of times: 0 (or -1) leaves a value to the chain
-// made.
+// made. ops, where not 0, fixes each stage's op too: four bits a stage
+// (GreyChainOp), stage i's map, where it reads one, being map i.
 struct GreyChainShape
 {
     int maps = 0, stages = 0, channels = 0, sums = -1, kind = -1;
+    uint32_t ops = 0;
 };
+
+// A chain stage's op as a shape fixes it: what it does to every lane.
+enum GreyChainOp : uint32_t
+{
+    kOpMap = 1,    // adds its map's product
+    kOpOnto = 2,   // onto the stage before's (else onto zero)
+    kOpShifts = 4, // scaled
+    kOpLimits = 8  // limited
+};
+
+constexpr uint32_t GreyChainOps(std::initializer_list<uint32_t> stages)
+{
+    uint32_t ops = 0, i = 0;
+    for (const uint32_t op : stages)
+        ops |= op << (4 * i++);
+    return ops;
+}
 
 // A chain of products (Setup::chain) whose maps are all grey, sixteen pixels
 // a step in 16-bit lanes, a channel at a time (one for all three where the
@@ -6169,12 +6188,18 @@ struct GreyChain
     // The shapes of a bloom's levels added (three maps tinted) and its
     // blurs (four taps of one map, halved twice).
     static constexpr Shape kLevelsAdded{3, 3, 3, 1, static_cast<int>(ChainBlend::Add)};
-    static constexpr Shape kBlur{4, 5, 1, 0, static_cast<int>(ChainBlend::Replace)};
+    // A blur: four taps added, the last halving, then halved again.
+    static constexpr Shape kBlur{4, 5, 1, 0, static_cast<int>(ChainBlend::Replace),
+                                 GreyChainOps({kOpMap, kOpMap | kOpOnto, kOpMap | kOpOnto,
+                                               kOpMap | kOpOnto | kOpShifts, kOpOnto | kOpShifts})};
 
     const Setup* setup;
     ChainBlend kind;
     int maps, channels, stages;
-    bool skipZero, sums;
+    // skipZero: where every map reads zero nothing changes; writesZero:
+    // there the chain writes black (its products are zero, and so every
+    // stage's sum, shift and limit, saturated).
+    bool skipZero, writesZero, sums;
     __m128i source, destination;
     __m256i factors[GX_MAX_TEVSTAGE][3];
     // A chain's stages as they act on every lane: the map read (-1 none),
@@ -6195,6 +6220,9 @@ struct GreyChain
         setup = &s, maps = mapCount;
         uint32_t fs, fd;
         if (maps < 1 || maps > static_cast<int>(GX_MAX_TEXMAP) || !ChainBlendOf(s, blend, kind, fs, fd))
+            return false;
+        // Sums read stage i's map i, one a stage.
+        if (s.sums && s.stages != maps)
             return false;
         bool alike = true;
         for (int i = 0; i < s.stages; ++i)
@@ -6232,6 +6260,7 @@ struct GreyChain
                 most = most > 0x7FFF || st.limit < 0 ? 0xFFFF : st.limit;
         }
         skipZero = kind == ChainBlend::Add || kind == ChainBlend::Subtract;
+        writesZero = kind == ChainBlend::Replace;
         source = _mm_set1_epi16(static_cast<int16_t>(fs)),
         destination = _mm_set1_epi16(static_cast<int16_t>(fd));
         return true;
@@ -6249,9 +6278,19 @@ struct GreyChain
     // Whether the chain is of shape S.
     bool Is(const Shape& S) const
     {
-        return (!S.maps || S.maps == maps) && (!S.stages || S.stages == stages) &&
-               (!S.channels || S.channels == channels) && (S.sums < 0 || (S.sums != 0) == sums) &&
-               (S.kind < 0 || static_cast<ChainBlend>(S.kind) == kind);
+        if (!((!S.maps || S.maps == maps) && (!S.stages || S.stages == stages) &&
+              (!S.channels || S.channels == channels) && (S.sums < 0 || (S.sums != 0) == sums) &&
+              (S.kind < 0 || static_cast<ChainBlend>(S.kind) == kind)))
+            return false;
+        for (int i = 0; i < stages && S.ops != 0 && !sums; ++i)
+        {
+            const uint32_t op = S.ops >> (4 * i) & 15;
+            const Op& o = ops[i];
+            if (o.map != ((op & kOpMap) ? i : -1) || o.onto != ((op & kOpOnto) != 0) ||
+                o.shifts != ((op & kOpShifts) != 0) || o.limits != ((op & kOpLimits) != 0))
+                return false;
+        }
+        return S.ops == 0 || !sums;
     }
 
     // Sixteen pixels from each map's texels at `at` (stride apart) over the
@@ -6266,8 +6305,8 @@ struct GreyChain
             t[m] = GreySixteen(at + static_cast<size_t>(m) * stride);
             any = _mm256_or_si256(any, t[m]);
         }
-        if (skipZero && _mm256_testz_si256(any, any))
-            return;
+        if (_mm256_testz_si256(any, any) && (skipZero || writesZero))
+            return Zero(dst);
         Combine(t, dst);
     }
 
@@ -6284,9 +6323,19 @@ struct GreyChain
             t[m] = GreySixteen(rows[m] + at);
             any = _mm256_or_si256(any, t[m]);
         }
-        if (skipZero && _mm256_testz_si256(any, any))
-            return;
+        if (_mm256_testz_si256(any, any) && (skipZero || writesZero))
+            return Zero(dst);
         Combine<S>(t, dst);
+    }
+
+    // Sixteen pixels where every map reads zero: left as they are, or black.
+    [[gnu::target("avx2"), gnu::always_inline]] inline void Zero(uint8_t* dst) const
+    {
+        if (skipZero)
+            return;
+        const __m128i black = _mm_setzero_si128();
+        for (int j = 0; j < 3; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * j), black);
     }
 
     // Sixteen pixels from each map's sixteen samples (PackSixteen's order)
@@ -6299,29 +6348,29 @@ struct GreyChain
         const bool summed = S.sums >= 0 ? S.sums != 0 : sums;
         const ChainBlend blend = S.kind >= 0 ? static_cast<ChainBlend>(S.kind) : kind;
         const RgbLayout& layout = g_rgbLayout;
-        // All cleared: sums read stage i's map i, made below for every
-        // stage, which the compiler cannot tell.
-        __m256i twice[GX_MAX_TEXMAP] = {};
+        __m256i twice[GX_MAX_TEXMAP];
         for (int m = 0; m < count; ++m)
             twice[m] = _mm256_add_epi16(t[m], t[m]);
         __m128i bytes[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
         for (int k = 0; k < channelsWorked; ++k)
         {
             __m256i v = _mm256_setzero_si256();
+            // Sums: as many stages as maps (Make).
             if (summed)
-                for (int i = 0; i < steps; ++i)
+                for (int i = 0; i < count; ++i)
                     v = _mm256_add_epi16(v, Product(twice[i], i, k));
             else
                 for (int i = 0; i < steps; ++i)
                 {
                     const Op& op = ops[i];
-                    if (!op.onto)
+                    const uint32_t fixed = S.ops >> (4 * i) & 15;
+                    if (S.ops ? !(fixed & kOpOnto) : !op.onto)
                         v = _mm256_setzero_si256();
-                    if (op.map >= 0)
-                        v = _mm256_add_epi16(v, Product(twice[op.map], i, k));
-                    if (op.shifts)
+                    if (S.ops ? (fixed & kOpMap) != 0 : op.map >= 0)
+                        v = _mm256_add_epi16(v, Product(twice[S.ops ? i : op.map], i, k));
+                    if (S.ops ? (fixed & kOpShifts) != 0 : op.shifts)
                         v = _mm256_srl_epi16(_mm256_sll_epi16(v, op.left), op.right);
-                    if (op.limits)
+                    if (S.ops ? (fixed & kOpLimits) != 0 : op.limits)
                         v = _mm256_min_epi16(v, op.limit);
                 }
             bytes[k] = SixteenBytes(v);
@@ -6536,14 +6585,24 @@ const Texel* GreySampleRowOf(uint64_t draw, const SpanMap& map, const ColumnFoot
     thread_local unsigned next = 0;
     const uint64_t key = (set.id << 40) ^ (static_cast<uint64_t>(fy.a) << 26) ^
                          (static_cast<uint64_t>(fy.b) << 12) ^ static_cast<uint64_t>(fy.weight);
-    GreySampleRow* slot = nullptr;
-    for (GreySampleRow& r : kept)
-        if (r.key == key && r.set == set.id && r.a == fy.a && r.b == fy.b && r.weight == fy.weight &&
-            r.draw == draw && r.texels == map.texels)
-        {
-            slot = &r;
-            break;
-        }
+    const auto matches = [&](const GreySampleRow& r)
+    {
+        return r.key == key && r.set == set.id && r.a == fy.a && r.b == fy.b && r.weight == fy.weight &&
+               r.draw == draw && r.texels == map.texels;
+    };
+    // The row last made is mostly the one wanted: a blur's taps above read
+    // what its taps below read a row before.
+    GreySampleRow* slot = &kept[(next + kKept - 1) % kKept];
+    if (!matches(*slot))
+    {
+        slot = nullptr;
+        for (GreySampleRow& r : kept)
+            if (matches(r))
+            {
+                slot = &r;
+                break;
+            }
+    }
     if (!slot)
     {
         slot = &kept[next++ % kKept];
@@ -6744,13 +6803,68 @@ template <GreyChain::Shape S>
     }
 }
 
+// What a triangle's spans of a chain of grey maps share (see GreyChainRows):
+// each map's pool of footprints and its columns' footprints there (maps
+// through coordinates alike, taps of one map, share the first such map's
+// pool, and with it their samples), its rows seen black, whether all are
+// magnified down the frame, and for each map the maps that read its texels
+// through other columns, some pixels on (a blur's taps side by side), with
+// how far. Kept per thread for the maps made alike (SpanMap::made).
+struct GreyChainPlan
+{
+    uint64_t made = 0;
+    int count = 0;
+    bool magnified = false;
+    const ColumnFootprints* columns[GX_MAX_TEXMAP];
+    uint8_t* seen[GX_MAX_TEXMAP];
+    int shifts[GX_MAX_TEXMAP];
+    int from[GX_MAX_TEXMAP][GX_MAX_TEXMAP];
+    const ShiftedColumns* shifted[GX_MAX_TEXMAP][GX_MAX_TEXMAP];
+};
+
+const GreyChainPlan& GreyChainPlanOf(uint64_t draw, const SpanMap* maps, int count)
+{
+    thread_local GreyChainPlan plan;
+    if (plan.made == maps[0].made && maps[0].made != 0 && plan.count == count)
+        return plan;
+    plan.made = maps[0].made, plan.count = count;
+    thread_local ColumnSets pools[kTevCacheMaps];
+    for (int m = 0; m < count; ++m)
+    {
+        int first = m;
+        for (int k = 0; k < m && first == m; ++k)
+            if (maps[k].s.a == maps[m].s.a && maps[k].s.c == maps[m].s.c && maps[k].invQ == maps[m].invQ &&
+                maps[k].w == maps[m].w && maps[k].wrapS == maps[m].wrapS)
+                first = k;
+        plan.columns[m] = ColumnsOf(pools[first], maps[m]);
+        plan.seen[m] = GreyRowsSeenOf(draw, maps[m]);
+    }
+    plan.magnified = count <= 3;
+    for (int m = 0; m < count; ++m)
+        plan.magnified = plan.magnified && maps[m].magnifiedDown;
+    for (int m = 0; m < count; ++m)
+    {
+        plan.shifts[m] = 0;
+        for (int k = 0; k < count && !maps[m].magnifiedDown; ++k)
+        {
+            if (k == m || maps[k].magnifiedDown || maps[k].texels != maps[m].texels ||
+                plan.columns[k] == plan.columns[m])
+                continue;
+            plan.from[m][plan.shifts[m]] = k;
+            plan.shifted[m][plan.shifts[m]++] = &ShiftedColumnsOf(*plan.columns[k], *plan.columns[m]);
+        }
+    }
+    return plan;
+}
+
 // Row y's span of a chain of grey maps (Setup::chain, every map an intensity
 // map read bilinearly, t the same along the row and s down each column, no
 // depths, every pixel passing): each map's samples along the row from the
 // kept rows (GreySampleRowOf), then the chain sixteen pixels a step
 // (GreyChain), the draw's steps worked out once. Whole spans whose maps'
 // rows are black throughout change nothing where the chain adds or
-// subtracts. False (nothing drawn) when the span is no such one.
+// subtracts, and turn black where it replaces. False (nothing drawn) when
+// the span is no such one.
 [[gnu::target("avx2")]] bool GreyChainRows(const Setup& setup, const TriShade& tri, const SpanMap* maps, int count,
                                            int y, int x0, int x1)
 {
@@ -6770,46 +6884,41 @@ template <GreyChain::Shape S>
         int maps = 0;
         bool made = false;
         GreyChain chain;
+        // Whether it is of the levels' shape or the blurs' (GreyChain::Is).
+        bool levels = false, blur = false;
     };
     thread_local Kept kept;
     if (kept.draw != setup.drawId || kept.maps != count)
+    {
         kept.draw = setup.drawId, kept.maps = count, kept.made = kept.chain.Make(setup, tri.blend, count);
+        kept.levels = kept.made && kept.chain.Is(GreyChain::kLevelsAdded);
+        kept.blur = kept.made && kept.chain.Is(GreyChain::kBlur);
+    }
     if (!kept.made)
         return false;
     const GreyChain& chain = kept.chain;
+    const GreyChainPlan& plan = GreyChainPlanOf(setup.drawId, maps, count);
+    const bool magnified = plan.magnified;
     Footprint fy[GX_MAX_TEXMAP];
     bool blackA[GX_MAX_TEXMAP], blackB[GX_MAX_TEXMAP];
-    bool black = chain.skipZero;
+    bool black = chain.skipZero || chain.writesZero;
     for (int m = 0; m < count; ++m)
     {
         fy[m] = LinearFootprint(static_cast<float>(maps[m].t.At(x0 + 0.5) * maps[m].invQ), maps[m].h, maps[m].wrapT);
-        // Black rows matter only where the chain adds or subtracts.
+        // Black rows matter only where the chain adds or subtracts, or
+        // writes black over them (a blur).
         blackA[m] = blackB[m] = false;
-        if (chain.skipZero)
+        if (chain.skipZero || chain.writesZero)
         {
-            uint8_t* seen = GreyRowsSeenOf(setup.drawId, maps[m]);
+            uint8_t* seen = plan.seen[m];
             blackA[m] = GreyRowBlack(seen, maps[m], fy[m].a);
             blackB[m] = fy[m].b == fy[m].a ? blackA[m] : GreyRowBlack(seen, maps[m], fy[m].b);
         }
         black = black && blackA[m] && blackB[m];
     }
-    // Maps through coordinates alike (taps of one map) share one pool of
-    // footprints, the first such map's, and with it their samples.
-    thread_local ColumnSets pools[kTevCacheMaps];
-    ColumnSets* sets[GX_MAX_TEXMAP];
-    for (int m = 0; m < count; ++m)
-    {
-        int first = m;
-        for (int k = 0; k < m && first == m; ++k)
-            if (maps[k].s.a == maps[m].s.a && maps[k].s.c == maps[m].s.c && maps[k].invQ == maps[m].invQ &&
-                maps[k].w == maps[m].w && maps[k].wrapS == maps[m].wrapS)
-                first = k;
-        sets[m] = &pools[first];
-    }
-    bool magnified = count <= 3;
-    for (int m = 0; m < count; ++m)
-        magnified = magnified && maps[m].magnifiedDown;
-    if (!black && magnified)
+    if (black && chain.writesZero)
+        std::memset(g_color[y][0] + 3 * x0, 0, static_cast<size_t>(x1 - x0) * 3);
+    else if (!black && magnified)
     {
         // Maps magnified down the frame (a bloom's levels added): each
         // sixteen pixels' samples from the maps' rows weighed along the
@@ -6820,7 +6929,7 @@ template <GreyChain::Shape S>
         thread_local uint32_t blackRow[W] = {};
         for (int m = 0; m < count; ++m)
         {
-            const ColumnFootprints& set = *ColumnsOf(*sets[m], maps[m]);
+            const ColumnFootprints& set = *plan.columns[m];
             uint64_t a = 0, b = 0;
             pairs.above[m] = pairs.below[m] = blackRow;
             if (!blackA[m])
@@ -6831,7 +6940,7 @@ template <GreyChain::Shape S>
             pairs.weight[m] = fy[m].weight;
         }
         uint8_t* row = g_color[y][0];
-        if (chain.Is(GreyChain::kLevelsAdded))
+        if (kept.levels)
             MagnifiedBlocks<GreyChain::kLevelsAdded>(chain, pairs, row, x0, x1);
         else
             MagnifiedBlocks<GreyChain::Shape{}>(chain, pairs, row, x0, x1);
@@ -6842,9 +6951,7 @@ template <GreyChain::Shape S>
         // those are worked out in place.
         thread_local Texel once[kTevCacheMaps][W + 16];
         const Texel* rows[GX_MAX_TEXMAP];
-        const ColumnFootprints* columns[GX_MAX_TEXMAP];
-        for (int m = 0; m < count; ++m)
-            columns[m] = ColumnsOf(*sets[m], maps[m]);
+        const ColumnFootprints* const* columns = plan.columns;
         // A map reading the rows another reads, through that one's columns
         // some pixels on over the whole span (a blur's taps side by side),
         // takes that one's samples, shifted: source and how far, or -1; and
@@ -6853,13 +6960,12 @@ template <GreyChain::Shape S>
         for (int m = 0; m < count; ++m)
         {
             source[m] = -1, by[m] = 0, reach[m] = x1;
-            for (int k = 0; k < count && source[m] < 0 && !maps[m].magnifiedDown; ++k)
+            for (int j = 0; j < plan.shifts[m] && source[m] < 0; ++j)
             {
-                if (k == m || maps[k].magnifiedDown || maps[k].texels != maps[m].texels || columns[k] == columns[m] ||
-                    fy[k].a != fy[m].a || fy[k].b != fy[m].b || fy[k].weight != fy[m].weight)
-                    continue;
-                const ShiftedColumns& shift = ShiftedColumnsOf(*columns[k], *columns[m]);
-                if (shift.run[x0] >= x1 - x0)
+                const int k = plan.from[m][j];
+                const ShiftedColumns& shift = *plan.shifted[m][j];
+                if (fy[k].a == fy[m].a && fy[k].b == fy[m].b && fy[k].weight == fy[m].weight &&
+                    shift.run[x0] >= x1 - x0)
                     source[m] = k, by[m] = shift.by;
             }
         }
@@ -6883,12 +6989,204 @@ template <GreyChain::Shape S>
             if (source[m] >= 0)
                 rows[m] = rows[source[m]] + by[m];
         uint8_t* row = g_color[y][0];
-        if (chain.Is(GreyChain::kBlur))
+        if (kept.blur)
             SampleRowsSteps<GreyChain::kBlur>(chain, rows, row, x0, x1);
         else
             SampleRowsSteps<GreyChain::Shape{}>(chain, rows, row, x0, x1);
     }
     return true;
+}
+
+// Everything a single grey map's outputs (GreyOutputs) are made of: the
+// stages as Tev reads them, which stage reads the map, the registers and
+// swap tables, the alpha compare and the blend.
+struct GreyOutputsKey
+{
+    int values[4 + GX_MAX_TEVSTAGE * 27 + 16 + 16 + 5 + 8];
+    bool operator==(const GreyOutputsKey& other) const
+    {
+        return std::memcmp(values, other.values, sizeof values) == 0;
+    }
+};
+
+GreyOutputsKey GreyOutputsKeyOf(const Setup& setup, const BlendState& blend, int mapStage)
+{
+    const GXState& s = *setup.s;
+    GreyOutputsKey key;
+    std::fill_n(key.values, std::size(key.values), 0);
+    int n = 0;
+    key.values[n++] = setup.stages;
+    key.values[n++] = mapStage;
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        key.values[n++] = st.map < GX_MAX_TEXMAP;
+        key.values[n++] = st.texSwap & 3, key.values[n++] = st.rasSwap & 3;
+        key.values[n++] = setup.rasChannel[i], key.values[n++] = setup.bump[i];
+        for (int j = 0; j < 4; ++j)
+            key.values[n++] = setup.colorIn[i][j].slot | setup.colorIn[i][j].alpha << 8,
+            key.values[n++] = setup.alphaIn[i][j];
+        for (uint8_t v : {st.colorOp, st.colorBias, st.colorScale, st.colorClamp, st.colorOut, st.alphaOp,
+                          st.alphaBias, st.alphaScale, st.alphaClamp, st.alphaOut})
+            key.values[n++] = v;
+        for (int k = 0; k < 4; ++k)
+            key.values[n++] = setup.konst[i][k];
+    }
+    n = 4 + GX_MAX_TEVSTAGE * 27;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            key.values[n++] = setup.registers[r][k];
+    for (int t = 0; t < 4; ++t)
+        for (int k = 0; k < 4; ++k)
+            key.values[n++] = s.swapTables[t][k];
+    for (int v : {int{s.alphaComp0}, int{s.alphaRef0}, int{s.alphaComp1}, int{s.alphaRef1}, int{s.alphaOp}})
+        key.values[n++] = v;
+    for (uint32_t v : {uint32_t{blend.mode}, uint32_t{blend.logicOp}, blend.source.base, blend.source.other,
+                       blend.source.alpha, blend.destination.base, blend.destination.other, blend.destination.alpha})
+        key.values[n++] = static_cast<int>(v);
+    return key;
+}
+
+// The draw's outputs of a single grey map read by stage mapStage, its span
+// of n pixels shaded: kept per thread by everything they are made of
+// (GreyOutputsKey), so that a draw whose stages were drawn before (a bright
+// pass frame after frame) takes them from its first span; worked out anew
+// once a draw has shaded enough pixels to pay for them. Null until then.
+const GreyOutputs* GreyOutputsOf(const Setup& setup, const TriShade& tri, int mapStage, uint32_t n)
+{
+    struct Kept
+    {
+        bool used = false;
+        GreyOutputsKey key;
+        GreyOutputs outputs;
+    };
+    constexpr unsigned kKept = 4;
+    thread_local Kept kept[kKept];
+    thread_local unsigned next = 0;
+    // The draw being shaded: its outputs' slot once found or made.
+    thread_local struct
+    {
+        uint64_t draw = 0;
+        uint64_t pixels = 0;
+        const GreyOutputs* outputs = nullptr;
+    } current;
+    if (current.draw != setup.drawId)
+    {
+        current.draw = setup.drawId, current.pixels = 0, current.outputs = nullptr;
+        const GreyOutputsKey key = GreyOutputsKeyOf(setup, tri.blend, mapStage);
+        for (const Kept& k : kept)
+            if (k.used && k.key == key)
+                current.outputs = &k.outputs;
+    }
+    if (current.outputs)
+        return current.outputs;
+    current.pixels += n;
+    if (current.pixels < kGreyOutputsPixels)
+        return nullptr;
+    Kept& slot = kept[next++ % kKept];
+    slot.used = true;
+    slot.key = GreyOutputsKeyOf(setup, tri.blend, mapStage);
+    GreyOutputs& grey = slot.outputs;
+    const RGBA none[2] = {};
+    Texel one[GX_MAX_TEVSTAGE] = {};
+    for (int g = 0; g < 256; ++g)
+    {
+        one[mapStage] = static_cast<Texel>(g) * 0x01010101u;
+        grey.out[g] = Tev(setup, none, one);
+        grey.passes[g] = AlphaPasses(*setup.s, grey.out[g].c[3]);
+        grey.keeps[g] = KeepsDestination(tri.blend, grey.out[g]);
+        // What a replacing blend writes, whatever was there.
+        std::fill_n(grey.written[g], 3, uint8_t{0});
+        Blend(tri.blend, grey.out[g], grey.written[g]);
+    }
+    grey.writesAll = true;
+    for (int g = 0; g < 256; ++g)
+    {
+        grey.words[g] = Pack(grey.written[g][0], grey.written[g][1], grey.written[g][2], 0);
+        grey.writesAll = grey.writesAll && grey.passes[g] && !grey.keeps[g];
+    }
+    return current.outputs = &grey;
+}
+
+// The maps a maps-only span samples (SpanMap) into maps: how many, or -1
+// where the span is no such one (a coordinate projective, a map not yet
+// decoded). All but the rows' planes are the same for every span of a
+// triangle: kept per thread for the draw, and the coordinates' planes and
+// 1 / q they are made from, once every map is decoded.
+int SpanMapsOf(const Setup& setup, const TriShade& tri, double py, uint32_t n, SpanMap* maps)
+{
+    const GXState& s = *setup.s;
+    const TriPlanes& p = tri.planes;
+    struct Kept
+    {
+        uint64_t draw = 0;
+        int count = -1;
+        int coord[GX_MAX_TEVSTAGE];
+        Plane st[GX_MAX_TEVSTAGE][2];
+        SpanMap maps[GX_MAX_TEVSTAGE];
+    };
+    thread_local Kept kept;
+    const auto samePlane = [](const Plane& a, const Plane& b) { return a.a == b.a && a.b == b.b && a.c == b.c; };
+    bool same = kept.draw == setup.drawId && kept.count >= 0;
+    for (int m = 0; m < kept.count && same; ++m)
+    {
+        const int i = kept.maps[m].stage, coord = kept.coord[m];
+        same = tri.invQFixed[i] && tri.invQ[i] == kept.maps[m].invQ &&
+               samePlane(p.attr[A_TEX + 3 * coord], kept.st[m][0]) &&
+               samePlane(p.attr[A_TEX + 3 * coord + 1], kept.st[m][1]);
+    }
+    if (same)
+    {
+        for (int m = 0; m < kept.count; ++m)
+        {
+            SpanMap& map = *new (&maps[m]) SpanMap(kept.maps[m]);
+            map.s = RowPlane(kept.st[m][0], py);
+            map.t = RowPlane(kept.st[m][1], py);
+        }
+        return kept.count;
+    }
+    int count = 0;
+    int coords[GX_MAX_TEVSTAGE];
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        if (st.map >= GX_MAX_TEXMAP)
+            continue;
+        if (!tri.invQFixed[i])
+            return -1;
+        const TexUnit& unit = setup.tex[st.map];
+        const bool linear = unit.magFilter != GX_NEAR;
+        const GXColor* texels = DecodedTexelsOf(unit, 0, n * (linear ? 4 : 1));
+        if (!texels)
+            return -1;
+        const int coord = st.coord < 8 ? st.coord : 0;
+        coords[count] = coord;
+        SpanMap& map = *new (&maps[count++]) SpanMap();
+        map.texels = texels;
+        map.w = static_cast<int>(unit.levels[0].width);
+        map.h = static_cast<int>(unit.levels[0].height);
+        map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
+        map.linear = linear;
+        map.stage = i;
+        map.s = RowPlane(p.attr[A_TEX + 3 * coord], py);
+        map.t = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
+        map.uDownColumns = p.attr[A_TEX + 3 * coord].b == 0;
+        map.grey = unit.levels[0].format == GX_TF_I8 || unit.levels[0].format == GX_TF_I4;
+        map.invQ = tri.invQ[i];
+        map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
+    }
+    kept.draw = setup.drawId, kept.count = count;
+    thread_local uint64_t made = 0;
+    ++made;
+    for (int m = 0; m < count; ++m)
+    {
+        maps[m].made = made;
+        kept.maps[m] = maps[m];
+        kept.coord[m] = coords[m];
+        kept.st[m][0] = p.attr[A_TEX + 3 * coords[m]];
+        kept.st[m][1] = p.attr[A_TEX + 3 * coords[m] + 1];
+    }
+    return count;
 }
 
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
@@ -6911,70 +7209,14 @@ template <GreyChain::Shape S>
         SpanMap at[GX_MAX_TEVSTAGE];
     } storage;
     SpanMap* const maps = storage.at;
-    int count = 0;
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
-    for (int i = 0; i < setup.stages; ++i)
-    {
-        const GXTevStageState& st = s.tev[i];
-        if (st.map >= GX_MAX_TEXMAP)
-            continue;
-        if (!tri.invQFixed[i])
-            return false;
-        const TexUnit& unit = setup.tex[st.map];
-        const bool linear = unit.magFilter != GX_NEAR;
-        const GXColor* texels = DecodedTexelsOf(unit, 0, n * (linear ? 4 : 1));
-        if (!texels)
-            return false;
-        const int coord = st.coord < 8 ? st.coord : 0;
-        SpanMap& map = *new (&maps[count++]) SpanMap();
-        map.texels = texels;
-        map.w = static_cast<int>(unit.levels[0].width);
-        map.h = static_cast<int>(unit.levels[0].height);
-        map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
-        map.linear = linear;
-        map.stage = i;
-        map.s = RowPlane(p.attr[A_TEX + 3 * coord], py);
-        map.t = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
-        map.uDownColumns = p.attr[A_TEX + 3 * coord].b == 0;
-        map.grey = unit.levels[0].format == GX_TF_I8 || unit.levels[0].format == GX_TF_I4;
-        map.invQ = tri.invQ[i];
-        map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
-    }
+    const int count = SpanMapsOf(setup, tri, py, n, maps);
+    if (count < 0)
+        return false;
     // One grey map read: the stages' output is a function of the texel's
-    // one byte, worked out for every byte once the draw has shaded enough
-    // pixels to pay for them (a bright pass), kept per thread for the draw.
-    thread_local GreyOutputs grey;
-    const GreyOutputs* greyOutputs = nullptr;
-    if (count == 1 && maps[0].grey && !setup.chain)
-    {
-        if (grey.draw != setup.drawId)
-            grey.draw = setup.drawId, grey.pixels = 0, grey.built = false;
-        grey.pixels += n;
-        if (!grey.built && grey.pixels >= kGreyOutputsPixels)
-        {
-            const RGBA none[2] = {};
-            Texel one[GX_MAX_TEVSTAGE] = {};
-            for (int g = 0; g < 256; ++g)
-            {
-                one[maps[0].stage] = static_cast<Texel>(g) * 0x01010101u;
-                grey.out[g] = Tev(setup, none, one);
-                grey.passes[g] = AlphaPasses(s, grey.out[g].c[3]);
-                grey.keeps[g] = KeepsDestination(tri.blend, grey.out[g]);
-                // What a replacing blend writes, whatever was there.
-                std::fill_n(grey.written[g], 3, uint8_t{0});
-                Blend(tri.blend, grey.out[g], grey.written[g]);
-            }
-            grey.writesAll = true;
-            for (int g = 0; g < 256; ++g)
-            {
-                grey.words[g] = Pack(grey.written[g][0], grey.written[g][1], grey.written[g][2], 0);
-                grey.writesAll = grey.writesAll && grey.passes[g] && !grey.keeps[g];
-            }
-            grey.built = true;
-        }
-        if (grey.built)
-            greyOutputs = &grey;
-    }
+    // one byte (a bright pass).
+    const GreyOutputs* greyOutputs =
+        count == 1 && maps[0].grey && !setup.chain ? GreyOutputsOf(setup, tri, maps[0].stage, n) : nullptr;
     // u the same down every column (s has no y term): the row's footprints
     // are every row's.
     thread_local ColumnSets columnSets[kTevCacheMaps];

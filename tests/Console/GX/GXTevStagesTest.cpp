@@ -735,7 +735,12 @@ TEST_F(GXTevStagesTest, SumsOfMapsShadeTheSamePixelsInVectorStepsAsPixelByPixel)
                           {"a blur scaled four times past a stage's range, replacing", GX_BM_NONE, 1, 0, 255, true,
                            false, 1.0f, GX_CS_SCALE_4},
                           {"a blur scaled twice and clamped, added", GX_BM_BLEND, 1, 1, 255, true, false, 1.0f,
-                           GX_CS_SCALE_2, true}};
+                           GX_CS_SCALE_2, true},
+                          {"a blur clamped at its second stage, replacing", GX_BM_NONE, 1, 0, 255, true, false,
+                           1.0f, GX_CS_SCALE_1, true},
+                          {"a blur halved at its second stage too, replacing", GX_BM_NONE, 1, 0, 255, true, false,
+                           1.0f, GX_CS_DIVIDE_2},
+                          {"a blur whose third stage starts again, replacing", GX_BM_NONE, 1, 0, 255, true, true}};
     for (const Case& c : cases)
         for (const bool grey : {false, true})
         {
@@ -965,6 +970,53 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
     GXHostUnregisterMemory(memory.data());
 }
 
+// A quad's two triangles read their maps through planes of their own where
+// its corners' coordinates are not those of a parallelogram: the maps a
+// triangle's spans sample, kept from span to span, are the next triangle's
+// only where its planes are the same. Each table row moves one corner's
+// coordinates (the quad's last, in the second triangle alone); the spans
+// give what the pixels give one by one.
+TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlanes)
+{
+    constexpr uint16_t kWidth = 64, kHeight = 16;
+    std::vector<uint8_t> memory;
+    GreyMap(memory, kWidth, kHeight, 251);
+    GXTexObj obj;
+    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    TwoProducts(GX_TEXMAP0, false);
+    GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
+    struct Case
+    {
+        const char* name;
+        // The last corner's s and t, both sets.
+        float s, t;
+    };
+    const Case cases[] = {{"a parallelogram", 0.0f, 1.0f}, {"t moved", 0.0f, 0.4f}, {"s moved", 0.3f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> frames[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            GXHostSetMapSpans(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            const float corners[4][6] = {{5, 5, 0, 0, 0.01f, 0},
+                                         {405, 5, 1, 0, 1.01f, 0},
+                                         {405, 105, 1, 1, 1.01f, 1},
+                                         {5, 105, c.s, c.t, c.s + 0.01f, c.t}};
+            QuadOfTwoSets(corners);
+            frames[way] = Rows(110);
+        }
+        GXHostSetMapSpans(true);
+        EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
+        EXPECT_GT(Differing(frames[1], background), 400u * 100u * 3u / 4u);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
+
 // A blur pass: a grey map drawn at its own size through four taps half a
 // texel and more from each pixel's centre, added and halved twice. Each tap
 // reads its two columns at one offset from the pixel with one weight all
@@ -1190,6 +1242,105 @@ TEST_F(GXTevStagesTest, AGreyMapAtItsSizeShadesTheSamePixelsFromItsRowsAsPixelBy
         // The threshold leaves some texels black, the others bright.
         const std::vector<GXColor> background(frames[2].size(), GXColor{40, 50, 60, 255});
         EXPECT_GT(Differing(frames[2], background), kWidth * kHeight * 9u / 10u);
+    }
+    GXHostUnregisterMemory(memory.data());
+}
+
+// A draw of one grey map keeps its outputs by the texel's byte for the
+// draws after it whose stages, registers, alpha compare and blend are all
+// the same (a bright pass frame after frame), which take them from their
+// first span. A second draw that differs from the first in any one of them
+// gives the pixels the general way gives; so does one the same, and one too
+// small to work the outputs out itself.
+TEST_F(GXTevStagesTest, AGreyMapsOutputsKeptFromADrawBeforeServeOnlyDrawsOfTheSameStages)
+{
+    constexpr uint16_t kWidth = 128, kHeight = 48;
+    std::vector<uint8_t> memory;
+    GreyMap(memory, kWidth, kHeight, 256);
+    GXTexObj obj;
+    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    // The first draw's settings, then those of the second: `second` changes
+    // one of them (nothing for the first draw).
+    auto settings = [](bool second, int change) {
+        BrightPassStages(GXColor{70, 70, 70, 255});
+        GXSetTevKColor(0, GXColor{30, 60, 90, 255});
+        GXSetTevKColorSel(1, GX_TEV_KCSEL_K0);
+        GXSetTevColorIn(1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_CPREV, change == 5 ? GX_CC_ZERO : GX_CC_KONST);
+        GXSetBlendMode(GX_BM_NONE, 1, 0, GX_LO_CLEAR);
+        GXSetAlphaCompare(change == 4 ? GX_GREATER : GX_ALWAYS, 140, GX_AOP_AND, GX_ALWAYS, 0);
+        if (!second)
+            return;
+        switch (change)
+        {
+        case 1:
+            GXSetTevColor(GX_TEVREG0, GXColor{150, 150, 150, 255});
+            break;
+        case 2:
+            GXSetTevColorOp(2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, 1, GX_TEVPREV);
+            break;
+        case 3:
+            GXSetTevKColor(0, GXColor{200, 10, 120, 255});
+            break;
+        case 4:
+            GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+            GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
+            break;
+        case 6:
+            GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
+            break;
+        case 7:
+            GXSetAlphaCompare(GX_LESS, 100, GX_AOP_AND, GX_ALWAYS, 0);
+            break;
+        default:
+            break;
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        int change;
+        // The second draw's pixels across (its height the map's).
+        float width = kWidth;
+    };
+    // Case 5 drops the constant from both draws, case 4 compares the alpha
+    // in both (the texel's, then the constant's); the others keep it.
+    const Case cases[] = {{"the same stages", 0},
+                          {"the same stages, a draw too small to work them out", 0, 40},
+                          {"another register", 1},
+                          {"another scale", 2},
+                          {"another constant", 3},
+                          {"the alpha compared from a constant", 4},
+                          {"no constant", 5},
+                          {"added", 6},
+                          {"another alpha compare", 7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GXColor> frames[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            GXHostSetMapSpans(way == 0);
+            GXHostFillEfb(GXColor{40, 50, 60, 255}, 0xFFFFFF);
+            for (const bool second : {false, true})
+            {
+                settings(second, c.change);
+                const float x = second ? 300.0f : 5.0f, width = second ? c.width : kWidth;
+                const float corners[4][6] = {{x, 7, 0, 0, 0, 0},
+                                             {x + width, 7, width / kWidth, 0, 0, 0},
+                                             {x + width, 7 + kHeight, width / kWidth, 1, 0, 0},
+                                             {x, 7 + kHeight, 0, 1, 0, 0}};
+                QuadOfTwoSets(corners);
+            }
+            frames[way] = Rows(64);
+        }
+        GXHostSetMapSpans(true);
+        GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+        EXPECT_EQ(Differing(frames[0], frames[1]), 0u);
+        // Both draws show: the texels above the threshold brighten.
+        const std::vector<GXColor> background(frames[1].size(), GXColor{40, 50, 60, 255});
+        EXPECT_GT(Differing(frames[1], background), kWidth * kHeight / 2u);
     }
     GXHostUnregisterMemory(memory.data());
 }
