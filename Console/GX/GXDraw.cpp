@@ -10660,11 +10660,44 @@ template <int Kind>
 // truncated is exact, and so is what it leaves (v and its truncation lie
 // within a factor of two of each other, or the truncation is zero), so
 // rounding half away from zero reads the rest directly.
-int64_t RoundHalfAway(double v)
+[[maybe_unused]] int64_t RoundHalfAway(double v)
 {
     const int64_t whole = static_cast<int64_t>(v);
     const double rest = v - static_cast<double>(whole);
     return whole + (rest >= 0.5) - (rest <= -0.5);
+}
+
+// A triangle's corners in sixteenths of a pixel, so that shared edges meet
+// exactly (RoundHalfAway of 16 x and 16 y); false past the guard band, met
+// only with a broken viewport or NaN. Within it 16 |v| < 2^31: truncated to
+// 32 bits as to 64, and the rounding's sums are exact in doubles.
+bool Sixteenths(const ScreenTriangle& triangle, int64_t (&X)[3], int64_t (&Y)[3])
+{
+    static_assert(offsetof(SVtx, y) == offsetof(SVtx, x) + sizeof(double));
+#if defined(__SSE2__)
+    const __m128d limit = _mm_set1_pd(1.0e6), sign = _mm_set1_pd(-0.0), sixteen = _mm_set1_pd(16.0);
+    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5), one = _mm_set1_pd(1.0);
+    for (int i = 0; i < 3; ++i)
+    {
+        const __m128d p = _mm_loadu_pd(&triangle.v[i].x);
+        if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, p), limit)) != 3)
+            return false;
+        const __m128d t = _mm_mul_pd(p, sixteen);
+        const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(t));
+        const __m128d rest = _mm_sub_pd(t, whole);
+        const __m128d up = _mm_and_pd(_mm_cmpge_pd(rest, half), one);
+        const __m128d down = _mm_and_pd(_mm_cmple_pd(rest, minusHalf), one);
+        const __m128d fixed = _mm_sub_pd(_mm_add_pd(whole, up), down);
+        X[i] = _mm_cvttsd_si64(fixed), Y[i] = _mm_cvttsd_si64(_mm_unpackhi_pd(fixed, fixed));
+    }
+#else
+    for (const SVtx& p : triangle.v)
+        if (!(std::abs(p.x) < 1.0e6 && std::abs(p.y) < 1.0e6))
+            return false;
+    for (int i = 0; i < 3; ++i)
+        X[i] = RoundHalfAway(triangle.v[i].x * 16.0), Y[i] = RoundHalfAway(triangle.v[i].y * 16.0);
+#endif
+    return true;
 }
 
 // What a draw's triangles set up alike as a share fills them: the runs of
@@ -10713,14 +10746,10 @@ const TriShade DrawShade::kBlank{};
 void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare share, DrawShade& shade,
                     PixelCounts& counts)
 {
-    // Past the guard band only with a broken viewport or NaN: nothing drawn.
-    for (const SVtx& p : triangle.v)
-        if (!(std::abs(p.x) < 1.0e6 && std::abs(p.y) < 1.0e6))
-            return;
-    // Sixteenths of a pixel, so that shared edges meet exactly.
-    auto fix = [](double v) { return RoundHalfAway(v * 16.0); };
+    int64_t X[3], Y[3];
+    if (!Sixteenths(triangle, X, Y))
+        return;
     const SVtx* v[3] = {&triangle.v[0], &triangle.v[1], &triangle.v[2]};
-    int64_t X[3] = {fix(v[0]->x), fix(v[1]->x), fix(v[2]->x)}, Y[3] = {fix(v[0]->y), fix(v[1]->y), fix(v[2]->y)};
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
         return;
