@@ -487,6 +487,51 @@ TEST_F(GXDrawTest, CornersHalfwayBetweenSixteenthsRoundAwayFromZero)
     }
 }
 
+TEST_F(GXDrawTest, ACornerHalfwayBetweenSixteenthsOffTheFrameRoundsAwayFromZeroToo)
+{
+    // A long sliver whose first corner lies off the frame's left or top
+    // (negative) or on it: the pixels its edges cover follow that corner
+    // rounded to sixteenths away from zero, not toward it.
+    const float m[4][4] = {{1.0f / 256, 0, 0, -1}, {0, -1.0f / 256, 0, 1}, {0, 0, -0.5f, -1}, {0, 0, 0, 1}};
+    GXSetProjection(m, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, 512, 512, 0, 1);
+    struct Case
+    {
+        float x, y;           // the corner, in sixteenths (halfway)
+        float awayX, awayY;   // rounded away from zero
+        float towardX, towardY;
+    };
+    const Case cases[] = {
+        {-160.5f, 1600.5f, -161, 1601, -160, 1600},
+        {-1601.5f, -80.5f, -1602, -81, -1601, -80},
+        {160.5f, 3200.5f, 161, 3201, 160, 3200},
+    };
+    const auto frame = [](float x, float y)
+    {
+        GXHostFillEfb(kBlack, 0xFFFFFF);
+        Draw(GX_TRIANGLES, {{x / 16, y / 16, -1, kRed}, {500.3f, 140.2f, -1, kRed}, {500.3f, 170.9f, -1, kRed}});
+        std::vector<GXColor> pixels;
+        for (uint32_t row = 0; row < 512; ++row)
+            for (uint32_t column = 0; column < 512; ++column)
+                pixels.push_back(Pixel(column, row));
+        return pixels;
+    };
+    const auto same = [](const std::vector<GXColor>& a, const std::vector<GXColor>& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!Near(a[i], b[i], 0))
+                return false;
+        return true;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        const std::vector<GXColor> drawn = frame(c.x, c.y);
+        EXPECT_TRUE(same(drawn, frame(c.awayX, c.awayY)));
+        EXPECT_FALSE(same(drawn, frame(c.towardX, c.towardY)));
+    }
+}
+
 TEST_F(GXDrawTest, TrianglesOfOneDrawShadeEachAsWhenDrawnAlone)
 {
     // A draw's triangles are set up one after another: what one of them
