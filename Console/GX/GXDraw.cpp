@@ -805,6 +805,19 @@ struct LitPart
     float lightColor[GX_MAX_LIGHT][4]; // over 255
 };
 
+// run(start, width) for each run of attributes the pixels read: a channel's
+// four components, then a coordinate's three, in order.
+template <class Run>
+void ForEachReadRun(const Setup& setup, Run&& run)
+{
+    for (int c = 0; c < 2; ++c)
+        if (setup.needChannel[c])
+            run(A_CLR0 + 4 * c, 4);
+    for (int t = 0; t < 8; ++t)
+        if (setup.needTex[t])
+            run(A_TEX + 3 * t, 3);
+}
+
 // What a draw's vertices share: the matrices by columns, the channels'
 // lighting, the coordinates generated and the attributes the pixels read.
 struct VertexStage
@@ -892,12 +905,7 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
         for (int k = 0; k < width; ++k)
             attrs[attrCount++] = start + k;
     };
-    for (int c = 0; c < 2; ++c)
-        if (st.needChannel[c])
-            run(A_CLR0 + 4 * c, 4);
-    for (int t = 0; t < 8; ++t)
-        if (st.needTex[t])
-            run(A_TEX + 3 * t, 3);
+    ForEachReadRun(st, run);
 }
 
 // LightChannel with the draw's part of the work done: the same operations
@@ -10717,12 +10725,7 @@ struct DrawShade
         {
             runStart[runCount] = static_cast<uint8_t>(start), runWidth[runCount++] = static_cast<uint8_t>(width);
         };
-        for (int channel = 0; channel < 2; ++channel)
-            if (setup.needChannel[channel])
-                run(A_CLR0 + 4 * channel, 4);
-        for (int t = 0; t < 8; ++t)
-            if (setup.needTex[t])
-                run(A_TEX + 3 * t, 3);
+        ForEachReadRun(setup, run);
         if (setup.s->fogType != GX_FOG_NONE)
             run(A_ZN, 1);
     }
