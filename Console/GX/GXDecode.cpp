@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -295,6 +296,7 @@ struct AttributeStep
     uint8_t type;
     uint8_t kept; // components stored
     uint8_t size; // bytes a component
+    uint16_t at;  // where the components go in the record, in bytes
     float scale;
     uint32_t dataSize;
     const uint8_t* base;
@@ -339,6 +341,10 @@ void BuildProgram(const GXState& s, uint8_t format, VertexProgram& program)
             step.kept = static_cast<uint8_t>(attr == GX_VA_NRM ? 3 : ComponentCount(attr, fmt));
             const uint8_t frac = attr == GX_VA_NRM ? NormalFrac(fmt.type) : fmt.frac;
             step.scale = 1.0f / static_cast<float>(1u << (frac & 31));
+            step.at = static_cast<uint16_t>(attr == GX_VA_POS   ? offsetof(GXVertexRecord, position)
+                                            : attr == GX_VA_NRM ? offsetof(GXVertexRecord, normal)
+                                                                : offsetof(GXVertexRecord, texCoord) +
+                                                                      (attr - GX_VA_TEX0) * sizeof(float[2]));
         }
         if (desc == GX_DIRECT)
             program.vertexSize += step.dataSize;
@@ -396,12 +402,20 @@ void RunStep(const AttributeStep& step, GXVertexRecord& vertex, const uint8_t* p
         vertex.color[step.attr - GX_VA_CLR0] = DecodeColor(p, step.type);
         break;
     case AttributeStep::kComponents:
-        StoreComponents(step,
-                        step.attr == GX_VA_POS   ? vertex.position
-                        : step.attr == GX_VA_NRM ? vertex.normal
-                                                 : vertex.texCoord[step.attr - GX_VA_TEX0],
-                        p);
+    {
+        float* out = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&vertex) + step.at);
+        // Floats, two or three (a position, a normal, a coordinate pair):
+        // the most sent, each component read where it lies.
+        if (step.type == GX_F32 && step.kept >= 2)
+        {
+            out[0] = ReadF32(p), out[1] = ReadF32(p + 4);
+            if (step.kept == 3)
+                out[2] = ReadF32(p + 8);
+            break;
+        }
+        StoreComponents(step, out, p);
         break;
+    }
     }
 }
 } // namespace

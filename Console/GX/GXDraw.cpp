@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -805,6 +806,19 @@ struct LitPart
     float lightColor[GX_MAX_LIGHT][4]; // over 255
 };
 
+// run(start, width) for each run of attributes the pixels read: a channel's
+// four components, then a coordinate's three, in order.
+template <class Run>
+void ForEachReadRun(const Setup& setup, Run&& run)
+{
+    for (int c = 0; c < 2; ++c)
+        if (setup.needChannel[c])
+            run(A_CLR0 + 4 * c, 4);
+    for (int t = 0; t < 8; ++t)
+        if (setup.needTex[t])
+            run(A_TEX + 3 * t, 3);
+}
+
 // What a draw's vertices share: the matrices by columns, the channels'
 // lighting, the coordinates generated and the attributes the pixels read.
 struct VertexStage
@@ -892,12 +906,7 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
         for (int k = 0; k < width; ++k)
             attrs[attrCount++] = start + k;
     };
-    for (int c = 0; c < 2; ++c)
-        if (st.needChannel[c])
-            run(A_CLR0 + 4 * c, 4);
-    for (int t = 0; t < 8; ++t)
-        if (st.needTex[t])
-            run(A_TEX + 3 * t, 3);
+    ForEachReadRun(st, run);
 }
 
 // LightChannel with the draw's part of the work done: the same operations
@@ -10489,12 +10498,43 @@ void SetPlane(Plane& plane, const PlaneCorners& v, double f0, double f1, double 
     plane.c = f0 - plane.a * v.x0 - plane.b * v.y0;
 }
 
+// SetPlane for width attributes side by side (a run of a corner's), two at
+// once in double lanes: the same operations in the same order.
+void SetPlanes(Plane* planes, const PlaneCorners& v, const float* a0, const float* a1, const float* a2, int width,
+               double area)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d dx1 = _mm_set1_pd(v.dx1), dy1 = _mm_set1_pd(v.dy1), dx2 = _mm_set1_pd(v.dx2),
+                  dy2 = _mm_set1_pd(v.dy2), x0 = _mm_set1_pd(v.x0), y0 = _mm_set1_pd(v.y0), s = _mm_set1_pd(area);
+    const auto two = [](const float* f) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
+    };
+    for (; k + 2 <= width; k += 2)
+    {
+        const __m128d f0 = two(a0 + k), d1 = _mm_sub_pd(two(a1 + k), f0), d2 = _mm_sub_pd(two(a2 + k), f0);
+        const __m128d a = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, dy2), _mm_mul_pd(d2, dy1)), s);
+        const __m128d b = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, dx1), _mm_mul_pd(d1, dx2)), s);
+        const __m128d c = _mm_sub_pd(_mm_sub_pd(f0, _mm_mul_pd(a, x0)), _mm_mul_pd(b, y0));
+        Plane* out = planes + k;
+        _mm_storeu_pd(&out[0].a, _mm_unpacklo_pd(a, b));
+        _mm_storel_pd(&out[0].c, c);
+        _mm_storeu_pd(&out[1].a, _mm_unpackhi_pd(a, b));
+        _mm_storeh_pd(&out[1].c, c);
+    }
+#endif
+    for (; k < width; ++k)
+        SetPlane(planes[k], v, a0[k], a1[k], a2[k], area);
+}
+
 // A triangle on screen; cull: whether the cull mode applies (not for lines
 // and points drawn as triangles).
 struct ScreenTriangle
 {
     SVtx v[3];
     bool cull;
+    // Made in place in the draw's list: the corners copied once.
+    ScreenTriangle(const SVtx& a, const SVtx& b, const SVtx& c, bool culled) : v{a, b, c}, cull(culled) {}
 };
 using ScreenTriangles = std::vector<ScreenTriangle, HostAllocator<ScreenTriangle>>;
 
@@ -10617,7 +10657,7 @@ template <typename Span>
     // Neither bound past the frame's columns: the first at least 0, minus
     // the last at least minus the last column.
     const __m256i floors = _mm256_setr_epi64x(0, 0, -lastColumn, -lastColumn);
-    int n = 0;
+    RowSpan* out = spans;
     while (y < y1)
     {
         const int bandEnd = share.count == 1 ? y1 : Min(y1, (y / kBandRows + 1) * kBandRows);
@@ -10648,7 +10688,7 @@ template <typename Span>
             const int64_t first = _mm_cvtsi128_si64(_mm256_castsi256_si128(ends));
             const int64_t last = -_mm_cvtsi128_si64(_mm256_extracti128_si256(ends, 1));
             if (first <= last)
-                spans[n++] = RowSpan{y, rows.x0 + static_cast<int>(first), rows.x0 + static_cast<int>(last) + 1};
+                *out++ = RowSpan{y, rows.x0 + static_cast<int>(first), rows.x0 + static_cast<int>(last) + 1};
             // A carry moves the quotient on by one, minus it back by one:
             // the carry's lanes are -1.
             rest = _mm256_add_epi64(rest, restStep);
@@ -10663,7 +10703,7 @@ template <typename Span>
             rows.rowStart[i] += rows.stepY[i] * (next - y);
         y = next;
     }
-    return n;
+    return static_cast<int>(out - spans);
 }
 
 // WalkRows' spans into spans (room for a span a row of the frame); returns
@@ -10892,24 +10932,91 @@ template <int Kind>
 // truncated is exact, and so is what it leaves (v and its truncation lie
 // within a factor of two of each other, or the truncation is zero), so
 // rounding half away from zero reads the rest directly.
-int64_t RoundHalfAway(double v)
+[[maybe_unused]] int64_t RoundHalfAway(double v)
 {
     const int64_t whole = static_cast<int64_t>(v);
     const double rest = v - static_cast<double>(whole);
     return whole + (rest >= 0.5) - (rest <= -0.5);
 }
 
-// Fills the triangle's rows the share owns.
-void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare share, PixelCounts& counts)
+// A triangle's corners in sixteenths of a pixel, so that shared edges meet
+// exactly (RoundHalfAway of 16 x and 16 y); false past the guard band, met
+// only with a broken viewport or NaN. Within it 16 |v| < 2^31: truncated to
+// 32 bits as to 64, and the rounding's sums are exact in doubles.
+bool Sixteenths(const ScreenTriangle& triangle, int64_t (&X)[3], int64_t (&Y)[3])
 {
-    // Past the guard band only with a broken viewport or NaN: nothing drawn.
+    static_assert(offsetof(SVtx, y) == offsetof(SVtx, x) + sizeof(double));
+#if defined(__SSE2__)
+    const __m128d limit = _mm_set1_pd(1.0e6), sign = _mm_set1_pd(-0.0), sixteen = _mm_set1_pd(16.0);
+    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5), one = _mm_set1_pd(1.0);
+    for (int i = 0; i < 3; ++i)
+    {
+        const __m128d p = _mm_loadu_pd(&triangle.v[i].x);
+        if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, p), limit)) != 3)
+            return false;
+        const __m128d t = _mm_mul_pd(p, sixteen);
+        const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(t));
+        const __m128d rest = _mm_sub_pd(t, whole);
+        const __m128d up = _mm_and_pd(_mm_cmpge_pd(rest, half), one);
+        const __m128d down = _mm_and_pd(_mm_cmple_pd(rest, minusHalf), one);
+        const __m128d fixed = _mm_sub_pd(_mm_add_pd(whole, up), down);
+        X[i] = _mm_cvttsd_si64(fixed), Y[i] = _mm_cvttsd_si64(_mm_unpackhi_pd(fixed, fixed));
+    }
+#else
     for (const SVtx& p : triangle.v)
         if (!(std::abs(p.x) < 1.0e6 && std::abs(p.y) < 1.0e6))
-            return;
-    // Sixteenths of a pixel, so that shared edges meet exactly.
-    auto fix = [](double v) { return RoundHalfAway(v * 16.0); };
+            return false;
+    for (int i = 0; i < 3; ++i)
+        X[i] = RoundHalfAway(triangle.v[i].x * 16.0), Y[i] = RoundHalfAway(triangle.v[i].y * 16.0);
+#endif
+    return true;
+}
+
+// What a draw's triangles set up alike as a share fills them: the runs of
+// attributes whose planes the pixels read (a channel's four, a coordinate's
+// three, the fog's depth), and one shade for them all, whose planes nothing
+// reads stay zero from triangle to triangle.
+struct DrawShade
+{
+    static_assert(std::is_trivially_copyable_v<TriShade> && std::is_standard_layout_v<TriShade>);
+    TriShade tri;
+    uint8_t runStart[11] = {}, runWidth[11] = {};
+    int runCount = 0;
+
+    explicit DrawShade(const Setup& setup)
+    {
+        const auto run = [this](int start, int width)
+        {
+            runStart[runCount] = static_cast<uint8_t>(start), runWidth[runCount++] = static_cast<uint8_t>(width);
+        };
+        ForEachReadRun(setup, run);
+        if (setup.s->fogType != GX_FOG_NONE)
+            run(A_ZN, 1);
+    }
+
+    // The shade of a fresh triangle but its planes (each one read is set
+    // again) and the blend's table (built when asked for).
+    TriShade& Fresh()
+    {
+        static_assert(offsetof(TriShade, planes) == 0);
+        static_assert(sizeof(TriShade) - (offsetof(TriShade, blendTable) + sizeof(TriShade::blendTable)) <
+                      alignof(TriShade));
+        constexpr size_t from = sizeof(TriPlanes), to = offsetof(TriShade, blendTable);
+        std::memcpy(reinterpret_cast<char*>(&tri) + from, reinterpret_cast<const char*>(&kBlank) + from, to - from);
+        return tri;
+    }
+    static const TriShade kBlank;
+};
+const TriShade DrawShade::kBlank{};
+
+// Fills the triangle's rows the share owns.
+void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare share, DrawShade& shade,
+                    PixelCounts& counts)
+{
+    int64_t X[3], Y[3];
+    if (!Sixteenths(triangle, X, Y))
+        return;
     const SVtx* v[3] = {&triangle.v[0], &triangle.v[1], &triangle.v[2]};
-    int64_t X[3] = {fix(v[0]->x), fix(v[1]->x), fix(v[2]->x)}, Y[3] = {fix(v[0]->y), fix(v[1]->y), fix(v[2]->y)};
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
         return;
@@ -10967,25 +11074,18 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         x[i] = static_cast<double>(X[i]) / 16.0, y[i] = static_cast<double>(Y[i]) / 16.0;
     const PlaneCorners corners{x[0], y[0], x[1] - x[0], y[1] - y[0], x[2] - x[0], y[2] - y[0]};
     const double areaF = static_cast<double>(area) / 256.0;
-    TriShade tri;
+    TriShade& tri = shade.Fresh();
     TriPlanes& planes = tri.planes;
     SetPlane(planes.z, corners, v[0]->z, v[1]->z, v[2]->z, areaF);
     SetPlane(planes.invW, corners, v[0]->invW, v[1]->invW, v[2]->invW, areaF);
     // Only what the pixels read, a channel's or a coordinate's attributes
     // at once.
-    const auto planesFrom = [&](int first, int count)
+    for (int r = 0; r < shade.runCount; ++r)
     {
-        for (int i = first; i < first + count; ++i)
-            SetPlane(planes.attr[i], corners, v[0]->a[i], v[1]->a[i], v[2]->a[i], areaF);
-    };
-    for (int channel = 0; channel < 2; ++channel)
-        if (setup.needChannel[channel])
-            planesFrom(A_CLR0 + 4 * channel, 4);
-    for (int t = 0; t < 8; ++t)
-        if (setup.needTex[t])
-            planesFrom(A_TEX + 3 * t, 3);
-    if (setup.s->fogType != GX_FOG_NONE)
-        planesFrom(A_ZN, 1);
+        const int first = shade.runStart[r];
+        SetPlanes(planes.attr + first, corners, v[0]->a + first, v[1]->a + first, v[2]->a + first,
+                  shade.runWidth[r], areaF);
+    }
     PrepareShade(setup, tri, areaF / 2.0);
 #if defined(__SSE2__)
     if (tri.alphaRamp && g_wideSpans.load(std::memory_order_relaxed) &&
@@ -11014,7 +11114,7 @@ void DrawTriangle(const Setup& setup, const Vtx& a, const Vtx& b, const Vtx& c, 
 {
     if (Inside(a) && Inside(b) && Inside(c))
     {
-        out.push_back(ScreenTriangle{{Project(setup, a), Project(setup, b), Project(setup, c)}, true});
+        out.emplace_back(Project(setup, a), Project(setup, b), Project(setup, c), true);
         return;
     }
     Vtx poly[16] = {a, b, c};
@@ -11025,7 +11125,7 @@ void DrawTriangle(const Setup& setup, const Vtx& a, const Vtx& b, const Vtx& c, 
     for (int i = 0; i < n; ++i)
         sv[i] = Project(setup, poly[i]);
     for (int i = 1; i + 1 < n; ++i)
-        out.push_back(ScreenTriangle{{sv[0], sv[i], sv[i + 1]}, true});
+        out.emplace_back(sv[0], sv[i], sv[i + 1], true);
 }
 
 // DrawTriangle for vertices worked out once each: whether each is inside
@@ -11035,7 +11135,7 @@ void DrawStagedTriangle(const VertexStage& stage, const Vtx* v, const SVtx* scre
 {
     if (inside[a] && inside[b] && inside[c])
     {
-        out.push_back(ScreenTriangle{{screen[a], screen[b], screen[c]}, true});
+        out.emplace_back(screen[a], screen[b], screen[c], true);
         return;
     }
     Vtx poly[16];
@@ -11047,14 +11147,14 @@ void DrawStagedTriangle(const VertexStage& stage, const Vtx* v, const SVtx* scre
     for (int i = 0; i < n; ++i)
         sv[i] = Project(*stage.setup, poly[i], &stage);
     for (int i = 1; i + 1 < n; ++i)
-        out.push_back(ScreenTriangle{{sv[0], sv[i], sv[i + 1]}, true});
+        out.emplace_back(sv[0], sv[i], sv[i + 1], true);
 }
 
 // A screen-space quad of four corners (in order around it).
 void DrawQuad(const SVtx q[4], ScreenTriangles& out)
 {
-    out.push_back(ScreenTriangle{{q[0], q[1], q[2]}, false});
-    out.push_back(ScreenTriangle{{q[0], q[2], q[3]}, false});
+    out.emplace_back(q[0], q[1], q[2], false);
+    out.emplace_back(q[0], q[2], q[3], false);
 }
 
 void DrawLine(const Setup& setup, const Vtx& a, const Vtx& b, ScreenTriangles& out)
@@ -11435,16 +11535,17 @@ void RasterRows(void* context, int part, int parts)
 {
     const RasterJob& job = *static_cast<const RasterJob*>(context);
     PixelCounts counts;
+    DrawShade shade(*job.setup);
     if (parts == 1 || job.shared)
     {
         for (const ScreenTriangle& triangle : *job.triangles)
-            RasterTriangle(*job.setup, triangle, RowShare{part, parts}, counts);
+            RasterTriangle(*job.setup, triangle, RowShare{part, parts}, shade, counts);
         return;
     }
     // A copy each: a unit's decoded levels are filled as it samples.
     const Setup setup = *job.setup;
     for (const ScreenTriangle& triangle : *job.triangles)
-        RasterTriangle(setup, triangle, RowShare{part, parts}, counts);
+        RasterTriangle(setup, triangle, RowShare{part, parts}, shade, counts);
 }
 
 // Whether the shares may read the draw's setup side by side: sampling

@@ -3,6 +3,7 @@
 
 #include "Console/Kits/Animation/AnimationKit.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,13 +69,12 @@ inline float F32(const void* p)
     std::memcpy(&value, &bits, 4);
     return value;
 }
+// One swap and one store: the skinning writes every vertex's floats so.
 inline void PutU32(void* p, uint32_t v)
 {
-    unsigned char* b = static_cast<unsigned char*>(p);
-    b[0] = static_cast<unsigned char>(v >> 24);
-    b[1] = static_cast<unsigned char>(v >> 16);
-    b[2] = static_cast<unsigned char>(v >> 8);
-    b[3] = static_cast<unsigned char>(v);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
 }
 inline void PutU16(void* p, uint16_t v)
 {

@@ -488,6 +488,130 @@ TEST_F(GXDrawTest, CornersHalfwayBetweenSixteenthsRoundAwayFromZero)
     }
 }
 
+TEST_F(GXDrawTest, ACornerHalfwayBetweenSixteenthsOffTheFrameRoundsAwayFromZeroToo)
+{
+    // A long sliver whose first corner lies off the frame's left or top
+    // (negative) or on it: the pixels its edges cover follow that corner
+    // rounded to sixteenths away from zero, not toward it.
+    const float m[4][4] = {{1.0f / 256, 0, 0, -1}, {0, -1.0f / 256, 0, 1}, {0, 0, -0.5f, -1}, {0, 0, 0, 1}};
+    GXSetProjection(m, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, 512, 512, 0, 1);
+    struct Case
+    {
+        float x, y;           // the corner, in sixteenths (halfway)
+        float awayX, awayY;   // rounded away from zero
+        float towardX, towardY;
+    };
+    const Case cases[] = {
+        {-160.5f, 1600.5f, -161, 1601, -160, 1600},
+        {-1601.5f, -80.5f, -1602, -81, -1601, -80},
+        {160.5f, 3200.5f, 161, 3201, 160, 3200},
+    };
+    const auto frame = [](float x, float y)
+    {
+        GXHostFillEfb(kBlack, 0xFFFFFF);
+        Draw(GX_TRIANGLES, {{x / 16, y / 16, -1, kRed}, {500.3f, 140.2f, -1, kRed}, {500.3f, 170.9f, -1, kRed}});
+        std::vector<GXColor> pixels;
+        for (uint32_t row = 0; row < 512; ++row)
+            for (uint32_t column = 0; column < 512; ++column)
+                pixels.push_back(Pixel(column, row));
+        return pixels;
+    };
+    const auto same = [](const std::vector<GXColor>& a, const std::vector<GXColor>& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!Near(a[i], b[i], 0))
+                return false;
+        return true;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        const std::vector<GXColor> drawn = frame(c.x, c.y);
+        EXPECT_TRUE(same(drawn, frame(c.awayX, c.awayY)));
+        EXPECT_FALSE(same(drawn, frame(c.towardX, c.towardY)));
+    }
+}
+
+TEST_F(GXDrawTest, TrianglesOfOneDrawShadeEachAsWhenDrawnAlone)
+{
+    // A draw's triangles are set up one after another: what one of them
+    // found (one colour throughout, a fixed w, the planes it read) must not
+    // carry over to the next. Each case's triangles drawn as one primitive
+    // must give the frame they give drawn one draw each.
+    const GXColor red{250, 20, 10, 255}, green{10, 240, 30, 255}, blue{20, 40, 230, 255}, grey{90, 90, 90, 255};
+    struct Case
+    {
+        const char* name;
+        bool perspective, textured;
+        std::vector<Vertex> vertices; // three a triangle
+    };
+    const Case cases[] = {
+        {"one colour, then shaded",
+         false,
+         false,
+         {{10, 10, -1, grey}, {200, 12, -1, grey}, {30, 150, -1, grey},
+          {300, 20, -1, red}, {620, 60, -1, green}, {350, 300, -1, blue}}},
+        {"shaded, then one colour, then shaded again",
+         false,
+         false,
+         {{300, 20, -1, red}, {620, 60, -1, green}, {350, 300, -1, blue},
+          {10, 10, -1, grey}, {200, 12, -1, grey}, {30, 150, -1, grey},
+          {20, 300, -1, blue}, {250, 320, -1, red}, {60, 470, -1, green}}},
+        {"facing the eye, then receding, then facing it",
+         true,
+         false,
+         {{-3, 2, -5, red}, {-1, 2, -5, green}, {-3, 0.5f, -5, blue},
+          {0.5f, 1, -2, red}, {3, 1, -9, green}, {1, -1.5f, -3, blue},
+          {-3, -1, -6, grey}, {-1, -1, -6, grey}, {-2, -2.5f, -6, grey}}},
+        {"mapped, one colour then shaded",
+         false,
+         true,
+         {{10, 10, -1, grey, 0, 0}, {200, 12, -1, grey, 3, 0}, {30, 150, -1, grey, 0, 2},
+          {300, 20, -1, red, 0.5f, 0.25f}, {620, 60, -1, green, 2, 1}, {350, 300, -1, blue, 1, 3}}},
+    };
+    // Any bytes: a 4 x 4 RGBA8 map's two tiles.
+    const uint8_t texels[4 * 4 * 4] = {255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255, 255, 255, 0,   255,
+                                       0,   255, 255, 255, 255, 0,   255, 255, 40,  80,  120, 255, 200, 100, 50,  255,
+                                       10,  20,  30,  255, 90,  60,  30,  255, 250, 250, 250, 255, 0,   0,   0,   255,
+                                       128, 64,  32,  255, 32,  64,  128, 255, 64,  128, 32,  255, 7,   77,  177, 255};
+    std::vector<uint8_t> tiles(texels, texels + sizeof texels);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.perspective)
+            Perspective(1.2f, 0.5f, 20.0f);
+        if (c.textured)
+        {
+            LoadTexture(tiles, 4, 4, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_LINEAR);
+            MapTimesColourStage();
+        }
+        std::vector<GXColor> frames[2];
+        for (int together = 0; together < 2; ++together)
+        {
+            GXHostFillEfb(kBlack, 0xFFFFFF);
+            if (together)
+                Draw(GX_TRIANGLES, c.vertices, c.textured);
+            else
+                for (size_t i = 0; i + 2 < c.vertices.size(); i += 3)
+                    Draw(GX_TRIANGLES, {c.vertices[i], c.vertices[i + 1], c.vertices[i + 2]}, c.textured);
+            for (uint32_t y = 0; y < 480; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    frames[together].push_back(Pixel(x, y));
+        }
+        size_t different = 0, covered = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+        {
+            different += !Near(frames[0][i], frames[1][i], 0);
+            covered += !Near(frames[0][i], kBlack, 0);
+        }
+        EXPECT_EQ(different, 0u);
+        EXPECT_GT(covered, 1000u);
+        Ortho();
+        VertexColorStage();
+    }
+}
+
 TEST_F(GXDrawTest, CullingDropsTheFacesItNames)
 {
     struct Case
