@@ -3666,6 +3666,8 @@ TEST_F(GXDrawTest, AnAlphaRampDrawnAgainAfterAChangeToAnythingItReadsBlendsAsThe
         {"colour updates", none, [] { GXSetColorUpdate(0); }, drawn},
         {"the cull mode", none, [] { GXSetCullMode(GX_CULL_ALL); }, drawn},
     };
+    // A draw is kept whole where its rows are drawn on one thread.
+    GXHostSetThreads(1);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -3712,6 +3714,7 @@ TEST_F(GXDrawTest, AnAlphaRampDrawnAgainAfterAChangeToAnythingItReadsBlendsAsThe
         EXPECT_EQ(Differing(changed, changedGeneral), 0u);
         EXPECT_GT(Differing(changedGeneral, general), 0u) << "the change does not show";
     }
+    GXHostSetThreads(0);
     GXHostUnregisterMemory(white.data());
     GXHostUnregisterMemory(red.data());
 }
