@@ -846,8 +846,12 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
     projection.Set(&s.projection[0][0], 4, 4);
     for (int c = 0; c < 2; ++c)
     {
-        channel[c] = st.needChannel[c];
+        // A channel past numChans is zero, as Transform leaves it; one no
+        // stage reads is not lit.
+        channel[c] = st.needChannel[c] && c < s.numChans;
         vertexColor[c] = s.vtxDesc[GX_VA_CLR0 + c] != GX_NONE;
+        if (!channel[c])
+            continue;
         for (int part = 0; part < 2; ++part)
         {
             LitPart& lit = parts[c][part];
@@ -876,10 +880,8 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
                 ++lit.lights;
             }
         }
-        if (c >= s.numChans)
-            channel[c] = false; // zero, as Transform leaves it
         for (const LitPart& lit : parts[c])
-            normalRead = normalRead || (channel[c] && lit.enable && lit.lights > 0 && lit.diffuse != GX_DF_NONE);
+            normalRead = normalRead || (lit.enable && lit.lights > 0 && lit.diffuse != GX_DF_NONE);
     }
     for (int i = 0; i < 8; ++i)
         if (st.needTex[i])
@@ -11407,7 +11409,41 @@ std::atomic<bool> g_vertexStage{true};
 constexpr size_t kKeptDrawVertices = 16;
 constexpr uint32_t kKeptMapBytes = 64 * 1024;
 
-using DrawKeyBytes = std::vector<uint8_t, HostAllocator<uint8_t>>;
+// A draw's key (DrawKey): its bytes, and a hash of its vertices' bytes,
+// which tell an overlay's draws apart.
+struct DrawKeyBytes
+{
+    static constexpr size_t kMaxBytes = 8192;
+    size_t size = 0;
+    bool full = false;
+    uint64_t hash = 0;
+    alignas(8) uint8_t bytes[kMaxBytes];
+
+    void Add(const void* p, size_t n)
+    {
+        if (n > kMaxBytes - size)
+        {
+            full = true;
+            return;
+        }
+        std::memcpy(bytes + size, p, n);
+        size += n;
+    }
+    // Bytes from on hashed, eight at a time, then the last few.
+    void Hash(size_t from)
+    {
+        hash = size;
+        size_t i = from;
+        for (; i + 8 <= size; i += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        }
+        for (; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 0x9E3779B97F4A7C15ull;
+    }
+};
 
 // Everything a draw reads but the frame's pixels, as bytes: the pipe's
 // switches, its vertices and what of the state its set-up, vertex stage and
@@ -11415,17 +11451,13 @@ using DrawKeyBytes = std::vector<uint8_t, HostAllocator<uint8_t>>;
 // for a draw not looked up: one that no alpha ramp can draw whole (more than
 // one stage, a depth compare, fog), too many vertices, or a map that is not
 // plain (a palette, levels) or too large.
-bool DrawKey(const GXPrimitiveRecords& primitives, DrawKeyBytes& key)
+[[gnu::noinline]] bool DrawKey(const GXPrimitiveRecords& primitives, DrawKeyBytes& key)
 {
     const GXState& s = State();
     if (s.numTevStages > 1 || s.zCompare || s.fogType != GX_FOG_NONE)
         return false;
-    key.clear();
-    const auto add = [&key](const void* p, size_t n)
-    {
-        const uint8_t* bytes = static_cast<const uint8_t*>(p);
-        key.insert(key.end(), bytes, bytes + n);
-    };
+    key.size = 0, key.full = false;
+    const auto add = [&key](const void* p, size_t n) { key.Add(p, n); };
     // first to last, both whole, and what lies between them.
     const auto span = [&add](const auto& first, const auto& last)
     {
@@ -11447,6 +11479,7 @@ bool DrawKey(const GXPrimitiveRecords& primitives, DrawKeyBytes& key)
     // and the matrix slots they take.
     static_assert(offsetof(GXVertexRecord, texCoord) + sizeof(GXVertexRecord::texCoord) == sizeof(GXVertexRecord));
     const bool indexed = s.vtxDesc[GX_VA_PNMTXIDX] != GX_NONE;
+    const size_t vertexBytes = key.size;
     size_t vertices = 0;
     uint32_t slots = 0;
     for (const GXPrimitiveRecord& primitive : primitives)
@@ -11465,6 +11498,7 @@ bool DrawKey(const GXPrimitiveRecords& primitives, DrawKeyBytes& key)
             add(&v.position, sizeof v - offsetof(GXVertexRecord, position));
         }
     }
+    key.Hash(vertexBytes);
     add(s.vtxDesc, sizeof s.vtxDesc);
     add(&s.currentMatrix, sizeof s.currentMatrix);
     for (uint32_t slot = 0; slot < GX_POS_MATRIX_SLOTS; ++slot)
@@ -11537,14 +11571,14 @@ bool DrawKey(const GXPrimitiveRecords& primitives, DrawKeyBytes& key)
             add(s.posMatrices[matrix / 3], sizeof s.posMatrices[0]);
     }
     span(s.zCompare, s.zFormat); // depth, alpha compare, blend, fog, masks, points
-    return true;
+    return !key.full;
 }
 
 // A kept draw under its key.
 struct KeptDrawEntry
 {
-    DrawKeyBytes key;
-    uint64_t used = 0;
+    std::vector<uint8_t, HostAllocator<uint8_t>> key;
+    uint64_t hash = 0, used = 0;
     bool valid = false;
     KeptDraw draw;
 };
@@ -11563,23 +11597,14 @@ struct KeptDraws
     {
         if (entries.empty())
             entries.resize(kSets * kWays);
-        uint64_t hash = 0;
-        size_t i = 0;
-        for (; i + 8 <= key.size(); i += 8)
-        {
-            uint64_t word;
-            std::memcpy(&word, key.data() + i, 8);
-            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        }
-        for (; i < key.size(); ++i)
-            hash = (hash ^ key[i]) * 0x9E3779B97F4A7C15ull;
-        KeptDrawEntry* set = &entries[(hash >> 56) % kSets * kWays];
+        KeptDrawEntry* set = &entries[(key.hash >> 56) % kSets * kWays];
         KeptDrawEntry* oldest = set;
         ++clock;
         for (size_t way = 0; way < kWays; ++way)
         {
             KeptDrawEntry& entry = set[way];
-            if (entry.valid && entry.key == key)
+            if (entry.valid && entry.hash == key.hash && entry.key.size() == key.size &&
+                std::memcmp(entry.key.data(), key.bytes, key.size) == 0)
             {
                 entry.used = clock;
                 found = true;
@@ -11590,7 +11615,8 @@ struct KeptDraws
         }
         found = false;
         oldest->valid = false;
-        oldest->key = key, oldest->used = clock;
+        oldest->key.assign(key.bytes, key.bytes + key.size);
+        oldest->hash = key.hash, oldest->used = clock;
         return *oldest;
     }
 };
