@@ -10457,6 +10457,27 @@ std::array<uint64_t, RampMemo::kKeyWords> RampKey(const TriangleRows& rows, RowS
     return key;
 }
 
+// The entry of a set of ways (each with valid and used) that same accepts,
+// marked used at clock; null when none does, oldest then the least recently
+// used.
+template <class Entry, class Same>
+Entry* FindWay(Entry* set, size_t ways, uint64_t clock, const Same& same, Entry*& oldest)
+{
+    oldest = set;
+    for (size_t i = 0; i < ways; ++i)
+    {
+        Entry& entry = set[i];
+        if (entry.valid && same(entry))
+        {
+            entry.used = clock;
+            return &entry;
+        }
+        if (entry.used < oldest->used)
+            oldest = &entry;
+    }
+    return nullptr;
+}
+
 // The drawing thread's memos: sets of four, the least recently used of a
 // set made again; all dropped when they hold more than kRampMemoBytes.
 constexpr size_t kRampMemoSets = 256, kRampMemoWays = 4, kRampMemoBytes = size_t{8} << 20;
@@ -10476,22 +10497,12 @@ struct RampMemos
         uint64_t hash = 0;
         for (const uint64_t word : key)
             hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        RampMemo* set = &memos[(hash >> 56) % kRampMemoSets * kRampMemoWays];
-        RampMemo* oldest = set;
-        ++clock;
-        for (size_t i = 0; i < kRampMemoWays; ++i)
-        {
-            RampMemo& memo = set[i];
-            if (memo.valid && memo.key == key)
-            {
-                memo.used = clock;
-                found = true;
-                return memo;
-            }
-            if (memo.used < oldest->used)
-                oldest = &memo;
-        }
-        found = false;
+        RampMemo* oldest = nullptr;
+        RampMemo* same = FindWay(&memos[(hash >> 56) % kRampMemoSets * kRampMemoWays], kRampMemoWays, ++clock,
+                                 [&key](const RampMemo& memo) { return memo.key == key; }, oldest);
+        found = same != nullptr;
+        if (same)
+            return *same;
         RampMemo& memo = *oldest;
         bytes -= Size(memo);
         memo.valid = false;
@@ -11597,23 +11608,18 @@ struct KeptDraws
     {
         if (entries.empty())
             entries.resize(kSets * kWays);
-        KeptDrawEntry* set = &entries[(key.hash >> 56) % kSets * kWays];
-        KeptDrawEntry* oldest = set;
-        ++clock;
-        for (size_t way = 0; way < kWays; ++way)
-        {
-            KeptDrawEntry& entry = set[way];
-            if (entry.valid && entry.hash == key.hash && entry.key.size() == key.size &&
-                std::memcmp(entry.key.data(), key.bytes, key.size) == 0)
+        KeptDrawEntry* oldest = nullptr;
+        KeptDrawEntry* same = FindWay(
+            &entries[(key.hash >> 56) % kSets * kWays], kWays, ++clock,
+            [&key](const KeptDrawEntry& entry)
             {
-                entry.used = clock;
-                found = true;
-                return entry;
-            }
-            if (entry.used < oldest->used)
-                oldest = &entry;
-        }
-        found = false;
+                return entry.hash == key.hash && entry.key.size() == key.size &&
+                       std::memcmp(entry.key.data(), key.bytes, key.size) == 0;
+            },
+            oldest);
+        found = same != nullptr;
+        if (same)
+            return *same;
         oldest->valid = false;
         oldest->key.assign(key.bytes, key.bytes + key.size);
         oldest->hash = key.hash, oldest->used = clock;
