@@ -200,30 +200,6 @@ void StoreAttribute(GXVertexRecord& vertex, uint32_t attr, const GXVtxAttrFmtSta
 
 } // namespace
 
-size_t VertexSize(uint8_t format)
-{
-    const GXState& s = State();
-    size_t size = 0;
-    for (uint32_t attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
-    {
-        switch (s.vtxDesc[attr])
-        {
-        case GX_DIRECT:
-            size += AttributeDataSize(attr, s.vtxFmt[format][attr]);
-            break;
-        case GX_INDEX8:
-            size += 1;
-            break;
-        case GX_INDEX16:
-            size += 2;
-            break;
-        default:
-            break;
-        }
-    }
-    return size;
-}
-
 namespace
 {
 // A vertex before its attributes: every value zero, no index.
@@ -389,6 +365,41 @@ void StoreComponents(const AttributeStep& step, float* out, const uint8_t* p)
     }
 }
 
+// A format's program as this thread last built it, with what it was built
+// from: the description, the format's attributes and the arrays of its
+// indexed ones. Immediate primitives send the same format's vertices draw
+// after draw under the same description.
+struct BuiltProgram
+{
+    bool valid = false;
+    uint8_t desc[GX_VA_MAX_ATTR] = {};
+    GXVtxAttrFmtState formats[GX_VA_MAX_ATTR] = {};
+    VertexProgram program;
+};
+
+const VertexProgram& ProgramOf(const GXState& s, uint8_t format)
+{
+    thread_local BuiltProgram built[GX_MAX_VTXFMT];
+    BuiltProgram& b = built[format];
+    bool same = b.valid && std::memcmp(b.desc, s.vtxDesc, sizeof b.desc) == 0 &&
+                std::memcmp(b.formats, s.vtxFmt[format], sizeof b.formats) == 0;
+    for (int k = 0; k < b.program.count && same; ++k)
+    {
+        const AttributeStep& step = b.program.steps[k];
+        const GXArrayState& array = s.arrays[step.attr];
+        same = step.desc == GX_DIRECT ||
+               (step.base == array.base && step.stride == array.stride && step.length == array.length);
+    }
+    if (!same)
+    {
+        BuildProgram(s, format, b.program);
+        std::memcpy(b.desc, s.vtxDesc, sizeof b.desc);
+        std::memcpy(b.formats, s.vtxFmt[format], sizeof b.formats);
+        b.valid = true;
+    }
+    return b.program;
+}
+
 void RunStep(const AttributeStep& step, GXVertexRecord& vertex, const uint8_t* p)
 {
     switch (step.kind)
@@ -420,13 +431,14 @@ void RunStep(const AttributeStep& step, GXVertexRecord& vertex, const uint8_t* p
 }
 } // namespace
 
+size_t VertexSize(uint8_t format) { return ProgramOf(State(), format).vertexSize; }
+
 bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords& out, GXSpareVertices* spare,
             ArrayReads* reads)
 {
     const GXState& s = State();
-    // Each format's steps, worked out when a primitive first uses it.
-    VertexProgram programs[GX_MAX_VTXFMT];
-    bool built[GX_MAX_VTXFMT] = {};
+    // Each format's steps, looked up when a primitive first uses it.
+    const VertexProgram* programs[GX_MAX_VTXFMT] = {};
     if (reads)
         for (uint32_t attr = 0; attr < GX_VA_MAX_ATTR; ++attr)
             reads->from[attr] = UINT64_MAX, reads->to[attr] = 0;
@@ -453,12 +465,9 @@ bool Decode(const uint8_t* data, size_t size, bool immediate, GXPrimitiveRecords
         const uint8_t format = command & 7;
         const uint16_t count = ReadU16(data + at + 1);
         at += 3;
-        VertexProgram& program = programs[format];
-        if (!built[format])
-        {
-            BuildProgram(s, format, program);
-            built[format] = true;
-        }
+        if (!programs[format])
+            programs[format] = &ProgramOf(s, format);
+        const VertexProgram& program = *programs[format];
         const size_t vertexSize = program.vertexSize;
         if (vertexSize == 0)
         {

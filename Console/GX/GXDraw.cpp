@@ -861,8 +861,12 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
     projection.Set(&s.projection[0][0], 4, 4);
     for (int c = 0; c < 2; ++c)
     {
-        channel[c] = st.needChannel[c];
+        // A channel past numChans is zero, as Transform leaves it; one no
+        // stage reads is not lit.
+        channel[c] = st.needChannel[c] && c < s.numChans;
         vertexColor[c] = s.vtxDesc[GX_VA_CLR0 + c] != GX_NONE;
+        if (!channel[c])
+            continue;
         for (int part = 0; part < 2; ++part)
         {
             LitPart& lit = parts[c][part];
@@ -891,10 +895,8 @@ VertexStage::VertexStage(const Setup& st) : setup(&st)
                 ++lit.lights;
             }
         }
-        if (c >= s.numChans)
-            channel[c] = false; // zero, as Transform leaves it
         for (const LitPart& lit : parts[c])
-            normalRead = normalRead || (channel[c] && lit.enable && lit.lights > 0 && lit.diffuse != GX_DF_NONE);
+            normalRead = normalRead || (lit.enable && lit.lights > 0 && lit.diffuse != GX_DF_NONE);
     }
     for (int i = 0; i < 8; ++i)
         if (st.needTex[i])
@@ -10728,6 +10730,9 @@ struct RampMemo
     static constexpr int kKeyWords = 24;
     std::array<uint64_t, kKeyWords> key{};
     uint64_t used = 0;
+    // Tells this filling from the memo's others (a draw kept whole points to
+    // the memo: RampDraws).
+    uint64_t serial = 0;
     uint32_t pixels = 0;
     bool valid = false;
     std::vector<uint32_t, HostAllocator<uint32_t>> runs;
@@ -10756,6 +10761,27 @@ std::array<uint64_t, RampMemo::kKeyWords> RampKey(const TriangleRows& rows, RowS
     return key;
 }
 
+// The entry of a set of ways (each with valid and used) that same accepts,
+// marked used at clock; null when none does, oldest then the least recently
+// used.
+template <class Entry, class Same>
+Entry* FindWay(Entry* set, size_t ways, uint64_t clock, const Same& same, Entry*& oldest)
+{
+    oldest = set;
+    for (size_t i = 0; i < ways; ++i)
+    {
+        Entry& entry = set[i];
+        if (entry.valid && same(entry))
+        {
+            entry.used = clock;
+            return &entry;
+        }
+        if (entry.used < oldest->used)
+            oldest = &entry;
+    }
+    return nullptr;
+}
+
 // The drawing thread's memos: sets of four, the least recently used of a
 // set made again; all dropped when they hold more than kRampMemoBytes.
 constexpr size_t kRampMemoSets = 256, kRampMemoWays = 4, kRampMemoBytes = size_t{8} << 20;
@@ -10763,7 +10789,7 @@ constexpr size_t kRampMemoSets = 256, kRampMemoWays = 4, kRampMemoBytes = size_t
 struct RampMemos
 {
     std::vector<RampMemo, HostAllocator<RampMemo>> memos;
-    uint64_t clock = 0;
+    uint64_t clock = 0, fillings = 0;
     size_t bytes = 0;
 
     // The memo of key, and whether it holds its runs; when not, the one to
@@ -10775,22 +10801,12 @@ struct RampMemos
         uint64_t hash = 0;
         for (const uint64_t word : key)
             hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-        RampMemo* set = &memos[(hash >> 56) % kRampMemoSets * kRampMemoWays];
-        RampMemo* oldest = set;
-        ++clock;
-        for (size_t i = 0; i < kRampMemoWays; ++i)
-        {
-            RampMemo& memo = set[i];
-            if (memo.valid && memo.key == key)
-            {
-                memo.used = clock;
-                found = true;
-                return memo;
-            }
-            if (memo.used < oldest->used)
-                oldest = &memo;
-        }
-        found = false;
+        RampMemo* oldest = nullptr;
+        RampMemo* same = FindWay(&memos[(hash >> 56) % kRampMemoSets * kRampMemoWays], kRampMemoWays, ++clock,
+                                 [&key](const RampMemo& memo) { return memo.key == key; }, oldest);
+        found = same != nullptr;
+        if (same)
+            return *same;
         RampMemo& memo = *oldest;
         bytes -= Size(memo);
         memo.valid = false;
@@ -10803,6 +10819,7 @@ struct RampMemos
     void Filled(RampMemo& memo)
     {
         memo.valid = true;
+        memo.serial = ++fillings;
         bytes += Size(memo);
         if (bytes <= kRampMemoBytes)
             return;
@@ -10861,6 +10878,45 @@ template <int Kind>
         ramp.BlendRun<Kind>(frame, runs[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + 16 * i)));
 }
 
+// A memo's runs blended over the frame by the ramp's kind of blend.
+[[gnu::target("avx2")]] void BlendRuns(const AlphaRampSixteen& ramp, const RampMemo& memo)
+{
+    using Ramp = AlphaRampSixteen;
+    switch (ramp.Kind())
+    {
+    case Ramp::kAnyBlend:
+        return RampSpans<Ramp::kAnyBlend>(ramp, memo);
+    case Ramp::kOver:
+        return RampSpans<Ramp::kOver>(ramp, memo);
+    default:
+        return RampSpans<Ramp::kOverBlack>(ramp, memo);
+    }
+}
+
+// A triangle of a draw kept whole (KeptDraws): what makes its ramp, and its
+// runs' memo as that filling left it.
+struct KeptRamp
+{
+    BlendState blend;
+    Texel colour;
+    Plane alpha;
+    double w;
+    const RampMemo* memo;
+    uint64_t serial;
+};
+
+// The triangles a draw blended, in order; whole when every triangle that
+// drew a pixel went through a memo.
+struct KeptDraw
+{
+    bool whole = true;
+    std::vector<KeptRamp, HostAllocator<KeptRamp>> triangles;
+};
+
+// The draw this thread keeps as its triangles are drawn (DrawPrimitives), or
+// null.
+thread_local KeptDraw* g_keptDraw = nullptr;
+
 // An alpha ramp's rows (AlphaRampOf) where the processor has AVX2: each
 // span blended sixteen or eight pixels a step, without a span's dispatch
 // and set-up; where a pixel of alpha 0 keeps its bytes, through the runs
@@ -10904,16 +10960,13 @@ template <int Kind>
             memos.Filled(memo);
         }
         counts.rasterised += memo.pixels, counts.passedTop += memo.pixels, counts.reached += memo.pixels;
-        switch (ramp.Kind())
-        {
-        case Ramp::kAnyBlend:
-            return RampSpans<Ramp::kAnyBlend>(ramp, memo);
-        case Ramp::kOver:
-            return RampSpans<Ramp::kOver>(ramp, memo);
-        default:
-            return RampSpans<Ramp::kOverBlack>(ramp, memo);
-        }
+        if (g_keptDraw)
+            g_keptDraw->triangles.push_back(
+                KeptRamp{tri.blend, tri.alphaRampColour, alpha, tri.w, &memo, memo.serial});
+        return BlendRuns(ramp, memo);
     }
+    if (g_keptDraw)
+        g_keptDraw->whole = false;
     // The rows' spans blended in one loop: the blend steps stay in this
     // function's registers from span to span.
     uint32_t pixels = 0;
@@ -11094,6 +11147,8 @@ void RasterTriangle(const Setup& setup, const ScreenTriangle& triangle, RowShare
         RampRows(setup, tri, rows, share, spans, n, counts);
         return;
     }
+    if (g_keptDraw)
+        g_keptDraw->whole = false;
 #endif
     if (tri.flat)
         ShadeSpans<true>(setup, tri, spans, n, counts);
@@ -11560,7 +11615,8 @@ bool SharedBetweenShares(const Setup& setup)
     return true;
 }
 
-void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
+// Whether the rows were filled on this thread alone.
+bool Rasterise(const Setup& setup, const ScreenTriangles& triangles)
 {
     // Depths are written only by draws that compare and update them.
     if (setup.s->zCompare && setup.s->zUpdate)
@@ -11592,15 +11648,16 @@ void Rasterise(const Setup& setup, const ScreenTriangles& triangles)
     const int threads = DrawThreads();
     pixels = PixelWork(setup, triangles, pixels);
     if (pixels < kSharedPixels || threads == 1)
-        RasterRows(&job, 0, 1);
-    else
     {
-        // More shares than threads evens them out; a small draw wakes no
-        // more threads than its pixels pay for.
-        const int64_t parts = Min<int64_t>(2 * threads, 1 + pixels / kSharePixels);
-        job.shared = SharedBetweenShares(setup);
-        RunOnDrawThreads(&RasterRows, &job, static_cast<int>(parts));
+        RasterRows(&job, 0, 1);
+        return true;
     }
+    // More shares than threads evens them out; a small draw wakes no more
+    // threads than its pixels pay for.
+    const int64_t parts = Min<int64_t>(2 * threads, 1 + pixels / kSharePixels);
+    job.shared = SharedBetweenShares(setup);
+    RunOnDrawThreads(&RasterRows, &job, static_cast<int>(parts));
+    return false;
 }
 
 // Calls triangle(a, b, c), line(a, b) or point(a) with the vertex numbers
@@ -11721,12 +11778,266 @@ void DrawStaged(const Setup& setup, const GXPrimitiveRecords& primitives, Screen
 // GXHostSetVertexStage.
 std::atomic<bool> g_vertexStage{true};
 
+#if defined(__SSE2__)
+// Draws of at most this many vertices, whose maps hold at most this many
+// bytes, are looked up among those kept whole: an overlay's quads, not a
+// mesh.
+constexpr size_t kKeptDrawVertices = 16;
+constexpr uint32_t kKeptMapBytes = 64 * 1024;
+
+// A draw's key (DrawKey): its bytes, and a hash of its vertices' bytes,
+// which tell an overlay's draws apart.
+struct DrawKeyBytes
+{
+    static constexpr size_t kMaxBytes = 8192;
+    size_t size = 0;
+    bool full = false;
+    uint64_t hash = 0;
+    alignas(8) uint8_t bytes[kMaxBytes];
+
+    void Add(const void* p, size_t n)
+    {
+        if (n > kMaxBytes - size)
+        {
+            full = true;
+            return;
+        }
+        std::memcpy(bytes + size, p, n);
+        size += n;
+    }
+    // Bytes from on hashed, eight at a time, then the last few.
+    void Hash(size_t from)
+    {
+        hash = size;
+        size_t i = from;
+        for (; i + 8 <= size; i += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        }
+        for (; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 0x9E3779B97F4A7C15ull;
+    }
+};
+
+// Everything a draw reads but the frame's pixels, as bytes: the pipe's
+// switches, its vertices and what of the state its set-up, vertex stage and
+// pixels read (a matrix slot, a light, a map's bytes only where read). False
+// for a draw not looked up: one that no alpha ramp can draw whole (more than
+// one stage, a depth compare, fog), too many vertices, or a map that is not
+// plain (a palette, levels) or too large.
+[[gnu::noinline]] bool DrawKey(const GXPrimitiveRecords& primitives, DrawKeyBytes& key)
+{
+    const GXState& s = State();
+    if (s.numTevStages > 1 || s.zCompare || s.fogType != GX_FOG_NONE)
+        return false;
+    key.size = 0, key.full = false;
+    const auto add = [&key](const void* p, size_t n) { key.Add(p, n); };
+    // first to last, both whole, and what lies between them.
+    const auto span = [&add](const auto& first, const auto& last)
+    {
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(&first);
+        add(from, static_cast<size_t>(reinterpret_cast<const uint8_t*>(&last + 1) - from));
+    };
+    const uint8_t switches[] = {g_vertexStage.load(std::memory_order_relaxed),
+                                g_mapSpans.load(std::memory_order_relaxed),
+                                g_edgeWalk.load(std::memory_order_relaxed),
+                                g_wideSpanLoops.load(std::memory_order_relaxed),
+                                g_wideSpans.load(std::memory_order_relaxed),
+                                g_footprintRuns.load(std::memory_order_relaxed),
+                                g_modulateSpans.load(std::memory_order_relaxed),
+                                EightColumnSteps()};
+    add(switches, sizeof switches);
+    const int threads = DrawThreads();
+    add(&threads, sizeof threads);
+    // The vertices as the vertex stage reads them (not the array indices),
+    // and the matrix slots they take.
+    static_assert(offsetof(GXVertexRecord, texCoord) + sizeof(GXVertexRecord::texCoord) == sizeof(GXVertexRecord));
+    const bool indexed = s.vtxDesc[GX_VA_PNMTXIDX] != GX_NONE;
+    const size_t vertexBytes = key.size;
+    size_t vertices = 0;
+    uint32_t slots = 0;
+    for (const GXPrimitiveRecord& primitive : primitives)
+    {
+        vertices += primitive.vertices.size();
+        if (vertices > kKeptDrawVertices)
+            return false;
+        const uint32_t shape[2] = {static_cast<uint32_t>(primitive.type),
+                                   static_cast<uint32_t>(primitive.vertices.size())};
+        add(shape, sizeof shape);
+        for (const GXVertexRecord& v : primitive.vertices)
+        {
+            const uint32_t slot = (indexed ? v.matrixIndex : s.currentMatrix) / 3;
+            slots |= 1u << (slot < GX_POS_MATRIX_SLOTS ? slot : 0);
+            add(&v.matrixIndex, 1);
+            add(&v.position, sizeof v - offsetof(GXVertexRecord, position));
+        }
+    }
+    key.Hash(vertexBytes);
+    add(s.vtxDesc, sizeof s.vtxDesc);
+    add(&s.currentMatrix, sizeof s.currentMatrix);
+    for (uint32_t slot = 0; slot < GX_POS_MATRIX_SLOTS; ++slot)
+        if (slots & (1u << slot))
+            add(s.posMatrices[slot], sizeof s.posMatrices[slot]), add(s.nrmMatrices[slot], sizeof s.nrmMatrices[slot]);
+    span(s.projection, s.cullMode); // with the viewport and scissor
+    // The stages, their registers, constants and swaps.
+    const int stages = std::clamp<int>(s.numTevStages, 1, GX_MAX_TEVSTAGE);
+    add(&s.numTevStages, sizeof s.numTevStages);
+    add(s.tev, sizeof s.tev[0] * static_cast<size_t>(stages));
+    span(s.tevRegisters, s.swapTables);
+    uint32_t maps = 0;
+    bool indirect = false;
+    for (int i = 0; i < stages; ++i)
+    {
+        if (s.tev[i].map < GX_MAX_TEXMAP)
+            maps |= 1u << s.tev[i].map;
+        indirect = indirect || !s.tev[i].direct;
+    }
+    if (indirect)
+    {
+        span(s.numIndStages, s.indMatrices);
+        for (int n = 0; n < Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE); ++n)
+            if (s.indStages[n].map < GX_MAX_TEXMAP)
+                maps |= 1u << s.indStages[n].map;
+    }
+    // Each map's settings one by one (a copied object's padding says
+    // nothing) and the sum of its bytes, as the texture cache tells them.
+    for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m)
+    {
+        if (!(maps & (1u << m)))
+            continue;
+        add(&s.texMapLoaded[m], 1);
+        if (!s.texMapLoaded[m])
+            continue;
+        const GXTexObj& obj = s.texMaps[m];
+        if (obj.ci || obj.mipmap)
+            return false;
+        const uint32_t bytes = LevelBytes(obj.width, obj.height, obj.format);
+        if (bytes == 0 || bytes > kKeptMapBytes || !IsReadable(obj.image, bytes))
+            return false;
+        const uint64_t sum = BytesChecksum(static_cast<const uint8_t*>(obj.image), bytes);
+        const uint32_t sizes[3] = {obj.width, obj.height, obj.format};
+        const uint8_t settings[7] = {obj.wrapS, obj.wrapT, obj.minFilter, obj.magFilter, obj.biasClamp, obj.edgeLod,
+                                     obj.maxAniso};
+        const float lods[3] = {obj.minLod, obj.maxLod, obj.lodBias};
+        add(&obj.image, sizeof obj.image), add(sizes, sizeof sizes), add(settings, sizeof settings);
+        add(lods, sizeof lods), add(&sum, sizeof sum);
+    }
+    // The channels, the lights they are lit by, the coordinates generated
+    // and the matrices they take.
+    add(&s.numChans, sizeof s.numChans);
+    add(s.channels, sizeof s.channels);
+    uint32_t lights = 0;
+    for (const GXChannelState& channel : s.channels)
+        if (channel.enable)
+            lights |= channel.lightMask;
+    for (int i = 0; i < GX_MAX_LIGHT; ++i)
+        if (lights & (1u << i))
+            add(&s.lights[i], sizeof s.lights[i]);
+    const int gens = Min<int>(s.numTexGens, 8);
+    add(&s.numTexGens, sizeof s.numTexGens);
+    add(s.texGens, sizeof s.texGens[0] * static_cast<size_t>(gens));
+    for (int i = 0; i < gens; ++i)
+    {
+        const uint32_t matrix = s.texGens[i].matrix;
+        if (matrix >= GX_TEXMTX0 && matrix < GX_IDENTITY && (matrix - GX_TEXMTX0) % 3 == 0)
+            add(s.texMatrices[(matrix - GX_TEXMTX0) / 3].m, sizeof s.texMatrices[0].m);
+        else if (matrix < GX_TEXMTX0 && matrix % 3 == 0)
+            add(s.posMatrices[matrix / 3], sizeof s.posMatrices[0]);
+    }
+    span(s.zCompare, s.zFormat); // depth, alpha compare, blend, fog, masks, points
+    return !key.full;
+}
+
+// A kept draw under its key.
+struct KeptDrawEntry
+{
+    std::vector<uint8_t, HostAllocator<uint8_t>> key;
+    uint64_t hash = 0, used = 0;
+    bool valid = false;
+    KeptDraw draw;
+};
+
+// The drawing thread's draws kept whole: sets of four, the least recently
+// used of a set made again.
+struct KeptDraws
+{
+    static constexpr size_t kSets = 64, kWays = 4;
+    std::vector<KeptDrawEntry, HostAllocator<KeptDrawEntry>> entries;
+    uint64_t clock = 0;
+
+    // The entry of key, and whether it holds its draw; when not, the one to
+    // fill.
+    KeptDrawEntry& Find(const DrawKeyBytes& key, bool& found)
+    {
+        if (entries.empty())
+            entries.resize(kSets * kWays);
+        KeptDrawEntry* oldest = nullptr;
+        KeptDrawEntry* same = FindWay(
+            &entries[(key.hash >> 56) % kSets * kWays], kWays, ++clock,
+            [&key](const KeptDrawEntry& entry)
+            {
+                return entry.hash == key.hash && entry.key.size() == key.size &&
+                       std::memcmp(entry.key.data(), key.bytes, key.size) == 0;
+            },
+            oldest);
+        found = same != nullptr;
+        if (same)
+            return *same;
+        oldest->valid = false;
+        oldest->key.assign(key.bytes, key.bytes + key.size);
+        oldest->hash = key.hash, oldest->used = clock;
+        return *oldest;
+    }
+};
+
+// A kept draw's triangles blended again; false (nothing drawn) when the
+// memo of one of them was filled again or dropped since.
+[[gnu::target("avx2")]] bool BlendKeptDraw(const KeptDraw& draw)
+{
+    for (const KeptRamp& ramp : draw.triangles)
+        if (!ramp.memo->valid || ramp.memo->serial != ramp.serial)
+            return false;
+    PixelCounts counts;
+    for (const KeptRamp& kept : draw.triangles)
+    {
+        BlendFour four;
+        four.Make(kept.blend);
+        const AlphaRampSixteen ramp(four, kept.blend, kept.colour, kept.alpha, kept.w);
+        const uint32_t pixels = kept.memo->pixels;
+        counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
+        BlendRuns(ramp, *kept.memo);
+    }
+    return true;
+}
+#endif
+
 } // namespace
 
 void DrawPrimitives(const GXPrimitiveRecords& primitives)
 {
     if (primitives.empty())
         return;
+#if defined(__SSE2__)
+    // An overlay's quads are drawn the same frame after frame: a draw whose
+    // every triangle blended an alpha ramp's kept runs, on this thread
+    // alone, blends them again where nothing it reads has changed.
+    thread_local KeptDraws kept;
+    thread_local DrawKeyBytes key;
+    KeptDrawEntry* keeping = nullptr;
+    if (EightColumnSteps() && DrawKey(primitives, key))
+    {
+        bool found = false;
+        KeptDrawEntry& entry = kept.Find(key, found);
+        if (found && BlendKeptDraw(entry.draw))
+            return;
+        entry.valid = false;
+        entry.draw.whole = true;
+        entry.draw.triangles.clear();
+        keeping = &entry;
+    }
+#endif
     // The threads wake while the vertices are worked out.
     PrepareDrawThreads();
     Setup setup;
@@ -11753,7 +12064,15 @@ void DrawPrimitives(const GXPrimitiveRecords& primitives)
                 [&](size_t i, size_t j) { DrawLine(setup, v[i], v[j], triangles); },
                 [&](size_t i) { DrawPoint(setup, v[i], triangles); });
         }
+#if defined(__SSE2__)
+    g_keptDraw = keeping ? &keeping->draw : nullptr;
+    const bool alone = Rasterise(setup, triangles);
+    g_keptDraw = nullptr;
+    if (keeping && alone && keeping->draw.whole)
+        keeping->valid = true;
+#else
     Rasterise(setup, triangles);
+#endif
 }
 
 void ClearPixelCounters()

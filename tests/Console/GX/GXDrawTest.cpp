@@ -13,6 +13,7 @@
 #include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -3762,6 +3763,148 @@ TEST_F(GXDrawTest, AnAlphaRampDrawnAgainOrChangedInOneThingBlendsAsTheGeneralPat
             EXPECT_EQ(counters[0][k], counters[1][k]) << "counter " << k;
         EXPECT_GT(counters[1][4], 0u);
     }
+}
+
+TEST_F(GXDrawTest, AnAlphaRampDrawnAgainAfterAChangeToAnythingItReadsBlendsAsTheGeneralPath)
+{
+    // An overlay's quad (a vertex colour times a map of one colour, its
+    // alphas rising across it, blended over) drawn again as it was blends
+    // the runs kept for the whole draw. Each case draws it twice, then once
+    // after one change to what the draw reads; each draw must blend as the
+    // general path does, and the change must show.
+    const std::vector<uint8_t> whiteBytes = Encode(std::vector<uint8_t>(8 * 8 * 4, 255), 8, 8, GX_TF_RGBA8);
+    std::vector<uint8_t> white = whiteBytes, red(8 * 8 * 4, 255);
+    for (size_t i = 0; i < red.size(); i += 4)
+        red[i + 1] = red[i + 2] = 0;
+    red = Encode(red, 8, 8, GX_TF_RGBA8);
+    GXHostRegisterMemory(white.data(), static_cast<uint32_t>(white.size()));
+    GXHostRegisterMemory(red.data(), static_cast<uint32_t>(red.size()));
+    const auto load = [](std::vector<uint8_t>& texels)
+    {
+        GXTexObj obj;
+        GXInitTexObj(&obj, texels.data(), 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+        GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 1, GX_ANISO_1);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+    };
+    const GXColor tint{190, 40, 230, 0};
+    const auto quad = [](GXColor colour, uint8_t inner, uint8_t outer, float dx, float dy)
+    {
+        GXColor c[4] = {colour, colour, colour, colour};
+        c[0].a = c[3].a = inner, c[1].a = c[2].a = outer;
+        return std::vector<Vertex>{{130.2f + dx, 60.7f + dy, -1, c[0], 0, 0},
+                                   {600.4f + dx, 20.3f + dy, -1, c[1], 1, 0},
+                                   {520.8f + dx, 430.1f + dy, -1, c[2], 1, 1},
+                                   {90.6f + dx, 300.9f + dy, -1, c[3], 0, 1}};
+    };
+    const std::vector<Vertex> drawn = quad(tint, 0, 210, 0, 0);
+    static const float moved[3][4] = {{1, 0, 0, 7}, {0, 1, 0, -5}, {0, 0, 1, 0}};
+    static const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    static constexpr uint32_t kFourthSlot = 9; // matrix ids go in threes
+    const auto light = [](GXColor colour)
+    {
+        GXLightObj obj;
+        GXInitLightColor(&obj, colour);
+        GXInitLightPos(&obj, 0, 0, 1.0e6f);
+        GXLoadLightObjImm(&obj, GX_LIGHT0);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before; // every draw of the case
+        std::function<void()> change; // the last one's
+        std::vector<Vertex> last;
+    };
+    const std::function<void()> none = [] {};
+    const Case cases[] = {
+        {"its alphas", none, none, quad(tint, 30, 150, 0, 0)},
+        {"its place", none, none, quad(tint, 0, 210, 3, 1)},
+        {"its colour", none, none, quad(GXColor{20, 220, 90, 0}, 0, 210, 0, 0)},
+        {"the viewport", none, [] { GXSetViewport(10, 20, 600, 440, 0, 1); }, drawn},
+        {"the scissor", none, [] { GXSetScissor(0, 0, 320, 400); }, drawn},
+        {"the position matrix", none, [] { GXLoadPosMtxImm(moved, GX_PNMTX0); }, drawn},
+        {"the current matrix", [] { GXLoadPosMtxImm(moved, kFourthSlot); }, [] { GXSetCurrentMtx(kFourthSlot); }, drawn},
+        {"the projection", none,
+         [] {
+             const float m[4][4] = {{2.0f / 600, 0, 0, -1}, {0, -2.0f / 480, 0, 1}, {0, 0, -0.5f, -1}, {0, 0, 0, 1}};
+             GXSetProjection(m, GX_ORTHOGRAPHIC);
+         },
+         drawn},
+        {"the blend", none, [] { GXSetBlendMode(GX_BM_BLEND, 4, 1, GX_LO_CLEAR); }, drawn},
+        {"the stage's scale", none, [] { GXSetTevColorOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, 1, GX_TEVPREV); },
+         drawn},
+        {"the swap table", none, [] { GXSetTevSwapModeTable(0, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA); },
+         drawn},
+        {"a register the stage adds", none, [] { GXSetTevColor(GX_TEVREG0, GXColor{60, 0, 30, 0}); }, drawn},
+        {"the map's bytes", none, [&] { std::fill(white.begin(), white.end(), uint8_t{140}); }, drawn},
+        {"another map", none, [&] { load(red); }, drawn},
+        {"the channel's material", none,
+         [] {
+             GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
+             GXSetChanMatColor(GX_COLOR0A0, GXColor{200, 100, 50, 120});
+         },
+         drawn},
+        {"a light the channel is lit by",
+         [&] {
+             light(GXColor{255, 255, 255, 255});
+             GXSetChanCtrl(GX_COLOR0A0, 1, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_NONE, GX_AF_NONE);
+             GXSetChanAmbColor(GX_COLOR0A0, GXColor{0, 0, 0, 0});
+         },
+         [&] { light(GXColor{120, 255, 60, 255}); }, drawn},
+        {"the alpha compare", none, [] { GXSetAlphaCompare(GX_GREATER, 100, GX_AOP_AND, GX_ALWAYS, 0); }, drawn},
+        {"colour updates", none, [] { GXSetColorUpdate(0); }, drawn},
+        {"the cull mode", none, [] { GXSetCullMode(GX_CULL_ALL); }, drawn},
+    };
+    // A draw is kept whole where its rows are drawn on one thread.
+    GXHostSetThreads(1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The frame and the draw's state set up anew for each shot.
+        const auto shot = [&](bool wide, bool changed)
+        {
+            GXHostSetWideSpans(true);
+            GXSetViewport(0, 0, 640, 480, 0, 1);
+            GXSetScissor(0, 0, 640, 480);
+            Ortho();
+            GXLoadPosMtxImm(identity, GX_PNMTX0);
+            GXSetCurrentMtx(GX_PNMTX0);
+            GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            GXSetColorUpdate(1);
+            GXSetCullMode(GX_CULL_NONE);
+            GXSetTevSwapModeTable(0, GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+            GXSetTevSwapMode(0, 0, 0);
+            GXSetTevColor(GX_TEVREG0, GXColor{0, 0, 0, 0});
+            ColourRamp();
+            white = whiteBytes;
+            load(white);
+            GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+            GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_C0);
+            GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+            GXSetTevColorOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+            GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR); // source alpha over
+            c.before();
+            if (changed)
+                c.change();
+            GXHostSetWideSpans(wide);
+            Draw(GX_QUADS, changed ? c.last : drawn, true);
+            GXHostSetWideSpans(true);
+            std::vector<GXColor> colours;
+            std::vector<uint32_t> depths;
+            ReadFrame(colours, depths);
+            return colours;
+        };
+        const std::vector<GXColor> general = shot(false, false);
+        for (int time = 1; time <= 2; ++time)
+            EXPECT_EQ(Differing(shot(true, false), general), 0u) << "drawn as it was, time " << time;
+        const std::vector<GXColor> changed = shot(true, true);
+        const std::vector<GXColor> changedGeneral = shot(false, true);
+        EXPECT_EQ(Differing(changed, changedGeneral), 0u);
+        EXPECT_GT(Differing(changedGeneral, general), 0u) << "the change does not show";
+    }
+    GXHostSetThreads(0);
+    GXHostUnregisterMemory(white.data());
+    GXHostUnregisterMemory(red.data());
 }
 
 TEST_F(GXDrawTest, SpansWorkedOutInVectorLanesMatchThemPixelByPixel)

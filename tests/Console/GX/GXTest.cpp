@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -186,6 +187,71 @@ TEST_F(GXTest, ImmediateValuesOfEverySizeArriveInOrder)
     EXPECT_EQ(second.color[0], 0x00FF00FFu);
     EXPECT_FLOAT_EQ(second.texCoord[0][0], 11.0f);
     EXPECT_FLOAT_EQ(second.texCoord[0][1], 21.0f);
+    EXPECT_EQ(GXHostGetErrorCount(), 0u);
+}
+
+// A format's decoding steps are kept from primitive to primitive: each case
+// sends a point, changes one thing the steps are made from (the format, the
+// description, an indexed attribute's array or its stride), and sends
+// another, which must decode by the change.
+TEST_F(GXTest, APrimitiveAfterAChangeToItsFormatDescriptionOrArraysDecodesByIt)
+{
+    const std::vector<uint8_t> first = Positions({1, 2, 3, 4, 5, 6, 7, 8, 9}), second = Positions({-1, -2, -3, -4, -5, -6});
+    const auto direct = []
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    };
+    const auto indexed = [&first]
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetArray(GX_VA_POS, first.data(), 12, static_cast<uint32_t>(first.size()));
+    };
+    const auto floats = [] { GXPosition3f32(10, 20, 30); };
+    const auto index = [] { GXWriteU8(1); };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before, write, change, writeAfter;
+        float expected[3];
+    };
+    const Case cases[] = {
+        {"a format's type", direct, floats, [] { GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_S16, 2); },
+         [] { GXWriteU16(8), GXWriteU16(12), GXWriteU16(static_cast<uint16_t>(-4)); }, {2, 3, -1}},
+        {"the description", direct, floats,
+         [] {
+             GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+             GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+         },
+         [] { GXPosition3f32(7, 8, 9), GXColor4u8(1, 2, 3, 4); }, {7, 8, 9}},
+        {"an array's place", indexed, index,
+         [&second] { GXSetArray(GX_VA_POS, second.data(), 12, static_cast<uint32_t>(second.size())); }, index,
+         {-4, -5, -6}},
+        {"an array's stride", indexed, index,
+         [&first] { GXSetArray(GX_VA_POS, first.data(), 24, static_cast<uint32_t>(first.size())); }, index,
+         {7, 8, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GXHostTakePrimitives();
+        c.before();
+        GXBegin(GX_POINTS, GX_VTXFMT1, 1);
+        c.write();
+        GXEnd();
+        c.change();
+        GXBegin(GX_POINTS, GX_VTXFMT1, 1);
+        c.writeAfter();
+        GXEnd();
+        const GXPrimitiveRecords log = GXHostTakePrimitives();
+        ASSERT_EQ(log.size(), 2u);
+        ASSERT_EQ(log[1].vertices.size(), 1u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(log[1].vertices[0].position[k], c.expected[k]) << "component " << k;
+    }
     EXPECT_EQ(GXHostGetErrorCount(), 0u);
 }
 
