@@ -1182,6 +1182,12 @@ struct RowPlane
     double At(double x) const { return a * x + by + c; }
 };
 
+// Row y's span of a triangle, from and to exclusive.
+struct RowSpan
+{
+    int y, from, to;
+};
+
 // GXHostSetWideSpanLoops.
 std::atomic<bool> g_wideSpanLoops{true};
 
@@ -3919,9 +3925,14 @@ struct RepeatingFour
                         _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, p0), inv0)));
 }
 
-// SafeCoord of eight coordinates times the size n, in the same float steps.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 SafeCoordsTimesEight(__m256 coord, int n)
+// SafeCoord of eight coordinates times the size n, in the same float steps;
+// inRange: the caller knows them finite and within SafeCoord's bounds, which
+// leave them as they are.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 SafeCoordsTimesEight(__m256 coord, int n,
+                                                                                bool inRange = false)
 {
+    if (inRange)
+        return _mm256_mul_ps(coord, _mm256_set1_ps(static_cast<float>(n)));
     // An ordered compare: NaN is not below infinity either.
     const __m256 absolute = _mm256_and_ps(coord, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
     const __m256 finite = _mm256_cmp_ps(absolute, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ);
@@ -3931,11 +3942,11 @@ struct RepeatingFour
 }
 
 // LinearFootprint's first texel and weight of eight coordinates, in its
-// float steps.
+// float steps (inRange as SafeCoordsTimesEight's).
 [[gnu::target("avx2"), gnu::always_inline]] inline void FootprintsEight(__m256 coord, int n, __m256i& first,
-                                                                         __m256i& weight)
+                                                                         __m256i& weight, bool inRange = false)
 {
-    const __m256 g = _mm256_sub_ps(SafeCoordsTimesEight(coord, n), _mm256_set1_ps(0.5f));
+    const __m256 g = _mm256_sub_ps(SafeCoordsTimesEight(coord, n, inRange), _mm256_set1_ps(0.5f));
     const __m256 floor = _mm256_floor_ps(g);
     first = _mm256_cvttps_epi32(floor);
     // (g - first) x 256 lies in 0..256; rounded half up as RoundInto rounds
@@ -4022,11 +4033,13 @@ struct RepeatingLinearEight
     {
     }
 
-    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v) const
+    // inRange as SafeCoordsTimesEight's.
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v,
+                                                                           bool inRange = false) const
     {
         __m256i xa, wu, ya, wv;
-        FootprintsEight(u, w, xa, wu);
-        FootprintsEight(v, h, ya, wv);
+        FootprintsEight(u, w, xa, wu, inRange);
+        FootprintsEight(v, h, ya, wv, inRange);
         const __m256i next = _mm256_set1_epi32(1);
         const __m256i maskX = _mm256_set1_epi32(w - 1), maskY = _mm256_set1_epi32(h - 1);
         const __m256i xb = _mm256_and_si256(_mm256_add_epi32(xa, next), maskX);
@@ -4063,10 +4076,12 @@ struct NearestEight
     int w, h;
     uint8_t wrapS, wrapT;
 
-    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v) const
+    // inRange as SafeCoordsTimesEight's.
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v,
+                                                                           bool inRange = false) const
     {
-        __m256i xs = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(u, w)));
-        __m256i ys = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(v, h)));
+        __m256i xs = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(u, w, inRange)));
+        __m256i ys = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(v, h, inRange)));
         const __m256i none = _mm256_set1_epi32(-1);
         const __m256i inside =
             _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(xs, none), _mm256_cmpgt_epi32(_mm256_set1_epi32(w), xs)),
@@ -4633,15 +4648,6 @@ template <class Sampler>
     return true;
 }
 
-// Eight pixels a step of a replacing span through a lone stage of an opaque
-// map whose bytes the stage reads in their own order, in AVX2's lanes: each
-// step's depths tested, then its coordinates (double lanes, as RowCoords
-// works them), its samples (Sampler: eight from their coordinates) and its
-// colours written; what TableSpan gives that span. The last one to seven
-// pixels (a span shorter than eight: all of them) take one step over eight
-// pixels of the row that end with them (or start at the row's first), the
-// others left out of the depth tests and colours. The caller asks the
-// processor.
 // A row's depths tested eight pixels a step, as DepthTestFour tests them:
 // testEight(x, p0, p1, lanes) tests pixels x..x + 7 (centred at p0 and p1,
 // four each) whose lanes `lanes` keeps, writes the depths that pass where
@@ -4686,7 +4692,10 @@ struct DepthTestEight
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
     }
 
-    const RowPlane z;
+    // Another row of the same triangle, the compare's verdicts kept.
+    void AtRow(const TriShade& tri, int y) { z = RowPlane(tri.planes.z, y + 0.5), depthRow = g_depth[y]; }
+
+    RowPlane z;
     const bool zCompare, zUpdate;
     // The usual compare: all but greater pass.
     const bool lessOrEqual;
@@ -4735,17 +4744,24 @@ template <class Test, class Colour>
     return reached;
 }
 
+// Eight pixels a step of a triangle's replacing spans through a lone stage
+// of an opaque map whose bytes the stage reads in their own order, in
+// AVX2's lanes: each step's depths tested, then its coordinates (double
+// lanes, as RowCoords works them), its samples (Sampler: eight from their
+// coordinates) and its colours written; what TableSpan gives each span.
+// The last one to seven pixels of a span (a span shorter than eight: all of
+// them) take one step over eight pixels of the row that end with them (or
+// start at the row's first), the others left out of the depth tests and
+// colours. planes: s, t and q's. The caller asks the processor.
 template <class Sampler>
-[[gnu::target("avx2")]] void ReplaceSpanEight(const GXState& s, const TriShade& tri, const TexelTables& tables,
-                                              const Sampler& sampler, const RowPlane& ps, const RowPlane& pt,
-                                              const RowPlane& pq, int y, int x0, int x1, uint32_t& passedTopOut,
-                                              uint32_t& reachedOut)
+[[gnu::target("avx2")]] void ReplaceSpansEight(const GXState& s, const TriShade& tri, const TexelTables& tables,
+                                               const Sampler& sampler, const Plane* planes, const RowSpan* spans,
+                                               int count, uint32_t& passedTopOut, uint32_t& reachedOut)
 {
     // A copy the steps keep in registers: the colours are stored as bytes,
     // which could be any of the caller's objects as far as the compiler
     // knows, so it would load the map's sizes again after every store.
     const Sampler sample = sampler;
-    uint8_t* colorRow = g_color[y][0];
     const bool asIs = tables.colorAsIs;
     // The stage's three tables one after another: a texel's byte of
     // channel k is looked up at 256 k + byte (four bytes read, the
@@ -4753,47 +4769,49 @@ template <class Sampler>
     const int* colourTables = reinterpret_cast<const int*>(&tables.color[0][0]);
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
-    const DepthTestEight testEight(s, tri, y);
-    // The steps go in three passes, each with few enough constants that
-    // they stay in registers (one loop doing all would rebuild many of them
-    // every step): the depths tested, then the coordinates of the steps
-    // with pixels that passed, then their samples and colours. Each pixel's
+    const Plane sPlane = planes[0], tPlane = planes[1], qPlane = planes[2];
+    DepthTestEight testEight(s, tri, spans[0].y);
+    // The steps go in three passes over a batch of spans, each with few
+    // enough constants that they stay in registers (one loop doing all
+    // would rebuild many of them every step), and each set up once a batch,
+    // not a span: the depths tested, then the coordinates of the steps with
+    // pixels that passed, then their samples and colours. Each pixel's
     // depth and colour are its own, so the order of the passes changes no
-    // byte; the last step, which may cover pixels of an earlier one, still
-    // writes its colours after it.
+    // byte; a span's last step, which may cover pixels of an earlier one,
+    // still writes its colours after it.
+    constexpr int kSteps = 256;
+    // A step with pixels that passed, and its row's.
     struct Passed
     {
         int x;
         unsigned bits;
+        int row;
     };
-    Passed steps[W / 8 + 1];
-    int n = 0;
+    struct Row
+    {
+        // s, t and q's b y.
+        double by[3];
+        uint8_t* colours;
+        // Its steps end here.
+        int end;
+    };
+    Passed steps[kSteps];
+    Row rows[kSteps];
+    alignas(32) float us[kSteps][8], vs[kSteps][8];
+    int n = 0, rowCount = 0;
+    uint32_t passedTop = 0, reached = 0;
     const auto passedEight = [&](int x, __m256d, __m256d, unsigned passed)
-                                 __attribute__((always_inline, target("avx2"))) { steps[n++] = Passed{x, passed}; };
-    const uint32_t reached = StepSpanEight(x0, x1, testEight, passedEight);
-    alignas(32) float us[W / 8 + 1][8], vs[W / 8 + 1][8];
-    {
-        // Copies kept in registers, as the sampler's.
-        const RowPlane sPlane = ps, tPlane = pt, qPlane = pq;
-        const __m256d centres = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5), four = _mm256_set1_pd(4.0);
-        for (int i = 0; i < n; ++i)
-        {
-            // The centres as StepSpanEight steps them: x + k + 1/2 exact.
-            const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(steps[i].x), centres);
-            __m256 u, v;
-            CoordsEight(sPlane, tPlane, qPlane, qFixed, fixedInv, p0, _mm256_add_pd(p0, four), u, v);
-            _mm256_store_ps(us[i], u);
-            _mm256_store_ps(vs[i], v);
-        }
-    }
-    // Pixels x..x + 7's colours where `passed` has their bits, their
-    // coordinates u, v.
-    const auto colourEight = [&](int x, __m256 u, __m256 v, unsigned passed)
                                  __attribute__((always_inline, target("avx2")))
+    { steps[n++] = Passed{x, passed, rowCount}; };
+    // Pixels x..x + 7's colours in `colorRow` where `passed` has their bits,
+    // their coordinates u, v; inRange: every coordinate is finite and within
+    // SafeCoord's bounds.
+    const auto colourEight = [&](uint8_t* colorRow, int x, __m256 u, __m256 v, unsigned passed, auto asIsNow,
+                                 auto inRange) __attribute__((always_inline, target("avx2")))
     {
-        __m256i in = sample(u, v);
+        __m256i in = sample(u, v, decltype(inRange)::value);
         uint8_t* dst = colorRow + 3 * x;
-        if (!asIs)
+        if constexpr (!decltype(asIsNow)::value)
         {
             // Each channel's byte through its table, eight at a gather.
             const __m256i low = _mm256_set1_epi32(0xFF);
@@ -4829,9 +4847,83 @@ template <class Sampler>
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
     };
-    for (int i = 0; i < n; ++i)
-        colourEight(steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]), steps[i].bits);
-    passedTopOut += s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
+    // The batch's coordinates, then its samples and colours.
+    const auto flush = [&]() __attribute__((always_inline, target("avx2")))
+    {
+        // The largest magnitude's bits of every coordinate (NaN and the
+        // infinities above every finite one's).
+        __m256i largest = _mm256_setzero_si256();
+        {
+            const __m256d centres = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5), four = _mm256_set1_pd(4.0);
+            const __m256i magnitude = _mm256_set1_epi32(0x7FFFFFFF);
+            const auto coords = [&](auto fixed) __attribute__((always_inline, target("avx2")))
+            {
+                RowPlane sRow = RowPlane(sPlane, 0), tRow = RowPlane(tPlane, 0), qRow = RowPlane(qPlane, 0);
+                for (int r = 0, i = 0; r < rowCount; ++r)
+                {
+                    sRow.by = rows[r].by[0], tRow.by = rows[r].by[1], qRow.by = rows[r].by[2];
+                    for (const int end = rows[r].end; i < end; ++i)
+                    {
+                        // The centres as StepSpanEight steps them: x + k +
+                        // 1/2 exact.
+                        const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(steps[i].x), centres);
+                        __m256 u, v;
+                        CoordsEight(sRow, tRow, qRow, decltype(fixed)::value, fixedInv, p0, _mm256_add_pd(p0, four),
+                                    u, v);
+                        _mm256_store_ps(us[i], u);
+                        _mm256_store_ps(vs[i], v);
+                        largest = _mm256_max_epu32(
+                            largest, _mm256_max_epu32(_mm256_and_si256(_mm256_castps_si256(u), magnitude),
+                                                      _mm256_and_si256(_mm256_castps_si256(v), magnitude)));
+                    }
+                }
+            };
+            if (qFixed)
+                coords(std::true_type{});
+            else
+                coords(std::false_type{});
+        }
+        const __m256i bound = _mm256_set1_epi32(std::bit_cast<int>(1.0e6f));
+        const bool inRange = _mm256_movemask_epi8(_mm256_cmpgt_epi32(largest, bound)) == 0;
+        const auto colours = [&](auto asIsNow, auto inRangeNow) __attribute__((always_inline, target("avx2")))
+        {
+            for (int i = 0; i < n; ++i)
+                colourEight(rows[steps[i].row].colours, steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]),
+                            steps[i].bits, asIsNow, inRangeNow);
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (asIs && inRange)
+            colours(Yes{}, Yes{});
+        else if (asIs)
+            colours(Yes{}, No{});
+        else if (inRange)
+            colours(No{}, Yes{});
+        else
+            colours(No{}, No{});
+        n = 0, rowCount = 0;
+    };
+    for (int k = 0; k < count; ++k)
+    {
+        const RowSpan& span = spans[k];
+        // A whole span's steps always fit behind the batch's.
+        if (n + W / 8 + 1 > kSteps)
+            flush();
+        testEight.AtRow(tri, span.y);
+        const int before = n;
+        const uint32_t spanReached = StepSpanEight(span.from, span.to, testEight, passedEight);
+        reached += spanReached;
+        passedTop += s.zCompareBeforeTexture ? spanReached : static_cast<uint32_t>(span.to - span.from);
+        if (n > before)
+        {
+            // As RowPlane works b y out.
+            const double py = span.y + 0.5;
+            rows[rowCount++] = Row{{sPlane.b * py, tPlane.b * py, qPlane.b * py}, g_color[span.y][0], n};
+        }
+    }
+    if (n > 0)
+        flush();
+    passedTopOut += passedTop;
     reachedOut += reached;
 }
 #endif
@@ -4991,7 +5083,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                            g_wideSpanLoops.load(std::memory_order_relaxed);
     if constexpr (Linear && Repeating)
     {
-        // (Eight a step: ReplaceSpanOfEights, before this.)
+        // (Eight a step: ReplaceSpansOfEights, before this.)
         if (fourAStep && x1 - x0 >= 4)
         {
             // The coordinates, footprints and texels' places worked out four
@@ -5076,14 +5168,36 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
     TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
 }
 
-// Row y's replacing span of an unswapped map eight pixels a step
-// (ReplaceSpanEight), bilinear from a map that repeats both ways (powers of
-// two) or point sampled, where the processor has the lanes and the depth
-// compare is one of the eight; false (nothing drawn) elsewhere. Apart from
-// ShadeTexelSpan's general set-up, which costs more than a short span.
+// How a texel stage's pixels of a triangle are written.
+struct TexelSpanKind
+{
+    // Each pixel's colour replaces the frame's (every alpha passes, nothing
+    // blends it).
+    bool replace;
+    // The stage reads the texel's bytes in their own order.
+    bool unswapped;
+    // The map repeats both ways (powers of two, then).
+    bool repeating;
+
+    TexelSpanKind(const Setup& setup, const TexelStage& stage, const TriShade& tri)
+    {
+        const uint8_t mode = tri.blend.mode;
+        replace = setup.s->colorUpdate && stage.alphaFixed && stage.tables->alphaPasses[stage.alpha] &&
+                  (mode == GX_BM_NONE || (mode == GX_BM_BLEND && stage.alpha == 255 && tri.blend.opaqueIsSource));
+        unswapped = stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2 && stage.source[3] == 3;
+        const TexUnit& unit = setup.tex[stage.map];
+        repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT;
+    }
+};
+
+// A triangle's replacing spans of an unswapped map eight pixels a step
+// (ReplaceSpansEight), bilinear from a map that repeats both ways or point
+// sampled, where the processor has the lanes and the depth compare is one
+// of the eight; false (nothing drawn) elsewhere. Apart from ShadeTexelSpan's
+// general set-up, which costs more than a short span.
 template <bool Linear>
-bool ReplaceSpanOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels,
-                         int y, int x0, int x1, uint32_t& passedTop, uint32_t& reached)
+bool ReplaceSpansOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels,
+                          const RowSpan* spans, int count, uint32_t& passedTop, uint32_t& reached)
 {
 #if defined(__SSE2__)
     const GXState& s = *setup.s;
@@ -5092,16 +5206,14 @@ bool ReplaceSpanOfEights(const Setup& setup, const TexelStage& stage, const TriS
         return false;
     const TexUnit& unit = setup.tex[stage.map];
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
-    const double py = y + 0.5;
     const Plane* planes = &tri.planes.attr[A_TEX + 3 * stage.coord];
-    const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
     if constexpr (Linear)
-        ReplaceSpanEight(s, tri, *stage.tables, RepeatingLinearEight(texels, w, h), ps, pt, pq, y, x0, x1, passedTop,
-                         reached);
+        ReplaceSpansEight(s, tri, *stage.tables, RepeatingLinearEight(texels, w, h), planes, spans, count, passedTop,
+                          reached);
     else
-        ReplaceSpanEight(s, tri, *stage.tables,
-                         NearestEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT}, ps, pt, pq,
-                         y, x0, x1, passedTop, reached);
+        ReplaceSpansEight(s, tri, *stage.tables,
+                          NearestEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT}, planes,
+                          spans, count, passedTop, reached);
     return true;
 #else
     return false;
@@ -5114,7 +5226,7 @@ bool ReplaceSpanOfEights(const Setup& setup, const TexelStage& stage, const TriS
 // passes and BlendFour can blend; repeating: the map repeats both ways
 // (powers of two) and the stage reads its bytes in their own order. False
 // (nothing drawn) elsewhere. Apart from ShadeTexelSpan's general set-up,
-// as ReplaceSpanOfEights.
+// as ReplaceSpansOfEights.
 bool BlendSpanOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
                        int x0, int x1, bool repeating, uint32_t& passedTop, uint32_t& reached)
 {
@@ -5159,14 +5271,11 @@ template <bool Linear>
 void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
                     int x0, int x1, uint32_t& passedTop, uint32_t& reached)
 {
-    const uint8_t mode = tri.blend.mode;
-    const bool replace = setup.s->colorUpdate && stage.alphaFixed && stage.tables->alphaPasses[stage.alpha] &&
-                         (mode == GX_BM_NONE || (mode == GX_BM_BLEND && stage.alpha == 255 && tri.blend.opaqueIsSource));
-    const bool unswapped = stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2 && stage.source[3] == 3;
-    const TexUnit& unit = setup.tex[stage.map];
-    const bool repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT; // powers of two, then
+    const TexelSpanKind kind(setup, stage, tri);
+    const bool replace = kind.replace, unswapped = kind.unswapped, repeating = kind.repeating;
+    const RowSpan span{y, x0, x1};
     if (replace && unswapped && (repeating || !Linear) &&
-        ReplaceSpanOfEights<Linear>(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
+        ReplaceSpansOfEights<Linear>(setup, stage, tri, texels, &span, 1, passedTop, reached))
         return;
     if (!replace && Linear &&
         BlendSpanOfEights(setup, stage, tri, texels, y, x0, x1, unswapped && repeating, passedTop, reached))
@@ -9722,12 +9831,6 @@ bool StagesEightServes(const Setup& setup)
     counts.passedTop += passedTop, counts.reached += reached;
 }
 
-// Row y's span of a triangle, from and to exclusive.
-struct RowSpan
-{
-    int y, from, to;
-};
-
 template <bool Flat>
 void ShadeSpanRest(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts);
 void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, int n, PixelCounts& counts);
@@ -9747,8 +9850,13 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
     else if (tri.texelAlphaFixed)
         stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
     const bool linear = stage.linear;
-    for (const RowSpan& span : std::span(spans, static_cast<size_t>(count)))
+    // The walls' and floors' spans: all of them at once from the first
+    // whose map is decoded on (a decoded map stays so).
+    const TexelSpanKind kind(setup, stage, tri);
+    const bool eights = linear && kind.replace && kind.unswapped && kind.repeating;
+    for (int i = 0; i < count; ++i)
     {
+        const RowSpan& span = spans[i];
         const int y = span.y, x0 = span.from, x1 = span.to;
         const uint32_t n = static_cast<uint32_t>(x1 - x0);
         // Fetches counted a span at a time, as the map's decoding expects.
@@ -9759,6 +9867,11 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
             continue;
         }
         uint32_t passedTop = 0, reached = 0;
+        if (eights && ReplaceSpansOfEights<true>(setup, stage, tri, texels, spans + i, count - i, passedTop, reached))
+        {
+            counts.passedTop += passedTop, counts.reached += reached;
+            return;
+        }
         if (linear)
             ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
         else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
