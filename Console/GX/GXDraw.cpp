@@ -7000,54 +7000,83 @@ template <GreyChain::Shape S>
     return true;
 }
 
+// The maps a maps-only draw's triangle reads (MapsSpan): set up at the first
+// of its spans whose maps are all decoded, but for each row's planes and
+// what each span works out from them.
+struct TriangleMaps
+{
+    TriangleMaps() {}
+    // Below zero: not set up yet.
+    int count = -1;
+    // Each map's s and t planes' row terms.
+    double sB[GX_MAX_TEVSTAGE], tB[GX_MAX_TEVSTAGE];
+    // Not cleared: a triangle's maps are few.
+    union
+    {
+        SpanMap at[GX_MAX_TEVSTAGE];
+    };
+};
+
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
 // affine across the triangle: what the general path gives, each map's
 // decoded texels filtered in place. False (nothing drawn) when a map is not
 // decoded or a coordinate is projective: the general path draws the span.
 // Kept out of ShadeSpans, whose other span paths (the vignette's short ones)
 // are inlined there.
-[[gnu::noinline]] bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
-                                uint32_t& passedTopOut, uint32_t& reachedOut)
+[[gnu::noinline]] bool MapsSpan(const Setup& setup, const TriShade& tri, TriangleMaps& triangle, int y, int x0,
+                                int x1, uint32_t& passedTopOut, uint32_t& reachedOut)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
     const double py = y + 0.5;
-    // Only the maps the stages read are set up: a span is short, and
-    // clearing every stage's would cost as much as some of its pixels.
-    union Maps
-    {
-        Maps() {}
-        SpanMap at[GX_MAX_TEVSTAGE];
-    } storage;
-    SpanMap* const maps = storage.at;
-    int count = 0;
+    SpanMap* const maps = triangle.at;
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
-    for (int i = 0; i < setup.stages; ++i)
+    if (triangle.count < 0)
     {
-        const GXTevStageState& st = s.tev[i];
-        if (st.map >= GX_MAX_TEXMAP)
-            continue;
-        if (!tri.invQFixed[i])
-            return false;
-        const TexUnit& unit = setup.tex[st.map];
-        const bool linear = unit.magFilter != GX_NEAR;
-        const GXColor* texels = DecodedTexelsOf(unit, 0, n * (linear ? 4 : 1));
-        if (!texels)
-            return false;
-        const int coord = st.coord < 8 ? st.coord : 0;
-        SpanMap& map = *new (&maps[count++]) SpanMap();
-        map.texels = texels;
-        map.w = static_cast<int>(unit.levels[0].width);
-        map.h = static_cast<int>(unit.levels[0].height);
-        map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
-        map.linear = linear;
-        map.stage = i;
-        map.s = RowPlane(p.attr[A_TEX + 3 * coord], py);
-        map.t = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
-        map.uDownColumns = p.attr[A_TEX + 3 * coord].b == 0;
-        map.grey = unit.levels[0].format == GX_TF_I8 || unit.levels[0].format == GX_TF_I4;
-        map.invQ = tri.invQ[i];
-        map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
+        // Only the maps the stages read are set up. Until every one is
+        // decoded each span asks again (counting its fetches); then they
+        // stay decoded for the triangle's other spans.
+        int count = 0;
+        for (int i = 0; i < setup.stages; ++i)
+        {
+            const GXTevStageState& st = s.tev[i];
+            if (st.map >= GX_MAX_TEXMAP)
+                continue;
+            if (!tri.invQFixed[i])
+                return false;
+            const TexUnit& unit = setup.tex[st.map];
+            const bool linear = unit.magFilter != GX_NEAR;
+            const GXColor* texels = DecodedTexelsOf(unit, 0, n * (linear ? 4 : 1));
+            if (!texels)
+                return false;
+            const int coord = st.coord < 8 ? st.coord : 0;
+            SpanMap& map = *new (&maps[count++]) SpanMap();
+            map.texels = texels;
+            map.w = static_cast<int>(unit.levels[0].width);
+            map.h = static_cast<int>(unit.levels[0].height);
+            map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
+            map.linear = linear;
+            map.stage = i;
+            map.s = RowPlane(p.attr[A_TEX + 3 * coord], 0);
+            map.t = RowPlane(p.attr[A_TEX + 3 * coord + 1], 0);
+            triangle.sB[count - 1] = p.attr[A_TEX + 3 * coord].b;
+            triangle.tB[count - 1] = p.attr[A_TEX + 3 * coord + 1].b;
+            map.uDownColumns = p.attr[A_TEX + 3 * coord].b == 0;
+            map.grey = unit.levels[0].format == GX_TF_I8 || unit.levels[0].format == GX_TF_I4;
+            map.invQ = tri.invQ[i];
+            map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
+        }
+        triangle.count = count;
+    }
+    const int count = triangle.count;
+    for (int m = 0; m < count; ++m)
+    {
+        // This row's planes; what the span works out below starts afresh.
+        SpanMap& map = maps[m];
+        map.s.by = triangle.sB[m] * py, map.t.by = triangle.tB[m] * py;
+        map.rows = nullptr, map.first = 0, map.rowCount = 0;
+        map.columns = nullptr, map.columnSet = nullptr;
+        map.pairOfRows = false;
     }
     // One grey map read: the stages' output is a function of the texel's
     // one byte, worked out for every byte once the draw has shaded enough
@@ -9908,12 +9937,13 @@ void ShadeSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, i
         const bool texels = setup.texelStage.tables || tri.channelTexelTables;
         if (!setup.mapsOnly && texels)
             return TexelSpans(setup, tri, spans, n, counts);
+        TriangleMaps maps;
         for (int i = 0; i < n; ++i)
         {
             const RowSpan& span = spans[i];
             // A span path that declines draws nothing and counts nothing.
             uint32_t passedTop = 0, reached = 0;
-            if (setup.mapsOnly && MapsSpan(setup, tri, span.y, span.from, span.to, passedTop, reached))
+            if (setup.mapsOnly && MapsSpan(setup, tri, maps, span.y, span.from, span.to, passedTop, reached))
             {
                 counts.passedTop += passedTop, counts.reached += reached;
                 continue;
