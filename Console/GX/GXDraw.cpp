@@ -5107,7 +5107,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
             return;
         }
     }
-    // (Blended eight a step: BlendSpanOfEights, before this.)
+    // (Blended eight a step: BlendSpansOfEights, before this.)
 #endif
     float us[W], vs[W];
     RowCoords(ps, pt, pq, tri.invQFixed[0], tri.invQ[0], x0, x1, us, vs);
@@ -5220,28 +5220,27 @@ bool ReplaceSpansOfEights(const Setup& setup, const TexelStage& stage, const Tri
 #endif
 }
 
-// Row y's blended span of a bilinear map eight pixels a step
+// A triangle's blended spans of a bilinear map eight pixels a step
 // (BlendRunsEight, else BlendSpanEight for spans of eight and more), where
 // the processor has the lanes, nothing is depth compared, every alpha
 // passes and BlendFour can blend; repeating: the map repeats both ways
-// (powers of two) and the stage reads its bytes in their own order. False
-// (nothing drawn) elsewhere. Apart from ShadeTexelSpan's general set-up,
-// as ReplaceSpansOfEights.
-bool BlendSpanOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
-                       int x0, int x1, bool repeating, uint32_t& passedTop, uint32_t& reached)
+// (powers of two) and the stage reads its bytes in their own order. Gives
+// how many spans from the first on it drew, up to one it leaves (nothing
+// drawn there); -1 where it can draw none of the triangle's. Apart from
+// ShadeTexelSpan's general set-up, as ReplaceSpansOfEights.
+int BlendSpansOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels,
+                       const RowSpan* spans, int count, bool repeating, uint32_t& passedTop, uint32_t& reached)
 {
 #if defined(__SSE2__)
     const GXState& s = *setup.s;
     BlendFour four;
     if (!g_wideSpans.load(std::memory_order_relaxed) || !g_wideSpanLoops.load(std::memory_order_relaxed) ||
         !EightColumnSteps() || s.zCompare || !s.colorUpdate || !stage.tables->allPass || !four.Make(tri.blend))
-        return false;
+        return -1;
     const TexUnit& unit = setup.tex[stage.map];
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const int shift[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
-    const double py = y + 0.5;
     const Plane* planes = &tri.planes.attr[A_TEX + 3 * stage.coord];
-    const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
     // The intensity layouts decode to texels whose red, green and blue are
     // one byte.
     const uint32_t format = unit.levels[0].format;
@@ -5251,18 +5250,25 @@ bool BlendSpanOfEights(const Setup& setup, const TexelStage& stage, const TriSha
     // pixels and more.
     const auto blend = [&](const auto& sampler)
     {
-        if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, grey, ps, pt, pq, y, x0, x1, passedTop, reached))
-            return true;
-        if (x1 - x0 < 8)
-            return false;
-        BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
-        return true;
+        for (int i = 0; i < count; ++i)
+        {
+            const int y = spans[i].y, x0 = spans[i].from, x1 = spans[i].to;
+            const double py = y + 0.5;
+            const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
+            if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, grey, ps, pt, pq, y, x0, x1, passedTop,
+                               reached))
+                continue;
+            if (x1 - x0 < 8)
+                return i;
+            BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
+        }
+        return count;
     };
     if (repeating)
         return blend(RepeatingLinearEight(texels, w, h));
     return blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT});
 #else
-    return false;
+    return -1;
 #endif
 }
 
@@ -5278,7 +5284,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
         ReplaceSpansOfEights<Linear>(setup, stage, tri, texels, &span, 1, passedTop, reached))
         return;
     if (!replace && Linear &&
-        BlendSpanOfEights(setup, stage, tri, texels, y, x0, x1, unswapped && repeating, passedTop, reached))
+        BlendSpansOfEights(setup, stage, tri, texels, &span, 1, unswapped && repeating, passedTop, reached) == 1)
         return;
     if (replace && unswapped && repeating)
         ShadeTexelSpan<Linear, true, true, TexelWrite::Replace>(setup, stage, tri, texels, y, x0, x1, passedTop,
@@ -9880,9 +9886,11 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
         stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
     const bool linear = stage.linear;
     // The walls' and floors' spans: all of them at once from the first
-    // whose map is decoded on (a decoded map stays so).
+    // whose map is decoded on (a decoded map stays so); blended ones (the
+    // shadows' blur) up to one the blended steps leave.
     const TexelSpanKind kind(setup, stage, tri);
     const bool eights = linear && kind.replace && kind.unswapped && kind.repeating;
+    bool blends = linear && !kind.replace;
     for (int i = 0; i < count; ++i)
     {
         const RowSpan& span = spans[i];
@@ -9900,6 +9908,19 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
         {
             counts.passedTop += passedTop, counts.reached += reached;
             return;
+        }
+        if (blends)
+        {
+            const int drawn = BlendSpansOfEights(setup, stage, tri, texels, spans + i, count - i,
+                                                 kind.unswapped && kind.repeating, passedTop, reached);
+            counts.passedTop += passedTop, counts.reached += reached;
+            blends = drawn >= 0;
+            if (drawn > 0)
+            {
+                i += drawn - 1;
+                continue;
+            }
+            passedTop = 0, reached = 0;
         }
         if (linear)
             ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
