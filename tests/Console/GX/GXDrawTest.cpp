@@ -2793,7 +2793,8 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
     // wide ones in perspective (a floor, a wall), every
     // wrap, both filters, sizes not powers of two, depth tests before and
     // after the stage, a map drawn as it is, tinted, or its bytes swapped,
-    // the wall's coordinates within the sampler's bounds or past them.
+    // the wall over many repeats of the map, a texel of it, or its
+    // coordinates past the sampler's bounds.
     struct Case
     {
         const char* name;
@@ -2807,6 +2808,7 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         Stage stage = AS_IS;
         bool blended = false; // blended over, the map opaque: still replaced
         float wallScale = 1.0f; // the wall's coordinates times this
+        float wallOffset = 0.0f; // then this added
     };
     const Case cases[] = {
         {"repeating, blocks, depth tested", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_LINEAR, GX_LEQUAL},
@@ -2837,17 +2839,14 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         {"mirrored, point sampled, tinted, depth tested after", GX_MIRROR, GX_MIRROR, 16, 16, false, GX_NEAR, GX_LESS,
          false, true, TINTED},
         {"clamped, point sampled, no depth compare", GX_CLAMP, GX_REPEAT, 12, 8, false, GX_NEAR, GX_NEVER},
-        // The wall's coordinates up to a million and past it (the sampler
-        // holds them there), over every repeat of the map, or a fraction of
-        // a texel across the whole wall.
-        {"repeating, the wall's coordinates past a million", GX_REPEAT, GX_REPEAT, 16, 16, false, GX_LINEAR,
-         GX_LEQUAL, true, true, AS_IS, false, 2.0e5f},
-        {"repeating, the wall's coordinates near a million, tinted", GX_REPEAT, GX_REPEAT, 32, 8, false, GX_LINEAR,
-         GX_LESS, false, true, TINTED, false, 9.0e4f},
+        // The wall a fraction of a texel across, or its coordinates from
+        // below a million to past it (where the sampler holds them).
         {"repeating, the wall a texel across", GX_REPEAT, GX_REPEAT, 64, 64, false, GX_LINEAR, GX_LEQUAL, true, true,
          AS_IS, false, 0.002f},
-        {"repeating, point sampled, the wall's coordinates past a million", GX_REPEAT, GX_REPEAT, 16, 16, false,
-         GX_NEAR, GX_LEQUAL, true, true, AS_IS, false, 2.0e5f},
+        {"repeating, the wall's coordinates across a million", GX_REPEAT, GX_REPEAT, 16, 16, false, GX_LINEAR,
+         GX_NEVER, true, true, AS_IS, false, 1.0f, 999995.0f},
+        {"repeating, the wall's coordinates across minus a million, tinted", GX_REPEAT, GX_REPEAT, 32, 8, false,
+         GX_LINEAR, GX_NEVER, true, true, TINTED, false, 1.0f, -1000005.0f},
     };
     for (const Case& c : cases)
     {
@@ -2893,12 +2892,12 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             // A wall receding to the right: q changes along each row, and
             // the rows end at the frame's right edge.
             Perspective(1.2f, 0.5f, 50.0f);
-            const float k = c.wallScale;
+            const float k = c.wallScale, o = c.wallOffset;
             Draw(GX_QUADS,
-                 {{-0.3f, -0.6f, -1.2f, white, 0, 0},
-                  {4, -0.6f, -30, white, 11 * k, 0},
-                  {4, 0.9f, -30, white, 11 * k, 3 * k},
-                  {-0.3f, 0.9f, -1.2f, white, 0, 3 * k}},
+                 {{-0.3f, -0.6f, -1.2f, white, o, o},
+                  {4, -0.6f, -30, white, o + 11 * k, o},
+                  {4, 0.9f, -30, white, o + 11 * k, o + 3 * k},
+                  {-0.3f, 0.9f, -1.2f, white, o, o + 3 * k}},
                  true);
             GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
