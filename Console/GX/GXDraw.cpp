@@ -1194,6 +1194,12 @@ struct RowPlane
     double At(double x) const { return a * x + by + c; }
 };
 
+// Row y's span of a triangle, from and to exclusive.
+struct RowSpan
+{
+    int y, from, to;
+};
+
 // GXHostSetWideSpanLoops.
 std::atomic<bool> g_wideSpanLoops{true};
 
@@ -3931,9 +3937,14 @@ struct RepeatingFour
                         _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, p0), inv0)));
 }
 
-// SafeCoord of eight coordinates times the size n, in the same float steps.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 SafeCoordsTimesEight(__m256 coord, int n)
+// SafeCoord of eight coordinates times the size n, in the same float steps;
+// inRange: the caller knows them finite and within SafeCoord's bounds, which
+// leave them as they are.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 SafeCoordsTimesEight(__m256 coord, int n,
+                                                                                bool inRange = false)
 {
+    if (inRange)
+        return _mm256_mul_ps(coord, _mm256_set1_ps(static_cast<float>(n)));
     // An ordered compare: NaN is not below infinity either.
     const __m256 absolute = _mm256_and_ps(coord, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
     const __m256 finite = _mm256_cmp_ps(absolute, _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ);
@@ -3943,11 +3954,11 @@ struct RepeatingFour
 }
 
 // LinearFootprint's first texel and weight of eight coordinates, in its
-// float steps.
+// float steps (inRange as SafeCoordsTimesEight's).
 [[gnu::target("avx2"), gnu::always_inline]] inline void FootprintsEight(__m256 coord, int n, __m256i& first,
-                                                                         __m256i& weight)
+                                                                         __m256i& weight, bool inRange = false)
 {
-    const __m256 g = _mm256_sub_ps(SafeCoordsTimesEight(coord, n), _mm256_set1_ps(0.5f));
+    const __m256 g = _mm256_sub_ps(SafeCoordsTimesEight(coord, n, inRange), _mm256_set1_ps(0.5f));
     const __m256 floor = _mm256_floor_ps(g);
     first = _mm256_cvttps_epi32(floor);
     // (g - first) x 256 lies in 0..256; rounded half up as RoundInto rounds
@@ -4034,11 +4045,13 @@ struct RepeatingLinearEight
     {
     }
 
-    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v) const
+    // inRange as SafeCoordsTimesEight's.
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v,
+                                                                           bool inRange = false) const
     {
         __m256i xa, wu, ya, wv;
-        FootprintsEight(u, w, xa, wu);
-        FootprintsEight(v, h, ya, wv);
+        FootprintsEight(u, w, xa, wu, inRange);
+        FootprintsEight(v, h, ya, wv, inRange);
         const __m256i next = _mm256_set1_epi32(1);
         const __m256i maskX = _mm256_set1_epi32(w - 1), maskY = _mm256_set1_epi32(h - 1);
         const __m256i xb = _mm256_and_si256(_mm256_add_epi32(xa, next), maskX);
@@ -4075,10 +4088,12 @@ struct NearestEight
     int w, h;
     uint8_t wrapS, wrapT;
 
-    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v) const
+    // inRange as SafeCoordsTimesEight's.
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v,
+                                                                           bool inRange = false) const
     {
-        __m256i xs = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(u, w)));
-        __m256i ys = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(v, h)));
+        __m256i xs = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(u, w, inRange)));
+        __m256i ys = _mm256_cvttps_epi32(_mm256_floor_ps(SafeCoordsTimesEight(v, h, inRange)));
         const __m256i none = _mm256_set1_epi32(-1);
         const __m256i inside =
             _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(xs, none), _mm256_cmpgt_epi32(_mm256_set1_epi32(w), xs)),
@@ -4645,15 +4660,6 @@ template <class Sampler>
     return true;
 }
 
-// Eight pixels a step of a replacing span through a lone stage of an opaque
-// map whose bytes the stage reads in their own order, in AVX2's lanes: each
-// step's depths tested, then its coordinates (double lanes, as RowCoords
-// works them), its samples (Sampler: eight from their coordinates) and its
-// colours written; what TableSpan gives that span. The last one to seven
-// pixels (a span shorter than eight: all of them) take one step over eight
-// pixels of the row that end with them (or start at the row's first), the
-// others left out of the depth tests and colours. The caller asks the
-// processor.
 // A row's depths tested eight pixels a step, as DepthTestFour tests them:
 // testEight(x, p0, p1, lanes) tests pixels x..x + 7 (centred at p0 and p1,
 // four each) whose lanes `lanes` keeps, writes the depths that pass where
@@ -4698,7 +4704,10 @@ struct DepthTestEight
         return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
     }
 
-    const RowPlane z;
+    // Another row of the same triangle, the compare's verdicts kept.
+    void AtRow(const TriShade& tri, int y) { z = RowPlane(tri.planes.z, y + 0.5), depthRow = g_depth[y]; }
+
+    RowPlane z;
     const bool zCompare, zUpdate;
     // The usual compare: all but greater pass.
     const bool lessOrEqual;
@@ -4747,17 +4756,24 @@ template <class Test, class Colour>
     return reached;
 }
 
+// Eight pixels a step of a triangle's replacing spans through a lone stage
+// of an opaque map whose bytes the stage reads in their own order, in
+// AVX2's lanes: each step's depths tested, then its coordinates (double
+// lanes, as RowCoords works them), its samples (Sampler: eight from their
+// coordinates) and its colours written; what TableSpan gives each span.
+// The last one to seven pixels of a span (a span shorter than eight: all of
+// them) take one step over eight pixels of the row that end with them (or
+// start at the row's first), the others left out of the depth tests and
+// colours. planes: s, t and q's. The caller asks the processor.
 template <class Sampler>
-[[gnu::target("avx2")]] void ReplaceSpanEight(const GXState& s, const TriShade& tri, const TexelTables& tables,
-                                              const Sampler& sampler, const RowPlane& ps, const RowPlane& pt,
-                                              const RowPlane& pq, int y, int x0, int x1, uint32_t& passedTopOut,
-                                              uint32_t& reachedOut)
+[[gnu::target("avx2")]] void ReplaceSpansEight(const GXState& s, const TriShade& tri, const TexelTables& tables,
+                                               const Sampler& sampler, const Plane* planes, const RowSpan* spans,
+                                               int count, uint32_t& passedTopOut, uint32_t& reachedOut)
 {
     // A copy the steps keep in registers: the colours are stored as bytes,
     // which could be any of the caller's objects as far as the compiler
     // knows, so it would load the map's sizes again after every store.
     const Sampler sample = sampler;
-    uint8_t* colorRow = g_color[y][0];
     const bool asIs = tables.colorAsIs;
     // The stage's three tables one after another: a texel's byte of
     // channel k is looked up at 256 k + byte (four bytes read, the
@@ -4765,47 +4781,49 @@ template <class Sampler>
     const int* colourTables = reinterpret_cast<const int*>(&tables.color[0][0]);
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
-    const DepthTestEight testEight(s, tri, y);
-    // The steps go in three passes, each with few enough constants that
-    // they stay in registers (one loop doing all would rebuild many of them
-    // every step): the depths tested, then the coordinates of the steps
-    // with pixels that passed, then their samples and colours. Each pixel's
+    const Plane sPlane = planes[0], tPlane = planes[1], qPlane = planes[2];
+    DepthTestEight testEight(s, tri, spans[0].y);
+    // The steps go in three passes over a batch of spans, each with few
+    // enough constants that they stay in registers (one loop doing all
+    // would rebuild many of them every step), and each set up once a batch,
+    // not a span: the depths tested, then the coordinates of the steps with
+    // pixels that passed, then their samples and colours. Each pixel's
     // depth and colour are its own, so the order of the passes changes no
-    // byte; the last step, which may cover pixels of an earlier one, still
-    // writes its colours after it.
+    // byte; a span's last step, which may cover pixels of an earlier one,
+    // still writes its colours after it.
+    constexpr int kSteps = 256;
+    // A step with pixels that passed, and its row's.
     struct Passed
     {
         int x;
         unsigned bits;
+        int row;
     };
-    Passed steps[W / 8 + 1];
-    int n = 0;
+    struct Row
+    {
+        // s, t and q's b y.
+        double by[3];
+        uint8_t* colours;
+        // Its steps end here.
+        int end;
+    };
+    Passed steps[kSteps];
+    Row rows[kSteps];
+    alignas(32) float us[kSteps][8], vs[kSteps][8];
+    int n = 0, rowCount = 0;
+    uint32_t passedTop = 0, reached = 0;
     const auto passedEight = [&](int x, __m256d, __m256d, unsigned passed)
-                                 __attribute__((always_inline, target("avx2"))) { steps[n++] = Passed{x, passed}; };
-    const uint32_t reached = StepSpanEight(x0, x1, testEight, passedEight);
-    alignas(32) float us[W / 8 + 1][8], vs[W / 8 + 1][8];
-    {
-        // Copies kept in registers, as the sampler's.
-        const RowPlane sPlane = ps, tPlane = pt, qPlane = pq;
-        const __m256d centres = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5), four = _mm256_set1_pd(4.0);
-        for (int i = 0; i < n; ++i)
-        {
-            // The centres as StepSpanEight steps them: x + k + 1/2 exact.
-            const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(steps[i].x), centres);
-            __m256 u, v;
-            CoordsEight(sPlane, tPlane, qPlane, qFixed, fixedInv, p0, _mm256_add_pd(p0, four), u, v);
-            _mm256_store_ps(us[i], u);
-            _mm256_store_ps(vs[i], v);
-        }
-    }
-    // Pixels x..x + 7's colours where `passed` has their bits, their
-    // coordinates u, v.
-    const auto colourEight = [&](int x, __m256 u, __m256 v, unsigned passed)
                                  __attribute__((always_inline, target("avx2")))
+    { steps[n++] = Passed{x, passed, rowCount}; };
+    // Pixels x..x + 7's colours in `colorRow` where `passed` has their bits,
+    // their coordinates u, v; inRange: every coordinate is finite and within
+    // SafeCoord's bounds.
+    const auto colourEight = [&](uint8_t* colorRow, int x, __m256 u, __m256 v, unsigned passed, auto asIsNow,
+                                 auto inRange) __attribute__((always_inline, target("avx2")))
     {
-        __m256i in = sample(u, v);
+        __m256i in = sample(u, v, decltype(inRange)::value);
         uint8_t* dst = colorRow + 3 * x;
-        if (!asIs)
+        if constexpr (!decltype(asIsNow)::value)
         {
             // Each channel's byte through its table, eight at a gather.
             const __m256i low = _mm256_set1_epi32(0xFF);
@@ -4841,9 +4859,83 @@ template <class Sampler>
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(packed, 1));
     };
-    for (int i = 0; i < n; ++i)
-        colourEight(steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]), steps[i].bits);
-    passedTopOut += s.zCompareBeforeTexture ? reached : static_cast<uint32_t>(x1 - x0);
+    // The batch's coordinates, then its samples and colours.
+    const auto flush = [&]() __attribute__((always_inline, target("avx2")))
+    {
+        // The largest magnitude's bits of every coordinate (NaN and the
+        // infinities above every finite one's).
+        __m256i largest = _mm256_setzero_si256();
+        {
+            const __m256d centres = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5), four = _mm256_set1_pd(4.0);
+            const __m256i magnitude = _mm256_set1_epi32(0x7FFFFFFF);
+            const auto coords = [&](auto fixed) __attribute__((always_inline, target("avx2")))
+            {
+                RowPlane sRow = RowPlane(sPlane, 0), tRow = RowPlane(tPlane, 0), qRow = RowPlane(qPlane, 0);
+                for (int r = 0, i = 0; r < rowCount; ++r)
+                {
+                    sRow.by = rows[r].by[0], tRow.by = rows[r].by[1], qRow.by = rows[r].by[2];
+                    for (const int end = rows[r].end; i < end; ++i)
+                    {
+                        // The centres as StepSpanEight steps them: x + k +
+                        // 1/2 exact.
+                        const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(steps[i].x), centres);
+                        __m256 u, v;
+                        CoordsEight(sRow, tRow, qRow, decltype(fixed)::value, fixedInv, p0, _mm256_add_pd(p0, four),
+                                    u, v);
+                        _mm256_store_ps(us[i], u);
+                        _mm256_store_ps(vs[i], v);
+                        largest = _mm256_max_epu32(
+                            largest, _mm256_max_epu32(_mm256_and_si256(_mm256_castps_si256(u), magnitude),
+                                                      _mm256_and_si256(_mm256_castps_si256(v), magnitude)));
+                    }
+                }
+            };
+            if (qFixed)
+                coords(std::true_type{});
+            else
+                coords(std::false_type{});
+        }
+        const __m256i bound = _mm256_set1_epi32(std::bit_cast<int>(1.0e6f));
+        const bool inRange = _mm256_movemask_epi8(_mm256_cmpgt_epi32(largest, bound)) == 0;
+        const auto colours = [&](auto asIsNow, auto inRangeNow) __attribute__((always_inline, target("avx2")))
+        {
+            for (int i = 0; i < n; ++i)
+                colourEight(rows[steps[i].row].colours, steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]),
+                            steps[i].bits, asIsNow, inRangeNow);
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (asIs && inRange)
+            colours(Yes{}, Yes{});
+        else if (asIs)
+            colours(Yes{}, No{});
+        else if (inRange)
+            colours(No{}, Yes{});
+        else
+            colours(No{}, No{});
+        n = 0, rowCount = 0;
+    };
+    for (int k = 0; k < count; ++k)
+    {
+        const RowSpan& span = spans[k];
+        // A whole span's steps always fit behind the batch's.
+        if (n + W / 8 + 1 > kSteps)
+            flush();
+        testEight.AtRow(tri, span.y);
+        const int before = n;
+        const uint32_t spanReached = StepSpanEight(span.from, span.to, testEight, passedEight);
+        reached += spanReached;
+        passedTop += s.zCompareBeforeTexture ? spanReached : static_cast<uint32_t>(span.to - span.from);
+        if (n > before)
+        {
+            // As RowPlane works b y out.
+            const double py = span.y + 0.5;
+            rows[rowCount++] = Row{{sPlane.b * py, tPlane.b * py, qPlane.b * py}, g_color[span.y][0], n};
+        }
+    }
+    if (n > 0)
+        flush();
+    passedTopOut += passedTop;
     reachedOut += reached;
 }
 #endif
@@ -5003,7 +5095,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
                            g_wideSpanLoops.load(std::memory_order_relaxed);
     if constexpr (Linear && Repeating)
     {
-        // (Eight a step: ReplaceSpanOfEights, before this.)
+        // (Eight a step: ReplaceSpansOfEights, before this.)
         if (fourAStep && x1 - x0 >= 4)
         {
             // The coordinates, footprints and texels' places worked out four
@@ -5027,7 +5119,7 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
             return;
         }
     }
-    // (Blended eight a step: BlendSpanOfEights, before this.)
+    // (Blended eight a step: BlendSpansOfEights, before this.)
 #endif
     float us[W], vs[W];
     RowCoords(ps, pt, pq, tri.invQFixed[0], tri.invQ[0], x0, x1, us, vs);
@@ -5088,14 +5180,36 @@ void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade&
     TableSpan<Write>(setup, tri, *stage.tables, shift, y, x0, x1, input, passedTop, reached);
 }
 
-// Row y's replacing span of an unswapped map eight pixels a step
-// (ReplaceSpanEight), bilinear from a map that repeats both ways (powers of
-// two) or point sampled, where the processor has the lanes and the depth
-// compare is one of the eight; false (nothing drawn) elsewhere. Apart from
-// ShadeTexelSpan's general set-up, which costs more than a short span.
+// How a texel stage's pixels of a triangle are written.
+struct TexelSpanKind
+{
+    // Each pixel's colour replaces the frame's (every alpha passes, nothing
+    // blends it).
+    bool replace;
+    // The stage reads the texel's bytes in their own order.
+    bool unswapped;
+    // The map repeats both ways (powers of two, then).
+    bool repeating;
+
+    TexelSpanKind(const Setup& setup, const TexelStage& stage, const TriShade& tri)
+    {
+        const uint8_t mode = tri.blend.mode;
+        replace = setup.s->colorUpdate && stage.alphaFixed && stage.tables->alphaPasses[stage.alpha] &&
+                  (mode == GX_BM_NONE || (mode == GX_BM_BLEND && stage.alpha == 255 && tri.blend.opaqueIsSource));
+        unswapped = stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2 && stage.source[3] == 3;
+        const TexUnit& unit = setup.tex[stage.map];
+        repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT;
+    }
+};
+
+// A triangle's replacing spans of an unswapped map eight pixels a step
+// (ReplaceSpansEight), bilinear from a map that repeats both ways or point
+// sampled, where the processor has the lanes and the depth compare is one
+// of the eight; false (nothing drawn) elsewhere. Apart from ShadeTexelSpan's
+// general set-up, which costs more than a short span.
 template <bool Linear>
-bool ReplaceSpanOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels,
-                         int y, int x0, int x1, uint32_t& passedTop, uint32_t& reached)
+bool ReplaceSpansOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels,
+                          const RowSpan* spans, int count, uint32_t& passedTop, uint32_t& reached)
 {
 #if defined(__SSE2__)
     const GXState& s = *setup.s;
@@ -5104,44 +5218,41 @@ bool ReplaceSpanOfEights(const Setup& setup, const TexelStage& stage, const TriS
         return false;
     const TexUnit& unit = setup.tex[stage.map];
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
-    const double py = y + 0.5;
     const Plane* planes = &tri.planes.attr[A_TEX + 3 * stage.coord];
-    const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
     if constexpr (Linear)
-        ReplaceSpanEight(s, tri, *stage.tables, RepeatingLinearEight(texels, w, h), ps, pt, pq, y, x0, x1, passedTop,
-                         reached);
+        ReplaceSpansEight(s, tri, *stage.tables, RepeatingLinearEight(texels, w, h), planes, spans, count, passedTop,
+                          reached);
     else
-        ReplaceSpanEight(s, tri, *stage.tables,
-                         NearestEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT}, ps, pt, pq,
-                         y, x0, x1, passedTop, reached);
+        ReplaceSpansEight(s, tri, *stage.tables,
+                          NearestEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT}, planes,
+                          spans, count, passedTop, reached);
     return true;
 #else
     return false;
 #endif
 }
 
-// Row y's blended span of a bilinear map eight pixels a step
+// A triangle's blended spans of a bilinear map eight pixels a step
 // (BlendRunsEight, else BlendSpanEight for spans of eight and more), where
 // the processor has the lanes, nothing is depth compared, every alpha
 // passes and BlendFour can blend; repeating: the map repeats both ways
-// (powers of two) and the stage reads its bytes in their own order. False
-// (nothing drawn) elsewhere. Apart from ShadeTexelSpan's general set-up,
-// as ReplaceSpanOfEights.
-bool BlendSpanOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
-                       int x0, int x1, bool repeating, uint32_t& passedTop, uint32_t& reached)
+// (powers of two) and the stage reads its bytes in their own order. Gives
+// how many spans from the first on it drew, up to one it leaves (nothing
+// drawn there); -1 where it can draw none of the triangle's. Apart from
+// ShadeTexelSpan's general set-up, as ReplaceSpansOfEights.
+int BlendSpansOfEights(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels,
+                       const RowSpan* spans, int count, bool repeating, uint32_t& passedTop, uint32_t& reached)
 {
 #if defined(__SSE2__)
     const GXState& s = *setup.s;
     BlendFour four;
     if (!g_wideSpans.load(std::memory_order_relaxed) || !g_wideSpanLoops.load(std::memory_order_relaxed) ||
         !EightColumnSteps() || s.zCompare || !s.colorUpdate || !stage.tables->allPass || !four.Make(tri.blend))
-        return false;
+        return -1;
     const TexUnit& unit = setup.tex[stage.map];
     const int w = static_cast<int>(unit.levels[0].width), h = static_cast<int>(unit.levels[0].height);
     const int shift[4] = {8 * stage.source[0], 8 * stage.source[1], 8 * stage.source[2], 8 * stage.source[3]};
-    const double py = y + 0.5;
     const Plane* planes = &tri.planes.attr[A_TEX + 3 * stage.coord];
-    const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
     // The intensity layouts decode to texels whose red, green and blue are
     // one byte.
     const uint32_t format = unit.levels[0].format;
@@ -5151,18 +5262,25 @@ bool BlendSpanOfEights(const Setup& setup, const TexelStage& stage, const TriSha
     // pixels and more.
     const auto blend = [&](const auto& sampler)
     {
-        if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, grey, ps, pt, pq, y, x0, x1, passedTop, reached))
-            return true;
-        if (x1 - x0 < 8)
-            return false;
-        BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
-        return true;
+        for (int i = 0; i < count; ++i)
+        {
+            const int y = spans[i].y, x0 = spans[i].from, x1 = spans[i].to;
+            const double py = y + 0.5;
+            const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
+            if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, grey, ps, pt, pq, y, x0, x1, passedTop,
+                               reached))
+                continue;
+            if (x1 - x0 < 8)
+                return i;
+            BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
+        }
+        return count;
     };
     if (repeating)
         return blend(RepeatingLinearEight(texels, w, h));
     return blend(LinearEight{reinterpret_cast<const int*>(texels), w, h, unit.wrapS, unit.wrapT});
 #else
-    return false;
+    return -1;
 #endif
 }
 
@@ -5171,17 +5289,14 @@ template <bool Linear>
 void ShadeTexelSpan(const Setup& setup, const TexelStage& stage, const TriShade& tri, const GXColor* texels, int y,
                     int x0, int x1, uint32_t& passedTop, uint32_t& reached)
 {
-    const uint8_t mode = tri.blend.mode;
-    const bool replace = setup.s->colorUpdate && stage.alphaFixed && stage.tables->alphaPasses[stage.alpha] &&
-                         (mode == GX_BM_NONE || (mode == GX_BM_BLEND && stage.alpha == 255 && tri.blend.opaqueIsSource));
-    const bool unswapped = stage.source[0] == 0 && stage.source[1] == 1 && stage.source[2] == 2 && stage.source[3] == 3;
-    const TexUnit& unit = setup.tex[stage.map];
-    const bool repeating = unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT; // powers of two, then
+    const TexelSpanKind kind(setup, stage, tri);
+    const bool replace = kind.replace, unswapped = kind.unswapped, repeating = kind.repeating;
+    const RowSpan span{y, x0, x1};
     if (replace && unswapped && (repeating || !Linear) &&
-        ReplaceSpanOfEights<Linear>(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
+        ReplaceSpansOfEights<Linear>(setup, stage, tri, texels, &span, 1, passedTop, reached))
         return;
     if (!replace && Linear &&
-        BlendSpanOfEights(setup, stage, tri, texels, y, x0, x1, unswapped && repeating, passedTop, reached))
+        BlendSpansOfEights(setup, stage, tri, texels, &span, 1, unswapped && repeating, passedTop, reached) == 1)
         return;
     if (replace && unswapped && repeating)
         ShadeTexelSpan<Linear, true, true, TexelWrite::Replace>(setup, stage, tri, texels, y, x0, x1, passedTop,
@@ -5349,7 +5464,7 @@ struct SpanMap
     bool magnifiedDown = false;
     // Sampled from two rows weighed along the columns (GreyColumnRow).
     bool pairOfRows = false;
-    // Tells maps made alike for a triangle's spans (SpanMapsOf) from others.
+    // Tells maps made alike for a triangle's spans (MapsSpan) from others.
     uint64_t made = 0;
 };
 
@@ -7119,86 +7234,22 @@ const GreyOutputs* GreyOutputsOf(const Setup& setup, const TriShade& tri, int ma
     return current.outputs = &grey;
 }
 
-// The maps a maps-only span samples (SpanMap) into maps: how many, or -1
-// where the span is no such one (a coordinate projective, a map not yet
-// decoded). All but the rows' planes are the same for every span of a
-// triangle: kept per thread for the draw, and the coordinates' planes and
-// 1 / q they are made from, once every map is decoded.
-int SpanMapsOf(const Setup& setup, const TriShade& tri, double py, uint32_t n, SpanMap* maps)
+// The maps a maps-only draw's triangle reads (MapsSpan): set up at the first
+// of its spans whose maps are all decoded, but for each row's planes and
+// what each span works out from them.
+struct TriangleMaps
 {
-    const GXState& s = *setup.s;
-    const TriPlanes& p = tri.planes;
-    struct Kept
+    TriangleMaps() {}
+    // Below zero: not set up yet.
+    int count = -1;
+    // Each map's s and t planes' row terms.
+    double sB[GX_MAX_TEVSTAGE], tB[GX_MAX_TEVSTAGE];
+    // Not cleared: a triangle's maps are few.
+    union
     {
-        uint64_t draw = 0;
-        int count = -1;
-        int coord[GX_MAX_TEVSTAGE];
-        Plane st[GX_MAX_TEVSTAGE][2];
-        SpanMap maps[GX_MAX_TEVSTAGE];
+        SpanMap at[GX_MAX_TEVSTAGE];
     };
-    thread_local Kept kept;
-    const auto samePlane = [](const Plane& a, const Plane& b) { return a.a == b.a && a.b == b.b && a.c == b.c; };
-    bool same = kept.draw == setup.drawId && kept.count >= 0;
-    for (int m = 0; m < kept.count && same; ++m)
-    {
-        const int i = kept.maps[m].stage, coord = kept.coord[m];
-        same = tri.invQFixed[i] && tri.invQ[i] == kept.maps[m].invQ &&
-               samePlane(p.attr[A_TEX + 3 * coord], kept.st[m][0]) &&
-               samePlane(p.attr[A_TEX + 3 * coord + 1], kept.st[m][1]);
-    }
-    if (same)
-    {
-        for (int m = 0; m < kept.count; ++m)
-        {
-            SpanMap& map = *new (&maps[m]) SpanMap(kept.maps[m]);
-            map.s = RowPlane(kept.st[m][0], py);
-            map.t = RowPlane(kept.st[m][1], py);
-        }
-        return kept.count;
-    }
-    int count = 0;
-    int coords[GX_MAX_TEVSTAGE];
-    for (int i = 0; i < setup.stages; ++i)
-    {
-        const GXTevStageState& st = s.tev[i];
-        if (st.map >= GX_MAX_TEXMAP)
-            continue;
-        if (!tri.invQFixed[i])
-            return -1;
-        const TexUnit& unit = setup.tex[st.map];
-        const bool linear = unit.magFilter != GX_NEAR;
-        const GXColor* texels = DecodedTexelsOf(unit, 0, n * (linear ? 4 : 1));
-        if (!texels)
-            return -1;
-        const int coord = st.coord < 8 ? st.coord : 0;
-        coords[count] = coord;
-        SpanMap& map = *new (&maps[count++]) SpanMap();
-        map.texels = texels;
-        map.w = static_cast<int>(unit.levels[0].width);
-        map.h = static_cast<int>(unit.levels[0].height);
-        map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
-        map.linear = linear;
-        map.stage = i;
-        map.s = RowPlane(p.attr[A_TEX + 3 * coord], py);
-        map.t = RowPlane(p.attr[A_TEX + 3 * coord + 1], py);
-        map.uDownColumns = p.attr[A_TEX + 3 * coord].b == 0;
-        map.grey = unit.levels[0].format == GX_TF_I8 || unit.levels[0].format == GX_TF_I4;
-        map.invQ = tri.invQ[i];
-        map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
-    }
-    kept.draw = setup.drawId, kept.count = count;
-    thread_local uint64_t made = 0;
-    ++made;
-    for (int m = 0; m < count; ++m)
-    {
-        maps[m].made = made;
-        kept.maps[m] = maps[m];
-        kept.coord[m] = coords[m];
-        kept.st[m][0] = p.attr[A_TEX + 3 * coords[m]];
-        kept.st[m][1] = p.attr[A_TEX + 3 * coords[m] + 1];
-    }
-    return count;
-}
+};
 
 // Row y's span of a maps-only draw (Setup::mapsOnly) whose coordinates are
 // affine across the triangle: what the general path gives, each map's
@@ -7206,24 +7257,66 @@ int SpanMapsOf(const Setup& setup, const TriShade& tri, double py, uint32_t n, S
 // decoded or a coordinate is projective: the general path draws the span.
 // Kept out of ShadeSpans, whose other span paths (the vignette's short ones)
 // are inlined there.
-[[gnu::noinline]] bool MapsSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1,
-                                uint32_t& passedTopOut, uint32_t& reachedOut)
+[[gnu::noinline]] bool MapsSpan(const Setup& setup, const TriShade& tri, TriangleMaps& triangle, int y, int x0,
+                                int x1, uint32_t& passedTopOut, uint32_t& reachedOut)
 {
     const GXState& s = *setup.s;
     const TriPlanes& p = tri.planes;
     const double py = y + 0.5;
-    // Only the maps the stages read are set up: a span is short, and
-    // clearing every stage's would cost as much as some of its pixels.
-    union Maps
-    {
-        Maps() {}
-        SpanMap at[GX_MAX_TEVSTAGE];
-    } storage;
-    SpanMap* const maps = storage.at;
+    SpanMap* const maps = triangle.at;
     const uint32_t n = static_cast<uint32_t>(x1 - x0);
-    const int count = SpanMapsOf(setup, tri, py, n, maps);
-    if (count < 0)
-        return false;
+    if (triangle.count < 0)
+    {
+        // Only the maps the stages read are set up. Until every one is
+        // decoded each span asks again (counting its fetches); then they
+        // stay decoded for the triangle's other spans.
+        int count = 0;
+        for (int i = 0; i < setup.stages; ++i)
+        {
+            const GXTevStageState& st = s.tev[i];
+            if (st.map >= GX_MAX_TEXMAP)
+                continue;
+            if (!tri.invQFixed[i])
+                return false;
+            const TexUnit& unit = setup.tex[st.map];
+            const bool linear = unit.magFilter != GX_NEAR;
+            const GXColor* texels = DecodedTexelsOf(unit, 0, n * (linear ? 4 : 1));
+            if (!texels)
+                return false;
+            const int coord = st.coord < 8 ? st.coord : 0;
+            SpanMap& map = *new (&maps[count++]) SpanMap();
+            map.texels = texels;
+            map.w = static_cast<int>(unit.levels[0].width);
+            map.h = static_cast<int>(unit.levels[0].height);
+            map.wrapS = unit.wrapS, map.wrapT = unit.wrapT;
+            map.linear = linear;
+            map.stage = i;
+            map.s = RowPlane(p.attr[A_TEX + 3 * coord], 0);
+            map.t = RowPlane(p.attr[A_TEX + 3 * coord + 1], 0);
+            triangle.sB[count - 1] = p.attr[A_TEX + 3 * coord].b;
+            triangle.tB[count - 1] = p.attr[A_TEX + 3 * coord + 1].b;
+            map.uDownColumns = p.attr[A_TEX + 3 * coord].b == 0;
+            map.grey = unit.levels[0].format == GX_TF_I8 || unit.levels[0].format == GX_TF_I4;
+            map.invQ = tri.invQ[i];
+            map.magnifiedDown = std::fabs(p.attr[A_TEX + 3 * coord + 1].b * map.invQ * map.h) <= 0.5;
+        }
+        triangle.count = count;
+        // The grey chain's plan (GreyChainPlanOf) holds for these maps' spans.
+        thread_local uint64_t made = 0;
+        ++made;
+        for (int m = 0; m < count; ++m)
+            maps[m].made = made;
+    }
+    const int count = triangle.count;
+    for (int m = 0; m < count; ++m)
+    {
+        // This row's planes; what the span works out below starts afresh.
+        SpanMap& map = maps[m];
+        map.s.by = triangle.sB[m] * py, map.t.by = triangle.tB[m] * py;
+        map.rows = nullptr, map.first = 0, map.rowCount = 0;
+        map.columns = nullptr, map.columnSet = nullptr;
+        map.pairOfRows = false;
+    }
     // One grey map read: the stages' output is a function of the texel's
     // one byte (a bright pass).
     const GreyOutputs* greyOutputs =
@@ -10003,12 +10096,6 @@ void FillDepths(uint32_t* from, uint32_t* to, uint32_t depth)
     counts.passedTop += passedTop, counts.reached += reached;
 }
 
-// Row y's span of a triangle, from and to exclusive.
-struct RowSpan
-{
-    int y, from, to;
-};
-
 template <bool Flat>
 void ShadeSpanRest(const Setup& setup, const TriShade& tri, int y, int x0, int x1, PixelCounts& counts);
 void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, int n, PixelCounts& counts);
@@ -10028,8 +10115,15 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
     else if (tri.texelAlphaFixed)
         stage.alphaFixed = true, stage.alpha = tri.texelAlpha;
     const bool linear = stage.linear;
-    for (const RowSpan& span : std::span(spans, static_cast<size_t>(count)))
+    // The walls' and floors' spans: all of them at once from the first
+    // whose map is decoded on (a decoded map stays so); blended ones (the
+    // shadows' blur) up to one the blended steps leave.
+    const TexelSpanKind kind(setup, stage, tri);
+    const bool eights = linear && kind.replace && kind.unswapped && kind.repeating;
+    bool blends = linear && !kind.replace;
+    for (int i = 0; i < count; ++i)
     {
+        const RowSpan& span = spans[i];
         const int y = span.y, x0 = span.from, x1 = span.to;
         const uint32_t n = static_cast<uint32_t>(x1 - x0);
         // Fetches counted a span at a time, as the map's decoding expects.
@@ -10040,6 +10134,24 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
             continue;
         }
         uint32_t passedTop = 0, reached = 0;
+        if (eights && ReplaceSpansOfEights<true>(setup, stage, tri, texels, spans + i, count - i, passedTop, reached))
+        {
+            counts.passedTop += passedTop, counts.reached += reached;
+            return;
+        }
+        if (blends)
+        {
+            const int drawn = BlendSpansOfEights(setup, stage, tri, texels, spans + i, count - i,
+                                                 kind.unswapped && kind.repeating, passedTop, reached);
+            counts.passedTop += passedTop, counts.reached += reached;
+            blends = drawn >= 0;
+            if (drawn > 0)
+            {
+                i += drawn - 1;
+                continue;
+            }
+            passedTop = 0, reached = 0;
+        }
         if (linear)
             ShadeTexelSpan<true>(setup, stage, tri, texels, y, x0, x1, passedTop, reached);
         else if (!PointRowSpan(setup, stage, tri, texels, y, x0, x1, passedTop, reached))
@@ -10076,12 +10188,13 @@ void ShadeSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, i
         const bool texels = setup.texelStage.tables || tri.channelTexelTables;
         if (!setup.mapsOnly && texels)
             return TexelSpans(setup, tri, spans, n, counts);
+        TriangleMaps maps;
         for (int i = 0; i < n; ++i)
         {
             const RowSpan& span = spans[i];
             // A span path that declines draws nothing and counts nothing.
             uint32_t passedTop = 0, reached = 0;
-            if (setup.mapsOnly && MapsSpan(setup, tri, span.y, span.from, span.to, passedTop, reached))
+            if (setup.mapsOnly && MapsSpan(setup, tri, maps, span.y, span.from, span.to, passedTop, reached))
             {
                 counts.passedTop += passedTop, counts.reached += reached;
                 continue;

@@ -2981,7 +2981,9 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
     // and ending anywhere within a step, against the frame's edges, and
     // wide ones in perspective (a floor, a wall), every
     // wrap, both filters, sizes not powers of two, depth tests before and
-    // after the stage, a map drawn as it is, tinted, or its bytes swapped.
+    // after the stage, a map drawn as it is, tinted, or its bytes swapped,
+    // the wall over many repeats of the map, a texel of it, or its
+    // coordinates past the sampler's bounds.
     struct Case
     {
         const char* name;
@@ -2994,6 +2996,8 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         bool depthUpdate = true;
         Stage stage = AS_IS;
         bool blended = false; // blended over, the map opaque: still replaced
+        float wallScale = 1.0f; // the wall's coordinates times this
+        float wallOffset = 0.0f; // then this added
     };
     const Case cases[] = {
         {"repeating, blocks, depth tested", GX_REPEAT, GX_REPEAT, 16, 16, true, GX_LINEAR, GX_LEQUAL},
@@ -3024,6 +3028,14 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
         {"mirrored, point sampled, tinted, depth tested after", GX_MIRROR, GX_MIRROR, 16, 16, false, GX_NEAR, GX_LESS,
          false, true, TINTED},
         {"clamped, point sampled, no depth compare", GX_CLAMP, GX_REPEAT, 12, 8, false, GX_NEAR, GX_NEVER},
+        // The wall a fraction of a texel across, or its coordinates from
+        // below a million to past it (where the sampler holds them).
+        {"repeating, the wall a texel across", GX_REPEAT, GX_REPEAT, 64, 64, false, GX_LINEAR, GX_LEQUAL, true, true,
+         AS_IS, false, 0.002f},
+        {"repeating, the wall's coordinates across a million", GX_REPEAT, GX_REPEAT, 16, 16, false, GX_LINEAR,
+         GX_NEVER, true, true, AS_IS, false, 1.0f, 999995.0f},
+        {"repeating, the wall's coordinates across minus a million, tinted", GX_REPEAT, GX_REPEAT, 32, 8, false,
+         GX_LINEAR, GX_NEVER, true, true, TINTED, false, 1.0f, -1000005.0f},
     };
     for (const Case& c : cases)
     {
@@ -3069,9 +3081,12 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             // A wall receding to the right: q changes along each row, and
             // the rows end at the frame's right edge.
             Perspective(1.2f, 0.5f, 50.0f);
+            const float k = c.wallScale, o = c.wallOffset;
             Draw(GX_QUADS,
-                 {{-0.3f, -0.6f, -1.2f, white, 0, 0}, {4, -0.6f, -30, white, 11, 0}, {4, 0.9f, -30, white, 11, 3},
-                  {-0.3f, 0.9f, -1.2f, white, 0, 3}},
+                 {{-0.3f, -0.6f, -1.2f, white, o, o},
+                  {4, -0.6f, -30, white, o + 11 * k, o},
+                  {4, 0.9f, -30, white, o + 11 * k, o + 3 * k},
+                  {-0.3f, 0.9f, -1.2f, white, o, o + 3 * k}},
                  true);
             GXReadPixMetric(&counters[way][0], nullptr, nullptr, nullptr, &counters[way][1], nullptr);
             ReadFrame(colours[way], depths[way]);
