@@ -144,6 +144,16 @@ protected:
         GXHostRegisterMemory(memory.data(), static_cast<uint32_t>(memory.size()));
     }
 
+    // GreyMap's map loaded into map 0, clamped and bilinear.
+    static void LoadGreyMap(std::vector<uint8_t>& memory, uint16_t w, uint16_t h, int modulus)
+    {
+        GreyMap(memory, w, h, modulus);
+        GXTexObj obj;
+        GXInitTexObj(&obj, memory.data(), w, h, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+        GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+    }
+
     // A w x h quad at the origin with coordinates 0..1; t the same down the
     // quad when given.
     static void Quad(float w, float h, std::optional<float> t = std::nullopt)
@@ -972,19 +982,15 @@ TEST_F(GXTevStagesTest, AGreyMapAtAnyScaleShadesTheSamePixelsEightAStepAsPixelBy
 
 // A quad's two triangles read their maps through planes of their own where
 // its corners' coordinates are not those of a parallelogram: the maps a
-// triangle's spans sample, kept from span to span, are the next triangle's
-// only where its planes are the same. Each table row moves one corner's
+// triangle's spans sample, kept from span to span, never serve the next
+// triangle through the first one's planes. Each table row moves one corner's
 // coordinates (the quad's last, in the second triangle alone); the spans
 // give what the pixels give one by one.
 TEST_F(GXTevStagesTest, ATrianglesMapsServeTheNextTriangleOnlyThroughTheSamePlanes)
 {
     constexpr uint16_t kWidth = 64, kHeight = 16;
     std::vector<uint8_t> memory;
-    GreyMap(memory, kWidth, kHeight, 251);
-    GXTexObj obj;
-    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
+    LoadGreyMap(memory, kWidth, kHeight, 251);
     TwoProducts(GX_TEXMAP0, false);
     GXSetBlendMode(GX_BM_BLEND, 1, 1, GX_LO_CLEAR);
     struct Case
@@ -1148,11 +1154,7 @@ TEST_F(GXTevStagesTest, AGreyMapsStagesShadeTheSamePixelsByTheTexelsByteAsPixelB
 {
     constexpr uint16_t kSide = 16;
     std::vector<uint8_t> memory;
-    GreyMap(memory, kSide, kSide, 256);
-    GXTexObj obj;
-    GXInitTexObj(&obj, memory.data(), kSide, kSide, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
+    LoadGreyMap(memory, kSide, kSide, 256);
     BrightPassStages(GXColor{90, 140, 60, 255});
     for (const bool blended : {false, true})
     {
@@ -1192,11 +1194,7 @@ TEST_F(GXTevStagesTest, AGreyMapAtItsSizeShadesTheSamePixelsFromItsRowsAsPixelBy
 {
     constexpr uint16_t kWidth = 128, kHeight = 48;
     std::vector<uint8_t> memory;
-    GreyMap(memory, kWidth, kHeight, 256);
-    GXTexObj obj;
-    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
+    LoadGreyMap(memory, kWidth, kHeight, 256);
     BrightPassStages(GXColor{70, 70, 70, 255});
     struct Case
     {
@@ -1256,11 +1254,7 @@ TEST_F(GXTevStagesTest, AGreyMapsOutputsKeptFromADrawBeforeServeOnlyDrawsOfTheSa
 {
     constexpr uint16_t kWidth = 128, kHeight = 48;
     std::vector<uint8_t> memory;
-    GreyMap(memory, kWidth, kHeight, 256);
-    GXTexObj obj;
-    GXInitTexObj(&obj, memory.data(), kWidth, kHeight, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
+    LoadGreyMap(memory, kWidth, kHeight, 256);
     // The first draw's settings, then those of the second: `second` changes
     // one of them (nothing for the first draw).
     auto settings = [](bool second, int change) {
