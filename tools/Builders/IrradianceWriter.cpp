@@ -73,7 +73,9 @@ std::vector<uint8_t> IrradianceWriter::BuildPci() const
 
 std::vector<uint8_t> IrradianceWriter::BuildIrv() const
 {
+    // Sized once: GCC's bounds check misreads an insert after a short append.
     std::vector<uint8_t> out;
+    out.reserve(4 + probes.size() + palette.size());
     PutLeU32(out, 0);
     out.insert(out.end(), probes.begin(), probes.end());
     out.insert(out.end(), palette.begin(), palette.end());

@@ -41,11 +41,18 @@ std::vector<NamedBlob> MakeMenuScreenSeeds()
     int i = 0;
     for (const char* screen : MENU_SEED_SCREENS)
     {
-        seeds.push_back(MenuSeedBlob("screen" + std::to_string(i) + ".xml", std::string(1, '\0') + screen));
+        // Appended, not concatenated: GCC warns falsely on a sum of temporaries.
+        const std::string name = "screen" + std::to_string(i);
+        std::string text(1, '\0');
+        text += screen;
+        seeds.push_back(MenuSeedBlob(name + ".xml", text));
         std::vector<unsigned char> binary;
         if (BinXmlCompiler::CompileText(screen, binary))
-            seeds.push_back(MenuSeedBlob("screen" + std::to_string(i) + ".binxml",
-                                         std::string(1, '\1') + std::string(binary.begin(), binary.end())));
+        {
+            std::string compiled(1, '\1');
+            compiled.append(binary.begin(), binary.end());
+            seeds.push_back(MenuSeedBlob(name + ".binxml", compiled));
+        }
         ++i;
     }
     return seeds;

@@ -33,9 +33,12 @@ const char* const KEYS[7] = {"Base Strength",
 
 std::string Text(const Profile& p)
 {
-    std::string text = "OBJECT START\nclass type: \"WindProfile\"\n[WindProfile] \"" + std::string(p.name) + "\"\n{\n";
+    // Appended, not concatenated: GCC warns falsely on a sum of temporaries.
+    std::string text = "OBJECT START\nclass type: \"WindProfile\"\n[WindProfile] \"";
+    text += p.name;
+    text += "\"\n{\n";
     for (int i = 0; i < 7; ++i)
-        text += "\"" + std::string(KEYS[i]) + "\" " + std::to_string(p.values[i]) + "\n";
+        text.append("\"").append(KEYS[i]).append("\" ").append(std::to_string(p.values[i])).append("\n");
     text += std::string("\"Influence Player\" ") + (p.influence ? "1" : "0") + "\n";
     text += std::string("\"Damage Player\" ") + (p.damage ? "1" : "0") + "\n";
     text += "\"Damage\" 0.100000\n\"Damage frequency\" 3.000000\n}\n";
