@@ -166,6 +166,14 @@ struct BestFit
     uint32_t Result() const { return exact != NONE ? exact : best; }
 };
 
+// One of two addresses by masks: a select, not a jump, whatever the compiler
+// would pick, for conditions that are as good as random.
+unsigned char* Choose(bool first, uintptr_t whenFirst, uintptr_t otherwise)
+{
+    const uintptr_t mask = 0 - uintptr_t(first);
+    return reinterpret_cast<unsigned char*>((whenFirst & mask) | (otherwise & ~mask));
+}
+
 __attribute__((always_inline)) inline unsigned BinOf(uint32_t length)
 {
     if (length < EXACT_BINS)
@@ -294,7 +302,9 @@ private:
     }
     unsigned char* ForwardLink(uint32_t e, unsigned bin)
     {
-        return e != NONE ? base + e + HEADER : reinterpret_cast<unsigned char*>(&s->heads[bin]);
+        // Whether an entry heads its bin is as good as random too.
+        return Choose(e == NONE, reinterpret_cast<uintptr_t>(&s->heads[bin]),
+                      reinterpret_cast<uintptr_t>(base) + e + HEADER);
     }
 
     // The bins from i on, at least 32 of them (i below 4032).
@@ -340,20 +350,21 @@ private:
         for (; window != 0; window &= window - 1)
         {
             const unsigned bin = need + static_cast<unsigned>(__builtin_ctzll(window));
-            for (uint32_t e = s->heads[bin]; e != NONE; e = Load32(base + e + HEADER))
+            // A bin whose bit is set holds an entry. Whether an entry fits
+            // exactly, longer or not at all is as good as random: the choice
+            // is kept without jumps (bins come in order, so the first bin
+            // with a longer fit holds the best, its lowest entry).
+            uint32_t e = s->heads[bin];
+            do
             {
-                const uint32_t padding = static_cast<uint32_t>(-(start + e) & (alignment - 1));
-                if (bin == need + padding)
-                {
-                    if (e < exact)
-                        exact = e;
-                }
-                else if (bin > need + padding && (best == NONE || (bestLength == bin && e < best)))
-                {
-                    best = e;
-                    bestLength = bin;
-                }
-            }
+                const uint32_t used = need + static_cast<uint32_t>(-(start + e) & (alignment - 1));
+                const bool lower = e < exact;
+                exact = (bin == used) & lower ? e : exact;
+                const bool take = (bin > used) & ((bestLength == 0) | (bestLength == bin)) & (e < best);
+                best = take ? e : best;
+                bestLength = take ? bin : bestLength;
+                e = Load32(base + e + HEADER);
+            } while (e != NONE);
         }
         if (exact != NONE)
             return exact;
@@ -570,11 +581,8 @@ namespace
 // link of the entry after its last.
 unsigned char* ForwardSlot(unsigned char* buffer, uint32_t* table, uint32_t prev, uint32_t bucket)
 {
-    // A select, not a jump, whatever the compiler would pick.
-    const uintptr_t link = reinterpret_cast<uintptr_t>(buffer) + prev + 4;
-    const uintptr_t slot = reinterpret_cast<uintptr_t>(&table[bucket]);
-    const uintptr_t first = 0 - uintptr_t(prev == NONE);
-    return reinterpret_cast<unsigned char*>((link & ~first) | (slot & first));
+    return Choose(prev == NONE, reinterpret_cast<uintptr_t>(&table[bucket]),
+                  reinterpret_cast<uintptr_t>(buffer) + prev + 4);
 }
 
 unsigned char* BackSlot(unsigned char* buffer, uint32_t* scratch, uint32_t next)
