@@ -4032,6 +4032,17 @@ struct RepeatingFour
     right = _mm256_castps_si256(_mm256_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// A vector the compiler keeps as it was worked out (in a register, else in
+// a slot an instruction reads as its operand) instead of building it again
+// from an immediate wherever its registers run out, three instructions a
+// use.
+template <class V>
+[[gnu::target("avx2"), gnu::always_inline]] inline V Kept(V v)
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
 // Bilinear samples of decoded texels of a map that repeats both ways
 // (powers of two), eight a step: what FilterRepeating gives.
 struct RepeatingLinearEight
@@ -4045,27 +4056,146 @@ struct RepeatingLinearEight
     {
     }
 
+    // What the steps read besides their coordinates, worked out once for
+    // many steps (kept: see Kept).
+    struct Lanes
+    {
+        __m256 sizeU, sizeV, half, twice;
+        __m256i one, maskX, all, below, low, whole, flip, round, order;
+        __m128i shift;
+    };
+    [[gnu::target("avx2"), gnu::always_inline]] Lanes Prepare(bool keep = false) const
+    {
+        const auto k = [keep](auto v) __attribute__((always_inline, target("avx2"))) { return keep ? Kept(v) : v; };
+        return Lanes{k(_mm256_set1_ps(static_cast<float>(w))),
+                     k(_mm256_set1_ps(static_cast<float>(h))),
+                     k(_mm256_set1_ps(0.5f)),
+                     k(_mm256_set1_ps(512.0f)),
+                     k(_mm256_set1_epi32(1)),
+                     k(_mm256_set1_epi32(w - 1)),
+                     k(_mm256_set1_epi32(w * h - 1)),
+                     k(_mm256_set1_epi32(w)),
+                     k(_mm256_set1_epi32(0xFF)),
+                     k(_mm256_set1_epi32(256)),
+                     k(_mm256_set1_epi8(static_cast<char>(0x80))),
+                     k(_mm256_set1_epi32((1 << 23) + 32768)),
+                     k(_mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)),
+                     k(_mm_cvtsi32_si128(rowShift))};
+    }
+
     // inRange as SafeCoordsTimesEight's.
     [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v,
                                                                            bool inRange = false) const
     {
+        return (*this)(Prepare(), u, v, inRange);
+    }
+
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(const Lanes& k, __m256 u, __m256 v,
+                                                                           bool inRange) const
+    {
         __m256i xa, wu, ya, wv;
-        FootprintsEight(u, w, xa, wu, inRange);
-        FootprintsEight(v, h, ya, wv, inRange);
-        const __m256i next = _mm256_set1_epi32(1);
-        const __m256i maskX = _mm256_set1_epi32(w - 1), maskY = _mm256_set1_epi32(h - 1);
-        const __m256i xb = _mm256_and_si256(_mm256_add_epi32(xa, next), maskX);
-        xa = _mm256_and_si256(xa, maskX);
-        const __m128i shift = _mm_cvtsi32_si128(rowShift);
-        const __m256i rowA = _mm256_sll_epi32(_mm256_and_si256(ya, maskY), shift);
-        const __m256i rowB = _mm256_sll_epi32(_mm256_and_si256(_mm256_add_epi32(ya, next), maskY), shift);
-        // No sample wraps from the last column to the first: each row's two
-        // texels side by side.
-        const bool paired = _mm256_movemask_epi8(_mm256_cmpeq_epi32(xa, maskX)) == 0;
-        __m256i t0, t1, t2, t3;
-        TexelPairsEight(texels, _mm256_add_epi32(rowA, xa), _mm256_add_epi32(rowA, xb), paired, t0, t1);
-        TexelPairsEight(texels, _mm256_add_epi32(rowB, xa), _mm256_add_epi32(rowB, xb), paired, t2, t3);
-        return WeighEight(t0, t1, t2, t3, wu, wv);
+        if (inRange)
+        {
+            // FootprintsEight's steps.
+            const auto footprints = [&k](__m256 g, __m256i& first, __m256i& weight)
+                                        __attribute__((always_inline, target("avx2")))
+            {
+                g = _mm256_sub_ps(g, k.half);
+                const __m256 floor = _mm256_floor_ps(g);
+                first = _mm256_cvttps_epi32(floor);
+                const __m256i twice = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(g, floor), k.twice));
+                weight = _mm256_srli_epi32(_mm256_add_epi32(twice, k.one), 1);
+            };
+            footprints(_mm256_mul_ps(u, k.sizeU), xa, wu);
+            footprints(_mm256_mul_ps(v, k.sizeV), ya, wv);
+        }
+        else
+        {
+            FootprintsEight(u, w, xa, wu);
+            FootprintsEight(v, h, ya, wv);
+        }
+        xa = _mm256_and_si256(xa, k.maskX);
+        // Each sample's first texel and the one a row below: the row's bits
+        // above the column's, wrapped by the map's.
+        const __m256i placesA = _mm256_and_si256(_mm256_or_si256(_mm256_sll_epi32(ya, k.shift), xa), k.all);
+        const __m256i placesB = _mm256_and_si256(_mm256_add_epi32(placesA, k.below), k.all);
+        // A weight of 0 or 256 (which no byte holds) leaves one texel of
+        // each row.
+        const __m256i alone = _mm256_cmpeq_epi32(_mm256_and_si256(wu, k.low), _mm256_setzero_si256());
+        const __m256i wraps = _mm256_cmpeq_epi32(xa, k.maskX);
+        __m256i top0, top1, bottom0, bottom1;
+        if (_mm256_movemask_epi8(_mm256_or_si256(wraps, alone)) == 0)
+        {
+            // Each row's two texels side by side: samples 0 1 4 5 in one
+            // gather, 2 3 6 7 in the other.
+            const __m256i a = _mm256_permutevar8x32_epi32(placesA, k.order);
+            const __m256i b = _mm256_permutevar8x32_epi32(placesB, k.order);
+            const auto* pairs = reinterpret_cast<const long long*>(texels);
+            top0 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(a), 4);
+            top1 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(a, 1), 4);
+            bottom0 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(b), 4);
+            bottom1 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(b, 1), 4);
+        }
+        else
+        {
+            // Each texel alone, the right one of a sample over the last
+            // column in the first.
+            const __m256i step = _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(xa, k.one), k.maskX), xa);
+            __m256i leftA = _mm256_i32gather_epi32(texels, placesA, 4);
+            __m256i rightA = _mm256_i32gather_epi32(texels, _mm256_add_epi32(placesA, step), 4);
+            __m256i leftB = _mm256_i32gather_epi32(texels, placesB, 4);
+            __m256i rightB = _mm256_i32gather_epi32(texels, _mm256_add_epi32(placesB, step), 4);
+            // A weight of 0 or 256 as the texel it takes wholly on both
+            // sides at 128: the same sums.
+            const __m256i none = _mm256_cmpeq_epi32(wu, _mm256_setzero_si256());
+            const __m256i all = _mm256_cmpeq_epi32(wu, k.whole);
+            leftA = _mm256_blendv_epi8(leftA, rightA, all), rightA = _mm256_blendv_epi8(rightA, leftA, none);
+            leftB = _mm256_blendv_epi8(leftB, rightB, all), rightB = _mm256_blendv_epi8(rightB, leftB, none);
+            wu = _mm256_blendv_epi8(wu, _mm256_srli_epi32(k.whole, 1), alone);
+            top0 = _mm256_unpacklo_epi32(leftA, rightA), top1 = _mm256_unpackhi_epi32(leftA, rightA);
+            bottom0 = _mm256_unpacklo_epi32(leftB, rightB), bottom1 = _mm256_unpackhi_epi32(leftB, rightB);
+        }
+        return Weigh(k, top0, top1, bottom0, bottom1, wu, wv);
+    }
+
+    // BilinearWeighed of eight samples from each row's texels in pairs, a
+    // sample's left and right side by side (top0: samples 0 1 | 4 5, top1:
+    // 2 3 | 6 7; bottom0 and bottom1 the row below), where no weight wu is
+    // 0 or 256. Each row's pair as the bytes' signed products (a - 128)
+    // (256 - wu) + (b - 128) wu = a (256 - wu) + b wu - 32768 (both
+    // weights fit a byte, the sum -32768..32512 a 16-bit lane), then the
+    // rows as WeighEight weighs them (its rows offset alike).
+    [[gnu::target("avx2"), gnu::always_inline]] static inline __m256i Weigh(const Lanes& k, __m256i top0,
+                                                                             __m256i top1, __m256i bottom0,
+                                                                             __m256i bottom1, __m256i wu, __m256i wv)
+    {
+        // 256 - wu in a lane's low byte, wu in the next: 255 wu + 256.
+        const __m256i byU = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(wu, 8), wu), k.whole);
+        // Each sample's two weights before each of its channels' texels.
+        const __m256i first = _mm256_shuffle_epi8(byU, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4,
+                                                                         5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5,
+                                                                         4, 5));
+        const __m256i second = _mm256_shuffle_epi8(byU, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12,
+                                                                          13, 12, 13, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13,
+                                                                          12, 13, 12, 13, 12, 13));
+        // A sample's left and right byte of each channel side by side.
+        const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5,
+                                                    2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+        const auto row = [&](__m256i pairs, __m256i weights) __attribute__((always_inline, target("avx2")))
+        { return _mm256_maddubs_epi16(weights, _mm256_xor_si256(_mm256_shuffle_epi8(pairs, interleave), k.flip)); };
+        const __m256i t0 = row(top0, first), t1 = row(top1, second);
+        const __m256i b0 = row(bottom0, first), b1 = row(bottom1, second);
+        // 256 - wv in a lane's low half, wv in its high half.
+        const __m256i byV = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(wv, 16), wv), k.whole);
+        // Samples 0 | 4, 1 | 5, 2 | 6, 3 | 7: each one's rows by its weights.
+        const __m256i pairs[4] = {_mm256_unpacklo_epi16(t0, b0), _mm256_unpackhi_epi16(t0, b0),
+                                  _mm256_unpacklo_epi16(t1, b1), _mm256_unpackhi_epi16(t1, b1)};
+        const __m256i weights[4] = {_mm256_shuffle_epi32(byV, 0x00), _mm256_shuffle_epi32(byV, 0x55),
+                                    _mm256_shuffle_epi32(byV, 0xAA), _mm256_shuffle_epi32(byV, 0xFF)};
+        __m256i sums[4];
+        for (int i = 0; i < 4; ++i)
+            sums[i] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs[i], weights[i]), k.round), 16);
+        return _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
     }
 
     // The two rows a sample whose footprint starts at row `first` reads.
@@ -4087,6 +4217,17 @@ struct NearestEight
     const int* texels;
     int w, h;
     uint8_t wrapS, wrapT;
+
+    // As RepeatingLinearEight's: none.
+    struct Lanes
+    {
+    };
+    Lanes Prepare(bool = false) const { return {}; }
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(const Lanes&, __m256 u, __m256 v,
+                                                                           bool inRange) const
+    {
+        return (*this)(u, v, inRange);
+    }
 
     // inRange as SafeCoordsTimesEight's.
     [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v,
@@ -4818,10 +4959,11 @@ template <class Sampler>
     // Pixels x..x + 7's colours in `colorRow` where `passed` has their bits,
     // their coordinates u, v; inRange: every coordinate is finite and within
     // SafeCoord's bounds.
+    const typename Sampler::Lanes lanes = sample.Prepare(true);
     const auto colourEight = [&](uint8_t* colorRow, int x, __m256 u, __m256 v, unsigned passed, auto asIsNow,
                                  auto inRange) __attribute__((always_inline, target("avx2")))
     {
-        __m256i in = sample(u, v, decltype(inRange)::value);
+        __m256i in = sample(lanes, u, v, decltype(inRange)::value);
         uint8_t* dst = colorRow + 3 * x;
         if constexpr (!decltype(asIsNow)::value)
         {
