@@ -3917,19 +3917,23 @@ struct RepeatingFour
 }
 
 // A map's coordinates at the pixels centred at p0 and p1 (four each), s and
-// t over q (1 / q fixed when qFixed), as RowCoords works them out.
+// t over q (1 / q fixed when qFixed), as RowCoords works them out; or, not
+// zeroQ, infinite or NaN where q is 0 (RowCoords' 0 there), where a caller
+// samples them both through SafeCoord, which gives 0 for either.
 [[gnu::target("avx2"), gnu::always_inline]] inline void CoordsEight(const RowPlane& ps, const RowPlane& pt,
                                                                      const RowPlane& pq, bool qFixed,
                                                                      __m256d fixedInv, __m256d p0, __m256d p1,
-                                                                     __m256& u, __m256& v)
+                                                                     __m256& u, __m256& v, bool zeroQ = true)
 {
     const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
     __m256d inv0 = fixedInv, inv1 = fixedInv;
     if (!qFixed)
     {
         const __m256d q0 = At4(pq, p0), q1 = At4(pq, p1);
-        inv0 = _mm256_and_pd(_mm256_div_pd(one, q0), _mm256_cmp_pd(q0, zero, _CMP_NEQ_UQ));
-        inv1 = _mm256_and_pd(_mm256_div_pd(one, q1), _mm256_cmp_pd(q1, zero, _CMP_NEQ_UQ));
+        inv0 = _mm256_div_pd(one, q0), inv1 = _mm256_div_pd(one, q1);
+        if (zeroQ)
+            inv0 = _mm256_and_pd(inv0, _mm256_cmp_pd(q0, zero, _CMP_NEQ_UQ)),
+            inv1 = _mm256_and_pd(inv1, _mm256_cmp_pd(q1, zero, _CMP_NEQ_UQ));
     }
     u = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(At4(ps, p1), inv1)),
                         _mm256_cvtpd_ps(_mm256_mul_pd(At4(ps, p0), inv0)));
@@ -4803,46 +4807,63 @@ template <class Sampler>
 
 // A row's depths tested eight pixels a step, as DepthTestFour tests them:
 // testEight(x, p0, p1, lanes) tests pixels x..x + 7 (centred at p0 and p1,
-// four each) whose lanes `lanes` keeps, writes the depths that pass where
-// the state updates, and gives one bit a pixel that passes.
+// four each) whose lanes `lanes` keeps (all eight without it), writes the
+// depths that pass where the state updates, and gives one bit a pixel that
+// passes. Usual: the compare known to be less or equal, its depths written.
+template <bool Usual = false>
 struct DepthTestEight
 {
     [[gnu::target("avx2"), gnu::always_inline]] DepthTestEight(const GXState& s, const TriShade& tri, int y)
-        : z(tri.planes.z, y + 0.5), zCompare(s.zCompare), zUpdate(s.zUpdate), lessOrEqual(s.zFunction == GX_LEQUAL),
-          depthRow(g_depth[y]), less(_mm256_set1_epi32(s.zFunction & 1 ? -1 : 0)),
-          equal(_mm256_set1_epi32(s.zFunction & 2 ? -1 : 0)), greater(_mm256_set1_epi32(s.zFunction & 4 ? -1 : 0))
+        : z(tri.planes.z, y + 0.5), zCompare(Usual || s.zCompare), zUpdate(Usual || s.zUpdate),
+          lessOrEqual(Usual || s.zFunction == GX_LEQUAL), depthRow(g_depth[y]),
+          lessFails(_mm256_set1_epi32(s.zFunction & 1 ? 0 : -1)),
+          equalFails(_mm256_set1_epi32(s.zFunction & 2 ? 0 : -1)),
+          greaterFails(_mm256_set1_epi32(s.zFunction & 4 ? 0 : -1))
     {
+    }
+
+    [[gnu::target("avx2"), gnu::always_inline]] unsigned operator()(int x, __m256d p0, __m256d p1) const
+    {
+        if (!zCompare)
+            return 0xFF;
+        __m256i fresh, old;
+        const __m256i fails = Fails(x, p0, p1, fresh, old);
+        if (zUpdate)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), _mm256_blendv_epi8(fresh, old, fails));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fails))) ^ 0xFF;
     }
 
     [[gnu::target("avx2"), gnu::always_inline]] unsigned operator()(int x, __m256d p0, __m256d p1,
                                                                     __m256i lanes) const
     {
-        const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-        const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
         if (!zCompare)
             return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+        __m256i fresh, old;
+        const __m256i pass = _mm256_andnot_si256(Fails(x, p0, p1, fresh, old), lanes);
+        if (zUpdate)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), _mm256_blendv_epi8(old, fresh, pass));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+    }
+
+    // The lanes of pixels x..x + 7 whose depths fail the compare, their
+    // depths and those stored.
+    [[gnu::target("avx2"), gnu::always_inline]] __m256i Fails(int x, __m256d p0, __m256d p1, __m256i& fresh,
+                                                              __m256i& old) const
+    {
+        const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
         const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p0), top), zero), top);
         const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p1), top), zero), top);
-        const __m256i fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
-                                               _mm256_cvttpd_epi32(_mm256_add_pd(v0, half)));
-        uint32_t* stored = depthRow + x;
-        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored));
-        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
-        const __m256i gt = _mm256_cmpgt_epi32(zs, ss);
-        __m256i pass;
+        fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
+                                 _mm256_cvttpd_epi32(_mm256_add_pd(v0, half)));
+        old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depthRow + x));
+        // Every depth the buffer holds is at most kMaxDepth, below 2^31:
+        // signed compares order them.
+        const __m256i gt = _mm256_cmpgt_epi32(fresh, old);
         if (lessOrEqual)
-            pass = _mm256_andnot_si256(gt, lanes);
-        else
-        {
-            const __m256i lt = _mm256_cmpgt_epi32(ss, zs), eq = _mm256_cmpeq_epi32(zs, ss);
-            pass = _mm256_and_si256(
-                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
-                                _mm256_and_si256(gt, greater)),
-                lanes);
-        }
-        if (zUpdate)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+            return gt;
+        const __m256i lt = _mm256_cmpgt_epi32(old, fresh), eq = _mm256_cmpeq_epi32(fresh, old);
+        return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, lessFails), _mm256_and_si256(eq, equalFails)),
+                               _mm256_and_si256(gt, greaterFails));
     }
 
     // Another row of the same triangle, the compare's verdicts kept.
@@ -4853,8 +4874,8 @@ struct DepthTestEight
     // The usual compare: all but greater pass.
     const bool lessOrEqual;
     uint32_t* depthRow;
-    // The depth compare's verdicts by order.
-    const __m256i less, equal, greater;
+    // The depth compare's verdicts by order, all ones where it fails.
+    const __m256i lessFails, equalFails, greaterFails;
 };
 
 // Steps a span's pixels eight at a time: testEight(x, p0, p1, lanes) gives
@@ -4873,10 +4894,9 @@ template <class Test, class Colour>
     __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
     __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
     int x = x0;
-    const __m256i all = _mm256_set1_epi32(-1);
     for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
     {
-        const unsigned passed = testEight(x, p0, p1, all);
+        const unsigned passed = testEight(x, p0, p1);
         reached += static_cast<uint32_t>(std::popcount(passed));
         if (passed != 0)
             colourEight(x, p0, p1, passed);
@@ -4923,7 +4943,6 @@ template <class Sampler>
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
     const Plane sPlane = planes[0], tPlane = planes[1], qPlane = planes[2];
-    DepthTestEight testEight(s, tri, spans[0].y);
     // The steps go in three passes over a batch of spans, each with few
     // enough constants that they stay in registers (one loop doing all
     // would rebuild many of them every step), and each set up once a batch,
@@ -4933,20 +4952,16 @@ template <class Sampler>
     // byte; a span's last step, which may cover pixels of an earlier one,
     // still writes its colours after it.
     constexpr int kSteps = 256;
-    // A step with pixels that passed, and its row's.
+    // A step with pixels that passed.
     struct Passed
     {
         int x;
         unsigned bits;
-        int row;
     };
+    // A row with such steps: its steps end at `end`.
     struct Row
     {
-        // s, t and q's b y.
-        double by[3];
-        uint8_t* colours;
-        // Its steps end here.
-        int end;
+        int y, end;
     };
     Passed steps[kSteps];
     Row rows[kSteps];
@@ -4954,12 +4969,28 @@ template <class Sampler>
     int n = 0, rowCount = 0;
     uint32_t passedTop = 0, reached = 0;
     const auto passedEight = [&](int x, __m256d, __m256d, unsigned passed)
-                                 __attribute__((always_inline, target("avx2")))
-    { steps[n++] = Passed{x, passed, rowCount}; };
+                                 __attribute__((always_inline, target("avx2"))) { steps[n++] = Passed{x, passed}; };
+    // The batch's depths from span k on, up to the span whose steps might
+    // not fit; gives where it stopped.
+    const auto depths = [&](auto testEight, int k) __attribute__((always_inline, target("avx2")))
+    {
+        for (; k < count && n + W / 8 + 1 <= kSteps; ++k)
+        {
+            const RowSpan& span = spans[k];
+            testEight.AtRow(tri, span.y);
+            const int before = n;
+            const uint32_t spanReached = StepSpanEight(span.from, span.to, testEight, passedEight);
+            reached += spanReached;
+            passedTop += s.zCompareBeforeTexture ? spanReached : static_cast<uint32_t>(span.to - span.from);
+            if (n > before)
+                rows[rowCount++] = Row{span.y, n};
+        }
+        return k;
+    };
+    const typename Sampler::Lanes lanes = sample.Prepare(true);
     // Pixels x..x + 7's colours in `colorRow` where `passed` has their bits,
     // their coordinates u, v; inRange: every coordinate is finite and within
     // SafeCoord's bounds.
-    const typename Sampler::Lanes lanes = sample.Prepare(true);
     const auto colourEight = [&](uint8_t* colorRow, int x, __m256 u, __m256 v, unsigned passed, auto asIsNow,
                                  auto inRange) __attribute__((always_inline, target("avx2")))
     {
@@ -5015,7 +5046,9 @@ template <class Sampler>
                 RowPlane sRow = RowPlane(sPlane, 0), tRow = RowPlane(tPlane, 0), qRow = RowPlane(qPlane, 0);
                 for (int r = 0, i = 0; r < rowCount; ++r)
                 {
-                    sRow.by = rows[r].by[0], tRow.by = rows[r].by[1], qRow.by = rows[r].by[2];
+                    // As RowPlane works b y out.
+                    const double py = rows[r].y + 0.5;
+                    sRow.by = sPlane.b * py, tRow.by = tPlane.b * py, qRow.by = qPlane.b * py;
                     for (const int end = rows[r].end; i < end; ++i)
                     {
                         // The centres as StepSpanEight steps them: x + k +
@@ -5023,7 +5056,7 @@ template <class Sampler>
                         const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(steps[i].x), centres);
                         __m256 u, v;
                         CoordsEight(sRow, tRow, qRow, decltype(fixed)::value, fixedInv, p0, _mm256_add_pd(p0, four),
-                                    u, v);
+                                    u, v, false);
                         _mm256_store_ps(us[i], u);
                         _mm256_store_ps(vs[i], v);
                         largest = _mm256_max_epu32(
@@ -5041,9 +5074,13 @@ template <class Sampler>
         const bool inRange = _mm256_movemask_epi8(_mm256_cmpgt_epi32(largest, bound)) == 0;
         const auto colours = [&](auto asIsNow, auto inRangeNow) __attribute__((always_inline, target("avx2")))
         {
-            for (int i = 0; i < n; ++i)
-                colourEight(rows[steps[i].row].colours, steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]),
-                            steps[i].bits, asIsNow, inRangeNow);
+            for (int r = 0, i = 0; r < rowCount; ++r)
+            {
+                uint8_t* colorRow = g_color[rows[r].y][0];
+                for (const int end = rows[r].end; i < end; ++i)
+                    colourEight(colorRow, steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]), steps[i].bits,
+                                asIsNow, inRangeNow);
+            }
         };
         using Yes = std::true_type;
         using No = std::false_type;
@@ -5057,26 +5094,15 @@ template <class Sampler>
             colours(No{}, No{});
         n = 0, rowCount = 0;
     };
-    for (int k = 0; k < count; ++k)
+    // The usual compare's steps know it.
+    const bool usual = s.zCompare && s.zUpdate && s.zFunction == GX_LEQUAL;
+    for (int k = 0; k < count;)
     {
-        const RowSpan& span = spans[k];
-        // A whole span's steps always fit behind the batch's.
-        if (n + W / 8 + 1 > kSteps)
+        k = usual ? depths(DepthTestEight<true>(s, tri, spans[k].y), k)
+                  : depths(DepthTestEight<false>(s, tri, spans[k].y), k);
+        if (n > 0)
             flush();
-        testEight.AtRow(tri, span.y);
-        const int before = n;
-        const uint32_t spanReached = StepSpanEight(span.from, span.to, testEight, passedEight);
-        reached += spanReached;
-        passedTop += s.zCompareBeforeTexture ? spanReached : static_cast<uint32_t>(span.to - span.from);
-        if (n > before)
-        {
-            // As RowPlane works b y out.
-            const double py = span.y + 0.5;
-            rows[rowCount++] = Row{{sPlane.b * py, tPlane.b * py, qPlane.b * py}, g_color[span.y][0], n};
-        }
     }
-    if (n > 0)
-        flush();
     passedTopOut += passedTop;
     reachedOut += reached;
 }
