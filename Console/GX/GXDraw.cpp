@@ -1225,11 +1225,12 @@ std::atomic<bool> g_footprintRuns{true};
 bool EightColumnSteps();
 
 #if defined(__SSE2__)
-// RowDepths' pixels x0.. eight a step in AVX2's double lanes, each the same
-// steps as RowDepths' (a x px + by + c, times the largest depth, clamped,
-// rounded half up); returns where it stopped (x1 less fewer than eight).
-// The caller asks the processor.
-[[gnu::target("avx2")]] int RowDepthsEight(const RowPlane& z, int x0, int x1, uint32_t* out)
+// RowDepths' pixels x0..x1 (at least eight) eight a step in AVX2's double
+// lanes, each the same steps as RowDepths' (a x px + by + c, times the
+// largest depth, clamped, rounded half up), the last one to seven through a
+// step over the last eight (each pixel's depth its own, written twice
+// alike). The caller asks the processor.
+[[gnu::target("avx2")]] void RowDepthsEight(const RowPlane& z, int x0, int x1, uint32_t* out)
 {
     const __m256d a = _mm256_set1_pd(z.a), by = _mm256_set1_pd(z.by), c = _mm256_set1_pd(z.c);
     const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
@@ -1244,7 +1245,13 @@ bool EightColumnSteps();
     int x = x0;
     for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - x0)), _mm256_set_m128i(four(p1), four(p0)));
-    return x;
+    if (x < x1)
+    {
+        x = x1 - 8;
+        p0 = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+        p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - x0)), _mm256_set_m128i(four(p1), four(p0)));
+    }
 }
 #endif
 
@@ -1257,11 +1264,17 @@ void RowDepths(const RowPlane& z, int x0, int x1, uint32_t* out)
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
     if (wideEnd == x1 && x1 - x0 >= 8 && EightColumnSteps())
-        x = RowDepthsEight(z, x0, x1, out);
+    {
+        RowDepthsEight(z, x0, x1, out);
+        return;
+    }
     const __m128d hi = _mm_set1_pd(kMaxDepth), scale = _mm_set1_pd(kMaxDepth), two = _mm_set1_pd(2.0);
     __m128d px = _mm_set_pd(x + 1.5, x + 0.5);
+    // A copy in registers: the stores could be to the plane as far as the
+    // compiler knows.
+    const RowPlane plane = z;
     for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), RoundInto2(_mm_mul_pd(At2(z, px), scale), hi));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), RoundInto2(_mm_mul_pd(At2(plane, px), scale), hi));
 #endif
     for (; x < x1; ++x)
         out[x - x0] = static_cast<uint32_t>(RoundInto(z.At(x + 0.5) * kMaxDepth, 0, kMaxDepth));
