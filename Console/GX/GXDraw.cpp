@@ -1225,11 +1225,12 @@ std::atomic<bool> g_footprintRuns{true};
 bool EightColumnSteps();
 
 #if defined(__SSE2__)
-// RowDepths' pixels x0.. eight a step in AVX2's double lanes, each the same
-// steps as RowDepths' (a x px + by + c, times the largest depth, clamped,
-// rounded half up); returns where it stopped (x1 less fewer than eight).
-// The caller asks the processor.
-[[gnu::target("avx2")]] int RowDepthsEight(const RowPlane& z, int x0, int x1, uint32_t* out)
+// RowDepths' pixels x0..x1 (at least eight) eight a step in AVX2's double
+// lanes, each the same steps as RowDepths' (a x px + by + c, times the
+// largest depth, clamped, rounded half up), the last one to seven through a
+// step over the last eight (each pixel's depth its own, written twice
+// alike). The caller asks the processor.
+[[gnu::target("avx2")]] void RowDepthsEight(const RowPlane& z, int x0, int x1, uint32_t* out)
 {
     const __m256d a = _mm256_set1_pd(z.a), by = _mm256_set1_pd(z.by), c = _mm256_set1_pd(z.c);
     const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
@@ -1244,7 +1245,13 @@ bool EightColumnSteps();
     int x = x0;
     for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - x0)), _mm256_set_m128i(four(p1), four(p0)));
-    return x;
+    if (x < x1)
+    {
+        x = x1 - 8;
+        p0 = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
+        p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (x - x0)), _mm256_set_m128i(four(p1), four(p0)));
+    }
 }
 #endif
 
@@ -1257,11 +1264,17 @@ void RowDepths(const RowPlane& z, int x0, int x1, uint32_t* out)
 #if defined(__SSE2__)
     const int wideEnd = g_wideSpanLoops.load(std::memory_order_relaxed) ? x1 : x0;
     if (wideEnd == x1 && x1 - x0 >= 8 && EightColumnSteps())
-        x = RowDepthsEight(z, x0, x1, out);
+    {
+        RowDepthsEight(z, x0, x1, out);
+        return;
+    }
     const __m128d hi = _mm_set1_pd(kMaxDepth), scale = _mm_set1_pd(kMaxDepth), two = _mm_set1_pd(2.0);
     __m128d px = _mm_set_pd(x + 1.5, x + 0.5);
+    // A copy in registers: the stores could be to the plane as far as the
+    // compiler knows.
+    const RowPlane plane = z;
     for (; x + 1 < wideEnd; x += 2, px = _mm_add_pd(px, two))
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), RoundInto2(_mm_mul_pd(At2(z, px), scale), hi));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (x - x0)), RoundInto2(_mm_mul_pd(At2(plane, px), scale), hi));
 #endif
     for (; x < x1; ++x)
         out[x - x0] = static_cast<uint32_t>(RoundInto(z.At(x + 0.5) * kMaxDepth, 0, kMaxDepth));
@@ -3917,19 +3930,23 @@ struct RepeatingFour
 }
 
 // A map's coordinates at the pixels centred at p0 and p1 (four each), s and
-// t over q (1 / q fixed when qFixed), as RowCoords works them out.
+// t over q (1 / q fixed when qFixed), as RowCoords works them out; or, not
+// zeroQ, infinite or NaN where q is 0 (RowCoords' 0 there), where a caller
+// samples them both through SafeCoord, which gives 0 for either.
 [[gnu::target("avx2"), gnu::always_inline]] inline void CoordsEight(const RowPlane& ps, const RowPlane& pt,
                                                                      const RowPlane& pq, bool qFixed,
                                                                      __m256d fixedInv, __m256d p0, __m256d p1,
-                                                                     __m256& u, __m256& v)
+                                                                     __m256& u, __m256& v, bool zeroQ = true)
 {
     const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
     __m256d inv0 = fixedInv, inv1 = fixedInv;
     if (!qFixed)
     {
         const __m256d q0 = At4(pq, p0), q1 = At4(pq, p1);
-        inv0 = _mm256_and_pd(_mm256_div_pd(one, q0), _mm256_cmp_pd(q0, zero, _CMP_NEQ_UQ));
-        inv1 = _mm256_and_pd(_mm256_div_pd(one, q1), _mm256_cmp_pd(q1, zero, _CMP_NEQ_UQ));
+        inv0 = _mm256_div_pd(one, q0), inv1 = _mm256_div_pd(one, q1);
+        if (zeroQ)
+            inv0 = _mm256_and_pd(inv0, _mm256_cmp_pd(q0, zero, _CMP_NEQ_UQ)),
+            inv1 = _mm256_and_pd(inv1, _mm256_cmp_pd(q1, zero, _CMP_NEQ_UQ));
     }
     u = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(At4(ps, p1), inv1)),
                         _mm256_cvtpd_ps(_mm256_mul_pd(At4(ps, p0), inv0)));
@@ -4032,6 +4049,17 @@ struct RepeatingFour
     right = _mm256_castps_si256(_mm256_shuffle_ps(first, last, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// A vector the compiler keeps as it was worked out (in a register, else in
+// a slot an instruction reads as its operand) instead of building it again
+// from an immediate wherever its registers run out, three instructions a
+// use.
+template <class V>
+[[gnu::target("avx2"), gnu::always_inline]] inline V Kept(V v)
+{
+    asm("" : "+x"(v));
+    return v;
+}
+
 // Bilinear samples of decoded texels of a map that repeats both ways
 // (powers of two), eight a step: what FilterRepeating gives.
 struct RepeatingLinearEight
@@ -4045,27 +4073,146 @@ struct RepeatingLinearEight
     {
     }
 
+    // What the steps read besides their coordinates, worked out once for
+    // many steps (kept: see Kept).
+    struct Lanes
+    {
+        __m256 sizeU, sizeV, half, twice;
+        __m256i one, maskX, all, below, low, whole, flip, round, order;
+        __m128i shift;
+    };
+    [[gnu::target("avx2"), gnu::always_inline]] Lanes Prepare(bool keep = false) const
+    {
+        const auto k = [keep](auto v) __attribute__((always_inline, target("avx2"))) { return keep ? Kept(v) : v; };
+        return Lanes{k(_mm256_set1_ps(static_cast<float>(w))),
+                     k(_mm256_set1_ps(static_cast<float>(h))),
+                     k(_mm256_set1_ps(0.5f)),
+                     k(_mm256_set1_ps(512.0f)),
+                     k(_mm256_set1_epi32(1)),
+                     k(_mm256_set1_epi32(w - 1)),
+                     k(_mm256_set1_epi32(w * h - 1)),
+                     k(_mm256_set1_epi32(w)),
+                     k(_mm256_set1_epi32(0xFF)),
+                     k(_mm256_set1_epi32(256)),
+                     k(_mm256_set1_epi8(static_cast<char>(0x80))),
+                     k(_mm256_set1_epi32((1 << 23) + 32768)),
+                     k(_mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7)),
+                     k(_mm_cvtsi32_si128(rowShift))};
+    }
+
     // inRange as SafeCoordsTimesEight's.
     [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v,
                                                                            bool inRange = false) const
     {
+        return (*this)(Prepare(), u, v, inRange);
+    }
+
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(const Lanes& k, __m256 u, __m256 v,
+                                                                           bool inRange) const
+    {
         __m256i xa, wu, ya, wv;
-        FootprintsEight(u, w, xa, wu, inRange);
-        FootprintsEight(v, h, ya, wv, inRange);
-        const __m256i next = _mm256_set1_epi32(1);
-        const __m256i maskX = _mm256_set1_epi32(w - 1), maskY = _mm256_set1_epi32(h - 1);
-        const __m256i xb = _mm256_and_si256(_mm256_add_epi32(xa, next), maskX);
-        xa = _mm256_and_si256(xa, maskX);
-        const __m128i shift = _mm_cvtsi32_si128(rowShift);
-        const __m256i rowA = _mm256_sll_epi32(_mm256_and_si256(ya, maskY), shift);
-        const __m256i rowB = _mm256_sll_epi32(_mm256_and_si256(_mm256_add_epi32(ya, next), maskY), shift);
-        // No sample wraps from the last column to the first: each row's two
-        // texels side by side.
-        const bool paired = _mm256_movemask_epi8(_mm256_cmpeq_epi32(xa, maskX)) == 0;
-        __m256i t0, t1, t2, t3;
-        TexelPairsEight(texels, _mm256_add_epi32(rowA, xa), _mm256_add_epi32(rowA, xb), paired, t0, t1);
-        TexelPairsEight(texels, _mm256_add_epi32(rowB, xa), _mm256_add_epi32(rowB, xb), paired, t2, t3);
-        return WeighEight(t0, t1, t2, t3, wu, wv);
+        if (inRange)
+        {
+            // FootprintsEight's steps.
+            const auto footprints = [&k](__m256 g, __m256i& first, __m256i& weight)
+                                        __attribute__((always_inline, target("avx2")))
+            {
+                g = _mm256_sub_ps(g, k.half);
+                const __m256 floor = _mm256_floor_ps(g);
+                first = _mm256_cvttps_epi32(floor);
+                const __m256i twice = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(g, floor), k.twice));
+                weight = _mm256_srli_epi32(_mm256_add_epi32(twice, k.one), 1);
+            };
+            footprints(_mm256_mul_ps(u, k.sizeU), xa, wu);
+            footprints(_mm256_mul_ps(v, k.sizeV), ya, wv);
+        }
+        else
+        {
+            FootprintsEight(u, w, xa, wu);
+            FootprintsEight(v, h, ya, wv);
+        }
+        xa = _mm256_and_si256(xa, k.maskX);
+        // Each sample's first texel and the one a row below: the row's bits
+        // above the column's, wrapped by the map's.
+        const __m256i placesA = _mm256_and_si256(_mm256_or_si256(_mm256_sll_epi32(ya, k.shift), xa), k.all);
+        const __m256i placesB = _mm256_and_si256(_mm256_add_epi32(placesA, k.below), k.all);
+        // A weight of 0 or 256 (which no byte holds) leaves one texel of
+        // each row.
+        const __m256i alone = _mm256_cmpeq_epi32(_mm256_and_si256(wu, k.low), _mm256_setzero_si256());
+        const __m256i wraps = _mm256_cmpeq_epi32(xa, k.maskX);
+        __m256i top0, top1, bottom0, bottom1;
+        if (_mm256_movemask_epi8(_mm256_or_si256(wraps, alone)) == 0)
+        {
+            // Each row's two texels side by side: samples 0 1 4 5 in one
+            // gather, 2 3 6 7 in the other.
+            const __m256i a = _mm256_permutevar8x32_epi32(placesA, k.order);
+            const __m256i b = _mm256_permutevar8x32_epi32(placesB, k.order);
+            const auto* pairs = reinterpret_cast<const long long*>(texels);
+            top0 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(a), 4);
+            top1 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(a, 1), 4);
+            bottom0 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(b), 4);
+            bottom1 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(b, 1), 4);
+        }
+        else
+        {
+            // Each texel alone, the right one of a sample over the last
+            // column in the first.
+            const __m256i step = _mm256_sub_epi32(_mm256_and_si256(_mm256_add_epi32(xa, k.one), k.maskX), xa);
+            __m256i leftA = _mm256_i32gather_epi32(texels, placesA, 4);
+            __m256i rightA = _mm256_i32gather_epi32(texels, _mm256_add_epi32(placesA, step), 4);
+            __m256i leftB = _mm256_i32gather_epi32(texels, placesB, 4);
+            __m256i rightB = _mm256_i32gather_epi32(texels, _mm256_add_epi32(placesB, step), 4);
+            // A weight of 0 or 256 as the texel it takes wholly on both
+            // sides at 128: the same sums.
+            const __m256i none = _mm256_cmpeq_epi32(wu, _mm256_setzero_si256());
+            const __m256i all = _mm256_cmpeq_epi32(wu, k.whole);
+            leftA = _mm256_blendv_epi8(leftA, rightA, all), rightA = _mm256_blendv_epi8(rightA, leftA, none);
+            leftB = _mm256_blendv_epi8(leftB, rightB, all), rightB = _mm256_blendv_epi8(rightB, leftB, none);
+            wu = _mm256_blendv_epi8(wu, _mm256_srli_epi32(k.whole, 1), alone);
+            top0 = _mm256_unpacklo_epi32(leftA, rightA), top1 = _mm256_unpackhi_epi32(leftA, rightA);
+            bottom0 = _mm256_unpacklo_epi32(leftB, rightB), bottom1 = _mm256_unpackhi_epi32(leftB, rightB);
+        }
+        return Weigh(k, top0, top1, bottom0, bottom1, wu, wv);
+    }
+
+    // BilinearWeighed of eight samples from each row's texels in pairs, a
+    // sample's left and right side by side (top0: samples 0 1 | 4 5, top1:
+    // 2 3 | 6 7; bottom0 and bottom1 the row below), where no weight wu is
+    // 0 or 256. Each row's pair as the bytes' signed products (a - 128)
+    // (256 - wu) + (b - 128) wu = a (256 - wu) + b wu - 32768 (both
+    // weights fit a byte, the sum -32768..32512 a 16-bit lane), then the
+    // rows as WeighEight weighs them (its rows offset alike).
+    [[gnu::target("avx2"), gnu::always_inline]] static inline __m256i Weigh(const Lanes& k, __m256i top0,
+                                                                             __m256i top1, __m256i bottom0,
+                                                                             __m256i bottom1, __m256i wu, __m256i wv)
+    {
+        // 256 - wu in a lane's low byte, wu in the next: 255 wu + 256.
+        const __m256i byU = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(wu, 8), wu), k.whole);
+        // Each sample's two weights before each of its channels' texels.
+        const __m256i first = _mm256_shuffle_epi8(byU, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4,
+                                                                         5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5,
+                                                                         4, 5));
+        const __m256i second = _mm256_shuffle_epi8(byU, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12,
+                                                                          13, 12, 13, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13,
+                                                                          12, 13, 12, 13, 12, 13));
+        // A sample's left and right byte of each channel side by side.
+        const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5,
+                                                    2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+        const auto row = [&](__m256i pairs, __m256i weights) __attribute__((always_inline, target("avx2")))
+        { return _mm256_maddubs_epi16(weights, _mm256_xor_si256(_mm256_shuffle_epi8(pairs, interleave), k.flip)); };
+        const __m256i t0 = row(top0, first), t1 = row(top1, second);
+        const __m256i b0 = row(bottom0, first), b1 = row(bottom1, second);
+        // 256 - wv in a lane's low half, wv in its high half.
+        const __m256i byV = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(wv, 16), wv), k.whole);
+        // Samples 0 | 4, 1 | 5, 2 | 6, 3 | 7: each one's rows by its weights.
+        const __m256i pairs[4] = {_mm256_unpacklo_epi16(t0, b0), _mm256_unpackhi_epi16(t0, b0),
+                                  _mm256_unpacklo_epi16(t1, b1), _mm256_unpackhi_epi16(t1, b1)};
+        const __m256i weights[4] = {_mm256_shuffle_epi32(byV, 0x00), _mm256_shuffle_epi32(byV, 0x55),
+                                    _mm256_shuffle_epi32(byV, 0xAA), _mm256_shuffle_epi32(byV, 0xFF)};
+        __m256i sums[4];
+        for (int i = 0; i < 4; ++i)
+            sums[i] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs[i], weights[i]), k.round), 16);
+        return _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
     }
 
     // The two rows a sample whose footprint starts at row `first` reads.
@@ -4087,6 +4234,17 @@ struct NearestEight
     const int* texels;
     int w, h;
     uint8_t wrapS, wrapT;
+
+    // As RepeatingLinearEight's: none.
+    struct Lanes
+    {
+    };
+    Lanes Prepare(bool = false) const { return {}; }
+    [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(const Lanes&, __m256 u, __m256 v,
+                                                                           bool inRange) const
+    {
+        return (*this)(u, v, inRange);
+    }
 
     // inRange as SafeCoordsTimesEight's.
     [[gnu::target("avx2"), gnu::always_inline]] inline __m256i operator()(__m256 u, __m256 v,
@@ -4662,46 +4820,63 @@ template <class Sampler>
 
 // A row's depths tested eight pixels a step, as DepthTestFour tests them:
 // testEight(x, p0, p1, lanes) tests pixels x..x + 7 (centred at p0 and p1,
-// four each) whose lanes `lanes` keeps, writes the depths that pass where
-// the state updates, and gives one bit a pixel that passes.
+// four each) whose lanes `lanes` keeps (all eight without it), writes the
+// depths that pass where the state updates, and gives one bit a pixel that
+// passes. Usual: the compare known to be less or equal, its depths written.
+template <bool Usual = false>
 struct DepthTestEight
 {
     [[gnu::target("avx2"), gnu::always_inline]] DepthTestEight(const GXState& s, const TriShade& tri, int y)
-        : z(tri.planes.z, y + 0.5), zCompare(s.zCompare), zUpdate(s.zUpdate), lessOrEqual(s.zFunction == GX_LEQUAL),
-          depthRow(g_depth[y]), less(_mm256_set1_epi32(s.zFunction & 1 ? -1 : 0)),
-          equal(_mm256_set1_epi32(s.zFunction & 2 ? -1 : 0)), greater(_mm256_set1_epi32(s.zFunction & 4 ? -1 : 0))
+        : z(tri.planes.z, y + 0.5), zCompare(Usual || s.zCompare), zUpdate(Usual || s.zUpdate),
+          lessOrEqual(Usual || s.zFunction == GX_LEQUAL), depthRow(g_depth[y]),
+          lessFails(_mm256_set1_epi32(s.zFunction & 1 ? 0 : -1)),
+          equalFails(_mm256_set1_epi32(s.zFunction & 2 ? 0 : -1)),
+          greaterFails(_mm256_set1_epi32(s.zFunction & 4 ? 0 : -1))
     {
+    }
+
+    [[gnu::target("avx2"), gnu::always_inline]] unsigned operator()(int x, __m256d p0, __m256d p1) const
+    {
+        if (!zCompare)
+            return 0xFF;
+        __m256i fresh, old;
+        const __m256i fails = Fails(x, p0, p1, fresh, old);
+        if (zUpdate)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), _mm256_blendv_epi8(fresh, old, fails));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fails))) ^ 0xFF;
     }
 
     [[gnu::target("avx2"), gnu::always_inline]] unsigned operator()(int x, __m256d p0, __m256d p1,
                                                                     __m256i lanes) const
     {
-        const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-        const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
         if (!zCompare)
             return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+        __m256i fresh, old;
+        const __m256i pass = _mm256_andnot_si256(Fails(x, p0, p1, fresh, old), lanes);
+        if (zUpdate)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), _mm256_blendv_epi8(old, fresh, pass));
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+    }
+
+    // The lanes of pixels x..x + 7 whose depths fail the compare, their
+    // depths and those stored.
+    [[gnu::target("avx2"), gnu::always_inline]] __m256i Fails(int x, __m256d p0, __m256d p1, __m256i& fresh,
+                                                              __m256i& old) const
+    {
+        const __m256d top = _mm256_set1_pd(kMaxDepth), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
         const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p0), top), zero), top);
         const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(At4(z, p1), top), zero), top);
-        const __m256i fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
-                                               _mm256_cvttpd_epi32(_mm256_add_pd(v0, half)));
-        uint32_t* stored = depthRow + x;
-        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored));
-        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
-        const __m256i gt = _mm256_cmpgt_epi32(zs, ss);
-        __m256i pass;
+        fresh = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(v1, half)),
+                                 _mm256_cvttpd_epi32(_mm256_add_pd(v0, half)));
+        old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depthRow + x));
+        // Every depth the buffer holds is at most kMaxDepth, below 2^31:
+        // signed compares order them.
+        const __m256i gt = _mm256_cmpgt_epi32(fresh, old);
         if (lessOrEqual)
-            pass = _mm256_andnot_si256(gt, lanes);
-        else
-        {
-            const __m256i lt = _mm256_cmpgt_epi32(ss, zs), eq = _mm256_cmpeq_epi32(zs, ss);
-            pass = _mm256_and_si256(
-                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, less), _mm256_and_si256(eq, equal)),
-                                _mm256_and_si256(gt, greater)),
-                lanes);
-        }
-        if (zUpdate)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored), _mm256_blendv_epi8(old, fresh, pass));
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+            return gt;
+        const __m256i lt = _mm256_cmpgt_epi32(old, fresh), eq = _mm256_cmpeq_epi32(fresh, old);
+        return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, lessFails), _mm256_and_si256(eq, equalFails)),
+                               _mm256_and_si256(gt, greaterFails));
     }
 
     // Another row of the same triangle, the compare's verdicts kept.
@@ -4712,8 +4887,8 @@ struct DepthTestEight
     // The usual compare: all but greater pass.
     const bool lessOrEqual;
     uint32_t* depthRow;
-    // The depth compare's verdicts by order.
-    const __m256i less, equal, greater;
+    // The depth compare's verdicts by order, all ones where it fails.
+    const __m256i lessFails, equalFails, greaterFails;
 };
 
 // Steps a span's pixels eight at a time: testEight(x, p0, p1, lanes) gives
@@ -4732,10 +4907,9 @@ template <class Test, class Colour>
     __m256d p0 = _mm256_set_pd(x0 + 3.5, x0 + 2.5, x0 + 1.5, x0 + 0.5);
     __m256d p1 = _mm256_add_pd(p0, _mm256_set1_pd(4.0));
     int x = x0;
-    const __m256i all = _mm256_set1_epi32(-1);
     for (; x + 8 <= x1; x += 8, p0 = _mm256_add_pd(p0, eight), p1 = _mm256_add_pd(p1, eight))
     {
-        const unsigned passed = testEight(x, p0, p1, all);
+        const unsigned passed = testEight(x, p0, p1);
         reached += static_cast<uint32_t>(std::popcount(passed));
         if (passed != 0)
             colourEight(x, p0, p1, passed);
@@ -4782,7 +4956,6 @@ template <class Sampler>
     const bool qFixed = tri.invQFixed[0];
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
     const Plane sPlane = planes[0], tPlane = planes[1], qPlane = planes[2];
-    DepthTestEight testEight(s, tri, spans[0].y);
     // The steps go in three passes over a batch of spans, each with few
     // enough constants that they stay in registers (one loop doing all
     // would rebuild many of them every step), and each set up once a batch,
@@ -4792,20 +4965,16 @@ template <class Sampler>
     // byte; a span's last step, which may cover pixels of an earlier one,
     // still writes its colours after it.
     constexpr int kSteps = 256;
-    // A step with pixels that passed, and its row's.
+    // A step with pixels that passed.
     struct Passed
     {
         int x;
         unsigned bits;
-        int row;
     };
+    // A row with such steps: its steps end at `end`.
     struct Row
     {
-        // s, t and q's b y.
-        double by[3];
-        uint8_t* colours;
-        // Its steps end here.
-        int end;
+        int y, end;
     };
     Passed steps[kSteps];
     Row rows[kSteps];
@@ -4813,15 +4982,32 @@ template <class Sampler>
     int n = 0, rowCount = 0;
     uint32_t passedTop = 0, reached = 0;
     const auto passedEight = [&](int x, __m256d, __m256d, unsigned passed)
-                                 __attribute__((always_inline, target("avx2")))
-    { steps[n++] = Passed{x, passed, rowCount}; };
+                                 __attribute__((always_inline, target("avx2"))) { steps[n++] = Passed{x, passed}; };
+    // The batch's depths from span k on, up to the span whose steps might
+    // not fit; gives where it stopped.
+    const auto depths = [&](auto testEight, int k) __attribute__((always_inline, target("avx2")))
+    {
+        for (; k < count && n + W / 8 + 1 <= kSteps; ++k)
+        {
+            const RowSpan& span = spans[k];
+            testEight.AtRow(tri, span.y);
+            const int before = n;
+            const uint32_t spanReached = StepSpanEight(span.from, span.to, testEight, passedEight);
+            reached += spanReached;
+            passedTop += s.zCompareBeforeTexture ? spanReached : static_cast<uint32_t>(span.to - span.from);
+            if (n > before)
+                rows[rowCount++] = Row{span.y, n};
+        }
+        return k;
+    };
+    const typename Sampler::Lanes lanes = sample.Prepare(true);
     // Pixels x..x + 7's colours in `colorRow` where `passed` has their bits,
     // their coordinates u, v; inRange: every coordinate is finite and within
     // SafeCoord's bounds.
     const auto colourEight = [&](uint8_t* colorRow, int x, __m256 u, __m256 v, unsigned passed, auto asIsNow,
                                  auto inRange) __attribute__((always_inline, target("avx2")))
     {
-        __m256i in = sample(u, v, decltype(inRange)::value);
+        __m256i in = sample(lanes, u, v, decltype(inRange)::value);
         uint8_t* dst = colorRow + 3 * x;
         if constexpr (!decltype(asIsNow)::value)
         {
@@ -4873,7 +5059,9 @@ template <class Sampler>
                 RowPlane sRow = RowPlane(sPlane, 0), tRow = RowPlane(tPlane, 0), qRow = RowPlane(qPlane, 0);
                 for (int r = 0, i = 0; r < rowCount; ++r)
                 {
-                    sRow.by = rows[r].by[0], tRow.by = rows[r].by[1], qRow.by = rows[r].by[2];
+                    // As RowPlane works b y out.
+                    const double py = rows[r].y + 0.5;
+                    sRow.by = sPlane.b * py, tRow.by = tPlane.b * py, qRow.by = qPlane.b * py;
                     for (const int end = rows[r].end; i < end; ++i)
                     {
                         // The centres as StepSpanEight steps them: x + k +
@@ -4881,7 +5069,7 @@ template <class Sampler>
                         const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(steps[i].x), centres);
                         __m256 u, v;
                         CoordsEight(sRow, tRow, qRow, decltype(fixed)::value, fixedInv, p0, _mm256_add_pd(p0, four),
-                                    u, v);
+                                    u, v, false);
                         _mm256_store_ps(us[i], u);
                         _mm256_store_ps(vs[i], v);
                         largest = _mm256_max_epu32(
@@ -4899,9 +5087,13 @@ template <class Sampler>
         const bool inRange = _mm256_movemask_epi8(_mm256_cmpgt_epi32(largest, bound)) == 0;
         const auto colours = [&](auto asIsNow, auto inRangeNow) __attribute__((always_inline, target("avx2")))
         {
-            for (int i = 0; i < n; ++i)
-                colourEight(rows[steps[i].row].colours, steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]),
-                            steps[i].bits, asIsNow, inRangeNow);
+            for (int r = 0, i = 0; r < rowCount; ++r)
+            {
+                uint8_t* colorRow = g_color[rows[r].y][0];
+                for (const int end = rows[r].end; i < end; ++i)
+                    colourEight(colorRow, steps[i].x, _mm256_load_ps(us[i]), _mm256_load_ps(vs[i]), steps[i].bits,
+                                asIsNow, inRangeNow);
+            }
         };
         using Yes = std::true_type;
         using No = std::false_type;
@@ -4915,26 +5107,15 @@ template <class Sampler>
             colours(No{}, No{});
         n = 0, rowCount = 0;
     };
-    for (int k = 0; k < count; ++k)
+    // The usual compare's steps know it.
+    const bool usual = s.zCompare && s.zUpdate && s.zFunction == GX_LEQUAL;
+    for (int k = 0; k < count;)
     {
-        const RowSpan& span = spans[k];
-        // A whole span's steps always fit behind the batch's.
-        if (n + W / 8 + 1 > kSteps)
+        k = usual ? depths(DepthTestEight<true>(s, tri, spans[k].y), k)
+                  : depths(DepthTestEight<false>(s, tri, spans[k].y), k);
+        if (n > 0)
             flush();
-        testEight.AtRow(tri, span.y);
-        const int before = n;
-        const uint32_t spanReached = StepSpanEight(span.from, span.to, testEight, passedEight);
-        reached += spanReached;
-        passedTop += s.zCompareBeforeTexture ? spanReached : static_cast<uint32_t>(span.to - span.from);
-        if (n > before)
-        {
-            // As RowPlane works b y out.
-            const double py = span.y + 0.5;
-            rows[rowCount++] = Row{{sPlane.b * py, tPlane.b * py, qPlane.b * py}, g_color[span.y][0], n};
-        }
     }
-    if (n > 0)
-        flush();
     passedTopOut += passedTop;
     reachedOut += reached;
 }

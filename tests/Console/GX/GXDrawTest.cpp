@@ -2983,7 +2983,8 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
     // wrap, both filters, sizes not powers of two, depth tests before and
     // after the stage, a map drawn as it is, tinted, or its bytes swapped,
     // the wall over many repeats of the map, a texel of it, or its
-    // coordinates past the sampler's bounds.
+    // coordinates past the sampler's bounds; and straight quads whose
+    // samples fall on texel centres, or a hair short of the next ones.
     struct Case
     {
         const char* name;
@@ -3078,6 +3079,15 @@ TEST_F(GXDrawTest, AReplacingTexelSpanSamplesFourPixelsAStepAsOneByOneAndAsTheGe
             // perspective).
             Ortho();
             EdgeQuads({white, white, white, white});
+            // Texel centres on pixel centres (every weight 0), then a hair
+            // short of the next ones' (every weight 256): samples that each
+            // take one texel of a row.
+            for (const float past : {0.0f, 1023.0f / 1024.0f})
+            {
+                const float x0 = past == 0 ? 320.0f : 400.0f, size = 64;
+                const float s0 = past / c.w, t0 = past / c.h;
+                Rect(x0, 20, x0 + size, 20 + size, white, -1, s0, t0, s0 + size / c.w, t0 + size / c.h, true);
+            }
             // A wall receding to the right: q changes along each row, and
             // the rows end at the frame's right edge.
             Perspective(1.2f, 0.5f, 50.0f);
