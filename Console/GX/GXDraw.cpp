@@ -18,6 +18,7 @@
 #include <new>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -9490,6 +9491,193 @@ struct StageEight
     bool texInOrder, rasInOrder;
 };
 
+// ---- The stages built for one shape ------------------------------------------------------
+
+// How a stage's map filters (as SampleGroups chooses) and how its
+// coordinate reaches it.
+enum : uint8_t
+{
+    kNoSample,
+    kRepeating,
+    kLinear,
+    kNearest
+};
+enum : uint8_t
+{
+    kAsIs,        // the coordinate as it stands
+    kThroughSize, // times the map's size, then back
+    kOffset       // times the size, wrapped, the indirect offsets added, back
+};
+// A colour input's slot read as its alpha in every channel.
+constexpr uint8_t kAlphaOf = 0x80;
+
+// One stage as far as the operations of a step depend on it; what a step
+// reads besides (constants, registers, sizes, the offset matrix, planes) it
+// takes from StagesEight.
+struct ShapeStage
+{
+    uint8_t colour[4] = {SLOT_ZERO, SLOT_ZERO, SLOT_ZERO, SLOT_ZERO};
+    uint8_t alpha[4] = {SLOT_ZERO, SLOT_ZERO, SLOT_ZERO, SLOT_ZERO};
+    uint8_t colourOut = 0, alphaOut = 0;
+    int8_t ras = -1; // the channel read, -1 none
+    // The swap tables' channels, where the stage reads a channel or a map.
+    uint8_t rasOrder[4] = {0, 1, 2, 3}, texOrder[4] = {0, 1, 2, 3};
+    uint8_t filter = kNoSample, reach = kAsIs, coord = 0;
+    bool byInverseU = false, byInverseV = false;
+    // With offsets: the indirect stage (-1 none: its texel reads as zero),
+    // the format and bias bits, the wraps, and the matrix's terms that are
+    // not zero (bit 3 r + k: row r, column k).
+    int8_t indStage = -1;
+    uint8_t format = 0, bias = 0, wrapS = 0, wrapT = 0, terms = 0;
+    constexpr bool operator==(const ShapeStage&) const = default;
+};
+
+// A draw's stages, each stage's op an addition with no bias, scale one and
+// clamped: every slot then holds values in 0..255 and a stage's output is
+// its d plus its lerp.
+struct StagesShape
+{
+    int stages = 0;
+    ShapeStage stage[GX_MAX_TEVSTAGE] = {};
+    int indStages = 0;
+    uint8_t indFilter[GX_MAX_INDTEXSTAGE] = {}, indCoord[GX_MAX_INDTEXSTAGE] = {};
+    constexpr bool operator==(const StagesShape&) const = default;
+};
+
+// The draw's stages as a shape (StagesEightServes holds); false where some
+// stage's op is not such an addition.
+bool ShapeOf(const Setup& setup, StagesShape& shape)
+{
+    const GXState& s = *setup.s;
+    shape = StagesShape();
+    shape.stages = setup.stages;
+    const auto filterOf = [&setup](uint32_t map) -> uint8_t {
+        const TexUnit& unit = setup.tex[map];
+        if (unit.magFilter == GX_NEAR)
+            return kNearest;
+        return unit.wrapS == GX_REPEAT && unit.wrapT == GX_REPEAT ? kRepeating : kLinear;
+    };
+    shape.indStages = setup.indirect ? Min<int>(s.numIndStages, GX_MAX_INDTEXSTAGE) : 0;
+    for (int n = 0; n < shape.indStages; ++n)
+    {
+        const GXIndStageState& ind = s.indStages[n];
+        if (ind.map < GX_MAX_TEXMAP && ind.coord < 8)
+            shape.indFilter[n] = filterOf(ind.map), shape.indCoord[n] = ind.coord;
+    }
+    for (int i = 0; i < setup.stages; ++i)
+    {
+        const GXTevStageState& st = s.tev[i];
+        if (st.colorOp != GX_TEV_ADD || st.alphaOp != GX_TEV_ADD || st.colorBias != GX_TB_ZERO ||
+            st.alphaBias != GX_TB_ZERO || st.colorScale != GX_CS_SCALE_1 || st.alphaScale != GX_CS_SCALE_1 ||
+            !st.colorClamp || !st.alphaClamp || setup.bump[i])
+            return false;
+        ShapeStage& to = shape.stage[i];
+        for (int j = 0; j < 4; ++j)
+        {
+            const TevInput c = setup.colorIn[i][j];
+            to.colour[j] = static_cast<uint8_t>(c.slot | (c.alpha ? kAlphaOf : 0));
+            to.alpha[j] = setup.alphaIn[i][j];
+        }
+        to.colourOut = st.colorOut & 3, to.alphaOut = st.alphaOut & 3;
+        to.ras = setup.rasChannel[i];
+        for (int k = 0; k < 4; ++k)
+        {
+            if (to.ras >= 0)
+                to.rasOrder[k] = s.swapTables[st.rasSwap & 3][k] & 3;
+            if (st.map < GX_MAX_TEXMAP)
+                to.texOrder[k] = s.swapTables[st.texSwap & 3][k] & 3;
+        }
+        if (st.map >= GX_MAX_TEXMAP)
+            continue;
+        to.filter = filterOf(st.map);
+        to.coord = st.coord < 8 ? st.coord : 0;
+        const double* inv = setup.stageInvSize[i];
+        const bool direct = st.direct || !setup.indirect;
+        if (direct && (!setup.indirect || (inv[0] != 0 && inv[1] != 0)))
+            continue;
+        to.byInverseU = inv[0] != 0, to.byInverseV = inv[1] != 0;
+        to.reach = direct ? kThroughSize : kOffset;
+        if (direct)
+            continue;
+        to.indStage = st.indStage < shape.indStages ? static_cast<int8_t>(st.indStage) : int8_t{-1};
+        to.format = st.indFormat & 3, to.bias = st.indBias & 7;
+        to.wrapS = st.indWrapS, to.wrapT = st.indWrapT;
+        if (st.indMatrix >= GX_ITM_0 && st.indMatrix <= GX_ITM_2)
+        {
+            const GXIndMatrixState& m = s.indMatrices[st.indMatrix - GX_ITM_0];
+            for (int r = 0; r < 2; ++r)
+                for (int k = 0; k < 3; ++k)
+                    if (m.m[r][k] != 0)
+                        to.terms |= static_cast<uint8_t>(1u << (3 * r + k));
+        }
+    }
+    return true;
+}
+
+// The water's: two repeating layers averaged into a register, the frame
+// behind shifted by the bump map and faded by the vertex alpha, the sky
+// shifted alike and mixed by the vertex colour's red, the layers over it by
+// the vertex alpha; the bump map read at the first layer's coordinates.
+constexpr StagesShape WaterShape()
+{
+    StagesShape w;
+    w.stages = 6;
+    w.indStages = 1;
+    w.indFilter[0] = kRepeating, w.indCoord[0] = 0;
+    const auto stage = [&w](int i, std::array<uint8_t, 4> colour, std::array<uint8_t, 4> alpha, uint8_t colourOut,
+                            int8_t ras, uint8_t filter, uint8_t reach, uint8_t coord) {
+        ShapeStage& st = w.stage[i];
+        for (int j = 0; j < 4; ++j)
+            st.colour[j] = colour[j], st.alpha[j] = alpha[j];
+        st.colourOut = colourOut;
+        st.ras = ras, st.filter = filter, st.reach = reach, st.coord = coord;
+        if (reach == kOffset)
+            st.indStage = 0, st.format = GX_ITF_8, st.bias = GX_ITB_STU, st.terms = 1 | 1 << 4;
+    };
+    constexpr uint8_t Z = SLOT_ZERO, T = SLOT_TEX, R = SLOT_RAS, K = SLOT_KONST;
+    stage(0, {Z, Z, Z, T}, {Z, Z, Z, T}, 0, -1, kRepeating, kAsIs, 0);
+    stage(1, {T, 0, SLOT_HALF, Z}, {Z, Z, Z, 0}, 1, -1, kRepeating, kAsIs, 1);
+    stage(2, {Z, Z, Z, T}, {Z, Z, Z, K}, 3, -1, kLinear, kOffset, 2);
+    stage(3, {T, 3, R | kAlphaOf, Z}, {Z, Z, Z, 0}, 2, 0, kLinear, kThroughSize, 2);
+    stage(4, {2, T, R, Z}, {Z, Z, Z, 0}, 0, 0, kLinear, kOffset, 3);
+    w.stage[4].rasOrder[0] = w.stage[4].rasOrder[1] = w.stage[4].rasOrder[2] = 0;
+    stage(5, {0, 1, R | kAlphaOf, Z}, {Z, Z, Z, K}, 0, 0, kNoSample, kAsIs, 0);
+    return w;
+}
+constexpr StagesShape kWaterShape = WaterShape();
+
+// What a step of shape S reads: the coordinates, each channel's bytes.
+struct ShapeReads
+{
+    unsigned coords = 0, bytes[2] = {0, 0};
+};
+
+constexpr ShapeReads ReadsOf(const StagesShape& S)
+{
+    ShapeReads r;
+    for (int n = 0; n < S.indStages; ++n)
+        if (S.indFilter[n] != kNoSample)
+            r.coords |= 1u << S.indCoord[n];
+    for (int i = 0; i < S.stages; ++i)
+    {
+        const ShapeStage& st = S.stage[i];
+        if (st.filter != kNoSample)
+            r.coords |= 1u << st.coord;
+        if (st.ras < 0)
+            continue;
+        for (int j = 0; j < 4; ++j)
+        {
+            const bool alphaOf = (st.colour[j] & kAlphaOf) != 0;
+            if ((st.colour[j] & ~kAlphaOf) == SLOT_RAS)
+                for (int k = alphaOf ? 3 : 0; k < (alphaOf ? 4 : 3); ++k)
+                    r.bytes[st.ras] |= 1u << st.rasOrder[k];
+            if (st.alpha[j] == SLOT_RAS)
+                r.bytes[st.ras] |= 1u << st.rasOrder[3];
+        }
+    }
+    return r;
+}
+
 // How a coordinate's 1 / q is found for a step: worked out (q varies), the
 // pixel's w (q's plane is 1 / w's), or the same for every pixel.
 enum : uint8_t
@@ -9546,6 +9734,11 @@ struct StagesEight
     int stages;
     StageEight stage[GX_MAX_TEVSTAGE];
     __m256i registers[4];
+    // The stages have the water's shape (ShapedStep serves them); the
+    // coordinates its steps read, and those whose q is the one before's.
+    bool water = false;
+    unsigned shapeCoords = 0;
+    bool qAsBefore[8] = {};
 };
 
 // Whether the eight-pixel steps (StagesEightStep) serve the draw's spans
@@ -9678,6 +9871,9 @@ bool StagesEightServes(const Setup& setup)
         colourInRange[stage.colourOut] = st.colorClamp != 0;
         alphaInRange[stage.alphaOut] = st.alphaClamp != 0;
     }
+    StagesShape shape;
+    plan.water = ShapeOf(setup, shape) && shape == kWaterShape;
+    plan.shapeCoords = plan.water ? ReadsOf(kWaterShape).coords : 0;
 }
 
 // Fills the rest of `plan` (StagesEightDrawPlan's done) for row y's span of
@@ -9733,6 +9929,14 @@ bool StagesEightServes(const Setup& setup)
             plan.fixedInv[coord] = _mm256_and_pd(_mm256_div_pd(one, at), _mm256_cmp_pd(at, zero, _CMP_NEQ_UQ));
             plan.qKind[coord] = kQFixed;
         }
+    }
+    int before = -1;
+    for (unsigned coords = plan.shapeCoords; coords != 0; coords &= coords - 1)
+    {
+        const int coord = std::countr_zero(coords);
+        plan.qAsBefore[coord] = before >= 0 && SamePlane(RowPlane(p.attr[A_TEX + 3 * coord + 2], py),
+                                                         RowPlane(p.attr[A_TEX + 3 * before + 2], py));
+        before = coord;
     }
 }
 
@@ -9985,6 +10189,349 @@ bool StagesEightServes(const Setup& setup)
     return TevEight(plan, ras, tex);
 }
 
+// The lanes of each pixel's four 16-bit lanes taken from lanes l0..l3.
+template <int L0, int L1, int L2, int L3>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PixelLanes(__m256i v)
+{
+    if constexpr (L0 == 0 && L1 == 1 && L2 == 2 && L3 == 3)
+        return v;
+    else
+    {
+        const auto b = [](int pixel, int lane, int byte) { return static_cast<char>(8 * pixel + 2 * lane + byte); };
+        return _mm256_shuffle_epi8(
+            v, _mm256_setr_epi8(b(0, L0, 0), b(0, L0, 1), b(0, L1, 0), b(0, L1, 1), b(0, L2, 0), b(0, L2, 1),
+                                b(0, L3, 0), b(0, L3, 1), b(1, L0, 0), b(1, L0, 1), b(1, L1, 0), b(1, L1, 1),
+                                b(1, L2, 0), b(1, L2, 1), b(1, L3, 0), b(1, L3, 1), b(0, L0, 0), b(0, L0, 1),
+                                b(0, L1, 0), b(0, L1, 1), b(0, L2, 0), b(0, L2, 1), b(0, L3, 0), b(0, L3, 1),
+                                b(1, L0, 0), b(1, L0, 1), b(1, L1, 0), b(1, L1, 1), b(1, L2, 0), b(1, L2, 1),
+                                b(1, L3, 0), b(1, L3, 1)));
+    }
+}
+
+// A slot as stage st reads it whatever the pixel (-1: it varies): the
+// constants, and a map or channel the stage has not.
+constexpr int UniformSlot(const ShapeStage& st, uint8_t slot)
+{
+    return slot == SLOT_ZERO ? 0
+           : slot == SLOT_ONE ? 255
+           : slot == SLOT_HALF ? 128
+           : slot == SLOT_TEX && st.filter == kNoSample ? 255
+           : slot == SLOT_RAS && st.ras < 0 ? 0
+                                            : -1;
+}
+
+// Whether colour input j of stage st reads zero in every channel.
+constexpr bool ZeroColour(const ShapeStage& st, int j)
+{
+    return UniformSlot(st, static_cast<uint8_t>(st.colour[j] & ~kAlphaOf)) == 0;
+}
+
+// The lane of a slot's physical value (the sample's or channel's bytes as
+// they come) that lane `lane` of the slot as the stage reads it holds.
+constexpr int SourceLane(const ShapeStage& st, uint8_t slot, int lane)
+{
+    return slot == SLOT_TEX ? st.texOrder[lane] : slot == SLOT_RAS ? st.rasOrder[lane] : lane;
+}
+
+// Stage I's input j for four pixels: its colour slot's lanes (or alpha) in
+// lanes 0..2, its alpha slot's in lane 3, as TevEight picks it.
+template <StagesShape S, int I, int J>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ShapedInput(const __m256i (&bank)[SLOT_COUNT])
+{
+    constexpr ShapeStage st = S.stage[I];
+    constexpr uint8_t cs = st.colour[J] & ~kAlphaOf, as = st.alpha[J];
+    constexpr bool alphaOf = (st.colour[J] & kAlphaOf) != 0;
+    constexpr int c0 = SourceLane(st, cs, alphaOf ? 3 : 0), c1 = SourceLane(st, cs, alphaOf ? 3 : 1),
+                  c2 = SourceLane(st, cs, alphaOf ? 3 : 2), a3 = SourceLane(st, as, 3);
+    constexpr int cu = UniformSlot(st, cs), au = UniformSlot(st, as);
+    if constexpr (cu >= 0 && au >= 0)
+        return _mm256_set1_epi64x(static_cast<long long>(cu) | static_cast<long long>(cu) << 16 |
+                                  static_cast<long long>(cu) << 32 | static_cast<long long>(au) << 48);
+    else if constexpr (cs == as)
+        return PixelLanes<c0, c1, c2, a3>(bank[cs]);
+    else
+    {
+        const __m256i colour = cu >= 0 ? _mm256_set1_epi16(static_cast<short>(cu)) : PixelLanes<c0, c1, c2, 3>(bank[cs]);
+        const __m256i alpha = au >= 0 ? _mm256_set1_epi16(static_cast<short>(au)) : PixelLanes<0, 1, 2, a3>(bank[as]);
+        return _mm256_blend_epi16(colour, alpha, 0x88);
+    }
+}
+
+// Stage I of shape S for four pixels, as TevEight works it out: the bank's
+// registers, the stage's texels and channel colour (16-bit lanes as the
+// bytes come, before the swaps), its constant.
+template <StagesShape S, int I>
+[[gnu::target("avx2"), gnu::always_inline]] inline void ShapedStage(__m256i (&bank)[SLOT_COUNT], __m256i tex,
+                                                                    const __m256i (&ras)[2], __m256i konst)
+{
+    constexpr ShapeStage st = S.stage[I];
+    if constexpr (st.filter != kNoSample)
+        bank[SLOT_TEX] = tex;
+    if constexpr (st.ras >= 0)
+        bank[SLOT_RAS] = ras[st.ras];
+    bank[SLOT_KONST] = konst;
+    // Where a and b read zero the lerp adds nothing. Each part (the colour
+    // lanes, the alpha lane) either adds nothing to d or has d zero: the sum
+    // then stays in 0..255 and needs no clamp.
+    constexpr bool colourLerps = !(ZeroColour(st, 0) && ZeroColour(st, 1));
+    constexpr bool alphaLerps = !(UniformSlot(st, st.alpha[0]) == 0 && UniformSlot(st, st.alpha[1]) == 0);
+    constexpr bool clamps =
+        (colourLerps && !ZeroColour(st, 3)) || (alphaLerps && UniformSlot(st, st.alpha[3]) != 0);
+    __m256i v = ShapedInput<S, I, 3>(bank);
+    if constexpr (colourLerps || alphaLerps)
+    {
+        const __m256i a = ShapedInput<S, I, 0>(bank), b = ShapedInput<S, I, 1>(bank);
+        const __m256i c0 = ShapedInput<S, I, 2>(bank);
+        const __m256i c = _mm256_add_epi16(c0, _mm256_srli_epi16(c0, 7));
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), c)),
+                                              _mm256_mullo_epi16(b, c)),
+                             _mm256_set1_epi16(128));
+        v = _mm256_add_epi16(v, _mm256_srli_epi16(sum, 8));
+        if constexpr (clamps)
+            v = _mm256_min_epi16(v, _mm256_set1_epi16(255));
+    }
+    if constexpr (st.colourOut == st.alphaOut)
+        bank[st.colourOut] = v;
+    else
+    {
+        bank[st.colourOut] = _mm256_blend_epi16(v, bank[st.colourOut], 0x88);
+        bank[st.alphaOut] = _mm256_blend_epi16(bank[st.alphaOut], v, 0x88);
+    }
+}
+
+// A map looked up for the span sampled at eight coordinates with the
+// filter SampleGroups<2> would choose for it.
+template <uint8_t Filter>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ShapedSample(const HoistedMap& map, __m256d u0, __m256d u1,
+                                                                         __m256d v0, __m256d v1)
+{
+    const __m256 us = _mm256_set_m128(_mm256_cvtpd_ps(u1), _mm256_cvtpd_ps(u0));
+    const __m256 vs = _mm256_set_m128(_mm256_cvtpd_ps(v1), _mm256_cvtpd_ps(v0));
+    const int* texels = reinterpret_cast<const int*>(map.texels);
+    if constexpr (Filter == kRepeating)
+        return RepeatingLinearEight(map.texels, map.w, map.h)(us, vs);
+    else if constexpr (Filter == kLinear)
+        return LinearEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
+    else
+        return NearestEight{texels, map.w, map.h, map.wrapS, map.wrapT}(us, vs);
+}
+
+// Stage I's texels at eight pixels (StagesEightStep's sample), the
+// coordinates over q in cu, cv and the indirect stages' texels given.
+template <StagesShape S, int I>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ShapedTexels(const StagesEight& plan,
+                                                                         const __m256d (&cu)[8][2],
+                                                                         const __m256d (&cv)[8][2],
+                                                                         const __m256i* indirect)
+{
+    constexpr ShapeStage st = S.stage[I];
+    const StagesEight::Sample& sample = plan.sample[I];
+    if constexpr (st.reach == kAsIs)
+        return ShapedSample<st.filter>(*sample.map, cu[st.coord][0], cu[st.coord][1], cv[st.coord][0],
+                                       cv[st.coord][1]);
+    else
+    {
+        [[maybe_unused]] __m256d stu[2][3] = {};
+        if constexpr (st.reach == kOffset)
+        {
+            constexpr int mask = st.format == GX_ITF_8 ? 0xFF : st.format == GX_ITF_5 ? 0x1F : st.format == GX_ITF_4 ? 0x0F : 0x07;
+            const __m256i t = st.indStage >= 0 ? indirect[st.indStage] : _mm256_setzero_si256();
+            for (int k = 0; k < 3; ++k)
+                if ((st.terms & (9 << k)) != 0)
+                {
+                    const int bias = (st.bias & (1 << k)) ? (st.format == GX_ITF_8 ? -128 : 1) : 0;
+                    __m256i offset = _mm256_and_si256(_mm256_srli_epi32(t, 8 * k), _mm256_set1_epi32(mask));
+                    offset = _mm256_add_epi32(offset, _mm256_set1_epi32(bias));
+                    stu[0][k] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(offset));
+                    stu[1][k] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(offset, 1));
+                }
+        }
+        __m256d u[2], v[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            __m256d atU = _mm256_mul_pd(cu[st.coord][h], sample.wd);
+            __m256d atV = _mm256_mul_pd(cv[st.coord][h], sample.hd);
+            if constexpr (st.reach == kOffset)
+            {
+                // A row's terms whose factor is zero are left out: each adds
+                // a zero, which changes nothing but the sign of a zero sum,
+                // and either zero samples as the other.
+                __m256d offset[2];
+                for (int r = 0; r < 2; ++r)
+                {
+                    __m256d sum = _mm256_setzero_pd();
+                    bool first = true;
+                    for (int k = 0; k < 3; ++k)
+                        if ((st.terms & (1 << (3 * r + k))) != 0)
+                        {
+                            const __m256d term = _mm256_mul_pd(sample.m[r][k], stu[h][k]);
+                            sum = first ? term : _mm256_add_pd(sum, term);
+                            first = false;
+                        }
+                    // No term: zero, as the general step's sum (its scale
+                    // is set only with a matrix).
+                    offset[r] = first ? sum : _mm256_mul_pd(sum, sample.scale);
+                }
+                atU = _mm256_add_pd(WrapIndirectFour(atU, st.wrapS), offset[0]);
+                atV = _mm256_add_pd(WrapIndirectFour(atV, st.wrapT), offset[1]);
+            }
+            u[h] = st.byInverseU ? _mm256_mul_pd(atU, sample.invU) : _mm256_div_pd(atU, sample.wd);
+            v[h] = st.byInverseV ? _mm256_mul_pd(atV, sample.invV) : _mm256_div_pd(atV, sample.hd);
+        }
+        return ShapedSample<st.filter>(*sample.map, u[0], u[1], v[0], v[1]);
+    }
+}
+
+// Indirect stage N's texels at eight pixels (StagesEightStep's).
+template <StagesShape S, int N>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ShapedIndirect(const StagesEight& plan,
+                                                                           const __m256d (&cu)[8][2],
+                                                                           const __m256d (&cv)[8][2])
+{
+    if constexpr (S.indFilter[N] == kNoSample)
+        return _mm256_setzero_si256();
+    else
+    {
+        const StagesEight::Indirect& ind = plan.indirect[N];
+        constexpr int coord = S.indCoord[N];
+        return ShapedSample<S.indFilter[N]>(*ind.map, _mm256_mul_pd(cu[coord][0], ind.scaleU),
+                                            _mm256_mul_pd(cu[coord][1], ind.scaleU),
+                                            _mm256_mul_pd(cv[coord][0], ind.scaleV),
+                                            _mm256_mul_pd(cv[coord][1], ind.scaleV));
+    }
+}
+
+template <StagesShape S, int... N>
+[[gnu::target("avx2"), gnu::always_inline]] inline void ShapedIndirects(const StagesEight& plan,
+                                                                         const __m256d (&cu)[8][2],
+                                                                         const __m256d (&cv)[8][2],
+                                                                         __m256i (&indirect)[GX_MAX_INDTEXSTAGE],
+                                                                         std::integer_sequence<int, N...>)
+{
+    ((indirect[N] = ShapedIndirect<S, N>(plan, cu, cv)), ...);
+}
+
+// Stage I's texels widened into tex[0][I] (pixels 0..3) and tex[1][I].
+template <StagesShape S, int I, int Stages>
+[[gnu::target("avx2"), gnu::always_inline]] inline void ShapedTexelsInto(const StagesEight& plan,
+                                                                          const __m256d (&cu)[8][2],
+                                                                          const __m256d (&cv)[8][2],
+                                                                          const __m256i* indirect,
+                                                                          __m256i (&tex)[2][Stages])
+{
+    if constexpr (S.stage[I].filter != kNoSample)
+    {
+        __m256i halves[2];
+        WidenEight(ShapedTexels<S, I>(plan, cu, cv, indirect), halves);
+        tex[0][I] = halves[0], tex[1][I] = halves[1];
+    }
+}
+
+// The stages' texels, then the stages for each four pixels; out: the
+// outputs' 16-bit lanes, pixels 0..3 and 4..7.
+template <StagesShape S, int... I>
+[[gnu::target("avx2"), gnu::always_inline]] inline void ShapedStages(const StagesEight& plan,
+                                                                      const __m256d (&cu)[8][2],
+                                                                      const __m256d (&cv)[8][2],
+                                                                      const __m256i* indirect,
+                                                                      const __m256i (&ras)[2][2], __m256i (&out)[2],
+                                                                      std::integer_sequence<int, I...>)
+{
+    __m256i tex[2][sizeof...(I) > 0 ? sizeof...(I) : 1] = {};
+    (ShapedTexelsInto<S, I>(plan, cu, cv, indirect, tex), ...);
+    for (int h = 0; h < 2; ++h)
+    {
+        __m256i bank[SLOT_COUNT] = {};
+        for (int r = 0; r < 4; ++r)
+            bank[r] = plan.registers[r];
+        const __m256i rasHalf[2] = {ras[0][h], ras[1][h]};
+        (ShapedStage<S, I>(bank, tex[h][I], rasHalf, plan.stage[I].konst), ...);
+        out[h] = bank[0];
+    }
+}
+
+// StagesEightStep for a draw whose stages have shape S (ShapeOf): the same
+// outputs, each stage's inputs, lerp and clamp chosen at compile time and
+// its bank kept in registers; only the channel colours' bytes the stages
+// read are worked out, and coordinates sharing their q share its inverse.
+template <StagesShape S>
+[[gnu::target("avx2")]] __m256i ShapedStep(const StagesEight& plan, __m256d px0)
+{
+    constexpr ShapeReads reads = ReadsOf(S);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d px[2] = {px0, _mm256_add_pd(px0, _mm256_set1_pd(4.0))};
+    __m256d w[2] = {plan.w, plan.w};
+    if (!plan.wFixed)
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m256d iw = AtLanes(plan.invW, px[h]);
+            w[h] = _mm256_and_pd(_mm256_div_pd(one, iw), _mm256_cmp_pd(iw, zero, _CMP_NEQ_UQ));
+        }
+    // Each channel's colour, 16-bit lanes a pixel (the bytes no stage reads
+    // left zero).
+    __m256i ras[2][2];
+#pragma GCC unroll 2
+    for (int c = 0; c < 2; ++c)
+    {
+        if (reads.bytes[c] == 0)
+        {
+            ras[c][0] = ras[c][1] = _mm256_setzero_si256();
+            continue;
+        }
+        __m256i words = plan.rasWord[c];
+        if (!plan.rasFixed)
+        {
+            const __m256d top = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5);
+            __m128i part[2];
+            for (int h = 0; h < 2; ++h)
+            {
+                part[h] = _mm_setzero_si128();
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k)
+                    if (reads.bytes[c] & (1u << k))
+                    {
+                        const __m256d v = _mm256_min_pd(
+                            _mm256_max_pd(_mm256_mul_pd(AtLanes(plan.colour[c][k], px[h]), w[h]), zero), top);
+                        part[h] = _mm_or_si128(part[h], _mm_slli_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(v, half)), 8 * k));
+                    }
+            }
+            words = _mm256_set_m128i(part[1], part[0]);
+        }
+        WidenEight(words, ras[c]);
+    }
+    // Each coordinate over its q; a q the coordinate before shares, its 1 / q.
+    __m256d cu[8][2], cv[8][2], inv[2] = {zero, zero};
+#pragma GCC unroll 8
+    for (int coord = 0; coord < 8; ++coord)
+    {
+        if ((reads.coords & (1u << coord)) == 0)
+            continue;
+        const uint8_t kind = plan.qKind[coord];
+        if (kind == kQIsInvW)
+            inv[0] = w[0], inv[1] = w[1];
+        else if (kind == kQFixed)
+            inv[0] = inv[1] = plan.fixedInv[coord];
+        else if (!plan.qAsBefore[coord])
+            for (int h = 0; h < 2; ++h)
+            {
+                const __m256d q = AtLanes(plan.q[coord], px[h]);
+                inv[h] = _mm256_and_pd(_mm256_div_pd(one, q), _mm256_cmp_pd(q, zero, _CMP_NEQ_UQ));
+            }
+        for (int h = 0; h < 2; ++h)
+        {
+            cu[coord][h] = _mm256_mul_pd(AtLanes(plan.s[coord], px[h]), inv[h]);
+            cv[coord][h] = _mm256_mul_pd(AtLanes(plan.t[coord], px[h]), inv[h]);
+        }
+    }
+    __m256i indirect[GX_MAX_INDTEXSTAGE] = {};
+    ShapedIndirects<S>(plan, cu, cv, indirect, std::make_integer_sequence<int, S.indStages>{});
+    __m256i out[2];
+    ShapedStages<S>(plan, cu, cv, indirect, ras, out, std::make_integer_sequence<int, S.stages>{});
+    // Saturating to bytes clamps as Tev's last step does.
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(out[0], out[1]), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 // Row y's span of the general path (StagesInLanes holds) eight pixels a
 // step: the depth tests before the stages first, then each step's inputs
 // and stages in lanes, then its pixels' alpha compares, later depth tests
@@ -10098,7 +10645,7 @@ bool StagesEightServes(const Setup& setup)
         const __m256d centres = _mm256_set_pd(x + 3.5, x + 2.5, x + 1.5, x + 0.5);
         if (eight)
         {
-            const __m256i out = StagesEightStep(plan, centres);
+            const __m256i out = plan.water ? ShapedStep<kWaterShape>(plan, centres) : StagesEightStep(plan, centres);
             _mm256_store_si256(reinterpret_cast<__m256i*>(colours), out);
             if (wholeSteps && (any[0] & any[1]) == 0x01010101u)
             {
@@ -10109,8 +10656,13 @@ bool StagesEightServes(const Setup& setup)
                     (blend.mode == GX_BM_BLEND && blend.opaqueIsSource &&
                      _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(out, alphas), alphas)) == -1))
                 {
-                    StoreTwelve(DropFourthBytes(_mm256_castsi256_si128(out)), dst);
-                    StoreTwelve(DropFourthBytes(_mm256_extracti128_si256(out, 1)), dst + 12);
+                    // Each pixel's three colour bytes, the 24 in a row.
+                    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
+                                                          2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+                    const __m256i rgb = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(out, drop),
+                                                                    _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(rgb));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(rgb, 1));
                     continue;
                 }
                 if (blendsFour)

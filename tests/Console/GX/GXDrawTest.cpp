@@ -4106,7 +4106,8 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
     std::vector<StageMap> maps = {
         {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},   {16, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
         {12, 10, GX_TF_RGB565, GX_CLAMP, GX_LINEAR, {}}, {8, 8, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR, {}},
-        {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}},     {16, 16, GX_TF_RGBA8, GX_MIRROR, GX_LINEAR, {}}};
+        {10, 6, GX_TF_RGBA8, GX_CLAMP, GX_NEAR, {}},     {16, 16, GX_TF_RGBA8, GX_MIRROR, GX_LINEAR, {}},
+        {14, 10, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR, {}}};
     FillMaps(maps, 5151);
     // Stage id: its order, colour and alpha inputs, and both operations.
     struct Op
@@ -4126,7 +4127,8 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
         GXSetTevColorOp(id, colourOp.op, colourOp.bias, colourOp.scale, colourOp.clamp, colourOp.out);
         GXSetTevAlphaOp(id, alphaOp.op, alphaOp.bias, alphaOp.scale, alphaOp.clamp, alphaOp.out);
     };
-    const GXTexCoordID layer = static_cast<GXTexCoordID>(1), screen = static_cast<GXTexCoordID>(2);
+    const GXTexCoordID layer = static_cast<GXTexCoordID>(1), screen = static_cast<GXTexCoordID>(2),
+                       sky = static_cast<GXTexCoordID>(3);
     using Stages = void (*)(decltype(stage)&);
     struct Case
     {
@@ -4137,6 +4139,54 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
         bool early;       // depth compared before the stages
         uint8_t zUpdate;
         GXCompare z = GX_LEQUAL;
+        void (*change)() = nullptr; // after the stages: one setting changed
+    };
+    // The game's water, whose shape of stages has steps of its own: the bump
+    // map at the first layer's coordinates, the two layers (their q the
+    // same), the frame behind shifted by the bump and faded by the vertex
+    // alpha, the sky (a clamped map) shifted alike and mixed by the vertex
+    // red through a swap table, the layers over it by the vertex alpha.
+    // Changed in any one setting that shape is made of, the draw must not
+    // take those steps: every change below must still match the pixel loop.
+    const Stages water = [](decltype(stage)& set) {
+        GXSetNumIndStages(1);
+        GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP3);
+        GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_2, GX_ITS_2);
+        const float m[2][3] = {{0.39f, 0, 0}, {0, 0.39f, 0}};
+        GXSetIndTexMtx(GX_ITM_0, m, 0);
+        GXSetTevSwapModeTable(1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA);
+        const float layers[2][3][4] = {
+            {{0.02f, 0.01f, 0.3f, 0.1f}, {-0.01f, 0.03f, 0.2f, 0.4f}, {0.001f, 0.002f, -0.2f, 0.6f}},
+            {{-0.015f, 0.02f, 0.1f, 0.3f}, {0.025f, 0.005f, -0.3f, 0.2f}, {0.001f, 0.002f, -0.2f, 0.6f}}};
+        const float skyward[3][4] = {{0.3f, -0.1f, 0.05f, 0.5f}, {0.04f, 0.35f, 0.1f, 0.5f}, {0, 0, -0.12f, 0.4f}};
+        GXLoadTexMtxImm(layers[0], GX_TEXMTX0 + 6, GX_TG_MTX3x4);
+        GXLoadTexMtxImm(layers[1], GX_TEXMTX0 + 9, GX_TG_MTX3x4);
+        GXLoadTexMtxImm(skyward, GX_TEXMTX0 + 12, GX_TG_MTX3x4);
+        GXSetNumTexGens(4);
+        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0 + 6, 0, GX_PTIDENTITY);
+        GXSetTexCoordGen2(layer, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0 + 9, 0, GX_PTIDENTITY);
+        GXSetTexCoordGen2(sky, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0 + 12, 0, GX_PTIDENTITY);
+        GXSetNumTevStages(6);
+        set(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+            {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA});
+        set(1, layer, GX_TEXMAP1, GX_COLOR_NULL, {GX_CC_TEXC, GX_CC_CPREV, GX_CC_HALF, GX_CC_ZERO},
+            {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}, Op{.out = GX_TEVREG0});
+        set(2, screen, GX_TEXMAP2, GX_COLOR_NULL, {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC},
+            {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST}, Op{.out = GX_TEVREG2});
+        GXSetTevIndWarp(2, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+        set(3, screen, GX_TEXMAP2, GX_COLOR0A0, {GX_CC_TEXC, GX_CC_C2, GX_CC_RASA, GX_CC_ZERO},
+            {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV}, Op{.out = GX_TEVREG1});
+        set(4, sky, GX_TEXMAP6, GX_COLOR0A0, {GX_CC_C1, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO},
+            {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV});
+        GXSetTevIndWarp(4, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0);
+        GXSetTevSwapMode(4, 1, 0);
+        set(5, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0, {GX_CC_CPREV, GX_CC_C0, GX_CC_RASA, GX_CC_ZERO},
+            {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST});
+        for (uint32_t id = 0; id < 6; ++id)
+            GXSetTevKAlphaSel(id, GX_TEV_KASEL_1);
+    };
+    const auto waterChanged = [water](const char* name, void (*change)()) {
+        return Case{name, water, {4, 5}, true, true, 0, GX_LEQUAL, change};
     };
     const Case cases[] = {
         {"a water: two layers, the frame behind and the sky shifted by a bump map, projected coordinates",
@@ -4278,9 +4328,93 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
              GXSetAlphaCompare(GX_GEQUAL, 40, GX_AOP_OR, GX_NEVER, 0);
          },
          {2, 1}, true, false, 0},
+        {"the water", water, {4, 5}, true, true, 0},
+        waterChanged("the water, its last alpha a constant below one: blended",
+                     [] {
+                         GXSetTevKColor(0, GXColor{30, 60, 90, 100});
+                         GXSetTevKAlphaSel(5, GX_TEV_KASEL_K0_A);
+                     }),
+        waterChanged("the water, the second layer's q its own",
+                     [] {
+                         const float second[3][4] = {
+                             {-0.015f, 0.02f, 0.1f, 0.3f}, {0.025f, 0.005f, -0.3f, 0.2f}, {0.003f, 0.001f, -0.25f, 0.5f}};
+                         GXLoadTexMtxImm(second, GX_TEXMTX0 + 9, GX_TG_MTX3x4);
+                     }),
+        waterChanged("the water, the layers weighed by one",
+                     [] { GXSetTevColorIn(1, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ONE, GX_CC_ZERO); }),
+        waterChanged("the water, the frame behind faded by the vertex colour",
+                     [] { GXSetTevColorIn(3, GX_CC_TEXC, GX_CC_C2, GX_CC_RASC, GX_CC_ZERO); }),
+        waterChanged("the water, its alpha the vertex alpha",
+                     [] { GXSetTevAlphaIn(5, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA); }),
+        waterChanged("the water, the frame behind into another register",
+                     [] { GXSetTevColorOp(2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVREG1); }),
+        waterChanged("the water, the layers' alpha to a register",
+                     [] { GXSetTevAlphaOp(1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVREG2); }),
+        waterChanged("the water, the sky mixed by the vertex green",
+                     [] { GXSetTevSwapModeTable(1, GX_CH_GREEN, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA); }),
+        waterChanged("the water, the first layer's texels swapped",
+                     [] {
+                         GXSetTevSwapModeTable(2, GX_CH_GREEN, GX_CH_BLUE, GX_CH_RED, GX_CH_ALPHA);
+                         GXSetTevSwapMode(0, 0, 2);
+                     }),
+        waterChanged("the water, the frame behind scaled by two",
+                     [] { GXSetTevColorOp(2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, 1, GX_TEVREG2); }),
+        waterChanged("the water, the frame behind less half",
+                     [] { GXSetTevColorOp(2, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_SCALE_1, 1, GX_TEVREG2); }),
+        waterChanged("the water, the fade subtracted",
+                     [] { GXSetTevColorOp(3, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVREG1); }),
+        waterChanged("the water, the sky's mix unclamped",
+                     [] { GXSetTevColorOp(4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 0, GX_TEVPREV); }),
+        waterChanged("the water, the sky at the screen's coordinates",
+                     [] { GXSetTevOrder(4, screen, GX_TEXMAP6, GX_COLOR0A0); }),
+        waterChanged("the water, the sky a repeating map",
+                     [] { GXSetTevOrder(4, sky, GX_TEXMAP1, GX_COLOR0A0); }),
+        waterChanged("the water, the sky point-sampled",
+                     [] { GXSetTevOrder(4, sky, GX_TEXMAP4, GX_COLOR0A0); }),
+        waterChanged("the water, the fade's frame a map of powers of two",
+                     [] { GXSetTevOrder(3, screen, GX_TEXMAP5, GX_COLOR0A0); }),
+        waterChanged("the water, the fade's frame shifted too",
+                     [] { GXSetTevIndWarp(3, GX_INDTEXSTAGE0, 1, 0, GX_ITM_0); }),
+        waterChanged("the water, the offsets turned",
+                     [] {
+                         const float m[2][3] = {{0.39f, 0.1f, 0}, {0, 0.39f, 0}};
+                         GXSetIndTexMtx(GX_ITM_0, m, 0);
+                     }),
+        waterChanged("the water, the frame behind's offsets five bits, biased along s",
+                     [] {
+                         GXSetTevIndirect(2, GX_INDTEXSTAGE0, GX_ITF_5, GX_ITB_S, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, 0, 0,
+                                          GX_ITBA_OFF);
+                     }),
+        waterChanged("the water, the sky's coordinate wrapped",
+                     [] {
+                         GXSetTevIndirect(4, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_16, GX_ITW_OFF, 0,
+                                          0, GX_ITBA_OFF);
+                     }),
+        waterChanged("the water, the bump at the second layer's coordinates",
+                     [] { GXSetIndTexOrder(GX_INDTEXSTAGE0, layer, GX_TEXMAP3); }),
+        waterChanged("the water, the bump point-sampled",
+                     [] { GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP4); }),
+        waterChanged("the water, its last stage reading no channel",
+                     [] { GXSetTevOrder(5, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL); }),
+        waterChanged("the water, a seventh stage passing it on",
+                     [] {
+                         GXSetNumTevStages(7);
+                         GXSetTevOrder(6, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+                         GXSetTevColorIn(6, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+                         GXSetTevAlphaIn(6, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+                         GXSetTevColorOp(6, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+                         GXSetTevAlphaOp(6, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+                     }),
+        waterChanged("the water, a second indirect stage",
+                     [] {
+                         GXSetNumIndStages(2);
+                         GXSetIndTexOrder(GX_INDTEXSTAGE1, GX_TEXCOORD0, GX_TEXMAP0);
+                         GXSetIndTexCoordScale(GX_INDTEXSTAGE1, GX_ITS_1, GX_ITS_1);
+                     }),
     };
     for (const Case& c : cases)
     {
+
         SCOPED_TRACE(c.name);
         std::vector<GXColor> colours[2];
         std::vector<uint32_t> depths[2];
@@ -4306,6 +4440,8 @@ TEST_F(GXDrawTest, StagesWorkedOutFourPixelsAStepMatchThePixelLoop)
             GXSetTexCoordGen2(layer, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0, 0, GX_PTIDENTITY);
             GXSetTexCoordGen2(screen, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0 + 3, 0, GX_PTIDENTITY);
             c.stages(stage);
+            if (c.change)
+                c.change();
             GXSetZCompLoc(c.early ? 1 : 0);
             if (c.blends)
                 GXSetBlendMode(GX_BM_BLEND, c.blend[0], c.blend[1], GX_LO_CLEAR);
