@@ -737,10 +737,43 @@ GXColor DecodedOne(const uint8_t rgb[3])
                             _mm256_maddubs_epi16(ChannelOf(below, c), ones));
 }
 
+// The texel row before a copy row, where its two frame buffer rows are in
+// the buffer: those rows, and its tile row's bytes in the first tile (its
+// texels are the row's own less the copy's width).
+struct RowBefore
+{
+    const uint8_t* top;
+    const uint8_t* below;
+    const uint8_t* tile;
+};
+
+// Whether the 32 * registers bytes at p are all zero, from the first on.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline bool Black(const uint8_t* p, int registers)
+{
+    for (int k = 0; k < registers; ++k)
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+        if (!_mm256_testz_si256(v, v))
+            return false;
+    }
+    return true;
+}
+
+// Whether 96 bytes at p are those at q.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i Same96(const uint8_t* p, const uint8_t* q)
+{
+    const auto* a = reinterpret_cast<const __m256i*>(p);
+    const auto* b = reinterpret_cast<const __m256i*>(q);
+    return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(a), _mm256_loadu_si256(b)),
+                                             _mm256_cmpeq_epi8(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1))),
+                            _mm256_cmpeq_epi8(_mm256_loadu_si256(a + 2), _mm256_loadu_si256(b + 2)));
+}
+
 template <uint32_t Format, bool Decoded, bool Half>
 [[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void TileRowsWide(const uint8_t* top, const uint8_t* below,
                                                                                  size_t tiles, uint8_t* tile, uint32_t in,
-                                                                                 GXColor* texels)
+                                                                                 GXColor* texels, size_t width,
+                                                                                 const RowBefore* before)
 {
     constexpr bool half = Half;
     size_t t = 0;
@@ -748,9 +781,23 @@ template <uint32_t Format, bool Decoded, bool Half>
         if (half)
             // Four tiles a step: each channel's sixteen sums of four in
             // 16-bit lanes, cut to the format's bits straight from the sums
-            // (a mean's top bits are those of the sum plus two).
+            // (a mean's top bits are those of the sum plus two). Where the
+            // pixels are those of the texel row before (a plain background),
+            // its tiles' bytes and texels instead.
             for (; t + 3 < tiles; t += 4)
             {
+                if (before && _mm256_movemask_epi8(_mm256_and_si256(Same96(top + 24 * t, before->top + 24 * t),
+                                                                    Same96(below + 24 * t, before->below + 24 * t))) == -1)
+                {
+                    for (size_t k = t; k < t + 4; ++k)
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * k + 2 * in),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(before->tile + 32 * k)));
+                    if constexpr (Decoded)
+                        for (size_t k = 0; k < 2; ++k)
+                            _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + 4 * t + 8 * k),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 4 * t + 8 * k - width)));
+                    continue;
+                }
                 __m256i above[3], under[3];
                 LoadPieces(top + 24 * t, above);
                 LoadPieces(below + 24 * t, under);
@@ -779,9 +826,23 @@ template <uint32_t Format, bool Decoded, bool Half>
             }
     if constexpr (Format == GX_TF_RGBA8)
         if (!half)
-            // Eight tiles a step: 32 texels split into channels.
+            // Eight tiles a step: 32 texels split into channels; where the
+            // pixels are those of the row before, its tiles' bytes and
+            // texels.
             for (; t + 7 < tiles; t += 8)
             {
+                if (before && _mm256_movemask_epi8(Same96(top + 12 * t, before->top + 12 * t)) == -1)
+                {
+                    for (size_t k = t; k < t + 8; ++k)
+                        for (size_t side = 0; side < 64; side += 32)
+                            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 64 * k + side + 2 * in),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(before->tile + 64 * k + side)));
+                    if constexpr (Decoded)
+                        for (size_t k = 0; k < 4; ++k)
+                            _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + 4 * t + 8 * k),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 4 * t + 8 * k - width)));
+                    continue;
+                }
                 __m256i piece[3];
                 LoadPieces(top + 12 * t, piece);
                 const __m256i r = ChannelOf(piece, 0), g = ChannelOf(piece, 1), b = ChannelOf(piece, 2);
@@ -826,9 +887,19 @@ template <uint32_t Format, bool Decoded, bool Half>
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 32 + 2 * in), _mm256_extracti128_si256(swapped, 1));
         }
     if constexpr (Format == GX_CTF_R8)
-        // Four tiles a step: 32 red bytes (or means of four) in a register.
+        // Four tiles a step: 32 red bytes (or means of four) in a register;
+        // 32 black pixels (a cleared map's empty parts) black texels.
         for (; t + 3 < tiles; t += 4)
         {
+            if (!half && Black(top + 24 * t, 3))
+            {
+                for (size_t k = t; k < t + 4; ++k)
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * k + in), _mm_setzero_si128());
+                if constexpr (Decoded)
+                    for (size_t k = 0; k < 4; ++k)
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + 8 * t + 8 * k), _mm256_setzero_si256());
+                continue;
+            }
             __m256i red;
             if (!half)
                 red = ThirtyTwoReds(top + 24 * t);
@@ -1129,6 +1200,9 @@ struct TextureRows
     {
         constexpr uint32_t n = Half ? 2 : 1;
         const uint32_t tiles = w / tileWidth;
+        // The row before, where its pixels are the buffer's own (rows read
+        // into spare are read into again).
+        RowBefore before{};
         for (uint32_t y = y0; y < y1; ++y)
         {
             const uint32_t top = src[1] + y * n;
@@ -1139,7 +1213,10 @@ struct TextureRows
             GXColor* texelRow = Decoded ? texels + static_cast<size_t>(y) * w : nullptr;
             if constexpr (Decoded)
                 CheckRow(reinterpret_cast<uint8_t*>(texelRow), static_cast<size_t>(w) * 4);
-            TileRowsWide<Format, Decoded, Half>(above, below, tiles, tile, in, texelRow);
+            TileRowsWide<Format, Decoded, Half>(above, below, tiles, tile, in, texelRow, w,
+                                                before.top ? &before : nullptr);
+            const bool inBuffer = above != spare && below != spare + rowBytes;
+            before = inBuffer ? RowBefore{above, below, tile + 2 * in} : RowBefore{};
             tile += static_cast<size_t>(tiles) * tileBytes;
             for (uint32_t x = tiles * tileWidth; x < w; ++x)
             {

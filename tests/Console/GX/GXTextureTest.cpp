@@ -214,7 +214,9 @@ TEST(GXTextureTest, ACopyHandsTheCacheItsTexelsWhereDrawsReadThoseOfTheLastCopie
             // Served as handed in (the lookup's sum is the one they were
             // kept under), not decoded again.
             if (texels)
+            {
                 EXPECT_EQ(served.get(), texels.get());
+            }
         }
         return texels != nullptr;
     };
