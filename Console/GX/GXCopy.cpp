@@ -1216,7 +1216,7 @@ struct TextureRows
             TileRowsWide<Format, Decoded, Half>(above, below, tiles, tile, in, texelRow, w,
                                                 before.top ? &before : nullptr);
             const bool inBuffer = above != spare && below != spare + rowBytes;
-            before = inBuffer ? RowBefore{above, below, tile + 2 * in} : RowBefore{};
+            before = inBuffer ? RowBefore{above, below, tile + (Format == GX_CTF_R8 ? 1 : 2) * in} : RowBefore{};
             tile += static_cast<size_t>(tiles) * tileBytes;
             for (uint32_t x = tiles * tileWidth; x < w; ++x)
             {
