@@ -467,23 +467,20 @@ template <bool Green, bool Second>
         8);
     // Green's products from its byte and the zero beside it: a product
     // takes one instruction where a multiplication by a constant becomes
-    // shifts and sums.
+    // shifts and sums. Each pixel's Cb and Cr are the high bytes of these.
     const __m256i bias = _mm256_set1_epi16(static_cast<short>(32896));
-    const __m256i cb = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(rb, _mm256_set1_epi16(weights(-38, 112))),
-                                          _mm256_maddubs_epi16(g, _mm256_set1_epi16(weights(-74, 0)))),
-                         bias),
-        8);
-    const __m256i cr = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(rb, _mm256_set1_epi16(weights(112, -18))),
-                                          _mm256_maddubs_epi16(g, _mm256_set1_epi16(weights(-94, 0)))),
-                         bias),
-        8);
-    // Each pair's Cb sum in its first lane, its Cr sum in its second.
-    const __m256i sums = _mm256_blend_epi16(_mm256_add_epi16(cb, _mm256_srli_epi32(cb, 16)),
-                                            _mm256_add_epi16(cr, _mm256_slli_epi32(cr, 16)), 0xAA);
-    const __m256i chroma = _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(1)), 1);
-    return _mm256_or_si256(y, _mm256_slli_epi16(chroma, 8));
+    const __m256i cb = _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(rb, _mm256_set1_epi16(weights(-38, 112))),
+                                                         _mm256_maddubs_epi16(g, _mm256_set1_epi16(weights(-74, 0)))),
+                                        bias);
+    const __m256i cr = _mm256_add_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(rb, _mm256_set1_epi16(weights(112, -18))),
+                                                         _mm256_maddubs_epi16(g, _mm256_set1_epi16(weights(-94, 0)))),
+                                        bias);
+    // Each pair's chroma, the rounded-up mean of its pixels' (a byte mean
+    // of the high bytes, each beside the other): Cb in the pair's first
+    // lane, Cr in its second, in the high byte.
+    const __m256i chroma = _mm256_blend_epi16(_mm256_avg_epu8(cb, _mm256_srli_epi32(cb, 16)),
+                                              _mm256_avg_epu8(cr, _mm256_slli_epi32(cr, 16)), 0xAA);
+    return _mm256_or_si256(y, _mm256_and_si256(chroma, _mm256_set1_epi16(static_cast<short>(0xFF00))));
 }
 
 // How a display line's pixels are filtered in one pass.
@@ -740,18 +737,67 @@ GXColor DecodedOne(const uint8_t rgb[3])
                             _mm256_maddubs_epi16(ChannelOf(below, c), ones));
 }
 
-template <uint32_t Format, bool Decoded = false>
-[[gnu::target("avx2"), GX_ROW_LOOP]] void TileRowsWide(const uint8_t* top, const uint8_t* below, size_t tiles, bool half,
-                                                      uint8_t* tile, uint32_t in, GXColor* texels = nullptr)
+// The texel row before a copy row, where its two frame buffer rows are in
+// the buffer: those rows, and its tile row's bytes in the first tile (its
+// texels are the row's own less the copy's width).
+struct RowBefore
 {
+    const uint8_t* top;
+    const uint8_t* below;
+    const uint8_t* tile;
+};
+
+// Whether the 32 * registers bytes at p are all zero, from the first on.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline bool Black(const uint8_t* p, int registers)
+{
+    for (int k = 0; k < registers; ++k)
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+        if (!_mm256_testz_si256(v, v))
+            return false;
+    }
+    return true;
+}
+
+// Whether 96 bytes at p are those at q.
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline __m256i Same96(const uint8_t* p, const uint8_t* q)
+{
+    const auto* a = reinterpret_cast<const __m256i*>(p);
+    const auto* b = reinterpret_cast<const __m256i*>(q);
+    return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(a), _mm256_loadu_si256(b)),
+                                             _mm256_cmpeq_epi8(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1))),
+                            _mm256_cmpeq_epi8(_mm256_loadu_si256(a + 2), _mm256_loadu_si256(b + 2)));
+}
+
+template <uint32_t Format, bool Decoded, bool Half>
+[[gnu::target("avx2"), gnu::always_inline, GX_ROW_LOOP]] inline void TileRowsWide(const uint8_t* top, const uint8_t* below,
+                                                                                 size_t tiles, uint8_t* tile, uint32_t in,
+                                                                                 GXColor* texels, size_t width,
+                                                                                 const RowBefore* before)
+{
+    constexpr bool half = Half;
     size_t t = 0;
     if constexpr (Format == GX_TF_RGB565)
         if (half)
             // Four tiles a step: each channel's sixteen sums of four in
             // 16-bit lanes, cut to the format's bits straight from the sums
-            // (a mean's top bits are those of the sum plus two).
+            // (a mean's top bits are those of the sum plus two). Where the
+            // pixels are those of the texel row before (a plain background),
+            // its tiles' bytes and texels instead.
             for (; t + 3 < tiles; t += 4)
             {
+                if (before && _mm256_movemask_epi8(_mm256_and_si256(Same96(top + 24 * t, before->top + 24 * t),
+                                                                    Same96(below + 24 * t, before->below + 24 * t))) == -1)
+                {
+                    for (size_t k = t; k < t + 4; ++k)
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * k + 2 * in),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(before->tile + 32 * k)));
+                    if constexpr (Decoded)
+                        for (size_t k = 0; k < 2; ++k)
+                            _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + 4 * t + 8 * k),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 4 * t + 8 * k - width)));
+                    continue;
+                }
                 __m256i above[3], under[3];
                 LoadPieces(top + 24 * t, above);
                 LoadPieces(below + 24 * t, under);
@@ -780,9 +826,23 @@ template <uint32_t Format, bool Decoded = false>
             }
     if constexpr (Format == GX_TF_RGBA8)
         if (!half)
-            // Eight tiles a step: 32 texels split into channels.
+            // Eight tiles a step: 32 texels split into channels; where the
+            // pixels are those of the row before, its tiles' bytes and
+            // texels.
             for (; t + 7 < tiles; t += 8)
             {
+                if (before && _mm256_movemask_epi8(Same96(top + 12 * t, before->top + 12 * t)) == -1)
+                {
+                    for (size_t k = t; k < t + 8; ++k)
+                        for (size_t side = 0; side < 64; side += 32)
+                            _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 64 * k + side + 2 * in),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(before->tile + 64 * k + side)));
+                    if constexpr (Decoded)
+                        for (size_t k = 0; k < 4; ++k)
+                            _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + 4 * t + 8 * k),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 4 * t + 8 * k - width)));
+                    continue;
+                }
                 __m256i piece[3];
                 LoadPieces(top + 12 * t, piece);
                 const __m256i r = ChannelOf(piece, 0), g = ChannelOf(piece, 1), b = ChannelOf(piece, 2);
@@ -827,9 +887,19 @@ template <uint32_t Format, bool Decoded = false>
             _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * t + 32 + 2 * in), _mm256_extracti128_si256(swapped, 1));
         }
     if constexpr (Format == GX_CTF_R8)
-        // Four tiles a step: 32 red bytes (or means of four) in a register.
+        // Four tiles a step: 32 red bytes (or means of four) in a register;
+        // 32 black pixels (a cleared map's empty parts) black texels.
         for (; t + 3 < tiles; t += 4)
         {
+            if (!half && Black(top + 24 * t, 3))
+            {
+                for (size_t k = t; k < t + 4; ++k)
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32 * k + in), _mm_setzero_si128());
+                if constexpr (Decoded)
+                    for (size_t k = 0; k < 4; ++k)
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + 8 * t + 8 * k), _mm256_setzero_si256());
+                continue;
+            }
             __m256i red;
             if (!half)
                 red = ThirtyTwoReds(top + 24 * t);
@@ -1098,7 +1168,7 @@ struct TextureRows
         uint8_t* region = out + first * tileRowBytes;
         const size_t regionBytes = (end - first) * tileRowBytes;
         CheckRow(region, regionBytes);
-        const uint32_t n = half ? 2 : 1, tiles = w / tileWidth;
+        const uint32_t tiles = w / tileWidth;
         // Texels past the picture's right or bottom edge stay zero: the
         // last tile of each row of tiles and the last row of tiles are
         // cleared before the texels are written.
@@ -1107,45 +1177,56 @@ struct TextureRows
                 std::memset(out + row * tileRowBytes + static_cast<size_t>(tiles) * tileBytes, 0, tileBytes);
         if (end * tileHeight > h)
             std::memset(out + (end - 1) * tileRowBytes, 0, tileRowBytes);
+        // One loop of rows for each layout, with or without texels, halved
+        // or not: the row's set-up and the steps' constants once a part.
+        using RowsLoop = void (TextureRows::*)(uint32_t, uint32_t, uint8_t*, size_t, uint32_t, uint32_t) const;
+        constexpr RowsLoop loops[3][2][2] = {
+            {{&TextureRows::Rows<GX_TF_RGBA8, false, false>, &TextureRows::Rows<GX_TF_RGBA8, false, true>},
+             {&TextureRows::Rows<GX_TF_RGBA8, true, false>, &TextureRows::Rows<GX_TF_RGBA8, true, true>}},
+            {{&TextureRows::Rows<GX_TF_RGB565, false, false>, &TextureRows::Rows<GX_TF_RGB565, false, true>},
+             {&TextureRows::Rows<GX_TF_RGB565, true, false>, &TextureRows::Rows<GX_TF_RGB565, true, true>}},
+            {{&TextureRows::Rows<GX_CTF_R8, false, false>, &TextureRows::Rows<GX_CTF_R8, false, true>},
+             {&TextureRows::Rows<GX_CTF_R8, true, false>, &TextureRows::Rows<GX_CTF_R8, true, true>}},
+        };
+        const int layout = format == GX_TF_RGBA8 ? 0 : format == GX_TF_RGB565 ? 1 : 2;
+        (this->*loops[layout][texels != nullptr][half])(y0, y1, spare, rowBytes, tileWidth, tileBytes);
+    }
+
+    // Rows y0 to y1: each row's whole tiles, then the texels past them; the
+    // texels as sampling decodes them as well with Decoded.
+    template <uint32_t Format, bool Decoded, bool Half>
+    [[gnu::target("avx2"), GX_ROW_LOOP]] void Rows(uint32_t y0, uint32_t y1, uint8_t* spare, size_t rowBytes,
+                                                  uint32_t tileWidth, uint32_t tileBytes) const
+    {
+        constexpr uint32_t n = Half ? 2 : 1;
+        const uint32_t tiles = w / tileWidth;
+        // The row before, where its pixels are the buffer's own (rows read
+        // into spare are read into again).
+        RowBefore before{};
         for (uint32_t y = y0; y < y1; ++y)
         {
             const uint32_t top = src[1] + y * n;
             const uint8_t* above = RowAt(src[0], top, w * n, spare);
-            const uint8_t* below = half ? RowAt(src[0], top + 1, w * n, spare + rowBytes) : above;
+            const uint8_t* below = Half ? RowAt(src[0], top + 1, w * n, spare + rowBytes) : above;
             uint8_t* tile = out + (y / tileHeight) * tileRowBytes;
             const uint32_t in = (y % tileHeight) * tileWidth;
-            GXColor* texelRow = texels ? texels + static_cast<size_t>(y) * w : nullptr;
-            if (texelRow)
+            GXColor* texelRow = Decoded ? texels + static_cast<size_t>(y) * w : nullptr;
+            if constexpr (Decoded)
                 CheckRow(reinterpret_cast<uint8_t*>(texelRow), static_cast<size_t>(w) * 4);
-            if (format == GX_TF_RGBA8)
-                Row<GX_TF_RGBA8>(above, below, tiles, tile, in, texelRow);
-            else if (format == GX_TF_RGB565)
-                Row<GX_TF_RGB565>(above, below, tiles, tile, in, texelRow);
-            else
-                Row<GX_CTF_R8>(above, below, tiles, tile, in, texelRow);
+            TileRowsWide<Format, Decoded, Half>(above, below, tiles, tile, in, texelRow, w,
+                                                before.top ? &before : nullptr);
+            const bool inBuffer = above != spare && below != spare + rowBytes;
+            before = inBuffer ? RowBefore{above, below, tile + (Format == GX_CTF_R8 ? 1 : 2) * in} : RowBefore{};
             tile += static_cast<size_t>(tiles) * tileBytes;
             for (uint32_t x = tiles * tileWidth; x < w; ++x)
             {
                 uint8_t rgb[3];
-                TexelRgb(above, below, x, half, rgb);
-                PutTexel(format, rgb, tile, in + x - tiles * tileWidth);
-                if (texelRow)
-                    texelRow[x] = format == GX_TF_RGBA8    ? DecodedOne<GX_TF_RGBA8>(rgb)
-                                  : format == GX_TF_RGB565 ? DecodedOne<GX_TF_RGB565>(rgb)
-                                                           : DecodedOne<GX_CTF_R8>(rgb);
+                TexelRgb(above, below, x, Half, rgb);
+                PutTexel(Format, rgb, tile, in + x - tiles * tileWidth);
+                if constexpr (Decoded)
+                    texelRow[x] = DecodedOne<Format>(rgb);
             }
         }
-    }
-
-    // A row's whole tiles, and its texels where asked.
-    template <uint32_t Format>
-    void Row(const uint8_t* above, const uint8_t* below, uint32_t tiles, uint8_t* tile, uint32_t in,
-             GXColor* texelRow) const
-    {
-        if (texelRow)
-            TileRowsWide<Format, true>(above, below, tiles, half, tile, in, texelRow);
-        else
-            TileRowsWide<Format>(above, below, tiles, half, tile, in);
     }
 #endif
 };
@@ -1285,13 +1366,17 @@ void CopyToTexture(void* destination, bool clear)
         else
             RunOnDrawThreads([](void* context, int part, int parts) { static_cast<const TextureRows*>(context)->Write(part, parts); },
                              &job, 2 * DrawThreads());
+        // One sum of the bytes written keys the cache's texels and the record.
+        uint64_t written = 0;
+        if (texels || (summing && record.wait == 0))
+            written = BytesChecksum(bytesAt, bytes);
         if (texels)
-            OfferCopiedTexels(image, std::move(texels));
+            OfferCopiedTexels(image, std::move(texels), written);
         if (summing && record.wait == 0)
         {
             record.summed = true;
             record.pixels = pixels;
-            record.bytes = BytesChecksum(bytesAt, bytes);
+            record.bytes = written;
         }
     }
     if (clear)

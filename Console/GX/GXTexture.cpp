@@ -571,7 +571,7 @@ void DecodeLevel(const TexImage& image, GXColor* out) { ByFormat<DecodeAll>(imag
 std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image)
 {
     const uint32_t bytes = LevelBytes(image.width, image.height, image.format);
-    uint64_t sum = Checksum(image.data, bytes, 0x243F6A8885A308D3ull);
+    uint64_t sum = BytesChecksum(image.data, bytes);
     if (image.palette)
         sum = Checksum(image.palette, static_cast<size_t>(image.paletteEntries) * 2, sum);
     std::lock_guard<std::mutex> lock(g_cacheLock);
@@ -648,13 +648,12 @@ std::shared_ptr<TexelVector> TexelsForCopy(const TexImage& image)
     return std::allocate_shared<TexelVector>(HostAllocator<TexelVector>(), texels);
 }
 
-void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texels)
+void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texels, uint64_t sum)
 {
     const uint32_t bytes = LevelBytes(image.width, image.height, image.format);
     if (!texels || bytes == 0 || image.palette || texels->size() != static_cast<size_t>(image.width) * image.height)
         return;
     // Keyed as a lookup keys it: the sum of the bytes as the copy left them.
-    const uint64_t sum = Checksum(image.data, bytes, 0x243F6A8885A308D3ull);
     std::lock_guard<std::mutex> lock(g_cacheLock);
     std::erase_if(g_cache, [&](const CachedTexture& c) { return c.data == image.data; });
     g_cache.push_back(CachedTexture{image.data, bytes, image.width, image.height, image.format, nullptr, 0, 0, sum,
@@ -662,7 +661,7 @@ void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texel
     EvictCached();
 }
 
-uint64_t BytesChecksum(const uint8_t* p, size_t n) { return Checksum(p, n, 0x13198A2E03707344ull); }
+uint64_t BytesChecksum(const uint8_t* p, size_t n) { return Checksum(p, n, 0x243F6A8885A308D3ull); }
 
 void TileOf(uint32_t format, uint32_t& w, uint32_t& h, uint32_t& bytes)
 {

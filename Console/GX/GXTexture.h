@@ -47,10 +47,11 @@ std::shared_ptr<const TexelVector> DecodedTexels(const TexImage& image);
 // texels to fill (null unless a lookup found the texels of one of the last
 // four copies to that address, or the picture there: a picture no draw
 // reads is not kept), and OfferCopiedTexels, once every
-// byte is written, keeps them under the bytes' checksum as they are then. A
-// lookup checks the bytes as always, so a write after the copy is seen.
+// byte is written, keeps them under sum, the BytesChecksum of the bytes as
+// they are then. A lookup checks the bytes as always, so a write after the
+// copy is seen.
 std::shared_ptr<TexelVector> TexelsForCopy(const TexImage& image);
-void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texels);
+void OfferCopiedTexels(const TexImage& image, std::shared_ptr<TexelVector> texels, uint64_t sum);
 // The cache's checksum of n bytes: bytes changed anywhere change it.
 uint64_t BytesChecksum(const uint8_t* p, size_t n);
 // Writes w x h RGBA texels (rows top to bottom) into out in the format's

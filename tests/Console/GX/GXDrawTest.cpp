@@ -1570,7 +1570,11 @@ protected:
         GXDrawTest::TearDown();
     }
 
-    // Noise, one texel a pixel, with flat bands (runs of equal rows).
+    // Noise, one texel a pixel, with flat bands (runs of equal rows); below
+    // them black and flat rectangles not as wide as the frame (runs of
+    // pieces of rows alike), a line through the flat one on one row (a
+    // pair of rows whose first row is the pair's before it and whose
+    // second is not) and stripes down it (rows alike, pixels not).
     Frame DrawPicture()
     {
         std::vector<uint8_t> rgba(64 * 64 * 4);
@@ -1584,6 +1588,11 @@ protected:
         VertexColorStage();
         Rect(0, 100, 640, 130, GXColor{200, 40, 90, 255});
         Rect(0, 300, 640, 301, GXColor{0, 255, 10, 255});
+        Rect(37, 150, 333, 171, GXColor{0, 0, 0, 255});
+        Rect(170, 180, 587, 260, GXColor{30, 60, 200, 255});
+        Rect(250, 221, 411, 222, GXColor{250, 10, 10, 255});
+        for (float x = 300; x < 560; x += 9)
+            Rect(x, 240, x + 2, 260, GXColor{250, 250, 0, 255});
         Frame frame;
         for (uint32_t y = 0; y < 480; ++y)
             for (uint32_t x = 0; x < 640; ++x)
@@ -1844,6 +1853,9 @@ TEST_F(GXCopyTest, TextureCopiesMatchThePictureWorkedOutTexelByTexel)
         {"R8 halved, four tiles a step and more", {2, 40, 90, 20}, GX_CTF_R8, true},
         {"RGBA8, one texel", {100, 100, 1, 1}, GX_TF_RGBA8, false},
         {"RGB565, whole tiles across, a part of one down", {20, 30, 16, 6}, GX_TF_RGB565, false},
+        {"RGB565 halved over rows alike in pieces", {0, 140, 640, 130}, GX_TF_RGB565, true},
+        {"RGBA8 over rows alike in pieces", {8, 140, 600, 130}, GX_TF_RGBA8, false},
+        {"R8 over black pieces of rows", {3, 140, 632, 40}, GX_CTF_R8, false},
     };
     for (const TextureCopyCase& c : cases)
     {
@@ -1913,6 +1925,9 @@ TEST_F(GXCopyTest, TexelsACopyHandsTheCacheAreItsBytesDecodedAndAWriteAfterItIsS
         {"RGB565, odd size and offset", {11, 201, 30, 10}, GX_TF_RGB565, false},
         {"RGB565 halved, four tiles a step", {2, 10, 400, 12}, GX_TF_RGB565, true},
         {"RGBA8, eight tiles a step", {5, 200, 300, 9}, GX_TF_RGBA8, false},
+        {"RGB565 halved over rows alike in pieces", {0, 140, 640, 130}, GX_TF_RGB565, true},
+        {"RGBA8 over rows alike in pieces", {8, 140, 600, 130}, GX_TF_RGBA8, false},
+        {"R8 over black pieces of rows", {3, 140, 632, 40}, GX_CTF_R8, false},
     };
     for (const TextureCopyCase& c : cases)
     {
@@ -1939,17 +1954,20 @@ TEST_F(GXCopyTest, TexelsACopyHandsTheCacheAreItsBytesDecodedAndAWriteAfterItIsS
                 count += std::memcmp(&served[i], &expected[i], 4) != 0;
             return count;
         };
-        const auto copy = [&](int dx)
+        const auto copy = [&](int dx, int dy)
         {
-            GXSetTexCopySrc(static_cast<uint16_t>(c.src[0] + dx), c.src[1], c.src[2], c.src[3]);
+            GXSetTexCopySrc(static_cast<uint16_t>(c.src[0] + dx), static_cast<uint16_t>(c.src[1] + dy), c.src[2],
+                            c.src[3]);
             GXSetTexCopyDst(w, h, c.format, c.half);
             GXCopyTex(target.data(), 0);
         };
         // Read once (the cache holds the picture), then copied anew from
-        // other pixels: the second copy's texels come from the copy.
-        copy(1);
+        // other pixels (a column over and rows away: flat or black pieces
+        // of rows read where there were others): the second copy's texels
+        // come from the copy.
+        copy(1, c.src[1] + c.src[3] + 100 <= 480 ? 100 : -100);
         EXPECT_EQ(different(*gx::DecodedTexels(image), decoded()), 0);
-        copy(0);
+        copy(0, 0);
         EXPECT_EQ(different(*gx::DecodedTexels(image), decoded()), 0) << "as the copy handed them";
         // Bytes written after the copy: the first, one in the middle and the
         // last (the first always shows; the others may lie past the picture).
@@ -1957,7 +1975,7 @@ TEST_F(GXCopyTest, TexelsACopyHandsTheCacheAreItsBytesDecodedAndAWriteAfterItIsS
         for (const size_t at : {size_t{0}, target.size() / 2 + 3, target.size() - 1})
         {
             SCOPED_TRACE(at);
-            copy(0);
+            copy(0, 0);
             const std::vector<GXColor> before = decoded();
             target[at] ^= 0x5A;
             const std::vector<GXColor> after = decoded();

@@ -205,12 +205,18 @@ TEST(GXTextureTest, ACopyHandsTheCacheItsTexelsWhereDrawsReadThoseOfTheLastCopie
         if (texels)
         {
             gx::DecodeLevel(image, texels->data());
-            gx::OfferCopiedTexels(image, texels);
+            gx::OfferCopiedTexels(image, texels, gx::BytesChecksum(target, sizeof target));
         }
         if (read)
         {
             const auto served = gx::DecodedTexels(image);
             EXPECT_EQ(served->front().r, value);
+            // Served as handed in (the lookup's sum is the one they were
+            // kept under), not decoded again.
+            if (texels)
+            {
+                EXPECT_EQ(served.get(), texels.get());
+            }
         }
         return texels != nullptr;
     };
