@@ -4500,39 +4500,40 @@ template <bool Some = false>
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), last);
 }
 
-// Row y's span, of any width, as BlendSpanEight draws it, where the stage
-// takes the map's colours as they are with one alpha, q is fixed, s has no
-// row term and t no column term (a blur pass: the map drawn at its size,
-// shifted by a constant): every sample of the row then reads the same two
-// rows with the same weight, and along a run of pixels reading columns one
-// after another with one weight (LinearColumns) the texels are loaded eight
-// side by side and weighed alike, no coordinates or footprints a pixel.
-// Pixels past a clamped edge read one column: one sample for them all. The
-// others go through the sampler, eight a step (those past the span's end
-// worked out, not drawn). grey: every texel's red, green and blue are one
-// byte (an intensity map), so a blur's tap added on works out one byte a
-// pixel, 32 pixels a step. False (nothing drawn) for other spans.
+// A triangle's spans from the first on, of any width, as BlendSpanEight
+// draws them, where the stage takes the map's colours as they are with one
+// alpha, q is fixed, s has no row term and t no column term (a blur pass:
+// the map drawn at its size, shifted by a constant): every sample of a row
+// then reads the same two rows with the same weight, and along a run of
+// pixels reading columns one after another with one weight (LinearColumns)
+// the texels are loaded eight side by side and weighed alike, no
+// coordinates or footprints a pixel. Pixels past a clamped edge read one
+// column: one sample for them all. The others go through the sampler, eight
+// a step (those past the span's end worked out, not drawn). grey: every
+// texel's red, green and blue are one byte (an intensity map), so a blur's
+// tap added on works out one byte a pixel, 32 pixels a step. The set-up is
+// made once for all the spans (a blur's span is about 64 pixels). Gives how
+// many spans from the first on it drew (none for other stages and planes).
 template <class Sampler>
-[[gnu::target("avx2")]] bool BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
-                                            const BlendFour& four, const Sampler& sample, bool grey,
-                                            const RowPlane& ps, const RowPlane& pt, const RowPlane& pq, int y,
-                                            int x0, int x1, uint32_t& passedTop, uint32_t& reached)
+[[gnu::target("avx2")]] int BlendRunsEight(const TriShade& tri, const TexelTables& tables, const int (&shift)[4],
+                                           const BlendFour& four, const Sampler& sample, bool grey,
+                                           const Plane* planes, const RowSpan* spans, int count,
+                                           uint32_t& passedTop, uint32_t& reached)
 {
-    if (!tri.invQFixed[0] || ps.by != 0 || pt.a != 0 || !tables.oneAlpha || !tables.colorAsIs || shift[0] != 0 ||
-        shift[1] != 8 || shift[2] != 16 || !g_footprintRuns.load(std::memory_order_relaxed))
-        return false;
+    if (!tri.invQFixed[0] || planes[1].a != 0 || !tables.oneAlpha || !tables.colorAsIs || shift[0] != 0 ||
+        shift[1] != 8 || shift[2] != 16 || count == 0 || !g_footprintRuns.load(std::memory_order_relaxed))
+        return 0;
+    // Each row's ps, pt and pq; s's row term is checked at every row.
+    RowPlane ps(planes[0], spans[0].y + 0.5), pt, pq;
+    if (ps.by != 0)
+        return 0;
     const __m256d fixedInv = _mm256_set1_pd(tri.invQ[0]);
     const LinearColumns& columns = LinearColumnsOf(ps, tri.invQ[0], sample.w);
-    // t at the span's first pixel, as CoordsEight works it out: the same at
-    // every pixel of the row (only the sign of a zero could differ).
-    const __m128 v4 = _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, _mm256_set1_pd(x0 + 0.5)), fixedInv));
-    __m256i firstRow, rowWeight;
-    FootprintsEight(_mm256_set_m128(v4, v4), sample.h, firstRow, rowWeight);
+    // The row's texel rows and their weight (set at each row).
     int rowA = 0, rowB = 0;
-    sample.Rows(_mm256_cvtsi256_si32(firstRow), rowA, rowB);
-    const __m256i wv = _mm256_set1_epi32(_mm256_cvtsi256_si32(rowWeight));
-    const bool rowHalf = _mm256_cvtsi256_si32(rowWeight) == 128;
-    uint8_t* colorRow = g_color[y][0];
+    __m256i wv = _mm256_setzero_si256();
+    bool rowHalf = false;
+    uint8_t* colorRow = nullptr;
     const __m256i fixedAlphas = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(tables.alpha[0]) << 24));
     const BlendFour::Factors factors = four.FactorsOf(tables.alpha[0]);
     const __m256i fs = _mm256_broadcastsi128_si256(factors.source), fd = _mm256_broadcastsi128_si256(factors.destination);
@@ -4632,32 +4633,52 @@ template <class Sampler>
         if (x < e)
             blendSome(eight(e - 8), e - 8, x, e);
     };
-    for (int x = x0; x < x1;)
+    uint32_t pixels = 0;
+    int i = 0;
+    for (; i < count; ++i)
     {
-        if (columns.run[x] >= 8)
+        const int y = spans[i].y, x0 = spans[i].from, x1 = spans[i].to;
+        const double py = y + 0.5;
+        ps = RowPlane(planes[0], py), pt = RowPlane(planes[1], py), pq = RowPlane(planes[2], py);
+        if (ps.by != 0)
+            break;
+        // t at the span's first pixel, as CoordsEight works it out: the same
+        // at every pixel of the row (only the sign of a zero could differ).
+        const __m128 v4 = _mm256_cvtpd_ps(_mm256_mul_pd(At4(pt, _mm256_set1_pd(x0 + 0.5)), fixedInv));
+        __m256i firstRow, rowWeight;
+        FootprintsEight(_mm256_set_m128(v4, v4), sample.h, firstRow, rowWeight);
+        sample.Rows(_mm256_cvtsi256_si32(firstRow), rowA, rowB);
+        wv = _mm256_set1_epi32(_mm256_cvtsi256_si32(rowWeight));
+        rowHalf = _mm256_cvtsi256_si32(rowWeight) == 128;
+        colorRow = g_color[y][0];
+        pixels += static_cast<uint32_t>(x1 - x0);
+        for (int x = x0; x < x1;)
         {
-            const int e = x + std::min(columns.run[x], x1 - x);
-            run(x, e);
-            x = e;
-            continue;
-        }
-        int e = x + 1;
-        const int single = sample.SingleColumn(columns.first[x]);
-        if (single >= 0)
-        {
-            while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) == single)
+            if (columns.run[x] >= 8)
+            {
+                const int e = x + std::min(columns.run[x], x1 - x);
+                run(x, e);
+                x = e;
+                continue;
+            }
+            int e = x + 1;
+            const int single = sample.SingleColumn(columns.first[x]);
+            if (single >= 0)
+            {
+                while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) == single)
+                    ++e;
+                flat(x, e, single);
+                x = e;
+                continue;
+            }
+            while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) < 0)
                 ++e;
-            flat(x, e, single);
+            sampled(x, e);
             x = e;
-            continue;
         }
-        while (e < x1 && columns.run[e] < 8 && sample.SingleColumn(columns.first[e]) < 0)
-            ++e;
-        sampled(x, e);
-        x = e;
     }
-    passedTop += static_cast<uint32_t>(x1 - x0), reached += static_cast<uint32_t>(x1 - x0);
-    return true;
+    passedTop += pixels, reached += pixels;
+    return i;
 }
 
 // A row's depths tested eight pixels a step, as DepthTestFour tests them:
@@ -5264,14 +5285,15 @@ int BlendSpansOfEights(const Setup& setup, const TexelStage& stage, const TriSha
     {
         for (int i = 0; i < count; ++i)
         {
+            i += BlendRunsEight(tri, *stage.tables, shift, four, sampler, grey, planes, spans + i, count - i,
+                                passedTop, reached);
+            if (i == count)
+                break;
             const int y = spans[i].y, x0 = spans[i].from, x1 = spans[i].to;
-            const double py = y + 0.5;
-            const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
-            if (BlendRunsEight(tri, *stage.tables, shift, four, sampler, grey, ps, pt, pq, y, x0, x1, passedTop,
-                               reached))
-                continue;
             if (x1 - x0 < 8)
                 return i;
+            const double py = y + 0.5;
+            const RowPlane ps(planes[0], py), pt(planes[1], py), pq(planes[2], py);
             BlendSpanEight(tri, *stage.tables, shift, four, sampler, ps, pt, pq, y, x0, x1, passedTop, reached);
         }
         return count;
