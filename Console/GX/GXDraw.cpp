@@ -3371,6 +3371,15 @@ public:
                                      _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2)};
         for (int i = 0; i < 3; ++i)
             colour_[i] = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(pixels, channels[i]));
+        // A pair's colour bytes from channel i on, as BlendPair unpacks them.
+        const __m256i zero = _mm256_setzero_si256();
+        for (int i = 0; i < 3; ++i)
+        {
+            const __m256i bytes = _mm256_setr_m128i(_mm_shuffle_epi8(pixels, channels[i]),
+                                                    _mm_shuffle_epi8(pixels, channels[(i + 1) % 3]));
+            pairColour_[i][0] = _mm256_unpacklo_epi8(bytes, zero);
+            pairColour_[i][1] = _mm256_unpackhi_epi8(bytes, zero);
+        }
         sourceBase_ = _mm256_broadcastsi128_si256(four.SourceBase());
         sourceAlpha_ = _mm256_broadcastsi128_si256(four.SourceAlpha());
         destinationBase_ = _mm256_broadcastsi128_si256(four.DestinationBase());
@@ -3461,6 +3470,33 @@ public:
         uint8_t* p = frame + (run >> 2);
         const __m128i destination = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Blended<Kind>(colour_[run & 3], alphas, destination));
+    }
+
+    // Two runs one after the other (32 bytes from run's) blended as BlendRun
+    // blends each, source over: bytes 0-7 and 16-23 in one register's 16-bit
+    // lanes, 8-15 and 24-31 in another, as the bytes unpack and pack back.
+    template <int Kind>
+    [[gnu::target("avx2"), gnu::always_inline]] void BlendPair(uint8_t* frame, uint32_t run, __m256i alphas) const
+    {
+        static_assert(Kind != kAnyBlend);
+        uint8_t* p = frame + (run >> 2);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i destination = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const auto half = [&](__m256i d, __m256i a, const __m256i& colour) __attribute__((always_inline, target("avx2")))
+        {
+            __m256i sum;
+            if constexpr (Kind == kOver)
+                sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(top_, a)), bias_),
+                                       _mm256_mullo_epi16(colour, a));
+            else
+                sum = _mm256_add_epi16(_mm256_mullo_epi16(d, a), bias_);
+            return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal_), 7);
+        };
+        const __m256i lo = half(_mm256_unpacklo_epi8(destination, zero), _mm256_unpacklo_epi8(alphas, zero),
+                                pairColour_[run & 3][0]);
+        const __m256i hi = half(_mm256_unpackhi_epi8(destination, zero), _mm256_unpackhi_epi8(alphas, zero),
+                                pairColour_[run & 3][1]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(lo, hi));
     }
 
     // Pixels x0..x1 of a row (by: the alpha plane's b times the row's y).
@@ -3663,6 +3699,7 @@ private:
     __m256d a_, c_, w_;
     bool replaces_, adds_, masks_ = false, over_ = false, plain_ = false, black_ = false;
     __m256i colour_[3];
+    __m256i pairColour_[3][2];
     // Span's constants, kept where its loops read them.
     __m256d half_ = _mm256_set1_pd(0.5);
     __m256d centres_[4] = {_mm256_setr_pd(0.5, 1.5, 2.5, 3.5), _mm256_setr_pd(4.5, 5.5, 6.5, 7.5),
@@ -10869,9 +10906,12 @@ struct RampMemo
     // the memo: RampDraws).
     uint64_t serial = 0;
     uint32_t pixels = 0;
+    // The first `pairs` runs are each two runs one after the other in the
+    // frame (32 bytes, 32 alphas), the others sixteen bytes.
+    uint32_t pairs = 0;
     bool valid = false;
     std::vector<uint32_t, HostAllocator<uint32_t>> runs;
-    std::vector<uint8_t, HostAllocator<uint8_t>> alphas; // sixteen a run
+    std::vector<uint8_t, HostAllocator<uint8_t>> alphas;
 };
 
 std::array<uint64_t, RampMemo::kKeyWords> RampKey(const TriangleRows& rows, RowShare share, const Plane& alpha,
@@ -10946,7 +10986,7 @@ struct RampMemos
         bytes -= Size(memo);
         memo.valid = false;
         memo.runs.clear(), memo.alphas.clear();
-        memo.key = key, memo.used = clock, memo.pixels = 0;
+        memo.key = key, memo.used = clock, memo.pixels = 0, memo.pairs = 0;
         return memo;
     }
 
@@ -10974,6 +11014,39 @@ struct RampMemos
     }
 };
 
+// A memo's runs (sixteen bytes each) with each run that starts where the one
+// before it ends taken with it as one of 32 bytes, those pairs first. Each
+// byte is blended by one run at most, the others leaving it exactly as it
+// is (alpha 0), so the order the runs go in changes no byte.
+void PairRuns(RampMemo& memo)
+{
+    const size_t n = memo.runs.size();
+    std::vector<uint32_t, HostAllocator<uint32_t>> runs;
+    std::vector<uint8_t, HostAllocator<uint8_t>> alphas(memo.alphas.size());
+    runs.reserve(n);
+    const auto at = [&memo](size_t i) { return memo.runs[i] >> 2; };
+    size_t pairs = 0;
+    for (size_t i = 0; i + 1 < n; ++i)
+        if (at(i + 1) == at(i) + 16)
+        {
+            std::memcpy(alphas.data() + 32 * pairs++, memo.alphas.data() + 16 * i, 32);
+            runs.push_back(memo.runs[i]);
+            memo.runs[i] = memo.runs[i + 1] = ~0u;
+            ++i;
+        }
+    uint8_t* single = alphas.data() + 32 * pairs;
+    for (size_t i = 0; i < n; ++i)
+        if (memo.runs[i] != ~0u)
+        {
+            runs.push_back(memo.runs[i]);
+            std::memcpy(single, memo.alphas.data() + 16 * i, 16);
+            single += 16;
+        }
+    memo.runs.swap(runs);
+    memo.alphas.swap(alphas);
+    memo.pairs = static_cast<uint32_t>(pairs);
+}
+
 // An alpha ramp's runs into memo, from the rows' spans.
 template <int Kind, bool IsPlain>
 [[gnu::target("avx2"), gnu::noinline]] void RampRuns(const AlphaRampSixteen& ramp, const Plane& alpha,
@@ -10999,6 +11072,8 @@ template <int Kind, bool IsPlain>
                                      _mm_storeu_si128(reinterpret_cast<__m128i*>(memo.alphas.data() + at), alphas);
                                  });
     }
+    if constexpr (Kind != AlphaRampSixteen::kAnyBlend)
+        PairRuns(memo);
 }
 
 // A memo's runs blended over the frame. Kept out of line: the ramp's
@@ -11009,8 +11084,14 @@ template <int Kind>
     uint8_t* frame = g_color[0][0];
     const uint32_t* runs = memo.runs.data();
     const uint8_t* alphas = memo.alphas.data();
-    for (size_t i = 0, n = memo.runs.size(); i < n; ++i)
-        ramp.BlendRun<Kind>(frame, runs[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + 16 * i)));
+    const size_t pairs = memo.pairs;
+    if constexpr (Kind != AlphaRampSixteen::kAnyBlend)
+        for (size_t i = 0; i < pairs; ++i)
+            ramp.BlendPair<Kind>(frame, runs[i], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alphas + 32 * i)));
+    alphas += 32 * pairs;
+    for (size_t i = pairs, n = memo.runs.size(); i < n; ++i)
+        ramp.BlendRun<Kind>(frame, runs[i],
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + 16 * (i - pairs))));
 }
 
 // A memo's runs blended over the frame by the ramp's kind of blend.
