@@ -80,6 +80,10 @@ struct DecodedLevel
 {
     std::shared_ptr<const TexelVector> texels;
     uint64_t fetches = 0;
+    // The checksum the texels are kept under (DecodedTexels), where they
+    // are those texels (summed).
+    uint64_t sum = 0;
+    const TexelVector* summed = nullptr;
 };
 
 // One texture map as a draw uses it.
@@ -476,7 +480,8 @@ const GXColor* DecodedTexelsOf(const TexUnit& unit, int level, uint32_t fetches)
         decoded.fetches += fetches;
         if (decoded.fetches * 4 < static_cast<uint64_t>(image.width) * image.height)
             return nullptr;
-        decoded.texels = DecodedTexels(image);
+        decoded.texels = DecodedTexels(image, &decoded.sum);
+        decoded.summed = decoded.texels.get();
     }
     return decoded.texels->data();
 }
@@ -2276,6 +2281,39 @@ Texel DifferingBits(const GXColor* texels, uint32_t count)
     return Pack(std::bit_cast<GXColor>(differs));
 }
 
+// DifferingBits of a map's first level as DecodedTexelsOf gave its texels,
+// kept per thread under what the texels are decoded from (the bytes' and
+// palette's checksum, the address, sizes and formats): a blur's taps look
+// over one map draw after draw.
+Texel DifferingBitsOf(const TexUnit& unit, const GXColor* texels, uint32_t count)
+{
+    struct Kept
+    {
+        std::array<uint64_t, 6> key{};
+        Texel differs = 0;
+        bool valid = false;
+    };
+    constexpr unsigned kKept = 8;
+    thread_local Kept kept[kKept];
+    thread_local unsigned next = 0;
+    const TexImage& image = unit.levels[0];
+    const DecodedLevel& decoded = unit.decoded[0];
+    if (decoded.summed != decoded.texels.get() || decoded.texels->data() != texels)
+        return DifferingBits(texels, count);
+    const std::array<uint64_t, 6> key = {decoded.sum,
+                                         reinterpret_cast<uintptr_t>(image.data),
+                                         reinterpret_cast<uintptr_t>(image.palette),
+                                         uint64_t{image.width} << 32 | image.height,
+                                         uint64_t{image.format} << 32 | count,
+                                         uint64_t{image.paletteFormat} << 32 | image.paletteEntries};
+    for (const Kept& k : kept)
+        if (k.valid && k.key == key)
+            return k.differs;
+    Kept& k = kept[next++ % kKept];
+    k = Kept{key, DifferingBits(texels, count), true};
+    return k.differs;
+}
+
 // The draw's texel stage, or none (tables null).
 TexelStage MakeTexelStage(const Setup& setup)
 {
@@ -2293,7 +2331,7 @@ TexelStage MakeTexelStage(const Setup& setup)
         if (const GXColor* texels = DecodedTexelsOf(unit, 0, texelCount))
         {
             const Texel first = Pack(texels[0]);
-            const Texel differs = DifferingBits(texels, texelCount);
+            const Texel differs = DifferingBitsOf(unit, texels, texelCount);
             const int shift = 8 * stage.source[3];
             stage.uniform = differs == 0;
             stage.alphaFixed = ((differs >> shift) & 0xFF) == 0;
