@@ -3516,8 +3516,14 @@ public:
     template <int Kind>
     [[gnu::target("avx2"), gnu::always_inline]] void BlendPair(uint8_t* frame, uint32_t run, __m256i alphas) const
     {
+        BlendPairAt<Kind>(frame + (run >> 2), run & 3, alphas);
+    }
+
+    // BlendPair's 32 bytes at p, the first of channel `channel`.
+    template <int Kind>
+    [[gnu::target("avx2"), gnu::always_inline]] void BlendPairAt(uint8_t* p, uint32_t channel, __m256i alphas) const
+    {
         static_assert(Kind != kAnyBlend);
-        uint8_t* p = frame + (run >> 2);
         const __m256i zero = _mm256_setzero_si256();
         const __m256i destination = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const auto half = [&](__m256i d, __m256i a, const __m256i& colour) __attribute__((always_inline, target("avx2")))
@@ -3531,9 +3537,9 @@ public:
             return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal_), 7);
         };
         const __m256i lo = half(_mm256_unpacklo_epi8(destination, zero), _mm256_unpacklo_epi8(alphas, zero),
-                                pairColour_[run & 3][0]);
+                                pairColour_[channel][0]);
         const __m256i hi = half(_mm256_unpackhi_epi8(destination, zero), _mm256_unpackhi_epi8(alphas, zero),
-                                pairColour_[run & 3][1]);
+                                pairColour_[channel][1]);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(lo, hi));
     }
 
@@ -10107,36 +10113,55 @@ bool StagesEightServes(const Setup& setup)
     const uint64_t w0 = one | one << 24 | one << 48, w1 = w0 << 8 | rgb[2], last = w1 << 8 | rgb[1];
     const __m128i first = _mm_set_epi64x(static_cast<int64_t>(w1), static_cast<int64_t>(w0));
     int x = x0;
-    for (; x + 8 <= x1; x += 8)
+    // The usual compare (all but greater pass) as one compare, the loop
+    // made for it apart.
+    const auto fill = [&](auto lessOrEqual) __attribute__((always_inline, target("avx2")))
     {
-        const __m256i fresh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + (x - x0)));
-        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depthRow + x));
-        const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
-        const __m256i pass =
-            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ss, zs), less),
-                                            _mm256_and_si256(_mm256_cmpeq_epi32(zs, ss), equal)),
-                            _mm256_and_si256(_mm256_cmpgt_epi32(zs, ss), greater));
-        unsigned passed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
-        if (passed == 0)
-            continue;
-        if (zUpdate)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), _mm256_blendv_epi8(old, fresh, pass));
-        uint8_t* dst = colorRow + 3 * x;
-        if (passed == 0xFF)
+        for (; x + 8 <= x1; x += 8)
         {
-            reached += 8;
-            if (colorUpdate)
+            const __m256i fresh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depths + (x - x0)));
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depthRow + x));
+            const __m256i zs = _mm256_xor_si256(fresh, flip), ss = _mm256_xor_si256(old, flip);
+            __m256i pass;
+            unsigned passed;
+            if constexpr (lessOrEqual)
             {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
-                std::memcpy(dst + 16, &last, 8);
+                const __m256i fails = _mm256_cmpgt_epi32(zs, ss);
+                passed = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(fails))) & 0xFF;
+                pass = _mm256_xor_si256(fails, _mm256_set1_epi32(-1));
             }
-            continue;
+            else
+            {
+                pass = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ss, zs), less),
+                                                       _mm256_and_si256(_mm256_cmpeq_epi32(zs, ss), equal)),
+                                       _mm256_and_si256(_mm256_cmpgt_epi32(zs, ss), greater));
+                passed = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+            }
+            if (passed == 0)
+                continue;
+            if (zUpdate)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), _mm256_blendv_epi8(old, fresh, pass));
+            uint8_t* dst = colorRow + 3 * x;
+            if (passed == 0xFF)
+            {
+                reached += 8;
+                if (colorUpdate)
+                {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
+                    std::memcpy(dst + 16, &last, 8);
+                }
+                continue;
+            }
+            reached += static_cast<uint32_t>(__builtin_popcount(passed));
+            if (colorUpdate)
+                for (; passed != 0; passed &= passed - 1)
+                    std::memcpy(dst + 3 * __builtin_ctz(passed), rgb, 3);
         }
-        reached += static_cast<uint32_t>(__builtin_popcount(passed));
-        if (colorUpdate)
-            for (; passed != 0; passed &= passed - 1)
-                std::memcpy(dst + 3 * __builtin_ctz(passed), rgb, 3);
-    }
+    };
+    if (zFunction == GX_LEQUAL)
+        fill(std::true_type());
+    else
+        fill(std::false_type());
     return x;
 }
 
@@ -11165,7 +11190,84 @@ struct KeptDraw
 {
     bool whole = true;
     std::vector<KeptRamp, HostAllocator<KeptRamp>> triangles;
+    // The triangles' runs as one memo (MergedRuns), and the memos and
+    // fillings it was made from; none where they do not merge.
+    RampMemo merged;
+    std::vector<std::pair<const RampMemo*, uint64_t>, HostAllocator<std::pair<const RampMemo*, uint64_t>>> mergedFrom;
 };
+
+// A kept draw's runs merged: every byte its triangles' runs blend (alpha
+// not 0), in runs of 32 bytes that each start at the first such byte the
+// runs before have not covered, so a draw's triangles meeting on a row and
+// the ends of their steps share runs. As the triangles' runs blend one
+// after another where they take one blend and one colour and no byte is
+// blended by two of them; false (merged left empty) otherwise.
+[[gnu::target("avx2")]] bool MergedRuns(const KeptDraw& draw, int kind, RampMemo& merged)
+{
+    merged.runs.clear(), merged.alphas.clear(), merged.pairs = 0, merged.valid = false;
+    const uint8_t keep = kind == AlphaRampSixteen::kOverBlack ? 0xFF : 0;
+    std::vector<uint64_t, HostAllocator<uint64_t>> bytes; // offset << 8 | alpha
+    for (const KeptRamp& kept : draw.triangles)
+    {
+        BlendFour four;
+        four.Make(kept.blend);
+        if (AlphaRampSixteen(four, kept.blend, kept.colour, kept.alpha, kept.w).Kind() != kind ||
+            (kept.colour & 0xFFFFFF) != (draw.triangles.front().colour & 0xFFFFFF))
+            return false;
+        const RampMemo& memo = *kept.memo;
+        const uint8_t* alphas = memo.alphas.data();
+        for (size_t i = 0; i < memo.runs.size(); ++i)
+        {
+            const size_t n = i < memo.pairs ? 32 : 16;
+            const uint64_t at = memo.runs[i] >> 2;
+            for (size_t k = 0; k < n; ++k)
+                if (alphas[k] != keep)
+                    bytes.push_back((at + k) << 8 | alphas[k]);
+            alphas += n;
+        }
+    }
+    std::sort(bytes.begin(), bytes.end());
+    constexpr uint64_t kFrameBytes = sizeof g_color;
+    uint64_t end = 0;
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const uint64_t start = Min(bytes[i] >> 8, kFrameBytes - 32);
+        const size_t at = merged.alphas.size();
+        merged.alphas.resize(at + 32, keep);
+        for (; i < bytes.size() && (bytes[i] >> 8) < start + 32; ++i)
+        {
+            if (i > 0 && bytes[i] >> 8 == bytes[i - 1] >> 8)
+                return false;
+            merged.alphas[at + (bytes[i] >> 8) - start] = static_cast<uint8_t>(bytes[i]);
+        }
+        // Windows one after another go as one stretch: its first window
+        // and how many.
+        if (start == end && !merged.runs.empty())
+            ++merged.runs.back();
+        else
+            merged.runs.push_back(static_cast<uint32_t>(4 * start + start % 3)), merged.runs.push_back(1);
+        end = start + 32;
+    }
+    merged.valid = true;
+    return true;
+}
+
+// A merged memo's stretches (MergedRuns) blended over the frame, 32 bytes
+// a step.
+template <int Kind>
+[[gnu::target("avx2"), gnu::noinline]] void RampStretches(const AlphaRampSixteen& ramp, const RampMemo& merged)
+{
+    const uint32_t* runs = merged.runs.data();
+    const uint8_t* alphas = merged.alphas.data();
+    for (size_t i = 0, n = merged.runs.size(); i < n; i += 2)
+    {
+        uint8_t* p = g_color[0][0] + (runs[i] >> 2);
+        uint8_t* const end = p + 32 * static_cast<size_t>(runs[i + 1]);
+        // A window's first byte is two channels on from the one before's.
+        for (uint32_t channel = runs[i] & 3; p != end; p += 32, alphas += 32, channel = channel == 0 ? 2 : channel - 1)
+            ramp.BlendPairAt<Kind>(p, channel, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alphas)));
+    }
+}
 
 // The draw this thread keeps as its triangles are drawn (DrawPrimitives), or
 // null.
@@ -12248,12 +12350,45 @@ struct KeptDraws
 
 // A kept draw's triangles blended again; false (nothing drawn) when the
 // memo of one of them was filled again or dropped since.
-[[gnu::target("avx2")]] bool BlendKeptDraw(const KeptDraw& draw)
+[[gnu::target("avx2")]] bool BlendKeptDraw(KeptDraw& draw)
 {
     for (const KeptRamp& ramp : draw.triangles)
         if (!ramp.memo->valid || ramp.memo->serial != ramp.serial)
             return false;
     PixelCounts counts;
+    if (!draw.triangles.empty())
+    {
+        // The triangles' runs merged, made again when a memo was filled
+        // again since.
+        const KeptRamp& first = draw.triangles.front();
+        BlendFour four;
+        four.Make(first.blend);
+        const AlphaRampSixteen ramp(four, first.blend, first.colour, first.alpha, first.w);
+        if (ramp.Kind() != AlphaRampSixteen::kAnyBlend)
+        {
+            KeptDraw& kept = draw;
+            const auto from = [&kept](size_t i)
+            { return std::make_pair(kept.triangles[i].memo, kept.triangles[i].serial); };
+            bool same = kept.mergedFrom.size() == kept.triangles.size();
+            for (size_t i = 0; same && i < kept.triangles.size(); ++i)
+                same = kept.mergedFrom[i] == from(i);
+            if (!same)
+            {
+                kept.mergedFrom.clear();
+                for (size_t i = 0; i < kept.triangles.size(); ++i)
+                    kept.mergedFrom.push_back(from(i));
+                MergedRuns(kept, ramp.Kind(), kept.merged);
+            }
+            if (kept.merged.valid)
+            {
+                if (ramp.Kind() == AlphaRampSixteen::kOver)
+                    RampStretches<AlphaRampSixteen::kOver>(ramp, kept.merged);
+                else
+                    RampStretches<AlphaRampSixteen::kOverBlack>(ramp, kept.merged);
+                return true;
+            }
+        }
+    }
     for (const KeptRamp& kept : draw.triangles)
     {
         BlendFour four;
