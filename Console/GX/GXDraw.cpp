@@ -8926,20 +8926,42 @@ void ModulateSpan(const Setup& setup, const TriShade& tri, int y, int x0, int x1
 }
 #endif
 
-// Pixels x0..x1 (exclusive) of a row take the colour, sixteen or thirty-two
-// a step when the build, the processor and the switches allow.
-void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
+// Rows' pixels taking one colour (FillFlat), its words and the switches
+// read once for all the rows (a triangle's spans).
+class FlatFill
 {
-    uint8_t* dst = row + 3 * x0;
-    uint8_t* const end = row + 3 * x1;
-#if defined(__SSE2__)
-    if (end - dst >= 48 && g_wideSpans.load(std::memory_order_relaxed))
+public:
+    FlatFill(uint8_t r, uint8_t g, uint8_t b) : r_(r), g_(g), b_(b)
     {
         // Eight pixels are three words: r g b r g b r g, b r g ..., g b r ...
         const uint64_t one = r | static_cast<uint64_t>(g) << 8 | static_cast<uint64_t>(b) << 16;
         const uint64_t eight = one | one << 24 | one << 48, shifted = eight << 8 | b;
-        const uint64_t w0 = eight, w1 = shifted, w2 = shifted << 8 | g;
-        if (end - dst >= 96 && g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps())
+        w0_ = eight, w1_ = shifted, w2_ = shifted << 8 | g;
+#if defined(__SSE2__)
+        wide_ = g_wideSpans.load(std::memory_order_relaxed);
+        wider_ = wide_ && g_wideSpanLoops.load(std::memory_order_relaxed) && EightColumnSteps();
+#endif
+    }
+
+    // Pixels x0..x1 (exclusive) of a row take the colour, sixteen or
+    // thirty-two a step when the build, the processor and the switches allow.
+    void Row(uint8_t* row, int x0, int x1) const;
+
+private:
+    uint8_t r_, g_, b_;
+    uint64_t w0_ = 0, w1_ = 0, w2_ = 0;
+    bool wide_ = false, wider_ = false;
+};
+
+void FlatFill::Row(uint8_t* row, int x0, int x1) const
+{
+    uint8_t* dst = row + 3 * x0;
+    uint8_t* const end = row + 3 * x1;
+#if defined(__SSE2__)
+    if (end - dst >= 48 && wide_)
+    {
+        const uint64_t w0 = w0_, w1 = w1_, w2 = w2_;
+        if (end - dst >= 96 && wider_)
         {
             FillFlatWide(w0, w1, w2, dst, end);
             return;
@@ -8960,8 +8982,11 @@ void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1)
     }
 #endif
     for (; dst != end; dst += 3)
-        dst[0] = r, dst[1] = g, dst[2] = b;
+        dst[0] = r_, dst[1] = g_, dst[2] = b_;
 }
+
+// Pixels x0..x1 (exclusive) of a row take the colour.
+void FillFlat(uint8_t r, uint8_t g, uint8_t b, uint8_t* row, int x0, int x1) { FlatFill(r, g, b).Row(row, x0, x1); }
 
 #if defined(__SSE2__)
 // ---- The general path four pixels a step --------------------------------------------------
@@ -10473,12 +10498,13 @@ void FlatSpans(const Setup& setup, const TriShade& tri, const RowSpan* spans, in
         // Every pixel passes and takes the colour (and the depth) as it is.
         const bool depths = zCompare && zUpdate;
         const uint32_t depth = depths ? static_cast<uint32_t>(RoundInto(p.z.c * kMaxDepth, 0, kMaxDepth)) : 0;
+        const FlatFill fill(rgb[0], rgb[1], rgb[2]);
         for (const RowSpan& span : std::span(spans, static_cast<size_t>(count)))
         {
             const uint32_t n = static_cast<uint32_t>(span.to - span.from);
             counts.passedTop += n, counts.reached += n;
             if (colorUpdate)
-                FillFlat(rgb[0], rgb[1], rgb[2], g_color[span.y][0], span.from, span.to);
+                fill.Row(g_color[span.y][0], span.from, span.to);
             if (!depths)
                 continue;
             FillDepths(g_depth[span.y] + span.from, g_depth[span.y] + span.to, depth);
@@ -12381,6 +12407,11 @@ struct KeptDraws
             }
             if (kept.merged.valid)
             {
+                for (const KeptRamp& triangle : draw.triangles)
+                {
+                    const uint32_t pixels = triangle.memo->pixels;
+                    counts.rasterised += pixels, counts.passedTop += pixels, counts.reached += pixels;
+                }
                 if (ramp.Kind() == AlphaRampSixteen::kOver)
                     RampStretches<AlphaRampSixteen::kOver>(ramp, kept.merged);
                 else
