@@ -3998,8 +3998,9 @@ TEST_F(GXDrawTest, AnOverlayDrawnAgainBlendsItsTrianglesRunsTogetherAsTheGeneral
     // drawn three times over the frame, must blend as the general path does
     // every time: black and tinted (whose runs must keep each byte's
     // channel), rows crossed by several triangles, the frame's first and
-    // last bytes, and a triangle twice in one draw, its pixels blended
-    // twice (not together).
+    // last bytes, and triangles that overlap (a quad folded over, a
+    // triangle twice in one draw), their pixels blended twice (not
+    // together).
     const GXColor black{0, 0, 0, 0}, tint{190, 40, 230, 0};
     const auto quad = [](GXColor colour, float x0, float y0, float x1, float y1, uint8_t inner, uint8_t outer)
     {
@@ -4038,7 +4039,9 @@ TEST_F(GXDrawTest, AnOverlayDrawnAgainBlendsItsTrianglesRunsTogetherAsTheGeneral
         {"a tinted fan", GX_TRIANGLEFAN, fan(tint)},
         {"a quad over the frame's first bytes", GX_QUADS, quad(tint, -5.0f, -5.0f, 70.4f, 33.2f, 40, 250)},
         {"a quad over the frame's last bytes", GX_QUADS, quad(black, 601.3f, 430.8f, 660.0f, 490.0f, 40, 250)},
-        {"a narrow quad", GX_QUADS, quad(black, 300.2f, 100.4f, 309.9f, 380.6f, 0, 255)},
+        {"a narrow quad", GX_QUADS, quad(black, 300.2f, 100.4f, 318.9f, 380.6f, 0, 255)},
+        {"a narrow quad folded over (its triangles overlap)", GX_QUADS,
+         quad(black, 300.2f, 100.4f, 309.9f, 380.6f, 0, 255)},
         {"a triangle twice in one draw", GX_TRIANGLES, twice},
     };
     GXHostSetThreads(1);
