@@ -286,6 +286,19 @@ protected:
         GXLoadTexObj(&obj, GX_TEXMAP0);
     }
 
+    // Map 0 (RGBA8, clamped, point-sampled) blended over by its texels'
+    // alpha through one stage, or (stages 2) passed on through a second one,
+    // which takes the general path.
+    void BlendMapOver(std::vector<uint8_t>& texels, uint16_t w, uint16_t h, int stages)
+    {
+        LoadTexture(texels, w, h, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_NEAR);
+        TextureStage();
+        if (stages == 2)
+            PassOnStage(1);
+        GXSetNumTevStages(static_cast<uint8_t>(stages));
+        GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+    }
+
     // A floor through a frustum, a 32 x 32 map repeated 4 times across it
     // and 12 times into the distance.
     void TexturedFloor(std::vector<uint8_t>& texels)
@@ -2229,12 +2242,7 @@ TEST_F(GXDrawTest, ALargeMapOfOneAlphaDrawsTheSameBySpansAsPixelByPixel)
             GXHostSetMapSpans(stages == 1);
             Ortho();
             ColourRamp();
-            LoadTexture(texels, kWidth, kHeight, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_NEAR);
-            TextureStage();
-            if (stages == 2)
-                PassOnStage(1);
-            GXSetNumTevStages(static_cast<uint8_t>(stages));
-            GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+            BlendMapOver(texels, kWidth, kHeight, stages);
             const GXColor white{255, 255, 255, 255};
             Rect(20, 30, 20 + kWidth, 30 + kHeight, white, -1.0f, 0, 0, 1, 1, true);
             Draw(GX_TRIANGLES, {{400, 300, -1, white, 0.4f, 0.7f}, {440, 300, -1, white, 0.6f, 0.7f},
@@ -2299,12 +2307,7 @@ TEST_F(GXDrawTest, AMapWhoseBytesChangeInPlaceDrawsEachTimeAsPixelByPixel)
             }
             const std::vector<uint8_t> bytes = Encode(rgba, kWidth, kHeight, GX_TF_RGBA8);
             std::copy(bytes.begin(), bytes.end(), texels.begin());
-            LoadTexture(texels, kWidth, kHeight, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_NEAR);
-            TextureStage();
-            if (stages == 2)
-                PassOnStage(1);
-            GXSetNumTevStages(static_cast<uint8_t>(stages));
-            GXSetBlendMode(GX_BM_BLEND, 4, 5, GX_LO_CLEAR);
+            BlendMapOver(texels, kWidth, kHeight, stages);
             GXSetZMode(0, GX_ALWAYS, 0);
             const float x = 30.0f + 70.0f * static_cast<float>(k);
             Rect(x, 40, x + kWidth, 40 + kHeight, GXColor{255, 255, 255, 255}, -1.0f, 0, 0, 1, 1, true);
